@@ -1,0 +1,136 @@
+#pragma once
+// The JSON value tree. A Document owns one arena; Values are 16-byte views into it and are trivially
+// copyable, so a parsed tree costs no heap allocation per value. Objects keep their members sorted by
+// the names' bytes, each name once (the parser decides what a repeated name means).
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vantarel::json {
+
+enum class Kind : std::uint8_t { Null, Bool, UInt, NegInt, Float, String, Array, Object };
+
+struct Member;
+
+class Value {
+public:
+    constexpr Value() = default;
+    static Value null() { return Value(); }
+    static Value boolean(bool b);
+    static Value uinteger(std::uint64_t u);
+    static Value neg_integer(std::int64_t i);  // only negative values; 0 and up are UInt
+    static Value integer(std::int64_t i);      // picks UInt or NegInt
+    static Value floating(double f);
+    // The views must point into storage that outlives the value (a Document's arena).
+    static Value string(std::string_view s);
+    static Value array(std::span<const Value> elements);
+    static Value object(std::span<const Member> sorted_unique_members);
+
+    Kind kind() const { return kind_; }
+    bool is_null() const { return kind_ == Kind::Null; }
+    bool is_bool() const { return kind_ == Kind::Bool; }
+    bool is_number() const { return kind_ == Kind::UInt || kind_ == Kind::NegInt || kind_ == Kind::Float; }
+    bool is_integer() const { return kind_ == Kind::UInt || kind_ == Kind::NegInt; }
+    bool is_string() const { return kind_ == Kind::String; }
+    bool is_array() const { return kind_ == Kind::Array; }
+    bool is_object() const { return kind_ == Kind::Object; }
+
+    bool as_bool() const { return u_ != 0; }
+    std::uint64_t as_uint() const { return u_; }
+    std::int64_t as_neg_int() const { return i_; }
+    double as_float() const { return f_; }
+    double to_f64() const;  // any number, integers rounded to the nearest double
+    std::string_view as_string() const;
+    std::span<const Value> as_array() const;
+    std::span<const Member> as_object() const;
+    std::size_t size() const { return size_; }  // string bytes, elements or members
+
+    // The member named `key` of an object (binary search), or nullptr.
+    const Value* find(std::string_view key) const;
+
+private:
+    Kind kind_ = Kind::Null;
+    std::uint32_t size_ = 0;
+    union {
+        std::uint64_t u_ = 0;
+        std::int64_t i_;
+        double f_;
+        const char* s_;
+        const Value* a_;
+        const Member* m_;
+    };
+};
+
+struct Member {
+    std::string_view name;
+    Value value;
+};
+
+// Bump allocator for one tree; released as a whole.
+class Arena {
+public:
+    Arena() = default;
+    Arena(const Arena&) = delete;
+    Arena& operator=(const Arena&) = delete;
+    Arena(Arena&&) noexcept = default;
+    Arena& operator=(Arena&&) noexcept = default;
+
+    void* allocate(std::size_t bytes, std::size_t align);
+    template <class T>
+    T* allocate_array(std::size_t n) { return static_cast<T*>(allocate(n * sizeof(T), alignof(T))); }
+    std::string_view copy(std::string_view s);
+
+private:
+    std::vector<std::unique_ptr<std::byte[]>> blocks_;
+    std::byte* cursor_ = nullptr;
+    std::size_t left_ = 0;
+    std::size_t next_block_ = 4096;
+};
+
+// A value tree with the arena that holds it. Move-only; `clone` makes an independent deep copy.
+class Document {
+public:
+    Document() = default;
+    Document(Document&&) noexcept = default;
+    Document& operator=(Document&&) noexcept = default;
+
+    const Value& root() const { return root_; }
+    void set_root(Value v) { root_ = v; }
+    Arena& arena() { return *arena_; }
+
+    // Deep-copies `v` (which may live in any other document) into this document's arena.
+    Value import(const Value& v);
+    Document clone() const;
+
+private:
+    std::unique_ptr<Arena> arena_ = std::make_unique<Arena>();
+    Value root_;
+};
+
+// Structural equality (numbers compare by kind and value; objects by sorted members).
+bool equal(const Value& a, const Value& b);
+
+// An owned JSON value that records hold as a member ("any value, held as a value tree").
+// Copyable: copies are deep.
+class Tree {
+public:
+    Tree() = default;
+    explicit Tree(Document doc) : doc_(std::move(doc)) {}
+    Tree(const Tree& other) : doc_(other.doc_.clone()) {}
+    Tree& operator=(const Tree& other) { if (this != &other) doc_ = other.doc_.clone(); return *this; }
+    Tree(Tree&&) noexcept = default;
+    Tree& operator=(Tree&&) noexcept = default;
+
+    const Value& value() const { return doc_.root(); }
+    static Tree from(const Value& v) { Document d; d.set_root(d.import(v)); return Tree(std::move(d)); }
+    friend bool operator==(const Tree& a, const Tree& b) { return equal(a.value(), b.value()); }
+
+private:
+    Document doc_;
+};
+
+}  // namespace vantarel::json

@@ -1,0 +1,163 @@
+#pragma once
+// JSON writers. All share one event interface so the generic record writers (json/codec.hpp) drive any
+// of them:
+//   null() boolean(b) integer(i) uinteger(u) floating(f) string(s)
+//   begin_array() end_array() begin_object() key(name) end_object()
+// Separators and indentation are the writer's business. Every writer starts its buffer at 128 bytes.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "json/number.hpp"
+#include "json/value.hpp"
+#include "util/expected.hpp"
+
+namespace vantarel::json {
+
+// No whitespace anywhere; floats as append_float(Plain); non-finite floats as null.
+class CompactWriter {
+public:
+    CompactWriter();
+    void null();
+    void boolean(bool b);
+    void integer(std::int64_t i);
+    void uinteger(std::uint64_t u);
+    void floating(double f);
+    void string(std::string_view s);
+    void begin_array();
+    void end_array();
+    void begin_object();
+    void key(std::string_view name);
+    void end_object();
+
+    const std::string& text() const { return out_; }
+    std::string take() { return std::move(out_); }
+
+private:
+    void separate();
+    std::string out_;
+    std::vector<bool> first_;  // per open container: nothing written into it yet
+    bool after_key_ = false;
+};
+
+// Two spaces per level, one member or element per line, "name": value, empty containers as {} and [],
+// no line break after the last byte. The exponent form tells the workspace layout (1e30) from the
+// package layout (1e+16). Non-finite floats as null.
+class IndentedWriter {
+public:
+    explicit IndentedWriter(ExponentForm form);
+    void null();
+    void boolean(bool b);
+    void integer(std::int64_t i);
+    void uinteger(std::uint64_t u);
+    void floating(double f);
+    void string(std::string_view s);
+    void begin_array();
+    void end_array();
+    void begin_object();
+    void key(std::string_view name);
+    void end_object();
+
+    const std::string& text() const { return out_; }
+    std::string take() { return std::move(out_); }
+
+private:
+    void separate();
+    void close(char bracket);
+    std::string out_;
+    ExponentForm form_;
+    std::vector<bool> first_;
+    bool after_key_ = false;
+};
+
+// What a canonical record writer does with a NaN or infinite float member.
+enum class NonFinite : std::uint8_t {
+    WriteNull,  // package records: written as null
+    Fail,       // workspace records: the write fails with "invalid float value"
+};
+
+// RFC 8785 canonical JSON (JCS): members of every object sorted by the UTF-16 code units of their names,
+// numbers in ECMAScript form, no whitespace. Objects are assembled one frame per open object and emitted
+// sorted when they close. A failure is sticky: later events are ignored and finish() reports it.
+class CanonicalWriter {
+public:
+    explicit CanonicalWriter(NonFinite non_finite = NonFinite::WriteNull);
+    void null();
+    void boolean(bool b);
+    void integer(std::int64_t i);    // through the nearest double, like every number here
+    void uinteger(std::uint64_t u);
+    void floating(double f);
+    void string(std::string_view s);
+    void begin_array();
+    void end_array();
+    void begin_object();
+    void key(std::string_view name);
+    void end_object();
+
+    bool failed() const { return error_.has_value(); }
+    // The canonical bytes, or the failure text ("invalid float value", "end_object called before
+    // begin_object", ...).
+    Expected<std::string, std::string> finish();
+
+    // The formatter's raw events, for callers that drive it member by member.
+    Expected<void, std::string> begin_object_key();
+    Expected<void, std::string> end_object_key();
+    Expected<void, std::string> end_object_value();
+    Expected<void, std::string> end_object_checked();
+    Expected<void, std::string> write_f64(double f);
+    void write_integer(std::int64_t i);
+    void write_unsigned(std::uint64_t u);
+
+private:
+    struct Frame;
+    std::string& current();
+    void fail(std::string message);
+    void separate();
+
+    std::string out_;
+    std::vector<Frame*> frames_;
+    std::vector<bool> first_;
+    std::optional<std::string> error_;
+    NonFinite non_finite_;
+    bool pending_member_ = false;
+
+public:
+    ~CanonicalWriter();
+    CanonicalWriter(const CanonicalWriter&) = delete;
+    CanonicalWriter& operator=(const CanonicalWriter&) = delete;
+};
+
+// Writes a value tree through any writer (objects in the tree's order; the canonical writer re-sorts).
+template <class W>
+void write_value(W& w, const Value& v) {
+    switch (v.kind()) {
+    case Kind::Null: w.null(); break;
+    case Kind::Bool: w.boolean(v.as_bool()); break;
+    case Kind::UInt: w.uinteger(v.as_uint()); break;
+    case Kind::NegInt: w.integer(v.as_neg_int()); break;
+    case Kind::Float: w.floating(v.as_float()); break;
+    case Kind::String: w.string(v.as_string()); break;
+    case Kind::Array:
+        w.begin_array();
+        for (const Value& e : v.as_array()) write_value(w, e);
+        w.end_array();
+        break;
+    case Kind::Object:
+        w.begin_object();
+        for (const Member& m : v.as_object()) {
+            w.key(m.name);
+            write_value(w, m.value);
+        }
+        w.end_object();
+        break;
+    }
+}
+
+std::string to_compact(const Value& v);
+std::string to_indented(const Value& v, ExponentForm form);
+Expected<std::string, std::string> to_canonical(const Value& v);
+
+}  // namespace vantarel::json
