@@ -1,0 +1,100 @@
+#include "util/sha.hpp"
+
+#include <openssl/crypto.h>
+#include <openssl/err.h>
+#include <openssl/evp.h>
+
+#include <cstdio>
+#include <exception>
+#include <new>
+
+#include "util/hex.hpp"
+
+namespace vantarel::util {
+namespace {
+
+[[noreturn]] void crypto_failure(const char* step) {
+    char reason[256] = "unknown";
+    if (const unsigned long code = ERR_get_error(); code != 0) ERR_error_string_n(code, reason, sizeof reason);
+    std::fprintf(stderr, "vantarel: OpenSSL digest failure in %s: %s\n", step, reason);
+    std::terminate();
+}
+
+const EVP_MD* message_digest(HashAlgorithm algorithm) {
+    switch (algorithm) {
+        case HashAlgorithm::Sha1: return EVP_sha1();
+        case HashAlgorithm::Sha256: return EVP_sha256();
+        case HashAlgorithm::Sha384: return EVP_sha384();
+    }
+    return nullptr;
+}
+
+template <HashAlgorithm A>
+DigestBytes<A> one_shot(ByteView bytes) {
+    DigestBytes<A> out{};
+    unsigned int written = 0;
+    if (EVP_Digest(bytes.data(), bytes.size(), out.data(), &written, message_digest(A), nullptr) != 1 ||
+        written != out.size())
+        crypto_failure("EVP_Digest");
+    return out;
+}
+
+}  // namespace
+
+namespace detail {
+
+struct EvpDigest::State {
+    HashAlgorithm algorithm;
+    EVP_MD_CTX* context;
+};
+
+EvpDigest::EvpDigest(HashAlgorithm algorithm) : state_(std::make_unique<State>(State{algorithm, EVP_MD_CTX_new()})) {
+    if (state_->context == nullptr) throw std::bad_alloc();
+    if (EVP_DigestInit_ex(state_->context, message_digest(algorithm), nullptr) != 1)
+        crypto_failure("EVP_DigestInit_ex");
+}
+
+EvpDigest::~EvpDigest() {
+    if (state_) EVP_MD_CTX_free(state_->context);
+}
+
+EvpDigest::EvpDigest(EvpDigest&&) noexcept = default;
+
+EvpDigest& EvpDigest::operator=(EvpDigest&& other) noexcept {
+    if (this != &other) {
+        if (state_) EVP_MD_CTX_free(state_->context);
+        state_ = std::move(other.state_);
+    }
+    return *this;
+}
+
+void EvpDigest::update(ByteView bytes) {
+    if (bytes.empty()) return;
+    if (EVP_DigestUpdate(state_->context, bytes.data(), bytes.size()) != 1) crypto_failure("EVP_DigestUpdate");
+}
+
+void EvpDigest::finish(std::uint8_t* out) {
+    unsigned int written = 0;
+    if (EVP_DigestFinal_ex(state_->context, out, &written) != 1 || written != digest_size(state_->algorithm))
+        crypto_failure("EVP_DigestFinal_ex");
+    if (EVP_DigestInit_ex(state_->context, message_digest(state_->algorithm), nullptr) != 1)
+        crypto_failure("EVP_DigestInit_ex");
+}
+
+}  // namespace detail
+
+Sha1Digest sha1(ByteView bytes) { return one_shot<HashAlgorithm::Sha1>(bytes); }
+Sha256Digest sha256(ByteView bytes) { return one_shot<HashAlgorithm::Sha256>(bytes); }
+Sha384Digest sha384(ByteView bytes) { return one_shot<HashAlgorithm::Sha384>(bytes); }
+
+std::string sha1_hex(ByteView bytes) { return hex_lower(sha1(bytes)); }
+std::string sha256_hex(ByteView bytes) { return hex_lower(sha256(bytes)); }
+std::string sha384_hex(ByteView bytes) { return hex_lower(sha384(bytes)); }
+
+bool constant_time_equal(ByteView a, ByteView b) {
+    if (a.size() != b.size()) return false;
+    if (a.empty()) return true;
+    return CRYPTO_memcmp(a.data(), b.data(), a.size()) == 0;
+}
+
+}  // namespace vantarel::util
