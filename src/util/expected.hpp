@@ -3,6 +3,7 @@
 // g++ 12 in C++20 mode has no std::expected; this keeps the same shape so it can be swapped later.
 
 #include <cassert>
+#include <optional>
 #include <type_traits>
 #include <utility>
 #include <variant>
@@ -74,21 +75,20 @@ public:
 
     Expected() = default;
     template <class G>
-    Expected(const Unexpected<G>& failure) : error_(failure.error()), failed_(true) {}
+    Expected(const Unexpected<G>& failure) : error_(failure.error()) {}
     template <class G>
-    Expected(Unexpected<G>&& failure) : error_(std::move(failure).error()), failed_(true) {}
+    Expected(Unexpected<G>&& failure) : error_(std::move(failure).error()) {}
 
-    bool has_value() const { return !failed_; }
+    bool has_value() const { return !error_.has_value(); }
     explicit operator bool() const { return has_value(); }
     void value() const { assert(has_value()); }
 
-    E& error() & { assert(failed_); return error_; }
-    const E& error() const& { assert(failed_); return error_; }
-    E&& error() && { assert(failed_); return std::move(error_); }
+    E& error() & { assert(!has_value()); return *error_; }
+    const E& error() const& { assert(!has_value()); return *error_; }
+    E&& error() && { assert(!has_value()); return std::move(*error_); }
 
 private:
-    E error_{};
-    bool failed_ = false;
+    std::optional<E> error_;
 };
 
 }  // namespace vantarel
