@@ -42,6 +42,10 @@ public:
     Expected<bool, TextError> next_element(bool first);
     // Returns true with the name when another member follows, false at '}'. Consumes the ':' too.
     Expected<std::optional<std::string>, TextError> next_member(bool first);
+    // The same in two steps, for readers that judge the name before the ':' is read (a failure about the
+    // name then reports the position right after it): next_key leaves the ':' unread, expect_colon reads it.
+    Expected<std::optional<std::string>, TextError> next_key(bool first);
+    Expected<void, TextError> expect_colon();
     Expected<void, TextError> end_array();   // consumes ']' or fails as the parser would
     Expected<void, TextError> end_object();  // consumes '}' or fails as the parser would
     // After the top value: only whitespace may follow.
@@ -49,6 +53,7 @@ public:
 
     Position position() const;
     Position peek_position() const;
+    std::size_t offset() const { return index_; }  // bytes consumed so far
     TextError error(std::string message) const { return {std::move(message), position()}; }
     TextError peek_error(std::string message) const { return {std::move(message), peek_position()}; }
 

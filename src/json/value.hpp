@@ -85,7 +85,27 @@ public:
     std::string_view copy(std::string_view s);
 
 private:
-    std::vector<std::unique_ptr<std::byte[]>> blocks_;
+    // One block of memory; large blocks go back to a small process-wide cache when released, so that
+    // parsing one big document after another does not fault fresh pages in each time.
+    struct Block {
+        std::byte* data = nullptr;
+        std::size_t size = 0;
+        Block() = default;
+        Block(std::byte* d, std::size_t n) : data(d), size(n) {}
+        Block(Block&& o) noexcept : data(o.data), size(o.size) { o.data = nullptr; }
+        Block& operator=(Block&& o) noexcept {
+            if (this != &o) {
+                release();
+                data = o.data;
+                size = o.size;
+                o.data = nullptr;
+            }
+            return *this;
+        }
+        ~Block() { release(); }
+        void release();
+    };
+    std::vector<Block> blocks_;
     std::byte* cursor_ = nullptr;
     std::size_t left_ = 0;
     std::size_t next_block_ = 4096;

@@ -17,30 +17,95 @@
 
 namespace vantarel::json {
 
+namespace detail {
+
+// The output of the compact and indented writers: a std::string that is kept filled up to its capacity
+// and written through a cursor, so appending a byte is a compare and a store. The string is cut to the
+// written length whenever the text is looked at (text(), take()).
+class OutBuffer {
+public:
+    OutBuffer();
+    OutBuffer(OutBuffer&& other) noexcept;
+    OutBuffer& operator=(OutBuffer&& other) noexcept;
+    OutBuffer(const OutBuffer&) = delete;
+    OutBuffer& operator=(const OutBuffer&) = delete;
+
+    // A cursor with room for n bytes; write them, then commit(cursor_after).
+    char* room(std::size_t n) {
+        if (static_cast<std::size_t>(end_ - p_) < n) grow(n);
+        return p_;
+    }
+    void commit(char* q) { p_ = q; }
+    void put(char c) {
+        if (p_ == end_) grow(1);
+        *p_++ = c;
+    }
+    void put(const char* s, std::size_t n);
+    void reserve(std::size_t bytes);
+    const std::string& text() const;
+    std::string take();
+
+private:
+    void grow(std::size_t n);
+    mutable std::string s_;
+    mutable char* p_ = nullptr;
+    mutable char* end_ = nullptr;
+};
+
+}  // namespace detail
+
 // No whitespace anywhere; floats as append_float(Plain); non-finite floats as null.
 class CompactWriter {
 public:
-    CompactWriter();
-    void null();
-    void boolean(bool b);
+    CompactWriter() = default;
+    void null() {
+        separate();
+        out_.put("null", 4);
+    }
+    void boolean(bool b) {
+        separate();
+        if (b)
+            out_.put("true", 4);
+        else
+            out_.put("false", 5);
+    }
     void integer(std::int64_t i);
     void uinteger(std::uint64_t u);
     void floating(double f);
     void string(std::string_view s);
-    void begin_array();
-    void end_array();
-    void begin_object();
+    void begin_array() {
+        separate();
+        out_.put('[');
+        comma_ = false;
+    }
+    void end_array() {
+        out_.put(']');
+        comma_ = true;
+    }
+    void begin_object() {
+        separate();
+        out_.put('{');
+        comma_ = false;
+    }
     void key(std::string_view name);
-    void end_object();
+    void end_object() {
+        out_.put('}');
+        comma_ = true;
+    }
 
-    const std::string& text() const { return out_; }
-    std::string take() { return std::move(out_); }
+    const std::string& text() const { return out_.text(); }
+    std::string take() { return out_.take(); }
+    // Room for `bytes` of output at once (large buffers are backed by huge pages where available).
+    void reserve(std::size_t bytes) { out_.reserve(bytes); }
+    detail::OutBuffer& buffer() { return out_; }  // for writers that add whole values (to_compact)
 
 private:
-    void separate();
-    std::string out_;
-    std::vector<bool> first_;  // per open container: nothing written into it yet
-    bool after_key_ = false;
+    void separate() {
+        if (comma_) out_.put(',');
+        comma_ = true;
+    }
+    detail::OutBuffer out_;
+    bool comma_ = false;  // the next value or key needs a ',' before it
 };
 
 // Two spaces per level, one member or element per line, "name": value, empty containers as {} and [],
@@ -61,15 +126,17 @@ public:
     void key(std::string_view name);
     void end_object();
 
-    const std::string& text() const { return out_; }
-    std::string take() { return std::move(out_); }
+    const std::string& text() const { return out_.text(); }
+    std::string take() { return out_.take(); }
+    void reserve(std::size_t bytes) { out_.reserve(bytes); }
 
 private:
     void separate();
     void close(char bracket);
-    std::string out_;
+    detail::OutBuffer out_;
     ExponentForm form_;
-    std::vector<bool> first_;
+    std::uint32_t depth_ = 0;  // open containers
+    bool empty_ = false;       // the innermost container has received nothing yet
     bool after_key_ = false;
 };
 
@@ -116,13 +183,15 @@ private:
     std::string& current();
     void fail(std::string message);
     void separate();
+    void value_written();  // a complete value went to the current output
+    Expected<void, std::string> enter_member(Frame& frame);
 
     std::string out_;
-    std::vector<Frame*> frames_;
-    std::vector<bool> first_;
+    std::vector<Frame*> frames_;  // owned; frames_[0, depth_) are open, the rest are kept for reuse
+    std::size_t depth_ = 0;
+    std::vector<std::uint8_t> containers_;  // open containers, innermost last: 0 object, 1 array, 2 array with elements
     std::optional<std::string> error_;
     NonFinite non_finite_;
-    bool pending_member_ = false;
 
 public:
     ~CanonicalWriter();

@@ -1,0 +1,352 @@
+#include "json/codec.hpp"
+
+#include <algorithm>
+#include <cstdio>
+#include <set>
+
+#include "json/number.hpp"
+
+namespace vantarel::json {
+
+namespace {
+
+void append_quoted_name(std::string& out, std::string_view name) {
+    out += '`';
+    out += name;
+    out += '`';
+}
+
+// "`a`", "`a` or `b`", "one of `a`, `b`, `c`"
+void append_names(std::string& out, std::span<const std::string_view> names) {
+    if (names.size() == 1) {
+        append_quoted_name(out, names[0]);
+    } else if (names.size() == 2) {
+        append_quoted_name(out, names[0]);
+        out += " or ";
+        append_quoted_name(out, names[1]);
+    } else {
+        out += "one of ";
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            if (i > 0) out += ", ";
+            append_quoted_name(out, names[i]);
+        }
+    }
+}
+
+// A string as failure texts show it: quoted, with \" \\ \n \r \t \0 and other control characters as \u{..}
+// (the parser quotes a repeated member name the same way).
+void append_found_string(std::string& out, std::string_view s) {
+    out += '"';
+    for (const char ch : s) {
+        const auto byte = static_cast<unsigned char>(ch);
+        switch (ch) {
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        case '\0': out += "\\0"; break;
+        default:
+            if (byte < 0x20 || byte == 0x7f) {
+                char buffer[12];
+                std::snprintf(buffer, sizeof buffer, "\\u{%x}", static_cast<unsigned>(byte));
+                out += buffer;
+            } else {
+                out += ch;
+            }
+        }
+    }
+    out += '"';
+}
+
+std::string integer_found(std::string_view digits) {
+    std::string out = "integer `";
+    out += digits;
+    out += '`';
+    return out;
+}
+
+}  // namespace
+
+std::string found_text(const Value& v) {
+    std::string out;
+    switch (v.kind()) {
+    case Kind::Null: out = "null"; break;
+    case Kind::Bool: out = v.as_bool() ? "boolean `true`" : "boolean `false`"; break;
+    case Kind::UInt:
+        out = "integer `";
+        append_unsigned(out, v.as_uint());
+        out += '`';
+        break;
+    case Kind::NegInt:
+        out = "integer `";
+        append_integer(out, v.as_neg_int());
+        out += '`';
+        break;
+    case Kind::Float:
+        out = "floating point `";
+        append_float_display(out, v.as_float());
+        out += '`';
+        break;
+    case Kind::String:
+        out = "string ";
+        append_found_string(out, v.as_string());
+        break;
+    case Kind::Array: out = "sequence"; break;
+    case Kind::Object: out = "map"; break;
+    }
+    return out;
+}
+
+std::string invalid_type_text(std::string_view found, std::string_view expected) {
+    std::string out = "invalid type: ";
+    out += found;
+    out += ", expected ";
+    out += expected;
+    return out;
+}
+
+std::string invalid_value_text(std::string_view found, std::string_view expected) {
+    std::string out = "invalid value: ";
+    out += found;
+    out += ", expected ";
+    out += expected;
+    return out;
+}
+
+std::string missing_field_text(std::string_view member) {
+    std::string out = "missing field ";
+    append_quoted_name(out, member);
+    return out;
+}
+
+std::string duplicate_field_text(std::string_view member) {
+    std::string out = "duplicate field ";
+    append_quoted_name(out, member);
+    return out;
+}
+
+std::string unknown_field_text(std::string_view key, std::span<const std::string_view> names) {
+    std::string out = "unknown field ";
+    append_quoted_name(out, key);
+    if (names.empty()) {
+        out += ", there are no fields";
+    } else {
+        out += ", expected ";
+        append_names(out, names);
+    }
+    return out;
+}
+
+std::string unknown_variant_text(std::string_view name, std::span<const std::string_view> names) {
+    std::string out = "unknown variant ";
+    append_quoted_name(out, name);
+    if (names.empty()) {
+        out += ", there are no variants";
+    } else {
+        out += ", expected ";
+        append_names(out, names);
+    }
+    return out;
+}
+
+std::string struct_expecting(std::string_view record) {
+    std::string out = "struct ";
+    out += record;
+    return out;
+}
+
+std::string too_few_elements_text(std::size_t found, std::string_view record, std::size_t members) {
+    std::string out = "invalid length ";
+    append_unsigned(out, found);
+    out += ", expected struct ";
+    out += record;
+    out += " with ";
+    append_unsigned(out, members);
+    out += members == 1 ? " element" : " elements";
+    return out;
+}
+
+std::string too_many_elements_text(std::size_t found) {
+    std::string out = "invalid length ";
+    append_unsigned(out, found);
+    out += ", expected fewer elements in array";
+    return out;
+}
+
+namespace codec_detail {
+
+std::optional<std::size_t> find_name(std::span<const std::string_view> names, std::string_view name) {
+    for (std::size_t i = 0; i < names.size(); ++i)
+        if (names[i] == name) return i;
+    return std::nullopt;
+}
+
+Expected<std::int64_t, std::string> signed_in_range(const Value& v, std::int64_t min, std::int64_t max,
+                                                    std::string_view expected) {
+    if (v.kind() == Kind::UInt) {
+        if (v.as_uint() > static_cast<std::uint64_t>(max)) {
+            std::string digits;
+            append_unsigned(digits, v.as_uint());
+            return Unexpected(invalid_value_text(integer_found(digits), expected));
+        }
+        return static_cast<std::int64_t>(v.as_uint());
+    }
+    if (v.kind() == Kind::NegInt) {
+        if (v.as_neg_int() < min) {
+            std::string digits;
+            append_integer(digits, v.as_neg_int());
+            return Unexpected(invalid_value_text(integer_found(digits), expected));
+        }
+        return v.as_neg_int();
+    }
+    return Unexpected(invalid_type_text(v, expected));
+}
+
+Expected<std::uint64_t, std::string> unsigned_in_range(const Value& v, std::uint64_t max, std::string_view expected) {
+    if (v.kind() == Kind::UInt) {
+        if (v.as_uint() > max) {
+            std::string digits;
+            append_unsigned(digits, v.as_uint());
+            return Unexpected(invalid_value_text(integer_found(digits), expected));
+        }
+        return v.as_uint();
+    }
+    if (v.kind() == Kind::NegInt) {
+        std::string digits;
+        append_integer(digits, v.as_neg_int());
+        return Unexpected(invalid_value_text(integer_found(digits), expected));
+    }
+    return Unexpected(invalid_type_text(v, expected));
+}
+
+// Line 0 never occurs in a real position, so it marks a failure still waiting for its place.
+TextError unplaced(std::string message) { return TextError{std::move(message), Position{0, 0}}; }
+
+bool is_unplaced(const TextError& e) { return e.position.line == 0; }
+
+void close_after_failure(TextReader& in, char closing, TextError& failure) {
+    if (in.peek() == closing) in.advance();
+    if (is_unplaced(failure)) failure.position = in.position();
+}
+
+TextError wrong_type_at(TextReader& in, std::string_view expected) {
+    const auto c = in.peek();
+    if (!c) return in.peek_error("EOF while parsing a value");
+    std::string found;
+    switch (*c) {
+    case 'n':
+        if (auto r = in.read_literal("null"); !r) return std::move(r).error();
+        found = "null";
+        break;
+    case 't':
+        if (auto r = in.read_literal("true"); !r) return std::move(r).error();
+        found = "boolean `true`";
+        break;
+    case 'f':
+        if (auto r = in.read_literal("false"); !r) return std::move(r).error();
+        found = "boolean `false`";
+        break;
+    case '"': {
+        auto s = in.read_string();
+        if (!s) return std::move(s).error();
+        found = "string ";
+        append_found_string(found, *s);
+        break;
+    }
+    case '[': found = "sequence"; break;  // looked at, not consumed
+    case '{': found = "map"; break;
+    default:
+        if (!starts_number(*c)) return in.peek_error("expected value");
+        auto number = in.read_number();
+        if (!number) return std::move(number).error();
+        found = found_text(*number);
+    }
+    return in.error(invalid_type_text(found, expected));
+}
+
+std::string duplicate_key_text(std::string_view key) {
+    std::string out = "duplicate JSON object member ";
+    append_found_string(out, key);
+    return out;
+}
+
+namespace {
+
+Expected<Value, TextError> build_value(TextReader& in, Arena& arena);
+
+Expected<Value, TextError> build_array(TextReader& in, Arena& arena) {
+    VANTAREL_TRY(in.enter());
+    std::vector<Value> elements;
+    auto read = [&]() -> Expected<void, TextError> {
+        bool first = true;
+        while (VANTAREL_TRY(next_element(in, first))) elements.push_back(VANTAREL_TRY(build_value(in, arena)));
+        return {};
+    }();
+    in.leave();
+    if (!read) return Unexpected(std::move(read).error());
+    in.advance();
+    Value* stored = arena.allocate_array<Value>(elements.size());
+    std::copy(elements.begin(), elements.end(), stored);
+    return Value::array(std::span<const Value>(stored, elements.size()));
+}
+
+Expected<Value, TextError> build_object(TextReader& in, Arena& arena) {
+    VANTAREL_TRY(in.enter());
+    std::vector<Member> members;
+    std::set<std::string_view> names;
+    auto read = [&]() -> Expected<void, TextError> {
+        bool first = true;
+        for (;;) {
+            const std::optional<std::string> key = VANTAREL_TRY(next_key(in, first));
+            if (!key) break;
+            VANTAREL_TRY(in.expect_colon());
+            const Value value = VANTAREL_TRY(build_value(in, arena));
+            // Refused once its value is read, at the same place as the strict parser refuses it.
+            if (names.contains(*key)) return Unexpected(in.error(duplicate_key_text(*key)));
+            const std::string_view stored = arena.copy(*key);
+            names.insert(stored);
+            members.push_back(Member{stored, value});
+        }
+        return {};
+    }();
+    in.leave();
+    if (!read) return Unexpected(std::move(read).error());
+    in.advance();
+    std::sort(members.begin(), members.end(), [](const Member& a, const Member& b) { return a.name < b.name; });
+    Member* stored = arena.allocate_array<Member>(members.size());
+    std::copy(members.begin(), members.end(), stored);
+    return Value::object(std::span<const Member>(stored, members.size()));
+}
+
+Expected<Value, TextError> build_value(TextReader& in, Arena& arena) {
+    const auto c = in.peek();
+    if (!c) return Unexpected(in.peek_error("EOF while parsing a value"));
+    switch (*c) {
+    case 'n': VANTAREL_TRY(in.read_literal("null")); return Value::null();
+    case 't': VANTAREL_TRY(in.read_literal("true")); return Value::boolean(true);
+    case 'f': VANTAREL_TRY(in.read_literal("false")); return Value::boolean(false);
+    case '"': {
+        const std::string s = VANTAREL_TRY(in.read_string());
+        return Value::string(arena.copy(s));
+    }
+    case '[': return build_array(in, arena);
+    case '{': return build_object(in, arena);
+    default:
+        if (starts_number(*c)) return in.read_number();
+        return Unexpected(in.peek_error("expected value"));
+    }
+}
+
+}  // namespace
+
+Expected<Tree, TextError> tree_from_text(TextReader& in) {
+    Document doc;
+    const Value root = VANTAREL_TRY(build_value(in, doc.arena()));
+    doc.set_root(root);
+    return Tree(std::move(doc));
+}
+
+}  // namespace codec_detail
+
+}  // namespace vantarel::json

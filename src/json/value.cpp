@@ -1,0 +1,279 @@
+#include "json/value.hpp"
+
+#include <sys/mman.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <new>
+#include <utility>
+
+namespace vantarel::json {
+
+Value Value::boolean(bool b) {
+    Value v;
+    v.kind_ = Kind::Bool;
+    v.u_ = b ? 1 : 0;
+    return v;
+}
+
+Value Value::uinteger(std::uint64_t u) {
+    Value v;
+    v.kind_ = Kind::UInt;
+    v.u_ = u;
+    return v;
+}
+
+Value Value::neg_integer(std::int64_t i) {
+    Value v;
+    v.kind_ = Kind::NegInt;
+    v.i_ = i;
+    return v;
+}
+
+Value Value::integer(std::int64_t i) {
+    return i < 0 ? neg_integer(i) : uinteger(static_cast<std::uint64_t>(i));
+}
+
+Value Value::floating(double f) {
+    Value v;
+    v.kind_ = Kind::Float;
+    v.f_ = f;
+    return v;
+}
+
+Value Value::string(std::string_view s) {
+    Value v;
+    v.kind_ = Kind::String;
+    v.size_ = static_cast<std::uint32_t>(s.size());
+    v.s_ = s.data();
+    return v;
+}
+
+Value Value::array(std::span<const Value> elements) {
+    Value v;
+    v.kind_ = Kind::Array;
+    v.size_ = static_cast<std::uint32_t>(elements.size());
+    v.a_ = elements.data();
+    return v;
+}
+
+Value Value::object(std::span<const Member> sorted_unique_members) {
+    Value v;
+    v.kind_ = Kind::Object;
+    v.size_ = static_cast<std::uint32_t>(sorted_unique_members.size());
+    v.m_ = sorted_unique_members.data();
+    return v;
+}
+
+double Value::to_f64() const {
+    switch (kind_) {
+    case Kind::UInt: return static_cast<double>(u_);
+    case Kind::NegInt: return static_cast<double>(i_);
+    case Kind::Float: return f_;
+    default: return 0.0;
+    }
+}
+
+std::string_view Value::as_string() const {
+    if (kind_ != Kind::String || size_ == 0) return {};
+    return std::string_view(s_, size_);
+}
+
+std::span<const Value> Value::as_array() const {
+    if (kind_ != Kind::Array || size_ == 0) return {};
+    return std::span<const Value>(a_, size_);
+}
+
+std::span<const Member> Value::as_object() const {
+    if (kind_ != Kind::Object || size_ == 0) return {};
+    return std::span<const Member>(m_, size_);
+}
+
+const Value* Value::find(std::string_view key) const {
+    if (kind_ != Kind::Object) return nullptr;
+    const Member* lo = m_;
+    std::size_t n = size_;
+    while (n > 0) {
+        const std::size_t half = n / 2;
+        const Member* mid = lo + half;
+        const int c = mid->name.compare(key);
+        if (c == 0) return &mid->value;
+        if (c < 0) {
+            lo = mid + 1;
+            n -= half + 1;
+        } else {
+            n = half;
+        }
+    }
+    return nullptr;
+}
+
+// ---------------------------------------------------------------------------------------------------------
+
+namespace {
+
+// Released blocks of at least kCachedBlock bytes, up to kCacheLimit bytes in all, kept for the next arenas.
+constexpr std::size_t kCachedBlock = std::size_t{64} << 10;
+constexpr std::size_t kCacheLimit = std::size_t{64} << 20;
+
+struct BlockCache {
+    std::mutex mutex;
+    std::vector<std::pair<std::byte*, std::size_t>> blocks;
+    std::size_t bytes = 0;
+    ~BlockCache() {
+        for (auto& b : blocks) std::free(b.first);
+    }
+};
+
+BlockCache& block_cache() {
+    static BlockCache* cache = new BlockCache();  // never destroyed: arenas may be released at exit
+    return *cache;
+}
+
+constexpr std::size_t kHugePage = std::size_t{2} << 20;
+
+std::byte* new_block(std::size_t& size) {
+    void* p = nullptr;
+    if (size >= kHugePage) {
+        // Large blocks on 2 MiB boundaries, with transparent huge pages where the system offers them: one
+        // page fault per 2 MiB instead of per 4 KiB when the block is first written.
+        size = (size + kHugePage - 1) / kHugePage * kHugePage;
+        p = std::aligned_alloc(kHugePage, size);
+#ifdef MADV_HUGEPAGE
+        if (p != nullptr) (void)::madvise(p, size, MADV_HUGEPAGE);
+#endif
+    } else {
+        p = std::malloc(size);
+    }
+    if (p == nullptr) throw std::bad_alloc();
+    return static_cast<std::byte*>(p);
+}
+
+// A block of at least `size` bytes: from the cache when one fits, else new. Sets `size` to the block's size.
+std::byte* obtain_block(std::size_t& size) {
+    if (size >= kCachedBlock) {
+        BlockCache& cache = block_cache();
+        std::lock_guard lock(cache.mutex);
+        for (std::size_t i = cache.blocks.size(); i-- > 0;) {
+            if (cache.blocks[i].second >= size && cache.blocks[i].second <= size * 4) {
+                std::byte* data = cache.blocks[i].first;
+                size = cache.blocks[i].second;
+                cache.bytes -= size;
+                cache.blocks.erase(cache.blocks.begin() + static_cast<std::ptrdiff_t>(i));
+                return data;
+            }
+        }
+    }
+    return new_block(size);
+}
+
+}  // namespace
+
+void Arena::Block::release() {
+    if (data == nullptr) return;
+    if (size >= kCachedBlock) {
+        BlockCache& cache = block_cache();
+        std::lock_guard lock(cache.mutex);
+        if (cache.bytes + size <= kCacheLimit) {
+            cache.blocks.emplace_back(data, size);
+            cache.bytes += size;
+            data = nullptr;
+            return;
+        }
+    }
+    std::free(data);
+    data = nullptr;
+}
+
+void* Arena::allocate(std::size_t bytes, std::size_t align) {
+    if (bytes == 0) bytes = 1;
+    std::size_t pad = (align - (reinterpret_cast<std::uintptr_t>(cursor_) & (align - 1))) & (align - 1);
+    if (cursor_ == nullptr || pad + bytes > left_) {
+        std::size_t size = next_block_;
+        if (bytes + align > size) size = bytes + align;
+        std::byte* data = obtain_block(size);
+        blocks_.emplace_back(data, size);
+        cursor_ = data;
+        left_ = size;
+        if (next_block_ < (std::size_t{16} << 20)) next_block_ *= 2;
+        pad = (align - (reinterpret_cast<std::uintptr_t>(cursor_) & (align - 1))) & (align - 1);
+    }
+    std::byte* result = cursor_ + pad;
+    cursor_ = result + bytes;
+    left_ -= pad + bytes;
+    return result;
+}
+
+std::string_view Arena::copy(std::string_view s) {
+    if (s.empty()) return {};
+    char* p = static_cast<char*>(allocate(s.size(), 1));
+    std::memcpy(p, s.data(), s.size());
+    return std::string_view(p, s.size());
+}
+
+// ---------------------------------------------------------------------------------------------------------
+
+Value Document::import(const Value& v) {
+    switch (v.kind()) {
+    case Kind::String: return Value::string(arena_->copy(v.as_string()));
+    case Kind::Array: {
+        const auto elements = v.as_array();
+        if (elements.empty()) return Value::array({});
+        Value* out = arena_->allocate_array<Value>(elements.size());
+        for (std::size_t i = 0; i < elements.size(); ++i) out[i] = import(elements[i]);
+        return Value::array(std::span<const Value>(out, elements.size()));
+    }
+    case Kind::Object: {
+        const auto members = v.as_object();
+        if (members.empty()) return Value::object({});
+        Member* out = arena_->allocate_array<Member>(members.size());
+        for (std::size_t i = 0; i < members.size(); ++i) {
+            new (&out[i]) Member{arena_->copy(members[i].name), import(members[i].value)};
+        }
+        return Value::object(std::span<const Member>(out, members.size()));
+    }
+    default: return v;
+    }
+}
+
+Document Document::clone() const {
+    Document d;
+    d.set_root(d.import(root_));
+    return d;
+}
+
+bool equal(const Value& a, const Value& b) {
+    if (a.kind() != b.kind()) return false;
+    switch (a.kind()) {
+    case Kind::Null: return true;
+    case Kind::Bool: return a.as_bool() == b.as_bool();
+    case Kind::UInt: return a.as_uint() == b.as_uint();
+    case Kind::NegInt: return a.as_neg_int() == b.as_neg_int();
+    case Kind::Float: {
+        const double x = a.as_float(), y = b.as_float();
+        if (x != x && y != y) return true;  // NaN equals NaN structurally
+        return x == y && std::signbit(x) == std::signbit(y);
+    }
+    case Kind::String: return a.as_string() == b.as_string();
+    case Kind::Array: {
+        const auto x = a.as_array(), y = b.as_array();
+        if (x.size() != y.size()) return false;
+        for (std::size_t i = 0; i < x.size(); ++i)
+            if (!equal(x[i], y[i])) return false;
+        return true;
+    }
+    case Kind::Object: {
+        const auto x = a.as_object(), y = b.as_object();
+        if (x.size() != y.size()) return false;
+        for (std::size_t i = 0; i < x.size(); ++i)
+            if (x[i].name != y[i].name || !equal(x[i].value, y[i].value)) return false;
+        return true;
+    }
+    }
+    return false;
+}
+
+}  // namespace vantarel::json

@@ -1,0 +1,328 @@
+// Strict value parser: golden failure texts with their positions (Parts 3.101, 5.101, 6.102), number kinds,
+// strings, nesting budget, duplicate names.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "json/parse.hpp"
+#include "json/writer.hpp"
+
+namespace vantarel::json {
+namespace {
+
+struct Golden {
+    std::string text;
+    std::string error;  // full text with " at line L column C"
+};
+
+std::string failure(std::string_view text, ParseOptions options = {}) {
+    auto r = parse(text, options);
+    if (r) return std::string("OK ") + to_compact(r->root());
+    return r.error().text();
+}
+
+TEST(Parse, GoldenFailureTexts) {
+    const std::vector<Golden> cases = {
+        // end of input
+        {"", "EOF while parsing a value at line 1 column 0"},
+        {"   ", "EOF while parsing a value at line 1 column 3"},
+        {"\n\n", "EOF while parsing a value at line 3 column 0"},
+        {"[", "EOF while parsing a list at line 1 column 1"},
+        {"[1", "EOF while parsing a list at line 1 column 2"},
+        {"[1,", "EOF while parsing a value at line 1 column 3"},
+        {"[1, ", "EOF while parsing a value at line 1 column 4"},
+        {"{", "EOF while parsing an object at line 1 column 1"},
+        {"{\"a\"", "EOF while parsing an object at line 1 column 4"},
+        {"{\"a\":", "EOF while parsing a value at line 1 column 5"},
+        {"{\"a\":1", "EOF while parsing an object at line 1 column 6"},
+        {"{\"a\":1,", "EOF while parsing a value at line 1 column 7"},
+        {"\"abc", "EOF while parsing a string at line 1 column 4"},
+        {"\"ab\\", "EOF while parsing a string at line 1 column 4"},
+        {"\"\\u12", "EOF while parsing a string at line 1 column 5"},
+        {"\"\\ud83d", "EOF while parsing a string at line 1 column 7"},
+        {"\"\\ud83d\\", "EOF while parsing a string at line 1 column 8"},
+        // unexpected bytes
+        {"\xEF\xBB\xBF{}", "expected value at line 1 column 1"},
+        {"\f1", "expected value at line 1 column 1"},
+        {"\xC2\xA0" "1", "expected value at line 1 column 1"},
+        {"+1", "expected value at line 1 column 1"},
+        {".5", "expected value at line 1 column 1"},
+        {"True", "expected value at line 1 column 1"},
+        {"[,1]", "expected value at line 1 column 2"},
+        {"/* c */ 1", "expected value at line 1 column 1"},
+        {"{} x", "trailing characters at line 1 column 4"},
+        {"[1] [2]", "trailing characters at line 1 column 5"},
+        {"{}\xEF\xBB\xBF", "trailing characters at line 1 column 3"},
+        {"1 2", "trailing characters at line 1 column 3"},
+        {"truex", "trailing characters at line 1 column 5"},
+        {"[1,2,]", "trailing comma at line 1 column 6"},
+        {"[1,2, \n]", "trailing comma at line 2 column 1"},
+        {"{\"a\":1,}", "trailing comma at line 1 column 8"},
+        {"[1 2]", "expected `,` or `]` at line 1 column 4"},
+        {"[1:2]", "expected `,` or `]` at line 1 column 3"},
+        {"{\"a\":1 \"b\":2}", "expected `,` or `}` at line 1 column 8"},
+        {"{\"a\" 1}", "expected `:` at line 1 column 6"},
+        {"{\"a\",1}", "expected `:` at line 1 column 5"},
+        {"{1:2}", "key must be a string at line 1 column 2"},
+        {"{\"a\":1,2:3}", "key must be a string at line 1 column 8"},
+        {"{,}", "key must be a string at line 1 column 2"},
+        // literals
+        {"tru", "EOF while parsing a value at line 1 column 3"},
+        {"trux", "expected ident at line 1 column 4"},
+        {"nul", "EOF while parsing a value at line 1 column 3"},
+        {"nulL", "expected ident at line 1 column 4"},
+        {"fals", "EOF while parsing a value at line 1 column 4"},
+        {"fAlse", "expected ident at line 1 column 2"},
+        {"{\n  \"a\": tru\n}", "expected ident at line 3 column 0"},
+        // numbers
+        {"01", "invalid number at line 1 column 2"},
+        {"-01", "invalid number at line 1 column 3"},
+        {"-", "EOF while parsing a value at line 1 column 1"},
+        {"-a", "invalid number at line 1 column 2"},
+        {"- 1", "invalid number at line 1 column 2"},
+        {"1.", "EOF while parsing a value at line 1 column 2"},
+        {"1.x", "invalid number at line 1 column 3"},
+        {"[1.]", "invalid number at line 1 column 4"},
+        {"1e", "EOF while parsing a value at line 1 column 2"},
+        {"1e+", "EOF while parsing a value at line 1 column 3"},
+        {"1ex", "invalid number at line 1 column 3"},
+        {"1e+x", "invalid number at line 1 column 4"},
+        {"1e400", "number out of range at line 1 column 5"},
+        {"-1e400", "number out of range at line 1 column 6"},
+        {"[1e400]", "number out of range at line 1 column 6"},
+        {"1e2147483648", "number out of range at line 1 column 12"},
+        {"1e21474836480", "number out of range at line 1 column 12"},
+        {std::string("1") + std::string(400, '0'), "number out of range at line 1 column 401"},
+        // strings
+        {"\"a\tb\"", "control character (\\u0000-\\u001F) found while parsing a string at line 1 column 3"},
+        {"\"a\nb\"", "control character (\\u0000-\\u001F) found while parsing a string at line 2 column 0"},
+        {std::string("\"\0\"", 3), "control character (\\u0000-\\u001F) found while parsing a string at line 1 column 2"},
+        {"\"\\x\"", "invalid escape at line 1 column 3"},
+        {"\"\\U0041\"", "invalid escape at line 1 column 3"},
+        {"\"\\u12G4\"", "invalid escape at line 1 column 7"},
+        {"\"\\ude00\"", "lone leading surrogate in hex escape at line 1 column 7"},
+        {"\"\\ud83d\"", "unexpected end of hex escape at line 1 column 8"},
+        {"\"\\ud83dx\"", "unexpected end of hex escape at line 1 column 8"},
+        {"\"\\ud83d\\n\"", "unexpected end of hex escape at line 1 column 9"},
+        {"\"\\ud83d\\u0041\"", "lone leading surrogate in hex escape at line 1 column 13"},
+        {"\"\\ud83d\\ud83d\"", "lone leading surrogate in hex escape at line 1 column 13"},
+        {"\"\xff\"", "invalid unicode code point at line 1 column 3"},
+        {"\"ab\xC3\"", "invalid unicode code point at line 1 column 5"},
+        {"\"\xC0\x80\"", "invalid unicode code point at line 1 column 4"},
+        {"\"\xED\xA0\x80\"", "invalid unicode code point at line 1 column 5"},
+        {"\"\xF4\x90\x80\x80\"", "invalid unicode code point at line 1 column 6"},
+        {"\"\xff\x01\"", "control character (\\u0000-\\u001F) found while parsing a string at line 1 column 3"},
+        {"{\"\xff\":1}", "invalid unicode code point at line 1 column 4"},
+        // lines and columns
+        {"[\n1,\n2 3]", "expected `,` or `]` at line 3 column 3"},
+        {"{\r\n\"a\":1,\r\n}", "trailing comma at line 3 column 1"},
+        // duplicates: the decoded name, at the position after the repeated member's value
+        {"{\"id\":1,\"id\":2}", "duplicate JSON object member \"id\" at line 1 column 14"},
+        {"{\"id\":1,\"id\":1}", "duplicate JSON object member \"id\" at line 1 column 14"},
+        {"{\"a\":1,\"\\u0061\":2}", "duplicate JSON object member \"a\" at line 1 column 17"},
+        {"{\"a\":1,\"a\":[1,2] }", "duplicate JSON object member \"a\" at line 1 column 16"},
+        {"[{\"x\":{\"y\":1,\"y\":2}}]", "duplicate JSON object member \"y\" at line 1 column 18"},
+        {"{\"a\":1,\"a\":2,", "duplicate JSON object member \"a\" at line 1 column 12"},
+        {"{\"q\\\"\":1,\"q\\\"\":2}", "duplicate JSON object member \"q\\\"\" at line 1 column 16"},
+    };
+    for (const Golden& g : cases) {
+        EXPECT_EQ(failure(g.text), g.error) << "input: " << g.text;
+    }
+}
+
+TEST(Parse, AcceptedDocuments) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"{}\n\n", "{}"},
+        {" \t\r\n[ 1 , 2 ]\r\n\t ", "[1,2]"},
+        {"\"a\\tb\"", "\"a\\tb\""},
+        {"\"\\\"\\\\\\/\\b\\f\\n\\r\\t\"", "\"\\\"\\\\/\\b\\f\\n\\r\\t\""},
+        {"\"\\u00e9\\u00E9\"", "\"\xC3\xA9\xC3\xA9\""},
+        {"\"\\ud83d\\ude00\"", "\"\xF0\x9F\x98\x80\""},
+        {"\"\\uD83D\\uDE00\"", "\"\xF0\x9F\x98\x80\""},
+        {"\"\xC3\xA9\xE2\x80\xA8\xF0\x9F\x98\x80\"", "\"\xC3\xA9\xE2\x80\xA8\xF0\x9F\x98\x80\""},
+        {"{\"a\":1,\"A\":2}", "{\"A\":2,\"a\":1}"},
+        {"{\"b\":1,\"a\":{\"d\":[],\"c\":{}}}", "{\"a\":{\"c\":{},\"d\":[]},\"b\":1}"},
+        {"[true,false,null]", "[true,false,null]"},
+        {"1e-400", "0.0"},
+        {"-1e-400", "-0.0"},
+        {"0e99999999999", "0.0"},
+        {"1e-99999999999", "0.0"},
+        {"0.0000e5", "0.0"},
+    };
+    for (const auto& [text, compact] : cases) {
+        EXPECT_EQ(failure(text), std::string("OK ") + compact) << "input: " << text;
+    }
+}
+
+TEST(Parse, EscapedNulIsKept) {
+    auto r = parse("\"a\\u0000b\"");
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->root().as_string(), std::string_view("a\0b", 3));
+}
+
+TEST(Parse, NumberKinds) {
+    auto kind_of = [](std::string_view t) {
+        auto r = parse(t);
+        EXPECT_TRUE(r) << t;
+        return r ? r->root().kind() : Kind::Null;
+    };
+    EXPECT_EQ(kind_of("0"), Kind::UInt);
+    EXPECT_EQ(kind_of("7"), Kind::UInt);
+    EXPECT_EQ(kind_of("-1"), Kind::NegInt);
+    EXPECT_EQ(kind_of("1.0"), Kind::Float);
+    EXPECT_EQ(kind_of("1e0"), Kind::Float);
+    EXPECT_EQ(kind_of("1E2"), Kind::Float);
+    EXPECT_EQ(kind_of("-0"), Kind::Float);
+    EXPECT_EQ(kind_of("-0.0"), Kind::Float);
+    EXPECT_EQ(kind_of("18446744073709551615"), Kind::UInt);
+    EXPECT_EQ(kind_of("18446744073709551616"), Kind::Float);
+    EXPECT_EQ(kind_of("-9223372036854775808"), Kind::NegInt);
+    EXPECT_EQ(kind_of("-9223372036854775809"), Kind::Float);
+
+    EXPECT_EQ(parse("18446744073709551615")->root().as_uint(), UINT64_MAX);
+    EXPECT_EQ(parse("18446744073709551616")->root().as_float(), 18446744073709551616.0);
+    EXPECT_EQ(parse("-9223372036854775808")->root().as_neg_int(), INT64_MIN);
+    EXPECT_EQ(parse("-9223372036854775809")->root().as_float(), -9223372036854775808.0);
+    EXPECT_EQ(parse("-1")->root().as_neg_int(), -1);
+    const double minus_zero = parse("-0")->root().as_float();
+    EXPECT_EQ(minus_zero, 0.0);
+    EXPECT_TRUE(std::signbit(minus_zero));
+    EXPECT_EQ(parse("1.0")->root().as_float(), 1.0);
+}
+
+TEST(Parse, FloatsAreCorrectlyRounded) {
+    const std::vector<std::pair<std::string, double>> cases = {
+        {"0.1", 0.1},
+        {"2.2250738585072011e-308", 2.2250738585072011e-308},
+        {"2.2250738585072014e-308", 2.2250738585072014e-308},
+        {"1.7976931348623157e308", 1.7976931348623157e308},
+        {"5e-324", 5e-324},
+        {"4.9406564584124654e-324", 4.9406564584124654e-324},
+        {"9007199254740993.0", 9007199254740992.0},
+        {"9007199254740995.0", 9007199254740996.0},
+        {"123.456e-2", 1.23456},
+        {"0.30000000000000004", 0.30000000000000004},
+        {std::string("1") + std::string(30, '0'), 1e30},
+        {std::string("-1") + std::string(30, '0'), -1e30},
+        {std::string("0.") + std::string(300, '0') + "1", 1e-301},
+        {"1.00000000000000011102230246251565404236316680908203125", 1.0},  // the midpoint: ties to even
+        {"1.00000000000000011102230246251565404236316680908203126", 1.0000000000000002},
+        {"1.00000000000000011102230246251565404236316680908203124", 1.0},
+    };
+    for (const auto& [text, expected] : cases) {
+        auto r = parse(text);
+        ASSERT_TRUE(r) << text;
+        ASSERT_EQ(r->root().kind(), Kind::Float) << text;
+        EXPECT_EQ(r->root().as_float(), expected) << text;
+    }
+}
+
+std::string nested_arrays(std::size_t n) { return std::string(n, '[') + std::string(n, ']'); }
+
+TEST(Parse, NestingBudget) {
+    EXPECT_TRUE(parse(nested_arrays(127)));
+    auto r = parse(nested_arrays(128));
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().text(), "recursion limit exceeded at line 1 column 128");
+
+    std::string objects;
+    for (int i = 0; i < 127; ++i) objects += "{\"a\":";
+    objects += "1";
+    for (int i = 0; i < 127; ++i) objects += "}";
+    EXPECT_TRUE(parse(objects));
+    std::string deeper = std::string("[") + objects + "]";
+    auto d = parse(deeper);
+    ASSERT_FALSE(d);
+    EXPECT_EQ(d.error().message, "recursion limit exceeded");
+
+    // Levels are given back when a container closes.
+    std::string siblings = std::string("[") + nested_arrays(126) + std::string(",") + nested_arrays(126) + "]";
+    EXPECT_TRUE(parse(siblings));
+
+    // A smaller budget.
+    EXPECT_TRUE(parse("[1]", ParseOptions{DuplicateNames::Refuse, 2}));
+    auto small = parse("[[1]]", ParseOptions{DuplicateNames::Refuse, 2});
+    ASSERT_FALSE(small);
+    EXPECT_EQ(small.error().text(), "recursion limit exceeded at line 1 column 2");
+}
+
+TEST(Parse, HostileNestingFailsCleanly) {
+    const std::string deep(100000, '[');
+    auto r = parse(deep);
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().text(), "recursion limit exceeded at line 1 column 128");
+    std::string mixed;
+    for (int i = 0; i < 50000; ++i) mixed += "{\"a\":[";
+    auto m = parse(mixed);
+    ASSERT_FALSE(m);
+    EXPECT_EQ(m.error().message, "recursion limit exceeded");
+}
+
+TEST(Parse, DuplicatesLastWins) {
+    auto r = parse_arguments("{\"a\":1,\"b\":2,\"a\":3}");
+    ASSERT_TRUE(r);
+    EXPECT_EQ(to_compact(r->root()), "{\"a\":3,\"b\":2}");
+    auto nested = parse_arguments("{\"x\":{\"k\":1,\"k\":{\"z\":true}},\"x\":[{\"k\":1,\"k\":2}]}");
+    ASSERT_TRUE(nested);
+    EXPECT_EQ(to_compact(nested->root()), "{\"x\":[{\"k\":2}]}");
+}
+
+TEST(Parse, CaseDifferentNamesAreKept) {
+    auto r = parse("{\"formatVersion\":1,\"FormatVersion\":2}");
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->root().size(), 2u);
+}
+
+TEST(Parse, LargeObjectsSortAndFindDuplicates) {
+    // Names in descending order; enough of them to leave the linear duplicate check behind.
+    std::string text = "{";
+    const int n = 5000;
+    for (int i = n - 1; i >= 0; --i) {
+        text += std::string("\"k") + std::to_string(i) + std::string("\":") + std::to_string(i);
+        if (i > 0) text += ",";
+    }
+    text += "}";
+    auto r = parse(text);
+    ASSERT_TRUE(r);
+    const auto members = r->root().as_object();
+    ASSERT_EQ(members.size(), static_cast<std::size_t>(n));
+    for (std::size_t i = 1; i < members.size(); ++i) EXPECT_LT(members[i - 1].name, members[i].name);
+    ASSERT_NE(r->root().find("k1234"), nullptr);
+    EXPECT_EQ(r->root().find("k1234")->as_uint(), 1234u);
+    EXPECT_EQ(r->root().find("k5000"), nullptr);
+
+    std::string dup = text.substr(0, text.size() - 1) + ",\"k17\":0}";
+    auto d = parse(dup);
+    ASSERT_FALSE(d);
+    EXPECT_EQ(d.error().message, "duplicate JSON object member \"k17\"");
+    EXPECT_EQ(d.error().position.column, dup.size() - 1);
+
+    auto last = parse_arguments(dup);
+    ASSERT_TRUE(last);
+    EXPECT_EQ(last->root().find("k17")->as_uint(), 0u);
+    EXPECT_EQ(last->root().size(), static_cast<std::size_t>(n));
+}
+
+TEST(Parse, DocumentOwnsItsStrings) {
+    Document doc;
+    {
+        std::string text = "{\"name\":\"plain text\",\"list\":[\"a\",\"b\\n\"]}";
+        auto r = parse(text);
+        ASSERT_TRUE(r);
+        doc = std::move(*r);
+        std::fill(text.begin(), text.end(), 'x');
+    }
+    EXPECT_EQ(doc.root().find("name")->as_string(), "plain text");
+    EXPECT_EQ(doc.root().find("list")->as_array()[1].as_string(), "b\n");
+}
+
+TEST(Parse, TextErrorText) {
+    TextError e{"expected value", Position{3, 7}};
+    EXPECT_EQ(e.text(), "expected value at line 3 column 7");
+}
+
+}  // namespace
+}  // namespace vantarel::json
