@@ -1,0 +1,128 @@
+#include "diagnostics/failure_recorder.hpp"
+
+#include <signal.h>
+#include <string.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdlib>
+#include <exception>
+#include <mutex>
+#include <string>
+
+#include "diagnostics/backtrace.hpp"
+#include "diagnostics/service.hpp"
+#include "error/fatal.hpp"
+
+namespace vantarel::diagnostics {
+namespace {
+
+constexpr std::array<int, 5> kFatalSignals{SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL};
+
+FailureHandler g_previous_handler = nullptr;
+std::array<struct sigaction, kFatalSignals.size()> g_previous_actions{};
+thread_local bool t_recording = false;
+
+void write_record(const FailureInfo& info) {
+    // A failure inside the recorder itself is not recorded again.
+    if (t_recording) return;
+    t_recording = true;
+    if (auto service = process_diagnostics()) {
+        const std::string message(info.message ? *info.message : kFailureWithoutText);
+        std::string location = "location=";
+        if (info.file.empty()) {
+            location += "unknown";
+        } else {
+            location += info.file;
+            location += ":" + std::to_string(info.line) + ":" + std::to_string(info.column);
+        }
+        service->record_if_lock_free(kFailureOrigin, kFailureContext, message, location, capture_backtrace());
+    }
+    t_recording = false;
+}
+
+void recorder(const FailureInfo& info) {
+    write_record(info);
+    (g_previous_handler ? g_previous_handler : &default_failure_handler)(info);
+}
+
+[[noreturn]] void on_terminate() {
+    std::string text;
+    bool has_text = false;
+    if (std::exception_ptr current = std::current_exception()) {
+        try {
+            std::rethrow_exception(current);
+        } catch (const std::exception& e) {
+            text = std::string("uncaught exception: ") + e.what();
+            has_text = true;
+        } catch (...) {
+        }
+    }
+    FailureInfo info;
+    if (has_text) info.message = text;
+    raise_failure(info);
+}
+
+const char* signal_name(int signal) {
+    switch (signal) {
+    case SIGSEGV: return "fatal signal SIGSEGV (invalid memory access)";
+    case SIGABRT: return "fatal signal SIGABRT (abort)";
+    case SIGBUS: return "fatal signal SIGBUS (bus error)";
+    case SIGFPE: return "fatal signal SIGFPE (arithmetic error)";
+    case SIGILL: return "fatal signal SIGILL (illegal instruction)";
+    default: return "fatal signal";
+    }
+}
+
+// Best effort: the log write is not async-signal-safe, but the process is ending anyway, and the
+// lock wait is bounded. A handler that was there before (a sanitizer's, say) then gets the signal;
+// otherwise the process ends with the failure exit status.
+void on_signal(int signal, siginfo_t* info, void* context) {
+    FailureInfo failure;
+    failure.message = signal_name(signal);
+    write_record(failure);
+    for (std::size_t i = 0; i < kFatalSignals.size(); ++i) {
+        if (kFatalSignals[i] != signal) continue;
+        const struct sigaction& previous = g_previous_actions[i];
+        if ((previous.sa_flags & SA_SIGINFO) && previous.sa_sigaction) {
+            previous.sa_sigaction(signal, info, context);
+            return;
+        }
+        if (!(previous.sa_flags & SA_SIGINFO) && previous.sa_handler != SIG_DFL && previous.sa_handler != SIG_IGN &&
+            previous.sa_handler) {
+            previous.sa_handler(signal);
+            return;
+        }
+    }
+    default_failure_handler(failure);
+}
+
+void install_signal_handlers() {
+    // An alternate stack, so a stack overflow of this thread can still be recorded.
+    static std::array<char, 64 * 1024> alternate_stack;
+    stack_t stack{};
+    stack.ss_sp = alternate_stack.data();
+    stack.ss_size = alternate_stack.size();
+    ::sigaltstack(&stack, nullptr);
+
+    for (std::size_t i = 0; i < kFatalSignals.size(); ++i) {
+        struct sigaction action {};
+        action.sa_sigaction = &on_signal;
+        action.sa_flags = SA_SIGINFO | SA_ONSTACK | SA_RESETHAND;
+        sigemptyset(&action.sa_mask);
+        ::sigaction(kFatalSignals[i], &action, &g_previous_actions[i]);
+    }
+}
+
+}  // namespace
+
+void install_failure_recorder() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        g_previous_handler = replace_failure_handler(&recorder);
+        std::set_terminate(&on_terminate);
+        install_signal_handlers();
+    });
+}
+
+}  // namespace vantarel::diagnostics

@@ -1,0 +1,277 @@
+#include "diagnostics/service.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <limits>
+
+#include "diagnostics/backtrace.hpp"
+#include "diagnostics/redaction.hpp"
+#include "error/error_log.hpp"
+#include "json/writer.hpp"
+#include "util/time.hpp"
+#include "util/unicode.hpp"
+
+namespace vantarel::diagnostics {
+namespace {
+
+// Set while this thread holds a service's write lock, so a failure raised inside a record does not
+// wait for a lock its own thread holds.
+thread_local bool t_holding_write_lock = false;
+
+struct HoldingFlag {
+    HoldingFlag() { t_holding_write_lock = true; }
+    ~HoldingFlag() { t_holding_write_lock = false; }
+    HoldingFlag(const HoldingFlag&) = delete;
+    HoldingFlag& operator=(const HoldingFlag&) = delete;
+};
+
+constexpr std::string_view kTruncatedMarker = "...[truncated]";
+
+SinkPaths sink_in(const std::filesystem::path& folder) {
+    return SinkPaths{folder, folder / kCurrentFileName, folder / kPreviousFileName};
+}
+
+bool is_plain_component(std::string_view name) {
+    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string_view::npos &&
+           name.find('\0') == std::string_view::npos;
+}
+
+std::string_view level_text(Level level) { return level == Level::Info ? "INFO" : "ERROR"; }
+
+// Creates the folder and its missing parents. New folders of the local log get mode 0700: they hold
+// unredacted paths and messages.
+Expected<void, IoError> create_folders(const std::filesystem::path& folder, mode_t mode) {
+    std::filesystem::path partial;
+    for (const auto& part : folder) {
+        partial /= part;
+        if (part == "/" || part.empty()) continue;
+        if (::mkdir(partial.c_str(), mode) == 0) continue;
+        const int e = errno;
+        if (e != EEXIST) return Unexpected(IoError::from_errno(e));
+        struct stat st {};
+        if (::stat(partial.c_str(), &st) != 0) return Unexpected(IoError::last_os_error());
+        if (!S_ISDIR(st.st_mode)) return Unexpected(IoError::from_errno(ENOTDIR));
+    }
+    return {};
+}
+
+std::uint64_t file_size_or_zero(const std::filesystem::path& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return 0;
+    return static_cast<std::uint64_t>(st.st_size);
+}
+
+// Rotates before a line would take the current file past the limit: the previous file is replaced by
+// the current one. A missing file at either step is no failure.
+Expected<void, IoError> rotate_if_needed(const SinkPaths& sink, std::uint64_t line_size, std::uint64_t limit) {
+    const std::uint64_t size = file_size_or_zero(sink.current);
+    const std::uint64_t total =
+        size > std::numeric_limits<std::uint64_t>::max() - line_size ? std::numeric_limits<std::uint64_t>::max()
+                                                                     : size + line_size;
+    if (total <= limit) return {};
+    if (::unlink(sink.previous.c_str()) != 0 && errno != ENOENT) return Unexpected(IoError::last_os_error());
+    if (::rename(sink.current.c_str(), sink.previous.c_str()) != 0 && errno != ENOENT)
+        return Unexpected(IoError::last_os_error());
+    return {};
+}
+
+Expected<void, IoError> append_line(const std::filesystem::path& path, std::string_view line) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) return Unexpected(IoError::last_os_error());
+    std::size_t done = 0;
+    while (done < line.size()) {
+        const ssize_t n = ::write(fd, line.data() + done, line.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            const IoError error = n < 0 ? IoError::last_os_error() : IoError::custom(IoKind::WriteZero, {});
+            ::close(fd);
+            return Unexpected(error);
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    if (::close(fd) != 0 && errno != EINTR) return Unexpected(IoError::last_os_error());
+    return {};
+}
+
+// Log texts are JSON strings: ill-formed bytes become U+FFFD so every line stays valid JSON.
+void text_member(json::CompactWriter& w, std::string_view key, std::string_view value) {
+    w.key(key);
+    if (util::is_valid_utf8(value))
+        w.string(value);
+    else
+        w.string(util::utf8_lossy(value));
+}
+
+std::string local_line(const std::string& timestamp, Level level, std::string_view origin, std::string_view context,
+                       std::string_view message, std::optional<std::string_view> details,
+                       std::optional<std::string_view> backtrace) {
+    json::CompactWriter w;
+    w.begin_object();
+    text_member(w, "timestamp_utc", timestamp);
+    text_member(w, "level", level_text(level));
+    text_member(w, "origin", origin);
+    text_member(w, "context", context);
+    text_member(w, "message", message);
+    if (details) text_member(w, "details", *details);
+    if (backtrace) text_member(w, "backtrace", *backtrace);
+    w.end_object();
+    std::string line = w.take();
+    line.push_back('\n');
+    return line;
+}
+
+// The process-wide service: written once during set-up, read without a lock afterwards.
+std::atomic<std::shared_ptr<DiagnosticsService>*> g_process{nullptr};
+
+class DiagnosticsErrorLog final : public ErrorLog {
+public:
+    void error_event(std::string_view context, const CoreError& error) override { record_error_event(context, error); }
+    void error_message(std::string_view context, std::string_view message, std::string_view details) override {
+        record_error_message(context, message, details);
+    }
+};
+
+}  // namespace
+
+DiagnosticsService::DiagnosticsService(const std::filesystem::path& local_data_dir,
+                                       std::optional<PortableLocation> portable)
+    : local_(sink_in(local_data_dir / "diagnostics")) {
+    if (portable && is_plain_component(portable->device_id)) {
+        portable_ = sink_in(portable->metadata_folder / "device-state" / portable->device_id / "diagnostics");
+        device_id_ = std::move(portable->device_id);
+    }
+}
+
+Expected<void, IoError> DiagnosticsService::record(Level level, std::string_view origin, std::string_view context,
+                                                   std::string_view message, std::optional<std::string_view> details,
+                                                   std::optional<std::string_view> backtrace) {
+    std::unique_lock guard(lock_);
+    HoldingFlag holding;
+    return write_locked(level, origin, context, message, details, backtrace);
+}
+
+bool DiagnosticsService::record_if_lock_free(std::string_view origin, std::string_view context,
+                                             std::string_view message, std::string_view details,
+                                             std::string_view backtrace) {
+    if (t_holding_write_lock) return false;
+    std::unique_lock guard(lock_, std::chrono::seconds(2));
+    if (!guard.owns_lock()) return false;
+    HoldingFlag holding;
+    return write_locked(Level::Error, truncate_for_log(origin, kOriginLimit), truncate_for_log(context, kContextLimit),
+                        truncate_for_log(message, kMessageLimit), truncate_for_log(details, kDetailsLimit),
+                        truncate_for_log(backtrace, kBacktraceLimit))
+        .has_value();
+}
+
+Expected<void, IoError> DiagnosticsService::write_locked(Level level, std::string_view origin,
+                                                         std::string_view context, std::string_view message,
+                                                         std::optional<std::string_view> details,
+                                                         std::optional<std::string_view> backtrace) {
+    if (auto made = create_folders(local_.folder, 0700); !made) return made;
+    const std::string timestamp = util::format_rfc3339_millis(util::utc_now_millis());
+    const std::string line = local_line(timestamp, level, origin, context, message, details, backtrace);
+    if (auto rotated = rotate_if_needed(local_, line.size(), local_size_limit_); !rotated) return rotated;
+    if (auto appended = append_line(local_.current, line); !appended) return appended;
+    if (portable_) write_portable(timestamp, level, origin, context, message, details);
+    return {};
+}
+
+void DiagnosticsService::write_portable(const std::string& timestamp, Level level, std::string_view origin,
+                                        std::string_view context, std::string_view message,
+                                        std::optional<std::string_view> details) {
+    if (!create_folders(portable_->folder, 0777)) return;
+    json::CompactWriter w;
+    w.begin_object();
+    text_member(w, "timestampUtc", timestamp);
+    text_member(w, "appVersion", kAppVersion);
+    text_member(w, "level", level_text(level));
+    text_member(w, "origin", redact_diagnostic_details(origin));
+    text_member(w, "context", redact_diagnostic_details(context));
+    text_member(w, "message", redact_diagnostic_details(message));
+    if (details) text_member(w, "safeDetails", redact_diagnostic_details(*details));
+    text_member(w, "deviceId", device_id_);
+    w.end_object();
+    std::string line = w.take();
+    line.push_back('\n');
+    if (!rotate_if_needed(*portable_, line.size(), kPortableSizeLimit)) return;
+    (void)append_line(portable_->current, line);
+}
+
+std::string truncate_for_log(std::string_view text, std::size_t limit) {
+    const std::string_view head = util::truncate_scalars(text, limit);
+    if (head.size() == text.size()) return std::string(text);
+    std::string out(head);
+    out += kTruncatedMarker;
+    return out;
+}
+
+void record_error_entry(DiagnosticsService& service, std::string_view origin, std::string_view context,
+                        std::string_view message, std::optional<std::string_view> details,
+                        std::optional<std::string_view> backtrace) {
+    const std::string cut_details = details ? truncate_for_log(*details, kDetailsLimit) : std::string();
+    const std::string cut_backtrace = backtrace ? truncate_for_log(*backtrace, kBacktraceLimit) : std::string();
+    (void)service.record(Level::Error, truncate_for_log(origin, kOriginLimit), truncate_for_log(context, kContextLimit),
+                         truncate_for_log(message, kMessageLimit),
+                         details ? std::optional<std::string_view>(cut_details) : std::nullopt,
+                         backtrace ? std::optional<std::string_view>(cut_backtrace) : std::nullopt);
+}
+
+void set_process_diagnostics(std::shared_ptr<DiagnosticsService> service) {
+    if (!service) return;
+    auto* cell = new std::shared_ptr<DiagnosticsService>(std::move(service));
+    std::shared_ptr<DiagnosticsService>* expected = nullptr;
+    if (!g_process.compare_exchange_strong(expected, cell)) {
+        delete cell;
+        return;
+    }
+    static DiagnosticsErrorLog error_log;
+    install_error_log(&error_log);
+}
+
+std::shared_ptr<DiagnosticsService> process_diagnostics() {
+    auto* cell = g_process.load(std::memory_order_acquire);
+    return cell ? *cell : nullptr;
+}
+
+void record_info_event(std::string_view context, std::string_view message, std::optional<std::string_view> details) {
+    if (auto service = process_diagnostics())
+        (void)service->record(Level::Info, kCoreOrigin, context, message, details, std::nullopt);
+}
+
+std::string error_event_details(const CoreError& error) {
+    std::string details = "debug=" + error.debug_form();
+    std::size_t number = 1;
+    for (const ErrorCause& cause : error.causes()) {
+        const std::string n = std::to_string(number++);
+        details += "\nsource[" + n + "]=" + cause.display;
+        details += "\nsource_debug[" + n + "]=" + cause.debug;
+    }
+    return details;
+}
+
+void record_error_event(std::string_view context, const CoreError& error) {
+    auto service = process_diagnostics();
+    if (!service) return;
+    record_error_entry(*service, kCoreOrigin, context, error.log_text(), error_event_details(error),
+                       capture_backtrace());
+}
+
+void record_error_message(std::string_view context, std::string_view message, std::string_view source_text) {
+    auto service = process_diagnostics();
+    if (!service) return;
+    record_error_entry(*service, kCoreOrigin, context, message, source_text, capture_backtrace());
+}
+
+void record_session_start() {
+    if (auto service = process_diagnostics()) {
+        (void)service->record(Level::Info, kCoreOrigin, "application_start", "Vantarel diagnostic session started.",
+                              "app_version=" + std::string(kAppVersion), std::nullopt);
+    }
+}
+
+}  // namespace vantarel::diagnostics

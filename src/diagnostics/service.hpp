@@ -1,0 +1,114 @@
+#pragma once
+// The diagnostics log: one JSON line per record, appended to a file in the local data directory (full
+// detail) and to a redacted, portable copy in the device's folder of the active workspace. Each record
+// opens, appends and closes; nothing is buffered or held open between records.
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "error/core_error.hpp"
+#include "error/io_error.hpp"
+#include "util/expected.hpp"
+
+namespace vantarel::diagnostics {
+
+enum class Level { Info, Error };
+
+inline constexpr std::string_view kAppVersion = "0.1.207";
+inline constexpr std::string_view kCoreOrigin = "core";
+inline constexpr std::string_view kFailureOrigin = "fatal";
+inline constexpr std::string_view kFailureContext = "unrecoverable_failure";
+inline constexpr std::string_view kFailureWithoutText = "The unrecoverable failure carried no message.";
+
+inline constexpr std::uint64_t kLocalSizeLimit = 5 * 1024 * 1024;
+inline constexpr std::uint64_t kPortableSizeLimit = 1024 * 1024;
+
+inline constexpr std::string_view kCurrentFileName = "vantarel-errors.jsonl";
+inline constexpr std::string_view kPreviousFileName = "vantarel-errors.previous.jsonl";
+
+// Limits of record_error_entry, in Unicode scalar values.
+inline constexpr std::size_t kOriginLimit = 160;
+inline constexpr std::size_t kContextLimit = 160;
+inline constexpr std::size_t kMessageLimit = 8192;
+inline constexpr std::size_t kDetailsLimit = 32768;
+inline constexpr std::size_t kBacktraceLimit = 65536;
+
+// The workspace side of the log: the workspace's reserved metadata folder and this device's identifier.
+struct PortableLocation {
+    std::filesystem::path metadata_folder;
+    std::string device_id;
+};
+
+struct SinkPaths {
+    std::filesystem::path folder;
+    std::filesystem::path current;
+    std::filesystem::path previous;
+};
+
+class DiagnosticsService {
+public:
+    // Computes the paths; touches no file. A device identifier that is not one plain name component
+    // would place the copy outside the device's folder, so it leaves the portable copy out.
+    DiagnosticsService(const std::filesystem::path& local_data_dir, std::optional<PortableLocation> portable);
+
+    // Writes one record to both sinks; the result is that of the local sink. Texts are written whole.
+    Expected<void, IoError> record(Level level, std::string_view origin, std::string_view context,
+                                   std::string_view message, std::optional<std::string_view> details,
+                                   std::optional<std::string_view> backtrace);
+
+    // As record(), but gives up (returning false) when the write lock is not free within the wait or
+    // is held by this thread: for the failure recorder, which may run in any state.
+    bool record_if_lock_free(std::string_view origin, std::string_view context, std::string_view message,
+                             std::string_view details, std::string_view backtrace);
+
+    const SinkPaths& local_paths() const { return local_; }
+    const std::optional<SinkPaths>& portable_paths() const { return portable_; }
+    const std::string& device_id() const { return device_id_; }
+    std::uint64_t local_size_limit() const { return local_size_limit_; }
+
+private:
+    Expected<void, IoError> write_locked(Level level, std::string_view origin, std::string_view context,
+                                         std::string_view message, std::optional<std::string_view> details,
+                                         std::optional<std::string_view> backtrace);
+    void write_portable(const std::string& timestamp, Level level, std::string_view origin, std::string_view context,
+                        std::string_view message, std::optional<std::string_view> details);
+
+    SinkPaths local_;
+    std::optional<SinkPaths> portable_;
+    std::string device_id_;
+    std::uint64_t local_size_limit_ = kLocalSizeLimit;
+    std::timed_mutex lock_;
+};
+
+// Cuts a text longer than `limit` scalar values to its first `limit` followed by "...[truncated]".
+std::string truncate_for_log(std::string_view text, std::size_t limit);
+
+// ERROR record with every text cut to its limit; a failure to write is dropped.
+void record_error_entry(DiagnosticsService& service, std::string_view origin, std::string_view context,
+                        std::string_view message, std::optional<std::string_view> details,
+                        std::optional<std::string_view> backtrace);
+
+// The process-wide log. Set once by the set-up step (a second call keeps the first service); it also
+// becomes the log that CoreError conversions write to. Until it is set the functions below do nothing.
+void set_process_diagnostics(std::shared_ptr<DiagnosticsService> service);
+std::shared_ptr<DiagnosticsService> process_diagnostics();
+
+void record_info_event(std::string_view context, std::string_view message,
+                       std::optional<std::string_view> details = std::nullopt);
+// ERROR record of an error: its log text, then "debug=" with its debug form and each cause's texts,
+// and a backtrace of the calling thread.
+void record_error_event(std::string_view context, const CoreError& error);
+void record_error_message(std::string_view context, std::string_view message, std::string_view source_text);
+
+// The first record of every run, written right after the failure recorder is installed.
+void record_session_start();
+
+// The details text record_error_event writes for an error.
+std::string error_event_details(const CoreError& error);
+
+}  // namespace vantarel::diagnostics

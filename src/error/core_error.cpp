@@ -1,0 +1,643 @@
+#include "error/core_error.hpp"
+
+#include <array>
+#include <atomic>
+
+#include "error/error_log.hpp"
+#include "error/safe_text.hpp"
+
+namespace vantarel {
+namespace {
+
+using records::CommandError;
+using records::ErrorCode;
+
+// How a kind's texts are formed.
+enum class TextForm : std::uint8_t {
+    Fixed,                  // message and log text as written
+    DetailInMessageAndLog,  // both end in the detail text
+    DetailInLog,            // fixed message; the log text ends in the detail text
+    Database,               // message built from the SQL-layer failure
+    StorageRecord,          // message and log text come from the storage record
+};
+
+struct KindRow {
+    std::string_view name;
+    ErrorCode code;
+    bool retryable;
+    TextForm form;
+    std::string_view message;   // for the detail forms: the text before the detail
+    std::string_view log_text;  // likewise
+};
+
+constexpr std::array<KindRow, kErrorKindCount> kKinds{{
+    {"Database", ErrorCode::database, false, TextForm::Database,
+     "",
+     "database operation failed"},
+    {"Migration", ErrorCode::database, true, TextForm::Fixed,
+     "The local storage could not be updated.",
+     "database migration failed"},
+    {"Io", ErrorCode::io, true, TextForm::Fixed,
+     "The registered source is currently unavailable.",
+     "filesystem metadata could not be read"},
+    {"InvalidFolder", ErrorCode::validation, false, TextForm::Fixed,
+     "Choose an existing, readable folder.",
+     "the selected path is not a readable directory"},
+    {"InvalidFile", ErrorCode::validation, false, TextForm::Fixed,
+     "Choose an existing, readable file.",
+     "the selected path is not a readable file"},
+    {"InvalidExternalDrop", ErrorCode::validation, false, TextForm::Fixed,
+     "Drag one folder or one file at a time from Windows Explorer.",
+     "the external drop must contain exactly one file or directory"},
+    {"ExternalDropExpired", ErrorCode::validation, false, TextForm::Fixed,
+     "This drag action expired. Drag the folder or file again.",
+     "the external drop token is missing or expired"},
+    {"ExternalDropUnavailable", ErrorCode::unsupported, false, TextForm::Fixed,
+     "Dragging from Windows Explorer is not available in this window.",
+     "the native external drop bridge is unavailable"},
+    {"PermissionDenied", ErrorCode::permission_denied, false, TextForm::Fixed,
+     "Vantarel cannot read this source.",
+     "the selected directory cannot be read"},
+    {"DuplicateFolder", ErrorCode::conflict, false, TextForm::Fixed,
+     "This folder is already in Vantarel.",
+     "this directory is already registered"},
+    {"DuplicateFile", ErrorCode::conflict, false, TextForm::Fixed,
+     "This file is already in Vantarel.",
+     "this file is already registered"},
+    {"NotFound", ErrorCode::not_found, false, TextForm::Fixed,
+     "This object no longer exists.",
+     "the requested box does not exist"},
+    {"PlanElementNotFound", ErrorCode::not_found, false, TextForm::Fixed,
+     "This floor-plan element no longer exists.",
+     "the requested floor-plan element does not exist"},
+    {"EntryMissing", ErrorCode::not_found, true, TextForm::Fixed,
+     "This item no longer exists. Refresh the folder view.",
+     "the requested folder entry does not exist"},
+    {"InvalidEntry", ErrorCode::validation, false, TextForm::Fixed,
+     "This folder location is no longer valid. Open the box again.",
+     "the requested folder entry is invalid"},
+    {"EntryOutsideSource", ErrorCode::permission_denied, false, TextForm::Fixed,
+     "This item is outside the registered folder and will not be opened.",
+     "the requested folder entry is outside the registered source"},
+    {"ReadOnlySource", ErrorCode::permission_denied, false, TextForm::Fixed,
+     "This box is read-only. Management actions are only available in the active Vantarel workspace.",
+     "the requested source is read-only"},
+    {"InvalidManagedName", ErrorCode::validation, false, TextForm::Fixed,
+     "Use a valid Windows name without paths, reserved names, or trailing periods.",
+     "the managed entry name is invalid"},
+    {"UnsupportedManagedArchive", ErrorCode::unsupported, false, TextForm::Fixed,
+     "Only a .zip file can be extracted to a managed box.",
+     "the selected managed archive type is not supported"},
+    {"InvalidManagedArchive", ErrorCode::validation, false, TextForm::Fixed,
+     "This ZIP is damaged or contains an unsafe path, link, duplicate, or unsupported entry.",
+     "the selected managed archive is invalid or unsafe"},
+    {"ManagedArchiveCreateFailed", ErrorCode::io, true, TextForm::Fixed,
+     "Vantarel could not safely create the ZIP. The incomplete archive was removed.",
+     "the managed ZIP could not be created safely"},
+    {"ManagedArchiveSourceRequired", ErrorCode::validation, false, TextForm::Fixed,
+     "Create a ZIP only from an available managed folder box inside the active Vantarel workspace.",
+     "a managed directory is required to create a ZIP"},
+    {"ManagedFileTooLarge", ErrorCode::validation, false, TextForm::Fixed,
+     "A new simple file may be at most 256 KiB.",
+     "the managed file is too large"},
+    {"ManagedDestinationExists", ErrorCode::conflict, false, TextForm::Fixed,
+     "An item with this name already exists at the destination.",
+     "the managed destination already exists"},
+    {"ManagedLinkBlocked", ErrorCode::permission_denied, false, TextForm::Fixed,
+     "The write action was stopped because the final path is not safely inside the active Vantarel workspace.",
+     "a symlink or junction blocks this managed operation"},
+    {"ManagedRootMismatch", ErrorCode::permission_denied, false, TextForm::Fixed,
+     "The write action was stopped because the final path is not safely inside the active Vantarel workspace.",
+     "the managed root does not match the configured root"},
+    {"InvalidManagedMove", ErrorCode::validation, false, TextForm::Fixed,
+     "A folder cannot be moved into itself or one of its subfolders.",
+     "the managed entry cannot be moved into itself"},
+    {"ManagedRootProtected", ErrorCode::permission_denied, false, TextForm::Fixed,
+     "The active Vantarel workspace root itself cannot be renamed, copied, moved, or deleted.",
+     "the managed root itself cannot be changed"},
+    {"InvalidManagedSelection", ErrorCode::validation, false, TextForm::Fixed,
+     "Select only current managed files or folders without overlapping parent and child items.",
+     "the managed selection is invalid"},
+    {"ManagedOperationTooLarge", ErrorCode::unsupported, false, TextForm::Fixed,
+     "This folder tree exceeds Vantarel's safe limit of 100,000 entries or 64 GiB for one operation.",
+     "the managed operation exceeds the safe tree limits"},
+    {"ManagedRollbackUnsafe", ErrorCode::conflict, false, TextForm::Fixed,
+     "The new managed item changed in the meantime and was therefore not removed.",
+     "a newly created managed file changed before rollback"},
+    {"RevisionConflict", ErrorCode::conflict, true, TextForm::Fixed,
+     "This item changed in the meantime. Try again.",
+     "the requested object was changed by another operation"},
+    {"InvalidPosition", ErrorCode::validation, false, TextForm::Fixed,
+     "This position is outside the room grid.",
+     "the requested grid position is outside the room"},
+    {"PositionOccupied", ErrorCode::conflict, true, TextForm::Fixed,
+     "An object already occupies this position.",
+     "the requested grid position is occupied"},
+    {"PlanElementOccupied", ErrorCode::conflict, false, TextForm::Fixed,
+     "A floor-plan element already occupies this grid position.",
+     "a floor-plan element already occupies this grid edge or point"},
+    {"PlanIntersectsBox", ErrorCode::conflict, false, TextForm::Fixed,
+     "This wall or door intersects an object. Move the object first.",
+     "the wall or door would intersect an existing box"},
+    {"InvalidSupport", ErrorCode::validation, false, TextForm::Fixed,
+     "This object would float or overhang.",
+     "the requested box placement is not fully supported"},
+    {"BoxSupportsOthers", ErrorCode::conflict, false, TextForm::Fixed,
+     "Move the objects stacked on top of this one first.",
+     "the requested box supports another box"},
+    {"InvalidCabinetPlacement", ErrorCode::conflict, false, TextForm::Fixed,
+     "The storage box or cabinet needs a clear floor area and cannot cross a wall.",
+     "the cabinet placement is invalid or obstructed"},
+    {"CabinetOccupied", ErrorCode::conflict, false, TextForm::Fixed,
+     "Empty this storage box or cabinet before removing it.",
+     "the cabinet still contains boxes"},
+    {"InvalidCleanupSelection", ErrorCode::validation, false, TextForm::Fixed,
+     "Select only loose floor objects without anything stacked on top.",
+     "the cleanup selection is invalid"},
+    {"InvalidPlanClearSelection", ErrorCode::conflict, true, TextForm::Fixed,
+     "The floor plan changed before it could be cleared. Refresh the map and try again.",
+     "the floor-plan clear selection is invalid"},
+    {"InvalidRelationSelection", ErrorCode::validation, false, TextForm::Fixed,
+     "Too many visible objects were requested for folder relations.",
+     "the source relation selection is invalid"},
+    {"CleanupCapacityExceeded", ErrorCode::validation, false, TextForm::Fixed,
+     "The selected objects do not fit in this new box or cabinet.",
+     "the selected objects do not fit in this storage container"},
+    {"CleanupSpaceUnavailable", ErrorCode::conflict, false, TextForm::Fixed,
+     "There is no safe clear floor area for the new box or cabinet.",
+     "there is no safe position for the new storage container"},
+    {"LightLimitReached", ErrorCode::conflict, false, TextForm::Fixed,
+     "This world already has the maximum of 14 ceiling lights.",
+     "this world already has the maximum number of lights"},
+    {"StackTooHigh", ErrorCode::validation, false, TextForm::Fixed,
+     "This stack does not fit under the ceiling.",
+     "the requested stack is too high"},
+    {"RoomFull", ErrorCode::conflict, false, TextForm::Fixed,
+     "There are no free grid positions left in this room.",
+     "the room has no free grid positions"},
+    {"UnpackSpaceUnavailable", ErrorCode::conflict, false, TextForm::Fixed,
+     "The entire direct layer does not fit in free positions in the 3D world. The original box remains intact.",
+     "the complete direct layer cannot be placed safely"},
+    {"NothingToUnpack", ErrorCode::validation, false, TextForm::Fixed,
+     "This box has no direct folders or regular files that can be unpacked safely.",
+     "the box has no direct entries that can be unpacked safely"},
+    {"InvalidName", ErrorCode::validation, false, TextForm::Fixed,
+     "A name must contain between 1 and 80 visible characters.",
+     "the box name is invalid"},
+    {"InvalidWorldName", ErrorCode::validation, false, TextForm::Fixed,
+     "Give the world a name containing between 1 and 80 visible characters.",
+     "the world name is invalid"},
+    {"InvalidWorldSize", ErrorCode::validation, false, TextForm::Fixed,
+     "Choose a world width and depth between 10 and 200 metres.",
+     "the world dimensions are invalid"},
+    {"WorldLoadTooLarge", ErrorCode::unsupported, false, TextForm::Fixed,
+     "This world is too large to load safely. Choose another world or restore a smaller backup.",
+     "the world exceeds the safe local load limit"},
+    {"FolderWorldTooLarge", ErrorCode::unsupported, false, TextForm::Fixed,
+     "This folder has too many directly visible items to build safely as one Vantarel world.",
+     "the selected folder has too many direct items for one safe world"},
+    {"FolderWorldChanged", ErrorCode::conflict, true, TextForm::Fixed,
+     "This folder changed while Vantarel was building the world. Choose it again and retry.",
+     "the selected folder changed while its world was being built"},
+    {"InvalidWorldPassword", ErrorCode::permission_denied, false, TextForm::Fixed,
+     "The world password is incorrect.",
+     "the world password is invalid"},
+    {"InvalidWorldPasswordSettings", ErrorCode::validation, false, TextForm::Fixed,
+     "Use a world password containing between 8 and 128 characters.",
+     "the new world password settings are invalid"},
+    {"WorldPasswordRequired", ErrorCode::permission_denied, false, TextForm::Fixed,
+     "Enter the password to open this world.",
+     "this world requires a password"},
+    {"LastWorldCannotBeDeleted", ErrorCode::conflict, false, TextForm::Fixed,
+     "Create another world before deleting this one.",
+     "the final world cannot be deleted"},
+    {"InvalidPortalTarget", ErrorCode::validation, false, TextForm::Fixed,
+     "Choose another existing world as the portal destination.",
+     "the portal destination is invalid"},
+    {"InvalidInternetWorldUrl", ErrorCode::validation, false, TextForm::Fixed,
+     "Use a public HTTPS internet-world URL without credentials, a fragment, localhost, or an IP-literal host.",
+     "the internet-world URL is invalid"},
+    {"InternetWorldHostBlocked", ErrorCode::permission_denied, false, TextForm::Fixed,
+     "Vantarel blocked this internet-world host because it is not publicly routable.",
+     "the internet-world host is not public"},
+    {"InternetWorldNetwork", ErrorCode::io, true, TextForm::Fixed,
+     "Vantarel could not securely download this internet world.",
+     "the internet world could not be downloaded"},
+    {"InternetWorldLoadCancelled", ErrorCode::validation, false, TextForm::Fixed,
+     "The internet-world transition was cancelled.",
+     "the internet-world load was cancelled"},
+    {"InternetWorldCleanup", ErrorCode::io, true, TextForm::Fixed,
+     "Vantarel could not remove all temporary internet-world data. Close active media and try leaving again.",
+     "the internet-world session could not be removed"},
+    {"InternetWorldSessionExpired", ErrorCode::not_found, false, TextForm::Fixed,
+     "This temporary internet-world session is no longer active.",
+     "the internet-world session is missing or expired"},
+    {"InvalidInternetWorldContent", ErrorCode::validation, false, TextForm::Fixed,
+     "This internet-world content item is invalid or no longer belongs to the active object.",
+     "the internet-world content item is invalid"},
+    {"InternetWorldDownloadFailed", ErrorCode::io, true, TextForm::Fixed,
+     "Vantarel could not save this download at the selected destination.",
+     "the internet-world download could not be saved"},
+    {"LocalAccessBlockedByInternetWorld", ErrorCode::permission_denied, false, TextForm::Fixed,
+     "Local Vantarel data and native actions are unavailable while an internet world is active.",
+     "local access is blocked while an internet world is active"},
+    {"LocalAccessTemporarilyUnavailable", ErrorCode::busy, true, TextForm::Fixed,
+     "Vantarel is briefly finishing trusted local workspace maintenance.",
+     "local access is temporarily busy with trusted maintenance"},
+    {"InvalidColor", ErrorCode::validation, false, TextForm::Fixed,
+     "Use a color in the format #RRGGBB.",
+     "the box color is invalid"},
+    {"DoorNeedsAdjacentWall", ErrorCode::validation, false, TextForm::Fixed,
+     "A door requires two adjacent wall sections.",
+     "the selected wall cannot become a two-cell door"},
+    {"InvalidWindow", ErrorCode::validation, false, TextForm::Fixed,
+     "Only an individual wall section can be converted into a window.",
+     "the requested floor-plan element cannot become a window"},
+    {"InvalidPlanMove", ErrorCode::validation, false, TextForm::Fixed,
+     "Only doors and windows can be moved on the floor plan.",
+     "the requested floor-plan element cannot be moved"},
+    {"InvalidDoor", ErrorCode::validation, false, TextForm::Fixed,
+     "This item is not a door.",
+     "the requested floor-plan element is not a door"},
+    {"InvalidDoorSettings", ErrorCode::validation, false, TextForm::Fixed,
+     "Check the room name, question, code, and unlock time.",
+     "the door label or lock settings are invalid"},
+    {"InvalidPreferences", ErrorCode::validation, false, TextForm::Fixed,
+     "Check the brightness, location name, and coordinates.",
+     "the lighting or location preferences are invalid"},
+    {"InvalidPoster", ErrorCode::validation, false, TextForm::Fixed,
+     "Check the poster title and shortcut target. Websites must use http:// or https://.",
+     "the wall poster settings are invalid"},
+    {"PosterNotFound", ErrorCode::not_found, false, TextForm::Fixed,
+     "This wall poster no longer exists.",
+     "the requested wall poster does not exist"},
+    {"WallHasSourcePoster", ErrorCode::conflict, false, TextForm::Fixed,
+     "Drag the folder or file shortcut back into the world before changing this wall.",
+     "the wall contains a source shortcut that must be restored first"},
+    {"LaunchFailed", ErrorCode::io, false, TextForm::Fixed,
+     "The operating system could not launch this shortcut.",
+     "the operating system could not launch the wall poster target"},
+    {"TerminalUnavailable", ErrorCode::unsupported, false, TextForm::Fixed,
+     "PowerShell 7 and Windows PowerShell are not available on this computer.",
+     "PowerShell is unavailable on this Windows installation"},
+    {"TerminalStartFailed", ErrorCode::io, true, TextForm::Fixed,
+     "Vantarel could not start the PowerShell terminal.",
+     "the PowerShell pseudo-terminal could not be started"},
+    {"TerminalSessionExpired", ErrorCode::not_found, false, TextForm::Fixed,
+     "This temporary terminal session has ended. Restart it to continue.",
+     "the terminal session is missing or has ended"},
+    {"InvalidTerminalRequest", ErrorCode::validation, false, TextForm::Fixed,
+     "The terminal input or requested terminal size is invalid.",
+     "the terminal input or dimensions are invalid"},
+    {"TerminalIo", ErrorCode::io, true, TextForm::Fixed,
+     "The PowerShell terminal stopped responding.",
+     "the terminal pseudo-terminal could not be read, written, or resized"},
+    {"TerminalCapacityReached", ErrorCode::conflict, false, TextForm::Fixed,
+     "Four terminals are already running. Stop one before starting another.",
+     "four terminal processes are already running"},
+    {"WorkspaceItemLimitReached", ErrorCode::conflict, false, TextForm::Fixed,
+     "The open-item limit has been reached. Close an item in Open items before opening another.",
+     "the workspace session has reached its logical item limit"},
+    {"InvalidWorkspaceItem", ErrorCode::validation, false, TextForm::Fixed,
+     "This workspace item contains invalid or unsupported session state.",
+     "the workspace item state is invalid"},
+    {"WorkspaceRecoveryDraftTooLarge", ErrorCode::unsupported, false, TextForm::Fixed,
+     "This recovery draft exceeds the 1 MiB safety limit.",
+     "the workspace recovery draft exceeds a safe limit"},
+    {"WorkspaceRecoveryCapacityReached", ErrorCode::conflict, false, TextForm::Fixed,
+     "Workspace recovery storage has reached its 16 MiB safety limit.",
+     "workspace recovery storage has reached its safe capacity"},
+    {"NativeAppPortalUnavailable", ErrorCode::unsupported, false, TextForm::Fixed,
+     "The Native App Portal is available only in the Windows desktop application.",
+     "the native app portal is available only on Windows"},
+    {"NativeAppPortalStartFailed", ErrorCode::io, true, TextForm::Fixed,
+     "Vantarel could not start this Windows program.",
+     "the Windows program could not be started for the native app portal"},
+    {"NativeAppPortalSessionExpired", ErrorCode::not_found, false, TextForm::Fixed,
+     "This temporary Native App Portal session has ended.",
+     "the native app portal session is missing or has ended"},
+    {"NativeAppPortalControlFailed", ErrorCode::permission_denied, false, TextForm::Fixed,
+     "Windows did not allow Vantarel to control this program window safely. The program remains a normal separate window.",
+     "the native app portal window could not be controlled safely"},
+    {"InvalidNativeAppPortalBounds", ErrorCode::validation, false, TextForm::Fixed,
+     "The Native App Portal does not have a usable docking area.",
+     "the native app portal docking bounds are invalid"},
+    {"InvalidDocumentLink", ErrorCode::validation, false, TextForm::Fixed,
+     "Only complete http:// and https:// document links can be opened.",
+     "the document link is invalid or unsupported"},
+    {"MasterPasswordNotConfigured", ErrorCode::validation, false, TextForm::Fixed,
+     "Configure a master password in Settings first.",
+     "a master password has not been configured"},
+    {"InvalidMasterPassword", ErrorCode::permission_denied, false, TextForm::Fixed,
+     "The master password is incorrect.",
+     "the supplied master password is incorrect"},
+    {"DoorLockNotFound", ErrorCode::not_found, false, TextForm::Fixed,
+     "This door does not have a lock.",
+     "the requested door has no lock"},
+    {"Crypto", ErrorCode::unsupported, false, TextForm::Fixed,
+     "The local security data could not be processed securely.",
+     "cryptographic operation failed"},
+    {"CorruptPath", ErrorCode::unsupported, false, TextForm::Fixed,
+     "The local Vantarel data cannot be read safely.",
+     "stored path metadata is invalid"},
+    {"SourceUnavailable", ErrorCode::io, true, TextForm::Fixed,
+     "The registered source is currently unavailable.",
+     "the registered folder is currently unavailable"},
+    {"SourceMissing", ErrorCode::source_missing, false, TextForm::Fixed,
+     "The registered source no longer exists at this location.",
+     "the registered folder no longer exists"},
+    {"SourceChanged", ErrorCode::source_missing, false, TextForm::Fixed,
+     "The source at this location is no longer the same.",
+     "the folder at the registered path is no longer the same folder"},
+    {"InvalidSourceRelink", ErrorCode::conflict, false, TextForm::Fixed,
+     "This replacement has different Vantarel authority and was not linked.",
+     "the replacement source conflicts with existing Vantarel authority"},
+    {"OpenFailed", ErrorCode::io, true, TextForm::Fixed,
+     "Windows Explorer could not open the folder.",
+     "the operating system could not open the folder"},
+    {"OpenFileFailed", ErrorCode::io, true, TextForm::Fixed,
+     "Windows could not open the file with its default program.",
+     "the operating system could not open the file"},
+    {"ClipboardUnavailable", ErrorCode::io, true, TextForm::Fixed,
+     "Vantarel could not copy the full path to the Windows clipboard.",
+     "the full path could not be copied to the Windows clipboard"},
+    {"UnsupportedTextDocument", ErrorCode::unsupported_text_document, false, TextForm::Fixed,
+     "This file type opens with its default Windows program.",
+     "this file type cannot be read as a text document"},
+    {"TextDocumentTooLarge", ErrorCode::text_document_too_large, false, TextForm::Fixed,
+     "This text document is larger than 1 MiB and cannot be read safely in the 3D world.",
+     "the text document is too large to read in the 3D world"},
+    {"UnsupportedTextEncoding", ErrorCode::unsupported_text_document, false, TextForm::Fixed,
+     "This file cannot be decoded as text and opens with its default Windows program.",
+     "the text document encoding is not supported"},
+    {"TextDocumentEditSessionExpired", ErrorCode::not_found, false, TextForm::Fixed,
+     "This text-editing session expired. Close and reopen the document before saving.",
+     "the text document edit session is missing or expired"},
+    {"TextDocumentSaveConflict", ErrorCode::conflict, false, TextForm::Fixed,
+     "This file changed outside Vantarel after you opened it. Your draft was not saved; close and reopen the document to load the current file.",
+     "the text document changed after the edit session opened"},
+    {"InvalidTextDocumentContent", ErrorCode::validation, false, TextForm::Fixed,
+     "The document contains a null character and cannot be saved as text.",
+     "the replacement text document content is invalid"},
+    {"UnsupportedWallMedia", ErrorCode::unsupported, false, TextForm::Fixed,
+     "This file cannot be displayed safely inside Vantarel. Open it with its default Windows program instead.",
+     "this source type cannot be displayed as wall media"},
+    {"UnsafeLocalMedia", ErrorCode::permission_denied, false, TextForm::Fixed,
+     "Vantarel stopped this local media because the source changed or is no longer a safe regular file.",
+     "the local wall-media source is no longer safe to read"},
+    {"LocalMediaExpired", ErrorCode::not_found, true, TextForm::Fixed,
+     "This temporary local-media session expired. Open the document or poster again.",
+     "the local wall-media session is missing or expired"},
+    {"InvalidWorldPackage", ErrorCode::validation, false, TextForm::Fixed,
+     "Choose a valid .vantarel ZIP or standalone world.json. Vantarel could not identify a more specific manifest error.",
+     "the world package is invalid or unsupported"},
+    {"InvalidWorldPackageDetail", ErrorCode::validation, false, TextForm::DetailInMessageAndLog,
+     "This world package is invalid: ",
+     "the world package is invalid: "},
+    {"WorldPackageTooLarge", ErrorCode::unsupported, false, TextForm::Fixed,
+     "This world package exceeds Vantarel's safe content limits.",
+     "the world package exceeds the safe size limits"},
+    {"WorldPackageTooLargeDetail", ErrorCode::unsupported, false, TextForm::DetailInMessageAndLog,
+     "This world package exceeds a safe limit: ",
+     "the world package exceeds a safe limit: "},
+    {"UnsafeWorldPackage", ErrorCode::permission_denied, false, TextForm::Fixed,
+     "Vantarel rejected an unsafe path, link, or conflicting item in this world package.",
+     "the world package contains an unsafe entry or source link"},
+    {"UnsafeWorldPackageDetail", ErrorCode::permission_denied, false, TextForm::DetailInMessageAndLog,
+     "Vantarel rejected unsafe package data: ",
+     "the world package contains unsafe data: "},
+    {"StorageIo", ErrorCode::io, false, TextForm::StorageRecord,
+     "",
+     ""},
+    {"StorageDatabase", ErrorCode::database, false, TextForm::StorageRecord,
+     "",
+     ""},
+    {"WorldPackageDestinationInsideSource", ErrorCode::conflict, false, TextForm::Fixed,
+     "Choose an export destination outside every source included in this package.",
+     "the export destination is inside a source included in the package"},
+    {"WorldPackageSourceChanged", ErrorCode::conflict, true, TextForm::Fixed,
+     "A source changed during export. No destination was replaced; try again when file activity has stopped.",
+     "a package source changed while it was being exported"},
+    {"WorldPackagePathConflict", ErrorCode::conflict, false, TextForm::Fixed,
+     "A package path conflicts with an existing item. No existing world was changed.",
+     "the package target conflicts with an existing temporary or destination item"},
+    {"CloudPlaceholderUnavailable", ErrorCode::io, true, TextForm::Fixed,
+     "This cloud item is not available locally. Choose Always keep on this device, wait for download, and try again.",
+     "the cloud item is not locally available"},
+    {"DatabaseInvariant", ErrorCode::database, false, TextForm::DetailInLog,
+     "The package passed file validation but could not be represented by the local database projection.",
+     "a validated value violates the local database projection: "},
+    {"ManagedRootRequired", ErrorCode::unsupported, false, TextForm::Fixed,
+     "Folders and files can only be imported into the active Vantarel workspace.",
+     "world package content requires the managed Vantarel root"},
+    {"InvalidWorkspaceMetadata", ErrorCode::validation, false, TextForm::Fixed,
+     "Workspace metadata is invalid. The last valid local world was kept.",
+     "the Vantarel workspace metadata is invalid"},
+    {"WorkspaceIdentityMismatch", ErrorCode::validation, false, TextForm::Fixed,
+     "The selected folder belongs to a different Vantarel workspace.",
+     "the Vantarel workspace identity does not match this database"},
+    {"WorkspaceUnavailable", ErrorCode::io, true, TextForm::Fixed,
+     "This workspace must be locally available and writable before Vantarel can use it.",
+     "the selected workspace folder is not locally readable and writable"},
+    {"WorkspaceInitializationConfirmationRequired", ErrorCode::validation, false, TextForm::Fixed,
+     "Confirm before initializing this non-empty folder as a Vantarel workspace.",
+     "this non-empty folder requires explicit workspace initialization confirmation"},
+    {"WorkspaceSelectionExpired", ErrorCode::not_found, true, TextForm::Fixed,
+     "Choose the workspace folder again.",
+     "the workspace folder selection is missing or expired"},
+    {"PortableWorkspaceLimitExceeded", ErrorCode::unsupported, false, TextForm::Fixed,
+     "Workspace metadata exceeds Vantarel's safe processing limits.",
+     "a portable workspace record exceeds a safe processing limit"},
+    {"PortableWorkspaceSequenceConflict", ErrorCode::conflict, false, TextForm::Fixed,
+     "Workspace metadata contains a conflicting device sequence. The local world was kept.",
+     "the same workspace device sequence contains different data"},
+    {"PortableWorkspaceDependencyPending", ErrorCode::conflict, true, TextForm::Fixed,
+     "This workspace change is waiting for an earlier synchronized change.",
+     "a portable workspace record is waiting for a causal dependency"},
+    {"UndoUnavailable", ErrorCode::validation, false, TextForm::Fixed,
+     "There is no completed Vantarel action to undo.",
+     "there is no completed Vantarel action to undo"},
+    {"UndoSnapshotTooLarge", ErrorCode::unsupported, false, TextForm::Fixed,
+     "The local Vantarel data is too large for the one-step undo snapshot.",
+     "the local Vantarel data is too large for the one-step undo snapshot"},
+    {"UndoRestoreFailed", ErrorCode::database, true, TextForm::Fixed,
+     "Vantarel could not restore the previous state safely. No undo history was consumed.",
+     "the previous Vantarel state could not be restored safely"},
+    {"UnsupportedSchema", ErrorCode::unsupported, false, TextForm::Fixed,
+     "The local Vantarel data cannot be read safely.",
+     "the database schema is newer than this application supports"},
+    {"CorruptData", ErrorCode::unsupported, false, TextForm::Fixed,
+     "The local Vantarel data cannot be read safely.",
+     "stored application data is invalid"},
+    {"WorldBackupsUnavailable", ErrorCode::database, false, TextForm::Fixed,
+     "Automatic world backups are unavailable for this session.",
+     "automatic world backups are unavailable"},
+}};
+
+const KindRow& row(ErrorKind kind) { return kKinds[static_cast<std::size_t>(kind)]; }
+
+std::atomic<ErrorLog*> g_error_log{nullptr};
+
+constexpr std::string_view kPoolBusyMessage = "Vantarel's trusted local storage is temporarily busy. Try again.";
+
+}  // namespace
+
+void install_error_log(ErrorLog* log) {
+    ErrorLog* expected = nullptr;
+    g_error_log.compare_exchange_strong(expected, log);
+}
+
+ErrorLog* installed_error_log() { return g_error_log.load(std::memory_order_acquire); }
+
+CoreError::CoreError(ErrorKind kind) : kind_(kind) {
+    switch (kind) {
+    case ErrorKind::Database:
+    case ErrorKind::Migration: payload_ = SqlFailure::layer({}); break;
+    case ErrorKind::Io: payload_ = IoError::custom(IoKind::Other, {}); break;
+    case ErrorKind::InvalidWorldPackageDetail:
+    case ErrorKind::WorldPackageTooLargeDetail:
+    case ErrorKind::UnsafeWorldPackageDetail:
+    case ErrorKind::DatabaseInvariant: payload_ = std::string(); break;
+    case ErrorKind::StorageIo:
+        payload_ = std::make_unique<StorageIoError>(StorageIoError::for_path(
+            "export", "cleanup", "temporary file", {}, IoError::custom(IoKind::Other, {})));
+        break;
+    case ErrorKind::StorageDatabase:
+        payload_ = std::make_unique<StorageDatabaseError>(StorageDatabaseError::from_sql_error(
+            "import", "commit_database_publication", SqlFailure::layer({}), new_correlation_id()));
+        break;
+    default: break;
+    }
+}
+
+CoreError CoreError::database(SqlFailure failure) { return CoreError(ErrorKind::Database, std::move(failure)); }
+CoreError CoreError::migration(SqlFailure failure) { return CoreError(ErrorKind::Migration, std::move(failure)); }
+CoreError CoreError::io(IoError error) { return CoreError(ErrorKind::Io, std::move(error)); }
+CoreError CoreError::invalid_world_package(std::string detail) {
+    return CoreError(ErrorKind::InvalidWorldPackageDetail, std::move(detail));
+}
+CoreError CoreError::world_package_too_large(std::string detail) {
+    return CoreError(ErrorKind::WorldPackageTooLargeDetail, std::move(detail));
+}
+CoreError CoreError::unsafe_world_package(std::string detail) {
+    return CoreError(ErrorKind::UnsafeWorldPackageDetail, std::move(detail));
+}
+CoreError CoreError::database_invariant(std::string detail) {
+    return CoreError(ErrorKind::DatabaseInvariant, std::move(detail));
+}
+CoreError::CoreError(StorageIoError record)
+    : kind_(ErrorKind::StorageIo), payload_(std::make_unique<StorageIoError>(std::move(record))) {}
+CoreError::CoreError(StorageDatabaseError record)
+    : kind_(ErrorKind::StorageDatabase), payload_(std::make_unique<StorageDatabaseError>(std::move(record))) {}
+
+const StorageIoError* CoreError::storage_io() const {
+    const auto* p = std::get_if<std::unique_ptr<StorageIoError>>(&payload_);
+    return p ? p->get() : nullptr;
+}
+
+const StorageDatabaseError* CoreError::storage_database() const {
+    const auto* p = std::get_if<std::unique_ptr<StorageDatabaseError>>(&payload_);
+    return p ? p->get() : nullptr;
+}
+
+std::string_view CoreError::name() const { return row(kind_).name; }
+
+std::string CoreError::log_text() const {
+    const KindRow& r = row(kind_);
+    switch (r.form) {
+    case TextForm::DetailInMessageAndLog:
+    case TextForm::DetailInLog: return std::string(r.log_text) + (detail() ? *detail() : std::string());
+    case TextForm::StorageRecord:
+        if (const auto* s = storage_io()) return s->log_text();
+        if (const auto* s = storage_database()) return s->log_text();
+        return {};
+    case TextForm::Fixed:
+    case TextForm::Database: break;
+    }
+    return std::string(r.log_text);
+}
+
+std::string CoreError::debug_form() const {
+    std::string text(name());
+    struct Visitor {
+        std::string& out;
+        void operator()(const std::monostate&) const {}
+        void operator()(const SqlFailure& f) const { out += "(" + f.debug() + ")"; }
+        void operator()(const IoError& e) const { out += "(" + e.debug() + ")"; }
+        void operator()(const std::string& d) const { out += "(" + safe_text::quoted(d) + ")"; }
+        void operator()(const std::unique_ptr<StorageIoError>& s) const { out += "(" + s->debug() + ")"; }
+        void operator()(const std::unique_ptr<StorageDatabaseError>& s) const { out += "(" + s->debug() + ")"; }
+    };
+    std::visit(Visitor{text}, payload_);
+    return text;
+}
+
+std::vector<ErrorCause> CoreError::causes() const {
+    if (const auto* f = sql_failure()) return {{f->display(), f->debug()}};
+    if (const auto* e = io_error()) return {{e->display(), e->debug()}};
+    if (const auto* s = storage_io()) return {{s->source.display(), s->source.debug()}};
+    if (const auto* s = storage_database()) return {{s->source.display(), s->source.debug()}};
+    return {};
+}
+
+CommandError CoreError::fixed_record(ErrorKind kind) {
+    const KindRow& r = row(kind);
+    return CommandError{r.code, std::string(r.message), r.retryable};
+}
+
+CommandError CoreError::build_record() const {
+    const KindRow& r = row(kind_);
+    switch (r.form) {
+    case TextForm::Database: {
+        const SqlFailure* failure = sql_failure();
+        if (failure && failure->is_pool_timeout())
+            return CommandError{ErrorCode::busy, std::string(kPoolBusyMessage), true};
+        std::optional<std::string> code;
+        if (failure && failure->is_engine_error()) code = failure->result_code();
+        const bool retryable = is_retryable_sqlite_code(code);
+        // A fresh reference per conversion, so the user can quote it and it is found in no other record.
+        std::string message = "Vantarel could not complete the database operation. Step: database_operation. "
+                              "SQLite code: " +
+                              code.value_or("unknown") + ". Reference: " + new_correlation_id() + ".";
+        return CommandError{ErrorCode::database, std::move(message), retryable};
+    }
+    case TextForm::DetailInMessageAndLog:
+        return CommandError{r.code, std::string(r.message) + (detail() ? *detail() : std::string()), r.retryable};
+    case TextForm::StorageRecord:
+        if (const auto* s = storage_io()) return CommandError{ErrorCode::io, s->user_message(), s->retryable};
+        if (const auto* s = storage_database()) {
+            std::string message = s->retryable ? "Vantarel could not finish the database write because SQLite "
+                                                 "remained temporarily locked after bounded retries."
+                                               : "Vantarel could not finish the database write.";
+            message += " Step: ";
+            message += s->phase;
+            message += ". SQLite code: " + s->sqlite_code.value_or("unknown") + ". Reference: " + s->correlation_id +
+                       ".";
+            return CommandError{ErrorCode::database, std::move(message), s->retryable};
+        }
+        break;
+    case TextForm::Fixed:
+    case TextForm::DetailInLog: break;
+    }
+    return fixed_record(kind_);
+}
+
+CommandError CoreError::to_command_error() && {
+    if (kind_ != ErrorKind::LocalAccessTemporarilyUnavailable) {
+        if (ErrorLog* log = installed_error_log()) log->error_event("core_error", *this);
+    }
+    CommandError record = build_record();
+    payload_ = std::monostate{};
+    return record;
+}
+
+CommandError normalize_native_error(std::string_view context, std::string_view opener_failure_debug,
+                                    CoreError chosen) {
+    if (ErrorLog* log = installed_error_log()) {
+        log->error_message(context, "A native operation failed before Vantarel normalized the user-facing error.",
+                           "source_error=" + std::string(opener_failure_debug));
+    }
+    return std::move(chosen).to_command_error();
+}
+
+}  // namespace vantarel

@@ -1,0 +1,24 @@
+#pragma once
+// Where errors are written. The diagnostics module installs its log here once the service exists;
+// until then (and in programs without diagnostics) nothing is written. Logging never fails a caller.
+
+#include <string_view>
+
+namespace vantarel {
+
+class CoreError;
+
+class ErrorLog {
+public:
+    virtual ~ErrorLog() = default;
+    // One ERROR record: the error's log text, its debug form and causes, and a backtrace.
+    virtual void error_event(std::string_view context, const CoreError& error) = 0;
+    // One ERROR record with a given message and details, and a backtrace.
+    virtual void error_message(std::string_view context, std::string_view message, std::string_view details) = 0;
+};
+
+// Set once: later calls leave the first log in place. The log must outlive the process's use of it.
+void install_error_log(ErrorLog* log);
+ErrorLog* installed_error_log();
+
+}  // namespace vantarel

@@ -1,0 +1,36 @@
+#pragma once
+// Unrecoverable internal failures. fatal() hands the failure to the installed handler chain (the
+// diagnostics recorder puts itself in front once the log exists) and then ends the process with exit
+// status 101. The default handler writes the failure to the error output.
+
+#include <cstdint>
+#include <optional>
+#include <source_location>
+#include <string_view>
+
+namespace vantarel {
+
+inline constexpr int kFatalExitStatus = 101;
+
+struct FailureInfo {
+    std::optional<std::string_view> message;  // none when the failure carried no text
+    std::string_view file;                    // empty when the place is unknown
+    std::uint32_t line = 0;
+    std::uint32_t column = 0;
+};
+
+using FailureHandler = void (*)(const FailureInfo&);
+
+// Writes the failure to standard error and ends the process with status 101.
+[[noreturn]] void default_failure_handler(const FailureInfo& info);
+
+// Installs `handler` and returns the one it replaced. A null handler restores the default.
+FailureHandler replace_failure_handler(FailureHandler handler);
+FailureHandler current_failure_handler();
+
+// Runs the handler chain; if a handler returns, the process still ends with status 101.
+[[noreturn]] void raise_failure(const FailureInfo& info);
+
+[[noreturn]] void fatal(std::string_view message, std::source_location where = std::source_location::current());
+
+}  // namespace vantarel

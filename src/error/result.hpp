@@ -1,0 +1,12 @@
+#pragma once
+// The return type of every fallible operation in the core.
+
+#include "error/core_error.hpp"
+#include "util/expected.hpp"
+
+namespace vantarel {
+
+template <class T>
+using Result = Expected<T, CoreError>;
+
+}  // namespace vantarel

@@ -1,0 +1,196 @@
+// The process-wide log: what the logging functions, the error conversion and the failure recorder
+// write through it. The handle is set once per process, so these tests share one service and clear its
+// files before each test; failure-recorder tests run in forked children.
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <map>
+#include <thread>
+#include <stdexcept>
+
+#include "diagnostics/failure_recorder.hpp"
+#include "diagnostics/service.hpp"
+#include "error/core_error.hpp"
+#include "error/fatal.hpp"
+#include "json/parse.hpp"
+#include "test_support.hpp"
+
+namespace vantarel::diagnostics {
+namespace {
+
+using testing::read_lines;
+
+struct ParsedLine {
+    std::map<std::string, std::string> members;
+    bool valid = false;
+};
+
+ParsedLine parse_line(const std::string& line) {
+    ParsedLine parsed;
+    auto doc = json::parse(line);
+    if (!doc) return parsed;
+    parsed.valid = true;
+    for (const auto& m : doc->root().as_object()) parsed.members[std::string(m.name)] = std::string(m.value.as_string());
+    return parsed;
+}
+
+class ProcessLogTest : public ::testing::Test {
+protected:
+    static DiagnosticsService& service() {
+        static testing::TempDir* dir = new testing::TempDir;  // kept for the whole run
+        static std::shared_ptr<DiagnosticsService> shared = [] {
+            auto s = std::make_shared<DiagnosticsService>(
+                dir->path() / "data", PortableLocation{dir->path() / "ws" / ".vantarel", "device-1"});
+            set_process_diagnostics(s);
+            return s;
+        }();
+        return *shared;
+    }
+    void SetUp() override {
+        std::filesystem::remove_all(service().local_paths().folder);
+        std::filesystem::remove_all(service().portable_paths()->folder);
+    }
+    std::vector<ParsedLine> local() const {
+        std::vector<ParsedLine> out;
+        for (const auto& l : read_lines(service().local_paths().current)) out.push_back(parse_line(l));
+        return out;
+    }
+    std::vector<std::string> portable_raw() const { return read_lines(service().portable_paths()->current); }
+};
+
+TEST_F(ProcessLogTest, SecondServiceDoesNotReplaceTheFirst) {
+    service();
+    testing::TempDir other;
+    set_process_diagnostics(std::make_shared<DiagnosticsService>(other.path(), std::nullopt));
+    EXPECT_EQ(process_diagnostics().get(), &service());
+}
+
+TEST_F(ProcessLogTest, SessionStartRecord) {
+    record_session_start();
+    const auto lines = local();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].members.at("level"), "INFO");
+    EXPECT_EQ(lines[0].members.at("origin"), kCoreOrigin);
+    EXPECT_EQ(lines[0].members.at("context"), "application_start");
+    EXPECT_EQ(lines[0].members.at("message"), "Vantarel diagnostic session started.");
+    EXPECT_EQ(lines[0].members.at("details"), "app_version=0.1.207");
+    EXPECT_EQ(lines[0].members.count("backtrace"), 0u);
+}
+
+TEST_F(ProcessLogTest, ConversionWritesTheErrorWithItsCausesAndABacktrace) {
+    const auto record = CoreError::io(IoError::from_errno(ENOENT)).to_command_error();
+    EXPECT_EQ(record.message, "The registered source is currently unavailable.");
+    const auto lines = local();
+    ASSERT_EQ(lines.size(), 1u);
+    const auto& m = lines[0].members;
+    EXPECT_EQ(m.at("level"), "ERROR");
+    EXPECT_EQ(m.at("context"), "core_error");
+    EXPECT_EQ(m.at("message"), "filesystem metadata could not be read");
+    EXPECT_EQ(m.at("details"),
+              "debug=Io(Os { code: 2, kind: NotFound, message: \"No such file or directory\" })\n"
+              "source[1]=No such file or directory (os error 2)\n"
+              "source_debug[1]=Os { code: 2, kind: NotFound, message: \"No such file or directory\" }");
+    EXPECT_FALSE(m.at("backtrace").empty());
+    // The shared copy has no backtrace and flattens the details.
+    const auto shared = portable_raw();
+    ASSERT_EQ(shared.size(), 1u);
+    EXPECT_EQ(shared[0].find("backtrace"), std::string::npos);
+    EXPECT_NE(shared[0].find(R"("safeDetails":"debug=Io(Os { code: 2,)"), std::string::npos) << shared[0];
+    EXPECT_NE(shared[0].find(R"("deviceId":"device-1")"), std::string::npos);
+}
+
+TEST_F(ProcessLogTest, QuietBusyKindWritesNothing) {
+    (void)CoreError(ErrorKind::LocalAccessTemporarilyUnavailable).to_command_error();
+    EXPECT_TRUE(local().empty());
+}
+
+TEST_F(ProcessLogTest, SecretsInErrorDetailsStayOutOfTheSharedCopy) {
+    record_error_message("open_document_link", "request to https://me:pw@host.example/p?token=1 failed",
+                         "password: hunter2 at /home/me/x");
+    const auto shared = portable_raw();
+    ASSERT_EQ(shared.size(), 1u);
+    EXPECT_EQ(shared[0].find("hunter2"), std::string::npos);
+    EXPECT_EQ(shared[0].find("pw@"), std::string::npos);
+    EXPECT_EQ(shared[0].find("/home/me"), std::string::npos);
+    EXPECT_NE(shared[0].find("https://host.example/[redacted]"), std::string::npos);
+    // The private copy keeps everything.
+    EXPECT_EQ(local()[0].members.at("details"), "password: hunter2 at /home/me/x");
+}
+
+TEST_F(ProcessLogTest, InfoEventHasNoBacktraceAndIsNotCut) {
+    record_info_event("storage.active_layout", std::string(9000, 'i'), "workspace_id=w");
+    const auto lines = local();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].members.at("message").size(), 9000u);
+    EXPECT_EQ(lines[0].members.count("backtrace"), 0u);
+}
+
+using FailureRecorderDeathTest = ProcessLogTest;
+
+TEST_F(FailureRecorderDeathTest, FatalIsRecordedThenEndsWithStatus101) {
+    service();
+    EXPECT_EXIT(
+        {
+            install_failure_recorder();
+            install_failure_recorder();  // the second call changes nothing
+            fatal("the room grid lost its walls");
+        },
+        ::testing::ExitedWithCode(101), "the room grid lost its walls");
+    const auto lines = local();
+    ASSERT_EQ(lines.size(), 1u);  // one recorder, one record
+    const auto& m = lines[0].members;
+    EXPECT_EQ(m.at("origin"), kFailureOrigin);
+    EXPECT_EQ(m.at("context"), kFailureContext);
+    EXPECT_EQ(m.at("message"), "the room grid lost its walls");
+    EXPECT_EQ(m.at("details").rfind("location=", 0), 0u);
+    EXPECT_NE(m.at("details").find("process_log_test.cpp:"), std::string::npos);
+    EXPECT_FALSE(m.at("backtrace").empty());
+}
+
+TEST_F(FailureRecorderDeathTest, UncaughtExceptionIsRecorded) {
+    service();
+    EXPECT_EXIT(
+        {
+            install_failure_recorder();
+            std::thread([] { throw std::runtime_error("worker gave up"); }).join();
+        },
+        ::testing::ExitedWithCode(101), "worker gave up");
+    const auto lines = local();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].members.at("message"), "uncaught exception: worker gave up");
+    EXPECT_EQ(lines[0].members.at("details"), "location=unknown");
+}
+
+TEST_F(FailureRecorderDeathTest, FailureWithoutTextGetsTheFixedText) {
+    service();
+    EXPECT_EXIT(
+        {
+            install_failure_recorder();
+            std::terminate();
+        },
+        ::testing::ExitedWithCode(101), "");
+    const auto lines = local();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].members.at("message"), kFailureWithoutText);
+}
+
+TEST_F(FailureRecorderDeathTest, FatalSignalIsRecorded) {
+    service();
+    EXPECT_EXIT(
+        {
+            install_failure_recorder();
+            std::raise(SIGILL);
+        },
+        ::testing::ExitedWithCode(101), "SIGILL");
+    const auto lines = local();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].members.at("message").find("SIGILL"), std::string::npos);
+}
+
+TEST_F(FailureRecorderDeathTest, WithoutTheRecorderTheDefaultHandlingStillEnds101) {
+    EXPECT_EXIT(fatal("before the log exists"), ::testing::ExitedWithCode(101), "before the log exists");
+}
+
+}  // namespace
+}  // namespace vantarel::diagnostics

@@ -1,0 +1,680 @@
+// Every kind against the user record and log text it must produce, word for word.
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <map>
+#include <regex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "error/core_error.hpp"
+#include "error/error_log.hpp"
+#include "json/codec.hpp"
+
+namespace vantarel {
+namespace {
+
+using records::CommandError;
+using records::ErrorCode;
+
+// Records what conversions write to the log, in place of the diagnostics module.
+struct RecordingLog final : ErrorLog {
+    struct Entry {
+        std::string context, message, details;
+    };
+    std::vector<Entry> entries;
+    void error_event(std::string_view context, const CoreError& error) override {
+        entries.push_back({std::string(context), error.log_text(), error.debug_form()});
+    }
+    void error_message(std::string_view context, std::string_view message, std::string_view details) override {
+        entries.push_back({std::string(context), std::string(message), std::string(details)});
+    }
+};
+
+RecordingLog& recording_log() {
+    static RecordingLog* log = [] {
+        auto* l = new RecordingLog;
+        install_error_log(l);
+        return l;
+    }();
+    return *log;
+}
+
+struct FixedKind {
+    ErrorKind kind;
+    ErrorCode code;
+    bool retryable;
+    const char* message;   // "{detail}" marks where the detail goes
+    const char* log_text;
+};
+
+const FixedKind kFixedKinds[] = {
+    {ErrorKind::Migration, ErrorCode::database, true,
+     "The local storage could not be updated.",
+     "database migration failed"},
+    {ErrorKind::Io, ErrorCode::io, true,
+     "The registered source is currently unavailable.",
+     "filesystem metadata could not be read"},
+    {ErrorKind::InvalidFolder, ErrorCode::validation, false,
+     "Choose an existing, readable folder.",
+     "the selected path is not a readable directory"},
+    {ErrorKind::InvalidFile, ErrorCode::validation, false,
+     "Choose an existing, readable file.",
+     "the selected path is not a readable file"},
+    {ErrorKind::InvalidExternalDrop, ErrorCode::validation, false,
+     "Drag one folder or one file at a time from Windows Explorer.",
+     "the external drop must contain exactly one file or directory"},
+    {ErrorKind::ExternalDropExpired, ErrorCode::validation, false,
+     "This drag action expired. Drag the folder or file again.",
+     "the external drop token is missing or expired"},
+    {ErrorKind::ExternalDropUnavailable, ErrorCode::unsupported, false,
+     "Dragging from Windows Explorer is not available in this window.",
+     "the native external drop bridge is unavailable"},
+    {ErrorKind::PermissionDenied, ErrorCode::permission_denied, false,
+     "Vantarel cannot read this source.",
+     "the selected directory cannot be read"},
+    {ErrorKind::DuplicateFolder, ErrorCode::conflict, false,
+     "This folder is already in Vantarel.",
+     "this directory is already registered"},
+    {ErrorKind::DuplicateFile, ErrorCode::conflict, false,
+     "This file is already in Vantarel.",
+     "this file is already registered"},
+    {ErrorKind::NotFound, ErrorCode::not_found, false,
+     "This object no longer exists.",
+     "the requested box does not exist"},
+    {ErrorKind::PlanElementNotFound, ErrorCode::not_found, false,
+     "This floor-plan element no longer exists.",
+     "the requested floor-plan element does not exist"},
+    {ErrorKind::EntryMissing, ErrorCode::not_found, true,
+     "This item no longer exists. Refresh the folder view.",
+     "the requested folder entry does not exist"},
+    {ErrorKind::InvalidEntry, ErrorCode::validation, false,
+     "This folder location is no longer valid. Open the box again.",
+     "the requested folder entry is invalid"},
+    {ErrorKind::EntryOutsideSource, ErrorCode::permission_denied, false,
+     "This item is outside the registered folder and will not be opened.",
+     "the requested folder entry is outside the registered source"},
+    {ErrorKind::ReadOnlySource, ErrorCode::permission_denied, false,
+     "This box is read-only. Management actions are only available in the active Vantarel workspace.",
+     "the requested source is read-only"},
+    {ErrorKind::InvalidManagedName, ErrorCode::validation, false,
+     "Use a valid Windows name without paths, reserved names, or trailing periods.",
+     "the managed entry name is invalid"},
+    {ErrorKind::UnsupportedManagedArchive, ErrorCode::unsupported, false,
+     "Only a .zip file can be extracted to a managed box.",
+     "the selected managed archive type is not supported"},
+    {ErrorKind::InvalidManagedArchive, ErrorCode::validation, false,
+     "This ZIP is damaged or contains an unsafe path, link, duplicate, or unsupported entry.",
+     "the selected managed archive is invalid or unsafe"},
+    {ErrorKind::ManagedArchiveCreateFailed, ErrorCode::io, true,
+     "Vantarel could not safely create the ZIP. The incomplete archive was removed.",
+     "the managed ZIP could not be created safely"},
+    {ErrorKind::ManagedArchiveSourceRequired, ErrorCode::validation, false,
+     "Create a ZIP only from an available managed folder box inside the active Vantarel workspace.",
+     "a managed directory is required to create a ZIP"},
+    {ErrorKind::ManagedFileTooLarge, ErrorCode::validation, false,
+     "A new simple file may be at most 256 KiB.",
+     "the managed file is too large"},
+    {ErrorKind::ManagedDestinationExists, ErrorCode::conflict, false,
+     "An item with this name already exists at the destination.",
+     "the managed destination already exists"},
+    {ErrorKind::ManagedLinkBlocked, ErrorCode::permission_denied, false,
+     "The write action was stopped because the final path is not safely inside the active Vantarel workspace.",
+     "a symlink or junction blocks this managed operation"},
+    {ErrorKind::ManagedRootMismatch, ErrorCode::permission_denied, false,
+     "The write action was stopped because the final path is not safely inside the active Vantarel workspace.",
+     "the managed root does not match the configured root"},
+    {ErrorKind::InvalidManagedMove, ErrorCode::validation, false,
+     "A folder cannot be moved into itself or one of its subfolders.",
+     "the managed entry cannot be moved into itself"},
+    {ErrorKind::ManagedRootProtected, ErrorCode::permission_denied, false,
+     "The active Vantarel workspace root itself cannot be renamed, copied, moved, or deleted.",
+     "the managed root itself cannot be changed"},
+    {ErrorKind::InvalidManagedSelection, ErrorCode::validation, false,
+     "Select only current managed files or folders without overlapping parent and child items.",
+     "the managed selection is invalid"},
+    {ErrorKind::ManagedOperationTooLarge, ErrorCode::unsupported, false,
+     "This folder tree exceeds Vantarel's safe limit of 100,000 entries or 64 GiB for one operation.",
+     "the managed operation exceeds the safe tree limits"},
+    {ErrorKind::ManagedRollbackUnsafe, ErrorCode::conflict, false,
+     "The new managed item changed in the meantime and was therefore not removed.",
+     "a newly created managed file changed before rollback"},
+    {ErrorKind::RevisionConflict, ErrorCode::conflict, true,
+     "This item changed in the meantime. Try again.",
+     "the requested object was changed by another operation"},
+    {ErrorKind::InvalidPosition, ErrorCode::validation, false,
+     "This position is outside the room grid.",
+     "the requested grid position is outside the room"},
+    {ErrorKind::PositionOccupied, ErrorCode::conflict, true,
+     "An object already occupies this position.",
+     "the requested grid position is occupied"},
+    {ErrorKind::PlanElementOccupied, ErrorCode::conflict, false,
+     "A floor-plan element already occupies this grid position.",
+     "a floor-plan element already occupies this grid edge or point"},
+    {ErrorKind::PlanIntersectsBox, ErrorCode::conflict, false,
+     "This wall or door intersects an object. Move the object first.",
+     "the wall or door would intersect an existing box"},
+    {ErrorKind::InvalidSupport, ErrorCode::validation, false,
+     "This object would float or overhang.",
+     "the requested box placement is not fully supported"},
+    {ErrorKind::BoxSupportsOthers, ErrorCode::conflict, false,
+     "Move the objects stacked on top of this one first.",
+     "the requested box supports another box"},
+    {ErrorKind::InvalidCabinetPlacement, ErrorCode::conflict, false,
+     "The storage box or cabinet needs a clear floor area and cannot cross a wall.",
+     "the cabinet placement is invalid or obstructed"},
+    {ErrorKind::CabinetOccupied, ErrorCode::conflict, false,
+     "Empty this storage box or cabinet before removing it.",
+     "the cabinet still contains boxes"},
+    {ErrorKind::InvalidCleanupSelection, ErrorCode::validation, false,
+     "Select only loose floor objects without anything stacked on top.",
+     "the cleanup selection is invalid"},
+    {ErrorKind::InvalidPlanClearSelection, ErrorCode::conflict, true,
+     "The floor plan changed before it could be cleared. Refresh the map and try again.",
+     "the floor-plan clear selection is invalid"},
+    {ErrorKind::InvalidRelationSelection, ErrorCode::validation, false,
+     "Too many visible objects were requested for folder relations.",
+     "the source relation selection is invalid"},
+    {ErrorKind::CleanupCapacityExceeded, ErrorCode::validation, false,
+     "The selected objects do not fit in this new box or cabinet.",
+     "the selected objects do not fit in this storage container"},
+    {ErrorKind::CleanupSpaceUnavailable, ErrorCode::conflict, false,
+     "There is no safe clear floor area for the new box or cabinet.",
+     "there is no safe position for the new storage container"},
+    {ErrorKind::LightLimitReached, ErrorCode::conflict, false,
+     "This world already has the maximum of 14 ceiling lights.",
+     "this world already has the maximum number of lights"},
+    {ErrorKind::StackTooHigh, ErrorCode::validation, false,
+     "This stack does not fit under the ceiling.",
+     "the requested stack is too high"},
+    {ErrorKind::RoomFull, ErrorCode::conflict, false,
+     "There are no free grid positions left in this room.",
+     "the room has no free grid positions"},
+    {ErrorKind::UnpackSpaceUnavailable, ErrorCode::conflict, false,
+     "The entire direct layer does not fit in free positions in the 3D world. The original box remains intact.",
+     "the complete direct layer cannot be placed safely"},
+    {ErrorKind::NothingToUnpack, ErrorCode::validation, false,
+     "This box has no direct folders or regular files that can be unpacked safely.",
+     "the box has no direct entries that can be unpacked safely"},
+    {ErrorKind::InvalidName, ErrorCode::validation, false,
+     "A name must contain between 1 and 80 visible characters.",
+     "the box name is invalid"},
+    {ErrorKind::InvalidWorldName, ErrorCode::validation, false,
+     "Give the world a name containing between 1 and 80 visible characters.",
+     "the world name is invalid"},
+    {ErrorKind::InvalidWorldSize, ErrorCode::validation, false,
+     "Choose a world width and depth between 10 and 200 metres.",
+     "the world dimensions are invalid"},
+    {ErrorKind::WorldLoadTooLarge, ErrorCode::unsupported, false,
+     "This world is too large to load safely. Choose another world or restore a smaller backup.",
+     "the world exceeds the safe local load limit"},
+    {ErrorKind::FolderWorldTooLarge, ErrorCode::unsupported, false,
+     "This folder has too many directly visible items to build safely as one Vantarel world.",
+     "the selected folder has too many direct items for one safe world"},
+    {ErrorKind::FolderWorldChanged, ErrorCode::conflict, true,
+     "This folder changed while Vantarel was building the world. Choose it again and retry.",
+     "the selected folder changed while its world was being built"},
+    {ErrorKind::InvalidWorldPassword, ErrorCode::permission_denied, false,
+     "The world password is incorrect.",
+     "the world password is invalid"},
+    {ErrorKind::InvalidWorldPasswordSettings, ErrorCode::validation, false,
+     "Use a world password containing between 8 and 128 characters.",
+     "the new world password settings are invalid"},
+    {ErrorKind::WorldPasswordRequired, ErrorCode::permission_denied, false,
+     "Enter the password to open this world.",
+     "this world requires a password"},
+    {ErrorKind::LastWorldCannotBeDeleted, ErrorCode::conflict, false,
+     "Create another world before deleting this one.",
+     "the final world cannot be deleted"},
+    {ErrorKind::InvalidPortalTarget, ErrorCode::validation, false,
+     "Choose another existing world as the portal destination.",
+     "the portal destination is invalid"},
+    {ErrorKind::InvalidInternetWorldUrl, ErrorCode::validation, false,
+     "Use a public HTTPS internet-world URL without credentials, a fragment, localhost, or an IP-literal host.",
+     "the internet-world URL is invalid"},
+    {ErrorKind::InternetWorldHostBlocked, ErrorCode::permission_denied, false,
+     "Vantarel blocked this internet-world host because it is not publicly routable.",
+     "the internet-world host is not public"},
+    {ErrorKind::InternetWorldNetwork, ErrorCode::io, true,
+     "Vantarel could not securely download this internet world.",
+     "the internet world could not be downloaded"},
+    {ErrorKind::InternetWorldLoadCancelled, ErrorCode::validation, false,
+     "The internet-world transition was cancelled.",
+     "the internet-world load was cancelled"},
+    {ErrorKind::InternetWorldCleanup, ErrorCode::io, true,
+     "Vantarel could not remove all temporary internet-world data. Close active media and try leaving again.",
+     "the internet-world session could not be removed"},
+    {ErrorKind::InternetWorldSessionExpired, ErrorCode::not_found, false,
+     "This temporary internet-world session is no longer active.",
+     "the internet-world session is missing or expired"},
+    {ErrorKind::InvalidInternetWorldContent, ErrorCode::validation, false,
+     "This internet-world content item is invalid or no longer belongs to the active object.",
+     "the internet-world content item is invalid"},
+    {ErrorKind::InternetWorldDownloadFailed, ErrorCode::io, true,
+     "Vantarel could not save this download at the selected destination.",
+     "the internet-world download could not be saved"},
+    {ErrorKind::LocalAccessBlockedByInternetWorld, ErrorCode::permission_denied, false,
+     "Local Vantarel data and native actions are unavailable while an internet world is active.",
+     "local access is blocked while an internet world is active"},
+    {ErrorKind::LocalAccessTemporarilyUnavailable, ErrorCode::busy, true,
+     "Vantarel is briefly finishing trusted local workspace maintenance.",
+     "local access is temporarily busy with trusted maintenance"},
+    {ErrorKind::InvalidColor, ErrorCode::validation, false,
+     "Use a color in the format #RRGGBB.",
+     "the box color is invalid"},
+    {ErrorKind::DoorNeedsAdjacentWall, ErrorCode::validation, false,
+     "A door requires two adjacent wall sections.",
+     "the selected wall cannot become a two-cell door"},
+    {ErrorKind::InvalidWindow, ErrorCode::validation, false,
+     "Only an individual wall section can be converted into a window.",
+     "the requested floor-plan element cannot become a window"},
+    {ErrorKind::InvalidPlanMove, ErrorCode::validation, false,
+     "Only doors and windows can be moved on the floor plan.",
+     "the requested floor-plan element cannot be moved"},
+    {ErrorKind::InvalidDoor, ErrorCode::validation, false,
+     "This item is not a door.",
+     "the requested floor-plan element is not a door"},
+    {ErrorKind::InvalidDoorSettings, ErrorCode::validation, false,
+     "Check the room name, question, code, and unlock time.",
+     "the door label or lock settings are invalid"},
+    {ErrorKind::InvalidPreferences, ErrorCode::validation, false,
+     "Check the brightness, location name, and coordinates.",
+     "the lighting or location preferences are invalid"},
+    {ErrorKind::InvalidPoster, ErrorCode::validation, false,
+     "Check the poster title and shortcut target. Websites must use http:// or https://.",
+     "the wall poster settings are invalid"},
+    {ErrorKind::PosterNotFound, ErrorCode::not_found, false,
+     "This wall poster no longer exists.",
+     "the requested wall poster does not exist"},
+    {ErrorKind::WallHasSourcePoster, ErrorCode::conflict, false,
+     "Drag the folder or file shortcut back into the world before changing this wall.",
+     "the wall contains a source shortcut that must be restored first"},
+    {ErrorKind::LaunchFailed, ErrorCode::io, false,
+     "The operating system could not launch this shortcut.",
+     "the operating system could not launch the wall poster target"},
+    {ErrorKind::TerminalUnavailable, ErrorCode::unsupported, false,
+     "PowerShell 7 and Windows PowerShell are not available on this computer.",
+     "PowerShell is unavailable on this Windows installation"},
+    {ErrorKind::TerminalStartFailed, ErrorCode::io, true,
+     "Vantarel could not start the PowerShell terminal.",
+     "the PowerShell pseudo-terminal could not be started"},
+    {ErrorKind::TerminalSessionExpired, ErrorCode::not_found, false,
+     "This temporary terminal session has ended. Restart it to continue.",
+     "the terminal session is missing or has ended"},
+    {ErrorKind::InvalidTerminalRequest, ErrorCode::validation, false,
+     "The terminal input or requested terminal size is invalid.",
+     "the terminal input or dimensions are invalid"},
+    {ErrorKind::TerminalIo, ErrorCode::io, true,
+     "The PowerShell terminal stopped responding.",
+     "the terminal pseudo-terminal could not be read, written, or resized"},
+    {ErrorKind::TerminalCapacityReached, ErrorCode::conflict, false,
+     "Four terminals are already running. Stop one before starting another.",
+     "four terminal processes are already running"},
+    {ErrorKind::WorkspaceItemLimitReached, ErrorCode::conflict, false,
+     "The open-item limit has been reached. Close an item in Open items before opening another.",
+     "the workspace session has reached its logical item limit"},
+    {ErrorKind::InvalidWorkspaceItem, ErrorCode::validation, false,
+     "This workspace item contains invalid or unsupported session state.",
+     "the workspace item state is invalid"},
+    {ErrorKind::WorkspaceRecoveryDraftTooLarge, ErrorCode::unsupported, false,
+     "This recovery draft exceeds the 1 MiB safety limit.",
+     "the workspace recovery draft exceeds a safe limit"},
+    {ErrorKind::WorkspaceRecoveryCapacityReached, ErrorCode::conflict, false,
+     "Workspace recovery storage has reached its 16 MiB safety limit.",
+     "workspace recovery storage has reached its safe capacity"},
+    {ErrorKind::NativeAppPortalUnavailable, ErrorCode::unsupported, false,
+     "The Native App Portal is available only in the Windows desktop application.",
+     "the native app portal is available only on Windows"},
+    {ErrorKind::NativeAppPortalStartFailed, ErrorCode::io, true,
+     "Vantarel could not start this Windows program.",
+     "the Windows program could not be started for the native app portal"},
+    {ErrorKind::NativeAppPortalSessionExpired, ErrorCode::not_found, false,
+     "This temporary Native App Portal session has ended.",
+     "the native app portal session is missing or has ended"},
+    {ErrorKind::NativeAppPortalControlFailed, ErrorCode::permission_denied, false,
+     "Windows did not allow Vantarel to control this program window safely. The program remains a normal separate window.",
+     "the native app portal window could not be controlled safely"},
+    {ErrorKind::InvalidNativeAppPortalBounds, ErrorCode::validation, false,
+     "The Native App Portal does not have a usable docking area.",
+     "the native app portal docking bounds are invalid"},
+    {ErrorKind::InvalidDocumentLink, ErrorCode::validation, false,
+     "Only complete http:// and https:// document links can be opened.",
+     "the document link is invalid or unsupported"},
+    {ErrorKind::MasterPasswordNotConfigured, ErrorCode::validation, false,
+     "Configure a master password in Settings first.",
+     "a master password has not been configured"},
+    {ErrorKind::InvalidMasterPassword, ErrorCode::permission_denied, false,
+     "The master password is incorrect.",
+     "the supplied master password is incorrect"},
+    {ErrorKind::DoorLockNotFound, ErrorCode::not_found, false,
+     "This door does not have a lock.",
+     "the requested door has no lock"},
+    {ErrorKind::Crypto, ErrorCode::unsupported, false,
+     "The local security data could not be processed securely.",
+     "cryptographic operation failed"},
+    {ErrorKind::CorruptPath, ErrorCode::unsupported, false,
+     "The local Vantarel data cannot be read safely.",
+     "stored path metadata is invalid"},
+    {ErrorKind::SourceUnavailable, ErrorCode::io, true,
+     "The registered source is currently unavailable.",
+     "the registered folder is currently unavailable"},
+    {ErrorKind::SourceMissing, ErrorCode::source_missing, false,
+     "The registered source no longer exists at this location.",
+     "the registered folder no longer exists"},
+    {ErrorKind::SourceChanged, ErrorCode::source_missing, false,
+     "The source at this location is no longer the same.",
+     "the folder at the registered path is no longer the same folder"},
+    {ErrorKind::InvalidSourceRelink, ErrorCode::conflict, false,
+     "This replacement has different Vantarel authority and was not linked.",
+     "the replacement source conflicts with existing Vantarel authority"},
+    {ErrorKind::OpenFailed, ErrorCode::io, true,
+     "Windows Explorer could not open the folder.",
+     "the operating system could not open the folder"},
+    {ErrorKind::OpenFileFailed, ErrorCode::io, true,
+     "Windows could not open the file with its default program.",
+     "the operating system could not open the file"},
+    {ErrorKind::ClipboardUnavailable, ErrorCode::io, true,
+     "Vantarel could not copy the full path to the Windows clipboard.",
+     "the full path could not be copied to the Windows clipboard"},
+    {ErrorKind::UnsupportedTextDocument, ErrorCode::unsupported_text_document, false,
+     "This file type opens with its default Windows program.",
+     "this file type cannot be read as a text document"},
+    {ErrorKind::TextDocumentTooLarge, ErrorCode::text_document_too_large, false,
+     "This text document is larger than 1 MiB and cannot be read safely in the 3D world.",
+     "the text document is too large to read in the 3D world"},
+    {ErrorKind::UnsupportedTextEncoding, ErrorCode::unsupported_text_document, false,
+     "This file cannot be decoded as text and opens with its default Windows program.",
+     "the text document encoding is not supported"},
+    {ErrorKind::TextDocumentEditSessionExpired, ErrorCode::not_found, false,
+     "This text-editing session expired. Close and reopen the document before saving.",
+     "the text document edit session is missing or expired"},
+    {ErrorKind::TextDocumentSaveConflict, ErrorCode::conflict, false,
+     "This file changed outside Vantarel after you opened it. Your draft was not saved; close and reopen the document to load the current file.",
+     "the text document changed after the edit session opened"},
+    {ErrorKind::InvalidTextDocumentContent, ErrorCode::validation, false,
+     "The document contains a null character and cannot be saved as text.",
+     "the replacement text document content is invalid"},
+    {ErrorKind::UnsupportedWallMedia, ErrorCode::unsupported, false,
+     "This file cannot be displayed safely inside Vantarel. Open it with its default Windows program instead.",
+     "this source type cannot be displayed as wall media"},
+    {ErrorKind::UnsafeLocalMedia, ErrorCode::permission_denied, false,
+     "Vantarel stopped this local media because the source changed or is no longer a safe regular file.",
+     "the local wall-media source is no longer safe to read"},
+    {ErrorKind::LocalMediaExpired, ErrorCode::not_found, true,
+     "This temporary local-media session expired. Open the document or poster again.",
+     "the local wall-media session is missing or expired"},
+    {ErrorKind::InvalidWorldPackage, ErrorCode::validation, false,
+     "Choose a valid .vantarel ZIP or standalone world.json. Vantarel could not identify a more specific manifest error.",
+     "the world package is invalid or unsupported"},
+    {ErrorKind::InvalidWorldPackageDetail, ErrorCode::validation, false,
+     "This world package is invalid: {detail}",
+     "the world package is invalid: {detail}"},
+    {ErrorKind::WorldPackageTooLarge, ErrorCode::unsupported, false,
+     "This world package exceeds Vantarel's safe content limits.",
+     "the world package exceeds the safe size limits"},
+    {ErrorKind::WorldPackageTooLargeDetail, ErrorCode::unsupported, false,
+     "This world package exceeds a safe limit: {detail}",
+     "the world package exceeds a safe limit: {detail}"},
+    {ErrorKind::UnsafeWorldPackage, ErrorCode::permission_denied, false,
+     "Vantarel rejected an unsafe path, link, or conflicting item in this world package.",
+     "the world package contains an unsafe entry or source link"},
+    {ErrorKind::UnsafeWorldPackageDetail, ErrorCode::permission_denied, false,
+     "Vantarel rejected unsafe package data: {detail}",
+     "the world package contains unsafe data: {detail}"},
+    {ErrorKind::WorldPackageDestinationInsideSource, ErrorCode::conflict, false,
+     "Choose an export destination outside every source included in this package.",
+     "the export destination is inside a source included in the package"},
+    {ErrorKind::WorldPackageSourceChanged, ErrorCode::conflict, true,
+     "A source changed during export. No destination was replaced; try again when file activity has stopped.",
+     "a package source changed while it was being exported"},
+    {ErrorKind::WorldPackagePathConflict, ErrorCode::conflict, false,
+     "A package path conflicts with an existing item. No existing world was changed.",
+     "the package target conflicts with an existing temporary or destination item"},
+    {ErrorKind::CloudPlaceholderUnavailable, ErrorCode::io, true,
+     "This cloud item is not available locally. Choose Always keep on this device, wait for download, and try again.",
+     "the cloud item is not locally available"},
+    {ErrorKind::DatabaseInvariant, ErrorCode::database, false,
+     "The package passed file validation but could not be represented by the local database projection.",
+     "a validated value violates the local database projection: {detail}"},
+    {ErrorKind::ManagedRootRequired, ErrorCode::unsupported, false,
+     "Folders and files can only be imported into the active Vantarel workspace.",
+     "world package content requires the managed Vantarel root"},
+    {ErrorKind::InvalidWorkspaceMetadata, ErrorCode::validation, false,
+     "Workspace metadata is invalid. The last valid local world was kept.",
+     "the Vantarel workspace metadata is invalid"},
+    {ErrorKind::WorkspaceIdentityMismatch, ErrorCode::validation, false,
+     "The selected folder belongs to a different Vantarel workspace.",
+     "the Vantarel workspace identity does not match this database"},
+    {ErrorKind::WorkspaceUnavailable, ErrorCode::io, true,
+     "This workspace must be locally available and writable before Vantarel can use it.",
+     "the selected workspace folder is not locally readable and writable"},
+    {ErrorKind::WorkspaceInitializationConfirmationRequired, ErrorCode::validation, false,
+     "Confirm before initializing this non-empty folder as a Vantarel workspace.",
+     "this non-empty folder requires explicit workspace initialization confirmation"},
+    {ErrorKind::WorkspaceSelectionExpired, ErrorCode::not_found, true,
+     "Choose the workspace folder again.",
+     "the workspace folder selection is missing or expired"},
+    {ErrorKind::PortableWorkspaceLimitExceeded, ErrorCode::unsupported, false,
+     "Workspace metadata exceeds Vantarel's safe processing limits.",
+     "a portable workspace record exceeds a safe processing limit"},
+    {ErrorKind::PortableWorkspaceSequenceConflict, ErrorCode::conflict, false,
+     "Workspace metadata contains a conflicting device sequence. The local world was kept.",
+     "the same workspace device sequence contains different data"},
+    {ErrorKind::PortableWorkspaceDependencyPending, ErrorCode::conflict, true,
+     "This workspace change is waiting for an earlier synchronized change.",
+     "a portable workspace record is waiting for a causal dependency"},
+    {ErrorKind::UndoUnavailable, ErrorCode::validation, false,
+     "There is no completed Vantarel action to undo.",
+     "there is no completed Vantarel action to undo"},
+    {ErrorKind::UndoSnapshotTooLarge, ErrorCode::unsupported, false,
+     "The local Vantarel data is too large for the one-step undo snapshot.",
+     "the local Vantarel data is too large for the one-step undo snapshot"},
+    {ErrorKind::UndoRestoreFailed, ErrorCode::database, true,
+     "Vantarel could not restore the previous state safely. No undo history was consumed.",
+     "the previous Vantarel state could not be restored safely"},
+    {ErrorKind::UnsupportedSchema, ErrorCode::unsupported, false,
+     "The local Vantarel data cannot be read safely.",
+     "the database schema is newer than this application supports"},
+    {ErrorKind::CorruptData, ErrorCode::unsupported, false,
+     "The local Vantarel data cannot be read safely.",
+     "stored application data is invalid"},
+    {ErrorKind::WorldBackupsUnavailable, ErrorCode::database, false,
+     "Automatic world backups are unavailable for this session.",
+     "automatic world backups are unavailable"},
+};
+
+std::string fill(std::string text, const std::string& detail) {
+    const auto at = text.find("{detail}");
+    if (at != std::string::npos) text.replace(at, 8, detail);
+    return text;
+}
+
+CoreError make(ErrorKind kind, const std::string& detail) {
+    switch (kind) {
+    case ErrorKind::InvalidWorldPackageDetail: return CoreError::invalid_world_package(detail);
+    case ErrorKind::WorldPackageTooLargeDetail: return CoreError::world_package_too_large(detail);
+    case ErrorKind::UnsafeWorldPackageDetail: return CoreError::unsafe_world_package(detail);
+    case ErrorKind::DatabaseInvariant: return CoreError::database_invariant(detail);
+    case ErrorKind::Migration: return CoreError::migration(SqlFailure::layer("migration 7 failed"));
+    case ErrorKind::Io: return CoreError::io(IoError::from_errno(ENOENT));
+    default: return CoreError(kind);
+    }
+}
+
+TEST(CoreErrorKinds, EveryFixedKindMapsToItsRecordAndLogText) {
+    ASSERT_EQ(std::size(kFixedKinds) + 3, kErrorKindCount);  // + Database, StorageIo, StorageDatabase
+    const std::string detail = "chunk 3: \"x\"";
+    for (const FixedKind& row : kFixedKinds) {
+        SCOPED_TRACE(static_cast<int>(row.kind));
+        CoreError error = make(row.kind, detail);
+        EXPECT_EQ(error.log_text(), fill(row.log_text, detail));
+        // A fixed message never depends on data: the detail goes only where the message has a slot.
+        const CommandError expected{row.code, fill(row.message, detail), row.retryable};
+        EXPECT_EQ(std::move(error).to_command_error(), expected);
+    }
+}
+
+TEST(CoreErrorKinds, NamesFollowDeclarationOrder) {
+    EXPECT_EQ(CoreError(ErrorKind::Database).name(), "Database");
+    EXPECT_EQ(CoreError(ErrorKind::InvalidEntry).name(), "InvalidEntry");
+    EXPECT_EQ(CoreError(ErrorKind::WorldBackupsUnavailable).name(), "WorldBackupsUnavailable");
+    std::set<std::string> names;
+    for (std::size_t i = 0; i < kErrorKindCount; ++i)
+        names.insert(std::string(CoreError(static_cast<ErrorKind>(i)).name()));
+    EXPECT_EQ(names.size(), kErrorKindCount);
+}
+
+TEST(CoreErrorKinds, CodesOutsideTheCommonOnesComeOnlyFromTheirKinds) {
+    std::map<ErrorCode, std::set<ErrorKind>> by_code;
+    for (const FixedKind& row : kFixedKinds) by_code[row.code].insert(row.kind);
+    EXPECT_EQ(by_code[ErrorCode::busy], std::set<ErrorKind>{ErrorKind::LocalAccessTemporarilyUnavailable});
+    EXPECT_EQ(by_code[ErrorCode::source_missing], (std::set<ErrorKind>{ErrorKind::SourceMissing, ErrorKind::SourceChanged}));
+    EXPECT_EQ(by_code[ErrorCode::text_document_too_large], std::set<ErrorKind>{ErrorKind::TextDocumentTooLarge});
+}
+
+const std::regex kReference("[0-9a-f]{8}-[0-9a-f]{4}-7[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}");
+
+struct DatabaseCase {
+    const char* label;
+    SqlFailure failure;
+    std::string code_text;
+    bool retryable;
+};
+
+TEST(CoreErrorDatabase, EngineCodesDecideRetryAndMessage) {
+    const DatabaseCase cases[] = {
+        {"busy", SqlFailure::engine("5", "database is locked"), "5", true},
+        {"locked", SqlFailure::engine("6", "table is locked"), "6", true},
+        {"busy_snapshot", SqlFailure::engine("517", "x"), "517", true},
+        {"locked_sharedcache", SqlFailure::engine("262", "x"), "262", true},
+        {"constraint", SqlFailure::engine("19", "constraint failed"), "19", false},
+        {"unique", SqlFailure::engine("2067", "UNIQUE constraint failed"), "2067", false},
+        {"no code", SqlFailure::engine(std::nullopt, "x"), "unknown", false},
+        {"layer", SqlFailure::layer("row decoding failed"), "unknown", false},
+        {"plus sign", SqlFailure::engine("+5", "x"), "+5", true},
+        {"negative", SqlFailure::engine("-251", "x"), "-251", true},  // low byte of -251 is 5
+        {"overflow", SqlFailure::engine("4294967301", "x"), "4294967301", false},
+        {"text", SqlFailure::engine("5a", "x"), "5a", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        CommandError record = CoreError::database(c.failure).to_command_error();
+        EXPECT_EQ(record.code, ErrorCode::database);
+        EXPECT_EQ(record.retryable, c.retryable);
+        const std::string prefix = "Vantarel could not complete the database operation. Step: database_operation. "
+                                   "SQLite code: " + c.code_text + ". Reference: ";
+        ASSERT_EQ(record.message.rfind(prefix, 0), 0u) << record.message;
+        const std::string rest = record.message.substr(prefix.size());
+        ASSERT_EQ(rest.size(), 37u);
+        EXPECT_TRUE(std::regex_match(rest.substr(0, 36), kReference)) << rest;
+        EXPECT_EQ(rest.back(), '.');
+    }
+}
+
+TEST(CoreErrorDatabase, PoolTimeoutIsBusy) {
+    const CommandError record = CoreError::database(SqlFailure::pool_timed_out()).to_command_error();
+    EXPECT_EQ(record, (CommandError{ErrorCode::busy, "Vantarel's trusted local storage is temporarily busy. Try again.", true}));
+}
+
+TEST(CoreErrorDatabase, EachConversionHasItsOwnReference) {
+    const auto a = CoreError::database(SqlFailure::engine("5", "locked")).to_command_error();
+    const auto b = CoreError::database(SqlFailure::engine("5", "locked")).to_command_error();
+    EXPECT_NE(a.message, b.message);
+}
+
+TEST(CoreErrorDetail, EmptyDetailLeavesTheTrailingBlank) {
+    EXPECT_EQ(CoreError::invalid_world_package("").to_command_error().message, "This world package is invalid: ");
+}
+
+TEST(CoreErrorDetail, DatabaseInvariantDetailIsLoggedButNotShown) {
+    CoreError error = CoreError::database_invariant("wall 4 has length 0");
+    EXPECT_EQ(error.log_text(), "a validated value violates the local database projection: wall 4 has length 0");
+    EXPECT_EQ(error.debug_form(), "DatabaseInvariant(\"wall 4 has length 0\")");
+    EXPECT_EQ(std::move(error).to_command_error().message,
+              "The package passed file validation but could not be represented by the local database projection.");
+}
+
+TEST(CoreErrorForms, DebugFormsAndCauses) {
+    EXPECT_EQ(CoreError(ErrorKind::RevisionConflict).debug_form(), "RevisionConflict");
+    EXPECT_TRUE(CoreError(ErrorKind::RevisionConflict).causes().empty());
+    EXPECT_EQ(CoreError::unsafe_world_package("a\"b\\c\n").debug_form(), R"(UnsafeWorldPackageDetail("a\"b\\c\n"))");
+
+    CoreError io = CoreError::io(IoError::from_errno(ENOENT));
+    EXPECT_EQ(io.debug_form(), R"(Io(Os { code: 2, kind: NotFound, message: "No such file or directory" }))");
+    ASSERT_EQ(io.causes().size(), 1u);
+    EXPECT_EQ(io.causes()[0].display, "No such file or directory (os error 2)");
+
+    CoreError db = CoreError::database(SqlFailure::engine("5", "database is locked"));
+    EXPECT_EQ(db.debug_form(), R"(Database(Database(SqliteError { code: Some("5"), message: "database is locked" })))");
+    ASSERT_EQ(db.causes().size(), 1u);
+    EXPECT_EQ(db.causes()[0].display, "error returned from database: (code: 5) database is locked");
+}
+
+TEST(CoreErrorStorage, RecordsDecideRetryAndMessage) {
+    CoreError io = StorageIoError::from_os_error("export", "copy_source", "included source", "/home/me/a.txt",
+                                                 IoError::from_errno(EBUSY), "0190a000-0000-7000-8000-000000000000");
+    EXPECT_EQ(io.log_text(),
+              "storage export failed during copy_source for included source a.txt; kind=resource busy; "
+              "raw_os_error=Some(16); retryable=true; correlation_id=0190a000-0000-7000-8000-000000000000; "
+              "cleanup=not_required");
+    ASSERT_EQ(io.causes().size(), 1u);
+    EXPECT_EQ(io.causes()[0].debug, R"(Os { code: 16, kind: ResourceBusy, message: "Device or resource busy" })");
+    EXPECT_EQ(std::move(io).to_command_error(),
+              (CommandError{ErrorCode::io,
+                            "The file or folder is in use. Close the other program and try again. Step: copy_source. "
+                            "OS error: 16. Reference: 0190a000-0000-7000-8000-000000000000.",
+                            true}));
+
+    const auto locked = CoreError(StorageDatabaseError::from_sql_error(
+                                      "3d_object_mutation", "begin_move_or_rotate",
+                                      SqlFailure::engine("5", "database is locked"), "ref-1"))
+                            .to_command_error();
+    EXPECT_EQ(locked, (CommandError{ErrorCode::database,
+                                    "Vantarel could not finish the database write because SQLite remained temporarily "
+                                    "locked after bounded retries. Step: begin_move_or_rotate. SQLite code: 5. "
+                                    "Reference: ref-1.",
+                                    true}));
+    const auto failed = CoreError(StorageDatabaseError::from_sql_error("import", "commit_database_publication",
+                                                                       SqlFailure::layer("closed"), "ref-2"))
+                            .to_command_error();
+    EXPECT_EQ(failed, (CommandError{ErrorCode::database,
+                                    "Vantarel could not finish the database write. Step: commit_database_publication. "
+                                    "SQLite code: unknown. Reference: ref-2.",
+                                    false}));
+}
+
+TEST(CoreErrorLogging, ConversionLogsOnceUnderCoreErrorExceptQuietBusy) {
+    RecordingLog& log = recording_log();
+    log.entries.clear();
+    (void)CoreError(ErrorKind::LocalAccessTemporarilyUnavailable).to_command_error();
+    EXPECT_TRUE(log.entries.empty());
+    (void)CoreError(ErrorKind::LocalAccessBlockedByInternetWorld).to_command_error();
+    ASSERT_EQ(log.entries.size(), 1u);
+    EXPECT_EQ(log.entries[0].context, "core_error");
+    EXPECT_EQ(log.entries[0].message, "local access is blocked while an internet world is active");
+}
+
+TEST(CoreErrorLogging, NativeErrorIsLoggedUnderItsContextThenAsCoreError) {
+    RecordingLog& log = recording_log();
+    log.entries.clear();
+    const CommandError record =
+        normalize_native_error("open_file", "Spawn { errno: 2 }", CoreError(ErrorKind::OpenFileFailed));
+    EXPECT_EQ(record, (CommandError{ErrorCode::io, "Windows could not open the file with its default program.", true}));
+    ASSERT_EQ(log.entries.size(), 2u);
+    EXPECT_EQ(log.entries[0].context, "open_file");
+    EXPECT_EQ(log.entries[0].message, "A native operation failed before Vantarel normalized the user-facing error.");
+    EXPECT_EQ(log.entries[0].details, "source_error=Spawn { errno: 2 }");
+    EXPECT_EQ(log.entries[1].context, "core_error");
+    EXPECT_EQ(log.entries[1].details, "OpenFileFailed");
+}
+
+TEST(CoreErrorWire, RecordIsWrittenCompactInMemberOrder) {
+    const CommandError record = CoreError(ErrorKind::RevisionConflict).to_command_error();
+    EXPECT_EQ(json::to_compact(record),
+              R"({"code":"conflict","message":"This item changed in the meantime. Try again.","retryable":true})");
+}
+
+}  // namespace
+}  // namespace vantarel
