@@ -1,0 +1,257 @@
+#pragma once
+// The local SQLite database: one connection, owned by a worker thread of its own that runs every
+// statement in arrival order, and handed to one caller at a time.
+//
+// A caller acquires the connection (callers are served first come, first served; one that waits longer
+// than the profile's limit fails with the pool time-out), submits work to it and waits on a future or
+// gets a callback; nobody blocks the thread that asked. While a lease is held (for example across a
+// transaction) every other caller waits. Releasing the lease rolls back a transaction left open.
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <future>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "error/result.hpp"
+#include "error/sql_failure.hpp"
+#include "util/expected.hpp"
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace vantarel::storage {
+
+namespace detail {
+// SqlFailure has no empty state, which Expected<void, E> needs; a success without a value is a monostate.
+template <class T>
+struct SqlValue { using type = T; };
+template <>
+struct SqlValue<void> { using type = std::monostate; };
+}  // namespace detail
+
+template <class T>
+using SqlResult = Expected<typename detail::SqlValue<T>::type, SqlFailure>;
+
+// How a database is opened and how long its callers wait for it.
+struct ConnectionProfile {
+    bool synchronous_full = true;                             // FULL, else NORMAL
+    std::chrono::milliseconds busy_timeout{1000};             // SQLite's own wait on a locked file
+    std::chrono::milliseconds acquire_timeout{5000};          // a caller's wait for the connection
+    std::chrono::milliseconds max_lifetime{30 * 60 * 1000};   // replaced at the next acquisition after this
+    std::chrono::milliseconds idle_limit{10 * 60 * 1000};     // likewise after this long unused
+    // A file that came from the shared workspace folder is not trusted: defensive mode, and a
+    // quick_check before the first use.
+    bool untrusted_file = false;
+
+    // The local database, kept open for the life of the process.
+    static ConnectionProfile local();
+    // The automatic-backup database during the start-up check.
+    static ConnectionProfile backup();
+};
+
+// One row of results or one statement to run; valid until the next prepare() on its connection is
+// finalised, which the Statement does itself when destroyed.
+class Statement {
+public:
+    Statement() = default;
+    Statement(Statement&& other) noexcept : db_(other.db_), stmt_(std::exchange(other.stmt_, nullptr)) {}
+    Statement& operator=(Statement&& other) noexcept;
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+    ~Statement();
+
+    // Parameters are numbered from 1, as in SQL.
+    Statement& bind(int index, std::int64_t value);
+    Statement& bind(int index, int value) { return bind(index, static_cast<std::int64_t>(value)); }
+    Statement& bind(int index, double value);
+    Statement& bind(int index, std::string_view text);
+    Statement& bind(int index, const char* text) { return bind(index, std::string_view(text)); }
+    Statement& bind_blob(int index, std::span<const std::uint8_t> bytes);
+    Statement& bind_null(int index);
+
+    // True while a row is available; false once the statement has finished.
+    SqlResult<bool> step();
+    // Runs to completion, ignoring any rows.
+    SqlResult<void> run();
+    SqlResult<void> reset();
+
+    int column_count() const;
+    bool column_is_null(int column) const;
+    std::int64_t column_int64(int column) const;
+    double column_double(int column) const;
+    std::string column_text(int column) const;
+    std::vector<std::uint8_t> column_blob(int column) const;
+    std::string column_name(int column) const;
+
+private:
+    friend class Connection;
+    Statement(sqlite3* db, sqlite3_stmt* stmt) : db_(db), stmt_(stmt) {}
+    sqlite3* db_ = nullptr;
+    sqlite3_stmt* stmt_ = nullptr;
+    int bind_status_ = 0;  // first failed bind, reported by step()
+};
+
+// The open SQLite connection. Only the worker thread touches it.
+class Connection {
+public:
+    explicit Connection(sqlite3* db) : db_(db) {}
+
+    // Runs a script of one or more statements.
+    SqlResult<void> execute(std::string_view sql);
+    SqlResult<Statement> prepare(std::string_view sql);
+    // The first column of the first row, or nothing when there is no row or it is NULL.
+    SqlResult<std::optional<std::int64_t>> query_int64(std::string_view sql);
+
+    bool in_transaction() const;
+    std::int64_t changes() const;
+    sqlite3* handle() const { return db_; }
+
+    // The failure the engine reports for its last error on this connection.
+    SqlFailure last_failure() const;
+
+private:
+    sqlite3* db_;
+};
+
+namespace detail {
+struct PoolState;
+
+// A move-only piece of work for the worker thread.
+class Job {
+public:
+    virtual ~Job() = default;
+    virtual void run(Connection* connection, const SqlFailure* failure) = 0;
+};
+
+template <class T>
+struct IsSqlResult : std::false_type {};
+template <class T>
+struct IsSqlResult<Expected<T, SqlFailure>> : std::true_type {};
+}  // namespace detail
+
+class DatabasePool;
+
+// The right to use the connection, held by one caller at a time. Released when destroyed.
+class Lease {
+public:
+    Lease() = default;
+    Lease(Lease&& other) noexcept : state_(std::move(other.state_)), id_(std::exchange(other.id_, 0)) {}
+    Lease& operator=(Lease&& other) noexcept;
+    Lease(const Lease&) = delete;
+    Lease& operator=(const Lease&) = delete;
+    ~Lease() { release(); }
+
+    // Runs work(Connection&) on the worker thread after everything submitted before it. The work
+    // returns an SqlResult; if the pool has shut down it is not run and the future holds the failure.
+    template <class F>
+    auto execute(F&& work) -> std::future<std::invoke_result_t<F, Connection&>> {
+        using R = std::invoke_result_t<F, Connection&>;
+        static_assert(detail::IsSqlResult<R>::value, "database work returns an SqlResult");
+        auto promise = std::make_shared<std::promise<R>>();
+        auto future = promise->get_future();
+        submit(make_job([promise, work = std::forward<F>(work)](Connection* connection,
+                                                                 const SqlFailure* failure) mutable {
+            if (failure) promise->set_value(Unexpected(*failure));
+            else promise->set_value(work(*connection));
+        }));
+        return future;
+    }
+
+    void release();
+    explicit operator bool() const { return id_ != 0; }
+
+private:
+    friend class DatabasePool;
+    friend struct detail::PoolState;
+    Lease(std::shared_ptr<detail::PoolState> state, std::uint64_t id) : state_(std::move(state)), id_(id) {}
+
+    template <class F>
+    static std::unique_ptr<detail::Job> make_job(F&& body) {
+        struct Body final : detail::Job {
+            explicit Body(F&& f) : f_(std::move(f)) {}
+            void run(Connection* connection, const SqlFailure* failure) override { f_(connection, failure); }
+            std::decay_t<F> f_;
+        };
+        return std::make_unique<Body>(std::forward<F>(body));
+    }
+    void submit(std::unique_ptr<detail::Job> job) { submit_to(state_, id_, std::move(job)); }
+    static void submit_to(const std::shared_ptr<detail::PoolState>& state, std::uint64_t id,
+                          std::unique_ptr<detail::Job> job);
+
+    std::shared_ptr<detail::PoolState> state_;
+    std::uint64_t id_ = 0;
+};
+
+// The one-connection pool. Share it by std::shared_ptr; it closes when the last owner lets go.
+class DatabasePool {
+public:
+    ~DatabasePool();
+    DatabasePool(const DatabasePool&) = delete;
+    DatabasePool& operator=(const DatabasePool&) = delete;
+
+    // Waits (in arrival order) for the connection; fails with the pool time-out after the profile's limit.
+    std::future<SqlResult<Lease>> acquire();
+    // The same, answering on the worker thread (or, for a time-out, on the pool's timer thread).
+    void acquire_async(std::function<void(SqlResult<Lease>)> done);
+
+    // Acquires, runs one piece of work and releases.
+    template <class F>
+    auto run(F&& work) -> std::future<std::invoke_result_t<F, Connection&>> {
+        using R = std::invoke_result_t<F, Connection&>;
+        auto promise = std::make_shared<std::promise<R>>();
+        auto future = promise->get_future();
+        run_async(std::forward<F>(work), [promise](R result) { promise->set_value(std::move(result)); });
+        return future;
+    }
+
+    template <class F, class Done>
+    void run_async(F&& work, Done&& done) {
+        using R = std::invoke_result_t<F, Connection&>;
+        static_assert(detail::IsSqlResult<R>::value, "database work returns an SqlResult");
+        acquire_async([work = std::forward<F>(work), done = std::forward<Done>(done)](SqlResult<Lease> lease) mutable {
+            if (!lease) {
+                done(R(Unexpected(std::move(lease).error())));
+                return;
+            }
+            // The job carries the lease and lets it go once the work is done.
+            Lease held = std::move(*lease);
+            auto state = held.state_;
+            const auto id = held.id_;
+            Lease::submit_to(state, id, Lease::make_job(
+                [work = std::move(work), done = std::move(done), held = std::move(held)](
+                    Connection* connection, const SqlFailure* failure) mutable {
+                    R result = failure ? R(Unexpected(*failure)) : work(*connection);
+                    held.release();
+                    done(std::move(result));
+                }));
+        });
+    }
+
+    const std::filesystem::path& path() const;
+    const ConnectionProfile& profile() const;
+
+private:
+    friend SqlResult<std::shared_ptr<DatabasePool>> open_database_pool_raw(const std::filesystem::path&,
+                                                                           const ConnectionProfile&);
+    explicit DatabasePool(std::shared_ptr<detail::PoolState> state) : state_(std::move(state)) {}
+    std::shared_ptr<detail::PoolState> state_;
+};
+
+using PoolHandle = std::shared_ptr<DatabasePool>;
+
+// Opens (creating when missing) the database and its one connection at once, so that a file that
+// cannot be opened fails here and not at the first query.
+SqlResult<PoolHandle> open_database_pool_raw(const std::filesystem::path& path, const ConnectionProfile& profile);
+Result<PoolHandle> open_database_pool(const std::filesystem::path& path, const ConnectionProfile& profile);
+
+}  // namespace vantarel::storage

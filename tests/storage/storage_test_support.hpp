@@ -1,0 +1,111 @@
+#pragma once
+// Shared helpers of the storage tests: a fresh temporary folder per test, opening a database through
+// the pool, and running SQL on it without ceremony.
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "storage/database.hpp"
+#include "storage/migrations.hpp"
+
+namespace vantarel::storage::testing {
+
+class TempDir {
+public:
+    TempDir() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "vantarel-storage-XXXXXX").string();
+        if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+        path_ = pattern;
+    }
+    ~TempDir() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::filesystem::path& path() const { return path_; }
+    std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+
+private:
+    std::filesystem::path path_;
+};
+
+inline PoolHandle open_pool(const std::filesystem::path& file, ConnectionProfile profile = ConnectionProfile::local()) {
+    auto pool = open_database_pool_raw(file, profile);
+    if (!pool) ADD_FAILURE() << "open failed: " << pool.error().display();
+    return pool ? *pool : nullptr;
+}
+
+// Runs a script; the failure's message, or nothing on success.
+inline std::optional<std::string> exec(DatabasePool& pool, const std::string& sql) {
+    auto done = pool.run([sql](Connection& c) { return c.execute(sql); }).get();
+    if (done) return std::nullopt;
+    return done.error().message();
+}
+
+inline void exec_ok(DatabasePool& pool, const std::string& sql) {
+    auto failure = exec(pool, sql);
+    ASSERT_FALSE(failure.has_value()) << *failure << "\nin: " << sql;
+}
+
+// All rows of a query, each row's columns joined by '|', NULL written as "NULL".
+inline std::vector<std::string> rows(DatabasePool& pool, const std::string& sql) {
+    auto result = pool.run([sql](Connection& c) -> SqlResult<std::vector<std::string>> {
+                          auto statement = c.prepare(sql);
+                          if (!statement) return Unexpected(std::move(statement).error());
+                          std::vector<std::string> out;
+                          for (;;) {
+                              auto row = statement->step();
+                              if (!row) return Unexpected(std::move(row).error());
+                              if (!*row) return out;
+                              std::string line;
+                              for (int i = 0; i < statement->column_count(); ++i) {
+                                  if (i) line += '|';
+                                  line += statement->column_is_null(i) ? "NULL" : statement->column_text(i);
+                              }
+                              out.push_back(line);
+                          }
+                      }).get();
+    if (!result) ADD_FAILURE() << result.error().message() << "\nin: " << sql;
+    return result ? *result : std::vector<std::string>{};
+}
+
+inline std::string one(DatabasePool& pool, const std::string& sql) {
+    auto all = rows(pool, sql);
+    return all.empty() ? std::string("<no row>") : all.front();
+}
+
+// The embedded migrations up to and including `last`.
+inline std::span<const Migration> migrations_through(std::int64_t last) {
+    const auto& all = embedded_migrations();
+    std::size_t count = 0;
+    while (count < all.size() && all[count].version <= last) ++count;
+    return std::span<const Migration>(all.data(), count);
+}
+
+inline void migrate(DatabasePool& pool, std::span<const Migration> list) {
+    auto applied = pool.run([list](Connection& c) { return apply_migrations(c, list); }).get();
+    ASSERT_TRUE(applied) << applied.error().message();
+}
+
+// A database through all migrations. The migrations run once per test program; each test gets a copy.
+inline PoolHandle fresh_database(const TempDir& dir, const std::string& name = "vantarel.sqlite3") {
+    static TempDir template_dir;
+    static const std::filesystem::path template_file = [] {
+        const auto file = template_dir / "template.sqlite3";
+        auto pool = open_pool(file);
+        migrate(*pool, embedded_migrations());
+        exec_ok(*pool, "PRAGMA wal_checkpoint(TRUNCATE)");
+        return file;
+    }();
+    std::filesystem::copy_file(template_file, dir / name);
+    return open_pool(dir / name);
+}
+
+}  // namespace vantarel::storage::testing
