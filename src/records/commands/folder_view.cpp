@@ -1,0 +1,46 @@
+#include "records/commands/folder_view.hpp"
+
+#include <algorithm>
+#include <limits>
+
+namespace vantarel::records {
+namespace {
+
+unsigned char lower(unsigned char c) { return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c - 'A' + 'a') : c; }
+
+}  // namespace
+
+bool folder_entry_name_before(std::string_view a, std::string_view b) {
+    const std::size_t n = std::min(a.size(), b.size());
+    for (std::size_t i = 0; i < n; ++i) {
+        const unsigned char x = lower(static_cast<unsigned char>(a[i]));
+        const unsigned char y = lower(static_cast<unsigned char>(b[i]));
+        if (x != y) return x < y;
+    }
+    if (a.size() != b.size()) return a.size() < b.size();
+    return a < b;
+}
+
+FolderPageWindow folder_page_window(std::uint64_t total, std::uint32_t requested) {
+    const std::uint64_t pages = std::max<std::uint64_t>(1, (total + kFolderViewPageSize - 1) / kFolderViewPageSize);
+    FolderPageWindow w;
+    w.page_count = static_cast<std::uint32_t>(std::min<std::uint64_t>(pages, std::numeric_limits<std::uint32_t>::max()));
+    w.page = std::min(requested, w.page_count - 1);
+    w.first = std::min(total, std::uint64_t{w.page} * kFolderViewPageSize);
+    w.last = std::min(total, w.first + kFolderViewPageSize);
+    return w;
+}
+
+std::optional<std::string_view> thumbnail_media_type(bool is_link, std::uint64_t size_bytes,
+                                                     std::optional<PictureType> detected) {
+    if (is_link || size_bytes < 1 || size_bytes > kMaxThumbnailBytes || !detected) return std::nullopt;
+    switch (*detected) {
+    case PictureType::png: return "image/png";
+    case PictureType::jpeg: return "image/jpeg";
+    case PictureType::webp: return "image/webp";
+    case PictureType::gif: return "image/gif";
+    }
+    return std::nullopt;
+}
+
+}  // namespace vantarel::records

@@ -1,0 +1,35 @@
+#pragma once
+// How a folder's entries are split into the pages of a folder view, and which files carry a thumbnail.
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+namespace vantarel::records {
+
+inline constexpr std::uint64_t kFolderViewPageSize = 24;
+inline constexpr std::uint64_t kMaxThumbnailBytes = 196'608;
+
+// Entry order within a group (folders first, then files): names compared lower-cased byte by byte,
+// names equal in lower case by their unchanged bytes.
+bool folder_entry_name_before(std::string_view a, std::string_view b);
+
+// Entries [first, last) of the ordered list make up the page shown.
+struct FolderPageWindow {
+    std::uint32_t page = 0;        // the page shown: a page beyond the last becomes the last
+    std::uint32_t page_count = 1;  // at least 1
+    std::uint64_t first = 0;
+    std::uint64_t last = 0;
+    friend bool operator==(const FolderPageWindow&, const FolderPageWindow&) = default;
+};
+FolderPageWindow folder_page_window(std::uint64_t total_entries, std::uint32_t requested_page);
+
+enum class PictureType { png, jpeg, webp, gif };
+
+// The data-URL media type of a file's thumbnail, or none when the file gets no thumbnail: links never
+// do, nor files of 0 or more than 196,608 bytes, nor files whose detected picture type is not one of
+// the four.
+std::optional<std::string_view> thumbnail_media_type(bool is_link, std::uint64_t size_bytes,
+                                                     std::optional<PictureType> detected);
+
+}  // namespace vantarel::records

@@ -1,0 +1,33 @@
+#include "records/defaults/import_cleanup_recovery.hpp"
+
+#include "util/unicode.hpp"
+
+namespace vantarel::records {
+
+std::string write_import_cleanup_recovery(const ImportCleanupRecovery& record) {
+    return json::to_indented(record, json::ExponentForm::Plain);
+}
+
+Expected<ImportCleanupRecovery, std::string> read_import_cleanup_recovery(std::string_view text) {
+    auto record = json::read_text<ImportCleanupRecovery>(text);
+    if (!record) return Unexpected(record.error().text());
+    return std::move(record).value();
+}
+
+bool plain_component(std::string_view name) {
+    if (name.empty() || name == "." || name == "..") return false;
+    if (name.find('/') != std::string_view::npos || name.find('\\') != std::string_view::npos) return false;
+    return !util::contains_control_character(name);  // NUL included
+}
+
+std::optional<CleanupTarget> actionable_cleanup_target(const ImportCleanupRecovery& record) {
+    if (record.format != kImportCleanupRecoveryFormat ||
+        record.format_version != kImportCleanupRecoveryFormatVersion || !plain_component(record.target_name))
+        return std::nullopt;
+    if (record.target_kind == "staging") return CleanupTarget::staging;
+    if (record.target_kind == "publication") return CleanupTarget::publication;
+    if (record.target_kind == "published") return CleanupTarget::published;
+    return std::nullopt;
+}
+
+}  // namespace vantarel::records

@@ -1,0 +1,9 @@
+#include "records/workspace/session.hpp"
+
+namespace vantarel::records::workspace {
+
+Expected<PortableSessionItem, std::string> read_session_item(const json::Tree& element) {
+    return json::read_value<PortableSessionItem>(element.value(), json::ReadMode::Strict);
+}
+
+}  // namespace vantarel::records::workspace

@@ -1,0 +1,74 @@
+#pragma once
+// The typed package extensions: passive values kept in the package document's `extensions` map under the
+// identifiers of records/package/extension_ids.hpp. The export builds their value trees; the package
+// validation reads them back from a copy of the map's entry.
+
+#include <map>
+#include <string>
+
+#include "json/codec.hpp"
+#include "json/value.hpp"
+#include "records/world/enums.hpp"
+#include "util/expected.hpp"
+
+namespace vantarel::records::world {
+
+enum class WallPosterVideoAspectRatio { Source, Ratio16x9, Ratio4x3, Ratio21x9 };
+VANTAREL_JSON_ENUM(WallPosterVideoAspectRatio, "source", "16_9", "4_3", "21_9");
+
+// How one mounted video source plays. Members it does not declare are skipped, not refused.
+struct WallPosterVideoSettings {
+    double volume = 0.0;
+    bool repeat = false;
+    bool autoplay = false;
+    WallPosterVideoAspectRatio aspect_ratio = WallPosterVideoAspectRatio::Source;
+
+    // Fails "invalid float value" for a volume that is not finite: written as null, it could not be read.
+    Expected<json::Tree, std::string> to_json_value() const;
+    static Expected<WallPosterVideoSettings, std::string> from_json_object(const json::Value& v);
+
+    friend bool operator==(const WallPosterVideoSettings&, const WallPosterVideoSettings&) = default;
+};
+
+VANTAREL_JSON_RECORD(WallPosterVideoSettings,
+                     field("volume", &Self::volume),
+                     field("repeat", &Self::repeat),
+                     field("autoplay", &Self::autoplay),
+                     field("aspectRatio", &Self::aspect_ratio),
+                     lenient());
+
+// The video settings of mounted video sources, by the key of the source object.
+struct WallMediaExtension {
+    std::map<std::string, WallPosterVideoSettings> videos;
+
+    Expected<json::Tree, std::string> to_json_value() const;
+    static Expected<WallMediaExtension, std::string> from_json_object(const json::Value& v);
+
+    friend bool operator==(const WallMediaExtension&, const WallMediaExtension&) = default;
+};
+
+VANTAREL_JSON_RECORD(WallMediaExtension, field("videos", &Self::videos));
+
+struct FloorMaterialExtension {
+    FloorMaterial material = FloorMaterial::Solid;
+
+    Expected<json::Tree, std::string> to_json_value() const;
+    static Expected<FloorMaterialExtension, std::string> from_json_object(const json::Value& v);
+
+    friend bool operator==(const FloorMaterialExtension&, const FloorMaterialExtension&) = default;
+};
+
+VANTAREL_JSON_RECORD(FloorMaterialExtension, field("material", &Self::material));
+
+struct CeilingStyleExtension {
+    CeilingStyle style = CeilingStyle::Smooth;
+
+    Expected<json::Tree, std::string> to_json_value() const;
+    static Expected<CeilingStyleExtension, std::string> from_json_object(const json::Value& v);
+
+    friend bool operator==(const CeilingStyleExtension&, const CeilingStyleExtension&) = default;
+};
+
+VANTAREL_JSON_RECORD(CeilingStyleExtension, field("style", &Self::style));
+
+}  // namespace vantarel::records::world

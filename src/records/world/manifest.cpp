@@ -1,0 +1,27 @@
+#include "records/world/manifest.hpp"
+
+#include "records/package/document.hpp"
+
+namespace vantarel::records::world {
+
+Expected<WorldPackageManifest, std::string> WorldPackageManifest::from_json_bytes(std::string_view bytes) {
+    return package::read_package_json<WorldPackageManifest>(bytes);
+}
+
+std::string WorldPackageManifest::to_pretty_json() const { return package::package_indented_json(*this); }
+
+Expected<std::string, std::string> WorldPackageManifest::canonical_bytes() const { return package::package_canonical_json(*this); }
+
+std::optional<package::UnreadableValue> first_unreadable_value(const WorldPackageManifest& manifest) {
+    return package::first_unreadable_value(manifest);
+}
+
+std::optional<package::UnreadableValue> first_unreadable_value(const WorldBlueprint& world) {
+    return package::first_unreadable_value(world);
+}
+
+std::optional<package::UnreadableValue> first_unreadable_value(const WorldChunkDocument& chunk) {
+    return package::first_unreadable_value(chunk);
+}
+
+}  // namespace vantarel::records::world

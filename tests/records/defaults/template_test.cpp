@@ -1,0 +1,389 @@
+// The embedded template: its documents, the archive built from them, the acceptance rules and the
+// mapping of its positions to other world sizes.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "records/defaults/template_acceptance.hpp"
+#include "records/defaults/template_archive.hpp"
+#include "records/defaults/template_mapping.hpp"
+
+namespace vantarel::records {
+namespace {
+
+// The documents live in the source tree beside the module that embeds them.
+const std::string kTemplateDir =
+    (std::filesystem::path(__FILE__).parent_path() / "../../../src/records/defaults/template/").string();
+
+std::string slurp(const std::string& name) {
+    std::ifstream in(kTemplateDir + name, std::ios::binary);
+    EXPECT_TRUE(in) << name;
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+struct ZipEntry {
+    std::string name;
+    std::uint16_t method;
+    std::uint32_t size;
+};
+
+std::uint32_t le(std::span<const std::uint8_t> b, std::size_t at, int bytes) {
+    std::uint32_t v = 0;
+    for (int i = bytes - 1; i >= 0; --i) v = (v << 8) | b[at + static_cast<std::size_t>(i)];
+    return v;
+}
+
+// The archive's central directory, read independently of the library that wrote it.
+std::vector<ZipEntry> central_directory(std::span<const std::uint8_t> zip) {
+    std::size_t eocd = zip.size() - 22;
+    while (le(zip, eocd, 4) != 0x06054b50) --eocd;
+    const std::size_t count = le(zip, eocd + 10, 2);
+    std::size_t at = le(zip, eocd + 16, 4);
+    std::vector<ZipEntry> out;
+    for (std::size_t i = 0; i < count; ++i) {
+        EXPECT_EQ(le(zip, at, 4), 0x02014b50u);
+        const std::size_t name_length = le(zip, at + 28, 2);
+        const std::size_t extra = le(zip, at + 30, 2), comment = le(zip, at + 32, 2);
+        out.push_back({std::string(reinterpret_cast<const char*>(zip.data() + at + 46), name_length),
+                       static_cast<std::uint16_t>(le(zip, at + 10, 2)), le(zip, at + 24, 4)});
+        at += 46 + name_length + extra + comment;
+    }
+    return out;
+}
+
+std::vector<TemplateArchiveEntryInfo> embedded_listing() {
+    std::vector<TemplateArchiveEntryInfo> out;
+    for (const ZipEntry& e : central_directory(default_world_template_archive())) {
+        const bool folder = e.name.ends_with('/');
+        out.push_back({folder ? e.name.substr(0, e.name.size() - 1) : e.name, folder});
+    }
+    return out;
+}
+
+TEST(TemplateDocuments, HaveTheirFixedSizes) {
+    EXPECT_EQ(slurp("world.json").size(), 38'646u);
+    EXPECT_EQ(slurp("default-settings.json").size(), 841u);
+    EXPECT_EQ(slurp("AI_WORLD_BUILD_GUIDE.md").size(), 4'233u);
+    EXPECT_EQ(slurp("content/Getting started/Example note.md"),
+              "# Getting started\n\nThis file is inside the example folder from the default world template.\n");
+}
+
+TEST(TemplateArchive, HoldsTheSixEntriesInOrder) {
+    const auto entries = central_directory(default_world_template_archive());
+    constexpr std::uint16_t deflate = 8, stored = 0;
+    const std::vector<std::tuple<std::string, std::uint16_t, std::uint32_t>> expected = {
+        {"world.json", deflate, 38'646},
+        {"default-settings.json", deflate, 841},
+        {"AI_WORLD_BUILD_GUIDE.md", deflate, 4'233},
+        {"content/", stored, 0},
+        {"content/Getting started/", stored, 0},
+        {"content/Getting started/Example note.md", deflate, 91},
+    };
+    ASSERT_EQ(entries.size(), expected.size());
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        EXPECT_EQ(entries[i].name, std::get<0>(expected[i]));
+        EXPECT_EQ(entries[i].method, std::get<1>(expected[i])) << entries[i].name;
+        EXPECT_EQ(entries[i].size, std::get<2>(expected[i])) << entries[i].name;
+    }
+}
+
+AcceptedTemplate embedded() {
+    auto accepted = accept_default_world_template(slurp("world.json"), slurp("default-settings.json"), embedded_listing());
+    EXPECT_TRUE(accepted) << (accepted ? "" : accepted.error().detail);
+    return accepted ? std::move(accepted).value() : AcceptedTemplate{};
+}
+
+TEST(TemplateAcceptance, EmbeddedTemplateIsAcceptedAsDescribed) {
+    const AcceptedTemplate t = embedded();
+    const DefaultWorldDefinition& w = t.manifest.world;
+    EXPECT_EQ(w.name, "My room");
+    EXPECT_EQ(w.ceiling_style, CeilingStyle::smooth);
+    EXPECT_EQ(w.floor_material, FloorMaterial::solid);
+    ASSERT_EQ(w.segments.size(), 119u);
+    EXPECT_EQ(w.segments[0].id, "north-0");
+    EXPECT_EQ(w.segments[28].id, "north-14");
+    EXPECT_EQ(w.segments[28].kind, PlanSegmentKind::door);
+    EXPECT_EQ(w.segments[28].span, 2);
+    EXPECT_EQ(w.segments[29].id, "south-14");
+    EXPECT_EQ(w.segments[30].id, "south-15");  // no north-15: the door covers it
+    EXPECT_EQ(w.segments[59].id, "west-0");
+    EXPECT_TRUE(w.floor_lines.empty());
+    ASSERT_EQ(w.lights.size(), 1u);
+    EXPECT_EQ(w.lights[0], (TemplateLight{"central-light", 100, 100}));
+    ASSERT_EQ(t.manifest.sources.size(), 2u);
+    EXPECT_EQ(t.manifest.sources[1].placement->label, "Import help");
+    EXPECT_EQ(w.entry, (TemplatePose{0, 10, 0}));
+}
+
+// ---- Rules, each with a passing and a failing case ----
+
+using Mutation = std::function<void(DefaultWorldManifest&, DefaultSettings&, std::vector<TemplateArchiveEntryInfo>&)>;
+
+struct RuleCase {
+    const char* name;
+    Mutation passes;
+    Mutation fails;
+    TemplateFailure failure;
+};
+
+TemplateSegment wall(std::string id, int x, int z, PlanSegmentOrientation o = PlanSegmentOrientation::horizontal) {
+    return {std::move(id), x, z, o, PlanSegmentKind::wall, 1, "#112233", "#112233", "#112233", std::nullopt, false};
+}
+
+class TemplateRules : public testing::TestWithParam<RuleCase> {};
+
+TEST_P(TemplateRules, PassAndFail) {
+    const AcceptedTemplate base = embedded();
+    const auto listing = embedded_listing();
+    for (bool failing : {false, true}) {
+        DefaultWorldManifest m = base.manifest;
+        DefaultSettings s = base.settings;
+        auto archive = listing;
+        (failing ? GetParam().fails : GetParam().passes)(m, s, archive);
+        const auto result = check_default_world_template(m, s, archive);
+        if (!failing) {
+            EXPECT_TRUE(result) << GetParam().name << ": " << (result ? "" : result.error().detail);
+        } else {
+            ASSERT_FALSE(result) << GetParam().name;
+            EXPECT_EQ(result.error().kind, GetParam().failure) << GetParam().name << ": " << result.error().detail;
+        }
+    }
+}
+
+using M = DefaultWorldManifest;
+using S = DefaultSettings;
+using A = std::vector<TemplateArchiveEntryInfo>;
+
+INSTANTIATE_TEST_SUITE_P(
+    EachRule, TemplateRules,
+    testing::Values(
+        RuleCase{"format letter case", [](M&, S&, A&) {}, [](M& m, S&, A&) { m.format = "Vantarel.default-world-template"; },
+                 TemplateFailure::corrupt_data},
+        RuleCase{"format version", [](M&, S&, A&) {}, [](M& m, S&, A&) { m.format_version = 3; },
+                 TemplateFailure::corrupt_data},
+        RuleCase{"settings check", [](M&, S& s, A&) { s.field_of_view = 90; }, [](M&, S& s, A&) { s.field_of_view = 90.5; },
+                 TemplateFailure::invalid_preferences},
+        RuleCase{"world name length", [](M& m, S&, A&) { m.world.name = "  " + std::string(80, 'n') + " "; },
+                 [](M& m, S&, A&) { m.world.name = std::string(81, 'n'); }, TemplateFailure::invalid_world_name},
+        RuleCase{"world name blank", [](M& m, S&, A&) { m.world.name = "x"; }, [](M& m, S&, A&) { m.world.name = "   "; },
+                 TemplateFailure::invalid_world_name},
+        RuleCase{"world size", [](M& m, S&, A&) { m.world.grid_depth = 200; }, [](M& m, S&, A&) { m.world.grid_width = 201; },
+                 TemplateFailure::invalid_world_size},
+        RuleCase{"world colour", [](M& m, S&, A&) { m.world.floor_color = "#abcdef"; },
+                 [](M& m, S&, A&) { m.world.floor_color = "abcdef0"; }, TemplateFailure::invalid_color},
+        RuleCase{"pose inside", [](M& m, S&, A&) { m.world.player.x = 100; }, [](M& m, S&, A&) { m.world.player.z = 100.5; },
+                 TemplateFailure::invalid_position},
+        RuleCase{"segment count",
+                 [](M& m, S&, A&) {
+                     for (int i = 0; m.world.segments.size() < 10'000; ++i)
+                         m.world.segments.push_back(wall("grid-" + std::to_string(i), i % 200, i / 200));
+                 },
+                 [](M& m, S&, A&) { m.world.segments.resize(10'001, m.world.segments[0]); },
+                 TemplateFailure::world_load_too_large},
+        RuleCase{"segment id length", [](M& m, S&, A&) { m.world.segments[0].id = std::string(80, 'i'); },
+                 [](M& m, S&, A&) { m.world.segments[0].id = std::string(81, 'i'); }, TemplateFailure::corrupt_data},
+        RuleCase{"segment id colon", [](M& m, S&, A&) { m.world.lights[0].id = "north-0"; },
+                 [](M& m, S&, A&) { m.world.segments[0].id = "a:b"; }, TemplateFailure::corrupt_data},
+        RuleCase{"segment span", [](M& m, S&, A&) { m.world.segments[0].span = 2; },
+                 [](M& m, S&, A&) { m.world.segments[0].span = 3; }, TemplateFailure::corrupt_data},
+        RuleCase{"segment extent", [](M& m, S&, A&) { m.world.segments.push_back(wall("edge", 199, 0)); },
+                 [](M& m, S&, A&) { m.world.segments.push_back(wall("edge", 200, 0)); }, TemplateFailure::invalid_position},
+        RuleCase{"segment start repeats",
+                 [](M& m, S&, A&) { m.world.segments.push_back(wall("turn", 86, 85, PlanSegmentOrientation::vertical)); },
+                 [](M& m, S&, A&) { m.world.segments.push_back(wall("again", 85, 85)); }, TemplateFailure::corrupt_data},
+        RuleCase{"segment colour", [](M& m, S&, A&) { m.world.segments[0].positive_color = "#aBc123"; },
+                 [](M& m, S&, A&) { m.world.segments[0].positive_color = "#12345"; }, TemplateFailure::invalid_color},
+        RuleCase{"segment label", [](M& m, S&, A&) { m.world.segments[0].label = " " + std::string(60, 'l') + " "; },
+                 [](M& m, S&, A&) { m.world.segments[0].label = std::string(61, 'l'); },
+                 TemplateFailure::invalid_door_settings},
+        RuleCase{"floor line length",
+                 [](M& m, S&, A&) { m.world.floor_lines.push_back({"diag", 0, 0, 200, 200, "#000000"}); },
+                 [](M& m, S&, A&) { m.world.floor_lines.push_back({"dot", 3, 3, 3, 3, "#000000"}); },
+                 TemplateFailure::corrupt_data},
+        RuleCase{"light on the far edge", [](M& m, S&, A&) { m.world.lights[0].grid_x = 200; },
+                 [](M& m, S&, A&) { m.world.lights.push_back({"central-light", 1, 1}); }, TemplateFailure::corrupt_data},
+        RuleCase{"cabinet cell and rotation",
+                 [](M& m, S&, A&) { m.world.cabinets.push_back({"c", StorageContainerKind::box, 199, 199, 3}); },
+                 [](M& m, S&, A&) { m.world.cabinets.push_back({"c", StorageContainerKind::box, 200, 0, 0}); },
+                 TemplateFailure::corrupt_data},
+        RuleCase{"relative path name", [](M& m, S&, A&) { m.sources[0].relative_path = "Start/Getting started"; },
+                 [](M& m, S&, A&) { m.sources[0].relative_path = "Trash/Getting started"; },
+                 TemplateFailure::invalid_managed_name},
+        RuleCase{"device name", [](M& m, S&, A&) { m.sources[0].relative_path = "CONSOLE"; },
+                 [](M& m, S&, A&) { m.sources[0].relative_path = "com1.txt"; }, TemplateFailure::invalid_managed_name},
+        RuleCase{"archive path form", [](M&, S&, A&) {},
+                 [](M& m, S&, A&) { m.sources[0].archive_path = "content/Getting started/"; },
+                 TemplateFailure::invalid_managed_name},
+        RuleCase{"archive path place", [](M&, S&, A&) {},
+                 [](M& m, S&, A&) { m.sources[1].archive_path = "world.json"; }, TemplateFailure::corrupt_data},
+        RuleCase{"relative paths differ in case only", [](M& m, S&, A&) { m.sources[1].relative_path = "Getting started 2"; },
+                 [](M& m, S&, A&) { m.sources[1].relative_path = "getting STARTED"; }, TemplateFailure::corrupt_data},
+        RuleCase{"relative path nested", [](M&, S&, A&) {},
+                 [](M& m, S&, A&) { m.sources[1].relative_path = "Getting started/guide.md"; },
+                 TemplateFailure::corrupt_data},
+        RuleCase{"kind matches archive", [](M&, S&, A&) {},
+                 [](M& m, S&, A&) { m.sources[1].kind = SourceKind::directory; }, TemplateFailure::corrupt_data},
+        RuleCase{"placement stack", [](M& m, S&, A&) { m.sources[0].placement->size = BoxSize::large; m.sources[0].placement->grid_y = 3; },
+                 [](M& m, S&, A&) { m.sources[0].placement->size = BoxSize::large; m.sources[0].placement->grid_y = 4; },
+                 TemplateFailure::invalid_position},
+        RuleCase{"placement width unturned",
+                 [](M& m, S&, A&) { m.sources[0].placement->size = BoxSize::wide; m.sources[0].placement->grid_x = 198; },
+                 [](M& m, S&, A&) {
+                     m.sources[0].placement->size = BoxSize::wide;
+                     m.sources[0].placement->grid_x = 199;
+                     m.sources[0].placement->rotation_quarter_turns = 1;
+                 },
+                 TemplateFailure::invalid_position},
+        RuleCase{"placement label", [](M& m, S&, A&) { m.sources[0].placement->label = "   "; },
+                 [](M& m, S&, A&) { m.sources[0].placement->label = std::string(61, 'x'); },
+                 TemplateFailure::invalid_door_settings},
+        RuleCase{"source count", [](M&, S&, A&) {},
+                 [](M& m, S&, A&) { m.sources.resize(257, m.sources[0]); }, TemplateFailure::corrupt_data},
+        RuleCase{"archive coverage", [](M&, S&, A& a) { a.push_back({"content/Getting started/more.md", false}); },
+                 [](M&, S&, A& a) { a.push_back({"content/stray.md", false}); }, TemplateFailure::corrupt_data}),
+    [](const testing::TestParamInfo<RuleCase>& info) {
+        std::string n = info.param.name;
+        for (char& c : n)
+            if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+        return n;
+    });
+
+TEST(TemplateAcceptance, ReadFailuresAreCorruptData) {
+    std::string world = slurp("world.json");
+    world.insert(world.find("\"name\""), "\"extra\": 1, ");
+    const auto result = accept_default_world_template(world, slurp("default-settings.json"), embedded_listing());
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error().kind, TemplateFailure::corrupt_data);
+    EXPECT_NE(result.error().detail.find("unknown field `extra`"), std::string::npos) << result.error().detail;
+}
+
+// ---- Mapping to other sizes ----
+
+struct Plan {
+    std::int32_t width, depth;
+    std::set<std::tuple<int, int, int>> walls, doors;  // (orientation, line, edge)
+};
+
+Plan edges_of(const MappedTemplateWorld& m) {
+    Plan p{m.world.grid_width, m.world.grid_depth, {}, {}};
+    for (const TemplateSegment& s : m.world.segments) {
+        const bool h = s.orientation == PlanSegmentOrientation::horizontal;
+        for (int i = 0; i < s.span; ++i) {
+            const auto edge = h ? std::tuple(0, s.grid_z, s.grid_x + i) : std::tuple(1, s.grid_x, s.grid_z + i);
+            const bool opening = s.kind != PlanSegmentKind::wall || s.is_window;
+            EXPECT_TRUE(p.walls.insert(edge).second && (!opening || p.doors.insert(edge).second))
+                << "two sections on one edge, " << s.id << " at " << p.width << "x" << p.depth;
+        }
+    }
+    return p;
+}
+
+// The cells reachable from `start`; doors block too when `doors_open` is false.
+std::set<std::pair<int, int>> reachable(const Plan& p, std::pair<int, int> start, bool doors_open) {
+    const std::size_t n = static_cast<std::size_t>(std::max(p.width, p.depth)) + 1;
+    std::vector<char> wall(2 * n * n);
+    auto slot = [&](int o, int line, int edge) { return (static_cast<std::size_t>(o) * n + line) * n + edge; };
+    for (const auto& [o, line, edge] : p.walls)
+        if (!(doors_open && p.doors.contains({o, line, edge}))) wall[slot(o, line, edge)] = 1;
+    std::vector<char> seen(static_cast<std::size_t>(p.width) * p.depth);
+    std::set<std::pair<int, int>> out;
+    std::deque<std::pair<int, int>> queue{start};
+    seen[static_cast<std::size_t>(start.second) * p.width + start.first] = 1;
+    while (!queue.empty()) {
+        auto [x, z] = queue.front();
+        queue.pop_front();
+        out.insert({x, z});
+        const std::tuple<int, int, int, int, int> moves[] = {
+            {x + 1, z, 1, x + 1, z}, {x - 1, z, 1, x, z}, {x, z + 1, 0, z + 1, x}, {x, z - 1, 0, z, x}};
+        for (auto [nx, nz, o, line, edge] : moves) {
+            if (nx < 0 || nz < 0 || nx >= p.width || nz >= p.depth || wall[slot(o, line, edge)]) continue;
+            auto& s = seen[static_cast<std::size_t>(nz) * p.width + nx];
+            if (!s) {
+                s = 1;
+                queue.push_back({nx, nz});
+            }
+        }
+    }
+    return out;
+}
+
+void expect_sound_room(const MappedTemplateWorld& m, const DefaultWorldManifest& original) {
+    const int w = m.world.grid_width, d = m.world.grid_depth;
+    SCOPED_TRACE(testing::Message() << w << "x" << d);
+    const Plan plan = edges_of(m);
+    for (const TemplateSegment& s : m.world.segments) {
+        const bool h = s.orientation == PlanSegmentOrientation::horizontal;
+        EXPECT_TRUE(h ? s.grid_x >= 0 && s.grid_x + s.span <= w && s.grid_z >= 0 && s.grid_z <= d
+                      : s.grid_z >= 0 && s.grid_z + s.span <= d && s.grid_x >= 0 && s.grid_x <= w)
+            << s.id;
+    }
+    // Every opening of the template is still there.
+    for (const TemplateSegment& s : original.world.segments) {
+        if (s.kind == PlanSegmentKind::wall && !s.is_window) continue;
+        EXPECT_TRUE(std::any_of(m.world.segments.begin(), m.world.segments.end(),
+                                [&](const TemplateSegment& t) { return t.id == s.id && t.kind == s.kind; }))
+            << s.id;
+    }
+    // The player stands in a closed room whose door leads out.
+    const std::pair<int, int> player{static_cast<int>(std::floor(m.world.player.x + w / 2.0)),
+                                     static_cast<int>(std::floor(m.world.player.z + d / 2.0))};
+    const auto room = reachable(plan, player, false);
+    EXPECT_FALSE(room.contains({0, 0})) << "the room has a gap";
+    EXPECT_TRUE(reachable(plan, player, true).contains({0, 0})) << "the player is walled in";
+    // Boxes: inside the room, on cells of their own, off the player's cell.
+    std::set<std::pair<int, int>> box_cells;
+    for (const DefaultWorldEntry& e : m.sources) {
+        const TemplatePlacement& p = *e.placement;
+        EXPECT_TRUE(template_placement_fits(p, w, d));
+        EXPECT_TRUE(box_cells.insert({p.grid_x, p.grid_z}).second) << "two boxes on one cell";
+        // A room scaled to fewer cells than the player and the boxes need sends boxes outside.
+        if (room.size() > m.sources.size()) {
+            EXPECT_TRUE(room.contains({p.grid_x, p.grid_z})) << e.relative_path << " left the room";
+        }
+        EXPECT_NE(std::pair(p.grid_x, p.grid_z), player);
+    }
+}
+
+TEST(TemplateMapping, KeepsTheRoomSoundAtEverySize) {
+    const AcceptedTemplate t = embedded();
+    for (int n = kMinWorldCells; n <= kMaxWorldCells; ++n) {
+        for (int depth : {n, kMinWorldCells + kMaxWorldCells - n}) {
+            auto mapped = map_template_to_size(t.manifest, n, depth);
+            ASSERT_TRUE(mapped) << n << "x" << depth << ": " << mapped.error().detail;
+            expect_sound_room(*mapped, t.manifest);
+        }
+    }
+}
+
+TEST(TemplateMapping, IsTheIdentityAtTheTemplatesOwnSize) {
+    const AcceptedTemplate t = embedded();
+    auto mapped = map_template_to_size(t.manifest, 200, 200);
+    ASSERT_TRUE(mapped);
+    EXPECT_EQ(mapped->world, t.manifest.world);
+    EXPECT_EQ(mapped->sources, t.manifest.sources);
+}
+
+TEST(TemplateMapping, ScalesCoordinatesAndPoses) {
+    EXPECT_EQ(scale_grid_coordinate(85, 200, 100), 43);   // (100 × 85 + 100) div 200
+    EXPECT_EQ(scale_grid_coordinate(200, 200, 10), 10);
+    const AcceptedTemplate t = embedded();
+    auto mapped = map_template_to_size(t.manifest, 100, 50);
+    ASSERT_TRUE(mapped);
+    EXPECT_DOUBLE_EQ(mapped->world.entry.z, 2.5);
+    ASSERT_EQ(mapped->world.lights.size(), 1u);
+    EXPECT_EQ(mapped->world.lights[0].grid_x, 50);
+    EXPECT_EQ(mapped->world.lights[0].grid_z, 25);
+}
+
+}  // namespace
+}  // namespace vantarel::records
