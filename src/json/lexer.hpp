@@ -261,7 +261,7 @@ inline bool scan_literal(Scan& s, std::string_view word, Failure& f) {
     return true;
 }
 
-// A number: s.p at '-' or a digit. Kinds as Part 6.102 says; positions as the reader reports them.
+// A number: s.p at '-' or a digit. Kinds: UInt, NegInt or Float; positions as the reader reports them.
 inline bool scan_number(Scan& s, Value& out, Failure& f) {
     const char* start = s.p;
     const bool negative = *s.p == '-';

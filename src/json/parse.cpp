@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <cstdlib>
 #include <functional>
+#include <new>
 #include <vector>
 
 #include "json/lexer.hpp"
@@ -63,7 +65,7 @@ namespace {
 using detail::Failure;
 using detail::Scan;
 
-// Rust-debug-like quoting of a member name for the duplicate text: "id", with \" \\ and control escapes.
+// Debug-style quoting of a member name for the duplicate text: "id", with \" \\ and control escapes.
 std::string quoted_name(std::string_view name) {
     std::string out = "\"";
     for (const char ch : name) {
@@ -93,11 +95,67 @@ std::string quoted_name(std::string_view name) {
 
 constexpr std::size_t kLinearLimit = 16;
 
-// Names shared through the intern table compare by address; the first byte settles most other pairs.
+inline std::uint64_t load8(const char* p) {
+    std::uint64_t v;
+    std::memcpy(&v, p, 8);
+    return v;
+}
+
+
+__extension__ typedef unsigned __int128 u128;
+
+inline std::uint64_t mix(std::uint64_t a, std::uint64_t b) {
+    const u128 r = static_cast<u128>(a ^ 0x9E3779B97F4A7C15ULL) * (b ^ 0xBF58476D1CE4E5B9ULL);
+    return static_cast<std::uint64_t>(r) ^ static_cast<std::uint64_t>(r >> 64);
+}
+
+// A hash of a member name that reads the bytes eight at a time (names are short).
+inline std::uint64_t name_hash(std::string_view key) {
+    const char* p = key.data();
+    const std::size_t n = key.size();
+    std::uint64_t a = 0, b = 0;
+    if (n >= 8) {
+        std::uint64_t h = n;
+        std::size_t i = 0;
+        for (; i + 16 <= n; i += 8) h = mix(h ^ load8(p + i), 0x94D049BB133111EBULL);
+        a = load8(p + i) ^ h;
+        b = load8(p + n - 8);
+    } else if (n >= 4) {
+        std::uint32_t x, y;
+        std::memcpy(&x, p, 4);
+        std::memcpy(&y, p + n - 4, 4);
+        a = x;
+        b = y;
+    } else if (n > 0) {
+        a = static_cast<unsigned char>(p[0]) | (static_cast<std::uint64_t>(static_cast<unsigned char>(p[n / 2])) << 8) |
+            (static_cast<std::uint64_t>(static_cast<unsigned char>(p[n - 1])) << 16);
+    }
+    return mix(a ^ n, b);
+}
+
+inline std::uint32_t load4(const char* p) {
+    std::uint32_t v;
+    std::memcpy(&v, p, 4);
+    return v;
+}
+
+// Equal bytes, for the short names of members: overlapping word loads inside both ranges.
+inline bool bytes_equal(const char* a, const char* b, std::size_t n) {
+    if (n >= 8) {
+        if (n > 16) return std::memcmp(a, b, n) == 0;
+        return load8(a) == load8(b) && load8(a + n - 8) == load8(b + n - 8);
+    }
+    if (n >= 4) return load4(a) == load4(b) && load4(a + n - 4) == load4(b + n - 4);
+    for (std::size_t i = 0; i < n; ++i)
+        if (a[i] != b[i]) return false;
+    return true;
+}
+
+// Names shared through the intern table compare by address; short ones by words.
 inline bool same_name(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
-    if (a.data() == b.data() || a.empty()) return true;
-    return a[0] == b[0] && std::memcmp(a.data(), b.data(), a.size()) == 0;
+    if (a.data() == b.data()) return true;
+    return bytes_equal(a.data(), b.data(), a.size());
 }
 
 inline bool name_less(std::string_view a, std::string_view b) {
@@ -105,6 +163,44 @@ inline bool name_less(std::string_view a, std::string_view b) {
         return static_cast<unsigned char>(a[0]) < static_cast<unsigned char>(b[0]);
     return a < b;
 }  // members per object checked by a linear scan before hashing
+
+// A growable stack of trivially copyable entries. Unlike std::vector::push_back, push takes its entry by
+// value and grows without seeing it, so a value built in registers is stored without a trip through memory.
+template <class T>
+class Stack {
+public:
+    Stack() = default;
+    Stack(const Stack&) = delete;
+    Stack& operator=(const Stack&) = delete;
+    ~Stack() { std::free(data_); }
+
+    void push(T x) {
+        if (size_ == cap_) grow();
+        data_[size_++] = x;
+    }
+    // A slot at the top, to be filled in place.
+    T* push_slot() {
+        if (size_ == cap_) grow();
+        return &data_[size_++];
+    }
+    void pop() { --size_; }
+    std::size_t size() const { return size_; }
+    T* data() { return data_; }
+    T& operator[](std::size_t i) { return data_[i]; }
+    void truncate(std::size_t n) { size_ = n; }
+
+private:
+    void grow() {
+        const std::size_t cap = cap_ == 0 ? 64 : cap_ * 2;
+        void* p = std::realloc(static_cast<void*>(data_), cap * sizeof(T));
+        if (p == nullptr) throw std::bad_alloc();
+        data_ = static_cast<T*>(p);
+        cap_ = cap;
+    }
+    T* data_ = nullptr;
+    std::size_t size_ = 0;
+    std::size_t cap_ = 0;
+};
 
 struct Frame {
     bool object;
@@ -154,7 +250,7 @@ private:
             std::memcpy(static_cast<void*>(out), values_.data() + fr.start, n * sizeof(Value));
             v = Value::array(std::span<const Value>(out, n));
         }
-        values_.resize(fr.start);
+        values_.truncate(fr.start);
         frames_.pop_back();
         ++remaining_;
         return v;
@@ -187,23 +283,37 @@ private:
             std::memcpy(static_cast<void*>(out), first, n * sizeof(Member));
             v = Value::object(std::span<const Member>(out, n));
         }
-        members_.resize(fr.start);
+        members_.truncate(fr.start);
         frames_.pop_back();
         ++remaining_;
         return v;
     }
 
-    // Enters the member (frame key, v) into the innermost object; false on a refused duplicate.
-    bool add_member(Value v) {
+    // Where the next value goes: the root, a new element of the innermost array, or the value of a new
+    // member of the innermost object (its name is the frame's key). Values are written in place.
+    Value* target() {
+        if (frames_.empty()) return &root_;
         Frame& fr = frames_.back();
-        const std::string_view key = fr.key;
-        const std::size_t count = members_.size() - fr.start;
+        if (!fr.object) return values_.push_slot();
+        Member* m = members_.push_slot();
+        m->name = fr.key;
+        return &m->value;
+    }
+
+    // After a value went to its target: an object's new member is checked against the names before it.
+    // False on a refused duplicate; a kept-last duplicate replaces the earlier value.
+    bool placed() {
+        if (frames_.empty()) return true;
+        Frame& fr = frames_.back();
+        if (!fr.object) return true;
+        const std::size_t count = members_.size() - 1 - fr.start;  // members before the new one
+        Member& added = members_[members_.size() - 1];
+        const std::string_view key = added.name;
         if (!fr.hashed) {
             Member* m = members_.data() + fr.start;
             for (std::size_t i = 0; i < count; ++i) {
-                if (same_name(m[i].name, key)) return duplicate(m[i], v);
+                if (same_name(m[i].name, key)) return duplicate(m[i]);
             }
-            members_.push_back(Member{key, v});
             if (count + 1 > kLinearLimit) build_table(fr);
             return true;
         }
@@ -212,18 +322,18 @@ private:
         std::size_t slot = std::hash<std::string_view>{}(key) & mask;
         while (table[slot] != 0) {
             Member& m = members_[fr.start + table[slot] - 1];
-            if (same_name(m.name, key)) return duplicate(m, v);
+            if (same_name(m.name, key)) return duplicate(m);
             slot = (slot + 1) & mask;
         }
-        members_.push_back(Member{key, v});
         table[slot] = static_cast<std::uint32_t>(count + 1);
         if ((count + 1) * 2 > table.size()) build_table(fr);
         return true;
     }
 
-    bool duplicate(Member& existing, Value v) {
+    bool duplicate(Member& existing) {
         if (options_.duplicates == DuplicateNames::LastWins) {
-            existing.value = v;
+            existing.value = members_[members_.size() - 1].value;
+            members_.pop();
             return true;
         }
         custom_ = "duplicate JSON object member " + quoted_name(existing.name);
@@ -255,15 +365,14 @@ private:
     // arena once and shared (the tree is immutable). A small open-addressing table, per parse.
     std::string_view intern(std::string_view key) {
         if (key.size() > 48) return arena_.copy(key);
-        std::uint64_t h = 1469598103934665603ULL ^ key.size();
-        for (const char c : key) h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ULL;
+        const std::uint64_t h = name_hash(key);
         if (names_.empty()) {
             std::size_t n = 64;
             while (n < 4096 && n * 64 < text_.size()) n *= 2;
             names_.resize(n);
         }
         const std::size_t mask = names_.size() - 1;
-        std::size_t slot = static_cast<std::size_t>(h ^ (h >> 29)) & mask;
+        std::size_t slot = static_cast<std::size_t>(h) & mask;
         for (std::size_t probe = 0; probe < 8; ++probe) {
             std::string_view& entry = names_[slot];
             if (entry.data() == nullptr) {
@@ -272,7 +381,7 @@ private:
                 ++interned_;
                 return entry;
             }
-            if (entry == key) return entry;
+            if (entry.size() == key.size() && bytes_equal(entry.data(), key.data(), key.size())) return entry;
             slot = (slot + 1) & mask;
         }
         return arena_.copy(key);
@@ -285,8 +394,9 @@ private:
     Failure failure_{};
     std::string custom_;
     std::uint32_t remaining_ = 128;
-    std::vector<Value> values_;
-    std::vector<Member> members_;
+    Value root_;
+    Stack<Value> values_;
+    Stack<Member> members_;
     std::vector<Frame> frames_;
     std::vector<std::vector<std::uint32_t>> tables_;
     std::string scratch_;
@@ -296,12 +406,9 @@ private:
 
 bool Parser::run(Value& root) {
     remaining_ = options_.depth_budget;
-    values_.reserve(64);
-    members_.reserve(64);
     frames_.reserve(16);
     Scan& s = s_;
     Failure& f = failure_;
-    Value v;
 
 parse_value:
     if (!s.skip_ws()) return s.peek_fail(f, detail::kEofValue);
@@ -310,13 +417,13 @@ parse_value:
         ++s.p;
         std::string_view str;
         if (!detail::scan_string(s, scratch_, str, f)) return false;
-        v = Value::string(arena_.copy(str));
+        *target() = Value::string(arena_.copy(str));
         break;
     }
     case '-':
     case '0': case '1': case '2': case '3': case '4':
     case '5': case '6': case '7': case '8': case '9':
-        if (!detail::scan_number(s, v, f)) return false;
+        if (!detail::scan_number(s, *target(), f)) return false;
         break;
     case '{':
         if (!enter(true)) return false;
@@ -326,37 +433,37 @@ parse_value:
         goto array_first;
     case 't':
         if (!detail::scan_literal(s, "true", f)) return false;
-        v = Value::boolean(true);
+        *target() = Value::boolean(true);
         break;
     case 'f':
         if (!detail::scan_literal(s, "false", f)) return false;
-        v = Value::boolean(false);
+        *target() = Value::boolean(false);
         break;
     case 'n':
         if (!detail::scan_literal(s, "null", f)) return false;
-        v = Value();
+        *target() = Value();
         break;
     default: return s.peek_fail(f, detail::kExpectedValue);
     }
 
 value_done:
     if (frames_.empty()) {
-        root = v;
+        root = root_;
         if (s.skip_ws()) return s.peek_fail(f, detail::kTrailingCharacters);
         return true;
     }
-    if (!frames_.back().object) {
-        values_.push_back(v);
-        goto array_next;
-    }
-    if (!add_member(v)) return false;
+    if (!frames_.back().object) goto array_next;
+    if (!placed()) return false;
     goto object_next;
 
 array_first:
     if (!s.skip_ws()) return s.peek_fail(f, detail::kEofList);
     if (*s.p == ']') {
         ++s.p;
-        v = close_array();
+        {
+            const Value v = close_array();
+            *target() = v;
+        }
         goto value_done;
     }
     goto parse_value;
@@ -371,7 +478,10 @@ array_next:
     }
     if (*s.p == ']') {
         ++s.p;
-        v = close_array();
+        {
+            const Value v = close_array();
+            *target() = v;
+        }
         goto value_done;
     }
     return s.peek_fail(f, detail::kExpectedListCommaOrEnd);
@@ -380,7 +490,10 @@ object_first:
     if (!s.skip_ws()) return s.peek_fail(f, detail::kEofObject);
     if (*s.p == '}') {
         ++s.p;
-        v = close_object();
+        {
+            const Value v = close_object();
+            *target() = v;
+        }
         goto value_done;
     }
     if (*s.p != '"') return s.peek_fail(f, detail::kKeyMustBeString);
@@ -397,7 +510,10 @@ object_next:
     }
     if (*s.p == '}') {
         ++s.p;
-        v = close_object();
+        {
+            const Value v = close_object();
+            *target() = v;
+        }
         goto value_done;
     }
     return s.peek_fail(f, detail::kExpectedObjectCommaOrEnd);

@@ -12,86 +12,6 @@
 
 namespace vantarel::json {
 
-Value Value::boolean(bool b) {
-    Value v;
-    v.kind_ = Kind::Bool;
-    v.u_ = b ? 1 : 0;
-    return v;
-}
-
-Value Value::uinteger(std::uint64_t u) {
-    Value v;
-    v.kind_ = Kind::UInt;
-    v.u_ = u;
-    return v;
-}
-
-Value Value::neg_integer(std::int64_t i) {
-    Value v;
-    v.kind_ = Kind::NegInt;
-    v.i_ = i;
-    return v;
-}
-
-Value Value::integer(std::int64_t i) {
-    return i < 0 ? neg_integer(i) : uinteger(static_cast<std::uint64_t>(i));
-}
-
-Value Value::floating(double f) {
-    Value v;
-    v.kind_ = Kind::Float;
-    v.f_ = f;
-    return v;
-}
-
-Value Value::string(std::string_view s) {
-    Value v;
-    v.kind_ = Kind::String;
-    v.size_ = static_cast<std::uint32_t>(s.size());
-    v.s_ = s.data();
-    return v;
-}
-
-Value Value::array(std::span<const Value> elements) {
-    Value v;
-    v.kind_ = Kind::Array;
-    v.size_ = static_cast<std::uint32_t>(elements.size());
-    v.a_ = elements.data();
-    return v;
-}
-
-Value Value::object(std::span<const Member> sorted_unique_members) {
-    Value v;
-    v.kind_ = Kind::Object;
-    v.size_ = static_cast<std::uint32_t>(sorted_unique_members.size());
-    v.m_ = sorted_unique_members.data();
-    return v;
-}
-
-double Value::to_f64() const {
-    switch (kind_) {
-    case Kind::UInt: return static_cast<double>(u_);
-    case Kind::NegInt: return static_cast<double>(i_);
-    case Kind::Float: return f_;
-    default: return 0.0;
-    }
-}
-
-std::string_view Value::as_string() const {
-    if (kind_ != Kind::String || size_ == 0) return {};
-    return std::string_view(s_, size_);
-}
-
-std::span<const Value> Value::as_array() const {
-    if (kind_ != Kind::Array || size_ == 0) return {};
-    return std::span<const Value>(a_, size_);
-}
-
-std::span<const Member> Value::as_object() const {
-    if (kind_ != Kind::Object || size_ == 0) return {};
-    return std::span<const Member>(m_, size_);
-}
-
 const Value* Value::find(std::string_view key) const {
     if (kind_ != Kind::Object) return nullptr;
     const Member* lo = m_;
@@ -208,10 +128,31 @@ void* Arena::allocate(std::size_t bytes, std::size_t align) {
 }
 
 std::string_view Arena::copy(std::string_view s) {
-    if (s.empty()) return {};
-    char* p = static_cast<char*>(allocate(s.size(), 1));
-    std::memcpy(p, s.data(), s.size());
-    return std::string_view(p, s.size());
+    const std::size_t n = s.size();
+    if (n == 0) return {};
+    char* p = static_cast<char*>(allocate(n, 1));
+    const char* q = s.data();
+    // Short texts by overlapping word moves inside both ranges; long ones by memcpy.
+    if (n >= 8 && n <= 16) {
+        std::uint64_t a, b;
+        std::memcpy(&a, q, 8);
+        std::memcpy(&b, q + n - 8, 8);
+        std::memcpy(p, &a, 8);
+        std::memcpy(p + n - 8, &b, 8);
+    } else if (n >= 4 && n < 8) {
+        std::uint32_t a, b;
+        std::memcpy(&a, q, 4);
+        std::memcpy(&b, q + n - 4, 4);
+        std::memcpy(p, &a, 4);
+        std::memcpy(p + n - 4, &b, 4);
+    } else if (n < 4) {
+        p[0] = q[0];
+        p[n / 2] = q[n / 2];
+        p[n - 1] = q[n - 1];
+    } else {
+        std::memcpy(p, q, n);
+    }
+    return std::string_view(p, n);
 }
 
 // ---------------------------------------------------------------------------------------------------------

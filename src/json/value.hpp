@@ -70,6 +70,76 @@ struct Member {
     Value value;
 };
 
+// The small accessors are inline: the parser and the writers call them once per value.
+inline Value Value::boolean(bool b) {
+    Value v;
+    v.kind_ = Kind::Bool;
+    v.u_ = b ? 1 : 0;
+    return v;
+}
+inline Value Value::uinteger(std::uint64_t u) {
+    Value v;
+    v.kind_ = Kind::UInt;
+    v.u_ = u;
+    return v;
+}
+inline Value Value::neg_integer(std::int64_t i) {
+    Value v;
+    v.kind_ = Kind::NegInt;
+    v.i_ = i;
+    return v;
+}
+inline Value Value::integer(std::int64_t i) {
+    return i < 0 ? neg_integer(i) : uinteger(static_cast<std::uint64_t>(i));
+}
+inline Value Value::floating(double f) {
+    Value v;
+    v.kind_ = Kind::Float;
+    v.f_ = f;
+    return v;
+}
+inline Value Value::string(std::string_view s) {
+    Value v;
+    v.kind_ = Kind::String;
+    v.size_ = static_cast<std::uint32_t>(s.size());
+    v.s_ = s.data();
+    return v;
+}
+inline Value Value::array(std::span<const Value> elements) {
+    Value v;
+    v.kind_ = Kind::Array;
+    v.size_ = static_cast<std::uint32_t>(elements.size());
+    v.a_ = elements.data();
+    return v;
+}
+inline Value Value::object(std::span<const Member> sorted_unique_members) {
+    Value v;
+    v.kind_ = Kind::Object;
+    v.size_ = static_cast<std::uint32_t>(sorted_unique_members.size());
+    v.m_ = sorted_unique_members.data();
+    return v;
+}
+inline double Value::to_f64() const {
+    switch (kind_) {
+    case Kind::UInt: return static_cast<double>(u_);
+    case Kind::NegInt: return static_cast<double>(i_);
+    case Kind::Float: return f_;
+    default: return 0.0;
+    }
+}
+inline std::string_view Value::as_string() const {
+    if (kind_ != Kind::String || size_ == 0) return {};
+    return std::string_view(s_, size_);
+}
+inline std::span<const Value> Value::as_array() const {
+    if (kind_ != Kind::Array || size_ == 0) return {};
+    return std::span<const Value>(a_, size_);
+}
+inline std::span<const Member> Value::as_object() const {
+    if (kind_ != Kind::Object || size_ == 0) return {};
+    return std::span<const Member>(m_, size_);
+}
+
 // Bump allocator for one tree; released as a whole.
 class Arena {
 public:

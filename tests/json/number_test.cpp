@@ -1,4 +1,4 @@
-// Number and string texts: the float layouts of Parts 5.101 and 6.104, the ECMAScript form of Part 6.101
+// Number and string texts: the workspace and package float layouts, the ECMAScript form
 // (RFC 8785 Appendix B vectors), the display form of failure texts, and string escaping.
 
 #include <gtest/gtest.h>
@@ -156,7 +156,7 @@ TEST(Number, ShortDecimalsMatchTheReference) {
     }
 }
 
-// RFC 8785 Appendix B, plus the boundaries named by Part 6.101.
+// RFC 8785 Appendix B, plus the layout boundaries of the canonical form.
 TEST(Number, EcmaScriptForm) {
     struct Case {
         std::uint64_t bits;

@@ -1,4 +1,4 @@
-// Strict value parser: golden failure texts with their positions (Parts 3.101, 5.101, 6.102), number kinds,
+// Strict value parser: golden failure texts with their positions, number kinds,
 // strings, nesting budget, duplicate names.
 
 #include <gtest/gtest.h>

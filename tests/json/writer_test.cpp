@@ -1,4 +1,4 @@
-// The writers: compact (Part 3.101 step 6), indented (Parts 5.101 and 6.104), canonical (Part 6.101, RFC 8785).
+// The writers: compact, the two indented layouts (workspace and package), canonical (RFC 8785).
 
 #include <gtest/gtest.h>
 
