@@ -289,6 +289,18 @@ private:
         });
     }
 
+    // A positional form that is too short fails naming the first member it lacks that may not be left
+    // out (members the writers omit when absent, and defaulted ones, are passed over).
+    static constexpr std::size_t first_missing_member(std::size_t given) {
+        constexpr auto presences = std::apply(
+            [](const auto&... f) { return std::array<Presence, size>{f.presence...}; }, description.fields);
+        for (std::size_t i = given; i < size; ++i) {
+            const Presence p = presences[i];
+            if (p != Presence::OmitWhenNone && p != Presence::OmitWhenEmpty && p != Presence::Default) return i;
+        }
+        return given;
+    }
+
     // The members after the elements given take their absence values (only past min_elements).
     static void fill_from(R& out, std::size_t given) {
         std::array<bool, size> seen{};
@@ -301,7 +313,7 @@ private:
         const std::size_t given = std::min(elements.size(), size);
         for (std::size_t i = 0; i < given; ++i) VANTAREL_TRY(element_from_value(out, i, elements[i], mode));
         if (elements.size() < description.min_elements)
-            return Unexpected(too_few_elements_text(elements.size(), description.name, size));
+            return Unexpected(too_few_elements_text(first_missing_member(elements.size()), description.name, size));
         if (elements.size() > size) return Unexpected(too_many_elements_text(elements.size()));
         fill_from(out, given);
         return out;
@@ -356,7 +368,8 @@ private:
             }
             if (given < size) {
                 if (given < description.min_elements)
-                    return Unexpected(codec_detail::unplaced(too_few_elements_text(given, description.name, size)));
+                    return Unexpected(codec_detail::unplaced(
+                        too_few_elements_text(first_missing_member(given), description.name, size)));
                 fill_from(out, given);
                 return {};
             }

@@ -68,6 +68,17 @@ struct Pair {
 };
 VANTAREL_JSON_RECORD(Pair, field("a", &Self::a), field("b", &Self::b));
 
+// A member the writers leave out sits between two required ones: a short positional form names the
+// required member it lacks, not the array's length.
+struct Gapped {
+    std::int32_t first = 0;
+    std::optional<std::string> note;
+    std::int32_t last = 0;
+    bool operator==(const Gapped&) const = default;
+};
+VANTAREL_JSON_RECORD(Gapped, field("first", &Self::first), field("note", &Self::note).omit_when_none(),
+                     field("last", &Self::last));
+
 struct Single {
     std::string only;
     bool operator==(const Single&) const = default;

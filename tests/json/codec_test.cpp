@@ -153,6 +153,13 @@ TEST(CodecValue, PositionalFormWithTrailingOptionalMembers) {
     EXPECT_EQ(value_error<Device>(R"(["d","n",null])"), "invalid type: null, expected u32");
 }
 
+TEST(CodecValue, ShortPositionalFormNamesTheFirstMemberThatMayNotBeLeftOut) {
+    EXPECT_EQ(value_error<Gapped>("[1]"), "invalid length 2, expected struct Gapped with 3 elements");
+    EXPECT_EQ(value_error<Gapped>("[]"), "invalid length 0, expected struct Gapped with 3 elements");
+    EXPECT_EQ(text_error<Gapped>("[1]"), "invalid length 2, expected struct Gapped with 3 elements at line 1 column 3");
+    EXPECT_EQ(value_read<Gapped>(R"([1,null,2])"), (Gapped{1, std::nullopt, 2}));
+}
+
 TEST(CodecValue, Enumerations) {
     EXPECT_EQ(value_read<FloorMaterial>(R"("wood")"), FloorMaterial::Wood);
     EXPECT_EQ(value_read<FloorMaterial>(R"({"wood":null})"), FloorMaterial::Wood);

@@ -742,7 +742,7 @@ TEST(Manifest, PositionalFormReadsSixteenValues) {
 }
 
 // The number names the first required member the array lacks (`world`), not the array's length.
-TEST(Manifest, DISABLED_ShortPositionalFormNamesTheFirstMissingRequiredMember) {
+TEST(Manifest, ShortPositionalFormNamesTheFirstMissingRequiredMember) {
     EXPECT_EQ(read_document_failure(positional_manifest(10)),
               "invalid length 14, expected struct WorldPackageManifest with 16 elements");
 }
