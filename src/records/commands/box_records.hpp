@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "json/codec.hpp"
-#include "records/defaults/enums.hpp"
+#include "records/enums.hpp"
 
 namespace vantarel::records {
 
@@ -18,14 +18,14 @@ struct BoxDto {
     std::string room_id;
     std::string name;
     std::string color;
-    BoxSize size = BoxSize::normal;
+    BoxSize size = BoxSize::Normal;
     std::int32_t grid_x = 0;
     std::int32_t grid_y = 0;
     std::int32_t grid_z = 0;
     std::int32_t rotation_quarter_turns = 0;
     std::int64_t revision = 0;
-    SourceStatus status = SourceStatus::available;
-    SourceKind source_kind = SourceKind::directory;
+    SourceStatus status = SourceStatus::Available;
+    SourceKind source_kind = SourceKind::Directory;
     bool managed = false;
     // Unacknowledged new items; the key is left out when there are none (see new_item_count()).
     std::optional<std::uint64_t> new_item_count;
@@ -117,13 +117,13 @@ VANTAREL_JSON_RECORD(FolderViewDto, field("boxId", &Self::box_id), field("direct
                      field("pageCount", &Self::page_count), field("totalEntryCount", &Self::total_entry_count),
                      field("managed", &Self::managed));
 
-enum class TextDocumentFormat { markdown, json, text };
+enum class TextDocumentFormat { Markdown, Json, Text };
 VANTAREL_JSON_ENUM(TextDocumentFormat, "markdown", "json", "text");
 
 struct TextDocumentDto {
     std::string name;
     std::string content;
-    TextDocumentFormat format = TextDocumentFormat::text;
+    TextDocumentFormat format = TextDocumentFormat::Text;
     bool editable = false;
     std::optional<std::string> edit_session_id;
     friend bool operator==(const TextDocumentDto&, const TextDocumentDto&) = default;
@@ -134,7 +134,7 @@ VANTAREL_JSON_RECORD(TextDocumentDto, field("name", &Self::name), field("content
 
 struct EntryPropertiesDto {
     std::string name;
-    ManagedEntryKind kind = ManagedEntryKind::file;
+    ManagedEntryKind kind = ManagedEntryKind::File;
     std::string type_name;
     std::optional<std::string> extension;
     std::string relative_location;
@@ -158,7 +158,7 @@ VANTAREL_JSON_RECORD(EntryPropertiesDto, field("name", &Self::name), field("kind
                      field("hidden", &Self::hidden), field("managedRoot", &Self::managed_root));
 
 struct CreatedEntryDto {
-    ManagedEntryKind kind = ManagedEntryKind::file;
+    ManagedEntryKind kind = ManagedEntryKind::File;
     std::string name;
     std::uint32_t page = 0;
     friend bool operator==(const CreatedEntryDto&, const CreatedEntryDto&) = default;
@@ -203,7 +203,7 @@ VANTAREL_JSON_RECORD(ManagedSyncResultDto, field("config", &Self::config),
 
 struct SourceStatusEntryDto {
     std::string reference_id;
-    SourceStatus status = SourceStatus::available;
+    SourceStatus status = SourceStatus::Available;
     friend bool operator==(const SourceStatusEntryDto&, const SourceStatusEntryDto&) = default;
 };
 VANTAREL_JSON_RECORD(SourceStatusEntryDto, field("referenceId", &Self::reference_id), field("status", &Self::status));

@@ -19,28 +19,28 @@ std::vector<PlanSegmentDto> boundary_segments(const BoundaryWorld& world) {
     const std::int32_t width = std::max(world.grid_width, 0);
     const std::int32_t depth = std::max(world.grid_depth, 0);
     const std::array<std::pair<BoundaryWallSide, std::string_view>, 4> sides = {{
-        {BoundaryWallSide::north, world.north_color},
-        {BoundaryWallSide::south, world.south_color},
-        {BoundaryWallSide::west, world.west_color},
-        {BoundaryWallSide::east, world.east_color},
+        {BoundaryWallSide::North, world.north_color},
+        {BoundaryWallSide::South, world.south_color},
+        {BoundaryWallSide::West, world.west_color},
+        {BoundaryWallSide::East, world.east_color},
     }};
     std::vector<PlanSegmentDto> out;
     out.reserve(2 * static_cast<std::size_t>(width) + 2 * static_cast<std::size_t>(depth));
     for (const auto& [side, color] : sides) {
-        const bool along_x = side == BoundaryWallSide::north || side == BoundaryWallSide::south;
+        const bool along_x = side == BoundaryWallSide::North || side == BoundaryWallSide::South;
         const std::int32_t count = along_x ? width : depth;
         for (std::int32_t i = 0; i < count; ++i) {
             PlanSegmentDto s;
             s.id = boundary_segment_id(world.world_id, side, i);
             s.room_id = std::string(world.world_id);
             switch (side) {
-            case BoundaryWallSide::north: s.grid_x = i; s.grid_z = 0; break;
-            case BoundaryWallSide::south: s.grid_x = i; s.grid_z = depth; break;
-            case BoundaryWallSide::west: s.grid_x = 0; s.grid_z = i; break;
-            case BoundaryWallSide::east: s.grid_x = width; s.grid_z = i; break;
+            case BoundaryWallSide::North: s.grid_x = i; s.grid_z = 0; break;
+            case BoundaryWallSide::South: s.grid_x = i; s.grid_z = depth; break;
+            case BoundaryWallSide::West: s.grid_x = 0; s.grid_z = i; break;
+            case BoundaryWallSide::East: s.grid_x = width; s.grid_z = i; break;
             }
-            s.orientation = along_x ? PlanSegmentOrientation::horizontal : PlanSegmentOrientation::vertical;
-            s.kind = PlanSegmentKind::wall;
+            s.orientation = along_x ? PlanSegmentOrientation::Horizontal : PlanSegmentOrientation::Vertical;
+            s.kind = PlanSegmentKind::Wall;
             s.span = 1;
             s.color = s.negative_color = s.positive_color = std::string(color);
             s.boundary_side = side;

@@ -11,7 +11,7 @@
 #include "json/codec.hpp"
 #include "records/commands/box_records.hpp"
 #include "records/commands/wall_poster.hpp"
-#include "records/defaults/enums.hpp"
+#include "records/enums.hpp"
 
 namespace vantarel::records {
 
@@ -21,9 +21,9 @@ struct WorldDto {
     std::int32_t grid_width = 0;
     std::int32_t grid_depth = 0;
     std::string ceiling_color;
-    CeilingStyle ceiling_style = CeilingStyle::smooth;
+    CeilingStyle ceiling_style = CeilingStyle::Smooth;
     std::string floor_color;
-    FloorMaterial floor_material = FloorMaterial::solid;
+    FloorMaterial floor_material = FloorMaterial::Solid;
     std::string boundary_north_color;
     std::string boundary_south_color;
     std::string boundary_west_color;
@@ -56,8 +56,8 @@ struct PlanSegmentDto {
     std::string room_id;
     std::int32_t grid_x = 0;
     std::int32_t grid_z = 0;
-    PlanSegmentOrientation orientation = PlanSegmentOrientation::horizontal;
-    PlanSegmentKind kind = PlanSegmentKind::wall;
+    PlanSegmentOrientation orientation = PlanSegmentOrientation::Horizontal;
+    PlanSegmentKind kind = PlanSegmentKind::Wall;
     std::int32_t span = 1;
     std::string color;
     std::string negative_color;
@@ -110,7 +110,7 @@ VANTAREL_JSON_RECORD(PlanLightDto, field("id", &Self::id), field("roomId", &Self
 // The answer that opens a lock is never part of any record.
 struct DoorLockDto {
     std::string segment_id;
-    DoorSide locked_side = DoorSide::negative;
+    DoorSide locked_side = DoorSide::Negative;
     std::string question;
     std::int32_t timeout_seconds = 0;
     std::int64_t revision = 0;
@@ -123,7 +123,7 @@ VANTAREL_JSON_RECORD(DoorLockDto, field("segmentId", &Self::segment_id), field("
 struct StorageContainerDto {
     std::string id;
     std::string room_id;
-    StorageContainerKind kind = StorageContainerKind::cabinet;
+    StorageContainerKind kind = StorageContainerKind::Cabinet;
     std::int32_t grid_x = 0;
     std::int32_t grid_z = 0;
     std::int32_t rotation_quarter_turns = 0;

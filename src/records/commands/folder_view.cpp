@@ -35,10 +35,10 @@ std::optional<std::string_view> thumbnail_media_type(bool is_link, std::uint64_t
                                                      std::optional<PictureType> detected) {
     if (is_link || size_bytes < 1 || size_bytes > kMaxThumbnailBytes || !detected) return std::nullopt;
     switch (*detected) {
-    case PictureType::png: return "image/png";
-    case PictureType::jpeg: return "image/jpeg";
-    case PictureType::webp: return "image/webp";
-    case PictureType::gif: return "image/gif";
+    case PictureType::Png: return "image/png";
+    case PictureType::Jpeg: return "image/jpeg";
+    case PictureType::Webp: return "image/webp";
+    case PictureType::Gif: return "image/gif";
     }
     return std::nullopt;
 }

@@ -13,7 +13,7 @@
 #include "records/commands/box_records.hpp"
 #include "records/commands/floor_plan.hpp"
 #include "records/commands/wall_poster.hpp"
-#include "records/defaults/enums.hpp"
+#include "records/enums.hpp"
 
 namespace vantarel::records {
 
@@ -28,7 +28,7 @@ VANTAREL_JSON_RECORD(PreparedMediaDto, field("name", &Self::name), field("mimeTy
                      field("mediaId", &Self::media_id), field("mediaUrl", &Self::media_url));
 
 struct PosterMediaDto {
-    SourceMediaKind kind = SourceMediaKind::none;
+    SourceMediaKind kind = SourceMediaKind::None;
     std::string name;
     std::string mime_type;
     std::optional<std::string> media_id;
@@ -112,7 +112,7 @@ struct ExternalDropEvent {
 struct InternetSourceDto {
     std::string object_id;
     std::string root_entry_id;
-    SourceKind source_kind = SourceKind::directory;
+    SourceKind source_kind = SourceKind::Directory;
     friend bool operator==(const InternetSourceDto&, const InternetSourceDto&) = default;
 };
 VANTAREL_JSON_RECORD(InternetSourceDto, field("objectId", &Self::object_id),
@@ -168,13 +168,13 @@ VANTAREL_JSON_RECORD(InternetWorldChunksDto, field("sessionId", &Self::session_i
                      field("chunkIds", &Self::chunk_ids), field("boxes", &Self::boxes),
                      field("floorPlan", &Self::floor_plan), field("sources", &Self::sources));
 
-enum class InternetContentKind { text, image, pdf, video, audio, download };
+enum class InternetContentKind { Text, Image, Pdf, Video, Audio, Download };
 VANTAREL_JSON_ENUM(InternetContentKind, "text", "image", "pdf", "video", "audio", "download");
 
 struct InternetContentDto {
     std::string entry_id;
     std::string name;
-    InternetContentKind kind = InternetContentKind::download;
+    InternetContentKind kind = InternetContentKind::Download;
     std::string mime_type;
     std::uint64_t size_bytes = 0;
     std::optional<std::string> media_url;

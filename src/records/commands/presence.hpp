@@ -12,7 +12,7 @@
 
 namespace vantarel::records {
 
-enum class DevicePresenceStatus { active, away, stale, offline };
+enum class DevicePresenceStatus { Active, Away, Stale, Offline };
 VANTAREL_JSON_ENUM(DevicePresenceStatus, "active", "away", "stale", "offline");
 
 // Read only. The command checks the limits and refuses `stale` after reading.
@@ -21,7 +21,7 @@ struct DevicePresenceUpdateInput {
     double x = 0;
     double z = 0;
     double yaw = 0;
-    DevicePresenceStatus status = DevicePresenceStatus::active;
+    DevicePresenceStatus status = DevicePresenceStatus::Active;
     friend bool operator==(const DevicePresenceUpdateInput&, const DevicePresenceUpdateInput&) = default;
 };
 VANTAREL_JSON_RECORD(DevicePresenceUpdateInput, field("worldId", &Self::world_id), field("x", &Self::x),
@@ -35,7 +35,7 @@ struct DevicePresenceEntryDto {
     double x = 0;
     double z = 0;
     double yaw = 0;
-    DevicePresenceStatus status = DevicePresenceStatus::offline;
+    DevicePresenceStatus status = DevicePresenceStatus::Offline;
     std::int64_t last_seen_at = 0;
     std::string avatar_color;
     friend bool operator==(const DevicePresenceEntryDto&, const DevicePresenceEntryDto&) = default;
@@ -97,12 +97,12 @@ VANTAREL_JSON_RECORD(PortableSessionListDto, field("sessions", &Self::sessions),
 bool session_listed_before(const PortableSessionSummaryDto& a, const PortableSessionSummaryDto& b);
 
 enum class WorkspaceSyncState {
-    up_to_date,
-    publishing_changes,
-    applying_changes,
-    waiting_for_locally_available_files,
-    conflict_requires_attention,
-    workspace_metadata_is_invalid,
+    UpToDate,
+    PublishingChanges,
+    ApplyingChanges,
+    WaitingForLocallyAvailableFiles,
+    ConflictRequiresAttention,
+    WorkspaceMetadataIsInvalid,
 };
 VANTAREL_JSON_ENUM(WorkspaceSyncState, "up_to_date", "publishing_changes", "applying_changes",
                    "waiting_for_locally_available_files", "conflict_requires_attention",
@@ -112,7 +112,7 @@ struct WorkspaceSyncStatusDto {
     std::string display_name;
     std::string provider;
     std::string workspace_id_short;
-    WorkspaceSyncState status = WorkspaceSyncState::up_to_date;
+    WorkspaceSyncState status = WorkspaceSyncState::UpToDate;
     std::uint64_t conflict_count = 0;
     std::uint64_t waiting_file_count = 0;
     friend bool operator==(const WorkspaceSyncStatusDto&, const WorkspaceSyncStatusDto&) = default;

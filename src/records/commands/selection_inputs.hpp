@@ -7,7 +7,7 @@
 #include <string>
 
 #include "json/codec.hpp"
-#include "records/defaults/enums.hpp"
+#include "records/enums.hpp"
 
 namespace vantarel::records {
 
@@ -22,7 +22,7 @@ VANTAREL_JSON_RECORD(BoxSelectionDto, field("id", &Self::id), field("revision", 
 struct PlanSegmentInput {
     std::int32_t grid_x = 0;
     std::int32_t grid_z = 0;
-    PlanSegmentOrientation orientation = PlanSegmentOrientation::horizontal;
+    PlanSegmentOrientation orientation = PlanSegmentOrientation::Horizontal;
     friend bool operator==(const PlanSegmentInput&, const PlanSegmentInput&) = default;
 };
 VANTAREL_JSON_RECORD(PlanSegmentInput, field("gridX", &Self::grid_x), field("gridZ", &Self::grid_z),
@@ -38,7 +38,7 @@ VANTAREL_JSON_RECORD(PlanElementSelectionDto, field("id", &Self::id), field("rev
 
 struct ManagedEntrySelectionDto {
     std::string id;  // as the box's folder view listed it
-    ManagedEntryKind kind = ManagedEntryKind::file;
+    ManagedEntryKind kind = ManagedEntryKind::File;
     friend bool operator==(const ManagedEntrySelectionDto&, const ManagedEntrySelectionDto&) = default;
 };
 VANTAREL_JSON_RECORD(ManagedEntrySelectionDto, field("id", &Self::id), field("kind", &Self::kind));

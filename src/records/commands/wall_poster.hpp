@@ -1,6 +1,5 @@
 #pragma once
-// Wall posters: their enumerations, the playback settings of a wall video, the two poster command inputs
-// and the poster record the core reports.
+// Wall posters: the two poster command inputs and the poster record the core reports.
 
 #include <cstdint>
 #include <optional>
@@ -9,40 +8,9 @@
 
 #include "json/codec.hpp"
 #include "records/commands/box_records.hpp"
-#include "records/defaults/enums.hpp"
+#include "records/enums.hpp"
 
 namespace vantarel::records {
-
-enum class WallPosterKind { website, internet_world, terminal, program, display, source };
-VANTAREL_JSON_ENUM(WallPosterKind, "website", "internet_world", "terminal", "program", "display", "source");
-
-enum class WallPosterStyle { classic, cinematic, editorial, neon, graffiti };
-VANTAREL_JSON_ENUM(WallPosterStyle, "classic", "cinematic", "editorial", "neon", "graffiti");
-
-enum class WallPosterFrame { none, slim, gallery, lightbox };
-VANTAREL_JSON_ENUM(WallPosterFrame, "none", "slim", "gallery", "lightbox");
-
-enum class WallPosterImageFit { cover, contain };
-VANTAREL_JSON_ENUM(WallPosterImageFit, "cover", "contain");
-
-enum class WallPosterTextAlign { left, center, right };
-VANTAREL_JSON_ENUM(WallPosterTextAlign, "left", "center", "right");
-
-enum class WallPosterVideoAspectRatio { source, ratio_16_9, ratio_4_3, ratio_21_9 };
-VANTAREL_JSON_ENUM(WallPosterVideoAspectRatio, "source", "16_9", "4_3", "21_9");
-
-// Ignores undeclared members wherever it is read (also in the package's wall-media extension). The
-// record bounds nothing: the users of the volume check its range.
-struct WallPosterVideoSettings {
-    double volume = 0.0;
-    bool repeat = false;
-    bool autoplay = false;
-    WallPosterVideoAspectRatio aspect_ratio = WallPosterVideoAspectRatio::source;
-    friend bool operator==(const WallPosterVideoSettings&, const WallPosterVideoSettings&) = default;
-};
-VANTAREL_JSON_RECORD(WallPosterVideoSettings, lenient(), field("volume", &Self::volume),
-                     field("repeat", &Self::repeat), field("autoplay", &Self::autoplay),
-                     field("aspectRatio", &Self::aspect_ratio));
 
 // The whole description of an ordinary poster from the poster studio. Types only: the poster commands
 // check ranges, and that poster id and revision come together.
@@ -50,19 +18,19 @@ struct UpsertWallPosterInput {
     std::optional<std::string> poster_id;
     std::optional<std::int64_t> expected_revision;
     std::string anchor_segment_id;
-    DoorSide side = DoorSide::negative;
+    DoorSide side = DoorSide::Negative;
     std::int32_t span_cells = 0;
-    WallPosterKind kind = WallPosterKind::display;
+    WallPosterKind kind = WallPosterKind::Display;
     std::string title;
     std::optional<std::string> website_url;
     std::optional<std::string> internet_target_url;
     std::optional<std::string> body;
     std::optional<std::string> badge;
     std::optional<std::string> alt_text;
-    WallPosterStyle style = WallPosterStyle::classic;
-    WallPosterFrame frame = WallPosterFrame::slim;
-    WallPosterImageFit image_fit = WallPosterImageFit::cover;
-    WallPosterTextAlign text_align = WallPosterTextAlign::center;
+    WallPosterStyle style = WallPosterStyle::Classic;
+    WallPosterFrame frame = WallPosterFrame::Slim;
+    WallPosterImageFit image_fit = WallPosterImageFit::Cover;
+    WallPosterTextAlign text_align = WallPosterTextAlign::Center;
     double height_meters = 0;
     double vertical_center_meters = 0;
     std::string background_color;
@@ -87,16 +55,16 @@ struct UpdateWallPosterAppearanceInput {
     std::string poster_id;
     std::int64_t expected_revision = 0;
     std::string anchor_segment_id;
-    DoorSide side = DoorSide::negative;
+    DoorSide side = DoorSide::Negative;
     std::int32_t span_cells = 0;
     std::string title;
     std::optional<std::string> body;
     std::optional<std::string> badge;
     std::optional<std::string> alt_text;
-    WallPosterStyle style = WallPosterStyle::classic;
-    WallPosterFrame frame = WallPosterFrame::slim;
-    WallPosterImageFit image_fit = WallPosterImageFit::cover;
-    WallPosterTextAlign text_align = WallPosterTextAlign::center;
+    WallPosterStyle style = WallPosterStyle::Classic;
+    WallPosterFrame frame = WallPosterFrame::Slim;
+    WallPosterImageFit image_fit = WallPosterImageFit::Cover;
+    WallPosterTextAlign text_align = WallPosterTextAlign::Center;
     double height_meters = 0;
     double vertical_center_meters = 0;
     std::string background_color;
@@ -116,7 +84,7 @@ VANTAREL_JSON_RECORD(UpdateWallPosterAppearanceInput, field("posterId", &Self::p
                      field("backgroundColor", &Self::background_color), field("textColor", &Self::text_color),
                      field("accentColor", &Self::accent_color), field("videoSettings", &Self::video_settings));
 
-enum class SourceMediaKind { none, image, svg, markdown, pdf, video };
+enum class SourceMediaKind { None, Image, Svg, Markdown, Pdf, Video };
 VANTAREL_JSON_ENUM(SourceMediaKind, "none", "image", "svg", "markdown", "pdf", "video");
 
 // A poster as the core reports it. Which optional members a poster of each kind carries is up to the
@@ -125,8 +93,8 @@ struct WallPosterDto {
     std::string id;
     std::string segment_id;
     std::vector<std::string> covered_segment_ids;
-    DoorSide side = DoorSide::negative;
-    WallPosterKind kind = WallPosterKind::display;
+    DoorSide side = DoorSide::Negative;
+    WallPosterKind kind = WallPosterKind::Display;
     std::string title;
     std::optional<std::string> website_url;
     std::optional<std::string> internet_target_url;
@@ -135,10 +103,10 @@ struct WallPosterDto {
     std::optional<std::string> body;
     std::optional<std::string> badge;
     std::optional<std::string> alt_text;
-    WallPosterStyle style = WallPosterStyle::classic;
-    WallPosterFrame frame = WallPosterFrame::slim;
-    WallPosterImageFit image_fit = WallPosterImageFit::cover;
-    WallPosterTextAlign text_align = WallPosterTextAlign::center;
+    WallPosterStyle style = WallPosterStyle::Classic;
+    WallPosterFrame frame = WallPosterFrame::Slim;
+    WallPosterImageFit image_fit = WallPosterImageFit::Cover;
+    WallPosterTextAlign text_align = WallPosterTextAlign::Center;
     double height_meters = 0;
     double vertical_center_meters = 0;
     std::string background_color;
@@ -146,7 +114,7 @@ struct WallPosterDto {
     std::string accent_color;
     std::optional<std::string> asset_id;
     std::optional<std::string> media_url;
-    SourceMediaKind source_media_kind = SourceMediaKind::none;
+    SourceMediaKind source_media_kind = SourceMediaKind::None;
     std::optional<double> document_scroll_ratio;  // left out when none
     std::optional<WallPosterVideoSettings> video_settings;
     std::optional<BoxDto> source_box;             // left out when none

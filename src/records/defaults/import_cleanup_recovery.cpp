@@ -24,9 +24,9 @@ std::optional<CleanupTarget> actionable_cleanup_target(const ImportCleanupRecove
     if (record.format != kImportCleanupRecoveryFormat ||
         record.format_version != kImportCleanupRecoveryFormatVersion || !plain_component(record.target_name))
         return std::nullopt;
-    if (record.target_kind == "staging") return CleanupTarget::staging;
-    if (record.target_kind == "publication") return CleanupTarget::publication;
-    if (record.target_kind == "published") return CleanupTarget::published;
+    if (record.target_kind == "staging") return CleanupTarget::Staging;
+    if (record.target_kind == "publication") return CleanupTarget::Publication;
+    if (record.target_kind == "published") return CleanupTarget::Published;
     return std::nullopt;
 }
 

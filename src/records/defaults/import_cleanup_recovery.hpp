@@ -30,7 +30,7 @@ VANTAREL_JSON_RECORD(ImportCleanupRecovery, field("format", &Self::format),
                      field("targetName", &Self::target_name));
 
 // Which folder a leftover lies in.
-enum class CleanupTarget { staging, publication, published };
+enum class CleanupTarget { Staging, Publication, Published };
 
 // Two-space indented text, members in declaration order.
 std::string write_import_cleanup_recovery(const ImportCleanupRecovery& record);

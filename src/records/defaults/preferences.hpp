@@ -6,15 +6,17 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <tuple>
 
 #include "json/codec.hpp"
 
 namespace vantarel::records {
 
-enum class LightingMode { manual, astronomical };
+enum class LightingMode { Manual, Astronomical };
 VANTAREL_JSON_ENUM(LightingMode, "manual", "astronomical");
 
-enum class AppearanceTheme { light, dark };
+enum class AppearanceTheme { Light, Dark };
 VANTAREL_JSON_ENUM(AppearanceTheme, "light", "dark");
 
 // Undeclared members are ignored wherever this is read, the strict settings document included.
@@ -48,40 +50,80 @@ VANTAREL_JSON_RECORD(GraphicsPreferencesDto, lenient(),
                      field("decorationsEnabled", &Self::decorations_enabled),
                      field("floorLinesEnabled", &Self::floor_lines_enabled));
 
-struct PreferencesDto {
+// The preferences a user sets, shared by the preferences record and the first-install settings document.
+// The two list these members at different places among their own, so each describes itself with the
+// two runs below.
+struct PreferenceValues {
     std::string language;
-    AppearanceTheme appearance_theme = AppearanceTheme::light;
+    AppearanceTheme appearance_theme = AppearanceTheme::Light;
     double walk_speed = 0;
     double keyboard_look_speed = 0;
     double field_of_view = 0;
     bool sound_enabled = false;
-    LightingMode lighting_mode = LightingMode::manual;
+    LightingMode lighting_mode = LightingMode::Manual;
     double light_brightness = 0;
     std::string location_name;
     double latitude = 0;
     double longitude = 0;
-    bool master_password_configured = false;
     bool pause_videos_out_of_view = false;
     bool pause_videos_outside_active_room = false;
     std::int32_t max_active_videos = 0;
     std::int32_t max_open_workspace_items = 0;
     GraphicsPreferencesDto graphics;
 
+    friend bool operator==(const PreferenceValues&, const PreferenceValues&) = default;
+};
+
+// A member of PreferenceValues described as a member of the record R that derives from it.
+template <class R, class M>
+constexpr json::Field<R, M> preference_field(std::string_view name, M PreferenceValues::*member) {
+    return json::Field<R, M>{name, member};
+}
+
+// language .. longitude, in wire order.
+template <class R>
+constexpr auto preference_fields_up_to_location() {
+    using P = PreferenceValues;
+    return std::tuple(preference_field<R>("language", &P::language),
+                      preference_field<R>("appearanceTheme", &P::appearance_theme),
+                      preference_field<R>("walkSpeed", &P::walk_speed),
+                      preference_field<R>("keyboardLookSpeed", &P::keyboard_look_speed),
+                      preference_field<R>("fieldOfView", &P::field_of_view),
+                      preference_field<R>("soundEnabled", &P::sound_enabled),
+                      preference_field<R>("lightingMode", &P::lighting_mode),
+                      preference_field<R>("lightBrightness", &P::light_brightness),
+                      preference_field<R>("locationName", &P::location_name),
+                      preference_field<R>("latitude", &P::latitude), preference_field<R>("longitude", &P::longitude));
+}
+
+// pauseVideosOutOfView .. graphics, in wire order.
+template <class R>
+constexpr auto preference_fields_from_videos() {
+    using P = PreferenceValues;
+    return std::tuple(preference_field<R>("pauseVideosOutOfView", &P::pause_videos_out_of_view),
+                      preference_field<R>("pauseVideosOutsideActiveRoom", &P::pause_videos_outside_active_room),
+                      preference_field<R>("maxActiveVideos", &P::max_active_videos),
+                      preference_field<R>("maxOpenWorkspaceItems", &P::max_open_workspace_items),
+                      preference_field<R>("graphics", &P::graphics));
+}
+
+// Describes R by its name and a tuple of fields (and record options).
+template <class R, class... Items>
+constexpr auto record_of(std::string_view name, std::tuple<Items...> items) {
+    return std::apply([name](auto... item) { return json::record<R>(name, item...); }, items);
+}
+
+struct PreferencesDto : PreferenceValues {
+    bool master_password_configured = false;
+
     friend bool operator==(const PreferencesDto&, const PreferencesDto&) = default;
 };
-VANTAREL_JSON_RECORD(PreferencesDto, field("language", &Self::language),
-                     field("appearanceTheme", &Self::appearance_theme), field("walkSpeed", &Self::walk_speed),
-                     field("keyboardLookSpeed", &Self::keyboard_look_speed),
-                     field("fieldOfView", &Self::field_of_view), field("soundEnabled", &Self::sound_enabled),
-                     field("lightingMode", &Self::lighting_mode),
-                     field("lightBrightness", &Self::light_brightness),
-                     field("locationName", &Self::location_name), field("latitude", &Self::latitude),
-                     field("longitude", &Self::longitude),
-                     field("masterPasswordConfigured", &Self::master_password_configured),
-                     field("pauseVideosOutOfView", &Self::pause_videos_out_of_view),
-                     field("pauseVideosOutsideActiveRoom", &Self::pause_videos_outside_active_room),
-                     field("maxActiveVideos", &Self::max_active_videos),
-                     field("maxOpenWorkspaceItems", &Self::max_open_workspace_items),
-                     field("graphics", &Self::graphics));
+[[maybe_unused]] constexpr auto vantarel_json_describe(const PreferencesDto*) {
+    return record_of<PreferencesDto>(
+        "PreferencesDto",
+        std::tuple_cat(preference_fields_up_to_location<PreferencesDto>(),
+                       std::tuple(json::field("masterPasswordConfigured", &PreferencesDto::master_password_configured)),
+                       preference_fields_from_videos<PreferencesDto>()));
+}
 
 }  // namespace vantarel::records

@@ -103,14 +103,14 @@ bool kind_matches_archive(const DefaultWorldEntry& entry, std::span<const Templa
         else if (e.name.size() > path.size() && e.name.starts_with(path) && e.name[path.size()] == '/')
             has_children = true;
     }
-    if (entry.kind == SourceKind::file) return exact && !exact->is_directory && !has_children;
+    if (entry.kind == SourceKind::File) return exact && !exact->is_directory && !has_children;
     return exact ? exact->is_directory : has_children;
 }
 
 Expected<void, TemplateRejection> check_placement(const TemplatePlacement& p, std::int32_t w, std::int32_t d) {
-    if (!template_placement_fits(p, w, d)) return refuse(TemplateFailure::invalid_position, "placement outside the world");
-    if (!template_color_allowed(p.color)) return refuse(TemplateFailure::invalid_color, "placement colour");
-    if (!template_label_allowed(p.label)) return refuse(TemplateFailure::invalid_door_settings, "placement label");
+    if (!template_placement_fits(p, w, d)) return refuse(TemplateFailure::InvalidPosition, "placement outside the world");
+    if (!template_color_allowed(p.color)) return refuse(TemplateFailure::InvalidColor, "placement colour");
+    if (!template_label_allowed(p.label)) return refuse(TemplateFailure::InvalidDoorSettings, "placement label");
     return {};
 }
 
@@ -122,19 +122,19 @@ Expected<void, TemplateRejection> check_sources(const DefaultWorldManifest& mani
     std::vector<std::string> archive_paths;
     for (const DefaultWorldEntry& entry : manifest.sources) {
         if (!relative_path_allowed(entry.relative_path))
-            return refuse(TemplateFailure::invalid_managed_name, "relativePath " + entry.relative_path);
+            return refuse(TemplateFailure::InvalidManagedName, "relativePath " + entry.relative_path);
         if (!archive_path_allowed(entry.archive_path))
-            return refuse(TemplateFailure::invalid_managed_name, "archivePath " + entry.archive_path);
+            return refuse(TemplateFailure::InvalidManagedName, "archivePath " + entry.archive_path);
         if (entry.archive_path != "AI_WORLD_BUILD_GUIDE.md" && !entry.archive_path.starts_with("content/"))
-            return refuse(TemplateFailure::corrupt_data, "archivePath outside the content folder");
+            return refuse(TemplateFailure::CorruptData, "archivePath outside the content folder");
         std::string relative = ascii_lower(entry.relative_path);
         if (clashes(relative_paths, relative))
-            return refuse(TemplateFailure::corrupt_data, "relativePath repeats or nests " + entry.relative_path);
+            return refuse(TemplateFailure::CorruptData, "relativePath repeats or nests " + entry.relative_path);
         std::string in_archive = ascii_lower(entry.archive_path);
         if (clashes(archive_paths, in_archive))
-            return refuse(TemplateFailure::corrupt_data, "archivePath repeats or nests " + entry.archive_path);
+            return refuse(TemplateFailure::CorruptData, "archivePath repeats or nests " + entry.archive_path);
         if (!kind_matches_archive(entry, archive))
-            return refuse(TemplateFailure::corrupt_data, "kind does not match the archive " + entry.archive_path);
+            return refuse(TemplateFailure::CorruptData, "kind does not match the archive " + entry.archive_path);
         if (entry.placement) VANTAREL_TRY(check_placement(*entry.placement, w, d));
         relative_paths.push_back(std::move(relative));
         archive_paths.push_back(std::move(in_archive));
@@ -148,9 +148,9 @@ Expected<void, TemplateRejection> check_coverage(const DefaultWorldManifest& man
         if (!e.name.starts_with("content/")) continue;
         const bool covered = std::any_of(manifest.sources.begin(), manifest.sources.end(), [&](const auto& s) {
             return e.name == s.archive_path ||
-                   (s.kind == SourceKind::directory && e.name.starts_with(s.archive_path + "/"));
+                   (s.kind == SourceKind::Directory && e.name.starts_with(s.archive_path + "/"));
         });
-        if (!covered) return refuse(TemplateFailure::corrupt_data, "archive entry without a source: " + e.name);
+        if (!covered) return refuse(TemplateFailure::CorruptData, "archive entry without a source: " + e.name);
     }
     return {};
 }
@@ -163,19 +163,19 @@ Expected<void, TemplateRejection> check_segments(const DefaultWorldDefinition& w
     std::set<std::string_view> ids;
     std::set<std::tuple<std::int32_t, std::int32_t, PlanSegmentOrientation>> starts;
     for (const TemplateSegment& s : world.segments) {
-        if (!template_element_id_allowed(s.id)) return refuse(TemplateFailure::corrupt_data, "segment id");
-        if (!ids.insert(s.id).second) return refuse(TemplateFailure::corrupt_data, "segment id repeats: " + s.id);
-        if (s.span != 1 && s.span != 2) return refuse(TemplateFailure::corrupt_data, "segment span: " + s.id);
+        if (!template_element_id_allowed(s.id)) return refuse(TemplateFailure::CorruptData, "segment id");
+        if (!ids.insert(s.id).second) return refuse(TemplateFailure::CorruptData, "segment id repeats: " + s.id);
+        if (s.span != 1 && s.span != 2) return refuse(TemplateFailure::CorruptData, "segment span: " + s.id);
         const std::int64_t x = s.grid_x, z = s.grid_z, span = s.span;
-        const bool on_grid = s.orientation == PlanSegmentOrientation::horizontal
+        const bool on_grid = s.orientation == PlanSegmentOrientation::Horizontal
                                  ? x >= 0 && x + span <= w && in_range(z, 0, d)
                                  : in_range(x, 0, w) && z >= 0 && z + span <= d;
-        if (!on_grid) return refuse(TemplateFailure::invalid_position, "segment outside the world: " + s.id);
+        if (!on_grid) return refuse(TemplateFailure::InvalidPosition, "segment outside the world: " + s.id);
         if (!starts.emplace(s.grid_x, s.grid_z, s.orientation).second)
-            return refuse(TemplateFailure::corrupt_data, "segment start repeats: " + s.id);
+            return refuse(TemplateFailure::CorruptData, "segment start repeats: " + s.id);
         for (const std::string* c : {&s.color, &s.negative_color, &s.positive_color})
-            if (!template_color_allowed(*c)) return refuse(TemplateFailure::invalid_color, "segment colour: " + s.id);
-        if (!template_label_allowed(s.label)) return refuse(TemplateFailure::invalid_door_settings, "segment label: " + s.id);
+            if (!template_color_allowed(*c)) return refuse(TemplateFailure::InvalidColor, "segment colour: " + s.id);
+        if (!template_label_allowed(s.label)) return refuse(TemplateFailure::InvalidDoorSettings, "segment label: " + s.id);
     }
     return {};
 }
@@ -185,14 +185,14 @@ Expected<void, TemplateRejection> check_floor_lines(const DefaultWorldDefinition
     const std::int64_t d = world.grid_depth;
     std::set<std::string_view> ids;
     for (const TemplateFloorLine& l : world.floor_lines) {
-        if (!template_element_id_allowed(l.id)) return refuse(TemplateFailure::corrupt_data, "floor line id");
-        if (!ids.insert(l.id).second) return refuse(TemplateFailure::corrupt_data, "floor line id repeats: " + l.id);
+        if (!template_element_id_allowed(l.id)) return refuse(TemplateFailure::CorruptData, "floor line id");
+        if (!ids.insert(l.id).second) return refuse(TemplateFailure::CorruptData, "floor line id repeats: " + l.id);
         if (!in_range(l.start_grid_x, 0, w) || !in_range(l.end_grid_x, 0, w) || !in_range(l.start_grid_z, 0, d) ||
             !in_range(l.end_grid_z, 0, d))
-            return refuse(TemplateFailure::corrupt_data, "floor line outside the world: " + l.id);
+            return refuse(TemplateFailure::CorruptData, "floor line outside the world: " + l.id);
         if (l.start_grid_x == l.end_grid_x && l.start_grid_z == l.end_grid_z)
-            return refuse(TemplateFailure::corrupt_data, "floor line without length: " + l.id);
-        if (!template_color_allowed(l.color)) return refuse(TemplateFailure::invalid_color, "floor line colour: " + l.id);
+            return refuse(TemplateFailure::CorruptData, "floor line without length: " + l.id);
+        if (!template_color_allowed(l.color)) return refuse(TemplateFailure::InvalidColor, "floor line colour: " + l.id);
     }
     return {};
 }
@@ -200,10 +200,10 @@ Expected<void, TemplateRejection> check_floor_lines(const DefaultWorldDefinition
 Expected<void, TemplateRejection> check_lights(const DefaultWorldDefinition& world) {
     std::set<std::string_view> ids;
     for (const TemplateLight& l : world.lights) {
-        if (!template_element_id_allowed(l.id)) return refuse(TemplateFailure::corrupt_data, "light id");
-        if (!ids.insert(l.id).second) return refuse(TemplateFailure::corrupt_data, "light id repeats: " + l.id);
+        if (!template_element_id_allowed(l.id)) return refuse(TemplateFailure::CorruptData, "light id");
+        if (!ids.insert(l.id).second) return refuse(TemplateFailure::CorruptData, "light id repeats: " + l.id);
         if (!in_range(l.grid_x, 0, world.grid_width) || !in_range(l.grid_z, 0, world.grid_depth))
-            return refuse(TemplateFailure::corrupt_data, "light outside the world: " + l.id);
+            return refuse(TemplateFailure::CorruptData, "light outside the world: " + l.id);
     }
     return {};
 }
@@ -211,11 +211,11 @@ Expected<void, TemplateRejection> check_lights(const DefaultWorldDefinition& wor
 Expected<void, TemplateRejection> check_cabinets(const DefaultWorldDefinition& world) {
     std::set<std::string_view> ids;
     for (const TemplateCabinet& c : world.cabinets) {
-        if (!template_element_id_allowed(c.id)) return refuse(TemplateFailure::corrupt_data, "cabinet id");
-        if (!ids.insert(c.id).second) return refuse(TemplateFailure::corrupt_data, "cabinet id repeats: " + c.id);
+        if (!template_element_id_allowed(c.id)) return refuse(TemplateFailure::CorruptData, "cabinet id");
+        if (!ids.insert(c.id).second) return refuse(TemplateFailure::CorruptData, "cabinet id repeats: " + c.id);
         if (!in_range(c.grid_x, 0, std::int64_t{world.grid_width} - 1) ||
             !in_range(c.grid_z, 0, std::int64_t{world.grid_depth} - 1) || !in_range(c.rotation_quarter_turns, 0, 3))
-            return refuse(TemplateFailure::corrupt_data, "cabinet outside the world: " + c.id);
+            return refuse(TemplateFailure::CorruptData, "cabinet outside the world: " + c.id);
     }
     return {};
 }
@@ -261,24 +261,24 @@ Expected<void, TemplateRejection> check_default_world_template(const DefaultWorl
                                                                const DefaultSettings& settings,
                                                                std::span<const TemplateArchiveEntryInfo> archive) {
     if (manifest.format != kDefaultWorldTemplateFormat || manifest.format_version != kDefaultWorldTemplateFormatVersion)
-        return refuse(TemplateFailure::corrupt_data, "not a default-world template of version 2");
-    if (manifest.sources.size() > kMaxTemplateSources) return refuse(TemplateFailure::corrupt_data, "too many sources");
-    if (!check_default_settings(settings)) return refuse(TemplateFailure::invalid_preferences, "default settings");
+        return refuse(TemplateFailure::CorruptData, "not a default-world template of version 2");
+    if (manifest.sources.size() > kMaxTemplateSources) return refuse(TemplateFailure::CorruptData, "too many sources");
+    if (!check_default_settings(settings)) return refuse(TemplateFailure::InvalidPreferences, "default settings");
     const DefaultWorldDefinition& world = manifest.world;
-    if (!template_world_name_allowed(world.name)) return refuse(TemplateFailure::invalid_world_name, "world name");
+    if (!template_world_name_allowed(world.name)) return refuse(TemplateFailure::InvalidWorldName, "world name");
     if (world.grid_width < kMinWorldCells || world.grid_width > kMaxWorldCells || world.grid_depth < kMinWorldCells ||
         world.grid_depth > kMaxWorldCells)
-        return refuse(TemplateFailure::invalid_world_size, "world size");
+        return refuse(TemplateFailure::InvalidWorldSize, "world size");
     for (const std::string* c : {&world.ceiling_color, &world.floor_color, &world.boundary_north_color,
                                  &world.boundary_south_color, &world.boundary_west_color, &world.boundary_east_color})
-        if (!template_color_allowed(*c)) return refuse(TemplateFailure::invalid_color, "world colour " + *c);
+        if (!template_color_allowed(*c)) return refuse(TemplateFailure::InvalidColor, "world colour " + *c);
     if (!template_pose_allowed(world.entry, world.grid_width, world.grid_depth))
-        return refuse(TemplateFailure::invalid_position, "entry pose");
+        return refuse(TemplateFailure::InvalidPosition, "entry pose");
     if (!template_pose_allowed(world.player, world.grid_width, world.grid_depth))
-        return refuse(TemplateFailure::invalid_position, "player pose");
+        return refuse(TemplateFailure::InvalidPosition, "player pose");
     if (world.segments.size() > kMaxTemplateElements || world.floor_lines.size() > kMaxTemplateElements ||
         world.lights.size() > kMaxTemplateElements || world.cabinets.size() > kMaxTemplateElements)
-        return refuse(TemplateFailure::world_load_too_large, "too many elements");
+        return refuse(TemplateFailure::WorldLoadTooLarge, "too many elements");
     VANTAREL_TRY(check_segments(world));
     VANTAREL_TRY(check_floor_lines(world));
     VANTAREL_TRY(check_lights(world));
@@ -290,9 +290,9 @@ Expected<void, TemplateRejection> check_default_world_template(const DefaultWorl
 Expected<AcceptedTemplate, TemplateRejection> accept_default_world_template(
     std::string_view world_json, std::string_view settings_json, std::span<const TemplateArchiveEntryInfo> archive) {
     auto manifest = read_default_world_manifest(world_json);
-    if (!manifest) return refuse(TemplateFailure::corrupt_data, "world.json: " + manifest.error());
+    if (!manifest) return refuse(TemplateFailure::CorruptData, "world.json: " + manifest.error());
     auto settings = read_default_settings(settings_json);
-    if (!settings) return refuse(TemplateFailure::corrupt_data, "default-settings.json: " + settings.error());
+    if (!settings) return refuse(TemplateFailure::CorruptData, "default-settings.json: " + settings.error());
     VANTAREL_TRY(check_default_world_template(*manifest, *settings, archive));
     return AcceptedTemplate{std::move(manifest).value(), std::move(settings).value()};
 }

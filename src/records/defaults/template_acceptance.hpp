@@ -15,15 +15,15 @@
 namespace vantarel::records {
 
 enum class TemplateFailure {
-    corrupt_data,
-    invalid_preferences,
-    invalid_world_name,
-    invalid_world_size,
-    invalid_color,
-    invalid_position,
-    invalid_door_settings,
-    invalid_managed_name,
-    world_load_too_large,
+    CorruptData,
+    InvalidPreferences,
+    InvalidWorldName,
+    InvalidWorldSize,
+    InvalidColor,
+    InvalidPosition,
+    InvalidDoorSettings,
+    InvalidManagedName,
+    WorldLoadTooLarge,
 };
 
 struct TemplateRejection {

@@ -23,7 +23,7 @@ public:
 
     // Edges along the line run from 0 to length(o).
     std::int32_t length(PlanSegmentOrientation o) const {
-        return o == PlanSegmentOrientation::horizontal ? width_ : depth_;
+        return o == PlanSegmentOrientation::Horizontal ? width_ : depth_;
     }
     bool taken(PlanSegmentOrientation o, std::int32_t line, std::int32_t at) const { return cell(o, line, at); }
     void take(PlanSegmentOrientation o, std::int32_t line, std::int32_t at) { cell(o, line, at) = true; }
@@ -35,11 +35,11 @@ public:
 
 private:
     std::vector<bool>::reference cell(PlanSegmentOrientation o, std::int32_t line, std::int32_t at) {
-        return o == PlanSegmentOrientation::horizontal ? horizontal_[static_cast<std::size_t>(line) * width_ + at]
+        return o == PlanSegmentOrientation::Horizontal ? horizontal_[static_cast<std::size_t>(line) * width_ + at]
                                                        : vertical_[static_cast<std::size_t>(line) * depth_ + at];
     }
     bool cell(PlanSegmentOrientation o, std::int32_t line, std::int32_t at) const {
-        return o == PlanSegmentOrientation::horizontal ? horizontal_[static_cast<std::size_t>(line) * width_ + at]
+        return o == PlanSegmentOrientation::Horizontal ? horizontal_[static_cast<std::size_t>(line) * width_ + at]
                                                        : vertical_[static_cast<std::size_t>(line) * depth_ + at];
     }
 
@@ -53,7 +53,7 @@ struct Scale {
     std::int32_t z(std::int32_t v) const { return scale_grid_coordinate(v, old_depth, depth); }
 };
 
-bool is_opening(const TemplateSegment& s) { return s.kind != PlanSegmentKind::wall || s.is_window; }
+bool is_opening(const TemplateSegment& s) { return s.kind != PlanSegmentKind::Wall || s.is_window; }
 
 // Start on the line, line position, and the scaled extent of a section (before any claiming).
 struct Placed {
@@ -61,7 +61,7 @@ struct Placed {
 };
 
 Placed scaled(const TemplateSegment& s, const Scale& k) {
-    if (s.orientation == PlanSegmentOrientation::horizontal) {
+    if (s.orientation == PlanSegmentOrientation::Horizontal) {
         const std::int32_t a = k.x(s.grid_x), b = k.x(s.grid_x + s.span);
         return {k.z(s.grid_z), a, std::min(b - a, s.span)};
     }
@@ -70,7 +70,7 @@ Placed scaled(const TemplateSegment& s, const Scale& k) {
 }
 
 void set_start(TemplateSegment& s, std::int32_t line, std::int32_t start) {
-    if (s.orientation == PlanSegmentOrientation::horizontal) {
+    if (s.orientation == PlanSegmentOrientation::Horizontal) {
         s.grid_x = start;
         s.grid_z = line;
     } else {
@@ -96,7 +96,7 @@ Expected<void, TemplateRejection> place_opening(TemplateSegment& s, const Scale&
             }
         }
     }
-    return Failed(TemplateRejection{TemplateFailure::invalid_position, "no room for opening " + s.id});
+    return Failed(TemplateRejection{TemplateFailure::InvalidPosition, "no room for opening " + s.id});
 }
 
 // A wall keeps the part of its scaled extent that nothing holds yet; false when nothing is left.
@@ -179,10 +179,10 @@ private:
     bool blocked(Cell from, Cell to) const {
         if (to.x != from.x) {
             const std::int32_t line = std::max(from.x, to.x);
-            return edges_.taken(PlanSegmentOrientation::vertical, line, from.z);
+            return edges_.taken(PlanSegmentOrientation::Vertical, line, from.z);
         }
         const std::int32_t line = std::max(from.z, to.z);
-        return edges_.taken(PlanSegmentOrientation::horizontal, line, from.x);
+        return edges_.taken(PlanSegmentOrientation::Horizontal, line, from.x);
     }
 
     std::optional<Cell> search(const TemplatePlacement& p, Cell wanted, bool avoid_poses, bool within_walls) const {
@@ -216,8 +216,8 @@ EdgeMap edges_as_drawn(const DefaultWorldDefinition& world) {
     EdgeMap edges(world.grid_width, world.grid_depth);
     for (const TemplateSegment& s : world.segments)
         for (std::int32_t i = 0; i < s.span; ++i)
-            edges.take(s.orientation, s.orientation == PlanSegmentOrientation::horizontal ? s.grid_z : s.grid_x,
-                       (s.orientation == PlanSegmentOrientation::horizontal ? s.grid_x : s.grid_z) + i);
+            edges.take(s.orientation, s.orientation == PlanSegmentOrientation::Horizontal ? s.grid_z : s.grid_x,
+                       (s.orientation == PlanSegmentOrientation::Horizontal ? s.grid_x : s.grid_z) + i);
     return edges;
 }
 
@@ -236,10 +236,10 @@ std::vector<Cell> walled_area(const EdgeMap& edges, std::int32_t width, std::int
         queue.pop_front();
         area.push_back(c);
         const struct { Cell to; bool wall; } moves[] = {
-            {{c.x - 1, c.z}, c.x > 0 && edges.taken(PlanSegmentOrientation::vertical, c.x, c.z)},
-            {{c.x + 1, c.z}, c.x + 1 < width && edges.taken(PlanSegmentOrientation::vertical, c.x + 1, c.z)},
-            {{c.x, c.z - 1}, c.z > 0 && edges.taken(PlanSegmentOrientation::horizontal, c.z, c.x)},
-            {{c.x, c.z + 1}, c.z + 1 < depth && edges.taken(PlanSegmentOrientation::horizontal, c.z + 1, c.x)},
+            {{c.x - 1, c.z}, c.x > 0 && edges.taken(PlanSegmentOrientation::Vertical, c.x, c.z)},
+            {{c.x + 1, c.z}, c.x + 1 < width && edges.taken(PlanSegmentOrientation::Vertical, c.x + 1, c.z)},
+            {{c.x, c.z - 1}, c.z > 0 && edges.taken(PlanSegmentOrientation::Horizontal, c.z, c.x)},
+            {{c.x, c.z + 1}, c.z + 1 < depth && edges.taken(PlanSegmentOrientation::Horizontal, c.z + 1, c.x)},
         };
         for (const auto& m : moves) {
             if (m.to.x < 0 || m.to.z < 0 || m.to.x >= width || m.to.z >= depth || m.wall) continue;
@@ -353,7 +353,7 @@ Expected<MappedTemplateWorld, TemplateRejection> map_template_to_size(const Defa
             pose->z = kept.z + 0.5 - depth / 2.0;
         }
         if (!template_pose_allowed(*pose, width, depth))
-            return Failed(TemplateRejection{TemplateFailure::invalid_position, "mapped pose"});
+            return Failed(TemplateRejection{TemplateFailure::InvalidPosition, "mapped pose"});
     }
 
     std::vector<TemplateFloorLine> lines;
@@ -394,7 +394,7 @@ Expected<MappedTemplateWorld, TemplateRejection> map_template_to_size(const Defa
         const Cell wanted = areas.keep(Cell{p.grid_x, p.grid_z}, Cell{std::clamp(k.x(p.grid_x), 0, width - 1),
                                                                  std::clamp(k.z(p.grid_z), 0, depth - 1)});
         const auto cell = boxes.place(p, wanted, avoid_poses);
-        if (!cell) return Failed(TemplateRejection{TemplateFailure::invalid_position, "no room for box " + entry.relative_path});
+        if (!cell) return Failed(TemplateRejection{TemplateFailure::InvalidPosition, "no room for box " + entry.relative_path});
         p.grid_x = cell->x;
         p.grid_z = cell->z;
         boxes.add(footprint_at(p, *cell));

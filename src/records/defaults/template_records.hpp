@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "json/codec.hpp"
-#include "records/defaults/enums.hpp"
+#include "records/enums.hpp"
 #include "util/expected.hpp"
 
 namespace vantarel::records {
@@ -31,8 +31,8 @@ struct TemplateSegment {
     std::string id;
     std::int32_t grid_x = 0;
     std::int32_t grid_z = 0;
-    PlanSegmentOrientation orientation = PlanSegmentOrientation::horizontal;
-    PlanSegmentKind kind = PlanSegmentKind::wall;
+    PlanSegmentOrientation orientation = PlanSegmentOrientation::Horizontal;
+    PlanSegmentKind kind = PlanSegmentKind::Wall;
     std::int32_t span = 1;
     std::string color;
     std::string negative_color;
@@ -72,7 +72,7 @@ VANTAREL_JSON_RECORD(TemplateLight, field("id", &Self::id), field("gridX", &Self
 
 struct TemplateCabinet {
     std::string id;
-    StorageContainerKind kind = StorageContainerKind::cabinet;
+    StorageContainerKind kind = StorageContainerKind::Cabinet;
     std::int32_t grid_x = 0;
     std::int32_t grid_z = 0;
     std::int32_t rotation_quarter_turns = 0;
@@ -87,7 +87,7 @@ struct TemplatePlacement {
     std::int32_t grid_x = 0;
     std::int32_t grid_y = 0;
     std::int32_t grid_z = 0;
-    BoxSize size = BoxSize::normal;
+    BoxSize size = BoxSize::Normal;
     std::string color;
     std::optional<std::string> label;
     std::int32_t rotation_quarter_turns = 0;
@@ -102,7 +102,7 @@ VANTAREL_JSON_RECORD(TemplatePlacement, field("gridX", &Self::grid_x), field("gr
 struct DefaultWorldEntry {
     std::string relative_path;
     std::string archive_path;
-    SourceKind kind = SourceKind::directory;
+    SourceKind kind = SourceKind::Directory;
     std::optional<TemplatePlacement> placement;  // none: installed without a box
     friend bool operator==(const DefaultWorldEntry&, const DefaultWorldEntry&) = default;
 };
@@ -115,9 +115,9 @@ struct DefaultWorldDefinition {
     std::int32_t grid_width = 0;
     std::int32_t grid_depth = 0;
     std::string ceiling_color;
-    CeilingStyle ceiling_style = CeilingStyle::smooth;
+    CeilingStyle ceiling_style = CeilingStyle::Smooth;
     std::string floor_color;
-    FloorMaterial floor_material = FloorMaterial::solid;
+    FloorMaterial floor_material = FloorMaterial::Solid;
     std::string boundary_north_color;
     std::string boundary_south_color;
     std::string boundary_west_color;

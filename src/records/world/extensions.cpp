@@ -15,12 +15,12 @@ Expected<T, std::string> read_strict(const json::Value& v) {
 
 }  // namespace
 
-Expected<json::Tree, std::string> WallPosterVideoSettings::to_json_value() const {
-    if (!std::isfinite(volume)) return Unexpected(std::string("invalid float value"));
-    return package::package_json_tree(*this);
+Expected<json::Tree, std::string> video_settings_to_json_value(const WallPosterVideoSettings& settings) {
+    if (!std::isfinite(settings.volume)) return Unexpected(std::string("invalid float value"));
+    return package::package_json_tree(settings);
 }
 
-Expected<WallPosterVideoSettings, std::string> WallPosterVideoSettings::from_json_object(const json::Value& v) {
+Expected<WallPosterVideoSettings, std::string> video_settings_from_json_object(const json::Value& v) {
     return read_strict<WallPosterVideoSettings>(v);
 }
 

@@ -13,29 +13,10 @@
 
 namespace vantarel::records::world {
 
-enum class WallPosterVideoAspectRatio { Source, Ratio16x9, Ratio4x3, Ratio21x9 };
-VANTAREL_JSON_ENUM(WallPosterVideoAspectRatio, "source", "16_9", "4_3", "21_9");
-
-// How one mounted video source plays. Members it does not declare are skipped, not refused.
-struct WallPosterVideoSettings {
-    double volume = 0.0;
-    bool repeat = false;
-    bool autoplay = false;
-    WallPosterVideoAspectRatio aspect_ratio = WallPosterVideoAspectRatio::Source;
-
-    // Fails "invalid float value" for a volume that is not finite: written as null, it could not be read.
-    Expected<json::Tree, std::string> to_json_value() const;
-    static Expected<WallPosterVideoSettings, std::string> from_json_object(const json::Value& v);
-
-    friend bool operator==(const WallPosterVideoSettings&, const WallPosterVideoSettings&) = default;
-};
-
-VANTAREL_JSON_RECORD(WallPosterVideoSettings,
-                     field("volume", &Self::volume),
-                     field("repeat", &Self::repeat),
-                     field("autoplay", &Self::autoplay),
-                     field("aspectRatio", &Self::aspect_ratio),
-                     lenient());
+// One video's settings as a passive value. Writing fails "invalid float value" for a volume that is not
+// finite: written as null, it could not be read back.
+Expected<json::Tree, std::string> video_settings_to_json_value(const WallPosterVideoSettings& settings);
+Expected<WallPosterVideoSettings, std::string> video_settings_from_json_object(const json::Value& v);
 
 // The video settings of mounted video sources, by the key of the source object.
 struct WallMediaExtension {

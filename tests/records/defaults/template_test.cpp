@@ -107,12 +107,12 @@ TEST(TemplateAcceptance, EmbeddedTemplateIsAcceptedAsDescribed) {
     const AcceptedTemplate t = embedded();
     const DefaultWorldDefinition& w = t.manifest.world;
     EXPECT_EQ(w.name, "My room");
-    EXPECT_EQ(w.ceiling_style, CeilingStyle::smooth);
-    EXPECT_EQ(w.floor_material, FloorMaterial::solid);
+    EXPECT_EQ(w.ceiling_style, CeilingStyle::Smooth);
+    EXPECT_EQ(w.floor_material, FloorMaterial::Solid);
     ASSERT_EQ(w.segments.size(), 119u);
     EXPECT_EQ(w.segments[0].id, "north-0");
     EXPECT_EQ(w.segments[28].id, "north-14");
-    EXPECT_EQ(w.segments[28].kind, PlanSegmentKind::door);
+    EXPECT_EQ(w.segments[28].kind, PlanSegmentKind::Door);
     EXPECT_EQ(w.segments[28].span, 2);
     EXPECT_EQ(w.segments[29].id, "south-14");
     EXPECT_EQ(w.segments[30].id, "south-15");  // no north-15: the door covers it
@@ -136,8 +136,8 @@ struct RuleCase {
     TemplateFailure failure;
 };
 
-TemplateSegment wall(std::string id, int x, int z, PlanSegmentOrientation o = PlanSegmentOrientation::horizontal) {
-    return {std::move(id), x, z, o, PlanSegmentKind::wall, 1, "#112233", "#112233", "#112233", std::nullopt, false};
+TemplateSegment wall(std::string id, int x, int z, PlanSegmentOrientation o = PlanSegmentOrientation::Horizontal) {
+    return {std::move(id), x, z, o, PlanSegmentKind::Wall, 1, "#112233", "#112233", "#112233", std::nullopt, false};
 }
 
 class TemplateRules : public testing::TestWithParam<RuleCase> {};
@@ -168,89 +168,89 @@ INSTANTIATE_TEST_SUITE_P(
     EachRule, TemplateRules,
     testing::Values(
         RuleCase{"format letter case", [](M&, S&, A&) {}, [](M& m, S&, A&) { m.format = "Vantarel.default-world-template"; },
-                 TemplateFailure::corrupt_data},
+                 TemplateFailure::CorruptData},
         RuleCase{"format version", [](M&, S&, A&) {}, [](M& m, S&, A&) { m.format_version = 3; },
-                 TemplateFailure::corrupt_data},
+                 TemplateFailure::CorruptData},
         RuleCase{"settings check", [](M&, S& s, A&) { s.field_of_view = 90; }, [](M&, S& s, A&) { s.field_of_view = 90.5; },
-                 TemplateFailure::invalid_preferences},
+                 TemplateFailure::InvalidPreferences},
         RuleCase{"world name length", [](M& m, S&, A&) { m.world.name = "  " + std::string(80, 'n') + " "; },
-                 [](M& m, S&, A&) { m.world.name = std::string(81, 'n'); }, TemplateFailure::invalid_world_name},
+                 [](M& m, S&, A&) { m.world.name = std::string(81, 'n'); }, TemplateFailure::InvalidWorldName},
         RuleCase{"world name blank", [](M& m, S&, A&) { m.world.name = "x"; }, [](M& m, S&, A&) { m.world.name = "   "; },
-                 TemplateFailure::invalid_world_name},
+                 TemplateFailure::InvalidWorldName},
         RuleCase{"world size", [](M& m, S&, A&) { m.world.grid_depth = 200; }, [](M& m, S&, A&) { m.world.grid_width = 201; },
-                 TemplateFailure::invalid_world_size},
+                 TemplateFailure::InvalidWorldSize},
         RuleCase{"world colour", [](M& m, S&, A&) { m.world.floor_color = "#abcdef"; },
-                 [](M& m, S&, A&) { m.world.floor_color = "abcdef0"; }, TemplateFailure::invalid_color},
+                 [](M& m, S&, A&) { m.world.floor_color = "abcdef0"; }, TemplateFailure::InvalidColor},
         RuleCase{"pose inside", [](M& m, S&, A&) { m.world.player.x = 100; }, [](M& m, S&, A&) { m.world.player.z = 100.5; },
-                 TemplateFailure::invalid_position},
+                 TemplateFailure::InvalidPosition},
         RuleCase{"segment count",
                  [](M& m, S&, A&) {
                      for (int i = 0; m.world.segments.size() < 10'000; ++i)
                          m.world.segments.push_back(wall("grid-" + std::to_string(i), i % 200, i / 200));
                  },
                  [](M& m, S&, A&) { m.world.segments.resize(10'001, m.world.segments[0]); },
-                 TemplateFailure::world_load_too_large},
+                 TemplateFailure::WorldLoadTooLarge},
         RuleCase{"segment id length", [](M& m, S&, A&) { m.world.segments[0].id = std::string(80, 'i'); },
-                 [](M& m, S&, A&) { m.world.segments[0].id = std::string(81, 'i'); }, TemplateFailure::corrupt_data},
+                 [](M& m, S&, A&) { m.world.segments[0].id = std::string(81, 'i'); }, TemplateFailure::CorruptData},
         RuleCase{"segment id colon", [](M& m, S&, A&) { m.world.lights[0].id = "north-0"; },
-                 [](M& m, S&, A&) { m.world.segments[0].id = "a:b"; }, TemplateFailure::corrupt_data},
+                 [](M& m, S&, A&) { m.world.segments[0].id = "a:b"; }, TemplateFailure::CorruptData},
         RuleCase{"segment span", [](M& m, S&, A&) { m.world.segments[0].span = 2; },
-                 [](M& m, S&, A&) { m.world.segments[0].span = 3; }, TemplateFailure::corrupt_data},
+                 [](M& m, S&, A&) { m.world.segments[0].span = 3; }, TemplateFailure::CorruptData},
         RuleCase{"segment extent", [](M& m, S&, A&) { m.world.segments.push_back(wall("edge", 199, 0)); },
-                 [](M& m, S&, A&) { m.world.segments.push_back(wall("edge", 200, 0)); }, TemplateFailure::invalid_position},
+                 [](M& m, S&, A&) { m.world.segments.push_back(wall("edge", 200, 0)); }, TemplateFailure::InvalidPosition},
         RuleCase{"segment start repeats",
-                 [](M& m, S&, A&) { m.world.segments.push_back(wall("turn", 86, 85, PlanSegmentOrientation::vertical)); },
-                 [](M& m, S&, A&) { m.world.segments.push_back(wall("again", 85, 85)); }, TemplateFailure::corrupt_data},
+                 [](M& m, S&, A&) { m.world.segments.push_back(wall("turn", 86, 85, PlanSegmentOrientation::Vertical)); },
+                 [](M& m, S&, A&) { m.world.segments.push_back(wall("again", 85, 85)); }, TemplateFailure::CorruptData},
         RuleCase{"segment colour", [](M& m, S&, A&) { m.world.segments[0].positive_color = "#aBc123"; },
-                 [](M& m, S&, A&) { m.world.segments[0].positive_color = "#12345"; }, TemplateFailure::invalid_color},
+                 [](M& m, S&, A&) { m.world.segments[0].positive_color = "#12345"; }, TemplateFailure::InvalidColor},
         RuleCase{"segment label", [](M& m, S&, A&) { m.world.segments[0].label = " " + std::string(60, 'l') + " "; },
                  [](M& m, S&, A&) { m.world.segments[0].label = std::string(61, 'l'); },
-                 TemplateFailure::invalid_door_settings},
+                 TemplateFailure::InvalidDoorSettings},
         RuleCase{"floor line length",
                  [](M& m, S&, A&) { m.world.floor_lines.push_back({"diag", 0, 0, 200, 200, "#000000"}); },
                  [](M& m, S&, A&) { m.world.floor_lines.push_back({"dot", 3, 3, 3, 3, "#000000"}); },
-                 TemplateFailure::corrupt_data},
+                 TemplateFailure::CorruptData},
         RuleCase{"light on the far edge", [](M& m, S&, A&) { m.world.lights[0].grid_x = 200; },
-                 [](M& m, S&, A&) { m.world.lights.push_back({"central-light", 1, 1}); }, TemplateFailure::corrupt_data},
+                 [](M& m, S&, A&) { m.world.lights.push_back({"central-light", 1, 1}); }, TemplateFailure::CorruptData},
         RuleCase{"cabinet cell and rotation",
-                 [](M& m, S&, A&) { m.world.cabinets.push_back({"c", StorageContainerKind::box, 199, 199, 3}); },
-                 [](M& m, S&, A&) { m.world.cabinets.push_back({"c", StorageContainerKind::box, 200, 0, 0}); },
-                 TemplateFailure::corrupt_data},
+                 [](M& m, S&, A&) { m.world.cabinets.push_back({"c", StorageContainerKind::Box, 199, 199, 3}); },
+                 [](M& m, S&, A&) { m.world.cabinets.push_back({"c", StorageContainerKind::Box, 200, 0, 0}); },
+                 TemplateFailure::CorruptData},
         RuleCase{"relative path name", [](M& m, S&, A&) { m.sources[0].relative_path = "Start/Getting started"; },
                  [](M& m, S&, A&) { m.sources[0].relative_path = "Trash/Getting started"; },
-                 TemplateFailure::invalid_managed_name},
+                 TemplateFailure::InvalidManagedName},
         RuleCase{"device name", [](M& m, S&, A&) { m.sources[0].relative_path = "CONSOLE"; },
-                 [](M& m, S&, A&) { m.sources[0].relative_path = "com1.txt"; }, TemplateFailure::invalid_managed_name},
+                 [](M& m, S&, A&) { m.sources[0].relative_path = "com1.txt"; }, TemplateFailure::InvalidManagedName},
         RuleCase{"archive path form", [](M&, S&, A&) {},
                  [](M& m, S&, A&) { m.sources[0].archive_path = "content/Getting started/"; },
-                 TemplateFailure::invalid_managed_name},
+                 TemplateFailure::InvalidManagedName},
         RuleCase{"archive path place", [](M&, S&, A&) {},
-                 [](M& m, S&, A&) { m.sources[1].archive_path = "world.json"; }, TemplateFailure::corrupt_data},
+                 [](M& m, S&, A&) { m.sources[1].archive_path = "world.json"; }, TemplateFailure::CorruptData},
         RuleCase{"relative paths differ in case only", [](M& m, S&, A&) { m.sources[1].relative_path = "Getting started 2"; },
-                 [](M& m, S&, A&) { m.sources[1].relative_path = "getting STARTED"; }, TemplateFailure::corrupt_data},
+                 [](M& m, S&, A&) { m.sources[1].relative_path = "getting STARTED"; }, TemplateFailure::CorruptData},
         RuleCase{"relative path nested", [](M&, S&, A&) {},
                  [](M& m, S&, A&) { m.sources[1].relative_path = "Getting started/guide.md"; },
-                 TemplateFailure::corrupt_data},
+                 TemplateFailure::CorruptData},
         RuleCase{"kind matches archive", [](M&, S&, A&) {},
-                 [](M& m, S&, A&) { m.sources[1].kind = SourceKind::directory; }, TemplateFailure::corrupt_data},
-        RuleCase{"placement stack", [](M& m, S&, A&) { m.sources[0].placement->size = BoxSize::large; m.sources[0].placement->grid_y = 3; },
-                 [](M& m, S&, A&) { m.sources[0].placement->size = BoxSize::large; m.sources[0].placement->grid_y = 4; },
-                 TemplateFailure::invalid_position},
+                 [](M& m, S&, A&) { m.sources[1].kind = SourceKind::Directory; }, TemplateFailure::CorruptData},
+        RuleCase{"placement stack", [](M& m, S&, A&) { m.sources[0].placement->size = BoxSize::Large; m.sources[0].placement->grid_y = 3; },
+                 [](M& m, S&, A&) { m.sources[0].placement->size = BoxSize::Large; m.sources[0].placement->grid_y = 4; },
+                 TemplateFailure::InvalidPosition},
         RuleCase{"placement width unturned",
-                 [](M& m, S&, A&) { m.sources[0].placement->size = BoxSize::wide; m.sources[0].placement->grid_x = 198; },
+                 [](M& m, S&, A&) { m.sources[0].placement->size = BoxSize::Wide; m.sources[0].placement->grid_x = 198; },
                  [](M& m, S&, A&) {
-                     m.sources[0].placement->size = BoxSize::wide;
+                     m.sources[0].placement->size = BoxSize::Wide;
                      m.sources[0].placement->grid_x = 199;
                      m.sources[0].placement->rotation_quarter_turns = 1;
                  },
-                 TemplateFailure::invalid_position},
+                 TemplateFailure::InvalidPosition},
         RuleCase{"placement label", [](M& m, S&, A&) { m.sources[0].placement->label = "   "; },
                  [](M& m, S&, A&) { m.sources[0].placement->label = std::string(61, 'x'); },
-                 TemplateFailure::invalid_door_settings},
+                 TemplateFailure::InvalidDoorSettings},
         RuleCase{"source count", [](M&, S&, A&) {},
-                 [](M& m, S&, A&) { m.sources.resize(257, m.sources[0]); }, TemplateFailure::corrupt_data},
+                 [](M& m, S&, A&) { m.sources.resize(257, m.sources[0]); }, TemplateFailure::CorruptData},
         RuleCase{"archive coverage", [](M&, S&, A& a) { a.push_back({"content/Getting started/more.md", false}); },
-                 [](M&, S&, A& a) { a.push_back({"content/stray.md", false}); }, TemplateFailure::corrupt_data}),
+                 [](M&, S&, A& a) { a.push_back({"content/stray.md", false}); }, TemplateFailure::CorruptData}),
     [](const testing::TestParamInfo<RuleCase>& info) {
         std::string n = info.param.name;
         for (char& c : n)
@@ -263,7 +263,7 @@ TEST(TemplateAcceptance, ReadFailuresAreCorruptData) {
     world.insert(world.find("\"name\""), "\"extra\": 1, ");
     const auto result = accept_default_world_template(world, slurp("default-settings.json"), embedded_listing());
     ASSERT_FALSE(result);
-    EXPECT_EQ(result.error().kind, TemplateFailure::corrupt_data);
+    EXPECT_EQ(result.error().kind, TemplateFailure::CorruptData);
     EXPECT_NE(result.error().detail.find("unknown field `extra`"), std::string::npos) << result.error().detail;
 }
 
@@ -277,10 +277,10 @@ struct Plan {
 Plan edges_of(const MappedTemplateWorld& m) {
     Plan p{m.world.grid_width, m.world.grid_depth, {}, {}};
     for (const TemplateSegment& s : m.world.segments) {
-        const bool h = s.orientation == PlanSegmentOrientation::horizontal;
+        const bool h = s.orientation == PlanSegmentOrientation::Horizontal;
         for (int i = 0; i < s.span; ++i) {
             const auto edge = h ? std::tuple(0, s.grid_z, s.grid_x + i) : std::tuple(1, s.grid_x, s.grid_z + i);
-            const bool opening = s.kind != PlanSegmentKind::wall || s.is_window;
+            const bool opening = s.kind != PlanSegmentKind::Wall || s.is_window;
             EXPECT_TRUE(p.walls.insert(edge).second && (!opening || p.doors.insert(edge).second))
                 << "two sections on one edge, " << s.id << " at " << p.width << "x" << p.depth;
         }
@@ -322,14 +322,14 @@ void expect_sound_room(const MappedTemplateWorld& m, const DefaultWorldManifest&
     SCOPED_TRACE(testing::Message() << w << "x" << d);
     const Plan plan = edges_of(m);
     for (const TemplateSegment& s : m.world.segments) {
-        const bool h = s.orientation == PlanSegmentOrientation::horizontal;
+        const bool h = s.orientation == PlanSegmentOrientation::Horizontal;
         EXPECT_TRUE(h ? s.grid_x >= 0 && s.grid_x + s.span <= w && s.grid_z >= 0 && s.grid_z <= d
                       : s.grid_z >= 0 && s.grid_z + s.span <= d && s.grid_x >= 0 && s.grid_x <= w)
             << s.id;
     }
     // Every opening of the template is still there.
     for (const TemplateSegment& s : original.world.segments) {
-        if (s.kind == PlanSegmentKind::wall && !s.is_window) continue;
+        if (s.kind == PlanSegmentKind::Wall && !s.is_window) continue;
         EXPECT_TRUE(std::any_of(m.world.segments.begin(), m.world.segments.end(),
                                 [&](const TemplateSegment& t) { return t.id == s.id && t.kind == s.kind; }))
             << s.id;

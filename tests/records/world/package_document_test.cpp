@@ -848,7 +848,7 @@ TEST(Extensions, AVolumeThatIsNotFiniteCannotBecomeAValue) {
     EXPECT_EQ(value.error(), "invalid float value");
     const WallPosterVideoSettings endless{std::numeric_limits<double>::infinity(), false, false,
                                           WallPosterVideoAspectRatio::Source};
-    EXPECT_FALSE(endless.to_json_value());
+    EXPECT_FALSE(video_settings_to_json_value(endless));
 }
 
 TEST(Extensions, Refusals) {
