@@ -3,21 +3,12 @@
 #include <algorithm>
 #include <limits>
 
+#include "util/text_case.hpp"
+
 namespace vantarel::records {
-namespace {
-
-unsigned char lower(unsigned char c) { return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c - 'A' + 'a') : c; }
-
-}  // namespace
 
 bool folder_entry_name_before(std::string_view a, std::string_view b) {
-    const std::size_t n = std::min(a.size(), b.size());
-    for (std::size_t i = 0; i < n; ++i) {
-        const unsigned char x = lower(static_cast<unsigned char>(a[i]));
-        const unsigned char y = lower(static_cast<unsigned char>(b[i]));
-        if (x != y) return x < y;
-    }
-    if (a.size() != b.size()) return a.size() < b.size();
+    if (const auto c = util::compare_lowercased(a, b); c != 0) return c < 0;
     return a < b;
 }
 

@@ -158,6 +158,13 @@ TEST(FolderView, EntryOrder) {
                                                "zeta2", "\xC3\xA9t\xC3\xA9"}));
 }
 
+TEST(FolderView, EntryOrderLowercasesBeyondAscii) {
+    // "Ézra" lower-cases to "ézra", which follows "éa"; comparing raw bytes would put É (C3 89) first.
+    std::vector<std::string> names = {"\xC3\x89zra", "\xC3\xA9" "a", "\xC3\xA9zra"};
+    std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) { return folder_entry_name_before(a, b); });
+    EXPECT_EQ(names, (std::vector<std::string>{"\xC3\xA9" "a", "\xC3\x89zra", "\xC3\xA9zra"}));
+}
+
 TEST(FolderView, Thumbnails) {
     EXPECT_EQ(thumbnail_media_type(false, 1, PictureType::Png), "image/png");
     EXPECT_EQ(thumbnail_media_type(false, 196'608, PictureType::Jpeg), "image/jpeg");
