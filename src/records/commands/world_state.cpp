@@ -1,7 +1,6 @@
 #include "records/commands/world_state.hpp"
 
 #include <algorithm>
-#include <cctype>
 
 #include "util/text_case.hpp"
 #include "util/unicode.hpp"
