@@ -87,6 +87,7 @@ public:
 
     int column_count() const;
     bool column_is_null(int column) const;
+    bool column_is_integer(int column) const;  // stored as INTEGER, not converted from text or REAL
     std::int64_t column_int64(int column) const;
     double column_double(int column) const;
     std::string column_text(int column) const;

@@ -1,0 +1,148 @@
+// Cost of the one-step undo: one labelled change ("Move object": gate, undo image, transaction, commit)
+// on databases of about 10 and 100 MiB, and restoring an undo image of 10,000 and 100,000 world rows.
+// Besides wall time each case reports the peak resident memory it added (VmHWM after resetting the
+// high-water mark, minus the resident size before the case).
+
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+
+#include "storage/database.hpp"
+#include "storage/migrations.hpp"
+#include "storage/transaction.hpp"
+#include "storage/undo.hpp"
+#include "storage/write_gate.hpp"
+
+namespace {
+using namespace vantarel::storage;
+
+std::filesystem::path scratch_dir() {
+    static const std::filesystem::path dir = [] {
+        std::string pattern = (std::filesystem::temp_directory_path() / "vantarel-undo-bench-XXXXXX").string();
+        if (!mkdtemp(pattern.data())) std::abort();
+        return std::filesystem::path(pattern);
+    }();
+    return dir;
+}
+
+template <class R>
+void must(const R& done, const char* what) {
+    if (!done) {
+        std::fprintf(stderr, "%s failed\n", what);
+        std::abort();
+    }
+}
+
+void exec(DatabasePool& pool, const std::string& sql) {
+    must(pool.run([sql](Connection& c) { return c.execute(sql); }).get(), sql.c_str());
+}
+
+// Kibibytes of a /proc/self/status line ("VmRSS", "VmHWM").
+long status_kib(const char* key) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind(key, 0) == 0) return std::stol(line.substr(line.find(':') + 1));
+    return 0;
+}
+
+// Starts a new peak-memory window; gives the resident size at its start.
+long reset_peak() {
+    std::ofstream("/proc/self/clear_refs") << "5";
+    return status_kib("VmRSS");
+}
+
+// One world with `boxes` boxes, `segments` walls and `asset_mib` poster images of 1 MiB each.
+PoolHandle build_database(const std::string& name, int boxes, int segments, int asset_mib) {
+    const auto file = scratch_dir() / name;
+    auto pool = open_database_pool_raw(file, ConnectionProfile::local());
+    must(pool, "open");
+    must((*pool)->run([](Connection& c) { return apply_migrations(c, embedded_migrations()); }).get(), "migrate");
+    exec(**pool, "BEGIN;"
+                 "INSERT INTO rooms (id, name, grid_width, grid_depth, created_at, updated_at)"
+                 " VALUES ('room', 'Bench', 4096, 4096, 1, 1);"
+                 "INSERT INTO folder_sources (id, platform, locator_native, locator_hash, display_name, created_at,"
+                 " updated_at) VALUES ('src', 'linux', x'2f', randomblob(32), 'src', 1, 1);"
+                 "COMMIT");
+    exec(**pool, "BEGIN; WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i + 1 < " +
+                     std::to_string(boxes) +
+                     ") INSERT INTO boxes (id, room_id, folder_source_id, color, grid_x, grid_z, created_at, updated_at)"
+                     " SELECT 'box-' || i, 'room', 'src', '#336699', i % 1000, i / 1000, 1, 1 FROM n; COMMIT");
+    const int walls = std::max(segments, asset_mib);
+    exec(**pool, "BEGIN; WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i + 1 < " +
+                     std::to_string(walls) +
+                     ") INSERT INTO plan_segments (id, room_id, grid_x, grid_z, orientation, kind, created_at, updated_at)"
+                     " SELECT 'seg-' || i, 'room', i % 2000, i / 2000, 'horizontal', 'wall', 1, 1 FROM n; COMMIT");
+    for (int i = 0; i < asset_mib; ++i) {
+        const std::string id = std::to_string(i);
+        exec(**pool, "BEGIN;"
+                     "INSERT INTO wall_posters (id, segment_id, side, kind, title, created_at, updated_at)"
+                     " VALUES ('poster-" + id + "', 'seg-" + id + "', 'positive', 'display', 'P', 1, 1);"
+                     "INSERT INTO poster_assets (id, poster_owner, poster_id, mime_type, size_bytes, digest, width,"
+                     " height, bytes, created_at, updated_at) VALUES ('asset-" + id + "', 'normal', 'poster-" + id +
+                     "', 'image/png', 1048576, randomblob(32), 1024, 1024, randomblob(1048576), 1, 1);"
+                     "COMMIT");
+    }
+    exec(**pool, "PRAGMA wal_checkpoint(TRUNCATE)");
+    return *pool;
+}
+
+double database_mib(DatabasePool& pool) {
+    auto bytes = pool.run([](Connection& c) -> SqlResult<std::int64_t> {
+                         auto pages = c.query_int64("PRAGMA page_count");
+                         auto size = c.query_int64("PRAGMA page_size");
+                         if (!pages || !size) return vantarel::Unexpected(vantarel::SqlFailure::layer("pragma"));
+                         return **pages * **size;
+                     }).get();
+    return bytes ? static_cast<double>(*bytes) / (1024.0 * 1024.0) : 0.0;
+}
+
+void BM_MoveObjectChange(benchmark::State& state) {
+    const int mib = static_cast<int>(state.range(0));
+    // About 2 MiB of rows (boxes and their outbox entries), the rest poster images.
+    static std::map<int, PoolHandle> databases;
+    auto& pool = databases[mib];
+    if (!pool) pool = build_database("change-" + std::to_string(mib) + ".sqlite3", 10'000, 1'000, std::max(0, mib - 3));
+    auto gate = WriteGate::create();
+    const long base = reset_peak();
+    int grid_y = 0;
+    for (auto _ : state) {
+        auto guard = begin_undoable_change(gate, *pool, "Move object");
+        must(guard, "bracket");
+        auto transaction = begin_storage_transaction(*pool, "3d_object_mutation", "begin_move_or_rotate", "bench");
+        must(transaction, "begin");
+        grid_y ^= 1;
+        must(transaction->run([grid_y](Connection& c) {
+            return c.execute("UPDATE boxes SET grid_y = " + std::to_string(grid_y) +
+                             ", revision = revision + 1 WHERE id = 'box-0'");
+        }), "update");
+        must(commit_storage_transaction(std::move(*transaction), "3d_object_mutation", "commit_move_or_rotate", "bench"),
+             "commit");
+        std::move(*guard).commit();
+    }
+    state.counters["db_MiB"] = database_mib(*pool);
+    state.counters["peak_added_MiB"] = static_cast<double>(status_kib("VmHWM") - base) / 1024.0;
+}
+BENCHMARK(BM_MoveObjectChange)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
+
+void BM_UndoRestore(benchmark::State& state) {
+    const int rows = static_cast<int>(state.range(0));
+    auto pool = build_database("restore-" + std::to_string(rows) + ".sqlite3", rows / 2, rows / 2, 0);
+    auto image = capture_undo_snapshot(*pool);
+    must(image, "capture");
+    const UndoImage bytes = std::move(**image);
+    const long base = reset_peak();
+    for (auto _ : state) must(restore_undo_snapshot(*pool, bytes), "restore");
+    state.counters["image_MiB"] = static_cast<double>(bytes.size()) / (1024.0 * 1024.0);
+    state.counters["peak_added_MiB"] = static_cast<double>(status_kib("VmHWM") - base) / 1024.0;
+}
+BENCHMARK(BM_UndoRestore)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+}  // namespace
+
+BENCHMARK_MAIN();

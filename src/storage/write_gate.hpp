@@ -1,0 +1,76 @@
+#pragma once
+// The write gate: the asynchronous lock that orders every undoable change, preference change, undo and
+// managed-root scan. Waiters are served strictly in arrival order and a holder may keep it across
+// waits for the database or the file system. The gate owns the one undo slot; only a holder reads or
+// replaces it.
+//
+// Lock order, for every path that takes more than one: the write gate, then the managed-root scan
+// lock, then the portable synchronisation lock, then the pooled database connection. A holder ends its
+// transaction before it lets the gate go.
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <future>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vantarel::storage {
+
+// The bytes of an SQLite database file without the device-local workspace rows.
+using UndoImage = std::vector<std::uint8_t>;
+
+// What the undo slot stores: the label the interface shows and the image that undoes the change.
+struct UndoEntry {
+    std::string label;
+    UndoImage image;
+};
+
+class WriteGate;
+
+// Holding the gate. Released when destroyed (or by release()); move-only.
+class WriteGateHold {
+public:
+    WriteGateHold() = default;
+    WriteGateHold(WriteGateHold&& other) noexcept : gate_(std::move(other.gate_)) {}
+    WriteGateHold& operator=(WriteGateHold&& other) noexcept;
+    WriteGateHold(const WriteGateHold&) = delete;
+    WriteGateHold& operator=(const WriteGateHold&) = delete;
+    ~WriteGateHold() { release(); }
+
+    // The undo slot; only valid while held.
+    std::optional<UndoEntry>& undo_slot();
+    void release();
+    explicit operator bool() const { return gate_ != nullptr; }
+
+private:
+    friend class WriteGate;
+    explicit WriteGateHold(std::shared_ptr<WriteGate> gate) : gate_(std::move(gate)) {}
+    std::shared_ptr<WriteGate> gate_;
+};
+
+class WriteGate : public std::enable_shared_from_this<WriteGate> {
+public:
+    static std::shared_ptr<WriteGate> create() { return std::shared_ptr<WriteGate>(new WriteGate()); }
+
+    // Queues behind every earlier caller. `granted` runs on the thread that frees the gate (or at once,
+    // on this thread, when it is free); it must not block waiting for another holder.
+    void acquire_async(std::function<void(WriteGateHold)> granted);
+    // The same, as a future for callers on their own task thread.
+    std::future<WriteGateHold> acquire();
+
+private:
+    friend class WriteGateHold;
+    WriteGate() = default;
+    void release();
+
+    std::mutex mutex_;
+    bool held_ = false;
+    std::deque<std::function<void(WriteGateHold)>> waiters_;
+    std::optional<UndoEntry> undo_slot_;  // touched by the holder only
+};
+
+}  // namespace vantarel::storage

@@ -1,0 +1,326 @@
+#include "storage/undo.hpp"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <atomic>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <thread>
+
+#include "storage/transaction.hpp"
+#include "storage_test_support.hpp"
+
+namespace vantarel::storage {
+namespace {
+
+using testing::exec_ok;
+using testing::one;
+using testing::rows;
+using testing::TempDir;
+
+// Two worlds with sources, boxes, walls, a website and an internet-world poster (whose target lives in
+// world_standard_links), package identities, managed references and open workspace items.
+constexpr const char* kWorlds = R"sql(
+INSERT INTO rooms (id, name, grid_width, grid_depth, created_at, updated_at, player_x, player_z)
+    VALUES ('room-a', 'A', 200, 200, 1, 1, 5.0, 6.0), ('room-b', 'B', 200, 200, 1, 1, 7.0, 8.0);
+INSERT INTO folder_sources (id, platform, locator_native, locator_hash, display_name, created_at, updated_at)
+    VALUES ('src-1', 'linux', x'2f61', zeroblob(32), 'a', 1, 1),
+           ('src-2', 'linux', x'2f62', randomblob(32), 'b', 1, 1);
+INSERT INTO boxes (id, room_id, folder_source_id, color, grid_x, grid_z, created_at, updated_at)
+    VALUES ('box-1', 'room-a', 'src-1', '#112233', 1, 1, 1, 1), ('box-2', 'room-b', 'src-2', '#445566', 2, 2, 1, 1);
+INSERT INTO plan_segments (id, room_id, grid_x, grid_z, orientation, kind, created_at, updated_at)
+    VALUES ('seg-a', 'room-a', 10, 10, 'horizontal', 'wall', 1, 1),
+           ('seg-b', 'room-b', 10, 10, 'horizontal', 'wall', 1, 1);
+INSERT INTO plan_lights (id, room_id, grid_x, grid_z, created_at, updated_at) VALUES ('light-b', 'room-b', 3, 3, 1, 1);
+INSERT INTO world_standard_links (world_id, entity_kind, entity_id, link_kind, target_uri)
+    VALUES ('room-a', 'wall_poster', 'poster-net', 'world_uri', 'https://example.org/world.json');
+INSERT INTO wall_posters (id, segment_id, side, kind, title, created_at, updated_at)
+    VALUES ('poster-net', 'seg-a', 'positive', 'internet_world', 'Elsewhere', 1, 1);
+INSERT INTO wall_posters (id, segment_id, side, kind, title, website_url, created_at, updated_at)
+    VALUES ('poster-web', 'seg-b', 'negative', 'website', 'Site', 'https://example.org/', 1, 1);
+INSERT INTO world_standard_identities (world_id, entity_kind, entity_id, standard_id)
+    VALUES ('room-b', 'world', 'room-b', 'std-b'), ('room-a', 'wall_poster', 'poster-net', 'std-p');
+INSERT INTO world_standard_metadata (world_id, created_at, updated_at) VALUES ('room-b', 1, 1);
+INSERT INTO local_world_sync_state (world_id, updated_at) VALUES ('room-b', 1);
+INSERT INTO managed_global_references (folder_source_id, world_id, created_at, updated_at)
+    VALUES ('src-2', 'room-b', 1, 1);
+UPDATE app_preferences SET active_room_id = 'room-a' WHERE id = 1;
+INSERT OR REPLACE INTO managed_sync_config (id, home_room_id, created_at, updated_at) VALUES (1, 'room-b', 1, 1);
+INSERT INTO managed_sync_entries (entry_key, top_level_key, platform, locator_native, locator_hash, display_name,
+                                  source_kind, relative_depth, folder_source_id, last_seen_generation, created_at,
+                                  updated_at)
+    VALUES (zeroblob(32), zeroblob(32), 'linux', x'2f62', randomblob(32), 'b', 'directory', 1, 'src-2', 1, 1, 1);
+INSERT INTO workspace_items (id, room_id, item_kind, object_id, content_type, title, presentation_mode,
+                             lifecycle_status, last_used_at, viewer_state_json, created_at, updated_at)
+    VALUES ('11111111-1111-1111-1111-111111111111', 'room-a', 'text', '22222222-2222-2222-2222-222222222222',
+            'text/plain', 'Notes', 'spatial', 'open', 1, '{}', 1, 1);
+INSERT INTO workspace_recovery_drafts (workspace_item_id, source_fingerprint, content, byte_count, created_at, updated_at)
+    VALUES ('11111111-1111-1111-1111-111111111111', zeroblob(32), 'DRAFT-MARKER-TEXT-7f3a', 22, 1, 1);
+INSERT INTO workspace_sessions (room_id, created_at, updated_at) VALUES ('room-a', 1, 1);
+INSERT INTO workspace_source_refs (id, box_id, platform, relative_locator_native, created_at)
+    VALUES ('33333333-3333-3333-3333-333333333333', 'box-1', 'linux', x'00', 1);
+)sql";
+
+// Every table but the outbox (which records the restore as a change), each row quoted column by column.
+std::map<std::string, std::vector<std::string>> dump(DatabasePool& pool) {
+    std::map<std::string, std::vector<std::string>> out;
+    for (const auto& table : rows(pool, "SELECT name FROM sqlite_schema WHERE type = 'table' AND name NOT LIKE 'sqlite_%'"
+                                        " AND name <> 'portable_workspace_outbox' ORDER BY name")) {
+        std::string select;
+        for (const auto& column : rows(pool, "SELECT name FROM pragma_table_info('" + table + "')"))
+            select += (select.empty() ? "" : " || '|' || ") + std::string("quote(\"") + column + "\")";
+        auto all = rows(pool, "SELECT " + select + " FROM \"" + table + "\"");
+        std::sort(all.begin(), all.end());
+        out[table] = std::move(all);
+    }
+    return out;
+}
+
+class Undo : public ::testing::Test {
+protected:
+    void SetUp() override {
+        pool_ = testing::fresh_database(dir_);
+        exec_ok(*pool_, kWorlds);
+    }
+
+    // A labelled change run as the commands run one: bracket, transaction, commit, guard commit.
+    Result<void> change(std::string_view label, const std::string& sql, std::size_t limit = kMaxUndoImageBytes) {
+        auto guard = begin_undoable_change(gate_, *pool_, label, limit);
+        if (!guard) return Unexpected(std::move(guard).error());
+        auto transaction = begin_storage_transaction(*pool_, "3d_object_mutation", "begin_move_or_rotate", "ref");
+        if (!transaction) return Unexpected(std::move(transaction).error());
+        auto ran = transaction->run([sql](Connection& c) { return c.execute(sql); });
+        if (!ran) return Unexpected(CoreError::database(std::move(ran).error()));
+        auto committed = commit_storage_transaction(std::move(*transaction), "3d_object_mutation",
+                                                    "commit_move_or_rotate", "ref");
+        if (!committed) return committed;
+        std::move(*guard).commit();
+        return {};
+    }
+
+    std::optional<UndoEntry> slot() {
+        auto hold = gate_->acquire().get();
+        return hold.undo_slot() ? std::optional<UndoEntry>(*hold.undo_slot()) : std::nullopt;
+    }
+
+    Result<void> undo() {
+        auto hold = gate_->acquire().get();
+        if (!hold.undo_slot()) return Unexpected(CoreError(ErrorKind::UndoUnavailable));
+        auto restored = restore_undo_snapshot(*pool_, hold.undo_slot()->image);
+        if (restored) hold.undo_slot().reset();
+        return restored;
+    }
+
+    TempDir dir_;
+    PoolHandle pool_;
+    std::shared_ptr<WriteGate> gate_ = WriteGate::create();
+};
+
+struct ChangeCase {
+    const char* label;
+    const char* sql;
+};
+
+TEST_F(Undo, ChangeAndItsUndoGiveBackEveryTableExactly) {
+    const ChangeCase cases[] = {
+        {"Move object", "UPDATE boxes SET grid_x = 9, revision = revision + 1 WHERE id = 'box-1'"},
+        {"Draw wall", "INSERT INTO plan_segments (id, room_id, grid_x, grid_z, orientation, kind, created_at, updated_at)"
+                      " VALUES ('seg-new', 'room-a', 20, 20, 'vertical', 'wall', 2, 2)"},
+        {"Remove wall poster", "DELETE FROM wall_posters WHERE id = 'poster-net'"},
+        {"Save wall poster",
+         "INSERT INTO world_standard_links (world_id, entity_kind, entity_id, link_kind, target_uri)"
+         " VALUES ('room-b', 'wall_poster', 'poster-net-2', 'world_uri', 'https://example.net/w.json');"
+         "INSERT INTO wall_posters (id, segment_id, side, kind, title, created_at, updated_at)"
+         " VALUES ('poster-net-2', 'seg-b', 'positive', 'internet_world', 'Far', 2, 2)"},
+        {"Delete world",
+         "DELETE FROM boxes WHERE room_id = 'room-b'; DELETE FROM managed_global_references WHERE world_id = 'room-b';"
+         "DELETE FROM rooms WHERE id = 'room-b'; DELETE FROM folder_sources WHERE id = 'src-2'"},
+        {"Change walk speed", "UPDATE app_preferences SET walk_speed = 12.5 WHERE id = 1"},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        pool_ = testing::fresh_database(dir);
+        gate_ = WriteGate::create();
+        exec_ok(*pool_, kWorlds);
+        const auto before = dump(*pool_);
+        ASSERT_TRUE(change(c.label, c.sql)) << c.label;
+        ASSERT_NE(dump(*pool_), before) << c.label << ": the change changed nothing";
+        ASSERT_EQ(slot()->label, c.label);
+        auto undone = undo();
+        ASSERT_TRUE(undone) << c.label << ": " << undone.error().debug_form();
+        EXPECT_EQ(dump(*pool_), before) << c.label;
+        EXPECT_FALSE(slot().has_value());
+    }
+}
+
+TEST_F(Undo, InternetWorldPosterComesBackWithItsTarget) {
+    ASSERT_TRUE(change("Remove wall poster", "DELETE FROM wall_posters WHERE id = 'poster-net'"));
+    EXPECT_EQ(one(*pool_, "SELECT count(*) FROM world_standard_links"), "0");
+    ASSERT_TRUE(undo());
+    EXPECT_EQ(one(*pool_, "SELECT kind, title FROM wall_posters WHERE id = 'poster-net'"), "internet_world|Elsewhere");
+    EXPECT_EQ(one(*pool_, "SELECT target_uri FROM world_standard_links WHERE entity_id = 'poster-net'"),
+              "https://example.org/world.json");
+}
+
+TEST_F(Undo, KeepsWhatBelongsToThisDevice) {
+    ASSERT_TRUE(change("Add folder reference",
+                       "INSERT INTO boxes (id, room_id, folder_source_id, color, grid_x, grid_z, created_at, updated_at)"
+                       " VALUES ('box-new', 'room-a', 'src-1', '#000000', 5, 5, 2, 2)"));
+    // After the change, this device walks, switches world, opens an item of the new box and sees a
+    // source go missing.
+    exec_ok(*pool_,
+            "UPDATE rooms SET player_x = 42.0, player_z = 43.0, player_yaw = 1.5 WHERE id = 'room-b';"
+            "UPDATE app_preferences SET active_room_id = 'room-b' WHERE id = 1;"
+            "UPDATE folder_sources SET status = 'missing', last_seen_at = 99, revision = 5, updated_at = 99"
+            " WHERE id = 'src-2';"
+            "INSERT INTO workspace_source_refs (id, box_id, platform, relative_locator_native, created_at)"
+            " VALUES ('44444444-4444-4444-4444-444444444444', 'box-new', 'linux', x'01', 3)");
+    ASSERT_TRUE(undo());
+    EXPECT_EQ(one(*pool_, "SELECT count(*) FROM boxes WHERE id = 'box-new'"), "0");
+    EXPECT_EQ(one(*pool_, "SELECT player_x, player_z, player_yaw FROM rooms WHERE id = 'room-b'"), "42.0|43.0|1.5");
+    EXPECT_EQ(one(*pool_, "SELECT active_room_id FROM app_preferences"), "room-b");
+    EXPECT_EQ(one(*pool_, "SELECT status, last_seen_at, revision, updated_at FROM folder_sources WHERE id = 'src-2'"),
+              "missing|99|5|99");
+    // The new box's reference went with it; everything of rooms that still exist stayed.
+    EXPECT_EQ(rows(*pool_, "SELECT box_id FROM workspace_source_refs"), std::vector<std::string>{"box-1"});
+    EXPECT_EQ(one(*pool_, "SELECT content FROM workspace_recovery_drafts"), "DRAFT-MARKER-TEXT-7f3a");
+    EXPECT_EQ(one(*pool_, "SELECT count(*) FROM workspace_sessions"), "1");
+}
+
+TEST_F(Undo, UndoOfCreateWorldKeepsTheImagesActiveWorldWhenTheShownOneIsGone) {
+    ASSERT_TRUE(change("Create world", "INSERT INTO rooms (id, name, grid_width, grid_depth, created_at, updated_at)"
+                                       " VALUES ('room-c', 'C', 200, 200, 2, 2)"));
+    exec_ok(*pool_, "UPDATE app_preferences SET active_room_id = 'room-c' WHERE id = 1");
+    ASSERT_TRUE(undo());
+    EXPECT_EQ(one(*pool_, "SELECT count(*) FROM rooms WHERE id = 'room-c'"), "0");
+    EXPECT_EQ(one(*pool_, "SELECT active_room_id FROM app_preferences"), "room-a");
+}
+
+TEST_F(Undo, RestoreIsPublishedThroughTheOutbox) {
+    ASSERT_TRUE(change("Move object", "UPDATE boxes SET grid_x = 9 WHERE id = 'box-1'"));
+    exec_ok(*pool_, "DELETE FROM portable_workspace_outbox");
+    ASSERT_TRUE(undo());
+    const auto recorded = rows(*pool_, "SELECT entity_id FROM portable_workspace_outbox ORDER BY entity_id");
+    EXPECT_NE(std::find(recorded.begin(), recorded.end(), "box-1"), recorded.end());
+    EXPECT_NE(std::find(recorded.begin(), recorded.end(), "poster-net"), recorded.end());
+}
+
+TEST_F(Undo, FailedChangeLeavesNothingBehindAndKeepsThePreviousEntry) {
+    ASSERT_TRUE(change("Move object", "UPDATE boxes SET grid_x = 9 WHERE id = 'box-1'"));
+    const auto before = dump(*pool_);
+    // The second statement breaks a CHECK after the first has written.
+    auto failed = change("Draw wall",
+                         "UPDATE boxes SET grid_x = 11 WHERE id = 'box-2';"
+                         "INSERT INTO plan_segments (id, room_id, grid_x, grid_z, orientation, kind, created_at, updated_at)"
+                         " VALUES ('bad', 'room-a', 1, 1, 'diagonal', 'wall', 2, 2)");
+    ASSERT_FALSE(failed);
+    EXPECT_EQ(dump(*pool_), before);
+    EXPECT_EQ(slot()->label, "Move object");
+}
+
+TEST_F(Undo, RestoreThatFailsChangesNothingAndCanBeRepeated) {
+    ASSERT_TRUE(change("Move object", "UPDATE boxes SET grid_x = 9 WHERE id = 'box-1'"));
+    const UndoImage good = slot()->image;
+    // The same image with a box whose source is gone: copying boxes back breaks a foreign key.
+    sqlite3* scratch = nullptr;
+    ASSERT_EQ(sqlite3_open(":memory:", &scratch), SQLITE_OK);
+    auto* buffer = static_cast<unsigned char*>(sqlite3_malloc64(good.size()));
+    std::memcpy(buffer, good.data(), good.size());
+    ASSERT_EQ(sqlite3_deserialize(scratch, "main", buffer, static_cast<sqlite3_int64>(good.size()),
+                                  static_cast<sqlite3_int64>(good.size()),
+                                  SQLITE_DESERIALIZE_FREEONCLOSE | SQLITE_DESERIALIZE_RESIZEABLE),
+              SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(scratch, "UPDATE boxes SET folder_source_id = 'gone' WHERE id = 'box-2'", nullptr, nullptr,
+                           nullptr),
+              SQLITE_OK);
+    sqlite3_int64 size = 0;
+    unsigned char* bytes = sqlite3_serialize(scratch, "main", &size, 0);
+    const UndoImage broken(bytes, bytes + size);
+    sqlite3_free(bytes);
+    sqlite3_close(scratch);
+
+    const auto before = dump(*pool_);
+    auto restored = restore_undo_snapshot(*pool_, broken);
+    ASSERT_FALSE(restored);
+    EXPECT_EQ(restored.error().kind(), ErrorKind::Database);
+    EXPECT_EQ(dump(*pool_), before);
+    // The undo schema was detached: the good image restores at once.
+    ASSERT_TRUE(restore_undo_snapshot(*pool_, good));
+    EXPECT_EQ(one(*pool_, "SELECT grid_x FROM boxes WHERE id = 'box-1'"), "1");
+}
+
+TEST_F(Undo, ImageHasNoWorkspaceRowsAndARollbackJournalHeader) {
+    auto image = capture_undo_snapshot(*pool_);
+    ASSERT_TRUE(image && image->has_value());
+    const UndoImage& bytes = **image;
+    ASSERT_GE(bytes.size(), 20u);
+    EXPECT_EQ(std::memcmp(bytes.data(), "SQLite format 3\0", 16), 0);
+    EXPECT_EQ(bytes[18], 1);
+    EXPECT_EQ(bytes[19], 1);
+    EXPECT_EQ(one(*pool_, "PRAGMA journal_mode"), "wal");
+    const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    EXPECT_EQ(text.find("DRAFT-MARKER-TEXT-7f3a"), std::string_view::npos);
+
+    TempDir dir;
+    const auto file = dir / "image.sqlite3";
+    {
+        std::ofstream out(file, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    }
+    auto loaded = testing::open_pool(file);
+    for (const char* table : {"workspace_recovery_drafts", "workspace_items", "workspace_source_refs",
+                              "workspace_sessions", "workspace_session_settings"})
+        EXPECT_EQ(one(*loaded, std::string("SELECT count(*) FROM ") + table), "0") << table;
+    EXPECT_EQ(one(*loaded, "SELECT count(*) FROM boxes"), "2");
+}
+
+TEST_F(Undo, TooLargeForAnImageTheChangeRunsAndTheSlotIsCleared) {
+    ASSERT_TRUE(change("Move object", "UPDATE boxes SET grid_x = 9 WHERE id = 'box-1'"));
+    // A limit below the database's size stands in for a database past 256 MiB.
+    {
+        auto guard = begin_undoable_change(gate_, *pool_, "Draw wall", 4096);
+        ASSERT_TRUE(guard);
+        EXPECT_FALSE(guard->has_image());
+        // Dropped without commit (the change failed): the previous entry stays.
+    }
+    EXPECT_EQ(slot()->label, "Move object");
+    ASSERT_TRUE(change("Draw wall", "UPDATE boxes SET grid_x = 12 WHERE id = 'box-1'", 4096));
+    EXPECT_EQ(one(*pool_, "SELECT grid_x FROM boxes WHERE id = 'box-1'"), "12");
+    EXPECT_FALSE(slot().has_value());
+}
+
+TEST_F(Undo, ExactlyTheLimitStillGetsAnImage) {
+    const auto size = std::stoll(one(*pool_, "PRAGMA page_count")) * std::stoll(one(*pool_, "PRAGMA page_size"));
+    auto at_limit = capture_undo_snapshot(*pool_, static_cast<std::size_t>(size));
+    ASSERT_TRUE(at_limit);
+    EXPECT_TRUE(at_limit->has_value());
+    auto below = capture_undo_snapshot(*pool_, static_cast<std::size_t>(size - 1));
+    ASSERT_TRUE(below);
+    EXPECT_FALSE(below->has_value());
+}
+
+TEST_F(Undo, SecondChangeWaitsAndImagesTheFirstOnesResult) {
+    auto first = begin_undoable_change(gate_, *pool_, "Move object");
+    ASSERT_TRUE(first);
+    std::optional<Result<UndoGuard>> second;
+    std::atomic<bool> began{false};
+    std::thread later([&] {
+        second.emplace(begin_undoable_change(gate_, *pool_, "Draw wall"));
+        began = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    EXPECT_FALSE(began.load());
+    exec_ok(*pool_, "UPDATE boxes SET grid_x = 9 WHERE id = 'box-1'");
+    std::move(*first).commit();
+    later.join();
+    ASSERT_TRUE(second && *second);
+    // Restoring the second change's image keeps the first change.
+    exec_ok(*pool_, "UPDATE boxes SET grid_x = 30 WHERE id = 'box-1'");
+    ASSERT_TRUE(restore_undo_snapshot(*pool_, *(**second).image()));
+    EXPECT_EQ(one(*pool_, "SELECT grid_x FROM boxes WHERE id = 'box-1'"), "9");
+}
+
+}  // namespace
+}  // namespace vantarel::storage
