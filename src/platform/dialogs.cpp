@@ -1,0 +1,68 @@
+#include "platform/dialogs.hpp"
+
+namespace vantarel::platform {
+
+void ScriptedDialogs::push(DialogKind kind, Value value) {
+    std::lock_guard lock(mutex_);
+    script_.push_back({kind, std::move(value)});
+}
+
+void ScriptedDialogs::answer_message(DialogAnswer answer) { push(DialogKind::Message, answer); }
+void ScriptedDialogs::answer_confirm(bool confirmed) { push(DialogKind::Confirm, confirmed); }
+void ScriptedDialogs::answer_folder(std::optional<std::filesystem::path> folder) {
+    push(DialogKind::PickFolder, std::move(folder));
+}
+void ScriptedDialogs::answer_file(std::optional<std::filesystem::path> file) {
+    push(DialogKind::PickFile, std::move(file));
+}
+void ScriptedDialogs::answer_save_file(std::optional<std::filesystem::path> file) {
+    push(DialogKind::PickSaveFile, std::move(file));
+}
+
+std::optional<ScriptedDialogs::Value> ScriptedDialogs::take(DialogKind kind, std::string title, std::string text) {
+    std::lock_guard lock(mutex_);
+    shown_.push_back({kind, std::move(title), std::move(text)});
+    if (script_.empty()) return std::nullopt;
+    Scripted next = std::move(script_.front());
+    script_.pop_front();
+    if (next.kind != kind) return std::nullopt;
+    return std::move(next.value);
+}
+
+DialogAnswer ScriptedDialogs::message(const MessageDialog& dialog) {
+    auto value = take(DialogKind::Message, dialog.title, dialog.text);
+    return value ? std::get<DialogAnswer>(*value) : DialogAnswer::Cancelled;
+}
+
+bool ScriptedDialogs::confirm(const std::string& title, const std::string& text) {
+    auto value = take(DialogKind::Confirm, title, text);
+    return value && std::get<bool>(*value);
+}
+
+std::optional<std::filesystem::path> ScriptedDialogs::take_path(DialogKind kind, const PickerDialog& dialog) {
+    auto value = take(kind, dialog.title, {});
+    if (!value) return std::nullopt;
+    return std::get<std::optional<std::filesystem::path>>(std::move(*value));
+}
+
+std::optional<std::filesystem::path> ScriptedDialogs::pick_folder(const PickerDialog& dialog) {
+    return take_path(DialogKind::PickFolder, dialog);
+}
+std::optional<std::filesystem::path> ScriptedDialogs::pick_file(const PickerDialog& dialog) {
+    return take_path(DialogKind::PickFile, dialog);
+}
+std::optional<std::filesystem::path> ScriptedDialogs::pick_save_file(const PickerDialog& dialog) {
+    return take_path(DialogKind::PickSaveFile, dialog);
+}
+
+std::vector<ScriptedDialogs::Shown> ScriptedDialogs::shown() const {
+    std::lock_guard lock(mutex_);
+    return shown_;
+}
+
+std::size_t ScriptedDialogs::pending() const {
+    std::lock_guard lock(mutex_);
+    return script_.size();
+}
+
+}  // namespace vantarel::platform

@@ -1,0 +1,96 @@
+#pragma once
+// Native dialogs: messages, confirmations and the folder, file and save pickers. The desktop host shows
+// them on its main thread; hosts without a display answer them from a script.
+
+#include <deque>
+#include <filesystem>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace vantarel::platform {
+
+enum class MessageLevel { Info, Warning, Error };
+enum class MessageButtons { Ok, OkCancel, YesNo, YesNoCancel };
+// Cancelled also answers a dialog closed without choosing a button.
+enum class DialogAnswer { Ok, Cancel, Yes, No, Cancelled };
+
+struct MessageDialog {
+    std::string title;
+    std::string text;
+    MessageLevel level = MessageLevel::Info;
+    MessageButtons buttons = MessageButtons::Ok;
+};
+
+struct FileFilter {
+    std::string name;                     // "Images"
+    std::vector<std::string> extensions;  // "png", "jpg"
+};
+
+struct PickerDialog {
+    std::string title;
+    std::optional<std::filesystem::path> start_folder;
+    std::vector<FileFilter> filters;   // files only
+    std::string suggested_name;        // save only
+};
+
+class Dialogs {
+public:
+    virtual ~Dialogs() = default;
+    virtual DialogAnswer message(const MessageDialog& dialog) = 0;
+    // OK/Cancel; true only for OK.
+    virtual bool confirm(const std::string& title, const std::string& text) = 0;
+    // The chosen path; none when the user cancelled.
+    virtual std::optional<std::filesystem::path> pick_folder(const PickerDialog& dialog) = 0;
+    virtual std::optional<std::filesystem::path> pick_file(const PickerDialog& dialog) = 0;
+    virtual std::optional<std::filesystem::path> pick_save_file(const PickerDialog& dialog) = 0;
+};
+
+enum class DialogKind { Message, Confirm, PickFolder, PickFile, PickSaveFile };
+
+// Answers dialogs from a script, in order, and remembers every dialog it was asked to show. A dialog
+// with no scripted answer left, or whose next answer was scripted for another kind of dialog, is
+// answered as cancelled (the mismatched answer is used up, so the order stays visible in tests).
+class ScriptedDialogs final : public Dialogs {
+public:
+    struct Shown {
+        DialogKind kind;
+        std::string title;
+        std::string text;  // messages and confirmations only
+    };
+
+    void answer_message(DialogAnswer answer);
+    void answer_confirm(bool confirmed);
+    void answer_folder(std::optional<std::filesystem::path> folder);
+    void answer_file(std::optional<std::filesystem::path> file);
+    void answer_save_file(std::optional<std::filesystem::path> file);
+
+    DialogAnswer message(const MessageDialog& dialog) override;
+    bool confirm(const std::string& title, const std::string& text) override;
+    std::optional<std::filesystem::path> pick_folder(const PickerDialog& dialog) override;
+    std::optional<std::filesystem::path> pick_file(const PickerDialog& dialog) override;
+    std::optional<std::filesystem::path> pick_save_file(const PickerDialog& dialog) override;
+
+    std::vector<Shown> shown() const;
+    // Scripted answers not yet used.
+    std::size_t pending() const;
+
+private:
+    using Value = std::variant<DialogAnswer, bool, std::optional<std::filesystem::path>>;
+    struct Scripted {
+        DialogKind kind;
+        Value value;
+    };
+    void push(DialogKind kind, Value value);
+    // The next answer if it was scripted for `kind`; records the dialog either way.
+    std::optional<Value> take(DialogKind kind, std::string title, std::string text);
+    std::optional<std::filesystem::path> take_path(DialogKind kind, const PickerDialog& dialog);
+
+    mutable std::mutex mutex_;
+    std::deque<Scripted> script_;
+    std::vector<Shown> shown_;
+};
+
+}  // namespace vantarel::platform

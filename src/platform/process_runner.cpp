@@ -1,0 +1,82 @@
+#include "platform/process_runner.hpp"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <thread>
+
+extern char** environ;
+
+namespace vantarel::platform {
+
+namespace {
+
+int wait_for(pid_t pid) {
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0) {
+        if (errno != EINTR) return -1;
+    }
+    if (WIFEXITED(status)) return WEXITSTATUS(status);
+    if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+    return -1;
+}
+
+Expected<pid_t, IoError> spawn(const std::vector<std::string>& argv, bool quiet) {
+    if (argv.empty() || argv.front().empty()) {
+        return Unexpected(IoError::custom(IoKind::InvalidInput, "no program to start"));
+    }
+    for (const auto& arg : argv) {
+        if (arg.find('\0') != std::string::npos) {
+            return Unexpected(IoError::custom(IoKind::InvalidInput, "an argument contains a NUL character"));
+        }
+    }
+    std::vector<char*> args;
+    args.reserve(argv.size() + 1);
+    for (const auto& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
+    args.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    if (int rc = ::posix_spawn_file_actions_init(&actions); rc != 0) return Unexpected(IoError::from_errno(rc));
+    ::posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    if (quiet) {
+        ::posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+        ::posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    }
+    posix_spawnattr_t attributes;
+    ::posix_spawnattr_init(&attributes);
+    // The child starts with the default signal mask and dispositions, whatever this process changed.
+    sigset_t none;
+    sigemptyset(&none);
+    ::posix_spawnattr_setsigmask(&attributes, &none);
+    sigset_t all;
+    sigfillset(&all);
+    ::posix_spawnattr_setsigdefault(&attributes, &all);
+    ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+
+    pid_t pid = 0;
+    int rc = ::posix_spawnp(&pid, args[0], &actions, &attributes, args.data(), environ);
+    ::posix_spawnattr_destroy(&attributes);
+    ::posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0) return Unexpected(IoError::from_errno(rc));
+    return pid;
+}
+
+}  // namespace
+
+Expected<void, IoError> SpawnProcessRunner::launch(const std::vector<std::string>& argv) {
+    pid_t pid = VANTAREL_TRY(spawn(argv, false));
+    std::thread([pid] { wait_for(pid); }).detach();
+    return {};
+}
+
+Expected<int, IoError> SpawnProcessRunner::run(const std::vector<std::string>& argv) {
+    pid_t pid = VANTAREL_TRY(spawn(argv, true));
+    int status = wait_for(pid);
+    if (status < 0) return Unexpected(IoError::last_os_error());
+    return status;
+}
+
+}  // namespace vantarel::platform

@@ -1,0 +1,30 @@
+#pragma once
+// Starting helper programs without a shell: the program is looked up on PATH and receives exactly the
+// arguments given, so no text can become shell syntax.
+
+#include <string>
+#include <vector>
+
+#include "error/io_error.hpp"
+#include "util/expected.hpp"
+
+namespace vantarel::platform {
+
+class ProcessRunner {
+public:
+    virtual ~ProcessRunner() = default;
+    // Starts argv[0] with the arguments and does not wait; the child is reaped in the background.
+    virtual Expected<void, IoError> launch(const std::vector<std::string>& argv) = 0;
+    // Runs argv[0] to its end with no input and its output discarded; answers its exit status
+    // (128 + the signal number when a signal ended it).
+    virtual Expected<int, IoError> run(const std::vector<std::string>& argv) = 0;
+};
+
+// posix_spawnp with standard input (and for run() the outputs) on /dev/null.
+class SpawnProcessRunner final : public ProcessRunner {
+public:
+    Expected<void, IoError> launch(const std::vector<std::string>& argv) override;
+    Expected<int, IoError> run(const std::vector<std::string>& argv) override;
+};
+
+}  // namespace vantarel::platform
