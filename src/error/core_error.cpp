@@ -472,6 +472,9 @@ constexpr std::array<KindRow, kErrorKindCount> kKinds{{
     {"WorldBackupsUnavailable", ErrorCode::database, false, TextForm::Fixed,
      "Automatic world backups are unavailable for this session.",
      "automatic world backups are unavailable"},
+    {"CommandUnavailable", ErrorCode::unsupported, false, TextForm::Fixed,
+     "This action is not available in this version of Vantarel.",
+     "the command is not carried out by this build"},
 }};
 
 const KindRow& row(ErrorKind kind) { return kKinds[static_cast<std::size_t>(kind)]; }

@@ -155,8 +155,10 @@ enum class ErrorKind : std::uint8_t {
     UnsupportedSchema,
     CorruptData,
     WorldBackupsUnavailable,
+    // A command this build knows by name but does not carry out yet.
+    CommandUnavailable,
 };
 
-inline constexpr std::size_t kErrorKindCount = 147;
+inline constexpr std::size_t kErrorKindCount = 148;
 
 }  // namespace vantarel

@@ -1,0 +1,448 @@
+#include "dispatch/command_table.hpp"
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "dispatch/argument_types.hpp"
+#include "dispatch/main_thread_arms.hpp"
+#include "records/commands/presence.hpp"
+#include "records/commands/selection_inputs.hpp"
+#include "records/commands/wall_poster.hpp"
+#include "records/commands/workspace_session.hpp"
+#include "records/defaults/preferences.hpp"
+#include "records/enums.hpp"
+
+namespace vantarel::dispatch {
+
+namespace {
+
+using records::AppearanceTheme;
+using records::BoxSize;
+using records::CeilingStyle;
+using records::DoorSide;
+using records::FloorMaterial;
+using records::LightingMode;
+using records::ManagedEntryKind;
+using records::SourceKind;
+using records::StorageContainerKind;
+
+using Text = std::string;
+using OptText = std::optional<std::string>;
+using Texts = std::vector<std::string>;
+using I32 = std::int32_t;
+using I64 = std::int64_t;
+using U16 = TerminalExtent;
+using U32 = std::uint32_t;
+using U64 = std::uint64_t;
+using F64 = double;
+using Bool = bool;
+using Bytes = std::vector<std::uint8_t>;
+
+constexpr auto Guarded = StateAccess::LocalAccessGuard;
+constexpr auto Preference = StateAccess::PreferenceGuard;
+constexpr auto NoState = StateAccess::None;
+
+constexpr std::uint16_t none = 0;
+constexpr std::uint16_t only(Injected object) { return static_cast<std::uint16_t>(object); }
+// The objects of a command that switches or reloads the world: it records the world in the world-load
+// gate and ends the terminal and program-window sessions first.
+constexpr std::uint16_t kWorldSwitch = Injected::WorldLoad | Injected::Terminals | Injected::NativeAppPortals;
+
+CommandSpec task(std::string_view name, StateAccess access, std::uint16_t injected,
+                 std::vector<ArgumentSpec> arguments, CommandBody body = nullptr) {
+    return CommandSpec{name, RunMode::Task, access, injected, std::move(arguments), body, false};
+}
+CommandSpec main_thread(std::string_view name, StateAccess access, std::uint16_t injected,
+                        std::vector<ArgumentSpec> arguments, CommandBody body = nullptr) {
+    return CommandSpec{name, RunMode::MainThread, access, injected, std::move(arguments), body, false};
+}
+
+// The commands that stay callable while an internet world is active.
+constexpr std::array<std::string_view, 27> kInternetWorldAllowlist = {
+    "record_frontend_diagnostic",
+    "close_application_window",
+    "set_language",
+    "set_appearance_theme",
+    "set_walk_speed",
+    "set_keyboard_look_speed",
+    "set_field_of_view",
+    "set_sound_enabled",
+    "set_lighting_preferences",
+    "set_graphics_preferences",
+    "release_source_media",
+    "release_wall_poster_media",
+    "load_internet_world",
+    "load_internet_world_chunks",
+    "cancel_internet_world_load",
+    "close_internet_world",
+    "get_internet_folder_view",
+    "get_internet_content",
+    "choose_and_download_internet_content",
+    "choose_and_download_internet_website_source",
+    "choose_and_download_internet_website_world",
+    "open_internet_website_page",
+    "set_native_look_mode",
+    "recenter_native_look",
+    "subscribe_external_drops",
+    "unsubscribe_external_drops",
+    "cancel_external_drop",
+};
+
+std::vector<CommandSpec> build_table() {
+    std::vector<CommandSpec> t;
+    t.reserve(168);
+
+    // Application shell.
+    t.push_back(main_thread("record_frontend_diagnostic", NoState, only(Injected::Diagnostics),
+                            {arg<Text>("origin"), arg<Text>("context"), arg<Text>("message"),
+                             arg<OptText>("details"), arg<OptText>("backtrace")},
+                            &record_frontend_diagnostic_arm));
+
+    // Floor plan editing.
+    t.push_back(task("add_wall_segments", Guarded, none,
+                     {arg<Text>("roomId"), arg<std::vector<records::PlanSegmentInput>>("segments")}));
+    t.push_back(task("move_plan_segment", Guarded, none,
+                     {arg<Text>("id"), arg<I32>("gridX"), arg<I32>("gridZ"), arg<I64>("revision")}));
+    t.push_back(task("remove_plan_segment", Guarded, none, {arg<Text>("id"), arg<I64>("revision")}));
+    t.push_back(task("clear_floor_plan_drawing", Guarded, none,
+                     {arg<Text>("roomId"), arg<std::vector<records::PlanElementSelectionDto>>("segments"),
+                      arg<std::vector<records::PlanElementSelectionDto>>("lights"),
+                      arg<std::vector<records::PlanElementSelectionDto>>("floorLines")}));
+    t.push_back(task("convert_wall_to_door", Guarded, none, {arg<Text>("id"), arg<I64>("revision")}));
+    t.push_back(task("toggle_wall_window", Guarded, none, {arg<Text>("id"), arg<I64>("revision")}));
+    t.push_back(task("update_door_label", Guarded, none,
+                     {arg<Text>("id"), arg<Text>("label"), arg<I64>("revision")}));
+    t.push_back(task("set_door_portal", Guarded, none,
+                     {arg<Text>("id"), arg<OptText>("targetRoomId"), arg<OptText>("internetTargetUrl"),
+                      arg<I64>("revision")}));
+    t.push_back(task("configure_door_lock", Guarded, none,
+                     {arg<Text>("segmentId"), arg<DoorSide>("lockedSide"), arg<Text>("question"),
+                      arg<Text>("answer"), arg<I32>("timeoutSeconds"), arg<Text>("masterPassword")}));
+    t.push_back(task("reveal_door_answer", Guarded, none, {arg<Text>("segmentId"), arg<Text>("masterPassword")}));
+    t.push_back(task("remove_door_lock", Guarded, none, {arg<Text>("segmentId"), arg<Text>("masterPassword")}));
+    t.push_back(task("verify_door_answer", Guarded, none, {arg<Text>("segmentId"), arg<Text>("answer")}));
+    t.push_back(task("set_master_password", Guarded, none,
+                     {arg<OptText>("currentPassword"), arg<Text>("newPassword")}));
+    t.push_back(task("set_world_password", Guarded, none,
+                     {arg<Text>("roomId"), arg<OptText>("currentPassword"), arg<OptText>("newPassword"),
+                      arg<I64>("revision")}));
+    t.push_back(task("update_straight_wall_color", Guarded, none,
+                     {arg<Text>("id"), arg<DoorSide>("side"), arg<Text>("color")}));
+    t.push_back(task("update_straight_wall_colors", Guarded, none,
+                     {arg<Text>("id"), arg<Text>("negativeColor"), arg<Text>("positiveColor")}));
+    t.push_back(task("set_boundary_wall_colors", Guarded, none,
+                     {arg<Text>("roomId"), arg<Text>("northColor"), arg<Text>("southColor"),
+                      arg<Text>("westColor"), arg<Text>("eastColor"), arg<I64>("revision")}));
+    t.push_back(task("set_ceiling_surface", Guarded, none,
+                     {arg<Text>("roomId"), arg<Text>("color"), arg<CeilingStyle>("ceilingStyle"),
+                      arg<I64>("revision")}));
+    t.push_back(task("set_floor_surface", Guarded, none,
+                     {arg<Text>("roomId"), arg<Text>("color"), arg<FloorMaterial>("floorMaterial"),
+                      arg<I64>("revision")}));
+    t.push_back(task("add_plan_light", Guarded, none, {arg<Text>("roomId"), arg<I32>("gridX"), arg<I32>("gridZ")}));
+    t.push_back(task("move_plan_light", Guarded, none,
+                     {arg<Text>("id"), arg<I32>("gridX"), arg<I32>("gridZ"), arg<I64>("revision")}));
+    t.push_back(task("remove_plan_light", Guarded, none, {arg<Text>("id"), arg<I64>("revision")}));
+    t.push_back(task("add_floor_line", Guarded, none,
+                     {arg<Text>("roomId"), arg<I32>("startGridX"), arg<I32>("startGridZ"), arg<I32>("endGridX"),
+                      arg<I32>("endGridZ"), arg<Text>("color")}));
+    t.push_back(task("remove_floor_line", Guarded, none, {arg<Text>("id"), arg<I64>("revision")}));
+
+    // Sources and boxes.
+    for (std::string_view name : {"choose_and_register_folder", "choose_and_register_file"}) {
+        t.push_back(task(name, Guarded, none,
+                         {arg<Text>("roomId"), arg<I32>("gridX"), arg<I32>("gridY"), arg<I32>("gridZ")}));
+    }
+    t.push_back(task("choose_and_relink_source", Guarded, none, {arg<Text>("id")}));
+    t.push_back(task("register_external_drop", Guarded, only(Injected::Broker),
+                     {arg<Text>("dropId"), arg<Text>("roomId"), arg<I32>("gridX"), arg<I32>("gridY"),
+                      arg<I32>("gridZ")}));
+    t.push_back(task("relink_external_drop", Guarded, only(Injected::Broker), {arg<Text>("dropId"), arg<Text>("id")}));
+    t.push_back(task("move_box", Guarded, none,
+                     {arg<Text>("id"), arg<I32>("gridX"), arg<I32>("gridY"), arg<I32>("gridZ"),
+                      arg<I32>("rotationQuarterTurns"), arg<I64>("revision")}));
+    t.push_back(task("mount_box_on_wall", Guarded, none,
+                     {arg<Text>("boxId"), arg<Text>("segmentId"), arg<DoorSide>("side"),
+                      arg<I32>("rotationQuarterTurns"), arg<I64>("revision")}));
+    t.push_back(task("update_box_appearance", Guarded, none,
+                     {arg<Text>("id"), arg<Text>("name"), arg<Text>("color"), arg<BoxSize>("size"),
+                      arg<I64>("revision")}));
+    t.push_back(task("refresh_source_statuses", Guarded, none, {arg<Texts>("referenceIds")}));
+    t.push_back(task("unpack_box_permanently", Guarded, none, {arg<Text>("id"), arg<I64>("revision")}));
+
+    // Wall posters.
+    t.push_back(task("upsert_wall_poster", Guarded, none, {arg<records::UpsertWallPosterInput>("input")}));
+    t.push_back(task("update_wall_poster_appearance", Guarded, none,
+                     {arg<records::UpdateWallPosterAppearanceInput>("input")}));
+    t.push_back(task("choose_program_wall_poster", Guarded, none, {arg<records::UpsertWallPosterInput>("input")}));
+    t.push_back(task("choose_wall_poster_artwork", Guarded, none,
+                     {arg<Text>("posterId"), arg<I64>("expectedRevision")}));
+    t.push_back(task("remove_wall_poster_artwork", Guarded, none,
+                     {arg<Text>("posterId"), arg<I64>("expectedRevision")}));
+    t.push_back(task("get_wall_poster_artwork_data_url", Guarded, none, {arg<Text>("posterId")}));
+    t.push_back(task("remove_wall_poster", Guarded, none, {arg<Text>("id"), arg<I64>("revision")}));
+    t.push_back(task("restore_source_wall_poster", Guarded, none,
+                     {arg<Text>("posterId"), arg<I32>("gridX"), arg<I32>("gridY"), arg<I32>("gridZ"),
+                      arg<I64>("revision")}));
+    t.push_back(task("launch_wall_poster", Guarded, none, {arg<Text>("id")}));
+    t.push_back(task("save_wall_poster_document_scroll", Guarded, none,
+                     {arg<Text>("posterId"), arg<F64>("scrollRatio")}));
+
+    // Worlds, preferences and storage containers.
+    t.push_back(task("get_world", Guarded, kWorldSwitch, {arg<Text>("roomId"), arg<OptText>("password")}));
+    t.push_back(task("create_world", Guarded, kWorldSwitch,
+                     {arg<Text>("name"), arg<I32>("gridWidth"), arg<I32>("gridDepth")}));
+    t.push_back(task("copy_world", Guarded, kWorldSwitch,
+                     {arg<Text>("roomId"), arg<Text>("name"), arg<OptText>("password")}));
+    t.push_back(task("delete_world", Guarded, Injected::Terminals | Injected::NativeAppPortals,
+                     {arg<Text>("roomId"), arg<OptText>("password"), arg<I64>("revision")}));
+    t.push_back(task("choose_and_create_world_from_folder", Guarded, kWorldSwitch, {}));
+    t.push_back(task("set_world_entry_pose", Guarded, none,
+                     {arg<Text>("roomId"), arg<F64>("x"), arg<F64>("z"), arg<F64>("yaw"), arg<I64>("revision")}));
+    t.push_back(task("save_player_pose", Guarded, none,
+                     {arg<Text>("roomId"), arg<F64>("x"), arg<F64>("z"), arg<F64>("yaw")}));
+    t.push_back(task("set_language", Preference, none, {arg<Text>("language")}));
+    t.push_back(task("set_appearance_theme", Preference, none, {arg<AppearanceTheme>("appearanceTheme")}));
+    t.push_back(task("set_walk_speed", Preference, none, {arg<F64>("walkSpeed")}));
+    t.push_back(task("set_keyboard_look_speed", Preference, none, {arg<F64>("keyboardLookSpeed")}));
+    t.push_back(task("set_field_of_view", Preference, none, {arg<F64>("fieldOfView")}));
+    t.push_back(task("set_sound_enabled", Preference, none, {arg<Bool>("soundEnabled")}));
+    t.push_back(task("set_lighting_preferences", Preference, none,
+                     {arg<LightingMode>("lightingMode"), arg<F64>("lightBrightness"), arg<Text>("locationName"),
+                      arg<F64>("latitude"), arg<F64>("longitude")}));
+    t.push_back(task("set_video_playback_preferences", Guarded, none,
+                     {arg<Bool>("pauseVideosOutOfView"), arg<Bool>("pauseVideosOutsideActiveRoom"),
+                      arg<I32>("maxActiveVideos")}));
+    t.push_back(task("set_graphics_preferences", Preference, none, {arg<records::GraphicsPreferencesDto>("graphics")}));
+    t.push_back(task("add_storage_container", Guarded, none,
+                     {arg<Text>("roomId"), arg<I32>("gridX"), arg<I32>("gridZ"), arg<StorageContainerKind>("kind")}));
+    t.push_back(task("move_cabinet", Guarded, none,
+                     {arg<Text>("id"), arg<I32>("gridX"), arg<I32>("gridZ"), arg<I32>("rotationQuarterTurns"),
+                      arg<I64>("revision")}));
+    t.push_back(task("remove_cabinet", Guarded, none, {arg<Text>("id"), arg<I64>("revision")}));
+    t.push_back(task("organize_boxes", Guarded, none,
+                     {arg<std::vector<records::BoxSelectionDto>>("selections"), arg<StorageContainerKind>("kind")}));
+
+    // Content access.
+    t.push_back(task("get_startup_index", Guarded, none, {}));
+    t.push_back(task("get_bootstrap", Guarded, only(Injected::WorldLoad), {}));
+    t.push_back(task("get_folder_view", Guarded, none,
+                     {arg<Text>("boxId"), arg<OptText>("directoryId"), arg<std::optional<U32>>("page")}));
+    t.push_back(task("read_folder_document", Guarded, none, {arg<Text>("boxId"), arg<Text>("fileId")}));
+    t.push_back(task("read_source_document", Guarded, none, {arg<Text>("id")}));
+    t.push_back(task("save_text_document", Guarded, none, {arg<Text>("editSessionId"), arg<Text>("content")}));
+    t.push_back(task("open_file", Guarded, none, {arg<Text>("boxId"), arg<Text>("fileId")}));
+    t.push_back(task("open_directory_in_explorer", Guarded, none, {arg<Text>("boxId"), arg<Text>("directoryId")}));
+    t.push_back(task("open_source", Guarded, none, {arg<Text>("id")}));
+    t.push_back(task("open_source_in_explorer", Guarded, none, {arg<Text>("id")}));
+    t.push_back(task("show_source_location", Guarded, none,
+                     {arg<Text>("id"), arg<Text>("title"), arg<Text>("copyLabel"), arg<Text>("closeLabel")}));
+    t.push_back(main_thread("open_document_link", NoState, none, {arg<Text>("url")}));
+    t.push_back(task("get_source_relations", Guarded, none, {arg<Texts>("referenceIds")}));
+    t.push_back(task("get_source_box_properties", Guarded, none, {arg<Text>("boxId")}));
+    t.push_back(task("get_managed_box_properties", Guarded, none, {arg<Text>("boxId")}));
+    t.push_back(task("get_managed_entry_properties", Guarded, none,
+                     {arg<Text>("boxId"), arg<Text>("entryId"), arg<ManagedEntryKind>("kind")}));
+    t.push_back(task("prepare_folder_pdf", Guarded, only(Injected::Media), {arg<Text>("boxId"), arg<Text>("fileId")}));
+    t.push_back(task("prepare_source_pdf", Guarded, only(Injected::Media), {arg<Text>("id")}));
+    t.push_back(task("prepare_workspace_pdf", Guarded, only(Injected::Media), {arg<Text>("itemId")}));
+    t.push_back(task("prepare_wall_poster_media", Guarded, only(Injected::Media), {arg<Text>("posterId")}));
+    for (std::string_view name : {"release_source_media", "release_wall_poster_media"}) {
+        t.push_back(main_thread(name, NoState, only(Injected::Media), {arg<Text>("mediaId")}, &release_media_arm));
+    }
+
+    // Managed file commands.
+    t.push_back(task("create_managed_folder", Guarded, none,
+                     {arg<Text>("boxId"), arg<Text>("directoryId"), arg<Text>("name")}));
+    t.push_back(task("create_managed_file", Guarded, none,
+                     {arg<Text>("boxId"), arg<Text>("directoryId"), arg<Text>("name"), arg<Text>("content")}));
+    t.push_back(task("create_numbered_managed_entry", Guarded, none,
+                     {arg<Text>("boxId"), arg<Text>("directoryId"), arg<ManagedEntryKind>("kind")}));
+    for (std::string_view name : {"create_managed_folder_box", "create_managed_file_box"}) {
+        t.push_back(task(name, Guarded, none,
+                         {arg<OptText>("name"), arg<Text>("roomId"), arg<I32>("gridX"), arg<I32>("gridY"),
+                          arg<I32>("gridZ")}));
+    }
+    t.push_back(task("rename_managed_entry", Guarded, none,
+                     {arg<Text>("boxId"), arg<Text>("entryId"), arg<ManagedEntryKind>("kind"), arg<Text>("newName")}));
+    t.push_back(task("move_managed_entry", Guarded, none,
+                     {arg<Text>("boxId"), arg<Text>("entryId"), arg<ManagedEntryKind>("kind"),
+                      arg<Text>("destinationDirectoryId")}));
+    t.push_back(task("move_managed_boxes_into_box", Guarded, none,
+                     {arg<std::vector<records::BoxSelectionDto>>("selections"), arg<Text>("destinationBoxId")}));
+    for (std::string_view name : {"copy_managed_box", "copy_external_box_to_managed", "duplicate_box_reference",
+                                  "delete_managed_box", "remove_box_reference", "extract_zip_to_managed_box",
+                                  "create_zip_from_managed_box"}) {
+        t.push_back(task(name, Guarded, none, {arg<Text>("id"), arg<I64>("revision")}));
+    }
+    for (std::string_view name : {"copy_managed_entries", "delete_managed_entries", "extract_managed_entries_to_world"}) {
+        t.push_back(task(name, Guarded, none,
+                         {arg<Text>("boxId"), arg<std::vector<records::ManagedEntrySelectionDto>>("selections")}));
+    }
+    t.push_back(task("update_managed_box_properties", Guarded, none,
+                     {arg<Text>("id"), arg<Text>("name"), arg<Text>("color"), arg<BoxSize>("size"),
+                      arg<I64>("revision")}));
+    t.push_back(task("synchronize_managed_root", Guarded, none, {arg<Bool>("forceRescan")}));
+
+    // Managed root synchronisation.
+    t.push_back(task("set_managed_sync_config", Guarded, none,
+                     {arg<OptText>("homeRoomId"), arg<I32>("landingGridX"), arg<I32>("landingGridZ"),
+                      arg<I64>("revision")}));
+    t.push_back(task("acknowledge_managed_new_items", Guarded, none,
+                     {arg<Text>("boxId"), arg<U64>("acknowledgedCount")}));
+
+    // Workspace sessions.
+    t.push_back(task("load_workspace_session", Guarded, none, {arg<Text>("worldId")}));
+    t.push_back(task("create_workspace_item", Guarded, none, {arg<records::WorkspaceItemCreateInput>("input")}));
+    t.push_back(task("update_workspace_item", Guarded, none, {arg<records::WorkspaceItemUpdateInput>("input")}));
+    t.push_back(task("update_workspace_transform", Guarded, none,
+                     {arg<records::WorkspaceTransformUpdateInput>("input")}));
+    t.push_back(task("focus_workspace_item", Guarded, none, {arg<Text>("worldId"), arg<OptText>("itemId")}));
+    t.push_back(task("close_workspace_item", Guarded, Injected::Terminals | Injected::NativeAppPortals,
+                     {arg<Text>("itemId"), arg<I64>("expectedRevision")}));
+    t.push_back(task("set_max_open_workspace_items", Guarded, none, {arg<I32>("maxOpenItems")}));
+    t.push_back(task("open_workspace_item_with_default_program", Guarded, none, {arg<Text>("itemId")}));
+    t.push_back(task("read_workspace_text_document", Guarded, none, {arg<Text>("itemId")}));
+    t.push_back(task("load_workspace_recovery_drafts", Guarded, none, {arg<Text>("worldId")}));
+    t.push_back(task("save_workspace_recovery_draft", Guarded, none,
+                     {arg<Text>("workspaceItemId"), arg<Text>("editSessionId"), arg<Text>("content")}));
+    t.push_back(task("save_workspace_recovery_draft_as", Guarded, none, {arg<Text>("workspaceItemId")}));
+    t.push_back(task("discard_workspace_recovery_draft", Guarded, none, {arg<Text>("workspaceItemId")}));
+    t.push_back(task("locate_workspace_source", Guarded, none,
+                     {arg<Text>("boxId"), arg<SourceKind>("sourceKind"), arg<Text>("title")}));
+    t.push_back(task("publish_portable_workspace_session", Guarded, none, {arg<Text>("worldId")}));
+    t.push_back(task("resume_portable_workspace_session", Guarded, none, {arg<Text>("sessionRef"), arg<Text>("worldId")}));
+    t.push_back(task("synchronize_portable_workspace", Guarded, none, {}));
+    t.push_back(task("get_undo_status", Guarded, none, {}));
+    t.push_back(task("undo_last_action", Guarded, kWorldSwitch, {}));
+    t.push_back(task("close_application_window", StateAccess::LocalStateDirect,
+                     Injected::Terminals | Injected::NativeAppPortals, {}));
+
+    // Portable workspace.
+    t.push_back(main_thread("choose_workspace_folder", NoState, only(Injected::Selections),
+                            {arg<Text>("mode"), arg<Text>("title")}));
+    t.push_back(main_thread("activate_workspace_selection", NoState, only(Injected::Selections),
+                            {arg<Text>("selectionId"), arg<Bool>("confirmNonEmpty")}));
+    t.push_back(main_thread("open_workspace_folder", Guarded, none, {}));
+    t.push_back(main_thread("list_device_presence", Guarded, none, {}));
+    t.push_back(main_thread("update_device_presence", Guarded, none, {arg<records::DevicePresenceUpdateInput>("input")}));
+    t.push_back(main_thread("get_device_presence_settings", Guarded, none, {}));
+    t.push_back(main_thread("update_device_presence_settings", Guarded, none,
+                            {arg<Text>("deviceName"), arg<Bool>("sharePresence")}));
+    t.push_back(main_thread("list_portable_sessions", Guarded, none, {arg<Text>("worldId")}));
+
+    // World packages and backups.
+    t.push_back(task("choose_and_import_world_package", Guarded, kWorldSwitch, {}));
+    t.push_back(task("choose_and_export_world_package", Guarded, none,
+                     {arg<Text>("roomId"), arg<OptText>("password"), arg<Bool>("includeSources"),
+                      arg<Bool>("includeGuide")}));
+    t.push_back(task("list_world_backups", Guarded, none, {}));
+    t.push_back(task("restore_world_backup", Guarded, kWorldSwitch,
+                     {arg<Text>("backupId"), arg<Text>("name"), arg<OptText>("password")}));
+
+    // Internet worlds: beside an internet world, without the local-access guard.
+    t.push_back(task("load_internet_world", NoState, Injected::RemoteWorld | Injected::LocalAccessGate,
+                     {arg<Text>("requestId"), arg<Text>("url")}));
+    t.push_back(task("load_internet_world_chunks", NoState, only(Injected::RemoteWorld),
+                     {arg<Text>("sessionId"), arg<Texts>("chunkIds")}));
+    t.push_back(task("cancel_internet_world_load", NoState, only(Injected::RemoteWorld), {arg<Text>("requestId")}));
+    t.push_back(task("close_internet_world", NoState, only(Injected::RemoteWorld), {arg<Text>("sessionId")}));
+    t.push_back(task("get_internet_folder_view", NoState, only(Injected::RemoteWorld),
+                     {arg<Text>("sessionId"), arg<Text>("objectId"), arg<Text>("directoryId"), arg<U32>("page")}));
+    t.push_back(task("get_internet_content", NoState, only(Injected::RemoteWorld),
+                     {arg<Text>("sessionId"), arg<Text>("objectId"), arg<Text>("entryId")}));
+    t.push_back(task("choose_and_download_internet_content", NoState, only(Injected::RemoteWorld),
+                     {arg<Text>("sessionId"), arg<Text>("objectId"), arg<Text>("entryId")}));
+    t.push_back(task("choose_and_download_internet_website_source", NoState, only(Injected::RemoteWorld),
+                     {arg<Text>("sessionId")}));
+    t.push_back(task("choose_and_download_internet_website_world", NoState, only(Injected::RemoteWorld),
+                     {arg<Text>("sessionId")}));
+    t.push_back(main_thread("open_internet_website_page", NoState, only(Injected::RemoteWorld), {arg<Text>("sessionId")}));
+
+    // Native integration.
+    t.push_back(task("terminal_open", Guarded, only(Injected::Terminals),
+                     {arg<Text>("posterId"), arg<U16>("cols"), arg<U16>("rows"), arg<Bool>("confirmSafety"),
+                      channel_arg("channel")}));
+    t.push_back(main_thread("terminal_write", Guarded, only(Injected::Terminals),
+                            {arg<Text>("sessionId"), arg<Bytes>("data")}, &terminal_write_arm));
+    for (std::string_view name : {"terminal_resize", "terminal_restart"}) {
+        t.push_back(main_thread(name, Guarded, only(Injected::Terminals),
+                                {arg<Text>("sessionId"), arg<U16>("cols"), arg<U16>("rows")},
+                                name == "terminal_resize" ? &terminal_resize_arm : &terminal_restart_arm));
+    }
+    t.push_back(main_thread("terminal_stop", Guarded, only(Injected::Terminals), {arg<Text>("sessionId")},
+                            &terminal_stop_arm));
+    t.push_back(task("native_app_portal_open", Guarded, only(Injected::NativeAppPortals),
+                     {arg<Text>("posterId"), arg<records::AppPortalBoundsDto>("bounds")}));
+    for (std::string_view name : {"native_app_portal_redock", "native_app_portal_resume"}) {
+        t.push_back(main_thread(name, Guarded, only(Injected::NativeAppPortals),
+                                {arg<Text>("sessionId"), arg<records::AppPortalBoundsDto>("bounds")},
+                                name == "native_app_portal_redock" ? &native_app_portal_redock_arm
+                                                                   : &native_app_portal_resume_arm));
+    }
+    for (std::string_view name :
+         {"native_app_portal_return_to_world", "native_app_portal_detach", "native_app_portal_close_program"}) {
+        t.push_back(task(name, Guarded, only(Injected::NativeAppPortals), {arg<Text>("sessionId")}));
+    }
+    t.push_back(main_thread("native_app_portal_abandon", Guarded, only(Injected::NativeAppPortals),
+                            {arg<Text>("sessionId")}, &native_app_portal_abandon_arm));
+    t.push_back(main_thread("subscribe_external_drops", NoState, only(Injected::Broker), {channel_arg("channel")},
+                            &subscribe_external_drops_arm));
+    t.push_back(main_thread("unsubscribe_external_drops", NoState, only(Injected::Broker), {arg<Text>("subscriptionId")},
+                            &unsubscribe_external_drops_arm));
+    t.push_back(main_thread("cancel_external_drop", NoState, only(Injected::Broker), {arg<Text>("dropId")},
+                            &cancel_external_drop_arm));
+    t.push_back(main_thread("set_native_look_mode", NoState, none, {arg<Bool>("active")}, &set_native_look_mode_arm));
+    t.push_back(main_thread("recenter_native_look", NoState, none, {}, &recenter_native_look_arm));
+
+    for (CommandSpec& spec : t) {
+        for (std::string_view allowed : kInternetWorldAllowlist) {
+            if (spec.name == allowed) spec.allowed_in_internet_world = true;
+        }
+    }
+    return t;
+}
+
+constexpr std::size_t kLongestName = 43;
+
+struct Index {
+    std::vector<CommandSpec> table = build_table();
+    // The entries of each name length, so a lookup compares only names of the caller's length.
+    std::array<std::vector<const CommandSpec*>, kLongestName + 1> by_length;
+
+    Index() {
+        for (const CommandSpec& spec : table) {
+            if (spec.name.size() <= kLongestName) by_length[spec.name.size()].push_back(&spec);
+        }
+    }
+};
+
+const Index& index() {
+    static const Index built;
+    return built;
+}
+
+}  // namespace
+
+const std::vector<CommandSpec>& command_table() { return index().table; }
+
+const CommandSpec* find_command(std::string_view name) {
+    if (name.size() > kLongestName) return nullptr;
+    for (const CommandSpec* spec : index().by_length[name.size()]) {
+        if (spec->name == name) return spec;
+    }
+    return nullptr;
+}
+
+std::vector<std::string_view> commands_without_body() {
+    std::vector<std::string_view> out;
+    for (const CommandSpec& spec : command_table()) {
+        if (spec.body == nullptr) out.push_back(spec.name);
+    }
+    return out;
+}
+
+}  // namespace vantarel::dispatch

@@ -1,0 +1,143 @@
+#include "dispatch/dispatcher.hpp"
+
+#include <memory>
+
+#include "dispatch/guards.hpp"
+#include "json/parse.hpp"
+
+namespace vantarel::dispatch {
+
+std::string command_not_found_text(std::string_view command) {
+    std::string out = "Command ";
+    out += command;
+    out += " not found";
+    return out;
+}
+
+bool Dispatcher::internet_world_command_gate(Invocation& invocation) {
+    if (states_.remote_world && internet_world_active(*states_.remote_world)) {
+        const CommandSpec* spec = find_command(invocation.command);
+        if (spec == nullptr || !spec->allowed_in_internet_world) {
+            Resolver resolver(std::move(invocation.reply));
+            resolver.reject(Failure::from(CoreError(ErrorKind::LocalAccessBlockedByInternetWorld)).json());
+            return true;
+        }
+    }
+    return dispatch_command(invocation);
+}
+
+bool Dispatcher::dispatch_command(Invocation& invocation) {
+    const CommandSpec* spec = find_command(invocation.command);
+    if (spec == nullptr) return false;
+    if (spec->mode == RunMode::MainThread) {
+        run_command(*spec, std::move(invocation), host_, states_);
+        return true;
+    }
+    // The task owns the whole invocation; state objects are fetched inside it.
+    auto owned = std::make_shared<Invocation>(std::move(invocation));
+    Host* host = &host_;
+    const StateRegistry* states = &states_;
+    tasks_.post([spec, owned, host, states] { run_command(*spec, std::move(*owned), *host, *states); });
+    return true;
+}
+
+void Dispatcher::handle(Invocation invocation) {
+    if (!internet_world_command_gate(invocation)) {
+        Resolver(std::move(invocation.reply)).reject(json::to_compact(command_not_found_text(invocation.command)));
+    }
+}
+
+namespace {
+
+// A start-up defect: set-up registers every object before the first call.
+std::string state_object_missing_text(std::string_view command, std::string_view parameter) {
+    std::string text = "command ";
+    text += command;
+    text += " needs the state object ";
+    text += parameter;
+    text += ", which is not registered";
+    return text;
+}
+
+// Fetches the declared state objects in declaration order: the local state first, then the others.
+Expected<void, Failure> take_state(const CommandSpec& spec, CommandCall& call, const StateRegistry& states) {
+    switch (spec.access) {
+        case StateAccess::None: break;
+        case StateAccess::LocalAccessGuard: {
+            auto access = local_access_guard(states);
+            if (!access) return Unexpected(std::move(access).error());
+            call.local_access = std::move(access).value();
+            break;
+        }
+        case StateAccess::PreferenceGuard: {
+            auto access = preference_state_guard(states);
+            if (!access) return Unexpected(std::move(access).error());
+            call.preference_access = std::move(access).value();
+            break;
+        }
+        case StateAccess::LocalStateDirect:
+            if (!states.local_state) return Unexpected(Failure::text(state_object_missing_text(spec.name, "state")));
+            break;
+    }
+    struct Declared {
+        Injected object;
+        std::string_view name;
+        bool present;
+    };
+    const Declared declared[] = {
+        {Injected::Diagnostics, "diagnostics", states.diagnostics != nullptr},
+        {Injected::WorldLoad, "worldLoad", states.world_load != nullptr},
+        {Injected::LocalAccessGate, "localAccess", states.local_access != nullptr},
+        {Injected::Media, "media", states.media != nullptr},
+        {Injected::RemoteWorld, "remoteWorld", states.remote_world != nullptr},
+        {Injected::Broker, "broker", states.broker != nullptr},
+        {Injected::Terminals, "terminals", states.terminals != nullptr},
+        {Injected::NativeAppPortals, "nativeAppPortals", states.native_app_portals != nullptr},
+        {Injected::Selections, "selections", states.selections != nullptr},
+    };
+    for (const Declared& d : declared) {
+        if (spec.declares(d.object) && !d.present) {
+            return Unexpected(Failure::text(state_object_missing_text(spec.name, d.name)));
+        }
+    }
+    return {};
+}
+
+}  // namespace
+
+void run_command(const CommandSpec& spec, Invocation invocation, Host& host, const StateRegistry& states) {
+    Resolver resolver(std::move(invocation.reply));
+    const std::string& command = invocation.command;
+
+    json::Document arguments;
+    std::optional<json::ArgumentPayload> payload;
+    if (auto* raw = std::get_if<std::vector<std::uint8_t>>(&invocation.body)) {
+        payload = json::ArgumentPayload::bytes(*raw);
+    } else {
+        auto parsed = json::parse_arguments(std::get<std::string>(invocation.body));
+        if (!parsed) {
+            std::string text = "invalid JSON arguments for command `" + command + "`: " + parsed.error().text();
+            resolver.reject(json::to_compact(text));
+            return;
+        }
+        arguments = std::move(parsed).value();
+        payload = json::ArgumentPayload::json(arguments.root());
+    }
+
+    Outcome outcome = [&]() -> Outcome {
+        CommandCall call(command, *payload, host, states);
+        if (auto taken = take_state(spec, call, states); !taken) return Unexpected(std::move(taken).error());
+        for (const ArgumentSpec& argument : spec.arguments) {
+            auto checked = argument.check(command, argument.key, *payload);
+            if (!checked) return Unexpected(Failure::text(std::move(checked).error()));
+        }
+        if (spec.body == nullptr) return Unexpected(Failure::from(CoreError(kNotYetAvailable)));
+        // Every hold the call took is released when it ends, before the answer goes out.
+        return spec.body(call);
+    }();
+
+    if (outcome) resolver.resolve(std::move(outcome).value());
+    else resolver.reject(outcome.error().json());
+}
+
+}  // namespace vantarel::dispatch

@@ -1,0 +1,44 @@
+#pragma once
+// The one entry of every command call: the internet-world gate, then the exact-name match, then the
+// command's arm. A main-thread command runs inline on the calling (dispatcher) thread; a task command is
+// moved into a task on the pool and the call returns at once. Each call is answered exactly once.
+
+#include <string>
+#include <string_view>
+
+#include "dispatch/command_table.hpp"
+#include "dispatch/host.hpp"
+#include "dispatch/state_objects.hpp"
+#include "dispatch/task_pool.hpp"
+
+namespace vantarel::dispatch {
+
+// "Command {command} not found"
+std::string command_not_found_text(std::string_view command);
+
+class Dispatcher {
+public:
+    // The registry is filled by the set-up step before the first call and read-only afterwards; the host
+    // and the pool must outlive every task started.
+    Dispatcher(const StateRegistry& states, Host& host, TaskPool& tasks)
+        : states_(states), host_(host), tasks_(tasks) {}
+
+    // The gate: refuses every command off the allowlist (known or not) while an internet world is
+    // active, then dispatches. True when the call was taken (answered, or handed to its task); false when
+    // no command has the name, leaving the invocation untouched and unanswered.
+    bool internet_world_command_gate(Invocation& invocation);
+    bool dispatch_command(Invocation& invocation);
+
+    // What a host calls: the gate, and the not-found text for a name that matches no command.
+    void handle(Invocation invocation);
+
+private:
+    const StateRegistry& states_;
+    Host& host_;
+    TaskPool& tasks_;
+};
+
+// Decodes, runs and answers one call of `spec` on the current thread.
+void run_command(const CommandSpec& spec, Invocation invocation, Host& host, const StateRegistry& states);
+
+}  // namespace vantarel::dispatch

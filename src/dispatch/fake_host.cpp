@@ -1,0 +1,113 @@
+#include "dispatch/fake_host.hpp"
+
+#include "json/writer.hpp"
+
+namespace vantarel::dispatch {
+
+void RecordedReplies::add(Reply reply) {
+    {
+        std::lock_guard lock(mutex_);
+        replies_.push_back(std::move(reply));
+    }
+    arrived_.notify_all();
+}
+
+std::optional<Reply> RecordedReplies::wait_first(std::chrono::milliseconds wait) const {
+    std::unique_lock lock(mutex_);
+    if (!arrived_.wait_for(lock, wait, [&] { return !replies_.empty(); })) return std::nullopt;
+    return replies_.front();
+}
+
+std::vector<Reply> RecordedReplies::all() const {
+    std::lock_guard lock(mutex_);
+    return replies_;
+}
+
+bool FakeChannel::send(std::string message_json) {
+    std::lock_guard lock(mutex_);
+    messages_.push_back(std::move(message_json));
+    return true;
+}
+
+std::vector<std::string> FakeChannel::messages() const {
+    std::lock_guard lock(mutex_);
+    return messages_;
+}
+
+std::optional<std::string> FakeWindow::fails(const std::string& step) {
+    steps.push_back(step);
+    auto it = failures.find(step);
+    if (it == failures.end()) return std::nullopt;
+    return it->second;
+}
+
+Expected<HostWindow::Size, std::string> FakeWindow::client_size() {
+    if (auto message = fails("size")) return Unexpected(*message);
+    return size;
+}
+
+Expected<void, std::string> FakeWindow::set_cursor_grab(bool on) {
+    if (auto message = fails(on ? "grab on" : "grab off")) return Unexpected(*message);
+    grabbed = on;
+    return {};
+}
+
+Expected<void, std::string> FakeWindow::set_cursor_visible(bool show) {
+    if (auto message = fails(show ? "show" : "hide")) return Unexpected(*message);
+    visible = show;
+    return {};
+}
+
+Expected<void, std::string> FakeWindow::set_cursor_position(std::int32_t x, std::int32_t y) {
+    if (auto message = fails("position")) return Unexpected(*message);
+    cursor = std::make_pair(x, y);
+    return {};
+}
+
+bool FakeHost::emit(std::string_view event, std::string payload_json) {
+    std::lock_guard lock(mutex_);
+    events_.push_back(Event{std::string(event), std::move(payload_json)});
+    return true;
+}
+
+std::shared_ptr<ChannelSender> FakeHost::channel(const json::Value& argument) {
+    std::string key = json::to_compact(argument);
+    std::lock_guard lock(mutex_);
+    auto& slot = channels_[key];
+    if (!slot) slot = std::make_shared<FakeChannel>();
+    return slot;
+}
+
+std::shared_ptr<RecordedReplies> FakeHost::deliver(Dispatcher& dispatcher, std::string command,
+                                                   std::string arguments_json) {
+    auto replies = std::make_shared<RecordedReplies>();
+    dispatcher.handle(Invocation{std::move(command), std::move(arguments_json),
+                                 [replies](Reply reply) { replies->add(std::move(reply)); }});
+    return replies;
+}
+
+std::shared_ptr<RecordedReplies> FakeHost::deliver_bytes(Dispatcher& dispatcher, std::string command,
+                                                         std::vector<std::uint8_t> body) {
+    auto replies = std::make_shared<RecordedReplies>();
+    dispatcher.handle(Invocation{std::move(command), std::move(body),
+                                 [replies](Reply reply) { replies->add(std::move(reply)); }});
+    return replies;
+}
+
+std::optional<Reply> FakeHost::call(Dispatcher& dispatcher, std::string command, std::string arguments_json,
+                                    std::chrono::milliseconds wait) {
+    return deliver(dispatcher, std::move(command), std::move(arguments_json))->wait_first(wait);
+}
+
+std::vector<FakeHost::Event> FakeHost::events() const {
+    std::lock_guard lock(mutex_);
+    return events_;
+}
+
+std::shared_ptr<FakeChannel> FakeHost::channel_named(const std::string& argument_json) const {
+    std::lock_guard lock(mutex_);
+    auto it = channels_.find(argument_json);
+    return it == channels_.end() ? nullptr : it->second;
+}
+
+}  // namespace vantarel::dispatch

@@ -1,0 +1,95 @@
+#pragma once
+// An in-process host for tests: delivers calls to a dispatcher from the calling thread (which stands for
+// the host's dispatcher thread), records every reply, event and channel message.
+
+#include <chrono>
+#include <condition_variable>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "dispatch/dispatcher.hpp"
+
+namespace vantarel::dispatch {
+
+// Every answer one call received; a correct call receives exactly one.
+class RecordedReplies {
+public:
+    void add(Reply reply);
+    // The first answer, waiting up to `wait` for it.
+    std::optional<Reply> wait_first(std::chrono::milliseconds wait) const;
+    std::vector<Reply> all() const;
+
+private:
+    mutable std::mutex mutex_;
+    mutable std::condition_variable arrived_;
+    std::vector<Reply> replies_;
+};
+
+class FakeChannel : public ChannelSender {
+public:
+    bool send(std::string message_json) override;
+    std::vector<std::string> messages() const;
+
+private:
+    mutable std::mutex mutex_;
+    std::vector<std::string> messages_;
+};
+
+// A window whose cursor state is recorded and whose steps can be made to fail with a message.
+class FakeWindow : public HostWindow {
+public:
+    Expected<Size, std::string> client_size() override;
+    Expected<void, std::string> set_cursor_grab(bool on) override;
+    Expected<void, std::string> set_cursor_visible(bool visible) override;
+    Expected<void, std::string> set_cursor_position(std::int32_t x, std::int32_t y) override;
+
+    Size size{800, 600};
+    bool grabbed = false;
+    bool visible = true;
+    std::optional<std::pair<std::int32_t, std::int32_t>> cursor;
+    // A step named here fails with this message: "size", "grab on", "grab off", "hide", "show", "position".
+    std::map<std::string, std::string> failures;
+    std::vector<std::string> steps;
+
+private:
+    std::optional<std::string> fails(const std::string& step);
+};
+
+class FakeHost : public Host {
+public:
+    HostWindow* window() override { return window_ ? &fake_window : nullptr; }
+    FakeWindow fake_window;
+    void remove_window() { window_ = false; }
+
+    struct Event {
+        std::string name;
+        std::string payload;
+    };
+
+    bool emit(std::string_view event, std::string payload_json) override;
+    // A channel argument is any JSON value; the same value names the same channel.
+    std::shared_ptr<ChannelSender> channel(const json::Value& argument) override;
+
+    // Delivers one call; its answer arrives in the returned record (at once for a main-thread command).
+    std::shared_ptr<RecordedReplies> deliver(Dispatcher& dispatcher, std::string command, std::string arguments_json);
+    std::shared_ptr<RecordedReplies> deliver_bytes(Dispatcher& dispatcher, std::string command,
+                                                   std::vector<std::uint8_t> body);
+    // Delivers one call and waits for its answer.
+    std::optional<Reply> call(Dispatcher& dispatcher, std::string command, std::string arguments_json,
+                              std::chrono::milliseconds wait = std::chrono::seconds(10));
+
+    std::vector<Event> events() const;
+    std::shared_ptr<FakeChannel> channel_named(const std::string& argument_json) const;
+
+private:
+    bool window_ = true;
+    mutable std::mutex mutex_;
+    std::vector<Event> events_;
+    std::map<std::string, std::shared_ptr<FakeChannel>> channels_;
+};
+
+}  // namespace vantarel::dispatch

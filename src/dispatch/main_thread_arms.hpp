@@ -1,0 +1,36 @@
+#pragma once
+// The bodies of the commands that run inline on the dispatcher's thread and are served here: each takes
+// the state objects the table declared, reads its arguments, calls its service and answers.
+
+#include "dispatch/command_call.hpp"
+
+namespace vantarel::dispatch {
+
+// Writes the interface's own failure report into the diagnostics log; answers null once decoded.
+Outcome record_frontend_diagnostic_arm(CommandCall& call);
+
+// Hands typed input (`data`, bytes 0 to 255) to a terminal session. Empty input is written nowhere and
+// answers null without looking the session up.
+Outcome terminal_write_arm(CommandCall& call);
+Outcome terminal_resize_arm(CommandCall& call);
+Outcome terminal_restart_arm(CommandCall& call);
+Outcome terminal_stop_arm(CommandCall& call);
+
+Outcome native_app_portal_redock_arm(CommandCall& call);
+Outcome native_app_portal_resume_arm(CommandCall& call);
+// Answers null whenever its arguments decoded.
+Outcome native_app_portal_abandon_arm(CommandCall& call);
+
+// Answers the new subscription identifier as a JSON string.
+Outcome subscribe_external_drops_arm(CommandCall& call);
+Outcome unsubscribe_external_drops_arm(CommandCall& call);
+Outcome cancel_external_drop_arm(CommandCall& call);
+
+// Mouse look on the calling window; a failing window step answers the window's message as plain text.
+Outcome set_native_look_mode_arm(CommandCall& call);
+Outcome recenter_native_look_arm(CommandCall& call);
+
+// Both media releases: `mediaId` in any usual UUID text form.
+Outcome release_media_arm(CommandCall& call);
+
+}  // namespace vantarel::dispatch

@@ -1,0 +1,160 @@
+#pragma once
+// The long-lived shared objects that commands receive when they are called, and the two guards through
+// which most commands reach the local storage state.
+//
+// The set-up step registers each object once; the registry never replaces a registered object. The
+// services that belong to other modules appear here only as the interfaces the dispatcher and its guards
+// need; their owners derive from them.
+
+#include <cstdint>
+#include <deque>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "dispatch/access_gates.hpp"
+#include "dispatch/drop_broker.hpp"
+#include "dispatch/host.hpp"
+#include "records/commands/media_records.hpp"
+#include "records/commands/selection_inputs.hpp"
+#include "error/result.hpp"
+
+namespace vantarel {
+namespace diagnostics { class DiagnosticsService; }
+namespace storage {
+class DatabasePool;
+class WriteGate;
+}  // namespace storage
+}  // namespace vantarel
+
+namespace vantarel::dispatch {
+
+// The local storage state, created by the storage start-up. Copies share every lock and pool.
+struct LocalState {
+    std::string device_id;
+    std::optional<std::filesystem::path> managed_root;     // of the active workspace, when one is active
+    std::optional<std::filesystem::path> backup_database;  // the world backup database, when usable
+    std::shared_ptr<storage::DatabasePool> database;
+    std::shared_ptr<storage::WriteGate> write_gate;
+    std::shared_ptr<std::mutex> managed_root_lock = std::make_shared<std::mutex>();
+    std::shared_ptr<std::mutex> portable_sync_lock = std::make_shared<std::mutex>();
+};
+
+// What the preference commands need of the local state: the pool and the write gate, shared.
+struct PreferenceState {
+    std::shared_ptr<storage::DatabasePool> database;
+    std::shared_ptr<storage::WriteGate> write_gate;
+};
+
+// The internet-world service as the gate and the guards see it.
+enum class InternetSessionSlot { Empty, Open, Broken };
+
+class RemoteWorldService {
+public:
+    virtual ~RemoteWorldService() = default;
+    // Internet-world loads started and not yet ended.
+    virtual std::uint64_t loads_in_progress() const = 0;
+    // Reads the session slot under its read lock (waiting while a writer holds it).
+    virtual InternetSessionSlot session_slot() const = 0;
+};
+
+// True while an internet world loads or is shown; a broken session lock counts as shown.
+bool internet_world_active(const RemoteWorldService& remote);
+
+// Services built by the native-integration and local-media modules; declared here with what the
+// dispatcher's own command arms call, so that commands can name them as injected state.
+class LocalMediaService {
+public:
+    virtual ~LocalMediaService() = default;
+    // Ends the registration of a media identifier given in any usual UUID text form; an identifier
+    // without registration changes nothing.
+    virtual Result<void> release(std::string_view media_id) = 0;
+};
+
+class TerminalRegistry {
+public:
+    virtual ~TerminalRegistry() = default;
+    // Writes typed input to a running session's terminal.
+    virtual Result<void> write_input(std::string_view session_id, std::span<const std::uint8_t> bytes) = 0;
+    // Sizes of 0 stand for the default size.
+    virtual Result<void> resize(std::string_view session_id, std::uint16_t cols, std::uint16_t rows) = 0;
+    virtual Result<records::TerminalSessionDto> restart(std::string_view session_id, std::uint16_t cols,
+                                                        std::uint16_t rows) = 0;
+    virtual Result<void> stop(std::string_view session_id) = 0;
+};
+
+class NativeAppPortalRegistry {
+public:
+    virtual ~NativeAppPortalRegistry() = default;
+    // Keeps a docked program window over the rectangle that `bounds` cover on the calling window.
+    virtual Result<void> redock(HostWindow& window, std::string_view session_id,
+                                const records::AppPortalBoundsDto& bounds) = 0;
+    // Shows a paused program window again over that rectangle.
+    virtual Result<void> resume(HostWindow& window, std::string_view session_id,
+                                const records::AppPortalBoundsDto& bounds) = 0;
+    // Gives the program window back to the desktop; never fails.
+    virtual void abandon(std::string_view session_id) = 0;
+};
+
+// The pending workspace-folder choices by identifier, and their identifiers in arrival order.
+class WorkspaceSelectionState {
+public:
+    struct Pending {
+        std::filesystem::path folder;
+        std::string mode;
+    };
+    void add(std::string id, Pending pending);
+    std::optional<Pending> take(std::string_view id);
+    std::size_t size() const;
+
+private:
+    mutable std::mutex mutex_;
+    std::map<std::string, Pending, std::less<>> pending_;
+    std::deque<std::string> order_;
+};
+
+// The eleven state objects. A null member is not registered. Registration keeps the first value.
+class StateRegistry {
+public:
+    template <class T>
+    static bool register_once(std::shared_ptr<T>& slot, std::shared_ptr<T> value) {
+        if (slot || !value) return false;
+        slot = std::move(value);
+        return true;
+    }
+
+    std::shared_ptr<diagnostics::DiagnosticsService> diagnostics;
+    std::shared_ptr<LocalState> local_state;
+    std::shared_ptr<PreferenceState> preferences;
+    std::shared_ptr<WorldLoadGate> world_load;
+    std::shared_ptr<LocalAccessGate> local_access;
+    std::shared_ptr<LocalMediaService> media;
+    std::shared_ptr<RemoteWorldService> remote_world;
+    std::shared_ptr<ExternalDropBroker> broker;
+    std::shared_ptr<TerminalRegistry> terminals;
+    std::shared_ptr<NativeAppPortalRegistry> native_app_portals;
+    std::shared_ptr<WorkspaceSelectionState> selections;
+};
+
+inline constexpr std::string_view kLocalStateMissing = "Vantarel local state is unavailable.";
+inline constexpr std::string_view kLocalAccessMissing = "Vantarel local access state is unavailable.";
+inline constexpr std::string_view kPreferenceStateMissing = "Vantarel preference state is unavailable.";
+
+// The local state with a shared hold on the gate that lasts as long as this value.
+struct LocalAccess {
+    std::shared_ptr<LocalState> state;
+    LocalAccessHold hold;
+};
+
+// The preference state, with a shared hold when the gate granted one.
+struct PreferenceAccess {
+    std::shared_ptr<PreferenceState> state;
+    std::optional<LocalAccessHold> hold;
+};
+
+}  // namespace vantarel::dispatch

@@ -1,0 +1,136 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "dispatch/access_gates.hpp"
+#include "dispatch/guards.hpp"
+#include "dispatch_test_support.hpp"
+
+namespace vantarel::dispatch::testing {
+namespace {
+
+using namespace std::chrono_literals;
+
+TEST(LocalAccessGate, SharedHoldersBlockTheWriterAndAWaitingWriterBlocksNewReaders) {
+    auto gate = LocalAccessGate::create();
+    auto reader = gate->try_shared();
+    ASSERT_TRUE(reader.has_value());
+    EXPECT_FALSE(gate->exclusive_within(20ms).has_value());
+    // A writer that gave up leaves the gate open to readers.
+    EXPECT_TRUE(gate->try_shared().has_value());
+
+    std::atomic<bool> writer_has_it{false};
+    std::thread writer([&] {
+        auto hold = gate->exclusive();
+        writer_has_it = true;
+        std::this_thread::sleep_for(20ms);
+    });
+    // While the writer waits for the reader to leave, no new reader is admitted.
+    while (gate->try_shared().has_value()) std::this_thread::yield();
+    EXPECT_FALSE(writer_has_it.load());
+    reader->reset();
+    writer.join();
+    EXPECT_TRUE(writer_has_it.load());
+    EXPECT_TRUE(gate->try_shared().has_value());
+    EXPECT_EQ(gate->shared_holders(), 0u);
+}
+
+TEST(LocalAccessGate, HoldsReleaseOnMoveAndDestruction) {
+    auto gate = LocalAccessGate::create();
+    {
+        auto first = gate->shared();
+        LocalAccessHold moved = std::move(first);
+        EXPECT_FALSE(first.held());
+        EXPECT_TRUE(moved.held());
+        EXPECT_EQ(gate->shared_holders(), 1u);
+    }
+    EXPECT_EQ(gate->shared_holders(), 0u);
+    auto exclusive = gate->exclusive();
+    EXPECT_FALSE(gate->try_shared().has_value());
+    exclusive = LocalAccessHold();
+    EXPECT_TRUE(gate->try_shared().has_value());
+}
+
+TEST(WorldLoadGate, OpensOnceAndRemembersTheLastWorld) {
+    WorldLoadGate gate;
+    EXPECT_FALSE(gate.delivered());
+    EXPECT_FALSE(gate.wait_delivered(1ms));
+    gate.open();
+    EXPECT_TRUE(gate.delivered());
+    EXPECT_EQ(gate.last_world(), std::nullopt);  // opening without a world keeps the slot as it was
+    gate.open("w1");
+    gate.open("w2");
+    EXPECT_EQ(gate.last_world(), "w2");
+    gate.open();
+    EXPECT_EQ(gate.last_world(), "w2");
+}
+
+TEST(WorldLoadGate, WakesWaitersForDeliveryAndForMaintenance) {
+    WorldLoadGate gate;
+    std::thread waiter([&] {
+        gate.wait_delivered();
+        gate.finish_maintenance();
+    });
+    gate.open("w");
+    gate.wait_maintenance_finished();
+    waiter.join();
+    EXPECT_TRUE(gate.maintenance_finished());
+}
+
+class GuardTest : public DispatchTest {};
+
+TEST_F(GuardTest, LocalAccessGuardChecksTheInternetWorldBeforeEverythingElse) {
+    remote->loads = 1;
+    auto exclusive = states.local_access->exclusive();
+    states.local_state.reset();
+    // A load waiting for or holding exclusive access counts as an internet world, not as a busy gate.
+    auto refused = local_access_guard(states);
+    ASSERT_FALSE(refused.has_value());
+    ASSERT_NE(refused.error().record(), nullptr);
+    EXPECT_EQ(refused.error().json(), kBlockedByInternetWorld);
+}
+
+TEST_F(GuardTest, LocalAccessGuardHoldsTheGateShared) {
+    {
+        auto access = local_access_guard(states);
+        ASSERT_TRUE(access.has_value());
+        EXPECT_EQ(access->state, states.local_state);
+        EXPECT_EQ(states.local_access->shared_holders(), 1u);
+    }
+    EXPECT_EQ(states.local_access->shared_holders(), 0u);
+}
+
+TEST_F(GuardTest, PreferenceGuardNeverRefusesForTheInternetWorldOrABusyGate) {
+    remote->slot = InternetSessionSlot::Open;
+    auto beside_internet = preference_state_guard(states);
+    ASSERT_TRUE(beside_internet.has_value());
+    EXPECT_FALSE(beside_internet->hold.has_value());
+
+    remote->slot = InternetSessionSlot::Empty;
+    {
+        auto exclusive = states.local_access->exclusive();
+        auto busy = preference_state_guard(states);
+        ASSERT_TRUE(busy.has_value());
+        EXPECT_FALSE(busy->hold.has_value());
+    }
+    auto normal = preference_state_guard(states);
+    ASSERT_TRUE(normal.has_value());
+    ASSERT_TRUE(normal->hold.has_value());
+    EXPECT_TRUE(normal->hold->held());
+}
+
+TEST(WorkspaceSelectionState, TakesAChoiceOnce) {
+    WorkspaceSelectionState selections;
+    selections.add("a", {"/tmp/a", "create_new"});
+    selections.add("b", {"/tmp/b", "open_existing"});
+    auto a = selections.take("a");
+    ASSERT_TRUE(a.has_value());
+    EXPECT_EQ(a->folder, "/tmp/a");
+    EXPECT_FALSE(selections.take("a").has_value());
+    EXPECT_EQ(selections.size(), 1u);
+}
+
+}  // namespace
+}  // namespace vantarel::dispatch::testing

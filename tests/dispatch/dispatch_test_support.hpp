@@ -1,0 +1,134 @@
+#pragma once
+// A dispatcher wired to the in-process host, with every state object registered and fakes for the
+// services whose owners come later.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "dispatch/fake_host.hpp"
+#include "json/codec.hpp"
+
+namespace vantarel::dispatch::testing {
+
+class FakeRemoteWorld : public RemoteWorldService {
+public:
+    std::uint64_t loads_in_progress() const override { return loads.load(); }
+    InternetSessionSlot session_slot() const override {
+        ++slot_reads;
+        return slot.load();
+    }
+    std::atomic<std::uint64_t> loads{0};
+    std::atomic<InternetSessionSlot> slot{InternetSessionSlot::Empty};
+    mutable std::atomic<int> slot_reads{0};
+};
+
+class FakeTerminals : public TerminalRegistry {
+public:
+    Result<void> write_input(std::string_view session_id, std::span<const std::uint8_t> bytes) override {
+        std::lock_guard lock(mutex);
+        writes.emplace_back(std::string(session_id), std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
+        if (session_id != "running") return Unexpected(CoreError(ErrorKind::NotFound));
+        return {};
+    }
+    Result<void> resize(std::string_view session_id, std::uint16_t cols, std::uint16_t rows) override {
+        std::lock_guard lock(mutex);
+        resizes.push_back({std::string(session_id), cols, rows});
+        if (cols > 500) return Unexpected(CoreError(ErrorKind::InvalidTerminalRequest));
+        return {};
+    }
+    Result<records::TerminalSessionDto> restart(std::string_view session_id, std::uint16_t, std::uint16_t) override {
+        return records::TerminalSessionDto{std::string(session_id), "bash", true, false};
+    }
+    Result<void> stop(std::string_view session_id) override {
+        if (session_id != "running") return Unexpected(CoreError(ErrorKind::TerminalSessionExpired));
+        return {};
+    }
+    struct Resize {
+        std::string session_id;
+        std::uint16_t cols;
+        std::uint16_t rows;
+    };
+    std::mutex mutex;
+    std::vector<std::pair<std::string, std::vector<std::uint8_t>>> writes;
+    std::vector<Resize> resizes;
+};
+
+class FakePortals : public NativeAppPortalRegistry {
+public:
+    Result<void> redock(HostWindow&, std::string_view session_id, const records::AppPortalBoundsDto& bounds) override {
+        calls.push_back("redock " + std::string(session_id) + " " + std::to_string(static_cast<int>(bounds.width)));
+        if (session_id != "docked") return Unexpected(CoreError(ErrorKind::NativeAppPortalSessionExpired));
+        return {};
+    }
+    Result<void> resume(HostWindow&, std::string_view session_id, const records::AppPortalBoundsDto&) override {
+        calls.push_back("resume " + std::string(session_id));
+        return {};
+    }
+    void abandon(std::string_view session_id) override { calls.push_back("abandon " + std::string(session_id)); }
+    std::vector<std::string> calls;
+};
+
+class FakeMedia : public LocalMediaService {
+public:
+    Result<void> release(std::string_view media_id) override {
+        released.emplace_back(media_id);
+        if (media_id == "not-a-uuid") return Unexpected(CoreError(ErrorKind::LocalMediaExpired));
+        return {};
+    }
+    std::vector<std::string> released;
+};
+
+inline const std::string kMoveBoxArguments =
+    R"({"id":"b1","gridX":1,"gridY":0,"gridZ":2,"rotationQuarterTurns":0,"revision":3})";
+
+inline const std::string kUnsupported =
+    R"({"code":"unsupported","message":"This action is not available in this version of Vantarel.","retryable":false})";
+inline const std::string kBlockedByInternetWorld =
+    R"({"code":"permission_denied","message":"Local Vantarel data and native actions are unavailable while an internet world is active.","retryable":false})";
+inline const std::string kBriefly =
+    R"({"code":"busy","message":"Vantarel is briefly finishing trusted local workspace maintenance.","retryable":true})";
+
+// A plain-text rejection as it travels: a JSON string.
+inline std::string text_value(std::string_view text) { return json::to_compact(std::string(text)); }
+inline Reply rejected(std::string json) { return Reply{false, std::move(json)}; }
+inline Reply resolved(std::string json) { return Reply{true, std::move(json)}; }
+
+class DispatchTest : public ::testing::Test {
+protected:
+    DispatchTest() {
+        states.local_state = std::make_shared<LocalState>();
+        states.preferences = std::make_shared<PreferenceState>();
+        states.world_load = std::make_shared<WorldLoadGate>();
+        states.local_access = LocalAccessGate::create();
+        states.media = media;
+        states.remote_world = remote;
+        states.broker = broker;
+        states.terminals = terminals;
+        states.native_app_portals = portals;
+        states.selections = std::make_shared<WorkspaceSelectionState>();
+    }
+
+    Reply call(std::string command, std::string arguments = "{}") {
+        auto reply = host.call(dispatcher, std::move(command), std::move(arguments));
+        EXPECT_TRUE(reply.has_value()) << "no answer";
+        return reply.value_or(Reply{});
+    }
+
+    std::shared_ptr<FakeRemoteWorld> remote = std::make_shared<FakeRemoteWorld>();
+    std::shared_ptr<FakeTerminals> terminals = std::make_shared<FakeTerminals>();
+    std::shared_ptr<FakePortals> portals = std::make_shared<FakePortals>();
+    std::shared_ptr<FakeMedia> media = std::make_shared<FakeMedia>();
+    std::shared_ptr<ExternalDropBroker> broker = std::make_shared<ExternalDropBroker>();
+    StateRegistry states;
+    FakeHost host;
+    TaskPool pool{2};  // joined before the host and the states go
+    Dispatcher dispatcher{states, host, pool};
+};
+
+}  // namespace vantarel::dispatch::testing

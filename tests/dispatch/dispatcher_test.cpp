@@ -1,0 +1,247 @@
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <future>
+#include <mutex>
+
+#include "dispatch_test_support.hpp"
+
+namespace vantarel::dispatch::testing {
+namespace {
+
+using namespace std::chrono_literals;
+
+TEST_F(DispatchTest, UnknownNameIsAnsweredWithTheNotFoundText) {
+    for (const std::string& name : std::vector<std::string>{"move_bx", "Move_box", "move_box ", std::string("move_box\0", 9), ""}) {
+        EXPECT_EQ(call(name), rejected(text_value("Command " + name + " not found"))) << name;
+    }
+    EXPECT_EQ(call("move_bx"), rejected(R"("Command move_bx not found")"));
+}
+
+TEST_F(DispatchTest, CommandWithoutItsBodyAnswersUnsupportedAfterDecoding) {
+    EXPECT_EQ(call("move_box", kMoveBoxArguments), rejected(kUnsupported));
+    EXPECT_EQ(call("get_startup_index"), rejected(kUnsupported));
+    // A main-thread command without its body answers the same way.
+    EXPECT_EQ(call("open_workspace_folder"), rejected(kUnsupported));
+}
+
+struct ArgumentCase {
+    const char* command;
+    const char* arguments;
+    const char* rejection;
+};
+
+TEST_F(DispatchTest, ArgumentFailuresAreAnsweredWithTheirExactTexts) {
+    const ArgumentCase cases[] = {
+        {"move_box", R"({"gridX":1,"gridY":0,"gridZ":2,"rotationQuarterTurns":0,"revision":3})",
+         "invalid args `id` for command `move_box`: command move_box missing required key id"},
+        {"move_box", R"({"id":null,"gridX":1,"gridY":0,"gridZ":2,"rotationQuarterTurns":0,"revision":3})",
+         "invalid args `id` for command `move_box`: invalid type: null, expected a string"},
+        {"move_box", R"({"id":"b1","gridX":"1","gridY":0,"gridZ":2,"rotationQuarterTurns":0,"revision":3})",
+         "invalid args `gridX` for command `move_box`: invalid type: string \"1\", expected i32"},
+        {"move_box", R"({"id":"b1","gridX":2147483648,"gridY":0,"gridZ":2,"rotationQuarterTurns":0,"revision":3})",
+         "invalid args `gridX` for command `move_box`: invalid value: integer `2147483648`, expected i32"},
+        {"move_box", R"({"id":"b1","gridX":1.5,"gridY":0,"gridZ":2,"rotationQuarterTurns":0,"revision":3})",
+         "invalid args `gridX` for command `move_box`: invalid type: floating point `1.5`, expected i32"},
+        {"terminal_resize", R"({"sessionId":"s","cols":70000,"rows":24})",
+         "invalid args `cols` for command `terminal_resize`: invalid value: integer `70000`, expected u16"},
+        {"terminal_write", R"({"sessionId":"running","data":[104,256]})",
+         "invalid args `data` for command `terminal_write`: invalid value: integer `256`, expected u8"},
+        {"set_appearance_theme", R"({"appearanceTheme":"blue"})",
+         "invalid args `appearanceTheme` for command `set_appearance_theme`: unknown variant `blue`, expected "
+         "`light` or `dark`"},
+        {"add_wall_segments", R"({"roomId":"r","segments":{}})",
+         "invalid args `segments` for command `add_wall_segments`: invalid type: map, expected a sequence"},
+    };
+    for (const ArgumentCase& c : cases) {
+        EXPECT_EQ(call(c.command, c.arguments), rejected(text_value(c.rejection))) << c.command << " " << c.arguments;
+    }
+}
+
+TEST_F(DispatchTest, ArgumentsAreDecodedInTheirDeclaredOrder) {
+    // Both `id` and `revision` are missing: the first declared one is named.
+    EXPECT_EQ(call("remove_cabinet"),
+              rejected(text_value("invalid args `id` for command `remove_cabinet`: command remove_cabinet missing "
+                                  "required key id")));
+}
+
+TEST_F(DispatchTest, OptionalArgumentSentAsNullIsOmitted) {
+    EXPECT_EQ(call("get_world", R"({"roomId":"r","password":null})"), rejected(kUnsupported));
+    EXPECT_EQ(call("get_world", R"({"roomId":"r"})"), rejected(kUnsupported));
+    EXPECT_EQ(call("get_world", R"({"roomId":"r","password":5})"),
+              rejected(text_value("invalid args `password` for command `get_world`: invalid type: integer `5`, "
+                                  "expected a string")));
+}
+
+TEST_F(DispatchTest, UndeclaredMembersAndRepeatedKeysFollowTheArgumentReader) {
+    EXPECT_EQ(call("move_box", R"({"id":"b1","gridX":1,"gridY":0,"gridZ":2,"rotationQuarterTurns":0,"revision":3,"extra":[1]})"),
+              rejected(kUnsupported));
+    // The last of a repeated key counts.
+    EXPECT_EQ(call("remove_cabinet", R"({"id":"c","revision":"x","revision":4})"), rejected(kUnsupported));
+}
+
+TEST_F(DispatchTest, ByteBodyFailsEveryNamedArgument) {
+    auto replies = host.deliver_bytes(dispatcher, "terminal_stop", {1, 2, 3});
+    EXPECT_EQ(replies->wait_first(5s),
+              rejected(text_value("invalid args `sessionId` for command `terminal_stop`: command terminal_stop "
+                                  "expected a value for key sessionId but the IPC call used a bytes payload")));
+    // A command without arguments does not read the body.
+    EXPECT_EQ(host.deliver_bytes(dispatcher, "get_undo_status", {1})->wait_first(5s), rejected(kUnsupported));
+}
+
+TEST_F(DispatchTest, ArgumentTextThatIsNotJsonIsRejected) {
+    Reply reply = call("remove_cabinet", R"({"id":)");
+    EXPECT_FALSE(reply.resolved);
+    EXPECT_EQ(reply.json.rfind("\"invalid JSON arguments for command `remove_cabinet`: ", 0), 0u) << reply.json;
+}
+
+TEST_F(DispatchTest, InternetWorldGateRefusesEverythingOffTheAllowlistBeforeDecoding) {
+    remote->slot = InternetSessionSlot::Open;
+    EXPECT_EQ(call("move_box"), rejected(kBlockedByInternetWorld));  // no arguments read
+    EXPECT_EQ(call("set_video_playback_preferences"), rejected(kBlockedByInternetWorld));
+    EXPECT_EQ(call("terminal_write", R"({"sessionId":"running","data":[1]})"), rejected(kBlockedByInternetWorld));
+    EXPECT_TRUE(terminals->writes.empty());
+    // An unknown name is refused like any other, not answered with the not-found text.
+    EXPECT_EQ(call("move_bx"), rejected(kBlockedByInternetWorld));
+
+    // Allowlisted commands reach their arm: here decoding, then the body.
+    EXPECT_EQ(call("set_language", R"({"language":"nl"})"), rejected(kUnsupported));
+    EXPECT_EQ(call("set_language"),
+              rejected(text_value("invalid args `language` for command `set_language`: command set_language missing "
+                                  "required key language")));
+    EXPECT_EQ(call("close_internet_world", R"({"sessionId":"s"})"), rejected(kUnsupported));
+}
+
+TEST_F(DispatchTest, InternetWorldGateTreatsALoadOrABrokenSlotAsActive) {
+    remote->loads = 1;
+    remote->slot_reads = 0;
+    EXPECT_EQ(call("move_box", kMoveBoxArguments), rejected(kBlockedByInternetWorld));
+    EXPECT_EQ(remote->slot_reads.load(), 0);  // the counter decides; the slot is not read
+
+    remote->loads = 0;
+    remote->slot = InternetSessionSlot::Broken;
+    EXPECT_EQ(call("move_box", kMoveBoxArguments), rejected(kBlockedByInternetWorld));
+
+    remote->slot = InternetSessionSlot::Empty;
+    EXPECT_EQ(call("move_box", kMoveBoxArguments), rejected(kUnsupported));
+}
+
+TEST_F(DispatchTest, EveryCommandPassesTheGateWhenNoInternetWorldIsActive) {
+    for (const CommandSpec& spec : command_table()) {
+        Reply reply = call(std::string(spec.name));
+        EXPECT_NE(reply.json, kBlockedByInternetWorld) << spec.name;
+        EXPECT_NE(reply.json, text_value(command_not_found_text(spec.name))) << spec.name;
+    }
+}
+
+TEST_F(DispatchTest, WithoutTheInternetWorldServiceTheGateLetsEverythingThrough) {
+    states.remote_world.reset();
+    EXPECT_EQ(call("move_box", kMoveBoxArguments), rejected(kUnsupported));
+    EXPECT_EQ(call("move_bx"), rejected(R"("Command move_bx not found")"));
+}
+
+TEST_F(DispatchTest, EachAllowlistedCommandReachesItsArmBesideAnInternetWorld) {
+    remote->slot = InternetSessionSlot::Open;
+    std::size_t refused = 0;
+    for (const CommandSpec& spec : command_table()) {
+        Reply reply = call(std::string(spec.name));
+        EXPECT_EQ(reply.json == kBlockedByInternetWorld, !spec.allowed_in_internet_world) << spec.name;
+        refused += reply.json == kBlockedByInternetWorld;
+    }
+    EXPECT_EQ(refused, 141u);
+}
+
+TEST_F(DispatchTest, ClosedLocalAccessAnswersBusyUntilReleased) {
+    auto exclusive = states.local_access->exclusive();
+    EXPECT_EQ(call("move_box", kMoveBoxArguments), rejected(kBriefly));
+    // The preference guard does not refuse; it goes on without a hold.
+    EXPECT_EQ(call("set_language", R"({"language":"nl"})"), rejected(kUnsupported));
+    exclusive.reset();
+    EXPECT_EQ(call("move_box", kMoveBoxArguments), rejected(kUnsupported));
+}
+
+TEST_F(DispatchTest, MissingStateObjectsAreAnsweredWithPlainTexts) {
+    states.local_state.reset();
+    EXPECT_EQ(call("move_box", kMoveBoxArguments), rejected(text_value("Vantarel local state is unavailable.")));
+    // Taken directly, without the guard: the text names the parameter and the command.
+    EXPECT_EQ(call("close_application_window"),
+              rejected(text_value("command close_application_window needs the state object state, which is not "
+                                  "registered")));
+    states.local_state = std::make_shared<LocalState>();
+
+    states.local_access.reset();
+    EXPECT_EQ(call("move_box", kMoveBoxArguments), rejected(text_value("Vantarel local access state is unavailable.")));
+    states.local_access = LocalAccessGate::create();
+
+    states.preferences.reset();
+    EXPECT_EQ(call("set_language", R"({"language":"nl"})"),
+              rejected(text_value("Vantarel preference state is unavailable.")));
+
+    states.terminals.reset();
+    EXPECT_EQ(call("terminal_write", R"({"sessionId":"running","data":[1]})"),
+              rejected(text_value("command terminal_write needs the state object terminals, which is not registered")));
+}
+
+TEST_F(DispatchTest, MainThreadCommandAnswersBeforeTheDispatcherReturns) {
+    auto replies = host.deliver(dispatcher, "terminal_write", R"({"sessionId":"nobody","data":[]})");
+    EXPECT_EQ(replies->all(), std::vector<Reply>{resolved("null")});
+}
+
+TEST_F(DispatchTest, TaskCommandRunsOffTheCallingThreadAndAnswersOnce) {
+    // Occupy both workers: the task cannot have run inline when the dispatcher returns without answer.
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    for (int i = 0; i < 2; ++i) pool.post([released] { released.wait(); });
+
+    auto first = host.deliver(dispatcher, "move_box", kMoveBoxArguments);
+    auto second = host.deliver(dispatcher, "move_box", kMoveBoxArguments);
+    EXPECT_TRUE(first->all().empty());
+    EXPECT_TRUE(second->all().empty());
+    release.set_value();
+
+    ASSERT_TRUE(first->wait_first(10s).has_value());
+    ASSERT_TRUE(second->wait_first(10s).has_value());
+    pool.join();
+    EXPECT_EQ(first->all(), std::vector<Reply>{rejected(kUnsupported)});
+    EXPECT_EQ(second->all(), std::vector<Reply>{rejected(kUnsupported)});
+}
+
+TEST_F(DispatchTest, HoldsTakenByACallEndWithIt) {
+    EXPECT_EQ(call("move_box", kMoveBoxArguments), rejected(kUnsupported));
+    EXPECT_EQ(call("move_box", "{}"), rejected(text_value("invalid args `id` for command `move_box`: command move_box "
+                                                         "missing required key id")));
+    pool.join();
+    EXPECT_EQ(states.local_access->shared_holders(), 0u);
+    // So a load waiting for exclusive access gets it at once.
+    EXPECT_TRUE(states.local_access->exclusive_within(0ms).has_value());
+}
+
+TEST_F(DispatchTest, TerminalWriteHandsTheBytesToTheSession) {
+    EXPECT_EQ(call("terminal_write", R"({"sessionId":"running","data":[104,105,0,255]})"), resolved("null"));
+    ASSERT_EQ(terminals->writes.size(), 1u);
+    EXPECT_EQ(terminals->writes[0].first, "running");
+    EXPECT_EQ(terminals->writes[0].second, (std::vector<std::uint8_t>{104, 105, 0, 255}));
+
+    // Empty input answers null without looking the session up.
+    EXPECT_EQ(call("terminal_write", R"({"sessionId":"nobody","data":[]})"), resolved("null"));
+    EXPECT_EQ(terminals->writes.size(), 1u);
+
+    // A failure of the session answers the mapped record.
+    EXPECT_EQ(call("terminal_write", R"({"sessionId":"nobody","data":[1]})"),
+              rejected(R"({"code":"not_found","message":"This object no longer exists.","retryable":false})"));
+
+    EXPECT_EQ(call("terminal_write", R"({"sessionId":"running","data":["a"]})"),
+              rejected(text_value("invalid args `data` for command `terminal_write`: invalid type: string \"a\", "
+                                  "expected u8")));
+}
+
+TEST_F(DispatchTest, ChannelArgumentMustBePresent) {
+    EXPECT_EQ(call("subscribe_external_drops"),
+              rejected(text_value("invalid args `channel` for command `subscribe_external_drops`: command "
+                                  "subscribe_external_drops missing required key channel")));
+    EXPECT_EQ(call("terminal_open", R"({"posterId":"p","cols":80,"rows":24,"confirmSafety":false,"channel":7})"),
+              rejected(kUnsupported));
+}
+
+}  // namespace
+}  // namespace vantarel::dispatch::testing
