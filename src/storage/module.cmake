@@ -51,3 +51,6 @@ pkg_check_modules(ARGON2 REQUIRED IMPORTED_TARGET libargon2)
 target_link_libraries(${target} PUBLIC PkgConfig::ARGON2)
 # The preferences row is read into the preference records.
 target_link_libraries(${target} PUBLIC vantarel_records_defaults)
+# The default-world template archive is read from memory with libzip and checked by the template records.
+pkg_check_modules(LIBZIP REQUIRED IMPORTED_TARGET libzip)
+target_link_libraries(${target} PUBLIC PkgConfig::LIBZIP)
