@@ -88,6 +88,9 @@ public:
     int column_count() const;
     bool column_is_null(int column) const;
     bool column_is_integer(int column) const;  // stored as INTEGER, not converted from text or REAL
+    // The storage class of the column's value in the current row.
+    enum class StorageClass { Integer, Real, Text, Blob, Null };
+    StorageClass column_class(int column) const;
     std::int64_t column_int64(int column) const;
     double column_double(int column) const;
     std::string column_text(int column) const;
