@@ -2,6 +2,7 @@
 // Shared helpers of the storage tests: a fresh temporary folder per test, opening a database through
 // the pool, and running SQL on it without ceremony.
 
+#include "support/temp_dir.hpp"
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -16,25 +17,7 @@
 
 namespace vantarel::storage::testing {
 
-class TempDir {
-public:
-    TempDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "vantarel-storage-XXXXXX").string();
-        if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-        path_ = pattern;
-    }
-    ~TempDir() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    const std::filesystem::path& path() const { return path_; }
-    std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
-
-private:
-    std::filesystem::path path_;
-};
+using TempDir = ::vantarel::testing::TempDir;
 
 inline PoolHandle open_pool(const std::filesystem::path& file, ConnectionProfile profile = ConnectionProfile::local()) {
     auto pool = open_database_pool_raw(file, profile);
