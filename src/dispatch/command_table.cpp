@@ -8,6 +8,9 @@
 
 #include "dispatch/argument_types.hpp"
 #include "dispatch/main_thread_arms.hpp"
+#include "dispatch/presence_commands.hpp"
+#include "dispatch/web_link_commands.hpp"
+#include "dispatch/workspace_folder_commands.hpp"
 #include "records/commands/presence.hpp"
 #include "records/commands/selection_inputs.hpp"
 #include "records/commands/wall_poster.hpp"
@@ -240,7 +243,8 @@ std::vector<CommandSpec> build_table() {
     t.push_back(task("open_source_in_explorer", Guarded, none, {arg<Text>("id")}));
     t.push_back(task("show_source_location", Guarded, none,
                      {arg<Text>("id"), arg<Text>("title"), arg<Text>("copyLabel"), arg<Text>("closeLabel")}));
-    t.push_back(main_thread("open_document_link", NoState, none, {arg<Text>("url")}));
+    t.push_back(main_thread("open_document_link", NoState, only(Injected::Application), {arg<Text>("url")},
+                            &open_document_link_arm));
     t.push_back(task("get_source_relations", Guarded, none, {arg<Texts>("referenceIds")}));
     t.push_back(task("get_source_box_properties", Guarded, none, {arg<Text>("boxId")}));
     t.push_back(task("get_managed_box_properties", Guarded, none, {arg<Text>("boxId")}));
@@ -322,17 +326,21 @@ std::vector<CommandSpec> build_table() {
                      Injected::Terminals | Injected::NativeAppPortals, {}));
 
     // Portable workspace.
-    t.push_back(main_thread("choose_workspace_folder", NoState, only(Injected::Selections),
-                            {arg<Text>("mode"), arg<Text>("title")}));
-    t.push_back(main_thread("activate_workspace_selection", NoState, only(Injected::Selections),
-                            {arg<Text>("selectionId"), arg<Bool>("confirmNonEmpty")}));
-    t.push_back(main_thread("open_workspace_folder", Guarded, none, {}));
-    t.push_back(main_thread("list_device_presence", Guarded, none, {}));
-    t.push_back(main_thread("update_device_presence", Guarded, none, {arg<records::DevicePresenceUpdateInput>("input")}));
-    t.push_back(main_thread("get_device_presence_settings", Guarded, none, {}));
-    t.push_back(main_thread("update_device_presence_settings", Guarded, none,
-                            {arg<Text>("deviceName"), arg<Bool>("sharePresence")}));
-    t.push_back(main_thread("list_portable_sessions", Guarded, none, {arg<Text>("worldId")}));
+    constexpr std::uint16_t kWorkspaceChoice = Injected::Selections | Injected::Application | Injected::PortableWorkspace;
+    t.push_back(main_thread("choose_workspace_folder", NoState, kWorkspaceChoice,
+                            {arg<Text>("mode"), arg<Text>("title")}, &choose_workspace_folder_arm));
+    t.push_back(main_thread("activate_workspace_selection", NoState, kWorkspaceChoice,
+                            {arg<Text>("selectionId"), arg<Bool>("confirmNonEmpty")}, &activate_workspace_selection_arm));
+    t.push_back(main_thread("open_workspace_folder", Guarded, only(Injected::Application), {}, &open_workspace_folder_arm));
+    constexpr std::uint16_t kPresence = only(Injected::PortableWorkspace);
+    t.push_back(main_thread("list_device_presence", Guarded, kPresence, {}, &list_device_presence_arm));
+    t.push_back(main_thread("update_device_presence", Guarded, kPresence,
+                            {arg<records::DevicePresenceUpdateInput>("input")}, &update_device_presence_arm));
+    t.push_back(main_thread("get_device_presence_settings", Guarded, kPresence, {}, &get_device_presence_settings_arm));
+    t.push_back(main_thread("update_device_presence_settings", Guarded, kPresence,
+                            {arg<Text>("deviceName"), arg<Bool>("sharePresence")}, &update_device_presence_settings_arm));
+    t.push_back(main_thread("list_portable_sessions", Guarded, kPresence, {arg<Text>("worldId")},
+                            &list_portable_sessions_arm));
 
     // World packages and backups.
     t.push_back(task("choose_and_import_world_package", Guarded, kWorldSwitch, {}));
@@ -360,7 +368,8 @@ std::vector<CommandSpec> build_table() {
                      {arg<Text>("sessionId")}));
     t.push_back(task("choose_and_download_internet_website_world", NoState, only(Injected::RemoteWorld),
                      {arg<Text>("sessionId")}));
-    t.push_back(main_thread("open_internet_website_page", NoState, only(Injected::RemoteWorld), {arg<Text>("sessionId")}));
+    t.push_back(main_thread("open_internet_website_page", NoState, Injected::RemoteWorld | Injected::Application,
+                            {arg<Text>("sessionId")}, &open_internet_website_page_arm));
 
     // Native integration.
     t.push_back(task("terminal_open", Guarded, only(Injected::Terminals),

@@ -37,6 +37,8 @@ enum class Injected : std::uint16_t {
     Terminals = 1 << 6,
     NativeAppPortals = 1 << 7,
     Selections = 1 << 8,
+    Application = 1 << 9,        // dialogs, opener, folders, restart
+    PortableWorkspace = 1 << 10,
 };
 constexpr std::uint16_t operator|(Injected a, Injected b) {
     return static_cast<std::uint16_t>(static_cast<std::uint16_t>(a) | static_cast<std::uint16_t>(b));

@@ -94,6 +94,8 @@ Expected<void, Failure> take_state(const CommandSpec& spec, CommandCall& call, c
         {Injected::Terminals, "terminals", states.terminals != nullptr},
         {Injected::NativeAppPortals, "nativeAppPortals", states.native_app_portals != nullptr},
         {Injected::Selections, "selections", states.selections != nullptr},
+        {Injected::Application, "app", states.app != nullptr},
+        {Injected::PortableWorkspace, "portableWorkspace", states.portable_workspace != nullptr},
     };
     for (const Declared& d : declared) {
         if (spec.declares(d.object) && !d.present) {

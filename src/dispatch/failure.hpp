@@ -16,6 +16,8 @@ public:
     // Maps the error with the one mapper (which logs it) into the error record.
     static Failure from(CoreError&& error) { return Failure(std::move(error).to_command_error()); }
     static Failure text(std::string message) { return Failure(std::move(message)); }
+    // A record the mapper already produced (normalize_native_error).
+    static Failure mapped(records::CommandError record) { return Failure(std::move(record)); }
 
     const records::CommandError* record() const { return std::get_if<records::CommandError>(&value_); }
     const std::string* plain_text() const { return std::get_if<std::string>(&value_); }

@@ -8,22 +8,12 @@
 
 #include "diagnostics/service.hpp"
 #include "dispatch/argument_types.hpp"
+#include "dispatch/command_answers.hpp"
 #include "json/codec.hpp"
 
 namespace vantarel::dispatch {
 
 namespace {
-
-Outcome answer(Result<void> done) {
-    if (!done) return Unexpected(Failure::from(std::move(done).error()));
-    return std::string(kNoResult);
-}
-
-template <class T>
-Outcome answer(Result<T> done) {
-    if (!done) return Unexpected(Failure::from(std::move(done).error()));
-    return json::to_compact(*done);
-}
 
 Expected<HostWindow*, Failure> calling_window(const CommandCall& call) {
     HostWindow* window = call.host().window();

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -20,9 +21,14 @@
 #include "dispatch/access_gates.hpp"
 #include "dispatch/drop_broker.hpp"
 #include "dispatch/host.hpp"
+#include "platform/dialogs.hpp"
+#include "platform/known_folders.hpp"
+#include "platform/opener.hpp"
 #include "records/commands/media_records.hpp"
+#include "records/commands/presence.hpp"
 #include "records/commands/selection_inputs.hpp"
 #include "error/result.hpp"
+#include "storage/local_state.hpp"
 
 namespace vantarel {
 namespace diagnostics { class DiagnosticsService; }
@@ -35,15 +41,7 @@ class WriteGate;
 namespace vantarel::dispatch {
 
 // The local storage state, created by the storage start-up. Copies share every lock and pool.
-struct LocalState {
-    std::string device_id;
-    std::optional<std::filesystem::path> managed_root;     // of the active workspace, when one is active
-    std::optional<std::filesystem::path> backup_database;  // the world backup database, when usable
-    std::shared_ptr<storage::DatabasePool> database;
-    std::shared_ptr<storage::WriteGate> write_gate;
-    std::shared_ptr<std::mutex> managed_root_lock = std::make_shared<std::mutex>();
-    std::shared_ptr<std::mutex> portable_sync_lock = std::make_shared<std::mutex>();
-};
+using LocalState = storage::LocalState;
 
 // What the preference commands need of the local state: the pool and the write gate, shared.
 struct PreferenceState {
@@ -61,6 +59,13 @@ public:
     virtual std::uint64_t loads_in_progress() const = 0;
     // Reads the session slot under its read lock (waiting while a writer holds it).
     virtual InternetSessionSlot session_slot() const = 0;
+    // The address of the web page that the open website session `session_id` was converted from:
+    // InternetWorldSessionExpired when no session is open, it has another identifier or it was not
+    // converted from a web page; InvalidInternetWorldContent when it has no page address.
+    virtual Result<std::string> website_page_address(std::string_view session_id) const {
+        (void)session_id;
+        return Unexpected(CoreError(ErrorKind::InternetWorldSessionExpired));
+    }
 };
 
 // True while an internet world loads or is shown; a broken session lock counts as shown.
@@ -118,6 +123,42 @@ private:
     std::deque<std::string> order_;
 };
 
+// What the running application offers command bodies beside the state objects: its dialogs, the
+// desktop opener, its known folders, and starting itself afresh.
+struct ApplicationServices {
+    std::shared_ptr<platform::Dialogs> dialogs;
+    std::shared_ptr<platform::Opener> opener;
+    std::shared_ptr<platform::KnownFolders> folders;
+    // Replaces the process with a new run; returns only when the new run could not be started.
+    std::function<IoError()> restart;
+};
+
+// The portable workspace's operations on the workspace folder that the workspace-folder and presence
+// commands call; built by the portable-workspace module.
+class PortableWorkspaceService {
+public:
+    virtual ~PortableWorkspaceService() = default;
+    // Inspects a chosen folder, records it as a pending selection and describes it.
+    virtual Result<records::WorkspaceSelectionDto> collect_workspace_candidates(WorkspaceSelectionState& selections,
+                                                                                const std::filesystem::path& folder,
+                                                                                bool create_new) = 0;
+    // Takes the pending selection and makes its folder the active workspace in the registry of known
+    // workspaces below `data_dir`.
+    virtual Result<void> activate_workspace(WorkspaceSelectionState& selections, const std::filesystem::path& data_dir,
+                                            std::string_view selection_id, bool confirm_non_empty) = 0;
+
+    virtual Result<records::DevicePresenceSettingsDto> load_device_presence_settings(
+        const storage::WorkspaceLayout& workspace) = 0;
+    virtual Result<records::DevicePresenceSettingsDto> save_device_presence_settings(
+        const storage::WorkspaceLayout& workspace, std::string_view device_name, bool share_presence,
+        std::string_view device_id) = 0;
+    virtual Result<void> write_device_presence(const storage::WorkspaceLayout& workspace, std::string_view device_id,
+                                               const records::DevicePresenceUpdateInput& input) = 0;
+    virtual Result<records::DevicePresenceListDto> collect_device_presence(const storage::WorkspaceLayout& workspace) = 0;
+    virtual Result<records::PortableSessionListDto> collect_portable_sessions(const storage::WorkspaceLayout& workspace,
+                                                                              std::string_view world_id) = 0;
+};
+
 // The eleven state objects. A null member is not registered. Registration keeps the first value.
 class StateRegistry {
 public:
@@ -139,6 +180,10 @@ public:
     std::shared_ptr<TerminalRegistry> terminals;
     std::shared_ptr<NativeAppPortalRegistry> native_app_portals;
     std::shared_ptr<WorkspaceSelectionState> selections;
+
+    // Not state objects: the services the set-up step hands to the commands that declare them.
+    std::shared_ptr<ApplicationServices> app;
+    std::shared_ptr<PortableWorkspaceService> portable_workspace;
 };
 
 inline constexpr std::string_view kLocalStateMissing = "Vantarel local state is unavailable.";

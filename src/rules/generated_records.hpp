@@ -8,6 +8,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "rules/package_keys.hpp"
 #include "records/commands/floor_plan.hpp"
 #include "records/world/plan.hpp"
 #include "rules/footprint.hpp"
@@ -39,11 +40,11 @@ std::vector<std::string> website_poster_wall_segments(std::uint64_t poster_numbe
                                                       std::int32_t x_start, std::int32_t z, std::int32_t count,
                                                       std::vector<records::PlanSegmentDto>& segments);
 
-// The package key of a floor line from its kind and id (the export's key assignment).
-using PackageKeyAssigner = std::function<std::string(std::string_view kind, std::string_view id)>;
-
+// A room's floor lines as package blueprints, keyed by the export's key assignment and namespace; the
+// room id and revision are not carried.
 std::vector<records::world::FloorLineBlueprint> export_floor_lines(const std::vector<records::FloorLineDto>& lines,
-                                                                   const PackageKeyAssigner& assign_key);
+                                                                   const PackageKeyMap& keys,
+                                                                   const util::Uuid& name_space);
 
 std::vector<records::PlanLightDto> internet_world_plan_lights(const std::vector<records::world::LightBlueprint>& lights,
                                                               const std::string& room_id);

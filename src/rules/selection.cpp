@@ -42,4 +42,12 @@ std::vector<PlacementIntent> project_placement_intents(const std::vector<BoxPlac
     return out;
 }
 
+std::vector<records::ManagedDiskChange> moves_to_rename_changes(std::vector<CompletedMove> moves) {
+    std::vector<records::ManagedDiskChange> changes;
+    changes.reserve(moves.size());
+    for (auto& move : moves)
+        changes.push_back({records::RenameChange{std::move(move.after), std::move(move.before)}});
+    return changes;
+}
+
 }  // namespace vantarel::rules

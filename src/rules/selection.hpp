@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "records/commands/workspace_session.hpp"
+#include "records/managed_disk_change.hpp"
 #include "records/workspace/checkpoint.hpp"
 #include "records/world/chunk.hpp"
 
@@ -82,5 +83,15 @@ struct PlacementIntent {
 };
 
 std::vector<PlacementIntent> project_placement_intents(const std::vector<BoxPlacementIntentRow>& rows);
+
+// One completed move of a managed entry.
+struct CompletedMove {
+    std::filesystem::path before;
+    std::filesystem::path after;
+};
+
+// One rename change per move, in order; the caller wraps the list in one batch change (and records none
+// when nothing moved).
+std::vector<records::ManagedDiskChange> moves_to_rename_changes(std::vector<CompletedMove> moves);
 
 }  // namespace vantarel::rules

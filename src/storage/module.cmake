@@ -54,3 +54,7 @@ target_link_libraries(${target} PUBLIC vantarel_records_defaults)
 # The default-world template archive is read from memory with libzip and checked by the template records.
 pkg_check_modules(LIBZIP REQUIRED IMPORTED_TARGET libzip)
 target_link_libraries(${target} PUBLIC PkgConfig::LIBZIP)
+# The world view generates the outer-wall faces with the floor-plan records.
+target_link_libraries(${target} PUBLIC vantarel_records_commands)
+# Placements are tested and free cells searched with the pure grid rules.
+target_link_libraries(${target} PUBLIC vantarel_rules)

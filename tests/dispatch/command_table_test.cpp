@@ -111,6 +111,9 @@ const std::set<std::string_view> kCommandsWithBody = {
     "native_app_portal_redock", "native_app_portal_resume", "native_app_portal_abandon",
     "subscribe_external_drops", "unsubscribe_external_drops", "cancel_external_drop", "set_native_look_mode",
     "recenter_native_look", "release_source_media", "release_wall_poster_media",
+    "choose_workspace_folder", "activate_workspace_selection", "open_workspace_folder", "list_device_presence",
+    "update_device_presence", "get_device_presence_settings", "update_device_presence_settings",
+    "list_portable_sessions", "open_document_link", "open_internet_website_page",
 };
 
 TEST(CommandTable, HoldsEachInterfaceCommandOnce) {

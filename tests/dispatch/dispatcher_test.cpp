@@ -21,8 +21,6 @@ TEST_F(DispatchTest, UnknownNameIsAnsweredWithTheNotFoundText) {
 TEST_F(DispatchTest, CommandWithoutItsBodyAnswersUnsupportedAfterDecoding) {
     EXPECT_EQ(call("move_box", kMoveBoxArguments), rejected(kUnsupported));
     EXPECT_EQ(call("get_startup_index"), rejected(kUnsupported));
-    // A main-thread command without its body answers the same way.
-    EXPECT_EQ(call("open_workspace_folder"), rejected(kUnsupported));
 }
 
 struct ArgumentCase {

@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <string>
 
+#include "support/temp_dir.hpp"
+
 namespace vantarel::planning {
 namespace {
 
@@ -17,13 +19,10 @@ namespace fs = std::filesystem;
 class ScanTree : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "vantarel-scan-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        base_ = pattern;
+        base_ = temp_.path();
         root_ = base_ / "My Folder";
         fs::create_directory(root_);
     }
-    void TearDown() override { fs::remove_all(base_); }
 
     void file(const fs::path& relative, std::uint64_t bytes = 0) {
         fs::create_directories((root_ / relative).parent_path());
@@ -41,6 +40,7 @@ protected:
     }
     std::string name(const ScannedFolderTree& t, std::size_t i) { return t.nodes[i].source.display_name; }
 
+    vantarel::testing::TempDir temp_;
     fs::path base_, root_;
 };
 

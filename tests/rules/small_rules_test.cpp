@@ -224,12 +224,41 @@ TEST(GeneratedRecords, WebsitePosterWalls) {
     EXPECT_EQ(website_poster_wall_segments(2, ns, "other", "#000000", 0, 0, 8, again), ids);
 }
 
+TEST(Selection, MovesBecomeRenameChangesInOrder) {
+    EXPECT_TRUE(moves_to_rename_changes({}).empty());
+    const auto changes = moves_to_rename_changes({{"/root/a", "/root/box/a"}, {"/root/b", "/root/box/b"}});
+    ASSERT_EQ(changes.size(), 2u);
+    // Where the entry is now comes first, where it was second.
+    EXPECT_EQ(changes[0], (records::ManagedDiskChange{records::RenameChange{"/root/box/a", "/root/a"}}));
+    EXPECT_EQ(changes[1], (records::ManagedDiskChange{records::RenameChange{"/root/box/b", "/root/b"}}));
+}
+
+TEST(PackageKeys, StoredKeyThenUuidThenNameBasedKey) {
+    const auto ns = *util::Uuid::parse_canonical("6ba7b810-9dad-11d1-80b4-00c04fd430c8");
+    const PackageKeyMap keys{{{"floor_line", "L1"}, "stored-key"}};
+    struct Case {
+        std::string kind, id, expected;
+    };
+    const std::string name_based = util::Uuid::new_v5(ns, "floor_line:L2").to_string();
+    const Case cases[] = {
+        {"floor_line", "L1", "stored-key"},
+        // The same id under another kind is not the stored entry.
+        {"box", "L1", util::Uuid::new_v5(ns, "box:L1").to_string()},
+        {"floor_line", "L2", name_based},
+        // A UUID in any usual form comes back canonical.
+        {"floor_line", "{0F8FAD5B-D9CB-469F-A165-70867728950E}", "0f8fad5b-d9cb-469f-a165-70867728950e"},
+        {"floor_line", "0f8fad5bd9cb469fa16570867728950e", "0f8fad5b-d9cb-469f-a165-70867728950e"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(remap_package_key_to_new_id(keys, ns, c.kind, c.id), c.expected) << c.id;
+    EXPECT_EQ(util::Uuid::parse_canonical(name_based)->version(), 5u);
+}
+
 TEST(GeneratedRecords, ExportAndLights) {
+    const auto ns = *util::Uuid::parse_canonical("6ba7b810-9dad-11d1-80b4-00c04fd430c8");
     records::FloorLineDto line{"L1", "room", 1, 2, 3, 4, "#2563EB", 7};
-    const auto lines = export_floor_lines({line}, [](std::string_view kind, std::string_view id) {
-        return std::string(kind) + "/" + std::string(id);
-    });
-    EXPECT_EQ(lines, (std::vector<records::world::FloorLineBlueprint>{{"floor_line/L1", 1, 2, 3, 4, "#2563EB"}}));
+    const auto lines = export_floor_lines({line}, PackageKeyMap{{{"floor_line", "L1"}, "key-1"}}, ns);
+    EXPECT_EQ(lines, (std::vector<records::world::FloorLineBlueprint>{{"key-1", 1, 2, 3, 4, "#2563EB"}}));
+    EXPECT_TRUE(export_floor_lines({}, {}, ns).empty());
     EXPECT_TRUE(internet_world_plan_lights({}, "r").empty());
     EXPECT_EQ(internet_world_plan_lights({{"k", 5, -6}}, "r"), (std::vector<records::PlanLightDto>{{"k", "r", 5, -6, 1}}));
 }

@@ -1,0 +1,99 @@
+#pragma once
+// The time source and thread runtime of the background tasks.
+//
+// A task runs on a thread of its own, started by Clock::spawn, and does every wait through the clock:
+// timed waits on a Wakeup that its event sources notify, pauses, and "parking" until a gate or flag
+// owned by someone else lets it through. SteadyClock runs them in real time; VirtualClock
+// (virtual_clock.hpp) lets a test move time forward itself, so a 900 s period takes no real time and
+// the order of what happens is fixed.
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace vantarel::app::background {
+
+using Duration = std::chrono::steady_clock::duration;
+using TimePoint = std::chrono::steady_clock::time_point;
+
+// Notified by a task's event sources; the task's next wait on it returns at once. Notifications before
+// that wait collapse into one. A wakeup belongs to one task.
+class Wakeup {
+public:
+    virtual ~Wakeup() = default;
+    // Safe from any thread, including threads the clock does not know.
+    virtual void notify() = 0;
+};
+
+// A running task as its starter sees it.
+class TaskControl {
+public:
+    virtual ~TaskControl() = default;
+    // Asks the task to end at its next wait; work it has begun (a pass, a scan) is finished first.
+    virtual void request_stop() = 0;
+    virtual bool finished() const = 0;
+};
+
+class Clock {
+public:
+    virtual ~Clock() = default;
+
+    virtual TimePoint now() const = 0;
+    virtual std::shared_ptr<Wakeup> make_wakeup() = 0;
+
+    // Starts `body` on a thread of its own; nothing waits for it. The handle may be dropped.
+    virtual std::shared_ptr<TaskControl> spawn(std::string name, std::function<void()> body) = 0;
+
+    // The calls below are made by a task on its own thread.
+
+    // Returns when `wakeup` was notified (since the last wait on it), when `deadline` has come, or when
+    // the task is asked to stop; false in the last case. Without a deadline only the other two end it.
+    virtual bool wait(Wakeup& wakeup, std::optional<TimePoint> deadline) = 0;
+    // A pause; false when the task was asked to stop meanwhile.
+    virtual bool sleep_for(Duration pause) = 0;
+    virtual bool stop_requested() const = 0;
+
+    // Waits until `attempt` succeeds, trying it again and again: for gates and flags that belong to
+    // other modules and cannot notify a wakeup. Empty when the task was asked to stop first.
+    template <class T>
+    std::optional<T> park(const std::function<std::optional<T>()>& attempt) {
+        std::optional<T> outcome;
+        park_until([&] {
+            outcome = attempt();
+            return outcome.has_value();
+        });
+        if (!outcome) return std::nullopt;
+        return outcome;
+    }
+    bool park_until_true(const std::function<bool()>& ready) { return park_until(ready); }
+
+protected:
+    // True once `ready` returned true; false when the task was asked to stop first.
+    virtual bool park_until(const std::function<bool()>& ready) = 0;
+};
+
+// Real time: std::chrono::steady_clock, one detached thread per task. Parked tasks try again every
+// 20 ms, so a released gate is noticed within that time.
+class SteadyClock final : public Clock, public std::enable_shared_from_this<SteadyClock> {
+public:
+    static std::shared_ptr<SteadyClock> create();
+
+    TimePoint now() const override;
+    std::shared_ptr<Wakeup> make_wakeup() override;
+    std::shared_ptr<TaskControl> spawn(std::string name, std::function<void()> body) override;
+    bool wait(Wakeup& wakeup, std::optional<TimePoint> deadline) override;
+    bool sleep_for(Duration pause) override;
+    bool stop_requested() const override;
+
+    static constexpr std::chrono::milliseconds kParkRetry{20};
+
+protected:
+    bool park_until(const std::function<bool()>& ready) override;
+
+private:
+    SteadyClock() = default;
+};
+
+}  // namespace vantarel::app::background

@@ -1,0 +1,60 @@
+#pragma once
+// The work the background tasks sequence, owned by the portable synchronisation, managed-root
+// synchronisation and world backup modules. The start-up wiring fills each member in from its owner;
+// the tasks decide only when it runs, under which locks, and what is logged and emitted.
+
+#include <any>
+#include <filesystem>
+#include <functional>
+#include <vector>
+
+#include "error/result.hpp"
+#include "records/commands/box_records.hpp"
+#include "records/commands/presence.hpp"
+#include "storage/database.hpp"
+#include "storage/local_state.hpp"
+#include "storage/workspace_layout.hpp"
+
+namespace vantarel::app::background {
+
+// Where the logical identity repair stopped; its contents belong to the repair. Empty before the
+// first batch of a run.
+using LogicalIdentityRepairProgress = std::any;
+
+struct PortableWorkspaceServices {
+    // One portable pass. The caller holds the managed-root lock and then the portable sync lock.
+    std::function<Result<records::PortableSyncResultDto>(const storage::LocalState&)> synchronize_workspace;
+    // A checkpoint of the workspace, under the same two locks.
+    std::function<Result<void>(const storage::LocalState&)> checkpoint_portable_workspace;
+    // The one-time workspace step of the current layout; takes both locks itself.
+    std::function<Result<void>(const storage::LocalState&)> ensure_v157_workspace_migration;
+    // One batch of the logical identity repair; true once the whole repair is complete (it then has
+    // recorded its completion in the database). The caller holds the gate and both locks.
+    std::function<Result<bool>(storage::DatabasePool&, const storage::WorkspaceLayout&,
+                               LogicalIdentityRepairProgress&)>
+        repair_portable_logical_identities;
+};
+
+struct ManagedRootSyncServices {
+    // A full scan of the managed root as a new generation; takes the write gate and the managed-root
+    // lock itself. has_more: call apply_managed_path_changes for the rest.
+    std::function<Result<records::ManagedSyncResultDto>(const storage::LocalState&)> scan_managed_root;
+    // Refreshes the mirror for the given absolute paths (possibly none, possibly repeated).
+    std::function<Result<records::ManagedSyncResultDto>(const storage::LocalState&,
+                                                        std::vector<std::filesystem::path>)>
+        apply_managed_path_changes;
+};
+
+struct WorldBackupServices {
+    // Copies the active world into the backup database, attached to the leased connection as
+    // "vantarel_backups"; runs its own transaction.
+    std::function<Result<void>(storage::Lease&)> world_backup_snapshot;
+};
+
+struct BackgroundServices {
+    PortableWorkspaceServices portable;
+    ManagedRootSyncServices managed;
+    WorldBackupServices backup;
+};
+
+}  // namespace vantarel::app::background

@@ -1,0 +1,117 @@
+// The workspace synchronisation loop: a portable pass shortly after other devices' files changed in
+// the metadata folder (debounced, so a burst of change files is one pass) and otherwise once a minute;
+// the interface hears of a pass only when the status it shows changed or changes were applied.
+
+#include "app/background/interval.hpp"
+#include "app/background/task_support.hpp"
+#include "app/background/tasks.hpp"
+#include "diagnostics/service.hpp"
+#include "json/codec.hpp"
+
+namespace vantarel::app::background {
+
+namespace {
+
+constexpr std::string_view kSyncContext = "portable_workspace.background";
+constexpr std::string_view kEmitContext = "portable_workspace.emit";
+constexpr std::string_view kEmitFailure = "The workspace synchronization update could not be delivered to the interface.";
+
+// One pass; false when the task was asked to stop before it could begin.
+bool workspace_sync_pass(Clock& clock, const WorkspaceSyncInputs& in) {
+    auto access = take_shared_access(clock, *in.local_access);
+    if (!access) return false;
+    auto result = [&]() -> Result<records::PortableSyncResultDto> {
+        PortableSyncLocks locks(in.state);
+        return in.services.synchronize_workspace(in.state);
+    }();
+    if (!result) {
+        diagnostics::record_error_event(kSyncContext, result.error());
+        return true;
+    }
+
+    std::lock_guard cell(in.last_status->mutex);
+    const bool status_changed = !in.last_status->status || !(*in.last_status->status == result->workspace);
+    if (!status_changed && result->applied_operations == 0) {
+        in.last_status->status = result->workspace;
+        return true;
+    }
+    // A failed emission keeps the old status, so the next pass tries again.
+    if (in.host->emit(kWorkspaceSyncEvent, json::to_compact(*result))) {
+        in.last_status->status = result->workspace;
+    } else {
+        diagnostics::record_error_message(kEmitContext, kEmitFailure, emit_failure_details());
+    }
+    return true;
+}
+
+void background_sync_loop(Clock& clock, WorkspaceSyncInputs& in) {
+    if (!clock.park_until_true([&] { return in.world_load->maintenance_finished(); })) return;
+
+    auto wakeup = clock.make_wakeup();
+    in.changes.attach(wakeup);
+    bool signal_open = true;
+    std::optional<TimePoint> deadline;
+    if (in.changes.take() != 0) deadline = clock.now() + kWorkspaceSyncDebounce;
+    IntervalTimer timer(clock.now() + kWorkspaceSyncPeriod, kWorkspaceSyncPeriod);
+
+    // A request that arrived since the last look (a request during a pass leads to one more pass).
+    auto take_sync_request = [&] {
+        switch (in.changes.check()) {
+        case WorkspaceChangeReceiver::Check::Changed: in.changes.take(); return true;
+        case WorkspaceChangeReceiver::Check::Closed: signal_open = false; return false;
+        case WorkspaceChangeReceiver::Check::Unchanged: return false;
+        }
+        return false;
+    };
+    auto pass_then_rearm = [&] {
+        if (!workspace_sync_pass(clock, in)) return false;
+        timer.restart(clock.now());
+        if (take_sync_request()) deadline = clock.now() + kWorkspaceSyncDebounce;
+        return true;
+    };
+
+    // The sources are looked at in a fixed order: change requests, the debounce deadline, the timer.
+    for (;;) {
+        const TimePoint now = clock.now();
+        if (signal_open) {
+            const auto check = in.changes.check();
+            if (check == WorkspaceChangeReceiver::Check::Changed) {
+                in.changes.take();
+                deadline = now + kWorkspaceSyncDebounce;  // each request postpones the pass
+                continue;
+            }
+            if (check == WorkspaceChangeReceiver::Check::Closed) {
+                signal_open = false;
+                continue;
+            }
+        }
+        if (deadline && now >= *deadline) {
+            if (take_sync_request()) {
+                deadline = now + kWorkspaceSyncDebounce;
+                continue;
+            }
+            deadline.reset();
+            if (!pass_then_rearm()) return;
+            continue;
+        }
+        if (timer.expired(now)) {
+            timer.consume(now);
+            // With a pass pending the expiry changes nothing: the debounced pass runs soon.
+            if (!deadline && !pass_then_rearm()) return;
+            continue;
+        }
+        TimePoint until = timer.next_expiry();
+        if (deadline && *deadline < until) until = *deadline;
+        if (!clock.wait(*wakeup, until)) return;
+    }
+}
+
+}  // namespace
+
+std::shared_ptr<TaskControl> start_workspace_sync_loop(const std::shared_ptr<Clock>& clock,
+                                                       WorkspaceSyncInputs inputs) {
+    return clock->spawn("background_sync_loop",
+                        [clock, in = std::move(inputs)]() mutable { background_sync_loop(*clock, in); });
+}
+
+}  // namespace vantarel::app::background

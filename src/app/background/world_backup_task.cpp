@@ -1,0 +1,66 @@
+// The world backup loop: every 300 s, once the interface has been given a world, the active world is
+// copied into the backup database (the snapshot itself skips unchanged worlds and prunes old backups).
+
+#include "app/background/interval.hpp"
+#include "app/background/task_support.hpp"
+#include "app/background/tasks.hpp"
+#include "diagnostics/service.hpp"
+
+namespace vantarel::app::background {
+
+namespace {
+
+constexpr std::string_view kBackupContext = "world_backup.background";
+
+// One pass on the leased connection: attach, snapshot, always detach after a snapshot.
+Result<void> back_up_active_world(const WorldBackupInputs& in, const std::filesystem::path& backup_database) {
+    auto leased = in.state.database->acquire().get();
+    if (!leased) return Unexpected(CoreError::database(std::move(leased).error()));
+    storage::Lease lease = std::move(*leased);
+
+    auto attached = lease.execute([path = backup_database.string()](storage::Connection& connection)
+                                      -> storage::SqlResult<void> {
+        auto statement = connection.prepare("ATTACH DATABASE ? AS vantarel_backups");
+        if (!statement) return Unexpected(std::move(statement).error());
+        statement->bind(1, std::string_view(path));
+        return statement->run();
+    }).get();
+    if (!attached) return Unexpected(CoreError::database(std::move(attached).error()));
+
+    Result<void> snapshot = in.services.world_backup_snapshot(lease);
+    auto detached = lease.execute([](storage::Connection& connection) {
+        return connection.execute("DETACH DATABASE vantarel_backups");
+    }).get();
+    // The snapshot's own failure says more than a detach failure after it.
+    if (!snapshot) return snapshot;
+    if (!detached) return Unexpected(CoreError::database(std::move(detached).error()));
+    return {};
+}
+
+void world_backup_loop(Clock& clock, const WorldBackupInputs& in) {
+    auto wakeup = clock.make_wakeup();  // nothing but the timer wakes this task
+    IntervalTimer timer(clock.now() + kWorldBackupPeriod, kWorldBackupPeriod);
+    for (;;) {
+        while (!timer.expired(clock.now())) {
+            if (!clock.wait(*wakeup, timer.next_expiry())) return;
+        }
+        timer.consume(clock.now());
+
+        // No backup before the interface has been given a world.
+        if (!in.world_load->last_world()) continue;
+        auto access = take_shared_access(clock, *in.local_access);
+        if (!access) return;
+        // Automatic backups have been unavailable since start-up: nothing to do, nothing to log.
+        if (!in.state.backup_database_path) continue;
+        auto outcome = back_up_active_world(in, *in.state.backup_database_path);
+        if (!outcome) diagnostics::record_error_event(kBackupContext, outcome.error());
+    }
+}
+
+}  // namespace
+
+std::shared_ptr<TaskControl> start_world_backup_loop(const std::shared_ptr<Clock>& clock, WorldBackupInputs inputs) {
+    return clock->spawn("world_backup_loop", [clock, in = std::move(inputs)] { world_backup_loop(*clock, in); });
+}
+
+}  // namespace vantarel::app::background

@@ -1,0 +1,34 @@
+#include "app/background_services.hpp"
+
+namespace vantarel::app {
+namespace {
+
+template <class T>
+Result<T> unavailable() {
+    return Unexpected(CoreError(ErrorKind::CommandUnavailable));
+}
+
+}  // namespace
+
+background::BackgroundServices startup_background_services() {
+    background::BackgroundServices services;
+    services.portable.synchronize_workspace = [](const storage::LocalState&) {
+        return unavailable<records::PortableSyncResultDto>();
+    };
+    services.portable.checkpoint_portable_workspace = [](const storage::LocalState&) { return unavailable<void>(); };
+    services.portable.ensure_v157_workspace_migration = [](const storage::LocalState&) { return unavailable<void>(); };
+    services.portable.repair_portable_logical_identities =
+        [](storage::DatabasePool&, const storage::WorkspaceLayout&, background::LogicalIdentityRepairProgress&) {
+            return unavailable<bool>();
+        };
+    services.managed.scan_managed_root = [](const storage::LocalState&) {
+        return unavailable<records::ManagedSyncResultDto>();
+    };
+    services.managed.apply_managed_path_changes = [](const storage::LocalState&, std::vector<std::filesystem::path>) {
+        return unavailable<records::ManagedSyncResultDto>();
+    };
+    services.backup.world_backup_snapshot = [](storage::Lease&) { return unavailable<void>(); };
+    return services;
+}
+
+}  // namespace vantarel::app

@@ -1,0 +1,137 @@
+// The `vantarel` program.
+//
+//   vantarel           the desktop window where a display exists, otherwise as --serve
+//   vantarel --serve   the loopback host; prints the one line with its address and token
+//
+// The shell calls the set-up step once its main window (or listener) exists; every command then goes
+// through the one dispatcher until the process ends.
+
+#include <algorithm>
+#include <cstdio>
+#include <iostream>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <thread>
+
+#include "app/background/clock.hpp"
+#include "app/background_services.hpp"
+#include "app/large_stack_thread.hpp"
+#include "app/setup_step.hpp"
+#include "app/startup_wiring.hpp"
+#include "dispatch/dispatcher.hpp"
+#include "dispatch/task_pool.hpp"
+#include "error/fatal.hpp"
+#include "platform/known_folders_linux.hpp"
+#include "shell/assets.hpp"
+#include "shell/gtk/gtk_shell.hpp"
+#include "shell/http/http_shell.hpp"
+
+namespace {
+
+using namespace vantarel;
+
+enum class HostChoice { Automatic, Loopback };
+
+constexpr std::string_view kUsage = "usage: vantarel [--serve]\n";
+
+// The services behind the two schemes, set once by the set-up step. A request that arrives before
+// then (the loopback host serves schemes on threads of its own) is told to come back.
+class SchemeServices {
+public:
+    void set(const app::RunningApplication& running) {
+        std::lock_guard lock(mutex_);
+        media_ = running.media;
+        remote_world_ = running.remote_world;
+    }
+    shell::SchemeResponse source(const shell::SchemeRequest& request) const {
+        std::shared_ptr<app::LocalMediaRegistry> media;
+        {
+            std::lock_guard lock(mutex_);
+            media = media_;
+        }
+        return media ? media->serve(request) : not_ready();
+    }
+    shell::SchemeResponse media(const shell::SchemeRequest& request) const {
+        std::shared_ptr<app::InternetWorldService> remote;
+        {
+            std::lock_guard lock(mutex_);
+            remote = remote_world_;
+        }
+        return remote ? remote->serve(request) : not_ready();
+    }
+
+private:
+    static shell::SchemeResponse not_ready() {
+        shell::SchemeResponse response;
+        response.status = 503;
+        response.headers = {{"Retry-After", "1"}, {"Cache-Control", "no-store"}};
+        return response;
+    }
+    mutable std::mutex mutex_;
+    std::shared_ptr<app::LocalMediaRegistry> media_;
+    std::shared_ptr<app::InternetWorldService> remote_world_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    HostChoice choice = HostChoice::Automatic;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view argument = argv[i];
+        if (argument == "--serve") {
+            choice = HostChoice::Loopback;
+        } else {
+            std::cerr << "vantarel: unknown argument '" << argument << "'\n" << kUsage;
+            return 2;
+        }
+    }
+
+    auto folders = std::make_shared<platform::LinuxKnownFolders>();
+    auto clock = app::background::SteadyClock::create();
+    dispatch::StateRegistry registry;
+    dispatch::TaskPool tasks(std::max(2u, std::thread::hardware_concurrency()));
+    std::unique_ptr<dispatch::Dispatcher> dispatcher;
+    std::optional<app::RunningApplication> running;
+    SchemeServices schemes;
+
+    shell::ShellApplication application;
+    application.schemes.emplace_back("vantarel-source",
+                                     [&schemes](const shell::SchemeRequest& r) { return schemes.source(r); });
+    application.schemes.emplace_back("vantarel-media",
+                                     [&schemes](const shell::SchemeRequest& r) { return schemes.media(r); });
+    application.setup = [&](dispatch::Host& host, platform::Dialogs& dialogs) {
+        // The host outlives everything the set-up starts: it lives until the process ends.
+        std::shared_ptr<dispatch::Host> host_handle(&host, [](dispatch::Host*) {});
+        app::SetupSteps steps = app::default_setup_steps(folders);
+        steps.wire = [&](app::StartupInputs inputs) {
+            running = app::wire_startup(
+                app::WiringTargets{registry, host_handle, clock, app::startup_background_services()}, std::move(inputs));
+            schemes.set(*running);
+        };
+        // This build installs no native drop target on the window, so there is nothing to ask the
+        // shell for; dropped files stay with the window's own handling.
+        steps.install_native_drop_bridge = []() -> Expected<void, std::string> { return {}; };
+        app::run_setup_or_end(steps, dialogs);
+        dispatcher = std::make_unique<dispatch::Dispatcher>(registry, host, tasks);
+    };
+    application.invoke = [&dispatcher](dispatch::Invocation invocation) { dispatcher->handle(std::move(invocation)); };
+
+    // The configuration (asset table and content policy) is ready before the shell starts.
+    app::run_on_large_stack([&application] {
+        application.assets = shell::embedded_assets();
+        application.content_security_policy = shell::content_security_policy();
+    });
+
+    std::unique_ptr<shell::Shell> host;
+    if (choice == HostChoice::Automatic && shell::display_available()) {
+        host = shell::make_gtk_shell(shell::GtkShellOptions{});
+    } else {
+        host = shell::make_http_shell(shell::HttpShellOptions{});
+    }
+    auto status = host->run(std::move(application));
+    if (!status) fatal("Vantarel could not be started: " + status.error());
+    return *status;
+}

@@ -1,0 +1,45 @@
+#include "app/startup_wiring.hpp"
+
+#include <utility>
+
+namespace vantarel::app {
+
+RunningApplication wire_startup(WiringTargets targets, StartupInputs inputs) {
+    dispatch::StateRegistry& registry = targets.registry;
+    storage::LocalState& state = inputs.state;
+
+    auto preferences = std::make_shared<dispatch::PreferenceState>(dispatch::PreferenceState{state.database, state.write_gate});
+    auto local_access = dispatch::LocalAccessGate::create();
+    auto world_load = std::make_shared<dispatch::WorldLoadGate>();
+
+    // The watcher's handler starts delivering as soon as the watch succeeds; it touches only its own
+    // channels, never the registry.
+    background::BackgroundWiring channels = background::wire_background_channels(state, inputs.diagnostics);
+
+    // The tasks get copies taken before the state itself is registered; copies share every lock and pool.
+    background::BackgroundStart start{targets.host,      state,          world_load, local_access,
+                                      inputs.database_existed, inputs.database_relocated, std::move(targets.services)};
+
+    RunningApplication running;
+    running.media = std::make_shared<LocalMediaRegistry>(local_access);
+
+    dispatch::StateRegistry::register_once(registry.diagnostics, std::move(inputs.diagnostics));
+    dispatch::StateRegistry::register_once(registry.local_state, std::make_shared<storage::LocalState>(std::move(state)));
+    dispatch::StateRegistry::register_once(registry.preferences, std::move(preferences));
+    dispatch::StateRegistry::register_once(registry.world_load, world_load);
+    dispatch::StateRegistry::register_once(registry.local_access, local_access);
+    dispatch::StateRegistry::register_once<dispatch::LocalMediaService>(registry.media, running.media);
+    running.remote_world = prepare_internet_session_root(inputs.local_data_dir, local_access);
+    dispatch::StateRegistry::register_once<dispatch::RemoteWorldService>(registry.remote_world, running.remote_world);
+    dispatch::StateRegistry::register_once(registry.broker, std::make_shared<dispatch::ExternalDropBroker>());
+    dispatch::StateRegistry::register_once<dispatch::TerminalRegistry>(registry.terminals,
+                                                                       std::make_shared<TerminalSessions>());
+    dispatch::StateRegistry::register_once<dispatch::NativeAppPortalRegistry>(registry.native_app_portals,
+                                                                              std::make_shared<ProgramWindowPortals>());
+    dispatch::StateRegistry::register_once(registry.selections, std::make_shared<dispatch::WorkspaceSelectionState>());
+
+    running.tasks = background::start_background_tasks(targets.clock, std::move(channels), std::move(start));
+    return running;
+}
+
+}  // namespace vantarel::app

@@ -1,0 +1,39 @@
+#pragma once
+// Connects what runs after the storage start-up: the gates and channels that commands, the watcher and
+// the background tasks share, the managed-root watcher, the eleven state objects commands receive, and
+// the four background tasks. Nothing here is fatal: a watcher that cannot start is logged and the
+// periodic scans remain.
+
+#include <memory>
+
+#include "app/background/clock.hpp"
+#include "app/background/services.hpp"
+#include "app/background/tasks.hpp"
+#include "app/idle_state_objects.hpp"
+#include "app/setup_step.hpp"
+#include "dispatch/host.hpp"
+#include "dispatch/state_objects.hpp"
+
+namespace vantarel::app {
+
+struct WiringTargets {
+    dispatch::StateRegistry& registry;
+    std::shared_ptr<dispatch::Host> host;
+    std::shared_ptr<background::Clock> clock;
+    background::BackgroundServices services;
+};
+
+// What the running application keeps besides the registry: the tasks, and the two services that
+// answer the custom schemes.
+struct RunningApplication {
+    background::BackgroundTasks tasks;
+    std::shared_ptr<LocalMediaRegistry> media;
+    std::shared_ptr<InternetWorldService> remote_world;
+};
+
+// Registers in this order: diagnostics, state, preferences, world-load gate, local-access gate, local
+// media, internet worlds, drop broker, terminals, program-window portals, workspace-folder choices;
+// then starts the maintenance, backup, workspace-sync and managed-sync tasks.
+RunningApplication wire_startup(WiringTargets targets, StartupInputs inputs);
+
+}  // namespace vantarel::app

@@ -1,0 +1,24 @@
+#pragma once
+// Turning a service's result into a command's answer: its record as compact JSON (null for none), or
+// its error through the one mapper.
+
+#include <string>
+
+#include "dispatch/failure.hpp"
+#include "error/result.hpp"
+#include "json/codec.hpp"
+
+namespace vantarel::dispatch {
+
+inline Outcome answer(Result<void> done) {
+    if (!done) return Unexpected(Failure::from(std::move(done).error()));
+    return std::string(kNoResult);
+}
+
+template <class T>
+Outcome answer(Result<T> done) {
+    if (!done) return Unexpected(Failure::from(std::move(done).error()));
+    return json::to_compact(*done);
+}
+
+}  // namespace vantarel::dispatch

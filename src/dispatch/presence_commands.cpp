@@ -1,0 +1,50 @@
+#include "dispatch/presence_commands.hpp"
+
+#include "dispatch/command_answers.hpp"
+
+namespace vantarel::dispatch {
+
+namespace {
+
+// The active workspace; decided after every argument has decoded.
+Expected<const storage::WorkspaceLayout*, Failure> active_workspace(const CommandCall& call) {
+    const LocalState& state = *call.local_access->state;
+    if (!state.workspace_layout) return Unexpected(Failure::from(CoreError(ErrorKind::WorkspaceUnavailable)));
+    return &*state.workspace_layout;
+}
+
+PortableWorkspaceService& portable(const CommandCall& call) { return *call.states().portable_workspace; }
+
+}  // namespace
+
+Outcome get_device_presence_settings_arm(CommandCall& call) {
+    const auto* workspace = VANTAREL_TRY(active_workspace(call));
+    return answer(portable(call).load_device_presence_settings(*workspace));
+}
+
+Outcome update_device_presence_settings_arm(CommandCall& call) {
+    auto device_name = VANTAREL_TRY(call.argument<std::string>("deviceName"));
+    const bool share_presence = VANTAREL_TRY(call.argument<bool>("sharePresence"));
+    const auto* workspace = VANTAREL_TRY(active_workspace(call));
+    return answer(
+        portable(call).save_device_presence_settings(*workspace, device_name, share_presence, workspace->device_id));
+}
+
+Outcome update_device_presence_arm(CommandCall& call) {
+    auto input = VANTAREL_TRY(call.argument<records::DevicePresenceUpdateInput>("input"));
+    const auto* workspace = VANTAREL_TRY(active_workspace(call));
+    return answer(portable(call).write_device_presence(*workspace, workspace->device_id, input));
+}
+
+Outcome list_device_presence_arm(CommandCall& call) {
+    const auto* workspace = VANTAREL_TRY(active_workspace(call));
+    return answer(portable(call).collect_device_presence(*workspace));
+}
+
+Outcome list_portable_sessions_arm(CommandCall& call) {
+    auto world_id = VANTAREL_TRY(call.argument<std::string>("worldId"));
+    const auto* workspace = VANTAREL_TRY(active_workspace(call));
+    return answer(portable(call).collect_portable_sessions(*workspace, world_id));
+}
+
+}  // namespace vantarel::dispatch

@@ -1,0 +1,43 @@
+#pragma once
+// Probing a registered source on disk: is the item still there, readable, of its kind, and the same item?
+// The answer is always a status, never a failure, so that a list of probes never stops early.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "records/enums.hpp"
+
+namespace vantarel::platform {
+
+// The file identity this platform writes: st_dev then st_ino, each as 8 little-endian bytes.
+inline constexpr const char* kLinuxIdentityKind = "linux_dev_ino_v1";
+
+struct SourceProbeRequest {
+    std::string source_id;
+    bool is_folder = false;
+    std::string platform;                        // must be "linux" to be probed here
+    std::string native_locator;                  // the raw path bytes
+    std::optional<std::string> identity_kind;    // the stored identity, if any
+    std::optional<std::vector<std::uint8_t>> identity_value;
+};
+
+struct SourceProbeResult {
+    std::string source_id;
+    records::SourceStatus status = records::SourceStatus::Missing;
+    // The identity found on disk; absent when the item could not be read.
+    std::optional<std::vector<std::uint8_t>> observed_identity;
+    friend bool operator==(const SourceProbeResult&, const SourceProbeResult&) = default;
+};
+
+// Follows links; a file must be a regular file that opens for reading, a folder a directory whose listing
+// starts. Not found → missing; access denied → permission denied; wrong kind, an undecodable locator or a
+// different identity → missing; anything else → offline. Both identity columns empty count as a match.
+SourceProbeResult probe_source_status(const SourceProbeRequest& request);
+
+// One result per request, in request order, also when some probes fail. Touches the file system: run it
+// on the blocking pool.
+std::vector<SourceProbeResult> probe_source_statuses(std::vector<SourceProbeRequest> requests);
+
+}  // namespace vantarel::platform

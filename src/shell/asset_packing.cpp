@@ -1,0 +1,146 @@
+#include "shell/asset_packing.hpp"
+
+#include <brotli/encode.h>
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <system_error>
+
+#include "util/sha.hpp"
+
+namespace vantarel::shell {
+
+std::string base64(util::ByteView bytes) {
+    static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    out.reserve((bytes.size() + 2) / 3 * 4);
+    std::size_t i = 0;
+    for (; i + 3 <= bytes.size(); i += 3) {
+        std::uint32_t group = (std::uint32_t{bytes[i]} << 16) | (std::uint32_t{bytes[i + 1]} << 8) | bytes[i + 2];
+        out += kAlphabet[(group >> 18) & 63];
+        out += kAlphabet[(group >> 12) & 63];
+        out += kAlphabet[(group >> 6) & 63];
+        out += kAlphabet[group & 63];
+    }
+    if (std::size_t rest = bytes.size() - i; rest > 0) {
+        std::uint32_t group = std::uint32_t{bytes[i]} << 16;
+        if (rest == 2) group |= std::uint32_t{bytes[i + 1]} << 8;
+        out += kAlphabet[(group >> 18) & 63];
+        out += kAlphabet[(group >> 12) & 63];
+        out += rest == 2 ? kAlphabet[(group >> 6) & 63] : '=';
+        out += '=';
+    }
+    return out;
+}
+
+std::string brotli_compress(std::string_view bytes) {
+    std::string out(BrotliEncoderMaxCompressedSize(bytes.size()), '\0');
+    if (out.empty()) out.resize(16);  // the bound is 0 only for inputs too large to bound
+    std::size_t written = out.size();
+    if (!BrotliEncoderCompress(BROTLI_MAX_QUALITY, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_GENERIC, bytes.size(),
+                               reinterpret_cast<const std::uint8_t*>(bytes.data()), &written,
+                               reinterpret_cast<std::uint8_t*>(out.data()))) {
+        return {};
+    }
+    out.resize(written);
+    return out;
+}
+
+namespace {
+
+Expected<std::string, std::string> read_file(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return Unexpected("cannot open " + path.string());
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) return Unexpected("cannot read " + path.string());
+    return bytes;
+}
+
+}  // namespace
+
+Expected<std::vector<PackedFile>, std::string> pack_folder(const std::filesystem::path& root) {
+    std::error_code error;
+    if (!std::filesystem::is_directory(root, error)) return Unexpected("not a folder: " + root.string());
+    std::vector<PackedFile> files;
+    std::filesystem::recursive_directory_iterator it(root, error), end;
+    for (; !error && it != end; it.increment(error)) {
+        const std::filesystem::directory_entry& entry = *it;
+        std::filesystem::file_status status = entry.symlink_status(error);
+        if (error) break;
+        if (std::filesystem::is_directory(status)) continue;
+        if (!std::filesystem::is_regular_file(status)) {
+            return Unexpected("not a regular file: " + entry.path().string());
+        }
+        auto bytes = read_file(entry.path());
+        if (!bytes) return Unexpected(std::move(bytes).error());
+        PackedFile file;
+        file.path = "/" + entry.path().lexically_relative(root).generic_string();
+        file.size = bytes->size();
+        file.sha256_base64 = base64(util::sha256(*bytes));
+        file.compressed = brotli_compress(*bytes);
+        if (file.compressed.empty()) return Unexpected("cannot compress " + entry.path().string());
+        files.push_back(std::move(file));
+    }
+    if (error) return Unexpected("cannot list " + root.string() + ": " + error.message());
+    std::sort(files.begin(), files.end(), [](const PackedFile& a, const PackedFile& b) { return a.path < b.path; });
+    bool has_index = std::any_of(files.begin(), files.end(), [](const PackedFile& f) { return f.path == "/index.html"; });
+    if (!has_index) return Unexpected("no index.html in " + root.string());
+    return files;
+}
+
+namespace {
+
+// A C++ string literal holding `bytes` exactly. Every byte that is not plain printable ASCII becomes a
+// three-digit octal escape, so no following character can ever be read as part of an escape.
+void append_literal(std::string& out, std::string_view bytes) {
+    static constexpr std::size_t kLineWidth = 100;
+    out += '"';
+    std::size_t column = 0;
+    for (unsigned char c : bytes) {
+        if (column >= kLineWidth) {
+            out += "\"\n    \"";
+            column = 0;
+        }
+        if (c >= 0x20 && c < 0x7f && c != '"' && c != '\\' && c != '?') {
+            out += static_cast<char>(c);
+            column += 1;
+        } else {
+            out += '\\';
+            out += static_cast<char>('0' + ((c >> 6) & 7));
+            out += static_cast<char>('0' + ((c >> 3) & 7));
+            out += static_cast<char>('0' + (c & 7));
+            column += 4;
+        }
+    }
+    out += '"';
+}
+
+}  // namespace
+
+std::string asset_table_source(const std::vector<PackedFile>& files) {
+    std::string out =
+        "// Generated by the asset packer from the interface's build output. Do not edit.\n"
+        "#include \"shell/assets.hpp\"\n\n"
+        "namespace vantarel::shell::generated {\nnamespace {\n";
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        out += "constexpr char kData" + std::to_string(i) + "[] =\n    ";
+        append_literal(out, files[i].compressed);
+        out += ";\n";
+    }
+    out += "}  // namespace\n\nextern const PackedAsset kEmbeddedAssets[] = {\n";
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        const PackedFile& f = files[i];
+        out += "    {";
+        append_literal(out, f.path);
+        out += ", {kData" + std::to_string(i) + ", sizeof(kData" + std::to_string(i) + ") - 1}, " +
+               std::to_string(f.size) + "u, ";
+        append_literal(out, f.sha256_base64);
+        out += "},\n";
+    }
+    out += "};\nextern const std::size_t kEmbeddedAssetCount = " + std::to_string(files.size()) +
+           "u;\n\n}  // namespace vantarel::shell::generated\n";
+    return out;
+}
+
+}  // namespace vantarel::shell

@@ -1,0 +1,109 @@
+#include "shell/gtk/gtk_window.hpp"
+
+#include <X11/Xlib.h>
+#include <gdk/gdkx.h>
+
+#include <string>
+
+namespace vantarel::shell::gtk {
+
+namespace {
+
+bool on_x11(GdkWindow* window) { return window != nullptr && GDK_IS_X11_WINDOW(window); }
+
+std::string grab_failure_text(int status) {
+    switch (status) {
+        case AlreadyGrabbed: return "The cursor is grabbed by another program.";
+        case GrabNotViewable: return "The window is not visible, so the cursor cannot be confined to it.";
+        case GrabFrozen: return "The cursor is frozen by another grab.";
+        default: return "The cursor could not be confined to the window (X11 status " + std::to_string(status) + ").";
+    }
+}
+
+}  // namespace
+
+GtkHostWindow::~GtkHostWindow() {
+    if (blank_ != nullptr) g_object_unref(blank_);
+}
+
+Expected<void, std::string> GtkHostWindow::ready() const {
+    if (window_ == nullptr || client_ == nullptr) return Unexpected(std::string("The window is closed."));
+    GdkWindow* gdk_window = gtk_widget_get_window(GTK_WIDGET(window_));
+    if (gdk_window == nullptr) return Unexpected(std::string("The window is not shown."));
+    if (!on_x11(gdk_window)) return Unexpected(std::string("Native mouse look needs an X11 display."));
+    return {};
+}
+
+GdkCursor* GtkHostWindow::blank_cursor() {
+    if (blank_ == nullptr) {
+        blank_ = gdk_cursor_new_for_display(gtk_widget_get_display(GTK_WIDGET(window_)), GDK_BLANK_CURSOR);
+    }
+    return blank_;
+}
+
+Expected<dispatch::HostWindow::Size, std::string> GtkHostWindow::client_size() {
+    if (window_ == nullptr || client_ == nullptr) return Unexpected(std::string("The window is closed."));
+    int scale = gtk_widget_get_scale_factor(client_);
+    int width = gtk_widget_get_allocated_width(client_);
+    int height = gtk_widget_get_allocated_height(client_);
+    return Size{static_cast<std::uint32_t>(width > 0 ? width * scale : 0),
+                static_cast<std::uint32_t>(height > 0 ? height * scale : 0)};
+}
+
+Expected<void, std::string> GtkHostWindow::set_cursor_grab(bool on) {
+    if (auto ok = ready(); !ok) {
+        // Releasing a grab that cannot exist any more is not a failure.
+        if (!on && !grabbed_) return {};
+        return ok;
+    }
+    GdkWindow* gdk_window = gtk_widget_get_window(GTK_WIDGET(window_));
+    Display* display = GDK_WINDOW_XDISPLAY(gdk_window);
+    if (!on) {
+        XUngrabPointer(display, CurrentTime);
+        XFlush(display);
+        grabbed_ = false;
+        return {};
+    }
+    // GDK's own grabs cannot confine the pointer, so the grab is taken on the X server directly; with
+    // owner events on, the web view keeps receiving its pointer events as before.
+    Window xid = GDK_WINDOW_XID(gdk_window);
+    Cursor cursor = hidden_ ? gdk_x11_cursor_get_xcursor(blank_cursor()) : None;
+    int status = XGrabPointer(display, xid, True, ButtonPressMask | ButtonReleaseMask | PointerMotionMask,
+                              GrabModeAsync, GrabModeAsync, xid, cursor, CurrentTime);
+    XFlush(display);
+    if (status != GrabSuccess) return Unexpected(grab_failure_text(status));
+    grabbed_ = true;
+    return {};
+}
+
+Expected<void, std::string> GtkHostWindow::set_cursor_visible(bool visible) {
+    if (window_ == nullptr || client_ == nullptr) return Unexpected(std::string("The window is closed."));
+    GdkWindow* client_window = gtk_widget_get_window(client_);
+    if (client_window == nullptr) return Unexpected(std::string("The window is not shown."));
+    gdk_window_set_cursor(client_window, visible ? nullptr : blank_cursor());
+    hidden_ = !visible;
+    GdkWindow* gdk_window = gtk_widget_get_window(GTK_WIDGET(window_));
+    if (grabbed_ && on_x11(gdk_window)) {
+        // An active grab shows its own cursor over every window; give it the new one.
+        Display* display = GDK_WINDOW_XDISPLAY(gdk_window);
+        XChangeActivePointerGrab(display, ButtonPressMask | ButtonReleaseMask | PointerMotionMask,
+                                 hidden_ ? gdk_x11_cursor_get_xcursor(blank_cursor()) : None, CurrentTime);
+        XFlush(display);
+    }
+    return {};
+}
+
+Expected<void, std::string> GtkHostWindow::set_cursor_position(std::int32_t x, std::int32_t y) {
+    if (auto ok = ready(); !ok) return ok;
+    GdkWindow* gdk_window = gtk_widget_get_window(GTK_WIDGET(window_));
+    // The client area's offset inside the window, in physical pixels (X11 coordinates are physical).
+    int dx = 0, dy = 0;
+    gtk_widget_translate_coordinates(client_, GTK_WIDGET(window_), 0, 0, &dx, &dy);
+    int scale = gtk_widget_get_scale_factor(client_);
+    Display* display = GDK_WINDOW_XDISPLAY(gdk_window);
+    XWarpPointer(display, None, GDK_WINDOW_XID(gdk_window), 0, 0, 0, 0, dx * scale + x, dy * scale + y);
+    XFlush(display);
+    return {};
+}
+
+}  // namespace vantarel::shell::gtk

@@ -1,0 +1,72 @@
+#pragma once
+// What every host of the interface offers the application: the desktop window (GTK and WebKitGTK) and the
+// loopback host (HTTP and WebSocket on 127.0.0.1). The application fills a ShellApplication and hands it to
+// `run`; the shell registers the schemes, serves the embedded assets, runs the set-up step once its main
+// window exists, and then delivers every call of the interface to `invoke` until the process ends.
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "dispatch/host.hpp"
+#include "platform/dialogs.hpp"
+
+namespace vantarel::shell {
+
+using Header = std::pair<std::string, std::string>;
+
+// One request to a custom scheme (`vantarel-source`, `vantarel-media`), whichever transport carried it.
+struct SchemeRequest {
+    std::string method;              // "GET", "HEAD", …
+    std::string uri;                 // the whole address as the page asked for it
+    std::vector<Header> headers;     // names as sent
+    std::vector<std::uint8_t> body;
+};
+
+// The complete answer to one scheme request.
+struct SchemeResponse {
+    int status = 200;
+    std::vector<Header> headers;
+    std::vector<std::uint8_t> body;
+};
+
+// Answers one request synchronously on the delivering thread; never leaves a request unanswered.
+using SchemeHandler = std::function<SchemeResponse(const SchemeRequest&)>;
+
+// One file of the interface as the shell serves it, already decompressed.
+struct Asset {
+    std::string_view mime_type;
+    std::vector<std::uint8_t> bytes;
+};
+
+// The interface's files by path ("/index.html"); none for a path the table does not hold.
+using AssetLookup = std::function<std::optional<Asset>(std::string_view path)>;
+
+struct ShellApplication {
+    // Registered before the first page load, in this order. Names without "://".
+    std::vector<std::pair<std::string, SchemeHandler>> schemes;
+    // The interface's files and the content security policy sent with each of them.
+    AssetLookup assets;
+    std::string content_security_policy;
+    // Runs once on the main thread after the main window exists and before any call is delivered.
+    // The set-up step ends the process itself when it fails.
+    std::function<void(dispatch::Host& host, platform::Dialogs& dialogs)> setup;
+    // Every command call of the interface, on the host's main thread (desktop) or its one dispatcher
+    // thread (loopback, tests); answered through the invocation's reply callback, possibly later and from
+    // another thread.
+    std::function<void(dispatch::Invocation invocation)> invoke;
+};
+
+class Shell {
+public:
+    virtual ~Shell() = default;
+    // Builds the window or the listener and runs the event loop until the process ends; the process exit
+    // status. A shell that cannot be built or started returns its failure text instead.
+    virtual Expected<int, std::string> run(ShellApplication application) = 0;
+};
+
+}  // namespace vantarel::shell

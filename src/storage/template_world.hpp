@@ -1,0 +1,60 @@
+#pragma once
+// A new world built from the default-world template: its rooms row and plan elements written into the
+// caller's open transaction, scaled from the template's own grid to the chosen size, and then its
+// folder and file entries created below the managed root and placed as boxes of the world.
+//
+// Row ids are derived from the world id, a kind word and the template element's id, so the same world
+// id and template always give the same rows.
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "error/result.hpp"
+#include "records/defaults/template_records.hpp"
+#include "storage/database.hpp"
+#include "storage/default_template.hpp"
+#include "storage/local_state.hpp"
+#include "storage/transaction.hpp"
+
+namespace vantarel::storage {
+
+// A template grid coordinate on a grid of `world_cells` cells: the nearest integer to
+// value * world / template, a half rounding upward (division truncates toward zero).
+std::int64_t scale_template_coordinate(std::int32_t value, std::int32_t world_cells, std::int32_t template_cells);
+
+// Writes the world with id `world_id` into the caller's transaction; opens, commits and rolls back
+// nothing, so a failure leaves rows the caller must roll back. InvalidWorldName, InvalidWorldSize,
+// InvalidPosition, InvalidColor, InvalidDoorSettings, or Database.
+Result<void> insert_template_world(Connection& connection, std::string_view world_id, std::string_view name,
+                                   std::int64_t sort_order, const records::DefaultWorldDefinition& definition,
+                                   std::int32_t width, std::int32_t depth);
+Result<void> insert_template_world(StorageTransaction& transaction, std::string_view world_id, std::string_view name,
+                                   std::int64_t sort_order, const records::DefaultWorldDefinition& definition,
+                                   std::int32_t width, std::int32_t depth);
+
+// Creates every missing entry of the template below `managed_root` (nothing that exists is changed),
+// then registers each placed entry as a source of the world and sets its box's appearance, each entry
+// in a transaction of its own. Without a managed root it does nothing. The caller holds no transaction.
+Result<void> place_default_world_entries(const LocalState& state, const DefaultWorldTemplate& world_template,
+                                         std::string_view world_id, std::int32_t width, std::int32_t depth);
+
+// The file-system half for one entry: its folders and files, created only where nothing exists yet.
+// Gives the entry's path below the root.
+Result<std::filesystem::path> create_default_world_entry(const std::filesystem::path& managed_root,
+                                                         const DefaultWorldTemplate& world_template,
+                                                         const records::DefaultWorldEntry& entry);
+// The folder `parent`/`name`: created when nothing is there, kept when it is a plain folder, else
+// InvalidFolder.
+Result<std::filesystem::path> ensure_template_folder(const std::filesystem::path& managed_root,
+                                                     const std::filesystem::path& parent, std::string_view name);
+// The file `parent`/`name`: written with `bytes` when nothing is there; an existing file keeps its
+// content; a folder or a link there is InvalidFile.
+Result<std::filesystem::path> ensure_template_file(const std::filesystem::path& managed_root,
+                                                   const std::filesystem::path& parent, std::string_view name,
+                                                   std::string_view bytes);
+
+}  // namespace vantarel::storage

@@ -1,0 +1,296 @@
+// The desktop window for real: under the session's display, or under an Xvfb this test starts itself.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <webkit2/webkit2.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <mutex>
+#include <thread>
+
+#include "dispatch/host.hpp"
+#include "platform/dialogs.hpp"
+#include "shell/assets.hpp"
+#include "shell/gtk/gtk_shell.hpp"
+
+extern char** environ;
+
+// GTK, GLib, fontconfig and WebKit keep process-lifetime allocations that they never free; the leak
+// checker is told about those libraries only, so a leak in our own code still fails the run.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libgtk-3.so\nleak:libgdk-3.so\nleak:libwebkit2gtk-4.1.so\nleak:libjavascriptcoregtk-4.1.so\n"
+           "leak:libglib-2.0.so\nleak:libgobject-2.0.so\nleak:libgio-2.0.so\nleak:libfontconfig.so\n"
+           "leak:libpango-1.0.so\nleak:libpangocairo-1.0.so\nleak:libpangoft2-1.0.so\nleak:libcairo.so\n"
+           "leak:libharfbuzz.so\nleak:libatk-1.0.so\nleak:libatk-bridge-2.0.so\nleak:libatspi.so\n"
+           "leak:libdbus-1.so\nleak:libX11.so\nleak:libsoup-3.0.so\nleak:libgdk_pixbuf-2.0.so\n"
+           "leak:libepoxy.so\nleak:libEGL\nleak:libGL\nleak:libgstreamer-1.0.so\nleak:libfreetype.so\n";
+}
+
+namespace vantarel::shell {
+namespace {
+
+// An X server of our own on a free display number, ended (by its pid) when the test is done.
+class VirtualDisplay {
+public:
+    static std::optional<std::string> xvfb_binary() {
+        const char* path = std::getenv("PATH");
+        std::string dirs = path ? path : "/usr/bin:/bin";
+        std::size_t start = 0;
+        while (start <= dirs.size()) {
+            std::size_t end = dirs.find(':', start);
+            if (end == std::string::npos) end = dirs.size();
+            std::filesystem::path candidate = std::filesystem::path(dirs.substr(start, end - start)) / "Xvfb";
+            if (::access(candidate.c_str(), X_OK) == 0) return candidate.string();
+            start = end + 1;
+        }
+        return std::nullopt;
+    }
+
+    bool start(const std::string& binary) {
+        for (int number = 90; number < 200; ++number) {
+            if (std::filesystem::exists("/tmp/.X" + std::to_string(number) + "-lock") ||
+                std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(number))) {
+                continue;
+            }
+            std::string display = ":" + std::to_string(number);
+            std::vector<std::string> args{binary, display, "-screen", "0", "1600x1000x24", "-nolisten", "tcp"};
+            std::vector<char*> argv;
+            for (std::string& a : args) argv.push_back(a.data());
+            argv.push_back(nullptr);
+            if (posix_spawn(&pid_, binary.c_str(), nullptr, nullptr, argv.data(), environ) != 0) return false;
+            auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+            while (std::chrono::steady_clock::now() < deadline) {
+                if (std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(number))) {
+                    ::setenv("DISPLAY", display.c_str(), 1);
+                    return true;
+                }
+                int status = 0;
+                if (::waitpid(pid_, &status, WNOHANG) == pid_) break;  // lost a race for the number
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            }
+            stop();
+        }
+        return false;
+    }
+
+    void stop() {
+        if (pid_ <= 0) return;
+        ::kill(pid_, SIGTERM);
+        int status = 0;
+        ::waitpid(pid_, &status, 0);
+        pid_ = -1;
+    }
+    ~VirtualDisplay() { stop(); }
+
+private:
+    pid_t pid_ = -1;
+};
+
+// Runs the main loop until `done` or the deadline; false on time-out.
+bool spin_until(const std::function<bool()>& done, std::chrono::seconds limit = std::chrono::seconds(30)) {
+    auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        g_main_context_iteration(nullptr, FALSE);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
+// The value of an async function body run in the page, as JSON text ("<exception: …>" when it threw).
+std::string run_in_page(WebKitWebView* view, const std::string& body) {
+    struct Outcome {
+        bool done = false;
+        std::string json;
+    } outcome;
+    // Stringified in the page, where member order is kept as the page received it.
+    std::string wrapped = "return JSON.stringify(await (async () => {" + body + "})());";
+    webkit_web_view_call_async_javascript_function(
+        view, wrapped.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
+        [](GObject* source, GAsyncResult* result, gpointer data) {
+            auto* o = static_cast<Outcome*>(data);
+            GError* error = nullptr;
+            JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, &error);
+            if (value == nullptr) {
+                o->json = std::string("<exception: ") + (error ? error->message : "?") + ">";
+                if (error) g_error_free(error);
+            } else {
+                gchar* text = jsc_value_is_string(value) ? jsc_value_to_string(value) : nullptr;
+                o->json = text ? text : "undefined";
+                g_free(text);
+                g_object_unref(value);
+            }
+            o->done = true;
+        },
+        &outcome);
+    if (!spin_until([&] { return outcome.done; })) return "<timed out>";
+    return outcome.json;
+}
+
+struct Snapshot {
+    int width = 0, height = 0;
+    std::uint32_t corner = 0;
+    std::size_t differing = 0;  // pixels of another colour than the corner
+};
+
+std::optional<Snapshot> snapshot(WebKitWebView* view) {
+    struct Outcome {
+        bool done = false;
+        cairo_surface_t* surface = nullptr;
+    } outcome;
+    webkit_web_view_get_snapshot(
+        view, WEBKIT_SNAPSHOT_REGION_VISIBLE, WEBKIT_SNAPSHOT_OPTIONS_NONE, nullptr,
+        [](GObject* source, GAsyncResult* result, gpointer data) {
+            auto* o = static_cast<Outcome*>(data);
+            o->surface = webkit_web_view_get_snapshot_finish(WEBKIT_WEB_VIEW(source), result, nullptr);
+            o->done = true;
+        },
+        &outcome);
+    if (!spin_until([&] { return outcome.done; }) || outcome.surface == nullptr) return std::nullopt;
+    Snapshot shot;
+    if (cairo_surface_get_type(outcome.surface) == CAIRO_SURFACE_TYPE_IMAGE) {
+        cairo_surface_flush(outcome.surface);
+        shot.width = cairo_image_surface_get_width(outcome.surface);
+        shot.height = cairo_image_surface_get_height(outcome.surface);
+        int stride = cairo_image_surface_get_stride(outcome.surface);
+        const unsigned char* data = cairo_image_surface_get_data(outcome.surface);
+        auto pixel = [&](int x, int y) {
+            return *reinterpret_cast<const std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride + x * 4) & 0xffffff;
+        };
+        shot.corner = pixel(0, 0);
+        for (int y = 0; y < shot.height; ++y) {
+            for (int x = 0; x < shot.width; ++x) shot.differing += pixel(x, y) != shot.corner;
+        }
+    }
+    cairo_surface_destroy(outcome.surface);
+    return shot;
+}
+
+TEST(GtkShell, ShowsTheEmbeddedPageAndCarriesCallsAndEvents) {
+    VirtualDisplay xvfb;
+    if (std::getenv("DISPLAY") == nullptr) {
+        auto binary = VirtualDisplay::xvfb_binary();
+        if (!binary) GTEST_SKIP() << "Xvfb is not installed and no DISPLAY is set: the desktop window cannot be shown";
+        ASSERT_TRUE(xvfb.start(*binary)) << "Xvfb did not start";
+    }
+    // Under Xvfb there is no GPU, so the web process is asked to draw without accelerated compositing
+    // and without the DMA-BUF renderer, both of which want EGL; and the web process sandbox is left off,
+    // because it needs user namespaces that a CI container running as root may not grant. With these three
+    // the page paints reliably under Xvfb; no one of them has been shown to be enough alone.
+    ::setenv("WEBKIT_DISABLE_COMPOSITING_MODE", "1", 1);
+    ::setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", 1);
+    ::setenv("WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS", "1", 1);
+    ASSERT_TRUE(display_available());
+
+    platform::ScriptedDialogs dialogs;
+    dialogs.answer_confirm(true);
+
+    dispatch::Host* host = nullptr;
+    int setups = 0;
+    std::mutex calls_mutex;
+    std::vector<std::string> calls;
+    std::vector<std::thread> repliers;
+
+    ShellApplication app;
+    app.assets = embedded_assets();
+    app.content_security_policy = content_security_policy();
+    app.setup = [&](dispatch::Host& h, platform::Dialogs&) {
+        host = &h;
+        ++setups;
+    };
+    app.invoke = [&](dispatch::Invocation invocation) {
+        {
+            std::lock_guard lock(calls_mutex);
+            calls.push_back(invocation.command);
+        }
+        std::string args = std::get<std::string>(invocation.body);
+        // Answers come from another thread, as task commands' answers do.
+        repliers.emplace_back([&, command = invocation.command, args, reply = std::move(invocation.reply)] {
+            if (command == "echo") reply({true, "{\"echo\":" + args + "}"});
+            else if (command == "fail") reply({false, "{\"code\":\"validation\",\"message\":\"No.\",\"retryable\":false}"});
+            else if (command == "emit") reply({true, host->emit("vantarel:managed-sync", "{\"changed\":3}") ? "true" : "false"});
+            else reply({false, "\"Command " + command + " not found\""});
+        });
+    };
+
+    struct Results {
+        bool ran = false;
+        std::optional<Snapshot> shot;
+        std::string echo, failure, event, forged, confirm, bridge_bases;
+        std::string grab, hide, centre, release;
+        dispatch::HostWindow::Size size;
+    } results;
+
+    GtkShellOptions options;
+    options.dialogs = &dialogs;
+    options.on_load_finished = [&](WebKitWebView* view) {
+        if (results.ran) return;
+        results.ran = true;
+        results.shot = snapshot(view);
+        results.echo = run_in_page(view, "return await window.__vantarel.invoke('echo', {n: 41, s: 'é'});");
+        results.failure = run_in_page(view, "try { await window.__vantarel.invoke('fail'); return 'resolved'; } "
+                                            "catch (e) { return e; }");
+        results.event = run_in_page(view,
+            "const got = new Promise((resolve) => window.__vantarel.listen('vantarel:managed-sync', resolve));"
+            "const delivered = await window.__vantarel.invoke('emit');"
+            "return [delivered, await got];");
+        results.forged = run_in_page(view,
+            "try { await window.webkit.messageHandlers.vantarel.postMessage("
+            "{token: 'guess', kind: 'invoke', command: 'echo', args: '{}'}); return 'accepted'; }"
+            "catch (e) { return 'refused'; }");
+        results.confirm = run_in_page(view, "return window.confirm('Remove this box?');");
+        results.bridge_bases = run_in_page(view, "return [window.__vantarel.sourceBase, window.__vantarel.mediaBase];");
+
+        dispatch::HostWindow* window = host ? host->window() : nullptr;
+        if (window != nullptr) {
+            auto text = [](const Expected<void, std::string>& r) { return r ? std::string("ok") : r.error(); };
+            if (auto size = window->client_size()) results.size = *size;
+            results.grab = text(window->set_cursor_grab(true));
+            results.hide = text(window->set_cursor_visible(false));
+            results.centre = text(window->set_cursor_position(static_cast<std::int32_t>(results.size.width / 2),
+                                                               static_cast<std::int32_t>(results.size.height / 2)));
+            std::string off = text(window->set_cursor_grab(false));
+            results.release = off == "ok" ? text(window->set_cursor_visible(true)) : off;
+        }
+        gtk_window_close(GTK_WINDOW(gtk_widget_get_toplevel(GTK_WIDGET(view))));
+    };
+
+    auto shell = make_gtk_shell(options);
+    auto status = shell->run(std::move(app));
+    for (std::thread& t : repliers) t.join();
+    ASSERT_TRUE(status) << status.error();
+    EXPECT_EQ(*status, 0);
+    EXPECT_EQ(setups, 1);
+    ASSERT_TRUE(results.ran) << "the page never finished loading";
+
+    ASSERT_TRUE(results.shot) << "no snapshot";
+    EXPECT_GT(results.shot->width, 0);
+    // The page's own background (so the page and its inline style were served), with text drawn on it.
+    EXPECT_EQ(results.shot->corner, 0xf4f1eau);
+    EXPECT_GT(results.shot->differing, 200u);
+
+    EXPECT_EQ(results.echo, "{\"echo\":{\"n\":41,\"s\":\"é\"}}");
+    EXPECT_EQ(results.failure, "{\"code\":\"validation\",\"message\":\"No.\",\"retryable\":false}");
+    EXPECT_EQ(results.event, "[true,{\"changed\":3}]");
+    EXPECT_EQ(results.forged, "\"refused\"");
+    EXPECT_EQ(calls, (std::vector<std::string>{"echo", "fail", "emit"})) << "the forged call must not get through";
+    EXPECT_EQ(results.confirm, "true");
+    ASSERT_EQ(dialogs.shown().size(), 1u);
+    EXPECT_EQ(dialogs.shown()[0].text, "Remove this box?");
+    EXPECT_EQ(results.bridge_bases, "[\"vantarel-source://localhost/\",\"vantarel-media://localhost/\"]");
+
+    EXPECT_GE(results.size.width, 960u);
+    EXPECT_GE(results.size.height, 640u);
+    EXPECT_EQ(results.grab, "ok");
+    EXPECT_EQ(results.hide, "ok");
+    EXPECT_EQ(results.centre, "ok");
+    EXPECT_EQ(results.release, "ok");
+}
+
+}  // namespace
+}  // namespace vantarel::shell

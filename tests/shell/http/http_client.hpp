@@ -1,0 +1,54 @@
+#pragma once
+// A small blocking client for the loopback host's tests: plain requests, raw bytes, and one WebSocket.
+
+#include <chrono>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace vantarel::shell::testing {
+
+using Headers = std::vector<std::pair<std::string, std::string>>;
+
+struct Answer {
+    int status = 0;
+    std::map<std::string, std::string> headers;  // names in lower case
+    std::string body;
+
+    std::string header(const std::string& name) const {
+        auto it = headers.find(name);
+        return it == headers.end() ? std::string() : it->second;
+    }
+};
+
+// One request on a connection of its own. Only the headers given are sent (no Host unless named).
+Answer request(std::uint16_t port, const std::string& method, const std::string& target, const Headers& headers,
+               const std::string& body = {});
+
+// Writes `bytes` as they are and reads the answer up to the end of the connection.
+std::string raw_exchange(std::uint16_t port, const std::string& bytes);
+
+// Sends a head announcing `declared` body bytes, then `sent` of them, and reads the answer.
+Answer oversized_request(std::uint16_t port, const Headers& headers, std::uint64_t declared, std::size_t sent);
+
+class EventClient {
+public:
+    // The status of a refused handshake, or 101 when the socket is open.
+    static std::pair<int, std::unique_ptr<EventClient>> connect(std::uint16_t port, const std::string& target,
+                                                                const Headers& headers);
+    ~EventClient();
+    // The next text frame, or none within `wait`.
+    std::optional<std::string> next(std::chrono::milliseconds wait = std::chrono::seconds(5));
+
+    struct State;
+    explicit EventClient(std::unique_ptr<State> state);
+
+private:
+    std::unique_ptr<State> state_;
+};
+
+}  // namespace vantarel::shell::testing

@@ -1,0 +1,442 @@
+// The loopback host end to end: a real listener on an ephemeral port, a real client, and a small table of
+// test commands standing in for the dispatcher.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <map>
+#include <mutex>
+#include <set>
+#include <thread>
+
+#include "dispatch/task_pool.hpp"
+#include "json/parse.hpp"
+#include "json/writer.hpp"
+#include "running_shell.hpp"
+
+namespace vantarel::shell::testing {
+namespace {
+
+constexpr std::string_view kPolicy =
+    "default-src 'self'; img-src 'self' data: http://vantarel-media.localhost http://vantarel-source.localhost";
+
+// The application side: what the host hands over, and a few commands that show how it was handed.
+struct TestApp {
+    std::atomic<int> runs{0};
+    std::atomic<bool> setup_done{false};
+    std::thread::id setup_thread;
+    dispatch::Host* host = nullptr;
+    platform::Dialogs* dialogs = nullptr;
+    dispatch::TaskPool later{2};
+
+    std::mutex mutex;
+    std::vector<std::pair<std::string, SchemeRequest>> scheme_requests;
+
+    void invoke(dispatch::Invocation inv) {
+        dispatch::Resolver resolver(std::move(inv.reply));
+        const std::string& c = inv.command;
+        std::string text = std::holds_alternative<std::string>(inv.body) ? std::get<std::string>(inv.body) : "";
+        if (c == "count") {
+            ++runs;
+            resolver.resolve("null");
+        } else if (c == "echo") {
+            ++runs;
+            resolver.resolve(text);
+        } else if (c == "fail") {
+            ++runs;
+            resolver.reject(R"({"code":"validation","message":"That will not do.","retryable":false})");
+        } else if (c == "bytes") {
+            auto* bytes = std::get_if<std::vector<std::uint8_t>>(&inv.body);
+            resolver.resolve(bytes ? std::to_string(bytes->size()) : "\"text\"");
+        } else if (c == "where") {
+            bool same = setup_done && std::this_thread::get_id() == setup_thread;
+            resolver.resolve(same ? "true" : "false");
+        } else if (c == "later") {
+            later.post([r = std::make_shared<dispatch::Resolver>(std::move(resolver))] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                r->resolve("\"from a task\"");
+            });
+        } else if (c == "drop") {
+            // Goes without an answer.
+        } else if (c == "stream") {
+            auto doc = json::parse_arguments(text);
+            auto channel = host->channel(*doc->root().find("channel"));
+            if (!channel) return resolver.reject("\"no channel\"");
+            bool delivered = host->emit("vantarel:managed-sync", R"({"n":1})");
+            delivered &= channel->send(R"({"kind":"started"})");
+            delivered &= channel->send(R"({"kind":"output","data":"a"})");
+            delivered &= host->emit("vantarel:workspace-sync", R"({"n":2})");
+            delivered &= channel->send(R"({"kind":"exited"})");
+            resolver.resolve(delivered ? "true" : "false");
+        } else if (c == "burst") {
+            // Two senders on two threads, each with its own channel.
+            auto doc = json::parse_arguments(text);
+            auto a = host->channel(*doc->root().find("a"));
+            auto b = host->channel(*doc->root().find("b"));
+            auto send = [](std::shared_ptr<dispatch::ChannelSender> ch) {
+                for (int i = 0; i < 200; ++i) ch->send(std::to_string(i));
+            };
+            std::thread ta(send, a), tb(send, b);
+            ta.join();
+            tb.join();
+            resolver.resolve("null");
+        } else if (c == "pick") {
+            auto folder = dialogs->pick_folder(platform::PickerDialog{"Choose a folder", std::nullopt, {}, {}});
+            resolver.resolve(folder ? json::to_compact(json::Value::string(folder->string())) : "null");
+        } else if (c == "confirm") {
+            resolver.resolve(dialogs->confirm("Delete?", "Really delete it?") ? "true" : "false");
+        } else {
+            resolver.reject("\"Command " + c + " not found\"");
+        }
+    }
+
+    SchemeHandler scheme(std::string name) {
+        return [this, name](const SchemeRequest& request) {
+            {
+                std::lock_guard lock(mutex);
+                scheme_requests.emplace_back(name, request);
+            }
+            SchemeResponse response;
+            response.status = 206;
+            response.headers = {{"Content-Type", "video/mp4"}, {"Access-Control-Allow-Origin", "*"}};
+            response.body = {'m', 'e', 'd', 'i', 'a'};
+            return response;
+        };
+    }
+
+    ShellApplication application() {
+        ShellApplication app;
+        app.schemes = {{"vantarel-source", scheme("vantarel-source")}, {"vantarel-media", scheme("vantarel-media")}};
+        app.content_security_policy = std::string(kPolicy);
+        app.assets = [](std::string_view path) -> std::optional<Asset> {
+            if (path == "/index.html") return Asset{"text/html", {'<', 'p', '>'}};
+            if (path == "/assets/app.js") return Asset{"text/javascript", {'1', ';'}};
+            return std::nullopt;
+        };
+        app.setup = [this](dispatch::Host& h, platform::Dialogs& d) {
+            // Slow on purpose: a call that arrives meanwhile must wait for it.
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            host = &h;
+            dialogs = &d;
+            setup_thread = std::this_thread::get_id();
+            setup_done = true;
+        };
+        app.invoke = [this](dispatch::Invocation inv) { invoke(std::move(inv)); };
+        return app;
+    }
+};
+
+class HttpShellTest : public ::testing::Test {
+protected:
+    TestApp app;
+};
+
+TEST_F(HttpShellTest, PrintsExactlyOneAddressLineAndStopsCleanly) {
+    RunningShell shell(app.application());
+    ASSERT_NE(shell.port, 0) << shell.output.text();
+    EXPECT_EQ(shell.output.text(),
+              "Vantarel is serving on http://127.0.0.1:" + std::to_string(shell.port) + "/?token=" + shell.token + "\n");
+    EXPECT_EQ(shell.stop(), "0");
+}
+
+TEST_F(HttpShellTest, EveryRunHasItsOwnToken) {
+    RunningShell first(app.application());
+    RunningShell second(app.application());
+    EXPECT_NE(first.token, second.token);
+    EXPECT_NE(first.port, second.port);
+    // One run's token opens nothing of the other.
+    auto headers = second.call_headers();
+    headers[2].second = first.token;
+    EXPECT_EQ(request(second.port, "POST", "/ipc/count", headers, "{}").status, 403);
+}
+
+TEST_F(HttpShellTest, CallsAreAnsweredWithOkOrErr) {
+    RunningShell shell(app.application());
+    Answer ok = shell.call("echo", R"({"a":[1,"x"]})");
+    EXPECT_EQ(ok.status, 200);
+    EXPECT_EQ(ok.body, R"({"ok":{"a":[1,"x"]}})");
+    EXPECT_EQ(ok.header("content-type"), "application/json; charset=utf-8");
+
+    Answer err = shell.call("fail");
+    EXPECT_EQ(err.status, 200);
+    EXPECT_EQ(err.body, R"({"err":{"code":"validation","message":"That will not do.","retryable":false}})");
+
+    EXPECT_EQ(shell.call("nope").body, R"({"err":"Command nope not found"})");
+    EXPECT_EQ(shell.call("later").body, R"({"ok":"from a task"})");
+    // An empty body is an empty argument object.
+    EXPECT_EQ(request(shell.port, "POST", "/ipc/echo", shell.call_headers(), "").body, R"({"ok":{}})");
+}
+
+TEST_F(HttpShellTest, OctetStreamBodiesArriveAsBytes) {
+    RunningShell shell(app.application());
+    auto headers = shell.call_headers();
+    headers[3].second = "application/octet-stream";
+    EXPECT_EQ(request(shell.port, "POST", "/ipc/bytes", headers, std::string("\x00\x01\x02", 3)).body, R"({"ok":3})");
+    EXPECT_EQ(shell.call("bytes").body, R"({"ok":"text"})");
+}
+
+TEST_F(HttpShellTest, ACallDroppedWithoutAnswerGetsAServerError) {
+    RunningShell shell(app.application());
+    EXPECT_EQ(shell.call("drop").status, 500);
+    // The connection's successor still works.
+    EXPECT_EQ(shell.call("count").status, 200);
+}
+
+TEST_F(HttpShellTest, CallsRunOnTheSetUpThreadAfterTheSetUpStep) {
+    RunningShell shell(app.application());
+    // Sent at once: the set-up step is still sleeping, and the calls queue behind it.
+    std::vector<std::thread> callers;
+    std::mutex mutex;
+    std::vector<std::string> bodies;
+    for (int i = 0; i < 8; ++i) {
+        callers.emplace_back([&] {
+            auto body = shell.call("where").body;
+            std::lock_guard lock(mutex);
+            bodies.push_back(body);
+        });
+    }
+    for (auto& t : callers) t.join();
+    EXPECT_EQ(bodies, std::vector<std::string>(8, R"({"ok":true})"));
+}
+
+// ---- Refusals ---------------------------------------------------------------------------------------
+
+TEST_F(HttpShellTest, RequestsWithoutTheTokenOrFromForeignSitesAreRefusedAndRunNothing) {
+    RunningShell shell(app.application());
+    const std::string host = shell.app_host();
+    const std::string other_port = "127.0.0.1:" + std::to_string(shell.port == 65535 ? 1 : shell.port + 1);
+    std::string upper = shell.token;
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    struct Case {
+        std::string name;
+        std::string target;
+        Headers headers;
+    };
+    const std::vector<Case> cases = {
+        {"no token", "/ipc/count", {{"Host", host}, {"Origin", shell.origin()}}},
+        {"wrong token", "/ipc/count", {{"Host", host}, {"X-Vantarel-Token", std::string(64, 'a')}}},
+        {"token in upper case", "/ipc/count", {{"Host", host}, {"X-Vantarel-Token", upper}}},
+        {"token one digit short", "/ipc/count", {{"Host", host}, {"X-Vantarel-Token", shell.token.substr(1)}}},
+        {"token in the query only", "/ipc/count?token=" + shell.token, {{"Host", host}}},
+        {"token in the cookie only",
+         "/ipc/count",
+         {{"Host", host}, {"Cookie", "vantarel-token-" + std::to_string(shell.port) + "=" + shell.token}}},
+        {"no Host", "/ipc/count", {{"X-Vantarel-Token", shell.token}}},
+        {"Host localhost", "/ipc/count", {{"Host", "localhost:" + std::to_string(shell.port)}, {"X-Vantarel-Token", shell.token}}},
+        {"Host of a rebinding name", "/ipc/count", {{"Host", "attacker.example:" + std::to_string(shell.port)}, {"X-Vantarel-Token", shell.token}}},
+        {"Host on another port", "/ipc/count", {{"Host", other_port}, {"X-Vantarel-Token", shell.token}}},
+        {"Host without port", "/ipc/count", {{"Host", "127.0.0.1"}, {"X-Vantarel-Token", shell.token}}},
+        {"foreign Origin", "/ipc/count", {{"Host", host}, {"Origin", "http://attacker.example"}, {"X-Vantarel-Token", shell.token}}},
+        {"null Origin", "/ipc/count", {{"Host", host}, {"Origin", "null"}, {"X-Vantarel-Token", shell.token}}},
+        {"Origin of a media site",
+         "/ipc/count",
+         {{"Host", host}, {"Origin", "http://vantarel-media.localhost:" + std::to_string(shell.port)}, {"X-Vantarel-Token", shell.token}}},
+    };
+    for (const Case& c : cases) {
+        Answer answer = request(shell.port, "POST", c.target, c.headers, "{}");
+        EXPECT_EQ(answer.status, 403) << c.name;
+    }
+    EXPECT_EQ(app.runs.load(), 0);
+    // The well-formed call still runs.
+    EXPECT_EQ(shell.call("count").status, 200);
+    EXPECT_EQ(app.runs.load(), 1);
+}
+
+TEST_F(HttpShellTest, MalformedUnknownAndOversizedRequests) {
+    RunningShell shell(app.application());
+    EXPECT_TRUE(raw_exchange(shell.port, "NOT HTTP AT ALL\r\n\r\n").starts_with("HTTP/1.1 400")) ;
+    EXPECT_TRUE(raw_exchange(shell.port, "GET / HTTP/1.1\r\nHost: " + shell.app_host() + "\r\nContent-Length: x\r\n\r\n")
+                    .starts_with("HTTP/1.1 400"));
+
+    Headers with_token = {{"Host", shell.app_host()}, {"X-Vantarel-Token", shell.token}};
+    EXPECT_EQ(request(shell.port, "GET", "/no/such/file.js", with_token).status, 404);
+    EXPECT_EQ(request(shell.port, "POST", "/ipc/", with_token, "{}").status, 404);
+    EXPECT_EQ(request(shell.port, "GET", "/ipc/count", with_token).status, 405);
+    EXPECT_EQ(request(shell.port, "DELETE", "/index.html", with_token).status, 405);
+    // The test endpoint is closed unless asked for.
+    EXPECT_EQ(request(shell.port, "POST", "/test/dialogs", with_token, "[]").status, 404);
+
+    // Refused from its head, though most of the body was never sent.
+    EXPECT_EQ(oversized_request(shell.port, with_token, 64ull * 1024 * 1024, 1000).status, 413);
+    // A chunked body is cut off at the limit.
+    std::string chunk(1024 * 1024, 'x');
+    std::string chunked = "POST /ipc/count HTTP/1.1\r\nHost: " + shell.app_host() + "\r\nX-Vantarel-Token: " + shell.token +
+                          "\r\nTransfer-Encoding: chunked\r\n\r\n";
+    for (int i = 0; i < 17; ++i) chunked += "100000\r\n" + chunk + "\r\n";
+    chunked += "0\r\n\r\n";
+    EXPECT_TRUE(raw_exchange(shell.port, chunked).starts_with("HTTP/1.1 413"));
+    EXPECT_EQ(app.runs.load(), 0);
+}
+
+// ---- Events and channels ----------------------------------------------------------------------------
+
+TEST_F(HttpShellTest, EventsAndChannelMessagesArriveOnTheSocketInOrder) {
+    RunningShell shell(app.application());
+    auto [status, socket] = EventClient::connect(shell.port, "/events?token=" + shell.token,
+                                                 {{"Host", shell.app_host()}, {"Origin", shell.origin()}});
+    ASSERT_EQ(status, 101);
+    EXPECT_EQ(shell.call("stream", R"({"channel":{"__channel":"t-1"}})").body, R"({"ok":true})");
+    const std::vector<std::string> expected = {
+        R"({"event":"vantarel:managed-sync","payload":{"n":1}})",
+        R"({"channel":"t-1","message":{"kind":"started"}})",
+        R"({"channel":"t-1","message":{"kind":"output","data":"a"}})",
+        R"({"event":"vantarel:workspace-sync","payload":{"n":2}})",
+        R"({"channel":"t-1","message":{"kind":"exited"}})",
+    };
+    for (const std::string& frame : expected) EXPECT_EQ(socket->next().value_or("<none>"), frame);
+}
+
+TEST_F(HttpShellTest, EachSendersOrderHoldsAcrossThreads) {
+    RunningShell shell(app.application());
+    auto [status, socket] = EventClient::connect(shell.port, "/events?token=" + shell.token, {{"Host", shell.app_host()}});
+    ASSERT_EQ(status, 101);
+    EXPECT_EQ(shell.call("burst", R"({"a":{"__channel":1},"b":{"__channel":2}})").status, 200);
+    std::map<std::string, int> next_of{{"1", 0}, {"2", 0}};
+    for (int i = 0; i < 400; ++i) {
+        auto frame = socket->next();
+        ASSERT_TRUE(frame) << "frame " << i;
+        auto doc = json::parse(*frame);
+        ASSERT_TRUE(doc);
+        std::string channel = json::to_compact(*doc->root().find("channel"));
+        EXPECT_EQ(doc->root().find("message")->as_uint(), static_cast<std::uint64_t>(next_of[channel]++)) << channel;
+    }
+}
+
+TEST_F(HttpShellTest, NothingIsDeliveredWithoutASocketAndBadChannelNamesAreRefused) {
+    RunningShell shell(app.application());
+    EXPECT_EQ(shell.call("stream", R"({"channel":{"__channel":"t-1"}})").body, R"({"ok":false})");
+    for (const char* bad : {R"(7)", R"("t-1")", R"({"__channel":""})", R"({"__channel":-1})", R"({"__channel":1.5})",
+                            R"({"__channel":"a","x":1})", R"({"channel":1})"}) {
+        EXPECT_EQ(shell.call("stream", std::string(R"({"channel":)") + bad + "}").body, R"({"err":"no channel"})") << bad;
+    }
+}
+
+TEST_F(HttpShellTest, TheSocketNeedsTheTokenAndTheAppsOrigin) {
+    RunningShell shell(app.application());
+    const std::string cookie = "vantarel-token-" + std::to_string(shell.port) + "=" + shell.token;
+    EXPECT_EQ(EventClient::connect(shell.port, "/events", {{"Host", shell.app_host()}}).first, 403);
+    EXPECT_EQ(EventClient::connect(shell.port, "/events?token=" + std::string(64, '0'), {{"Host", shell.app_host()}}).first, 403);
+    EXPECT_EQ(EventClient::connect(shell.port, "/events",
+                                   {{"Host", shell.app_host()}, {"Cookie", cookie}, {"Origin", "http://attacker.example"}})
+                  .first,
+              403);
+    EXPECT_EQ(EventClient::connect(shell.port, "/events", {{"Host", shell.app_host()}, {"Cookie", cookie}}).first, 101);
+}
+
+// ---- Assets and schemes -----------------------------------------------------------------------------
+
+TEST_F(HttpShellTest, ThePageLoadSetsTheCookieThatOpensTheAssets) {
+    RunningShell shell(app.application());
+    const std::string port = std::to_string(shell.port);
+    Answer page = request(shell.port, "GET", "/?token=" + shell.token, {{"Host", shell.app_host()}});
+    ASSERT_EQ(page.status, 200);
+    EXPECT_EQ(page.body, "<p>");
+    EXPECT_EQ(page.header("content-type"), "text/html");
+    EXPECT_EQ(page.header("content-security-policy"),
+              "default-src 'self'; img-src 'self' data: http://vantarel-media.localhost:" + port +
+                  " http://vantarel-source.localhost:" + port);
+    EXPECT_EQ(page.header("set-cookie"), "vantarel-token-" + port + "=" + shell.token + "; Path=/; HttpOnly; SameSite=Strict");
+
+    Headers with_cookie = {{"Host", shell.app_host()}, {"Cookie", "other=1; vantarel-token-" + port + "=" + shell.token}};
+    Answer script = request(shell.port, "GET", "/assets/app.js", with_cookie);
+    EXPECT_EQ(script.status, 200);
+    EXPECT_EQ(script.body, "1;");
+    EXPECT_EQ(script.header("content-type"), "text/javascript");
+    EXPECT_FALSE(script.header("content-security-policy").empty());
+    EXPECT_TRUE(script.header("set-cookie").empty());
+
+    Answer head = request(shell.port, "HEAD", "/assets/app.js", with_cookie);
+    EXPECT_EQ(head.status, 200);
+    EXPECT_EQ(head.header("content-length"), "2");
+    EXPECT_EQ(head.body, "");
+
+    EXPECT_EQ(request(shell.port, "GET", "/assets/app.js", {{"Host", shell.app_host()}}).status, 403);
+    EXPECT_EQ(request(shell.port, "GET", "/", {{"Host", shell.app_host()}, {"Cookie", "vantarel-token-1=" + shell.token}}).status, 403);
+    EXPECT_EQ(request(shell.port, "GET", "/missing.css", with_cookie).status, 404);
+}
+
+TEST_F(HttpShellTest, SchemeRequestsReachTheirHandlerWithoutTheToken) {
+    RunningShell shell(app.application());
+    const std::string port = std::to_string(shell.port);
+    Answer media = request(shell.port, "GET", "/abc-123?start=5&token=" + shell.token,
+                           {{"Host", "vantarel-source.localhost:" + port}, {"Range", "bytes=0-4"}, {"Origin", shell.origin()}});
+    EXPECT_EQ(media.status, 206);
+    EXPECT_EQ(media.body, "media");
+    EXPECT_EQ(media.header("content-type"), "video/mp4");
+    // Only the app's own page may read it, whatever the handler said.
+    EXPECT_EQ(media.header("access-control-allow-origin"), shell.origin());
+
+    Answer session = request(shell.port, "GET", "/session/page.html",
+                             {{"Host", "vantarel-media.localhost:" + port}, {"X-Vantarel-Token", shell.token}});
+    EXPECT_EQ(session.status, 206);
+
+    EXPECT_EQ(request(shell.port, "GET", "/abc-123", {{"Host", "vantarel-source.localhost:" + port}}).status, 403);
+    EXPECT_EQ(request(shell.port, "GET", "/abc-123?token=" + shell.token,
+                      {{"Host", "vantarel-source.localhost:" + port}, {"Origin", "http://attacker.example"}})
+                  .status,
+              403);
+    // The page's cookie is not a scheme request's key.
+    EXPECT_EQ(request(shell.port, "GET", "/abc-123",
+                      {{"Host", "vantarel-source.localhost:" + port}, {"Cookie", "vantarel-token-" + port + "=" + shell.token}})
+                  .status,
+              403);
+
+    std::lock_guard lock(app.mutex);
+    ASSERT_EQ(app.scheme_requests.size(), 2u);
+    const auto& [name, seen] = app.scheme_requests[0];
+    EXPECT_EQ(name, "vantarel-source");
+    EXPECT_EQ(seen.method, "GET");
+    EXPECT_EQ(seen.uri, "http://vantarel-source.localhost:" + port + "/abc-123?start=5");
+    bool has_range = false;
+    for (const auto& [key, value] : seen.headers) {
+        EXPECT_EQ(value.find(shell.token), std::string::npos) << key;
+        if (key == "Range") has_range = value == "bytes=0-4";
+    }
+    EXPECT_TRUE(has_range);
+    EXPECT_EQ(app.scheme_requests[1].first, "vantarel-media");
+    EXPECT_EQ(app.scheme_requests[1].second.uri, "http://vantarel-media.localhost:" + port + "/session/page.html");
+    for (const auto& [key, value] : app.scheme_requests[1].second.headers)
+        EXPECT_EQ(value.find(shell.token), std::string::npos) << key;
+}
+
+// ---- Dialogs ----------------------------------------------------------------------------------------
+
+TEST_F(HttpShellTest, TestsScriptTheDialogsOverTheEndpoint) {
+    HttpShellOptions options;
+    options.dialog_script = std::make_shared<platform::ScriptedDialogs>();
+    RunningShell shell(app.application(), options);
+    Headers headers = {{"Host", shell.app_host()}, {"X-Vantarel-Token", shell.token}};
+
+    Answer appended = request(shell.port, "POST", "/test/dialogs", headers,
+                              R"([{"kind":"folder","path":"/home/me/Projects"},{"kind":"confirm","confirmed":true},)"
+                              R"({"kind":"folder","path":null}])");
+    EXPECT_EQ(appended.status, 200);
+    EXPECT_EQ(shell.call("pick").body, R"({"ok":"/home/me/Projects"})");
+    EXPECT_EQ(shell.call("confirm").body, R"({"ok":true})");
+    EXPECT_EQ(shell.call("pick").body, R"({"ok":null})");
+    // Nothing left: cancelled.
+    EXPECT_EQ(shell.call("confirm").body, R"({"ok":false})");
+
+    // A malformed script is refused whole.
+    for (const char* bad : {R"([{"kind":"confirm","confirmed":true},{"kind":"confirm"}])", R"([{"kind":"message","answer":"maybe"}])",
+                            R"([{"kind":"file","path":"/x","answer":"ok"}])", R"({"kind":"confirm"})", R"([{"kind":"folder","path":""}])"}) {
+        Answer refused = request(shell.port, "POST", "/test/dialogs", headers, bad);
+        EXPECT_EQ(refused.status, 400) << bad;
+        EXPECT_TRUE(refused.body.starts_with("invalid dialog answer")) << refused.body;
+    }
+    Answer state = request(shell.port, "GET", "/test/dialogs", headers);
+    EXPECT_EQ(state.body, R"({"shown":[{"kind":"folder","title":"Choose a folder","text":""},)"
+                          R"({"kind":"confirm","title":"Delete?","text":"Really delete it?"},)"
+                          R"({"kind":"folder","title":"Choose a folder","text":""},)"
+                          R"({"kind":"confirm","title":"Delete?","text":"Really delete it?"}],"pending":0})");
+    EXPECT_EQ(request(shell.port, "GET", "/test/dialogs", {{"Host", shell.app_host()}}).status, 403);
+}
+
+TEST_F(HttpShellTest, WithoutAScriptEveryDialogIsCancelled) {
+    RunningShell shell(app.application());
+    EXPECT_EQ(shell.call("pick").body, R"({"ok":null})");
+    EXPECT_EQ(shell.call("confirm").body, R"({"ok":false})");
+}
+
+}  // namespace
+}  // namespace vantarel::shell::testing

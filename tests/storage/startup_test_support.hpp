@@ -1,0 +1,77 @@
+#pragma once
+// Shared helpers of the start-up tests: a workspace laid out in a temporary folder, and the process
+// diagnostics log read back by context.
+
+#include <fstream>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "diagnostics/service.hpp"
+#include "storage/workspace_layout.hpp"
+#include "storage_test_support.hpp"
+
+namespace vantarel::storage::testing {
+
+inline constexpr std::string_view kDeviceId = "0190a1b2-c3d4-7e5f-8a9b-0c1d2e3f4a5b";
+inline constexpr std::string_view kWorkspaceId = "0190a1b2-c3d4-4e5f-8a9b-0c1d2e3f4a5c";
+
+// managed root = <dir>/workspace, its ".vantarel" metadata folder, the database in <dir>/data.
+inline WorkspaceLayout layout_in(const TempDir& dir) {
+    WorkspaceLayout layout;
+    layout.managed_root = dir / "workspace";
+    layout.metadata_root = layout.managed_root / kMetadataFolderName;
+    layout.database_path = dir / "data" / "vantarel.sqlite3";
+    layout.workspace_id = std::string(kWorkspaceId);
+    layout.device_id = std::string(kDeviceId);
+    std::filesystem::create_directories(layout.managed_root);
+    std::filesystem::create_directories(layout.database_path.parent_path());
+    return layout;
+}
+
+// The process log, set up once for this test program unless another test already did.
+inline diagnostics::DiagnosticsService& startup_log() {
+    static TempDir* dir = new TempDir;  // kept for the whole run, as the log handle is
+    if (!diagnostics::process_diagnostics())
+        diagnostics::set_process_diagnostics(
+            std::make_shared<diagnostics::DiagnosticsService>(dir->path() / "log", std::nullopt));
+    return *diagnostics::process_diagnostics();
+}
+
+// The log records written after it was made, read back by their context.
+class LogWatch {
+public:
+    LogWatch() : skip_(all().size()) {}
+
+    std::vector<std::string> with_context(std::string_view context) const {
+        const auto lines = all();
+        std::vector<std::string> out;
+        const std::string needle = "\"context\":\"" + std::string(context) + "\"";
+        for (std::size_t i = skip_; i < lines.size(); ++i)
+            if (lines[i].find(needle) != std::string::npos) out.push_back(lines[i]);
+        return out;
+    }
+    std::size_t count(std::string_view context) const { return with_context(context).size(); }
+
+private:
+    static std::vector<std::string> all() {
+        std::ifstream in(startup_log().local_paths().current);
+        std::vector<std::string> out;
+        for (std::string line; std::getline(in, line);) out.push_back(line);
+        return out;
+    }
+    std::size_t skip_;
+};
+
+inline void write_text(const std::filesystem::path& path, std::string_view text) {
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+inline std::string read_text(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+}  // namespace vantarel::storage::testing
