@@ -1,5 +1,8 @@
 #include "planning/folder_scan.hpp"
 
+#include "platform/file_identity.hpp"
+#include "storage/managed_paths.hpp"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -67,14 +70,10 @@ SourceLocation location_of(const std::string& canonical_path, const struct stat&
     SourceLocation loc;
     const std::size_t slash = canonical_path.find_last_of('/');
     loc.display_name = slash == std::string::npos ? canonical_path : canonical_path.substr(slash + 1);
-    loc.platform = "linux";
+    loc.platform = platform::kLinuxPlatform;
     loc.native_locator = canonical_path;
-    util::Sha256Hasher hasher;
-    hasher.update(util::as_bytes(loc.platform));
-    hasher.update(util::as_bytes(std::string_view("\0", 1)));
-    hasher.update(util::as_bytes(loc.native_locator));
-    loc.locator_hash = hasher.finish();
-    loc.file_identity_kind = "linux_dev_ino_v1";
+    loc.locator_hash = platform::source_locator_hash(loc.platform, loc.native_locator);
+    loc.file_identity_kind = platform::kLinuxIdentityKind;
     loc.device = static_cast<std::uint64_t>(st.st_dev);
     loc.inode = static_cast<std::uint64_t>(st.st_ino);
     return loc;
@@ -326,11 +325,6 @@ bool is_ignored_file_name(std::string_view name) {
            is_transient_editor_file_name(util::utf8_lossy(name));
 }
 
-bool is_reserved_managed_name(std::string_view name) {
-    const std::string lower = ascii_lower(name);
-    return lower == ".vantarel" || lower == "local-worlds" || lower.starts_with(".vantarel-publish-");
-}
-
 BoxSize file_box_size(std::uint64_t bytes) {
     if (bytes <= kMiB) return BoxSize::Normal;
     if (bytes <= 100 * kMiB) return BoxSize::Wide;
@@ -420,7 +414,7 @@ Result<ScannedFolderTree> scan_folder_tree(const std::string& folder, bool skip_
 
     for (const Entry& e : *listing) {
         if (auto seen = counters.see(); !seen) return Unexpected(std::move(seen).error());
-        if (skip_reserved_names && is_reserved_managed_name(e.name)) {
+        if (skip_reserved_names && storage::is_reserved_managed_name(e.name)) {
             skipped();
             continue;
         }

@@ -97,7 +97,6 @@ Result<SourceLocation> resolve_source_locator(const std::string& path, bool is_f
 
 FileCategory file_category_of(std::string_view file_name);
 bool is_ignored_file_name(std::string_view file_name);
-bool is_reserved_managed_name(std::string_view name);
 bool is_transient_editor_file_name(std::string_view name);
 BoxSize file_box_size(std::uint64_t bytes);
 BoxSize folder_box_size(const FolderStats& stats);

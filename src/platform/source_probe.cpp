@@ -13,10 +13,6 @@
 namespace vantarel::platform {
 namespace {
 
-void append_u64_le(std::vector<std::uint8_t>& out, std::uint64_t value) {
-    for (int i = 0; i < 8; ++i) out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
-}
-
 records::SourceStatus status_of_errno(int error) {
     switch (classify_errno(error)) {
         case IoKind::NotFound: return records::SourceStatus::Missing;
@@ -40,7 +36,7 @@ bool identity_matches(const SourceProbeRequest& request, const std::vector<std::
 SourceProbeResult probe_source_status(const SourceProbeRequest& request) {
     SourceProbeResult result{request.source_id, records::SourceStatus::Missing, std::nullopt};
     const std::string& path = request.native_locator;
-    if (request.platform != "linux" || path.empty() || path.find('\0') != std::string::npos) return result;
+    if (request.platform != kLinuxPlatform || path.empty() || path.find('\0') != std::string::npos) return result;
 
     // Open first and read the identity from the open handle, so the item checked is the item opened.
     const int flags = O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | (request.is_folder ? O_DIRECTORY : 0);
@@ -77,9 +73,8 @@ SourceProbeResult probe_source_status(const SourceProbeRequest& request) {
     if (!same) return result;  // replaced between the two looks: not the item we checked
     if (!listing_started) return result;
 
-    std::vector<std::uint8_t> identity;
-    append_u64_le(identity, static_cast<std::uint64_t>(opened.st_dev));
-    append_u64_le(identity, static_cast<std::uint64_t>(opened.st_ino));
+    std::vector<std::uint8_t> identity =
+        linux_file_identity(static_cast<std::uint64_t>(opened.st_dev), static_cast<std::uint64_t>(opened.st_ino));
     result.status = identity_matches(request, identity) ? records::SourceStatus::Available
                                                         : records::SourceStatus::Missing;
     result.observed_identity = std::move(identity);

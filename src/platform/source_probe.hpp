@@ -7,12 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/file_identity.hpp"
 #include "records/enums.hpp"
 
 namespace vantarel::platform {
-
-// The file identity this platform writes: st_dev then st_ino, each as 8 little-endian bytes.
-inline constexpr const char* kLinuxIdentityKind = "linux_dev_ino_v1";
 
 struct SourceProbeRequest {
     std::string source_id;

@@ -58,3 +58,5 @@ target_link_libraries(${target} PUBLIC PkgConfig::LIBZIP)
 target_link_libraries(${target} PUBLIC vantarel_records_commands)
 # Placements are tested and free cells searched with the pure grid rules.
 target_link_libraries(${target} PUBLIC vantarel_rules)
+# The platform's locator hash and file identity of registered sources.
+target_link_libraries(${target} PUBLIC vantarel_platform)

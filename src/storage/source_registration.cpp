@@ -1,5 +1,7 @@
 #include "storage/source_registration.hpp"
 
+#include "platform/file_identity.hpp"
+
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -20,10 +22,6 @@ namespace {
 namespace fs = std::filesystem;
 
 Unexpected<CoreError> fail(ErrorKind kind) { return Unexpected(CoreError(kind)); }
-
-void append_u64_le(std::string& out, std::uint64_t value) {
-    for (int i = 0; i < 8; ++i) out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
-}
 
 std::span<const std::uint8_t> bytes_of(std::string_view text) {
     return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
@@ -162,16 +160,13 @@ Result<SourceLocator> resolve_source_locator(const fs::path& path, bool is_file)
     SourceLocator locator;
     locator.display_name = canonical.has_filename() ? canonical.filename().string()
                                                     : std::string(is_file ? "Selected file" : "Selected folder");
-    locator.platform = "linux";
+    locator.platform = platform::kLinuxPlatform;
     locator.native_locator = canonical.string();
-    util::Sha256Hasher hasher;
-    hasher.update(locator.platform);
-    hasher.update(std::string_view("\0", 1));
-    hasher.update(locator.native_locator);
-    locator.locator_hash = hasher.finish();
-    locator.identity_kind = "linux_dev_ino_v1";
-    append_u64_le(locator.identity_value, static_cast<std::uint64_t>(st.st_dev));
-    append_u64_le(locator.identity_value, static_cast<std::uint64_t>(st.st_ino));
+    locator.locator_hash = platform::source_locator_hash(locator.platform, locator.native_locator);
+    locator.identity_kind = platform::kLinuxIdentityKind;
+    const auto identity =
+        platform::linux_file_identity(static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino));
+    locator.identity_value.assign(identity.begin(), identity.end());
     return locator;
 }
 

@@ -192,7 +192,6 @@ TEST(FileRules, Categories) {
     EXPECT_TRUE(is_ignored_file_name(".~lock.notes.odt#"));
     EXPECT_TRUE(is_ignored_file_name("Report.TMP"));
     EXPECT_FALSE(is_ignored_file_name("report.txt"));
-    EXPECT_TRUE(is_reserved_managed_name(".Vantarel-Publish-1"));
 }
 
 TEST(FileRules, DominantCategory) {

@@ -136,6 +136,22 @@ TEST(WorldContentFolder, DerivedIdsAreStablePerWorld) {
     EXPECT_EQ(bad.error().kind(), ErrorKind::CorruptData);
 }
 
+TEST(ManagedPaths, ReservedNames) {
+    struct Case {
+        const char* name;
+        bool reserved;
+    };
+    const Case cases[] = {
+        {".vantarel", true},           {".VANTAREL", true},        {"local-worlds", true},
+        {"Local-Worlds", true},        {".vantarel-publish-1.partial", true},
+        {".Vantarel-Publish-x.PARTIAL", true},
+        // A publication folder is reserved only while it carries the unfinished ending.
+        {".vantarel-publish-1", false}, {".vantarel-publish-.partia", false},
+        {"", false},                   {".vantarel2", false},      {"local-worlds-old", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(is_reserved_managed_name(c.name), c.reserved) << c.name;
+}
+
 TEST(ManagedPaths, RelativePathRules) {
     struct Case { std::string text; bool parses; bool validates; } cases[] = {
         {"a/b/c", true, true},

@@ -103,6 +103,9 @@ private:
     Server& server_;
     beast::flat_buffer incoming_;
     std::deque<std::shared_ptr<const std::string>> queue_;
+    // Counted among the server's sockets from the upgrade request on, so that nothing sent after the
+    // client has seen its handshake answer is lost; frames wait in the queue until the handshake is done.
+    bool pending_ = false;
     bool open_ = false;
 };
 
@@ -549,11 +552,15 @@ void EventSocket::start(bhttp::request<bhttp::string_body> request) {
     beast::get_lowest_layer(ws_).expires_never();
     ws_.set_option(websocket::stream_base::timeout::suggested(beast::role_type::server));
     ws_.read_message_max(kSocketMessageLimit);
+    if (server_.stopping()) return gone();
+    pending_ = true;
+    server_.add_socket(shared_from_this());
     ws_.async_accept(request, [self = shared_from_this()](beast::error_code ec) {
         if (ec || self->server_.stopping()) return self->gone();
+        self->pending_ = false;
         self->open_ = true;
-        self->server_.add_socket(self);
         self->read();
+        if (!self->queue_.empty()) self->write_next();
     });
 }
 
@@ -566,9 +573,9 @@ void EventSocket::read() {
 }
 
 void EventSocket::send(std::shared_ptr<const std::string> frame) {
-    if (!open_) return;
+    if (!open_ && !pending_) return;
     queue_.push_back(std::move(frame));
-    if (queue_.size() == 1) write_next();
+    if (open_ && queue_.size() == 1) write_next();
 }
 
 void EventSocket::write_next() {
@@ -581,8 +588,9 @@ void EventSocket::write_next() {
 }
 
 void EventSocket::gone() {
-    if (open_) {
+    if (open_ || pending_) {
         open_ = false;
+        pending_ = false;
         queue_.clear();
         server_.remove_socket(shared_from_this());
     }
@@ -592,6 +600,7 @@ void EventSocket::gone() {
 
 void EventSocket::close() {
     open_ = false;
+    pending_ = false;
     queue_.clear();
     beast::error_code ignored;
     beast::get_lowest_layer(ws_).socket().close(ignored);
