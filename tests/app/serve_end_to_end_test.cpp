@@ -74,6 +74,7 @@ TEST(ServeEndToEnd, AnswersACallOverHttpAndLogsIt) {
     const std::regex address(R"(^Vantarel is serving on http://127\.0\.0\.1:(\d+)/\?token=([0-9a-f]{64})$)");
     const bool matched = std::regex_match(line, match, address);
     std::string answer;
+    std::string link_answer;
     if (matched) {
         const int port = std::stoi(match[1]);
         const std::string body = R"({"origin":"frontend.ipc","context":"end_to_end","message":"hello from the test"})";
@@ -84,6 +85,16 @@ TEST(ServeEndToEnd, AnswersACallOverHttpAndLogsIt) {
                 << "\r\nConnection: close\r\n\r\n"
                 << body;
         answer = http_exchange(port, request.str());
+        // A command that needs the application's services: a refused address is answered by the command
+        // itself, so the services were registered at set-up.
+        const std::string link = R"({"url":"file:///etc/passwd"})";
+        std::ostringstream link_request;
+        link_request << "POST /ipc/open_document_link HTTP/1.1\r\nHost: 127.0.0.1:" << port
+                     << "\r\nOrigin: http://127.0.0.1:" << port << "\r\nX-Vantarel-Token: " << match[2].str()
+                     << "\r\nContent-Type: application/json\r\nContent-Length: " << link.size()
+                     << "\r\nConnection: close\r\n\r\n"
+                     << link;
+        link_answer = http_exchange(port, link_request.str());
     }
     ::kill(child, SIGTERM);
     int status = 0;
@@ -92,6 +103,7 @@ TEST(ServeEndToEnd, AnswersACallOverHttpAndLogsIt) {
     ASSERT_TRUE(matched) << line;
     EXPECT_NE(answer.find(" 200 "), std::string::npos) << answer;
     EXPECT_NE(answer.find(R"({"ok":null})"), std::string::npos) << answer;
+    EXPECT_NE(link_answer.find(R"({"err":{"code":"validation")"), std::string::npos) << link_answer;
 
     std::ifstream log(data / "diagnostics" / "vantarel-errors.jsonl");
     std::stringstream text;

@@ -25,6 +25,8 @@
 #include "dispatch/task_pool.hpp"
 #include "error/fatal.hpp"
 #include "platform/known_folders_linux.hpp"
+#include "platform/opener.hpp"
+#include "platform/restart.hpp"
 #include "shell/assets.hpp"
 #include "shell/gtk/gtk_shell.hpp"
 #include "shell/http/http_shell.hpp"
@@ -105,6 +107,11 @@ int main(int argc, char** argv) {
     application.setup = [&](dispatch::Host& host, platform::Dialogs& dialogs) {
         // The host outlives everything the set-up starts: it lives until the process ends.
         std::shared_ptr<dispatch::Host> host_handle(&host, [](dispatch::Host*) {});
+        // The shell's dialogs, the system opener, the known folders and the restart, for the workspace
+        // folder and web-link commands; the shell keeps its dialogs for the life of the process.
+        registry.app = std::make_shared<dispatch::ApplicationServices>(dispatch::ApplicationServices{
+            std::shared_ptr<platform::Dialogs>(&dialogs, [](platform::Dialogs*) {}),
+            std::make_shared<platform::XdgOpener>(), folders, [] { return platform::restart_application(); }});
         app::SetupSteps steps = app::default_setup_steps(folders);
         steps.wire = [&](app::StartupInputs inputs) {
             running = app::wire_startup(
