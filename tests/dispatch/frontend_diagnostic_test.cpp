@@ -8,6 +8,7 @@
 
 #include "diagnostics/service.hpp"
 #include "dispatch_test_support.hpp"
+#include "support/temp_dir.hpp"
 
 namespace vantarel::dispatch::testing {
 namespace {
@@ -15,23 +16,17 @@ namespace {
 class FrontendDiagnosticTest : public DispatchTest {
 protected:
     FrontendDiagnosticTest() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "vantarel-dispatch-XXXXXX").string();
-        folder_ = ::mkdtemp(pattern.data());
-        states.diagnostics = std::make_shared<diagnostics::DiagnosticsService>(folder_, std::nullopt);
+        states.diagnostics = std::make_shared<diagnostics::DiagnosticsService>(folder_.path(), std::nullopt);
     }
-    ~FrontendDiagnosticTest() override {
-        pool.join();
-        std::error_code ignored;
-        std::filesystem::permissions(folder_, std::filesystem::perms::owner_all, ignored);
-        std::filesystem::remove_all(folder_, ignored);
-    }
+    // The tasks finish writing before the folder goes.
+    ~FrontendDiagnosticTest() override { pool.join(); }
     std::string log() const {
         std::ifstream in(states.diagnostics->local_paths().current, std::ios::binary);
         std::stringstream s;
         s << in.rdbuf();
         return s.str();
     }
-    std::filesystem::path folder_;
+    vantarel::testing::TempDir folder_;
 };
 
 TEST_F(FrontendDiagnosticTest, WritesOneErrorRecordWithTheInterfacesOrigin) {
