@@ -26,6 +26,8 @@ TEST(Redaction, DetailsTable) {
         {"see http://[::1]:80/x", "see http://[::1]/[redacted]"},
         {"see http://[0:0:0:0:0:0:0:1]/x", "see http://[::1]/[redacted]"},
         {"at http://0x7f.1/x", "at http://127.0.0.1/[redacted]"},
+        // Host names as a browser writes them: international names in their ASCII form.
+        {"see https://B\xC3\xBC" "cher.example/x", "see https://xn--bcher-kva.example/[redacted]"},
         {"file:///C:/x", "[redacted-url]"},
         {"://", "[redacted-url]"},
         {"http://exa mple", "http://exa/[redacted] mple"},
