@@ -13,6 +13,7 @@
 #include <string>
 
 #include "storage/database.hpp"
+#include "support/storage_bench_support.hpp"
 #include "storage/migrations.hpp"
 #include "storage/transaction.hpp"
 #include "storage/undo.hpp"
@@ -21,26 +22,10 @@
 namespace {
 using namespace vantarel::storage;
 
-std::filesystem::path scratch_dir() {
-    static const std::filesystem::path dir = [] {
-        std::string pattern = (std::filesystem::temp_directory_path() / "vantarel-undo-bench-XXXXXX").string();
-        if (!mkdtemp(pattern.data())) std::abort();
-        return std::filesystem::path(pattern);
-    }();
-    return dir;
-}
+using vantarel::bench::exec;
+using vantarel::bench::must;
 
-template <class R>
-void must(const R& done, const char* what) {
-    if (!done) {
-        std::fprintf(stderr, "%s failed\n", what);
-        std::abort();
-    }
-}
-
-void exec(DatabasePool& pool, const std::string& sql) {
-    must(pool.run([sql](Connection& c) { return c.execute(sql); }).get(), sql.c_str());
-}
+std::filesystem::path scratch_dir() { return vantarel::bench::scratch_dir("vantarel-undo-bench"); }
 
 // Kibibytes of a /proc/self/status line ("VmRSS", "VmHWM").
 long status_kib(const char* key) {

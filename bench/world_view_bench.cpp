@@ -12,6 +12,7 @@
 
 #include "json/codec.hpp"
 #include "storage/database.hpp"
+#include "support/storage_bench_support.hpp"
 #include "storage/migrations.hpp"
 #include "storage/world_view.hpp"
 
@@ -20,26 +21,10 @@ using namespace vantarel::storage;
 
 constexpr const char* kRoomId = "00000000-0000-4000-8000-00000000b001";
 
-std::filesystem::path scratch_dir() {
-    static const std::filesystem::path dir = [] {
-        std::string pattern = (std::filesystem::temp_directory_path() / "vantarel-view-bench-XXXXXX").string();
-        if (!mkdtemp(pattern.data())) std::abort();
-        return std::filesystem::path(pattern);
-    }();
-    return dir;
-}
+using vantarel::bench::exec;
+using vantarel::bench::must;
 
-template <class R>
-void must(const R& done, const char* what) {
-    if (!done) {
-        std::fprintf(stderr, "%s failed\n", what);
-        std::abort();
-    }
-}
-
-void exec(DatabasePool& pool, const std::string& sql) {
-    must(pool.run([sql](Connection& c) { return c.execute(sql); }).get(), sql.c_str());
-}
+std::filesystem::path scratch_dir() { return vantarel::bench::scratch_dir("vantarel-view-bench"); }
 
 // One world of `elements` elements, made once per size and kept for the whole run. The outbox is
 // suppressed while filling, so only the world's own rows are written.
