@@ -23,6 +23,7 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 
+#include "commands/command_table.hpp"
 #include "dispatch/dispatcher.hpp"
 #include "shell/http/http_shell.hpp"
 
@@ -78,7 +79,7 @@ struct Served {
         auto host = shell::make_http_shell(std::move(options));
         shell::ShellApplication app;
         app.setup = [this](dispatch::Host& h, platform::Dialogs&) {
-            dispatcher = std::make_unique<dispatch::Dispatcher>(states, h, pool);
+            dispatcher = std::make_unique<dispatch::Dispatcher>(states, h, pool, &commands::find_command);
         };
         app.invoke = [this](dispatch::Invocation invocation) { dispatcher->handle(std::move(invocation)); };
         runner = std::thread([host = std::move(host), app = std::move(app)]() mutable { (void)host->run(std::move(app)); });

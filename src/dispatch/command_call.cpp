@@ -1,6 +1,6 @@
 #include "dispatch/command_call.hpp"
 
-#include "dispatch/command_table.hpp"
+#include "dispatch/command_spec.hpp"
 
 namespace vantarel::dispatch {
 

@@ -16,7 +16,7 @@ std::string command_not_found_text(std::string_view command) {
 
 bool Dispatcher::internet_world_command_gate(Invocation& invocation) {
     if (states_.remote_world && internet_world_active(*states_.remote_world)) {
-        const CommandSpec* spec = find_command(invocation.command);
+        const CommandSpec* spec = find_(invocation.command);
         if (spec == nullptr || !spec->allowed_in_internet_world) {
             Resolver resolver(std::move(invocation.reply));
             resolver.reject(Failure::from(CoreError(ErrorKind::LocalAccessBlockedByInternetWorld)).json());
@@ -27,7 +27,7 @@ bool Dispatcher::internet_world_command_gate(Invocation& invocation) {
 }
 
 bool Dispatcher::dispatch_command(Invocation& invocation) {
-    const CommandSpec* spec = find_command(invocation.command);
+    const CommandSpec* spec = find_(invocation.command);
     if (spec == nullptr) return false;
     if (spec->mode == RunMode::MainThread) {
         run_command(*spec, std::move(invocation), host_, states_);

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "dispatch/command_table.hpp"
+#include "dispatch/command_spec.hpp"
 #include "dispatch/host.hpp"
 #include "dispatch/state_objects.hpp"
 #include "dispatch/task_pool.hpp"
@@ -20,8 +20,9 @@ class Dispatcher {
 public:
     // The registry is filled by the set-up step before the first call and read-only afterwards; the host
     // and the pool must outlive every task started.
-    Dispatcher(const StateRegistry& states, Host& host, TaskPool& tasks)
-        : states_(states), host_(host), tasks_(tasks) {}
+    // `find` is the command table's lookup (commands::find_command in the program).
+    Dispatcher(const StateRegistry& states, Host& host, TaskPool& tasks, CommandLookup find)
+        : states_(states), host_(host), tasks_(tasks), find_(find) {}
 
     // The gate: refuses every command off the allowlist (known or not) while an internet world is
     // active, then dispatches. True when the call was taken (answered, or handed to its task); false when
@@ -36,6 +37,7 @@ private:
     const StateRegistry& states_;
     Host& host_;
     TaskPool& tasks_;
+    CommandLookup find_;
 };
 
 // Decodes, runs and answers one call of `spec` on the current thread.

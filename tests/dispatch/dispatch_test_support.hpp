@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "commands/command_table.hpp"
 #include "dispatch/fake_host.hpp"
 #include "json/codec.hpp"
 
@@ -128,7 +129,7 @@ protected:
     StateRegistry states;
     FakeHost host;
     TaskPool pool{2};  // joined before the host and the states go
-    Dispatcher dispatcher{states, host, pool};
+    Dispatcher dispatcher{states, host, pool, &commands::find_command};
 };
 
 }  // namespace vantarel::dispatch::testing

@@ -125,7 +125,7 @@ TEST_F(DispatchTest, InternetWorldGateTreatsALoadOrABrokenSlotAsActive) {
 }
 
 TEST_F(DispatchTest, EveryCommandPassesTheGateWhenNoInternetWorldIsActive) {
-    for (const CommandSpec& spec : command_table()) {
+    for (const CommandSpec& spec : commands::command_table()) {
         Reply reply = call(std::string(spec.name));
         EXPECT_NE(reply.json, kBlockedByInternetWorld) << spec.name;
         EXPECT_NE(reply.json, text_value(command_not_found_text(spec.name))) << spec.name;
@@ -141,7 +141,7 @@ TEST_F(DispatchTest, WithoutTheInternetWorldServiceTheGateLetsEverythingThrough)
 TEST_F(DispatchTest, EachAllowlistedCommandReachesItsArmBesideAnInternetWorld) {
     remote->slot = InternetSessionSlot::Open;
     std::size_t refused = 0;
-    for (const CommandSpec& spec : command_table()) {
+    for (const CommandSpec& spec : commands::command_table()) {
         Reply reply = call(std::string(spec.name));
         EXPECT_EQ(reply.json == kBlockedByInternetWorld, !spec.allowed_in_internet_world) << spec.name;
         refused += reply.json == kBlockedByInternetWorld;

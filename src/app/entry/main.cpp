@@ -21,6 +21,7 @@
 #include "app/large_stack_thread.hpp"
 #include "app/setup_step.hpp"
 #include "app/startup_wiring.hpp"
+#include "commands/command_table.hpp"
 #include "dispatch/dispatcher.hpp"
 #include "dispatch/task_pool.hpp"
 #include "error/fatal.hpp"
@@ -122,7 +123,7 @@ int main(int argc, char** argv) {
         // shell for; dropped files stay with the window's own handling.
         steps.install_native_drop_bridge = []() -> Expected<void, std::string> { return {}; };
         app::run_setup_or_end(steps, dialogs);
-        dispatcher = std::make_unique<dispatch::Dispatcher>(registry, host, tasks);
+        dispatcher = std::make_unique<dispatch::Dispatcher>(registry, host, tasks, &commands::find_command);
     };
     application.invoke = [&dispatcher](dispatch::Invocation invocation) { dispatcher->handle(std::move(invocation)); };
 

@@ -26,7 +26,7 @@ protected:
     ShellApplication application() {
         ShellApplication app;
         app.setup = [this](dispatch::Host& host, platform::Dialogs&) {
-            dispatcher = std::make_unique<dispatch::Dispatcher>(states, host, pool);
+            dispatcher = std::make_unique<dispatch::Dispatcher>(states, host, pool, &commands::find_command);
         };
         app.invoke = [this](dispatch::Invocation invocation) { dispatcher->handle(std::move(invocation)); };
         return app;

@@ -1,8 +1,9 @@
 #pragma once
-// The fixed table of the interface's commands. Each name is bound once to how it runs (inline on the
-// dispatcher's thread, or as a task), whether it stays callable while an internet world is active, how
-// it reaches the local state, the other state objects it declares, its arguments in decoding order, and
-// its body. A command whose body is not built yet has none and answers kNotYetAvailable.
+// What the dispatcher knows of one command: how it runs (inline on the dispatcher's thread, or as a
+// task), whether it stays callable while an internet world is active, how it reaches the local state, the
+// other state objects it declares, its arguments in decoding order, and its body. A command whose body is
+// not built yet has none and answers kNotYetAvailable. The table of every command lives above the
+// bodies, in the commands module; the dispatcher reaches it through a CommandLookup.
 
 #include <cstdint>
 #include <span>
@@ -70,14 +71,8 @@ struct CommandSpec {
 // What a command answers until its body is built: an `unsupported` record.
 inline constexpr ErrorKind kNotYetAvailable = ErrorKind::CommandUnavailable;
 
-// All commands, in a fixed order.
-const std::vector<CommandSpec>& command_table();
-
-// The entry of exactly this name (byte for byte, case-sensitive), or null. Allocates nothing.
-const CommandSpec* find_command(std::string_view name);
-
-// The names whose entries have no body yet.
-std::vector<std::string_view> commands_without_body();
+// The entry of exactly this name (byte for byte, case-sensitive), or null.
+using CommandLookup = const CommandSpec* (*)(std::string_view name);
 
 namespace table_detail {
 template <json::Codable T>

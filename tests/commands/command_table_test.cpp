@@ -5,10 +5,12 @@
 #include <string>
 #include <vector>
 
-#include "dispatch/command_table.hpp"
+#include "commands/command_table.hpp"
 
-namespace vantarel::dispatch {
+namespace vantarel::commands {
 namespace {
+
+using namespace dispatch;
 
 // The interface's commands as the interface calls them, by serving area.
 const std::vector<std::string_view> kAllNames = {
@@ -202,4 +204,4 @@ TEST(CommandTable, CommandsAwaitingTheirBodyAreListed) {
 }
 
 }  // namespace
-}  // namespace vantarel::dispatch
+}  // namespace vantarel::commands

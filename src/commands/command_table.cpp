@@ -1,4 +1,4 @@
-#include "dispatch/command_table.hpp"
+#include "commands/command_table.hpp"
 
 #include <array>
 #include <cstdint>
@@ -18,9 +18,11 @@
 #include "records/defaults/preferences.hpp"
 #include "records/enums.hpp"
 
-namespace vantarel::dispatch {
+namespace vantarel::commands {
 
 namespace {
+
+using namespace dispatch;
 
 using records::AppearanceTheme;
 using records::BoxSize;
@@ -454,4 +456,4 @@ std::vector<std::string_view> commands_without_body() {
     return out;
 }
 
-}  // namespace vantarel::dispatch
+}  // namespace vantarel::commands

@@ -1,0 +1,2 @@
+# The dispatcher is tested with the program's own command table.
+target_link_libraries(${target} PRIVATE vantarel_commands)
