@@ -6,13 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "commands/content/folder_commands.hpp"
-#include "commands/content/media_commands.hpp"
-#include "commands/content/open_commands.hpp"
-#include "commands/content/startup_commands.hpp"
-#include "commands/floor_plan/door_lock_commands.hpp"
-#include "commands/floor_plan/segment_commands.hpp"
-#include "commands/floor_plan/surface_commands.hpp"
+#include "commands/content/folders/folder_commands.hpp"
+#include "commands/content/media/media_commands.hpp"
+#include "commands/content/opening/open_commands.hpp"
+#include "commands/content/startup/startup_commands.hpp"
+#include "commands/floor_plan/door_locks/door_lock_commands.hpp"
+#include "commands/floor_plan/segments/segment_commands.hpp"
+#include "commands/floor_plan/surfaces/surface_commands.hpp"
 #include "dispatch/argument_types.hpp"
 #include "dispatch/main_thread_arms.hpp"
 #include "dispatch/presence_commands.hpp"
