@@ -1,0 +1,77 @@
+#pragma once
+// Commands called the way the interface calls them: a real workspace and database brought up by the
+// storage start-up (the default world "My room"), the state objects a running program registers, the
+// program's own command table, and a fake host that records answers and events.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "commands/command_table.hpp"
+#include "dispatch/dispatcher.hpp"
+#include "dispatch/fake_host.hpp"
+#include "dispatch/task_pool.hpp"
+#include "json/parse.hpp"
+#include "storage/bootstrap.hpp"
+#include "storage/startup_test_support.hpp"
+
+namespace vantarel::testing {
+
+class CommandTest : public ::testing::Test {
+protected:
+    CommandTest() {
+        storage::testing::startup_log();
+        auto started = storage::run_storage_startup(layout, false);
+        if (!started) throw std::runtime_error("storage start-up failed: " + started.error().log_text());
+        state = std::make_shared<storage::LocalState>(std::move(*started));
+        states.local_state = state;
+        states.preferences = std::make_shared<dispatch::PreferenceState>(
+            dispatch::PreferenceState{state->database, state->write_gate});
+        states.world_load = std::make_shared<dispatch::WorldLoadGate>();
+        states.local_access = dispatch::LocalAccessGate::create();
+        states.selections = std::make_shared<dispatch::WorkspaceSelectionState>();
+    }
+
+    // Calls a command and waits for its one answer.
+    dispatch::Reply call(std::string command, std::string arguments = "{}") {
+        auto reply = host.call(dispatcher, std::move(command), std::move(arguments));
+        EXPECT_TRUE(reply.has_value()) << "no answer";
+        return reply.value_or(dispatch::Reply{});
+    }
+    // The answer's value, failing the test when the call was rejected.
+    json::Document ok(std::string command, std::string arguments = "{}") {
+        auto reply = call(command, std::move(arguments));
+        EXPECT_TRUE(reply.resolved) << command << " rejected: " << reply.json;
+        return parsed(reply.json);
+    }
+    // The rejection's error record (or plain text), failing the test when the call succeeded.
+    json::Document err(std::string command, std::string arguments = "{}") {
+        auto reply = call(command, std::move(arguments));
+        EXPECT_FALSE(reply.resolved) << command << " answered: " << reply.json;
+        return parsed(reply.json);
+    }
+    static json::Document parsed(const std::string& text) {
+        auto value = json::parse(text);
+        EXPECT_TRUE(value) << text;
+        return value ? std::move(*value) : json::Document();
+    }
+
+    storage::DatabasePool& db() { return *state->database; }
+    std::vector<std::string> rows(const std::string& sql) { return storage::testing::rows(db(), sql); }
+    std::string one(const std::string& sql) { return storage::testing::one(db(), sql); }
+    void exec(const std::string& sql) { storage::testing::exec_ok(db(), sql); }
+    // The active world's id.
+    std::string world_id() { return one("SELECT id FROM rooms ORDER BY sort_order, created_at LIMIT 1"); }
+
+    TempDir dir;
+    storage::WorkspaceLayout layout = storage::testing::layout_in(dir);
+    std::shared_ptr<storage::LocalState> state;
+    dispatch::StateRegistry states;
+    dispatch::FakeHost host;
+    dispatch::TaskPool pool{2};  // joined before the host and the states go
+    dispatch::Dispatcher dispatcher{states, host, pool, &commands::find_command};
+};
+
+}  // namespace vantarel::testing
