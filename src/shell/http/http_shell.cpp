@@ -580,8 +580,12 @@ void EventSocket::send(std::shared_ptr<const std::string> frame) {
 
 void EventSocket::write_next() {
     ws_.text(true);
-    ws_.async_write(asio::buffer(*queue_.front()), [self = shared_from_this()](beast::error_code ec, std::size_t) {
+    // The frame in flight stays alive with the handler: a socket that goes away meanwhile (a failed read)
+    // empties the queue, and the write must neither read a freed frame nor pop a frame that is gone.
+    std::shared_ptr<const std::string> frame = queue_.front();
+    ws_.async_write(asio::buffer(*frame), [self = shared_from_this(), frame](beast::error_code ec, std::size_t) {
         if (ec) return self->gone();
+        if (!self->open_) return;
         self->queue_.pop_front();
         if (!self->queue_.empty()) self->write_next();
     });
