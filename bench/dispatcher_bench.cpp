@@ -27,6 +27,8 @@
 #include "dispatch/dispatcher.hpp"
 #include "shell/http/http_shell.hpp"
 
+#include "support/captured_output.hpp"
+
 namespace {
 
 namespace asio = boost::asio;
@@ -44,30 +46,6 @@ public:
     dispatch::InternetSessionSlot session_slot() const override { return dispatch::InternetSessionSlot::Empty; }
 };
 
-// The address line, readable while the host's thread writes it.
-class LockedText : public std::streambuf {
-public:
-    std::string text() {
-        std::lock_guard lock(mutex_);
-        return text_;
-    }
-
-private:
-    int overflow(int c) override {
-        if (c != traits_type::eof()) {
-            std::lock_guard lock(mutex_);
-            text_ += static_cast<char>(c);
-        }
-        return c;
-    }
-    std::streamsize xsputn(const char* s, std::streamsize n) override {
-        std::lock_guard lock(mutex_);
-        text_.append(s, static_cast<std::size_t>(n));
-        return n;
-    }
-    std::mutex mutex_;
-    std::string text_;
-};
 
 // The host with the real dispatcher behind it, for the whole program.
 struct Served {
@@ -87,7 +65,7 @@ struct Served {
         const std::string middle = "/?token=";
         for (int i = 0; i < 1000 && port == 0; ++i) {
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            std::string text = address_text.text();
+            std::string text = address.text();
             std::size_t at = text.find(prefix);
             std::size_t token_at = text.find(middle);
             if (at == std::string::npos || token_at == std::string::npos || text.size() < token_at + middle.size() + 64) continue;
@@ -105,8 +83,7 @@ struct Served {
     dispatch::TaskPool pool{4};
     std::unique_ptr<dispatch::Dispatcher> dispatcher;
     std::stop_source stop;
-    LockedText address_text;
-    std::ostream address{&address_text};
+    testing::CapturedOutput address;
     std::thread runner;
     std::uint16_t port = 0;
     std::string token;

@@ -7,7 +7,6 @@
 
 #include "app/document_files.hpp"
 #include "platform/known_folders.hpp"
-#include "util/uuid.hpp"
 
 namespace vantarel::app {
 namespace {
@@ -33,13 +32,6 @@ bool is_stale_session_folder(const std::filesystem::path& folder, std::time_t no
 }
 
 }  // namespace
-
-Result<void> LocalMediaRegistry::release(std::string_view media_id) {
-    if (!util::Uuid::parse(media_id)) return Unexpected(CoreError(ErrorKind::LocalMediaExpired));
-    return {};
-}
-
-shell::SchemeResponse LocalMediaRegistry::serve(const shell::SchemeRequest&) const { return not_found(); }
 
 shell::SchemeResponse InternetWorldService::serve(const shell::SchemeRequest&) const { return not_found(); }
 

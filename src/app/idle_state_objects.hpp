@@ -1,7 +1,6 @@
 #pragma once
-// The state objects of the local media, internet-world and native-session services in the state they
-// start in: nothing registered for streaming, no internet world loading or open, no terminal or
-// program-window session. Every request names something that does not exist and is answered so.
+// The state objects of the internet-world and native-session services in the state they start in: no
+// internet world loading or open, no terminal or program-window session. Every request names something that does not exist and is answered so.
 
 #include <atomic>
 #include <cstdint>
@@ -13,18 +12,6 @@
 #include "shell/shell.hpp"
 
 namespace vantarel::app {
-
-class LocalMediaRegistry final : public dispatch::LocalMediaService {
-public:
-    explicit LocalMediaRegistry(std::shared_ptr<dispatch::LocalAccessGate> gate) : gate_(std::move(gate)) {}
-    // Any usual UUID text is accepted and changes nothing; anything else is LocalMediaExpired.
-    Result<void> release(std::string_view media_id) override;
-    // A `vantarel-source` request: no file is registered, so every identifier is unknown.
-    shell::SchemeResponse serve(const shell::SchemeRequest& request) const;
-
-private:
-    std::shared_ptr<dispatch::LocalAccessGate> gate_;
-};
 
 class InternetWorldService final : public dispatch::RemoteWorldService {
 public:

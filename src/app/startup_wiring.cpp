@@ -21,7 +21,10 @@ RunningApplication wire_startup(WiringTargets targets, StartupInputs inputs) {
                                       inputs.database_existed, inputs.database_relocated, std::move(targets.services)};
 
     RunningApplication running;
-    running.media = std::make_shared<LocalMediaRegistry>(local_access);
+    // Media addresses and the origin allowed to read them are the host's own.
+    native::MediaSite media_site;
+    if (targets.host) media_site = native::MediaSite{targets.host->scheme_base("vantarel-source"), targets.host->page_origin()};
+    running.media = std::make_shared<native::LocalMediaRegistry>(local_access, std::move(media_site));
 
     dispatch::StateRegistry::register_once(registry.diagnostics, std::move(inputs.diagnostics));
     dispatch::StateRegistry::register_once(registry.local_state, std::make_shared<storage::LocalState>(std::move(state)));

@@ -13,6 +13,7 @@
 #include "app/setup_step.hpp"
 #include "dispatch/host.hpp"
 #include "dispatch/state_objects.hpp"
+#include "native/local_media.hpp"
 
 namespace vantarel::app {
 
@@ -27,7 +28,7 @@ struct WiringTargets {
 // answer the custom schemes.
 struct RunningApplication {
     background::BackgroundTasks tasks;
-    std::shared_ptr<LocalMediaRegistry> media;
+    std::shared_ptr<native::LocalMediaRegistry> media;
     std::shared_ptr<InternetWorldService> remote_world;
 };
 

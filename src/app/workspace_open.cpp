@@ -343,6 +343,8 @@ Result<OpenedWorkspace> build_layout(const fs::path& data_dir, const fs::path& r
     opened.layout.database_path = database_folder / kDatabaseFileName;
     opened.layout.workspace_id = manifest.workspace_id;
     opened.layout.device_id = identity.device_id;
+    opened.layout.display_name = workspace_display_name(canonical);
+    opened.layout.provider = std::string(kCustomFolderProvider);
     opened.database_relocated = relocated;
     return opened;
 }

@@ -115,45 +115,50 @@ std::vector<CommandSpec> build_table() {
 
     // Floor plan editing.
     t.push_back(task("add_wall_segments", Guarded, none,
-                     {arg<Text>("roomId"), arg<std::vector<records::PlanSegmentInput>>("segments")}));
+                     {arg<Text>("roomId"), arg<std::vector<records::PlanSegmentInput>>("segments")}, &add_wall_segments));
     t.push_back(task("move_plan_segment", Guarded, none,
-                     {arg<Text>("id"), arg<I32>("gridX"), arg<I32>("gridZ"), arg<I64>("revision")}));
-    t.push_back(task("remove_plan_segment", Guarded, none, {arg<Text>("id"), arg<I64>("revision")}));
+                     {arg<Text>("id"), arg<I32>("gridX"), arg<I32>("gridZ"), arg<I64>("revision")}, &move_plan_segment));
+    t.push_back(task("remove_plan_segment", Guarded, none, {arg<Text>("id"), arg<I64>("revision")}, &remove_plan_segment));
     t.push_back(task("clear_floor_plan_drawing", Guarded, none,
                      {arg<Text>("roomId"), arg<std::vector<records::PlanElementSelectionDto>>("segments"),
                       arg<std::vector<records::PlanElementSelectionDto>>("lights"),
-                      arg<std::vector<records::PlanElementSelectionDto>>("floorLines")}));
+                      arg<std::vector<records::PlanElementSelectionDto>>("floorLines")}, &clear_floor_plan_drawing));
     t.push_back(task("convert_wall_to_door", Guarded, none, {arg<Text>("id"), arg<I64>("revision")}));
     t.push_back(task("toggle_wall_window", Guarded, none, {arg<Text>("id"), arg<I64>("revision")}));
     t.push_back(task("update_door_label", Guarded, none,
-                     {arg<Text>("id"), arg<Text>("label"), arg<I64>("revision")}));
+                     {arg<Text>("id"), arg<OptText>("label"), arg<I64>("revision")}, &update_door_label));
     t.push_back(task("set_door_portal", Guarded, none,
                      {arg<Text>("id"), arg<OptText>("targetRoomId"), arg<OptText>("internetTargetUrl"),
-                      arg<I64>("revision")}));
+                      arg<I64>("revision")}, &set_door_portal));
     t.push_back(task("configure_door_lock", Guarded, none,
                      {arg<Text>("segmentId"), arg<DoorSide>("lockedSide"), arg<Text>("question"),
-                      arg<Text>("answer"), arg<I32>("timeoutSeconds"), arg<Text>("masterPassword")}));
-    t.push_back(task("reveal_door_answer", Guarded, none, {arg<Text>("segmentId"), arg<Text>("masterPassword")}));
-    t.push_back(task("remove_door_lock", Guarded, none, {arg<Text>("segmentId"), arg<Text>("masterPassword")}));
-    t.push_back(task("verify_door_answer", Guarded, none, {arg<Text>("segmentId"), arg<Text>("answer")}));
+                      arg<Text>("answer"), arg<I32>("timeoutSeconds"), arg<Text>("masterPassword")},
+                     &configure_door_lock_arm));
+    t.push_back(task("reveal_door_answer", Guarded, none, {arg<Text>("segmentId"), arg<Text>("masterPassword")},
+                     &reveal_door_answer_arm));
+    t.push_back(task("remove_door_lock", Guarded, none, {arg<Text>("segmentId"), arg<Text>("masterPassword")},
+                     &remove_door_lock_arm));
+    t.push_back(task("verify_door_answer", Guarded, none, {arg<Text>("segmentId"), arg<Text>("answer")},
+                     &verify_door_answer_arm));
     t.push_back(task("set_master_password", Guarded, none,
-                     {arg<OptText>("currentPassword"), arg<Text>("newPassword")}));
+                     {arg<OptText>("currentPassword"), arg<Text>("newPassword")}, &set_master_password_arm));
     t.push_back(task("set_world_password", Guarded, none,
                      {arg<Text>("roomId"), arg<OptText>("currentPassword"), arg<OptText>("newPassword"),
-                      arg<I64>("revision")}));
+                      arg<I64>("revision")},
+                     &set_world_password_arm));
     t.push_back(task("update_straight_wall_color", Guarded, none,
-                     {arg<Text>("id"), arg<DoorSide>("side"), arg<Text>("color")}));
+                     {arg<Text>("id"), arg<DoorSide>("side"), arg<Text>("color")}, &update_straight_wall_color));
     t.push_back(task("update_straight_wall_colors", Guarded, none,
-                     {arg<Text>("id"), arg<Text>("negativeColor"), arg<Text>("positiveColor")}));
+                     {arg<Text>("id"), arg<Text>("negativeColor"), arg<Text>("positiveColor")}, &update_straight_wall_colors));
     t.push_back(task("set_boundary_wall_colors", Guarded, none,
                      {arg<Text>("roomId"), arg<Text>("northColor"), arg<Text>("southColor"),
-                      arg<Text>("westColor"), arg<Text>("eastColor"), arg<I64>("revision")}));
+                      arg<Text>("westColor"), arg<Text>("eastColor"), arg<I64>("revision")}, &set_boundary_wall_colors));
     t.push_back(task("set_ceiling_surface", Guarded, none,
                      {arg<Text>("roomId"), arg<Text>("color"), arg<CeilingStyle>("ceilingStyle"),
-                      arg<I64>("revision")}));
+                      arg<I64>("revision")}, &set_ceiling_surface));
     t.push_back(task("set_floor_surface", Guarded, none,
                      {arg<Text>("roomId"), arg<Text>("color"), arg<FloorMaterial>("floorMaterial"),
-                      arg<I64>("revision")}));
+                      arg<I64>("revision")}, &set_floor_surface));
     t.push_back(task("add_plan_light", Guarded, none, {arg<Text>("roomId"), arg<I32>("gridX"), arg<I32>("gridZ")}));
     t.push_back(task("move_plan_light", Guarded, none,
                      {arg<Text>("id"), arg<I32>("gridX"), arg<I32>("gridZ"), arg<I64>("revision")}));
@@ -239,30 +244,35 @@ std::vector<CommandSpec> build_table() {
                      {arg<std::vector<records::BoxSelectionDto>>("selections"), arg<StorageContainerKind>("kind")}));
 
     // Content access.
-    t.push_back(task("get_startup_index", Guarded, none, {}));
-    t.push_back(task("get_bootstrap", Guarded, only(Injected::WorldLoad), {}));
+    t.push_back(task("get_startup_index", Guarded, none, {}, &get_startup_index_arm));
+    t.push_back(task("get_bootstrap", Guarded, only(Injected::WorldLoad), {}, &get_bootstrap_arm));
     t.push_back(task("get_folder_view", Guarded, none,
-                     {arg<Text>("boxId"), arg<OptText>("directoryId"), arg<std::optional<U32>>("page")}));
-    t.push_back(task("read_folder_document", Guarded, none, {arg<Text>("boxId"), arg<Text>("fileId")}));
-    t.push_back(task("read_source_document", Guarded, none, {arg<Text>("id")}));
-    t.push_back(task("save_text_document", Guarded, none, {arg<Text>("editSessionId"), arg<Text>("content")}));
-    t.push_back(task("open_file", Guarded, none, {arg<Text>("boxId"), arg<Text>("fileId")}));
-    t.push_back(task("open_directory_in_explorer", Guarded, none, {arg<Text>("boxId"), arg<Text>("directoryId")}));
-    t.push_back(task("open_source", Guarded, none, {arg<Text>("id")}));
-    t.push_back(task("open_source_in_explorer", Guarded, none, {arg<Text>("id")}));
-    t.push_back(task("show_source_location", Guarded, none,
-                     {arg<Text>("id"), arg<Text>("title"), arg<Text>("copyLabel"), arg<Text>("closeLabel")}));
+                     {arg<Text>("boxId"), arg<OptText>("directoryId"), arg<std::optional<U32>>("page")}, &get_folder_view));
+    t.push_back(task("read_folder_document", Guarded, none, {arg<Text>("boxId"), arg<Text>("fileId")}, &read_folder_document));
+    t.push_back(task("read_source_document", Guarded, none, {arg<Text>("id")}, &read_source_document));
+    t.push_back(task("save_text_document", Guarded, none, {arg<Text>("editSessionId"), arg<Text>("content")}, &save_text_document));
+    t.push_back(task("open_file", Guarded, only(Injected::Application), {arg<Text>("boxId"), arg<Text>("fileId")},
+                     &open_file_arm));
+    t.push_back(task("open_directory_in_explorer", Guarded, only(Injected::Application),
+                     {arg<Text>("boxId"), arg<Text>("directoryId")}, &open_directory_in_explorer_arm));
+    t.push_back(task("open_source", Guarded, only(Injected::Application), {arg<Text>("id")}, &open_source_arm));
+    t.push_back(task("open_source_in_explorer", Guarded, only(Injected::Application), {arg<Text>("id")},
+                     &open_source_in_explorer_arm));
+    t.push_back(task("show_source_location", Guarded, only(Injected::Application),
+                     {arg<Text>("id"), arg<Text>("title"), arg<Text>("copyLabel"), arg<Text>("closeLabel")},
+                     &show_source_location_arm));
     t.push_back(main_thread("open_document_link", NoState, only(Injected::Application), {arg<Text>("url")},
                             &open_document_link_arm));
-    t.push_back(task("get_source_relations", Guarded, none, {arg<Texts>("referenceIds")}));
-    t.push_back(task("get_source_box_properties", Guarded, none, {arg<Text>("boxId")}));
-    t.push_back(task("get_managed_box_properties", Guarded, none, {arg<Text>("boxId")}));
+    t.push_back(task("get_source_relations", Guarded, none, {arg<Texts>("referenceIds")}, &get_source_relations_arm));
+    t.push_back(task("get_source_box_properties", Guarded, none, {arg<Text>("boxId")}, &get_source_box_properties_arm));
+    t.push_back(task("get_managed_box_properties", Guarded, none, {arg<Text>("boxId")}, &get_managed_box_properties_arm));
     t.push_back(task("get_managed_entry_properties", Guarded, none,
-                     {arg<Text>("boxId"), arg<Text>("entryId"), arg<ManagedEntryKind>("kind")}));
-    t.push_back(task("prepare_folder_pdf", Guarded, only(Injected::Media), {arg<Text>("boxId"), arg<Text>("fileId")}));
-    t.push_back(task("prepare_source_pdf", Guarded, only(Injected::Media), {arg<Text>("id")}));
-    t.push_back(task("prepare_workspace_pdf", Guarded, only(Injected::Media), {arg<Text>("itemId")}));
-    t.push_back(task("prepare_wall_poster_media", Guarded, only(Injected::Media), {arg<Text>("posterId")}));
+                     {arg<Text>("boxId"), arg<Text>("entryId"), arg<ManagedEntryKind>("kind")},
+                     &get_managed_entry_properties_arm));
+    t.push_back(task("prepare_folder_pdf", Guarded, only(Injected::Media), {arg<Text>("boxId"), arg<Text>("fileId")}, &prepare_folder_pdf));
+    t.push_back(task("prepare_source_pdf", Guarded, only(Injected::Media), {arg<Text>("id")}, &prepare_source_pdf));
+    t.push_back(task("prepare_workspace_pdf", Guarded, only(Injected::Media), {arg<Text>("itemId")}, &prepare_workspace_pdf));
+    t.push_back(task("prepare_wall_poster_media", Guarded, only(Injected::Media), {arg<Text>("posterId")}, &prepare_wall_poster_media));
     for (std::string_view name : {"release_source_media", "release_wall_poster_media"}) {
         t.push_back(main_thread(name, NoState, only(Injected::Media), {arg<Text>("mediaId")}, &release_media_arm));
     }

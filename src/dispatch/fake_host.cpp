@@ -64,6 +64,16 @@ Expected<void, std::string> FakeWindow::set_cursor_position(std::int32_t x, std:
     return {};
 }
 
+bool FakeWindow::try_set_clipboard_text(const std::string& text) {
+    ++clipboard_attempts;
+    if (clipboard_refusals > 0) {
+        --clipboard_refusals;
+        return false;
+    }
+    clipboard = text;
+    return true;
+}
+
 bool FakeHost::emit(std::string_view event, std::string payload_json) {
     std::lock_guard lock(mutex_);
     events_.push_back(Event{std::string(event), std::move(payload_json)});

@@ -46,11 +46,15 @@ public:
     Expected<void, std::string> set_cursor_grab(bool on) override;
     Expected<void, std::string> set_cursor_visible(bool visible) override;
     Expected<void, std::string> set_cursor_position(std::int32_t x, std::int32_t y) override;
+    bool try_set_clipboard_text(const std::string& text) override;
 
     Size size{800, 600};
     bool grabbed = false;
     bool visible = true;
     std::optional<std::pair<std::int32_t, std::int32_t>> cursor;
+    std::optional<std::string> clipboard;
+    int clipboard_refusals = 0;  // the next this many clipboard attempts fail
+    int clipboard_attempts = 0;
     // A step named here fails with this message: "size", "grab on", "grab off", "hide", "show", "position".
     std::map<std::string, std::string> failures;
     std::vector<std::string> steps;

@@ -48,6 +48,9 @@ public:
     virtual Expected<void, std::string> set_cursor_visible(bool visible) = 0;
     // Physical pixels from the top-left corner of the client area.
     virtual Expected<void, std::string> set_cursor_position(std::int32_t x, std::int32_t y) = 0;
+    // Puts one text on the desktop clipboard; false when the clipboard cannot be had right now. May be
+    // called from any thread.
+    virtual bool try_set_clipboard_text(const std::string& text) = 0;
 };
 
 class Host {
@@ -59,6 +62,11 @@ public:
     virtual bool emit(std::string_view event, std::string payload_json) = 0;
     // The sender behind a channel argument as the interface sent it; null when it names no channel.
     virtual std::shared_ptr<ChannelSender> channel(const json::Value& argument) = 0;
+    // Where this host's page reaches the custom scheme `scheme` ("vantarel-source"): an address base
+    // ending in "/".
+    virtual std::string scheme_base(std::string_view scheme) const { return "http://" + std::string(scheme) + ".localhost/"; }
+    // The origin of this host's own page; empty when it has none.
+    virtual std::string page_origin() const { return {}; }
 };
 
 // One call as the host delivers it: the command name as sent, the argument object's JSON text or a raw

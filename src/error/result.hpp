@@ -9,4 +9,7 @@ namespace vantarel {
 template <class T>
 using Result = Expected<T, CoreError>;
 
+// The failure of the given kind, without details.
+inline Unexpected<CoreError> fail(ErrorKind kind) { return Unexpected(CoreError(kind)); }
+
 }  // namespace vantarel

@@ -15,8 +15,6 @@ constexpr std::int32_t kLargestRoomWidth = 93;
 constexpr std::size_t kMaxLights = 14;
 constexpr std::size_t kMaxPlacedElements = 100'000;
 
-Unexpected<CoreError> fail(ErrorKind kind) { return Unexpected(CoreError(kind)); }
-
 struct UnitEdge {
     PlanSegmentOrientation orientation;
     std::int32_t x, z;

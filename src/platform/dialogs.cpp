@@ -1,6 +1,15 @@
 #include "platform/dialogs.hpp"
 
+#include "util/unicode.hpp"
+
 namespace vantarel::platform {
+
+std::string dialog_text_or_default(std::string_view text, std::size_t max_characters, std::string_view fallback) {
+    const std::string kept = util::replace_control_characters(util::utf8_lossy(text), "");
+    std::string out(util::truncate_scalars(kept, max_characters));
+    if (util::trim_white_space(out).empty()) return std::string(fallback);
+    return out;
+}
 
 void ScriptedDialogs::push(DialogKind kind, Value value) {
     std::lock_guard lock(mutex_);
@@ -21,7 +30,11 @@ void ScriptedDialogs::answer_save_file(std::optional<std::filesystem::path> file
 
 std::optional<ScriptedDialogs::Value> ScriptedDialogs::take(DialogKind kind, std::string title, std::string text) {
     std::lock_guard lock(mutex_);
-    shown_.push_back({kind, std::move(title), std::move(text)});
+    Shown shown;
+    shown.kind = kind;
+    shown.title = std::move(title);
+    shown.text = std::move(text);
+    shown_.push_back(std::move(shown));
     if (script_.empty()) return std::nullopt;
     Scripted next = std::move(script_.front());
     script_.pop_front();
@@ -31,6 +44,11 @@ std::optional<ScriptedDialogs::Value> ScriptedDialogs::take(DialogKind kind, std
 
 DialogAnswer ScriptedDialogs::message(const MessageDialog& dialog) {
     auto value = take(DialogKind::Message, dialog.title, dialog.text);
+    {
+        std::lock_guard lock(mutex_);
+        shown_.back().ok_label = dialog.ok_label;
+        shown_.back().cancel_label = dialog.cancel_label;
+    }
     return value ? std::get<DialogAnswer>(*value) : DialogAnswer::Cancelled;
 }
 

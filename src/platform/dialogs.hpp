@@ -22,7 +22,18 @@ struct MessageDialog {
     std::string text;
     MessageLevel level = MessageLevel::Info;
     MessageButtons buttons = MessageButtons::Ok;
+    // Labels of the confirming and the cancelling button of an OkCancel dialog; empty: the usual ones.
+    std::string ok_label;
+    std::string cancel_label;
 };
+
+// A text for a dialog's title or button: control characters (U+0000-001F, U+007F-009F) removed, at most
+// `max_characters` kept, white space kept; `fallback` when nothing but white space is left.
+std::string dialog_text_or_default(std::string_view text, std::size_t max_characters, std::string_view fallback);
+// A button label: at most 40 characters.
+inline std::string dialog_label_or_default(std::string_view label, std::string_view fallback) {
+    return dialog_text_or_default(label, 40, fallback);
+}
 
 struct FileFilter {
     std::string name;                     // "Images"
@@ -59,6 +70,8 @@ public:
         DialogKind kind;
         std::string title;
         std::string text;  // messages and confirmations only
+        std::string ok_label;      // messages only
+        std::string cancel_label;  // messages only
     };
 
     void answer_message(DialogAnswer answer);

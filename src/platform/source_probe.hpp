@@ -21,9 +21,14 @@ struct SourceProbeRequest {
     std::optional<std::vector<std::uint8_t>> identity_value;
 };
 
+// What the probe found, finer than the status: the same item, nothing there, another item (or one of
+// the other kind), access refused, or a failure that says nothing about the item.
+enum class SourceCheck { Same, Gone, Changed, PermissionDenied, Unavailable };
+
 struct SourceProbeResult {
     std::string source_id;
     records::SourceStatus status = records::SourceStatus::Missing;
+    SourceCheck check = SourceCheck::Changed;
     // The identity found on disk; absent when the item could not be read.
     std::optional<std::vector<std::uint8_t>> observed_identity;
     friend bool operator==(const SourceProbeResult&, const SourceProbeResult&) = default;

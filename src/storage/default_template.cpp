@@ -35,8 +35,6 @@ struct EntryCloser {
 using ArchiveHandle = std::unique_ptr<zip_t, ArchiveCloser>;
 using EntryHandle = std::unique_ptr<zip_file_t, EntryCloser>;
 
-Unexpected<CoreError> fail(ErrorKind kind) { return Unexpected(CoreError(kind)); }
-
 std::string ascii_lower(std::string_view s) {
     std::string out(s);
     for (char& c : out)

@@ -2,6 +2,7 @@
 // The local storage state that the storage start-up returns and the set-up step registers as the state
 // object "state". A copy copies the texts and paths and shares every handle below them.
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -11,19 +12,14 @@
 #include <string>
 #include <vector>
 
+#include "storage/folder_entry_registry.hpp"
+#include "storage/text_edit_sessions.hpp"
 #include "storage/workspace_layout.hpp"
 
 namespace vantarel::storage {
 
 class DatabasePool;
 class WriteGate;
-
-// The folder entries handed to the interface by number and by path; filled by the native integration.
-struct FolderEntryRegistry {
-    std::mutex mutex;
-    std::map<std::uint64_t, std::filesystem::path> paths_by_token;
-    std::map<std::filesystem::path, std::uint64_t> tokens_by_path;
-};
 
 // A value with the lock that guards it.
 template <class T>
@@ -52,7 +48,10 @@ struct LocalState {
     std::optional<WorkspaceLayout> workspace_layout;
 
     std::shared_ptr<FolderEntryRegistry> folder_entries = std::make_shared<FolderEntryRegistry>();
-    std::shared_ptr<std::uint64_t> folder_entries_cleared = std::make_shared<std::uint64_t>(0);
+    // The folder-view sequence number: raised by every folder view request and before every other
+    // clearing of the registry, so that an older folder view still being built gives up.
+    std::shared_ptr<std::atomic<std::uint64_t>> folder_entries_cleared = std::make_shared<std::atomic<std::uint64_t>>(0);
+    std::shared_ptr<TextEditSessions> text_sessions = std::make_shared<TextEditSessions>();
     std::shared_ptr<DatabasePool> database;
     // Guard no data: they order the workspace synchronisation and the managed-root work (in that order
     // after the write gate: managed_sync_lock, then portable_sync_lock, then the pooled connection).

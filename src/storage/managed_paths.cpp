@@ -12,8 +12,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-Unexpected<CoreError> fail(ErrorKind kind) { return Unexpected(CoreError(kind)); }
-
 std::string ascii_lower(std::string_view text) {
     std::string out(text);
     for (char& c : out)

@@ -106,4 +106,26 @@ Result<void> ensure_managed_sync_config(DatabasePool& pool) {
     return {};
 }
 
+Result<records::ManagedSyncConfigDto> load_managed_sync_config(DatabasePool& pool) {
+    VANTAREL_TRY(ensure_managed_sync_config(pool));
+    auto row = pool.run([](Connection& c) -> SqlResult<std::optional<records::ManagedSyncConfigDto>> {
+                       auto statement = c.prepare(
+                           "SELECT home_room_id, landing_grid_x, landing_grid_z, revision "
+                           "FROM managed_sync_config WHERE id = 1");
+                       if (!statement) return Unexpected(std::move(statement).error());
+                       auto found = statement->step();
+                       if (!found) return Unexpected(std::move(found).error());
+                       if (!*found || statement->column_is_null(0)) return std::optional<records::ManagedSyncConfigDto>();
+                       records::ManagedSyncConfigDto config;
+                       config.home_room_id = statement->column_text(0);
+                       config.landing_grid_x = static_cast<std::int32_t>(statement->column_int64(1));
+                       config.landing_grid_z = static_cast<std::int32_t>(statement->column_int64(2));
+                       config.revision = statement->column_int64(3);
+                       return std::optional<records::ManagedSyncConfigDto>(std::move(config));
+                   }).get();
+    if (!row) return Unexpected(CoreError::database(std::move(row).error()));
+    if (!*row) return Unexpected(CoreError(ErrorKind::CorruptData));
+    return std::move(**row);
+}
+
 }  // namespace vantarel::storage

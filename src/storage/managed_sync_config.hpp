@@ -3,6 +3,7 @@
 // top-level entries, and where they land) and the scan state.
 
 #include "error/result.hpp"
+#include "records/commands/box_records.hpp"
 #include "storage/database.hpp"
 
 namespace vantarel::storage {
@@ -12,5 +13,9 @@ namespace vantarel::storage {
 // lies outside it; makes sure scan-state row 1 exists (generation 0, no baseline). One transaction.
 // Database on a failing statement.
 Result<void> ensure_managed_sync_config(DatabasePool& pool);
+
+// Makes sure the settings rows exist and are valid (which may write them), then reads row 1.
+// Database on a failing statement; CorruptData when the row still names no home world.
+Result<records::ManagedSyncConfigDto> load_managed_sync_config(DatabasePool& pool);
 
 }  // namespace vantarel::storage

@@ -211,6 +211,12 @@ Result<PreferencesDto> load_preferences(DatabasePool& pool) {
     return to_record(*row);
 }
 
+Result<PreferencesDto> load_preferences(Connection& connection) {
+    auto row = read_row(connection);
+    if (!row) return Unexpected(CoreError::database(std::move(row).error()));
+    return to_record(*row);
+}
+
 Result<PreferencesDto> store_language(DatabasePool& pool, std::string_view language) {
     if (language != "en" && language != "nl") return Unexpected(refused());
     return store(pool, "language = ?", {std::string(language)});

@@ -26,6 +26,8 @@ struct PreferenceState {
 // Database when there is no row or a column cannot be read as its type; CorruptData when a stored
 // value lies outside what the core ever writes (the row is not repaired).
 Result<records::PreferencesDto> load_preferences(DatabasePool& pool);
+// The same on a connection the caller holds, e.g. to read the row back inside its own transaction.
+Result<records::PreferencesDto> load_preferences(Connection& connection);
 
 // Each refuses a value outside its accepted set with InvalidPreferences before anything is written.
 Result<records::PreferencesDto> store_language(DatabasePool& pool, std::string_view language);  // "en" or "nl"

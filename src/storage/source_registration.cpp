@@ -11,6 +11,7 @@
 #include "json/describe.hpp"
 #include "rules/footprint.hpp"
 #include "storage/row_decoding.hpp"
+#include "storage/sql_result.hpp"
 #include "storage/transaction.hpp"
 #include "storage/validation.hpp"
 #include "storage/world_content_folder.hpp"
@@ -21,60 +22,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-Unexpected<CoreError> fail(ErrorKind kind) { return Unexpected(CoreError(kind)); }
-
 std::span<const std::uint8_t> bytes_of(std::string_view text) {
     return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
-}
-
-template <class T>
-Result<T> sql(Expected<T, SqlFailure> result) {
-    if (!result) return Unexpected(CoreError::database(std::move(result).error()));
-    return std::move(*result);
-}
-
-Result<void> sql(Expected<std::monostate, SqlFailure> result) {
-    if (!result) return Unexpected(CoreError::database(std::move(result).error()));
-    return {};
-}
-
-// Everything already standing in the world, as the placement rules read it.
-struct WorldFloor {
-    rules::RoomSize size;
-    std::vector<rules::BoxPlacement> boxes;
-    std::vector<rules::PlanSegmentPlacement> segments;
-    std::vector<records::StorageContainerDto> containers;
-};
-
-Result<WorldFloor> load_world_floor(Connection& c, std::string_view world_id) {
-    WorldFloor floor;
-    auto room = VANTAREL_TRY(sql(c.prepare("SELECT grid_width, grid_depth FROM rooms WHERE id = ?")));
-    room.bind(1, world_id);
-    if (!VANTAREL_TRY(sql(room.step()))) return fail(ErrorKind::NotFound);
-    floor.size.width = VANTAREL_TRY(read_i32_column(room, "grid_width"));
-    floor.size.depth = VANTAREL_TRY(read_i32_column(room, "grid_depth"));
-
-    auto boxes = VANTAREL_TRY(sql(c.prepare(
-        "SELECT size_preset, grid_x, grid_y, grid_z, rotation_quarter_turns FROM boxes WHERE room_id = ?")));
-    boxes.bind(1, world_id);
-    while (VANTAREL_TRY(sql(boxes.step()))) {
-        rules::BoxRowColumns row{std::string("box"), boxes.column_text(0), boxes.column_int64(1),
-                                 boxes.column_int64(2), boxes.column_int64(3), boxes.column_int64(4)};
-        floor.boxes.push_back(VANTAREL_TRY(rules::box_placement_from_row(row)));
-    }
-    auto segments = VANTAREL_TRY(
-        sql(c.prepare("SELECT orientation, grid_x, grid_z, span FROM plan_segments WHERE room_id = ?")));
-    segments.bind(1, world_id);
-    while (VANTAREL_TRY(sql(segments.step()))) {
-        rules::SegmentRowColumns row{segments.column_text(0), segments.column_int64(1), segments.column_int64(2),
-                                     segments.column_int64(3)};
-        floor.segments.push_back(VANTAREL_TRY(rules::segment_placement_from_row(row)));
-    }
-    auto containers = VANTAREL_TRY(sql(c.prepare(
-        "SELECT id, room_id, kind, grid_x, grid_z, rotation_quarter_turns, revision FROM cabinets WHERE room_id = ?")));
-    containers.bind(1, world_id);
-    floor.containers = VANTAREL_TRY(decode_all_rows(containers, decode_storage_container_row));
-    return floor;
 }
 
 struct FoundSource {
@@ -142,6 +91,37 @@ Result<RegisteredBox> register_in_transaction(Connection& c, const SourceLocator
 }
 
 }  // namespace
+
+Result<WorldFloor> load_world_floor(Connection& c, std::string_view world_id) {
+    WorldFloor floor;
+    auto room = VANTAREL_TRY(sql(c.prepare("SELECT grid_width, grid_depth FROM rooms WHERE id = ?")));
+    room.bind(1, world_id);
+    if (!VANTAREL_TRY(sql(room.step()))) return fail(ErrorKind::NotFound);
+    floor.size.width = VANTAREL_TRY(read_i32_column(room, "grid_width"));
+    floor.size.depth = VANTAREL_TRY(read_i32_column(room, "grid_depth"));
+
+    auto boxes = VANTAREL_TRY(sql(c.prepare(
+        "SELECT size_preset, grid_x, grid_y, grid_z, rotation_quarter_turns FROM boxes WHERE room_id = ?")));
+    boxes.bind(1, world_id);
+    while (VANTAREL_TRY(sql(boxes.step()))) {
+        rules::BoxRowColumns row{std::string("box"), boxes.column_text(0), boxes.column_int64(1),
+                                 boxes.column_int64(2), boxes.column_int64(3), boxes.column_int64(4)};
+        floor.boxes.push_back(VANTAREL_TRY(rules::box_placement_from_row(row)));
+    }
+    auto segments = VANTAREL_TRY(
+        sql(c.prepare("SELECT orientation, grid_x, grid_z, span FROM plan_segments WHERE room_id = ?")));
+    segments.bind(1, world_id);
+    while (VANTAREL_TRY(sql(segments.step()))) {
+        rules::SegmentRowColumns row{segments.column_text(0), segments.column_int64(1), segments.column_int64(2),
+                                     segments.column_int64(3)};
+        floor.segments.push_back(VANTAREL_TRY(rules::segment_placement_from_row(row)));
+    }
+    auto containers = VANTAREL_TRY(sql(c.prepare(
+        "SELECT id, room_id, kind, grid_x, grid_z, rotation_quarter_turns, revision FROM cabinets WHERE room_id = ?")));
+    containers.bind(1, world_id);
+    floor.containers = VANTAREL_TRY(decode_all_rows(containers, decode_storage_container_row));
+    return floor;
+}
 
 Result<SourceLocator> resolve_source_locator(const fs::path& path, bool is_file) {
     const ErrorKind wrong_kind = is_file ? ErrorKind::InvalidFile : ErrorKind::InvalidFolder;

@@ -6,9 +6,12 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "error/result.hpp"
 #include "records/enums.hpp"
+#include "rules/footprint.hpp"
 #include "storage/database.hpp"
 #include "util/sha.hpp"
 
@@ -51,6 +54,18 @@ struct RegisteredBox {
     std::string box_id;
     std::string source_id;
 };
+
+// Everything already standing in a world, as the placement rules read it.
+struct WorldFloor {
+    rules::RoomSize size;
+    std::vector<rules::BoxPlacement> boxes;
+    std::vector<rules::PlanSegmentPlacement> segments;
+    std::vector<records::StorageContainerDto> containers;
+};
+
+// Read on the caller's connection (inside its transaction). NotFound when the world does not exist;
+// CorruptData for a row the placement rules cannot read.
+Result<WorldFloor> load_world_floor(Connection& c, std::string_view world_id);
 
 // One "BEGIN IMMEDIATE" transaction. An explicit cell fails with the placement test's error
 // (InvalidPosition, PositionOccupied, PlanIntersectsBox, ...); a search without a free cell is RoomFull.

@@ -22,8 +22,6 @@ namespace {
 using records::PlanSegmentKind;
 using records::PlanSegmentOrientation;
 
-Unexpected<CoreError> fail(ErrorKind kind) { return Unexpected(CoreError(kind)); }
-
 // Prepares `sql`, lets `bind` fill its parameters and runs it to the end.
 Result<void> unwrap_sql(Expected<std::monostate, SqlFailure> result) {
     if (!result) return Unexpected(CoreError::database(std::move(result).error()));

@@ -43,7 +43,9 @@ records::SourceMediaKind classify_wall_media_extension(std::string_view file_nam
     if (contains(kText, extension)) return SourceMediaKind::Markdown;
     if (extension == "pdf") return SourceMediaKind::Pdf;
     if (contains(kVideo, extension)) return SourceMediaKind::Video;
-    return contains(kBinary, extension) ? SourceMediaKind::None : SourceMediaKind::Markdown;
+    return is_known_binary_extension(extension) ? SourceMediaKind::None : SourceMediaKind::Markdown;
 }
+
+bool is_known_binary_extension(std::string_view lowered_extension) { return contains(kBinary, lowered_extension); }
 
 }  // namespace vantarel::storage

@@ -13,6 +13,9 @@ struct WorkspaceLayout {
     std::filesystem::path database_path;  // "vantarel.sqlite3" in the local data directory
     std::string workspace_id;
     std::string device_id;  // this device's identifier, a UUID in canonical text
+    // As this device's registry of workspaces records them; shown with the synchronisation status.
+    std::string display_name;
+    std::string provider = "Custom folder";
 };
 
 // The reserved metadata folder's name below the managed root.

@@ -2,15 +2,15 @@
 
 #include <limits>
 #include <mutex>
+#include <string>
 #include <utility>
 
 #include "storage/preferences.hpp"
+#include "storage/room_row.hpp"
 #include "storage/row_decoding.hpp"
 
 namespace vantarel::storage {
 namespace {
-
-Unexpected<CoreError> fail(ErrorKind kind) { return Unexpected(CoreError(kind)); }
 
 std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) {
     return b > std::numeric_limits<std::uint64_t>::max() - a ? std::numeric_limits<std::uint64_t>::max() : a + b;
@@ -23,18 +23,12 @@ Result<void> require(const F& service) {
     return {};
 }
 
-constexpr std::string_view kWorldColumns =
-    "SELECT id, name, grid_width, grid_depth, ceiling_color, ceiling_style, floor_color, floor_material, "
-    "boundary_north_color, boundary_south_color, boundary_west_color, boundary_east_color, password_salt, "
-    "password_hash, entry_x, entry_z, entry_yaw, player_x, player_z, player_yaw, revision FROM rooms "
-    "ORDER BY sort_order, created_at";
-
 Result<std::vector<records::WorldDto>> load_worlds(DatabasePool& pool) {
     auto lease = pool.acquire().get();
     if (!lease) return Unexpected(CoreError::database(std::move(lease).error()));
     // The decoded rows come back as a value of their own; only the statement's failures are SQL ones.
     auto worlds = lease->execute([](Connection& c) -> SqlResult<Result<std::vector<records::WorldDto>>> {
-                           auto statement = c.prepare(kWorldColumns);
+                           auto statement = c.prepare(std::string(kRoomRowSelect) + " ORDER BY sort_order, created_at");
                            if (!statement) return Unexpected(std::move(statement).error());
                            return decode_all_rows(*statement, decode_world_row);
                        }).get();

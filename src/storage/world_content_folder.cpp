@@ -16,7 +16,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-Unexpected<CoreError> fail(ErrorKind kind) { return Unexpected(CoreError(kind)); }
 Unexpected<CoreError> os_failure(int error) { return Unexpected(CoreError::io(IoError::from_errno(error))); }
 
 constexpr std::size_t kUuidTextLength = 36;

@@ -116,6 +116,16 @@ const std::set<std::string_view> kCommandsWithBody = {
     "choose_workspace_folder", "activate_workspace_selection", "open_workspace_folder", "list_device_presence",
     "update_device_presence", "get_device_presence_settings", "update_device_presence_settings",
     "list_portable_sessions", "open_document_link", "open_internet_website_page",
+    // Floor plan editing and content access.
+    "add_wall_segments", "clear_floor_plan_drawing", "configure_door_lock", "get_bootstrap", "get_folder_view",
+    "get_managed_box_properties", "get_managed_entry_properties", "get_source_box_properties",
+    "get_source_relations", "get_startup_index", "move_plan_segment", "open_directory_in_explorer", "open_file",
+    "open_source", "open_source_in_explorer", "prepare_folder_pdf", "prepare_source_pdf",
+    "prepare_wall_poster_media", "prepare_workspace_pdf", "read_folder_document", "read_source_document",
+    "remove_door_lock", "remove_plan_segment", "reveal_door_answer", "save_text_document",
+    "set_boundary_wall_colors", "set_ceiling_surface", "set_door_portal", "set_floor_surface",
+    "set_master_password", "set_world_password", "show_source_location", "update_door_label",
+    "update_straight_wall_color", "update_straight_wall_colors", "verify_door_answer",
 };
 
 TEST(CommandTable, HoldsEachInterfaceCommandOnce) {

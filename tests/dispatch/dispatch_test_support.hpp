@@ -14,6 +14,8 @@
 #include "commands/command_table.hpp"
 #include "dispatch/fake_host.hpp"
 #include "json/codec.hpp"
+#include "storage/database.hpp"
+#include "support/temp_dir.hpp"
 
 namespace vantarel::dispatch::testing {
 
@@ -103,7 +105,10 @@ inline Reply resolved(std::string json) { return Reply{true, std::move(json)}; }
 class DispatchTest : public ::testing::Test {
 protected:
     DispatchTest() {
+        // A database without the schema: a command body that reaches storage answers a database failure.
         states.local_state = std::make_shared<LocalState>();
+        auto pool = storage::open_database_pool(scratch.path() / "schema-less.sqlite3", storage::ConnectionProfile::local());
+        if (pool) states.local_state->database = *pool;
         states.preferences = std::make_shared<PreferenceState>();
         states.world_load = std::make_shared<WorldLoadGate>();
         states.local_access = LocalAccessGate::create();
@@ -121,6 +126,7 @@ protected:
         return reply.value_or(Reply{});
     }
 
+    vantarel::testing::TempDir scratch;
     std::shared_ptr<FakeRemoteWorld> remote = std::make_shared<FakeRemoteWorld>();
     std::shared_ptr<FakeTerminals> terminals = std::make_shared<FakeTerminals>();
     std::shared_ptr<FakePortals> portals = std::make_shared<FakePortals>();

@@ -20,7 +20,7 @@ TEST_F(DispatchTest, UnknownNameIsAnsweredWithTheNotFoundText) {
 
 TEST_F(DispatchTest, CommandWithoutItsBodyAnswersUnsupportedAfterDecoding) {
     EXPECT_EQ(call("move_box", kMoveBoxArguments), rejected(kUnsupported));
-    EXPECT_EQ(call("get_startup_index"), rejected(kUnsupported));
+    EXPECT_EQ(call("list_world_backups"), rejected(kUnsupported));
 }
 
 struct ArgumentCase {

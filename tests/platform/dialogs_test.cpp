@@ -13,7 +13,7 @@ TEST(ScriptedDialogs, AnswersInOrderAndRecordsWhatWasShown) {
     dialogs.answer_file(std::nullopt);
     dialogs.answer_save_file(std::filesystem::path("/home/u/out.zip"));
 
-    EXPECT_EQ(dialogs.message({"Title", "Text", MessageLevel::Warning, MessageButtons::YesNo}), DialogAnswer::Yes);
+    EXPECT_EQ(dialogs.message({"Title", "Text", MessageLevel::Warning, MessageButtons::YesNo, {}, {}}), DialogAnswer::Yes);
     EXPECT_TRUE(dialogs.confirm("Delete?", "Really"));
     EXPECT_EQ(dialogs.pick_folder({"Choose a folder", {}, {}, {}}), std::filesystem::path("/home/u/work"));
     EXPECT_EQ(dialogs.pick_file({"Choose a file", {}, {{"Images", {"png"}}}, {}}), std::nullopt);
@@ -32,7 +32,7 @@ TEST(ScriptedDialogs, AnswersInOrderAndRecordsWhatWasShown) {
 
 TEST(ScriptedDialogs, UnscriptedDialogsAreCancelled) {
     ScriptedDialogs dialogs;
-    EXPECT_EQ(dialogs.message({"T", "X", MessageLevel::Error, MessageButtons::Ok}), DialogAnswer::Cancelled);
+    EXPECT_EQ(dialogs.message({"T", "X", MessageLevel::Error, MessageButtons::Ok, {}, {}}), DialogAnswer::Cancelled);
     EXPECT_FALSE(dialogs.confirm("T", "X"));
     EXPECT_EQ(dialogs.pick_folder({}), std::nullopt);
     EXPECT_EQ(dialogs.pick_file({}), std::nullopt);

@@ -52,6 +52,14 @@ protected:
         EXPECT_FALSE(reply.resolved) << command << " answered: " << reply.json;
         return parsed(reply.json);
     }
+    // The message of the rejection's error record (or its plain text).
+    std::string error_message(std::string command, std::string arguments = "{}") {
+        auto document = err(std::move(command), std::move(arguments));
+        const json::Value& root = document.root();
+        if (root.is_object())
+            if (const json::Value* message = root.find("message")) return std::string(message->as_string());
+        return root.is_string() ? std::string(root.as_string()) : std::string();
+    }
     static json::Document parsed(const std::string& text) {
         auto value = json::parse(text);
         EXPECT_TRUE(value) << text;

@@ -50,7 +50,7 @@ public:
         remote_world_ = running.remote_world;
     }
     shell::SchemeResponse source(const shell::SchemeRequest& request) const {
-        std::shared_ptr<app::LocalMediaRegistry> media;
+        std::shared_ptr<native::LocalMediaRegistry> media;
         {
             std::lock_guard lock(mutex_);
             media = media_;
@@ -74,7 +74,7 @@ private:
         return response;
     }
     mutable std::mutex mutex_;
-    std::shared_ptr<app::LocalMediaRegistry> media_;
+    std::shared_ptr<native::LocalMediaRegistry> media_;
     std::shared_ptr<app::InternetWorldService> remote_world_;
 };
 

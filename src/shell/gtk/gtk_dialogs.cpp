@@ -30,6 +30,16 @@ auto GtkDialogs::on_main_thread(F&& work) -> decltype(work()) {
     return answer.get();
 }
 
+namespace {
+
+// A caller-given label is shown as it is (an underscore is not a mnemonic); none gives the usual one.
+void add_labelled_button(GtkWidget* dialog, const std::string& label, const char* usual, int response) {
+    GtkWidget* button = gtk_dialog_add_button(GTK_DIALOG(dialog), label.empty() ? usual : label.c_str(), response);
+    if (!label.empty()) gtk_button_set_use_underline(GTK_BUTTON(button), FALSE);
+}
+
+}  // namespace
+
 DialogAnswer GtkDialogs::show_message(GtkWindow* owner, const platform::MessageDialog& dialog) {
     GtkMessageType type = dialog.level == MessageLevel::Error     ? GTK_MESSAGE_ERROR
                           : dialog.level == MessageLevel::Warning ? GTK_MESSAGE_WARNING
@@ -43,7 +53,8 @@ DialogAnswer GtkDialogs::show_message(GtkWindow* owner, const platform::MessageD
             gtk_dialog_add_button(GTK_DIALOG(widget), "_OK", GTK_RESPONSE_OK);
             break;
         case MessageButtons::OkCancel:
-            gtk_dialog_add_buttons(GTK_DIALOG(widget), "_Cancel", GTK_RESPONSE_CANCEL, "_OK", GTK_RESPONSE_OK, nullptr);
+            add_labelled_button(widget, dialog.cancel_label, "_Cancel", GTK_RESPONSE_CANCEL);
+            add_labelled_button(widget, dialog.ok_label, "_OK", GTK_RESPONSE_OK);
             break;
         case MessageButtons::YesNo:
             gtk_dialog_add_buttons(GTK_DIALOG(widget), "_No", GTK_RESPONSE_NO, "_Yes", GTK_RESPONSE_YES, nullptr);
@@ -70,7 +81,7 @@ DialogAnswer GtkDialogs::message(const platform::MessageDialog& dialog) {
 
 bool GtkDialogs::confirm(const std::string& title, const std::string& text) {
     return on_main_thread([&] {
-        return show_message(parent_, {title, text, MessageLevel::Info, MessageButtons::OkCancel}) == DialogAnswer::Ok;
+        return show_message(parent_, {title, text, MessageLevel::Info, MessageButtons::OkCancel, {}, {}}) == DialogAnswer::Ok;
     });
 }
 

@@ -117,6 +117,8 @@ public:
         if (id == nullptr || id->kind() != json::Kind::UInt) return nullptr;
         return std::make_shared<GtkChannel>(rt, id->as_uint(), rt->generation.load());
     }
+    std::string scheme_base(std::string_view scheme) const override { return std::string(scheme) + "://localhost/"; }
+    std::string page_origin() const override { return std::string(kAppScheme) + "://localhost"; }
 
 private:
     std::weak_ptr<Runtime> runtime_;
@@ -332,8 +334,8 @@ gboolean on_script_dialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer d
     std::string text = webkit_script_dialog_get_message(dialog);
     switch (webkit_script_dialog_get_dialog_type(dialog)) {
         case WEBKIT_SCRIPT_DIALOG_ALERT:
-            if (rt->options.dialogs) rt->options.dialogs->message({"Vantarel", text, platform::MessageLevel::Info, platform::MessageButtons::Ok});
-            else GtkDialogs::show_message(rt->window, {"Vantarel", text, platform::MessageLevel::Info, platform::MessageButtons::Ok});
+            if (rt->options.dialogs) rt->options.dialogs->message({"Vantarel", text, platform::MessageLevel::Info, platform::MessageButtons::Ok, {}, {}});
+            else GtkDialogs::show_message(rt->window, {"Vantarel", text, platform::MessageLevel::Info, platform::MessageButtons::Ok, {}, {}});
             return TRUE;
         case WEBKIT_SCRIPT_DIALOG_CONFIRM:
             webkit_script_dialog_confirm_set_confirmed(dialog, rt->dialogs().confirm("Vantarel", text));

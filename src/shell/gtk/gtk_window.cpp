@@ -3,6 +3,7 @@
 #include <X11/Xlib.h>
 #include <gdk/gdkx.h>
 
+#include <future>
 #include <string>
 
 namespace vantarel::shell::gtk {
@@ -104,6 +105,37 @@ Expected<void, std::string> GtkHostWindow::set_cursor_position(std::int32_t x, s
     XWarpPointer(display, None, GDK_WINDOW_XID(gdk_window), 0, 0, 0, 0, dx * scale + x, dy * scale + y);
     XFlush(display);
     return {};
+}
+
+bool GtkHostWindow::try_set_clipboard_text(const std::string& text) {
+    struct Job {
+        GtkHostWindow* self;
+        const std::string* text;
+        std::promise<bool> done;
+    };
+    auto set = [](Job& job) {
+        if (job.self->window_ == nullptr) return false;
+        GtkClipboard* clipboard =
+            gtk_widget_get_clipboard(GTK_WIDGET(job.self->window_), GDK_SELECTION_CLIPBOARD);
+        if (clipboard == nullptr) return false;
+        gtk_clipboard_set_text(clipboard, job.text->c_str(), static_cast<gint>(job.text->size()));
+        // Keeps the text available after the program ends, where a clipboard manager runs.
+        gtk_clipboard_store(clipboard);
+        return true;
+    };
+    Job job{this, &text, {}};
+    if (g_main_context_is_owner(g_main_context_default())) return set(job);
+    static bool (*run)(Job&) = +set;
+    std::future<bool> answer = job.done.get_future();
+    g_main_context_invoke(
+        nullptr,
+        [](gpointer data) -> gboolean {
+            Job* j = static_cast<Job*>(data);
+            j->done.set_value(run(*j));
+            return G_SOURCE_REMOVE;
+        },
+        &job);
+    return answer.get();
 }
 
 }  // namespace vantarel::shell::gtk

@@ -21,6 +21,8 @@ public:
     Expected<void, std::string> set_cursor_grab(bool on) override;
     Expected<void, std::string> set_cursor_visible(bool visible) override;
     Expected<void, std::string> set_cursor_position(std::int32_t x, std::int32_t y) override;
+    // The CLIPBOARD selection, set on the main thread and handed to the clipboard manager.
+    bool try_set_clipboard_text(const std::string& text) override;
 
     // The window is being destroyed: every later operation fails.
     void forget() { window_ = nullptr; client_ = nullptr; }

@@ -197,6 +197,7 @@ public:
             std::lock_guard lock(loop_->mutex);
             loop_->io = &io_;
         }
+        host_.set_port(port_);
         host_.attach([this, loop = loop_](std::string frame) {
             if (open_sockets_.load() == 0) return false;
             auto shared = std::make_shared<const std::string>(std::move(frame));

@@ -1,6 +1,7 @@
 #include "shell/http/loopback_host.hpp"
 
 #include "json/writer.hpp"
+#include "shell/http/request_policy.hpp"
 
 namespace vantarel::shell::http {
 
@@ -67,6 +68,12 @@ std::shared_ptr<dispatch::ChannelSender> LoopbackHost::channel(const json::Value
     if (!id) return nullptr;
     return std::make_shared<LoopbackChannel>(link_, std::move(*id));
 }
+
+std::string LoopbackHost::scheme_base(std::string_view scheme) const {
+    return "http://" + std::string(scheme) + ".localhost:" + std::to_string(port_.load()) + "/";
+}
+
+std::string LoopbackHost::page_origin() const { return app_origin(port_.load()); }
 
 void LoopbackHost::attach(FrameDelivery delivery) {
     std::lock_guard lock(link_->mutex);

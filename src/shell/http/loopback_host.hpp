@@ -3,6 +3,8 @@
 // in the order they were sent to whatever delivers them to the open sockets. No window: the loopback host
 // has no cursor to grab.
 
+#include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -32,6 +34,11 @@ public:
     dispatch::HostWindow* window() override { return nullptr; }
     bool emit(std::string_view event, std::string payload_json) override;
     std::shared_ptr<dispatch::ChannelSender> channel(const json::Value& argument) override;
+    // "http://<scheme>.localhost:<port>/" and "http://127.0.0.1:<port>" once the port is known.
+    std::string scheme_base(std::string_view scheme) const override;
+    std::string page_origin() const override;
+    // The port the host listens on; set before the set-up step runs.
+    void set_port(std::uint16_t port) { port_.store(port); }
 
     // While the server runs; frames sent before or after are refused. Delivery runs under the host's
     // lock, so frames reach it one at a time in the order they were sent.
@@ -46,6 +53,7 @@ public:
 
 private:
     std::shared_ptr<Link> link_;
+    std::atomic<std::uint16_t> port_{0};
 };
 
 }  // namespace vantarel::shell::http

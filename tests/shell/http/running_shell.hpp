@@ -12,45 +12,12 @@
 #include <thread>
 
 #include "http_client.hpp"
+#include "support/captured_output.hpp"
 #include "shell/http/http_shell.hpp"
 
 namespace vantarel::shell::testing {
 
-// An output stream whose text can be read while another thread writes to it.
-class CapturedOutput : private std::streambuf, public std::ostream {
-public:
-    CapturedOutput() : std::ostream(static_cast<std::streambuf*>(this)) {}
-
-    std::string text() const {
-        std::lock_guard lock(mutex_);
-        return text_;
-    }
-    // Waits until a complete line has been written.
-    bool wait_line(std::chrono::milliseconds wait) {
-        std::unique_lock lock(mutex_);
-        return changed_.wait_for(lock, wait, [&] { return text_.find('\n') != std::string::npos; });
-    }
-
-private:
-    int overflow(int c) override {
-        if (c == std::streambuf::traits_type::eof()) return 0;
-        char ch = static_cast<char>(c);
-        xsputn(&ch, 1);
-        return c;
-    }
-    std::streamsize xsputn(const char* s, std::streamsize n) override {
-        {
-            std::lock_guard lock(mutex_);
-            text_.append(s, static_cast<std::size_t>(n));
-        }
-        changed_.notify_all();
-        return n;
-    }
-
-    mutable std::mutex mutex_;
-    std::condition_variable changed_;
-    std::string text_;
-};
+using vantarel::testing::CapturedOutput;
 
 class RunningShell {
 public:

@@ -8,4 +8,13 @@ namespace vantarel::commands {
 using dispatch::CommandCall;
 using dispatch::Outcome;
 
+// A PDF entry of a box's folder, the PDF a file-source box stands for, the PDF behind an open workspace
+// item: each validated and registered for streaming (PreparedMediaDto).
+Outcome prepare_folder_pdf(CommandCall& call);
+Outcome prepare_source_pdf(CommandCall& call);
+Outcome prepare_workspace_pdf(CommandCall& call);
+// The file a source wall poster shows (PosterMediaDto): registered for streaming, or for text the
+// document itself.
+Outcome prepare_wall_poster_media(CommandCall& call);
+
 }  // namespace vantarel::commands

@@ -1,11 +1,36 @@
 #pragma once
-// Opening and revealing items with the desktop, and the source location dialog.
+// Opening and revealing items with the desktop, and the source location dialog. These commands change
+// nothing on disk and write no row of their own; the source check they start with records the source's
+// availability before the desktop is asked.
+
+#include <string>
+#include <string_view>
 
 #include "dispatch/command_call.hpp"
+#include "dispatch/host.hpp"
+#include "error/result.hpp"
 
 namespace vantarel::commands {
 
 using dispatch::CommandCall;
 using dispatch::Outcome;
+
+// The file or folder behind a box, with its default program or in the file manager.
+Outcome open_source_arm(CommandCall& call);
+// A folder source's folder; for a file source, the folder that contains the file (not selected in it).
+Outcome open_source_in_explorer_arm(CommandCall& call);
+// A file entry of an earlier folder view of the box.
+Outcome open_file_arm(CommandCall& call);
+// A directory entry of an earlier folder view of the box, in the file manager.
+Outcome open_directory_in_explorer_arm(CommandCall& call);
+// Shows the full path behind a box with a copy and a close button; true when the path was copied.
+Outcome show_source_location_arm(CommandCall& call);
+
+// The path as the user reads it: lossy text, the extended-length prefixes of drive and network paths
+// taken off (a stored path from another system keeps them only when they mean something else).
+std::string source_location_text(std::string_view path);
+
+// Eight attempts 15 ms apart; ClipboardUnavailable when none succeeds or there is no window.
+Result<void> copy_text_to_clipboard(dispatch::HostWindow* window, const std::string& text);
 
 }  // namespace vantarel::commands

@@ -8,4 +8,17 @@ namespace vantarel::commands {
 using dispatch::CommandCall;
 using dispatch::Outcome;
 
+// The light world list for the world picker, with the preferences and the status records.
+Outcome get_startup_index_arm(CommandCall& call);
+// Every world, the active world's view unless it is locked, and the status records; opens the
+// world-load gate once its work is done, whatever the outcome.
+Outcome get_bootstrap_arm(CommandCall& call);
+
+Outcome get_source_box_properties_arm(CommandCall& call);
+Outcome get_managed_box_properties_arm(CommandCall& call);
+Outcome get_managed_entry_properties_arm(CommandCall& call);
+
+// Which requested box's folder most closely contains another requested box's source.
+Outcome get_source_relations_arm(CommandCall& call);
+
 }  // namespace vantarel::commands

@@ -1,0 +1,112 @@
+#include "commands/content/folders/folder_commands.hpp"
+
+#include <exception>
+
+#include "dispatch/command_answers.hpp"
+#include "native/folder_entries.hpp"
+#include "native/text_documents.hpp"
+#include "storage/box_sources.hpp"
+#include "storage/database.hpp"
+#include "storage/managed_paths.hpp"
+
+namespace vantarel::commands {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct BoxHeading {
+    std::string name;
+    bool managed = false;
+};
+
+Result<BoxHeading> load_box_heading(const storage::LocalState& state, const std::string& box_id) {
+    auto row = state.database
+                   ->run([&box_id](storage::Connection& c) -> storage::SqlResult<std::optional<BoxHeading>> {
+                       auto statement = c.prepare(
+                           "SELECT COALESCE(b.label_override, f.display_name) AS name, f.managed "
+                           "FROM boxes b JOIN folder_sources f ON f.id = b.folder_source_id WHERE b.id = ?");
+                       if (!statement) return Unexpected(std::move(statement).error());
+                       statement->bind(1, box_id);
+                       auto found = statement->step();
+                       if (!found) return Unexpected(std::move(found).error());
+                       if (!*found) return std::optional<BoxHeading>();
+                       return std::optional<BoxHeading>(
+                           BoxHeading{statement->column_text(0), statement->column_int64(1) != 0});
+                   })
+                   .get();
+    if (!row) return Unexpected(CoreError::database(std::move(row).error()));
+    if (!*row) return fail(ErrorKind::NotFound);
+    return std::move(**row);
+}
+
+// Whether a managed box shows the managed root itself; a folder the path gate refuses fails.
+Result<bool> shows_managed_root(const fs::path& managed_root, const fs::path& folder) {
+    const auto canonical = VANTAREL_TRY(storage::resolve_managed_path(managed_root, folder, true));
+    return canonical.compare(managed_root) == 0;
+}
+
+Result<records::FolderViewDto> folder_view(const storage::LocalState& state, const std::string& box_id,
+                                           std::optional<std::string> directory_id, std::uint32_t page) {
+    const auto folder = VANTAREL_TRY(storage::resolve_box_folder_source(state, box_id));
+    auto heading = VANTAREL_TRY(load_box_heading(state, box_id));
+    bool at_root = false;
+    if (heading.managed && state.managed_root) at_root = VANTAREL_TRY(shows_managed_root(*state.managed_root, folder.path));
+
+    native::FolderViewRequest request;
+    request.box_id = box_id;
+    request.root = folder.path;
+    request.box_name = std::move(heading.name);
+    request.directory_id = std::move(directory_id);
+    request.page = page;
+    request.managed = heading.managed;
+    request.hide_reserved_names = at_root;
+    request.generation = storage::begin_folder_view_request(state);
+    try {
+        return native::build_folder_view_page(*state.folder_entries, *state.folder_entries_cleared, request);
+    } catch (const std::exception&) {
+        return fail(ErrorKind::SourceUnavailable);  // the builder could not finish (out of memory, ...)
+    }
+}
+
+Result<records::TextDocumentDto> folder_document(const storage::LocalState& state, const std::string& box_id,
+                                                 const std::string& file_id) {
+    const auto folder = VANTAREL_TRY(storage::resolve_box_folder_source(state, box_id));
+    const auto path = VANTAREL_TRY(native::locate_file_entry_path(*state.folder_entries, box_id, folder.path, file_id));
+    return native::open_text_document(state, path);
+}
+
+Result<records::TextDocumentDto> source_document(const storage::LocalState& state, const std::string& box_id) {
+    const auto source = VANTAREL_TRY(storage::resolve_box_source(state, box_id));
+    if (!source.is_file) return fail(ErrorKind::UnsupportedTextDocument);
+    return native::open_text_document(state, source.path);
+}
+
+}  // namespace
+
+Outcome get_folder_view(CommandCall& call) {
+    auto box_id = VANTAREL_TRY(call.argument<std::string>("boxId"));
+    auto directory_id = VANTAREL_TRY(call.argument<std::optional<std::string>>("directoryId"));
+    auto page = VANTAREL_TRY(call.argument<std::optional<std::uint32_t>>("page"));
+    return dispatch::answer(folder_view(*call.local_access->state, box_id, std::move(directory_id), page.value_or(0)));
+}
+
+Outcome read_folder_document(CommandCall& call) {
+    auto box_id = VANTAREL_TRY(call.argument<std::string>("boxId"));
+    auto file_id = VANTAREL_TRY(call.argument<std::string>("fileId"));
+    return dispatch::answer(folder_document(*call.local_access->state, box_id, file_id));
+}
+
+Outcome read_source_document(CommandCall& call) {
+    auto id = VANTAREL_TRY(call.argument<std::string>("id"));
+    return dispatch::answer(source_document(*call.local_access->state, id));
+}
+
+Outcome save_text_document(CommandCall& call) {
+    auto session_id = VANTAREL_TRY(call.argument<std::string>("editSessionId"));
+    auto content = VANTAREL_TRY(call.argument<std::string>("content"));
+    const storage::LocalState& state = *call.local_access->state;
+    std::lock_guard lock(state.text_sessions->mutex);
+    return dispatch::answer(native::write_text_document(*state.text_sessions, state.managed_root, session_id, content));
+}
+
+}  // namespace vantarel::commands

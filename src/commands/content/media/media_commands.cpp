@@ -1,0 +1,153 @@
+#include "commands/content/media/media_commands.hpp"
+
+#include "commands/content/media/workspace_pdf_source.hpp"
+#include "dispatch/command_answers.hpp"
+#include "native/folder_entries.hpp"
+#include "native/local_media.hpp"
+#include "native/media_validation.hpp"
+#include "native/text_documents.hpp"
+#include "records/commands/media_records.hpp"
+#include "storage/box_sources.hpp"
+#include "storage/database.hpp"
+#include "util/unicode.hpp"
+
+namespace vantarel::commands {
+namespace {
+
+using native::LocalMediaRegistry;
+
+Expected<std::shared_ptr<LocalMediaRegistry>, dispatch::Failure> media_of(CommandCall& call) {
+    auto media = std::dynamic_pointer_cast<LocalMediaRegistry>(call.states().media);
+    if (!media) {
+        std::string text = "command ";
+        text += call.command();
+        text += " needs the state object media, which is not registered";
+        return Unexpected(dispatch::Failure::text(std::move(text)));
+    }
+    return media;
+}
+
+// The body's own shared hold on the media service's gate, kept until it answers; a gate held or awaited
+// exclusively refuses at once.
+Expected<dispatch::LocalAccessHold, dispatch::Failure> hold_media(const LocalMediaRegistry& media) {
+    auto hold = media.try_access();
+    if (!hold) return Unexpected(dispatch::Failure::from(CoreError(ErrorKind::LocalAccessBlockedByInternetWorld)));
+    return std::move(*hold);
+}
+
+// Validates a PDF and registers it under its file name.
+Result<records::PreparedMediaDto> register_pdf_media(LocalMediaRegistry& media, const std::filesystem::path& path) {
+    auto mime_type = VANTAREL_TRY(native::validate_pdf_media_file(path));
+    if (!path.has_filename()) return fail(ErrorKind::UnsupportedWallMedia);
+    std::string name = util::utf8_lossy(path.filename().string());
+    auto registration = VANTAREL_TRY(media.register_source_media(path, mime_type));
+    return records::PreparedMediaDto{std::move(name), std::move(mime_type), std::move(registration.media_id),
+                                     std::move(registration.media_url)};
+}
+
+Result<records::PreparedMediaDto> folder_pdf(LocalMediaRegistry& media, const storage::LocalState& state,
+                                             const std::string& box_id, const std::string& file_id) {
+    auto folder = VANTAREL_TRY(storage::resolve_box_folder_source(state, box_id));
+    auto path = VANTAREL_TRY(native::locate_file_entry_path(*state.folder_entries, box_id, folder.path, file_id));
+    return register_pdf_media(media, path);
+}
+
+Result<records::PreparedMediaDto> source_pdf(LocalMediaRegistry& media, const storage::LocalState& state,
+                                             const std::string& box_id) {
+    auto source = VANTAREL_TRY(storage::resolve_box_source(state, box_id));
+    if (!source.is_file) return fail(ErrorKind::UnsupportedWallMedia);
+    return register_pdf_media(media, source.path);
+}
+
+Result<records::PreparedMediaDto> workspace_pdf(LocalMediaRegistry& media, const storage::LocalState& state,
+                                                const std::string& item_id) {
+    auto item = VANTAREL_TRY(load_workspace_item(state, item_id));
+    if (item.item_kind != "pdf") return fail(ErrorKind::InvalidWorkspaceItem);
+    auto path = VANTAREL_TRY(resolve_workspace_source_ref(state, item));
+    return register_pdf_media(media, path);
+}
+
+struct PosterSource {
+    std::string folder_source_id;
+    std::string name;
+    std::string source_kind;
+};
+
+Result<PosterSource> load_poster_source(storage::DatabasePool& pool, const std::string& poster_id) {
+    auto row = pool.run([poster_id](storage::Connection& c) -> storage::SqlResult<std::optional<PosterSource>> {
+                       auto statement = c.prepare(
+                           "SELECT posters.folder_source_id, "
+                           "COALESCE(posters.label_override, sources.display_name) AS source_name, "
+                           "sources.source_kind "
+                           "FROM source_wall_posters posters "
+                           "JOIN folder_sources sources ON sources.id = posters.folder_source_id "
+                           "WHERE posters.id = ?");
+                       if (!statement) return Unexpected(std::move(statement).error());
+                       statement->bind(1, poster_id);
+                       auto found = statement->step();
+                       if (!found) return Unexpected(std::move(found).error());
+                       if (!*found) return std::optional<PosterSource>();
+                       return std::optional<PosterSource>(PosterSource{
+                           statement->column_text(0), statement->column_text(1), statement->column_text(2)});
+                   }).get();
+    if (!row) return Unexpected(CoreError::database(std::move(row).error()));
+    if (!*row) return fail(ErrorKind::PosterNotFound);
+    return std::move(**row);
+}
+
+Result<records::PosterMediaDto> poster_media(LocalMediaRegistry& media, const storage::LocalState& state,
+                                             const std::string& poster_id) {
+    auto poster = VANTAREL_TRY(load_poster_source(*state.database, poster_id));
+    if (poster.source_kind != "directory" && poster.source_kind != "file") return fail(ErrorKind::CorruptData);
+    // The check records the source's availability whatever follows.
+    auto source = VANTAREL_TRY(storage::refresh_source_status(state, poster.folder_source_id));
+    if (poster.source_kind == "directory" || !source.is_file) return fail(ErrorKind::UnsupportedWallMedia);
+    auto descriptor = VANTAREL_TRY(native::validate_local_media_file(source.path));
+
+    records::PosterMediaDto out;
+    out.kind = descriptor.kind;
+    out.name = std::move(poster.name);
+    out.mime_type = descriptor.mime_type;
+    if (descriptor.kind == native::WallMediaKind::Markdown) {
+        // Text is answered inline, opened as a document read is (with an edit session below the root).
+        out.document = VANTAREL_TRY(native::open_text_document(state, source.path));
+        return out;
+    }
+    auto registration = VANTAREL_TRY(media.register_source_media(source.path, descriptor.mime_type));
+    out.media_id = std::move(registration.media_id);
+    out.media_url = std::move(registration.media_url);
+    return out;
+}
+
+}  // namespace
+
+Outcome prepare_folder_pdf(CommandCall& call) {
+    auto media = VANTAREL_TRY(media_of(call));
+    auto box_id = VANTAREL_TRY(call.argument<std::string>("boxId"));
+    auto file_id = VANTAREL_TRY(call.argument<std::string>("fileId"));
+    auto hold = VANTAREL_TRY(hold_media(*media));
+    return dispatch::answer(folder_pdf(*media, *call.local_access->state, box_id, file_id));
+}
+
+Outcome prepare_source_pdf(CommandCall& call) {
+    auto media = VANTAREL_TRY(media_of(call));
+    auto box_id = VANTAREL_TRY(call.argument<std::string>("id"));
+    auto hold = VANTAREL_TRY(hold_media(*media));
+    return dispatch::answer(source_pdf(*media, *call.local_access->state, box_id));
+}
+
+Outcome prepare_workspace_pdf(CommandCall& call) {
+    auto media = VANTAREL_TRY(media_of(call));
+    auto item_id = VANTAREL_TRY(call.argument<std::string>("itemId"));
+    auto hold = VANTAREL_TRY(hold_media(*media));
+    return dispatch::answer(workspace_pdf(*media, *call.local_access->state, item_id));
+}
+
+Outcome prepare_wall_poster_media(CommandCall& call) {
+    auto media = VANTAREL_TRY(media_of(call));
+    auto poster_id = VANTAREL_TRY(call.argument<std::string>("posterId"));
+    auto hold = VANTAREL_TRY(hold_media(*media));
+    return dispatch::answer(poster_media(*media, *call.local_access->state, poster_id));
+}
+
+}  // namespace vantarel::commands

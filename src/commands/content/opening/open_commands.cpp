@@ -1,0 +1,122 @@
+#include "commands/content/opening/open_commands.hpp"
+
+#include <chrono>
+#include <thread>
+
+#include "dispatch/command_answers.hpp"
+#include "native/folder_entries.hpp"
+#include "platform/dialogs.hpp"
+#include "storage/box_sources.hpp"
+#include "util/unicode.hpp"
+
+namespace vantarel::commands {
+
+namespace {
+
+using dispatch::Failure;
+
+constexpr int kClipboardAttempts = 8;
+constexpr std::chrono::milliseconds kClipboardPause(15);
+
+Outcome refused(CoreError error) { return Unexpected(Failure::from(std::move(error))); }
+
+// Hands `path` to the desktop; a refusal is logged under the command's name and answered as `kind`.
+Outcome open_with_desktop(const CommandCall& call, const std::filesystem::path& path, ErrorKind kind) {
+    auto opened = call.states().app->opener->open_path(path);
+    if (!opened) {
+        return Unexpected(Failure::mapped(normalize_native_error(call.command(), opened.error().debug(), CoreError(kind))));
+    }
+    return std::string(dispatch::kNoResult);
+}
+
+const storage::LocalState& local_state(const CommandCall& call) { return *call.local_access->state; }
+
+}  // namespace
+
+Outcome open_source_arm(CommandCall& call) {
+    auto id = VANTAREL_TRY(call.argument<std::string>("id"));
+    auto source = storage::resolve_box_source(local_state(call), id);
+    if (!source) return refused(std::move(source).error());
+    return open_with_desktop(call, source->path, source->is_file ? ErrorKind::OpenFileFailed : ErrorKind::OpenFailed);
+}
+
+Outcome open_source_in_explorer_arm(CommandCall& call) {
+    auto id = VANTAREL_TRY(call.argument<std::string>("id"));
+    auto source = storage::resolve_box_source(local_state(call), id);
+    if (!source) return refused(std::move(source).error());
+    std::filesystem::path target = source->path;
+    if (source->is_file) {
+        if (!target.has_relative_path() || target.parent_path() == target) return refused(CoreError(ErrorKind::OpenFailed));
+        target = target.parent_path();
+    }
+    return open_with_desktop(call, target, ErrorKind::OpenFailed);
+}
+
+Outcome open_file_arm(CommandCall& call) {
+    auto box_id = VANTAREL_TRY(call.argument<std::string>("boxId"));
+    auto file_id = VANTAREL_TRY(call.argument<std::string>("fileId"));
+    const storage::LocalState& state = local_state(call);
+    auto folder = storage::resolve_box_folder_source(state, box_id);
+    if (!folder) return refused(std::move(folder).error());
+    auto file = native::locate_file_entry_path(*state.folder_entries, box_id, folder->path, file_id);
+    if (!file) return refused(std::move(file).error());
+    return open_with_desktop(call, *file, ErrorKind::OpenFileFailed);
+}
+
+Outcome open_directory_in_explorer_arm(CommandCall& call) {
+    auto box_id = VANTAREL_TRY(call.argument<std::string>("boxId"));
+    auto directory_id = VANTAREL_TRY(call.argument<std::string>("directoryId"));
+    const storage::LocalState& state = local_state(call);
+    auto folder = storage::resolve_box_folder_source(state, box_id);
+    if (!folder) return refused(std::move(folder).error());
+    auto directory = native::open_workspace_directory(*state.folder_entries, box_id, directory_id, folder->path);
+    if (!directory) return refused(std::move(directory).error());
+    return open_with_desktop(call, *directory, ErrorKind::OpenFailed);
+}
+
+std::string source_location_text(std::string_view path) {
+    std::string text = util::utf8_lossy(path);
+    constexpr std::string_view kNetworkPrefix = "\\\\?\\UNC\\";
+    constexpr std::string_view kPrefix = "\\\\?\\";
+    if (text.starts_with(kNetworkPrefix)) return "\\\\" + text.substr(kNetworkPrefix.size());
+    if (text.starts_with(kPrefix) && text.size() >= kPrefix.size() + 2) {
+        const char letter = text[kPrefix.size()];
+        const bool ascii_letter = (letter >= 'A' && letter <= 'Z') || (letter >= 'a' && letter <= 'z');
+        if (ascii_letter && text[kPrefix.size() + 1] == ':') return text.substr(kPrefix.size());
+    }
+    return text;
+}
+
+Result<void> copy_text_to_clipboard(dispatch::HostWindow* window, const std::string& text) {
+    if (window == nullptr) return Unexpected(CoreError(ErrorKind::ClipboardUnavailable));
+    for (int attempt = 1; attempt <= kClipboardAttempts; ++attempt) {
+        if (window->try_set_clipboard_text(text)) return {};
+        if (attempt < kClipboardAttempts) std::this_thread::sleep_for(kClipboardPause);
+    }
+    return Unexpected(CoreError(ErrorKind::ClipboardUnavailable));
+}
+
+Outcome show_source_location_arm(CommandCall& call) {
+    auto id = VANTAREL_TRY(call.argument<std::string>("id"));
+    auto title = VANTAREL_TRY(call.argument<std::string>("title"));
+    auto copy_label = VANTAREL_TRY(call.argument<std::string>("copyLabel"));
+    auto close_label = VANTAREL_TRY(call.argument<std::string>("closeLabel"));
+    auto source = storage::resolve_box_source(local_state(call), id);
+    if (!source) return refused(std::move(source).error());
+
+    const std::string location = source_location_text(source->path.native());
+    platform::MessageDialog dialog;
+    dialog.title = platform::dialog_text_or_default(title, 80, "Vantarel");
+    dialog.text = location;
+    dialog.level = platform::MessageLevel::Info;
+    dialog.buttons = platform::MessageButtons::OkCancel;
+    dialog.ok_label = platform::dialog_label_or_default(copy_label, "Copy full path");
+    dialog.cancel_label = platform::dialog_label_or_default(close_label, "Close");
+    if (call.states().app->dialogs->message(dialog) != platform::DialogAnswer::Ok) return std::string("false");
+
+    auto copied = copy_text_to_clipboard(call.host().window(), location);
+    if (!copied) return refused(std::move(copied).error());
+    return std::string("true");
+}
+
+}  // namespace vantarel::commands

@@ -1,0 +1,132 @@
+// The properties panels: the file or folder behind a box, behind a managed box as its stored locator
+// names it, or behind an entry of a managed folder box's folder view. The measurement walks whole trees,
+// so it runs on a thread of its own while the command waits for it.
+
+#include <future>
+#include <optional>
+#include <string>
+
+#include "commands/content/startup/startup_commands.hpp"
+#include "dispatch/command_answers.hpp"
+#include "records/enums.hpp"
+#include "storage/box_sources.hpp"
+#include "storage/database.hpp"
+#include "storage/entry_properties.hpp"
+#include "storage/folder_entry_registry.hpp"
+#include "storage/managed_boxes.hpp"
+#include "storage/managed_paths.hpp"
+
+namespace vantarel::commands {
+namespace {
+
+namespace fs = std::filesystem;
+using records::EntryPropertiesDto;
+
+constexpr std::string_view kExternalLocation = "External source";
+
+// Runs the measurement off the command's thread; one that ends without a result (it threw, or no
+// thread could be started) makes the source count as unavailable.
+template <class Measure>
+Result<EntryPropertiesDto> measured_apart(Measure measure) {
+    try {
+        return std::async(std::launch::async, std::move(measure)).get();
+    } catch (...) {
+        return fail(ErrorKind::SourceUnavailable);
+    }
+}
+
+// The source columns behind a box, as the properties commands read them.
+struct BoxSourceColumns {
+    bool managed = false;
+    std::string source_kind;
+    std::string platform;
+    std::string locator;
+};
+
+Result<BoxSourceColumns> load_box_source_columns(const storage::LocalState& state, std::string_view box_id) {
+    auto row = state.database
+                   ->run([id = std::string(box_id)](storage::Connection& c)
+                             -> storage::SqlResult<std::optional<BoxSourceColumns>> {
+                       auto statement = c.prepare(
+                           "SELECT f.platform, f.locator_native, f.source_kind, f.managed FROM boxes b "
+                           "JOIN folder_sources f ON f.id = b.folder_source_id WHERE b.id = ?");
+                       if (!statement) return Unexpected(std::move(statement).error());
+                       statement->bind(1, id);
+                       auto found = statement->step();
+                       if (!found) return Unexpected(std::move(found).error());
+                       if (!*found) return std::optional<BoxSourceColumns>();
+                       BoxSourceColumns out;
+                       out.platform = statement->column_text(0);
+                       const auto locator = statement->column_blob(1);
+                       out.locator.assign(locator.begin(), locator.end());
+                       out.source_kind = statement->column_text(2);
+                       out.managed = statement->column_int64(3) != 0;
+                       return std::optional<BoxSourceColumns>(std::move(out));
+                   })
+                   .get();
+    if (!row) return Unexpected(CoreError::database(std::move(row).error()));
+    if (!*row) return fail(ErrorKind::NotFound);
+    return std::move(**row);
+}
+
+Result<EntryPropertiesDto> source_box_properties(const storage::LocalState& state, const std::string& box_id) {
+    const BoxSourceColumns columns = VANTAREL_TRY(load_box_source_columns(state, box_id));
+    // The source check runs (and records the availability) before anything else is decided.
+    storage::CheckedSource source = VANTAREL_TRY(storage::resolve_box_source(state, box_id));
+    if (columns.managed) {
+        if (!state.managed_root) return fail(ErrorKind::ManagedRootRequired);
+        return measured_apart([root = *state.managed_root, source] {
+            return storage::managed_entry_properties(root, source.path, source.is_file);
+        });
+    }
+    return measured_apart([source] {
+        return storage::collect_entry_properties(source.path, source.is_file, kExternalLocation, false,
+                                                 storage::TreeWalk::Lenient);
+    });
+}
+
+// Measures the stored path unchanged: no source check, so no availability is recorded.
+Result<EntryPropertiesDto> managed_box_properties(const storage::LocalState& state, const std::string& box_id) {
+    const BoxSourceColumns columns = VANTAREL_TRY(load_box_source_columns(state, box_id));
+    if (!columns.managed) return fail(ErrorKind::ReadOnlySource);
+    if (columns.source_kind != "directory" && columns.source_kind != "file") return fail(ErrorKind::CorruptData);
+    fs::path path = VANTAREL_TRY(storage::decode_native_locator(columns.platform, columns.locator));
+    if (!state.managed_root) return fail(ErrorKind::ManagedRootRequired);
+    return measured_apart([root = *state.managed_root, path = std::move(path), is_file = columns.source_kind == "file"] {
+        return storage::managed_entry_properties(root, path, is_file);
+    });
+}
+
+Result<EntryPropertiesDto> managed_entry_properties(const storage::LocalState& state, const std::string& box_id,
+                                                    const std::string& entry_id, records::ManagedEntryKind kind) {
+    const storage::ManagedBoxTarget target = VANTAREL_TRY(storage::load_managed_box_target(state, box_id));
+    const bool is_file = kind == records::ManagedEntryKind::File;
+    const storage::FolderEntry entry = VANTAREL_TRY(storage::resolve_folder_entry(
+        *state.folder_entries, box_id, entry_id,
+        is_file ? storage::FolderEntryKind::File : storage::FolderEntryKind::Directory));
+    fs::path canonical = VANTAREL_TRY(storage::resolve_managed_path(target.managed_root, entry.path, true));
+    return measured_apart([root = target.managed_root, canonical = std::move(canonical), is_file] {
+        return storage::managed_entry_properties(root, canonical, is_file);
+    });
+}
+
+}  // namespace
+
+Outcome get_source_box_properties_arm(CommandCall& call) {
+    auto box_id = VANTAREL_TRY(call.argument<std::string>("boxId"));
+    return dispatch::answer(source_box_properties(*call.local_access->state, box_id));
+}
+
+Outcome get_managed_box_properties_arm(CommandCall& call) {
+    auto box_id = VANTAREL_TRY(call.argument<std::string>("boxId"));
+    return dispatch::answer(managed_box_properties(*call.local_access->state, box_id));
+}
+
+Outcome get_managed_entry_properties_arm(CommandCall& call) {
+    auto box_id = VANTAREL_TRY(call.argument<std::string>("boxId"));
+    auto entry_id = VANTAREL_TRY(call.argument<std::string>("entryId"));
+    const auto kind = VANTAREL_TRY(call.argument<records::ManagedEntryKind>("kind"));
+    return dispatch::answer(managed_entry_properties(*call.local_access->state, box_id, entry_id, kind));
+}
+
+}  // namespace vantarel::commands

@@ -1,0 +1,111 @@
+#pragma once
+// Local files lent to the web view: a registration hands out a random identifier under which the
+// `vantarel-source` scheme streams one checked file, and nothing else. Registrations live in memory only,
+// at most 160 at a time, and end when released, after 30 minutes without a request, when the least
+// recently used one makes room for a new one, or when the file stops passing its checks.
+//
+// The service holds the local-access gate as well: while local maintenance or an internet world holds it
+// exclusively, preparations fail and every streaming request answers 403.
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "dispatch/access_gates.hpp"
+#include "dispatch/state_objects.hpp"
+#include "error/result.hpp"
+#include "shell/shell.hpp"
+#include "util/uuid.hpp"
+
+namespace vantarel::native {
+
+inline constexpr std::size_t kMaxMediaRegistrations = 160;
+inline constexpr std::chrono::seconds kMediaIdleLifetime{1800};
+// The most one GET answer carries; a media element asks for the rest range by range.
+inline constexpr std::uint64_t kMaxMediaResponseBytes = 16'777'216;
+
+// Where the page of this host reaches the scheme, and the page's own origin (the only one the answers
+// allow to read them; empty: none).
+struct MediaSite {
+    std::string source_base = "http://vantarel-source.localhost/";
+    std::string app_origin;
+};
+
+struct MediaRegistration {
+    std::string media_id;   // lower-case hyphenated version-4 UUID
+    std::string media_url;  // the site's base followed by the identifier
+};
+
+class LocalMediaRegistry final : public dispatch::LocalMediaService {
+public:
+    using Clock = std::function<std::chrono::steady_clock::time_point()>;
+
+    LocalMediaRegistry(std::shared_ptr<dispatch::LocalAccessGate> gate, MediaSite site, Clock clock = {});
+
+    // A shared hold on the local-access gate, taken without waiting; none while it is held or awaited
+    // exclusively.
+    std::optional<dispatch::LocalAccessHold> try_access() const;
+
+    // Registers a file that validation accepted under `mime_type`. The path must already be canonical
+    // (a path through a link is UnsafeLocalMedia) and name a non-empty regular file; Io when it cannot be
+    // read, Crypto without random bytes for the identifier.
+    Result<MediaRegistration> register_source_media(const std::filesystem::path& path, std::string_view mime_type);
+
+    // Text that is not a UUID, or an unusable registry: LocalMediaExpired. An unknown identifier is fine.
+    Result<void> release(std::string_view media_id) override;
+
+    // One request of the `vantarel-source` scheme: GET or HEAD of a registered identifier, with one
+    // optional byte range. Never fails; every problem is a status with an empty body.
+    shell::SchemeResponse serve(const shell::SchemeRequest& request);
+
+    std::size_t registration_count() const;
+    const MediaSite& site() const { return site_; }
+
+private:
+    struct Entry {
+        std::filesystem::path path;
+        std::string mime_type;
+        std::uint64_t size = 0;
+        std::chrono::steady_clock::time_point last_used;
+    };
+    struct Served {
+        std::filesystem::path path;
+        std::string mime_type;
+        std::uint64_t size = 0;
+    };
+
+    // Under the lock.
+    void purge_expired(std::chrono::steady_clock::time_point now);
+    // Under the lock: 0 when the entry may be streamed, else the status to answer.
+    int revalidate(const util::Uuid& id, Entry& entry);
+    std::optional<std::string> allowed_origin(const shell::SchemeRequest& request) const;
+
+    std::shared_ptr<dispatch::LocalAccessGate> gate_;
+    MediaSite site_;
+    Clock clock_;
+    mutable std::mutex mutex_;
+    bool unusable_ = false;  // a failure left the map in an unknown state
+    std::map<util::Uuid, Entry> entries_;
+};
+
+// The answer of a refused request: the status with the fixed error headers and no body.
+shell::SchemeResponse local_media_error_response(int status, std::optional<std::string> allowed_origin);
+
+// The byte range one request asks for, from the first Range header value (none: the whole file).
+struct ByteRange {
+    std::uint64_t start = 0;
+    std::uint64_t end = 0;  // inclusive
+    bool partial = false;
+};
+// None: the request answers 416.
+std::optional<ByteRange> resolve_byte_range(std::uint64_t size, std::optional<std::string_view> range_header,
+                                            bool is_get);
+
+}  // namespace vantarel::native

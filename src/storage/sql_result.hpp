@@ -1,0 +1,67 @@
+#pragma once
+// Turning the SQL layer's results into the core's: every failure of a statement, a row read, a begin or a
+// commit is a Database error carrying the engine's failure. And the pool's ordinary deferred
+// transaction ("BEGIN") for the changes that run under the write gate, which already keeps every other
+// writer out: as one body, or held open across several steps (work between them, such as a key
+// derivation, keeps the connection meanwhile).
+
+#include <string_view>
+#include <type_traits>
+#include <utility>
+
+#include "error/result.hpp"
+#include "storage/database.hpp"
+#include "storage/transaction.hpp"
+
+namespace vantarel::storage {
+
+template <class T>
+Result<T> sql(Expected<T, SqlFailure> result) {
+    if (!result) return Unexpected(CoreError::database(std::move(result).error()));
+    return std::move(*result);
+}
+
+inline Result<void> sql(Expected<std::monostate, SqlFailure> result) {
+    if (!result) return Unexpected(CoreError::database(std::move(result).error()));
+    return {};
+}
+
+inline Result<Statement> prepare(Connection& connection, std::string_view text) { return sql(connection.prepare(text)); }
+// True while a row is available.
+inline Result<bool> step(Statement& statement) { return sql(statement.step()); }
+inline Result<void> run(Statement& statement) { return sql(statement.run()); }
+
+// Runs body(Connection&) -> Result<T> on the pool inside a plain "BEGIN": committed when it succeeds,
+// rolled back when it or the commit fails.
+template <class F>
+auto run_in_deferred_transaction(DatabasePool& pool, F&& body) -> std::invoke_result_t<F&, Connection&> {
+    using R = std::invoke_result_t<F&, Connection&>;
+    auto outcome = pool.run([&body](Connection& c) -> SqlResult<R> {
+                           if (auto begun = c.execute("BEGIN"); !begun) return Unexpected(std::move(begun).error());
+                           R done = body(c);
+                           if (done) {
+                               if (auto committed = c.execute("COMMIT"); !committed)
+                                   done = Unexpected(CoreError::database(std::move(committed).error()));
+                           }
+                           if (!done && c.in_transaction()) (void)c.execute("ROLLBACK");
+                           return SqlResult<R>(std::move(done));
+                       }).get();
+    if (!outcome) return Unexpected(CoreError::database(std::move(outcome).error()));
+    return std::move(*outcome);
+}
+
+// "BEGIN" on a connection of its own. A transaction dropped without commit is rolled back when its
+// connection is let go.
+Result<StorageTransaction> begin_deferred_transaction(DatabasePool& pool);
+Result<void> commit_deferred_transaction(StorageTransaction& transaction);
+
+// Runs work(Connection&) -> Result<T> inside the open transaction and waits for it.
+template <class F>
+auto run_in(StorageTransaction& transaction, F&& work) -> std::invoke_result_t<F&, Connection&> {
+    using R = std::invoke_result_t<F&, Connection&>;
+    auto ran = transaction.run([&work](Connection& c) -> SqlResult<R> { return work(c); });
+    if (!ran) return Unexpected(CoreError::database(std::move(ran).error()));
+    return std::move(*ran);
+}
+
+}  // namespace vantarel::storage

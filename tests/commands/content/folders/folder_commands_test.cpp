@@ -1,0 +1,140 @@
+// Folder views and text documents, called as the interface calls them.
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "storage/source_registration.hpp"
+#include "support/command_test_support.hpp"
+
+namespace vantarel::commands {
+namespace {
+
+namespace fs = std::filesystem;
+
+class FolderCommandsTest : public testing::CommandTest {
+protected:
+    std::string box_for(const fs::path& path, records::SourceKind kind, bool managed) {
+        storage::SourceRegistration registration{path, world_id(), kind, managed, {}, {}};
+        auto box = storage::register_folder_source(state->managed_root, db(), registration);
+        EXPECT_TRUE(box) << box.error().log_text();
+        return box ? box->box_id : std::string();
+    }
+    static void write(const fs::path& path, const std::string& bytes) {
+        fs::create_directories(path.parent_path());
+        std::ofstream(path, std::ios::binary) << bytes;
+    }
+    static std::string read(const fs::path& path) {
+        std::ifstream in(path, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+    static std::string text(const json::Document& doc, const char* key) {
+        const json::Value* v = doc.root().find(key);
+        return v && v->is_string() ? std::string(v->as_string()) : std::string("<missing>");
+    }
+    // The identifier of the named file entry of a folder view.
+    static std::string file_id(const json::Document& view, std::string_view name) {
+        for (const auto& file : view.root().find("files")->as_array()) {
+            if (file.find("name")->as_string() == name) return std::string(file.find("id")->as_string());
+        }
+        return "<none>";
+    }
+    std::string view_args(const std::string& box, const std::string& directory = "null") {
+        return R"({"boxId":")" + box + R"(","directoryId":)" + directory + "}";
+    }
+    fs::path workspace() { return *state->managed_root; }
+};
+
+TEST_F(FolderCommandsTest, ListsAPageOfTheBoxFolder) {
+    const fs::path folder = workspace() / "Notes";
+    write(folder / "b.txt", "b");
+    write(folder / "A.txt", "a");
+    fs::create_directory(folder / "z");
+    const auto box = box_for(folder, records::SourceKind::Directory, true);
+    auto view = ok("get_folder_view", view_args(box));
+    EXPECT_EQ(text(view, "boxId"), box);
+    EXPECT_TRUE(view.root().find("parentId")->is_null());
+    EXPECT_EQ(view.root().find("totalEntryCount")->as_uint(), 3u);
+    EXPECT_EQ(view.root().find("folders")->as_array()[0].find("name")->as_string(), "z");
+    EXPECT_EQ(view.root().find("breadcrumbs")->as_array()[0].find("name")->as_string(), "Notes");
+    EXPECT_TRUE(view.root().find("managed")->as_bool());
+    EXPECT_NE(file_id(view, "A.txt"), "<none>");
+}
+
+TEST_F(FolderCommandsTest, IdentifiersOfAnEarlierViewOrAnotherBoxAreRefused) {
+    const fs::path one = workspace() / "One";
+    const fs::path two = workspace() / "Two";
+    fs::create_directories(one / "inner");
+    fs::create_directories(two);
+    const auto box_one = box_for(one, records::SourceKind::Directory, true);
+    const auto box_two = box_for(two, records::SourceKind::Directory, true);
+    auto first = ok("get_folder_view", view_args(box_one));
+    const std::string inner = std::string(first.root().find("folders")->as_array()[0].find("id")->as_string());
+    auto second = ok("get_folder_view", view_args(box_two));
+    auto missing = err("get_folder_view", view_args(box_one, '"' + inner + '"'));
+    EXPECT_EQ(text(missing, "code"), "not_found");
+    EXPECT_EQ(text(missing, "message"), "This item no longer exists. Refresh the folder view.");
+    const std::string two_id = text(second, "directoryId");
+    auto invalid = err("get_folder_view", view_args(box_one, '"' + two_id + '"'));
+    EXPECT_EQ(text(invalid, "message"), "This folder location is no longer valid. Open the box again.");
+}
+
+TEST_F(FolderCommandsTest, AFileBoxHasNoFolderView) {
+    write(workspace() / "one.txt", "x");
+    const auto box = box_for(workspace() / "one.txt", records::SourceKind::File, true);
+    EXPECT_EQ(text(err("get_folder_view", view_args(box)), "message"), "Choose an existing, readable folder.");
+    EXPECT_EQ(text(err("get_folder_view", view_args("no-such-box")), "message"), "This object no longer exists.");
+}
+
+TEST_F(FolderCommandsTest, ReadsEditsAndSavesADocumentOfTheView) {
+    const fs::path folder = workspace() / "Docs";
+    write(folder / "n.md", "\xEF\xBB\xBF" "one\r\ntwo");
+    const auto box = box_for(folder, records::SourceKind::Directory, true);
+    auto view = ok("get_folder_view", view_args(box));
+    auto doc = ok("read_folder_document", R"({"boxId":")" + box + R"(","fileId":")" + file_id(view, "n.md") + R"("})");
+    EXPECT_EQ(text(doc, "content"), "one\ntwo");
+    EXPECT_EQ(text(doc, "format"), "markdown");
+    ASSERT_TRUE(doc.root().find("editable")->as_bool());
+    const std::string session = text(doc, "editSessionId");
+
+    auto saved = ok("save_text_document", R"({"editSessionId":")" + session + R"(","content":"one\ntwo\nthree"})");
+    EXPECT_EQ(text(saved, "editSessionId"), session);
+    EXPECT_EQ(read(folder / "n.md"), "\xEF\xBB\xBF" "one\r\ntwo\r\nthree");
+
+    write(folder / "n.md", "edited by another program");
+    auto conflict = err("save_text_document", R"({"editSessionId":")" + session + R"(","content":"mine"})");
+    EXPECT_EQ(text(conflict, "message"),
+              "This file changed outside Vantarel after you opened it. Your draft was not saved; close and reopen "
+              "the document to load the current file.");
+    EXPECT_EQ(read(folder / "n.md"), "edited by another program");
+    auto unknown = err("save_text_document", R"({"editSessionId":"b0d3c7a4-4a59-4c43-8d7f-3f25e1f1c0aa","content":"x"})");
+    EXPECT_EQ(text(unknown, "message"), "This text-editing session expired. Close and reopen the document before saving.");
+}
+
+TEST_F(FolderCommandsTest, RefusesADocumentOverOneMebibyte) {
+    const fs::path folder = workspace() / "Big";
+    write(folder / "big.log", std::string(1'048'577, 'x'));
+    const auto box = box_for(folder, records::SourceKind::Directory, true);
+    auto view = ok("get_folder_view", view_args(box));
+    auto refused = err("read_folder_document", R"({"boxId":")" + box + R"(","fileId":")" + file_id(view, "big.log") + R"("})");
+    EXPECT_EQ(text(refused, "message"), "This text document is larger than 1 MiB and cannot be read safely in the 3D world.");
+}
+
+TEST_F(FolderCommandsTest, ReadsAFileSourceAndRefusesAFolderSource) {
+    const fs::path outside = dir / "outside";
+    write(outside / "readme.txt", "hello");
+    const auto file_box = box_for(outside / "readme.txt", records::SourceKind::File, false);
+    auto doc = ok("read_source_document", R"({"id":")" + file_box + R"("})");
+    EXPECT_EQ(text(doc, "content"), "hello");
+    EXPECT_FALSE(doc.root().find("editable")->as_bool());
+    EXPECT_TRUE(doc.root().find("editSessionId")->is_null());
+
+    const auto folder_box = box_for(outside, records::SourceKind::Directory, false);
+    EXPECT_EQ(text(err("read_source_document", R"({"id":")" + folder_box + R"("})"), "code"),
+              "unsupported_text_document");
+}
+
+}  // namespace
+}  // namespace vantarel::commands

@@ -1,0 +1,242 @@
+// Making a world active over a started workspace: the order of the steps (the active world is written
+// last), the placement repair, the managed root's own source and the folder-entry invalidation.
+
+#include "storage/world_activation.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "startup_test_support.hpp"
+#include "storage/bootstrap.hpp"
+#include "storage/folder_entry_registry.hpp"
+#include "storage/source_registration.hpp"
+#include "util/uuid.hpp"
+
+namespace vantarel::storage {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace testing;
+
+class WorldActivationTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        startup_log();
+        auto started = run_storage_startup(layout, false);
+        ASSERT_TRUE(started) << started.error().log_text();
+        state = *started;
+        first_world = one(pool(), "SELECT id FROM rooms ORDER BY sort_order, created_at LIMIT 1");
+    }
+
+    DatabasePool& pool() { return *state.database; }
+
+    std::string add_world(int width, int depth, int sort_order = 5) {
+        const std::string id = util::Uuid::new_v7().to_string();
+        exec_ok(pool(), "INSERT INTO rooms (id, name, sort_order, grid_width, grid_depth, created_at, updated_at) "
+                        "VALUES ('" + id + "', 'Small room', " + std::to_string(sort_order) + ", " +
+                            std::to_string(width) + ", " + std::to_string(depth) + ", 1, 1)");
+        return id;
+    }
+
+    // A box with a source of its own; `created_at` orders boxes of the same level.
+    void add_box(const std::string& world, const std::string& id, const std::string& size, int x, int y, int z,
+                 int created_at) {
+        exec_ok(pool(), "INSERT INTO folder_sources (id, platform, locator_native, locator_hash, display_name, "
+                        "source_kind, created_at, updated_at) VALUES ('src-" + id + "', 'linux', x'2f78', "
+                        "randomblob(32), 'x', 'directory', 0, 0)");
+        exec_ok(pool(), "INSERT INTO boxes (id, room_id, folder_source_id, color, size_preset, grid_x, grid_y, grid_z, "
+                        "created_at, updated_at) VALUES ('" + id + "', '" + world + "', 'src-" + id + "', '#E6B84A', '" +
+                            size + "', " + std::to_string(x) + ", " + std::to_string(y) + ", " + std::to_string(z) +
+                            ", " + std::to_string(created_at) + ", " + std::to_string(created_at) + ")");
+    }
+
+    std::string position(const std::string& box) {
+        return one(pool(), "SELECT grid_x || ',' || grid_y || ',' || grid_z FROM boxes WHERE id = '" + box + "'");
+    }
+    std::string active() { return one(pool(), "SELECT active_room_id FROM app_preferences WHERE id = 1"); }
+
+    TempDir dir;
+    WorkspaceLayout layout = layout_in(dir);
+    LocalState state;
+    std::string first_world;
+};
+
+TEST_F(WorldActivationTest, DisplacedBoxesMoveOutwardFromTheCentre) {
+    const std::string world = add_world(10, 10);
+    for (int i = 0; i < 5; ++i) add_box(world, "out" + std::to_string(i), "normal", 20 + i, 0, 0, 10 + i);
+    ASSERT_TRUE(repair_box_placements(pool(), world));
+    const std::vector<std::string> expected = {"5,0,5", "4,0,5", "6,0,5", "5,0,4", "5,0,6"};
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(position("out" + std::to_string(i)), expected[i]) << i;
+    EXPECT_EQ(one(pool(), "SELECT group_concat(revision) FROM boxes WHERE room_id = '" + world + "'"), "2,2,2,2,2");
+    EXPECT_EQ(one(pool(), "SELECT COUNT(*) FROM boxes WHERE room_id = '" + world + "' AND updated_at <= 14"), "0");
+
+    // Everything fits now: a second repair writes nothing.
+    ASSERT_TRUE(repair_box_placements(pool(), world));
+    EXPECT_EQ(one(pool(), "SELECT group_concat(revision) FROM boxes WHERE room_id = '" + world + "'"), "2,2,2,2,2");
+}
+
+TEST_F(WorldActivationTest, TheEarlierBoxKeepsItsPlaceAndUnsupportedBoxesFallToTheFloor) {
+    const std::string world = add_world(11, 11);
+    add_box(world, "wide", "wide", 1, 0, 2, 1);      // covers (1,2) and (2,2)
+    add_box(world, "overlap", "wide", 2, 0, 2, 2);    // (2,2) and (3,2): overlaps the wide box's east half
+    add_box(world, "stacked", "normal", 3, 1, 2, 3);  // stood on the overlapping box's east half only
+    add_box(world, "fine", "normal", 8, 0, 8, 4);
+    ASSERT_TRUE(repair_box_placements(pool(), world));
+    EXPECT_EQ(position("wide"), "1,0,2");
+    EXPECT_EQ(position("fine"), "8,0,8");
+    EXPECT_EQ(position("overlap"), "5,0,5");
+    EXPECT_EQ(position("stacked"), "4,0,5");
+    EXPECT_EQ(one(pool(), "SELECT revision FROM boxes WHERE id = 'wide'"), "1");
+}
+
+TEST_F(WorldActivationTest, ARepairedBoxNeverLandsInAStorageContainer) {
+    const std::string world = add_world(10, 10);
+    exec_ok(pool(), "INSERT INTO cabinets (id, room_id, kind, grid_x, grid_z, rotation_quarter_turns, created_at, "
+                    "updated_at) VALUES ('organiser', '" + world + "', 'box', 4, 4, 0, 0, 0)");
+    add_box(world, "out", "normal", 30, 0, 0, 1);
+    ASSERT_TRUE(repair_box_placements(pool(), world));
+    EXPECT_EQ(position("out"), "3,0,5");  // (4..7, 4..7) is the organiser box
+}
+
+TEST_F(WorldActivationTest, AFullFloorMovesNothingAndKeepsThePreviousWorldActive) {
+    ASSERT_TRUE(activate_world(state, first_world));
+    const std::string world = add_world(10, 10);
+    for (int x = 0; x < 10; ++x)
+        for (int z = 0; z < 10; ++z)
+            add_box(world, "b" + std::to_string(x) + "-" + std::to_string(z), "normal", x, 0, z, 1);
+    add_box(world, "out", "normal", 40, 0, 0, 2);
+    const auto before = rows(pool(), "SELECT id, grid_x, grid_z, revision FROM boxes ORDER BY id");
+
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        auto activated = activate_world(state, world);
+        ASSERT_FALSE(activated);
+        EXPECT_EQ(activated.error().kind(), ErrorKind::RoomFull);
+        EXPECT_EQ(rows(pool(), "SELECT id, grid_x, grid_z, revision FROM boxes ORDER BY id"), before);
+        EXPECT_EQ(active(), first_world);
+    }
+    exec_ok(pool(), "DELETE FROM boxes WHERE id = 'b0-0'");
+    auto activated = activate_world(state, world);
+    ASSERT_TRUE(activated) << activated.error().log_text();
+    EXPECT_EQ(position("out"), "0,0,0");
+    EXPECT_EQ(active(), world);
+    EXPECT_EQ(activated->bootstrap.room.id, world);
+    EXPECT_EQ(activated->workspace_session.world_id, world);
+}
+
+TEST_F(WorldActivationTest, ActivationRecordsTheWorldLastAndOnlyAfterEveryStep) {
+    const std::string second = add_world(20, 20);
+    ASSERT_TRUE(activate_world(state, first_world));
+    EXPECT_EQ(active(), first_world);
+
+    // The second world's local folder cannot be told apart from a copy: its activation fails early.
+    fs::create_directories(*state.managed_root / "local-worlds" / (second + "-one"));
+    fs::create_directories(*state.managed_root / "local-worlds" / (second + "-two"));
+    auto refused = activate_world(state, second);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().kind(), ErrorKind::CorruptData);
+    EXPECT_EQ(active(), first_world);
+
+    fs::remove(*state.managed_root / "local-worlds" / (second + "-two"));
+    auto activated = activate_world(state, second);
+    ASSERT_TRUE(activated) << activated.error().log_text();
+    EXPECT_EQ(active(), second);
+    EXPECT_EQ(one(pool(), "SELECT COUNT(*) FROM workspace_sessions WHERE room_id = '" + second + "'"), "1");
+    ASSERT_TRUE(activated->bootstrap.managed_sync);
+
+    auto missing = activate_world(state, util::Uuid::new_v7().to_string());
+    ASSERT_FALSE(missing);
+    EXPECT_EQ(missing.error().kind(), ErrorKind::NotFound);
+    EXPECT_EQ(active(), second);
+}
+
+TEST_F(WorldActivationTest, ElementLimitIsCheckedBeforeAnythingElse) {
+    const std::string world = add_world(200, 200);
+    auto lines = [&](int count) {
+        exec_ok(pool(), "DELETE FROM floor_lines WHERE room_id = '" + world + "'");
+        exec_ok(pool(), "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i + 1 < " +
+                            std::to_string(count) + ") INSERT INTO floor_lines (id, room_id, start_grid_x, start_grid_z, "
+                            "end_grid_x, end_grid_z, color, created_at, updated_at) SELECT 'line-' || i, '" + world +
+                            "', i % 200, i / 1000, i % 200 + 1, i / 1000, '#FFFFFF', 0, 0 FROM n");
+    };
+    ASSERT_TRUE(activate_world(state, first_world));
+    lines(100'001);
+    auto refused = activate_world(state, world);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().kind(), ErrorKind::WorldLoadTooLarge);
+    EXPECT_FALSE(fs::exists(*state.managed_root / "local-worlds" / (world + "-small-room")));
+    EXPECT_EQ(active(), first_world);
+
+    lines(100'000);
+    ASSERT_TRUE(activate_world(state, world));
+    EXPECT_EQ(active(), world);
+}
+
+TEST_F(WorldActivationTest, TheManagedRootFolderBecomesTheManagedSourceNamedVantarel) {
+    const SourceLocator root = *resolve_source_locator(*state.managed_root, false);
+    // A hand-added source for the workspace folder itself, without a box.
+    exec_ok(pool(), "DELETE FROM boxes WHERE folder_source_id IN (SELECT id FROM folder_sources WHERE display_name = "
+                    "'Vantarel')");
+    exec_ok(pool(), "DELETE FROM folder_sources WHERE display_name = 'Vantarel'");
+    auto by_hand = pool().run([&](Connection& c) -> SqlResult<void> {
+                             auto s = c.prepare("INSERT INTO folder_sources (id, platform, locator_native, locator_hash, "
+                                                "display_name, status, managed, source_kind, created_at, updated_at) "
+                                                "VALUES ('by-hand', 'linux', x'00', ?, 'workspace', 'missing', 0, "
+                                                "'directory', 0, 0)");
+                             if (!s) return Unexpected(s.error());
+                             s->bind_blob(1, root.locator_hash);
+                             return s->run();
+                         }).get();
+    ASSERT_TRUE(by_hand);
+    const std::string boxes_before = one(pool(), "SELECT COUNT(*) FROM boxes");
+
+    ASSERT_TRUE(activate_world(state, first_world));
+    EXPECT_EQ(one(pool(), "SELECT managed, display_name, status, revision FROM folder_sources WHERE id = 'by-hand'"),
+              "1|Vantarel|available|2");
+    EXPECT_EQ(one(pool(), "SELECT COUNT(*) FROM boxes"), boxes_before);
+
+    // Without any source for it, the folder is registered with a box of its own.
+    exec_ok(pool(), "DELETE FROM folder_sources WHERE id = 'by-hand'");
+    ASSERT_TRUE(activate_world(state, first_world));
+    EXPECT_EQ(rows(pool(), "SELECT s.managed, b.color, b.room_id = '" + first_world + "' FROM folder_sources s JOIN "
+                           "boxes b ON b.folder_source_id = s.id WHERE s.locator_native = CAST('" +
+                               state.managed_root->string() + "' AS BLOB)"),
+              std::vector<std::string>{"1|#2F7664|1"});
+}
+
+TEST_F(WorldActivationTest, WithoutAManagedRootNoLocalStepRuns) {
+    LocalState detached = state;
+    detached.managed_root.reset();
+    const std::string world = add_world(12, 12);
+    const std::string sources_before = one(pool(), "SELECT COUNT(*) FROM folder_sources");
+    auto activated = activate_world(detached, world);
+    ASSERT_TRUE(activated) << activated.error().log_text();
+    EXPECT_FALSE(activated->bootstrap.managed_sync);
+    EXPECT_FALSE(fs::exists(*state.managed_root / "local-worlds" / (world + "-small-room")));
+    EXPECT_EQ(one(pool(), "SELECT COUNT(*) FROM folder_sources"), sources_before);
+    EXPECT_EQ(active(), world);
+}
+
+TEST_F(WorldActivationTest, OnlyRemovedContentInvalidatesFolderEntries) {
+    const std::string world = add_world(20, 20);
+    ASSERT_TRUE(activate_world(state, world));
+    const fs::path folder = *state.managed_root / "local-worlds" / (world + "-small-room");
+    ASSERT_TRUE(fs::is_directory(folder));
+
+    const std::string entry = register_folder_entry(*state.folder_entries, "box", FolderEntryKind::File, "/a");
+    const std::uint64_t generation = state.folder_entries_cleared->load();
+    write_text(folder / "notes.txt", "hello");
+    ASSERT_TRUE(activate_world(state, world));
+    EXPECT_EQ(state.folder_entries_cleared->load(), generation);
+    EXPECT_TRUE(resolve_folder_entry(*state.folder_entries, "box", entry, FolderEntryKind::File));
+
+    fs::remove(folder / "notes.txt");
+    ASSERT_TRUE(activate_world(state, world));
+    EXPECT_EQ(state.folder_entries_cleared->load(), generation + 1);
+    EXPECT_FALSE(resolve_folder_entry(*state.folder_entries, "box", entry, FolderEntryKind::File));
+}
+
+}  // namespace
+}  // namespace vantarel::storage
