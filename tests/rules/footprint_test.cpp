@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "placement_test_support.hpp"
+
 namespace vantarel::rules {
 namespace {
 
@@ -14,14 +16,7 @@ BoxPlacement box(std::int32_t x, std::int32_t y, std::int32_t z, BoxSize size = 
     return {x, y, z, turns, size};
 }
 
-StorageContainerDto container(StorageContainerKind kind, std::int32_t x, std::int32_t z, std::int32_t turns = 0) {
-    StorageContainerDto c;
-    c.kind = kind;
-    c.grid_x = x;
-    c.grid_z = z;
-    c.rotation_quarter_turns = turns;
-    return c;
-}
+using testing::container;
 
 PlanSegmentPlacement vertical(std::int32_t x, std::int32_t z, std::int32_t span = 1) {
     return {x, z, span, PlanSegmentOrientation::Vertical};

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "placement_test_support.hpp"
+
 namespace vantarel::rules {
 namespace {
 
@@ -20,14 +22,7 @@ PlanSegmentPlacement seg(std::int32_t x, std::int32_t z, Orientation o, std::int
     return {x, z, span, o};
 }
 
-StorageContainerDto container(StorageContainerKind kind, std::int32_t x, std::int32_t z, std::int32_t turns = 0) {
-    StorageContainerDto c;
-    c.kind = kind;
-    c.grid_x = x;
-    c.grid_z = z;
-    c.rotation_quarter_turns = turns;
-    return c;
-}
+using testing::container;
 
 TEST(PlanGeometry, EdgeKeysNameEachEdgeOnce) {
     EXPECT_EQ(edge_key(12, 7, H), "12:7:horizontal");

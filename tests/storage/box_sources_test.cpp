@@ -12,13 +12,10 @@ namespace {
 namespace fs = std::filesystem;
 using namespace testing;
 
-class BoxSourcesTest : public ::testing::Test {
+class BoxSourcesTest : public StartedStorageTest {
 protected:
     void SetUp() override {
-        startup_log();
-        auto started = run_storage_startup(layout, false);
-        ASSERT_TRUE(started) << started.error().log_text();
-        state = std::move(*started);
+        StartedStorageTest::SetUp();
         // The starter boxes of the default world: one folder, one file.
         folder_box = one(*state.database,
                          "SELECT b.id FROM boxes b JOIN folder_sources f ON f.id = b.folder_source_id "
@@ -38,9 +35,6 @@ protected:
         return checked ? checked->path : fs::path();
     }
 
-    TempDir dir;
-    WorkspaceLayout layout = layout_in(dir);
-    LocalState state;
     std::string folder_box, file_box;
 };
 

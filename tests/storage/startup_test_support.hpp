@@ -8,7 +8,12 @@
 #include <string_view>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "diagnostics/service.hpp"
+#include "storage/bootstrap.hpp"
+#include "storage/local_state.hpp"
+#include "util/uuid.hpp"
 #include "storage/workspace_layout.hpp"
 #include "storage_test_support.hpp"
 
@@ -73,5 +78,31 @@ inline std::string read_text(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
+
+// A workspace started in a temporary folder, for tests of what runs on a started workspace.
+class StartedStorageTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        startup_log();
+        auto started = run_storage_startup(layout, false);
+        ASSERT_TRUE(started) << started.error().log_text();
+        state = std::move(*started);
+    }
+
+    DatabasePool& pool() { return *state.database; }
+
+    // A world of that size, listed after the template world; answers its id.
+    std::string add_world(int width, int depth, int sort_order = 5) {
+        const std::string id = util::Uuid::new_v7().to_string();
+        exec_ok(pool(), "INSERT INTO rooms (id, name, sort_order, grid_width, grid_depth, created_at, updated_at) "
+                        "VALUES ('" + id + "', 'Small room', " + std::to_string(sort_order) + ", " +
+                            std::to_string(width) + ", " + std::to_string(depth) + ", 1, 1)");
+        return id;
+    }
+
+    TempDir dir;
+    WorkspaceLayout layout = layout_in(dir);
+    LocalState state;
+};
 
 }  // namespace vantarel::storage::testing

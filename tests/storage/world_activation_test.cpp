@@ -21,24 +21,11 @@ namespace {
 namespace fs = std::filesystem;
 using namespace testing;
 
-class WorldActivationTest : public ::testing::Test {
+class WorldActivationTest : public StartedStorageTest {
 protected:
     void SetUp() override {
-        startup_log();
-        auto started = run_storage_startup(layout, false);
-        ASSERT_TRUE(started) << started.error().log_text();
-        state = *started;
+        StartedStorageTest::SetUp();
         first_world = one(pool(), "SELECT id FROM rooms ORDER BY sort_order, created_at LIMIT 1");
-    }
-
-    DatabasePool& pool() { return *state.database; }
-
-    std::string add_world(int width, int depth, int sort_order = 5) {
-        const std::string id = util::Uuid::new_v7().to_string();
-        exec_ok(pool(), "INSERT INTO rooms (id, name, sort_order, grid_width, grid_depth, created_at, updated_at) "
-                        "VALUES ('" + id + "', 'Small room', " + std::to_string(sort_order) + ", " +
-                            std::to_string(width) + ", " + std::to_string(depth) + ", 1, 1)");
-        return id;
     }
 
     // A box with a source of its own; `created_at` orders boxes of the same level.
@@ -58,9 +45,6 @@ protected:
     }
     std::string active() { return one(pool(), "SELECT active_room_id FROM app_preferences WHERE id = 1"); }
 
-    TempDir dir;
-    WorkspaceLayout layout = layout_in(dir);
-    LocalState state;
     std::string first_world;
 };
 

@@ -22,27 +22,14 @@ namespace {
 namespace fs = std::filesystem;
 using namespace testing;
 
-class WorldLocalSyncTest : public ::testing::Test {
+class WorldLocalSyncTest : public StartedStorageTest {
 protected:
     void SetUp() override {
-        startup_log();
-        auto started = run_storage_startup(layout, false);
-        ASSERT_TRUE(started) << started.error().log_text();
-        state = *started;
-        world = add_world(200, 200);
+        StartedStorageTest::SetUp();
+        world = add_world(200, 200, 3);
         auto made = ensure_world_local_folder(state.managed_root, pool(), world);
         ASSERT_TRUE(made) << made.error().log_text();
         folder = *made;
-    }
-
-    DatabasePool& pool() { return *state.database; }
-
-    std::string add_world(int width, int depth) {
-        const std::string id = util::Uuid::new_v7().to_string();
-        exec_ok(pool(), "INSERT INTO rooms (id, name, sort_order, grid_width, grid_depth, created_at, updated_at) "
-                        "VALUES ('" + id + "', 'Local room', 3, " + std::to_string(width) + ", " +
-                            std::to_string(depth) + ", 1, 1)");
-        return id;
     }
 
     std::uint64_t sync(LocalContentChanges& changes) {
@@ -63,9 +50,6 @@ protected:
     }
     std::string where_world() const { return " WHERE world_id = '" + world + "'"; }
 
-    TempDir dir;
-    WorkspaceLayout layout = layout_in(dir);
-    LocalState state;
     std::string world;
     fs::path folder;
 };

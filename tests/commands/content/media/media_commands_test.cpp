@@ -6,6 +6,7 @@
 #include <string>
 
 #include "native/local_media.hpp"
+#include "native/media_fixtures.hpp"
 #include "storage/folder_entry_registry.hpp"
 #include "storage/source_registration.hpp"
 #include "support/command_test_support.hpp"
@@ -181,8 +182,7 @@ TEST_F(MediaCommandsTest, WorkspacePdfInsideAFolderStaysInsideIt) {
 }
 
 TEST_F(MediaCommandsTest, PosterMediaByKind) {
-    const auto png = box_for(write("photo.png", std::string("\x89PNG\r\n\x1A\n\0\0\0\x0DIHDR\0\0\0\x02\0\0\0\x02\x08\x06\0\0\0", 33)),
-                             records::SourceKind::File);
+    const auto png = box_for(write("photo.png", testing::media::png(2, 2)), records::SourceKind::File);
     auto image = ok("prepare_wall_poster_media", R"({"posterId":")" + poster_for(png, "Holiday") + R"("})");
     EXPECT_EQ(text(image, "kind"), "image");
     EXPECT_EQ(text(image, "name"), "Holiday");
