@@ -536,7 +536,8 @@ void Connection::scheme(bhttp::request<bhttp::string_body>& request) {
             }
             // Scheme responses are for the app's own page only.
             res.set(bhttp::field::access_control_allow_origin, origin);
-            res.body().assign(answer.body.begin(), answer.body.end());
+            // One block copy: media answers run to 16 MiB.
+            res.body().assign(reinterpret_cast<const char*>(answer.body.data()), answer.body.size());
             res.prepare_payload();
         } catch (const std::exception&) {
             res = text_response(500, version, status_text(500));
