@@ -6,13 +6,17 @@
 #include <string>
 #include <vector>
 
+#include "commands/boxes/placement/box_commands.hpp"
+#include "commands/boxes/sources/source_commands.hpp"
 #include "commands/content/folders/folder_commands.hpp"
 #include "commands/content/media/media_commands.hpp"
 #include "commands/content/opening/open_commands.hpp"
 #include "commands/content/startup/startup_commands.hpp"
 #include "commands/floor_plan/door_locks/door_lock_commands.hpp"
+#include "commands/floor_plan/elements/element_commands.hpp"
 #include "commands/floor_plan/segments/segment_commands.hpp"
 #include "commands/floor_plan/surfaces/surface_commands.hpp"
+#include "commands/posters/walls/poster_commands.hpp"
 #include "dispatch/argument_types.hpp"
 #include "dispatch/main_thread_arms.hpp"
 #include "dispatch/presence_commands.hpp"
@@ -123,8 +127,10 @@ std::vector<CommandSpec> build_table() {
                      {arg<Text>("roomId"), arg<std::vector<records::PlanElementSelectionDto>>("segments"),
                       arg<std::vector<records::PlanElementSelectionDto>>("lights"),
                       arg<std::vector<records::PlanElementSelectionDto>>("floorLines")}, &clear_floor_plan_drawing));
-    t.push_back(task("convert_wall_to_door", Guarded, none, {arg<Text>("id"), arg<I64>("revision")}));
-    t.push_back(task("toggle_wall_window", Guarded, none, {arg<Text>("id"), arg<I64>("revision")}));
+    t.push_back(task("convert_wall_to_door", Guarded, none, {arg<Text>("id"), arg<I64>("revision")},
+                     &convert_wall_to_door));
+    t.push_back(task("toggle_wall_window", Guarded, none, {arg<Text>("id"), arg<I64>("revision")},
+                     &toggle_wall_window));
     t.push_back(task("update_door_label", Guarded, none,
                      {arg<Text>("id"), arg<OptText>("label"), arg<I64>("revision")}, &update_door_label));
     t.push_back(task("set_door_portal", Guarded, none,
@@ -159,41 +165,45 @@ std::vector<CommandSpec> build_table() {
     t.push_back(task("set_floor_surface", Guarded, none,
                      {arg<Text>("roomId"), arg<Text>("color"), arg<FloorMaterial>("floorMaterial"),
                       arg<I64>("revision")}, &set_floor_surface));
-    t.push_back(task("add_plan_light", Guarded, none, {arg<Text>("roomId"), arg<I32>("gridX"), arg<I32>("gridZ")}));
+    t.push_back(task("add_plan_light", Guarded, none, {arg<Text>("roomId"), arg<I32>("gridX"), arg<I32>("gridZ")},
+                     &add_plan_light));
     t.push_back(task("move_plan_light", Guarded, none,
-                     {arg<Text>("id"), arg<I32>("gridX"), arg<I32>("gridZ"), arg<I64>("revision")}));
-    t.push_back(task("remove_plan_light", Guarded, none, {arg<Text>("id"), arg<I64>("revision")}));
+                     {arg<Text>("id"), arg<I32>("gridX"), arg<I32>("gridZ"), arg<I64>("revision")}, &move_plan_light));
+    t.push_back(task("remove_plan_light", Guarded, none, {arg<Text>("id"), arg<I64>("revision")}, &remove_plan_light));
     t.push_back(task("add_floor_line", Guarded, none,
                      {arg<Text>("roomId"), arg<I32>("startGridX"), arg<I32>("startGridZ"), arg<I32>("endGridX"),
-                      arg<I32>("endGridZ"), arg<Text>("color")}));
-    t.push_back(task("remove_floor_line", Guarded, none, {arg<Text>("id"), arg<I64>("revision")}));
+                      arg<I32>("endGridZ"), arg<Text>("color")}, &add_floor_line));
+    t.push_back(task("remove_floor_line", Guarded, none, {arg<Text>("id"), arg<I64>("revision")}, &remove_floor_line));
 
     // Sources and boxes.
     for (std::string_view name : {"choose_and_register_folder", "choose_and_register_file"}) {
-        t.push_back(task(name, Guarded, none,
-                         {arg<Text>("roomId"), arg<I32>("gridX"), arg<I32>("gridY"), arg<I32>("gridZ")}));
+        t.push_back(task(name, Guarded, only(Injected::Application),
+                         {arg<Text>("roomId"), arg<I32>("gridX"), arg<I32>("gridY"), arg<I32>("gridZ")},
+                         name == "choose_and_register_folder" ? &choose_and_register_folder : &choose_and_register_file));
     }
-    t.push_back(task("choose_and_relink_source", Guarded, none, {arg<Text>("id")}));
+    t.push_back(task("choose_and_relink_source", Guarded, only(Injected::Application), {arg<Text>("id")},
+                     &choose_and_relink_source));
     t.push_back(task("register_external_drop", Guarded, only(Injected::Broker),
                      {arg<Text>("dropId"), arg<Text>("roomId"), arg<I32>("gridX"), arg<I32>("gridY"),
-                      arg<I32>("gridZ")}));
-    t.push_back(task("relink_external_drop", Guarded, only(Injected::Broker), {arg<Text>("dropId"), arg<Text>("id")}));
+                      arg<I32>("gridZ")}, &register_external_drop));
+    t.push_back(task("relink_external_drop", Guarded, only(Injected::Broker), {arg<Text>("dropId"), arg<Text>("id")},
+                     &relink_external_drop));
     t.push_back(task("move_box", Guarded, none,
                      {arg<Text>("id"), arg<I32>("gridX"), arg<I32>("gridY"), arg<I32>("gridZ"),
-                      arg<I32>("rotationQuarterTurns"), arg<I64>("revision")}));
+                      arg<I32>("rotationQuarterTurns"), arg<I64>("revision")}, &move_box));
     t.push_back(task("mount_box_on_wall", Guarded, none,
                      {arg<Text>("boxId"), arg<Text>("segmentId"), arg<DoorSide>("side"),
-                      arg<I32>("rotationQuarterTurns"), arg<I64>("revision")}));
+                      arg<I32>("rotationQuarterTurns"), arg<I64>("revision")}, &mount_box_on_wall));
     t.push_back(task("update_box_appearance", Guarded, none,
                      {arg<Text>("id"), arg<Text>("name"), arg<Text>("color"), arg<BoxSize>("size"),
-                      arg<I64>("revision")}));
-    t.push_back(task("refresh_source_statuses", Guarded, none, {arg<Texts>("referenceIds")}));
-    t.push_back(task("unpack_box_permanently", Guarded, none, {arg<Text>("id"), arg<I64>("revision")}));
+                      arg<I64>("revision")}, &update_box_appearance));
+    t.push_back(task("refresh_source_statuses", Guarded, none, {arg<Texts>("referenceIds")}, &refresh_source_statuses));
+    t.push_back(task("unpack_box_permanently", Guarded, none, {arg<Text>("id"), arg<I64>("revision")}, &unpack_box_permanently));
 
     // Wall posters.
     t.push_back(task("upsert_wall_poster", Guarded, none, {arg<records::UpsertWallPosterInput>("input")}));
     t.push_back(task("update_wall_poster_appearance", Guarded, none,
-                     {arg<records::UpdateWallPosterAppearanceInput>("input")}));
+                     {arg<records::UpdateWallPosterAppearanceInput>("input")}, &update_wall_poster_appearance));
     t.push_back(task("choose_program_wall_poster", Guarded, none, {arg<records::UpsertWallPosterInput>("input")}));
     t.push_back(task("choose_wall_poster_artwork", Guarded, none,
                      {arg<Text>("posterId"), arg<I64>("expectedRevision")}));
@@ -203,8 +213,8 @@ std::vector<CommandSpec> build_table() {
     t.push_back(task("remove_wall_poster", Guarded, none, {arg<Text>("id"), arg<I64>("revision")}));
     t.push_back(task("restore_source_wall_poster", Guarded, none,
                      {arg<Text>("posterId"), arg<I32>("gridX"), arg<I32>("gridY"), arg<I32>("gridZ"),
-                      arg<I64>("revision")}));
-    t.push_back(task("launch_wall_poster", Guarded, none, {arg<Text>("id")}));
+                      arg<I64>("revision")}, &restore_source_wall_poster));
+    t.push_back(task("launch_wall_poster", Guarded, only(Injected::Application), {arg<Text>("id")}, &launch_wall_poster));
     t.push_back(task("save_wall_poster_document_scroll", Guarded, none,
                      {arg<Text>("posterId"), arg<F64>("scrollRatio")}));
 

@@ -96,6 +96,14 @@ Result<CheckedSource> resolve_box_source(const LocalState& state, std::string_vi
     return refresh_source_status(state, row->source_id);
 }
 
+Result<records::SourceKind> load_box_source_kind(DatabasePool& pool, std::string_view box_id) {
+    auto row = VANTAREL_TRY(load_stored_source(pool, StoredSourceKey::Box, box_id));
+    if (!row) return fail(ErrorKind::NotFound);
+    if (row->source_kind == "file") return records::SourceKind::File;
+    if (row->source_kind == "directory") return records::SourceKind::Directory;
+    return fail(ErrorKind::CorruptData);
+}
+
 Result<CheckedSource> resolve_box_folder_source(const LocalState& state, std::string_view box_id) {
     auto source = VANTAREL_TRY(resolve_box_source(state, box_id));
     if (source.is_file) return fail(ErrorKind::InvalidFolder);

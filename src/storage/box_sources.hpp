@@ -57,6 +57,10 @@ Result<CheckedSource> refresh_source_status(const LocalState& state, std::string
 // refresh_source_status for the source behind a box (no such box: NotFound).
 Result<CheckedSource> resolve_box_source(const LocalState& state, std::string_view box_id);
 
+// The kind of a box's source, from the database alone. No such box: NotFound; a stored kind other than
+// "directory" or "file": CorruptData.
+Result<records::SourceKind> load_box_source_kind(DatabasePool& pool, std::string_view box_id);
+
 // resolve_box_source for a folder source; a file source is InvalidFolder.
 Result<CheckedSource> resolve_box_folder_source(const LocalState& state, std::string_view box_id);
 

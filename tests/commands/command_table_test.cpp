@@ -126,6 +126,16 @@ const std::set<std::string_view> kCommandsWithBody = {
     "set_boundary_wall_colors", "set_ceiling_surface", "set_door_portal", "set_floor_surface",
     "set_master_password", "set_world_password", "show_source_location", "update_door_label",
     "update_straight_wall_color", "update_straight_wall_colors", "verify_door_answer",
+    // Floor plan: doors, windows, ceiling lights and floor lines.
+    "convert_wall_to_door", "toggle_wall_window", "add_plan_light", "move_plan_light", "remove_plan_light",
+    "add_floor_line", "remove_floor_line",
+    // Boxes: moving, restyling and unpacking.
+    "move_box", "update_box_appearance", "unpack_box_permanently",
+    // Wall posters: appearance, mounting a box on a wall and back, launching.
+    "update_wall_poster_appearance", "mount_box_on_wall", "restore_source_wall_poster", "launch_wall_poster",
+    // Sources: registration, availability and relinking.
+    "choose_and_register_folder", "choose_and_register_file", "register_external_drop", "refresh_source_statuses",
+    "choose_and_relink_source", "relink_external_drop",
 };
 
 TEST(CommandTable, HoldsEachInterfaceCommandOnce) {

@@ -90,6 +90,11 @@ public:
 inline const std::string kMoveBoxArguments =
     R"({"id":"b1","gridX":1,"gridY":0,"gridZ":2,"rotationQuarterTurns":0,"revision":3})";
 
+// A guarded task command whose body is still to come: it passes every gate and answers `unsupported`.
+// Pick another when its body lands.
+inline const std::string kAwaitingCommand = "delete_world";
+inline const std::string kAwaitingArguments = R"({"roomId":"r1","password":null,"revision":3})";
+
 inline const std::string kUnsupported =
     R"({"code":"unsupported","message":"This action is not available in this version of Vantarel.","retryable":false})";
 inline const std::string kBlockedByInternetWorld =

@@ -19,7 +19,7 @@ TEST_F(DispatchTest, UnknownNameIsAnsweredWithTheNotFoundText) {
 }
 
 TEST_F(DispatchTest, CommandWithoutItsBodyAnswersUnsupportedAfterDecoding) {
-    EXPECT_EQ(call("move_box", kMoveBoxArguments), rejected(kUnsupported));
+    EXPECT_EQ(call(kAwaitingCommand, kAwaitingArguments), rejected(kUnsupported));
     EXPECT_EQ(call("list_world_backups"), rejected(kUnsupported));
 }
 
@@ -72,7 +72,7 @@ TEST_F(DispatchTest, OptionalArgumentSentAsNullIsOmitted) {
 }
 
 TEST_F(DispatchTest, UndeclaredMembersAndRepeatedKeysFollowTheArgumentReader) {
-    EXPECT_EQ(call("move_box", R"({"id":"b1","gridX":1,"gridY":0,"gridZ":2,"rotationQuarterTurns":0,"revision":3,"extra":[1]})"),
+    EXPECT_EQ(call(kAwaitingCommand, R"({"roomId":"r1","password":null,"revision":3,"extra":[1]})"),
               rejected(kUnsupported));
     // The last of a repeated key counts.
     EXPECT_EQ(call("remove_cabinet", R"({"id":"c","revision":"x","revision":4})"), rejected(kUnsupported));
@@ -113,15 +113,15 @@ TEST_F(DispatchTest, InternetWorldGateRefusesEverythingOffTheAllowlistBeforeDeco
 TEST_F(DispatchTest, InternetWorldGateTreatsALoadOrABrokenSlotAsActive) {
     remote->loads = 1;
     remote->slot_reads = 0;
-    EXPECT_EQ(call("move_box", kMoveBoxArguments), rejected(kBlockedByInternetWorld));
+    EXPECT_EQ(call(kAwaitingCommand, kAwaitingArguments), rejected(kBlockedByInternetWorld));
     EXPECT_EQ(remote->slot_reads.load(), 0);  // the counter decides; the slot is not read
 
     remote->loads = 0;
     remote->slot = InternetSessionSlot::Broken;
-    EXPECT_EQ(call("move_box", kMoveBoxArguments), rejected(kBlockedByInternetWorld));
+    EXPECT_EQ(call(kAwaitingCommand, kAwaitingArguments), rejected(kBlockedByInternetWorld));
 
     remote->slot = InternetSessionSlot::Empty;
-    EXPECT_EQ(call("move_box", kMoveBoxArguments), rejected(kUnsupported));
+    EXPECT_EQ(call(kAwaitingCommand, kAwaitingArguments), rejected(kUnsupported));
 }
 
 TEST_F(DispatchTest, EveryCommandPassesTheGateWhenNoInternetWorldIsActive) {
@@ -134,7 +134,7 @@ TEST_F(DispatchTest, EveryCommandPassesTheGateWhenNoInternetWorldIsActive) {
 
 TEST_F(DispatchTest, WithoutTheInternetWorldServiceTheGateLetsEverythingThrough) {
     states.remote_world.reset();
-    EXPECT_EQ(call("move_box", kMoveBoxArguments), rejected(kUnsupported));
+    EXPECT_EQ(call(kAwaitingCommand, kAwaitingArguments), rejected(kUnsupported));
     EXPECT_EQ(call("move_bx"), rejected(R"("Command move_bx not found")"));
 }
 
@@ -151,16 +151,16 @@ TEST_F(DispatchTest, EachAllowlistedCommandReachesItsArmBesideAnInternetWorld) {
 
 TEST_F(DispatchTest, ClosedLocalAccessAnswersBusyUntilReleased) {
     auto exclusive = states.local_access->exclusive();
-    EXPECT_EQ(call("move_box", kMoveBoxArguments), rejected(kBriefly));
+    EXPECT_EQ(call(kAwaitingCommand, kAwaitingArguments), rejected(kBriefly));
     // The preference guard does not refuse; it goes on without a hold.
     EXPECT_EQ(call("set_language", R"({"language":"nl"})"), rejected(kUnsupported));
     exclusive.reset();
-    EXPECT_EQ(call("move_box", kMoveBoxArguments), rejected(kUnsupported));
+    EXPECT_EQ(call(kAwaitingCommand, kAwaitingArguments), rejected(kUnsupported));
 }
 
 TEST_F(DispatchTest, MissingStateObjectsAreAnsweredWithPlainTexts) {
     states.local_state.reset();
-    EXPECT_EQ(call("move_box", kMoveBoxArguments), rejected(text_value("Vantarel local state is unavailable.")));
+    EXPECT_EQ(call(kAwaitingCommand, kAwaitingArguments), rejected(text_value("Vantarel local state is unavailable.")));
     // Taken directly, without the guard: the text names the parameter and the command.
     EXPECT_EQ(call("close_application_window"),
               rejected(text_value("command close_application_window needs the state object state, which is not "
@@ -168,7 +168,7 @@ TEST_F(DispatchTest, MissingStateObjectsAreAnsweredWithPlainTexts) {
     states.local_state = std::make_shared<LocalState>();
 
     states.local_access.reset();
-    EXPECT_EQ(call("move_box", kMoveBoxArguments), rejected(text_value("Vantarel local access state is unavailable.")));
+    EXPECT_EQ(call(kAwaitingCommand, kAwaitingArguments), rejected(text_value("Vantarel local access state is unavailable.")));
     states.local_access = LocalAccessGate::create();
 
     states.preferences.reset();
@@ -191,8 +191,8 @@ TEST_F(DispatchTest, TaskCommandRunsOffTheCallingThreadAndAnswersOnce) {
     std::shared_future<void> released = release.get_future().share();
     for (int i = 0; i < 2; ++i) pool.post([released] { released.wait(); });
 
-    auto first = host.deliver(dispatcher, "move_box", kMoveBoxArguments);
-    auto second = host.deliver(dispatcher, "move_box", kMoveBoxArguments);
+    auto first = host.deliver(dispatcher, kAwaitingCommand, kAwaitingArguments);
+    auto second = host.deliver(dispatcher, kAwaitingCommand, kAwaitingArguments);
     EXPECT_TRUE(first->all().empty());
     EXPECT_TRUE(second->all().empty());
     release.set_value();
@@ -205,7 +205,7 @@ TEST_F(DispatchTest, TaskCommandRunsOffTheCallingThreadAndAnswersOnce) {
 }
 
 TEST_F(DispatchTest, HoldsTakenByACallEndWithIt) {
-    EXPECT_EQ(call("move_box", kMoveBoxArguments), rejected(kUnsupported));
+    EXPECT_EQ(call(kAwaitingCommand, kAwaitingArguments), rejected(kUnsupported));
     EXPECT_EQ(call("move_box", "{}"), rejected(text_value("invalid args `id` for command `move_box`: command move_box "
                                                          "missing required key id")));
     pool.join();

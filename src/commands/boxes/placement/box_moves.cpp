@@ -1,0 +1,176 @@
+// Moving a box and changing its appearance: each one labelled undoable change around one
+// "BEGIN IMMEDIATE" transaction, held apart from the workspace synchronisation by its locks.
+
+#include <mutex>
+#include <string>
+#include <utility>
+
+#include "commands/boxes/placement/box_commands.hpp"
+#include "commands/boxes/placement/box_placement_storage.hpp"
+#include "dispatch/command_answers.hpp"
+#include "dispatch/undoable_change.hpp"
+#include "json/describe.hpp"
+#include "storage/sql_result.hpp"
+#include "storage/transaction.hpp"
+#include "storage/validation.hpp"
+#include "util/uuid.hpp"
+
+namespace vantarel::commands {
+namespace {
+
+using placement::StoredBox;
+using records::BoxDto;
+using storage::Connection;
+using storage::sql;
+
+constexpr std::string_view kOperation = "3d_object_mutation";
+
+struct Phases {
+    std::string_view begin;
+    std::string_view commit;
+};
+
+// Runs `work(Connection&) -> Result<BoxDto>` in one "BEGIN IMMEDIATE" transaction while the
+// synchronisation locks keep every scan and synchronisation run out (taken after the write gate, in the
+// order the local state fixes).
+template <class F>
+Result<BoxDto> in_box_transaction(const storage::LocalState& state, Phases phases, F&& work) {
+    const std::string operation_id = util::Uuid::new_v7().to_string();
+    std::scoped_lock sync(*state.managed_sync_lock, *state.portable_sync_lock);
+    auto transaction =
+        VANTAREL_TRY(storage::begin_storage_transaction(*state.database, kOperation, phases.begin, operation_id));
+    BoxDto box = VANTAREL_TRY(storage::run_in(transaction, std::forward<F>(work)));
+    VANTAREL_TRY(storage::commit_storage_transaction(std::move(transaction), kOperation, phases.commit, operation_id));
+    return box;
+}
+
+// The stored box, refused when its revision is not the one the interface saw.
+Result<StoredBox> load_box_at_revision(Connection& c, std::string_view id, std::int64_t revision) {
+    StoredBox stored = VANTAREL_TRY(placement::load_stored_box(c, id));
+    if (stored.box.revision != revision) return fail(ErrorKind::RevisionConflict);
+    return stored;
+}
+
+// The box at its stored place must carry nothing before it may change where or how large it is.
+Result<storage::WorldFloor> load_floor_for_change(Connection& c, const StoredBox& stored) {
+    auto floor = VANTAREL_TRY(placement::load_room_floor_except(c, stored.box.room_id, stored.room, stored.box.id));
+    if (rules::has_boxes_on_top(placement::placement_of(stored.box), floor.boxes, floor.containers))
+        return fail(ErrorKind::BoxSupportsOthers);
+    return floor;
+}
+
+// Runs a prepared UPDATE that names the box and its revision; exactly one row must change.
+Result<void> run_box_update(Connection& c, storage::Statement& update) {
+    if (auto done = update.run(); !done) {
+        if (placement::is_uniqueness_violation(done.error())) return fail(ErrorKind::PositionOccupied);
+        return Unexpected(CoreError::database(std::move(done).error()));
+    }
+    if (c.changes() != 1) return fail(ErrorKind::RevisionConflict);
+    return {};
+}
+
+struct MoveTarget {
+    std::int32_t grid_x = 0;
+    std::int32_t grid_y = 0;
+    std::int32_t grid_z = 0;
+    std::int32_t rotation = 0;
+};
+
+Result<BoxDto> move_in_transaction(Connection& c, const std::string& id, MoveTarget to, std::int64_t revision) {
+    StoredBox stored = VANTAREL_TRY(load_box_at_revision(c, id, revision));
+    const auto floor = VANTAREL_TRY(load_floor_for_change(c, stored));
+    const rules::BoxPlacement target{to.grid_x, to.grid_y, to.grid_z, to.rotation, stored.box.size};
+    VANTAREL_TRY(rules::validate_box_placement(target, floor.size, floor.boxes, floor.segments, floor.containers));
+
+    auto update = VANTAREL_TRY(sql(c.prepare(
+        "UPDATE boxes SET grid_x = ?1, grid_y = ?2, grid_z = ?3, rotation_quarter_turns = ?4, revision = revision + 1, "
+        "updated_at = ?5 WHERE id = ?6 AND revision = ?7")));
+    update.bind(1, to.grid_x).bind(2, to.grid_y).bind(3, to.grid_z).bind(4, to.rotation);
+    update.bind(5, storage::now_unix_millis()).bind(6, id).bind(7, revision);
+    VANTAREL_TRY(run_box_update(c, update));
+
+    BoxDto box = std::move(stored.box);
+    box.grid_x = to.grid_x;
+    box.grid_y = to.grid_y;
+    box.grid_z = to.grid_z;
+    box.rotation_quarter_turns = to.rotation;
+    box.revision = revision + 1;
+    return box;
+}
+
+struct Appearance {
+    std::string name;  // trimmed
+    std::string color;  // upper case
+    records::BoxSize size = records::BoxSize::Normal;
+};
+
+Result<BoxDto> restyle_in_transaction(Connection& c, const std::string& id, const Appearance& look,
+                                      std::int64_t revision) {
+    StoredBox stored = VANTAREL_TRY(load_box_at_revision(c, id, revision));
+    // A rename or recolour never looks at the surroundings.
+    if (look.size != stored.box.size) {
+        const auto floor = VANTAREL_TRY(load_floor_for_change(c, stored));
+        rules::BoxPlacement resized = placement::placement_of(stored.box);
+        resized.size = look.size;
+        VANTAREL_TRY(rules::validate_box_placement(resized, floor.size, floor.boxes, floor.segments, floor.containers));
+    }
+
+    auto update = VANTAREL_TRY(sql(c.prepare(
+        "UPDATE boxes SET label_override = ?1, color = ?2, size_preset = ?3, revision = revision + 1, updated_at = ?4 "
+        "WHERE id = ?5 AND revision = ?6")));
+    update.bind(1, look.name).bind(2, look.color).bind(3, json::wire_name(look.size));
+    update.bind(4, storage::now_unix_millis()).bind(5, id).bind(6, revision);
+    VANTAREL_TRY(run_box_update(c, update));
+
+    BoxDto box = std::move(stored.box);
+    box.name = look.name;
+    box.color = look.color;
+    box.size = look.size;
+    box.revision = revision + 1;
+    return box;
+}
+
+}  // namespace
+
+Outcome move_box(CommandCall& call) {
+    auto id = VANTAREL_TRY(call.argument<std::string>("id"));
+    MoveTarget to;
+    to.grid_x = VANTAREL_TRY(call.argument<std::int32_t>("gridX"));
+    to.grid_y = VANTAREL_TRY(call.argument<std::int32_t>("gridY"));
+    to.grid_z = VANTAREL_TRY(call.argument<std::int32_t>("gridZ"));
+    to.rotation = VANTAREL_TRY(call.argument<std::int32_t>("rotationQuarterTurns"));
+    const auto revision = VANTAREL_TRY(call.argument<std::int64_t>("revision"));
+    return dispatch::answer(dispatch::run_undoable_change(
+        *call.local_access->state, "Move object",
+        [&](const storage::LocalState& state) -> Result<dispatch::ChangeOutcome<BoxDto>> {
+            if (to.rotation < 0 || to.rotation > 3) return fail(ErrorKind::InvalidPosition);
+            BoxDto moved = VANTAREL_TRY(in_box_transaction(
+                state, {"begin_move_or_rotate", "commit_move_or_rotate"},
+                [&](Connection& c) { return move_in_transaction(c, id, to, revision); }));
+            // Moving onto its own place still raises the revision, so it is a change too.
+            return dispatch::changed(std::move(moved));
+        }));
+}
+
+Outcome update_box_appearance(CommandCall& call) {
+    auto id = VANTAREL_TRY(call.argument<std::string>("id"));
+    auto name = VANTAREL_TRY(call.argument<std::string>("name"));
+    auto color = VANTAREL_TRY(call.argument<std::string>("color"));
+    const auto size = VANTAREL_TRY(call.argument<records::BoxSize>("size"));
+    const auto revision = VANTAREL_TRY(call.argument<std::int64_t>("revision"));
+    return dispatch::answer(dispatch::run_undoable_change(
+        *call.local_access->state, "Change object appearance",
+        [&](const storage::LocalState& state) -> Result<dispatch::ChangeOutcome<BoxDto>> {
+            // Name and colour are refused before the box is even looked up.
+            Appearance look;
+            look.name = VANTAREL_TRY(storage::validate_object_name(name));
+            look.color = VANTAREL_TRY(storage::validate_hex_color(color));
+            look.size = size;
+            BoxDto restyled = VANTAREL_TRY(in_box_transaction(
+                state, {"begin_appearance_or_scale", "commit_appearance_or_scale"},
+                [&](Connection& c) { return restyle_in_transaction(c, id, look, revision); }));
+            return dispatch::changed(std::move(restyled));
+        }));
+}
+
+}  // namespace vantarel::commands

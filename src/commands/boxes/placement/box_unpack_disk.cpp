@@ -1,0 +1,201 @@
+#include "commands/boxes/placement/box_unpack_disk.hpp"
+
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <limits>
+#include <string>
+#include <system_error>
+#include <utility>
+
+#include "planning/folder_scan.hpp"
+#include "storage/managed_paths.hpp"
+#include "util/text_case.hpp"
+#include "util/unicode.hpp"
+
+namespace vantarel::commands::placement {
+namespace {
+
+namespace fs = std::filesystem;
+
+UnpackInterruption& interruption() {
+    static UnpackInterruption hook;
+    return hook;
+}
+
+void count_one(std::uint64_t& count) {
+    if (count < std::numeric_limits<std::uint64_t>::max()) ++count;
+}
+
+CoreError io_error(int errno_value) { return CoreError::io(IoError::from_errno(errno_value)); }
+
+// A plain folder below the root, reached through no link.
+Result<fs::path> managed_directory(const fs::path& root, const fs::path& path) {
+    fs::path canonical = VANTAREL_TRY(storage::resolve_managed_path(root, path, true));
+    struct stat st;
+    if (::lstat(canonical.c_str(), &st) != 0) return Unexpected(io_error(errno));
+    if (!S_ISDIR(st.st_mode)) return fail(ErrorKind::InvalidManagedMove);
+    return canonical;
+}
+
+// A name an entry may carry in `directory`: a valid portable name, and none of the root's own names
+// directly below the root.
+Result<void> check_entry_name(const fs::path& root, const fs::path& directory, const std::string& name) {
+    if (!util::is_valid_utf8(name) || name.find('/') != std::string::npos)
+        return fail(ErrorKind::InvalidManagedName);
+    VANTAREL_TRY(storage::validate_managed_relative_path(name, false));
+    if (directory == root.lexically_normal() && storage::is_reserved_managed_name(name))
+        return fail(ErrorKind::ManagedRootMismatch);
+    return {};
+}
+
+// Renames without ever replacing what is at the destination.
+Result<void> rename_no_replace(const fs::path& from, const fs::path& to) {
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return {};
+    if (errno == EEXIST || errno == ENOTEMPTY) return fail(ErrorKind::ManagedDestinationExists);
+    return Unexpected(io_error(errno));
+}
+
+bool lies_within(const fs::path& path, const fs::path& folder) {
+    const fs::path relative = path.lexically_relative(folder);
+    return !relative.empty() && *relative.begin() != "..";
+}
+
+}  // namespace
+
+void set_unpack_interruption(UnpackInterruption hook) { interruption() = std::move(hook); }
+
+Result<void> unpack_checkpoint(std::string_view step) {
+    if (const auto& hook = interruption()) return hook(step);
+    return {};
+}
+
+Result<ListedEntries> list_direct_entries(const fs::path& folder) {
+    ListedEntries listed;
+    std::error_code error;
+    fs::directory_iterator items(folder, error);
+    if (error) return Unexpected(CoreError::io(IoError::from_error_code(error)));
+    for (const fs::directory_iterator end; items != end; items.increment(error)) {
+        if (error) return Unexpected(CoreError::io(IoError::from_error_code(error)));
+        const fs::path path = items->path();
+        struct stat st;
+        if (::lstat(path.c_str(), &st) != 0) return Unexpected(io_error(errno));
+        if (S_ISLNK(st.st_mode)) {
+            count_one(listed.skipped);
+            continue;
+        }
+        const bool is_file = !S_ISDIR(st.st_mode);
+        if (is_file && planning::is_transient_editor_file_name(util::utf8_lossy(path.filename().string()))) {
+            count_one(listed.skipped);
+            continue;
+        }
+        // The locator canonicalises the path and confirms its kind; an item that is neither a folder
+        // nor a regular file fails here and with it the whole listing.
+        storage::SourceLocator locator = VANTAREL_TRY(storage::resolve_source_locator(path, is_file));
+        fs::path canonical(locator.native_locator);
+        listed.entries.push_back(DirectEntry{std::move(canonical), std::move(locator), is_file});
+    }
+    if (error) return Unexpected(CoreError::io(IoError::from_error_code(error)));
+    std::stable_sort(listed.entries.begin(), listed.entries.end(), [](const DirectEntry& a, const DirectEntry& b) {
+        const auto lowered = util::compare_lowercased(a.locator.display_name, b.locator.display_name);
+        if (lowered != 0) return lowered < 0;
+        return a.locator.display_name < b.locator.display_name;
+    });
+    return listed;
+}
+
+std::uint64_t drop_reserved_root_entries(std::vector<DirectEntry>& entries) {
+    const auto first_dropped = std::stable_partition(entries.begin(), entries.end(), [](const DirectEntry& entry) {
+        return !entry.path.has_filename() || !storage::is_reserved_managed_name(entry.path.filename().string());
+    });
+    const auto dropped = static_cast<std::uint64_t>(entries.end() - first_dropped);
+    entries.erase(first_dropped, entries.end());
+    return dropped;
+}
+
+Result<bool> managed_path_is_root(const fs::path& managed_root, const fs::path& path) {
+    const fs::path canonical = VANTAREL_TRY(storage::resolve_managed_path(managed_root, path, true));
+    return canonical.lexically_normal() == managed_root.lexically_normal();
+}
+
+Result<fs::path> move_managed_entry_on_disk(const fs::path& root, const fs::path& entry, const fs::path& destination) {
+    const fs::path from = VANTAREL_TRY(storage::resolve_managed_path(root, entry, false));
+    const fs::path into = VANTAREL_TRY(managed_directory(root, destination));
+    if (into == from || lies_within(into, from)) return fail(ErrorKind::InvalidManagedMove);
+    const std::string name = from.filename().string();
+    VANTAREL_TRY(check_entry_name(root, into, name));
+    const fs::path to = into / name;
+    if (to == from) return from;
+    VANTAREL_TRY(rename_no_replace(from, to));
+    return storage::resolve_managed_path(root, to, false);
+}
+
+Result<void> apply_managed_rename(const fs::path& root, const fs::path& entry, const fs::path& destination) {
+    const fs::path from = VANTAREL_TRY(storage::resolve_managed_path(root, entry, false));
+    const fs::path into = VANTAREL_TRY(managed_directory(root, destination.parent_path()));
+    const std::string name = destination.filename().string();
+    VANTAREL_TRY(check_entry_name(root, into, name));
+    VANTAREL_TRY(rename_no_replace(from, into / name));
+    VANTAREL_TRY(storage::resolve_managed_path(root, into / name, false));
+    return {};
+}
+
+Result<void> rollback_created_managed_folder(const fs::path& root, const fs::path& folder) {
+    const fs::path canonical = VANTAREL_TRY(storage::resolve_managed_path(root, folder, false));
+    if (::rmdir(canonical.c_str()) == 0) return {};
+    if (errno == ENOTEMPTY || errno == EEXIST) return fail(ErrorKind::ManagedRollbackUnsafe);
+    return Unexpected(io_error(errno));
+}
+
+Result<std::optional<UnpackDiskPlan>> unpack_folder_on_disk(const fs::path& root, const fs::path& folder,
+                                                            std::vector<DirectEntry>& entries) {
+    if (VANTAREL_TRY(managed_path_is_root(root, folder))) return std::optional<UnpackDiskPlan>();
+    if (!folder.has_parent_path() || !folder.has_filename()) return fail(ErrorKind::ManagedRootMismatch);
+
+    UnpackDiskPlan plan;
+    plan.root = root;
+    plan.folder = folder;
+    plan.parent = VANTAREL_TRY(storage::resolve_managed_path(root, folder.parent_path(), true));
+    plan.moves.reserve(entries.size());
+
+    // Puts back what was done so far; a failing restore is the error reported.
+    const auto undo_and_fail = [&plan](CoreError error) -> Result<std::optional<UnpackDiskPlan>> {
+        if (auto restored = restore_unpacked_folder(plan); !restored) return Unexpected(std::move(restored).error());
+        return Unexpected(std::move(error));
+    };
+
+    for (DirectEntry& entry : entries) {
+        auto moved = move_managed_entry_on_disk(root, entry.path, plan.parent);
+        if (!moved) return undo_and_fail(std::move(moved).error());
+        if (*moved != entry.path) {
+            plan.moves.push_back(UnpackMove{entry.path, *moved});
+            entry.path = *moved;
+            auto located = storage::resolve_source_locator(entry.path, entry.is_file);
+            if (!located) return undo_and_fail(std::move(located).error());
+            entry.locator = std::move(*located);
+        }
+        if (auto go_on = unpack_checkpoint("moved"); !go_on) return undo_and_fail(std::move(go_on).error());
+    }
+    if (auto go_on = unpack_checkpoint("before_folder_removal"); !go_on) return undo_and_fail(std::move(go_on).error());
+    if (auto removed = rollback_created_managed_folder(root, folder); !removed)
+        return undo_and_fail(std::move(removed).error());
+    plan.folder_removed = true;
+    return std::optional<UnpackDiskPlan>(std::move(plan));
+}
+
+Result<void> restore_unpacked_folder(UnpackDiskPlan& plan) {
+    if (plan.folder_removed) {
+        if (!plan.folder.has_filename()) return fail(ErrorKind::ManagedRootMismatch);
+        VANTAREL_TRY(storage::create_managed_folder_on_disk(plan.root, plan.parent, plan.folder.filename().string()));
+        plan.folder_removed = false;
+    }
+    for (auto move = plan.moves.rbegin(); move != plan.moves.rend(); ++move)
+        VANTAREL_TRY(apply_managed_rename(plan.root, move->to, move->from));
+    return {};
+}
+
+}  // namespace vantarel::commands::placement

@@ -1,0 +1,109 @@
+// Registering a folder or a file: the picker is answered before the write gate is taken, so a dialog
+// left open holds up no other change; the registration itself is one labelled undoable change.
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <string>
+#include <utility>
+
+#include "commands/boxes/sources/source_commands.hpp"
+#include "dispatch/command_answers.hpp"
+#include "dispatch/undoable_change.hpp"
+#include "error/io_error.hpp"
+#include "storage/sql_result.hpp"
+#include "storage/source_registration.hpp"
+#include "url/url.hpp"
+
+namespace vantarel::commands {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::string_view kAddFolderLabel = "Add folder reference";
+constexpr std::string_view kAddFileLabel = "Add file reference";
+
+struct ChosenCell {
+    std::string room_id;
+    storage::GridCell cell;
+};
+
+Expected<ChosenCell, dispatch::Failure> read_cell(CommandCall& call) {
+    ChosenCell chosen;
+    chosen.room_id = VANTAREL_TRY(call.argument<std::string>("roomId"));
+    chosen.cell.x = VANTAREL_TRY(call.argument<std::int32_t>("gridX"));
+    chosen.cell.level = VANTAREL_TRY(call.argument<std::int32_t>("gridY"));
+    chosen.cell.z = VANTAREL_TRY(call.argument<std::int32_t>("gridZ"));
+    return chosen;
+}
+
+// One labelled registration at the chosen cell, answered as the new box.
+Outcome register_at(const storage::LocalState& state, std::string_view label, const fs::path& path,
+                    records::SourceKind kind, const ChosenCell& chosen) {
+    return dispatch::answer(dispatch::run_undoable_change(
+        state, label, [&](const storage::LocalState& s) -> Result<dispatch::ChangeOutcome<records::BoxDto>> {
+            storage::SourceRegistration registration{path, chosen.room_id, kind, false, chosen.cell, std::nullopt};
+            std::optional<std::string> workspace_id;
+            if (s.workspace_layout && s.managed_root) workspace_id = s.workspace_layout->workspace_id;
+            const auto box =
+                VANTAREL_TRY(storage::register_folder_source(s.managed_root, *s.database, registration, workspace_id));
+            auto dto = VANTAREL_TRY(storage::run_in_deferred_transaction(
+                *s.database, [&](storage::Connection& c) { return storage::read_box(c, box.box_id); }));
+            return dispatch::changed(std::move(dto));
+        }));
+}
+
+Outcome choose_and_register(CommandCall& call, records::SourceKind kind) {
+    const ChosenCell chosen = VANTAREL_TRY(read_cell(call));
+    const bool is_file = kind == records::SourceKind::File;
+    platform::PickerDialog picker;
+    picker.title = is_file ? "Choose a file for Vantarel" : "Choose a folder for Vantarel";
+    platform::Dialogs& dialogs = *call.states().app->dialogs;
+    const auto answer = is_file ? dialogs.pick_file(picker) : dialogs.pick_folder(picker);
+    if (!answer) return std::string(dispatch::kNoResult);
+    const auto path = chosen_local_path(*answer);
+    if (!path) return dispatch::answer(Result<void>(fail(is_file ? ErrorKind::InvalidFile : ErrorKind::InvalidFolder)));
+    return register_at(*call.local_access->state, is_file ? kAddFileLabel : kAddFolderLabel, *path, kind, chosen);
+}
+
+}  // namespace
+
+std::optional<fs::path> chosen_local_path(const fs::path& answer) {
+    const std::string text = answer.string();
+    if (text.empty() || text.find('\0') != std::string::npos) return std::nullopt;
+    if (answer.is_absolute()) return answer;
+    constexpr std::string_view kScheme = "file://";
+    if (text.size() < kScheme.size()) return std::nullopt;
+    for (std::size_t i = 0; i < kScheme.size(); ++i)
+        if (static_cast<char>(std::tolower(static_cast<unsigned char>(text[i]))) != kScheme[i]) return std::nullopt;
+    const std::size_t slash = text.find('/', kScheme.size());
+    if (slash == std::string::npos) return std::nullopt;
+    std::string host = text.substr(kScheme.size(), slash - kScheme.size());
+    for (char& c : host) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (!host.empty() && host != "localhost") return std::nullopt;
+    const std::string decoded = url::percent_decode(std::string_view(text).substr(slash));
+    if (decoded.find('\0') != std::string::npos) return std::nullopt;
+    return fs::path(decoded);
+}
+
+Outcome choose_and_register_folder(CommandCall& call) { return choose_and_register(call, records::SourceKind::Directory); }
+Outcome choose_and_register_file(CommandCall& call) { return choose_and_register(call, records::SourceKind::File); }
+
+Outcome register_external_drop(CommandCall& call) {
+    const auto drop_id = VANTAREL_TRY(call.argument<std::string>("dropId"));
+    const ChosenCell chosen = VANTAREL_TRY(read_cell(call));
+    // Taking the drop uses it up, whatever happens next.
+    auto drop = call.states().broker->take_pending(drop_id);
+    if (!drop) return dispatch::answer(Result<void>(fail(ErrorKind::ExternalDropExpired)));
+    struct stat st;
+    if (::lstat(drop->path.c_str(), &st) != 0)
+        return dispatch::answer(Result<void>(Unexpected(CoreError::io(IoError::from_errno(errno)))));
+    records::SourceKind kind;
+    if (S_ISDIR(st.st_mode)) kind = records::SourceKind::Directory;
+    else if (S_ISREG(st.st_mode)) kind = records::SourceKind::File;
+    else return dispatch::answer(Result<void>(fail(ErrorKind::InvalidExternalDrop)));
+    return register_at(*call.local_access->state,
+                       kind == records::SourceKind::File ? kAddFileLabel : kAddFolderLabel, drop->path, kind, chosen);
+}
+
+}  // namespace vantarel::commands

@@ -1,0 +1,53 @@
+// Pointing a ghost box at where its folder or file went. The picker is answered before the write gate is
+// taken; the relink is one labelled undoable change.
+
+#include <string>
+#include <utility>
+
+#include "commands/boxes/sources/source_commands.hpp"
+#include "dispatch/command_answers.hpp"
+#include "dispatch/undoable_change.hpp"
+#include "storage/box_sources.hpp"
+#include "storage/source_relink.hpp"
+
+namespace vantarel::commands {
+namespace {
+
+constexpr std::string_view kRelinkLabel = "Relink source reference";
+
+Outcome relink(const storage::LocalState& state, std::string_view box_id, const std::filesystem::path& path) {
+    return dispatch::answer(dispatch::run_undoable_change(
+        state, kRelinkLabel, [&](const storage::LocalState& s) -> Result<dispatch::ChangeOutcome<records::BoxDto>> {
+            return dispatch::changed(VANTAREL_TRY(storage::relink_box_source(s, box_id, path)));
+        }));
+}
+
+}  // namespace
+
+Outcome choose_and_relink_source(CommandCall& call) {
+    const auto id = VANTAREL_TRY(call.argument<std::string>("id"));
+    const storage::LocalState& state = *call.local_access->state;
+    auto kind = storage::load_box_source_kind(*state.database, id);
+    if (!kind) return dispatch::answer(Result<void>(Unexpected(std::move(kind).error())));
+    const bool is_file = *kind == records::SourceKind::File;
+
+    platform::PickerDialog picker;
+    picker.title = is_file ? "Locate the file for this Vantarel ghost" : "Locate the folder for this Vantarel ghost";
+    platform::Dialogs& dialogs = *call.states().app->dialogs;
+    const auto answer = is_file ? dialogs.pick_file(picker) : dialogs.pick_folder(picker);
+    if (!answer) return std::string(dispatch::kNoResult);
+    const auto path = chosen_local_path(*answer);
+    if (!path) return dispatch::answer(Result<void>(fail(is_file ? ErrorKind::InvalidFile : ErrorKind::InvalidFolder)));
+    return relink(state, id, *path);
+}
+
+Outcome relink_external_drop(CommandCall& call) {
+    const auto drop_id = VANTAREL_TRY(call.argument<std::string>("dropId"));
+    const auto id = VANTAREL_TRY(call.argument<std::string>("id"));
+    // Taking the drop uses it up, whether or not the relink succeeds.
+    auto drop = call.states().broker->take_pending(drop_id);
+    if (!drop) return dispatch::answer(Result<void>(fail(ErrorKind::ExternalDropExpired)));
+    return relink(*call.local_access->state, id, drop->path);
+}
+
+}  // namespace vantarel::commands

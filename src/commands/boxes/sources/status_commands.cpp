@@ -1,0 +1,18 @@
+// The availability badges of what a room shows: one probe per distinct source, written outside the
+// undo bracket (a status is a fact about this device, not an edit).
+
+#include <string>
+#include <vector>
+
+#include "commands/boxes/sources/source_commands.hpp"
+#include "dispatch/command_answers.hpp"
+#include "storage/source_statuses.hpp"
+
+namespace vantarel::commands {
+
+Outcome refresh_source_statuses(CommandCall& call) {
+    const auto ids = VANTAREL_TRY(call.argument<std::vector<std::string>>("referenceIds"));
+    return dispatch::answer(storage::refresh_source_statuses(*call.local_access->state, ids));
+}
+
+}  // namespace vantarel::commands

@@ -1,0 +1,20 @@
+// Changing how and where a poster hangs, as one undoable change.
+
+#include "commands/posters/walls/poster_commands.hpp"
+#include "dispatch/command_answers.hpp"
+#include "dispatch/undoable_change.hpp"
+#include "records/commands/wall_poster.hpp"
+#include "storage/poster_appearance.hpp"
+
+namespace vantarel::commands {
+
+Outcome update_wall_poster_appearance(CommandCall& call) {
+    auto input = VANTAREL_TRY(call.argument<records::UpdateWallPosterAppearanceInput>("input"));
+    return dispatch::answer(dispatch::run_undoable_change(
+        *call.local_access->state, "Update wall poster appearance",
+        [&](const storage::LocalState& s) -> Result<dispatch::ChangeOutcome<records::WallPosterDto>> {
+            return dispatch::changed(VANTAREL_TRY(storage::update_wall_poster_appearance(*s.database, input)));
+        }));
+}
+
+}  // namespace vantarel::commands
