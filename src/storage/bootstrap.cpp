@@ -14,6 +14,7 @@
 #include "storage/managed_sync_config.hpp"
 #include "storage/migrations.hpp"
 #include "storage/portable_workspace.hpp"
+#include "storage/sql_result.hpp"
 #include "storage/template_world.hpp"
 #include "storage/transaction.hpp"
 #include "storage/world_content_folder.hpp"
@@ -39,10 +40,6 @@ constexpr const char* kDefaultSettingsUpdate =
 
 std::int64_t flag(bool value) { return value ? 1 : 0; }
 
-void bind_optional(Statement& statement, int index, const std::optional<std::int32_t>& value) {
-    if (value) statement.bind(index, static_cast<std::int64_t>(*value));
-    else statement.bind_null(index);
-}
 
 SqlResult<void> store_default_settings(Connection& connection, const records::DefaultSettings& s) {
     auto update = connection.prepare(kDefaultSettingsUpdate);

@@ -47,10 +47,6 @@ Result<Presentation> validate(const records::UpdateWallPosterAppearanceInput& in
     return p;
 }
 
-void bind_optional(Statement& s, int index, const std::optional<std::string>& value) {
-    if (value) s.bind(index, *value);
-    else s.bind_null(index);
-}
 
 // Binds ?1 to ?16, the columns both tables share, in the order of the two UPDATE statements below.
 void bind_shared(Statement& s, const records::UpdateWallPosterAppearanceInput& in, const Presentation& p,

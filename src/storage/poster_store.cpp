@@ -85,10 +85,6 @@ Result<PosterValues> validate(const PosterTarget& target, const records::UpsertW
     return v;
 }
 
-void bind_optional(Statement& s, int index, const std::optional<std::string>& value) {
-    if (value) s.bind(index, *value);
-    else s.bind_null(index);
-}
 
 // ?1 id, ?2 segment, ?3 side, ?4 kind ... ?21 accent colour, ?22 now.
 void bind_values(Statement& s, std::string_view id, const records::UpsertWallPosterInput& in, const PosterValues& v,

@@ -37,12 +37,6 @@ constexpr std::string_view kBoxQuery =
     "b.grid_x, b.grid_y, b.grid_z, b.rotation_quarter_turns, b.revision, f.status, f.source_kind, f.managed, "
     "f.sync_new_count FROM boxes b JOIN folder_sources f ON f.id = b.folder_source_id ";
 
-bool is_unique_violation(const SqlFailure& failure) {
-    // SQLITE_CONSTRAINT_UNIQUE and SQLITE_CONSTRAINT_PRIMARYKEY.
-    return failure.result_code() == std::optional<std::string>("2067") ||
-           failure.result_code() == std::optional<std::string>("1555");
-}
-
 // The source already registered at this location, if any.
 struct KnownSource {
     std::string id;
@@ -118,7 +112,7 @@ Result<std::string> insert_new_source(Connection& c, const Plan& plan, const Sou
     if (plan.local_world) insert.bind(12, *plan.local_world);
     else insert.bind_null(12);
     if (auto done = insert.run(); !done) {
-        if (is_unique_violation(done.error()))
+        if (is_key_clash(done.error()))
             return fail(r.kind == records::SourceKind::File ? ErrorKind::DuplicateFile : ErrorKind::DuplicateFolder);
         return Unexpected(CoreError::database(std::move(done).error()));
     }
@@ -181,7 +175,7 @@ Result<RegisteredBox> register_in_transaction(Connection& c, const Plan& plan, c
     insert.bind(9, plan.local_world ? "local_world" : "portable");
     if (auto done = insert.run(); !done) {
         // Another box took the cell between the test and the insert.
-        if (is_unique_violation(done.error())) return fail(ErrorKind::PositionOccupied);
+        if (is_key_clash(done.error())) return fail(ErrorKind::PositionOccupied);
         return Unexpected(CoreError::database(std::move(done).error()));
     }
     if (!plan.local_world && portable_workspace) {

@@ -5,6 +5,8 @@
 // writer out: as one body, or held open across several steps (work between them, such as a key
 // derivation, keeps the connection meanwhile).
 
+#include <optional>
+#include <string>
 #include <string_view>
 #include <type_traits>
 #include <utility>
@@ -48,6 +50,18 @@ auto run_in_deferred_transaction(DatabasePool& pool, F&& body) -> std::invoke_re
                        }).get();
     if (!outcome) return Unexpected(CoreError::database(std::move(outcome).error()));
     return std::move(*outcome);
+}
+
+// The engine refused a row for a UNIQUE (2067) or PRIMARY KEY (1555) constraint.
+inline bool is_key_clash(const SqlFailure& failure) {
+    return failure.is_engine_error() && (failure.result_code() == std::optional<std::string>("2067") ||
+                                         failure.result_code() == std::optional<std::string>("1555"));
+}
+
+// Binds the value, or NULL when there is none.
+template <class T>
+Statement& bind_optional(Statement& statement, int index, const std::optional<T>& value) {
+    return value ? statement.bind(index, *value) : statement.bind_null(index);
 }
 
 // "BEGIN" on a connection of its own. A transaction dropped without commit is rolled back when its

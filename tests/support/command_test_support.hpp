@@ -15,6 +15,7 @@
 #include "dispatch/task_pool.hpp"
 #include "json/parse.hpp"
 #include "storage/bootstrap.hpp"
+#include "storage/undo.hpp"
 #include "storage/startup_test_support.hpp"
 
 namespace vantarel::testing {
@@ -60,6 +61,37 @@ protected:
             if (const json::Value* message = root.find("message")) return std::string(message->as_string());
         return root.is_string() ? std::string(root.as_string()) : std::string();
     }
+    // The compact JSON of an answer that must succeed, or of a rejection that must come.
+    std::string answer(const std::string& command, const std::string& arguments) {
+        auto reply = call(command, arguments);
+        EXPECT_TRUE(reply.resolved) << command << " rejected: " << reply.json;
+        return reply.json;
+    }
+    std::string refusal(const std::string& command, const std::string& arguments) {
+        auto reply = call(command, arguments);
+        EXPECT_FALSE(reply.resolved) << command << " answered: " << reply.json;
+        return reply.json;
+    }
+
+    // The label of the one undo entry, or "(none)".
+    std::string undo_label() {
+        auto hold = state->write_gate->acquire().get();
+        const auto& slot = hold.undo_slot();
+        return slot ? slot->label : "(none)";
+    }
+    // Leaves an entry that a refused or idle change must not replace.
+    void seed_undo_entry(std::string label = "Earlier change") {
+        auto hold = state->write_gate->acquire().get();
+        hold.undo_slot() = storage::UndoEntry{std::move(label), {}};
+    }
+    // Puts the database back as the one undo entry holds it.
+    void undo() {
+        auto hold = state->write_gate->acquire().get();
+        ASSERT_TRUE(hold.undo_slot().has_value());
+        auto restored = storage::restore_undo_snapshot(db(), hold.undo_slot()->image);
+        ASSERT_TRUE(restored) << restored.error().log_text();
+    }
+
     static json::Document parsed(const std::string& text) {
         auto value = json::parse(text);
         EXPECT_TRUE(value) << text;

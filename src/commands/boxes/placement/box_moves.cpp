@@ -62,7 +62,7 @@ Result<storage::WorldFloor> load_floor_for_change(Connection& c, const StoredBox
 // Runs a prepared UPDATE that names the box and its revision; exactly one row must change.
 Result<void> run_box_update(Connection& c, storage::Statement& update) {
     if (auto done = update.run(); !done) {
-        if (placement::is_uniqueness_violation(done.error())) return fail(ErrorKind::PositionOccupied);
+        if (storage::is_key_clash(done.error())) return fail(ErrorKind::PositionOccupied);
         return Unexpected(CoreError::database(std::move(done).error()));
     }
     if (c.changes() != 1) return fail(ErrorKind::RevisionConflict);

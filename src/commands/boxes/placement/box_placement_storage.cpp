@@ -54,9 +54,4 @@ Result<storage::WorldFloor> load_room_floor_except(storage::Connection& c, std::
     return floor;
 }
 
-bool is_uniqueness_violation(const SqlFailure& failure) {
-    const auto& code = failure.result_code();
-    return code == std::optional<std::string>("2067") || code == std::optional<std::string>("1555");
-}
-
 }  // namespace vantarel::commands::placement

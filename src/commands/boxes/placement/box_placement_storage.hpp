@@ -8,6 +8,7 @@
 #include "records/commands/box_records.hpp"
 #include "rules/footprint.hpp"
 #include "storage/database.hpp"
+#include "storage/sql_result.hpp"
 #include "storage/source_registration.hpp"
 
 namespace vantarel::commands::placement {
@@ -29,8 +30,5 @@ Result<StoredBox> load_stored_box(storage::Connection& c, std::string_view box_i
 // The room's boxes other than `excluded_box_id`, its plan segments and its containers.
 Result<storage::WorldFloor> load_room_floor_except(storage::Connection& c, std::string_view room_id,
                                                    rules::RoomSize size, std::string_view excluded_box_id);
-
-// Whether a failed write was refused by a uniqueness rule (UNIQUE 2067 or PRIMARY KEY 1555).
-bool is_uniqueness_violation(const SqlFailure& failure);
 
 }  // namespace vantarel::commands::placement

@@ -172,7 +172,7 @@ Result<std::vector<BoxDto>> write_layer(Connection& c, const LayerPlan& layer, c
         insert.bind(1, box.id).bind(2, box.room_id).bind(3, source_id).bind(4, box.color);
         insert.bind(5, box.grid_x).bind(6, box.grid_z).bind(7, now);
         if (auto done = insert.run(); !done) {
-            if (placement::is_uniqueness_violation(done.error())) return fail(ErrorKind::PositionOccupied);
+            if (storage::is_key_clash(done.error())) return fail(ErrorKind::PositionOccupied);
             return Unexpected(CoreError::database(std::move(done).error()));
         }
         boxes.push_back(std::move(box));

@@ -48,7 +48,7 @@ Result<PlanLightDto> hang_light(Connection& c, const std::string& room_id, GridP
         .bind(6, now);
     if (auto ran = insert.run(); !ran) {
         // Another light already hangs over the point.
-        if (elements::is_key_clash(ran.error())) return fail(ErrorKind::PlanElementOccupied);
+        if (storage::is_key_clash(ran.error())) return fail(ErrorKind::PlanElementOccupied);
         return Unexpected(CoreError::database(std::move(ran).error()));
     }
     return light;
@@ -84,7 +84,7 @@ Result<PlanLightDto> shift_light(Connection& c, const std::string& id, GridPoint
         .bind(4, std::string_view(id))
         .bind(5, revision);
     if (auto ran = update.run(); !ran) {
-        if (elements::is_key_clash(ran.error())) return fail(ErrorKind::PlanElementOccupied);
+        if (storage::is_key_clash(ran.error())) return fail(ErrorKind::PlanElementOccupied);
         return Unexpected(CoreError::database(std::move(ran).error()));
     }
     if (c.changes() != 1) return fail(ErrorKind::RevisionConflict);

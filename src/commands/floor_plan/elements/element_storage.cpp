@@ -2,6 +2,7 @@
 
 #include "commands/floor_plan/surfaces/surface_storage.hpp"
 #include "storage/row_decoding.hpp"
+#include "storage/sql_result.hpp"
 
 namespace vantarel::commands::elements {
 namespace {
@@ -59,10 +60,6 @@ Result<std::optional<rules::RoomSize>> read_room_size(Connection& c, std::string
         rules::RoomSize{VANTAREL_TRY(columns.int32("grid_width")), VANTAREL_TRY(columns.int32("grid_depth"))});
 }
 
-bool is_key_clash(const SqlFailure& failure) {
-    return failure.is_engine_error() && (failure.result_code() == std::optional<std::string>("2067") ||
-                                         failure.result_code() == std::optional<std::string>("1555"));
-}
 
 Result<void> erase_by_revision(Connection& c, const RevisionedTable& table, std::string_view id,
                                std::int64_t revision) {

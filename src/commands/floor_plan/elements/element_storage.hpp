@@ -48,9 +48,6 @@ Result<void> remove_posters_on(Connection& c, std::span<const std::string> segme
 // CorruptData.
 Result<std::optional<rules::RoomSize>> read_room_size(Connection& c, std::string_view room_id);
 
-// The unique or primary key refused a row.
-bool is_key_clash(const SqlFailure& failure);
-
 // A table whose rows are erased by id and the revision the interface saw.
 struct RevisionedTable {
     std::string_view delete_by_revision;  // "DELETE ... WHERE id = ? AND revision = ?"

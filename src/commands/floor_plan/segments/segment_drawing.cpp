@@ -15,6 +15,7 @@
 #include "rules/plan_geometry.hpp"
 #include "storage/row_decoding.hpp"
 #include "storage/source_registration.hpp"
+#include "storage/sql_result.hpp"
 #include "storage/validation.hpp"
 #include "util/uuid.hpp"
 
@@ -51,11 +52,6 @@ Result<rules::EdgeKeySet> read_occupied_edges(Connection& c, std::string_view qu
     return rules::occupied_edge_keys(held);
 }
 
-// The unique key (world, first vertex, orientation) or the primary key refused the row.
-bool is_key_clash(const SqlFailure& failure) {
-    return failure.is_engine_error() && (failure.result_code() == std::optional<std::string>("2067") ||
-                                         failure.result_code() == std::optional<std::string>("1555"));
-}
 
 Result<std::vector<PlanSegmentDto>> draw_walls(Connection& c, const std::string& room_id,
                                                const std::vector<records::PlanSegmentInput>& sections) {
@@ -104,7 +100,7 @@ Result<std::vector<PlanSegmentDto>> draw_walls(Connection& c, const std::string&
             .bind(9, now)
             .bind(10, now);
         if (auto ran = insert.run(); !ran) {
-            if (is_key_clash(ran.error())) return Unexpected(CoreError(ErrorKind::PlanElementOccupied));
+            if (storage::is_key_clash(ran.error())) return Unexpected(CoreError(ErrorKind::PlanElementOccupied));
             return Unexpected(CoreError::database(std::move(ran).error()));
         }
         VANTAREL_TRY(sql(insert.reset()));

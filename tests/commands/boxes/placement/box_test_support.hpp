@@ -73,34 +73,6 @@ public:
 protected:
     BoxTest() { add_world("plain"); }
 
-    // The label of the one undo entry, or "(none)".
-    std::string undo_label() {
-        auto hold = state->write_gate->acquire().get();
-        const auto& slot = hold.undo_slot();
-        return slot ? slot->label : "(none)";
-    }
-    void seed_undo_entry(std::string label = "Earlier change") {
-        auto hold = state->write_gate->acquire().get();
-        hold.undo_slot() = storage::UndoEntry{std::move(label), {}};
-    }
-    // Puts the database back as the undo entry holds it.
-    void undo() {
-        auto hold = state->write_gate->acquire().get();
-        ASSERT_TRUE(hold.undo_slot().has_value());
-        auto restored = storage::restore_undo_snapshot(db(), hold.undo_slot()->image);
-        ASSERT_TRUE(restored) << restored.error().log_text();
-    }
-
-    std::string answer(const std::string& command, const std::string& arguments) {
-        auto reply = call(command, arguments);
-        EXPECT_TRUE(reply.resolved) << command << " rejected: " << reply.json;
-        return reply.json;
-    }
-    std::string refusal(const std::string& command, const std::string& arguments) {
-        auto reply = call(command, arguments);
-        EXPECT_FALSE(reply.resolved) << command << " answered: " << reply.json;
-        return reply.json;
-    }
 };
 
 }  // namespace vantarel::testing

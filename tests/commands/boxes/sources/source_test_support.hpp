@@ -78,26 +78,6 @@ protected:
         return one("SELECT folder_source_id FROM boxes WHERE id = '" + box + "'");
     }
 
-    std::string undo_label() {
-        auto hold = state->write_gate->acquire().get();
-        const auto& slot = hold.undo_slot();
-        return slot ? slot->label : "(none)";
-    }
-    void seed_undo_entry(std::string label = "Earlier change") {
-        auto hold = state->write_gate->acquire().get();
-        hold.undo_slot() = storage::UndoEntry{std::move(label), {}};
-    }
-    std::string answer(const std::string& command, const std::string& arguments) {
-        auto reply = call(command, arguments);
-        EXPECT_TRUE(reply.resolved) << command << " rejected: " << reply.json;
-        return reply.json;
-    }
-    std::string refusal(const std::string& command, const std::string& arguments) {
-        auto reply = call(command, arguments);
-        EXPECT_FALSE(reply.resolved) << command << " answered: " << reply.json;
-        return reply.json;
-    }
-
     std::shared_ptr<platform::ScriptedDialogs> dialogs = std::make_shared<platform::ScriptedDialogs>();
     std::shared_ptr<dispatch::ExternalDropBroker> broker = std::make_shared<dispatch::ExternalDropBroker>();
     std::filesystem::path outside = dir / "outside";

@@ -183,7 +183,7 @@ TEST_F(LockCommandTest, WithoutAMasterPasswordNoLockCanBeMade) {
     EXPECT_EQ(err_text("configure_door_lock", lock_arguments("door-1", "a")), kNotConfigured);
     EXPECT_EQ(err_text("remove_door_lock", reveal_args("door-1")), kNotConfigured);
     EXPECT_EQ(err_text("reveal_door_answer", reveal_args("door-1")), kNotConfigured);
-    EXPECT_EQ(undo_label(), "<none>");
+    EXPECT_EQ(undo_label(), "(none)");
 }
 
 TEST_F(DoorLockTest, RemovingALock) {

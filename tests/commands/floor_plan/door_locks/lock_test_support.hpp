@@ -115,18 +115,6 @@ protected:
     std::string master_columns() { return one("SELECT hex(master_salt), hex(master_hash) FROM app_preferences"); }
     std::string outbox() { return one("SELECT COUNT(*), COALESCE(SUM(generation), 0) FROM portable_workspace_outbox"); }
 
-    std::string undo_label() {
-        auto hold = state->write_gate->acquire().get();
-        return hold.undo_slot() ? hold.undo_slot()->label : std::string("<none>");
-    }
-    // Puts the database back as the one undo entry holds it.
-    void undo() {
-        auto hold = state->write_gate->acquire().get();
-        ASSERT_TRUE(hold.undo_slot().has_value());
-        auto restored = storage::restore_undo_snapshot(db(), hold.undo_slot()->image);
-        ASSERT_TRUE(restored) << restored.error().log_text();
-    }
-
     // The whole diagnostics log as written so far.
     static std::string log_text() {
         std::ifstream in(storage::testing::startup_log().local_paths().current, std::ios::binary);

@@ -28,12 +28,6 @@ inline std::string id_revision_args(const std::string& id, long long revision) {
 
 class ElementCommandTest : public SegmentCommandTest {
 protected:
-    // The answer of a call that must succeed.
-    std::string answer(const std::string& command, const std::string& arguments) {
-        auto reply = call(command, arguments);
-        EXPECT_TRUE(reply.resolved) << command << " rejected: " << reply.json;
-        return reply.json;
-    }
     // The answer with the new element's id, which must be a fresh time-ordered UUID, put as "NEW".
     std::string answer_with_new_id(const std::string& command, const std::string& arguments, std::string* id_out) {
         std::string json = answer(command, arguments);

@@ -128,12 +128,6 @@ protected:
         ASSERT_TRUE(restored) << restored.error().debug_form();
     }
 
-    // The raw answer of a rejected call.
-    std::string refusal(const std::string& command, const std::string& arguments) {
-        auto reply = call(command, arguments);
-        EXPECT_FALSE(reply.resolved) << command << " answered: " << reply.json;
-        return reply.json;
-    }
 };
 
 }  // namespace vantarel::commands::testing

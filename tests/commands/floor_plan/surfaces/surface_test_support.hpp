@@ -65,29 +65,6 @@ protected:
              (s.boundary_side ? "'" + *s.boundary_side + "'" : "NULL") + ", 1, 1)");
     }
 
-    // The label of the one undo entry, or "(none)".
-    std::string undo_label() {
-        auto hold = state->write_gate->acquire().get();
-        const auto& slot = hold.undo_slot();
-        return slot ? slot->label : "(none)";
-    }
-    // Leaves an entry that a refused change must not replace.
-    void seed_undo_entry(std::string label = "Earlier change") {
-        auto hold = state->write_gate->acquire().get();
-        hold.undo_slot() = storage::UndoEntry{std::move(label), {}};
-    }
-
-    // Reply texts: the compact JSON answer, or the rejection (an error record or a plain text).
-    std::string answer(const std::string& command, const std::string& arguments) {
-        auto reply = call(command, arguments);
-        EXPECT_TRUE(reply.resolved) << command << " rejected: " << reply.json;
-        return reply.json;
-    }
-    std::string refusal(const std::string& command, const std::string& arguments) {
-        auto reply = call(command, arguments);
-        EXPECT_FALSE(reply.resolved) << command << " answered: " << reply.json;
-        return reply.json;
-    }
 };
 
 inline std::string json_text(std::string_view text) { return "\"" + std::string(text) + "\""; }
