@@ -7,6 +7,16 @@ namespace vantarel::app {
 RunningApplication wire_startup(WiringTargets targets, StartupInputs inputs) {
     dispatch::StateRegistry& registry = targets.registry;
     storage::LocalState& state = inputs.state;
+    // A document saved by a command reaches the managed-root mirror through the same service the
+    // synchronisation task uses.
+    state.apply_managed_path_changes = [apply = targets.services.managed.apply_managed_path_changes](
+                                           const storage::LocalState& s, std::vector<std::filesystem::path> paths)
+        -> Result<void> {
+        if (!apply) return {};
+        auto applied = apply(s, std::move(paths));
+        if (!applied) return Unexpected(std::move(applied).error());
+        return {};
+    };
 
     auto preferences = std::make_shared<dispatch::PreferenceState>(dispatch::PreferenceState{state.database, state.write_gate});
     auto local_access = dispatch::LocalAccessGate::create();

@@ -275,9 +275,8 @@ Result<records::TextDocumentDto> open_text_document(const storage::LocalState& s
     return document_record(std::move(file), std::move(session_id));
 }
 
-Result<records::TextDocumentDto> write_text_document(TextEditSessions& sessions,
-                                                     const std::optional<fs::path>& managed_root,
-                                                     std::string_view session_id, std::string_view content) {
+Result<SavedTextDocument> write_text_document(TextEditSessions& sessions, const std::optional<fs::path>& managed_root,
+                                              std::string_view session_id, std::string_view content) {
     const auto parsed = util::Uuid::parse(session_id);
     if (!parsed) return fail(ErrorKind::TextDocumentEditSessionExpired);
     const auto now = sessions.now();
@@ -305,7 +304,7 @@ Result<records::TextDocumentDto> write_text_document(TextEditSessions& sessions,
     auto written = VANTAREL_TRY(read_text_document_file(path));
     renew(session, written);
     session.stamp = now;
-    return document_record(std::move(written), parsed->to_string());
+    return SavedTextDocument{document_record(std::move(written), parsed->to_string()), path};
 }
 
 }  // namespace vantarel::native

@@ -54,10 +54,16 @@ std::string restore_text_document_format(std::string_view text, TextEncoding enc
 Result<records::TextDocumentDto> open_text_document(const storage::LocalState& state,
                                                     const std::filesystem::path& path);
 
+// A saved document as it now stands, with the file it was written to.
+struct SavedTextDocument {
+    records::TextDocumentDto document;
+    std::filesystem::path path;
+};
+
 // Saves through a session: the file must still hold the bytes (and identity) the session read; the new
 // bytes replace it through a temporary sibling. The caller holds `sessions.mutex` for the whole call.
-Result<records::TextDocumentDto> write_text_document(TextEditSessions& sessions,
-                                                     const std::optional<std::filesystem::path>& managed_root,
-                                                     std::string_view session_id, std::string_view content);
+Result<SavedTextDocument> write_text_document(TextEditSessions& sessions,
+                                              const std::optional<std::filesystem::path>& managed_root,
+                                              std::string_view session_id, std::string_view content);
 
 }  // namespace vantarel::native

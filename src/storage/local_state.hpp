@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -12,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "error/result.hpp"
 #include "storage/folder_entry_registry.hpp"
 #include "storage/text_edit_sessions.hpp"
 #include "storage/workspace_layout.hpp"
@@ -60,6 +62,9 @@ struct LocalState {
     std::shared_ptr<WriteGate> write_gate;
     std::shared_ptr<Guarded<ManagedScanQueue>> managed_scan = std::make_shared<Guarded<ManagedScanQueue>>();
     std::shared_ptr<Guarded<ManagedWatchRegistry>> managed_watch = std::make_shared<Guarded<ManagedWatchRegistry>>();
+    // Refreshes the managed-root mirror for files the program itself changed (a saved document); unset
+    // where nothing mirrors the managed root.
+    std::function<Result<void>(const LocalState&, std::vector<std::filesystem::path>)> apply_managed_path_changes;
 };
 
 }  // namespace vantarel::storage

@@ -161,7 +161,10 @@ protected:
     }
     Result<records::TextDocumentDto> save(const std::string& id, const std::string& content) {
         std::lock_guard lock(state.text_sessions->mutex);
-        return write_text_document(*state.text_sessions, state.managed_root, id, content);
+        auto saved = write_text_document(*state.text_sessions, state.managed_root, id, content);
+        if (!saved) return Unexpected(std::move(saved).error());
+        EXPECT_EQ(saved->path.filename().string(), saved->document.name);
+        return std::move(saved->document);
     }
     testing::TempDir dir;
     storage::LocalState state;

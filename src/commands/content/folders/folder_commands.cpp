@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "diagnostics/service.hpp"
 #include "dispatch/command_answers.hpp"
 #include "native/folder_entries.hpp"
 #include "native/text_documents.hpp"
@@ -105,8 +106,17 @@ Outcome save_text_document(CommandCall& call) {
     auto session_id = VANTAREL_TRY(call.argument<std::string>("editSessionId"));
     auto content = VANTAREL_TRY(call.argument<std::string>("content"));
     const storage::LocalState& state = *call.local_access->state;
-    std::lock_guard lock(state.text_sessions->mutex);
-    return dispatch::answer(native::write_text_document(*state.text_sessions, state.managed_root, session_id, content));
+    Result<native::SavedTextDocument> saved = [&] {
+        std::lock_guard lock(state.text_sessions->mutex);
+        return native::write_text_document(*state.text_sessions, state.managed_root, session_id, content);
+    }();
+    if (!saved) return Unexpected(std::move(saved).error());
+    // The mirror of the managed root catches up with the saved file; the save stands either way.
+    if (state.apply_managed_path_changes) {
+        if (auto synced = state.apply_managed_path_changes(state, {saved->path}); !synced)
+            diagnostics::record_error_event("text_document.managed_sync", synced.error());
+    }
+    return dispatch::answer(std::move(saved->document));
 }
 
 }  // namespace vantarel::commands

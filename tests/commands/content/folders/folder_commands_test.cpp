@@ -5,8 +5,10 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "storage/source_registration.hpp"
+#include "storage/startup_test_support.hpp"
 #include "support/command_test_support.hpp"
 
 namespace vantarel::commands {
@@ -111,6 +113,37 @@ TEST_F(FolderCommandsTest, ReadsEditsAndSavesADocumentOfTheView) {
     EXPECT_EQ(read(folder / "n.md"), "edited by another program");
     auto unknown = err("save_text_document", R"({"editSessionId":"b0d3c7a4-4a59-4c43-8d7f-3f25e1f1c0aa","content":"x"})");
     EXPECT_EQ(text(unknown, "message"), "This text-editing session expired. Close and reopen the document before saving.");
+}
+
+TEST_F(FolderCommandsTest, ASavedDocumentReachesTheManagedMirrorAndAFailedMirrorIsOnlyLogged) {
+    const fs::path folder = workspace() / "Notes";
+    write(folder / "n.txt", "one");
+    const auto box = box_for(folder, records::SourceKind::Directory, true);
+    auto view = ok("get_folder_view", view_args(box));
+    auto doc = ok("read_folder_document", R"({"boxId":")" + box + R"(","fileId":")" + file_id(view, "n.txt") + R"("})");
+    const std::string session = text(doc, "editSessionId");
+
+    std::vector<std::vector<fs::path>> told;
+    bool mirror_fails = false;
+    state->apply_managed_path_changes = [&](const storage::LocalState&, std::vector<fs::path> paths) -> Result<void> {
+        told.push_back(std::move(paths));
+        if (mirror_fails) return Unexpected(CoreError(ErrorKind::CommandUnavailable));
+        return {};
+    };
+    ok("save_text_document", R"({"editSessionId":")" + session + R"(","content":"two"})");
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0], std::vector<fs::path>{folder / "n.txt"});
+
+    // A refused save tells the mirror nothing.
+    err("save_text_document", R"({"editSessionId":")" + session + R"(","content":"a\u0000b"})");
+    EXPECT_EQ(told.size(), 1u);
+
+    mirror_fails = true;
+    storage::testing::LogWatch log;
+    auto saved = ok("save_text_document", R"({"editSessionId":")" + session + R"(","content":"three"})");
+    EXPECT_EQ(text(saved, "content"), "three");
+    EXPECT_EQ(read(folder / "n.txt"), "three");
+    EXPECT_EQ(log.count("text_document.managed_sync"), 1u);
 }
 
 TEST_F(FolderCommandsTest, RefusesADocumentOverOneMebibyte) {
