@@ -4,6 +4,7 @@
 
 #include "diagnostics/service.hpp"
 #include "dispatch/command_answers.hpp"
+#include "json/codec.hpp"
 #include "native/folder_entries.hpp"
 #include "native/text_documents.hpp"
 #include "storage/box_sources.hpp"
@@ -110,13 +111,13 @@ Outcome save_text_document(CommandCall& call) {
         std::lock_guard lock(state.text_sessions->mutex);
         return native::write_text_document(*state.text_sessions, state.managed_root, session_id, content);
     }();
-    if (!saved) return Unexpected(std::move(saved).error());
+    if (!saved) return dispatch::answer(Result<void>(Unexpected(std::move(saved).error())));
     // The mirror of the managed root catches up with the saved file; the save stands either way.
     if (state.apply_managed_path_changes) {
         if (auto synced = state.apply_managed_path_changes(state, {saved->path}); !synced)
             diagnostics::record_error_event("text_document.managed_sync", synced.error());
     }
-    return dispatch::answer(std::move(saved->document));
+    return json::to_compact(saved->document);
 }
 
 }  // namespace vantarel::commands
