@@ -8,6 +8,7 @@
 
 #include "commands/boxes/placement/box_commands.hpp"
 #include "commands/boxes/sources/source_commands.hpp"
+#include "commands/containers/container_commands.hpp"
 #include "commands/content/folders/folder_commands.hpp"
 #include "commands/content/media/media_commands.hpp"
 #include "commands/content/opening/open_commands.hpp"
@@ -16,7 +17,15 @@
 #include "commands/floor_plan/elements/element_commands.hpp"
 #include "commands/floor_plan/segments/segment_commands.hpp"
 #include "commands/floor_plan/surfaces/surface_commands.hpp"
+#include "commands/posters/artwork/artwork_commands.hpp"
+#include "commands/posters/removal/removal_commands.hpp"
+#include "commands/posters/saving/saving_commands.hpp"
 #include "commands/posters/walls/poster_commands.hpp"
+#include "commands/session/undo/undo_commands.hpp"
+#include "commands/preferences/preference_commands.hpp"
+#include "commands/worlds/poses/pose_commands.hpp"
+#include "commands/worlds/removal/world_removal_commands.hpp"
+#include "commands/worlds/switching/world_commands.hpp"
 #include "dispatch/argument_types.hpp"
 #include "dispatch/main_thread_arms.hpp"
 #include "dispatch/presence_commands.hpp"
@@ -201,57 +210,69 @@ std::vector<CommandSpec> build_table() {
     t.push_back(task("unpack_box_permanently", Guarded, none, {arg<Text>("id"), arg<I64>("revision")}, &unpack_box_permanently));
 
     // Wall posters.
-    t.push_back(task("upsert_wall_poster", Guarded, none, {arg<records::UpsertWallPosterInput>("input")}));
+    t.push_back(task("upsert_wall_poster", Guarded, Injected::Terminals | Injected::NativeAppPortals,
+                     {arg<records::UpsertWallPosterInput>("input")}, &upsert_wall_poster));
     t.push_back(task("update_wall_poster_appearance", Guarded, none,
                      {arg<records::UpdateWallPosterAppearanceInput>("input")}, &update_wall_poster_appearance));
-    t.push_back(task("choose_program_wall_poster", Guarded, none, {arg<records::UpsertWallPosterInput>("input")}));
-    t.push_back(task("choose_wall_poster_artwork", Guarded, none,
-                     {arg<Text>("posterId"), arg<I64>("expectedRevision")}));
+    t.push_back(task("choose_program_wall_poster", Guarded,
+                     Injected::Application | Injected::Terminals | Injected::NativeAppPortals,
+                     {arg<records::UpsertWallPosterInput>("input")}, &choose_program_wall_poster));
+    t.push_back(task("choose_wall_poster_artwork", Guarded, only(Injected::Application),
+                     {arg<Text>("posterId"), arg<I64>("expectedRevision")}, &choose_wall_poster_artwork));
     t.push_back(task("remove_wall_poster_artwork", Guarded, none,
-                     {arg<Text>("posterId"), arg<I64>("expectedRevision")}));
-    t.push_back(task("get_wall_poster_artwork_data_url", Guarded, none, {arg<Text>("posterId")}));
-    t.push_back(task("remove_wall_poster", Guarded, none, {arg<Text>("id"), arg<I64>("revision")}));
+                     {arg<Text>("posterId"), arg<I64>("expectedRevision")}, &remove_wall_poster_artwork));
+    t.push_back(task("get_wall_poster_artwork_data_url", Guarded, none, {arg<Text>("posterId")},
+                     &get_wall_poster_artwork_data_url));
+    t.push_back(task("remove_wall_poster", Guarded, Injected::Terminals | Injected::NativeAppPortals,
+                     {arg<Text>("id"), arg<I64>("revision")}, &remove_wall_poster));
     t.push_back(task("restore_source_wall_poster", Guarded, none,
                      {arg<Text>("posterId"), arg<I32>("gridX"), arg<I32>("gridY"), arg<I32>("gridZ"),
                       arg<I64>("revision")}, &restore_source_wall_poster));
     t.push_back(task("launch_wall_poster", Guarded, only(Injected::Application), {arg<Text>("id")}, &launch_wall_poster));
     t.push_back(task("save_wall_poster_document_scroll", Guarded, none,
-                     {arg<Text>("posterId"), arg<F64>("scrollRatio")}));
+                     {arg<Text>("posterId"), arg<F64>("scrollRatio")}, &save_wall_poster_document_scroll));
 
     // Worlds, preferences and storage containers.
-    t.push_back(task("get_world", Guarded, kWorldSwitch, {arg<Text>("roomId"), arg<OptText>("password")}));
+    t.push_back(task("get_world", Guarded, kWorldSwitch, {arg<Text>("roomId"), arg<OptText>("password")}, &get_world));
     t.push_back(task("create_world", Guarded, kWorldSwitch,
-                     {arg<Text>("name"), arg<I32>("gridWidth"), arg<I32>("gridDepth")}));
+                     {arg<Text>("name"), arg<I32>("gridWidth"), arg<I32>("gridDepth")}, &create_world));
     t.push_back(task("copy_world", Guarded, kWorldSwitch,
-                     {arg<Text>("roomId"), arg<Text>("name"), arg<OptText>("password")}));
+                     {arg<Text>("roomId"), arg<Text>("name"), arg<OptText>("password")}, &copy_world));
     t.push_back(task("delete_world", Guarded, Injected::Terminals | Injected::NativeAppPortals,
-                     {arg<Text>("roomId"), arg<OptText>("password"), arg<I64>("revision")}));
-    t.push_back(task("choose_and_create_world_from_folder", Guarded, kWorldSwitch, {}));
+                     {arg<Text>("roomId"), arg<OptText>("password"), arg<I64>("revision")}, &delete_world));
+    t.push_back(task("choose_and_create_world_from_folder", Guarded, kWorldSwitch | Injected::Application, {},
+                     &choose_and_create_world_from_folder));
     t.push_back(task("set_world_entry_pose", Guarded, none,
-                     {arg<Text>("roomId"), arg<F64>("x"), arg<F64>("z"), arg<F64>("yaw"), arg<I64>("revision")}));
+                     {arg<Text>("roomId"), arg<F64>("x"), arg<F64>("z"), arg<F64>("yaw"), arg<I64>("revision")},
+                     &set_world_entry_pose));
     t.push_back(task("save_player_pose", Guarded, none,
-                     {arg<Text>("roomId"), arg<F64>("x"), arg<F64>("z"), arg<F64>("yaw")}));
-    t.push_back(task("set_language", Preference, none, {arg<Text>("language")}));
-    t.push_back(task("set_appearance_theme", Preference, none, {arg<AppearanceTheme>("appearanceTheme")}));
-    t.push_back(task("set_walk_speed", Preference, none, {arg<F64>("walkSpeed")}));
-    t.push_back(task("set_keyboard_look_speed", Preference, none, {arg<F64>("keyboardLookSpeed")}));
-    t.push_back(task("set_field_of_view", Preference, none, {arg<F64>("fieldOfView")}));
-    t.push_back(task("set_sound_enabled", Preference, none, {arg<Bool>("soundEnabled")}));
+                     {arg<Text>("roomId"), arg<F64>("x"), arg<F64>("z"), arg<F64>("yaw")}, &save_player_pose));
+    t.push_back(task("set_language", Preference, none, {arg<Text>("language")}, &set_language));
+    t.push_back(task("set_appearance_theme", Preference, none, {arg<AppearanceTheme>("appearanceTheme")},
+                     &set_appearance_theme));
+    t.push_back(task("set_walk_speed", Preference, none, {arg<F64>("walkSpeed")}, &set_walk_speed));
+    t.push_back(task("set_keyboard_look_speed", Preference, none, {arg<F64>("keyboardLookSpeed")},
+                     &set_keyboard_look_speed));
+    t.push_back(task("set_field_of_view", Preference, none, {arg<F64>("fieldOfView")}, &set_field_of_view));
+    t.push_back(task("set_sound_enabled", Preference, none, {arg<Bool>("soundEnabled")}, &set_sound_enabled));
     t.push_back(task("set_lighting_preferences", Preference, none,
                      {arg<LightingMode>("lightingMode"), arg<F64>("lightBrightness"), arg<Text>("locationName"),
-                      arg<F64>("latitude"), arg<F64>("longitude")}));
+                      arg<F64>("latitude"), arg<F64>("longitude")}, &set_lighting_preferences));
     t.push_back(task("set_video_playback_preferences", Guarded, none,
                      {arg<Bool>("pauseVideosOutOfView"), arg<Bool>("pauseVideosOutsideActiveRoom"),
-                      arg<I32>("maxActiveVideos")}));
-    t.push_back(task("set_graphics_preferences", Preference, none, {arg<records::GraphicsPreferencesDto>("graphics")}));
+                      arg<I32>("maxActiveVideos")}, &set_video_playback_preferences));
+    t.push_back(task("set_graphics_preferences", Preference, none, {arg<records::GraphicsPreferencesDto>("graphics")},
+                     &set_graphics_preferences));
     t.push_back(task("add_storage_container", Guarded, none,
-                     {arg<Text>("roomId"), arg<I32>("gridX"), arg<I32>("gridZ"), arg<StorageContainerKind>("kind")}));
+                     {arg<Text>("roomId"), arg<I32>("gridX"), arg<I32>("gridZ"), arg<StorageContainerKind>("kind")},
+                     &add_storage_container));
     t.push_back(task("move_cabinet", Guarded, none,
                      {arg<Text>("id"), arg<I32>("gridX"), arg<I32>("gridZ"), arg<I32>("rotationQuarterTurns"),
-                      arg<I64>("revision")}));
-    t.push_back(task("remove_cabinet", Guarded, none, {arg<Text>("id"), arg<I64>("revision")}));
+                      arg<I64>("revision")}, &move_cabinet));
+    t.push_back(task("remove_cabinet", Guarded, none, {arg<Text>("id"), arg<I64>("revision")}, &remove_cabinet));
     t.push_back(task("organize_boxes", Guarded, none,
-                     {arg<std::vector<records::BoxSelectionDto>>("selections"), arg<StorageContainerKind>("kind")}));
+                     {arg<std::vector<records::BoxSelectionDto>>("selections"), arg<StorageContainerKind>("kind")},
+                     &organize_boxes));
 
     // Content access.
     t.push_back(task("get_startup_index", Guarded, none, {}, &get_startup_index_arm));
@@ -349,8 +370,8 @@ std::vector<CommandSpec> build_table() {
     t.push_back(task("publish_portable_workspace_session", Guarded, none, {arg<Text>("worldId")}));
     t.push_back(task("resume_portable_workspace_session", Guarded, none, {arg<Text>("sessionRef"), arg<Text>("worldId")}));
     t.push_back(task("synchronize_portable_workspace", Guarded, none, {}));
-    t.push_back(task("get_undo_status", Guarded, none, {}));
-    t.push_back(task("undo_last_action", Guarded, kWorldSwitch, {}));
+    t.push_back(task("get_undo_status", Guarded, none, {}, &get_undo_status));
+    t.push_back(task("undo_last_action", Guarded, kWorldSwitch, {}, &undo_last_action));
     t.push_back(task("close_application_window", StateAccess::LocalStateDirect,
                      Injected::Terminals | Injected::NativeAppPortals, {}));
 

@@ -91,6 +91,12 @@ public:
     virtual Result<records::TerminalSessionDto> restart(std::string_view session_id, std::uint16_t cols,
                                                         std::uint16_t rows) = 0;
     virtual Result<void> stop(std::string_view session_id) = 0;
+    // Ends every terminal session of one wall poster. A registry that runs no sessions has none to end.
+    virtual void stop_poster_sessions(std::string_view poster_id) { (void)poster_id; }
+    // Ends every terminal session of every world, as a world switch does. Cannot fail.
+    virtual void stop_all_sessions() {}
+    // Ends the terminal sessions of one world only, as deleting that world does. Cannot fail.
+    virtual void stop_world_sessions(std::string_view world_id) { (void)world_id; }
 };
 
 class NativeAppPortalRegistry {
@@ -104,6 +110,13 @@ public:
                                 const records::AppPortalBoundsDto& bounds) = 0;
     // Gives the program window back to the desktop; never fails.
     virtual void abandon(std::string_view session_id) = 0;
+    // Gives every program window docked for one wall poster back to the desktop, the programs running on.
+    // A registry that runs no sessions has none to release.
+    virtual void close_poster_sessions(std::string_view poster_id) { (void)poster_id; }
+    // Gives every docked program window of every world back to the desktop, as a world switch does.
+    virtual void close_all_sessions() {}
+    // Gives the docked program windows of one world only back to the desktop. Cannot fail.
+    virtual void close_world_sessions(std::string_view world_id) { (void)world_id; }
 };
 
 // The pending workspace-folder choices by identifier, and their identifiers in arrival order.

@@ -20,6 +20,9 @@ else()
 endif()
 
 file(GLOB_RECURSE _vantarel_asset_files CONFIGURE_DEPENDS ${_vantarel_asset_dir}/*)
+# Watched even while the minimal page stands in: a build folder configured before the interface was built
+# picks the interface up (and every later build of it) at its next build.
+file(GLOB_RECURSE _vantarel_interface_build CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/frontend/dist/*)
 set(_vantarel_asset_source ${CMAKE_CURRENT_BINARY_DIR}/shell/generated/embedded_assets.cpp)
 add_custom_command(
   OUTPUT ${_vantarel_asset_source}

@@ -63,7 +63,7 @@ Result<UndoGuard> begin_undoable_change(WriteGateHold held, DatabasePool& pool, 
 
 // Puts the world back as the image holds it, in one transaction, keeping what belongs to this device:
 // open workspace items with their sessions, source references and drafts, the active world, each
-// world's player pose and each source's last observed availability. The outbox triggers stay active,
+// world's player pose, the graphics settings and each source's last observed availability. The outbox triggers stay active,
 // so the restored rows are published like any other change. The caller holds the write gate.
 // Database when a statement failed (nothing changed); UndoRestoreFailed when everything was committed
 // but the image could not be detached.

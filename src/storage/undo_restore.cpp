@@ -1,7 +1,7 @@
 // Restoring an undo image. The world tables are emptied child-first and copied back parent-first from
 // the image; the workspace rows are kept aside and put back where their owner still exists; the
-// player's poses, the active world and each source's observed availability are put back as this
-// device saw them just before the undo.
+// player's poses, the active world, the graphics settings and each source's observed availability are
+// put back as this device saw them just before the undo.
 //
 // Emptying rooms, sources, segments and posters also cascades into tables that are neither world
 // tables nor kept aside (package identities and links, the local-content mirror, managed references).
@@ -86,6 +86,28 @@ DROP TABLE temp.undo_workspace_recovery_drafts;
 DROP TABLE temp.undo_workspace_items;
 DROP TABLE temp.undo_workspace_sessions;
 DROP TABLE temp.undo_workspace_source_refs;
+)sql";
+
+// The graphics settings suit this device's hardware and are never part of an undoable change: an undo
+// keeps them as they are now.
+constexpr const char* kKeepGraphicsAside =
+    "DROP TABLE IF EXISTS temp.undo_device_graphics;"
+    "CREATE TEMP TABLE undo_device_graphics AS SELECT id, render_distance_chunks, max_rendered_objects,"
+    "    frame_rate_limit, resolution_scale_percent, anti_aliasing, max_shadow_lights, shadow_resolution,"
+    "    labels_enabled, posters_enabled, transparency_enabled, decorations_enabled, floor_lines_enabled"
+    "    FROM main.app_preferences;";
+
+constexpr const char* kPutGraphicsBack = R"sql(
+UPDATE main.app_preferences AS preferences
+    SET (render_distance_chunks, max_rendered_objects, frame_rate_limit, resolution_scale_percent, anti_aliasing,
+         max_shadow_lights, shadow_resolution, labels_enabled, posters_enabled, transparency_enabled,
+         decorations_enabled, floor_lines_enabled) =
+        (SELECT render_distance_chunks, max_rendered_objects, frame_rate_limit, resolution_scale_percent,
+                anti_aliasing, max_shadow_lights, shadow_resolution, labels_enabled, posters_enabled,
+                transparency_enabled, decorations_enabled, floor_lines_enabled
+         FROM temp.undo_device_graphics kept WHERE kept.id = preferences.id)
+    WHERE EXISTS (SELECT 1 FROM temp.undo_device_graphics kept WHERE kept.id = preferences.id);
+DROP TABLE temp.undo_device_graphics;
 )sql";
 
 struct RoomPose {
@@ -187,6 +209,7 @@ SqlResult<void> restore_attached(Connection& connection, const UndoImage& image)
     auto in_transaction = [&]() -> SqlResult<void> {
         if (auto done = connection.execute("PRAGMA defer_foreign_keys = ON"); !done) return done;
         if (auto done = connection.execute(kKeepWorkspaceAside); !done) return done;
+        if (auto done = connection.execute(kKeepGraphicsAside); !done) return done;
         for (const char* table : kDeleteOrder)
             if (auto done = connection.execute(std::string("DELETE FROM main.") + table); !done) return done;
         for (const char* table : kInsertOrder) {
@@ -196,6 +219,7 @@ SqlResult<void> restore_attached(Connection& connection, const UndoImage& image)
                 return done;
         }
         if (auto done = connection.execute(kPutWorkspaceBack); !done) return done;
+        if (auto done = connection.execute(kPutGraphicsBack); !done) return done;
         if (auto done = put_device_view_back(connection, *view); !done) return done;
         return connection.execute("COMMIT");
     };

@@ -113,6 +113,7 @@ const std::set<std::string_view> kCommandsWithBody = {
     "native_app_portal_redock", "native_app_portal_resume", "native_app_portal_abandon",
     "subscribe_external_drops", "unsubscribe_external_drops", "cancel_external_drop", "set_native_look_mode",
     "recenter_native_look", "release_source_media", "release_wall_poster_media",
+    "get_undo_status", "undo_last_action",
     "choose_workspace_folder", "activate_workspace_selection", "open_workspace_folder", "list_device_presence",
     "update_device_presence", "get_device_presence_settings", "update_device_presence_settings",
     "list_portable_sessions", "open_document_link", "open_internet_website_page",
@@ -133,9 +134,22 @@ const std::set<std::string_view> kCommandsWithBody = {
     "move_box", "update_box_appearance", "unpack_box_permanently",
     // Wall posters: appearance, mounting a box on a wall and back, launching.
     "update_wall_poster_appearance", "mount_box_on_wall", "restore_source_wall_poster", "launch_wall_poster",
+    // Wall posters: removal, artwork and a mounted document's scroll position.
+    "remove_wall_poster", "choose_wall_poster_artwork", "remove_wall_poster_artwork",
+    "get_wall_poster_artwork_data_url", "save_wall_poster_document_scroll",
+    // Wall posters: saving, program posters.
+    "upsert_wall_poster", "choose_program_wall_poster",
     // Sources: registration, availability and relinking.
     "choose_and_register_folder", "choose_and_register_file", "register_external_drop", "refresh_source_statuses",
     "choose_and_relink_source", "relink_external_drop",
+    // Worlds: deleting one, arrival and player poses; preferences.
+    "delete_world", "set_world_entry_pose", "save_player_pose", "set_language", "set_appearance_theme",
+    "set_walk_speed", "set_keyboard_look_speed", "set_field_of_view", "set_sound_enabled",
+    "set_lighting_preferences", "set_video_playback_preferences", "set_graphics_preferences",
+    // Storage containers.
+    "add_storage_container", "move_cabinet", "remove_cabinet", "organize_boxes",
+    // Worlds: opening, creating, copying and building one from a folder.
+    "get_world", "create_world", "copy_world", "choose_and_create_world_from_folder",
 };
 
 TEST(CommandTable, HoldsEachInterfaceCommandOnce) {

@@ -15,6 +15,7 @@
 #include "dispatch/fake_host.hpp"
 #include "json/codec.hpp"
 #include "storage/database.hpp"
+#include "storage/write_gate.hpp"
 #include "support/temp_dir.hpp"
 
 namespace vantarel::dispatch::testing {
@@ -92,13 +93,17 @@ inline const std::string kMoveBoxArguments =
 
 // A guarded task command whose body is still to come: it passes every gate and answers `unsupported`.
 // Pick another when its body lands.
-inline const std::string kAwaitingCommand = "delete_world";
-inline const std::string kAwaitingArguments = R"({"roomId":"r1","password":null,"revision":3})";
+inline const std::string kAwaitingCommand = "delete_managed_box";
+inline const std::string kAwaitingArguments = R"({"id":"b1","revision":3})";
 
 inline const std::string kUnsupported =
     R"({"code":"unsupported","message":"This action is not available in this version of Vantarel.","retryable":false})";
 inline const std::string kBlockedByInternetWorld =
     R"({"code":"permission_denied","message":"Local Vantarel data and native actions are unavailable while an internet world is active.","retryable":false})";
+// What a command body that reaches the schema-less database answers: a database failure record.
+inline bool database_failure(const Reply& reply) {
+    return !reply.resolved && reply.json.rfind(R"({"code":"database",)", 0) == 0;
+}
 inline const std::string kBriefly =
     R"({"code":"busy","message":"Vantarel is briefly finishing trusted local workspace maintenance.","retryable":true})";
 
@@ -114,7 +119,10 @@ protected:
         states.local_state = std::make_shared<LocalState>();
         auto pool = storage::open_database_pool(scratch.path() / "schema-less.sqlite3", storage::ConnectionProfile::local());
         if (pool) states.local_state->database = *pool;
-        states.preferences = std::make_shared<PreferenceState>();
+        states.local_state->write_gate = storage::WriteGate::create();
+        // The preference commands reach the same database and write gate, as in the running program.
+        states.preferences = std::make_shared<PreferenceState>(
+            PreferenceState{states.local_state->database, states.local_state->write_gate});
         states.world_load = std::make_shared<WorldLoadGate>();
         states.local_access = LocalAccessGate::create();
         states.media = media;

@@ -64,18 +64,18 @@ TEST_F(DispatchTest, ArgumentsAreDecodedInTheirDeclaredOrder) {
 }
 
 TEST_F(DispatchTest, OptionalArgumentSentAsNullIsOmitted) {
-    EXPECT_EQ(call("get_world", R"({"roomId":"r","password":null})"), rejected(kUnsupported));
-    EXPECT_EQ(call("get_world", R"({"roomId":"r"})"), rejected(kUnsupported));
-    EXPECT_EQ(call("get_world", R"({"roomId":"r","password":5})"),
-              rejected(text_value("invalid args `password` for command `get_world`: invalid type: integer `5`, "
-                                  "expected a string")));
+    EXPECT_EQ(call("focus_workspace_item", R"({"worldId":"r","itemId":null})"), rejected(kUnsupported));
+    EXPECT_EQ(call("focus_workspace_item", R"({"worldId":"r"})"), rejected(kUnsupported));
+    EXPECT_EQ(call("focus_workspace_item", R"({"worldId":"r","itemId":5})"),
+              rejected(text_value("invalid args `itemId` for command `focus_workspace_item`: invalid type: integer "
+                                  "`5`, expected a string")));
 }
 
 TEST_F(DispatchTest, UndeclaredMembersAndRepeatedKeysFollowTheArgumentReader) {
-    EXPECT_EQ(call(kAwaitingCommand, R"({"roomId":"r1","password":null,"revision":3,"extra":[1]})"),
+    EXPECT_EQ(call(kAwaitingCommand, R"({"id":"b1","revision":3,"extra":[1]})"),
               rejected(kUnsupported));
     // The last of a repeated key counts.
-    EXPECT_EQ(call("remove_cabinet", R"({"id":"c","revision":"x","revision":4})"), rejected(kUnsupported));
+    EXPECT_EQ(call(kAwaitingCommand, R"({"id":"c","revision":"x","revision":4})"), rejected(kUnsupported));
 }
 
 TEST_F(DispatchTest, ByteBodyFailsEveryNamedArgument) {
@@ -84,13 +84,13 @@ TEST_F(DispatchTest, ByteBodyFailsEveryNamedArgument) {
               rejected(text_value("invalid args `sessionId` for command `terminal_stop`: command terminal_stop "
                                   "expected a value for key sessionId but the IPC call used a bytes payload")));
     // A command without arguments does not read the body.
-    EXPECT_EQ(host.deliver_bytes(dispatcher, "get_undo_status", {1})->wait_first(5s), rejected(kUnsupported));
+    EXPECT_EQ(host.deliver_bytes(dispatcher, "list_world_backups", {1})->wait_first(5s), rejected(kUnsupported));
 }
 
 TEST_F(DispatchTest, ArgumentTextThatIsNotJsonIsRejected) {
-    Reply reply = call("remove_cabinet", R"({"id":)");
+    Reply reply = call(kAwaitingCommand, R"({"id":)");
     EXPECT_FALSE(reply.resolved);
-    EXPECT_EQ(reply.json.rfind("\"invalid JSON arguments for command `remove_cabinet`: ", 0), 0u) << reply.json;
+    EXPECT_EQ(reply.json.rfind("\"invalid JSON arguments for command `" + kAwaitingCommand + "`: ", 0), 0u) << reply.json;
 }
 
 TEST_F(DispatchTest, InternetWorldGateRefusesEverythingOffTheAllowlistBeforeDecoding) {
@@ -103,7 +103,7 @@ TEST_F(DispatchTest, InternetWorldGateRefusesEverythingOffTheAllowlistBeforeDeco
     EXPECT_EQ(call("move_bx"), rejected(kBlockedByInternetWorld));
 
     // Allowlisted commands reach their arm: here decoding, then the body.
-    EXPECT_EQ(call("set_language", R"({"language":"nl"})"), rejected(kUnsupported));
+    EXPECT_TRUE(database_failure(call("set_language", R"({"language":"nl"})")));
     EXPECT_EQ(call("set_language"),
               rejected(text_value("invalid args `language` for command `set_language`: command set_language missing "
                                   "required key language")));
@@ -153,7 +153,7 @@ TEST_F(DispatchTest, ClosedLocalAccessAnswersBusyUntilReleased) {
     auto exclusive = states.local_access->exclusive();
     EXPECT_EQ(call(kAwaitingCommand, kAwaitingArguments), rejected(kBriefly));
     // The preference guard does not refuse; it goes on without a hold.
-    EXPECT_EQ(call("set_language", R"({"language":"nl"})"), rejected(kUnsupported));
+    EXPECT_TRUE(database_failure(call("set_language", R"({"language":"nl"})")));
     exclusive.reset();
     EXPECT_EQ(call(kAwaitingCommand, kAwaitingArguments), rejected(kUnsupported));
 }

@@ -22,6 +22,7 @@
 #include "app/setup_step.hpp"
 #include "app/startup_wiring.hpp"
 #include "commands/command_table.hpp"
+#include "commands/posters/saving/tls_still_transport.hpp"
 #include "dispatch/dispatcher.hpp"
 #include "dispatch/task_pool.hpp"
 #include "error/fatal.hpp"
@@ -113,6 +114,8 @@ int main(int argc, char** argv) {
         registry.app = std::make_shared<dispatch::ApplicationServices>(dispatch::ApplicationServices{
             std::shared_ptr<platform::Dialogs>(&dialogs, [](platform::Dialogs*) {}),
             std::make_shared<platform::XdgOpener>(), folders, [] { return platform::restart_application(); }});
+        // The client through which video posters fetch their still image.
+        commands::install_still_image_transport(commands::make_tls_still_image_transport());
         app::SetupSteps steps = app::default_setup_steps(folders);
         steps.wire = [&](app::StartupInputs inputs) {
             running = app::wire_startup(

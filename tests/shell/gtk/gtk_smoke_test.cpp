@@ -15,6 +15,7 @@
 
 #include "dispatch/host.hpp"
 #include "platform/dialogs.hpp"
+#include "shell/asset_packing.hpp"
 #include "shell/assets.hpp"
 #include "shell/gtk/gtk_shell.hpp"
 
@@ -197,8 +198,13 @@ TEST(GtkShell, ShowsTheEmbeddedPageAndCarriesCallsAndEvents) {
     std::vector<std::thread> repliers;
 
     ShellApplication app;
-    app.assets = embedded_assets();
-    app.content_security_policy = content_security_policy();
+    // The shell's own stand-in page, whatever interface the program embeds.
+    auto packed = pack_folder(VANTAREL_MINIMAL_PAGE_DIR);
+    ASSERT_TRUE(packed) << packed.error();
+    std::vector<PackedAsset> page;
+    for (const PackedFile& f : *packed) page.push_back(PackedAsset{f.path, f.compressed, f.size, f.sha256_base64});
+    app.assets = asset_lookup(page);
+    app.content_security_policy = content_security_policy_for(page, false);
     app.setup = [&](dispatch::Host& h, platform::Dialogs&) {
         host = &h;
         ++setups;

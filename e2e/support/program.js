@@ -1,0 +1,64 @@
+// Starts the program's loopback host on fresh data and Documents folders and talks to it the way the
+// interface does: POST /ipc/<command> with the run's token.
+import { spawn } from "node:child_process";
+import { mkdtempSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join, resolve } from "node:path";
+
+const ADDRESS_LINE = /Vantarel is serving on (http:\/\/127\.0\.0\.1:\d+)\/\?token=([0-9a-f]+)/;
+
+export const repositoryRoot = resolve(import.meta.dirname, "..", "..");
+
+export async function startProgram({ binary = process.env.VANTAREL_BINARY ?? join(repositoryRoot, "build/ci/src/vantarel"), timeoutMs = 30000 } = {}) {
+  const home = mkdtempSync(join(tmpdir(), "vantarel-e2e-"));
+  const dataDir = join(home, "data");
+  const documentsDir = join(home, "documents");
+  const env = { ...process.env, VANTAREL_DATA_DIR: dataDir, VANTAREL_DOCUMENTS_DIR: documentsDir };
+  delete env.DISPLAY;
+  delete env.WAYLAND_DISPLAY;
+  const child = spawn(binary, ["--serve"], { env, stdio: ["ignore", "pipe", "pipe"] });
+  let output = "";
+  const exited = new Promise((resolveExit) => child.once("exit", (code, signal) => resolveExit({ code, signal })));
+
+  const address = await new Promise((resolveAddress, rejectAddress) => {
+    const timer = setTimeout(() => rejectAddress(new Error(`no address line within ${timeoutMs} ms:\n${output}`)), timeoutMs);
+    const onData = (chunk) => {
+      output += chunk.toString();
+      const match = ADDRESS_LINE.exec(output);
+      if (match) {
+        clearTimeout(timer);
+        resolveAddress({ origin: match[1], token: match[2], url: match[0].slice("Vantarel is serving on ".length) });
+      }
+    };
+    child.stdout.on("data", onData);
+    child.stderr.on("data", (chunk) => (output += chunk.toString()));
+    child.once("exit", (code) => {
+      clearTimeout(timer);
+      rejectAddress(new Error(`the program ended (${code}) before serving:\n${output}`));
+    });
+  });
+
+  async function ipc(command, args = {}) {
+    const response = await fetch(`${address.origin}/ipc/${command}`, {
+      method: "POST",
+      headers: { "Content-Type": "application/json", "X-Vantarel-Token": address.token },
+      body: JSON.stringify(args),
+    });
+    if (!response.ok) throw new Error(`${command}: HTTP ${response.status}`);
+    const envelope = await response.json();
+    if ("err" in envelope) throw Object.assign(new Error(`${command}: ${envelope.err?.message}`), { record: envelope.err });
+    return envelope.ok;
+  }
+
+  async function stop() {
+    if (child.exitCode === null && child.signalCode === null) {
+      child.kill("SIGTERM");
+      const timer = setTimeout(() => child.kill("SIGKILL"), 5000);
+      await exited;
+      clearTimeout(timer);
+    }
+    rmSync(home, { recursive: true, force: true });
+  }
+
+  return { ...address, ipc, stop, output: () => output };
+}

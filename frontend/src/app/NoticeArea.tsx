@@ -1,0 +1,30 @@
+import type { CommandError } from "../store/records";
+import { useTexts } from "./texts";
+
+export interface NoticeAreaProps {
+  backupWarning: string | null;
+  error: CommandError | null;
+  notice: string;
+  onClearError(): void;
+}
+
+// The polite live region at the bottom right: the backup warning, then the error (with Close), else
+// the last notice. Every text goes through the message translation.
+export function NoticeArea({ backupWarning, error, notice, onClearError }: NoticeAreaProps) {
+  const { t, message } = useTexts();
+  return (
+    <div className="vt-notices" aria-live="polite">
+      {backupWarning && <p className="vt-notice vt-warning">{message(backupWarning)}</p>}
+      {error ? (
+        <p className="vt-notice vt-error" role="alert">
+          <span>{message(error.message)}</span>
+          <button type="button" onClick={onClearError}>
+            {t("app.close")}
+          </button>
+        </p>
+      ) : (
+        notice && <p className="vt-notice">{message(notice)}</p>
+      )}
+    </div>
+  );
+}

@@ -1,0 +1,45 @@
+// The room full-window with the crosshair over it; loaded on demand, with the 3D engine.
+
+import type { RoomPreferences, RoomWorldView } from "../room";
+import { RoomScene } from "../room/RoomScene";
+import type { BoxDto, FloorPlanDto, PlayerPose, PreferencesDto, WorldDto } from "../store/records";
+
+export interface RoomStageProps {
+  room: WorldDto;
+  boxes: BoxDto[];
+  floorPlan: FloorPlanDto;
+  preferences: PreferencesDto | null;
+  teleportRequest: { id: number; pose: PlayerPose } | null;
+  overlayOpen: boolean;
+  busyId: string | null;
+  onPlayerPoseChange(pose: PlayerPose): void;
+}
+
+// Used while the preferences are not loaded yet.
+const DEFAULT_PREFERENCES: Omit<RoomPreferences, "graphics"> = {
+  walkSpeed: 8.5,
+  keyboardLookSpeed: 1.8,
+  fieldOfView: 72,
+  lightingMode: "manual",
+  lightBrightness: 1,
+  latitude: 52.3676,
+  longitude: 4.9041,
+};
+
+export default function RoomStage(props: RoomStageProps) {
+  const world = { room: props.room, boxes: props.boxes, floorPlan: props.floorPlan } as unknown as RoomWorldView;
+  const preferences = { ...DEFAULT_PREFERENCES, ...props.preferences } as unknown as RoomPreferences;
+  return (
+    <>
+      <RoomScene
+        world={world}
+        preferences={preferences}
+        teleportRequest={props.teleportRequest}
+        overlayOpen={props.overlayOpen}
+        busyId={props.busyId}
+        onPlayerPoseChange={props.onPlayerPoseChange}
+      />
+      <div className="vt-crosshair" aria-hidden="true" />
+    </>
+  );
+}

@@ -1,0 +1,100 @@
+// Text catalogs: every text the interface shows is a key of these, or an English core message that
+// `translateMessage` finds again by its exact text. English ships with the client; Dutch loads on first use.
+
+import { enCatalog } from "./catalogs/en";
+
+export type Catalog = Readonly<Record<string, string>>;
+/** Every key of the catalogs. */
+export type CatalogKey = keyof typeof enCatalog;
+export type Language = "en" | "nl";
+export type PlaceholderValues = Readonly<Record<string, string | number | boolean | null | undefined>>;
+
+export const SUPPORTED_LANGUAGES: readonly Language[] = ["en", "nl"];
+
+const english: Catalog = enCatalog;
+const catalogs: Partial<Record<Language, Catalog>> = { en: english };
+let current: Language = "en";
+let dutchLoad: Promise<Catalog> | null = null;
+let loadDutch: () => Promise<Catalog> = () => import("./catalogs/nl").then((module) => module.nlCatalog);
+
+/** English text to key, in catalog order; the first key wins for a text stored under several. */
+const reverse = new Map<string, string>();
+for (const [key, text] of Object.entries(english)) {
+  if (!reverse.has(text)) reverse.set(text, key);
+}
+
+export function normaliseLanguage(code: string | null | undefined): Language {
+  const base = String(code ?? "").toLowerCase().split("-")[0] ?? "";
+  return (SUPPORTED_LANGUAGES as readonly string[]).includes(base) ? (base as Language) : "en";
+}
+
+export function languageDisplayName(code: string): string {
+  return code === "en" ? "English" : "Nederlands";
+}
+
+export function currentLanguage(): Language {
+  return current;
+}
+
+/** The locale tag that numbers and dates are formatted with. */
+export function currentLocaleTag(): "en-US" | "nl-NL" {
+  return current === "nl" ? "nl-NL" : "en-US";
+}
+
+export function hasCatalogKey(text: string): boolean {
+  return Object.prototype.hasOwnProperty.call(english, text);
+}
+
+function setDocumentLanguage(language: Language): void {
+  if (typeof document !== "undefined") document.documentElement.lang = language;
+}
+
+/** Switches at once when the language's catalog is loaded, else to English; answers the language now in force. */
+export function applyLanguage(code: string | null | undefined): Language {
+  const wanted = normaliseLanguage(code);
+  current = catalogs[wanted] ? wanted : "en";
+  setDocumentLanguage(current);
+  return current;
+}
+
+/** Loads the language's catalog once per run (every caller shares the one load), then switches to it. A
+ *  failed load leaves the language as it was and is not tried again. */
+export async function loadLanguage(code: string | null | undefined): Promise<Language> {
+  const wanted = normaliseLanguage(code);
+  if (wanted === "nl" && !catalogs.nl) {
+    if (!dutchLoad) dutchLoad = loadDutch();
+    catalogs.nl = await dutchLoad;
+  }
+  return applyLanguage(wanted);
+}
+
+function fill(text: string, values: PlaceholderValues | undefined): string {
+  if (!values) return text;
+  return text.replace(/\{\{([A-Za-z0-9_]+)\}\}/g, (whole, name: string) =>
+    Object.prototype.hasOwnProperty.call(values, name) ? String(values[name]) : whole,
+  );
+}
+
+/** The key's text in the current language with its `{{name}}` placeholders filled; an unknown key is
+ *  shown as it is, so a missing text is visible rather than blank. */
+export function translate(key: CatalogKey | (string & {}), values?: PlaceholderValues): string {
+  const text = (catalogs[current] ?? english)[key] ?? english[key] ?? key;
+  return fill(text, values);
+}
+
+/** A core message (or an English notice) in the current language when it is a key or exactly the English
+ *  text of one; any other message is shown as it came. */
+export function translateMessage(message: string, values?: PlaceholderValues): string {
+  if (hasCatalogKey(message)) return translate(message as CatalogKey, values);
+  const key = reverse.get(message);
+  return key === undefined ? message : translate(key as CatalogKey, values);
+}
+
+/** Tests only: forget the loaded Dutch catalog and the language, optionally with another loader. */
+export function resetCatalogsForTests(loader?: () => Promise<Catalog>): void {
+  delete catalogs.nl;
+  dutchLoad = null;
+  current = "en";
+  if (loader) loadDutch = loader;
+  else loadDutch = () => import("./catalogs/nl").then((module) => module.nlCatalog);
+}

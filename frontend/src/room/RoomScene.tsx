@@ -1,0 +1,374 @@
+// The walkable 3D room of one world: floor, ceiling, merged walls, doors, windows, lights, floor lines,
+// boxes and labels, under the graphics preferences, drawn only when something changes.
+
+import { Canvas, useFrame, useThree } from '@react-three/fiber';
+import { memo, useEffect, useMemo, useState } from 'react';
+import * as THREE from 'three';
+import { translate } from '../client';
+import { chunkOriginKey, chunkWindow, cullObjects, refreshedCullingPoint, type CullCandidate } from './culling';
+import { WALL_HEIGHT, boxExtent, boxFootprint, containerFootprint, footprintCentre, footprintRect, roomSegments } from './geometry';
+import { DEFAULT_GRAPHICS, renderPixelRatio } from './graphicsPresets';
+import { ceilingLightFactor, daylight as daylightLevel, roomLightLevels } from './lighting';
+import { RenderActivityScheduler } from './renderScheduler';
+import { GraphicsContext, SchedulerContext, useGraphics, useRenderScheduler } from './sceneSettings';
+import { ceilingLook } from './surfaces';
+import type { DoorSide, FloorPoint, GraphicsPreferences, PlayerPose, RoomPreferences, RoomWorldView } from './types';
+import { WalkMap } from './walkability';
+import { DEFAULT_KEYBOARD_LOOK_SPEED, DEFAULT_WALK_SPEED, type DoorState } from './walker';
+import { BoxInstances, ContainerInstances, boxPlacement } from './scene/Boxes';
+import { CeilingLights } from './scene/CeilingLights';
+import { Doors } from './scene/Doors';
+import { FloorLines, GridLines } from './scene/FloorMarks';
+import { IncomingLanding } from './scene/IncomingLanding';
+import { Lighting } from './scene/Lighting';
+import { Ceiling, Floor } from './scene/Surfaces';
+import { WalkerController, type TeleportRequest, type WalkerCallbacks, type WalkerMemory } from './scene/WalkerController';
+import { WalkerShadow } from './scene/WalkerShadow';
+import { ShadowUpdates, type ShadowInvalidation } from './scene/ShadowUpdates';
+import { Walls, WindowPanes } from './scene/Walls';
+import { WorldLabel } from './scene/WorldLabel';
+
+// The static parts of the room redraw only when their own inputs change, not whenever the walker's
+// chunk or culling point moves on.
+const MemoFloor = memo(Floor);
+const MemoCeiling = memo(Ceiling);
+const MemoWalls = memo(Walls);
+const MemoWindowPanes = memo(WindowPanes);
+const MemoDoors = memo(Doors);
+const MemoCeilingLights = memo(CeilingLights);
+const MemoGridLines = memo(GridLines);
+const MemoFloorLines = memo(FloorLines);
+const MemoBoxInstances = memo(BoxInstances);
+const MemoContainerInstances = memo(ContainerInstances);
+
+export const SCENE_ELEMENT_ID = 'vantarel-scene';
+const DEFAULT_FIELD_OF_VIEW = 70;
+const DAYLIGHT_REFRESH_MS = 60_000;
+const BOX_LABEL_LIFT = 0.28;
+
+export interface RoomSceneProps extends WalkerCallbacks {
+  /** The world the core delivers (room, boxes, floor plan). */
+  world: RoomWorldView;
+  /** The user's preferences; until they are loaded the medium preset and default speeds stand in. */
+  preferences?: RoomPreferences | null;
+  readOnly?: boolean;
+  ariaLabel?: string;
+  overlayOpen?: boolean;
+  allowMovementWhenOverlayOpen?: boolean;
+  allowFieldOfViewZoomWhenOverlayOpen?: boolean;
+  /** While a video player is active, looking, walking and zooming work as if no overlay were open. */
+  activeYouTubePosterId?: string | null;
+  /** While set, walking, keyboard turning and clicks are off. */
+  busyId?: string | null;
+  selectedId?: string | null;
+  unlockedDoorIds?: ReadonlySet<string> | readonly string[];
+  /** Moves the walker each time its id changes. */
+  teleportRequest?: TeleportRequest | null;
+  /** Each increase above 0 enters look mode on the next animation frame. */
+  resumeLookRequest?: number;
+  /** The return portal box of an internet world. */
+  returnPortalId?: string | null;
+  /** The landing cell of new managed arrivals, when there is one. */
+  incomingLanding?: { gridX: number; gridZ: number } | null;
+}
+
+function useVisibility(scheduler: RenderActivityScheduler): void {
+  useEffect(() => {
+    const update = () => scheduler.setVisible(document.visibilityState !== 'hidden');
+    const hide = () => scheduler.setVisible(false);
+    const show = () => scheduler.setVisible(true);
+    document.addEventListener('visibilitychange', update);
+    window.addEventListener('pagehide', hide);
+    window.addEventListener('pageshow', show);
+    update();
+    return () => {
+      document.removeEventListener('visibilitychange', update);
+      window.removeEventListener('pagehide', hide);
+      window.removeEventListener('pageshow', show);
+    };
+  }, [scheduler]);
+}
+
+/** Connects the scheduler to the canvas's on-demand frame loop. */
+function SchedulerLink() {
+  const scheduler = useRenderScheduler();
+  const invalidate = useThree((state) => state.invalidate);
+  useEffect(() => {
+    scheduler.attach(() => invalidate());
+    return () => scheduler.detach();
+  }, [scheduler, invalidate]);
+  useFrame(() => scheduler.frameDrawn());
+  return null;
+}
+
+/** Keeps the far plane across the whole room when the grid changes. */
+function FarPlane({ gridWidth, gridDepth }: { gridWidth: number; gridDepth: number }) {
+  const camera = useThree((state) => state.camera) as THREE.PerspectiveCamera;
+  const scheduler = useRenderScheduler();
+  useEffect(() => {
+    camera.far = farPlane(gridWidth, gridDepth);
+    camera.updateProjectionMatrix();
+    scheduler.requestRender();
+  }, [camera, gridWidth, gridDepth, scheduler]);
+  return null;
+}
+
+/** Follows the camera's chunk and the culling point; changes state only when either moves on. */
+interface CullingView {
+  chunk: string;
+  point: FloorPoint;
+  /** The last cell the tracker looked at, so that it recomputes only on leaving it. */
+  cellX?: number;
+  cellZ?: number;
+}
+
+function useCullingView(pose: PlayerPose, gridWidth: number, gridDepth: number) {
+  const [view, setView] = useState<CullingView>(() => ({
+    chunk: chunkOriginKey(pose, gridWidth, gridDepth),
+    point: { x: pose.x, z: pose.z },
+  }));
+  return { view, setView };
+}
+
+function CullingTracker({ pose, gridWidth, gridDepth, onChange, current }: { pose: PlayerPose; gridWidth: number; gridDepth: number; current: CullingView; onChange: (next: CullingView) => void }) {
+  useFrame(() => {
+    // The chunk key is a new string only when the camera crosses into another chunk.
+    const cellX = Math.floor(pose.x + gridWidth / 2);
+    const cellZ = Math.floor(pose.z + gridDepth / 2);
+    if (cellX === current.cellX && cellZ === current.cellZ && Math.hypot(pose.x - current.point.x, pose.z - current.point.z) < 1) return;
+    current.cellX = cellX;
+    current.cellZ = cellZ;
+    const chunk = chunkOriginKey(pose, gridWidth, gridDepth);
+    // A new chunk also refreshes the distance point, so the window is placed from where the camera is now.
+    const point = chunk !== current.chunk ? { x: pose.x, z: pose.z } : refreshedCullingPoint(current.point, pose);
+    if (chunk !== current.chunk || point !== current.point) onChange({ chunk, point });
+  });
+  return null;
+}
+
+function RoomContent(props: RoomSceneProps & { pose: PlayerPose; doorStates: Map<string, DoorState>; memory: WalkerMemory }) {
+  const { world, preferences, pose, doorStates, memory } = props;
+  const shadowInvalidation = useMemo<ShadowInvalidation>(() => ({ dirty: true }), []);
+  const graphics = useGraphics();
+  const { room, floorPlan, boxes } = world;
+  const gridWidth = room.gridWidth;
+  const gridDepth = room.gridDepth;
+
+  const segments = useMemo(
+    () =>
+      roomSegments(
+        floorPlan.roomId || room.id,
+        gridWidth,
+        gridDepth,
+        { north: room.boundaryNorthColor, south: room.boundarySouthColor, west: room.boundaryWestColor, east: room.boundaryEastColor },
+        floorPlan.segments,
+        floorPlan.boundarySegments ?? [],
+      ),
+    [floorPlan.roomId, floorPlan.segments, floorPlan.boundarySegments, room.id, gridWidth, gridDepth, room.boundaryNorthColor, room.boundarySouthColor, room.boundaryWestColor, room.boundaryEastColor],
+  );
+  const doors = useMemo(() => segments.filter((s) => s.kind === 'door'), [segments]);
+  const locks = useMemo(() => new Map<string, DoorSide>(floorPlan.doorLocks.map((l) => [l.segmentId, l.lockedSide])), [floorPlan.doorLocks]);
+  const containers = useMemo(() => floorPlan.cabinets ?? [], [floorPlan.cabinets]);
+  const walkMap = useMemo(() => new WalkMap({ gridWidth, gridDepth, boxes, containers, segments }), [gridWidth, gridDepth, boxes, containers, segments]);
+  const unlocked = useMemo(() => new Set(props.unlockedDoorIds ?? []), [props.unlockedDoorIds]);
+  const boxNames = useMemo(() => new Map(boxes.map((b) => [b.id, b.name])), [boxes]);
+
+  // Lighting follows the clock in astronomical mode, re-read every minute.
+  const [now, setNow] = useState(() => new Date());
+  useEffect(() => {
+    const timer = setInterval(() => setNow(new Date()), DAYLIGHT_REFRESH_MS);
+    return () => clearInterval(timer);
+  }, []);
+  const mode = preferences?.lightingMode ?? 'manual';
+  const d = daylightLevel(mode, now, preferences?.latitude ?? 0, preferences?.longitude ?? 0);
+  const factor = ceilingLightFactor(mode, preferences?.lightBrightness ?? 1, d);
+  const levels = roomLightLevels(d);
+
+  // The chunk window and the object limit decide which boxes and containers are drawn.
+  const { view, setView } = useCullingView(pose, gridWidth, gridDepth);
+  const priority = useMemo(() => new Set([props.selectedId, props.busyId].filter((id): id is string => Boolean(id))), [props.selectedId, props.busyId]);
+  const drawnIds = useMemo(() => {
+    const window = chunkWindow(view.point, graphics.renderDistanceChunks, gridWidth, gridDepth);
+    const candidates: CullCandidate[] = [];
+    for (const box of boxes) {
+      const footprint = boxFootprint(box.size, box.rotationQuarterTurns);
+      candidates.push({
+        id: box.id,
+        kind: 'box',
+        rect: footprintRect(box.gridX, box.gridZ, footprint),
+        centre: footprintCentre(box.gridX, box.gridZ, footprint.x, footprint.z, gridWidth, gridDepth),
+        priority: priority.has(box.id),
+      });
+    }
+    for (const c of containers) {
+      const footprint = containerFootprint(c.kind, c.rotationQuarterTurns);
+      candidates.push({
+        id: c.id,
+        kind: 'cabinet',
+        rect: footprintRect(c.gridX, c.gridZ, footprint),
+        centre: footprintCentre(c.gridX, c.gridZ, footprint.x, footprint.z, gridWidth, gridDepth),
+        priority: false,
+      });
+    }
+    return cullObjects(candidates, { window, camera: view.point, maxRenderedObjects: graphics.maxRenderedObjects, postersEnabled: graphics.postersEnabled });
+  }, [boxes, containers, view.point, graphics.renderDistanceChunks, graphics.maxRenderedObjects, graphics.postersEnabled, gridWidth, gridDepth, priority]);
+  const drawnBoxes = useMemo(() => boxes.filter((b) => drawnIds.has(b.id)), [boxes, drawnIds]);
+  const drawnContainers = useMemo(() => containers.filter((c) => drawnIds.has(c.id)), [containers, drawnIds]);
+  const boxSpheres = useMemo(
+    () =>
+      drawnBoxes.map((box) => {
+        const p = boxPlacement(box, gridWidth, gridDepth);
+        return { id: box.id, x: p.x, y: p.y, z: p.z, radius: Math.hypot(p.sizeX, p.sizeY, p.sizeZ) / 2 };
+      }),
+    [drawnBoxes, gridWidth, gridDepth],
+  );
+
+  const videoActive = Boolean(props.activeYouTubePosterId);
+  return (
+    <>
+      <SchedulerLink />
+      <FarPlane gridWidth={gridWidth} gridDepth={gridDepth} />
+      <CullingTracker pose={pose} gridWidth={gridWidth} gridDepth={gridDepth} current={view} onChange={setView} />
+      <Lighting daylight={d} />
+      <MemoFloor gridWidth={gridWidth} gridDepth={gridDepth} color={room.floorColor} material={room.floorMaterial} />
+      <MemoCeiling gridWidth={gridWidth} gridDepth={gridDepth} color={room.ceilingColor} style={room.ceilingStyle} />
+      <MemoWalls segments={segments} gridWidth={gridWidth} gridDepth={gridDepth} />
+      <MemoWindowPanes
+        segments={segments}
+        gridWidth={gridWidth}
+        gridDepth={gridDepth}
+        exteriorColor={levels.windowExterior}
+        daylight={d}
+        transparent={graphics.transparencyEnabled}
+      />
+      <MemoDoors doors={doors} gridWidth={gridWidth} gridDepth={gridDepth} states={doorStates} decorations={graphics.decorationsEnabled} labels={graphics.labelsEnabled} />
+      <MemoCeilingLights
+        lights={floorPlan.lights}
+        gridWidth={gridWidth}
+        gridDepth={gridDepth}
+        fixture={ceilingLook(room.ceilingStyle).fixture}
+        factor={factor}
+        maxShadowLights={graphics.maxShadowLights}
+        shadowResolution={graphics.shadowResolution}
+        shadowInvalidation={shadowInvalidation}
+      />
+      {graphics.floorLinesEnabled && (
+        <>
+          <MemoGridLines gridWidth={gridWidth} gridDepth={gridDepth} />
+          <MemoFloorLines lines={floorPlan.floorLines} gridWidth={gridWidth} gridDepth={gridDepth} />
+        </>
+      )}
+      <MemoBoxInstances boxes={drawnBoxes} gridWidth={gridWidth} gridDepth={gridDepth} selectedId={props.selectedId ?? null} />
+      <MemoContainerInstances containers={drawnContainers} gridWidth={gridWidth} gridDepth={gridDepth} />
+      {graphics.labelsEnabled &&
+        drawnBoxes.map((box) => {
+          const p = boxPlacement(box, gridWidth, gridDepth);
+          return (
+            <WorldLabel
+              key={box.id}
+              position={[p.x, (box.gridY + boxExtent(box.size).levels) * 0.88 + BOX_LABEL_LIFT, p.z]}
+              title={box.name}
+              emphasised={box.id === props.selectedId}
+            />
+          );
+        })}
+      {props.incomingLanding && (
+        <IncomingLanding
+          gridX={props.incomingLanding.gridX}
+          gridZ={props.incomingLanding.gridZ}
+          gridWidth={gridWidth}
+          gridDepth={gridDepth}
+          transparent={graphics.transparencyEnabled}
+          labels={graphics.labelsEnabled}
+        />
+      )}
+      <WalkerShadow pose={pose} />
+      <WalkerController
+        {...props}
+        roomId={floorPlan.roomId || room.id}
+        gridWidth={gridWidth}
+        gridDepth={gridDepth}
+        doors={doors}
+        locks={locks}
+        unlockedDoorIds={unlocked}
+        walkMap={walkMap}
+        boxNames={boxNames}
+        doorStates={doorStates}
+        pose={pose}
+        memory={memory}
+        walkSpeed={preferences?.walkSpeed ?? DEFAULT_WALK_SPEED}
+        keyboardLookSpeed={preferences?.keyboardLookSpeed ?? DEFAULT_KEYBOARD_LOOK_SPEED}
+        fieldOfView={preferences?.fieldOfView ?? DEFAULT_FIELD_OF_VIEW}
+        overlayOpen={props.overlayOpen ?? false}
+        allowMovementWhenOverlayOpen={props.allowMovementWhenOverlayOpen ?? false}
+        allowFieldOfViewZoomWhenOverlayOpen={props.allowFieldOfViewZoomWhenOverlayOpen ?? false}
+        videoActive={videoActive}
+        busy={Boolean(props.busyId)}
+        teleportRequest={props.teleportRequest ?? null}
+        resumeLookRequest={props.resumeLookRequest ?? 0}
+        readOnly={props.readOnly ?? false}
+        selectedId={props.selectedId ?? null}
+        returnPortalId={props.returnPortalId ?? null}
+        boxSpheres={boxSpheres}
+      />
+      {graphics.maxShadowLights > 0 && <ShadowUpdates pose={pose} doorStates={doorStates} invalidation={shadowInvalidation} />}
+    </>
+  );
+}
+
+/** The camera's far plane reaches across the whole room. */
+export function farPlane(gridWidth: number, gridDepth: number): number {
+  return Math.ceil(Math.sqrt(gridWidth * gridWidth + gridDepth * gridDepth + WALL_HEIGHT * WALL_HEIGHT) + 8);
+}
+
+export function RoomScene(props: RoomSceneProps) {
+  const graphics: GraphicsPreferences = props.preferences?.graphics ?? DEFAULT_GRAPHICS;
+  const scheduler = useMemo(() => new RenderActivityScheduler(), []);
+  useVisibility(scheduler);
+  useEffect(() => scheduler.setMaximumFps(graphics.frameRateLimit), [scheduler, graphics.frameRateLimit]);
+  // The walker's floor pose and the door leaves outlive a rebuilt canvas.
+  const pose = useMemo<PlayerPose>(() => ({ x: 0, z: 10, yaw: 0 }), []);
+  const doorStates = useMemo(() => new Map<string, DoorState>(), []);
+  const memory = useMemo<WalkerMemory>(() => ({ lastTeleport: null, lastResume: 0 }), []);
+  const [devicePixelRatio, setDevicePixelRatio] = useState(() => (typeof window !== 'undefined' ? window.devicePixelRatio : 1));
+  useEffect(() => {
+    const update = () => setDevicePixelRatio(window.devicePixelRatio);
+    window.addEventListener('resize', update);
+    return () => window.removeEventListener('resize', update);
+  }, []);
+  const { gridWidth, gridDepth } = props.world.room;
+  const shadows = graphics.maxShadowLights > 0;
+  const label = props.ariaLabel ?? translate('scene.roomScene.firstPersonNumberDRoomWithRegisteredFoldersAnd');
+  const pulse = () => scheduler.pulse('input');
+
+  return (
+    <GraphicsContext.Provider value={graphics}>
+      <SchedulerContext.Provider value={scheduler}>
+        <Canvas
+          // Anti-aliasing cannot change on a live context, and shadow maps decide every material's program.
+          key={`${graphics.antiAliasing ? 'aa' : 'plain'}:${shadows ? 'shadows' : 'flat'}`}
+          frameloop="demand"
+          dpr={renderPixelRatio(devicePixelRatio, graphics.resolutionScalePercent)}
+          gl={{ antialias: graphics.antiAliasing, alpha: false, powerPreference: 'high-performance' }}
+          shadows={shadows ? 'basic' : false}
+          camera={{ fov: props.preferences?.fieldOfView ?? DEFAULT_FIELD_OF_VIEW, near: 0.06, far: farPlane(gridWidth, gridDepth), position: [0, 1.65, 10] }}
+          style={{ width: '100%', height: '100%', display: 'block' }}
+          onCreated={({ gl }) => {
+            const canvas = gl.domElement;
+            canvas.id = SCENE_ELEMENT_ID;
+            canvas.tabIndex = 0;
+            canvas.setAttribute('aria-label', label);
+            canvas.style.outline = 'none';
+            gl.toneMapping = THREE.ACESFilmicToneMapping;
+            gl.outputColorSpace = THREE.SRGBColorSpace;
+          }}
+          onKeyDown={pulse}
+        >
+          <RoomContent {...props} pose={pose} doorStates={doorStates} memory={memory} />
+        </Canvas>
+      </SchedulerContext.Provider>
+    </GraphicsContext.Provider>
+  );
+}
+
+export default RoomScene;

@@ -1,0 +1,132 @@
+import { afterEach, describe, expect, it, vi } from 'vitest';
+import { enterLookMode, exitLookMode, isLookModeActive, lookMovement, resetLookModeForTests, setNativeLookPort, type NativeLookPort } from './lookMode';
+
+interface Pending {
+  resolve: () => void;
+  reject: (error: unknown) => void;
+}
+
+function fakePort() {
+  const calls: string[] = [];
+  const pending: Pending[] = [];
+  const reports: string[] = [];
+  const defer = (name: string) => {
+    calls.push(name);
+    return new Promise<unknown>((resolve, reject) => pending.push({ resolve: () => resolve(undefined), reject }));
+  };
+  const port: NativeLookPort = {
+    inDesktopShell: () => true,
+    setNativeLookMode: (active) => defer(`set:${active}`),
+    recenterNativeLook: () => defer('recenter'),
+    report: (step) => reports.push(step),
+  };
+  return { port, calls, pending, reports };
+}
+
+function canvas(): HTMLCanvasElement {
+  const element = document.createElement('canvas');
+  Object.defineProperty(element, 'clientWidth', { value: 1000 });
+  Object.defineProperty(element, 'clientHeight', { value: 500 });
+  document.body.appendChild(element);
+  return element;
+}
+
+const settle = () => new Promise((resolve) => setTimeout(resolve, 0));
+const move = (offsetX = 500, offsetY = 250) => ({ movementX: 7, movementY: -3, offsetX, offsetY });
+
+afterEach(() => {
+  resetLookModeForTests();
+  document.body.innerHTML = '';
+});
+
+describe('look mode in the desktop shell', () => {
+  it('drops movement until the entry is acknowledged, and the first movement after it', async () => {
+    const fake = fakePort();
+    setNativeLookPort(fake.port);
+    const element = canvas();
+    expect(enterLookMode(element)).toBe(true);
+    expect(element.style.cursor).toBe('none');
+    expect(fake.calls).toEqual(['set:true']);
+    const out = { x: 0, y: 0 };
+    expect(lookMovement(element, move(), out)).toBeNull();
+    fake.pending[0]?.resolve();
+    await settle();
+    expect(lookMovement(element, move(), out)).toBeNull();
+    expect(lookMovement(element, move(), out)).toEqual({ x: 7, y: -3 });
+  });
+
+  it('leaves look mode when the entry fails, and reports it', async () => {
+    const fake = fakePort();
+    setNativeLookPort(fake.port);
+    const element = canvas();
+    enterLookMode(element);
+    fake.pending[0]?.reject('no grab');
+    await settle();
+    expect(isLookModeActive(element)).toBe(false);
+    expect(element.style.cursor).toBe('');
+    expect(fake.reports).toEqual(['set_native_look_mode']);
+  });
+
+  it('does not end a newer look mode when an older entry fails late', async () => {
+    const fake = fakePort();
+    setNativeLookPort(fake.port);
+    const element = canvas();
+    enterLookMode(element);
+    expect(exitLookMode()).toBe(true);
+    enterLookMode(element);
+    fake.pending[0]?.reject('late');
+    await settle();
+    expect(isLookModeActive(element)).toBe(true);
+    fake.pending[2]?.resolve();
+    await settle();
+    lookMovement(element, move(), { x: 0, y: 0 });
+    expect(lookMovement(element, move(), { x: 0, y: 0 })).not.toBeNull();
+  });
+
+  it('recentres inside the edge band and keeps the movement that caused it', async () => {
+    const fake = fakePort();
+    setNativeLookPort(fake.port);
+    const element = canvas();
+    enterLookMode(element);
+    fake.pending[0]?.resolve();
+    await settle();
+    lookMovement(element, move(), { x: 0, y: 0 });
+    expect(lookMovement(element, move(950, 250), { x: 0, y: 0 })).toEqual({ x: 7, y: -3 });
+    expect(fake.calls).toEqual(['set:true', 'recenter']);
+    expect(lookMovement(element, move(), { x: 0, y: 0 })).toBeNull();
+    fake.pending[1]?.reject('lost');
+    await settle();
+    expect(fake.reports).toEqual(['recenter_native_look']);
+    expect(lookMovement(element, move(), { x: 0, y: 0 })).not.toBeNull();
+  });
+
+  it('releases the native capture on leaving and reports a failed release', async () => {
+    const fake = fakePort();
+    setNativeLookPort(fake.port);
+    const element = canvas();
+    enterLookMode(element);
+    expect(exitLookMode()).toBe(true);
+    expect(fake.calls).toEqual(['set:true', 'set:false']);
+    fake.pending[1]?.reject('stuck');
+    await settle();
+    expect(fake.reports).toEqual(['release_native_look_mode']);
+    expect(exitLookMode()).toBe(false);
+  });
+
+  it('refuses an element outside the document', () => {
+    setNativeLookPort(fakePort().port);
+    expect(enterLookMode(document.createElement('canvas'))).toBe(false);
+  });
+});
+
+describe('look mode in a plain browser', () => {
+  it('delivers movement at once without native commands', () => {
+    const port: NativeLookPort = { inDesktopShell: () => false, setNativeLookMode: vi.fn(), recenterNativeLook: vi.fn(), report: vi.fn() };
+    setNativeLookPort(port);
+    const element = canvas();
+    enterLookMode(element);
+    expect(lookMovement(element, move(990, 10), { x: 0, y: 0 })).toEqual({ x: 7, y: -3 });
+    expect(port.setNativeLookMode).not.toHaveBeenCalled();
+    expect(port.recenterNativeLook).not.toHaveBeenCalled();
+  });
+});

@@ -1,0 +1,172 @@
+// Look mode: the hidden cursor that turns the view. Inside the desktop shell the core captures the cursor
+// (native mouse look); a generation counter ties each native answer to the request that caused it, so a
+// late answer to an older entry or recentre neither acknowledges nor cancels a newer one.
+
+import { bridge, client, report } from '../client';
+
+export const NATIVE_INPUT_AREA = 'frontend.native_input';
+/** The share of the canvas from each edge in which the native cursor is put back in the middle. */
+export const EDGE_BAND = 0.2;
+
+export interface NativeLookPort {
+  inDesktopShell(): boolean;
+  setNativeLookMode(active: boolean): Promise<unknown>;
+  recenterNativeLook(): Promise<unknown>;
+  report(step: string, error: unknown): void;
+}
+
+const clientPort: NativeLookPort = {
+  inDesktopShell: () => bridge()?.platform === 'gtk',
+  setNativeLookMode: (active) => client.setNativeLookMode({ active }),
+  recenterNativeLook: () => client.recenterNativeLook(),
+  report: (step, error) => report(NATIVE_INPUT_AREA, step, error),
+};
+
+let port: NativeLookPort = clientPort;
+let lookElement: HTMLElement | null = null;
+let pending = false;
+let acknowledged = false;
+let generation = 0;
+
+/** Replaces the native commands (tests); undefined restores the command client's. */
+export function setNativeLookPort(next: NativeLookPort | undefined): void {
+  port = next ?? clientPort;
+}
+
+export function resetLookModeForTests(): void {
+  lookElement = null;
+  pending = false;
+  acknowledged = false;
+  generation = 0;
+  port = clientPort;
+}
+
+function pointerLockElement(): Element | null {
+  return typeof document !== 'undefined' ? document.pointerLockElement ?? null : null;
+}
+
+/** Whether look mode is active for the element, or for any element when none is given. */
+export function isLookModeActive(element?: Element | null): boolean {
+  if (element) return lookElement === element || pointerLockElement() === element;
+  return lookElement !== null || pointerLockElement() !== null;
+}
+
+export function isLookPending(): boolean {
+  return pending;
+}
+
+function restoreCursor(element: HTMLElement): void {
+  element.style.cursor = '';
+}
+
+/** Enters look mode on an element of this document; returns whether it did. */
+export function enterLookMode(element: HTMLElement): boolean {
+  if (!element.isConnected || lookElement === element) return false;
+  lookElement = element;
+  element.style.cursor = 'none';
+  element.focus({ preventScroll: true });
+  if (!port.inDesktopShell()) {
+    // A plain browser has no native capture: its pointer lock keeps the cursor from leaving the page.
+    try {
+      const request = element.requestPointerLock?.() as Promise<void> | undefined;
+      request?.catch?.(() => undefined);
+    } catch {
+      // Pointer lock is optional here; relative movement still arrives without it.
+    }
+    return true;
+  }
+  generation += 1;
+  const mine = generation;
+  pending = true;
+  acknowledged = false;
+  port.setNativeLookMode(true).then(
+    () => {
+      if (mine === generation) acknowledged = true;
+    },
+    (error: unknown) => {
+      if (mine === generation && lookElement === element) {
+        lookElement = null;
+        pending = false;
+        acknowledged = false;
+        restoreCursor(element);
+      }
+      port.report('set_native_look_mode', error);
+    },
+  );
+  return true;
+}
+
+/** Leaves look mode; returns whether it was active. */
+export function exitLookMode(): boolean {
+  const element = lookElement;
+  const locked = pointerLockElement();
+  if (!element && !locked) return false;
+  lookElement = null;
+  generation += 1;
+  pending = false;
+  acknowledged = false;
+  if (element) {
+    restoreCursor(element);
+    if (port.inDesktopShell()) {
+      port.setNativeLookMode(false).catch((error: unknown) => port.report('release_native_look_mode', error));
+    }
+  }
+  if (locked) document.exitPointerLock?.();
+  return true;
+}
+
+export interface LookMovement {
+  movementX: number;
+  movementY: number;
+  /** The pointer's position relative to the element, for the recentre band. */
+  offsetX: number;
+  offsetY: number;
+}
+
+/**
+ * The relative movement that turns the view, or null when it must be dropped: outside look mode, or while
+ * an entry or recentre is pending (the cursor's jump back after the acknowledgement is dropped too).
+ */
+export function lookMovement(element: HTMLElement, event: LookMovement, out: { x: number; y: number }): { x: number; y: number } | null {
+  if (lookElement === element) {
+    if (pending) {
+      if (acknowledged) {
+        pending = false;
+        acknowledged = false;
+      }
+      return null;
+    }
+    if (port.inDesktopShell()) {
+      const width = element.clientWidth;
+      const height = element.clientHeight;
+      const inBand =
+        event.offsetX < width * EDGE_BAND ||
+        event.offsetX > width * (1 - EDGE_BAND) ||
+        event.offsetY < height * EDGE_BAND ||
+        event.offsetY > height * (1 - EDGE_BAND);
+      if (inBand) {
+        generation += 1;
+        const mine = generation;
+        pending = true;
+        acknowledged = false;
+        port.recenterNativeLook().then(
+          () => {
+            if (mine === generation) acknowledged = true;
+          },
+          (error: unknown) => {
+            if (mine === generation) {
+              pending = false;
+              acknowledged = false;
+            }
+            port.report('recenter_native_look', error);
+          },
+        );
+      }
+    }
+  } else if (pointerLockElement() !== element) {
+    return null;
+  }
+  out.x = event.movementX;
+  out.y = event.movementY;
+  return out;
+}

@@ -1,0 +1,459 @@
+// The walker inside the scene: keyboard and pointer input, look mode, the frame update of camera, lift,
+// walking and doors, portal crossings, zoom, pose reports and teleports.
+
+import { useFrame, useThree } from '@react-three/fiber';
+import { useEffect, useMemo, useRef } from 'react';
+import * as THREE from 'three';
+import { playCue } from '../../client';
+import { isEditableTarget } from '../geometry';
+import { isMovementKey, nextSelection, turnDirection } from '../keys';
+import { enterLookMode, exitLookMode, isLookModeActive, lookMovement } from '../lookMode';
+import { useRenderScheduler } from '../sceneSettings';
+import type { DoorSide, PlanSegment, PlayerPose } from '../types';
+import type { WalkMap } from '../walkability';
+import {
+  EYE_HEIGHT,
+  INITIAL_PITCH,
+  PoseReporter,
+  applyLook,
+  crossedDoorLine,
+  inDoorZone,
+  isPortalDoor,
+  lockedDoorsFor,
+  senseDoors,
+  stepLift,
+  swingLeaf,
+  walk,
+  walkDirection,
+  type DoorEvent,
+  type DoorState,
+  type WalkResult,
+} from '../walker';
+import { FieldOfViewZoom } from '../zoom';
+import { pickAt } from './picking';
+
+export const DOUBLE_CLICK_MS = 320;
+export const GROUND_DOUBLE_CLICK_DISTANCE = 0.75;
+const GAZE_INTERVAL = 0.15;
+
+export interface TeleportRequest {
+  id: string | number;
+  pose: PlayerPose;
+}
+
+export interface WalkerCallbacks {
+  onPlayerPoseChange?: (pose: PlayerPose) => void;
+  onFieldOfViewChange?: (fieldOfView: number) => void;
+  onDoorBlocked?: (segmentId: string) => void;
+  onDoorDoubleClick?: (segmentId: string) => void;
+  onPortalEnter?: (roomId: string) => void;
+  onInternetPortalEnter?: (url: string) => void;
+  onGroundDoubleClick?: (pose: PlayerPose) => void;
+  onCrosshairTargetChange?: (name: string | null) => void;
+  onSelect?: (boxId: string | null) => void;
+}
+
+export interface WalkerControllerProps extends WalkerCallbacks {
+  roomId: string;
+  gridWidth: number;
+  gridDepth: number;
+  doors: readonly PlanSegment[];
+  locks: ReadonlyMap<string, DoorSide>;
+  unlockedDoorIds: ReadonlySet<string>;
+  walkMap: WalkMap;
+  boxNames: ReadonlyMap<string, string>;
+  doorStates: Map<string, DoorState>;
+  /** The walker's floor pose, shared with the walker shadow. */
+  pose: PlayerPose;
+  /** What outlives a rebuilt canvas: the requests already carried out. */
+  memory: WalkerMemory;
+  walkSpeed: number;
+  keyboardLookSpeed: number;
+  fieldOfView: number;
+  overlayOpen: boolean;
+  allowMovementWhenOverlayOpen: boolean;
+  allowFieldOfViewZoomWhenOverlayOpen: boolean;
+  videoActive: boolean;
+  busy: boolean;
+  teleportRequest: TeleportRequest | null;
+  resumeLookRequest: number;
+  readOnly: boolean;
+  selectedId: string | null;
+  /** The return portal box of an internet world, which Tab skips. */
+  returnPortalId: string | null;
+  /** The drawn boxes in list order with their bounding spheres, for Tab selection. */
+  boxSpheres: readonly { id: string; x: number; y: number; z: number; radius: number }[];
+}
+
+const tabFrustum = new THREE.Frustum();
+const tabMatrix = new THREE.Matrix4();
+const tabSphere = new THREE.Sphere();
+
+/** The boxes at least partly in view, in list order. */
+function boxesInView(camera: THREE.Camera, spheres: WalkerControllerProps['boxSpheres'], skip: string | null): string[] {
+  camera.updateMatrixWorld();
+  tabMatrix.multiplyMatrices(camera.projectionMatrix, camera.matrixWorldInverse);
+  tabFrustum.setFromProjectionMatrix(tabMatrix);
+  const ids: string[] = [];
+  for (const s of spheres) {
+    if (s.id === skip) continue;
+    tabSphere.center.set(s.x, s.y, s.z);
+    tabSphere.radius = s.radius;
+    if (tabFrustum.intersectsSphere(tabSphere)) ids.push(s.id);
+  }
+  return ids;
+}
+
+export interface WalkerMemory {
+  lastTeleport: string | number | null;
+  lastResume: number;
+}
+
+type LastClick = { kind: 'door'; id: string; time: number } | { kind: 'ground'; x: number; z: number; time: number };
+
+export function WalkerController(props: WalkerControllerProps) {
+  const scheduler = useRenderScheduler();
+  const camera = useThree((state) => state.camera) as THREE.PerspectiveCamera;
+  const canvas = useThree((state) => state.gl.domElement);
+  const scene = useThree((state) => state.scene);
+
+  // The latest properties, read by listeners and the frame loop without re-subscribing.
+  const latest = useRef(props);
+  latest.current = props;
+
+  const walker = useMemo(
+    () => ({
+      view: { yaw: 0, pitch: INITIAL_PITCH },
+      lift: { height: 0, velocity: 0 },
+      held: new Set<string>(),
+      lastPortalDoor: null as string | null,
+      doorEvents: [] as DoorEvent[],
+      walkResult: { wanted: 0, covered: 0, collided: false } as WalkResult,
+      direction: { x: 0, z: 0 },
+      before: { x: 0, z: 0 },
+      lockedDoors: new Set<string>(),
+      lastClick: null as LastClick | null,
+      gazeTimer: 0,
+      gazeBox: null as string | null,
+      look: { x: 0, y: 0 },
+      leafReasons: new Map<string, string>(),
+    }),
+    [],
+  );
+
+  const reporter = useMemo(() => new PoseReporter((pose) => latest.current.onPlayerPoseChange?.(pose)), []);
+  const zoom = useMemo(
+    () =>
+      new FieldOfViewZoom(
+        props.fieldOfView,
+        (value) => {
+          camera.fov = value;
+          camera.updateProjectionMatrix();
+          playCue('zoom');
+          scheduler.pulse('input');
+        },
+        (value) => latest.current.onFieldOfViewChange?.(value),
+      ),
+    // Made once per camera; the preferences reach it through reset below.
+    [camera, scheduler],
+  );
+  useEffect(() => () => zoom.dispose(), [zoom]);
+
+  // The camera takes the walker's pose: (0, 10) facing −z when the scene mounts, the last pose when the
+  // canvas is rebuilt for new renderer options.
+  useEffect(() => {
+    const { x, z, yaw } = props.pose;
+    camera.position.set(x, EYE_HEIGHT, z);
+    camera.rotation.order = 'YXZ';
+    walker.view.yaw = yaw;
+    reporter.accept(x, z, yaw);
+  }, [camera, props.pose, reporter, walker]);
+
+  useEffect(() => {
+    camera.fov = props.fieldOfView;
+    camera.near = 0.06;
+    camera.updateProjectionMatrix();
+    zoom.reset(props.fieldOfView);
+    scheduler.requestRender();
+  }, [camera, props.fieldOfView, zoom, scheduler]);
+
+  // A new world forgets the last crossed portal door.
+  useEffect(() => {
+    walker.lastPortalDoor = null;
+  }, [props.roomId, walker]);
+
+  useEffect(() => {
+    const request = props.teleportRequest;
+    if (!request || request.id === props.memory.lastTeleport) return;
+    props.memory.lastTeleport = request.id;
+    props.pose.x = request.pose.x;
+    props.pose.z = request.pose.z;
+    props.pose.yaw = request.pose.yaw;
+    walker.view.yaw = request.pose.yaw;
+    walker.lift.height = 0;
+    walker.lift.velocity = 0;
+    walker.held.delete('Space');
+    camera.position.set(request.pose.x, EYE_HEIGHT, request.pose.z);
+    reporter.accept(request.pose.x, request.pose.z, request.pose.yaw);
+    scheduler.pulse('teleport');
+  }, [props.teleportRequest, props.pose, props.memory, walker, camera, reporter, scheduler]);
+
+  useEffect(() => {
+    const count = props.resumeLookRequest;
+    if (count <= 0 || count === props.memory.lastResume) return;
+    const frame = requestAnimationFrame(() => {
+      props.memory.lastResume = count;
+      enterLookMode(canvas);
+    });
+    return () => cancelAnimationFrame(frame);
+  }, [props.resumeLookRequest, props.memory, canvas]);
+
+  useEffect(() => {
+    const state = () => {
+      const p = latest.current;
+      const look = isLookModeActive(canvas);
+      const overlayBlocks = p.overlayOpen && !p.allowMovementWhenOverlayOpen && !p.videoActive;
+      const canMove = !p.busy && !overlayBlocks && (look || p.videoActive || (p.overlayOpen && p.allowMovementWhenOverlayOpen));
+      return { p, look, overlayBlocks, canMove };
+    };
+    const crosshairTarget = () => pickAt(scene, camera, 0, 0);
+
+    const onKeyDown = (event: KeyboardEvent) => {
+      if (isEditableTarget(event.target)) {
+        walker.held.clear();
+        return;
+      }
+      scheduler.pulse('input');
+      const { p, look, canMove } = state();
+      const code = event.code;
+      if (isMovementKey(code) || turnDirection(code) !== 0) {
+        if (canMove) {
+          walker.held.add(code);
+          event.preventDefault();
+        } else if (!look && !p.videoActive && !p.overlayOpen && !p.busy) {
+          if (enterLookMode(canvas)) walker.held.add(code);
+          event.preventDefault();
+        }
+        return;
+      }
+      switch (code) {
+        case 'Space':
+          if (look && !p.overlayOpen && !p.busy && !event.repeat) {
+            walker.held.add('Space');
+            event.preventDefault();
+          }
+          return;
+        case 'Equal':
+        case 'Minus':
+          if (event.shiftKey || event.ctrlKey || event.metaKey) return;
+          if (p.overlayOpen && !p.allowFieldOfViewZoomWhenOverlayOpen && !p.videoActive) return;
+          zoom.key(code);
+          event.preventDefault();
+          return;
+        case 'Escape':
+          if (look) exitLookMode();
+          return;
+        case 'Tab': {
+          if (p.overlayOpen || p.busy || p.readOnly || event.repeat || event.ctrlKey || event.metaKey || event.altKey) return;
+          event.preventDefault();
+          const next = nextSelection(boxesInView(camera, p.boxSpheres, p.returnPortalId), p.selectedId, event.shiftKey);
+          if (next) p.onSelect?.(next);
+          return;
+        }
+        case 'Enter': {
+          if (!look) return;
+          const target = crosshairTarget();
+          if (target?.kind === 'door') p.onDoorDoubleClick?.(target.segmentId);
+          return;
+        }
+        default:
+          return;
+      }
+    };
+    const onKeyUp = (event: KeyboardEvent) => {
+      walker.held.delete(event.code);
+    };
+    const onBlur = () => {
+      walker.held.clear();
+      exitLookMode();
+    };
+    const onFocusIn = (event: FocusEvent) => {
+      if (isEditableTarget(event.target)) walker.held.clear();
+    };
+
+    const onPointerDown = (event: PointerEvent) => {
+      scheduler.pulse('input');
+      const { p, look, overlayBlocks } = state();
+      if (overlayBlocks || p.busy) {
+        if (event.button === 0 && p.overlayOpen && p.allowMovementWhenOverlayOpen && !p.busy) enterLookMode(canvas);
+        return;
+      }
+      if (event.button !== 0 || look) return;
+      const rect = canvas.getBoundingClientRect();
+      const x = ((event.clientX - rect.left) / Math.max(1, rect.width)) * 2 - 1;
+      const y = -(((event.clientY - rect.top) / Math.max(1, rect.height)) * 2 - 1);
+      const target = pickAt(scene, camera, x, y);
+      const now = performance.now();
+      const last = walker.lastClick;
+      if (target?.kind === 'door') {
+        if (last?.kind === 'door' && last.id === target.segmentId && now - last.time <= DOUBLE_CLICK_MS) {
+          walker.lastClick = null;
+          p.onDoorDoubleClick?.(target.segmentId);
+        } else {
+          walker.lastClick = { kind: 'door', id: target.segmentId, time: now };
+        }
+      } else if (target?.kind === 'ground') {
+        const { x: gx, z: gz } = target.point;
+        if (last?.kind === 'ground' && now - last.time <= DOUBLE_CLICK_MS && Math.hypot(gx - last.x, gz - last.z) <= GROUND_DOUBLE_CLICK_DISTANCE) {
+          walker.lastClick = null;
+          p.onGroundDoubleClick?.({ x: gx, z: gz, yaw: walker.view.yaw });
+        } else {
+          walker.lastClick = { kind: 'ground', x: gx, z: gz, time: now };
+        }
+      } else {
+        walker.lastClick = null;
+      }
+      enterLookMode(canvas);
+    };
+    const onPointerMove = (event: PointerEvent) => {
+      scheduler.pulse('input');
+      const movement = lookMovement(
+        canvas,
+        { movementX: event.movementX, movementY: event.movementY, offsetX: event.offsetX, offsetY: event.offsetY },
+        walker.look,
+      );
+      if (!movement) return;
+      const { overlayBlocks } = state();
+      if (overlayBlocks) return;
+      applyLook(walker.view, movement.x, movement.y);
+    };
+    const onWheel = (event: WheelEvent) => {
+      scheduler.pulse('input');
+      const { p } = state();
+      if (p.overlayOpen && !p.allowFieldOfViewZoomWhenOverlayOpen && !p.videoActive) return;
+      event.preventDefault();
+      zoom.wheel(event.deltaY);
+    };
+    const onContextMenu = (event: Event) => event.preventDefault();
+
+    window.addEventListener('keydown', onKeyDown);
+    window.addEventListener('keyup', onKeyUp);
+    window.addEventListener('blur', onBlur);
+    document.addEventListener('focusin', onFocusIn);
+    canvas.addEventListener('pointerdown', onPointerDown);
+    canvas.addEventListener('pointermove', onPointerMove);
+    canvas.addEventListener('wheel', onWheel, { passive: false });
+    canvas.addEventListener('contextmenu', onContextMenu);
+    return () => {
+      window.removeEventListener('keydown', onKeyDown);
+      window.removeEventListener('keyup', onKeyUp);
+      window.removeEventListener('blur', onBlur);
+      document.removeEventListener('focusin', onFocusIn);
+      canvas.removeEventListener('pointerdown', onPointerDown);
+      canvas.removeEventListener('pointermove', onPointerMove);
+      canvas.removeEventListener('wheel', onWheel);
+      canvas.removeEventListener('contextmenu', onContextMenu);
+    };
+  }, [canvas, camera, scene, scheduler, walker, zoom]);
+
+  // Leaving the room leaves look mode and clears the crosshair name.
+  useEffect(
+    () => () => {
+      exitLookMode();
+      latest.current.onCrosshairTargetChange?.(null);
+    },
+    [],
+  );
+
+  useFrame((_state, delta) => {
+    const p = latest.current;
+    const { held, view, lift, direction, lockedDoors, walkResult } = walker;
+    const pose = p.pose;
+    const dt = Math.min(Math.max(delta, 0), 0.05);
+    const look = isLookModeActive(canvas);
+    const overlayBlocks = p.overlayOpen && !p.allowMovementWhenOverlayOpen && !p.videoActive;
+    const canMove = !p.busy && !overlayBlocks && (look || p.videoActive || (p.overlayOpen && p.allowMovementWhenOverlayOpen));
+
+    // 1. Turning by keys.
+    const turn = Math.sign((held.has('PageUp') ? 1 : 0) - (held.has('PageDown') ? 1 : 0));
+    if (canMove && turn !== 0) view.yaw += turn * p.keyboardLookSpeed * dt;
+    // 2. The camera never rolls.
+    camera.rotation.set(view.pitch, view.yaw, 0, 'YXZ');
+    // 3. The lift changes the view only.
+    stepLift(lift, held.has('Space'), dt);
+
+    // 5. Walking.
+    const forward = (held.has('KeyW') || held.has('ArrowUp') ? 1 : 0) - (held.has('KeyS') || held.has('ArrowDown') ? 1 : 0);
+    const right = (held.has('KeyD') || held.has('ArrowRight') ? 1 : 0) - (held.has('KeyA') || held.has('ArrowLeft') ? 1 : 0);
+    const moving = canMove && (forward !== 0 || right !== 0);
+    let portalEntered = false;
+    if (moving) {
+      walkDirection(view.yaw, forward, right, direction);
+      lockedDoorsFor(pose, p.doors, p.locks, p.unlockedDoorIds, p.gridWidth, p.gridDepth, lockedDoors);
+      walker.before.x = pose.x;
+      walker.before.z = pose.z;
+      walk(pose, direction.x, direction.z, p.walkSpeed, dt, p.walkMap, lockedDoors, walkResult);
+      if (walkResult.collided) playCue('collision');
+      for (const door of p.doors) {
+        if (!isPortalDoor(door) || door.id === walker.lastPortalDoor) continue;
+        if (!crossedDoorLine(door, walker.before, pose, p.gridWidth, p.gridDepth)) continue;
+        walker.lastPortalDoor = door.id;
+        held.clear();
+        if (door.internetTargetUrl) p.onInternetPortalEnter?.(door.internetTargetUrl);
+        else if (door.portalTargetRoomId) p.onPortalEnter?.(door.portalTargetRoomId);
+        portalEntered = true;
+        break;
+      }
+    }
+    camera.position.set(pose.x, EYE_HEIGHT + lift.height, pose.z);
+    pose.yaw = view.yaw;
+
+    // 4. Keep drawing while anything moves.
+    const lifting = lift.height > 0 || lift.velocity !== 0 || held.has('Space');
+    scheduler.keepAlive('controller', (canMove && (forward !== 0 || right !== 0 || turn !== 0)) || lifting);
+    if (portalEntered) return;
+
+    // The remembered portal door is forgotten once the walker leaves its zone or the door is gone.
+    if (walker.lastPortalDoor) {
+      const door = p.doors.find((d) => d.id === walker.lastPortalDoor);
+      if (!door || !inDoorZone(door, pose, p.gridWidth, p.gridDepth)) walker.lastPortalDoor = null;
+    }
+
+    // Doors open and close by themselves; locked ones stop the walker.
+    for (const event of senseDoors(p.doors, p.doorStates, pose, p.locks, p.unlockedDoorIds, p.gridWidth, p.gridDepth, walker.doorEvents)) {
+      if (event.kind === 'blocked') p.onDoorBlocked?.(event.doorId);
+      else {
+        playCue(event.kind === 'open' ? 'doorOpen' : 'doorClose');
+        scheduler.pulse(`door:${event.doorId}`);
+      }
+    }
+    for (const door of p.doors) {
+      const state = p.doorStates.get(door.id);
+      if (!state) continue;
+      const swinging = state.angle !== state.swing * 1.18 ? swingLeaf(state, dt) : false;
+      let reason = walker.leafReasons.get(door.id);
+      if (reason === undefined) {
+        reason = `door-leaf:${door.id}`;
+        walker.leafReasons.set(door.id, reason);
+      }
+      if (swinging || scheduler.hasKeepAlive(reason)) scheduler.keepAlive(reason, swinging);
+    }
+
+    // 6. The box under the crosshair.
+    walker.gazeTimer += dt;
+    if (walker.gazeTimer >= GAZE_INTERVAL && p.onCrosshairTargetChange) {
+      walker.gazeTimer = 0;
+      const target = pickAt(scene, camera, 0, 0);
+      const box = target?.kind === 'box' ? target.id : null;
+      if (box !== walker.gazeBox) {
+        walker.gazeBox = box;
+        p.onCrosshairTargetChange(box ? (p.boxNames.get(box) ?? null) : null);
+      }
+    }
+
+    // 7. Pose reports.
+    reporter.tick(delta, pose.x, pose.z, view.yaw);
+  });
+
+  return null;
+}

@@ -1,0 +1,75 @@
+// A camera-facing label with an optional eyebrow line. Its size in metres is its pixel size × the distance
+// factor / the canvas height; it shows only within its maximum distance and while in view, and holds its
+// texture only while it shows.
+
+import { useFrame, useThree } from '@react-three/fiber';
+import { useEffect, useRef, useState } from 'react';
+import * as THREE from 'three';
+import { acquireWorldLabel, releaseWorldLabel, type WorldLabelContent } from './labelTextures';
+
+export const DEFAULT_DISTANCE_FACTOR = 5.6;
+const VIEW_SPHERE_RADIUS = 1.5;
+
+const frustum = new THREE.Frustum();
+const projection = new THREE.Matrix4();
+const sphere = new THREE.Sphere();
+let frustumFrame = -1;
+
+function viewFrustum(camera: THREE.Camera, frame: number): THREE.Frustum {
+  if (frame !== frustumFrame) {
+    frustumFrame = frame;
+    projection.multiplyMatrices(camera.projectionMatrix, camera.matrixWorldInverse);
+    frustum.setFromProjectionMatrix(projection);
+  }
+  return frustum;
+}
+
+export interface WorldLabelProps extends WorldLabelContent {
+  position: readonly [number, number, number];
+  distanceFactor?: number;
+  maxDistance?: number;
+}
+
+function LabelSprite({ content, canvasHeight, distanceFactor }: { content: WorldLabelContent; canvasHeight: number; distanceFactor: number }) {
+  const [label, setLabel] = useState<ReturnType<typeof acquireWorldLabel> | null>(null);
+  const { title, eyebrow, eyebrowColor, emphasised } = content;
+  useEffect(() => {
+    const acquired = acquireWorldLabel({ title, eyebrow, eyebrowColor, emphasised });
+    setLabel(acquired);
+    return () => releaseWorldLabel(acquired.key);
+  }, [title, eyebrow, eyebrowColor, emphasised]);
+  if (!label) return null;
+  const scale = distanceFactor / Math.max(1, canvasHeight);
+  return (
+    <sprite scale={[label.image.width * scale, label.image.height * scale, 1]} raycast={() => undefined} renderOrder={10}>
+      <spriteMaterial map={label.image.texture} transparent depthWrite={false} />
+    </sprite>
+  );
+}
+
+export function WorldLabel({ position, distanceFactor = DEFAULT_DISTANCE_FACTOR, maxDistance, ...content }: WorldLabelProps) {
+  const group = useRef<THREE.Group>(null);
+  const [shown, setShown] = useState(false);
+  const canvasHeight = useThree((state) => state.size.height);
+  const limit = maxDistance ?? Math.max(7, (distanceFactor / DEFAULT_DISTANCE_FACTOR) * 11);
+  useFrame(({ camera, clock }) => {
+    const node = group.current;
+    if (!node) return;
+    const [x, y, z] = position;
+    const dx = camera.position.x - x;
+    const dy = camera.position.y - y;
+    const dz = camera.position.z - z;
+    let visible = dx * dx + dy * dy + dz * dz <= limit * limit;
+    if (visible) {
+      sphere.center.set(x, y, z);
+      sphere.radius = VIEW_SPHERE_RADIUS;
+      visible = viewFrustum(camera, clock.elapsedTime).intersectsSphere(sphere);
+    }
+    if (visible !== shown) setShown(visible);
+  });
+  return (
+    <group ref={group} position={[position[0], position[1], position[2]]}>
+      {shown && <LabelSprite content={content} canvasHeight={canvasHeight} distanceFactor={distanceFactor} />}
+    </group>
+  );
+}

@@ -1,0 +1,223 @@
+// The interface's one application store: what the interface knows of the worlds, the preferences and
+// the undo status, one busy marker, one error and one notice, with the actions that change them. Every
+// change of world data is made by the core; the store only applies the records the core returns.
+
+import { createStore, type StoreApi } from "zustand/vanilla";
+
+import { normaliseStoreError } from "./errors";
+import type {
+  CommandError,
+  PackageImportResultDto,
+  PreferencesDto,
+  UndoStatusDto,
+  WorldSwitchDto,
+} from "./records";
+import type { StoreServices } from "./services";
+import { worldStateContents, worldSwitchState, type WorldContents } from "./worldState";
+
+export type BusyTag = "world" | "settings" | "undo" | (string & {});
+
+export interface InterfaceData extends WorldContents {
+  busyId: BusyTag | null;
+  loading: boolean;
+  error: CommandError | null;
+  notice: string;
+  undoStatus: UndoStatusDto;
+}
+
+export interface InterfaceActions {
+  initialize(): Promise<void>;
+  refreshAfterWorkspaceSync(): Promise<void>;
+  refreshUndoStatus(): Promise<void>;
+  switchWorld(roomId: string, password?: string | null): Promise<boolean>;
+  importWorldPackage(): Promise<boolean>;
+  setLanguage(language: string): Promise<boolean>;
+  selectBox(id: string | null): void;
+  clearError(): void;
+  clearNotice(): void;
+}
+
+export type InterfaceState = InterfaceData & InterfaceActions;
+export type InterfaceStore = StoreApi<InterfaceState>;
+
+export const initialInterfaceData: InterfaceData = {
+  availableWorlds: [],
+  lastOpenedWorldId: null,
+  rooms: [],
+  room: null,
+  lockedRoomId: null,
+  boxes: [],
+  floorPlan: null,
+  preferences: null,
+  managedSync: null,
+  backupWarning: null,
+  workspace: null,
+  loadedWorkspaceSession: null,
+  selectedId: null,
+  busyId: null,
+  loading: true,
+  error: null,
+  notice: "",
+  undoStatus: { canUndo: false, label: null },
+};
+
+// Fills {{name}} placeholders of a text.
+export function fillPlaceholders(text: string, values: Record<string, string | number>): string {
+  return text.replace(/\{\{(\w+)\}\}/g, (whole, name: string) =>
+    Object.prototype.hasOwnProperty.call(values, name) ? String(values[name]) : whole,
+  );
+}
+
+export function createInterfaceStore(services: StoreServices): InterfaceStore {
+  const { commands } = services;
+  let initializing: Promise<void> | null = null;
+  let refreshing: Promise<void> | null = null;
+
+  // A notice in the current language: the English template goes through the catalog before its
+  // placeholders are filled, so a filled-in notice still reaches the user translated.
+  const notice = (template: string, values: Record<string, string | number> = {}) =>
+    fillPlaceholders(services.translateMessage(template), values);
+
+  const applyPreferences = async (preferences: PreferencesDto) => {
+    await services.loadLanguage(preferences.language);
+    services.enableSoundCues(preferences.soundEnabled);
+  };
+
+  return createStore<InterfaceState>()((set, get) => {
+    // The one contract of guarded actions: refused while loading or while another runs; the busy
+    // marker is always released; every failure ends as the one stored error.
+    async function guarded<T>(tag: BusyTag, refused: T, run: () => Promise<T>): Promise<T> {
+      const state = get();
+      if (state.loading || state.busyId !== null) return refused;
+      set({ busyId: tag, error: null, notice: "" });
+      try {
+        return await run();
+      } catch (failure) {
+        set({ error: normaliseStoreError(failure) });
+        return refused;
+      } finally {
+        set({ busyId: null });
+      }
+    }
+
+    const applyWorldSwitch = (result: Pick<WorldSwitchDto, "bootstrap" | "workspaceSession">) => {
+      services.enableSoundCues(result.bootstrap.preferences.soundEnabled);
+      return worldSwitchState(get(), result);
+    };
+
+    return {
+      ...initialInterfaceData,
+
+      initialize() {
+        if (initializing) return initializing;
+        set({ loading: true, error: null });
+        initializing = (async () => {
+          try {
+            const [index, undoStatus] = await Promise.all([commands.getStartupIndex(), commands.getUndoStatus()]);
+            await applyPreferences(index.preferences);
+            set({
+              availableWorlds: index.worlds,
+              lastOpenedWorldId: index.lastOpenedWorldId || null,
+              preferences: index.preferences,
+              backupWarning: index.backupWarning ?? null,
+              managedSync: index.managedSync ?? null,
+              workspace: index.workspace ?? null,
+              undoStatus,
+              rooms: [],
+              room: null,
+              lockedRoomId: null,
+              boxes: [],
+              floorPlan: null,
+              loadedWorkspaceSession: null,
+              selectedId: null,
+              loading: false,
+            });
+          } catch (failure) {
+            set({ error: normaliseStoreError(failure), loading: false });
+          } finally {
+            initializing = null;
+          }
+        })();
+        return initializing;
+      },
+
+      refreshAfterWorkspaceSync() {
+        if (refreshing) return refreshing;
+        refreshing = (async () => {
+          try {
+            if (initializing) await initializing;
+            const [state, undoStatus] = await Promise.all([commands.getBootstrap(), commands.getUndoStatus()]);
+            await applyPreferences(state.preferences);
+            set((current) => ({ ...worldStateContents(state, current.selectedId), undoStatus }));
+          } catch (failure) {
+            set({ error: normaliseStoreError(failure) });
+          } finally {
+            refreshing = null;
+          }
+        })();
+        return refreshing;
+      },
+
+      async refreshUndoStatus() {
+        try {
+          set({ undoStatus: await commands.getUndoStatus() });
+        } catch (failure) {
+          set({ error: normaliseStoreError(failure) });
+        }
+      },
+
+      async switchWorld(roomId, password = null) {
+        if (get().room?.id === roomId) return true;
+        return guarded("world", false, async () => {
+          const result = await commands.getWorld(roomId, password);
+          set({
+            ...applyWorldSwitch(result),
+            notice: notice("You are now in {{name}}.", { name: result.bootstrap.room.name }),
+          });
+          return true;
+        });
+      },
+
+      importWorldPackage() {
+        return guarded("world", false, async () => {
+          const result: PackageImportResultDto | null = await commands.importWorldPackage();
+          if (result === null) {
+            set({ notice: notice("World import was canceled.") });
+            return false;
+          }
+          services.playCue("success");
+          const parts = [
+            notice("{{name}} was imported and opened.", { name: result.bootstrap.room.name }),
+            result.sourceCount > 0
+              ? notice(" {{sourceCount}} managed source objects were restored from included folders and files.", {
+                  sourceCount: result.sourceCount,
+                })
+              : notice(" This package contained the world layout only."),
+          ];
+          const warnings = result.warnings.map((warning) => services.translateMessage(warning));
+          set({ ...applyWorldSwitch(result), notice: [parts.join(""), ...warnings].join(" ") });
+          return true;
+        });
+      },
+
+      setLanguage(language) {
+        return guarded("settings", false, async () => {
+          const preferences = await commands.setLanguage(language);
+          await services.loadLanguage(preferences.language);
+          set({ preferences, notice: notice("The interface language was saved.") });
+          return true;
+        });
+      },
+
+      selectBox(id) {
+        set({ selectedId: id });
+      },
+      clearError() {
+        set({ error: null });
+      },
+      clearNotice() {
+        set({ notice: "" });
+      },
+    };
+  });
+}

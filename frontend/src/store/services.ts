@@ -1,0 +1,35 @@
+// What the store needs from the rest of the interface: the core's commands (through the command client),
+// the catalogs and the sound cues. Passed in at creation so that tests can give fakes.
+
+import type {
+  PackageImportResultDto,
+  PreferencesDto,
+  StartupIndexDto,
+  UndoStatusDto,
+  WorldStateDto,
+  WorldSwitchDto,
+} from "./records";
+
+export interface StoreCommands {
+  getStartupIndex(): Promise<StartupIndexDto>;
+  getBootstrap(): Promise<WorldStateDto>;
+  getUndoStatus(): Promise<UndoStatusDto>;
+  getWorld(roomId: string, password: string | null): Promise<WorldSwitchDto>;
+  importWorldPackage(): Promise<PackageImportResultDto | null>;
+  setLanguage(language: string): Promise<PreferencesDto>;
+  savePlayerPose(roomId: string, x: number, z: number, yaw: number): Promise<unknown>;
+  publishPortableWorkspaceSession(worldId: string): Promise<unknown>;
+  closeApplicationWindow(): Promise<unknown>;
+}
+
+export type SoundCue = "success" | "error" | "teleport" | "interface";
+
+export interface StoreServices {
+  commands: StoreCommands;
+  // Switches the interface language (loading the Dutch catalog when needed); resolves with the one in force.
+  loadLanguage(language: string): Promise<string>;
+  translateMessage(message: string): string;
+  translate(key: string, values?: Record<string, string | number>): string;
+  enableSoundCues(enabled: boolean): void;
+  playCue(cue: SoundCue): void;
+}

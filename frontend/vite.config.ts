@@ -1,0 +1,40 @@
+import { defineConfig } from "vitest/config";
+import react from "@vitejs/plugin-react";
+
+// Both hosts serve the build from the root of the app's own origin. Nothing is inlined as a data: or
+// blob: script, and no inline script is emitted, so the page runs under the content policy the hosts
+// send (scripts from 'self' only).
+const libraries: { name: string; test: RegExp }[] = [
+  { name: "react", test: /node_modules[\\/](react|react-dom|scheduler)[\\/]/ },
+  { name: "three", test: /node_modules[\\/]three[\\/]/ },
+  { name: "scene-binding", test: /node_modules[\\/]@react-three[\\/]/ },
+  { name: "store", test: /node_modules[\\/]zustand[\\/]/ },
+  // The command client with the English catalog; the Dutch catalog stays a chunk of its own, loaded on
+  // first use.
+  { name: "client", test: /src[\\/]client[\\/](?!catalogs[\\/]nl)/ },
+];
+
+export default defineConfig({
+  base: "/",
+  plugins: [react()],
+  server: { port: 1420, strictPort: true },
+  build: {
+    outDir: "dist",
+    emptyOutDir: true,
+    assetsInlineLimit: 0,
+    modulePreload: { polyfill: false },
+    sourcemap: false,
+    target: "es2022",
+    // The 3D engine alone is larger than the default warning size.
+    chunkSizeWarningLimit: 1200,
+    rolldownOptions: {
+      output: {
+        codeSplitting: { groups: libraries },
+      },
+    },
+  },
+  test: {
+    environment: "jsdom",
+    include: ["src/**/*.test.ts", "src/**/*.test.tsx"],
+  },
+});

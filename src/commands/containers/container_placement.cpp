@@ -1,0 +1,78 @@
+// Placing a new, empty storage container and taking an empty one away: each one labelled undoable
+// change around one plain "BEGIN" transaction under the write gate.
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <variant>
+
+#include "commands/containers/container_commands.hpp"
+#include "commands/containers/container_storage.hpp"
+#include "dispatch/command_answers.hpp"
+#include "dispatch/undoable_change.hpp"
+#include "rules/footprint.hpp"
+#include "storage/source_registration.hpp"
+#include "storage/validation.hpp"
+#include "util/uuid.hpp"
+
+namespace vantarel::commands {
+namespace {
+
+using containers::Connection;
+using records::StorageContainerDto;
+
+Result<StorageContainerDto> place_container(Connection& c, StorageContainerDto container) {
+    // The interface names a world it was given, so an unknown one no longer exists.
+    const storage::WorldFloor floor = VANTAREL_TRY(storage::load_world_floor(c, container.room_id));
+    VANTAREL_TRY(rules::validate_container_placement(container, floor.size, floor.boxes, floor.segments,
+                                                     floor.containers));
+    VANTAREL_TRY(containers::insert_container(c, container, storage::now_unix_millis()));
+    return container;
+}
+
+Result<void> take_away_container(Connection& c, const std::string& id, std::int64_t revision) {
+    const StorageContainerDto container = VANTAREL_TRY(containers::load_container(c, id));
+    if (container.revision != revision) return fail(ErrorKind::RevisionConflict);
+    const auto boxes = VANTAREL_TRY(containers::load_room_box_placements(c, container.room_id));
+    for (const containers::RoomBoxPlacement& box : boxes)
+        if (rules::container_holds_box(container, box.placement)) return fail(ErrorKind::CabinetOccupied);
+
+    auto erase = VANTAREL_TRY(storage::prepare(c, "DELETE FROM cabinets WHERE id = ? AND revision = ?"));
+    erase.bind(1, id).bind(2, revision);
+    VANTAREL_TRY(storage::run(erase));
+    if (c.changes() != 1) return fail(ErrorKind::RevisionConflict);
+    return {};
+}
+
+}  // namespace
+
+Outcome add_storage_container(CommandCall& call) {
+    auto room_id = VANTAREL_TRY(call.argument<std::string>("roomId"));
+    const auto grid_x = VANTAREL_TRY(call.argument<std::int32_t>("gridX"));
+    const auto grid_z = VANTAREL_TRY(call.argument<std::int32_t>("gridZ"));
+    const auto kind = VANTAREL_TRY(call.argument<records::StorageContainerKind>("kind"));
+    return dispatch::answer(dispatch::run_undoable_change(
+        *call.local_access->state, "Add storage container",
+        [&](const storage::LocalState& state) -> Result<dispatch::ChangeOutcome<StorageContainerDto>> {
+            StorageContainerDto container{util::Uuid::new_v7().to_string(), room_id, kind, grid_x, grid_z, 0, 1};
+            auto placed = VANTAREL_TRY(storage::run_in_deferred_transaction(
+                *state.database, [&](Connection& c) { return place_container(c, container); }));
+            return dispatch::changed(std::move(placed));
+        }));
+}
+
+Outcome remove_cabinet(CommandCall& call) {
+    auto id = VANTAREL_TRY(call.argument<std::string>("id"));
+    const auto revision = VANTAREL_TRY(call.argument<std::int64_t>("revision"));
+    auto removed = dispatch::run_undoable_change(
+        *call.local_access->state, "Remove storage container",
+        [&](const storage::LocalState& state) -> Result<dispatch::ChangeOutcome<std::monostate>> {
+            VANTAREL_TRY(storage::run_in_deferred_transaction(
+                *state.database, [&](Connection& c) { return take_away_container(c, id, revision); }));
+            return dispatch::changed(std::monostate{});
+        });
+    if (!removed) return dispatch::answer(Result<void>(Unexpected(std::move(removed).error())));
+    return dispatch::answer(Result<void>());
+}
+
+}  // namespace vantarel::commands

@@ -1,0 +1,16 @@
+// Remembering where a mounted document was left: no write gate, no undo entry, no revision change.
+
+#include "commands/posters/artwork/artwork_commands.hpp"
+#include "dispatch/command_answers.hpp"
+#include "storage/poster_document_scroll.hpp"
+
+namespace vantarel::commands {
+
+Outcome save_wall_poster_document_scroll(CommandCall& call) {
+    auto poster_id = VANTAREL_TRY(call.argument<std::string>("posterId"));
+    const auto ratio = VANTAREL_TRY(call.argument<double>("scrollRatio"));
+    return dispatch::answer(
+        storage::save_poster_document_scroll(*call.local_access->state->database, poster_id, ratio));
+}
+
+}  // namespace vantarel::commands

@@ -1,0 +1,96 @@
+// Each change waits for the write gate and captures the undo image before its values are checked, so a
+// refused value costs one capture and leaves the row and the undo step as they were. A value equal to
+// the stored one is still a change: the revision rises and the undo step is replaced.
+
+#include <string>
+#include <utility>
+
+#include "commands/preferences/preference_commands.hpp"
+#include "dispatch/command_answers.hpp"
+#include "dispatch/undoable_change.hpp"
+#include "storage/display_preferences.hpp"
+#include "storage/preferences.hpp"
+
+namespace vantarel::commands {
+namespace {
+
+using records::PreferencesDto;
+
+// Runs store(pool) -> Result<PreferencesDto> as the undoable change `label` on the preference state.
+template <class Store>
+Outcome change_preferences(const CommandCall& call, std::string_view label, Store&& store) {
+    const dispatch::PreferenceState& shared = *call.preference_access->state;
+    const storage::PreferenceState state{shared.database, shared.write_gate};
+    auto change = storage::begin_preferences_change(state, label);
+    if (!change) return dispatch::answer(Result<PreferencesDto>(Unexpected(std::move(change).error())));
+    Result<PreferencesDto> stored = store(*state.pool);
+    if (stored) std::move(*change).commit();
+    return dispatch::answer(std::move(stored));
+}
+
+}  // namespace
+
+Outcome set_language(CommandCall& call) {
+    auto language = VANTAREL_TRY(call.argument<std::string>("language"));
+    return change_preferences(call, "Change interface language",
+                              [&](storage::DatabasePool& pool) { return storage::store_language(pool, language); });
+}
+
+Outcome set_appearance_theme(CommandCall& call) {
+    const auto theme = VANTAREL_TRY(call.argument<records::AppearanceTheme>("appearanceTheme"));
+    return change_preferences(call, "Change interface theme", [&](storage::DatabasePool& pool) {
+        return storage::store_appearance_theme(pool, theme);
+    });
+}
+
+Outcome set_walk_speed(CommandCall& call) {
+    const auto speed = VANTAREL_TRY(call.argument<double>("walkSpeed"));
+    return change_preferences(call, "Change walk speed",
+                              [&](storage::DatabasePool& pool) { return storage::store_walk_speed(pool, speed); });
+}
+
+Outcome set_keyboard_look_speed(CommandCall& call) {
+    const auto speed = VANTAREL_TRY(call.argument<double>("keyboardLookSpeed"));
+    return change_preferences(call, "Change keyboard turn speed", [&](storage::DatabasePool& pool) {
+        return storage::store_keyboard_look_speed(pool, speed);
+    });
+}
+
+Outcome set_field_of_view(CommandCall& call) {
+    const auto degrees = VANTAREL_TRY(call.argument<double>("fieldOfView"));
+    return change_preferences(call, "Change 3D zoom",
+                              [&](storage::DatabasePool& pool) { return storage::store_field_of_view(pool, degrees); });
+}
+
+Outcome set_sound_enabled(CommandCall& call) {
+    const auto enabled = VANTAREL_TRY(call.argument<bool>("soundEnabled"));
+    return change_preferences(call, "Change sound setting",
+                              [&](storage::DatabasePool& pool) { return storage::store_sound_enabled(pool, enabled); });
+}
+
+Outcome set_lighting_preferences(CommandCall& call) {
+    const auto mode = VANTAREL_TRY(call.argument<records::LightingMode>("lightingMode"));
+    const auto brightness = VANTAREL_TRY(call.argument<double>("lightBrightness"));
+    auto location_name = VANTAREL_TRY(call.argument<std::string>("locationName"));
+    const auto latitude = VANTAREL_TRY(call.argument<double>("latitude"));
+    const auto longitude = VANTAREL_TRY(call.argument<double>("longitude"));
+    return change_preferences(call, "Change lighting", [&](storage::DatabasePool& pool) {
+        return storage::store_lighting_preferences(
+            pool, storage::LightingPreferences{mode, brightness, location_name, latitude, longitude});
+    });
+}
+
+Outcome set_video_playback_preferences(CommandCall& call) {
+    storage::VideoPlaybackPreferences playback;
+    playback.pause_out_of_view = VANTAREL_TRY(call.argument<bool>("pauseVideosOutOfView"));
+    playback.pause_outside_active_room = VANTAREL_TRY(call.argument<bool>("pauseVideosOutsideActiveRoom"));
+    playback.max_active_videos = VANTAREL_TRY(call.argument<std::int32_t>("maxActiveVideos"));
+    return dispatch::answer(dispatch::run_undoable_change(
+        *call.local_access->state, "Change wall video playback",
+        [&](const storage::LocalState& state) -> Result<dispatch::ChangeOutcome<PreferencesDto>> {
+            auto stored = VANTAREL_TRY(storage::store_video_playback_preferences(*state.database, playback));
+            return dispatch::changed(std::move(stored));
+        }));
+}
+
+}  // namespace vantarel::commands

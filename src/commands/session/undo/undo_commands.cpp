@@ -1,0 +1,59 @@
+// The undo step lives in the write gate's slot; asking for it waits for a change in progress, so the
+// answer never names an entry that change is about to replace.
+
+#include "commands/session/undo/undo_commands.hpp"
+
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "dispatch/command_answers.hpp"
+#include "records/commands/world_state.hpp"
+#include "storage/folder_entry_registry.hpp"
+#include "storage/undo.hpp"
+#include "storage/world_state_record.hpp"
+
+namespace vantarel::commands {
+namespace {
+
+records::UndoStatusDto undo_status(const storage::LocalState& state) {
+    auto hold = state.write_gate->acquire().get();
+    const auto& slot = hold.undo_slot();
+    return records::UndoStatusDto{slot.has_value(), slot ? std::optional<std::string>(slot->label) : std::nullopt};
+}
+
+// Puts the data back as the entry holds it and gives the state of the world now active. The entry is
+// used up only once the restore committed; every failure before that keeps it for another try. No
+// change records a disk change yet, so there is nothing to revert beside the database.
+Result<records::UndoResultDto> undo(const storage::LocalState& state) {
+    auto hold = state.write_gate->acquire().get();
+    auto& slot = hold.undo_slot();
+    if (!slot) return fail(ErrorKind::UndoUnavailable);
+    VANTAREL_TRY(storage::restore_undo_snapshot(*state.database, slot->image));
+    records::UndoResultDto out;
+    out.label = std::move(slot->label);
+    slot.reset();
+    // Entry identifiers handed out before the undo may name what it took away.
+    storage::clear_folder_entry_registry(state);
+    auto loaded = VANTAREL_TRY(storage::load_active_world_state(state, storage::world_state_read_services()));
+    out.startup = storage::world_state_record(state, std::move(loaded));
+    return out;
+}
+
+}  // namespace
+
+Outcome get_undo_status(CommandCall& call) {
+    return json::to_compact(undo_status(*call.local_access->state));
+}
+
+Outcome undo_last_action(CommandCall& call) {
+    auto undone = undo(*call.local_access->state);
+    if (undone) {
+        // Sessions end only after the gate is free again, and only for an undo that happened.
+        call.states().terminals->stop_all_sessions();
+        call.states().native_app_portals->close_all_sessions();
+    }
+    return dispatch::answer(std::move(undone));
+}
+
+}  // namespace vantarel::commands

@@ -1,0 +1,37 @@
+// Deleting a world is one undoable change. It is not a world switch: when the deleted world was the
+// active one, the next world in the list becomes active in storage, and the interface shows it from
+// the world state of the answer; the world-load gate stays as it was.
+
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "commands/worlds/removal/world_removal_commands.hpp"
+#include "dispatch/command_answers.hpp"
+#include "dispatch/undoable_change.hpp"
+#include "storage/world_removal.hpp"
+#include "storage/world_state_record.hpp"
+
+namespace vantarel::commands {
+
+Outcome delete_world(CommandCall& call) {
+    auto world_id = VANTAREL_TRY(call.argument<std::string>("roomId"));
+    auto password = VANTAREL_TRY(call.argument<std::optional<std::string>>("password"));
+    const auto revision = VANTAREL_TRY(call.argument<std::int64_t>("revision"));
+    const storage::LocalState& local = *call.local_access->state;
+    auto deleted = dispatch::run_undoable_change(
+        local, "Delete world",
+        [&](const storage::LocalState& state) -> Result<dispatch::ChangeOutcome<records::WorldStateDto>> {
+            auto loaded = VANTAREL_TRY(
+                storage::remove_world(state, storage::world_state_read_services(), world_id, password, revision));
+            return dispatch::changed(storage::world_state_record(state, std::move(loaded)));
+        });
+    // Only a completed deletion ends sessions, and only after the write gate is free again.
+    if (deleted) {
+        call.states().terminals->stop_world_sessions(world_id);
+        call.states().native_app_portals->close_world_sessions(world_id);
+    }
+    return dispatch::answer(std::move(deleted));
+}
+
+}  // namespace vantarel::commands

@@ -1,0 +1,23 @@
+#pragma once
+// The commands that show a stored world in place of the current one: opening a world, creating a world
+// from the default template, copying a world, and building a world from a chosen folder. Each ends in
+// the one world switch.
+
+#include "dispatch/command_call.hpp"
+
+namespace vantarel::commands {
+
+using dispatch::CommandCall;
+using dispatch::Outcome;
+
+// Opens a stored world after its password check; changes nothing the user made and records no undo step.
+Outcome get_world(CommandCall& call);
+// A new world of the chosen name and size, made from the default-world template ("Create world").
+Outcome create_world(CommandCall& call);
+// A copy of a stored world under a new name ("Copy world").
+Outcome copy_world(CommandCall& call);
+// A new world laid out from the folder the user picks ("Build world from folder"); null when the
+// dialog is closed without a choice.
+Outcome choose_and_create_world_from_folder(CommandCall& call);
+
+}  // namespace vantarel::commands

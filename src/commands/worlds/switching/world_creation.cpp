@@ -1,0 +1,56 @@
+// Creating a world: the default-world template fitted to the chosen size, stored in one transaction,
+// its entries placed as boxes, then shown through the world switch, all as one undoable change.
+//
+// A world that is stored but cannot be shown (its entries cannot be placed, or its activation fails)
+// is taken back again before the command fails, so no world is left behind that no undo step covers.
+
+#include <cstdint>
+#include <string>
+#include <utility>
+
+#include "commands/worlds/switching/new_world_take_back.hpp"
+#include "commands/worlds/switching/world_commands.hpp"
+#include "commands/worlds/switching/world_switch.hpp"
+#include "dispatch/command_answers.hpp"
+#include "storage/default_template.hpp"
+#include "storage/template_world.hpp"
+#include "storage/validation.hpp"
+#include "storage/world_creation.hpp"
+
+namespace vantarel::commands {
+namespace {
+
+constexpr std::string_view kCreateWorldLabel = "Create world";
+
+Result<records::WorldSwitchDto> create_template_world(const storage::LocalState& state, const std::string& name,
+                                                      std::int32_t width, std::int32_t depth,
+                                                      const worlds::SwitchObjects& objects) {
+    storage::DatabasePool& pool = *state.database;
+    auto change = VANTAREL_TRY(storage::begin_undoable_change(state.write_gate, pool, kCreateWorldLabel));
+    const std::string trimmed = VANTAREL_TRY(storage::validate_world_name(name));
+    VANTAREL_TRY(storage::check_world_size(width, depth));
+    const storage::DefaultWorldTemplate world_template = VANTAREL_TRY(storage::load_default_world_template());
+    const worlds::NewWorldBaseline baseline = VANTAREL_TRY(worlds::note_new_world_baseline(pool));
+
+    const std::string world_id =
+        VANTAREL_TRY(storage::insert_new_template_world(pool, world_template, trimmed, width, depth));
+    const worlds::TakeBack take_back = [&] { return worlds::take_back_new_world(pool, world_id, baseline); };
+
+    if (auto placed = storage::place_default_world_entries(state, world_template, world_id, width, depth); !placed) {
+        VANTAREL_TRY(take_back());
+        return Unexpected(std::move(placed).error());
+    }
+    return worlds::switch_world(state, world_id, objects, std::move(change), take_back);
+}
+
+}  // namespace
+
+Outcome create_world(CommandCall& call) {
+    auto name = VANTAREL_TRY(call.argument<std::string>("name"));
+    const auto width = VANTAREL_TRY(call.argument<std::int32_t>("gridWidth"));
+    const auto depth = VANTAREL_TRY(call.argument<std::int32_t>("gridDepth"));
+    return dispatch::answer(
+        create_template_world(*call.local_access->state, name, width, depth, worlds::SwitchObjects::of(call)));
+}
+
+}  // namespace vantarel::commands

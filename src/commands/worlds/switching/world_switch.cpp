@@ -1,0 +1,36 @@
+#include "commands/worlds/switching/world_switch.hpp"
+
+#include <utility>
+
+#include "diagnostics/service.hpp"
+#include "storage/world_activation.hpp"
+
+namespace vantarel::commands::worlds {
+
+SwitchObjects SwitchObjects::of(const dispatch::CommandCall& call) {
+    const dispatch::StateRegistry& states = call.states();
+    return SwitchObjects{*states.world_load, *states.terminals, *states.native_app_portals};
+}
+
+Result<records::WorldSwitchDto> switch_world(const storage::LocalState& state, std::string_view world_id,
+                                             const SwitchObjects& objects, std::optional<storage::UndoGuard> change,
+                                             const TakeBack& take_back) {
+    auto activated = storage::activate_world(state, world_id);
+    if (!activated) {
+        if (take_back) {
+            if (auto taken_back = take_back(); !taken_back) {
+                // Only the take-back's failure reaches the interface; the cause is kept in the log.
+                diagnostics::record_error_event("world_switch.activation", activated.error());
+                return Unexpected(std::move(taken_back).error());
+            }
+        }
+        return Unexpected(std::move(activated).error());
+    }
+    if (change) std::move(*change).commit();
+    objects.terminals.stop_all_sessions();
+    objects.portals.close_all_sessions();
+    objects.world_load.open(activated->bootstrap.room.id);
+    return activated;
+}
+
+}  // namespace vantarel::commands::worlds
