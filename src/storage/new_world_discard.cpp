@@ -3,7 +3,6 @@
 #include <string_view>
 #include <utility>
 
-#include "storage/immediate_transaction.hpp"
 #include "storage/sql_result.hpp"
 #include "storage/validation.hpp"
 

@@ -5,12 +5,11 @@
 #include <string>
 
 #include "json/describe.hpp"
-#include "rules/poster_fields.hpp"
 #include "storage/poster_faces.hpp"
 #include "storage/poster_loaders.hpp"
+#include "storage/poster_presentation.hpp"
 #include "storage/row_decoding.hpp"
 #include "storage/sql_result.hpp"
-#include "storage/validation.hpp"
 #include "storage/wall_media.hpp"
 
 namespace vantarel::storage {
@@ -18,28 +17,8 @@ namespace {
 
 Unexpected<CoreError> fail_with(ErrorKind kind) { return Unexpected(CoreError(kind)); }
 
-// The input after the field rules.
-struct Presentation {
-    std::string title;
-    std::optional<std::string> body;
-    std::optional<std::string> badge;
-    std::optional<std::string> alt_text;
-    std::string background_color;
-    std::string text_color;
-    std::string accent_color;
-};
-
-Result<Presentation> validate(const records::UpdateWallPosterAppearanceInput& in) {
-    Presentation p;
-    p.title = VANTAREL_TRY(rules::validate_poster_title(in.title));
-    p.body = VANTAREL_TRY(rules::normalize_optional_poster_text(in.body, rules::kPosterBodyMaxCharacters, true));
-    p.badge = VANTAREL_TRY(rules::normalize_optional_poster_text(in.badge, rules::kPosterBadgeMaxCharacters, false));
-    p.alt_text =
-        VANTAREL_TRY(rules::normalize_optional_poster_text(in.alt_text, rules::kPosterAltTextMaxCharacters, false));
-    VANTAREL_TRY(rules::validate_poster_geometry(in.height_meters, in.vertical_center_meters, in.span_cells));
-    p.background_color = VANTAREL_TRY(validate_hex_color(in.background_color));
-    p.text_color = VANTAREL_TRY(validate_hex_color(in.text_color));
-    p.accent_color = VANTAREL_TRY(validate_hex_color(in.accent_color));
+Result<PosterPresentation> validate(const records::UpdateWallPosterAppearanceInput& in) {
+    PosterPresentation p = VANTAREL_TRY(validate_poster_presentation(in));
     if (in.video_settings) {
         const double volume = in.video_settings->volume;
         if (!std::isfinite(volume) || volume < 0.0 || volume > 1.0) return fail_with(ErrorKind::InvalidPoster);
@@ -47,24 +26,12 @@ Result<Presentation> validate(const records::UpdateWallPosterAppearanceInput& in
     return p;
 }
 
-
 // Binds ?1 to ?16, the columns both tables share, in the order of the two UPDATE statements below.
-void bind_shared(Statement& s, const records::UpdateWallPosterAppearanceInput& in, const Presentation& p,
+void bind_shared(Statement& s, const records::UpdateWallPosterAppearanceInput& in, const PosterPresentation& p,
                  std::int64_t now) {
     s.bind(1, in.anchor_segment_id).bind(2, json::wire_name(in.side)).bind(3, p.title);
-    bind_optional(s, 4, p.body);
-    bind_optional(s, 5, p.badge);
-    bind_optional(s, 6, p.alt_text);
-    s.bind(7, json::wire_name(in.style))
-        .bind(8, json::wire_name(in.frame))
-        .bind(9, json::wire_name(in.image_fit))
-        .bind(10, json::wire_name(in.text_align))
-        .bind(11, in.height_meters)
-        .bind(12, in.vertical_center_meters)
-        .bind(13, p.background_color)
-        .bind(14, p.text_color)
-        .bind(15, p.accent_color)
-        .bind(16, now);
+    bind_poster_presentation(s, 4, in, p);
+    s.bind(16, now);
 }
 
 constexpr std::string_view kSharedSet =
@@ -98,7 +65,7 @@ Result<void> check_mounted_video(Connection& c, std::string_view poster_id) {
 
 Result<records::WallPosterDto> update_wall_poster_appearance(DatabasePool& pool,
                                                              const records::UpdateWallPosterAppearanceInput& in) {
-    const Presentation p = VANTAREL_TRY(validate(in));
+    const PosterPresentation p = VANTAREL_TRY(validate(in));
     const std::int64_t now = now_unix_millis();
     const PosterOwner owner = VANTAREL_TRY(run_in_deferred_transaction(pool, [&](Connection& c) -> Result<PosterOwner> {
         const PosterPlace place = VANTAREL_TRY(find_poster_room_and_revision(c, in.poster_id));

@@ -10,8 +10,8 @@
 #include "rules/poster_fields.hpp"
 #include "storage/poster_faces.hpp"
 #include "storage/poster_loaders.hpp"
+#include "storage/poster_presentation.hpp"
 #include "storage/sql_result.hpp"
-#include "storage/validation.hpp"
 #include "util/uuid.hpp"
 
 namespace vantarel::storage {
@@ -23,19 +23,12 @@ using records::WallPosterKind;
 Unexpected<CoreError> fail_with(ErrorKind kind) { return Unexpected(CoreError(kind)); }
 
 // Every column the poster's row takes from the input and the target.
-struct PosterValues {
+struct PosterValues : PosterPresentation {
     WallPosterKind kind = WallPosterKind::Display;
-    std::string title;
     std::optional<std::string> website_url;
     std::optional<std::string> internet_target_url;
     std::optional<std::string> target_platform;
     std::optional<std::string> target_native;
-    std::optional<std::string> body;
-    std::optional<std::string> badge;
-    std::optional<std::string> alt_text;
-    std::string background_color;
-    std::string text_color;
-    std::string accent_color;
 };
 
 // The canonical path of a plain file, reached without a link at its end, or InvalidFile.
@@ -50,15 +43,7 @@ Result<std::string> program_path(const fs::path& chosen) {
 
 Result<PosterValues> validate(const PosterTarget& target, const records::UpsertWallPosterInput& in) {
     PosterValues v;
-    v.title = VANTAREL_TRY(rules::validate_poster_title(in.title));
-    v.body = VANTAREL_TRY(rules::normalize_optional_poster_text(in.body, rules::kPosterBodyMaxCharacters, true));
-    v.badge = VANTAREL_TRY(rules::normalize_optional_poster_text(in.badge, rules::kPosterBadgeMaxCharacters, false));
-    v.alt_text =
-        VANTAREL_TRY(rules::normalize_optional_poster_text(in.alt_text, rules::kPosterAltTextMaxCharacters, false));
-    VANTAREL_TRY(rules::validate_poster_geometry(in.height_meters, in.vertical_center_meters, in.span_cells));
-    v.background_color = VANTAREL_TRY(validate_hex_color(in.background_color));
-    v.text_color = VANTAREL_TRY(validate_hex_color(in.text_color));
-    v.accent_color = VANTAREL_TRY(validate_hex_color(in.accent_color));
+    static_cast<PosterPresentation&>(v) = VANTAREL_TRY(validate_poster_presentation(in));
 
     if (const auto* site = std::get_if<WebsiteTarget>(&target)) {
         v.kind = WallPosterKind::Website;
@@ -85,7 +70,6 @@ Result<PosterValues> validate(const PosterTarget& target, const records::UpsertW
     return v;
 }
 
-
 // ?1 id, ?2 segment, ?3 side, ?4 kind ... ?21 accent colour, ?22 now.
 void bind_values(Statement& s, std::string_view id, const records::UpsertWallPosterInput& in, const PosterValues& v,
                  std::int64_t now) {
@@ -98,19 +82,8 @@ void bind_values(Statement& s, std::string_view id, const records::UpsertWallPos
         s.bind_blob(9, std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(v.target_native->data()),
                                                      v.target_native->size()));
     else s.bind_null(9);
-    bind_optional(s, 10, v.body);
-    bind_optional(s, 11, v.badge);
-    bind_optional(s, 12, v.alt_text);
-    s.bind(13, json::wire_name(in.style))
-        .bind(14, json::wire_name(in.frame))
-        .bind(15, json::wire_name(in.image_fit))
-        .bind(16, json::wire_name(in.text_align))
-        .bind(17, in.height_meters)
-        .bind(18, in.vertical_center_meters)
-        .bind(19, v.background_color)
-        .bind(20, v.text_color)
-        .bind(21, v.accent_color)
-        .bind(22, now);
+    bind_poster_presentation(s, 10, in, v);
+    s.bind(22, now);
 }
 
 }  // namespace

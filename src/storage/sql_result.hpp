@@ -1,8 +1,7 @@
 #pragma once
 // Turning the SQL layer's results into the core's: every failure of a statement, a row read, a begin or a
-// commit is a Database error carrying the engine's failure. And the pool's ordinary deferred
-// transaction ("BEGIN") for the changes that run under the write gate, which already keeps every other
-// writer out: as one body, or held open across several steps (work between them, such as a key
+// commit is a Database error carrying the engine's failure. And the pool's transactions: as one body, or
+// the ordinary deferred one held open across several steps (work between them, such as a key
 // derivation, keeps the connection meanwhile).
 
 #include <optional>
@@ -33,13 +32,20 @@ inline Result<Statement> prepare(Connection& connection, std::string_view text) 
 inline Result<bool> step(Statement& statement) { return sql(statement.step()); }
 inline Result<void> run(Statement& statement) { return sql(statement.run()); }
 
-// Runs body(Connection&) -> Result<T> on the pool inside a plain "BEGIN": committed when it succeeds,
-// rolled back when it or the commit fails.
+// How a transaction begins: "BEGIN" takes the write lock at the first write, which suffices under the
+// write gate; "BEGIN IMMEDIATE" takes it before the first read, for the commands that make a new world.
+// Neither retries on its own: a busy database is the caller's retryable error.
+enum class TransactionBegin { Deferred, Immediate };
+
+// Runs body(Connection&) -> Result<T> on the pool inside a transaction begun as `begin`: committed when
+// it succeeds, rolled back when it or the commit fails.
 template <class F>
-auto run_in_deferred_transaction(DatabasePool& pool, F&& body) -> std::invoke_result_t<F&, Connection&> {
+auto run_in_transaction(DatabasePool& pool, TransactionBegin begin, F&& body)
+    -> std::invoke_result_t<F&, Connection&> {
     using R = std::invoke_result_t<F&, Connection&>;
-    auto outcome = pool.run([&body](Connection& c) -> SqlResult<R> {
-                           if (auto begun = c.execute("BEGIN"); !begun) return Unexpected(std::move(begun).error());
+    const char* begin_text = begin == TransactionBegin::Immediate ? "BEGIN IMMEDIATE" : "BEGIN";
+    auto outcome = pool.run([&body, begin_text](Connection& c) -> SqlResult<R> {
+                           if (auto begun = c.execute(begin_text); !begun) return Unexpected(std::move(begun).error());
                            R done = body(c);
                            if (done) {
                                if (auto committed = c.execute("COMMIT"); !committed)
@@ -50,6 +56,16 @@ auto run_in_deferred_transaction(DatabasePool& pool, F&& body) -> std::invoke_re
                        }).get();
     if (!outcome) return Unexpected(CoreError::database(std::move(outcome).error()));
     return std::move(*outcome);
+}
+
+template <class F>
+auto run_in_deferred_transaction(DatabasePool& pool, F&& body) -> std::invoke_result_t<F&, Connection&> {
+    return run_in_transaction(pool, TransactionBegin::Deferred, std::forward<F>(body));
+}
+
+template <class F>
+auto run_in_immediate_transaction(DatabasePool& pool, F&& body) -> std::invoke_result_t<F&, Connection&> {
+    return run_in_transaction(pool, TransactionBegin::Immediate, std::forward<F>(body));
 }
 
 // The engine refused a row for a UNIQUE (2067) or PRIMARY KEY (1555) constraint.

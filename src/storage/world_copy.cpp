@@ -3,7 +3,6 @@
 #include <cstdint>
 #include <utility>
 
-#include "storage/immediate_transaction.hpp"
 #include "storage/secrets.hpp"
 #include "storage/sql_result.hpp"
 #include "storage/validation.hpp"

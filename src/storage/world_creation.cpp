@@ -1,6 +1,5 @@
 #include "storage/world_creation.hpp"
 
-#include "storage/immediate_transaction.hpp"
 #include "storage/sql_result.hpp"
 #include "storage/template_world.hpp"
 #include "util/uuid.hpp"

@@ -5,8 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "commands/command_table.hpp"
@@ -19,6 +21,17 @@
 #include "storage/startup_test_support.hpp"
 
 namespace vantarel::testing {
+
+// What every local change meets while an internet world is shown.
+inline constexpr std::string_view kLocalAccessBlocked =
+    R"({"code":"permission_denied","message":"Local Vantarel data and native actions are unavailable while an internet world is active.","retryable":false})";
+
+// An internet world that is shown and has finished loading.
+class ShownInternetWorld final : public dispatch::RemoteWorldService {
+public:
+    std::uint64_t loads_in_progress() const override { return 0; }
+    dispatch::InternetSessionSlot session_slot() const override { return dispatch::InternetSessionSlot::Open; }
+};
 
 class CommandTest : public ::testing::Test {
 protected:
@@ -72,6 +85,9 @@ protected:
         EXPECT_FALSE(reply.resolved) << command << " answered: " << reply.json;
         return reply.json;
     }
+
+    // From now on an internet world is shown, which closes local data and native actions to commands.
+    void show_internet_world() { states.remote_world = std::make_shared<ShownInternetWorld>(); }
 
     // The label of the one undo entry, or "(none)".
     std::string undo_label() {

@@ -21,6 +21,25 @@ const texts = (language: string) => ({
   message: (text: string) => `${language}:[${text}]`,
 });
 
+const emptyScanPage = {
+  config: null,
+  queuedEntries: 0,
+  createdObjects: 0,
+  preservedObjects: 0,
+  newNestedItems: 0,
+  skippedEntries: 0,
+  scannedAt: null,
+  hasMore: false,
+  boxes: [],
+  removedBoxIds: [],
+  removedWallPosterIds: [],
+};
+
+const quietCoreEvents = {
+  subscribeWorkspaceSync: () => Promise.resolve(() => undefined),
+  subscribeManagedSync: () => Promise.resolve(() => undefined),
+};
+
 let container: HTMLDivElement;
 let root: Root;
 
@@ -34,8 +53,16 @@ afterEach(() => {
   container.remove();
 });
 
-async function render(answers: Parameters<typeof fakeServices>[0] = {}) {
-  const fake = fakeServices(answers);
+async function render(
+  answers: Parameters<typeof fakeServices>[0] = {},
+  commandAnswers: Parameters<typeof fakeServices>[1] = {},
+) {
+  // A shown world asks for source statuses and a silent scan; by default the core has nothing to tell.
+  const fake = fakeServices(answers, {
+    refresh_source_statuses: () => Promise.resolve([]),
+    synchronize_managed_root: () => Promise.resolve({ ...emptyScanPage }),
+    ...commandAnswers,
+  });
   const store = createInterfaceStore(fake.services);
   const entry = new WorldEntry({
     store,
@@ -54,6 +81,7 @@ async function render(answers: Parameters<typeof fakeServices>[0] = {}) {
         languages={["en", "nl"]}
         languageName={(code) => (code === "en" ? "English" : "Nederlands")}
         playCue={fake.services.playCue}
+        coreEvents={quietCoreEvents}
       />,
     );
   });
@@ -168,5 +196,51 @@ describe("StartupWorldPicker keyboard", () => {
     await press("Enter");
     expect(calls.some((c) => c.command === "getWorld")).toBe(false);
     expect(container.querySelector(".vt-dialog")).not.toBeNull();
+  });
+});
+
+describe("ApplicationView in a shown world", () => {
+  const room = world("w1", "My room");
+  async function inRoom(commandAnswers: Parameters<typeof fakeServices>[1] = {}) {
+    const rendered = await render(
+      { getWorld: () => Promise.resolve(worldSwitch(room)), getUndoStatus: () => Promise.resolve({ canUndo: true, label: "Move object" }) },
+      commandAnswers,
+    );
+    await act(async () => {
+      await rendered.store.getState().switchWorld("w1");
+    });
+    return rendered;
+  }
+
+  it("scans the managed root silently and refreshes source statuses when a world is shown", async () => {
+    const { calls, store } = await inRoom({ synchronize_managed_root: () => Promise.reject({ code: "unsupported", message: "Not available.", retryable: false }) });
+    const commands = calls.map((c) => c.command);
+    expect(commands).toContain("synchronize_managed_root");
+    expect(commands).toContain("refresh_source_statuses");
+    expect(store.getState().error).toBeNull();
+  });
+
+  const pressUndo = (target: EventTarget, init: KeyboardEventInit = {}) =>
+    act(async () => {
+      target.dispatchEvent(new KeyboardEvent("keydown", { code: "KeyZ", ctrlKey: true, bubbles: true, ...init }));
+    });
+
+  it("Ctrl+Z undoes the last change", async () => {
+    const { calls } = await inRoom({ undo_last_action: () => Promise.resolve({ label: "Move object", startup: { rooms: [room], preferences: preferences(), activeRoomId: "w1", bootstrap: null } }) });
+    await pressUndo(window);
+    expect(calls.filter((c) => c.command === "undo_last_action")).toHaveLength(1);
+  });
+
+  it.each([
+    ["in a text field", { target: "input" }],
+    ["with Shift", { shiftKey: true }],
+    ["repeating", { repeat: true }],
+  ])("Ctrl+Z does nothing %s", async (_name, options) => {
+    const { calls } = await inRoom({ undo_last_action: () => Promise.reject(new Error("not expected")) });
+    const { target, ...init } = options as KeyboardEventInit & { target?: string };
+    const field = document.createElement("input");
+    container.appendChild(field);
+    await pressUndo(target ? field : window, init);
+    expect(calls.filter((c) => c.command === "undo_last_action")).toHaveLength(0);
   });
 });

@@ -1,7 +1,9 @@
 import { lazy, Suspense, useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { useStore } from "zustand";
 
-import { UNDO_STATE_CHANGED_EVENT } from "../client";
+import { client, report, translateMessage, UNDO_STATE_CHANGED_EVENT } from "../client";
+import { isEditableTarget } from "../room/geometry";
+import { connectCoreEvents, type CoreEventSource, type WorkspaceSyncEvent } from "../store/coreEvents";
 import type { InterfaceStore } from "../store/interfaceStore";
 import type { PlayerPose } from "../store/records";
 import type { SoundCue } from "../store/services";
@@ -24,11 +26,26 @@ export interface ApplicationViewProps {
   languages: readonly string[];
   languageName(language: string): string;
   playCue(cue: SoundCue): void;
+  // The core's own announcements; the command client's subscriptions unless a test gives others.
+  coreEvents?: CoreEventSource;
 }
+
+const clientCoreEvents: CoreEventSource = {
+  subscribeWorkspaceSync: (handler) => client.subscribeWorkspaceSync((payload) => handler(payload as unknown as WorkspaceSyncEvent)),
+  subscribeManagedSync: (handler) => client.subscribeManagedSync(handler),
+};
 
 // The root of the interface: decides which screen shows (loading, the world picker, the room) and
 // lays the notice area and the language switch over it.
-export function ApplicationView({ store, entry, texts, languages, languageName, playCue }: ApplicationViewProps) {
+export function ApplicationView({
+  store,
+  entry,
+  texts,
+  languages,
+  languageName,
+  playCue,
+  coreEvents = clientCoreEvents,
+}: ApplicationViewProps) {
   const state = useStore(store);
   const language = state.preferences?.language ?? "en";
   const boundTexts = useMemo(() => texts(language), [texts, language]);
@@ -60,6 +77,37 @@ export function ApplicationView({ store, entry, texts, languages, languageName, 
       window.removeEventListener("beforeunload", onUnload);
     };
   }, [entry]);
+
+  useEffect(
+    () => connectCoreEvents(store, coreEvents, (text) => translateMessage(text), (origin, context, failure) => report(origin, context, failure)),
+    [store, coreEvents],
+  );
+
+  // Ctrl+Z (or the command key with Z) outside text fields undoes the last change of the shown world.
+  useEffect(() => {
+    const undo = (event: KeyboardEvent) => {
+      if (event.code !== "KeyZ" || !(event.ctrlKey || event.metaKey) || event.shiftKey || event.altKey || event.repeat) return;
+      if (isEditableTarget(event.target)) return;
+      const current = store.getState();
+      if (!current.room || current.loading || current.busyId !== null || !current.undoStatus.canUndo) return;
+      event.preventDefault();
+      void current.undoLastAction();
+    };
+    window.addEventListener("keydown", undo);
+    return () => window.removeEventListener("keydown", undo);
+  }, [store]);
+
+  // Each newly shown world gets a silent scan of the managed root and fresh source statuses, once the
+  // switch that showed it has released the busy marker.
+  const shownWorldId = state.room?.id ?? null;
+  const refreshedWorldId = useRef<string | null>(null);
+  useEffect(() => {
+    if (!shownWorldId) refreshedWorldId.current = null;
+    if (!shownWorldId || state.busyId !== null || refreshedWorldId.current === shownWorldId) return;
+    refreshedWorldId.current = shownWorldId;
+    void store.getState().synchronizeManagedRoot();
+    void store.getState().refreshSourceStatuses();
+  }, [shownWorldId, state.busyId, store]);
 
   // A change that may be undone refreshes what the undo control offers.
   useEffect(() => {

@@ -1,5 +1,6 @@
 // The room full-window with the crosshair over it; loaded on demand, with the 3D engine.
 
+import { DEFAULT_GRAPHICS } from "../room/graphicsPresets";
 import type { RoomPreferences, RoomWorldView } from "../room";
 import { RoomScene } from "../room/RoomScene";
 import type { BoxDto, FloorPlanDto, PlayerPose, PreferencesDto, WorldDto } from "../store/records";
@@ -27,8 +28,8 @@ const DEFAULT_PREFERENCES: Omit<RoomPreferences, "graphics"> = {
 };
 
 export default function RoomStage(props: RoomStageProps) {
-  const world = { room: props.room, boxes: props.boxes, floorPlan: props.floorPlan } as unknown as RoomWorldView;
-  const preferences = { ...DEFAULT_PREFERENCES, ...props.preferences } as unknown as RoomPreferences;
+  const world: RoomWorldView = { room: props.room, boxes: props.boxes, floorPlan: props.floorPlan };
+  const preferences: RoomPreferences = { ...DEFAULT_PREFERENCES, graphics: DEFAULT_GRAPHICS, ...props.preferences };
   return (
     <>
       <RoomScene

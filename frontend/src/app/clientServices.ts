@@ -1,30 +1,33 @@
 // The store's services bound to the real command client, catalogs and sound cues.
 
-import { client, enableSoundCues, loadLanguage, playCue, translate, translateMessage } from "../client";
-import type {
-  PackageImportResultDto,
-  PreferencesDto,
-  StartupIndexDto,
-  UndoStatusDto,
-  WorldStateDto,
-  WorldSwitchDto,
-} from "../store/records";
+import {
+  call,
+  client,
+  confirmAction,
+  enableSoundCues,
+  loadLanguage,
+  playCue,
+  report,
+  translate,
+  translateMessage,
+} from "../client";
 import type { StoreServices } from "../store/services";
 
-// The client hands results over as received; these are the records the core writes for each command.
 export const clientServices: StoreServices = {
   commands: {
-    getStartupIndex: () => client.getStartupIndex() as Promise<unknown> as Promise<StartupIndexDto>,
-    getBootstrap: () => client.getBootstrap() as Promise<unknown> as Promise<WorldStateDto>,
-    getUndoStatus: () => client.getUndoStatus() as Promise<unknown> as Promise<UndoStatusDto>,
-    getWorld: (roomId, password) => client.getWorld({ roomId, password }) as Promise<unknown> as Promise<WorldSwitchDto>,
-    importWorldPackage: () =>
-      client.importWorldPackage() as Promise<unknown> as Promise<PackageImportResultDto | null>,
-    setLanguage: (language) => client.setLanguage({ language }) as Promise<unknown> as Promise<PreferencesDto>,
+    getStartupIndex: () => client.getStartupIndex(),
+    getBootstrap: () => client.getBootstrap(),
+    getUndoStatus: () => client.getUndoStatus(),
+    getWorld: (roomId, password) => client.getWorld({ roomId, password }),
+    importWorldPackage: () => client.importWorldPackage(),
+    setLanguage: (language) => client.setLanguage({ language }),
     savePlayerPose: (roomId, x, z, yaw) => client.savePlayerPose({ roomId, x, z, yaw }),
     publishPortableWorkspaceSession: (worldId) => client.publishPortableWorkspaceSession({ worldId }),
     closeApplicationWindow: () => client.closeApplicationWindow(),
   },
+  call: (command, args) => call(command, args),
+  confirm: (message, values) => confirmAction(message, values),
+  report,
   loadLanguage,
   translateMessage: (message) => translateMessage(message),
   translate: (key, values) => translate(key, values),

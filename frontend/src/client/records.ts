@@ -1,5 +1,6 @@
-// Records as the core sends and receives them (camelCase members). The client passes them through
-// unchanged; the members named here are the ones the interface reads, the rest stay open.
+// Records as the core sends and receives them (camelCase members): the one definition the client, the
+// store and the room share. The client passes them through unchanged; the members named here are the
+// ones the interface reads, the rest stay open. Small records that are sent or compared whole are closed.
 
 import type { CommandError } from "./errors";
 
@@ -8,16 +9,81 @@ export interface JsonRecord {
   [member: string]: unknown;
 }
 
+// Value sets of the world records.
+export type SegmentOrientation = "horizontal" | "vertical";
+export type SegmentKind = "wall" | "door" | "window";
+export type BoundarySide = "north" | "south" | "west" | "east";
+export type DoorSide = "negative" | "positive";
+export type BoxSize = "normal" | "wide" | "deep" | "high" | "large";
+export type ContainerKind = "box" | "cabinet";
+export type FloorMaterial = "solid" | "concrete" | "wood" | "tiles" | "carpet" | "rubber" | "grass";
+export type CeilingStyle =
+  | "smooth"
+  | "office_grid"
+  | "industrial_concrete"
+  | "wood_slats"
+  | "technical_metal"
+  | "acoustic_panels";
+export type LightingMode = "manual" | "astronomical";
+
 export type AppPortalBoundsDto = JsonRecord;
+
+/** One loaded world with everything the room and the floor-plan editor show. */
+export interface BootstrapDto extends JsonRecord {
+  rooms: WorldDto[];
+  room: WorldDto;
+  boxes: BoxDto[];
+  floorPlan: FloorPlanDto;
+  preferences: PreferencesDto;
+  managedSync?: ManagedSyncConfigDto;
+}
+
 export type BoxChangeDto = JsonRecord;
-export type BoxDto = JsonRecord;
-export type BoxSelectionDto = JsonRecord;
+
+export interface BoxDto extends JsonRecord {
+  id: string;
+  roomId: string;
+  name: string;
+  color: string;
+  size: BoxSize;
+  gridX: number;
+  /** The stack level. */
+  gridY: number;
+  gridZ: number;
+  rotationQuarterTurns: number;
+  revision: number;
+  managed: boolean;
+  sourceKind: string;
+  status: string;
+  newItemCount?: number;
+}
+
+/** A box as a command's selection names it; sent whole. */
+export interface BoxSelectionDto {
+  id: string;
+  revision: number;
+}
+
 export type ContainerBoxesDto = JsonRecord;
-export type CreatedEntryDto = JsonRecord;
+/** A new managed entry and the folder-view page that holds it. */
+export interface CreatedEntryDto extends JsonRecord {
+  kind: string;
+  name: string;
+  page: number;
+}
+
 export type DevicePresenceListDto = JsonRecord;
 export type DevicePresenceSettingsDto = JsonRecord;
 export type DevicePresenceUpdateInput = JsonRecord;
-export type DoorLockDto = JsonRecord;
+/** The answer that opens a lock never reaches the interface. */
+export interface DoorLockDto extends JsonRecord {
+  segmentId: string;
+  /** The side from which the door is locked. */
+  lockedSide: DoorSide;
+  question: string;
+  timeoutSeconds: number;
+  revision: number;
+}
 export interface DownloadResult extends JsonRecord {
   fileName: string;
 }
@@ -28,23 +94,153 @@ export type ExternalDropEvent =
   | { kind: "dropped"; dropId: string; clientX: number; clientY: number }
   | { kind: "rejected"; error: string };
 
-export type FloorLineDto = JsonRecord;
+export interface FloorLineDto extends JsonRecord {
+  id: string;
+  startGridX: number;
+  startGridZ: number;
+  endGridX: number;
+  endGridZ: number;
+  color: string;
+}
+
+export interface FloorPlanDto extends JsonRecord {
+  roomId: string;
+  gridWidth: number;
+  gridDepth: number;
+  /** The inner segments. */
+  segments: PlanSegmentDto[];
+  /** The stored outer-wall segments. */
+  boundarySegments?: PlanSegmentDto[];
+  floorLines: FloorLineDto[];
+  lights: PlanLightDto[];
+  doorLocks: DoorLockDto[];
+  wallPosters: WallPosterDto[];
+  cabinets?: StorageContainerDto[] | null;
+}
+
 export type FolderViewDto = JsonRecord;
-export type GraphicsPreferencesDto = JsonRecord;
+/** Device-local; sent whole. */
+export interface GraphicsPreferencesDto {
+  renderDistanceChunks: number;
+  /** null: unlimited. */
+  maxRenderedObjects: number | null;
+  /** Frames per second; null: unlimited. */
+  frameRateLimit: number | null;
+  resolutionScalePercent: number;
+  antiAliasing: boolean;
+  /** 0: no shadows. */
+  maxShadowLights: number;
+  shadowResolution: number;
+  labelsEnabled: boolean;
+  postersEnabled: boolean;
+  transparencyEnabled: boolean;
+  decorationsEnabled: boolean;
+  floorLinesEnabled: boolean;
+}
 export type InternetContentDto = JsonRecord;
 export type InternetWorldChunksDto = JsonRecord;
 export type InternetWorldSessionDto = JsonRecord;
-export type ManagedEntrySelectionDto = JsonRecord;
-export type ManagedSyncConfigDto = JsonRecord;
-export type ManagedSyncResultDto = JsonRecord;
+/** A managed file or folder as a command's selection names it; sent whole. */
+export interface ManagedEntrySelectionDto {
+  id: string;
+  /** "file" or "directory". */
+  kind: string;
+}
+
+export interface ManagedSyncConfigDto {
+  homeRoomId: string;
+  landingGridX: number;
+  landingGridZ: number;
+  revision: number;
+}
+export interface ManagedSyncResultDto extends JsonRecord {
+  config: ManagedSyncConfigDto;
+  processedEntries: number;
+  queuedEntries: number;
+  createdObjects: number;
+  preservedObjects: number;
+  newNestedItems: number;
+  skippedEntries: number;
+  /** Milliseconds since the epoch. */
+  scannedAt: number;
+  hasMore: boolean;
+  boxes: BoxDto[];
+  removedBoxIds: string[];
+  removedWallPosterIds: string[];
+}
+
+export interface PackageImportResultDto extends JsonRecord {
+  bootstrap: BootstrapDto;
+  workspaceSession: WorkspaceSessionDto;
+  sourceCount: number;
+  warnings: string[];
+}
+
 export type PlanElementSelectionDto = JsonRecord;
-export type PlanLightDto = JsonRecord;
-export type PlanSegmentDto = JsonRecord;
+
+export interface PlanLightDto extends JsonRecord {
+  id: string;
+  gridX: number;
+  gridZ: number;
+  revision: number;
+}
+
+export interface PlanSegmentDto extends JsonRecord {
+  id: string;
+  gridX: number;
+  gridZ: number;
+  orientation: SegmentOrientation;
+  kind: SegmentKind;
+  /** Cells; absent means 1. */
+  span?: number | null;
+  color: string;
+  negativeColor: string;
+  positiveColor: string;
+  /** Set only on the world's outer walls. */
+  boundarySide?: BoundarySide | null;
+  /** The text above a door. */
+  label?: string | null;
+  portalTargetRoomId?: string | null;
+  internetTargetUrl?: string | null;
+  revision: number;
+}
+
 export type PlanSegmentInput = JsonRecord;
 export type PortableSessionListDto = JsonRecord;
-export type PortableSyncResultDto = JsonRecord;
+export interface PortableSyncResultDto extends JsonRecord {
+  workspace: WorkspaceStatusDto;
+  publishedOperations: number;
+  appliedOperations: number;
+}
+
 export type PosterMediaDto = JsonRecord;
-export type PreferencesDto = JsonRecord;
+/** Where the player stands in a world: metres from its centre and a yaw in radians. */
+export interface PlayerPose {
+  x: number;
+  z: number;
+  yaw: number;
+}
+
+export interface PreferencesDto extends JsonRecord {
+  language: string;
+  appearanceTheme: "light" | "dark";
+  walkSpeed: number;
+  keyboardLookSpeed: number;
+  fieldOfView: number;
+  soundEnabled: boolean;
+  lightingMode: LightingMode;
+  lightBrightness: number;
+  locationName: string;
+  latitude: number;
+  longitude: number;
+  masterPasswordConfigured: boolean;
+  pauseVideosOutOfView: boolean;
+  pauseVideosOutsideActiveRoom: boolean;
+  maxActiveVideos: number;
+  maxOpenWorkspaceItems: number;
+  graphics: GraphicsPreferencesDto;
+}
+
 export type PreparedMediaDto = JsonRecord;
 export type PreviewImageDto = JsonRecord;
 export type RecoveryDraftDto = JsonRecord;
@@ -60,8 +256,32 @@ export interface SourceStatusDto extends JsonRecord {
   status: string;
 }
 
-export type StartupIndexDto = JsonRecord;
-export type StorageContainerDto = JsonRecord;
+export interface StartupIndexDto extends JsonRecord {
+  worlds: StartupWorldDto[];
+  preferences: PreferencesDto;
+  lastOpenedWorldId: string;
+  backupWarning?: string;
+  managedSync?: ManagedSyncConfigDto;
+  workspace?: WorkspaceStatusDto;
+}
+
+/** A world of the light start-up list; `loadable` is false when its stored metadata may be damaged. */
+export interface StartupWorldDto {
+  id: string;
+  name: string;
+  passwordProtected: boolean;
+  loadable: boolean;
+}
+
+export interface StorageContainerDto extends JsonRecord {
+  id: string;
+  /** "box" is an organiser box. */
+  kind: ContainerKind;
+  gridX: number;
+  gridZ: number;
+  rotationQuarterTurns: number;
+  revision: number;
+}
 /** Messages of a terminal channel, tagged by `kind`. */
 export type TerminalEvent =
   | { kind: "output"; data: number[] }
@@ -77,11 +297,23 @@ export interface TerminalSessionDto extends JsonRecord {
 
 export type TextDocumentDto = JsonRecord;
 export type UndoResultDto = JsonRecord;
-export type UndoStatusDto = JsonRecord;
+export interface UndoStatusDto {
+  canUndo: boolean;
+  /** The label of the change that would be undone. */
+  label: string | null;
+}
 export type UnpackResultDto = JsonRecord;
 export type UpdateWallPosterAppearanceInput = JsonRecord;
 export type UpsertWallPosterInput = JsonRecord;
-export type WallPosterDto = JsonRecord;
+export interface WallPosterDto extends JsonRecord {
+  id: string;
+  segmentId: string;
+  coveredSegmentIds: string[];
+  title: string;
+  revision: number;
+  /** Left out when the poster has no source box. */
+  sourceBox?: BoxDto;
+}
 export interface WorkspaceFolderChoice extends JsonRecord {
   selectionId: string;
   displayName: string;
@@ -91,16 +323,49 @@ export interface WorkspaceFolderChoice extends JsonRecord {
 export type WorkspaceItemCreateInput = JsonRecord;
 export type WorkspaceItemDto = JsonRecord;
 export type WorkspaceItemUpdateInput = JsonRecord;
-export type WorkspaceSessionDto = JsonRecord;
+export interface WorkspaceSessionDto extends JsonRecord {
+  worldId?: string;
+}
+
+export interface WorkspaceStatusDto extends JsonRecord {
+  status: string;
+  /** Absent or empty when no workspace is active. */
+  workspaceIdShort: string;
+}
+
 export type WorkspaceTransformUpdateInput = JsonRecord;
 export interface WorldBackupSummary extends JsonRecord {
   id: string;
   sourceName: string;
-  createdAt: string;
+  /** Milliseconds since the epoch. */
+  createdAt: number;
   passwordProtected: boolean;
 }
 
-export type WorldDto = JsonRecord;
+export interface WorldDto extends JsonRecord {
+  id: string;
+  name: string;
+  /** Cells of one metre. */
+  gridWidth: number;
+  gridDepth: number;
+  ceilingColor: string;
+  ceilingStyle: CeilingStyle;
+  floorColor: string;
+  floorMaterial: FloorMaterial;
+  boundaryNorthColor: string;
+  boundarySouthColor: string;
+  boundaryWestColor: string;
+  boundaryEastColor: string;
+  passwordProtected: boolean;
+  /** Metres from the world centre and radians. */
+  entryX: number;
+  entryZ: number;
+  entryYaw: number;
+  playerX: number;
+  playerZ: number;
+  playerYaw: number;
+  revision: number;
+}
 export interface WorldExportSummary extends JsonRecord {
   fileName: string;
   contentIncluded: boolean;
@@ -112,15 +377,23 @@ export interface WorldExportSummary extends JsonRecord {
 
 export interface WorldFromFolderResult extends JsonRecord {
   world: WorldSwitchDto;
+  interiorRoomCount: number;
+  placedObjectCount: number;
   skippedItemCount: number;
 }
 
-export interface WorldImportResult extends JsonRecord {
-  bootstrap: WorldStateDto;
-  workspaceSession: WorkspaceSessionDto;
-  sourceCount: number;
-  warnings: string[];
+export interface WorldStateDto extends JsonRecord {
+  rooms: WorldDto[];
+  preferences: PreferencesDto;
+  activeRoomId: string;
+  /** null while the active world is password protected. */
+  bootstrap: BootstrapDto | null;
+  backupWarning?: string;
+  managedSync?: ManagedSyncConfigDto;
+  workspace?: WorkspaceStatusDto;
 }
 
-export type WorldStateDto = JsonRecord;
-export type WorldSwitchDto = JsonRecord;
+export interface WorldSwitchDto extends JsonRecord {
+  bootstrap: BootstrapDto;
+  workspaceSession: WorkspaceSessionDto;
+}

@@ -7,6 +7,7 @@ import type {
   BoxSize,
   CellRect,
   ContainerKind,
+  DoorSide,
   FloorPoint,
   PlanSegment,
 } from './types';
@@ -129,7 +130,8 @@ export function segmentCentre(
     : { x: segment.gridX - w / 2, z: segment.gridZ + span / 2 - d / 2 };
 }
 
-export type SegmentSide = 'positive' | 'negative';
+/** The two sides of a segment, named as the door and poster records name them. */
+export type SegmentSide = DoorSide;
 
 /** Which side of a segment a metre point lies on; a point on the line counts as positive. */
 export function segmentSide(

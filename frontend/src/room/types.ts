@@ -1,84 +1,51 @@
-// The parts of the core's world records that the room reads. They are structural, so the full records of
-// the client are accepted wherever these are asked for.
+// The parts of the client's wire records that the room reads, and the room's own floor geometry. They are
+// structural, so the full records are accepted wherever these are asked for.
 
-export type SegmentOrientation = 'horizontal' | 'vertical';
-export type SegmentKind = 'wall' | 'door' | 'window';
-export type BoundarySide = 'north' | 'south' | 'west' | 'east';
-export type DoorSide = 'negative' | 'positive';
-export type BoxSize = 'normal' | 'wide' | 'deep' | 'high' | 'large';
-export type ContainerKind = 'box' | 'cabinet';
-export type FloorMaterial = 'solid' | 'concrete' | 'wood' | 'tiles' | 'carpet' | 'rubber' | 'grass';
-export type CeilingStyle =
-  | 'smooth'
-  | 'office_grid'
-  | 'industrial_concrete'
-  | 'wood_slats'
-  | 'technical_metal'
-  | 'acoustic_panels';
-export type LightingMode = 'manual' | 'astronomical';
+import type {
+  BoxDto,
+  DoorLockDto,
+  FloorLineDto,
+  FloorPlanDto,
+  GraphicsPreferencesDto,
+  PlanLightDto,
+  PlanSegmentDto,
+  PreferencesDto,
+  StorageContainerDto,
+  WorldDto,
+} from '../client/records';
 
-export interface PlanSegment {
-  id: string;
-  gridX: number;
-  gridZ: number;
-  orientation: SegmentOrientation;
-  kind: SegmentKind;
-  span?: number | null;
-  color: string;
-  negativeColor: string;
-  positiveColor: string;
-  boundarySide?: BoundarySide | null;
-  label?: string | null;
-  portalTargetRoomId?: string | null;
-  internetTargetUrl?: string | null;
-  revision: number;
-}
+export type {
+  BoundarySide,
+  BoxSize,
+  CeilingStyle,
+  ContainerKind,
+  DoorSide,
+  FloorMaterial,
+  LightingMode,
+  PlayerPose,
+  SegmentKind,
+  SegmentOrientation,
+} from '../client/records';
 
-export interface PlanLight {
-  id: string;
-  gridX: number;
-  gridZ: number;
-}
+export type PlanSegment = PlanSegmentDto;
 
-export interface FloorLine {
-  id: string;
-  startGridX: number;
-  startGridZ: number;
-  endGridX: number;
-  endGridZ: number;
-  color: string;
-}
+export type FloorLine = FloorLineDto;
 
-export interface DoorLock {
-  segmentId: string;
-  lockedSide: DoorSide;
-}
+export type GraphicsPreferences = GraphicsPreferencesDto;
 
-export interface StorageContainer {
-  id: string;
-  kind: ContainerKind;
-  gridX: number;
-  gridZ: number;
-  rotationQuarterTurns: number;
-}
+export type PlanLight = Pick<PlanLightDto, 'id' | 'gridX' | 'gridZ'>;
 
-export interface RoomBox {
-  id: string;
-  name: string;
-  color: string;
-  size: BoxSize;
-  gridX: number;
-  gridY: number;
-  gridZ: number;
-  rotationQuarterTurns: number;
-  status?: string;
-  sourceKind?: string;
-}
+export type DoorLock = Pick<DoorLockDto, 'segmentId' | 'lockedSide'>;
 
-export interface FloorPlan {
-  roomId: string;
-  gridWidth: number;
-  gridDepth: number;
+export type StorageContainer = Pick<StorageContainerDto, 'id' | 'kind' | 'gridX' | 'gridZ' | 'rotationQuarterTurns'>;
+
+export type RoomBox = Pick<
+  BoxDto,
+  'id' | 'name' | 'color' | 'size' | 'gridX' | 'gridY' | 'gridZ' | 'rotationQuarterTurns'
+> &
+  Partial<Pick<BoxDto, 'status' | 'sourceKind'>>;
+
+export interface FloorPlan extends Pick<FloorPlanDto, 'roomId' | 'gridWidth' | 'gridDepth'> {
   segments: readonly PlanSegment[];
   boundarySegments?: readonly PlanSegment[];
   doorLocks: readonly DoorLock[];
@@ -87,19 +54,20 @@ export interface FloorPlan {
   cabinets?: readonly StorageContainer[] | null;
 }
 
-export interface RoomSurfaces {
-  id: string;
-  gridWidth: number;
-  gridDepth: number;
-  ceilingColor: string;
-  ceilingStyle: CeilingStyle;
-  floorColor: string;
-  floorMaterial: FloorMaterial;
-  boundaryNorthColor: string;
-  boundarySouthColor: string;
-  boundaryWestColor: string;
-  boundaryEastColor: string;
-}
+export type RoomSurfaces = Pick<
+  WorldDto,
+  | 'id'
+  | 'gridWidth'
+  | 'gridDepth'
+  | 'ceilingColor'
+  | 'ceilingStyle'
+  | 'floorColor'
+  | 'floorMaterial'
+  | 'boundaryNorthColor'
+  | 'boundarySouthColor'
+  | 'boundaryWestColor'
+  | 'boundaryEastColor'
+>;
 
 export interface BoundaryWallColors {
   north: string;
@@ -108,43 +76,16 @@ export interface BoundaryWallColors {
   east: string;
 }
 
-export interface GraphicsPreferences {
-  renderDistanceChunks: number;
-  maxRenderedObjects: number | null;
-  frameRateLimit: number | null;
-  resolutionScalePercent: number;
-  antiAliasing: boolean;
-  maxShadowLights: number;
-  shadowResolution: number;
-  labelsEnabled: boolean;
-  postersEnabled: boolean;
-  transparencyEnabled: boolean;
-  decorationsEnabled: boolean;
-  floorLinesEnabled: boolean;
-}
-
-export interface RoomPreferences {
-  walkSpeed: number;
-  keyboardLookSpeed: number;
-  fieldOfView: number;
-  lightingMode: LightingMode;
-  lightBrightness: number;
-  latitude: number;
-  longitude: number;
-  graphics: GraphicsPreferences;
-}
+export type RoomPreferences = Pick<
+  PreferencesDto,
+  'walkSpeed' | 'keyboardLookSpeed' | 'fieldOfView' | 'lightingMode' | 'lightBrightness' | 'latitude' | 'longitude' | 'graphics'
+>;
 
 /** The world view the core delivers (its bootstrap record), as far as the room reads it. */
 export interface RoomWorldView {
   room: RoomSurfaces;
   boxes: readonly RoomBox[];
   floorPlan: FloorPlan;
-}
-
-export interface PlayerPose {
-  x: number;
-  z: number;
-  yaw: number;
 }
 
 /** A point on the floor in world metres. */

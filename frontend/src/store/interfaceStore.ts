@@ -10,14 +10,28 @@ import type {
   PackageImportResultDto,
   PreferencesDto,
   UndoStatusDto,
+  WorldBackupSummary,
   WorldSwitchDto,
 } from "./records";
 import type { StoreServices } from "./services";
 import { worldStateContents, worldSwitchState, type WorldContents } from "./worldState";
+import type { ActionContext } from "./actions/context";
+import { boxActions, type BoxActions } from "./actions/boxActions";
+import { managedContentActions, type ManagedContentActions } from "./actions/managedContentActions";
+import { planActions, type PlanActions } from "./actions/planActions";
+import { preferenceActions, type PreferenceActions } from "./actions/preferenceActions";
+import { syncActions, type SyncActions } from "./actions/syncActions";
+import { worldActions, type WorldActions } from "./actions/worldActions";
 
 export type BusyTag = "world" | "settings" | "undo" | (string & {});
 
 export interface InterfaceData extends WorldContents {
+  worldBackups: WorldBackupSummary[];
+  workspaceBusy: boolean;
+  managedSyncBusy: boolean;
+  managedSyncQueued: number;
+  // Milliseconds since the epoch.
+  managedSyncLastScanAt: number | null;
   busyId: BusyTag | null;
   loading: boolean;
   error: CommandError | null;
@@ -25,7 +39,13 @@ export interface InterfaceData extends WorldContents {
   undoStatus: UndoStatusDto;
 }
 
-export interface InterfaceActions {
+export interface InterfaceActions
+  extends WorldActions,
+    BoxActions,
+    ManagedContentActions,
+    PlanActions,
+    PreferenceActions,
+    SyncActions {
   initialize(): Promise<void>;
   refreshAfterWorkspaceSync(): Promise<void>;
   refreshUndoStatus(): Promise<void>;
@@ -54,6 +74,11 @@ export const initialInterfaceData: InterfaceData = {
   workspace: null,
   loadedWorkspaceSession: null,
   selectedId: null,
+  worldBackups: [],
+  workspaceBusy: false,
+  managedSyncBusy: false,
+  managedSyncQueued: 0,
+  managedSyncLastScanAt: null,
   busyId: null,
   loading: true,
   error: null,
@@ -105,8 +130,29 @@ export function createInterfaceStore(services: StoreServices): InterfaceStore {
       return worldSwitchState(get(), result);
     };
 
+    const context: ActionContext = {
+      get,
+      set,
+      services,
+      guarded,
+      notice,
+      cue: (cue) => services.playCue(cue),
+      worldSwitch: (result) => applyWorldSwitch(result),
+      wholeWorldState: (state) => {
+        services.enableSoundCues(state.preferences.soundEnabled);
+        return worldStateContents(state, null);
+      },
+      refreshSourceStatuses: () => get().refreshSourceStatuses(),
+    };
+
     return {
       ...initialInterfaceData,
+      ...worldActions(context),
+      ...boxActions(context),
+      ...managedContentActions(context),
+      ...planActions(context),
+      ...preferenceActions(context),
+      ...syncActions(context, () => get().refreshAfterWorkspaceSync()),
 
       initialize() {
         if (initializing) return initializing;

@@ -22,10 +22,28 @@ export interface StoreCommands {
   closeApplicationWindow(): Promise<unknown>;
 }
 
-export type SoundCue = "success" | "error" | "teleport" | "interface";
+export type SoundCue =
+  | "success"
+  | "error"
+  | "teleport"
+  | "interface"
+  | "boxCreate"
+  | "boxMove"
+  | "build"
+  | "delete"
+  | "fileOpen"
+  | "folderOpen";
+
+// Any command of the core by its name, with its camelCase arguments; the result is used as received.
+export type CommandCall = <T>(command: string, args?: Record<string, unknown>) => Promise<T>;
 
 export interface StoreServices {
   commands: StoreCommands;
+  call: CommandCall;
+  // Asks an OK/Cancel question (a catalog text with its placeholders); true only for OK.
+  confirm(message: string, values?: Record<string, string | number>): Promise<boolean>;
+  // Records a failure that the user is not shown in the diagnostics log.
+  report(origin: string, context: string, failure: unknown): void;
   // Switches the interface language (loading the Dutch catalog when needed); resolves with the one in force.
   loadLanguage(language: string): Promise<string>;
   translateMessage(message: string): string;

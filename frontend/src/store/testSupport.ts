@@ -2,6 +2,7 @@
 
 import type {
   BootstrapDto,
+  BoxDto,
   PreferencesDto,
   StartupIndexDto,
   WorldDto,
@@ -9,6 +10,7 @@ import type {
   WorldSwitchDto,
 } from "./records";
 import type { StoreCommands, StoreServices } from "./services";
+import { DEFAULT_GRAPHICS } from "../room/graphicsPresets";
 
 export function preferences(overrides: Partial<PreferencesDto> = {}): PreferencesDto {
   return {
@@ -18,20 +20,17 @@ export function preferences(overrides: Partial<PreferencesDto> = {}): Preference
     keyboardLookSpeed: 1.8,
     fieldOfView: 72,
     soundEnabled: true,
-    graphics: {
-      renderDistanceChunks: 3,
-      maxRenderedObjects: null,
-      frameRateLimit: null,
-      resolutionScalePercent: 100,
-      antiAliasing: true,
-      maxShadowLights: 4,
-      shadowResolution: 512,
-      labelsEnabled: true,
-      postersEnabled: true,
-      transparencyEnabled: true,
-      decorationsEnabled: true,
-      floorLinesEnabled: true,
-    },
+    lightingMode: "manual",
+    lightBrightness: 1,
+    locationName: "Amsterdam",
+    latitude: 52.3676,
+    longitude: 4.9041,
+    masterPasswordConfigured: false,
+    pauseVideosOutOfView: true,
+    pauseVideosOutsideActiveRoom: true,
+    maxActiveVideos: 3,
+    maxOpenWorkspaceItems: 32,
+    graphics: { ...DEFAULT_GRAPHICS },
     ...overrides,
   };
 }
@@ -42,6 +41,14 @@ export function world(id: string, name: string, overrides: Partial<WorldDto> = {
     name,
     gridWidth: 40,
     gridDepth: 30,
+    ceilingColor: "#f4f1ea",
+    ceilingStyle: "smooth",
+    floorColor: "#b9a27e",
+    floorMaterial: "solid",
+    boundaryNorthColor: "#e8e4da",
+    boundarySouthColor: "#e8e4da",
+    boundaryWestColor: "#e8e4da",
+    boundaryEastColor: "#e8e4da",
     passwordProtected: false,
     entryX: 0,
     entryZ: 4,
@@ -54,12 +61,40 @@ export function world(id: string, name: string, overrides: Partial<WorldDto> = {
   };
 }
 
+export function box(overrides: Partial<BoxDto> = {}): BoxDto {
+  return {
+    id: "b1",
+    roomId: "w1",
+    name: "Documents",
+    color: "#4f7cac",
+    size: "normal",
+    gridX: 3,
+    gridY: 0,
+    gridZ: 4,
+    rotationQuarterTurns: 0,
+    revision: 1,
+    sourceKind: "directory",
+    managed: false,
+    status: "available",
+    ...overrides,
+  };
+}
+
 export function bootstrap(room: WorldDto, rooms: WorldDto[] = [room]): BootstrapDto {
   return {
     rooms,
     room,
-    boxes: [{ id: `${room.id}-box`, roomId: room.id, name: "Documents", gridX: 3, gridY: 0, gridZ: 4, rotationQuarterTurns: 0, revision: 1 }],
-    floorPlan: { roomId: room.id, gridWidth: room.gridWidth, gridDepth: room.gridDepth, segments: [] },
+    boxes: [box({ id: `${room.id}-box`, roomId: room.id })],
+    floorPlan: {
+      roomId: room.id,
+      gridWidth: room.gridWidth,
+      gridDepth: room.gridDepth,
+      segments: [],
+      floorLines: [],
+      lights: [],
+      doorLocks: [],
+      wallPosters: [],
+    },
     preferences: preferences(),
   };
 }
@@ -90,14 +125,23 @@ export function worldState(room: WorldDto | null, overrides: Partial<WorldStateD
   };
 }
 
-type Calls = { command: keyof StoreCommands; args: unknown[] }[];
+type Calls = { command: string; args: unknown[] }[];
+
+// Answers by the core's command name, for actions that call a command by name.
+export type CommandAnswers = Record<string, (args: Record<string, unknown> | undefined) => Promise<unknown>>;
 
 // A fake core whose answers the test sets per command; every call is recorded.
-export function fakeServices(answers: Partial<{ [K in keyof StoreCommands]: StoreCommands[K] }> = {}) {
+export function fakeServices(
+  answers: Partial<{ [K in keyof StoreCommands]: StoreCommands[K] }> = {},
+  commandAnswers: CommandAnswers = {},
+) {
   const calls: Calls = [];
   const cues: string[] = [];
   const languages: string[] = [];
   const sound: boolean[] = [];
+  const reports: { origin: string; context: string }[] = [];
+  const confirmations: string[] = [];
+  let confirmAnswer = true;
   const unanswered = (name: string) => () => Promise.reject(new Error(`no answer for ${name}`));
   const defaults: StoreCommands = {
     getStartupIndex: () => Promise.resolve(startupIndex()),
@@ -125,6 +169,16 @@ export function fakeServices(answers: Partial<{ [K in keyof StoreCommands]: Stor
   let current = "en";
   const services: StoreServices = {
     commands,
+    call: <T,>(command: string, args?: Record<string, unknown>) => {
+      calls.push({ command, args: args === undefined ? [] : [args] });
+      const answer = commandAnswers[command];
+      return (answer ? answer(args) : Promise.reject(new Error(`no answer for ${command}`))) as Promise<T>;
+    },
+    confirm: (message) => {
+      confirmations.push(message);
+      return Promise.resolve(confirmAnswer);
+    },
+    report: (origin, context) => reports.push({ origin, context }),
     loadLanguage: (language) => {
       languages.push(language);
       current = language === "nl" ? "nl" : "en";
@@ -135,7 +189,10 @@ export function fakeServices(answers: Partial<{ [K in keyof StoreCommands]: Stor
     enableSoundCues: (enabled) => sound.push(enabled),
     playCue: (cue) => cues.push(cue),
   };
-  return { services, calls, cues, languages, sound };
+  const answerConfirmations = (answer: boolean) => {
+    confirmAnswer = answer;
+  };
+  return { services, calls, cues, languages, sound, reports, confirmations, answerConfirmations };
 }
 
 // A promise with its settle functions, for answers that arrive when the test says so.

@@ -75,10 +75,7 @@ TEST_F(AddContainerTest, FollowsTheContainerPlacementRule) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        exec("DELETE FROM cabinets");
-        exec("DELETE FROM boxes");
-        exec("DELETE FROM folder_sources");
-        exec("DELETE FROM plan_segments WHERE room_id = 'plain'");
+        clear_world(true);
         for (const std::string& what : c.setup) lay(what);
         const std::string before = count("cabinets");
         auto reply = call("add_storage_container", add_args(c.kind, c.x, c.z));
@@ -132,9 +129,7 @@ TEST_F(RemoveContainerTest, OnlyABoxTheContainerHoldsKeepsItInPlace) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        exec("DELETE FROM cabinets");
-        exec("DELETE FROM boxes");
-        exec("DELETE FROM folder_sources");
+        clear_world(false);
         add_container("c", c.kind, 2, 2);
         add_box("b", c.box_x, c.box_y, c.box_z);
         seed_undo_entry();
@@ -159,23 +154,15 @@ TEST_F(RemoveContainerTest, UnknownOrChangedContainersAreRefused) {
     EXPECT_EQ(undo_label(), "Earlier change");
 }
 
-class ShownInternetWorld : public dispatch::RemoteWorldService {
-public:
-    std::uint64_t loads_in_progress() const override { return 0; }
-    dispatch::InternetSessionSlot session_slot() const override { return dispatch::InternetSessionSlot::Open; }
-};
-
 TEST_F(ContainerTest, NoContainerCommandRunsWhileAnInternetWorldIsShown) {
     add_container("org", "box", 2, 2);
     add_box("b", 3, 0, 3);
-    states.remote_world = std::make_shared<ShownInternetWorld>();
-    constexpr std::string_view kBlocked =
-        R"({"code":"permission_denied","message":"Local Vantarel data and native actions are unavailable while an internet world is active.","retryable":false})";
+    show_internet_world();
     for (const char* command : {"add_storage_container", "move_cabinet", "remove_cabinet", "organize_boxes"}) {
         SCOPED_TRACE(command);
-        EXPECT_EQ(refusal(command, "{}"), kBlocked);
+        EXPECT_EQ(refusal(command, "{}"), kLocalAccessBlocked);
     }
-    EXPECT_EQ(refusal("remove_cabinet", id_revision("org")), kBlocked);
+    EXPECT_EQ(refusal("remove_cabinet", id_revision("org")), kLocalAccessBlocked);
     EXPECT_EQ(container_at("org"), "2,2 r0 v1");
 }
 

@@ -23,6 +23,14 @@ inline constexpr std::string_view kCleanupSpaceUnavailable =
 
 class ContainerTest : public BoxTest {
 protected:
+    // Empties "plain" again between the cases of a table: no container, box or source, and with
+    // `walls_too` no wall either.
+    void clear_world(bool walls_too) {
+        exec("DELETE FROM cabinets");
+        exec("DELETE FROM boxes");
+        exec("DELETE FROM folder_sources");
+        if (walls_too) exec("DELETE FROM plan_segments WHERE room_id = 'plain'");
+    }
     void resize_plain(int width, int depth) {
         exec("UPDATE rooms SET grid_width = " + std::to_string(width) + ", grid_depth = " + std::to_string(depth) +
              " WHERE id = 'plain'");

@@ -93,10 +93,7 @@ TEST_F(MoveCabinetTest, TheNewAreaMustBeClear) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        exec("DELETE FROM cabinets");
-        exec("DELETE FROM boxes");
-        exec("DELETE FROM folder_sources");
-        exec("DELETE FROM plan_segments WHERE room_id = 'plain'");
+        clear_world(true);
         add_container("org", "box", 0, 0);
         add_box("in", 1, 0, 1);
         lay(c.setup);

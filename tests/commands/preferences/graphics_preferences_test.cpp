@@ -12,12 +12,6 @@
 namespace vantarel::commands {
 namespace {
 
-class ShownInternetWorld : public dispatch::RemoteWorldService {
-public:
-    std::uint64_t loads_in_progress() const override { return 0; }
-    dispatch::InternetSessionSlot session_slot() const override { return dispatch::InternetSessionSlot::Open; }
-};
-
 constexpr const char* kInvalidPreferences =
     R"({"code":"validation","message":"Check the brightness, location name, and coordinates.","retryable":false})";
 
@@ -142,7 +136,7 @@ TEST_F(GraphicsPreferenceTest, UndoingAnEarlierChangeKeepsLaterGraphicsSettings)
 }
 
 TEST_F(GraphicsPreferenceTest, WorksBesideAnInternetWorld) {
-    states.remote_world = std::make_shared<ShownInternetWorld>();
+    show_internet_world();
     ok("set_graphics_preferences", graphics());
     EXPECT_EQ(stored(), "5 2000 60 75 0 2 1024 01010");
 }

@@ -13,17 +13,8 @@
 namespace vantarel::commands {
 namespace {
 
-class ShownInternetWorld : public dispatch::RemoteWorldService {
-public:
-    std::uint64_t loads_in_progress() const override { return 0; }
-    dispatch::InternetSessionSlot session_slot() const override { return dispatch::InternetSessionSlot::Open; }
-};
-
 constexpr const char* kInvalidPreferences =
     R"({"code":"validation","message":"Check the brightness, location name, and coordinates.","retryable":false})";
-constexpr const char* kLocalAccessBlocked =
-    R"({"code":"permission_denied","message":"Local Vantarel data and native actions are unavailable while an internet world is active.","retryable":false})";
-
 std::string lighting(const std::string& name, const std::string& brightness = "1", const std::string& latitude = "52",
                      const std::string& longitude = "5", const std::string& mode = "astronomical") {
     return R"({"lightingMode":")" + mode + R"(","lightBrightness":)" + brightness + R"(,"locationName":)" + name +
@@ -195,7 +186,7 @@ TEST_F(PreferenceCommandTest, ABadArgumentIsRefusedBeforeAnythingHappens) {
 }
 
 TEST_F(PreferenceCommandTest, BesideAnInternetWorldOnlyVideoPlaybackIsRefused) {
-    states.remote_world = std::make_shared<ShownInternetWorld>();
+    show_internet_world();
     ok("set_language", R"({"language":"nl"})");
     ok("set_appearance_theme", R"({"appearanceTheme":"dark"})");
     ok("set_walk_speed", R"({"walkSpeed":9})");
@@ -203,7 +194,7 @@ TEST_F(PreferenceCommandTest, BesideAnInternetWorldOnlyVideoPlaybackIsRefused) {
     ok("set_field_of_view", R"({"fieldOfView":60})");
     ok("set_sound_enabled", R"({"soundEnabled":false})");
     ok("set_lighting_preferences", lighting(R"("Utrecht")"));
-    EXPECT_EQ(refusal("set_video_playback_preferences", video("3")), kLocalAccessBlocked);
+    EXPECT_EQ(refusal("set_video_playback_preferences", video("3")), testing::kLocalAccessBlocked);
     EXPECT_EQ(undo_label(), "Change lighting");
 }
 

@@ -4,16 +4,11 @@
 import { Canvas, useFrame } from '@react-three/fiber';
 import { createRoot } from 'react-dom/client';
 import { SCENE_ELEMENT_ID } from '../RoomScene';
+import { exposeFrameCounter } from './frameCounter';
 
 const query = new URLSearchParams(location.search);
 const antialias = query.get('aa') !== '0';
-const frames = { count: 0 };
-const tick = () => {
-  frames.count += 1;
-  requestAnimationFrame(tick);
-};
-requestAnimationFrame(tick);
-(window as unknown as { __roomBench: typeof frames }).__roomBench = frames;
+exposeFrameCounter();
 
 function Spin() {
   useFrame(({ camera }) => {

@@ -7,6 +7,7 @@ import { RoomScene } from '../RoomScene';
 import { GRAPHICS_PRESETS, type GraphicsPresetName } from '../graphicsPresets';
 import type { CeilingStyle, FloorMaterial, GraphicsPreferences } from '../types';
 import { defaultRoomWorld } from './defaultRoom';
+import { exposeFrameCounter } from './frameCounter';
 
 const query = new URLSearchParams(location.search);
 const preset = (query.get('preset') ?? 'medium') as GraphicsPresetName;
@@ -15,13 +16,7 @@ const world = defaultRoomWorld(Number(query.get('boxes') ?? 2));
 world.room.floorMaterial = (query.get('floor') ?? 'solid') as FloorMaterial;
 world.room.ceilingStyle = (query.get('ceiling') ?? 'smooth') as CeilingStyle;
 
-const frames = { count: 0 };
-const tick = () => {
-  frames.count += 1;
-  requestAnimationFrame(tick);
-};
-requestAnimationFrame(tick);
-(window as unknown as { __roomBench: typeof frames }).__roomBench = frames;
+exposeFrameCounter();
 
 const element = document.getElementById('bench');
 if (element) {

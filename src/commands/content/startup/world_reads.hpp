@@ -8,15 +8,11 @@
 
 #include "error/result.hpp"
 #include "storage/local_state.hpp"
-#include "storage/workspace_sync.hpp"
 
 namespace vantarel::commands::startup {
 
 // The stored active world when it still exists, else the first; CorruptData when there is none.
 Result<std::string> active_world_id(const storage::LocalState& state);
-
-// The services the world-state read calls on.
-storage::WorkspaceSyncServices world_state_services();
 
 // Whole milliseconds since `start`.
 std::int64_t elapsed_millis(std::chrono::steady_clock::time_point start);

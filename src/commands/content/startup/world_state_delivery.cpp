@@ -2,12 +2,15 @@
 // first world state, which lets the deferred start-up maintenance begin.
 
 #include <string>
+#include <utility>
 
 #include "commands/content/startup/startup_commands.hpp"
 #include "commands/content/startup/world_reads.hpp"
 #include "diagnostics/service.hpp"
 #include "dispatch/command_answers.hpp"
 #include "records/commands/world_state.hpp"
+#include "storage/workspace_sync.hpp"
+#include "storage/world_state_record.hpp"
 
 namespace vantarel::commands {
 namespace {
@@ -20,16 +23,9 @@ constexpr std::string_view kReadyMessage =
 Result<records::WorldStateDto> read_world_state(const storage::LocalState& state) {
     // Resolved first so that a database without any world reports damage, not a missing object.
     VANTAREL_TRY(startup::active_world_id(state));
-    storage::ActiveWorldState loaded = VANTAREL_TRY(storage::load_active_world_state(state, startup::world_state_services()));
-    records::WorldStateDto out;
-    out.rooms = std::move(loaded.worlds);
-    out.preferences = std::move(loaded.preferences);
-    out.active_room_id = std::move(loaded.active_world_id);
-    out.bootstrap = std::move(loaded.view);
-    out.backup_warning = state.startup_notice;
-    out.managed_sync = std::move(loaded.managed_sync);
-    out.workspace = std::move(loaded.workspace);
-    return out;
+    storage::ActiveWorldState loaded =
+        VANTAREL_TRY(storage::load_active_world_state(state, storage::world_state_read_services()));
+    return storage::world_state_record(state, std::move(loaded));
 }
 
 std::string delivered_counts(const records::WorldStateDto& world, std::int64_t elapsed_ms) {

@@ -11,15 +11,6 @@
 namespace vantarel::commands {
 namespace {
 
-class ShownInternetWorld : public dispatch::RemoteWorldService {
-public:
-    std::uint64_t loads_in_progress() const override { return 0; }
-    dispatch::InternetSessionSlot session_slot() const override { return dispatch::InternetSessionSlot::Open; }
-};
-
-constexpr const char* kLocalAccessBlocked =
-    R"({"code":"permission_denied","message":"Local Vantarel data and native actions are unavailable while an internet world is active.","retryable":false})";
-
 class InternetWorldRefusalTest : public testing::ElementCommandTest {};
 
 TEST_F(InternetWorldRefusalTest, EveryElementChangeIsRefusedBeforeItsArgumentsAreRead) {
@@ -28,7 +19,7 @@ TEST_F(InternetWorldRefusalTest, EveryElementChangeIsRefusedBeforeItsArgumentsAr
     light("lamp", 3, 3);
     floor_line("line");
     remember_earlier_change();
-    states.remote_world = std::make_shared<ShownInternetWorld>();
+    show_internet_world();
     // Well-formed and empty argument objects alike: the refusal comes first.
     const std::pair<const char*, std::string> calls[] = {
         {"convert_wall_to_door", testing::id_revision_args("wall", 1)},
@@ -41,8 +32,8 @@ TEST_F(InternetWorldRefusalTest, EveryElementChangeIsRefusedBeforeItsArgumentsAr
     };
     for (const auto& [command, arguments] : calls) {
         SCOPED_TRACE(command);
-        EXPECT_EQ(refusal(command, arguments), kLocalAccessBlocked);
-        EXPECT_EQ(refusal(command, "{}"), kLocalAccessBlocked);
+        EXPECT_EQ(refusal(command, arguments), vantarel::testing::kLocalAccessBlocked);
+        EXPECT_EQ(refusal(command, "{}"), vantarel::testing::kLocalAccessBlocked);
     }
     EXPECT_EQ(one("SELECT COUNT(*) || ' ' || SUM(revision) FROM plan_segments WHERE room_id = 'room'"), "2 2");
     EXPECT_EQ(one("SELECT grid_x || ',' || grid_z || ' r' || revision FROM plan_lights WHERE room_id = 'room'"), "3,3 r1");

@@ -208,7 +208,7 @@ TEST_F(ArtworkChangeTest, RemovalRefusalsKeepEverything) {
 }
 
 TEST_F(ArtworkChangeTest, AnInternetWorldBlocksBothBeforeAnyPicker) {
-    states.remote_world = std::make_shared<ShownInternetWorld>();
+    show_internet_world();
     picker->answer(write_file("a.png", images::png(4, 4)));
     EXPECT_EQ(refusal("choose_wall_poster_artwork", poster_args("p", 1)), kLocalAccessBlocked);
     EXPECT_EQ(refusal("remove_wall_poster_artwork", poster_args("p", 1)), kLocalAccessBlocked);

@@ -149,7 +149,7 @@ TEST_F(ArtworkViewTest, ScrollRatioIsCheckedBeforeThePosterIsLookedUp) {
 
 TEST_F(ArtworkViewTest, AnInternetWorldBlocksBothViews) {
     add_poster("p", "w2");
-    states.remote_world = std::make_shared<ShownInternetWorld>();
+    show_internet_world();
     EXPECT_EQ(refusal("get_wall_poster_artwork_data_url", R"({"posterId":"p"})"), kLocalAccessBlocked);
     EXPECT_EQ(refusal("save_wall_poster_document_scroll", scroll_args("p", "0.5")), kLocalAccessBlocked);
 }

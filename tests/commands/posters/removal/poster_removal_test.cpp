@@ -40,7 +40,7 @@ TEST_F(PosterRemovalTest, RemovesThePosterWithEverythingItOwnsThenEndsItsSession
     EXPECT_EQ(rows("SELECT entity_kind || ' ' || entity_id || ' ' || tombstone FROM portable_workspace_outbox "
                    "ORDER BY entity_kind"),
               (std::vector<std::string>{"poster_asset art 1", "wall_poster p 1"}));
-    EXPECT_EQ(sessions->entries(), (std::vector<std::string>{"terminals p", "portals p"}));
+    EXPECT_EQ(sessions->entries(), (std::vector<std::string>{"terminals poster p", "portals poster p"}));
     EXPECT_EQ(undo_label(), "Remove wall shortcut");
     // The freed faces take another poster.
     add_poster("q", "w2", 3);
@@ -81,7 +81,7 @@ TEST_F(PosterRemovalTest, ArgumentsAreCheckedBeforeAnythingHappens) {
         SCOPED_TRACE(call);
         refusal("remove_wall_poster", call);
     }
-    states.remote_world = std::make_shared<ShownInternetWorld>();
+    show_internet_world();
     EXPECT_EQ(refusal("remove_wall_poster", args("p", "1")), kLocalAccessBlocked);
     EXPECT_EQ(what_p_owns(), "1 3 1 1");
     EXPECT_TRUE(sessions->entries().empty());

@@ -50,7 +50,7 @@ TEST_F(PosterSaving, CreatesAPosterThenResavesItOnFewerFaces) {
     EXPECT_EQ(member(created, "textColor"), "#F8FAFC");
     EXPECT_EQ(one("SELECT body || '|' || badge || '|' || text_color FROM wall_posters"), "one\ntwo|New|#F8FAFC");
     EXPECT_EQ(undo_label(), "Save wall poster");
-    EXPECT_EQ(ended->take(), (std::vector<std::string>{"terminals " + id, "portals " + id}));
+    EXPECT_EQ(sessions->take(), (std::vector<std::string>{"terminals poster " + id, "portals poster " + id}));
 
     // The same faces again, then fewer: the ones it leaves are free for another poster.
     const std::string same = save(resave(p, created));
@@ -169,7 +169,7 @@ TEST_F(PosterSaving, KindsAndAddressesThatDisagreeAreRefusedBeforeTheUndoStep) {
     }
     EXPECT_EQ(one("SELECT COUNT(*) FROM wall_posters"), "0");
     EXPECT_EQ(undo_label(), "Earlier change");
-    EXPECT_TRUE(ended->take().empty());
+    EXPECT_TRUE(sessions->take().empty());
 }
 
 TEST_F(PosterSaving, BadFieldsChangeNothing) {
@@ -180,7 +180,7 @@ TEST_F(PosterSaving, BadFieldsChangeNothing) {
     exec("UPDATE plan_segments SET kind = 'door' WHERE id = 'door'");
     const std::string id = member(save(PosterInput{}), "id");
     seed_undo_entry();
-    ended->take();
+    sessions->take();
 
     struct Case {
         const char* name;
@@ -228,7 +228,7 @@ TEST_F(PosterSaving, BadFieldsChangeNothing) {
     EXPECT_EQ(poster_row(id), "display w0 r1");
     EXPECT_EQ(faces_of(id), "w0");
     EXPECT_EQ(undo_label(), "Earlier change");
-    EXPECT_TRUE(ended->take().empty());
+    EXPECT_TRUE(sessions->take().empty());
 }
 
 TEST_F(PosterSaving, FieldsAtTheirLimitsAreAccepted) {
@@ -358,22 +358,17 @@ TEST_F(PosterSaving, ATerminalKeepsItsSessionsOnlyWhileItStaysATerminal) {
     terminal.kind = "terminal";
     const std::string created = save(terminal);
     const std::string id = member(created, "id");
-    ended->take();
+    sessions->take();
 
     const std::string kept = save(resave(terminal, created));
-    EXPECT_EQ(ended->take(), std::vector<std::string>{"portals " + id});
+    EXPECT_EQ(sessions->take(), std::vector<std::string>{"portals poster " + id});
     PosterInput display;
     save(resave(display, kept));
-    EXPECT_EQ(ended->take(), (std::vector<std::string>{"terminals " + id, "portals " + id}));
+    EXPECT_EQ(sessions->take(), (std::vector<std::string>{"terminals poster " + id, "portals poster " + id}));
 }
 
 TEST_F(PosterSaving, WhileAnInternetWorldIsShownNothingIsSaved) {
-    class ShownInternetWorld final : public dispatch::RemoteWorldService {
-    public:
-        std::uint64_t loads_in_progress() const override { return 0; }
-        dispatch::InternetSessionSlot session_slot() const override { return dispatch::InternetSessionSlot::Open; }
-    };
-    states.remote_world = std::make_shared<ShownInternetWorld>();
+    show_internet_world();
     EXPECT_EQ(refused(video()), kLocalAccessBlocked);
     EXPECT_TRUE(image_host->lookups.empty());
     EXPECT_EQ(one("SELECT COUNT(*) FROM wall_posters"), "0");

@@ -17,31 +17,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Answers file pickers from a script and keeps each picker it was shown, filters included.
-class ProgramPicker final : public platform::Dialogs {
-public:
-    std::vector<std::optional<fs::path>> answers;
-    std::vector<platform::PickerDialog> shown;
-
-    platform::DialogAnswer message(const platform::MessageDialog&) override { return platform::DialogAnswer::Cancelled; }
-    bool confirm(const std::string&, const std::string&) override { return false; }
-    std::optional<fs::path> pick_folder(const platform::PickerDialog&) override { return std::nullopt; }
-    std::optional<fs::path> pick_save_file(const platform::PickerDialog&) override { return std::nullopt; }
-    std::optional<fs::path> pick_file(const platform::PickerDialog& dialog) override {
-        shown.push_back(dialog);
-        if (answers.empty()) return std::nullopt;
-        auto next = answers.front();
-        answers.erase(answers.begin());
-        return next;
-    }
-};
-
 class ProgramPosters : public SavingTest {
 protected:
-    ProgramPosters() {
-        states.app->dialogs = picker;
-        std::ofstream(program) << "#!/bin/sh\n";
-    }
+    ProgramPosters() { std::ofstream(program) << "#!/bin/sh\n"; }
 
     PosterInput input(const std::string& anchor = "w0") {
         PosterInput p;
@@ -56,13 +34,12 @@ protected:
                    id + "'");
     }
 
-    std::shared_ptr<ProgramPicker> picker = std::make_shared<ProgramPicker>();
     fs::path program = dir / "tool.sh";
 };
 
 TEST_F(ProgramPosters, StoresTheChosenProgramAsOneUndoStep) {
     seed_undo_entry();
-    picker->answers.push_back(program);
+    picker->answer(program);
     const std::string reply = choose(input());
     const std::string id = member(reply, "id");
     EXPECT_EQ(member(reply, "kind"), "program");
@@ -70,12 +47,12 @@ TEST_F(ProgramPosters, StoresTheChosenProgramAsOneUndoStep) {
     EXPECT_EQ(stored_target(id), "linux " + program.string());
     EXPECT_EQ(one("SELECT COALESCE(website_url, '-') || COALESCE(internet_target_url, '-') FROM wall_posters"), "--");
     EXPECT_EQ(undo_label(), "Save program wall poster");
-    EXPECT_EQ(ended->take(), (std::vector<std::string>{"terminals " + id, "portals " + id}));
+    EXPECT_EQ(sessions->take(), (std::vector<std::string>{"terminals poster " + id, "portals poster " + id}));
 
-    ASSERT_EQ(picker->shown.size(), 1u);
-    EXPECT_EQ(picker->shown[0].title, "Choose a program for this wall poster");
-    EXPECT_TRUE(picker->shown[0].filters.empty());
-    EXPECT_FALSE(picker->shown[0].start_folder);
+    ASSERT_EQ(picker->shown().size(), 1u);
+    EXPECT_EQ(picker->shown()[0].title, "Choose a program for this wall poster");
+    EXPECT_TRUE(picker->shown()[0].filters.empty());
+    EXPECT_FALSE(picker->shown()[0].start_folder);
 }
 
 TEST_F(ProgramPosters, AClosedPickerAnswersNullAndChangesNothing) {
@@ -83,7 +60,7 @@ TEST_F(ProgramPosters, AClosedPickerAnswersNullAndChangesNothing) {
     EXPECT_EQ(choose(input()), "null");
     EXPECT_EQ(one("SELECT COUNT(*) FROM wall_posters"), "0");
     EXPECT_EQ(undo_label(), "Earlier change");
-    EXPECT_TRUE(ended->take().empty());
+    EXPECT_TRUE(sessions->take().empty());
 }
 
 TEST_F(ProgramPosters, AnInputForAnotherKindShowsNoPicker) {
@@ -95,13 +72,13 @@ TEST_F(ProgramPosters, AnInputForAnotherKindShowsNoPicker) {
     PosterInput with_world = input();
     with_world.extra = R"(,"internetTargetUrl":"https://worlds.example.org/w")";
     for (const PosterInput& p : {website, with_address, with_world}) EXPECT_EQ(refused(p), kInvalidPoster);
-    EXPECT_TRUE(picker->shown.empty());
+    EXPECT_TRUE(picker->shown().empty());
 }
 
 TEST_F(ProgramPosters, AProgramReachedThroughALinkIsStoredUnderItsOwnPath) {
     const fs::path link = dir / "shortcut";
     fs::create_symlink(program, link);
-    picker->answers.push_back(link);
+    picker->answer(link);
     const std::string id = member(choose(input()), "id");
     EXPECT_EQ(stored_target(id), "linux " + program.string());
 }
@@ -113,24 +90,24 @@ TEST_F(ProgramPosters, WhatIsNoReadableLocalFileIsRefusedAfterThePicker) {
                                            "relative/tool.sh"};
     for (const fs::path& chosen : choices) {
         SCOPED_TRACE(chosen.string());
-        picker->answers.push_back(chosen);
+        picker->answer(chosen);
         EXPECT_EQ(refused(input()), kInvalidFile);
     }
     // A file address of this machine is a local path.
-    picker->answers.push_back(fs::path("file://" + program.string()));
+    picker->answer(fs::path("file://" + program.string()));
     EXPECT_EQ(member(choose(input()), "kind"), "program");
-    EXPECT_EQ(picker->shown.size(), choices.size() + 1);
+    EXPECT_EQ(picker->shown().size(), choices.size() + 1);
 }
 
 TEST_F(ProgramPosters, TheOtherFieldsAreCheckedOnlyOnceAProgramWasChosen) {
     seed_undo_entry();
     PosterInput long_title = input();
     long_title.title = std::string(81, 'a');
-    picker->answers.push_back(program);
+    picker->answer(program);
     EXPECT_EQ(refused(long_title), kInvalidPoster);
-    EXPECT_EQ(picker->shown.size(), 1u);
+    EXPECT_EQ(picker->shown().size(), 1u);
     EXPECT_EQ(undo_label(), "Earlier change");
-    EXPECT_TRUE(ended->take().empty());
+    EXPECT_TRUE(sessions->take().empty());
 }
 
 TEST_F(ProgramPosters, AnExistingPosterBecomesAProgramPosterUnderItsId) {
@@ -139,25 +116,25 @@ TEST_F(ProgramPosters, AnExistingPosterBecomesAProgramPosterUnderItsId) {
     site.extra = R"(,"websiteUrl":"https://example.com")";
     const std::string created = answer("upsert_wall_poster", site.json());
     const std::string id = member(created, "id");
-    ended->take();
+    sessions->take();
 
     PosterInput stale = input();
     stale.id = id;
     stale.revision = 4;
-    picker->answers.push_back(program);
+    picker->answer(program);
     EXPECT_EQ(refused(stale), kRevisionConflict);
     EXPECT_EQ(one("SELECT kind FROM wall_posters"), "website");
 
     PosterInput change = input();
     change.id = id;
     change.revision = 1;
-    picker->answers.push_back(program);
+    picker->answer(program);
     const std::string reply = choose(change);
     EXPECT_EQ(member(reply, "id"), id);
     EXPECT_EQ(member(reply, "revision"), "2");
     EXPECT_EQ(member(reply, "websiteUrl"), "null");
     EXPECT_EQ(stored_target(id), "linux " + program.string());
-    EXPECT_EQ(ended->take(), (std::vector<std::string>{"terminals " + id, "portals " + id}));
+    EXPECT_EQ(sessions->take(), (std::vector<std::string>{"terminals poster " + id, "portals poster " + id}));
 
     // And back: the program is forgotten.
     PosterInput display;
@@ -168,7 +145,7 @@ TEST_F(ProgramPosters, AnExistingPosterBecomesAProgramPosterUnderItsId) {
 }
 
 TEST_F(ProgramPosters, AProgramPosterWithArtworkKeepsItsDescription) {
-    picker->answers.push_back(program);
+    picker->answer(program);
     PosterInput p = input();
     p.extra = R"(,"altText":"A tool")";
     const std::string created = choose(p);
@@ -178,23 +155,18 @@ TEST_F(ProgramPosters, AProgramPosterWithArtworkKeepsItsDescription) {
     PosterInput cleared = input();
     cleared.id = member(created, "id");
     cleared.revision = 1;
-    picker->answers.push_back(program);
+    picker->answer(program);
     EXPECT_EQ(refused(cleared), kInvalidPoster);
     cleared.extra = R"(,"altText":"A tool")";
-    picker->answers.push_back(program);
+    picker->answer(program);
     EXPECT_EQ(member(choose(cleared), "assetId"), "art");
 }
 
 TEST_F(ProgramPosters, WhileAnInternetWorldIsShownNoPickerOpens) {
-    class ShownInternetWorld final : public dispatch::RemoteWorldService {
-    public:
-        std::uint64_t loads_in_progress() const override { return 0; }
-        dispatch::InternetSessionSlot session_slot() const override { return dispatch::InternetSessionSlot::Open; }
-    };
-    states.remote_world = std::make_shared<ShownInternetWorld>();
-    picker->answers.push_back(program);
+    show_internet_world();
+    picker->answer(program);
     EXPECT_EQ(refused(input()), kLocalAccessBlocked);
-    EXPECT_TRUE(picker->shown.empty());
+    EXPECT_TRUE(picker->shown().empty());
 }
 
 }  // namespace

@@ -1,7 +1,6 @@
 #pragma once
-// Saving posters through the dispatcher: a straight wall of single cells, a scripted file picker, the
-// session registries that record which posters' sessions ended, a scripted image host in place of the
-// network, and the error records the interface receives.
+// Saving posters through the dispatcher: the wall poster fixture with a scripted image host in place of
+// the network, the poster input, and the error records only saving meets.
 
 #include <algorithm>
 #include <cstdint>
@@ -13,48 +12,23 @@
 #include <utility>
 #include <vector>
 
-#include "commands/boxes/placement/box_test_support.hpp"
 #include "commands/posters/saving/video_stills.hpp"
-#include "dispatch/state_objects.hpp"
+#include "commands/posters/wall_poster_test_support.hpp"
 #include "json/writer.hpp"
-#include "platform/dialogs.hpp"
 
 namespace vantarel::testing {
 
-inline constexpr std::string_view kInvalidPoster =
-    R"({"code":"validation","message":"Check the poster title and shortcut target. Websites must use http:// or https://.","retryable":false})";
-inline constexpr std::string_view kPosterNotFound =
-    R"({"code":"not_found","message":"This wall poster no longer exists.","retryable":false})";
-inline constexpr std::string_view kWallHasSourcePoster =
-    R"({"code":"conflict","message":"Drag the folder or file shortcut back into the world before changing this wall.","retryable":false})";
 inline constexpr std::string_view kPlanElementNotFound =
     R"({"code":"not_found","message":"This floor-plan element no longer exists.","retryable":false})";
-inline constexpr std::string_view kInvalidFile =
-    R"({"code":"validation","message":"Choose an existing, readable file.","retryable":false})";
 inline constexpr std::string_view kInvalidInternetWorldUrl =
     R"({"code":"validation","message":"Use a public HTTPS internet-world URL without credentials, a fragment, localhost, or an IP-literal host.","retryable":false})";
-inline constexpr std::string_view kLocalAccessBlocked =
-    R"({"code":"permission_denied","message":"Local Vantarel data and native actions are unavailable while an internet world is active.","retryable":false})";
 
-// A baseline JPEG header of the given size: only its structure is read.
+// Picture files as the image host's answer bodies.
 inline std::string jpeg_bytes(std::uint16_t width, std::uint16_t height) {
-    return std::string{'\xFF', '\xD8', '\xFF', '\xC0', '\x00', '\x0B', '\x08', static_cast<char>(height >> 8),
-                       static_cast<char>(height), static_cast<char>(width >> 8), static_cast<char>(width), '\x01',
-                       '\x01', '\x11', '\x00', '\xFF', '\xD9'};
+    return images::as_string(images::jpeg(width, height));
 }
-
-// A PNG header of the given size, its one data chunk padded so that it has `total` bytes (more than 57).
-inline std::string png_bytes(std::uint32_t width, std::uint32_t height, std::size_t total = 61) {
-    const auto be32 = [](std::uint32_t v) {
-        return std::string{static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8),
-                           static_cast<char>(v)};
-    };
-    const std::size_t data = total - 57;
-    std::string out("\x89PNG\r\n\x1A\n", 8);
-    out += be32(13) + "IHDR" + be32(width) + be32(height) + std::string("\x08\x06\x00\x00\x00", 5) + be32(0);
-    out += be32(static_cast<std::uint32_t>(data)) + "IDAT" + std::string(data, '\0') + be32(0);
-    out += be32(0) + "IEND" + be32(0);
-    return out;
+inline std::string png_bytes(std::uint32_t width, std::uint32_t height, std::size_t total = 0) {
+    return images::as_string(images::png(width, height, total));
 }
 
 // A scripted image host: what the name resolves to, the answer's head and its body in pieces.
@@ -123,50 +97,6 @@ private:
     std::mutex mutex_;
 };
 
-// Every poster whose sessions ended, in order: "terminals <id>" or "portals <id>".
-class EndedSessions {
-public:
-    void add(std::string entry) {
-        std::lock_guard lock(mutex_);
-        entries_.push_back(std::move(entry));
-    }
-    std::vector<std::string> take() {
-        std::lock_guard lock(mutex_);
-        return std::exchange(entries_, {});
-    }
-
-private:
-    std::mutex mutex_;
-    std::vector<std::string> entries_;
-};
-
-class RecordedTerminals final : public dispatch::TerminalRegistry {
-public:
-    explicit RecordedTerminals(std::shared_ptr<EndedSessions> ended) : ended_(std::move(ended)) {}
-    Result<void> write_input(std::string_view, std::span<const std::uint8_t>) override { return {}; }
-    Result<void> resize(std::string_view, std::uint16_t, std::uint16_t) override { return {}; }
-    Result<records::TerminalSessionDto> restart(std::string_view, std::uint16_t, std::uint16_t) override {
-        return Unexpected(CoreError(ErrorKind::TerminalSessionExpired));
-    }
-    Result<void> stop(std::string_view) override { return {}; }
-    void stop_poster_sessions(std::string_view poster_id) override { ended_->add("terminals " + std::string(poster_id)); }
-
-private:
-    std::shared_ptr<EndedSessions> ended_;
-};
-
-class RecordedPortals final : public dispatch::NativeAppPortalRegistry {
-public:
-    explicit RecordedPortals(std::shared_ptr<EndedSessions> ended) : ended_(std::move(ended)) {}
-    Result<void> redock(dispatch::HostWindow&, std::string_view, const records::AppPortalBoundsDto&) override { return {}; }
-    Result<void> resume(dispatch::HostWindow&, std::string_view, const records::AppPortalBoundsDto&) override { return {}; }
-    void abandon(std::string_view) override {}
-    void close_poster_sessions(std::string_view poster_id) override { ended_->add("portals " + std::string(poster_id)); }
-
-private:
-    std::shared_ptr<EndedSessions> ended_;
-};
-
 // The members of a poster input; `extra` holds further members as JSON text (",\"websiteUrl\":...").
 struct PosterInput {
     std::optional<std::string> id;
@@ -194,18 +124,9 @@ struct PosterInput {
     }
 };
 
-class SavingTest : public BoxTest {
+class SavingTest : public WallPosterTest {
 protected:
-    SavingTest() {
-        // A straight wall of twelve cells along z = 8, x = 0 .. 11, in the 10 x 10 world "plain".
-        for (int x = 0; x < 12; ++x) add_wall("w" + std::to_string(x), x, 8, 'h');
-        auto app = std::make_shared<dispatch::ApplicationServices>();
-        app->dialogs = dialogs;
-        states.app = app;
-        states.terminals = std::make_shared<RecordedTerminals>(ended);
-        states.native_app_portals = std::make_shared<RecordedPortals>(ended);
-        commands::install_still_image_transport(image_host);
-    }
+    SavingTest() { commands::install_still_image_transport(image_host); }
     ~SavingTest() override { commands::install_still_image_transport(nullptr); }
 
     // The reply's member as text ("null" for a JSON null).
@@ -222,9 +143,7 @@ protected:
                    "poster_id = '" + poster + "' ORDER BY ordinal)");
     }
 
-    std::shared_ptr<platform::ScriptedDialogs> dialogs = std::make_shared<platform::ScriptedDialogs>();
     std::shared_ptr<ScriptedImageHost> image_host = std::make_shared<ScriptedImageHost>();
-    std::shared_ptr<EndedSessions> ended = std::make_shared<EndedSessions>();
 };
 
 }  // namespace vantarel::testing

@@ -7,29 +7,16 @@
 #include <filesystem>
 #include <fstream>
 
-#include "commands/boxes/placement/box_test_support.hpp"
+#include "commands/posters/wall_poster_test_support.hpp"
 #include "dispatch/state_objects.hpp"
 #include "platform/opener.hpp"
 
 namespace vantarel::testing {
 namespace {
 
-constexpr std::string_view kInvalidPoster =
-    R"({"code":"validation","message":"Check the poster title and shortcut target. Websites must use http:// or https://.","retryable":false})";
-constexpr std::string_view kPosterNotFound =
-    R"({"code":"not_found","message":"This wall poster no longer exists.","retryable":false})";
-constexpr std::string_view kWallHasSourcePoster =
-    R"({"code":"conflict","message":"Drag the folder or file shortcut back into the world before changing this wall.","retryable":false})";
-
-class PosterTest : public BoxTest {
+class PosterTest : public WallPosterTest {
 protected:
-    PosterTest() {
-        // A straight wall of twelve cells along z = 8, x = 0 .. 11.
-        for (int x = 0; x < 12; ++x) add_wall("w" + std::to_string(x), x, 8, 'h');
-        auto app = std::make_shared<dispatch::ApplicationServices>();
-        app->opener = opener;
-        states.app = app;
-    }
+    PosterTest() { states.app->opener = opener; }
 
     std::string mount(const std::string& box, const std::string& segment, int rotation = 0, int revision = 1,
                       const std::string& side = "positive") {

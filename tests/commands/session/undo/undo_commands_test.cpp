@@ -29,21 +29,21 @@ TEST_F(UndoCommandsTest, TheStatusNamesTheLastChangeAndTheUndoUsesItUp) {
     EXPECT_EQ(undone.root().find("label")->as_string(), label);
     EXPECT_EQ(undone.root().find("startup")->find("activeRoomId")->as_string(), world_id());
     EXPECT_EQ(lights(undone), before);
-    EXPECT_EQ(terminals->stopped_all, 1);
-    EXPECT_EQ(portals->closed_all, 1);
+    EXPECT_EQ(sessions->count(testing::kTerminalsOfEveryWorld), 1);
+    EXPECT_EQ(sessions->count(testing::kPortalsOfEveryWorld), 1);
 
     EXPECT_EQ(answer("get_undo_status", "{}"), R"({"canUndo":false,"label":null})");
     EXPECT_EQ(refusal("undo_last_action", "{}"),
               testing::error_record("validation", "There is no completed Vantarel action to undo."));
-    EXPECT_EQ(terminals->stopped_all, 1);
+    EXPECT_EQ(sessions->count(testing::kTerminalsOfEveryWorld), 1);
 }
 
 TEST_F(UndoCommandsTest, AnUndoThatCannotRestoreKeepsItsEntryAndEndsNoSession) {
     seed_undo_entry("Broken image");  // an entry without a readable image
     EXPECT_FALSE(call("undo_last_action", "{}").resolved);
     EXPECT_EQ(answer("get_undo_status", "{}"), R"({"canUndo":true,"label":"Broken image"})");
-    EXPECT_EQ(terminals->stopped_all, 0);
-    EXPECT_EQ(portals->closed_all, 0);
+    EXPECT_EQ(sessions->count(testing::kTerminalsOfEveryWorld), 0);
+    EXPECT_EQ(sessions->count(testing::kPortalsOfEveryWorld), 0);
 }
 
 }  // namespace

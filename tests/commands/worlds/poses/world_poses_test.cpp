@@ -13,20 +13,11 @@
 namespace vantarel::commands {
 namespace {
 
-class ShownInternetWorld : public dispatch::RemoteWorldService {
-public:
-    std::uint64_t loads_in_progress() const override { return 0; }
-    dispatch::InternetSessionSlot session_slot() const override { return dispatch::InternetSessionSlot::Open; }
-};
-
 constexpr const char* kInvalidPosition =
     R"({"code":"validation","message":"This position is outside the room grid.","retryable":false})";
 constexpr const char* kRevisionConflict =
     R"({"code":"conflict","message":"This item changed in the meantime. Try again.","retryable":true})";
 constexpr const char* kNotFound = R"({"code":"not_found","message":"This object no longer exists.","retryable":false})";
-constexpr const char* kLocalAccessBlocked =
-    R"({"code":"permission_denied","message":"Local Vantarel data and native actions are unavailable while an internet world is active.","retryable":false})";
-
 class WorldPoseTest : public testing::CommandTest {
 protected:
     WorldPoseTest() {
@@ -119,9 +110,9 @@ TEST_F(WorldPoseTest, AnUnknownWorldIsNotFound) {
 }
 
 TEST_F(WorldPoseTest, BothAreRefusedBesideAnInternetWorld) {
-    states.remote_world = std::make_shared<ShownInternetWorld>();
-    EXPECT_EQ(refusal("set_world_entry_pose", entry("0", "0", "0", 4)), kLocalAccessBlocked);
-    EXPECT_EQ(refusal("save_player_pose", player("0", "0", "0")), kLocalAccessBlocked);
+    show_internet_world();
+    EXPECT_EQ(refusal("set_world_entry_pose", entry("0", "0", "0", 4)), testing::kLocalAccessBlocked);
+    EXPECT_EQ(refusal("save_player_pose", player("0", "0", "0")), testing::kLocalAccessBlocked);
     EXPECT_EQ(stored("player"), "0.0 10.0 0.0 r4");
 }
 

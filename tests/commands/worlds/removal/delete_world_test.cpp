@@ -5,69 +5,16 @@
 
 #include <algorithm>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
 #include "dispatch/state_objects.hpp"
 #include "storage/world_activation.hpp"
 #include "support/command_test_support.hpp"
+#include "support/session_registries.hpp"
 
 namespace vantarel::commands {
 namespace {
-
-class RecordingTerminals : public dispatch::TerminalRegistry {
-public:
-    Result<void> write_input(std::string_view, std::span<const std::uint8_t>) override { return {}; }
-    Result<void> resize(std::string_view, std::uint16_t, std::uint16_t) override { return {}; }
-    Result<records::TerminalSessionDto> restart(std::string_view, std::uint16_t, std::uint16_t) override {
-        return Unexpected(CoreError(ErrorKind::TerminalSessionExpired));
-    }
-    Result<void> stop(std::string_view) override { return {}; }
-    void stop_all_sessions() override { record("all"); }
-    void stop_world_sessions(std::string_view world_id) override { record(std::string(world_id)); }
-
-    std::vector<std::string> stopped() {
-        std::lock_guard lock(mutex_);
-        return stopped_;
-    }
-
-private:
-    void record(std::string what) {
-        std::lock_guard lock(mutex_);
-        stopped_.push_back(std::move(what));
-    }
-    std::mutex mutex_;
-    std::vector<std::string> stopped_;
-};
-
-class RecordingPortals : public dispatch::NativeAppPortalRegistry {
-public:
-    Result<void> redock(dispatch::HostWindow&, std::string_view, const records::AppPortalBoundsDto&) override { return {}; }
-    Result<void> resume(dispatch::HostWindow&, std::string_view, const records::AppPortalBoundsDto&) override { return {}; }
-    void abandon(std::string_view) override {}
-    void close_all_sessions() override { record("all"); }
-    void close_world_sessions(std::string_view world_id) override { record(std::string(world_id)); }
-
-    std::vector<std::string> closed() {
-        std::lock_guard lock(mutex_);
-        return closed_;
-    }
-
-private:
-    void record(std::string what) {
-        std::lock_guard lock(mutex_);
-        closed_.push_back(std::move(what));
-    }
-    std::mutex mutex_;
-    std::vector<std::string> closed_;
-};
-
-class ShownInternetWorld : public dispatch::RemoteWorldService {
-public:
-    std::uint64_t loads_in_progress() const override { return 0; }
-    dispatch::InternetSessionSlot session_slot() const override { return dispatch::InternetSessionSlot::Open; }
-};
 
 constexpr const char* kLastWorld =
     R"({"code":"conflict","message":"Create another world before deleting this one.","retryable":false})";
@@ -78,16 +25,11 @@ constexpr const char* kPasswordRequired =
 constexpr const char* kWrongPassword =
     R"({"code":"permission_denied","message":"The world password is incorrect.","retryable":false})";
 constexpr const char* kNotFound = R"({"code":"not_found","message":"This object no longer exists.","retryable":false})";
-constexpr const char* kLocalAccessBlocked =
-    R"({"code":"permission_denied","message":"Local Vantarel data and native actions are unavailable while an internet world is active.","retryable":false})";
-
 std::string q(const std::string& text) { return "\"" + text + "\""; }
 
 class DeleteWorldTest : public testing::CommandTest {
 protected:
     DeleteWorldTest() {
-        states.terminals = terminals;
-        states.native_app_portals = portals;
         home = world_id();
         exec("UPDATE app_preferences SET active_room_id = '" + home + "'");
     }
@@ -118,8 +60,7 @@ protected:
     }
     std::string count(const std::string& sql) { return one("SELECT COUNT(*) FROM " + sql); }
 
-    std::shared_ptr<RecordingTerminals> terminals = std::make_shared<RecordingTerminals>();
-    std::shared_ptr<RecordingPortals> portals = std::make_shared<RecordingPortals>();
+    std::shared_ptr<testing::SessionLog> sessions = testing::record_sessions(states);
     std::string home;
 };
 
@@ -128,8 +69,7 @@ TEST_F(DeleteWorldTest, TheLastWorldStays) {
     EXPECT_EQ(refusal("delete_world", arguments(home, revision(home))), kLastWorld);
     EXPECT_EQ(count("rooms"), "1");
     EXPECT_EQ(undo_label(), "Earlier change");
-    EXPECT_TRUE(terminals->stopped().empty());
-    EXPECT_TRUE(portals->closed().empty());
+    EXPECT_TRUE(sessions->entries().empty());
 }
 
 TEST_F(DeleteWorldTest, DeletingTheActiveWorldHandsOverToTheFirstRemainingWorld) {
@@ -162,8 +102,7 @@ TEST_F(DeleteWorldTest, DeletingTheActiveWorldHandsOverToTheFirstRemainingWorld)
     EXPECT_EQ(one("SELECT COALESCE(portal_target_room_id, 'none') FROM plan_segments WHERE id = 'door-home'"), "none");
 
     EXPECT_EQ(undo_label(), "Delete world");
-    EXPECT_EQ(terminals->stopped(), std::vector<std::string>{home});
-    EXPECT_EQ(portals->closed(), std::vector<std::string>{home});
+    EXPECT_EQ(sessions->entries(), (std::vector<std::string>{"terminals world " + home, "portals world " + home}));
     // Not a world switch: the world-load gate is left as it was.
     EXPECT_FALSE(states.world_load->delivered());
 }
@@ -174,8 +113,7 @@ TEST_F(DeleteWorldTest, DeletingAnotherWorldKeepsTheActiveOne) {
     EXPECT_EQ(state.root().find("activeRoomId")->as_string(), home);
     EXPECT_EQ(room_ids(state), std::vector<std::string>{home});
     EXPECT_EQ(one("SELECT active_room_id FROM app_preferences"), home);
-    EXPECT_EQ(terminals->stopped(), std::vector<std::string>{"other"});
-    EXPECT_EQ(portals->closed(), std::vector<std::string>{"other"});
+    EXPECT_EQ(sessions->entries(), (std::vector<std::string>{"terminals world other", "portals world other"}));
 }
 
 TEST_F(DeleteWorldTest, TheNextWorldsViewIsWithheldWhileItHasAPassword) {
@@ -197,8 +135,7 @@ TEST_F(DeleteWorldTest, TheRevisionIsCheckedBeforeThePassword) {
     EXPECT_EQ(refusal("delete_world", arguments("missing", 1)), kNotFound);
     EXPECT_EQ(count("rooms WHERE id = 'locked'"), "1");
     EXPECT_EQ(undo_label(), "Earlier change");
-    EXPECT_TRUE(terminals->stopped().empty());
-    EXPECT_TRUE(portals->closed().empty());
+    EXPECT_TRUE(sessions->entries().empty());
 
     ok("delete_world", arguments("locked", current, "eight chars"));
     EXPECT_EQ(count("rooms WHERE id = 'locked'"), "0");
@@ -232,8 +169,8 @@ TEST_F(DeleteWorldTest, ABadArgumentIsRefusedBeforeTheBody) {
 
 TEST_F(DeleteWorldTest, NothingIsDeletedBesideAnInternetWorld) {
     add_world("other", 1);
-    states.remote_world = std::make_shared<ShownInternetWorld>();
-    EXPECT_EQ(refusal("delete_world", arguments("other", revision("other"))), kLocalAccessBlocked);
+    show_internet_world();
+    EXPECT_EQ(refusal("delete_world", arguments("other", revision("other"))), testing::kLocalAccessBlocked);
     EXPECT_EQ(count("rooms WHERE id = 'other'"), "1");
 }
 

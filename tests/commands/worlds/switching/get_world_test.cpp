@@ -36,8 +36,8 @@ TEST_F(GetWorldTest, OpeningTheActiveWorldAgainRunsTheWholeSwitch) {
     ok("get_world", open_args(home));
     const auto again = ok("get_world", open_args(home));
     EXPECT_EQ(shown_world(again), home);
-    EXPECT_EQ(terminals->stopped_all.load(), 2);
-    EXPECT_EQ(portals->closed_all.load(), 2);
+    EXPECT_EQ(sessions->count(testing::kTerminalsOfEveryWorld), 2);
+    EXPECT_EQ(sessions->count(testing::kPortalsOfEveryWorld), 2);
 }
 
 TEST_F(GetWorldTest, AProtectedWorldOpensOnlyWithItsPassword) {
@@ -64,11 +64,10 @@ TEST_F(GetWorldTest, APasswordForAnOpenWorldIsIgnored) {
 
 TEST_F(GetWorldTest, AWorldThatIsNotThereChangesNothing) {
     ok("get_world", open_args(home));
-    terminals->stopped_all = 0;
-    portals->closed_all = 0;
+    sessions->take();
     EXPECT_EQ(refusal("get_world", open_args("0190a000-0000-7000-8000-00000000dead")), testing::kNotFound);
-    EXPECT_EQ(terminals->stopped_all.load(), 0);
-    EXPECT_EQ(portals->closed_all.load(), 0);
+    EXPECT_EQ(sessions->count(testing::kTerminalsOfEveryWorld), 0);
+    EXPECT_EQ(sessions->count(testing::kPortalsOfEveryWorld), 0);
     EXPECT_EQ(active_world(), home);
 }
 

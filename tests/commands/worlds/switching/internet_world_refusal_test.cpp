@@ -10,17 +10,11 @@
 namespace vantarel::commands {
 namespace {
 
-class ShownInternetWorld : public dispatch::RemoteWorldService {
-public:
-    std::uint64_t loads_in_progress() const override { return 0; }
-    dispatch::InternetSessionSlot session_slot() const override { return dispatch::InternetSessionSlot::Open; }
-};
-
 class InternetWorldRefusalTest : public testing::WorldSwitchTest {};
 
 TEST_F(InternetWorldRefusalTest, EveryWorldSwitchIsRefusedBeforeItsArgumentsAreRead) {
     seed_undo_entry();
-    states.remote_world = std::make_shared<ShownInternetWorld>();
+    show_internet_world();
     dialogs->answer_folder(dir / "folder");
     const std::pair<const char*, std::string> calls[] = {
         {"get_world", R"({"roomId":")" + home + R"("})"},

@@ -1,11 +1,10 @@
 #pragma once
 // The world commands called through the dispatcher on a started workspace ("My room" with its managed
-// root), with registries that count how often every session was ended, scripted dialogs, and ways to
-// make the activation of a new world, or the taking back of it, fail.
+// root), with registries that record every session ended, scripted dialogs, and ways to make the
+// activation of a new world, or the taking back of it, fail.
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -13,33 +12,9 @@
 #include "dispatch/state_objects.hpp"
 #include "platform/dialogs.hpp"
 #include "support/command_test_support.hpp"
+#include "support/session_registries.hpp"
 
 namespace vantarel::commands::testing {
-
-class CountingTerminals final : public dispatch::TerminalRegistry {
-public:
-    Result<void> write_input(std::string_view, std::span<const std::uint8_t>) override { return {}; }
-    Result<void> resize(std::string_view, std::uint16_t, std::uint16_t) override { return {}; }
-    Result<records::TerminalSessionDto> restart(std::string_view, std::uint16_t, std::uint16_t) override {
-        return Unexpected(CoreError(ErrorKind::TerminalSessionExpired));
-    }
-    Result<void> stop(std::string_view) override { return {}; }
-    void stop_all_sessions() override { ++stopped_all; }
-    std::atomic<int> stopped_all{0};
-};
-
-class CountingPortals final : public dispatch::NativeAppPortalRegistry {
-public:
-    Result<void> redock(dispatch::HostWindow&, std::string_view, const records::AppPortalBoundsDto&) override {
-        return {};
-    }
-    Result<void> resume(dispatch::HostWindow&, std::string_view, const records::AppPortalBoundsDto&) override {
-        return {};
-    }
-    void abandon(std::string_view) override {}
-    void close_all_sessions() override { ++closed_all; }
-    std::atomic<int> closed_all{0};
-};
 
 inline std::string error_record(std::string_view code, std::string_view message, bool retryable = false) {
     return R"({"code":")" + std::string(code) + R"(","message":")" + std::string(message) +
@@ -54,19 +29,20 @@ inline const std::string kInvalidWorldName =
     error_record("validation", "Give the world a name containing between 1 and 80 visible characters.");
 inline const std::string kInvalidWorldSize =
     error_record("validation", "Choose a world width and depth between 10 and 200 metres.");
-inline const std::string kLocalAccessBlocked = error_record(
-    "permission_denied", "Local Vantarel data and native actions are unavailable while an internet world is active.");
+using ::vantarel::testing::kLocalAccessBlocked;
 
 // A JSON string of plain text (no character that needs escaping).
 inline std::string q(std::string_view text) { return "\"" + std::string(text) + "\""; }
 
 inline constexpr std::string_view kEarlierChange = "Earlier change";
 
+// What a world switch ends: the sessions of every world.
+inline constexpr std::string_view kTerminalsOfEveryWorld = "terminals every world";
+inline constexpr std::string_view kPortalsOfEveryWorld = "portals every world";
+
 class WorldSwitchTest : public ::vantarel::testing::CommandTest {
 protected:
     WorldSwitchTest() {
-        states.terminals = terminals;
-        states.native_app_portals = portals;
         auto app = std::make_shared<dispatch::ApplicationServices>();
         app->dialogs = dialogs;
         states.app = app;
@@ -77,8 +53,7 @@ protected:
     // is closed again.
     void SetUp() override {
         ok("get_world", R"({"roomId":")" + home + R"("})");
-        terminals->stopped_all = 0;
-        portals->closed_all = 0;
+        sessions->take();
         states.world_load = std::make_shared<dispatch::WorldLoadGate>();
     }
 
@@ -102,14 +77,14 @@ protected:
     }
     // Nothing of a switch happened: no session ended and the world-load gate was never opened.
     void expect_no_switch() {
-        EXPECT_EQ(terminals->stopped_all.load(), 0);
-        EXPECT_EQ(portals->closed_all.load(), 0);
+        EXPECT_EQ(sessions->count(kTerminalsOfEveryWorld), 0);
+        EXPECT_EQ(sessions->count(kPortalsOfEveryWorld), 0);
         EXPECT_FALSE(states.world_load->delivered());
     }
     // Exactly one switch, to `world`.
     void expect_switched_to(const std::string& world) {
-        EXPECT_EQ(terminals->stopped_all.load(), 1);
-        EXPECT_EQ(portals->closed_all.load(), 1);
+        EXPECT_EQ(sessions->count(kTerminalsOfEveryWorld), 1);
+        EXPECT_EQ(sessions->count(kPortalsOfEveryWorld), 1);
         EXPECT_TRUE(states.world_load->delivered());
         EXPECT_EQ(states.world_load->last_world().value_or("(none)"), world);
         EXPECT_EQ(active_world(), world);
@@ -143,8 +118,7 @@ protected:
              "'deletion refused'); END");
     }
 
-    std::shared_ptr<CountingTerminals> terminals = std::make_shared<CountingTerminals>();
-    std::shared_ptr<CountingPortals> portals = std::make_shared<CountingPortals>();
+    std::shared_ptr<::vantarel::testing::SessionLog> sessions = ::vantarel::testing::record_sessions(states);
     std::shared_ptr<platform::ScriptedDialogs> dialogs = std::make_shared<platform::ScriptedDialogs>();
     std::string home;  // "My room", the only world at start and the active one
 };

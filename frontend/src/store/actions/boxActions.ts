@@ -1,0 +1,334 @@
+// Boxes and their sources: adding, moving, changing, copying, unpacking, opening and removing.
+
+import { normaliseStoreError } from "../errors";
+import type { BoxDto, BoxSelectionDto, WallPosterDto, WorldStateDto } from "../records";
+import type { SoundCue } from "../services";
+import { boxById, failAfterStatusRefresh, type ActionContext } from "./context";
+import { planList, replaceById, withPlanList, withoutIds } from "./merge";
+
+
+export interface BoxActions {
+  addFolder(gridX: number, gridY: number, gridZ: number): Promise<boolean>;
+  addFile(gridX: number, gridY: number, gridZ: number): Promise<boolean>;
+  addExternalDrop(dropId: string, gridX: number, gridY: number, gridZ: number): Promise<boolean>;
+  relinkSource(boxId: string): Promise<boolean>;
+  relinkExternalDrop(dropId: string, boxId: string): Promise<boolean>;
+  addManagedFolder(name: string | null, gridX: number, gridY: number, gridZ: number): Promise<boolean>;
+  addManagedFile(name: string | null, gridX: number, gridY: number, gridZ: number): Promise<boolean>;
+  moveBox(id: string, gridX: number, gridY: number, gridZ: number, rotationQuarterTurns: number, revision: number): Promise<boolean>;
+  updateAppearance(id: string, name: string, color: string, size: string, revision: number): Promise<void>;
+  updateManagedProperties(id: string, name: string, color: string, size: string, revision: number): Promise<boolean>;
+  duplicateBoxReference(id: string, revision: number): Promise<boolean>;
+  copyManagedBox(id: string, revision: number): Promise<boolean>;
+  copyExternalBoxToManaged(id: string, revision: number): Promise<boolean>;
+  extractZipToManagedBox(id: string, revision: number): Promise<boolean>;
+  createZipFromManagedBox(id: string, revision: number): Promise<boolean>;
+  moveManagedBoxesIntoBox(selections: BoxSelectionDto[], destinationBoxId: string): Promise<boolean>;
+  unpackBoxPermanently(id: string, revision: number): Promise<boolean>;
+  openSource(id: string): Promise<boolean>;
+  removeBox(id: string, revision: number): Promise<boolean>;
+}
+
+const isManaged = (box: BoxDto | undefined) => box?.managed === true;
+const isFile = (box: BoxDto | undefined) => box?.sourceKind === "file";
+
+export function boxActions(ctx: ActionContext): BoxActions {
+  const { get, set, services, guarded, notice, cue } = ctx;
+
+  const appendAndSelect = (box: BoxDto, message: string, sound: SoundCue = "boxCreate") => {
+    cue(sound);
+    set((state) => ({ boxes: [...state.boxes, box], selectedId: box.id, notice: message }));
+  };
+  const replaceBox = (box: BoxDto, message: string) =>
+    set((state) => ({ boxes: replaceById(state.boxes, box), notice: message }));
+  const at = (box: BoxDto) => ({ gridX: box.gridX + 1, gridZ: box.gridZ + 1 });
+
+  // Adding needs a shown world; a cancelled picker adds nothing.
+  const addBy = (command: string, grid: Record<string, number>, template: string, extra: Record<string, unknown> = {}) => {
+    const roomId = get().room?.id;
+    if (!roomId) return Promise.resolve(false);
+    return guarded("add", false, async () => {
+      const box = await services.call<BoxDto | null>(command, { ...extra, roomId, ...grid });
+      if (box === null || box === undefined) return false;
+      appendAndSelect(box, notice(template, { name: box.name, ...at(box) }));
+      return true;
+    });
+  };
+
+  // One box changed on disk or copied; the precondition is checked on the box before anything runs.
+  const onBox = (
+    id: string,
+    revision: number,
+    admits: (box: BoxDto | undefined) => boolean,
+    command: string,
+    apply: (result: BoxDto, before: BoxDto | undefined) => void,
+  ) => {
+    const before = boxById(get().boxes, id);
+    if (!admits(before)) return Promise.resolve(false);
+    return guarded(id, false, async () => {
+      apply(await services.call<BoxDto>(command, { id, revision }), before);
+      return true;
+    });
+  };
+
+  const afterRelink = async (done: Promise<boolean>) => {
+    const relinked = await done;
+    if (relinked) await ctx.refreshSourceStatuses();
+    return relinked;
+  };
+
+  return {
+    addFolder(gridX, gridY, gridZ) {
+      return addBy("choose_and_register_folder", { gridX, gridY, gridZ }, "{{name}} was added at grid position {{gridX}}, {{gridZ}}.");
+    },
+    addFile(gridX, gridY, gridZ) {
+      return addBy("choose_and_register_file", { gridX, gridY, gridZ }, "{{name}} was added as a file at grid position {{gridX}}, {{gridZ}}.");
+    },
+    addExternalDrop(dropId, gridX, gridY, gridZ) {
+      const roomId = get().room?.id;
+      if (!roomId) return Promise.resolve(false);
+      return guarded("add", false, async () => {
+        const box = await services.call<BoxDto>("register_external_drop", { dropId, roomId, gridX, gridY, gridZ });
+        const template = isFile(box)
+          ? "{{name}} was added from Windows Explorer as a file at grid position {{gridX}}, {{gridZ}}."
+          : "{{name}} was added from Windows Explorer at grid position {{gridX}}, {{gridZ}}.";
+        appendAndSelect(box, notice(template, { name: box.name, ...at(box) }));
+        return true;
+      });
+    },
+    relinkSource(boxId) {
+      const box = boxById(get().boxes, boxId);
+      if (!box) return Promise.resolve(false);
+      const title = isFile(box) ? "Locate this workspace file on this device" : "Locate this workspace source on this device";
+      return afterRelink(
+        guarded(boxId, false, async () => {
+          const relinked = await services.call<BoxDto | null>("locate_workspace_source", {
+            boxId,
+            sourceKind: box.sourceKind,
+            title: services.translateMessage(title),
+          });
+          if (relinked === null || relinked === undefined) return false;
+          replaceBox(relinked, notice("The source was linked on this device only. No real file or folder was changed."));
+          return true;
+        }),
+      );
+    },
+    relinkExternalDrop(dropId, boxId) {
+      return afterRelink(
+        guarded(boxId, false, async () => {
+          const box = await services.call<BoxDto>("relink_external_drop", { dropId, id: boxId });
+          replaceBox(box, notice("The dropped item now backs this Vantarel ghost. No real file or folder was changed."));
+          return true;
+        }),
+      );
+    },
+    addManagedFolder(name, gridX, gridY, gridZ) {
+      return addBy(
+        "create_managed_folder_box",
+        { gridX, gridY, gridZ },
+        "{{name}} was created in the active Vantarel workspace and placed at grid position {{gridX}}, {{gridZ}}.",
+        name === null || name === "" ? {} : { name },
+      );
+    },
+    addManagedFile(name, gridX, gridY, gridZ) {
+      return addBy(
+        "create_managed_file_box",
+        { gridX, gridY, gridZ },
+        "{{name}} was created in the active Vantarel workspace and placed at grid position {{gridX}}, {{gridZ}}.",
+        name === null || name === "" ? {} : { name },
+      );
+    },
+
+    async moveBox(id, gridX, gridY, gridZ, rotationQuarterTurns, revision) {
+      const state = get();
+      const before = boxById(state.boxes, id);
+      if (!before || state.loading || state.busyId !== null) return false;
+      const moved = { ...before, gridX, gridY, gridZ, rotationQuarterTurns };
+      set((current) => ({ busyId: id, error: null, notice: "", boxes: replaceById(current.boxes, moved) }));
+      try {
+        const box = await services.call<BoxDto>("move_box", { id, gridX, gridY, gridZ, rotationQuarterTurns, revision });
+        cue("boxMove");
+        replaceBox(box, notice("{{name}} was placed on the grid.", { name: box.name }));
+        return true;
+      } catch (failure) {
+        // The answer may be lost while the change was made: the core's own record decides.
+        let confirmed: BoxDto = before;
+        try {
+          const core = await services.call<WorldStateDto>("get_bootstrap");
+          confirmed = core.bootstrap?.boxes.find((box) => box.id === id) ?? before;
+        } catch {
+          confirmed = before;
+        }
+        const saved =
+          confirmed.gridX === gridX &&
+          confirmed.gridY === gridY &&
+          confirmed.gridZ === gridZ &&
+          confirmed.rotationQuarterTurns === rotationQuarterTurns &&
+          confirmed.revision > before.revision;
+        set((current) => ({
+          boxes: replaceById(current.boxes, confirmed),
+          ...(saved
+            ? {
+                error: null,
+                notice: notice("Vantarel verified that the change to {{name}} was saved despite an interrupted response.", {
+                  name: confirmed.name,
+                }),
+              }
+            : {
+                error: normaliseStoreError(failure),
+                notice: notice("The change to {{name}} was not saved. The last confirmed position was restored.", {
+                  name: confirmed.name,
+                }),
+              }),
+        }));
+        return saved;
+      } finally {
+        set({ busyId: null });
+      }
+    },
+
+    async updateAppearance(id, name, color, size, revision) {
+      await guarded(id, false, async () => {
+        const box = await services.call<BoxDto>("update_box_appearance", { id, name, color, size, revision });
+        cue("success");
+        replaceBox(box, notice("The appearance of {{name}} was saved.", { name: box.name }));
+        return true;
+      });
+    },
+    updateManagedProperties(id, name, color, size, revision) {
+      if (!isManaged(boxById(get().boxes, id))) return Promise.resolve(false);
+      return guarded(id, false, async () => {
+        const box = await services.call<BoxDto>("update_managed_box_properties", { id, name, color, size, revision });
+        cue("success");
+        replaceBox(box, notice("{{name}} was renamed on disk and its Vantarel appearance was saved.", { name: box.name }));
+        return true;
+      });
+    },
+    duplicateBoxReference(id, revision) {
+      return onBox(id, revision, (box) => box !== undefined, "duplicate_box_reference", (box) =>
+        appendAndSelect(box, notice("Another spatial reference to {{name}} was placed in this world.", { name: box.name })),
+      );
+    },
+    copyManagedBox(id, revision) {
+      return onBox(id, revision, isManaged, "copy_managed_box", (box) =>
+        appendAndSelect(box, notice("{{name}} was copied on disk and added to this world.", { name: box.name })),
+      );
+    },
+    copyExternalBoxToManaged(id, revision) {
+      return onBox(id, revision, (box) => box !== undefined && !isManaged(box), "copy_external_box_to_managed", (box) =>
+        appendAndSelect(box, notice("{{name}} was copied into the managed Vantarel folder and added to this world.", { name: box.name })),
+      );
+    },
+    extractZipToManagedBox(id, revision) {
+      return onBox(id, revision, isFile, "extract_zip_to_managed_box", (box, source) =>
+        appendAndSelect(
+          box,
+          notice(
+            "{{sourceName}} was safely extracted to {{destinationName}} in the active Vantarel workspace. The original ZIP remains unchanged.",
+            { sourceName: source?.name ?? "", destinationName: box.name },
+          ),
+        ),
+      );
+    },
+    createZipFromManagedBox(id, revision) {
+      return onBox(id, revision, (box) => isManaged(box) && !isFile(box), "create_zip_from_managed_box", (box, source) =>
+        appendAndSelect(
+          box,
+          notice(
+            "{{sourceName}} was safely packed into {{archiveName}} in the active Vantarel workspace. The original folder remains unchanged.",
+            { sourceName: source?.name ?? "", archiveName: box.name },
+          ),
+        ),
+      );
+    },
+    moveManagedBoxesIntoBox(selections, destinationBoxId) {
+      if (selections.length === 0) return Promise.resolve(false);
+      return guarded("managed-move", false, async () => {
+        const change = await services.call<{ removedBoxIds: string[]; affectedCount: number }>("move_managed_boxes_into_box", {
+          selections: selections.map(({ id, revision }) => ({ id, revision })),
+          destinationBoxId,
+        });
+        cue("boxMove");
+        set((state) => ({
+          boxes: withoutIds(state.boxes, change.removedBoxIds),
+          selectedId: state.selectedId !== null && change.removedBoxIds.includes(state.selectedId) ? null : state.selectedId,
+          notice: notice("{{count}} real items were put inside the opened managed box.", { count: change.affectedCount }),
+        }));
+        return true;
+      });
+    },
+    unpackBoxPermanently(id, revision) {
+      const box = boxById(get().boxes, id);
+      if (!box || isFile(box)) return Promise.resolve(false);
+      return guarded(id, false, async () => {
+        const result = await services.call<{ boxes: BoxDto[]; skippedEntries: number }>("unpack_box_permanently", { id, revision });
+        cue("build");
+        const skipped =
+          result.skippedEntries === 1
+            ? notice(" {{count}} unsupported reference was skipped safely.", { count: 1 })
+            : result.skippedEntries > 1
+              ? notice(" {{count}} unsupported references were skipped safely.", { count: result.skippedEntries })
+              : "";
+        set((state) => ({
+          boxes: [...withoutIds(state.boxes, [id]), ...result.boxes],
+          selectedId: result.boxes[0]?.id ?? null,
+          notice:
+            notice("{{name}} was permanently unpacked by one layer into {{count}} objects.", {
+              name: box.name,
+              count: result.boxes.length,
+            }) + skipped,
+        }));
+        return true;
+      });
+    },
+    async openSource(id) {
+      const box = boxById(get().boxes, id);
+      const state = get();
+      if (!box || state.loading || state.busyId !== null) return false;
+      set({ busyId: id, error: null, notice: "" });
+      try {
+        await services.call<void>("open_source", { id });
+        cue(isFile(box) ? "fileOpen" : "folderOpen");
+        set({
+          notice: isFile(box)
+            ? notice("The file was opened with its default program.")
+            : notice("The folder was opened in the file explorer."),
+        });
+        return true;
+      } catch (failure) {
+        return await failAfterStatusRefresh(ctx, failure);
+      } finally {
+        set({ busyId: null });
+      }
+    },
+    removeBox(id, revision) {
+      const box = boxById(get().boxes, id);
+      if (!box) return Promise.resolve(false);
+      return guarded(id, false, async () => {
+        let removedBoxIds = [id];
+        let removedPosterIds: string[] = [];
+        if (isManaged(box)) {
+          const removed = await services.call<{ removedBoxIds?: string[]; removedWallPosterIds?: string[] }>(
+            "delete_managed_box",
+            { id, revision },
+          );
+          if (removed?.removedBoxIds?.length) removedBoxIds = removed.removedBoxIds;
+          removedPosterIds = removed?.removedWallPosterIds ?? [];
+        } else {
+          await services.call<void>("remove_box_reference", { id, revision });
+        }
+        cue("delete");
+        set((state) => {
+          const boxes = withoutIds(state.boxes, removedBoxIds);
+          const selectedId =
+            state.selectedId !== null && removedBoxIds.includes(state.selectedId) ? (boxes[0]?.id ?? null) : state.selectedId;
+          const floorPlan = state.floorPlan
+            ? withPlanList(state.floorPlan, "wallPosters", withoutIds(planList<WallPosterDto>(state.floorPlan, "wallPosters"), removedPosterIds))
+            : null;
+          return { boxes, selectedId, floorPlan, notice: "" };
+        });
+        return true;
+      });
+    },
+  };
+}

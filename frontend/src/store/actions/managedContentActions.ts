@@ -1,0 +1,109 @@
+// Work inside an opened managed box (busy tag "managed-content"): real files and folders on disk.
+
+import type { BoxDto, CreatedEntryDto, ManagedEntrySelectionDto } from "../records";
+import type { ActionContext } from "./context";
+
+export interface ManagedContentActions {
+  createManagedFolder(boxId: string, directoryId: string | null, name: string): Promise<boolean>;
+  createManagedFile(boxId: string, directoryId: string | null, name: string): Promise<boolean>;
+  createNumberedManagedEntry(boxId: string, directoryId: string | null, kind: string): Promise<CreatedEntryDto | null>;
+  renameManagedEntry(boxId: string, entryId: string, kind: string, newName: string): Promise<boolean>;
+  moveManagedEntry(boxId: string, entryId: string, kind: string, destinationDirectoryId: string): Promise<boolean>;
+  copyManagedEntries(boxId: string, selections: ManagedEntrySelectionDto[]): Promise<boolean>;
+  extractManagedEntries(boxId: string, selections: ManagedEntrySelectionDto[]): Promise<boolean>;
+  deleteManagedEntries(boxId: string, selections: ManagedEntrySelectionDto[]): Promise<boolean>;
+}
+
+const CREATED_INSIDE = "{{name}} was created inside the open Vantarel box.";
+
+export function managedContentActions(ctx: ActionContext): ManagedContentActions {
+  const { set, services, notice, cue } = ctx;
+  const inside = <T>(refused: T, run: () => Promise<T>) => ctx.guarded("managed-content", refused, run);
+  const selected = (selections: ManagedEntrySelectionDto[]) => selections.map(({ id, kind }) => ({ id, kind }));
+
+  return {
+    createManagedFolder(boxId, directoryId, name) {
+      return inside(false, async () => {
+        await services.call<void>("create_managed_folder", { boxId, directoryId, name });
+        cue("boxCreate");
+        set({ notice: notice(CREATED_INSIDE, { name }) });
+        return true;
+      });
+    },
+    createManagedFile(boxId, directoryId, name) {
+      return inside(false, async () => {
+        await services.call<void>("create_managed_file", { boxId, content: "", directoryId, name });
+        cue("boxCreate");
+        set({ notice: notice(CREATED_INSIDE, { name }) });
+        return true;
+      });
+    },
+    createNumberedManagedEntry(boxId, directoryId, kind) {
+      return inside<CreatedEntryDto | null>(null, async () => {
+        const created = await services.call<CreatedEntryDto>("create_numbered_managed_entry", { boxId, directoryId, kind });
+        cue("boxCreate");
+        set({ notice: notice(CREATED_INSIDE, { name: created.name }) });
+        return created;
+      });
+    },
+    renameManagedEntry(boxId, entryId, kind, newName) {
+      return inside(false, async () => {
+        await services.call<void>("rename_managed_entry", { boxId, entryId, kind, newName });
+        cue("success");
+        set({ notice: notice("{{name}} is now the real Windows name.", { name: newName }) });
+        return true;
+      });
+    },
+    moveManagedEntry(boxId, entryId, kind, destinationDirectoryId) {
+      return inside(false, async () => {
+        await services.call<void>("move_managed_entry", { boxId, entryId, kind, destinationDirectoryId });
+        cue("boxMove");
+        const label = services.translateMessage(kind === "file" ? "file" : "folder");
+        set({ notice: notice("The real {{label}} was moved into the selected managed folder.", { label }) });
+        return true;
+      });
+    },
+    copyManagedEntries(boxId, selections) {
+      if (selections.length === 0) return Promise.resolve(false);
+      return inside(false, async () => {
+        const count = await services.call<number>("copy_managed_entries", { boxId, selections: selected(selections) });
+        cue("boxCreate");
+        set({ notice: notice("{{count}} real items were copied with the next available numbered name.", { count }) });
+        return true;
+      });
+    },
+    extractManagedEntries(boxId, selections) {
+      if (selections.length === 0) return Promise.resolve(false);
+      return inside(false, async () => {
+        const change = await services.call<{ boxes: BoxDto[]; affectedCount: number }>("extract_managed_entries_to_world", {
+          boxId,
+          selections: selected(selections),
+        });
+        cue("boxCreate");
+        set((state) => ({
+          boxes: [...state.boxes, ...change.boxes],
+          selectedId: change.boxes[0]?.id ?? state.selectedId,
+          notice: notice("{{count}} real items were taken out into the 3D world.", { count: change.affectedCount }),
+        }));
+        return true;
+      });
+    },
+    deleteManagedEntries(boxId, selections) {
+      if (selections.length === 0) return Promise.resolve(false);
+      return inside(false, async () => {
+        const count = await services.call<number>("delete_managed_entries", { boxId, selections: selected(selections) });
+        if (count === 0) {
+          set({
+            notice: notice(
+              "Nothing was moved to Vantarel Trash because the selected item is still displayed in Vantarel.",
+            ),
+          });
+          return false;
+        }
+        cue("delete");
+        set({ notice: "" });
+        return true;
+      });
+    },
+  };
+}

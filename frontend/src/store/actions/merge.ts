@@ -1,0 +1,75 @@
+// Merge rules for results the core returns: records replace their namesakes in place, new ones are
+// appended, and wall posters leave with the wall sections they hang on.
+
+import type { BoxDto, FloorPlanDto, SourceStatusDto, WallPosterDto } from "../records";
+
+export interface Identified {
+  id: string;
+  [member: string]: unknown;
+}
+
+export type PlanList = "segments" | "floorLines" | "lights" | "doorLocks" | "wallPosters" | "cabinets";
+
+// The list's elements as the caller's record; a list the core left out reads as empty.
+export function planList<T extends { id: string } = Identified>(plan: FloorPlanDto, list: PlanList): T[] {
+  const value = plan[list];
+  return Array.isArray(value) ? (value as unknown as T[]) : [];
+}
+
+export function withPlanList(plan: FloorPlanDto, list: PlanList, elements: unknown[]): FloorPlanDto {
+  return { ...plan, [list]: elements };
+}
+
+export function replaceById<T extends { id: string }>(list: T[], record: T): T[] {
+  return list.map((element) => (element.id === record.id ? record : element));
+}
+
+// Matches are replaced in place; records without a match are appended in their incoming order.
+export function upsertById<T extends { id: string }>(list: T[], incoming: T[]): T[] {
+  const byId = new Map(incoming.map((record) => [record.id, record]));
+  const merged = list.map((element) => byId.get(element.id) ?? element);
+  const present = new Set(list.map((element) => element.id));
+  return [...merged, ...incoming.filter((record) => !present.has(record.id))];
+}
+
+export function withoutIds<T extends { id: string }>(list: T[], ids: Iterable<string>): T[] {
+  const drop = new Set(ids);
+  return list.filter((element) => !drop.has(element.id));
+}
+
+// A saved or re-presented poster moves to the end of the list.
+export function repostPoster(plan: FloorPlanDto, poster: WallPosterDto): FloorPlanDto {
+  const posters = planList<WallPosterDto>(plan, "wallPosters").filter((p) => p.id !== poster.id);
+  return withPlanList(plan, "wallPosters", [...posters, poster]);
+}
+
+export function removePostersOn(plan: FloorPlanDto, segmentIds: string[]): FloorPlanDto {
+  const segments = new Set(segmentIds);
+  const kept = planList<WallPosterDto>(plan, "wallPosters").filter(
+    (poster) =>
+      !(poster.segmentId !== undefined && segments.has(poster.segmentId)) &&
+      !(poster.coveredSegmentIds ?? []).some((id) => segments.has(id)),
+  );
+  return withPlanList(plan, "wallPosters", kept);
+}
+
+// Each status replaces that of the box with the id and of the source box of the poster with the id.
+export function applySourceStatuses(
+  boxes: BoxDto[],
+  plan: FloorPlanDto | null,
+  statuses: SourceStatusDto[],
+): { boxes: BoxDto[]; floorPlan: FloorPlanDto | null } {
+  const byId = new Map(statuses.map((entry) => [entry.referenceId, entry.status]));
+  const nextBoxes = boxes.map((box) => {
+    const status = byId.get(box.id);
+    return status !== undefined && box.status !== status ? { ...box, status } : box;
+  });
+  if (!plan) return { boxes: nextBoxes, floorPlan: plan };
+  const posters = planList<WallPosterDto>(plan, "wallPosters").map((poster) => {
+    const status = byId.get(poster.id);
+    return status !== undefined && poster.sourceBox && poster.sourceBox.status !== status
+      ? { ...poster, sourceBox: { ...poster.sourceBox, status } }
+      : poster;
+  });
+  return { boxes: nextBoxes, floorPlan: withPlanList(plan, "wallPosters", posters) };
+}

@@ -1,0 +1,462 @@
+// The floor plan, storage containers and wall posters of the shown world (busy tag "plan" unless noted).
+
+import { normaliseStoreError } from "../errors";
+import type { BoxDto, BoxSelectionDto, DoorLockDto, FloorPlanDto, PlanSegmentDto, StorageContainerDto, WallPosterDto, WorldDto } from "../records";
+import type { SoundCue } from "../services";
+import type { BusyTag, InterfaceState } from "../interfaceStore";
+import { failAfterStatusRefresh, shownPlan, type ActionContext } from "./context";
+import {
+  planList,
+  removePostersOn,
+  replaceById,
+  repostPoster,
+  upsertById,
+  withPlanList,
+  withoutIds,
+  type Identified,
+  type PlanList,
+} from "./merge";
+import { withWorld } from "./worldActions";
+
+export type PosterInput = Record<string, unknown> & { kind?: string };
+
+export interface PlanActions {
+  addWalls(segments: Record<string, unknown>[]): Promise<boolean>;
+  addStorageContainer(gridX: number, gridZ: number, kind: string): Promise<boolean>;
+  organizeBoxes(selections: BoxSelectionDto[], kind: string): Promise<boolean>;
+  moveCabinet(id: string, gridX: number, gridZ: number, rotationQuarterTurns: number, revision: number): Promise<boolean>;
+  removeCabinet(id: string, revision: number): Promise<boolean>;
+  convertWallToDoor(id: string, revision: number): Promise<boolean>;
+  toggleWallWindow(id: string, revision: number): Promise<boolean>;
+  updateWallColor(id: string, side: string, color: string): Promise<boolean>;
+  updateWallColors(id: string, negativeColor: string, positiveColor: string): Promise<boolean>;
+  updateDoorLabel(id: string, label: string | null, revision: number): Promise<boolean>;
+  setDoorPortal(id: string, targetRoomId: string | null, internetTargetUrl: string | null, revision: number): Promise<boolean>;
+  configureDoorLock(segmentId: string, lockedSide: string, question: string, answer: string, timeoutSeconds: number, masterPassword: string): Promise<boolean>;
+  verifyDoorAnswer(segmentId: string, answer: string): Promise<unknown>;
+  revealDoorAnswer(segmentId: string, masterPassword: string): Promise<unknown>;
+  removeDoorLock(segmentId: string, masterPassword: string): Promise<boolean>;
+  removeSegment(id: string, revision: number): Promise<boolean>;
+  moveSegment(id: string, gridX: number, gridZ: number, revision: number): Promise<boolean>;
+  clearFloorPlanDrawing(): Promise<boolean>;
+  addLight(gridX: number, gridZ: number): Promise<boolean>;
+  removeLight(id: string, revision: number): Promise<boolean>;
+  moveLight(id: string, gridX: number, gridZ: number, revision: number): Promise<boolean>;
+  addFloorLine(startGridX: number, startGridZ: number, endGridX: number, endGridZ: number, color: string): Promise<boolean>;
+  removeFloorLine(id: string, revision: number): Promise<boolean>;
+  setWorldEntryPose(x: number, z: number, yaw: number): Promise<boolean>;
+  saveWallPoster(input: PosterInput): Promise<WallPosterDto | null>;
+  updateSourceWallPosterAppearance(input: PosterInput & { posterId: string }): Promise<WallPosterDto | null>;
+  choosePosterArtwork(posterId: string, expectedRevision: number): Promise<WallPosterDto | null>;
+  removePosterArtwork(posterId: string, expectedRevision: number): Promise<boolean>;
+  removeWallPoster(poster: { id: string; revision: number }): Promise<boolean>;
+  launchWallPoster(id: string): Promise<boolean>;
+  saveWallPosterDocumentScroll(posterId: string, ratio: number): Promise<boolean>;
+  mountBoxOnWall(boxId: string, segmentId: string, side: string, rotationQuarterTurns: number, revision: number): Promise<boolean>;
+  restoreSourceWallPoster(posterId: string, gridX: number, gridY: number, gridZ: number, revision: number): Promise<boolean>;
+}
+
+// A storage container's footprint: an organizer box covers 4 × 4 cells, a cabinet 4 × 1.
+export function containerOrigin(gridX: number, gridZ: number, kind: string, plan: { gridWidth: number; gridDepth: number }) {
+  const depth = kind === "box" ? 4 : 1;
+  const clamp = (value: number, max: number) => Math.max(0, Math.min(value, max));
+  return { gridX: clamp(gridX - 2, plan.gridWidth - 4), gridZ: clamp(gridZ - Math.floor(depth / 2), plan.gridDepth - depth) };
+}
+
+const containerLabel = (kind: string) => (kind === "box" ? "organizer box" : "cabinet");
+
+export function planActions(ctx: ActionContext): PlanActions {
+  const { get, set, services, notice, cue } = ctx;
+
+  // Runs only while a floor plan is shown; the change is applied to the plan current when it arrives.
+  function onPlan<T>(tag: BusyTag, refused: T, run: (plan: { room: WorldDto; floorPlan: FloorPlanDto }) => Promise<T>) {
+    const shown = shownPlan(get());
+    if (!shown) return Promise.resolve(refused);
+    return ctx.guarded(tag, refused, () => run(shown));
+  }
+  const editPlan = (change: (plan: FloorPlanDto, state: InterfaceState) => FloorPlanDto, extra: Partial<InterfaceState> = {}) =>
+    set((state) => (state.floorPlan ? { floorPlan: change(state.floorPlan, state), ...extra } : extra));
+  const finish = (sound: SoundCue, template: string, values?: Record<string, string | number>) => {
+    cue(sound);
+    return notice(template, values);
+  };
+
+  const simple = (
+    command: string,
+    args: Record<string, unknown>,
+    sound: SoundCue,
+    template: string,
+    change: (plan: FloorPlanDto, result: unknown) => FloorPlanDto,
+    tag: BusyTag = "plan",
+  ) =>
+    onPlan(tag, false, async () => {
+      const result = await services.call<unknown>(command, args);
+      editPlan((plan) => change(plan, result), { notice: finish(sound, template) });
+      return true;
+    });
+
+  const posterTitle = (poster: WallPosterDto) => ({ title: String(poster.title ?? "") });
+
+  return {
+    addWalls(segments) {
+      if (segments.length === 0) return Promise.resolve(false);
+      return onPlan("plan", false, async ({ room }) => {
+        const added = await services.call<PlanSegmentDto[]>("add_wall_segments", { roomId: room.id, segments });
+        const template = added.length === 1 ? "{{count}} wall section was placed." : "{{count}} wall sections were placed.";
+        editPlan((plan) => withPlanList(plan, "segments", [...planList(plan, "segments"), ...added]), {
+          notice: finish("build", template, { count: added.length }),
+        });
+        return true;
+      });
+    },
+    addStorageContainer(gridX, gridZ, kind) {
+      return onPlan("storage-container", false, async ({ room, floorPlan }) => {
+        const origin = containerOrigin(gridX, gridZ, kind, floorPlan);
+        const container = await services.call<StorageContainerDto>("add_storage_container", { roomId: room.id, ...origin, kind });
+        const template = kind === "box" ? "The open 4 × 4 organizer box was placed." : "The open 4 × 4 cabinet was placed.";
+        editPlan((plan) => withPlanList(plan, "cabinets", [...planList(plan, "cabinets"), container]), {
+          notice: finish("build", template),
+        });
+        return true;
+      });
+    },
+    organizeBoxes(selections, kind) {
+      return onPlan("cleanup", false, async () => {
+        const result = await services.call<{ boxes: BoxDto[]; container: StorageContainerDto }>("organize_boxes", {
+          selections: selections.map(({ id, revision }) => ({ id, revision })),
+          kind,
+        });
+        const template =
+          kind === "box" ? "{{count}} objects were placed in a new organizer box." : "{{count}} objects were placed in a new cabinet.";
+        const text = finish("build", template, { count: result.boxes.length });
+        set((state) => ({
+          boxes: upsertById(state.boxes, result.boxes),
+          floorPlan: state.floorPlan
+            ? withPlanList(state.floorPlan, "cabinets", [...planList(state.floorPlan, "cabinets"), result.container])
+            : null,
+          selectedId: null,
+          notice: text,
+        }));
+        return true;
+      });
+    },
+    moveCabinet(id, gridX, gridZ, rotationQuarterTurns, revision) {
+      return onPlan(id, false, async () => {
+        const result = await services.call<{ boxes: BoxDto[]; container: StorageContainerDto }>("move_cabinet", {
+          id,
+          gridX,
+          gridZ,
+          rotationQuarterTurns,
+          revision,
+        });
+        const label = services.translateMessage(containerLabel(result.container.kind));
+        const count = result.boxes.length;
+        const template =
+          count === 0
+            ? "The empty {{label}} was moved."
+            : count === 1
+              ? "The {{label}} and {{count}} object were moved together."
+              : "The {{label}} and {{count}} objects were moved together.";
+        const text = finish("boxMove", template, { label, count });
+        set((state) => ({
+          boxes: upsertById(state.boxes, result.boxes),
+          floorPlan: state.floorPlan
+            ? withPlanList(state.floorPlan, "cabinets", replaceById(planList(state.floorPlan, "cabinets"), result.container))
+            : null,
+          notice: text,
+        }));
+        return true;
+      });
+    },
+    removeCabinet(id, revision) {
+      const container = get().floorPlan ? planList<StorageContainerDto>(get().floorPlan as FloorPlanDto, "cabinets").find((c) => c.id === id) : undefined;
+      const label = services.translateMessage(containerLabel(container?.kind ?? "cabinet"));
+      return onPlan(id, false, async () => {
+        await services.call<void>("remove_cabinet", { id, revision });
+        editPlan((plan) => withPlanList(plan, "cabinets", withoutIds(planList(plan, "cabinets"), [id])), {
+          notice: finish("delete", "The empty {{label}} was removed.", { label }),
+        });
+        return true;
+      });
+    },
+    convertWallToDoor(id, revision) {
+      return simple("convert_wall_to_door", { id, revision }, "build", "Two wall sections were converted into one wide door.", (plan, result) => {
+        const change = result as { segmentsUpsert: PlanSegmentDto[]; removedSegmentIds: string[] };
+        const segments = upsertById(withoutIds(planList<PlanSegmentDto>(plan, "segments"), change.removedSegmentIds), change.segmentsUpsert);
+        return removePostersOn(withPlanList(plan, "segments", segments), [id, ...change.removedSegmentIds]);
+      });
+    },
+    toggleWallWindow(id, revision) {
+      return onPlan("plan", false, async () => {
+        const segment = await services.call<PlanSegmentDto>("toggle_wall_window", { id, revision });
+        const isWindow = segment.kind === "window";
+        editPlan(
+          (plan) => {
+            const next = withPlanList(plan, "segments", replaceById(planList(plan, "segments"), segment));
+            return isWindow ? removePostersOn(next, [segment.id]) : next;
+          },
+          {
+            notice: finish(
+              "build",
+              isWindow ? "The wall section was converted into a window." : "The window is a closed wall again.",
+            ),
+          },
+        );
+        return true;
+      });
+    },
+    updateWallColor(id, side, color) {
+      return simple("update_straight_wall_color", { id, side, color }, "success", "The color of this side of the straight wall was saved.", (plan, result) =>
+        withPlanList(plan, "segments", upsertById(planList(plan, "segments"), result as PlanSegmentDto[])),
+      );
+    },
+    updateWallColors(id, negativeColor, positiveColor) {
+      return simple("update_straight_wall_colors", { id, negativeColor, positiveColor }, "success", "The inside and outside of the straight wall were saved.", (plan, result) =>
+        withPlanList(plan, "segments", upsertById(planList(plan, "segments"), result as PlanSegmentDto[])),
+      );
+    },
+    updateDoorLabel(id, label, revision) {
+      return simple("update_door_label", { id, label, revision }, "success", "The text above the door was saved.", (plan, result) =>
+        withPlanList(plan, "segments", replaceById(planList(plan, "segments"), result as PlanSegmentDto)),
+      );
+    },
+    setDoorPortal(id, targetRoomId, internetTargetUrl, revision) {
+      return onPlan("plan", false, async () => {
+        const segment = await services.call<PlanSegmentDto>("set_door_portal", { id, targetRoomId, internetTargetUrl, revision });
+        const target = targetRoomId ? get().rooms.find((room) => room.id === targetRoomId) : undefined;
+        const text = internetTargetUrl
+          ? finish("success", "This door is now a portal to a public internet world.")
+          : target
+            ? finish("success", "This door is now a portal to {{name}}.", { name: target.name })
+            : finish("success", "The portal destination was removed.");
+        editPlan((plan) => withPlanList(plan, "segments", replaceById(planList(plan, "segments"), segment)), { notice: text });
+        return true;
+      });
+    },
+    configureDoorLock(segmentId, lockedSide, question, answer, timeoutSeconds, masterPassword) {
+      return onPlan("plan", false, async () => {
+        const lock = await services.call<DoorLockDto>("configure_door_lock", { segmentId, lockedSide, question, answer, timeoutSeconds, masterPassword });
+        editPlan(
+          (plan) => {
+            const locks = (plan.doorLocks as DoorLockDto[] | undefined) ?? [];
+            return { ...plan, doorLocks: [...locks.filter((l) => l.segmentId !== segmentId), lock] } as FloorPlanDto;
+          },
+          { notice: finish("success", "The door lock was stored in encrypted form.") },
+        );
+        return true;
+      });
+    },
+    async verifyDoorAnswer(segmentId, answer) {
+      try {
+        return await services.call<unknown>("verify_door_answer", { segmentId, answer });
+      } catch (failure) {
+        set({ error: normaliseStoreError(failure) });
+        return false;
+      }
+    },
+    async revealDoorAnswer(segmentId, masterPassword) {
+      try {
+        return await services.call<unknown>("reveal_door_answer", { segmentId, masterPassword });
+      } catch (failure) {
+        set({ error: normaliseStoreError(failure) });
+        return null;
+      }
+    },
+    removeDoorLock(segmentId, masterPassword) {
+      return simple("remove_door_lock", { segmentId, masterPassword }, "delete", "The door lock was removed.", (plan) => ({
+        ...plan,
+        doorLocks: ((plan.doorLocks as DoorLockDto[] | undefined) ?? []).filter((l) => l.segmentId !== segmentId),
+      }) as FloorPlanDto);
+    },
+    removeSegment(id, revision) {
+      return simple("remove_plan_segment", { id, revision }, "delete", "The element was removed from the floor plan.", (plan) =>
+        removePostersOn(withPlanList(plan, "segments", withoutIds(planList(plan, "segments"), [id])), [id]),
+      );
+    },
+    moveSegment(id, gridX, gridZ, revision) {
+      return onPlan("plan", false, async () => {
+        const segment = await services.call<PlanSegmentDto>("move_plan_segment", { id, gridX, gridZ, revision });
+        const template = segment.kind === "window" ? "The window was moved on the floor plan." : "The door was moved on the floor plan.";
+        editPlan((plan) => withPlanList(plan, "segments", replaceById(planList(plan, "segments"), segment)), {
+          notice: finish("boxMove", template),
+        });
+        return true;
+      });
+    },
+    clearFloorPlanDrawing() {
+      return onPlan("plan", false, async ({ room, floorPlan }) => {
+        const pick = (name: PlanList) =>
+          planList<Identified & { revision?: number }>(floorPlan, name).map(({ id, revision }) => ({ id, revision }));
+        await services.call<void>("clear_floor_plan_drawing", {
+          roomId: room.id,
+          segments: pick("segments"),
+          lights: pick("lights"),
+          floorLines: pick("floorLines"),
+        });
+        const text = finish("delete", "All walls, doors, windows, floor lines, and lights were cleared.");
+        set((state) =>
+          state.room?.id === room.id && state.floorPlan
+            ? { floorPlan: { ...state.floorPlan, segments: [], floorLines: [], lights: [], doorLocks: [], wallPosters: [] }, notice: text }
+            : {},
+        );
+        return true;
+      });
+    },
+    addLight(gridX, gridZ) {
+      return onPlan("plan", false, async ({ room }) => {
+        const light = await services.call<Identified>("add_plan_light", { roomId: room.id, gridX, gridZ });
+        editPlan((plan) => withPlanList(plan, "lights", [...planList(plan, "lights"), light]), { notice: finish("build", "The light was placed.") });
+        return true;
+      });
+    },
+    removeLight(id, revision) {
+      return simple("remove_plan_light", { id, revision }, "delete", "The light was removed from the floor plan.", (plan) =>
+        withPlanList(plan, "lights", withoutIds(planList(plan, "lights"), [id])),
+      );
+    },
+    moveLight(id, gridX, gridZ, revision) {
+      return simple("move_plan_light", { id, gridX, gridZ, revision }, "boxMove", "The ceiling light was moved on the floor plan.", (plan, result) =>
+        withPlanList(plan, "lights", replaceById(planList(plan, "lights"), result as Identified)),
+      );
+    },
+    addFloorLine(startGridX, startGridZ, endGridX, endGridZ, color) {
+      return onPlan("plan", false, async ({ room }) => {
+        const line = await services.call<Identified>("add_floor_line", { roomId: room.id, startGridX, startGridZ, endGridX, endGridZ, color });
+        editPlan((plan) => withPlanList(plan, "floorLines", [...planList(plan, "floorLines"), line]), {
+          notice: finish("build", "The floor line was saved."),
+        });
+        return true;
+      });
+    },
+    removeFloorLine(id, revision) {
+      return simple("remove_floor_line", { id, revision }, "delete", "The floor line was removed.", (plan) =>
+        withPlanList(plan, "floorLines", withoutIds(planList(plan, "floorLines"), [id])),
+      );
+    },
+    setWorldEntryPose(x, z, yaw) {
+      const room = get().room;
+      if (!room) return Promise.resolve(false);
+      return ctx.guarded("plan", false, async () => {
+        const world = await services.call<WorldDto>("set_world_entry_pose", { roomId: room.id, x, z, yaw, revision: room.revision });
+        set({ ...withWorld(ctx, world), notice: finish("success", "The portal arrival point has been saved.") });
+        return true;
+      });
+    },
+    saveWallPoster(input) {
+      return onPlan<WallPosterDto | null>("plan", null, async () => {
+        const poster =
+          input.kind === "program"
+            ? await services.call<WallPosterDto | null>("choose_program_wall_poster", {
+                input: { ...input, websiteUrl: null, internetTargetUrl: null },
+              })
+            : await services.call<WallPosterDto>("upsert_wall_poster", {
+                input: { ...input, websiteUrl: input.websiteUrl ?? null, internetTargetUrl: input.internetTargetUrl ?? null },
+              });
+        if (poster === null || poster === undefined) return null;
+        editPlan((plan) => repostPoster(plan, poster), {
+          notice: finish("success", "“{{title}}” is now displayed on the wall.", posterTitle(poster)),
+        });
+        return poster;
+      });
+    },
+    updateSourceWallPosterAppearance(input) {
+      return onPlan<WallPosterDto | null>(input.posterId, null, async () => {
+        const poster = await services.call<WallPosterDto>("update_wall_poster_appearance", { input });
+        editPlan((plan) => repostPoster(plan, poster), {
+          notice: finish("success", "“{{title}}” has a new wall presentation.", posterTitle(poster)),
+        });
+        return poster;
+      });
+    },
+    choosePosterArtwork(posterId, expectedRevision) {
+      return onPlan<WallPosterDto | null>(posterId, null, async () => {
+        const poster = await services.call<WallPosterDto | null>("choose_wall_poster_artwork", { posterId, expectedRevision });
+        if (poster === null || poster === undefined) {
+          set({ notice: notice("Artwork selection was canceled.") });
+          return null;
+        }
+        editPlan((plan) => repostPoster(plan, poster), {
+          notice: finish("success", "Artwork was added to “{{title}}”.", posterTitle(poster)),
+        });
+        return poster;
+      });
+    },
+    removePosterArtwork(posterId, expectedRevision) {
+      return onPlan(posterId, false, async () => {
+        const poster = await services.call<WallPosterDto>("remove_wall_poster_artwork", { posterId, expectedRevision });
+        editPlan((plan) => repostPoster(plan, poster), {
+          notice: finish("delete", "Artwork was removed from “{{title}}”.", posterTitle(poster)),
+        });
+        return true;
+      });
+    },
+    removeWallPoster(poster) {
+      return simple("remove_wall_poster", { id: poster.id, revision: poster.revision }, "delete", "The wall poster has been removed.", (plan) =>
+        withPlanList(plan, "wallPosters", withoutIds(planList(plan, "wallPosters"), [poster.id])),
+      );
+    },
+    async launchWallPoster(id) {
+      const state = get();
+      if (state.loading || state.busyId !== null) return false;
+      set({ busyId: id, error: null, notice: "" });
+      try {
+        await services.call<void>("launch_wall_poster", { id });
+        set({ notice: notice("The shortcut has been opened.") });
+        return true;
+      } catch (failure) {
+        return await failAfterStatusRefresh(ctx, failure);
+      } finally {
+        set({ busyId: null });
+      }
+    },
+    async saveWallPosterDocumentScroll(posterId, ratio) {
+      if (!Number.isFinite(ratio) || !get().floorPlan) return false;
+      const scrollRatio = Math.min(1, Math.max(0, ratio));
+      editPlan((plan) =>
+        withPlanList(
+          plan,
+          "wallPosters",
+          planList<WallPosterDto>(plan, "wallPosters").map((p) => (p.id === posterId ? { ...p, documentScrollRatio: scrollRatio } : p)),
+        ),
+      );
+      try {
+        await services.call<void>("save_wall_poster_document_scroll", { posterId, scrollRatio });
+        return true;
+      } catch (failure) {
+        set({ error: normaliseStoreError(failure) });
+        return false;
+      }
+    },
+    mountBoxOnWall(boxId, segmentId, side, rotationQuarterTurns, revision) {
+      return onPlan(boxId, false, async () => {
+        const poster = await services.call<WallPosterDto>("mount_box_on_wall", { boxId, segmentId, side, rotationQuarterTurns, revision });
+        const text = finish("success", "“{{title}}” is now a wall shortcut.", posterTitle(poster));
+        set((state) => ({
+          boxes: withoutIds(state.boxes, [boxId]),
+          selectedId: state.selectedId === boxId ? null : state.selectedId,
+          floorPlan: state.floorPlan
+            ? withPlanList(state.floorPlan, "wallPosters", [...planList(state.floorPlan, "wallPosters"), poster])
+            : null,
+          notice: text,
+        }));
+        return true;
+      });
+    },
+    restoreSourceWallPoster(posterId, gridX, gridY, gridZ, revision) {
+      return onPlan(posterId, false, async () => {
+        const box = await services.call<BoxDto>("restore_source_wall_poster", { posterId, gridX, gridY, gridZ, revision });
+        const template = box.sourceKind === "file" ? "“{{name}}” is a file in the world again." : "“{{name}}” is a box in the world again.";
+        const text = finish("boxCreate", template, { name: box.name });
+        set((state) => ({
+          boxes: [...state.boxes, box],
+          selectedId: box.id,
+          floorPlan: state.floorPlan
+            ? withPlanList(state.floorPlan, "wallPosters", withoutIds(planList(state.floorPlan, "wallPosters"), [posterId]))
+            : null,
+          notice: text,
+        }));
+        return true;
+      });
+    },
+  };
+}

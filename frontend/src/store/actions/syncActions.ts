@@ -1,0 +1,269 @@
+// Undo, source statuses, managed-root scans and the portable workspace.
+
+import { normaliseStoreError } from "../errors";
+import type {
+  BoxDto,
+  ManagedSyncConfigDto,
+  ManagedSyncResultDto,
+  PortableSyncResultDto,
+  SourceStatusDto,
+  WallPosterDto,
+  WorldStateDto,
+} from "../records";
+import type { ActionContext } from "./context";
+import {
+  applySourceStatuses,
+  planList,
+  replaceById,
+  upsertById,
+  withPlanList,
+  withoutIds,
+} from "./merge";
+
+// The application view still names the scan result by this name.
+
+export type WorkspaceMode = "open_existing" | "create_new";
+
+export interface SyncActions {
+  undoLastAction(): Promise<boolean>;
+  refreshSourceStatuses(): Promise<void>;
+  applyManagedSyncResult(result: ManagedSyncResultDto): void;
+  synchronizeManagedRoot(userRequested?: boolean): Promise<boolean>;
+  synchronizeWorkspace(): Promise<boolean>;
+  chooseWorkspace(mode: WorkspaceMode): Promise<boolean>;
+  openWorkspaceFolder(): Promise<void>;
+  setManagedSyncConfig(homeRoomId: string | null, landingGridX: number | null, landingGridZ: number | null): Promise<boolean>;
+  acknowledgeManagedNewItems(boxId: string): Promise<void>;
+}
+
+export const CONFLICT_NOTICE = "Workspace synchronization preserved a conflict that requires attention in Settings.";
+export const INVALID_METADATA_NOTICE = "Invalid workspace metadata was skipped. The last valid local world remains intact.";
+
+// The problem a workspace status announces, or null when it announces none.
+export function workspaceProblem(status: string | undefined): string | null {
+  if (status === "conflict_requires_attention") return CONFLICT_NOTICE;
+  if (status === "workspace_metadata_is_invalid") return INVALID_METADATA_NOTICE;
+  return null;
+}
+
+const nextPage = () => new Promise<void>((resolve) => setTimeout(resolve, 0));
+
+export function syncActions(ctx: ActionContext, refreshAfterWorkspaceSync: () => Promise<void>): SyncActions {
+  const { get, set, services, notice, cue } = ctx;
+  let managedScan: Promise<boolean> | null = null;
+
+  const refreshSourceStatuses = async () => {
+    const state = get();
+    if (!state.room || state.loading || state.busyId !== null) return;
+    const roomId = state.room.id;
+    const posterIds = state.floorPlan
+      ? planList<WallPosterDto>(state.floorPlan, "wallPosters").filter((p) => p.sourceBox).map((p) => p.id)
+      : [];
+    const referenceIds = [...state.boxes.map((box) => box.id), ...posterIds];
+    if (referenceIds.length === 0) return;
+    try {
+      const statuses = await services.call<SourceStatusDto[]>("refresh_source_statuses", { referenceIds });
+      set((current) =>
+        current.room?.id === roomId ? applySourceStatuses(current.boxes, current.floorPlan, statuses) : {},
+      );
+    } catch (failure) {
+      const current = get();
+      if (current.room?.id === roomId && current.busyId === null) set({ error: normaliseStoreError(failure) });
+    }
+  };
+
+  const applyManagedSyncResult = (result: ManagedSyncResultDto) => {
+    set((state) => {
+      const base = {
+        managedSync: result.config ?? null,
+        managedSyncQueued: result.queuedEntries,
+        managedSyncLastScanAt: result.scannedAt ?? null,
+      };
+      if (!state.room) return base;
+      const roomId = state.room.id;
+      const removed = result.removedBoxIds ?? [];
+      const boxes = upsertById(
+        withoutIds(state.boxes, removed),
+        (result.boxes ?? []).filter((box) => box.roomId === roomId),
+      );
+      const floorPlan = state.floorPlan
+        ? withPlanList(
+            state.floorPlan,
+            "wallPosters",
+            withoutIds(planList<WallPosterDto>(state.floorPlan, "wallPosters"), result.removedWallPosterIds ?? []),
+          )
+        : null;
+      const selectedId = state.selectedId !== null && removed.includes(state.selectedId) ? null : state.selectedId;
+      return { ...base, boxes, floorPlan, selectedId };
+    });
+  };
+
+  const scanSummary = (totals: { created: number; preserved: number; nested: number; removed: number; skipped: number }) => {
+    const skipped =
+      totals.skipped > 0 ? notice(" {{count}} unsafe or unreadable entries were skipped.", { count: totals.skipped }) : "";
+    const parts = [
+      totals.created > 0 ? notice("{{count}} new objects", { count: totals.created }) : "",
+      totals.preserved > 0 ? notice("{{count}} renamed or moved objects preserved", { count: totals.preserved }) : "",
+      totals.nested > 0 ? notice("{{count}} new nested items", { count: totals.nested }) : "",
+      totals.removed > 0 ? notice("{{count}} removed representations", { count: totals.removed }) : "",
+    ].filter((part) => part !== "");
+    return parts.length === 0
+      ? notice("The Vantarel workspace is up to date.{{skipped}}", { skipped })
+      : notice("Vantarel workspace scan complete: {{summary}}.{{skipped}}", { summary: parts.join(", "), skipped });
+  };
+
+  const synchronizeManagedRoot = (userRequested = false) => {
+    if (managedScan) return managedScan;
+    managedScan = (async () => {
+      if (userRequested) set({ managedSyncBusy: true, error: null, notice: "" });
+      const totals = { created: 0, preserved: 0, nested: 0, removed: 0, skipped: 0 };
+      try {
+        let forceRescan = true;
+        for (;;) {
+          const page = await services.call<ManagedSyncResultDto>("synchronize_managed_root", { forceRescan });
+          applyManagedSyncResult(page);
+          totals.created += page.createdObjects;
+          totals.preserved += page.preservedObjects;
+          totals.nested += page.newNestedItems;
+          totals.removed += (page.removedBoxIds?.length ?? 0) + (page.removedWallPosterIds?.length ?? 0);
+          totals.skipped = Math.max(totals.skipped, page.skippedEntries);
+          if (!page.hasMore) break;
+          forceRescan = false;
+          await nextPage();
+        }
+        if (userRequested) set({ notice: scanSummary(totals) });
+        return true;
+      } catch (failure) {
+        if (userRequested) set({ error: normaliseStoreError(failure) });
+        return false;
+      } finally {
+        if (userRequested) set({ managedSyncBusy: false });
+        managedScan = null;
+      }
+    })();
+    return managedScan;
+  };
+
+  return {
+    async undoLastAction() {
+      const state = get();
+      if (state.loading || state.busyId !== null || !state.undoStatus.canUndo) return false;
+      set({ busyId: "undo", error: null, notice: "" });
+      try {
+        const result = await services.call<{ label: string; startup: WorldStateDto }>("undo_last_action");
+        cue("success");
+        set((current) => ({
+          ...ctx.wholeWorldState(result.startup),
+          workspace: result.startup.workspace ?? current.workspace,
+          selectedId: null,
+          undoStatus: { canUndo: false, label: null },
+          notice: notice("Undid: {{label}}.", { label: services.translateMessage(result.label) }),
+        }));
+        return true;
+      } catch (failure) {
+        set({ error: normaliseStoreError(failure) });
+        return false;
+      } finally {
+        set({ busyId: null });
+      }
+    },
+
+    refreshSourceStatuses,
+    applyManagedSyncResult,
+    synchronizeManagedRoot,
+
+    async synchronizeWorkspace() {
+      if (get().workspaceBusy) return false;
+      set({ workspaceBusy: true, error: null, notice: "" });
+      try {
+        const result = await services.call<PortableSyncResultDto>("synchronize_portable_workspace");
+        const problem = workspaceProblem(result.workspace?.status);
+        set({
+          workspace: result.workspace,
+          notice: problem
+            ? notice(problem)
+            : notice("Workspace synchronization completed: {{published}} published, {{applied}} applied.", {
+                published: result.publishedOperations,
+                applied: result.appliedOperations,
+              }),
+        });
+        if (result.appliedOperations > 0) await refreshAfterWorkspaceSync();
+        return true;
+      } catch (failure) {
+        set({ error: normaliseStoreError(failure) });
+        return false;
+      } finally {
+        set({ workspaceBusy: false });
+      }
+    },
+
+    async chooseWorkspace(mode) {
+      if (get().workspaceBusy) return false;
+      set({ workspaceBusy: true, error: null, notice: "" });
+      try {
+        const title =
+          mode === "open_existing" ? "Open an existing Vantarel workspace" : "Create a Vantarel workspace in this folder";
+        const choice = await services.call<{ selectionId: string; displayName: string; nonEmpty: boolean } | null>(
+          "choose_workspace_folder",
+          { mode, title: services.translateMessage(title) },
+        );
+        if (choice === null || choice === undefined) return false;
+        if (
+          mode === "create_new" &&
+          choice.nonEmpty &&
+          !(await services.confirm(
+            "Initialize the non-empty folder ‘{{name}}’ as a Vantarel workspace? Existing files remain where they are.",
+            { name: choice.displayName },
+          ))
+        ) {
+          return false;
+        }
+        await services.call<void>("activate_workspace_selection", {
+          selectionId: choice.selectionId,
+          confirmNonEmpty: choice.nonEmpty,
+        });
+        return true;
+      } catch (failure) {
+        set({ error: normaliseStoreError(failure) });
+        return false;
+      } finally {
+        set({ workspaceBusy: false });
+      }
+    },
+
+    async openWorkspaceFolder() {
+      try {
+        await services.call<void>("open_workspace_folder");
+      } catch (failure) {
+        set({ error: normaliseStoreError(failure) });
+      }
+    },
+
+    setManagedSyncConfig(homeRoomId, landingGridX, landingGridZ) {
+      const config = get().managedSync;
+      if (!config) return Promise.resolve(false);
+      return ctx.guarded("settings", false, async () => {
+        const managedSync = await services.call<ManagedSyncConfigDto>("set_managed_sync_config", {
+          homeRoomId,
+          landingGridX,
+          landingGridZ,
+          revision: config.revision,
+        });
+        set({ managedSync, notice: notice("Incoming landing place and Vantarel home world were saved.") });
+        return true;
+      });
+    },
+
+    async acknowledgeManagedNewItems(boxId) {
+      const box = get().boxes.find((candidate) => candidate.id === boxId);
+      const count = typeof box?.newItemCount === "number" ? box.newItemCount : 0;
+      if (!box || count <= 0) return;
+      try {
+        const updated = await services.call<BoxDto>("acknowledge_managed_new_items", { boxId, acknowledgedCount: count });
+        set((state) => ({ boxes: replaceById(state.boxes, updated) }));
+      } catch (failure) {
+        set({ error: normaliseStoreError(failure) });
+      }
+    },
+  };
+}

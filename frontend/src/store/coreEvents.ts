@@ -1,0 +1,74 @@
+// The store's reactions to what the core announces on its own: portable-workspace synchronisations and
+// managed-root results. A workspace problem is told once; its notice goes when the problem is gone.
+
+import type { ManagedSyncResultDto, WorkspaceStatusDto } from "./records";
+import type { InterfaceStore } from "./interfaceStore";
+import { workspaceProblem } from "./actions/syncActions";
+
+export interface WorkspaceSyncEvent {
+  workspace: WorkspaceStatusDto;
+  appliedOperations: number;
+  [member: string]: unknown;
+}
+
+type Unlisten = () => unknown;
+
+export interface CoreEventSource {
+  subscribeWorkspaceSync(handler: (payload: WorkspaceSyncEvent) => void): Promise<Unlisten>;
+  subscribeManagedSync(handler: (payload: ManagedSyncResultDto) => void): Promise<Unlisten>;
+}
+
+// Announces workspace problems from the store's `workspace`, whichever way it changed.
+export function watchWorkspaceProblems(store: InterfaceStore, translateMessage: (text: string) => string): () => void {
+  let announced: { status: string; message: string } | null = null;
+  const check = (workspace: WorkspaceStatusDto | null) => {
+    const status = workspace?.status ?? "";
+    const problem = workspaceProblem(status);
+    if (problem) {
+      if (announced?.status !== status) {
+        announced = { status, message: translateMessage(problem) };
+        store.setState({ notice: announced.message });
+      }
+      return;
+    }
+    if (announced && store.getState().notice === announced.message) store.setState({ notice: "" });
+    announced = null;
+  };
+  check(store.getState().workspace);
+  return store.subscribe((state, previous) => {
+    if (state.workspace !== previous.workspace) check(state.workspace);
+  });
+}
+
+// Subscribes to both core events for as long as the returned function is not called.
+export function connectCoreEvents(
+  store: InterfaceStore,
+  source: CoreEventSource,
+  translateMessage: (text: string) => string,
+  report: (origin: string, context: string, failure: unknown) => void,
+): () => void {
+  const stopWatching = watchWorkspaceProblems(store, translateMessage);
+  let ended = false;
+  const unlisteners: Unlisten[] = [];
+  const keep = (subscription: Promise<Unlisten>, context: string) =>
+    subscription.then(
+      (unlisten) => (ended ? void unlisten() : void unlisteners.push(unlisten)),
+      (failure: unknown) => report("frontend.ipc", context, failure),
+    );
+  void keep(
+    source.subscribeWorkspaceSync((payload) => {
+      store.setState({ workspace: payload.workspace });
+      if (payload.appliedOperations > 0) void store.getState().refreshAfterWorkspaceSync();
+    }),
+    "subscribe_workspace_sync",
+  );
+  void keep(
+    source.subscribeManagedSync((payload) => store.getState().applyManagedSyncResult(payload)),
+    "subscribe_managed_sync",
+  );
+  return () => {
+    ended = true;
+    stopWatching();
+    for (const unlisten of unlisteners.splice(0)) void unlisten();
+  };
+}
