@@ -51,7 +51,8 @@ Expected<T, std::string> read_argument(std::string_view command, std::string_vie
                                        const ArgumentPayload& payload) {
     constexpr bool nullable = argument_detail::is_nullable_argument<T>::value;
     const Value* value = VANTAREL_TRY(argument_detail::locate_argument(command, key, payload, nullable));
-    if (value == nullptr) return T{};  // a nullable argument not given
+    // A nullable argument not given; built in place (a moved temporary trips a false uninitialised warning).
+    if (value == nullptr) return Expected<T, std::string>();
     auto read = read_value<T>(*value, ReadMode::Lenient);
     if (!read) return Unexpected(argument_rejection(command, key, read.error()));
     return std::move(read).value();

@@ -1,6 +1,7 @@
 #include "json/codec.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <set>
 
@@ -347,6 +348,240 @@ Expected<Tree, TextError> tree_from_text(TextReader& in) {
     return Tree(std::move(doc));
 }
 
+// ---- Records ----
+
+namespace {
+
+// Members the record reader has seen, by index.
+using Seen = std::array<bool, kMostMembers>;
+
+bool has_absence_value(Presence p) { return p != Presence::Required; }
+
+// Gives every unseen member its absence value; the first unseen member without one is named instead.
+std::optional<std::string_view> fill_absent(const RecordShape& shape, const RecordSteps& steps, void* out,
+                                            const Seen& seen) {
+    for (std::size_t i = 0; i < shape.names.size(); ++i) {
+        if (seen[i]) continue;
+        if (!has_absence_value(shape.presences[i])) return shape.names[i];
+        steps.set_absent(out, i);
+    }
+    return std::nullopt;
+}
+
+// The members after the first `given` elements of a positional form take their absence values.
+void fill_from(const RecordShape& shape, const RecordSteps& steps, void* out, std::size_t given) {
+    Seen seen{};
+    for (std::size_t i = 0; i < given && i < shape.names.size(); ++i) seen[i] = true;
+    (void)fill_absent(shape, steps, out, seen);
+}
+
+// A positional form that is too short fails naming the first member it lacks that may not be left out
+// (members the writers omit when absent, and defaulted ones, are passed over).
+std::size_t first_missing_member(const RecordShape& shape, std::size_t given) {
+    for (std::size_t i = given; i < shape.presences.size(); ++i) {
+        const Presence p = shape.presences[i];
+        if (p != Presence::OmitWhenNone && p != Presence::OmitWhenEmpty && p != Presence::Default) return i;
+    }
+    return given;
+}
+
+}  // namespace
+
+Expected<void, std::string> read_members(const RecordShape& shape, const RecordSteps& steps, void* out,
+                                         const Value& object, ReadMode mode, std::string_view tag_key) {
+    if (!object.is_object()) return Unexpected(invalid_type_text(object, struct_expecting(shape.name)));
+    Seen seen{};
+    for (const Member& m : object.as_object()) {
+        const auto index = find_name(shape.names, m.name);
+        if (!index) {
+            if (mode == ReadMode::Lenient || shape.is_lenient || (!tag_key.empty() && m.name == tag_key)) continue;
+            return Unexpected(unknown_field_text(m.name, shape.names));
+        }
+        if (seen[*index]) return Unexpected(duplicate_field_text(m.name));
+        seen[*index] = true;
+        VANTAREL_TRY(steps.member_from_value(out, *index, m.value, mode));
+    }
+    if (auto missing = fill_absent(shape, steps, out, seen)) return Unexpected(missing_field_text(*missing));
+    return {};
+}
+
+Expected<void, std::string> read_elements(const RecordShape& shape, const RecordSteps& steps, void* out,
+                                          std::span<const Value> elements, ReadMode mode) {
+    const std::size_t size = shape.names.size();
+    const std::size_t given = std::min(elements.size(), size);
+    for (std::size_t i = 0; i < given; ++i) VANTAREL_TRY(steps.member_from_value(out, i, elements[i], mode));
+    if (elements.size() < shape.min_elements)
+        return Unexpected(too_few_elements_text(first_missing_member(shape, elements.size()), shape.name, size));
+    if (elements.size() > size) return Unexpected(too_many_elements_text(elements.size()));
+    fill_from(shape, steps, out, given);
+    return {};
+}
+
+Expected<void, TextError> read_object_text(const RecordShape& shape, const RecordSteps& steps, void* out,
+                                           TextReader& in) {
+    VANTAREL_TRY(in.enter());
+    auto read = [&]() -> Expected<void, TextError> {
+        Seen seen{};
+        bool first = true;
+        for (;;) {
+            const std::optional<std::string> key = VANTAREL_TRY(next_key(in, first));
+            if (!key) break;
+            const std::string& name = *key;
+            const auto index = find_name(shape.names, name);
+            if (!index) {
+                if (!shape.is_lenient) return Unexpected(unplaced(unknown_field_text(name, shape.names)));
+                VANTAREL_TRY(in.expect_colon());
+                VANTAREL_TRY(in.skip_value());
+                continue;
+            }
+            if (seen[*index]) return Unexpected(unplaced(duplicate_field_text(name)));
+            VANTAREL_TRY(in.expect_colon());
+            VANTAREL_TRY(steps.member_from_text(out, *index, in));
+            seen[*index] = true;
+        }
+        if (auto missing = fill_absent(shape, steps, out, seen)) return Unexpected(unplaced(missing_field_text(*missing)));
+        return {};
+    }();
+    in.leave();
+    if (!read) {
+        TextError failure = std::move(read).error();
+        close_after_failure(in, '}', failure);
+        return Unexpected(std::move(failure));
+    }
+    in.advance();  // the '}' that ended the member loop
+    return {};
+}
+
+Expected<void, TextError> read_elements_text(const RecordShape& shape, const RecordSteps& steps, void* out,
+                                             TextReader& in) {
+    const std::size_t size = shape.names.size();
+    VANTAREL_TRY(in.enter());
+    auto read = [&]() -> Expected<void, TextError> {
+        bool first = true;
+        std::size_t given = 0;
+        while (given < size && VANTAREL_TRY(next_element(in, first))) {
+            VANTAREL_TRY(steps.member_from_text(out, given, in));
+            ++given;
+        }
+        if (given < size) {
+            if (given < shape.min_elements)
+                return Unexpected(unplaced(too_few_elements_text(first_missing_member(shape, given), shape.name, size)));
+            fill_from(shape, steps, out, given);
+            return {};
+        }
+        if (VANTAREL_TRY(next_element(in, first))) {
+            // Count the surplus so the failure can say how long the array is.
+            std::size_t count = size;
+            do {
+                VANTAREL_TRY(in.skip_value());
+                ++count;
+            } while (VANTAREL_TRY(next_element(in, first)));
+            return Unexpected(unplaced(too_many_elements_text(count)));
+        }
+        return {};
+    }();
+    in.leave();
+    if (!read) {
+        TextError failure = std::move(read).error();
+        close_after_failure(in, ']', failure);
+        return Unexpected(std::move(failure));
+    }
+    in.advance();  // the ']' that ended the element loop
+    return {};
+}
+
+// ---- Enumerations ----
+
+namespace {
+Expected<std::size_t, std::string> enum_by_name(std::string_view name, std::span<const std::string_view> names) {
+    if (auto index = find_name(names, name)) return *index;
+    return Unexpected(unknown_variant_text(name, names));
+}
+}  // namespace
+
+Expected<std::size_t, std::string> enum_index_from_value(const Value& v, std::span<const std::string_view> names) {
+    if (v.is_string()) return enum_by_name(v.as_string(), names);
+    if (v.is_object()) {
+        if (v.size() != 1) return Unexpected(std::string(single_key_text));
+        const Member& only = v.as_object()[0];
+        auto value = enum_by_name(only.name, names);
+        if (value && !only.value.is_null()) return Unexpected(invalid_type_text(only.value, "unit"));
+        return value;
+    }
+    return Unexpected(invalid_type_text(v, "string or map"));
+}
+
+Expected<std::size_t, TextError> enum_index_from_text(TextReader& in, std::span<const std::string_view> names) {
+    const auto c = in.peek();
+    if (c == '"') {
+        const std::string name = VANTAREL_TRY(in.read_string());
+        auto value = enum_by_name(name, names);
+        if (!value) return Unexpected(TextError{std::move(value).error(), in.position()});
+        return *value;
+    }
+    if (c != '{') return Unexpected(wrong_type_at(in, "string or map"));
+    VANTAREL_TRY(in.enter());
+    auto read = [&]() -> Expected<std::size_t, TextError> {
+        bool first = true;
+        const std::optional<std::string> name = VANTAREL_TRY(next_key(in, first));
+        if (!name) return Unexpected(unplaced(std::string(single_key_text)));
+        auto value = enum_by_name(*name, names);
+        if (!value) return Unexpected(TextError{std::move(value).error(), in.position()});
+        VANTAREL_TRY(in.expect_colon());
+        if (in.peek() != 'n') return Unexpected(wrong_type_at(in, "unit"));
+        VANTAREL_TRY(in.read_literal("null"));
+        if (in.peek() == ',') return Unexpected(unplaced(std::string(single_key_text)));
+        VANTAREL_TRY(next_key(in, first));  // at '}' now, or a syntax failure
+        return *value;
+    }();
+    in.leave();
+    if (!read) {
+        TextError failure = std::move(read).error();
+        close_after_failure(in, '}', failure);
+        return Unexpected(std::move(failure));
+    }
+    in.advance();
+    return read;
+}
+
 }  // namespace codec_detail
+
+// ---- Scalars ----
+
+Expected<std::string, std::string> Codec<std::string>::from_value(const Value& v, ReadMode) {
+    if (!v.is_string()) return Unexpected(invalid_type_text(v, "a string"));
+    return std::string(v.as_string());
+}
+Expected<std::string, TextError> Codec<std::string>::from_text(TextReader& in) {
+    if (in.peek() == '"') return in.read_string();
+    return Unexpected(codec_detail::wrong_type_at(in, "a string"));
+}
+
+Expected<bool, std::string> Codec<bool>::from_value(const Value& v, ReadMode) {
+    if (!v.is_bool()) return Unexpected(invalid_type_text(v, "a boolean"));
+    return v.as_bool();
+}
+Expected<bool, TextError> Codec<bool>::from_text(TextReader& in) {
+    const auto c = in.peek();
+    if (c == 't' || c == 'f') {
+        VANTAREL_TRY(in.read_literal(c == 't' ? "true" : "false"));
+        return c == 't';
+    }
+    return Unexpected(codec_detail::wrong_type_at(in, "a boolean"));
+}
+
+Expected<double, std::string> Codec<double>::from_value(const Value& v, ReadMode) {
+    if (!v.is_number()) return Unexpected(invalid_type_text(v, "f64"));
+    return v.to_f64();
+}
+Expected<double, TextError> Codec<double>::from_text(TextReader& in) {
+    const auto c = in.peek();
+    if (!c || !codec_detail::starts_number(*c)) return Unexpected(codec_detail::wrong_type_at(in, "f64"));
+    const Value number = VANTAREL_TRY(in.read_number());
+    return number.to_f64();
+}
+
+Expected<Tree, std::string> Codec<Tree>::from_value(const Value& v, ReadMode) { return Tree::from(v); }
+Expected<Tree, TextError> Codec<Tree>::from_text(TextReader& in) { return codec_detail::tree_from_text(in); }
 
 }  // namespace vantarel::json

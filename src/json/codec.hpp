@@ -178,54 +178,90 @@ bool writes_member(const R& r, const F& f) {
     return true;
 }
 
-// Fills the unseen members once all given ones are read; the first absent required member fails.
-template <class R, class D, class Seen>
-std::optional<std::string_view> fill_absent(R& out, const D& d, const Seen& seen) {
-    std::optional<std::string_view> missing;
-    std::size_t i = 0;
-    std::apply(
-        [&](const auto&... f) {
-            (
-                [&](const auto& field) {
-                    if (!seen[i++] && !missing) {
-                        if (field.has_absence_value()) set_absent(out, field);
-                        else missing = field.name;
-                    }
-                }(f),
-                ...);
-        },
-        d.fields);
-    return missing;
-}
-
 }  // namespace codec_detail
 
 // ---- Records ---------------------------------------------------------------------------------------
+
+namespace codec_detail {
+
+// What the shared record readers know of a record besides how to read one of its members.
+struct RecordShape {
+    std::string_view name;
+    std::span<const std::string_view> names;
+    std::span<const Presence> presences;
+    bool is_lenient = false;
+    std::size_t min_elements = 0;
+};
+
+// A record's own steps, handed to the shared readers: read member i of `out` from a value or from text,
+// and give member i its absence value (callers know that it has one).
+struct RecordSteps {
+    Expected<void, std::string> (*member_from_value)(void* out, std::size_t i, const Value& v, ReadMode mode);
+    Expected<void, TextError> (*member_from_text)(void* out, std::size_t i, TextReader& in);
+    void (*set_absent)(void* out, std::size_t i);
+};
+
+// The most members a record may declare (the readers keep which ones they saw on the stack).
+inline constexpr std::size_t kMostMembers = 128;
+
+// The shared readers, in codec.cpp: the record's object form (from a value; `tag_key` names a member
+// the caller reads itself), its positional form, and both forms from text.
+Expected<void, std::string> read_members(const RecordShape& shape, const RecordSteps& steps, void* out,
+                                         const Value& object, ReadMode mode, std::string_view tag_key);
+Expected<void, std::string> read_elements(const RecordShape& shape, const RecordSteps& steps, void* out,
+                                          std::span<const Value> elements, ReadMode mode);
+Expected<void, TextError> read_object_text(const RecordShape& shape, const RecordSteps& steps, void* out,
+                                           TextReader& in);
+Expected<void, TextError> read_elements_text(const RecordShape& shape, const RecordSteps& steps, void* out,
+                                             TextReader& in);
+
+// The record's description as the shared readers take it, and its own steps.
+template <DescribedRecord R>
+struct RecordParts {
+    static constexpr const auto& description = record_description<R>;
+    static constexpr std::size_t size = std::remove_cvref_t<decltype(description)>::size;
+    static_assert(size <= kMostMembers, "a record of more than kMostMembers members");
+
+    static constexpr std::array<Presence, size> presences =
+        std::apply([](const auto&... f) { return std::array<Presence, size>{f.presence...}; }, description.fields);
+    static constexpr RecordShape shape{description.name, description.names, presences, description.is_lenient,
+                                       description.min_elements};
+
+    static Expected<void, std::string> member_from_value(void* out, std::size_t i, const Value& v, ReadMode mode) {
+        R& record = *static_cast<R*>(out);
+        return visit_field<std::string>(description, i, [&](const auto& f) -> Expected<void, std::string> {
+            using M = typename std::remove_cvref_t<decltype(f)>::member_type;
+            record.*(f.member) = VANTAREL_TRY(Codec<M>::from_value(v, mode));
+            return {};
+        });
+    }
+    static Expected<void, TextError> member_from_text(void* out, std::size_t i, TextReader& in) {
+        R& record = *static_cast<R*>(out);
+        return visit_field<TextError>(description, i, [&](const auto& f) -> Expected<void, TextError> {
+            using M = typename std::remove_cvref_t<decltype(f)>::member_type;
+            record.*(f.member) = VANTAREL_TRY(read_from_text<M>(in));
+            return {};
+        });
+    }
+    static void absent(void* out, std::size_t i) {
+        R& record = *static_cast<R*>(out);
+        (void)visit_field<std::string>(description, i, [&](const auto& f) -> Expected<void, std::string> {
+            set_absent(record, f);
+            return {};
+        });
+    }
+    static constexpr RecordSteps steps{&member_from_value, &member_from_text, &absent};
+};
+
+}  // namespace codec_detail
 
 // Reads a record's object form. `tag_key`, when given, names a member that the caller has read itself
 // (the "kind" of a tagged record); it is skipped instead of being refused.
 template <DescribedRecord R>
 Expected<R, std::string> read_record_members(const Value& object, ReadMode mode, std::string_view tag_key = {}) {
-    constexpr const auto& d = record_description<R>;
-    if (!object.is_object()) return Unexpected(invalid_type_text(object, struct_expecting(d.name)));
+    using Parts = codec_detail::RecordParts<R>;
     R out{};
-    std::array<bool, std::remove_cvref_t<decltype(d)>::size> seen{};
-    for (const Member& m : object.as_object()) {
-        const auto index = codec_detail::find_name(d.names, m.name);
-        if (!index) {
-            if (mode == ReadMode::Lenient || d.is_lenient || (!tag_key.empty() && m.name == tag_key)) continue;
-            return Unexpected(unknown_field_text(m.name, d.names));
-        }
-        if (seen[*index]) return Unexpected(duplicate_field_text(m.name));
-        seen[*index] = true;
-        auto read = codec_detail::visit_field<std::string>(d, *index, [&](const auto& f) -> Expected<void, std::string> {
-            using M = typename std::remove_cvref_t<decltype(f)>::member_type;
-            out.*(f.member) = VANTAREL_TRY(Codec<M>::from_value(m.value, mode));
-            return {};
-        });
-        if (!read) return Unexpected(std::move(read).error());
-    }
-    if (auto missing = codec_detail::fill_absent(out, d, seen)) return Unexpected(missing_field_text(*missing));
+    VANTAREL_TRY(codec_detail::read_members(Parts::shape, Parts::steps, &out, object, mode, tag_key));
     return out;
 }
 
@@ -246,21 +282,35 @@ void write_record_members(W& w, const R& r) {
         record_description<R>.fields);
 }
 
+// The generic reader and writer of a described record. VANTAREL_JSON_CODEC instantiates it once per
+// record, in the .cpp of the record's header; elsewhere Codec<R> below only calls what that defined.
 template <DescribedRecord R>
-struct Codec<R> {
-    static constexpr const auto& description = record_description<R>;
+struct RecordCodec {
+    using Parts = codec_detail::RecordParts<R>;
 
     static Expected<R, std::string> from_value(const Value& v, ReadMode mode) {
-        if (v.is_object()) return read_record_members<R>(v, mode);
-        if (v.is_array()) return from_elements(v.as_array(), mode);
-        return Unexpected(invalid_type_text(v, struct_expecting(description.name)));
+        R out{};
+        if (v.is_object()) {
+            VANTAREL_TRY(codec_detail::read_members(Parts::shape, Parts::steps, &out, v, mode, {}));
+        } else if (v.is_array()) {
+            VANTAREL_TRY(codec_detail::read_elements(Parts::shape, Parts::steps, &out, v.as_array(), mode));
+        } else {
+            return Unexpected(invalid_type_text(v, struct_expecting(Parts::shape.name)));
+        }
+        return out;
     }
 
     static Expected<R, TextError> from_text(TextReader& in) {
         const auto c = in.peek();
-        if (c == '{') return object_from_text(in);
-        if (c == '[') return elements_from_text(in);
-        return Unexpected(codec_detail::wrong_type_at(in, struct_expecting(description.name)));
+        R out{};
+        if (c == '{') {
+            VANTAREL_TRY(codec_detail::read_object_text(Parts::shape, Parts::steps, &out, in));
+        } else if (c == '[') {
+            VANTAREL_TRY(codec_detail::read_elements_text(Parts::shape, Parts::steps, &out, in));
+        } else {
+            return Unexpected(codec_detail::wrong_type_at(in, struct_expecting(Parts::shape.name)));
+        }
+        return out;
     }
 
     template <class W>
@@ -269,227 +319,66 @@ struct Codec<R> {
         write_record_members(w, r);
         w.end_object();
     }
+};
 
-private:
-    static constexpr std::size_t size = std::remove_cvref_t<decltype(description)>::size;
-
-    static Expected<void, std::string> element_from_value(R& out, std::size_t i, const Value& v, ReadMode mode) {
-        return codec_detail::visit_field<std::string>(description, i, [&](const auto& f) -> Expected<void, std::string> {
-            using M = typename std::remove_cvref_t<decltype(f)>::member_type;
-            out.*(f.member) = VANTAREL_TRY(Codec<M>::from_value(v, mode));
-            return {};
-        });
+template <DescribedRecord R>
+struct Codec<R> {
+    static Expected<R, std::string> from_value(const Value& v, ReadMode mode) {
+        return vantarel_json_from_value(static_cast<const R*>(nullptr), v, mode);
     }
-
-    static Expected<void, TextError> member_from_text(R& out, std::size_t i, TextReader& in) {
-        return codec_detail::visit_field<TextError>(description, i, [&](const auto& f) -> Expected<void, TextError> {
-            using M = typename std::remove_cvref_t<decltype(f)>::member_type;
-            out.*(f.member) = VANTAREL_TRY(codec_detail::read_from_text<M>(in));
-            return {};
-        });
+    static Expected<R, TextError> from_text(TextReader& in) {
+        return vantarel_json_from_text(static_cast<const R*>(nullptr), in);
     }
-
-    // A positional form that is too short fails naming the first member it lacks that may not be left
-    // out (members the writers omit when absent, and defaulted ones, are passed over).
-    static constexpr std::size_t first_missing_member(std::size_t given) {
-        constexpr auto presences = std::apply(
-            [](const auto&... f) { return std::array<Presence, size>{f.presence...}; }, description.fields);
-        for (std::size_t i = given; i < size; ++i) {
-            const Presence p = presences[i];
-            if (p != Presence::OmitWhenNone && p != Presence::OmitWhenEmpty && p != Presence::Default) return i;
-        }
-        return given;
-    }
-
-    // The members after the elements given take their absence values (only past min_elements).
-    static void fill_from(R& out, std::size_t given) {
-        std::array<bool, size> seen{};
-        for (std::size_t i = 0; i < given && i < size; ++i) seen[i] = true;
-        (void)codec_detail::fill_absent(out, description, seen);
-    }
-
-    static Expected<R, std::string> from_elements(std::span<const Value> elements, ReadMode mode) {
-        R out{};
-        const std::size_t given = std::min(elements.size(), size);
-        for (std::size_t i = 0; i < given; ++i) VANTAREL_TRY(element_from_value(out, i, elements[i], mode));
-        if (elements.size() < description.min_elements)
-            return Unexpected(too_few_elements_text(first_missing_member(elements.size()), description.name, size));
-        if (elements.size() > size) return Unexpected(too_many_elements_text(elements.size()));
-        fill_from(out, given);
-        return out;
-    }
-
-    static Expected<R, TextError> object_from_text(TextReader& in) {
-        VANTAREL_TRY(in.enter());
-        R out{};
-        auto read = [&]() -> Expected<void, TextError> {
-            std::array<bool, size> seen{};
-            bool first = true;
-            for (;;) {
-                const std::optional<std::string> key = VANTAREL_TRY(codec_detail::next_key(in, first));
-                if (!key) break;
-                const std::string& name = *key;
-                const auto index = codec_detail::find_name(description.names, name);
-                if (!index) {
-                    if (!description.is_lenient)
-                        return Unexpected(codec_detail::unplaced(unknown_field_text(name, description.names)));
-                    VANTAREL_TRY(in.expect_colon());
-                    VANTAREL_TRY(in.skip_value());
-                    continue;
-                }
-                if (seen[*index]) return Unexpected(codec_detail::unplaced(duplicate_field_text(name)));
-                VANTAREL_TRY(in.expect_colon());
-                VANTAREL_TRY(member_from_text(out, *index, in));
-                seen[*index] = true;
-            }
-            if (auto missing = codec_detail::fill_absent(out, description, seen))
-                return Unexpected(codec_detail::unplaced(missing_field_text(*missing)));
-            return {};
-        }();
-        in.leave();
-        if (!read) {
-            TextError failure = std::move(read).error();
-            codec_detail::close_after_failure(in, '}', failure);
-            return Unexpected(std::move(failure));
-        }
-        in.advance();  // the '}' that ended the member loop
-        return out;
-    }
-
-    static Expected<R, TextError> elements_from_text(TextReader& in) {
-        VANTAREL_TRY(in.enter());
-        R out{};
-        auto read = [&]() -> Expected<void, TextError> {
-            bool first = true;
-            std::size_t given = 0;
-            while (given < size && VANTAREL_TRY(codec_detail::next_element(in, first))) {
-                VANTAREL_TRY(member_from_text(out, given, in));
-                ++given;
-            }
-            if (given < size) {
-                if (given < description.min_elements)
-                    return Unexpected(codec_detail::unplaced(
-                        too_few_elements_text(first_missing_member(given), description.name, size)));
-                fill_from(out, given);
-                return {};
-            }
-            if (VANTAREL_TRY(codec_detail::next_element(in, first))) {
-                // Count the surplus so the failure can say how long the array is.
-                std::size_t count = size;
-                do {
-                    VANTAREL_TRY(in.skip_value());
-                    ++count;
-                } while (VANTAREL_TRY(codec_detail::next_element(in, first)));
-                return Unexpected(codec_detail::unplaced(too_many_elements_text(count)));
-            }
-            return {};
-        }();
-        in.leave();
-        if (!read) {
-            TextError failure = std::move(read).error();
-            codec_detail::close_after_failure(in, ']', failure);
-            return Unexpected(std::move(failure));
-        }
-        in.advance();  // the ']' that ended the element loop
-        return out;
+    // The three writers of json/writer.hpp go through the record's own definitions; a writer that wraps
+    // one of them (a guard that watches the floats, say) instantiates the generic writer where it is used.
+    template <class W>
+    static void write(W& w, const R& r) {
+        if constexpr (requires { vantarel_json_write(w, r); }) vantarel_json_write(w, r);
+        else RecordCodec<R>::write(w, r);
     }
 };
 
 // ---- Enumerations ----------------------------------------------------------------------------------
+
+namespace codec_detail {
+// The index of the value a name or a single-key map names (codec.cpp), or the failure.
+Expected<std::size_t, std::string> enum_index_from_value(const Value& v, std::span<const std::string_view> names);
+Expected<std::size_t, TextError> enum_index_from_text(TextReader& in, std::span<const std::string_view> names);
+}  // namespace codec_detail
 
 template <DescribedEnum E>
 struct Codec<E> {
     static constexpr const auto& description = enum_description<E>;
 
     static Expected<E, std::string> from_value(const Value& v, ReadMode) {
-        if (v.is_string()) return by_name(v.as_string());
-        if (v.is_object()) {
-            if (v.size() != 1) return Unexpected(std::string(codec_detail::single_key_text));
-            const Member& only = v.as_object()[0];
-            auto value = by_name(only.name);
-            if (value && !only.value.is_null()) return Unexpected(invalid_type_text(only.value, "unit"));
-            return value;
-        }
-        return Unexpected(invalid_type_text(v, "string or map"));
+        return static_cast<E>(VANTAREL_TRY(codec_detail::enum_index_from_value(v, description.names)));
     }
-
     static Expected<E, TextError> from_text(TextReader& in) {
-        const auto c = in.peek();
-        if (c == '"') {
-            const std::string name = VANTAREL_TRY(in.read_string());
-            auto value = by_name(name);
-            if (!value) return Unexpected(TextError{std::move(value).error(), in.position()});
-            return *value;
-        }
-        if (c != '{') return Unexpected(codec_detail::wrong_type_at(in, "string or map"));
-        VANTAREL_TRY(in.enter());
-        auto read = [&]() -> Expected<E, TextError> {
-            bool first = true;
-            const std::optional<std::string> name = VANTAREL_TRY(codec_detail::next_key(in, first));
-            if (!name) return Unexpected(codec_detail::unplaced(std::string(codec_detail::single_key_text)));
-            auto value = by_name(*name);
-            if (!value) return Unexpected(TextError{std::move(value).error(), in.position()});
-            VANTAREL_TRY(in.expect_colon());
-            if (in.peek() != 'n') return Unexpected(codec_detail::wrong_type_at(in, "unit"));
-            VANTAREL_TRY(in.read_literal("null"));
-            if (in.peek() == ',') return Unexpected(codec_detail::unplaced(std::string(codec_detail::single_key_text)));
-            VANTAREL_TRY(codec_detail::next_key(in, first));  // at '}' now, or a syntax failure
-            return *value;
-        }();
-        in.leave();
-        if (!read) {
-            TextError failure = std::move(read).error();
-            codec_detail::close_after_failure(in, '}', failure);
-            return Unexpected(std::move(failure));
-        }
-        in.advance();
-        return read;
+        return static_cast<E>(VANTAREL_TRY(codec_detail::enum_index_from_text(in, description.names)));
     }
-
     template <class W>
     static void write(W& w, E e) {
         const auto index = static_cast<std::size_t>(e);
         if (index < description.size) w.string(description.names[index]);
         else w.null();  // not a declared value; never produced by a reader
     }
-
-private:
-    static Expected<E, std::string> by_name(std::string_view name) {
-        if (auto index = codec_detail::find_name(description.names, name)) return static_cast<E>(*index);
-        return Unexpected(unknown_variant_text(name, description.names));
-    }
 };
 
 // ---- Scalars ---------------------------------------------------------------------------------------
 
+// The scalar readers stand in codec.cpp: every record member calls them.
 template <>
 struct Codec<std::string> {
-    static Expected<std::string, std::string> from_value(const Value& v, ReadMode) {
-        if (!v.is_string()) return Unexpected(invalid_type_text(v, "a string"));
-        return std::string(v.as_string());
-    }
-    static Expected<std::string, TextError> from_text(TextReader& in) {
-        if (in.peek() == '"') return in.read_string();
-        return Unexpected(codec_detail::wrong_type_at(in, "a string"));
-    }
+    static Expected<std::string, std::string> from_value(const Value& v, ReadMode);
+    static Expected<std::string, TextError> from_text(TextReader& in);
     template <class W>
     static void write(W& w, const std::string& s) { w.string(s); }
 };
 
 template <>
 struct Codec<bool> {
-    static Expected<bool, std::string> from_value(const Value& v, ReadMode) {
-        if (!v.is_bool()) return Unexpected(invalid_type_text(v, "a boolean"));
-        return v.as_bool();
-    }
-    static Expected<bool, TextError> from_text(TextReader& in) {
-        const auto c = in.peek();
-        if (c == 't' || c == 'f') {
-            VANTAREL_TRY(in.read_literal(c == 't' ? "true" : "false"));
-            return c == 't';
-        }
-        return Unexpected(codec_detail::wrong_type_at(in, "a boolean"));
-    }
+    static Expected<bool, std::string> from_value(const Value& v, ReadMode);
+    static Expected<bool, TextError> from_text(TextReader& in);
     template <class W>
     static void write(W& w, bool b) { w.boolean(b); }
 };
@@ -538,24 +427,16 @@ struct Codec<I> {
 
 template <>
 struct Codec<double> {
-    static Expected<double, std::string> from_value(const Value& v, ReadMode) {
-        if (!v.is_number()) return Unexpected(invalid_type_text(v, "f64"));
-        return v.to_f64();
-    }
-    static Expected<double, TextError> from_text(TextReader& in) {
-        const auto c = in.peek();
-        if (!c || !codec_detail::starts_number(*c)) return Unexpected(codec_detail::wrong_type_at(in, "f64"));
-        const Value number = VANTAREL_TRY(in.read_number());
-        return number.to_f64();
-    }
+    static Expected<double, std::string> from_value(const Value& v, ReadMode);
+    static Expected<double, TextError> from_text(TextReader& in);
     template <class W>
     static void write(W& w, double f) { w.floating(f); }
 };
 
 template <>
 struct Codec<Tree> {
-    static Expected<Tree, std::string> from_value(const Value& v, ReadMode) { return Tree::from(v); }
-    static Expected<Tree, TextError> from_text(TextReader& in) { return codec_detail::tree_from_text(in); }
+    static Expected<Tree, std::string> from_value(const Value& v, ReadMode);
+    static Expected<Tree, TextError> from_text(TextReader& in);
     template <class W>
     static void write(W& w, const Tree& t) { write_value(w, t.value()); }
 };
@@ -712,3 +593,25 @@ Expected<std::string, std::string> to_canonical(const T& value, NonFinite non_fi
 }
 
 }  // namespace vantarel::json
+
+// Defines the readers and writers VANTAREL_JSON_RECORD declared; once per record, in the record's
+// namespace in the .cpp of its header.
+#define VANTAREL_JSON_CODEC(Type)                                                                       \
+    ::vantarel::Expected<Type, std::string> vantarel_json_from_value(                                   \
+        const Type*, const ::vantarel::json::Value& v, ::vantarel::json::ReadMode mode) {               \
+        return ::vantarel::json::RecordCodec<Type>::from_value(v, mode);                                \
+    }                                                                                                   \
+    ::vantarel::Expected<Type, ::vantarel::json::TextError> vantarel_json_from_text(                    \
+        const Type*, ::vantarel::json::TextReader& in) {                                                \
+        return ::vantarel::json::RecordCodec<Type>::from_text(in);                                      \
+    }                                                                                                   \
+    void vantarel_json_write(::vantarel::json::CompactWriter& w, const Type& r) {                       \
+        ::vantarel::json::RecordCodec<Type>::write(w, r);                                               \
+    }                                                                                                   \
+    void vantarel_json_write(::vantarel::json::IndentedWriter& w, const Type& r) {                      \
+        ::vantarel::json::RecordCodec<Type>::write(w, r);                                               \
+    }                                                                                                   \
+    void vantarel_json_write(::vantarel::json::CanonicalWriter& w, const Type& r) {                     \
+        ::vantarel::json::RecordCodec<Type>::write(w, r);                                               \
+    }                                                                                                   \
+    static_assert(true)

@@ -16,6 +16,7 @@
 // take their absence value). Both chain: `lenient().min_elements(3)`.
 
 #include <array>
+#include <concepts>
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -26,7 +27,20 @@
 #include <type_traits>
 #include <vector>
 
+namespace vantarel {
+template <class T, class E> class Expected;
+}
+
 namespace vantarel::json {
+
+// Named by the codec declarations of VANTAREL_JSON_RECORD; defined in json/codec.hpp and its includes.
+class Value;
+class TextReader;
+struct TextError;
+class CompactWriter;
+class IndentedWriter;
+class CanonicalWriter;
+enum class ReadMode : std::uint8_t;
 
 // What a member does when its value is absent: on reading (key missing, or a missing trailing positional
 // element) and on writing.
@@ -177,6 +191,7 @@ constexpr EnumDescription<E, sizeof...(Names)> enumeration(std::string_view name
 // Found through argument-dependent lookup in the described type's namespace.
 namespace describe_detail {
 void vantarel_json_describe() = delete;
+void vantarel_json_record_tag() = delete;
 
 template <class T>
 constexpr auto describe() {
@@ -187,6 +202,11 @@ template <class T> struct is_record_description : std::false_type {};
 template <class R, class... Fs> struct is_record_description<RecordDescription<R, Fs...>> : std::true_type {};
 template <class T> struct is_enum_description : std::false_type {};
 template <class E, std::size_t N> struct is_enum_description<EnumDescription<E, N>> : std::true_type {};
+
+template <class T>
+concept tagged_record = requires {
+    { vantarel_json_record_tag(static_cast<const T*>(nullptr)) } -> std::same_as<T*>;
+};
 
 template <class T>
 concept has_description = requires { vantarel_json_describe(static_cast<const T*>(nullptr)); };
@@ -202,13 +222,12 @@ constexpr bool trailing_members_can_be_absent(const D& d) {
 }
 }  // namespace describe_detail
 
+// Decided by the tag VANTAREL_JSON_RECORD declares, so that asking works out no description.
 template <class T>
-concept DescribedRecord =
-    describe_detail::has_description<T> && describe_detail::is_record_description<decltype(describe_detail::describe<T>())>::value;
+concept DescribedRecord = describe_detail::tagged_record<T>;
 
 template <class T>
-concept DescribedEnum =
-    describe_detail::has_description<T> && describe_detail::is_enum_description<decltype(describe_detail::describe<T>())>::value;
+concept DescribedEnum = std::is_enum_v<T> && describe_detail::has_description<T> && describe_detail::is_enum_description<decltype(describe_detail::describe<T>())>::value;
 
 template <DescribedRecord T>
 inline constexpr auto record_description = [] {
@@ -239,14 +258,32 @@ constexpr std::optional<E> from_wire_name(std::string_view name) {
 }  // namespace vantarel::json
 
 // Describes a record; use in the record's namespace right after the struct. `Self` names the record.
-#define VANTAREL_JSON_RECORD(Type, ...)                                               \
-    [[maybe_unused]] constexpr auto vantarel_json_describe(const Type*) {             \
-        using Self = Type;                                                            \
-        using ::vantarel::json::field;                                                \
-        using ::vantarel::json::lenient;                                              \
-        using ::vantarel::json::min_elements;                                         \
-        return ::vantarel::json::record<Self>(#Type __VA_OPT__(, ) __VA_ARGS__);       \
-    }                                                                                 \
+// The description is a template so that it is only worked out where a record is read or written.
+#define VANTAREL_JSON_RECORD(Type, ...) VANTAREL_JSON_NAMED_RECORD(Type, #Type __VA_OPT__(, ) __VA_ARGS__)
+
+// The same, with the record's name in failure texts given (a variant of a tagged union, say).
+#define VANTAREL_JSON_NAMED_RECORD(Type, Name, ...)                                                  \
+    template <class Self = Type>                                                                     \
+    [[maybe_unused]] constexpr auto vantarel_json_describe(const Type*) {                            \
+        using ::vantarel::json::field;                                                               \
+        using ::vantarel::json::lenient;                                                             \
+        using ::vantarel::json::min_elements;                                                        \
+        return ::vantarel::json::record<Self>(Name __VA_OPT__(, ) __VA_ARGS__);                       \
+    }                                                                                                \
+    VANTAREL_JSON_CODEC_DECLARATIONS(Type)
+
+// Marks a described record and declares its readers and writers, which VANTAREL_JSON_CODEC(Type)
+// (json/codec.hpp) defines once, in the .cpp of the record's header; every other file calls them. Part
+// of VANTAREL_JSON_RECORD; used on its own after a description written out by hand.
+#define VANTAREL_JSON_CODEC_DECLARATIONS(Type)                                                       \
+    [[maybe_unused]] constexpr Type* vantarel_json_record_tag(const Type*) { return nullptr; }        \
+    [[maybe_unused]] ::vantarel::Expected<Type, std::string> vantarel_json_from_value(               \
+        const Type*, const ::vantarel::json::Value&, ::vantarel::json::ReadMode);                    \
+    [[maybe_unused]] ::vantarel::Expected<Type, ::vantarel::json::TextError> vantarel_json_from_text( \
+        const Type*, ::vantarel::json::TextReader&);                                                 \
+    [[maybe_unused]] void vantarel_json_write(::vantarel::json::CompactWriter&, const Type&);        \
+    [[maybe_unused]] void vantarel_json_write(::vantarel::json::IndentedWriter&, const Type&);       \
+    [[maybe_unused]] void vantarel_json_write(::vantarel::json::CanonicalWriter&, const Type&);      \
     static_assert(true)
 
 // Describes an enumeration: the wire names of its values 0..N-1 in declaration order.

@@ -455,12 +455,14 @@ struct Circle {
     bool operator==(const Circle&) const = default;
 };
 VANTAREL_JSON_RECORD(Circle, field("radius", &Self::radius));
+VANTAREL_JSON_CODEC(Circle);
 
 struct Square {
     double side = 0;
     bool operator==(const Square&) const = default;
 };
 VANTAREL_JSON_RECORD(Square, field("side", &Self::side));
+VANTAREL_JSON_CODEC(Square);
 
 struct Shape {
     std::variant<Circle, Square> body;
@@ -472,6 +474,7 @@ struct Drawing {
     bool operator==(const Drawing&) const = default;
 };
 VANTAREL_JSON_RECORD(Drawing, field("shapes", &Self::shapes));
+VANTAREL_JSON_CODEC(Drawing);
 
 }  // namespace fixtures
 

@@ -58,3 +58,17 @@ std::vector<PlanSegmentDto> boundary_segments(const WorldDto& world) {
 }
 
 }  // namespace vantarel::records
+
+namespace vantarel::records {
+
+VANTAREL_JSON_CODEC(WorldDto);
+VANTAREL_JSON_CODEC(PlanSegmentDto);
+VANTAREL_JSON_CODEC(FloorLineDto);
+VANTAREL_JSON_CODEC(PlanLightDto);
+VANTAREL_JSON_CODEC(DoorLockDto);
+VANTAREL_JSON_CODEC(StorageContainerDto);
+VANTAREL_JSON_CODEC(FloorPlanDto);
+VANTAREL_JSON_CODEC(ContainerBoxesDto);
+VANTAREL_JSON_CODEC(SegmentConversionDto);
+
+}  // namespace vantarel::records

@@ -14,3 +14,17 @@ bool session_listed_before(const PortableSessionSummaryDto& a, const PortableSes
 }
 
 }  // namespace vantarel::records
+
+namespace vantarel::records {
+
+VANTAREL_JSON_CODEC(DevicePresenceUpdateInput);
+VANTAREL_JSON_CODEC(DevicePresenceEntryDto);
+VANTAREL_JSON_CODEC(DevicePresenceListDto);
+VANTAREL_JSON_CODEC(DevicePresenceSettingsDto);
+VANTAREL_JSON_CODEC(PortableSessionSummaryDto);
+VANTAREL_JSON_CODEC(PortableSessionListDto);
+VANTAREL_JSON_CODEC(WorkspaceSyncStatusDto);
+VANTAREL_JSON_CODEC(PortableSyncResultDto);
+VANTAREL_JSON_CODEC(WorkspaceSelectionDto);
+
+}  // namespace vantarel::records

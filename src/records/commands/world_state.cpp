@@ -43,3 +43,19 @@ std::optional<WorldIndexEntryDto> world_index_entry(const StoredWorldMetadata& s
 }
 
 }  // namespace vantarel::records
+
+namespace vantarel::records {
+
+VANTAREL_JSON_CODEC(WorldIndexEntryDto);
+VANTAREL_JSON_CODEC(StartupIndexDto);
+VANTAREL_JSON_CODEC(BootstrapDto);
+VANTAREL_JSON_CODEC(WorldStateDto);
+VANTAREL_JSON_CODEC(WorldSwitchDto);
+VANTAREL_JSON_CODEC(FolderWorldResultDto);
+VANTAREL_JSON_CODEC(PackageExportResultDto);
+VANTAREL_JSON_CODEC(PackageImportResultDto);
+VANTAREL_JSON_CODEC(WorldBackupDto);
+VANTAREL_JSON_CODEC(UndoStatusDto);
+VANTAREL_JSON_CODEC(UndoResultDto);
+
+}  // namespace vantarel::records

@@ -54,3 +54,9 @@ Expected<void, SettingsRejected> check_default_settings(const DefaultSettings& s
 }
 
 }  // namespace vantarel::records
+
+namespace vantarel::records {
+
+VANTAREL_JSON_CODEC(DefaultSettings);
+
+}  // namespace vantarel::records

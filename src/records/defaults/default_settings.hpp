@@ -22,6 +22,7 @@ struct DefaultSettings : PreferenceValues {
 
     friend bool operator==(const DefaultSettings&, const DefaultSettings&) = default;
 };
+template <class = void>
 [[maybe_unused]] constexpr auto vantarel_json_describe(const DefaultSettings*) {
     return record_of<DefaultSettings>(
         "DefaultSettings",
@@ -30,6 +31,7 @@ struct DefaultSettings : PreferenceValues {
                        preference_fields_up_to_location<DefaultSettings>(),
                        preference_fields_from_videos<DefaultSettings>()));
 }
+VANTAREL_JSON_CODEC_DECLARATIONS(DefaultSettings);
 
 // Strict read of the document's bytes; the failure text ends " at line L column C".
 Expected<DefaultSettings, std::string> read_default_settings(std::string_view text);

@@ -31,3 +31,9 @@ std::optional<CleanupTarget> actionable_cleanup_target(const ImportCleanupRecove
 }
 
 }  // namespace vantarel::records
+
+namespace vantarel::records {
+
+VANTAREL_JSON_CODEC(ImportCleanupRecovery);
+
+}  // namespace vantarel::records

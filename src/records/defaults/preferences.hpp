@@ -118,6 +118,7 @@ struct PreferencesDto : PreferenceValues {
 
     friend bool operator==(const PreferencesDto&, const PreferencesDto&) = default;
 };
+template <class = void>
 [[maybe_unused]] constexpr auto vantarel_json_describe(const PreferencesDto*) {
     return record_of<PreferencesDto>(
         "PreferencesDto",
@@ -125,5 +126,6 @@ struct PreferencesDto : PreferenceValues {
                        std::tuple(json::field("masterPasswordConfigured", &PreferencesDto::master_password_configured)),
                        preference_fields_from_videos<PreferencesDto>()));
 }
+VANTAREL_JSON_CODEC_DECLARATIONS(PreferencesDto);
 
 }  // namespace vantarel::records

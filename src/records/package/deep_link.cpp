@@ -9,3 +9,9 @@ Expected<WorldDeepLinkBlueprint, json::TextError> WorldDeepLinkBlueprint::from_j
 std::string WorldDeepLinkBlueprint::serialize() const { return json::to_compact(*this); }
 
 }  // namespace vantarel::records::package
+
+namespace vantarel::records::package {
+
+VANTAREL_JSON_CODEC(WorldDeepLinkBlueprint);
+
+}  // namespace vantarel::records::package

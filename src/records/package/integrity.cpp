@@ -16,3 +16,11 @@ Expected<json::Tree, std::string> integrity_files_to_json_value(std::span<const 
 }
 
 }  // namespace vantarel::records::package
+
+namespace vantarel::records::package {
+
+VANTAREL_JSON_CODEC(IntegrityFileBlueprint);
+VANTAREL_JSON_CODEC(PublisherSignatureBlueprint);
+VANTAREL_JSON_CODEC(SnapshotIntegrityBlueprint);
+
+}  // namespace vantarel::records::package

@@ -17,3 +17,10 @@ Expected<VectorClock, std::string> read_vector_clock_text(std::string_view text)
 }
 
 }  // namespace vantarel::records::workspace
+
+namespace vantarel::records::workspace {
+
+VANTAREL_JSON_CODEC(EntityMutation);
+VANTAREL_JSON_CODEC(ChangeEnvelope);
+
+}  // namespace vantarel::records::workspace

@@ -15,3 +15,10 @@ std::vector<std::string> checkpoint_asset_digests(const std::vector<CheckpointEn
 }
 
 }  // namespace vantarel::records::workspace
+
+namespace vantarel::records::workspace {
+
+VANTAREL_JSON_CODEC(CheckpointEntity);
+VANTAREL_JSON_CODEC(WorkspaceCheckpoint);
+
+}  // namespace vantarel::records::workspace

@@ -19,3 +19,12 @@ Expected<std::string, std::string> decode_native_root(const RegisteredWorkspace&
 }
 
 }  // namespace vantarel::records::workspace
+
+namespace vantarel::records::workspace {
+
+VANTAREL_JSON_CODEC(WorkspaceManifest);
+VANTAREL_JSON_CODEC(RegisteredWorkspace);
+VANTAREL_JSON_CODEC(WorkspaceRegistry);
+VANTAREL_JSON_CODEC(V157MigrationMarker);
+
+}  // namespace vantarel::records::workspace

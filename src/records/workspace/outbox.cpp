@@ -14,3 +14,9 @@ Expected<std::vector<OutboxGeneration>, std::string> parse_outbox_generations_js
 }
 
 }  // namespace vantarel::records::workspace
+
+namespace vantarel::records::workspace {
+
+VANTAREL_JSON_CODEC(OutboxGeneration);
+
+}  // namespace vantarel::records::workspace

@@ -63,3 +63,9 @@ json::Tree relative_path_tree(const PortableRelativePath& path) {
 }
 
 }  // namespace vantarel::records::workspace
+
+namespace vantarel::records::workspace {
+
+VANTAREL_JSON_CODEC(PortableRelativePath);
+
+}  // namespace vantarel::records::workspace

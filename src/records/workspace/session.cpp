@@ -7,3 +7,11 @@ Expected<PortableSessionItem, std::string> read_session_item(const json::Tree& e
 }
 
 }  // namespace vantarel::records::workspace
+
+namespace vantarel::records::workspace {
+
+VANTAREL_JSON_CODEC(PortableSessionItem);
+VANTAREL_JSON_CODEC(PortableSessionSnapshotWire);
+VANTAREL_JSON_CODEC(PortableSessionSnapshot);
+
+}  // namespace vantarel::records::workspace

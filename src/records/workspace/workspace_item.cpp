@@ -205,3 +205,17 @@ Expected<State, TextError> Codec<State>::from_text(TextReader& in) {
 }
 
 }  // namespace vantarel::json
+
+namespace vantarel::records::workspace {
+
+VANTAREL_JSON_CODEC(WorkspaceTransformDto);
+VANTAREL_JSON_CODEC(TextViewerState);
+VANTAREL_JSON_CODEC(PdfViewerState);
+VANTAREL_JSON_CODEC(ImageViewerState);
+VANTAREL_JSON_CODEC(LocalVideoViewerState);
+VANTAREL_JSON_CODEC(YoutubeViewerState);
+VANTAREL_JSON_CODEC(TerminalViewerState);
+VANTAREL_JSON_CODEC(NativeAppViewerState);
+VANTAREL_JSON_CODEC(ExpandedFolderViewerState);
+
+}  // namespace vantarel::records::workspace

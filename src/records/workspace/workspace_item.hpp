@@ -132,14 +132,8 @@ struct ExpandedFolderViewerState {
 };
 
 // A variant's description under its name in failure texts; every variant skips undeclared members.
-#define VANTAREL_VIEWER_VARIANT(Type, Name, ...)                                               \
-    [[maybe_unused]] constexpr auto vantarel_json_describe(const Type*) {                      \
-        using Self = Type;                                                                     \
-        using ::vantarel::json::field;                                                         \
-        return ::vantarel::json::record<Self>("variant WorkspaceViewerState::" Name,           \
-                                              ::vantarel::json::lenient(), __VA_ARGS__);       \
-    }                                                                                          \
-    static_assert(true)
+#define VANTAREL_VIEWER_VARIANT(Type, Name, ...) \
+    VANTAREL_JSON_NAMED_RECORD(Type, "variant WorkspaceViewerState::" Name, lenient(), __VA_ARGS__)
 
 VANTAREL_VIEWER_VARIANT(TextViewerState, "Text",
     field("viewMode", &Self::view_mode),

@@ -13,3 +13,11 @@ std::string WorldChunkDocument::canonical_bytes() const {
 }
 
 }  // namespace vantarel::records::world
+
+namespace vantarel::records::world {
+
+VANTAREL_JSON_CODEC(ChunkAnchorBlueprint);
+VANTAREL_JSON_CODEC(SpatialChunkBlueprint);
+VANTAREL_JSON_CODEC(WorldChunkDocument);
+
+}  // namespace vantarel::records::world

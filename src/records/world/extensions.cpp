@@ -51,3 +51,11 @@ Expected<CeilingStyleExtension, std::string> CeilingStyleExtension::from_json_ob
 }
 
 }  // namespace vantarel::records::world
+
+namespace vantarel::records::world {
+
+VANTAREL_JSON_CODEC(WallMediaExtension);
+VANTAREL_JSON_CODEC(FloorMaterialExtension);
+VANTAREL_JSON_CODEC(CeilingStyleExtension);
+
+}  // namespace vantarel::records::world

@@ -25,3 +25,9 @@ std::optional<package::UnreadableValue> first_unreadable_value(const WorldChunkD
 }
 
 }  // namespace vantarel::records::world
+
+namespace vantarel::records::world {
+
+VANTAREL_JSON_CODEC(WorldPackageManifest);
+
+}  // namespace vantarel::records::world

@@ -26,6 +26,7 @@ struct ScriptedAnswer {
 VANTAREL_JSON_RECORD(ScriptedAnswer, field("kind", &Self::kind), field("answer", &Self::answer).omit_when_none(),
                      field("confirmed", &Self::confirmed).omit_when_none(),
                      field("path", &Self::path).omit_when_none());
+VANTAREL_JSON_CODEC(ScriptedAnswer);
 
 struct ShownDialog {
     platform::DialogKind kind = platform::DialogKind::Message;
@@ -33,12 +34,14 @@ struct ShownDialog {
     std::string text;
 };
 VANTAREL_JSON_RECORD(ShownDialog, field("kind", &Self::kind), field("title", &Self::title), field("text", &Self::text));
+VANTAREL_JSON_CODEC(ShownDialog);
 
 struct ScriptState {
     std::vector<ShownDialog> shown;
     std::uint64_t pending = 0;
 };
 VANTAREL_JSON_RECORD(ScriptState, field("shown", &Self::shown), field("pending", &Self::pending));
+VANTAREL_JSON_CODEC(ScriptState);
 
 // The member a kind needs, and no member of another kind.
 std::optional<std::string> misfit(const ScriptedAnswer& a) {
