@@ -93,8 +93,7 @@ Result<std::optional<std::string>> seed_first_world(DatabasePool& pool, const De
     if (!existing->has_value()) {
         const auto& world = world_template.manifest.world;
         created = util::Uuid::new_v7().to_string();
-        VANTAREL_TRY(insert_template_world(transaction, *created, world.name, 0, world, world.grid_width,
-                                           world.grid_depth));
+        VANTAREL_TRY(insert_template_world(transaction, *created, world.name, 0, world));
         VANTAREL_TRY(validate_default_settings(world_template.settings));
         auto stored = transaction.run(
             [&settings = world_template.settings](Connection& c) { return store_default_settings(c, settings); });
@@ -160,10 +159,7 @@ Result<LocalState> run_storage_startup(const WorkspaceLayout& layout, bool datab
     state.database = pool;
     state.write_gate = WriteGate::create();
 
-    if (new_world) {
-        const auto& world = world_template.manifest.world;
-        VANTAREL_TRY(place_default_world_entries(state, world_template, *new_world, world.grid_width, world.grid_depth));
-    }
+    if (new_world) VANTAREL_TRY(place_default_world_entries(state, world_template, *new_world));
     recover_orphaned_staging(managed_root, layout.metadata_root, layout.device_id, *pool);
     VANTAREL_TRY(ensure_managed_sync_config(*pool));
     VANTAREL_TRY(open_portable_workspace(layout, *pool, database_existed));

@@ -1,8 +1,6 @@
 #include "storage/template_world.hpp"
 
 #include <cmath>
-#include <set>
-#include <tuple>
 #include <utility>
 
 #include <sys/stat.h>
@@ -11,6 +9,7 @@
 
 #include "json/describe.hpp"
 #include "records/defaults/template_acceptance.hpp"
+#include "records/defaults/template_mapping.hpp"
 #include "storage/file_writes.hpp"
 #include "storage/managed_paths.hpp"
 #include "storage/source_registration.hpp"
@@ -44,11 +43,9 @@ std::string derived_id(std::string_view world_id, std::string_view kind_word, st
     return id;
 }
 
-Result<records::TemplatePose> scaled_pose(const records::TemplatePose& pose, const records::DefaultWorldDefinition& d,
-                                          std::int32_t width, std::int32_t depth) {
-    records::TemplatePose out{pose.x * width / d.grid_width, pose.z * depth / d.grid_depth, pose.yaw};
-    if (!records::template_pose_allowed(out, width, depth)) return fail(ErrorKind::InvalidPosition);
-    return out;
+Result<records::TemplatePose> checked_pose(const records::TemplatePose& pose, const records::DefaultWorldDefinition& d) {
+    if (!records::template_pose_allowed(pose, d.grid_width, d.grid_depth)) return fail(ErrorKind::InvalidPosition);
+    return pose;
 }
 
 constexpr std::string_view kInsertRoom =
@@ -72,15 +69,14 @@ constexpr std::string_view kInsertCabinet =
     "revision) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, 1)";
 
 Result<void> insert_room(Connection& c, std::string_view world_id, std::string_view name, std::int64_t sort_order,
-                         const records::DefaultWorldDefinition& d, std::int32_t width, std::int32_t depth,
-                         const records::TemplatePose& entry, const records::TemplatePose& player, std::int64_t now) {
+                         const records::DefaultWorldDefinition& d, const records::TemplatePose& entry, const records::TemplatePose& player, std::int64_t now) {
     // Every colour is checked before the row is written, in the order the columns are named.
     std::string colors[6];
     const std::string* sources[6] = {&d.ceiling_color,        &d.floor_color,         &d.boundary_north_color,
                                      &d.boundary_south_color, &d.boundary_west_color, &d.boundary_east_color};
     for (int i = 0; i < 6; ++i) colors[i] = VANTAREL_TRY(validate_hex_color(*sources[i]));
     return run_statement(c, kInsertRoom, [&](Statement& s) {
-        s.bind(1, world_id).bind(2, name).bind(3, sort_order).bind(4, width).bind(5, depth);
+        s.bind(1, world_id).bind(2, name).bind(3, sort_order).bind(4, d.grid_width).bind(5, d.grid_depth);
         s.bind(6, colors[0]).bind(7, json::wire_name(d.ceiling_style)).bind(8, colors[1]);
         s.bind(9, json::wire_name(d.floor_material));
         s.bind(10, colors[2]).bind(11, colors[3]).bind(12, colors[4]).bind(13, colors[5]);
@@ -91,13 +87,12 @@ Result<void> insert_room(Connection& c, std::string_view world_id, std::string_v
 }
 
 Result<void> insert_segments(Connection& c, std::string_view world_id, const records::DefaultWorldDefinition& d,
-                             std::int32_t width, std::int32_t depth, std::int64_t now) {
-    // Shrinking can land several template edges on one grid edge; the first in template order keeps it.
-    std::set<std::tuple<std::int64_t, std::int64_t, PlanSegmentOrientation>> written;
+                             std::int64_t now) {
+    const std::int64_t width = d.grid_width;
+    const std::int64_t depth = d.grid_depth;
     for (const records::TemplateSegment& segment : d.segments) {
-        const std::int64_t x = scale_template_coordinate(segment.grid_x, width, d.grid_width);
-        const std::int64_t z = scale_template_coordinate(segment.grid_z, depth, d.grid_depth);
-        if (!written.emplace(x, z, segment.orientation).second) continue;
+        const std::int64_t x = segment.grid_x;
+        const std::int64_t z = segment.grid_z;
         const std::int64_t span = segment.span;
         if (span < 1) return fail(ErrorKind::InvalidPosition);
         const bool on_grid = segment.orientation == PlanSegmentOrientation::Horizontal
@@ -126,21 +121,19 @@ Result<void> insert_segments(Connection& c, std::string_view world_id, const rec
 }
 
 Result<void> insert_elements(Connection& c, std::string_view world_id, const records::DefaultWorldDefinition& d,
-                             std::int32_t width, std::int32_t depth, std::int64_t now) {
-    const auto sx = [&](std::int32_t v) { return scale_template_coordinate(v, width, d.grid_width); };
-    const auto sz = [&](std::int32_t v) { return scale_template_coordinate(v, depth, d.grid_depth); };
+                             std::int64_t now) {
     for (const records::TemplateFloorLine& line : d.floor_lines) {
         const std::string color = VANTAREL_TRY(validate_hex_color(line.color));
         const std::string id = derived_id(world_id, ":floor-line:", line.id);
         VANTAREL_TRY(run_statement(c, kInsertFloorLine, [&](Statement& s) {
-            s.bind(1, id).bind(2, world_id).bind(3, sx(line.start_grid_x)).bind(4, sz(line.start_grid_z));
-            s.bind(5, sx(line.end_grid_x)).bind(6, sz(line.end_grid_z)).bind(7, color).bind(8, now).bind(9, now);
+            s.bind(1, id).bind(2, world_id).bind(3, line.start_grid_x).bind(4, line.start_grid_z);
+            s.bind(5, line.end_grid_x).bind(6, line.end_grid_z).bind(7, color).bind(8, now).bind(9, now);
         }));
     }
     for (const records::TemplateLight& light : d.lights) {
         const std::string id = derived_id(world_id, ":light:", light.id);
         VANTAREL_TRY(run_statement(c, kInsertLight, [&](Statement& s) {
-            s.bind(1, id).bind(2, world_id).bind(3, sx(light.grid_x)).bind(4, sz(light.grid_z));
+            s.bind(1, id).bind(2, world_id).bind(3, light.grid_x).bind(4, light.grid_z);
             s.bind(5, now).bind(6, now);
         }));
     }
@@ -148,7 +141,7 @@ Result<void> insert_elements(Connection& c, std::string_view world_id, const rec
         const std::string id = derived_id(world_id, ":cabinet:", cabinet.id);
         VANTAREL_TRY(run_statement(c, kInsertCabinet, [&](Statement& s) {
             s.bind(1, id).bind(2, world_id).bind(3, json::wire_name(cabinet.kind));
-            s.bind(4, sx(cabinet.grid_x)).bind(5, sz(cabinet.grid_z)).bind(6, cabinet.rotation_quarter_turns);
+            s.bind(4, cabinet.grid_x).bind(5, cabinet.grid_z).bind(6, cabinet.rotation_quarter_turns);
             s.bind(7, now).bind(8, now);
         }));
     }
@@ -196,12 +189,10 @@ struct PlacedEntry {
 };
 
 Result<void> place_entry_box(const LocalState& state, const PlacedEntry& placed, std::string_view world_id,
-                             std::int32_t width, std::int32_t depth, const records::DefaultWorldDefinition& d) {
+                             const records::DefaultWorldDefinition& d) {
     const records::TemplatePlacement& placement = *placed.entry->placement;
     const bool is_file = placed.entry->kind == records::SourceKind::File;
-    const GridCell cell{static_cast<std::int32_t>(scale_template_coordinate(placement.grid_x, width, d.grid_width)),
-                        placement.grid_y,
-                        static_cast<std::int32_t>(scale_template_coordinate(placement.grid_z, depth, d.grid_depth))};
+    const GridCell cell{placement.grid_x, placement.grid_y, placement.grid_z};
     const SourceLocator locator = VANTAREL_TRY(resolve_source_locator(placed.path, is_file));
 
     // A source made here is one the program manages; one already known keeps what it was.
@@ -223,7 +214,7 @@ Result<void> place_entry_box(const LocalState& state, const PlacedEntry& placed,
             kind != ErrorKind::PlanIntersectsBox)
             return Unexpected(std::move(box).error());
         registration.cell.reset();
-        registration.search_origin = GridCell{width / 2, 0, depth / 2};
+        registration.search_origin = GridCell{d.grid_width / 2, 0, d.grid_depth / 2};
         box = register_folder_source(state.managed_root, *state.database, registration);
         if (!box) return Unexpected(std::move(box).error());
     }
@@ -248,34 +239,40 @@ Result<void> place_entry_box(const LocalState& state, const PlacedEntry& placed,
 
 }  // namespace
 
-std::int64_t scale_template_coordinate(std::int32_t value, std::int32_t world_cells, std::int32_t template_cells) {
-    const std::int64_t divisor = template_cells;
-    return (static_cast<std::int64_t>(value) * world_cells + divisor / 2) / divisor;
-}
-
-Result<void> insert_template_world(Connection& connection, std::string_view world_id, std::string_view name,
-                                   std::int64_t sort_order, const records::DefaultWorldDefinition& definition,
-                                   std::int32_t width, std::int32_t depth) {
-    VANTAREL_TRY(validate_world_name(name));
+Result<DefaultWorldTemplate> template_at_size(const DefaultWorldTemplate& world_template, std::int32_t width,
+                                              std::int32_t depth) {
     if (width < records::kMinWorldCells || width > records::kMaxWorldCells || depth < records::kMinWorldCells ||
         depth > records::kMaxWorldCells)
         return fail(ErrorKind::InvalidWorldSize);
-    // A definition that did not come through the loader could name a size of 0, the divisor below.
-    if (definition.grid_width <= 0 || definition.grid_depth <= 0) return fail(ErrorKind::CorruptData);
-    const records::TemplatePose entry = VANTAREL_TRY(scaled_pose(definition.entry, definition, width, depth));
-    const records::TemplatePose player = VANTAREL_TRY(scaled_pose(definition.player, definition, width, depth));
+    auto mapped = records::map_template_to_size(world_template.manifest, width, depth);
+    if (!mapped) return fail(template_failure_kind(mapped.error().kind));
+    DefaultWorldTemplate sized = world_template;
+    sized.manifest.world = std::move(mapped->world);
+    sized.manifest.sources = std::move(mapped->sources);
+    return sized;
+}
+
+Result<void> insert_template_world(Connection& connection, std::string_view world_id, std::string_view name,
+                                   std::int64_t sort_order, const records::DefaultWorldDefinition& definition) {
+    VANTAREL_TRY(validate_world_name(name));
+    const std::int32_t width = definition.grid_width;
+    const std::int32_t depth = definition.grid_depth;
+    if (width < records::kMinWorldCells || width > records::kMaxWorldCells || depth < records::kMinWorldCells ||
+        depth > records::kMaxWorldCells)
+        return fail(ErrorKind::InvalidWorldSize);
+    const records::TemplatePose entry = VANTAREL_TRY(checked_pose(definition.entry, definition));
+    const records::TemplatePose player = VANTAREL_TRY(checked_pose(definition.player, definition));
     const std::int64_t now = now_unix_millis();
-    VANTAREL_TRY(insert_room(connection, world_id, name, sort_order, definition, width, depth, entry, player, now));
-    VANTAREL_TRY(insert_segments(connection, world_id, definition, width, depth, now));
-    return insert_elements(connection, world_id, definition, width, depth, now);
+    VANTAREL_TRY(insert_room(connection, world_id, name, sort_order, definition, entry, player, now));
+    VANTAREL_TRY(insert_segments(connection, world_id, definition, now));
+    return insert_elements(connection, world_id, definition, now);
 }
 
 Result<void> insert_template_world(StorageTransaction& transaction, std::string_view world_id, std::string_view name,
-                                   std::int64_t sort_order, const records::DefaultWorldDefinition& definition,
-                                   std::int32_t width, std::int32_t depth) {
+                                   std::int64_t sort_order, const records::DefaultWorldDefinition& definition) {
     // The worker thread runs the statements; the outcome comes back as a value of its own.
     auto outcome = transaction.run([&](Connection& c) -> SqlResult<Result<void>> {
-        return insert_template_world(c, world_id, name, sort_order, definition, width, depth);
+        return insert_template_world(c, world_id, name, sort_order, definition);
     });
     if (!outcome) return Unexpected(CoreError::database(std::move(outcome).error()));
     return std::move(*outcome);
@@ -323,7 +320,7 @@ Result<fs::path> create_default_world_entry(const fs::path& managed_root, const 
 }
 
 Result<void> place_default_world_entries(const LocalState& state, const DefaultWorldTemplate& world_template,
-                                         std::string_view world_id, std::int32_t width, std::int32_t depth) {
+                                         std::string_view world_id) {
     if (!state.managed_root) return {};
     if (!state.database) return fail(ErrorKind::Database);
     std::vector<PlacedEntry> placed;
@@ -332,7 +329,7 @@ Result<void> place_default_world_entries(const LocalState& state, const DefaultW
         if (entry.placement) placed.push_back({&entry, std::move(path)});
     }
     for (const PlacedEntry& entry : placed)
-        VANTAREL_TRY(place_entry_box(state, entry, world_id, width, depth, world_template.manifest.world));
+        VANTAREL_TRY(place_entry_box(state, entry, world_id, world_template.manifest.world));
     return {};
 }
 

@@ -1,7 +1,8 @@
 #pragma once
-// A new world built from the default-world template: its rooms row and plan elements written into the
-// caller's open transaction, scaled from the template's own grid to the chosen size, and then its
-// folder and file entries created below the managed root and placed as boxes of the world.
+// A new world built from the default-world template: the template carried over to the chosen size (the
+// one size mapping of records/defaults/template_mapping.hpp), its rooms row and plan elements written into
+// the caller's open transaction, and then its folder and file entries created below the managed root and
+// placed as boxes of the world.
 //
 // Row ids are derived from the world id, a kind word and the template element's id, so the same world
 // id and template always give the same rows.
@@ -22,25 +23,25 @@
 
 namespace vantarel::storage {
 
-// A template grid coordinate on a grid of `world_cells` cells: the nearest integer to
-// value * world / template, a half rounding upward (division truncates toward zero).
-std::int64_t scale_template_coordinate(std::int32_t value, std::int32_t world_cells, std::int32_t template_cells);
+// The template with its world and placed entries carried over to `width` by `depth` cells (InvalidWorldSize
+// outside 10 to 200); at the template's own size, the template as it is.
+Result<DefaultWorldTemplate> template_at_size(const DefaultWorldTemplate& world_template, std::int32_t width,
+                                              std::int32_t depth);
 
-// Writes the world with id `world_id` into the caller's transaction; opens, commits and rolls back
-// nothing, so a failure leaves rows the caller must roll back. InvalidWorldName, InvalidWorldSize,
-// InvalidPosition, InvalidColor, InvalidDoorSettings, or Database.
+// Writes the world with id `world_id` at the definition's own grid size into the caller's transaction;
+// opens, commits and rolls back nothing, so a failure leaves rows the caller must roll back.
+// InvalidWorldName, InvalidWorldSize, InvalidPosition, InvalidColor, InvalidDoorSettings, or Database.
 Result<void> insert_template_world(Connection& connection, std::string_view world_id, std::string_view name,
-                                   std::int64_t sort_order, const records::DefaultWorldDefinition& definition,
-                                   std::int32_t width, std::int32_t depth);
+                                   std::int64_t sort_order, const records::DefaultWorldDefinition& definition);
 Result<void> insert_template_world(StorageTransaction& transaction, std::string_view world_id, std::string_view name,
-                                   std::int64_t sort_order, const records::DefaultWorldDefinition& definition,
-                                   std::int32_t width, std::int32_t depth);
+                                   std::int64_t sort_order, const records::DefaultWorldDefinition& definition);
 
 // Creates every missing entry of the template below `managed_root` (nothing that exists is changed),
-// then registers each placed entry as a source of the world and sets its box's appearance, each entry
-// in a transaction of its own. Without a managed root it does nothing. The caller holds no transaction.
+// then registers each placed entry as a source of the world at its cell (a template carried over by
+// template_at_size holds the cells of the world's size) and sets its box's appearance, each entry in a
+// transaction of its own. Without a managed root it does nothing. The caller holds no transaction.
 Result<void> place_default_world_entries(const LocalState& state, const DefaultWorldTemplate& world_template,
-                                         std::string_view world_id, std::int32_t width, std::int32_t depth);
+                                         std::string_view world_id);
 
 // The file-system half for one entry: its folders and files, created only where nothing exists yet.
 // Gives the entry's path below the root.

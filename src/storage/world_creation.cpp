@@ -13,12 +13,12 @@ Result<void> check_world_size(std::int32_t width, std::int32_t depth) {
 }
 
 Result<std::string> insert_new_template_world(DatabasePool& pool, const DefaultWorldTemplate& world_template,
-                                              std::string_view name, std::int32_t width, std::int32_t depth) {
+                                              std::string_view name) {
     return run_in_immediate_transaction(pool, [&](Connection& c) -> Result<std::string> {
         const auto sort_order =
             VANTAREL_TRY(sql(c.query_int64("SELECT COALESCE(MAX(sort_order), -1) + 1 FROM rooms"))).value_or(0);
         std::string id = util::Uuid::new_v7().to_string();
-        VANTAREL_TRY(insert_template_world(c, id, name, sort_order, world_template.manifest.world, width, depth));
+        VANTAREL_TRY(insert_template_world(c, id, name, sort_order, world_template.manifest.world));
         return id;
     });
 }

@@ -18,10 +18,10 @@ namespace vantarel::storage {
 // InvalidWorldSize unless both sides hold 10 to 200 cells.
 Result<void> check_world_size(std::int32_t width, std::int32_t depth);
 
-// Writes the world's rows (the template fitted to width × depth) and gives its new id. The caller has
-// validated the name and the size. InvalidWorldName, InvalidWorldSize, InvalidPosition, InvalidColor,
-// InvalidDoorSettings, Database; nothing is stored on failure.
+// Writes the world's rows from a template already carried over to the world's size (template_at_size)
+// and gives its new id. The caller has validated the name. InvalidWorldName, InvalidWorldSize,
+// InvalidPosition, InvalidColor, InvalidDoorSettings, Database; nothing is stored on failure.
 Result<std::string> insert_new_template_world(DatabasePool& pool, const DefaultWorldTemplate& world_template,
-                                              std::string_view name, std::int32_t width, std::int32_t depth);
+                                              std::string_view name);
 
 }  // namespace vantarel::storage

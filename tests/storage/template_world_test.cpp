@@ -28,12 +28,19 @@ const DefaultWorldTemplate& shipped() {
     return loaded;
 }
 
+// The shipped template carried over to n by n cells.
+DefaultWorldTemplate shipped_at(std::int32_t n) {
+    auto sized = template_at_size(shipped(), n, n);
+    if (!sized) throw std::runtime_error("the shipped template does not fit");
+    return std::move(*sized);
+}
+
 // Inserts a world in its own transaction and commits only when the insert succeeded.
 Result<void> insert_world(DatabasePool& pool, const std::string& id, const records::DefaultWorldDefinition& d,
-                          std::int32_t width, std::int32_t depth, const std::string& name = "My room") {
+                          const std::string& name = "My room") {
     auto transaction = begin_storage_transaction(pool, "test", "begin", "");
     if (!transaction) return Unexpected(std::move(transaction).error());
-    auto inserted = insert_template_world(*transaction, id, name, 0, d, width, depth);
+    auto inserted = insert_template_world(*transaction, id, name, 0, d);
     if (!inserted) return inserted;
     return commit_storage_transaction(std::move(*transaction), "test", "commit", "");
 }
@@ -45,21 +52,12 @@ std::string read_file(const std::filesystem::path& path) {
     return s.str();
 }
 
-TEST(TemplateWorld, ScaleRoundsHalfUpAndMovesNegativeTowardZero) {
-    EXPECT_EQ(scale_template_coordinate(85, 100, 200), 43);
-    EXPECT_EQ(scale_template_coordinate(115, 100, 200), 58);
-    EXPECT_EQ(scale_template_coordinate(99, 100, 200), 50);
-    EXPECT_EQ(scale_template_coordinate(99, 10, 200), 5);
-    EXPECT_EQ(scale_template_coordinate(-1, 200, 200), 0);
-    EXPECT_EQ(scale_template_coordinate(137, 200, 200), 137);
-}
-
 TEST(TemplateWorld, ShippedTemplateAtItsOwnSize) {
     TempDir dir;
     auto pool = fresh_database(dir);
     const auto& d = shipped().manifest.world;
     const std::string id = util::Uuid::new_v7().to_string();
-    ASSERT_TRUE(insert_world(*pool, id, d, d.grid_width, d.grid_depth, d.name));
+    ASSERT_TRUE(insert_world(*pool, id, d, d.name));
 
     EXPECT_EQ(one(*pool, "SELECT name, grid_width, grid_depth, revision, password_hash IS NULL FROM rooms"),
               "My room|200|200|1|1");
@@ -80,24 +78,22 @@ TEST(TemplateWorld, ShippedTemplateAtItsOwnSize) {
               "1");
 }
 
-TEST(TemplateWorld, ShrinkingScalesAndMergesOntoOneEdge) {
+// Smaller worlds are stored as the one size mapping carried them over: the door stays, the light moves.
+TEST(TemplateWorld, CarriedOverWorldsAreStoredAsMapped) {
     TempDir dir;
     auto pool = fresh_database(dir);
     const auto& d = shipped().manifest.world;
-    const std::string half = util::Uuid::new_v7().to_string();
-    const std::string tiny = util::Uuid::new_v7().to_string();
-    ASSERT_TRUE(insert_world(*pool, half, d, 100, 100));
-    ASSERT_TRUE(insert_world(*pool, tiny, d, 10, 10));
-
-    EXPECT_EQ(one(*pool, "SELECT grid_x, grid_z FROM plan_lights WHERE room_id = '" + half + "'"), "50|50");
-    EXPECT_EQ(one(*pool, "SELECT entry_z * 2 = " + std::to_string(d.entry.z) + " FROM rooms WHERE id = '" + half + "'"),
-              "1");
-    EXPECT_NE(one(*pool, "SELECT COUNT(*) FROM plan_segments WHERE kind = 'door' AND room_id = '" + half + "'"), "0");
-    // In 10 by 10 the door's edge is already taken by an earlier wall: one segment per edge, no door.
-    EXPECT_EQ(one(*pool, "SELECT COUNT(*) FROM plan_segments WHERE kind = 'door' AND room_id = '" + tiny + "'"), "0");
-    EXPECT_EQ(one(*pool, "SELECT COUNT(*) FROM (SELECT grid_x, grid_z, orientation FROM plan_segments WHERE room_id = '" +
-                             tiny + "' GROUP BY 1, 2, 3 HAVING COUNT(*) > 1)"),
-              "0");
+    for (const std::int32_t n : {10, 37, 100}) {
+        SCOPED_TRACE(n);
+        const std::string id = util::Uuid::new_v7().to_string();
+        ASSERT_TRUE(insert_world(*pool, id, shipped_at(n).manifest.world));
+        EXPECT_EQ(one(*pool, "SELECT grid_width || 'x' || grid_depth FROM rooms WHERE id = '" + id + "'"),
+                  std::to_string(n) + "x" + std::to_string(n));
+        EXPECT_NE(one(*pool, "SELECT COUNT(*) FROM plan_segments WHERE kind = 'door' AND room_id = '" + id + "'"), "0");
+    }
+    EXPECT_EQ(rows(*pool, "SELECT grid_x || '|' || grid_z FROM plan_lights ORDER BY grid_x"),
+              (std::vector<std::string>{"5|5", "19|19", "50|50"}));
+    EXPECT_EQ(d.lights.size(), 1u);
 }
 
 TEST(TemplateWorld, RefusedInputsWriteNothing) {
@@ -109,24 +105,27 @@ TEST(TemplateWorld, RefusedInputsWriteNothing) {
     far_entry.entry.x = 100.5;
     records::DefaultWorldDefinition edge_entry = shipped_world;
     edge_entry.entry.x = 100.0;
+    records::DefaultWorldDefinition narrow = shipped_world;
+    narrow.grid_width = 9;
+    records::DefaultWorldDefinition deep = shipped_world;
+    deep.grid_depth = 201;
     struct Case {
         const char* what;
         const records::DefaultWorldDefinition* definition;
-        std::int32_t width, depth;
         std::optional<ErrorKind> expected;
     } cases[] = {
-        {"width 9", &shipped_world, 9, 100, ErrorKind::InvalidWorldSize},
-        {"depth 201", &shipped_world, 100, 201, ErrorKind::InvalidWorldSize},
-        {"bad colour in the last segment", &late_bad_colour, 200, 200, ErrorKind::InvalidColor},
-        {"entry beyond the east wall", &far_entry, 200, 200, ErrorKind::InvalidPosition},
-        {"entry exactly on the east wall", &edge_entry, 200, 200, std::nullopt},
-        {"shipped", &lower_case, 200, 200, std::nullopt},
+        {"width 9", &narrow, ErrorKind::InvalidWorldSize},
+        {"depth 201", &deep, ErrorKind::InvalidWorldSize},
+        {"bad colour in the last segment", &late_bad_colour, ErrorKind::InvalidColor},
+        {"entry beyond the east wall", &far_entry, ErrorKind::InvalidPosition},
+        {"entry exactly on the east wall", &edge_entry, std::nullopt},
+        {"shipped", &lower_case, std::nullopt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         TempDir dir;
         auto pool = fresh_database(dir);
-        auto inserted = insert_world(*pool, util::Uuid::new_v7().to_string(), *c.definition, c.width, c.depth);
+        auto inserted = insert_world(*pool, util::Uuid::new_v7().to_string(), *c.definition);
         if (!c.expected) {
             EXPECT_TRUE(inserted);
             continue;
@@ -147,7 +146,7 @@ TEST(TemplateWorld, LowerCaseColoursAreStoredUpperCase) {
     d.ceiling_color = "#abcdef";
     d.segments.front().color = "#a1b2c3";
     const std::string id = util::Uuid::new_v7().to_string();
-    ASSERT_TRUE(insert_world(*pool, id, d, 200, 200));
+    ASSERT_TRUE(insert_world(*pool, id, d));
     EXPECT_EQ(one(*pool, "SELECT ceiling_color FROM rooms"), "#ABCDEF");
     EXPECT_EQ(one(*pool, "SELECT color FROM plan_segments WHERE id = '" + id + ":segment:" + d.segments.front().id + "'"),
               "#A1B2C3");
@@ -170,8 +169,9 @@ TEST(DefaultWorldEntries, StarterBoxesStandWhereTheTemplateSays) {
     for (const auto& [size, first, second] : {std::tuple{200, "90|0|95", "108|0|95"}, std::tuple{100, "45|0|48", "54|0|48"}}) {
         SCOPED_TRACE(size);
         PlacedWorld w;
-        ASSERT_TRUE(insert_world(*w.state.database, w.id, shipped().manifest.world, size, size));
-        auto placed = place_default_world_entries(w.state, shipped(), w.id, size, size);
+        const DefaultWorldTemplate sized = shipped_at(size);
+        ASSERT_TRUE(insert_world(*w.state.database, w.id, sized.manifest.world));
+        auto placed = place_default_world_entries(w.state, sized, w.id);
         ASSERT_TRUE(placed) << placed.error().debug_form();
         EXPECT_TRUE(std::filesystem::is_directory(w.root / "Getting started"));
         EXPECT_EQ(read_file(w.root / "AI_WORLD_BUILD_GUIDE.md"), shipped().guide);
@@ -186,14 +186,14 @@ TEST(DefaultWorldEntries, StarterBoxesStandWhereTheTemplateSays) {
 
 TEST(DefaultWorldEntries, ExistingFileKeepsItsContentAndOccupiedCellFallsBack) {
     PlacedWorld w;
-    ASSERT_TRUE(insert_world(*w.state.database, w.id, shipped().manifest.world, 200, 200));
+    ASSERT_TRUE(insert_world(*w.state.database, w.id, shipped().manifest.world));
     { std::ofstream(w.root / "AI_WORLD_BUILD_GUIDE.md") << "my own notes"; }
     // A box of another source already stands on the guide's cell.
     std::filesystem::create_directory(w.root / "other");
     ASSERT_TRUE(register_folder_source(w.state.managed_root, *w.state.database,
                                        {w.root / "other", w.id, records::SourceKind::Directory, false,
                                         GridCell{108, 0, 95}, std::nullopt}));
-    ASSERT_TRUE(place_default_world_entries(w.state, shipped(), w.id, 200, 200));
+    ASSERT_TRUE(place_default_world_entries(w.state, shipped(), w.id));
     EXPECT_EQ(read_file(w.root / "AI_WORLD_BUILD_GUIDE.md"), "my own notes");
     const std::string guide_cell = one(*w.state.database,
                                        "SELECT b.grid_x || ',' || b.grid_z FROM boxes b JOIN folder_sources s ON "
@@ -206,7 +206,7 @@ TEST(DefaultWorldEntries, WrongKindInTheWayIsRefused) {
     {
         PlacedWorld w;
         { std::ofstream(w.root / "Getting started") << "a file"; }
-        auto placed = place_default_world_entries(w.state, shipped(), w.id, 200, 200);
+        auto placed = place_default_world_entries(w.state, shipped(), w.id);
         ASSERT_FALSE(placed);
         EXPECT_EQ(placed.error().kind(), ErrorKind::InvalidFolder);
         EXPECT_EQ(read_file(w.root / "Getting started"), "a file");
@@ -214,7 +214,7 @@ TEST(DefaultWorldEntries, WrongKindInTheWayIsRefused) {
     {
         PlacedWorld w;
         std::filesystem::create_directory(w.root / "AI_WORLD_BUILD_GUIDE.md");
-        auto placed = place_default_world_entries(w.state, shipped(), w.id, 200, 200);
+        auto placed = place_default_world_entries(w.state, shipped(), w.id);
         ASSERT_FALSE(placed);
         EXPECT_EQ(placed.error().kind(), ErrorKind::InvalidFile);
         // The disk phase failed: nothing was registered.
@@ -225,7 +225,7 @@ TEST(DefaultWorldEntries, WrongKindInTheWayIsRefused) {
 TEST(DefaultWorldEntries, WithoutManagedRootNothingHappens) {
     PlacedWorld w;
     w.state.managed_root.reset();
-    ASSERT_TRUE(place_default_world_entries(w.state, shipped(), w.id, 200, 200));
+    ASSERT_TRUE(place_default_world_entries(w.state, shipped(), w.id));
     EXPECT_TRUE(std::filesystem::is_empty(w.root));
 }
 

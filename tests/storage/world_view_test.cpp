@@ -145,8 +145,7 @@ TEST_F(WorldViewTest, DefaultWorldFromTheTemplateGivesTheReviewedView) {
     ASSERT_TRUE(world_template) << world_template.error().debug_form();
     const auto& definition = world_template->manifest.world;
     auto inserted = pool->run([&](Connection& c) -> SqlResult<Result<void>> {
-                            return insert_template_world(c, kDefaultWorldId, definition.name, 0, definition,
-                                                         definition.grid_width, definition.grid_depth);
+                            return insert_template_world(c, kDefaultWorldId, definition.name, 0, definition);
                         }).get();
     ASSERT_TRUE(inserted);
     ASSERT_TRUE(*inserted) << inserted->error().debug_form();

@@ -29,14 +29,15 @@ Result<records::WorldSwitchDto> create_template_world(const storage::LocalState&
     auto change = VANTAREL_TRY(storage::begin_undoable_change(state.write_gate, pool, kCreateWorldLabel));
     const std::string trimmed = VANTAREL_TRY(storage::validate_world_name(name));
     VANTAREL_TRY(storage::check_world_size(width, depth));
-    const storage::DefaultWorldTemplate world_template = VANTAREL_TRY(storage::load_default_world_template());
+    // The template's world and boxes carried over to the chosen size once, by the one size mapping.
+    const storage::DefaultWorldTemplate world_template =
+        VANTAREL_TRY(storage::template_at_size(VANTAREL_TRY(storage::load_default_world_template()), width, depth));
     const worlds::NewWorldBaseline baseline = VANTAREL_TRY(worlds::note_new_world_baseline(pool));
 
-    const std::string world_id =
-        VANTAREL_TRY(storage::insert_new_template_world(pool, world_template, trimmed, width, depth));
+    const std::string world_id = VANTAREL_TRY(storage::insert_new_template_world(pool, world_template, trimmed));
     const worlds::TakeBack take_back = [&] { return worlds::take_back_new_world(pool, world_id, baseline); };
 
-    if (auto placed = storage::place_default_world_entries(state, world_template, world_id, width, depth); !placed) {
+    if (auto placed = storage::place_default_world_entries(state, world_template, world_id); !placed) {
         VANTAREL_TRY(take_back());
         return Unexpected(std::move(placed).error());
     }

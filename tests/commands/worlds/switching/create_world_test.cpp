@@ -43,6 +43,20 @@ protected:
     }
 };
 
+// Every size keeps the template's door, and no grid edge holds two sections (spans walked edge by edge).
+TEST_F(CreateWorldTest, EverySizeKeepsTheDoorAndOneSectionPerEdge) {
+    for (const std::string size : {"10", "37", "200"}) {
+        SCOPED_TRACE(size);
+        const std::string id = shown_world(ok("create_world", create_args("Size " + size, size, size)));
+        EXPECT_NE(count("plan_segments", "room_id = '" + id + "' AND kind = 'door'"), "0");
+        EXPECT_EQ(one("WITH RECURSIVE edge(id, x, z, o, k) AS (SELECT id, grid_x, grid_z, orientation, 1 FROM "
+                      "plan_segments WHERE room_id = '" + id + "' UNION ALL SELECT e.id, e.x + (e.o = 'horizontal'), "
+                      "e.z + (e.o = 'vertical'), e.o, e.k + 1 FROM edge e JOIN plan_segments s ON s.id = e.id "
+                      "WHERE e.k < s.span) SELECT COUNT(*) FROM (SELECT 1 FROM edge GROUP BY x, z, o HAVING COUNT(*) > 1)"),
+                  "0");
+    }
+}
+
 TEST_F(CreateWorldTest, StoresTheFittedTemplateLastAndShowsIt) {
     const storage::DefaultWorldTemplate t = world_template();
     const auto& world = t.manifest.world;
