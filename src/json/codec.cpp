@@ -419,8 +419,7 @@ Expected<void, std::string> read_elements(const RecordShape& shape, const Record
 
 Expected<void, TextError> read_object_text(const RecordShape& shape, const RecordSteps& steps, void* out,
                                            TextReader& in) {
-    VANTAREL_TRY(in.enter());
-    auto read = [&]() -> Expected<void, TextError> {
+    return read_container(in, '}', [&]() -> Expected<void, TextError> {
         Seen seen{};
         bool first = true;
         for (;;) {
@@ -441,22 +440,13 @@ Expected<void, TextError> read_object_text(const RecordShape& shape, const Recor
         }
         if (auto missing = fill_absent(shape, steps, out, seen)) return Unexpected(unplaced(missing_field_text(*missing)));
         return {};
-    }();
-    in.leave();
-    if (!read) {
-        TextError failure = std::move(read).error();
-        close_after_failure(in, '}', failure);
-        return Unexpected(std::move(failure));
-    }
-    in.advance();  // the '}' that ended the member loop
-    return {};
+    });
 }
 
 Expected<void, TextError> read_elements_text(const RecordShape& shape, const RecordSteps& steps, void* out,
                                              TextReader& in) {
     const std::size_t size = shape.names.size();
-    VANTAREL_TRY(in.enter());
-    auto read = [&]() -> Expected<void, TextError> {
+    return read_container(in, ']', [&]() -> Expected<void, TextError> {
         bool first = true;
         std::size_t given = 0;
         while (given < size && VANTAREL_TRY(next_element(in, first))) {
@@ -479,15 +469,7 @@ Expected<void, TextError> read_elements_text(const RecordShape& shape, const Rec
             return Unexpected(unplaced(too_many_elements_text(count)));
         }
         return {};
-    }();
-    in.leave();
-    if (!read) {
-        TextError failure = std::move(read).error();
-        close_after_failure(in, ']', failure);
-        return Unexpected(std::move(failure));
-    }
-    in.advance();  // the ']' that ended the element loop
-    return {};
+    });
 }
 
 // ---- Enumerations ----
@@ -520,8 +502,7 @@ Expected<std::size_t, TextError> enum_index_from_text(TextReader& in, std::span<
         return *value;
     }
     if (c != '{') return Unexpected(wrong_type_at(in, "string or map"));
-    VANTAREL_TRY(in.enter());
-    auto read = [&]() -> Expected<std::size_t, TextError> {
+    return read_container(in, '}', [&]() -> Expected<std::size_t, TextError> {
         bool first = true;
         const std::optional<std::string> name = VANTAREL_TRY(next_key(in, first));
         if (!name) return Unexpected(unplaced(std::string(single_key_text)));
@@ -533,15 +514,7 @@ Expected<std::size_t, TextError> enum_index_from_text(TextReader& in, std::span<
         if (in.peek() == ',') return Unexpected(unplaced(std::string(single_key_text)));
         VANTAREL_TRY(next_key(in, first));  // at '}' now, or a syntax failure
         return *value;
-    }();
-    in.leave();
-    if (!read) {
-        TextError failure = std::move(read).error();
-        close_after_failure(in, '}', failure);
-        return Unexpected(std::move(failure));
-    }
-    in.advance();
-    return read;
+    });
 }
 
 }  // namespace codec_detail

@@ -115,6 +115,21 @@ inline Expected<bool, TextError> next_element(TextReader& in, bool& first) {
     const bool at_first = std::exchange(first, false);
     return in.next_element(at_first);
 }
+// Reads a container's contents with `body` (which answers an Expected of TextError) between entering it
+// and its closing bracket `closing`; a failure closes the container as the text conventions require.
+template <class F>
+auto read_container(TextReader& in, char closing, F&& body) -> decltype(body()) {
+    VANTAREL_TRY(in.enter());
+    auto read = body();
+    in.leave();
+    if (!read) {
+        TextError failure = std::move(read).error();
+        close_after_failure(in, closing, failure);
+        return Unexpected(std::move(failure));
+    }
+    in.advance();  // the closing bracket that ended the loop
+    return read;
+}
 // Any value into an owned tree; a repeated name in an object fails like the strict parser.
 Expected<Tree, TextError> tree_from_text(TextReader& in);
 // A repeated key of a map member.
@@ -474,20 +489,12 @@ struct Codec<std::vector<X>> {
     }
     static Expected<std::vector<X>, TextError> from_text(TextReader& in) {
         if (in.peek() != '[') return Unexpected(codec_detail::wrong_type_at(in, "a sequence"));
-        VANTAREL_TRY(in.enter());
         std::vector<X> out;
-        auto read = [&]() -> Expected<void, TextError> {
+        VANTAREL_TRY(codec_detail::read_container(in, ']', [&]() -> Expected<void, TextError> {
             bool first = true;
             while (VANTAREL_TRY(codec_detail::next_element(in, first))) out.push_back(VANTAREL_TRY(codec_detail::read_from_text<X>(in)));
             return {};
-        }();
-        in.leave();
-        if (!read) {
-            TextError failure = std::move(read).error();
-            codec_detail::close_after_failure(in, ']', failure);
-            return Unexpected(std::move(failure));
-        }
-        in.advance();
+        }));
         return out;
     }
     template <class W>
@@ -511,9 +518,8 @@ struct Codec<std::map<std::string, X>> {
     }
     static Expected<Map, TextError> from_text(TextReader& in) {
         if (in.peek() != '{') return Unexpected(codec_detail::wrong_type_at(in, "a map"));
-        VANTAREL_TRY(in.enter());
         Map out;
-        auto read = [&]() -> Expected<void, TextError> {
+        VANTAREL_TRY(codec_detail::read_container(in, '}', [&]() -> Expected<void, TextError> {
             bool first = true;
             for (;;) {
                 std::optional<std::string> name = VANTAREL_TRY(codec_detail::next_key(in, first));
@@ -525,14 +531,7 @@ struct Codec<std::map<std::string, X>> {
                 if (!inserted) return Unexpected(in.error(codec_detail::duplicate_key_text(at->first)));
             }
             return {};
-        }();
-        in.leave();
-        if (!read) {
-            TextError failure = std::move(read).error();
-            codec_detail::close_after_failure(in, '}', failure);
-            return Unexpected(std::move(failure));
-        }
-        in.advance();
+        }));
         return out;
     }
     template <class W>

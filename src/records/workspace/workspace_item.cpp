@@ -165,10 +165,9 @@ Expected<State, TextError> Codec<State>::from_text(TextReader& in) {
     if (c != '{') return Unexpected(codec_detail::wrong_type_at(in, kUnionExpecting));
 
     // Members in document order; "kind" may stand anywhere, the others wait until it is known.
-    VANTAREL_TRY(in.enter());
     std::optional<std::size_t> index;
     std::vector<HeldMember> held;
-    auto read = [&]() -> Expected<void, TextError> {
+    VANTAREL_TRY(codec_detail::read_container(in, '}', [&]() -> Expected<void, TextError> {
         bool first = true;
         for (;;) {
             std::optional<std::string> key = VANTAREL_TRY(codec_detail::next_key(in, first));
@@ -191,14 +190,7 @@ Expected<State, TextError> Codec<State>::from_text(TextReader& in) {
         }
         if (!index) return Unexpected(codec_detail::unplaced(missing_field_text("kind")));
         return {};
-    }();
-    in.leave();
-    if (!read) {
-        TextError failure = std::move(read).error();
-        codec_detail::close_after_failure(in, '}', failure);
-        return Unexpected(std::move(failure));
-    }
-    in.advance();  // the '}' that ended the member loop
+    }));
     auto state = read_held(*index, held);
     if (!state) return Unexpected(TextError{std::move(state).error(), in.position()});
     return std::move(state).value();
