@@ -10,8 +10,8 @@
 #include <map>
 #include <string>
 
-#include "storage/database.hpp"
-#include "storage/migrations.hpp"
+#include "storage/database/database.hpp"
+#include "storage/database/migrations.hpp"
 
 namespace {
 using namespace vantarel::storage;

@@ -12,12 +12,12 @@
 #include <map>
 #include <string>
 
-#include "storage/database.hpp"
+#include "storage/database/database.hpp"
+#include "storage/database/migrations.hpp"
+#include "storage/database/transaction.hpp"
+#include "storage/database/undo.hpp"
+#include "storage/database/write_gate.hpp"
 #include "support/storage_bench_support.hpp"
-#include "storage/migrations.hpp"
-#include "storage/transaction.hpp"
-#include "storage/undo.hpp"
-#include "storage/write_gate.hpp"
 
 namespace {
 using namespace vantarel::storage;

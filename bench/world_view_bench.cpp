@@ -11,10 +11,10 @@
 #include <string>
 
 #include "json/codec.hpp"
-#include "storage/database.hpp"
+#include "storage/database/database.hpp"
+#include "storage/database/migrations.hpp"
+#include "storage/worlds/world_view.hpp"
 #include "support/storage_bench_support.hpp"
-#include "storage/migrations.hpp"
-#include "storage/world_view.hpp"
 
 namespace {
 using namespace vantarel::storage;

@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <string>
 
-#include "storage/database.hpp"
+#include "storage/database/database.hpp"
 
 namespace vantarel::bench {
 

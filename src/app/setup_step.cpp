@@ -7,7 +7,7 @@
 #include "diagnostics/failure_recorder.hpp"
 #include "error/fatal.hpp"
 #include "platform/known_folders_linux.hpp"
-#include "storage/bootstrap.hpp"
+#include "storage/startup/bootstrap.hpp"
 
 namespace vantarel::app {
 namespace {

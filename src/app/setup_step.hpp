@@ -26,8 +26,8 @@
 #include "error/result.hpp"
 #include "platform/dialogs.hpp"
 #include "platform/known_folders.hpp"
-#include "storage/local_state.hpp"
-#include "storage/workspace_layout.hpp"
+#include "storage/startup/local_state.hpp"
+#include "storage/startup/workspace_layout.hpp"
 
 namespace vantarel::app {
 

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "error/result.hpp"
-#include "storage/workspace_layout.hpp"
+#include "storage/startup/workspace_layout.hpp"
 
 namespace vantarel::app {
 

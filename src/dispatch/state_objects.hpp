@@ -21,14 +21,14 @@
 #include "dispatch/access_gates.hpp"
 #include "dispatch/drop_broker.hpp"
 #include "dispatch/host.hpp"
+#include "error/result.hpp"
 #include "platform/dialogs.hpp"
 #include "platform/known_folders.hpp"
 #include "platform/opener.hpp"
 #include "records/commands/media_records.hpp"
 #include "records/commands/presence.hpp"
 #include "records/commands/selection_inputs.hpp"
-#include "error/result.hpp"
-#include "storage/local_state.hpp"
+#include "storage/startup/local_state.hpp"
 
 namespace vantarel {
 namespace diagnostics { class DiagnosticsService; }

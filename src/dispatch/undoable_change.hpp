@@ -9,8 +9,8 @@
 #include <utility>
 
 #include "error/result.hpp"
-#include "storage/local_state.hpp"
-#include "storage/undo.hpp"
+#include "storage/database/undo.hpp"
+#include "storage/startup/local_state.hpp"
 
 namespace vantarel::dispatch {
 

@@ -16,7 +16,7 @@
 #include "planning/folder_scan.hpp"
 #include "records/commands/folder_view.hpp"
 #include "shell/asset_packing.hpp"
-#include "storage/managed_paths.hpp"
+#include "storage/managed/managed_paths.hpp"
 #include "util/text_case.hpp"
 #include "util/unicode.hpp"
 

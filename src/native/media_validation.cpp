@@ -9,7 +9,7 @@
 #include <cstring>
 #include <vector>
 
-#include "storage/wall_media.hpp"
+#include "storage/posters/wall_media.hpp"
 #include "util/text_case.hpp"
 #include "util/unicode.hpp"
 

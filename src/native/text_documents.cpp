@@ -9,10 +9,10 @@
 
 #include "error/io_error.hpp"
 #include "native/display_names.hpp"
-#include "storage/file_writes.hpp"
-#include "storage/managed_paths.hpp"
-#include "storage/source_registration.hpp"
-#include "storage/wall_media.hpp"
+#include "storage/boxes/source_registration.hpp"
+#include "storage/database/file_writes.hpp"
+#include "storage/managed/managed_paths.hpp"
+#include "storage/posters/wall_media.hpp"
 #include "util/unicode.hpp"
 #include "util/uuid.hpp"
 

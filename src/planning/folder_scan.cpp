@@ -1,7 +1,7 @@
 #include "planning/folder_scan.hpp"
 
 #include "platform/file_identity.hpp"
-#include "storage/managed_paths.hpp"
+#include "storage/managed/managed_paths.hpp"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -15,8 +15,8 @@
 #include <limits>
 #include <unordered_map>
 
-#include "storage/validation.hpp"
 #include "planning/name_order.hpp"
+#include "storage/database/validation.hpp"
 #include "util/unicode.hpp"
 
 namespace vantarel::planning {

@@ -3,10 +3,10 @@
 #include <numeric>
 #include <unordered_set>
 
-#include "storage/validation.hpp"
 #include "planning/folder_world.hpp"
 #include "rules/generated_records.hpp"
 #include "rules/grid_occupancy.hpp"
+#include "storage/database/validation.hpp"
 
 namespace vantarel::planning {
 namespace {

@@ -16,8 +16,8 @@
 #include "error/result.hpp"
 #include "planning/folder_scan.hpp"
 #include "planning/folder_world.hpp"
-#include "storage/database.hpp"
-#include "storage/local_state.hpp"
+#include "storage/database/database.hpp"
+#include "storage/startup/local_state.hpp"
 
 namespace vantarel::planning {
 

@@ -5,9 +5,9 @@
 #include <mutex>
 
 #include "planning/colours.hpp"
-#include "storage/validation.hpp"
 #include "planning/folder_world.hpp"
 #include "planning/name_order.hpp"
+#include "storage/database/validation.hpp"
 #include "util/unicode.hpp"
 
 namespace vantarel::planning {

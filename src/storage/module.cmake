@@ -1,7 +1,7 @@
 # The migrations are embedded byte for byte: their SHA-384 checksums are compared with the ones each
 # database recorded, so the bytes compiled in must be exactly the bytes of the files.
 # Included from vantarel_module(), where `target` names the storage library.
-file(GLOB storage_migration_files CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/storage/migrations/*.sql)
+file(GLOB storage_migration_files CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/storage/database/migrations/*.sql)
 list(SORT storage_migration_files)
 
 set(storage_migration_arrays "")
@@ -28,8 +28,8 @@ endforeach()
 
 set(storage_migrations_source ${CMAKE_CURRENT_BINARY_DIR}/storage/embedded_migrations.cpp)
 file(WRITE ${storage_migrations_source}.new
-"// Generated from src/storage/migrations/*.sql by src/storage/module.cmake. Do not edit.
-#include \"storage/migrations.hpp\"
+"// Generated from src/storage/database/migrations/*.sql by src/storage/module.cmake. Do not edit.
+#include \"storage/database/migrations.hpp\"
 
 namespace vantarel::storage::detail {
 namespace {

@@ -14,8 +14,8 @@
 #include "commands/command_table.hpp"
 #include "dispatch/fake_host.hpp"
 #include "json/codec.hpp"
-#include "storage/database.hpp"
-#include "storage/write_gate.hpp"
+#include "storage/database/database.hpp"
+#include "storage/database/write_gate.hpp"
 #include "support/temp_dir.hpp"
 
 namespace vantarel::dispatch::testing {

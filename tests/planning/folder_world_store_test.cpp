@@ -7,7 +7,7 @@
 #include <set>
 #include <string>
 
-#include "storage/source_registration.hpp"
+#include "storage/boxes/source_registration.hpp"
 #include "storage/storage_test_support.hpp"
 #include "util/hex.hpp"
 

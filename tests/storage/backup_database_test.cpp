@@ -6,9 +6,9 @@
 #include <regex>
 
 #include "startup_test_support.hpp"
-#include "storage/backup_database.hpp"
-#include "storage/bootstrap.hpp"
-#include "storage/world_backup_files.hpp"
+#include "storage/backups/backup_database.hpp"
+#include "storage/backups/world_backup_files.hpp"
+#include "storage/startup/bootstrap.hpp"
 
 namespace vantarel::storage {
 namespace {

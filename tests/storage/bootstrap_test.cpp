@@ -7,9 +7,9 @@
 #include <map>
 
 #include "startup_test_support.hpp"
-#include "storage/bootstrap.hpp"
-#include "storage/default_template.hpp"
-#include "storage/preferences.hpp"
+#include "storage/preferences/preferences.hpp"
+#include "storage/startup/bootstrap.hpp"
+#include "storage/worlds/default_template.hpp"
 #include "util/uuid.hpp"
 
 namespace vantarel::storage {

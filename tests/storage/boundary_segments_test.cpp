@@ -1,10 +1,10 @@
-#include "storage/boundary_segments.hpp"
+#include "storage/floor_plan/boundary_segments.hpp"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "storage/transaction.hpp"
+#include "storage/database/transaction.hpp"
 #include "storage_test_support.hpp"
 
 namespace vantarel::storage {

@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "startup_test_support.hpp"
-#include "storage/bootstrap.hpp"
-#include "storage/box_sources.hpp"
+#include "storage/boxes/box_sources.hpp"
+#include "storage/startup/bootstrap.hpp"
 
 namespace vantarel::storage {
 namespace {

@@ -1,4 +1,4 @@
-#include "storage/default_template.hpp"
+#include "storage/worlds/default_template.hpp"
 
 #include <gtest/gtest.h>
 #include <zip.h>

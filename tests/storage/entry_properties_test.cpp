@@ -8,7 +8,7 @@
 
 #include <fstream>
 
-#include "storage/entry_properties.hpp"
+#include "storage/boxes/entry_properties.hpp"
 #include "storage_test_support.hpp"
 
 namespace vantarel::storage {

@@ -8,8 +8,8 @@
 
 #include "records/defaults/import_cleanup_recovery.hpp"
 #include "startup_test_support.hpp"
-#include "storage/import_cleanup.hpp"
-#include "storage/import_recovery.hpp"
+#include "storage/package_import/import_cleanup.hpp"
+#include "storage/package_import/import_recovery.hpp"
 
 namespace vantarel::storage {
 namespace {

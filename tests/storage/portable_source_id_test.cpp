@@ -1,4 +1,4 @@
-#include "storage/portable_source_id.hpp"
+#include "storage/sync_state/portable_source_id.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "storage/poster_rows.hpp"
+#include "storage/posters/poster_rows.hpp"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "row_decoding_test_support.hpp"
-#include "storage/wall_media.hpp"
+#include "storage/posters/wall_media.hpp"
 #include "storage_test_support.hpp"
 
 namespace vantarel::storage {

@@ -1,4 +1,4 @@
-#include "storage/preferences.hpp"
+#include "storage/preferences/preferences.hpp"
 
 #include <gtest/gtest.h>
 

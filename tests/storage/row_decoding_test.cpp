@@ -1,4 +1,4 @@
-#include "storage/row_decoding.hpp"
+#include "storage/database/row_decoding.hpp"
 
 #include <gtest/gtest.h>
 

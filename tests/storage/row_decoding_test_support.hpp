@@ -6,7 +6,7 @@
 #include <string>
 #include <utility>
 
-#include "storage/row_decoding.hpp"
+#include "storage/database/row_decoding.hpp"
 #include "storage_test_support.hpp"
 
 namespace vantarel::storage::testing {

@@ -1,4 +1,4 @@
-#include "storage/secrets.hpp"
+#include "storage/preferences/secrets.hpp"
 
 #include <gtest/gtest.h>
 

@@ -7,8 +7,8 @@
 #include <fstream>
 
 #include "startup_test_support.hpp"
-#include "storage/source_registration.hpp"
-#include "storage/source_relocation.hpp"
+#include "storage/boxes/source_registration.hpp"
+#include "storage/boxes/source_relocation.hpp"
 
 namespace vantarel::storage {
 namespace {

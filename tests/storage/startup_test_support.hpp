@@ -11,11 +11,11 @@
 #include <gtest/gtest.h>
 
 #include "diagnostics/service.hpp"
-#include "storage/bootstrap.hpp"
-#include "storage/local_state.hpp"
-#include "util/uuid.hpp"
-#include "storage/workspace_layout.hpp"
+#include "storage/startup/bootstrap.hpp"
+#include "storage/startup/local_state.hpp"
+#include "storage/startup/workspace_layout.hpp"
 #include "storage_test_support.hpp"
+#include "util/uuid.hpp"
 
 namespace vantarel::storage::testing {
 

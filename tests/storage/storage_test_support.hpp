@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "storage/database.hpp"
-#include "storage/migrations.hpp"
+#include "storage/database/database.hpp"
+#include "storage/database/migrations.hpp"
 
 namespace vantarel::storage::testing {
 

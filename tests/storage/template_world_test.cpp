@@ -1,14 +1,14 @@
-#include "storage/template_world.hpp"
-#include "storage/source_registration.hpp"
+#include "storage/boxes/source_registration.hpp"
+#include "storage/worlds/template_world.hpp"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <sstream>
 
-#include "storage/local_state.hpp"
+#include "storage/database/transaction.hpp"
+#include "storage/startup/local_state.hpp"
 #include "storage/storage_test_support.hpp"
-#include "storage/transaction.hpp"
 #include "util/uuid.hpp"
 
 namespace vantarel::storage {

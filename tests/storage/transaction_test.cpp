@@ -1,4 +1,4 @@
-#include "storage/transaction.hpp"
+#include "storage/database/transaction.hpp"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>

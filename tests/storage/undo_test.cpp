@@ -1,4 +1,4 @@
-#include "storage/undo.hpp"
+#include "storage/database/undo.hpp"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -9,7 +9,7 @@
 #include <map>
 #include <thread>
 
-#include "storage/transaction.hpp"
+#include "storage/database/transaction.hpp"
 #include "storage_test_support.hpp"
 
 namespace vantarel::storage {

@@ -1,4 +1,4 @@
-#include "storage/validation.hpp"
+#include "storage/database/validation.hpp"
 
 #include <gtest/gtest.h>
 

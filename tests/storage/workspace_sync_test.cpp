@@ -1,4 +1,4 @@
-#include "storage/workspace_sync.hpp"
+#include "storage/sync_state/workspace_sync.hpp"
 
 #include <gtest/gtest.h>
 

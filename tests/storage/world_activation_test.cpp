@@ -1,7 +1,7 @@
 // Making a world active over a started workspace: the order of the steps (the active world is written
 // last), the placement repair, the managed root's own source and the folder-entry invalidation.
 
-#include "storage/world_activation.hpp"
+#include "storage/worlds/world_activation.hpp"
 
 #include <gtest/gtest.h>
 
@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "startup_test_support.hpp"
-#include "storage/bootstrap.hpp"
-#include "storage/folder_entry_registry.hpp"
-#include "storage/source_registration.hpp"
+#include "storage/boxes/folder_entry_registry.hpp"
+#include "storage/boxes/source_registration.hpp"
+#include "storage/startup/bootstrap.hpp"
 #include "util/uuid.hpp"
 
 namespace vantarel::storage {

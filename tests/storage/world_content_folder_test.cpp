@@ -1,11 +1,11 @@
-#include "storage/world_content_folder.hpp"
+#include "storage/worlds/world_content_folder.hpp"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <fstream>
 
-#include "storage/managed_paths.hpp"
+#include "storage/managed/managed_paths.hpp"
 #include "storage/storage_test_support.hpp"
 #include "util/uuid.hpp"
 

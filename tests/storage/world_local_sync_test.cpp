@@ -2,7 +2,7 @@
 // direct and deeper items get, stable identity across runs and renames, removal only after a
 // complete scan, and a failing run that leaves no row behind.
 
-#include "storage/world_local_sync.hpp"
+#include "storage/worlds/world_local_sync.hpp"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "startup_test_support.hpp"
-#include "storage/bootstrap.hpp"
-#include "storage/world_content_folder.hpp"
+#include "storage/startup/bootstrap.hpp"
+#include "storage/worlds/world_content_folder.hpp"
 #include "util/uuid.hpp"
 
 namespace vantarel::storage {

@@ -1,14 +1,14 @@
-#include "storage/world_removal.hpp"
+#include "storage/worlds/world_removal.hpp"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <string>
 
-#include "storage/secrets.hpp"
-#include "storage/source_registration.hpp"
-#include "storage/sync_status_reads.hpp"
-#include "storage/world_view.hpp"
+#include "storage/boxes/source_registration.hpp"
+#include "storage/preferences/secrets.hpp"
+#include "storage/sync_state/sync_status_reads.hpp"
+#include "storage/worlds/world_view.hpp"
 #include "storage_test_support.hpp"
 #include "util/hex.hpp"
 

@@ -1,6 +1,6 @@
 // The view of one world: what it lists, in which order, what it leaves out, and what refuses it.
 
-#include "storage/world_view.hpp"
+#include "storage/worlds/world_view.hpp"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -12,8 +12,8 @@
 
 #include "diagnostics/service.hpp"
 #include "json/codec.hpp"
-#include "storage/default_template.hpp"
-#include "storage/template_world.hpp"
+#include "storage/worlds/default_template.hpp"
+#include "storage/worlds/template_world.hpp"
 #include "storage_test_support.hpp"
 
 namespace vantarel::storage {

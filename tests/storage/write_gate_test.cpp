@@ -1,4 +1,4 @@
-#include "storage/write_gate.hpp"
+#include "storage/database/write_gate.hpp"
 
 #include <gtest/gtest.h>
 

@@ -16,8 +16,8 @@
 #include "dispatch/fake_host.hpp"
 #include "dispatch/task_pool.hpp"
 #include "json/parse.hpp"
-#include "storage/bootstrap.hpp"
-#include "storage/undo.hpp"
+#include "storage/database/undo.hpp"
+#include "storage/startup/bootstrap.hpp"
 #include "storage/startup_test_support.hpp"
 
 namespace vantarel::testing {

@@ -11,9 +11,9 @@
 #include "error/result.hpp"
 #include "records/commands/box_records.hpp"
 #include "records/commands/presence.hpp"
-#include "storage/database.hpp"
-#include "storage/local_state.hpp"
-#include "storage/workspace_layout.hpp"
+#include "storage/database/database.hpp"
+#include "storage/startup/local_state.hpp"
+#include "storage/startup/workspace_layout.hpp"
 
 namespace vantarel::app::background {
 

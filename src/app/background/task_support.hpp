@@ -8,7 +8,7 @@
 
 #include "app/background/clock.hpp"
 #include "dispatch/access_gates.hpp"
-#include "storage/local_state.hpp"
+#include "storage/startup/local_state.hpp"
 
 namespace vantarel::app::background {
 

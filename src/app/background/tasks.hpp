@@ -27,7 +27,7 @@
 #include "dispatch/host.hpp"
 #include "platform/watcher.hpp"
 #include "records/commands/presence.hpp"
-#include "storage/local_state.hpp"
+#include "storage/startup/local_state.hpp"
 
 namespace vantarel::app::background {
 

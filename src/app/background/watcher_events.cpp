@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "diagnostics/service.hpp"
-#include "storage/managed_paths.hpp"
+#include "storage/managed/managed_paths.hpp"
 
 namespace vantarel::app::background {
 

@@ -16,8 +16,8 @@
 #include "records/commands/selection_inputs.hpp"
 #include "rules/footprint.hpp"
 #include "rules/storage_containers.hpp"
-#include "storage/source_registration.hpp"
-#include "storage/validation.hpp"
+#include "storage/boxes/source_registration.hpp"
+#include "storage/database/validation.hpp"
 #include "util/uuid.hpp"
 
 namespace vantarel::commands {

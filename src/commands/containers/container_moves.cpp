@@ -12,7 +12,7 @@
 #include "dispatch/undoable_change.hpp"
 #include "rules/footprint.hpp"
 #include "rules/storage_containers.hpp"
-#include "storage/validation.hpp"
+#include "storage/database/validation.hpp"
 
 namespace vantarel::commands {
 namespace {

@@ -11,8 +11,8 @@
 #include "dispatch/command_answers.hpp"
 #include "dispatch/undoable_change.hpp"
 #include "rules/footprint.hpp"
-#include "storage/source_registration.hpp"
-#include "storage/validation.hpp"
+#include "storage/boxes/source_registration.hpp"
+#include "storage/database/validation.hpp"
 #include "util/uuid.hpp"
 
 namespace vantarel::commands {

@@ -4,8 +4,8 @@
 #include <utility>
 
 #include "json/describe.hpp"
-#include "storage/row_decoding.hpp"
-#include "storage/validation.hpp"
+#include "storage/database/row_decoding.hpp"
+#include "storage/database/validation.hpp"
 
 namespace vantarel::commands::containers {
 namespace {

@@ -13,8 +13,8 @@
 #include "records/commands/box_records.hpp"
 #include "records/commands/floor_plan.hpp"
 #include "rules/footprint.hpp"
-#include "storage/database.hpp"
-#include "storage/sql_result.hpp"
+#include "storage/database/database.hpp"
+#include "storage/database/sql_result.hpp"
 
 namespace vantarel::commands::containers {
 

@@ -8,8 +8,8 @@
 #include "commands/preferences/preference_commands.hpp"
 #include "dispatch/command_answers.hpp"
 #include "dispatch/undoable_change.hpp"
-#include "storage/display_preferences.hpp"
-#include "storage/preferences.hpp"
+#include "storage/preferences/display_preferences.hpp"
+#include "storage/preferences/preferences.hpp"
 
 namespace vantarel::commands {
 namespace {

@@ -19,7 +19,7 @@
 #include "app/background/virtual_clock.hpp"
 #include "diagnostics/service.hpp"
 #include "json/parse.hpp"
-#include "storage/database.hpp"
+#include "storage/database/database.hpp"
 #include "support/temp_dir.hpp"
 
 namespace vantarel::app::background::testing {

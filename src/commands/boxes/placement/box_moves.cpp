@@ -10,9 +10,9 @@
 #include "dispatch/command_answers.hpp"
 #include "dispatch/undoable_change.hpp"
 #include "json/describe.hpp"
-#include "storage/sql_result.hpp"
-#include "storage/transaction.hpp"
-#include "storage/validation.hpp"
+#include "storage/database/sql_result.hpp"
+#include "storage/database/transaction.hpp"
+#include "storage/database/validation.hpp"
 #include "util/uuid.hpp"
 
 namespace vantarel::commands {

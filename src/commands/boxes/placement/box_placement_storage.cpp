@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "storage/row_decoding.hpp"
-#include "storage/sql_result.hpp"
-#include "storage/validation.hpp"
+#include "storage/database/row_decoding.hpp"
+#include "storage/database/sql_result.hpp"
+#include "storage/database/validation.hpp"
 
 namespace vantarel::commands::placement {
 

@@ -7,9 +7,9 @@
 #include "error/result.hpp"
 #include "records/commands/box_records.hpp"
 #include "rules/footprint.hpp"
-#include "storage/database.hpp"
-#include "storage/sql_result.hpp"
-#include "storage/source_registration.hpp"
+#include "storage/boxes/source_registration.hpp"
+#include "storage/database/database.hpp"
+#include "storage/database/sql_result.hpp"
 
 namespace vantarel::commands::placement {
 

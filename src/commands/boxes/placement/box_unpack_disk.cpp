@@ -13,7 +13,7 @@
 #include <utility>
 
 #include "planning/folder_scan.hpp"
-#include "storage/managed_paths.hpp"
+#include "storage/managed/managed_paths.hpp"
 #include "util/text_case.hpp"
 #include "util/unicode.hpp"
 

@@ -11,8 +11,8 @@
 #include "dispatch/command_answers.hpp"
 #include "dispatch/undoable_change.hpp"
 #include "error/io_error.hpp"
-#include "storage/sql_result.hpp"
-#include "storage/source_registration.hpp"
+#include "storage/boxes/source_registration.hpp"
+#include "storage/database/sql_result.hpp"
 #include "url/url.hpp"
 
 namespace vantarel::commands {

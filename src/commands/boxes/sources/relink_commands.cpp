@@ -7,8 +7,8 @@
 #include "commands/boxes/sources/source_commands.hpp"
 #include "dispatch/command_answers.hpp"
 #include "dispatch/undoable_change.hpp"
-#include "storage/box_sources.hpp"
-#include "storage/source_relink.hpp"
+#include "storage/boxes/box_sources.hpp"
+#include "storage/boxes/source_relink.hpp"
 
 namespace vantarel::commands {
 namespace {

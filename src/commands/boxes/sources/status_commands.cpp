@@ -6,7 +6,7 @@
 
 #include "commands/boxes/sources/source_commands.hpp"
 #include "dispatch/command_answers.hpp"
-#include "storage/source_statuses.hpp"
+#include "storage/boxes/source_statuses.hpp"
 
 namespace vantarel::commands {
 

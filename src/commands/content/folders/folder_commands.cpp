@@ -7,9 +7,9 @@
 #include "json/codec.hpp"
 #include "native/folder_entries.hpp"
 #include "native/text_documents.hpp"
-#include "storage/box_sources.hpp"
-#include "storage/database.hpp"
-#include "storage/managed_paths.hpp"
+#include "storage/boxes/box_sources.hpp"
+#include "storage/database/database.hpp"
+#include "storage/managed/managed_paths.hpp"
 
 namespace vantarel::commands {
 namespace {

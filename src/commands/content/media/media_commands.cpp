@@ -7,8 +7,8 @@
 #include "native/media_validation.hpp"
 #include "native/text_documents.hpp"
 #include "records/commands/media_records.hpp"
-#include "storage/box_sources.hpp"
-#include "storage/database.hpp"
+#include "storage/boxes/box_sources.hpp"
+#include "storage/database/database.hpp"
 #include "util/unicode.hpp"
 
 namespace vantarel::commands {

@@ -3,8 +3,8 @@
 #include <system_error>
 
 #include "error/workspace_item_kind.hpp"
-#include "storage/box_sources.hpp"
-#include "storage/database.hpp"
+#include "storage/boxes/box_sources.hpp"
+#include "storage/database/database.hpp"
 
 namespace vantarel::commands {
 namespace {

@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "error/result.hpp"
-#include "storage/local_state.hpp"
+#include "storage/startup/local_state.hpp"
 
 namespace vantarel::commands {
 

@@ -6,7 +6,7 @@
 #include "dispatch/command_answers.hpp"
 #include "native/folder_entries.hpp"
 #include "platform/dialogs.hpp"
-#include "storage/box_sources.hpp"
+#include "storage/boxes/box_sources.hpp"
 #include "util/unicode.hpp"
 
 namespace vantarel::commands {

@@ -9,12 +9,12 @@
 #include "commands/content/startup/startup_commands.hpp"
 #include "dispatch/command_answers.hpp"
 #include "records/enums.hpp"
-#include "storage/box_sources.hpp"
-#include "storage/database.hpp"
-#include "storage/entry_properties.hpp"
-#include "storage/folder_entry_registry.hpp"
-#include "storage/managed_boxes.hpp"
-#include "storage/managed_paths.hpp"
+#include "storage/boxes/box_sources.hpp"
+#include "storage/boxes/entry_properties.hpp"
+#include "storage/boxes/folder_entry_registry.hpp"
+#include "storage/database/database.hpp"
+#include "storage/managed/managed_boxes.hpp"
+#include "storage/managed/managed_paths.hpp"
 
 namespace vantarel::commands {
 namespace {

@@ -15,8 +15,8 @@
 #include "platform/file_identity.hpp"
 #include "platform/source_probe.hpp"
 #include "records/commands/box_records.hpp"
-#include "storage/box_sources.hpp"
-#include "storage/database.hpp"
+#include "storage/boxes/box_sources.hpp"
+#include "storage/database/database.hpp"
 
 namespace vantarel::commands {
 namespace {

@@ -12,9 +12,9 @@
 #include "diagnostics/service.hpp"
 #include "dispatch/command_answers.hpp"
 #include "records/commands/world_state.hpp"
-#include "storage/database.hpp"
-#include "storage/preferences.hpp"
-#include "storage/sync_status_reads.hpp"
+#include "storage/database/database.hpp"
+#include "storage/preferences/preferences.hpp"
+#include "storage/sync_state/sync_status_reads.hpp"
 #include "util/unicode.hpp"
 
 namespace vantarel::commands {

@@ -1,6 +1,6 @@
 #include "commands/content/startup/world_reads.hpp"
 
-#include "storage/workspace_sync.hpp"
+#include "storage/sync_state/workspace_sync.hpp"
 
 namespace vantarel::commands::startup {
 

@@ -9,8 +9,8 @@
 #include "diagnostics/service.hpp"
 #include "dispatch/command_answers.hpp"
 #include "records/commands/world_state.hpp"
-#include "storage/workspace_sync.hpp"
-#include "storage/world_state_record.hpp"
+#include "storage/sync_state/workspace_sync.hpp"
+#include "storage/worlds/world_state_record.hpp"
 
 namespace vantarel::commands {
 namespace {

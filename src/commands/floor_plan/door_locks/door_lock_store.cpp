@@ -2,9 +2,9 @@
 
 #include "commands/floor_plan/door_locks/store_support.hpp"
 #include "json/describe.hpp"
-#include "storage/row_decoding.hpp"
-#include "storage/secrets.hpp"
-#include "storage/validation.hpp"
+#include "storage/database/row_decoding.hpp"
+#include "storage/database/validation.hpp"
+#include "storage/preferences/secrets.hpp"
 
 namespace vantarel::commands::door_locks {
 namespace {

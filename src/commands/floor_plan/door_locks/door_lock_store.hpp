@@ -14,7 +14,7 @@
 
 #include "error/result.hpp"
 #include "records/commands/floor_plan.hpp"
-#include "storage/database.hpp"
+#include "storage/database/database.hpp"
 
 namespace vantarel::commands::door_locks {
 

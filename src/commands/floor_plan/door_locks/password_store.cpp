@@ -3,10 +3,10 @@
 #include <vector>
 
 #include "commands/floor_plan/door_locks/store_support.hpp"
-#include "storage/preferences.hpp"
-#include "storage/room_row.hpp"
-#include "storage/secrets.hpp"
-#include "storage/validation.hpp"
+#include "storage/database/validation.hpp"
+#include "storage/preferences/preferences.hpp"
+#include "storage/preferences/secrets.hpp"
+#include "storage/worlds/room_row.hpp"
 #include "util/unicode.hpp"
 
 namespace vantarel::commands::door_locks {

@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "error/result.hpp"
-#include "storage/database.hpp"
-#include "storage/secrets.hpp"
-#include "storage/sql_result.hpp"
-#include "storage/transaction.hpp"
+#include "storage/database/database.hpp"
+#include "storage/database/sql_result.hpp"
+#include "storage/database/transaction.hpp"
+#include "storage/preferences/secrets.hpp"
 
 namespace vantarel::commands::door_locks {
 

@@ -1,8 +1,8 @@
 #include "commands/floor_plan/elements/element_storage.hpp"
 
 #include "commands/floor_plan/surfaces/surface_storage.hpp"
-#include "storage/row_decoding.hpp"
-#include "storage/sql_result.hpp"
+#include "storage/database/row_decoding.hpp"
+#include "storage/database/sql_result.hpp"
 
 namespace vantarel::commands::elements {
 namespace {

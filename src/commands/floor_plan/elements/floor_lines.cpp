@@ -11,7 +11,7 @@
 #include "dispatch/command_answers.hpp"
 #include "dispatch/undoable_change.hpp"
 #include "rules/plan_elements.hpp"
-#include "storage/validation.hpp"
+#include "storage/database/validation.hpp"
 #include "util/uuid.hpp"
 
 namespace vantarel::commands {

@@ -13,8 +13,8 @@
 #include "dispatch/command_answers.hpp"
 #include "dispatch/undoable_change.hpp"
 #include "json/describe.hpp"
-#include "storage/row_decoding.hpp"
-#include "storage/validation.hpp"
+#include "storage/database/row_decoding.hpp"
+#include "storage/database/validation.hpp"
 
 namespace vantarel::commands {
 namespace {

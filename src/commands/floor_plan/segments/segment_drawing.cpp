@@ -13,10 +13,10 @@
 #include "dispatch/undoable_change.hpp"
 #include "records/commands/selection_inputs.hpp"
 #include "rules/plan_geometry.hpp"
-#include "storage/row_decoding.hpp"
-#include "storage/source_registration.hpp"
-#include "storage/sql_result.hpp"
-#include "storage/validation.hpp"
+#include "storage/boxes/source_registration.hpp"
+#include "storage/database/row_decoding.hpp"
+#include "storage/database/sql_result.hpp"
+#include "storage/database/validation.hpp"
 #include "util/uuid.hpp"
 
 namespace vantarel::commands {

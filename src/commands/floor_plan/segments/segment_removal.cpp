@@ -16,7 +16,7 @@
 #include "dispatch/command_answers.hpp"
 #include "dispatch/undoable_change.hpp"
 #include "records/commands/selection_inputs.hpp"
-#include "storage/row_decoding.hpp"
+#include "storage/database/row_decoding.hpp"
 
 namespace vantarel::commands {
 namespace {

@@ -10,7 +10,7 @@
 #include "commands/floor_plan/surfaces/surface_storage.hpp"
 #include "dispatch/command_answers.hpp"
 #include "dispatch/undoable_change.hpp"
-#include "storage/validation.hpp"
+#include "storage/database/validation.hpp"
 #include "url/internet_world_url.hpp"
 
 namespace vantarel::commands {

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "storage/row_decoding.hpp"
+#include "storage/database/row_decoding.hpp"
 
 namespace vantarel::commands::surfaces {
 

@@ -7,8 +7,8 @@
 
 #include "error/result.hpp"
 #include "records/commands/floor_plan.hpp"
-#include "storage/database.hpp"
-#include "storage/sql_result.hpp"
+#include "storage/database/database.hpp"
+#include "storage/database/sql_result.hpp"
 
 namespace vantarel::commands::surfaces {
 

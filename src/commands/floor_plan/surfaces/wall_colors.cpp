@@ -11,8 +11,8 @@
 #include "commands/floor_plan/surfaces/surface_storage.hpp"
 #include "dispatch/command_answers.hpp"
 #include "dispatch/undoable_change.hpp"
-#include "storage/row_decoding.hpp"
-#include "storage/validation.hpp"
+#include "storage/database/row_decoding.hpp"
+#include "storage/database/validation.hpp"
 
 namespace vantarel::commands {
 namespace {

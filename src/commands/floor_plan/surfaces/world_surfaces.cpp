@@ -11,8 +11,8 @@
 #include "dispatch/command_answers.hpp"
 #include "dispatch/undoable_change.hpp"
 #include "json/describe.hpp"
-#include "storage/room_row.hpp"
-#include "storage/validation.hpp"
+#include "storage/database/validation.hpp"
+#include "storage/worlds/room_row.hpp"
 
 namespace vantarel::commands {
 namespace {

@@ -6,8 +6,8 @@
 #include "commands/posters/artwork/artwork_commands.hpp"
 #include "dispatch/command_answers.hpp"
 #include "dispatch/undoable_change.hpp"
-#include "storage/poster_artwork.hpp"
-#include "storage/poster_loaders.hpp"
+#include "storage/posters/poster_artwork.hpp"
+#include "storage/posters/poster_loaders.hpp"
 
 namespace vantarel::commands {
 namespace {

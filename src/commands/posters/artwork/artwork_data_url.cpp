@@ -2,7 +2,7 @@
 
 #include "commands/posters/artwork/artwork_commands.hpp"
 #include "dispatch/command_answers.hpp"
-#include "storage/poster_artwork.hpp"
+#include "storage/posters/poster_artwork.hpp"
 
 namespace vantarel::commands {
 

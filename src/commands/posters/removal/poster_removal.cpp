@@ -4,7 +4,7 @@
 #include "commands/posters/removal/removal_commands.hpp"
 #include "dispatch/command_answers.hpp"
 #include "dispatch/undoable_change.hpp"
-#include "storage/poster_removal.hpp"
+#include "storage/posters/poster_removal.hpp"
 
 namespace vantarel::commands {
 

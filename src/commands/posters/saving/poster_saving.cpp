@@ -11,8 +11,8 @@
 #include "dispatch/command_answers.hpp"
 #include "dispatch/undoable_change.hpp"
 #include "records/commands/wall_poster.hpp"
-#include "storage/poster_saving.hpp"
-#include "storage/poster_store.hpp"
+#include "storage/posters/poster_saving.hpp"
+#include "storage/posters/poster_store.hpp"
 #include "url/video_links.hpp"
 #include "util/unicode.hpp"
 

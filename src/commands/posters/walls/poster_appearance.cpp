@@ -4,7 +4,7 @@
 #include "dispatch/command_answers.hpp"
 #include "dispatch/undoable_change.hpp"
 #include "records/commands/wall_poster.hpp"
-#include "storage/poster_appearance.hpp"
+#include "storage/posters/poster_appearance.hpp"
 
 namespace vantarel::commands {
 

@@ -8,7 +8,7 @@
 
 #include "commands/posters/walls/poster_commands.hpp"
 #include "dispatch/command_answers.hpp"
-#include "storage/poster_launch.hpp"
+#include "storage/posters/poster_launch.hpp"
 #include "url/web_links.hpp"
 
 namespace vantarel::commands {

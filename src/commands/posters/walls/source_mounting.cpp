@@ -3,7 +3,7 @@
 #include "commands/posters/walls/poster_commands.hpp"
 #include "dispatch/command_answers.hpp"
 #include "dispatch/undoable_change.hpp"
-#include "storage/poster_mounting.hpp"
+#include "storage/posters/poster_mounting.hpp"
 
 namespace vantarel::commands {
 

@@ -9,9 +9,9 @@
 
 #include "dispatch/command_answers.hpp"
 #include "records/commands/world_state.hpp"
-#include "storage/folder_entry_registry.hpp"
-#include "storage/undo.hpp"
-#include "storage/world_state_record.hpp"
+#include "storage/boxes/folder_entry_registry.hpp"
+#include "storage/database/undo.hpp"
+#include "storage/worlds/world_state_record.hpp"
 
 namespace vantarel::commands {
 namespace {

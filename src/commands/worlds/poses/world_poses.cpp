@@ -9,10 +9,10 @@
 #include "dispatch/command_answers.hpp"
 #include "dispatch/undoable_change.hpp"
 #include "records/defaults/template_acceptance.hpp"
-#include "storage/pool_work.hpp"
-#include "storage/room_row.hpp"
-#include "storage/sql_result.hpp"
-#include "storage/validation.hpp"
+#include "storage/database/pool_work.hpp"
+#include "storage/database/sql_result.hpp"
+#include "storage/database/validation.hpp"
+#include "storage/worlds/room_row.hpp"
 
 namespace vantarel::commands {
 namespace {

@@ -9,8 +9,8 @@
 #include "commands/worlds/removal/world_removal_commands.hpp"
 #include "dispatch/command_answers.hpp"
 #include "dispatch/undoable_change.hpp"
-#include "storage/world_removal.hpp"
-#include "storage/world_state_record.hpp"
+#include "storage/worlds/world_removal.hpp"
+#include "storage/worlds/world_state_record.hpp"
 
 namespace vantarel::commands {
 

@@ -17,11 +17,11 @@
 #include "planning/folder_scan.hpp"
 #include "planning/folder_world.hpp"
 #include "planning/folder_world_store.hpp"
-#include "storage/managed_sync_config.hpp"
-#include "storage/new_world_discard.hpp"
-#include "storage/validation.hpp"
-#include "storage/workspace_sync.hpp"
-#include "storage/world_content_folder.hpp"
+#include "storage/database/validation.hpp"
+#include "storage/managed_sync/managed_sync_config.hpp"
+#include "storage/sync_state/workspace_sync.hpp"
+#include "storage/worlds/new_world_discard.hpp"
+#include "storage/worlds/world_content_folder.hpp"
 
 namespace vantarel::commands {
 namespace {

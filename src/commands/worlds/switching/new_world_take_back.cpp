@@ -2,8 +2,8 @@
 
 #include <utility>
 
-#include "storage/new_world_discard.hpp"
-#include "storage/workspace_sync.hpp"
+#include "storage/sync_state/workspace_sync.hpp"
+#include "storage/worlds/new_world_discard.hpp"
 
 namespace vantarel::commands::worlds {
 

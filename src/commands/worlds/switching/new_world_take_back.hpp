@@ -9,7 +9,7 @@
 
 #include "commands/worlds/switching/world_switch.hpp"
 #include "error/result.hpp"
-#include "storage/database.hpp"
+#include "storage/database/database.hpp"
 
 namespace vantarel::commands::worlds {
 

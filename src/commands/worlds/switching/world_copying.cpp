@@ -10,8 +10,8 @@
 #include "commands/worlds/switching/world_commands.hpp"
 #include "commands/worlds/switching/world_switch.hpp"
 #include "dispatch/command_answers.hpp"
-#include "storage/validation.hpp"
-#include "storage/world_copy.hpp"
+#include "storage/database/validation.hpp"
+#include "storage/worlds/world_copy.hpp"
 
 namespace vantarel::commands {
 namespace {

@@ -12,10 +12,10 @@
 #include "commands/worlds/switching/world_commands.hpp"
 #include "commands/worlds/switching/world_switch.hpp"
 #include "dispatch/command_answers.hpp"
-#include "storage/default_template.hpp"
-#include "storage/template_world.hpp"
-#include "storage/validation.hpp"
-#include "storage/world_creation.hpp"
+#include "storage/database/validation.hpp"
+#include "storage/worlds/default_template.hpp"
+#include "storage/worlds/template_world.hpp"
+#include "storage/worlds/world_creation.hpp"
 
 namespace vantarel::commands {
 namespace {

@@ -8,8 +8,8 @@
 #include "commands/worlds/switching/world_commands.hpp"
 #include "commands/worlds/switching/world_switch.hpp"
 #include "dispatch/command_answers.hpp"
-#include "storage/secrets.hpp"
-#include "storage/sql_result.hpp"
+#include "storage/database/sql_result.hpp"
+#include "storage/preferences/secrets.hpp"
 
 namespace vantarel::commands {
 namespace {

@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "diagnostics/service.hpp"
-#include "storage/world_activation.hpp"
+#include "storage/worlds/world_activation.hpp"
 
 namespace vantarel::commands::worlds {
 

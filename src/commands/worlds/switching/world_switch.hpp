@@ -12,8 +12,8 @@
 #include "dispatch/command_call.hpp"
 #include "error/result.hpp"
 #include "records/commands/world_state.hpp"
-#include "storage/local_state.hpp"
-#include "storage/undo.hpp"
+#include "storage/database/undo.hpp"
+#include "storage/startup/local_state.hpp"
 
 namespace vantarel::commands::worlds {
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "storage/undo.hpp"
-#include "storage/write_gate.hpp"
+#include "storage/database/undo.hpp"
+#include "storage/database/write_gate.hpp"
 #include "support/command_test_support.hpp"
 
 namespace vantarel::testing {

@@ -5,8 +5,8 @@
 #include <filesystem>
 
 #include "commands/boxes/sources/source_commands.hpp"
-#include "storage/source_registration.hpp"
 #include "source_test_support.hpp"
+#include "storage/boxes/source_registration.hpp"
 
 namespace vantarel::testing {
 namespace {

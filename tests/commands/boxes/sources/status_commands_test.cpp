@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "source_test_support.hpp"
-#include "storage/box_sources.hpp"
-#include "storage/source_statuses.hpp"
+#include "storage/boxes/box_sources.hpp"
+#include "storage/boxes/source_statuses.hpp"
 
 namespace vantarel::testing {
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "storage/source_registration.hpp"
+#include "storage/boxes/source_registration.hpp"
 #include "storage/startup_test_support.hpp"
 #include "support/command_test_support.hpp"
 

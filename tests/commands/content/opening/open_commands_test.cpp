@@ -8,7 +8,7 @@
 #include "commands/content/opening/open_commands.hpp"
 #include "platform/dialogs.hpp"
 #include "platform/opener.hpp"
-#include "storage/folder_entry_registry.hpp"
+#include "storage/boxes/folder_entry_registry.hpp"
 #include "support/command_test_support.hpp"
 
 namespace vantarel::testing {

@@ -4,8 +4,8 @@
 
 #include "json/writer.hpp"
 #include "startup_test_fixture.hpp"
-#include "storage/preferences.hpp"
-#include "storage/sync_status_reads.hpp"
+#include "storage/preferences/preferences.hpp"
+#include "storage/sync_state/sync_status_reads.hpp"
 
 namespace vantarel::testing {
 namespace {

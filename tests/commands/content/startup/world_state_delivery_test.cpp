@@ -5,9 +5,9 @@
 
 #include "json/writer.hpp"
 #include "startup_test_fixture.hpp"
-#include "storage/preferences.hpp"
-#include "storage/sync_status_reads.hpp"
-#include "storage/world_view.hpp"
+#include "storage/preferences/preferences.hpp"
+#include "storage/sync_state/sync_status_reads.hpp"
+#include "storage/worlds/world_view.hpp"
 
 namespace vantarel::testing {
 namespace {

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "json/codec.hpp"
-#include "storage/undo.hpp"
-#include "storage/write_gate.hpp"
+#include "storage/database/undo.hpp"
+#include "storage/database/write_gate.hpp"
 #include "support/command_test_support.hpp"
 
 namespace vantarel::testing {

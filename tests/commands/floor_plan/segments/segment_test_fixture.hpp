@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "storage/undo.hpp"
+#include "storage/database/undo.hpp"
 #include "support/command_test_support.hpp"
 
 namespace vantarel::commands::testing {

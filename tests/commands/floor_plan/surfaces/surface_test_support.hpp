@@ -7,7 +7,7 @@
 #include <string_view>
 #include <utility>
 
-#include "storage/write_gate.hpp"
+#include "storage/database/write_gate.hpp"
 #include "support/command_test_support.hpp"
 
 namespace vantarel::testing {

@@ -6,8 +6,8 @@
 #include <optional>
 
 #include "commands/boxes/placement/box_test_support.hpp"
-#include "storage/poster_loaders.hpp"
-#include "storage/poster_store.hpp"
+#include "storage/posters/poster_loaders.hpp"
+#include "storage/posters/poster_store.hpp"
 
 namespace vantarel::testing {
 namespace {

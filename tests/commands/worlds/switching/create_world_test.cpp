@@ -9,7 +9,7 @@
 #include <string>
 
 #include "commands/worlds/switching/switch_test_support.hpp"
-#include "storage/default_template.hpp"
+#include "storage/worlds/default_template.hpp"
 
 namespace vantarel::commands {
 namespace {

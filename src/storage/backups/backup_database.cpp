@@ -1,0 +1,80 @@
+#include "storage/backups/backup_database.hpp"
+
+#include "diagnostics/service.hpp"
+#include "storage/backups/world_backup_files.hpp"
+#include "storage/database/database.hpp"
+#include "storage/database/migrations.hpp"
+#include "storage/startup/bootstrap.hpp"
+
+namespace vantarel::storage {
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::string_view kBackupSchema =
+    "CREATE TABLE IF NOT EXISTS vantarel_world_backups (\n"
+    "    id TEXT PRIMARY KEY NOT NULL,\n"
+    "    source_room_id TEXT NOT NULL,\n"
+    "    source_name TEXT NOT NULL,\n"
+    "    snapshot_room_id TEXT NOT NULL UNIQUE REFERENCES rooms (id) ON DELETE RESTRICT,\n"
+    "    fingerprint BLOB NOT NULL CHECK (length(fingerprint) = 32),\n"
+    "    created_at INTEGER NOT NULL\n"
+    ");\n"
+    "CREATE INDEX IF NOT EXISTS vantarel_world_backups_source_created_idx\n"
+    "    ON vantarel_world_backups (source_room_id, created_at DESC);\n";
+
+// Opens, checks and migrates the backup database, then lets it go. A file that came from the workspace
+// folder is opened defensively and must pass its integrity check first.
+Result<void> make_backup_database_ready(const fs::path& path, bool from_workspace) {
+    ConnectionProfile profile = ConnectionProfile::backup();
+    profile.untrusted_file = from_workspace;
+    PoolHandle pool = VANTAREL_TRY(open_database_pool(path, profile));
+    VANTAREL_TRY(check_schema_version(*pool));
+    VANTAREL_TRY(run_migrations(*pool));
+    auto created = pool->run([](Connection& connection) { return connection.execute(kBackupSchema); }).get();
+    if (!created) return Unexpected(CoreError::database(std::move(created).error()));
+    return {};
+}
+
+BackupDatabaseStartup unavailable() { return BackupDatabaseStartup{std::nullopt, kNoticeAutomaticBackupsUnavailable}; }
+
+}  // namespace
+
+Result<BackupDatabaseStartup> prepare_backup_database_at_startup(const fs::path& database_path,
+                                                                 const fs::path& metadata_root,
+                                                                 std::string_view device_id) {
+    const fs::path backup_path = VANTAREL_TRY(world_backup_database_path(database_path));
+    const fs::path legacy_path = VANTAREL_TRY(legacy_backup_database_path(metadata_root, device_id));
+    const bool legacy_present = VANTAREL_TRY(legacy_backup_files_present(legacy_path));
+
+    std::error_code ignored;
+    bool carried_over = false;
+    if (!fs::exists(fs::symlink_status(backup_path, ignored))) {
+        if (auto migrated = migrate_legacy_backup_database(legacy_path, backup_path); !migrated) {
+            diagnostics::record_error_event("world_backup.legacy_migration", migrated.error());
+            return unavailable();
+        }
+        carried_over = fs::exists(fs::symlink_status(backup_path, ignored));
+    }
+
+    if (auto ready = make_backup_database_ready(backup_path, carried_over); !ready) {
+        diagnostics::record_error_event("world_backup.startup", ready.error());
+        auto preserved = preserve_unusable_backup_database(backup_path);
+        if (!preserved) {
+            diagnostics::record_error_message("world_backup.startup_preserve_failed",
+                                              "The unusable automatic-backup database could not be moved aside.",
+                                              "preserve_error=" + preserved.error().log_text());
+        } else if (*preserved == PreservedBackup::Moved) {
+            diagnostics::record_error_message("world_backup.startup_preserved",
+                                              "The unusable automatic-backup database was moved aside for recovery.",
+                                              "");
+        }
+        return unavailable();
+    }
+
+    BackupDatabaseStartup result{backup_path, std::nullopt};
+    if (legacy_present) result.notice = kNoticeLegacyBackupCleanupRequired;
+    return result;
+}
+
+}  // namespace vantarel::storage

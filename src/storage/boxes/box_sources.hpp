@@ -1,0 +1,67 @@
+#pragma once
+// Finding the real file or folder behind a box and checking that it is still the one that was registered.
+// Every check records its outcome in `folder_sources` before it answers, also when the caller only reads;
+// such a record changes the status and last-seen time only, never the row's revision, so a check can
+// never make the user's next edit of the source fail as a conflict.
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "error/result.hpp"
+#include "records/enums.hpp"
+#include "storage/startup/local_state.hpp"
+
+namespace vantarel::storage {
+
+struct CheckedSource {
+    std::string source_id;
+    std::filesystem::path path;  // as stored in the locator
+    bool is_file = false;
+};
+
+// A source's row as stored: where it was registered and how it was recognised.
+struct StoredSource {
+    std::string source_id;
+    std::optional<std::string> room_id;  // the box's world, when looked up by box
+    std::string platform;
+    std::string locator;
+    std::optional<std::string> identity_kind;
+    std::optional<std::vector<std::uint8_t>> identity_value;
+    std::string source_kind;
+};
+
+enum class StoredSourceKey { Source, Box };
+
+// The source with that id, or the source behind the box with that id; absent when there is none.
+Result<std::optional<StoredSource>> load_stored_source(DatabasePool& pool, StoredSourceKey key, std::string_view id);
+
+// The native path of a stored locator: platform "linux" and a non-empty path without NUL; anything
+// else is CorruptPath.
+Result<std::filesystem::path> decode_native_locator(std::string_view platform, std::string_view locator);
+
+// Records a source's availability (and, when given, its last-seen time); an id without a row changes
+// nothing.
+Result<void> set_source_status(const LocalState& state, std::string_view source_id, records::SourceStatus status,
+                               std::optional<std::int64_t> last_seen_at);
+
+// Checks the source on disk and records the outcome: the same item → "available" (seen now) and the
+// path; another item, or one of the other kind → "missing", SourceChanged; gone → "missing",
+// SourceMissing; access refused → "permission_denied", PermissionDenied; anything else → "offline",
+// SourceUnavailable. No row: NotFound; a kind other than "directory" or "file": CorruptData.
+Result<CheckedSource> refresh_source_status(const LocalState& state, std::string_view source_id);
+
+// refresh_source_status for the source behind a box (no such box: NotFound).
+Result<CheckedSource> resolve_box_source(const LocalState& state, std::string_view box_id);
+
+// The kind of a box's source, from the database alone. No such box: NotFound; a stored kind other than
+// "directory" or "file": CorruptData.
+Result<records::SourceKind> load_box_source_kind(DatabasePool& pool, std::string_view box_id);
+
+// resolve_box_source for a folder source; a file source is InvalidFolder.
+Result<CheckedSource> resolve_box_folder_source(const LocalState& state, std::string_view box_id);
+
+}  // namespace vantarel::storage

@@ -1,0 +1,339 @@
+#include "storage/boxes/source_registration.hpp"
+
+#include "platform/file_identity.hpp"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <system_error>
+#include <vector>
+
+#include "json/describe.hpp"
+#include "rules/footprint.hpp"
+#include "storage/database/row_decoding.hpp"
+#include "storage/database/sql_result.hpp"
+#include "storage/database/transaction.hpp"
+#include "storage/database/validation.hpp"
+#include "storage/sync_state/portable_source_id.hpp"
+#include "storage/worlds/world_content_folder.hpp"
+#include "util/uuid.hpp"
+
+namespace vantarel::storage {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::span<const std::uint8_t> bytes_of(std::string_view text) {
+    return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+}
+
+constexpr std::string_view kWorkspaceDisplayName = "Vantarel";
+
+constexpr std::string_view kBoxQuery =
+    "SELECT b.id, b.room_id, COALESCE(b.label_override, f.display_name) AS name, b.color, b.size_preset, "
+    "b.grid_x, b.grid_y, b.grid_z, b.rotation_quarter_turns, b.revision, f.status, f.source_kind, f.managed, "
+    "f.sync_new_count FROM boxes b JOIN folder_sources f ON f.id = b.folder_source_id ";
+
+// The source already registered at this location, if any.
+struct KnownSource {
+    std::string id;
+    std::string source_kind;
+    bool managed = false;
+};
+
+Result<std::optional<KnownSource>> find_known_source(Connection& c, const SourceLocator& locator) {
+    auto found =
+        VANTAREL_TRY(sql(c.prepare("SELECT id, source_kind, managed FROM folder_sources WHERE locator_hash = ?")));
+    found.bind_blob(1, locator.locator_hash);
+    if (!VANTAREL_TRY(sql(found.step()))) return std::optional<KnownSource>();
+    return std::optional<KnownSource>(KnownSource{found.column_text(0), found.column_text(1), found.column_int64(2) != 0});
+}
+
+Result<std::string> first_world_id(Connection& c) {
+    auto room = VANTAREL_TRY(sql(c.prepare("SELECT id FROM rooms ORDER BY sort_order, created_at LIMIT 1")));
+    if (!VANTAREL_TRY(sql(room.step()))) return fail(ErrorKind::NotFound);
+    return room.column_text(0);
+}
+
+// Everything a registration decided before its transaction.
+struct Plan {
+    SourceLocator locator;
+    std::string world_id;                    // may be empty: the first world
+    std::optional<std::string> local_world;  // the scope 'local_world' and its world
+    std::optional<std::string> portable_id;  // the derived id of a new portable source
+};
+
+Result<RegisteredBox> reregister_managed(Connection& c, const KnownSource& known, std::int64_t now) {
+    auto update = VANTAREL_TRY(sql(c.prepare(
+        "UPDATE folder_sources SET managed = 1, display_name = ?, status = 'available', revision = revision + 1, "
+        "updated_at = ? WHERE id = ?")));
+    update.bind(1, kWorkspaceDisplayName).bind(2, now).bind(3, known.id);
+    VANTAREL_TRY(sql(update.run()));
+    auto first = VANTAREL_TRY(sql(c.prepare("SELECT id FROM boxes WHERE folder_source_id = ? ORDER BY created_at LIMIT 1")));
+    first.bind(1, known.id);
+    if (!VANTAREL_TRY(sql(first.step()))) return fail(ErrorKind::CorruptData);
+    return RegisteredBox{first.column_text(0), known.id};
+}
+
+Result<void> refresh_known_source(Connection& c, const KnownSource& known, const SourceLocator& locator, std::int64_t now) {
+    auto update = VANTAREL_TRY(sql(c.prepare(
+        "UPDATE folder_sources SET display_name = ?, identity_kind = ?, identity_value = ?, status = 'available', "
+        "last_seen_at = ?, revision = revision + 1, updated_at = ? WHERE id = ?")));
+    update.bind(1, locator.display_name).bind(2, locator.identity_kind).bind_blob(3, bytes_of(locator.identity_value));
+    update.bind(4, now).bind(5, now).bind(6, known.id);
+    VANTAREL_TRY(sql(update.run()));
+    // The synchronisation shows an item again once the user registers it again.
+    auto shown = VANTAREL_TRY(sql(c.prepare(
+        "UPDATE managed_sync_entries SET representation_suppressed = 0, updated_at = ? WHERE folder_source_id = ?")));
+    shown.bind(1, now).bind(2, known.id);
+    return sql(shown.run());
+}
+
+Result<std::string> insert_new_source(Connection& c, const Plan& plan, const SourceRegistration& r, std::int64_t now) {
+    std::string id = util::Uuid::new_v7().to_string();
+    if (plan.portable_id) {
+        auto taken = VANTAREL_TRY(sql(c.prepare("SELECT EXISTS(SELECT 1 FROM folder_sources WHERE id = ?)")));
+        taken.bind(1, *plan.portable_id);
+        if (VANTAREL_TRY(sql(taken.step())) && taken.column_int64(0) == 0) id = *plan.portable_id;
+    }
+    const SourceLocator& locator = plan.locator;
+    auto insert = VANTAREL_TRY(sql(c.prepare(
+        "INSERT INTO folder_sources (id, platform, locator_native, locator_hash, display_name, identity_kind, "
+        "identity_value, status, source_kind, managed, last_seen_at, revision, created_at, updated_at, "
+        "storage_scope, local_world_id) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, 'available', ?8, ?9, ?10, 1, ?10, ?10, "
+        "?11, ?12)")));
+    insert.bind(1, id).bind(2, locator.platform).bind_blob(3, bytes_of(locator.native_locator));
+    insert.bind_blob(4, locator.locator_hash).bind(5, locator.display_name).bind(6, locator.identity_kind);
+    insert.bind_blob(7, bytes_of(locator.identity_value)).bind(8, json::wire_name(r.kind));
+    insert.bind(9, r.managed ? 1 : 0).bind(10, now).bind(11, plan.local_world ? "local_world" : "portable");
+    if (plan.local_world) insert.bind(12, *plan.local_world);
+    else insert.bind_null(12);
+    if (auto done = insert.run(); !done) {
+        if (is_key_clash(done.error()))
+            return fail(r.kind == records::SourceKind::File ? ErrorKind::DuplicateFile : ErrorKind::DuplicateFolder);
+        return Unexpected(CoreError::database(std::move(done).error()));
+    }
+    if (plan.portable_id) {
+        auto alias = VANTAREL_TRY(sql(c.prepare(
+            "INSERT INTO portable_source_aliases (alias_source_id, canonical_source_id, tombstone, updated_at) "
+            "VALUES (?1, ?1, 0, ?2) ON CONFLICT(alias_source_id) DO UPDATE SET "
+            "canonical_source_id = excluded.canonical_source_id, tombstone = 0, updated_at = excluded.updated_at")));
+        alias.bind(1, id).bind(2, now);
+        VANTAREL_TRY(sql(alias.run()));
+    }
+    return id;
+}
+
+Result<RegisteredBox> register_in_transaction(Connection& c, const Plan& plan, const SourceRegistration& r,
+                                              const std::optional<fs::path>& managed_root, bool portable_workspace) {
+    const std::int64_t now = now_unix_millis();
+    const auto known = VANTAREL_TRY(find_known_source(c, plan.locator));
+    bool source_managed = r.managed;
+    if (known) {
+        if (known->source_kind != json::wire_name(r.kind)) return fail(ErrorKind::CorruptData);
+        if (r.managed) return reregister_managed(c, *known, now);
+        // The workspace folder itself is never an ordinary source.
+        if (managed_root && fs::path(plan.locator.native_locator) == *managed_root)
+            return fail(ErrorKind::ManagedRootProtected);
+        source_managed = known->managed;
+    }
+
+    const std::string world_id = plan.world_id.empty() ? VANTAREL_TRY(first_world_id(c)) : plan.world_id;
+    const WorldFloor floor = VANTAREL_TRY(load_world_floor(c, world_id));
+    rules::BoxPlacement placement;
+    if (r.cell) {
+        placement = {r.cell->x, r.cell->level, r.cell->z, 0, records::BoxSize::Normal};
+        VANTAREL_TRY(rules::validate_box_placement(placement, floor.size, floor.boxes, floor.segments, floor.containers));
+    } else {
+        const rules::Cell origin = r.search_origin ? rules::Cell{r.search_origin->x, r.search_origin->z}
+                                                   : rules::Cell{floor.size.width / 2, floor.size.depth / 2};
+        auto free = rules::find_free_grid_position(floor.size, floor.boxes, floor.segments, floor.containers, 0,
+                                                   records::BoxSize::Normal, origin);
+        if (!free) return fail(ErrorKind::RoomFull);
+        placement = *free;
+    }
+
+    std::string source_id;
+    if (known) {
+        source_id = known->id;
+        VANTAREL_TRY(refresh_known_source(c, *known, plan.locator, now));
+    } else {
+        source_id = VANTAREL_TRY(insert_new_source(c, plan, r, now));
+    }
+
+    RegisteredBox box{util::Uuid::new_v7().to_string(), source_id};
+    auto insert = VANTAREL_TRY(sql(c.prepare(
+        "INSERT INTO boxes (id, room_id, folder_source_id, label_override, color, size_preset, grid_x, grid_y, "
+        "grid_z, revision, created_at, updated_at, rotation_quarter_turns, portable_placement_kind, storage_scope) "
+        "VALUES (?1, ?2, ?3, NULL, ?4, 'normal', ?5, ?6, ?7, 1, ?8, ?8, 0, 'explicit', ?9)")));
+    insert.bind(1, box.box_id).bind(2, world_id).bind(3, box.source_id);
+    insert.bind(4, source_managed ? kManagedBoxColor : kReferencedBoxColor);
+    insert.bind(5, placement.grid_x).bind(6, placement.grid_y).bind(7, placement.grid_z).bind(8, now);
+    insert.bind(9, plan.local_world ? "local_world" : "portable");
+    if (auto done = insert.run(); !done) {
+        // Another box took the cell between the test and the insert.
+        if (is_key_clash(done.error())) return fail(ErrorKind::PositionOccupied);
+        return Unexpected(CoreError::database(std::move(done).error()));
+    }
+    if (!plan.local_world && portable_workspace) {
+        auto alias = VANTAREL_TRY(sql(c.prepare(
+            "INSERT INTO portable_placement_aliases (alias_placement_id, canonical_placement_id, canonical_source_id, "
+            "placement_kind, tombstone, updated_at) VALUES (?1, ?1, ?2, 'explicit', 0, ?3) "
+            "ON CONFLICT(alias_placement_id) DO UPDATE SET canonical_placement_id = excluded.canonical_placement_id, "
+            "canonical_source_id = excluded.canonical_source_id, placement_kind = 'explicit', tombstone = 0, "
+            "updated_at = excluded.updated_at")));
+        alias.bind(1, box.box_id).bind(2, box.source_id).bind(3, now);
+        VANTAREL_TRY(sql(alias.run()));
+    }
+    return box;
+}
+
+}  // namespace
+
+Result<WorldFloor> load_world_floor(Connection& c, std::string_view world_id) {
+    WorldFloor floor;
+    auto room = VANTAREL_TRY(sql(c.prepare("SELECT grid_width, grid_depth FROM rooms WHERE id = ?")));
+    room.bind(1, world_id);
+    if (!VANTAREL_TRY(sql(room.step()))) return fail(ErrorKind::NotFound);
+    floor.size.width = VANTAREL_TRY(read_i32_column(room, "grid_width"));
+    floor.size.depth = VANTAREL_TRY(read_i32_column(room, "grid_depth"));
+
+    auto boxes = VANTAREL_TRY(sql(c.prepare(
+        "SELECT size_preset, grid_x, grid_y, grid_z, rotation_quarter_turns FROM boxes WHERE room_id = ?")));
+    boxes.bind(1, world_id);
+    while (VANTAREL_TRY(sql(boxes.step()))) {
+        rules::BoxRowColumns row{std::string("box"), boxes.column_text(0), boxes.column_int64(1),
+                                 boxes.column_int64(2), boxes.column_int64(3), boxes.column_int64(4)};
+        floor.boxes.push_back(VANTAREL_TRY(rules::box_placement_from_row(row)));
+    }
+    auto segments = VANTAREL_TRY(
+        sql(c.prepare("SELECT orientation, grid_x, grid_z, span FROM plan_segments WHERE room_id = ?")));
+    segments.bind(1, world_id);
+    while (VANTAREL_TRY(sql(segments.step()))) {
+        rules::SegmentRowColumns row{segments.column_text(0), segments.column_int64(1), segments.column_int64(2),
+                                     segments.column_int64(3)};
+        floor.segments.push_back(VANTAREL_TRY(rules::segment_placement_from_row(row)));
+    }
+    auto containers = VANTAREL_TRY(sql(c.prepare(
+        "SELECT id, room_id, kind, grid_x, grid_z, rotation_quarter_turns, revision FROM cabinets WHERE room_id = ?")));
+    containers.bind(1, world_id);
+    floor.containers = VANTAREL_TRY(decode_all_rows(containers, decode_storage_container_row));
+    return floor;
+}
+
+bool is_transient_editor_file_name(std::string_view name) {
+    return name.starts_with("~$") || (name.starts_with(".~lock.") && name.ends_with("#")) ||
+           (name.starts_with(".vantarel-edit-") && name.ends_with(".tmp"));
+}
+
+Result<records::BoxDto> read_box(Connection& c, std::string_view box_id) {
+    auto row = VANTAREL_TRY(sql(c.prepare(std::string(kBoxQuery) + "WHERE b.id = ?")));
+    row.bind(1, box_id);
+    if (!VANTAREL_TRY(sql(row.step()))) return fail(ErrorKind::NotFound);
+    return decode_box_row(row);
+}
+
+Result<SourceLocator> resolve_source_locator(const fs::path& path, bool is_file, bool open_test) {
+    const ErrorKind wrong_kind = is_file ? ErrorKind::InvalidFile : ErrorKind::InvalidFolder;
+    const auto refused = [wrong_kind](int error) {
+        return fail(error == EACCES || error == EPERM ? ErrorKind::PermissionDenied : wrong_kind);
+    };
+    if (path.empty()) return fail(wrong_kind);
+    std::error_code error;
+    const fs::path canonical = fs::canonical(path, error);
+    if (error) return refused(error.value());
+    struct stat st;
+    if (::lstat(canonical.c_str(), &st) != 0) return refused(errno);
+    if (is_file ? !S_ISREG(st.st_mode) : !S_ISDIR(st.st_mode)) return fail(wrong_kind);
+
+    if (open_test) {
+        const int flags = O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK | (is_file ? 0 : O_DIRECTORY);
+        const int fd = ::open(canonical.c_str(), flags);
+        if (fd < 0) return refused(errno);
+        struct stat opened;
+        bool readable = ::fstat(fd, &opened) == 0;
+        int failure = readable ? 0 : errno;
+        if (readable && (opened.st_dev != st.st_dev || opened.st_ino != st.st_ino)) {
+            readable = false;  // replaced between the two looks
+            failure = ENOENT;
+        }
+        if (readable && !is_file) {
+            if (DIR* dir = ::fdopendir(fd)) {
+                errno = 0;
+                if (::readdir(dir) == nullptr && errno != 0) {
+                    readable = false;
+                    failure = errno;
+                }
+                ::closedir(dir);
+            } else {
+                readable = false;
+                failure = errno;
+                ::close(fd);
+            }
+        } else {
+            ::close(fd);
+        }
+        if (!readable) return refused(failure);
+        st = opened;
+    }
+
+    SourceLocator locator;
+    locator.display_name = canonical.has_filename() ? canonical.filename().string()
+                                                    : std::string(is_file ? "Selected file" : "Selected folder");
+    locator.platform = platform::kLinuxPlatform;
+    locator.native_locator = canonical.string();
+    locator.locator_hash = platform::source_locator_hash(locator.platform, locator.native_locator);
+    locator.identity_kind = platform::kLinuxIdentityKind;
+    const auto identity =
+        platform::linux_file_identity(static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino));
+    locator.identity_value.assign(identity.begin(), identity.end());
+    return locator;
+}
+
+Result<SourceLocator> locate_chosen_source(const fs::path& path, bool is_file, bool open_test) {
+    const ErrorKind wrong_kind = is_file ? ErrorKind::InvalidFile : ErrorKind::InvalidFolder;
+    struct stat given;
+    if (path.empty()) return fail(wrong_kind);
+    if (::lstat(path.c_str(), &given) != 0)
+        return fail(errno == EACCES || errno == EPERM ? ErrorKind::PermissionDenied : wrong_kind);
+    if (S_ISLNK(given.st_mode)) return fail(wrong_kind);
+    return resolve_source_locator(path, is_file, open_test);
+}
+
+Result<RegisteredBox> register_folder_source(const std::optional<fs::path>& managed_root, DatabasePool& pool,
+                                             const SourceRegistration& registration,
+                                             const std::optional<std::string>& portable_workspace_id) {
+    const bool is_file = registration.kind == records::SourceKind::File;
+    if (is_file && registration.path.has_filename() &&
+        is_transient_editor_file_name(registration.path.filename().string()))
+        return fail(ErrorKind::InvalidFile);
+
+    Plan plan;
+    plan.locator = VANTAREL_TRY(locate_chosen_source(registration.path, is_file));
+    plan.world_id = registration.world_id;
+    if (managed_root) {
+        plan.local_world = VANTAREL_TRY(local_world_id_for_path(*managed_root, plan.locator.native_locator));
+        if (plan.local_world) {
+            if (!plan.world_id.empty() && plan.world_id != *plan.local_world) return fail(ErrorKind::ManagedRootMismatch);
+            plan.world_id = *plan.local_world;
+        } else if (portable_workspace_id) {
+            auto derived = VANTAREL_TRY(derive_portable_source_id(*portable_workspace_id, *managed_root,
+                                                                  plan.locator.native_locator));
+            if (derived) plan.portable_id = std::move(derived->id);
+        }
+    }
+
+    auto transaction = VANTAREL_TRY(begin_storage_transaction(pool, "register_folder_source", "begin", ""));
+    auto outcome = transaction.run([&](Connection& c) -> SqlResult<Result<RegisteredBox>> {
+        return register_in_transaction(c, plan, registration, managed_root, portable_workspace_id.has_value());
+    });
+    if (!outcome) return Unexpected(CoreError::database(std::move(outcome).error()));
+    RegisteredBox box = VANTAREL_TRY(std::move(*outcome));
+    VANTAREL_TRY(commit_storage_transaction(std::move(transaction), "register_folder_source", "commit", ""));
+    return box;
+}
+
+}  // namespace vantarel::storage

@@ -1,0 +1,94 @@
+#pragma once
+// Registering a folder or file as a source of a world: its locator (where it is and which item it
+// is), the source row found by locator or created, and one new box of size "normal" standing for it.
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "error/result.hpp"
+#include "records/commands/box_records.hpp"
+#include "records/enums.hpp"
+#include "rules/footprint.hpp"
+#include "storage/database/database.hpp"
+#include "util/sha.hpp"
+
+namespace vantarel::storage {
+
+inline constexpr std::string_view kManagedBoxColor = "#2F7664";
+inline constexpr std::string_view kReferencedBoxColor = "#E6B84A";
+
+// Where a source lives on this device: platform "linux", the canonical path's bytes, the SHA-256 of
+// platform, a zero byte and the path, and the item's device and inode numbers.
+struct SourceLocator {
+    std::string display_name;
+    std::string platform;
+    std::string native_locator;
+    util::Sha256Digest locator_hash{};
+    std::string identity_kind;
+    std::string identity_value;  // device then inode, each 8 bytes little-endian
+};
+
+// InvalidFolder or InvalidFile when the item is missing, of the other kind or not a plain file or folder
+// (FIFOs, sockets, devices); PermissionDenied when access is refused. The path is made canonical first,
+// so links on the way are followed. With `open_test` the item is opened once (a folder's listing started)
+// to prove that it can be read, and the identity is taken from the opened item.
+Result<SourceLocator> resolve_source_locator(const std::filesystem::path& path, bool is_file, bool open_test = false);
+
+// resolve_source_locator for an item the user chose or dropped: a path that is itself a symbolic link is
+// refused (InvalidFolder / InvalidFile) rather than registered as what it points at.
+Result<SourceLocator> locate_chosen_source(const std::filesystem::path& path, bool is_file, bool open_test = false);
+
+// An editor's scratch or lock file: "~$…", ".~lock.…#", ".vantarel-edit-….tmp".
+bool is_transient_editor_file_name(std::string_view name);
+
+struct GridCell {
+    std::int32_t x = 0;
+    std::int32_t level = 0;
+    std::int32_t z = 0;
+};
+
+struct SourceRegistration {
+    std::filesystem::path path;
+    std::string world_id;  // empty: the first world (or the world whose local content folder holds the path)
+    records::SourceKind kind = records::SourceKind::Directory;
+    bool managed = false;
+    std::optional<GridCell> cell;           // placed exactly here, or refused
+    std::optional<GridCell> search_origin;  // else the first free cell around this (default: the centre)
+};
+
+struct RegisteredBox {
+    std::string box_id;
+    std::string source_id;
+};
+
+// Everything already standing in a world, as the placement rules read it.
+struct WorldFloor {
+    rules::RoomSize size;
+    std::vector<rules::BoxPlacement> boxes;
+    std::vector<rules::PlanSegmentPlacement> segments;
+    std::vector<records::StorageContainerDto> containers;
+};
+
+// The box query: one box joined with its source, as the interface sees it; NotFound when there is none.
+Result<records::BoxDto> read_box(Connection& c, std::string_view box_id);
+
+// Read on the caller's connection (inside its transaction). NotFound when the world does not exist;
+// CorruptData for a row the placement rules cannot read.
+Result<WorldFloor> load_world_floor(Connection& c, std::string_view world_id);
+
+// One "BEGIN IMMEDIATE" transaction. A known location reuses its source row (refreshing its name,
+// identity and availability) and adds a box; a managed registration of a known location marks it managed,
+// names it "Vantarel" and answers its oldest box instead. An explicit cell fails with the placement
+// test's error (InvalidPosition, PositionOccupied, PlanIntersectsBox, ...); a search without a free cell
+// is RoomFull. Nothing is written on failure. With the active portable workspace's id (its folder is the
+// managed root) a new source inside it takes the id derived from its workspace-relative path, and the new
+// source and box record their own alias rows.
+Result<RegisteredBox> register_folder_source(const std::optional<std::filesystem::path>& managed_root,
+                                             DatabasePool& pool, const SourceRegistration& registration,
+                                             const std::optional<std::string>& portable_workspace_id = std::nullopt);
+
+}  // namespace vantarel::storage

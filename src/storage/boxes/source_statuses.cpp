@@ -1,0 +1,235 @@
+#include "storage/boxes/source_statuses.hpp"
+
+#include <algorithm>
+#include <future>
+#include <map>
+#include <optional>
+#include <set>
+#include <utility>
+
+#include "json/describe.hpp"
+#include "platform/source_probe.hpp"
+#include "storage/boxes/box_sources.hpp"
+#include "storage/database/database.hpp"
+#include "storage/database/sql_result.hpp"
+#include "storage/database/validation.hpp"
+#include "storage/managed/managed_paths.hpp"
+
+namespace vantarel::storage {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct ProbeJob {
+    std::string source_id;
+    fs::path path;
+    platform::SourceProbeRequest request;
+    bool managed = false;
+};
+
+enum class Action { StatusOnly, IdentityUpgrade, Relocation };
+
+struct ProbeOutcome {
+    std::string source_id;
+    Action action = Action::StatusOnly;
+    records::SourceStatus status = records::SourceStatus::Missing;
+    std::vector<std::uint8_t> identity;  // IdentityUpgrade
+    std::optional<SourceLocator> moved;  // Relocation
+    bool managed = false;
+};
+
+struct References {
+    std::vector<std::pair<std::string, std::string>> pairs;  // reference id, source id
+    std::vector<ProbeJob> jobs;
+};
+
+std::span<const std::uint8_t> bytes_of(std::string_view text) {
+    return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+}
+
+Result<References> read_references(Connection& c, const std::vector<std::string>& ids) {
+    std::string query = "WITH requested(reference_id, ordinal) AS (VALUES ";
+    for (std::size_t i = 0; i < ids.size(); ++i) query += i == 0 ? "(?, ?)" : ", (?, ?)";
+    query +=
+        ") SELECT r.reference_id, r.ordinal, f.id AS source_id, f.platform, f.locator_native, f.identity_kind, "
+        "f.identity_value, f.source_kind, f.managed FROM requested r "
+        "JOIN (SELECT id AS reference_id, folder_source_id FROM boxes "
+        "UNION ALL SELECT id AS reference_id, folder_source_id FROM source_wall_posters) refs "
+        "ON refs.reference_id = r.reference_id JOIN folder_sources f ON f.id = refs.folder_source_id "
+        "ORDER BY r.ordinal";
+    auto rows = VANTAREL_TRY(sql(c.prepare(query)));
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+        rows.bind(static_cast<int>(2 * i + 1), ids[i]);
+        rows.bind(static_cast<int>(2 * i + 2), static_cast<std::int64_t>(i));
+    }
+    References out;
+    std::set<std::string, std::less<>> seen;
+    while (VANTAREL_TRY(sql(rows.step()))) {
+        out.pairs.emplace_back(rows.column_text(0), rows.column_text(2));
+        const std::string& source_id = out.pairs.back().second;
+        if (seen.count(source_id)) continue;
+        const std::string kind = rows.column_text(7);
+        if (kind != "file" && kind != "directory") return fail(ErrorKind::CorruptData);
+        seen.insert(source_id);
+        ProbeJob job;
+        job.source_id = source_id;
+        const auto locator_bytes = rows.column_blob(4);
+        const std::string locator(locator_bytes.begin(), locator_bytes.end());
+        job.path = VANTAREL_TRY(decode_native_locator(rows.column_text(3), locator));
+        job.request.source_id = source_id;
+        job.request.is_folder = kind == "directory";
+        job.request.platform = rows.column_text(3);
+        job.request.native_locator = locator;
+        if (!rows.column_is_null(5)) job.request.identity_kind = rows.column_text(5);
+        if (!rows.column_is_null(6)) job.request.identity_value = rows.column_blob(6);
+        job.managed = rows.column_int64(8) != 0;
+        out.jobs.push_back(std::move(job));
+    }
+    return out;
+}
+
+ProbeOutcome probe(const ProbeJob& job, const std::optional<fs::path>& managed_root, const SourceRelocator& relocate) {
+    ProbeOutcome outcome{job.source_id, Action::StatusOnly, records::SourceStatus::Missing, {}, std::nullopt, job.managed};
+    const platform::SourceProbeResult probed = platform::probe_source_status(job.request);
+    outcome.status = probed.status;
+    if (probed.check == platform::SourceCheck::Same) {
+        // Found where it was: record its current identity when the stored one differs (or was never read).
+        if (probed.observed_identity &&
+            (job.request.identity_kind != platform::kLinuxIdentityKind || job.request.identity_value != probed.observed_identity)) {
+            outcome.action = Action::IdentityUpgrade;
+            outcome.identity = *probed.observed_identity;
+        }
+        return outcome;
+    }
+    if (probed.check != platform::SourceCheck::Gone || !relocate) return outcome;
+
+    auto moved = relocate(RelocationQuery{job.path, !job.request.is_folder, job.request.identity_kind,
+                                          job.request.identity_value});
+    if (!moved) return outcome;
+    if (job.managed) {
+        // A managed source is only followed while it stays inside the workspace.
+        if (!managed_root || !check_managed_path(*managed_root, moved->native_locator)) return outcome;
+    }
+    outcome.status = records::SourceStatus::Available;
+    outcome.action = Action::Relocation;
+    outcome.moved = std::move(moved);
+    return outcome;
+}
+
+Result<void> write_status(Connection& c, const ProbeOutcome& outcome, std::int64_t now) {
+    // A status by itself is a quiet record: the revision stays, so no edit of the source conflicts with it.
+    auto update = VANTAREL_TRY(sql(c.prepare(
+        "UPDATE folder_sources SET status = ?, last_seen_at = COALESCE(?, last_seen_at) WHERE id = ?")));
+    update.bind(1, json::wire_name(outcome.status));
+    if (outcome.status == records::SourceStatus::Available) update.bind(2, now);
+    else update.bind_null(2);
+    update.bind(3, outcome.source_id);
+    return sql(update.run());
+}
+
+Result<void> write_outcome(Connection& c, ProbeOutcome& outcome, std::int64_t now) {
+    switch (outcome.action) {
+        case Action::StatusOnly: return write_status(c, outcome, now);
+        case Action::IdentityUpgrade: {
+            auto update = VANTAREL_TRY(sql(c.prepare(
+                "UPDATE folder_sources SET identity_kind = ?, identity_value = ?, status = 'available', "
+                "last_seen_at = ? WHERE id = ?")));
+            update.bind(1, platform::kLinuxIdentityKind).bind_blob(2, outcome.identity).bind(3, now);
+            update.bind(4, outcome.source_id);
+            return sql(update.run());
+        }
+        case Action::Relocation: break;
+    }
+    const SourceLocator& moved = *outcome.moved;
+    auto taken = VANTAREL_TRY(sql(c.prepare("SELECT id FROM folder_sources WHERE locator_hash = ? AND id <> ?")));
+    taken.bind_blob(1, moved.locator_hash).bind(2, outcome.source_id);
+    if (VANTAREL_TRY(sql(taken.step()))) {
+        // The new path is already another source: leave both as they are and report this one missing.
+        outcome.action = Action::StatusOnly;
+        outcome.status = records::SourceStatus::Missing;
+        return write_status(c, outcome, now);
+    }
+    auto update = VANTAREL_TRY(sql(c.prepare(
+        "UPDATE folder_sources SET platform = ?, locator_native = ?, locator_hash = ?, identity_kind = ?, "
+        "identity_value = ?, status = 'available', last_seen_at = ?, revision = revision + 1, updated_at = ? "
+        "WHERE id = ? AND managed = ?")));
+    update.bind(1, moved.platform).bind_blob(2, bytes_of(moved.native_locator)).bind_blob(3, moved.locator_hash);
+    update.bind(4, moved.identity_kind).bind_blob(5, bytes_of(moved.identity_value)).bind(6, now).bind(7, now);
+    update.bind(8, outcome.source_id).bind(9, outcome.managed ? 1 : 0);
+    VANTAREL_TRY(sql(update.run()));
+    if (c.changes() != 1) return fail(ErrorKind::RevisionConflict);
+    return {};
+}
+
+}  // namespace
+
+ProbeBatching probe_batching(std::size_t jobs) {
+    if (jobs == 0) return {};
+    const std::size_t wanted = std::min(jobs, kMaxProbeBatches);
+    const std::size_t size = (jobs + wanted - 1) / wanted;
+    return {(jobs + size - 1) / size, size};
+}
+
+Result<std::vector<records::SourceStatusEntryDto>> refresh_source_statuses(const LocalState& state,
+                                                                          const std::vector<std::string>& reference_ids,
+                                                                          const SourceRelocator& relocate) {
+    const std::int64_t now = now_unix_millis();
+    if (reference_ids.size() > kMaxStatusReferences) return fail(ErrorKind::InvalidPosition);
+    std::vector<std::string> unique;
+    std::set<std::string_view> seen;
+    for (const std::string& id : reference_ids)
+        if (seen.insert(id).second) unique.push_back(id);
+    if (unique.empty()) return std::vector<records::SourceStatusEntryDto>();
+
+    DatabasePool& pool = *state.database;
+    auto read = pool.run([&unique](Connection& c) -> SqlResult<Result<References>> { return read_references(c, unique); })
+                    .get();
+    if (!read) return Unexpected(CoreError::database(std::move(read).error()));
+    References references = VANTAREL_TRY(std::move(*read));
+
+    // Probe off the calling task, in at most eight batches started before any is awaited.
+    const ProbeBatching batching = probe_batching(references.jobs.size());
+    std::vector<std::future<std::vector<ProbeOutcome>>> batches;
+    const std::optional<fs::path> managed_root = state.managed_root;
+    for (std::size_t b = 0; b < batching.count; ++b) {
+        const std::size_t first = b * batching.size;
+        const std::size_t last = std::min(first + batching.size, references.jobs.size());
+        if (first >= last) break;
+        try {
+            batches.push_back(std::async(std::launch::async, [&references, &managed_root, &relocate, first, last] {
+                std::vector<ProbeOutcome> out;
+                for (std::size_t i = first; i < last; ++i) out.push_back(probe(references.jobs[i], managed_root, relocate));
+                return out;
+            }));
+        } catch (...) {
+            for (auto& started : batches) started.wait();
+            return fail(ErrorKind::SourceUnavailable);
+        }
+    }
+    std::vector<ProbeOutcome> outcomes;
+    bool complete = true;
+    for (auto& batch : batches) {
+        try {
+            for (ProbeOutcome& outcome : batch.get()) outcomes.push_back(std::move(outcome));
+        } catch (...) {
+            complete = false;
+        }
+    }
+    if (!complete) return fail(ErrorKind::SourceUnavailable);
+
+    if (!outcomes.empty()) {
+        VANTAREL_TRY(run_in_deferred_transaction(pool, [&](Connection& c) -> Result<void> {
+            for (ProbeOutcome& outcome : outcomes) VANTAREL_TRY(write_outcome(c, outcome, now));
+            return {};
+        }));
+    }
+
+    std::map<std::string, records::SourceStatus, std::less<>> final_status;
+    for (const ProbeOutcome& outcome : outcomes) final_status[outcome.source_id] = outcome.status;
+    std::vector<records::SourceStatusEntryDto> answer;
+    answer.reserve(references.pairs.size());
+    for (const auto& [reference, source] : references.pairs) answer.push_back({reference, final_status[source]});
+    return answer;
+}
+
+}  // namespace vantarel::storage

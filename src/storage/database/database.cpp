@@ -1,0 +1,487 @@
+#include "storage/database/database.hpp"
+
+#include <sqlite3.h>
+
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+namespace vantarel::storage {
+
+using Clock = std::chrono::steady_clock;
+
+ConnectionProfile ConnectionProfile::local() { return ConnectionProfile{}; }
+
+ConnectionProfile ConnectionProfile::backup() {
+    ConnectionProfile profile;
+    profile.synchronous_full = false;
+    profile.busy_timeout = std::chrono::milliseconds(5000);
+    profile.acquire_timeout = std::chrono::milliseconds(30000);
+    return profile;
+}
+
+namespace {
+
+SqlFailure engine_failure(sqlite3* db, int code) {
+    const char* message = db ? sqlite3_errmsg(db) : sqlite3_errstr(code);
+    const int extended = db ? sqlite3_extended_errcode(db) : code;
+    return SqlFailure::engine(extended, message ? message : "");
+}
+
+SqlFailure closed_failure() { return SqlFailure::layer("the local database pool has been closed"); }
+
+}  // namespace
+
+// ---- Statement --------------------------------------------------------------------------------------
+
+Statement& Statement::operator=(Statement&& other) noexcept {
+    if (this != &other) {
+        if (stmt_) sqlite3_finalize(stmt_);
+        db_ = other.db_;
+        stmt_ = std::exchange(other.stmt_, nullptr);
+        bind_status_ = other.bind_status_;
+    }
+    return *this;
+}
+
+Statement::~Statement() {
+    if (stmt_) sqlite3_finalize(stmt_);
+}
+
+namespace {
+void note_bind(int& status, int rc) {
+    if (status == SQLITE_OK && rc != SQLITE_OK) status = rc;
+}
+}  // namespace
+
+Statement& Statement::bind(int index, std::int64_t value) {
+    note_bind(bind_status_, sqlite3_bind_int64(stmt_, index, value));
+    return *this;
+}
+Statement& Statement::bind(int index, double value) {
+    note_bind(bind_status_, sqlite3_bind_double(stmt_, index, value));
+    return *this;
+}
+Statement& Statement::bind(int index, std::string_view text) {
+    note_bind(bind_status_, sqlite3_bind_text64(stmt_, index, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8));
+    return *this;
+}
+Statement& Statement::bind_blob(int index, std::span<const std::uint8_t> bytes) {
+    // A zero-length blob must stay a blob, not become NULL, so never pass a null pointer.
+    static const std::uint8_t empty = 0;
+    note_bind(bind_status_,
+              sqlite3_bind_blob64(stmt_, index, bytes.empty() ? &empty : bytes.data(), bytes.size(), SQLITE_TRANSIENT));
+    return *this;
+}
+Statement& Statement::bind_null(int index) {
+    note_bind(bind_status_, sqlite3_bind_null(stmt_, index));
+    return *this;
+}
+
+SqlResult<bool> Statement::step() {
+    if (bind_status_ != SQLITE_OK) return Unexpected(engine_failure(db_, bind_status_));
+    const int rc = sqlite3_step(stmt_);
+    if (rc == SQLITE_ROW) return true;
+    if (rc == SQLITE_DONE) return false;
+    return Unexpected(engine_failure(db_, rc));
+}
+
+SqlResult<void> Statement::run() {
+    for (;;) {
+        auto row = step();
+        if (!row) return Unexpected(std::move(row).error());
+        if (!*row) return {};
+    }
+}
+
+SqlResult<void> Statement::reset() {
+    sqlite3_reset(stmt_);
+    sqlite3_clear_bindings(stmt_);
+    bind_status_ = SQLITE_OK;
+    return {};
+}
+
+int Statement::column_count() const { return sqlite3_column_count(stmt_); }
+bool Statement::column_is_null(int column) const { return sqlite3_column_type(stmt_, column) == SQLITE_NULL; }
+bool Statement::column_is_integer(int column) const { return sqlite3_column_type(stmt_, column) == SQLITE_INTEGER; }
+Statement::StorageClass Statement::column_class(int column) const {
+    switch (sqlite3_column_type(stmt_, column)) {
+    case SQLITE_INTEGER: return StorageClass::Integer;
+    case SQLITE_FLOAT: return StorageClass::Real;
+    case SQLITE_TEXT: return StorageClass::Text;
+    case SQLITE_BLOB: return StorageClass::Blob;
+    default: return StorageClass::Null;
+    }
+}
+std::int64_t Statement::column_int64(int column) const { return sqlite3_column_int64(stmt_, column); }
+double Statement::column_double(int column) const { return sqlite3_column_double(stmt_, column); }
+std::string Statement::column_text(int column) const {
+    const auto* text = sqlite3_column_text(stmt_, column);
+    const int size = sqlite3_column_bytes(stmt_, column);
+    return text ? std::string(reinterpret_cast<const char*>(text), static_cast<std::size_t>(size)) : std::string();
+}
+std::vector<std::uint8_t> Statement::column_blob(int column) const {
+    const auto* bytes = static_cast<const std::uint8_t*>(sqlite3_column_blob(stmt_, column));
+    const int size = sqlite3_column_bytes(stmt_, column);
+    return bytes ? std::vector<std::uint8_t>(bytes, bytes + size) : std::vector<std::uint8_t>();
+}
+std::string Statement::column_name(int column) const {
+    const char* name = sqlite3_column_name(stmt_, column);
+    return name ? name : "";
+}
+
+// ---- Connection -------------------------------------------------------------------------------------
+
+SqlResult<void> Connection::execute(std::string_view sql) {
+    // sqlite3_exec needs a terminated string; step through the script ourselves instead so that the
+    // text is used exactly as given.
+    const char* cursor = sql.data();
+    const char* end = sql.data() + sql.size();
+    while (cursor < end) {
+        sqlite3_stmt* stmt = nullptr;
+        const char* tail = nullptr;
+        const int rc = sqlite3_prepare_v2(db_, cursor, static_cast<int>(end - cursor), &stmt, &tail);
+        if (rc != SQLITE_OK) return Unexpected(engine_failure(db_, rc));
+        cursor = tail;
+        if (!stmt) continue;  // white space or a comment
+        Statement statement(db_, stmt);
+        auto done = statement.run();
+        if (!done) return done;
+    }
+    return {};
+}
+
+SqlResult<Statement> Connection::prepare(std::string_view sql) {
+    sqlite3_stmt* stmt = nullptr;
+    const int rc = sqlite3_prepare_v2(db_, sql.data(), static_cast<int>(sql.size()), &stmt, nullptr);
+    if (rc != SQLITE_OK) return Unexpected(engine_failure(db_, rc));
+    if (!stmt) return Unexpected(SqlFailure::layer("the statement text is empty"));
+    return Statement(db_, stmt);
+}
+
+SqlResult<std::optional<std::int64_t>> Connection::query_int64(std::string_view sql) {
+    auto statement = prepare(sql);
+    if (!statement) return Unexpected(std::move(statement).error());
+    auto row = statement->step();
+    if (!row) return Unexpected(std::move(row).error());
+    if (!*row || statement->column_is_null(0)) return std::optional<std::int64_t>();
+    return std::optional<std::int64_t>(statement->column_int64(0));
+}
+
+bool Connection::in_transaction() const { return sqlite3_get_autocommit(db_) == 0; }
+std::int64_t Connection::changes() const { return sqlite3_changes64(db_); }
+SqlFailure Connection::last_failure() const { return engine_failure(db_, sqlite3_errcode(db_)); }
+
+// ---- The pool ---------------------------------------------------------------------------------------
+
+namespace detail {
+
+struct Waiter {
+    std::function<void(SqlResult<Lease>)> done;
+    Clock::time_point deadline;
+};
+
+struct QueuedJob {
+    std::uint64_t lease;  // 0 marks the release of the current lease
+    std::unique_ptr<Job> job;
+};
+
+struct PoolState : std::enable_shared_from_this<PoolState> {
+    std::filesystem::path path;
+    ConnectionProfile profile;
+
+    std::mutex mutex;
+    std::condition_variable worker_wake;
+    std::condition_variable timer_wake;
+    std::deque<Waiter> waiters;
+    std::deque<QueuedJob> jobs;
+    std::uint64_t current_lease = 0;  // 0 while nobody holds the connection
+    std::uint64_t next_lease = 1;
+    bool stopping = false;
+
+    // Worker-thread only.
+    sqlite3* db = nullptr;
+    Clock::time_point opened_at;
+    Clock::time_point last_used;
+
+    std::thread worker;
+    std::thread timer;
+
+    ~PoolState() { close_connection(); }
+
+    SqlResult<void> open_connection();
+    void close_connection();
+    SqlResult<void> ready_for_hand_out();
+    void worker_loop();
+    void timer_loop();
+};
+
+SqlResult<void> PoolState::open_connection() {
+    close_connection();
+    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_EXRESCODE;
+    sqlite3* handle = nullptr;
+    const int rc = sqlite3_open_v2(path.c_str(), &handle, flags, nullptr);
+    if (rc != SQLITE_OK) {
+        SqlFailure failure = engine_failure(handle, rc);
+        sqlite3_close_v2(handle);
+        return Unexpected(std::move(failure));
+    }
+    sqlite3_extended_result_codes(handle, 1);
+    db = handle;
+    opened_at = last_used = Clock::now();
+    Connection connection(db);
+
+    sqlite3_busy_timeout(db, static_cast<int>(profile.busy_timeout.count()));
+    if (profile.untrusted_file) {
+        sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+    }
+    // Triggers must never call back into themselves, and schema code may only use harmless functions.
+    std::string settings = "PRAGMA foreign_keys = ON; PRAGMA recursive_triggers = OFF; PRAGMA trusted_schema = OFF;";
+    settings += profile.synchronous_full ? " PRAGMA synchronous = FULL;" : " PRAGMA synchronous = NORMAL;";
+    if (auto applied = connection.execute(settings); !applied) {
+        close_connection();
+        return applied;
+    }
+    // journal_mode answers with the mode in force; anything but WAL means the setting did not take.
+    auto mode = connection.prepare("PRAGMA journal_mode = WAL");
+    if (!mode) {
+        close_connection();
+        return Unexpected(std::move(mode).error());
+    }
+    auto row = mode->step();
+    if (!row) {
+        close_connection();
+        return Unexpected(std::move(row).error());
+    }
+    if (!*row || mode->column_text(0) != "wal") {
+        close_connection();
+        return Unexpected(SqlFailure::layer("the database could not be switched to write-ahead logging"));
+    }
+    mode = Statement();
+    auto foreign_keys = connection.query_int64("PRAGMA foreign_keys");
+    if (!foreign_keys || *foreign_keys != std::optional<std::int64_t>(1)) {
+        close_connection();
+        return Unexpected(foreign_keys ? SqlFailure::layer("foreign keys could not be enforced")
+                                       : std::move(foreign_keys).error());
+    }
+    if (profile.untrusted_file) {
+        auto check = connection.prepare("PRAGMA quick_check");
+        if (!check) {
+            close_connection();
+            return Unexpected(std::move(check).error());
+        }
+        auto first = check->step();
+        if (!first) {
+            close_connection();
+            return Unexpected(std::move(first).error());
+        }
+        if (!*first || check->column_text(0) != "ok") {
+            close_connection();
+            return Unexpected(SqlFailure::layer("the database file failed its integrity check"));
+        }
+    }
+    return {};
+}
+
+void PoolState::close_connection() {
+    if (db) {
+        sqlite3_close_v2(db);
+        db = nullptr;
+    }
+}
+
+// The connection handed out must be alive and not past its lifetime or idle limit.
+SqlResult<void> PoolState::ready_for_hand_out() {
+    const auto now = Clock::now();
+    const bool stale = !db || now - opened_at >= profile.max_lifetime || now - last_used >= profile.idle_limit;
+    if (!stale && Connection(db).execute("SELECT 1")) return {};
+    return open_connection();
+}
+
+void PoolState::worker_loop() {
+    std::unique_lock lock(mutex);
+    for (;;) {
+        worker_wake.wait(lock, [&] { return stopping || !jobs.empty() || (current_lease == 0 && !waiters.empty()); });
+        if (!jobs.empty()) {
+            QueuedJob next = std::move(jobs.front());
+            jobs.pop_front();
+            if (next.lease == 0) {
+                lock.unlock();
+                // A holder that let go mid-transaction must not leave it for the next one.
+                if (db && sqlite3_get_autocommit(db) == 0) (void)Connection(db).execute("ROLLBACK");
+                last_used = Clock::now();
+                lock.lock();
+                current_lease = 0;
+                continue;
+            }
+            lock.unlock();
+            if (next.lease == current_lease && db && !stopping) {
+                Connection connection(db);
+                next.job->run(&connection, nullptr);
+            } else {
+                const SqlFailure failure = closed_failure();
+                next.job->run(nullptr, &failure);
+            }
+            next.job.reset();
+            lock.lock();
+            continue;
+        }
+        if (stopping) break;
+        if (current_lease == 0 && !waiters.empty()) {
+            Waiter waiter = std::move(waiters.front());
+            waiters.pop_front();
+            const std::uint64_t id = next_lease++;
+            current_lease = id;
+            timer_wake.notify_all();
+            lock.unlock();
+            auto ready = ready_for_hand_out();
+            if (!ready) {
+                lock.lock();
+                current_lease = 0;
+                lock.unlock();
+                waiter.done(Unexpected(std::move(ready).error()));
+            } else {
+                waiter.done(Lease(shared_from_this(), id));
+            }
+            lock.lock();
+        }
+    }
+    // Whoever still waits learns that the pool is gone.
+    std::deque<Waiter> left = std::move(waiters);
+    std::deque<QueuedJob> pending = std::move(jobs);
+    lock.unlock();
+    const SqlFailure failure = closed_failure();
+    for (auto& job : pending)
+        if (job.job) job.job->run(nullptr, &failure);
+    for (auto& waiter : left) waiter.done(Unexpected(failure));
+}
+
+void PoolState::timer_loop() {
+    std::unique_lock lock(mutex);
+    while (!stopping) {
+        const auto now = Clock::now();
+        std::vector<Waiter> expired;
+        for (auto it = waiters.begin(); it != waiters.end();) {
+            if (it->deadline <= now) {
+                expired.push_back(std::move(*it));
+                it = waiters.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        if (!expired.empty()) {
+            lock.unlock();
+            for (auto& waiter : expired) waiter.done(Unexpected(SqlFailure::pool_timed_out()));
+            lock.lock();
+            continue;
+        }
+        if (waiters.empty()) {
+            timer_wake.wait(lock);
+        } else {
+            auto earliest = waiters.front().deadline;
+            for (const auto& waiter : waiters) earliest = std::min(earliest, waiter.deadline);
+            timer_wake.wait_until(lock, earliest);
+        }
+    }
+}
+
+}  // namespace detail
+
+Lease& Lease::operator=(Lease&& other) noexcept {
+    if (this != &other) {
+        release();
+        state_ = std::move(other.state_);
+        id_ = std::exchange(other.id_, 0);
+    }
+    return *this;
+}
+
+void Lease::submit_to(const std::shared_ptr<detail::PoolState>& state_, std::uint64_t id_,
+                      std::unique_ptr<detail::Job> job) {
+    if (!state_ || id_ == 0) {
+        const SqlFailure failure = SqlFailure::layer("the database connection was used after its release");
+        job->run(nullptr, &failure);
+        return;
+    }
+    {
+        std::lock_guard lock(state_->mutex);
+        if (!state_->stopping) {
+            state_->jobs.push_back({id_, std::move(job)});
+            state_->worker_wake.notify_all();
+            return;
+        }
+    }
+    const SqlFailure failure = closed_failure();
+    job->run(nullptr, &failure);
+}
+
+void Lease::release() {
+    if (!state_ || id_ == 0) return;
+    {
+        std::lock_guard lock(state_->mutex);
+        state_->jobs.push_back({0, nullptr});
+        state_->worker_wake.notify_all();
+    }
+    id_ = 0;
+    state_.reset();
+}
+
+DatabasePool::~DatabasePool() {
+    {
+        std::lock_guard lock(state_->mutex);
+        state_->stopping = true;
+    }
+    state_->worker_wake.notify_all();
+    state_->timer_wake.notify_all();
+    // The last owner may be work running on the worker itself; it cannot wait for its own thread.
+    for (std::thread* thread : {&state_->worker, &state_->timer}) {
+        if (!thread->joinable()) continue;
+        if (thread->get_id() == std::this_thread::get_id()) thread->detach();
+        else thread->join();
+    }
+}
+
+std::future<SqlResult<Lease>> DatabasePool::acquire() {
+    auto promise = std::make_shared<std::promise<SqlResult<Lease>>>();
+    auto future = promise->get_future();
+    acquire_async([promise](SqlResult<Lease> lease) { promise->set_value(std::move(lease)); });
+    return future;
+}
+
+void DatabasePool::acquire_async(std::function<void(SqlResult<Lease>)> done) {
+    {
+        std::lock_guard lock(state_->mutex);
+        if (!state_->stopping) {
+            state_->waiters.push_back({std::move(done), Clock::now() + state_->profile.acquire_timeout});
+            state_->worker_wake.notify_all();
+            state_->timer_wake.notify_all();
+            return;
+        }
+    }
+    done(Unexpected(closed_failure()));
+}
+
+const std::filesystem::path& DatabasePool::path() const { return state_->path; }
+const ConnectionProfile& DatabasePool::profile() const { return state_->profile; }
+
+SqlResult<PoolHandle> open_database_pool_raw(const std::filesystem::path& path, const ConnectionProfile& profile) {
+    auto state = std::make_shared<detail::PoolState>();
+    state->path = path;
+    state->profile = profile;
+    // Opened here, before any thread exists, so that a failure is reported now.
+    if (auto opened = state->open_connection(); !opened) return Unexpected(std::move(opened).error());
+    PoolHandle pool(new DatabasePool(state));
+    // Each thread keeps the state alive: the last owner of the pool may be work running on one of them.
+    state->worker = std::thread([state] { state->worker_loop(); });
+    state->timer = std::thread([state] { state->timer_loop(); });
+    return pool;
+}
+
+Result<PoolHandle> open_database_pool(const std::filesystem::path& path, const ConnectionProfile& profile) {
+    auto pool = open_database_pool_raw(path, profile);
+    if (!pool) return Unexpected(CoreError::database(std::move(pool).error()));
+    return std::move(*pool);
+}
+
+}  // namespace vantarel::storage

@@ -1,0 +1,237 @@
+#include "storage/database/row_decoding.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+#include "storage/database/validation.hpp"
+
+namespace vantarel::storage {
+namespace {
+
+CoreError unreadable(std::string_view column, std::string_view why) {
+    return CoreError::database(SqlFailure::layer("column `" + std::string(column) + "` " + std::string(why)));
+}
+
+CoreError corrupt() { return CoreError(ErrorKind::CorruptData); }
+
+Result<std::int32_t> narrow_to_i32(std::int64_t value) {
+    using Limits = std::numeric_limits<std::int32_t>;
+    if (value < Limits::min() || value > Limits::max()) return Unexpected(corrupt());
+    return static_cast<std::int32_t>(value);
+}
+
+// The clamp of one coordinate to [-half, half]; a non-finite value stands at the centre.
+double clamp_coordinate(double value, double half) {
+    if (!std::isfinite(value)) return 0.0;
+    return std::clamp(value, -half, half);
+}
+
+}  // namespace
+
+std::optional<int> RowColumns::find(std::string_view column) const {
+    for (int i = 0; i < row_.column_count(); ++i)
+        if (row_.column_name(i) == column) return i;
+    return std::nullopt;
+}
+
+Result<int> RowColumns::required(std::string_view column) const {
+    const auto index = find(column);
+    if (!index) return Unexpected(unreadable(column, "is not in the row"));
+    if (row_.column_is_null(*index)) return Unexpected(unreadable(column, "is NULL"));
+    return *index;
+}
+
+Result<std::string> RowColumns::text(std::string_view column) const {
+    const int index = VANTAREL_TRY(required(column));
+    if (row_.column_class(index) != Statement::StorageClass::Text)
+        return Unexpected(unreadable(column, "does not hold text"));
+    return row_.column_text(index);
+}
+
+Result<std::optional<std::string>> RowColumns::optional_text(std::string_view column) const {
+    const auto index = find(column);
+    if (!index) return Unexpected(unreadable(column, "is not in the row"));
+    if (row_.column_is_null(*index)) return std::optional<std::string>();
+    if (row_.column_class(*index) != Statement::StorageClass::Text)
+        return Unexpected(unreadable(column, "does not hold text"));
+    return std::optional<std::string>(row_.column_text(*index));
+}
+
+Result<std::int64_t> RowColumns::int64(std::string_view column) const {
+    const int index = VANTAREL_TRY(required(column));
+    if (!row_.column_is_integer(index)) return Unexpected(unreadable(column, "does not hold an integer"));
+    return row_.column_int64(index);
+}
+
+Result<std::int32_t> RowColumns::int32(std::string_view column) const { return read_i32_column(row_, column); }
+
+Result<double> RowColumns::real(std::string_view column) const {
+    const int index = VANTAREL_TRY(required(column));
+    const auto stored = row_.column_class(index);
+    if (stored != Statement::StorageClass::Real && stored != Statement::StorageClass::Integer)
+        return Unexpected(unreadable(column, "does not hold a number"));
+    return row_.column_double(index);
+}
+
+Result<bool> RowColumns::boolean(std::string_view column) const {
+    return VANTAREL_TRY(int64(column)) != 0;
+}
+
+Result<bool> RowColumns::holds_value(std::string_view column) const {
+    const auto index = find(column);
+    if (!index) return Unexpected(unreadable(column, "is not in the row"));
+    if (row_.column_is_null(*index)) return false;
+    const auto stored = row_.column_class(*index);
+    if (stored != Statement::StorageClass::Blob && stored != Statement::StorageClass::Text)
+        return Unexpected(unreadable(column, "does not hold bytes"));
+    return true;
+}
+
+ClampedPose clamp_pose_to_grid(double x, double z, double yaw, std::int32_t grid_width, std::int32_t grid_depth) {
+    const double half_x = std::max(static_cast<double>(grid_width) * 0.5 - 0.5, 0.0);
+    const double half_z = std::max(static_cast<double>(grid_depth) * 0.5 - 0.5, 0.0);
+    return ClampedPose{clamp_coordinate(x, half_x), clamp_coordinate(z, half_z), std::isfinite(yaw) ? yaw : 0.0};
+}
+
+Result<records::WorldDto> decode_world_row(const Statement& row) {
+    const RowColumns c(row);
+    records::WorldDto w;
+    w.id = VANTAREL_TRY(c.text("id"));
+    w.name = VANTAREL_TRY(c.text("name"));
+    w.grid_width = VANTAREL_TRY(narrow_to_i32(VANTAREL_TRY(c.int64("grid_width"))));
+    w.grid_depth = VANTAREL_TRY(narrow_to_i32(VANTAREL_TRY(c.int64("grid_depth"))));
+    w.ceiling_color = VANTAREL_TRY(c.text("ceiling_color"));
+    w.ceiling_style = VANTAREL_TRY(c.enumerated<records::CeilingStyle>("ceiling_style"));
+    w.floor_color = VANTAREL_TRY(c.text("floor_color"));
+    w.floor_material = VANTAREL_TRY(c.enumerated<records::FloorMaterial>("floor_material"));
+    w.boundary_north_color = VANTAREL_TRY(c.text("boundary_north_color"));
+    w.boundary_south_color = VANTAREL_TRY(c.text("boundary_south_color"));
+    w.boundary_west_color = VANTAREL_TRY(c.text("boundary_west_color"));
+    w.boundary_east_color = VANTAREL_TRY(c.text("boundary_east_color"));
+    // The verifier is written as a pair; only whether it exists leaves the core.
+    const bool has_salt = VANTAREL_TRY(c.holds_value("password_salt"));
+    const bool has_hash = VANTAREL_TRY(c.holds_value("password_hash"));
+    if (has_salt != has_hash) return Unexpected(corrupt());
+    w.password_protected = has_salt;
+    const auto entry = clamp_pose_to_grid(VANTAREL_TRY(c.real("entry_x")), VANTAREL_TRY(c.real("entry_z")),
+                                          VANTAREL_TRY(c.real("entry_yaw")), w.grid_width, w.grid_depth);
+    w.entry_x = entry.x;
+    w.entry_z = entry.z;
+    w.entry_yaw = entry.yaw;
+    const auto player = clamp_pose_to_grid(VANTAREL_TRY(c.real("player_x")), VANTAREL_TRY(c.real("player_z")),
+                                           VANTAREL_TRY(c.real("player_yaw")), w.grid_width, w.grid_depth);
+    w.player_x = player.x;
+    w.player_z = player.z;
+    w.player_yaw = player.yaw;
+    w.revision = VANTAREL_TRY(c.int64("revision"));
+    return w;
+}
+
+Result<records::BoxDto> decode_box_row(const Statement& row) {
+    const RowColumns c(row);
+    records::BoxDto b;
+    b.id = VANTAREL_TRY(c.text("id"));
+    b.room_id = VANTAREL_TRY(c.text("room_id"));
+    b.name = VANTAREL_TRY(c.text("name"));
+    b.color = VANTAREL_TRY(c.text("color"));
+    b.size = VANTAREL_TRY(c.enumerated<records::BoxSize>("size_preset"));
+    b.grid_x = VANTAREL_TRY(c.int32("grid_x"));
+    b.grid_y = VANTAREL_TRY(c.int32("grid_y"));
+    b.grid_z = VANTAREL_TRY(c.int32("grid_z"));
+    b.rotation_quarter_turns = VANTAREL_TRY(c.int32("rotation_quarter_turns"));
+    b.revision = VANTAREL_TRY(c.int64("revision"));
+    b.status = VANTAREL_TRY(c.enumerated<records::SourceStatus>("status"));
+    b.source_kind = VANTAREL_TRY(c.enumerated<records::SourceKind>("source_kind"));
+    b.managed = VANTAREL_TRY(c.boolean("managed"));
+    const std::int64_t new_items = VANTAREL_TRY(c.int64("sync_new_count"));
+    if (new_items < 0) return Unexpected(corrupt());
+    b.new_item_count = records::new_item_count(static_cast<std::uint64_t>(new_items));
+    return b;
+}
+
+Result<records::StorageContainerDto> decode_storage_container_row(const Statement& row) {
+    const RowColumns c(row);
+    records::StorageContainerDto s;
+    s.id = VANTAREL_TRY(c.text("id"));
+    s.room_id = VANTAREL_TRY(c.text("room_id"));
+    s.kind = VANTAREL_TRY(c.enumerated<records::StorageContainerKind>("kind"));
+    s.grid_x = VANTAREL_TRY(c.int32("grid_x"));
+    s.grid_z = VANTAREL_TRY(c.int32("grid_z"));
+    s.rotation_quarter_turns = VANTAREL_TRY(c.int32("rotation_quarter_turns"));
+    s.revision = VANTAREL_TRY(c.int64("revision"));
+    return s;
+}
+
+Result<records::DoorLockDto> decode_door_lock_row(const Statement& row) {
+    const RowColumns c(row);
+    records::DoorLockDto d;
+    d.segment_id = VANTAREL_TRY(c.text("segment_id"));
+    d.locked_side = VANTAREL_TRY(c.enumerated<records::DoorSide>("locked_side"));
+    d.question = VANTAREL_TRY(c.text("question"));
+    d.timeout_seconds = VANTAREL_TRY(narrow_to_i32(VANTAREL_TRY(c.int64("timeout_seconds"))));
+    d.revision = VANTAREL_TRY(c.int64("revision"));
+    return d;
+}
+
+Result<records::FloorLineDto> decode_floor_line_row(const Statement& row) {
+    const RowColumns c(row);
+    records::FloorLineDto f;
+    f.id = VANTAREL_TRY(c.text("id"));
+    f.room_id = VANTAREL_TRY(c.text("room_id"));
+    f.start_grid_x = VANTAREL_TRY(c.int32("start_grid_x"));
+    f.start_grid_z = VANTAREL_TRY(c.int32("start_grid_z"));
+    f.end_grid_x = VANTAREL_TRY(c.int32("end_grid_x"));
+    f.end_grid_z = VANTAREL_TRY(c.int32("end_grid_z"));
+    f.color = VANTAREL_TRY(c.text("color"));
+    f.revision = VANTAREL_TRY(c.int64("revision"));
+    return f;
+}
+
+Result<records::PlanLightDto> decode_plan_light_row(const Statement& row) {
+    const RowColumns c(row);
+    records::PlanLightDto l;
+    l.id = VANTAREL_TRY(c.text("id"));
+    l.room_id = VANTAREL_TRY(c.text("room_id"));
+    l.grid_x = VANTAREL_TRY(c.int32("grid_x"));
+    l.grid_z = VANTAREL_TRY(c.int32("grid_z"));
+    l.revision = VANTAREL_TRY(c.int64("revision"));
+    return l;
+}
+
+Result<records::PlanSegmentDto> decode_plan_segment_row(const Statement& row) {
+    const RowColumns c(row);
+    records::PlanSegmentDto s;
+    s.id = VANTAREL_TRY(c.text("id"));
+    s.room_id = VANTAREL_TRY(c.text("room_id"));
+    s.grid_x = VANTAREL_TRY(c.int32("grid_x"));
+    s.grid_z = VANTAREL_TRY(c.int32("grid_z"));
+    s.orientation = VANTAREL_TRY(c.enumerated<records::PlanSegmentOrientation>("orientation"));
+    const std::string kind = VANTAREL_TRY(c.text("kind"));
+    s.span = VANTAREL_TRY(c.int32("span"));
+    s.color = VANTAREL_TRY(c.text("color"));
+    s.label = VANTAREL_TRY(c.optional_text("label"));
+    s.revision = VANTAREL_TRY(c.int64("revision"));
+
+    // The optional columns: a query that leaves one out, or a value that cannot be read, counts as absent.
+    auto is_window = c.boolean("is_window");
+    const bool window_flag = is_window && *is_window;
+    if (kind == "window") s.kind = records::PlanSegmentKind::Window;
+    else if (kind == "door") s.kind = records::PlanSegmentKind::Door;
+    else if (kind == "wall") s.kind = window_flag ? records::PlanSegmentKind::Window : records::PlanSegmentKind::Wall;
+    else return Unexpected(corrupt());
+
+    if (auto side = c.optional_text("boundary_side"); side && side->has_value())
+        s.boundary_side = VANTAREL_TRY(RowColumns::enum_from_text<records::BoundaryWallSide>(**side));
+    auto negative = c.text("negative_color");
+    s.negative_color = negative ? std::move(negative).value() : s.color;
+    auto positive = c.text("positive_color");
+    s.positive_color = positive ? std::move(positive).value() : s.color;
+    if (auto target = c.optional_text("portal_target_room_id")) s.portal_target_room_id = std::move(target).value();
+    if (auto url = c.optional_text("internet_target_url")) s.internet_target_url = std::move(url).value();
+    if (auto uri = c.optional_text("world_uri")) s.world_uri = std::move(uri).value();
+    return s;
+}
+
+}  // namespace vantarel::storage

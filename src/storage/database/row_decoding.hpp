@@ -1,0 +1,106 @@
+#pragma once
+// Strict decoding of stored rows into the records the core reports: worlds, boxes, storage containers,
+// door locks, floor lines, ceiling lights and floor-plan segments.
+//
+// Columns are found by name, so a query may order its columns freely and carry more than a decoder
+// reads. A required column that cannot be read (missing, NULL, another storage class) is a Database
+// failure; a value the core never writes (an unknown enumerated name, an integer outside its range,
+// columns that contradict each other) is CorruptData, so that such a row never reaches the interface.
+// Nothing is repaired: the first failing column fails the row, and the first failing row fails a list.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "error/result.hpp"
+#include "json/describe.hpp"
+#include "records/commands/floor_plan.hpp"
+#include "storage/database/database.hpp"
+
+namespace vantarel::storage {
+
+// Typed, by-name access to the current row of a statement. Every reader fails with Database when the
+// column is missing or holds NULL or a value of another class, unless it is an optional reader.
+//
+// The statement reports only whether a value is NULL or INTEGER, so a text reader refuses those two
+// and a real reader accepts INTEGER and REAL but cannot yet tell a TEXT or BLOB value from a REAL one.
+class RowColumns {
+public:
+    explicit RowColumns(const Statement& row) : row_(row) {}
+
+    std::optional<int> find(std::string_view column) const;
+    bool has(std::string_view column) const { return find(column).has_value(); }
+
+    Result<std::string> text(std::string_view column) const;
+    Result<std::optional<std::string>> optional_text(std::string_view column) const;  // NULL is none
+    Result<std::int64_t> int64(std::string_view column) const;
+    Result<std::int32_t> int32(std::string_view column) const;  // outside 32 bits: CorruptData
+    Result<double> real(std::string_view column) const;
+    Result<bool> boolean(std::string_view column) const;       // an INTEGER; non-zero is true
+    // Whether an optional bytes column holds a value (NULL is false); the bytes are not copied out.
+    Result<bool> holds_value(std::string_view column) const;
+
+    // A text column that must be one of E's wire names exactly; any other text is CorruptData.
+    template <class E>
+    Result<E> enumerated(std::string_view column) const {
+        auto text_value = text(column);
+        if (!text_value) return Unexpected(std::move(text_value).error());
+        return enum_from_text<E>(*text_value);
+    }
+
+    template <class E>
+    static Result<E> enum_from_text(std::string_view text_value) {
+        if (auto value = json::from_wire_name<E>(text_value)) return *value;
+        return Unexpected(CoreError(ErrorKind::CorruptData));
+    }
+
+    const Statement& statement() const { return row_; }
+
+private:
+    Result<int> required(std::string_view column) const;
+    const Statement& row_;
+};
+
+// A world pose as returned to the interface: x and z within the outermost cell centres of a grid of
+// width x depth one-metre cells centred on the origin, non-finite values as 0, yaw otherwise unchanged.
+struct ClampedPose {
+    double x = 0;
+    double z = 0;
+    double yaw = 0;
+    friend bool operator==(const ClampedPose&, const ClampedPose&) = default;
+};
+ClampedPose clamp_pose_to_grid(double x, double z, double yaw, std::int32_t grid_width, std::int32_t grid_depth);
+
+// One decoder per record; each reads the current row of `row`.
+Result<records::WorldDto> decode_world_row(const Statement& row);                // a `rooms` row
+Result<records::BoxDto> decode_box_row(const Statement& row);                    // `boxes` joined with its source
+Result<records::StorageContainerDto> decode_storage_container_row(const Statement& row);  // `cabinets`
+Result<records::DoorLockDto> decode_door_lock_row(const Statement& row);         // never reads the answer
+Result<records::FloorLineDto> decode_floor_line_row(const Statement& row);
+Result<records::PlanLightDto> decode_plan_light_row(const Statement& row);
+// A `plan_segments` row. `is_window`, `boundary_side`, the two face colours, the targets and `world_uri`
+// may be left out of the query (a failed read of one of them counts as left out); a stored window is
+// kind 'wall' with `is_window` 1.
+Result<records::PlanSegmentDto> decode_plan_segment_row(const Statement& row);
+
+// Steps `statement` to the end and decodes every row; the first failing row fails the whole list.
+template <class Decoder>
+auto decode_all_rows(Statement& statement, Decoder&& decode)
+    -> Result<std::vector<typename std::invoke_result_t<Decoder, const Statement&>::value_type>> {
+    using Record = typename std::invoke_result_t<Decoder, const Statement&>::value_type;
+    std::vector<Record> records;
+    for (;;) {
+        auto stepped = statement.step();
+        if (!stepped) return Unexpected(CoreError::database(std::move(stepped).error()));
+        if (!*stepped) return records;
+        auto record = decode(std::as_const(statement));
+        if (!record) return Unexpected(std::move(record).error());
+        records.push_back(std::move(record).value());
+    }
+}
+
+}  // namespace vantarel::storage

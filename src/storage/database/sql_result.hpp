@@ -1,0 +1,97 @@
+#pragma once
+// Turning the SQL layer's results into the core's: every failure of a statement, a row read, a begin or a
+// commit is a Database error carrying the engine's failure. And the pool's transactions: as one body, or
+// the ordinary deferred one held open across several steps (work between them, such as a key
+// derivation, keeps the connection meanwhile).
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <utility>
+
+#include "error/result.hpp"
+#include "storage/database/database.hpp"
+#include "storage/database/transaction.hpp"
+
+namespace vantarel::storage {
+
+template <class T>
+Result<T> sql(Expected<T, SqlFailure> result) {
+    if (!result) return Unexpected(CoreError::database(std::move(result).error()));
+    return std::move(*result);
+}
+
+inline Result<void> sql(Expected<std::monostate, SqlFailure> result) {
+    if (!result) return Unexpected(CoreError::database(std::move(result).error()));
+    return {};
+}
+
+inline Result<Statement> prepare(Connection& connection, std::string_view text) { return sql(connection.prepare(text)); }
+// True while a row is available.
+inline Result<bool> step(Statement& statement) { return sql(statement.step()); }
+inline Result<void> run(Statement& statement) { return sql(statement.run()); }
+
+// How a transaction begins: "BEGIN" takes the write lock at the first write, which suffices under the
+// write gate; "BEGIN IMMEDIATE" takes it before the first read, for the commands that make a new world.
+// Neither retries on its own: a busy database is the caller's retryable error.
+enum class TransactionBegin { Deferred, Immediate };
+
+// Runs body(Connection&) -> Result<T> on the pool inside a transaction begun as `begin`: committed when
+// it succeeds, rolled back when it or the commit fails.
+template <class F>
+auto run_in_transaction(DatabasePool& pool, TransactionBegin begin, F&& body)
+    -> std::invoke_result_t<F&, Connection&> {
+    using R = std::invoke_result_t<F&, Connection&>;
+    const char* begin_text = begin == TransactionBegin::Immediate ? "BEGIN IMMEDIATE" : "BEGIN";
+    auto outcome = pool.run([&body, begin_text](Connection& c) -> SqlResult<R> {
+                           if (auto begun = c.execute(begin_text); !begun) return Unexpected(std::move(begun).error());
+                           R done = body(c);
+                           if (done) {
+                               if (auto committed = c.execute("COMMIT"); !committed)
+                                   done = Unexpected(CoreError::database(std::move(committed).error()));
+                           }
+                           if (!done && c.in_transaction()) (void)c.execute("ROLLBACK");
+                           return SqlResult<R>(std::move(done));
+                       }).get();
+    if (!outcome) return Unexpected(CoreError::database(std::move(outcome).error()));
+    return std::move(*outcome);
+}
+
+template <class F>
+auto run_in_deferred_transaction(DatabasePool& pool, F&& body) -> std::invoke_result_t<F&, Connection&> {
+    return run_in_transaction(pool, TransactionBegin::Deferred, std::forward<F>(body));
+}
+
+template <class F>
+auto run_in_immediate_transaction(DatabasePool& pool, F&& body) -> std::invoke_result_t<F&, Connection&> {
+    return run_in_transaction(pool, TransactionBegin::Immediate, std::forward<F>(body));
+}
+
+// The engine refused a row for a UNIQUE (2067) or PRIMARY KEY (1555) constraint.
+inline bool is_key_clash(const SqlFailure& failure) {
+    return failure.is_engine_error() && (failure.result_code() == std::optional<std::string>("2067") ||
+                                         failure.result_code() == std::optional<std::string>("1555"));
+}
+
+// Binds the value, or NULL when there is none.
+template <class T>
+Statement& bind_optional(Statement& statement, int index, const std::optional<T>& value) {
+    return value ? statement.bind(index, *value) : statement.bind_null(index);
+}
+
+// "BEGIN" on a connection of its own. A transaction dropped without commit is rolled back when its
+// connection is let go.
+Result<StorageTransaction> begin_deferred_transaction(DatabasePool& pool);
+Result<void> commit_deferred_transaction(StorageTransaction& transaction);
+
+// Runs work(Connection&) -> Result<T> inside the open transaction and waits for it.
+template <class F>
+auto run_in(StorageTransaction& transaction, F&& work) -> std::invoke_result_t<F&, Connection&> {
+    using R = std::invoke_result_t<F&, Connection&>;
+    auto ran = transaction.run([&work](Connection& c) -> SqlResult<R> { return work(c); });
+    if (!ran) return Unexpected(CoreError::database(std::move(ran).error()));
+    return std::move(*ran);
+}
+
+}  // namespace vantarel::storage

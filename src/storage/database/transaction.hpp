@@ -1,0 +1,73 @@
+#pragma once
+// Storage transactions on the pooled connection: the retrying start used by the writers that must
+// survive a briefly busy database, the commit, and the check that guards clearing a floor plan.
+//
+// An open StorageTransaction owns the connection; every other storage call waits until it ends. One
+// dropped without commit is rolled back before the connection's next statement.
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "error/result.hpp"
+#include "storage/database/database.hpp"
+
+namespace vantarel::storage {
+
+// The waits before the second, third and fourth "BEGIN IMMEDIATE" on a busy or locked database.
+inline constexpr std::chrono::milliseconds kBeginRetryDelays[] = {std::chrono::milliseconds(40),
+                                                                  std::chrono::milliseconds(120),
+                                                                  std::chrono::milliseconds(280)};
+
+class StorageTransaction {
+public:
+    explicit StorageTransaction(Lease lease) : lease_(std::move(lease)) {}
+
+    // Runs work(Connection&) inside the transaction and waits for its result.
+    template <class F>
+    auto run(F&& work) {
+        return lease_.execute(std::forward<F>(work)).get();
+    }
+    Lease& lease() { return lease_; }
+
+private:
+    friend Result<void> commit_storage_transaction(StorageTransaction, std::string_view, std::string_view,
+                                                   std::string_view);
+    Lease lease_;
+};
+
+// How the retrying start waits between attempts; tests replace it to observe the delays.
+using RetryWait = std::function<void(std::chrono::milliseconds)>;
+void sleep_for_retry(std::chrono::milliseconds delay);
+
+// "BEGIN IMMEDIATE", retried after 40, 120 and 280 ms while the database reports busy or locked; any
+// other failure, or a fourth busy one, is StorageDatabase with the given operation and phase. The
+// connection is not held while waiting.
+Result<StorageTransaction> begin_storage_transaction(DatabasePool& pool, std::string_view operation,
+                                                     std::string_view phase, std::string_view correlation_id,
+                                                     const RetryWait& wait = sleep_for_retry);
+
+// Commits (never retried); a failure is StorageDatabase and leaves nothing committed.
+Result<void> commit_storage_transaction(StorageTransaction transaction, std::string_view operation,
+                                        std::string_view phase, std::string_view correlation_id);
+
+// A busy (5) or locked (6) SQLite result code, extended codes included; text that is not a decimal
+// 32-bit integer is neither.
+bool is_busy_or_locked_code(std::string_view code);
+
+struct PlanSelectionItem {
+    std::string id;
+    std::int64_t revision;
+};
+
+// Succeeds when `selection` names exactly the rows (id, revision) that `query` returns for the room:
+// no repeated id, no row left out, no revision changed. Otherwise InvalidPlanClearSelection.
+Result<void> verify_plan_clear_selection(StorageTransaction& transaction, std::string_view query,
+                                         std::string_view room_id, const std::vector<PlanSelectionItem>& selection);
+
+}  // namespace vantarel::storage

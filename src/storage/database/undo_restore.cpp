@@ -1,0 +1,256 @@
+// Restoring an undo image. The world tables are emptied child-first and copied back parent-first from
+// the image; the workspace rows are kept aside and put back where their owner still exists; the
+// player's poses, the active world, the graphics settings and each source's observed availability are
+// put back as this device saw them just before the undo.
+//
+// Emptying rooms, sources, segments and posters also cascades into tables that are neither world
+// tables nor kept aside (package identities and links, the local-content mirror, managed references).
+// Those rows are copied back from the image too, the links before the posters that require them; the
+// two references the cascades set to NULL keep their current value where it still names a row, else
+// take the image's.
+
+#include <sqlite3.h>
+
+#include <cstring>
+
+#include "storage/database/undo.hpp"
+
+namespace vantarel::storage {
+namespace {
+
+// Every table whose rows the restore empties, child-first. The first block are the world tables; the
+// second are the tables the cascades of the first would empty, emptied here explicitly so that a row
+// without a cascade path cannot survive as a duplicate.
+constexpr const char* kDeleteOrder[] = {
+    "poster_assets", "wall_poster_faces", "source_wall_posters", "wall_posters", "door_locks", "floor_lines",
+    "plan_lights", "boxes", "cabinets", "plan_segments", "folder_sources", "rooms", "app_preferences",
+    "world_standard_links", "world_standard_identities", "world_standard_metadata", "local_world_sync_entries",
+    "local_world_sync_state", "managed_global_references",
+};
+
+// Parent-first. A link must exist before the internet-world poster that needs it.
+constexpr const char* kInsertOrder[] = {
+    "rooms", "folder_sources", "app_preferences", "world_standard_identities", "world_standard_metadata",
+    "local_world_sync_state", "local_world_sync_entries", "managed_global_references", "plan_segments",
+    "plan_lights", "floor_lines", "cabinets", "boxes", "door_locks", "world_standard_links", "wall_posters",
+    "source_wall_posters", "wall_poster_faces", "poster_assets",
+};
+
+constexpr const char* kKeepWorkspaceAside =
+    "DROP TABLE IF EXISTS temp.undo_workspace_recovery_drafts;"
+    "DROP TABLE IF EXISTS temp.undo_workspace_items;"
+    "DROP TABLE IF EXISTS temp.undo_workspace_sessions;"
+    "DROP TABLE IF EXISTS temp.undo_workspace_source_refs;"
+    "DROP TABLE IF EXISTS temp.undo_managed_sync_config;"
+    "DROP TABLE IF EXISTS temp.undo_managed_sync_entries;"
+    "CREATE TEMP TABLE undo_workspace_source_refs AS SELECT * FROM main.workspace_source_refs;"
+    "CREATE TEMP TABLE undo_workspace_sessions AS SELECT * FROM main.workspace_sessions;"
+    "CREATE TEMP TABLE undo_workspace_items AS SELECT * FROM main.workspace_items;"
+    "CREATE TEMP TABLE undo_workspace_recovery_drafts AS SELECT * FROM main.workspace_recovery_drafts;"
+    "CREATE TEMP TABLE undo_managed_sync_config AS SELECT id, home_room_id FROM main.managed_sync_config;"
+    "CREATE TEMP TABLE undo_managed_sync_entries AS"
+    "    SELECT entry_key, folder_source_id FROM main.managed_sync_entries WHERE folder_source_id IS NOT NULL;";
+
+constexpr const char* kPutWorkspaceBack = R"sql(
+INSERT INTO main.workspace_source_refs
+    SELECT preserved.* FROM temp.undo_workspace_source_refs preserved
+    WHERE EXISTS (SELECT 1 FROM main.boxes WHERE id = preserved.box_id);
+INSERT INTO main.workspace_sessions
+    SELECT preserved.* FROM temp.undo_workspace_sessions preserved
+    WHERE EXISTS (SELECT 1 FROM main.rooms WHERE id = preserved.room_id);
+INSERT INTO main.workspace_items
+    SELECT preserved.* FROM temp.undo_workspace_items preserved
+    WHERE EXISTS (SELECT 1 FROM main.rooms WHERE id = preserved.room_id);
+INSERT INTO main.workspace_recovery_drafts
+    SELECT preserved.* FROM temp.undo_workspace_recovery_drafts preserved
+    WHERE EXISTS (SELECT 1 FROM main.workspace_items WHERE id = preserved.workspace_item_id);
+UPDATE main.managed_sync_config AS config
+    SET home_room_id = COALESCE(
+        (SELECT kept.home_room_id FROM temp.undo_managed_sync_config kept
+         WHERE kept.id = config.id AND EXISTS (SELECT 1 FROM main.rooms WHERE id = kept.home_room_id)),
+        (SELECT image.home_room_id FROM vantarel_undo.managed_sync_config image
+         WHERE image.id = config.id AND EXISTS (SELECT 1 FROM main.rooms WHERE id = image.home_room_id)))
+    WHERE home_room_id IS NULL;
+UPDATE main.managed_sync_entries AS entry
+    SET folder_source_id = COALESCE(
+        (SELECT kept.folder_source_id FROM temp.undo_managed_sync_entries kept
+         WHERE kept.entry_key = entry.entry_key
+           AND EXISTS (SELECT 1 FROM main.folder_sources WHERE id = kept.folder_source_id)),
+        (SELECT image.folder_source_id FROM vantarel_undo.managed_sync_entries image
+         WHERE image.entry_key = entry.entry_key
+           AND EXISTS (SELECT 1 FROM main.folder_sources WHERE id = image.folder_source_id)))
+    WHERE folder_source_id IS NULL;
+DROP TABLE temp.undo_managed_sync_entries;
+DROP TABLE temp.undo_managed_sync_config;
+DROP TABLE temp.undo_workspace_recovery_drafts;
+DROP TABLE temp.undo_workspace_items;
+DROP TABLE temp.undo_workspace_sessions;
+DROP TABLE temp.undo_workspace_source_refs;
+)sql";
+
+// The graphics settings suit this device's hardware and are never part of an undoable change: an undo
+// keeps them as they are now.
+constexpr const char* kKeepGraphicsAside =
+    "DROP TABLE IF EXISTS temp.undo_device_graphics;"
+    "CREATE TEMP TABLE undo_device_graphics AS SELECT id, render_distance_chunks, max_rendered_objects,"
+    "    frame_rate_limit, resolution_scale_percent, anti_aliasing, max_shadow_lights, shadow_resolution,"
+    "    labels_enabled, posters_enabled, transparency_enabled, decorations_enabled, floor_lines_enabled"
+    "    FROM main.app_preferences;";
+
+constexpr const char* kPutGraphicsBack = R"sql(
+UPDATE main.app_preferences AS preferences
+    SET (render_distance_chunks, max_rendered_objects, frame_rate_limit, resolution_scale_percent, anti_aliasing,
+         max_shadow_lights, shadow_resolution, labels_enabled, posters_enabled, transparency_enabled,
+         decorations_enabled, floor_lines_enabled) =
+        (SELECT render_distance_chunks, max_rendered_objects, frame_rate_limit, resolution_scale_percent,
+                anti_aliasing, max_shadow_lights, shadow_resolution, labels_enabled, posters_enabled,
+                transparency_enabled, decorations_enabled, floor_lines_enabled
+         FROM temp.undo_device_graphics kept WHERE kept.id = preferences.id)
+    WHERE EXISTS (SELECT 1 FROM temp.undo_device_graphics kept WHERE kept.id = preferences.id);
+DROP TABLE temp.undo_device_graphics;
+)sql";
+
+struct RoomPose {
+    std::string id;
+    double x, z, yaw;
+};
+
+struct SourceAvailability {
+    std::string id;
+    std::string status;
+    std::optional<std::int64_t> last_seen_at;
+    std::int64_t revision;
+    std::int64_t updated_at;
+};
+
+struct DeviceView {
+    std::optional<std::string> active_room_id;
+    std::vector<RoomPose> poses;
+    std::vector<SourceAvailability> sources;
+};
+
+template <class Row>
+SqlResult<void> for_each_row(Connection& connection, const char* sql, Row&& row) {
+    auto statement = connection.prepare(sql);
+    if (!statement) return Unexpected(std::move(statement).error());
+    for (;;) {
+        auto stepped = statement->step();
+        if (!stepped) return Unexpected(std::move(stepped).error());
+        if (!*stepped) return {};
+        row(*statement);
+    }
+}
+
+SqlResult<DeviceView> read_device_view(Connection& connection) {
+    DeviceView view;
+    auto active = for_each_row(connection, "SELECT active_room_id FROM app_preferences WHERE id = 1",
+                               [&](const Statement& s) {
+                                   if (!s.column_is_null(0)) view.active_room_id = s.column_text(0);
+                               });
+    if (!active) return Unexpected(std::move(active).error());
+    auto poses = for_each_row(connection, "SELECT id, player_x, player_z, player_yaw FROM rooms", [&](const Statement& s) {
+        view.poses.push_back({s.column_text(0), s.column_double(1), s.column_double(2), s.column_double(3)});
+    });
+    if (!poses) return Unexpected(std::move(poses).error());
+    auto sources = for_each_row(connection, "SELECT id, status, last_seen_at, revision, updated_at FROM folder_sources",
+                                [&](const Statement& s) {
+                                    view.sources.push_back(
+                                        {s.column_text(0), s.column_text(1),
+                                         s.column_is_null(2) ? std::nullopt : std::optional(s.column_int64(2)),
+                                         s.column_int64(3), s.column_int64(4)});
+                                });
+    if (!sources) return Unexpected(std::move(sources).error());
+    return view;
+}
+
+SqlResult<void> put_device_view_back(Connection& connection, const DeviceView& view) {
+    auto pose = connection.prepare("UPDATE rooms SET player_x = ?, player_z = ?, player_yaw = ? WHERE id = ?");
+    if (!pose) return Unexpected(std::move(pose).error());
+    for (const auto& room : view.poses) {
+        pose->bind(1, room.x).bind(2, room.z).bind(3, room.yaw).bind(4, room.id);
+        if (auto done = pose->run(); !done) return done;
+        if (auto done = pose->reset(); !done) return done;
+    }
+    if (view.active_room_id) {
+        auto active = connection.prepare(
+            "UPDATE app_preferences SET active_room_id = ? WHERE id = 1 AND EXISTS (SELECT 1 FROM rooms WHERE id = ?)");
+        if (!active) return Unexpected(std::move(active).error());
+        active->bind(1, *view.active_room_id).bind(2, *view.active_room_id);
+        if (auto done = active->run(); !done) return done;
+    }
+    auto source = connection.prepare(
+        "UPDATE folder_sources SET status = ?, last_seen_at = ?, revision = ?, updated_at = ? WHERE id = ?");
+    if (!source) return Unexpected(std::move(source).error());
+    for (const auto& seen : view.sources) {
+        source->bind(1, seen.status);
+        if (seen.last_seen_at) source->bind(2, *seen.last_seen_at);
+        else source->bind_null(2);
+        source->bind(3, seen.revision).bind(4, seen.updated_at).bind(5, seen.id);
+        if (auto done = source->run(); !done) return done;
+        if (auto done = source->reset(); !done) return done;
+    }
+    return {};
+}
+
+// Steps from loading the image to the commit; the caller detaches in every case.
+SqlResult<void> restore_attached(Connection& connection, const UndoImage& image) {
+    sqlite3* db = connection.handle();
+    auto* buffer = static_cast<unsigned char*>(sqlite3_malloc64(image.size()));
+    if (!buffer) return Unexpected(SqlFailure::layer("out of memory loading the undo image"));
+    std::memcpy(buffer, image.data(), image.size());
+    const auto size = static_cast<sqlite3_int64>(image.size());
+    if (sqlite3_deserialize(db, "vantarel_undo", buffer, size, size,
+                            SQLITE_DESERIALIZE_FREEONCLOSE | SQLITE_DESERIALIZE_READONLY) != SQLITE_OK)
+        return Unexpected(connection.last_failure());
+
+    auto view = read_device_view(connection);
+    if (!view) return Unexpected(std::move(view).error());
+
+    auto in_transaction = [&]() -> SqlResult<void> {
+        if (auto done = connection.execute("PRAGMA defer_foreign_keys = ON"); !done) return done;
+        if (auto done = connection.execute(kKeepWorkspaceAside); !done) return done;
+        if (auto done = connection.execute(kKeepGraphicsAside); !done) return done;
+        for (const char* table : kDeleteOrder)
+            if (auto done = connection.execute(std::string("DELETE FROM main.") + table); !done) return done;
+        for (const char* table : kInsertOrder) {
+            if (auto done = connection.execute(std::string("INSERT INTO main.") + table + " SELECT * FROM vantarel_undo." +
+                                               table);
+                !done)
+                return done;
+        }
+        if (auto done = connection.execute(kPutWorkspaceBack); !done) return done;
+        if (auto done = connection.execute(kPutGraphicsBack); !done) return done;
+        if (auto done = put_device_view_back(connection, *view); !done) return done;
+        return connection.execute("COMMIT");
+    };
+    if (auto begun = connection.execute("BEGIN"); !begun) return begun;
+    auto done = in_transaction();
+    if (!done && connection.in_transaction()) (void)connection.execute("ROLLBACK");
+    return done;
+}
+
+struct RestoreOutcome {
+    std::optional<SqlFailure> failure;
+    bool detach_failed = false;
+};
+
+}  // namespace
+
+Result<void> restore_undo_snapshot(DatabasePool& pool, const UndoImage& image) {
+    auto outcome = pool.run([&image](Connection& connection) -> SqlResult<RestoreOutcome> {
+                           if (auto attached = connection.execute("ATTACH DATABASE ':memory:' AS vantarel_undo");
+                               !attached)
+                               return Unexpected(std::move(attached).error());
+                           RestoreOutcome result;
+                           if (auto restored = restore_attached(connection, image); !restored)
+                               result.failure = std::move(restored).error();
+                           result.detach_failed = !connection.execute("DETACH DATABASE vantarel_undo");
+                           return result;
+                       }).get();
+    if (!outcome) return Unexpected(CoreError::database(std::move(outcome).error()));
+    if (outcome->failure) return Unexpected(CoreError::database(std::move(*outcome->failure)));
+    if (outcome->detach_failed) return Unexpected(CoreError(ErrorKind::UndoRestoreFailed));
+    return {};
+}
+
+}  // namespace vantarel::storage

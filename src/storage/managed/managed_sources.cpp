@@ -1,0 +1,127 @@
+#include "storage/managed/managed_sources.hpp"
+
+#include <vector>
+
+#include "json/describe.hpp"
+#include "storage/database/sql_result.hpp"
+#include "storage/database/transaction.hpp"
+#include "storage/database/validation.hpp"
+#include "storage/managed_sync/managed_sync_config.hpp"
+#include "util/uuid.hpp"
+
+namespace vantarel::storage {
+namespace {
+
+Result<std::vector<std::string>> column_texts(Connection& c, std::string_view query, std::string_view bound) {
+    auto statement = VANTAREL_TRY(sql(c.prepare(query)));
+    statement.bind(1, bound);
+    std::vector<std::string> out;
+    while (VANTAREL_TRY(sql(statement.step()))) out.push_back(statement.column_text(0));
+    return out;
+}
+
+struct ManagedTopLevelSource {
+    std::string id;
+    records::SourceKind kind = records::SourceKind::Directory;
+    bool suppressed = false;
+};
+
+Result<bool> materialize_in_transaction(Connection& c, std::string_view fallback_world) {
+    if (VANTAREL_TRY(sql(c.query_int64("SELECT COUNT(*) FROM rooms"))).value_or(0) == 0) return false;
+
+    auto config = VANTAREL_TRY(sql(c.prepare(
+        "SELECT home_room_id, landing_grid_x, landing_grid_z FROM managed_sync_config WHERE id = 1")));
+    LandingSearch search{std::string(fallback_world), rules::Cell{4, 4}, std::nullopt};
+    if (VANTAREL_TRY(sql(config.step()))) {
+        if (!config.column_is_null(0)) search.world_id = config.column_text(0);
+        search.landing = {VANTAREL_TRY(read_i32_column(config, "landing_grid_x")),
+                          VANTAREL_TRY(read_i32_column(config, "landing_grid_z"))};
+    }
+
+    auto listed = VANTAREL_TRY(sql(c.prepare(
+        "SELECT DISTINCT s.id, s.source_kind, COALESCE(g.representation_suppressed, 0) FROM managed_sync_entries e "
+        "JOIN folder_sources s ON s.id = e.folder_source_id LEFT JOIN managed_global_references g "
+        "ON g.folder_source_id = s.id AND g.world_id = ?1 WHERE e.relative_depth = 1 AND s.storage_scope = 'portable' "
+        "ORDER BY s.id")));
+    listed.bind(1, search.world_id);
+    std::vector<ManagedTopLevelSource> sources;
+    while (VANTAREL_TRY(sql(listed.step()))) {
+        auto kind = json::from_wire_name<records::SourceKind>(listed.column_text(1));
+        if (!kind) return Unexpected(CoreError(ErrorKind::CorruptData));
+        sources.push_back({listed.column_text(0), *kind, listed.column_int64(2) != 0});
+    }
+
+    bool created = false;
+    const std::int64_t now = now_unix_millis();
+    for (const ManagedTopLevelSource& source : sources) {
+        if (source.suppressed) continue;
+        auto shown = VANTAREL_TRY(sql(c.prepare(
+            "SELECT EXISTS(SELECT 1 FROM boxes WHERE folder_source_id = ?1) OR "
+            "EXISTS(SELECT 1 FROM source_wall_posters WHERE folder_source_id = ?1)")));
+        shown.bind(1, source.id);
+        VANTAREL_TRY(sql(shown.step()));
+        if (shown.column_int64(0) == 0) {
+            const rules::Cell cell = VANTAREL_TRY(find_free_landing_cell(c, search, source.kind));
+            auto insert = VANTAREL_TRY(sql(c.prepare(
+                "INSERT INTO boxes (id, room_id, folder_source_id, label_override, color, size_preset, grid_x, "
+                "grid_y, grid_z, revision, created_at, updated_at, rotation_quarter_turns, portable_placement_kind, "
+                "storage_scope) VALUES (?1, ?2, ?3, NULL, ?4, 'normal', ?5, 0, ?6, 1, ?7, ?7, 0, 'automatic', "
+                "'portable')")));
+            insert.bind(1, util::Uuid::new_v7().to_string()).bind(2, search.world_id).bind(3, source.id);
+            insert.bind(4, kManagedBoxColor).bind(5, cell.x).bind(6, cell.z).bind(7, now);
+            VANTAREL_TRY(sql(insert.run()));
+            created = true;
+        }
+        auto reference = VANTAREL_TRY(sql(c.prepare(
+            "INSERT INTO managed_global_references (folder_source_id, world_id, representation_suppressed, "
+            "created_at, updated_at) SELECT DISTINCT folder_source_id, room_id, 0, ?2, ?2 FROM boxes "
+            "WHERE folder_source_id = ?1 ON CONFLICT (folder_source_id, world_id) DO NOTHING")));
+        reference.bind(1, source.id).bind(2, now);
+        VANTAREL_TRY(sql(reference.run()));
+    }
+    return created;
+}
+
+}  // namespace
+
+Result<rules::Cell> find_free_landing_cell(Connection& c, LandingSearch& search, records::SourceKind) {
+    if (!search.floor) search.floor = VANTAREL_TRY(load_world_floor(c, search.world_id));
+    WorldFloor& floor = *search.floor;
+    auto free = rules::find_free_grid_position(floor.size, floor.boxes, floor.segments, floor.containers, 0,
+                                               records::BoxSize::Normal, search.landing);
+    if (!free) return Unexpected(CoreError(ErrorKind::RoomFull));
+    floor.boxes.push_back(*free);
+    return rules::Cell{free->grid_x, free->grid_z};
+}
+
+Result<void> delete_managed_source_with_objects(Connection& c, std::string_view source_id,
+                                                LocalContentChanges& changes) {
+    for (auto& id : VANTAREL_TRY(column_texts(c, "SELECT id FROM boxes WHERE folder_source_id = ?", source_id)))
+        changes.removed_box_ids.insert(std::move(id));
+    for (auto& id :
+         VANTAREL_TRY(column_texts(c, "SELECT id FROM source_wall_posters WHERE folder_source_id = ?", source_id)))
+        changes.removed_poster_ids.insert(std::move(id));
+    for (const char* statement : {"DELETE FROM source_wall_posters WHERE folder_source_id = ?",
+                                  "DELETE FROM boxes WHERE folder_source_id = ?", "DELETE FROM folder_sources WHERE id = ?"}) {
+        auto prepared = VANTAREL_TRY(sql(c.prepare(statement)));
+        prepared.bind(1, source_id);
+        VANTAREL_TRY(sql(prepared.run()));
+    }
+    return {};
+}
+
+Result<bool> materialize_managed_sources(const LocalState& state, std::string_view world_id) {
+    if (!state.managed_root) return false;
+    DatabasePool& pool = *state.database;
+    VANTAREL_TRY(ensure_managed_sync_config(pool));
+    auto transaction = VANTAREL_TRY(begin_storage_transaction(pool, "materialize_managed_sources", "begin", ""));
+    auto outcome = transaction.run([world = std::string(world_id)](Connection& c) -> SqlResult<Result<bool>> {
+        return materialize_in_transaction(c, world);
+    });
+    if (!outcome) return Unexpected(CoreError::database(std::move(outcome).error()));
+    const bool created = VANTAREL_TRY(std::move(*outcome));
+    VANTAREL_TRY(commit_storage_transaction(std::move(transaction), "materialize_managed_sources", "commit", ""));
+    return created;
+}
+
+}  // namespace vantarel::storage

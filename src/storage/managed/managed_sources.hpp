@@ -1,0 +1,43 @@
+#pragma once
+// The managed root's share of world storage: the boxes of its top-level items in the home world, the
+// free-cell search near the landing cell that new boxes use, the removal of a source with everything
+// standing for it, and the settings the world view shows.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "error/result.hpp"
+#include "records/commands/box_records.hpp"
+#include "records/enums.hpp"
+#include "rules/footprint.hpp"
+#include "storage/boxes/source_registration.hpp"
+#include "storage/database/database.hpp"
+#include "storage/startup/local_state.hpp"
+#include "storage/worlds/world_local_sync.hpp"
+
+namespace vantarel::storage {
+
+// One free-cell search in one world inside one transaction: the world's floor is read at the first
+// search and every cell handed out is kept as taken, so several boxes placed in a row never collide.
+struct LandingSearch {
+    std::string world_id;
+    rules::Cell landing;
+    std::optional<WorldFloor> floor;
+};
+
+// The first cell around the landing cell where a "normal" box fits, now counted as taken. RoomFull when
+// there is none; NotFound for a world that does not exist.
+Result<rules::Cell> find_free_landing_cell(Connection& c, LandingSearch& search, records::SourceKind kind);
+
+// Removes the source's mounted posters, its boxes and the source itself, in that order, recording the
+// ids of the removed boxes and posters in `changes`.
+Result<void> delete_managed_source_with_objects(Connection& c, std::string_view source_id,
+                                                LocalContentChanges& changes);
+
+// Gives every top-level item of the managed root that is not suppressed and stands nowhere yet a box
+// in the home world (the given world while none is set), and records in which worlds each such source
+// stands. One "BEGIN IMMEDIATE" transaction; nothing without a managed root. True when a box was made.
+Result<bool> materialize_managed_sources(const LocalState& state, std::string_view world_id);
+
+}  // namespace vantarel::storage

@@ -1,0 +1,299 @@
+#include "storage/posters/poster_faces.hpp"
+
+#include <algorithm>
+
+#include "json/describe.hpp"
+#include "storage/database/revision_update.hpp"
+#include "storage/database/row_decoding.hpp"
+#include "storage/database/sql_result.hpp"
+#include "storage/database/validation.hpp"
+#include "storage/floor_plan/boundary_segments.hpp"
+
+namespace vantarel::storage {
+namespace {
+
+using records::BoundaryWallSide;
+using records::DoorSide;
+using records::PlanSegmentOrientation;
+
+constexpr std::int32_t kNeighbourReach = 7;
+
+Unexpected<CoreError> fail_with(ErrorKind kind) { return Unexpected(CoreError(kind)); }
+
+// The columns of a wall segment the face rules read.
+struct AnchorRow {
+    std::string id;
+    std::string room_id;
+    std::int32_t grid_x = 0;
+    std::int32_t grid_z = 0;
+    PlanSegmentOrientation orientation = PlanSegmentOrientation::Horizontal;
+    std::optional<BoundaryWallSide> boundary_side;
+    bool plain_wall_cell = false;  // kind 'wall', span 1, no window
+};
+
+Result<AnchorRow> read_anchor(Connection& c, std::string_view id) {
+    auto row = VANTAREL_TRY(prepare(c,
+                                    "SELECT id, room_id, grid_x, grid_z, orientation, kind, span, is_window, "
+                                    "boundary_side FROM plan_segments WHERE id = ?"));
+    row.bind(1, id);
+    if (!VANTAREL_TRY(step(row))) return fail_with(ErrorKind::PlanElementNotFound);
+    const RowColumns cols(row);
+    AnchorRow a;
+    a.id = VANTAREL_TRY(cols.text("id"));
+    a.room_id = VANTAREL_TRY(cols.text("room_id"));
+    a.grid_x = VANTAREL_TRY(cols.int32("grid_x"));
+    a.grid_z = VANTAREL_TRY(cols.int32("grid_z"));
+    a.orientation = VANTAREL_TRY(cols.enumerated<PlanSegmentOrientation>("orientation"));
+    if (auto side = VANTAREL_TRY(cols.optional_text("boundary_side")))
+        a.boundary_side = VANTAREL_TRY(RowColumns::enum_from_text<BoundaryWallSide>(*side));
+    const std::string kind = VANTAREL_TRY(cols.text("kind"));
+    const std::int64_t span = VANTAREL_TRY(cols.int64("span"));
+    const std::int64_t window = VANTAREL_TRY(cols.int64("is_window"));
+    a.plain_wall_cell = kind == "wall" && span == 1 && window == 0;
+    return a;
+}
+
+// Outer walls carry posters on the face that looks into the room only.
+bool is_inner_face(BoundaryWallSide wall, DoorSide side) {
+    const bool positive = wall == BoundaryWallSide::North || wall == BoundaryWallSide::West;
+    return (side == DoorSide::Positive) == positive;
+}
+
+// Checks the anchor against what making its outer-wall row reported, and the face against the wall.
+Result<void> check_anchor(const AnchorRow& anchor, const std::optional<BoundaryFace>& boundary, DoorSide side) {
+    if (!anchor.plain_wall_cell) return fail_with(ErrorKind::InvalidPoster);
+    if (anchor.boundary_side) {
+        if (!boundary || boundary->side != *anchor.boundary_side || boundary->world_id != anchor.room_id)
+            return fail_with(ErrorKind::CorruptData);
+        if (!is_inner_face(*anchor.boundary_side, side)) return fail_with(ErrorKind::InvalidPoster);
+    } else if (boundary) {
+        return fail_with(ErrorKind::CorruptData);
+    }
+    return {};
+}
+
+// The drawn plain wall cell of the room at that place and orientation, if any.
+Result<std::optional<std::string>> drawn_wall_cell(Connection& c, const AnchorRow& anchor, std::int32_t x,
+                                                   std::int32_t z) {
+    auto row = VANTAREL_TRY(prepare(c,
+                                    "SELECT id FROM plan_segments WHERE room_id = ? AND orientation = ? AND grid_x = ? "
+                                    "AND grid_z = ? AND kind = 'wall' AND span = 1 AND is_window = 0 AND "
+                                    "boundary_side IS NULL"));
+    row.bind(1, anchor.room_id).bind(2, json::wire_name(anchor.orientation)).bind(3, x).bind(4, z);
+    if (!VANTAREL_TRY(step(row))) return std::optional<std::string>();
+    return std::optional<std::string>(row.column_text(0));
+}
+
+// Free, or the error of the face's holder.
+Result<void> check_face_free(Connection& c, std::string_view segment_id, DoorSide side,
+                             const std::optional<PosterIdentity>& own) {
+    auto row = VANTAREL_TRY(
+        prepare(c, "SELECT poster_owner, poster_id FROM wall_poster_faces WHERE segment_id = ? AND side = ?"));
+    row.bind(1, segment_id).bind(2, json::wire_name(side));
+    if (!VANTAREL_TRY(step(row))) return {};
+    const RowColumns cols(row);
+    const std::string owner = VANTAREL_TRY(cols.text("poster_owner"));
+    const std::string holder = VANTAREL_TRY(cols.text("poster_id"));
+    if (owner != "normal" && owner != "source") return fail_with(ErrorKind::CorruptData);
+    if (own && poster_owner_text(own->owner) == owner && own->id == holder) return {};
+    return fail_with(owner == "source" ? ErrorKind::WallHasSourcePoster : ErrorKind::InvalidPoster);
+}
+
+bool runs_along_x(BoundaryWallSide side) { return side == BoundaryWallSide::North || side == BoundaryWallSide::South; }
+
+}  // namespace
+
+std::string_view poster_owner_text(PosterOwner owner) { return owner == PosterOwner::Normal ? "normal" : "source"; }
+std::string_view poster_owner_table(PosterOwner owner) {
+    return owner == PosterOwner::Normal ? "wall_posters" : "source_wall_posters";
+}
+
+std::string format_boundary_segment_id(std::string_view room_id, BoundaryWallSide side, std::int32_t index) {
+    std::string id(room_id);
+    id += ":boundary:";
+    id += json::wire_name(side);
+    id += ':';
+    id += std::to_string(index);
+    return id;
+}
+
+Result<std::vector<CoveredFace>> resolve_wall_face_run(Connection& c, std::string_view anchor_segment_id,
+                                                       DoorSide side, std::int32_t cells,
+                                                       const std::optional<PosterIdentity>& own) {
+    if (cells < 1 || cells > 8) return fail_with(ErrorKind::InvalidPoster);
+    const auto boundary = VANTAREL_TRY(ensure_boundary_wall_segment(c, anchor_segment_id));
+    const AnchorRow anchor = VANTAREL_TRY(read_anchor(c, anchor_segment_id));
+    VANTAREL_TRY(check_anchor(anchor, boundary, side));
+
+    std::vector<CoveredFace> faces;
+    faces.reserve(static_cast<std::size_t>(cells));
+    for (std::int32_t i = 0; i < cells; ++i) {
+        std::string segment;
+        if (i == 0) {
+            segment = anchor.id;
+        } else if (boundary) {
+            const std::int64_t index = std::int64_t{boundary->index} + i;
+            if (index > INT32_MAX) return fail_with(ErrorKind::InvalidPoster);
+            segment = format_boundary_segment_id(anchor.room_id, boundary->side, static_cast<std::int32_t>(index));
+            if (!VANTAREL_TRY(ensure_boundary_wall_segment(c, segment))) return fail_with(ErrorKind::InvalidPoster);
+        } else {
+            const bool horizontal = anchor.orientation == PlanSegmentOrientation::Horizontal;
+            const std::int64_t x = std::int64_t{anchor.grid_x} + (horizontal ? i : 0);
+            const std::int64_t z = std::int64_t{anchor.grid_z} + (horizontal ? 0 : i);
+            if (x > INT32_MAX || z > INT32_MAX) return fail_with(ErrorKind::InvalidPoster);
+            auto found = VANTAREL_TRY(
+                drawn_wall_cell(c, anchor, static_cast<std::int32_t>(x), static_cast<std::int32_t>(z)));
+            if (!found) return fail_with(ErrorKind::InvalidPoster);
+            segment = std::move(*found);
+        }
+        VANTAREL_TRY(check_face_free(c, segment, side, own));
+        faces.push_back(CoveredFace{std::move(segment), anchor.room_id});
+    }
+    return faces;
+}
+
+bool lookup_zero_key_in_set(const std::unordered_map<std::int32_t, std::string>& candidates,
+                            const std::unordered_set<std::string>& taken) {
+    const auto zero = candidates.find(0);
+    return zero != candidates.end() && !taken.contains(zero->second);
+}
+
+Result<std::unordered_map<std::string, std::string>> collect_face_owner_map(Statement& rows) {
+    std::unordered_map<std::string, std::string> owners;
+    while (VANTAREL_TRY(step(rows))) {
+        const RowColumns cols(rows);
+        std::string segment = VANTAREL_TRY(cols.text("segment_id"));
+        std::string owner = VANTAREL_TRY(cols.text("poster_owner"));
+        owners.insert_or_assign(std::move(segment), std::move(owner));
+    }
+    return owners;
+}
+
+Result<std::vector<CoveredFace>> choose_source_wall_faces(Connection& c, std::string_view aimed_segment_id,
+                                                          DoorSide side) {
+    const auto boundary = VANTAREL_TRY(ensure_boundary_wall_segment(c, aimed_segment_id));
+    const AnchorRow aimed = VANTAREL_TRY(read_anchor(c, aimed_segment_id));
+    VANTAREL_TRY(check_anchor(aimed, boundary, side));
+
+    auto face_rows = VANTAREL_TRY(prepare(c,
+                                          "SELECT faces.segment_id, faces.poster_owner FROM wall_poster_faces AS faces "
+                                          "JOIN plan_segments AS seg ON seg.id = faces.segment_id "
+                                          "WHERE faces.side = ? AND seg.room_id = ?"));
+    face_rows.bind(1, json::wire_name(side)).bind(2, aimed.room_id);
+    const auto owners = VANTAREL_TRY(collect_face_owner_map(face_rows));
+    if (const auto held = owners.find(aimed.id); held != owners.end())
+        return fail_with(held->second == "source" ? ErrorKind::WallHasSourcePoster : ErrorKind::InvalidPoster);
+    std::unordered_set<std::string> taken;
+    for (const auto& [segment, owner] : owners) taken.insert(segment);
+
+    std::unordered_map<std::int32_t, std::string> candidates;
+    if (boundary) {
+        auto size = VANTAREL_TRY(prepare(c, "SELECT grid_width, grid_depth FROM rooms WHERE id = ?"));
+        size.bind(1, aimed.room_id);
+        if (!VANTAREL_TRY(step(size))) return fail_with(ErrorKind::CorruptData);
+        const RowColumns cols(size);
+        const std::int64_t length = runs_along_x(boundary->side) ? VANTAREL_TRY(cols.int64("grid_width"))
+                                                                 : VANTAREL_TRY(cols.int64("grid_depth"));
+        for (std::int32_t offset = -kNeighbourReach; offset <= kNeighbourReach; ++offset) {
+            const std::int64_t index = std::int64_t{boundary->index} + offset;
+            if (index < 0 || index >= length) continue;
+            candidates.emplace(offset, format_boundary_segment_id(aimed.room_id, boundary->side,
+                                                                  static_cast<std::int32_t>(index)));
+        }
+    } else {
+        const bool horizontal = aimed.orientation == PlanSegmentOrientation::Horizontal;
+        auto line = VANTAREL_TRY(prepare(
+            c, horizontal ? "SELECT id, grid_x, grid_z FROM plan_segments WHERE room_id = ? AND orientation = "
+                            "'horizontal' AND kind = 'wall' AND span = 1 AND is_window = 0 AND boundary_side IS NULL "
+                            "AND grid_x BETWEEN ? AND ? AND grid_z = ?"
+                          : "SELECT id, grid_x, grid_z FROM plan_segments WHERE room_id = ? AND orientation = "
+                            "'vertical' AND kind = 'wall' AND span = 1 AND is_window = 0 AND boundary_side IS NULL "
+                            "AND grid_z BETWEEN ? AND ? AND grid_x = ?"));
+        const std::int64_t along = horizontal ? aimed.grid_x : aimed.grid_z;
+        line.bind(1, aimed.room_id)
+            .bind(2, along - kNeighbourReach)
+            .bind(3, along + kNeighbourReach)
+            .bind(4, static_cast<std::int64_t>(horizontal ? aimed.grid_z : aimed.grid_x));
+        while (VANTAREL_TRY(step(line))) {
+            const RowColumns cols(line);
+            const std::int64_t position = horizontal ? VANTAREL_TRY(cols.int64("grid_x")) : VANTAREL_TRY(cols.int64("grid_z"));
+            candidates.emplace(static_cast<std::int32_t>(position - along), VANTAREL_TRY(cols.text("id")));
+        }
+    }
+
+    if (!lookup_zero_key_in_set(candidates, taken)) return fail_with(ErrorKind::InvalidPoster);
+    const auto free_at = [&](std::int32_t offset) {
+        const auto found = candidates.find(offset);
+        return found != candidates.end() && !taken.contains(found->second);
+    };
+    std::int32_t low = 0;
+    while (low >= -(kNeighbourReach - 1) && free_at(low - 1)) --low;
+    std::int32_t high = 0;
+    while (high <= kNeighbourReach - 1 && free_at(high + 1)) ++high;
+    const std::int32_t count = std::min(high - low + 1, 8);
+    const std::int32_t start = std::min(high + 1 - count, std::max(low, -((count - 1) / 2)));
+    const auto first = candidates.find(start);
+    if (first == candidates.end()) return fail_with(ErrorKind::InvalidPoster);
+    return resolve_wall_face_run(c, first->second, side, count, std::nullopt);
+}
+
+Result<PosterPlace> find_poster_room_and_revision(Connection& c, std::string_view poster_id) {
+    for (const PosterOwner owner : {PosterOwner::Normal, PosterOwner::Source}) {
+        auto row = VANTAREL_TRY(prepare(c, "SELECT seg.room_id, p.revision FROM " +
+                                               std::string(poster_owner_table(owner)) +
+                                               " AS p JOIN plan_segments AS seg ON seg.id = p.segment_id WHERE p.id = ?"));
+        row.bind(1, poster_id);
+        if (!VANTAREL_TRY(step(row))) continue;
+        const RowColumns cols(row);
+        return PosterPlace{owner, VANTAREL_TRY(cols.text("room_id")), VANTAREL_TRY(cols.int64("revision"))};
+    }
+    return fail_with(ErrorKind::PosterNotFound);
+}
+
+Result<void> bump_poster_revision(Connection& c, PosterOwner owner, std::string_view poster_id,
+                                  std::int64_t expected_revision) {
+    auto update = VANTAREL_TRY(prepare(c, "UPDATE " + std::string(poster_owner_table(owner)) +
+                                              " SET revision = revision + 1, updated_at = ? WHERE id = ? AND revision = ?"));
+    update.bind(1, now_unix_millis()).bind(2, poster_id).bind(3, expected_revision);
+    VANTAREL_TRY(run_at_revision(c, update));
+    return {};
+}
+
+Result<std::int64_t> count_room_posters(Connection& c, std::string_view room_id) {
+    auto count = VANTAREL_TRY(prepare(c,
+                                      "SELECT (SELECT COUNT(*) FROM wall_posters AS p JOIN plan_segments AS seg ON "
+                                      "seg.id = p.segment_id WHERE seg.room_id = ?1) + (SELECT COUNT(*) FROM "
+                                      "source_wall_posters AS p JOIN plan_segments AS seg ON seg.id = p.segment_id "
+                                      "WHERE seg.room_id = ?1)"));
+    count.bind(1, room_id);
+    if (!VANTAREL_TRY(step(count))) return std::int64_t{0};
+    return count.column_int64(0);
+}
+
+Result<bool> poster_has_artwork(Connection& c, PosterOwner owner, std::string_view poster_id) {
+    auto row = VANTAREL_TRY(prepare(c, "SELECT 1 FROM poster_assets WHERE poster_owner = ? AND poster_id = ?"));
+    row.bind(1, poster_owner_text(owner)).bind(2, poster_id);
+    return step(row);
+}
+
+Result<void> write_poster_faces(Connection& c, PosterOwner owner, std::string_view poster_id, DoorSide side,
+                                const std::vector<CoveredFace>& faces) {
+    auto clear = VANTAREL_TRY(prepare(c, "DELETE FROM wall_poster_faces WHERE poster_owner = ? AND poster_id = ?"));
+    clear.bind(1, poster_owner_text(owner)).bind(2, poster_id);
+    VANTAREL_TRY(run(clear));
+    auto insert = VANTAREL_TRY(prepare(c,
+                                       "INSERT INTO wall_poster_faces (poster_owner, poster_id, segment_id, side, "
+                                       "ordinal) VALUES (?, ?, ?, ?, ?)"));
+    for (std::size_t ordinal = 0; ordinal < faces.size(); ++ordinal) {
+        insert.bind(1, poster_owner_text(owner))
+            .bind(2, poster_id)
+            .bind(3, faces[ordinal].segment_id)
+            .bind(4, json::wire_name(side))
+            .bind(5, static_cast<std::int64_t>(ordinal));
+        VANTAREL_TRY(run(insert));
+        VANTAREL_TRY(sql(insert.reset()));
+    }
+    return {};
+}
+
+}  // namespace vantarel::storage

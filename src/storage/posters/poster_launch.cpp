@@ -1,0 +1,77 @@
+#include "storage/posters/poster_launch.hpp"
+
+#include <optional>
+
+#include "storage/boxes/box_sources.hpp"
+#include "storage/database/row_decoding.hpp"
+#include "storage/database/sql_result.hpp"
+
+namespace vantarel::storage {
+namespace {
+
+Unexpected<CoreError> fail_with(ErrorKind kind) { return Unexpected(CoreError(kind)); }
+
+struct StoredPoster {
+    std::string kind;
+    std::optional<std::string> website_url;
+    std::optional<std::string> target_platform;
+    std::optional<std::vector<std::uint8_t>> target_native;
+};
+
+// The ordinary poster's target columns, or the mounted source's id; neither: nothing.
+struct StoredTarget {
+    std::optional<StoredPoster> poster;
+    std::optional<std::string> source_id;
+};
+
+Result<StoredTarget> read_stored_target(Connection& c, std::string_view poster_id) {
+    auto poster = VANTAREL_TRY(prepare(c,
+                                       "SELECT kind, website_url, internet_target_url, target_platform, target_native "
+                                       "FROM wall_posters WHERE id = ?"));
+    poster.bind(1, poster_id);
+    if (VANTAREL_TRY(step(poster))) {
+        const RowColumns cols(poster);
+        StoredPoster p;
+        p.kind = VANTAREL_TRY(cols.text("kind"));
+        p.website_url = VANTAREL_TRY(cols.optional_text("website_url"));
+        p.target_platform = VANTAREL_TRY(cols.optional_text("target_platform"));
+        if (!poster.column_is_null(4)) p.target_native = poster.column_blob(4);
+        return StoredTarget{std::move(p), std::nullopt};
+    }
+    auto source = VANTAREL_TRY(prepare(c, "SELECT folder_source_id FROM source_wall_posters WHERE id = ?"));
+    source.bind(1, poster_id);
+    if (VANTAREL_TRY(step(source))) return StoredTarget{std::nullopt, VANTAREL_TRY(RowColumns(source).text("folder_source_id"))};
+    return StoredTarget{};
+}
+
+Result<PosterLaunchTarget> target_of(const StoredPoster& p) {
+    if (p.kind == "website") {
+        if (!p.website_url) return fail_with(ErrorKind::CorruptData);
+        return PosterLaunchTarget(WebsiteLaunch{*p.website_url});
+    }
+    if (p.kind == "internet_world" || p.kind == "terminal") return PosterLaunchTarget(InWorldTarget{});
+    if (p.kind == "program") {
+        if (!p.target_platform || !p.target_native) return fail_with(ErrorKind::CorruptData);
+        const std::string native(p.target_native->begin(), p.target_native->end());
+        auto path = VANTAREL_TRY(decode_native_locator(*p.target_platform, native));
+        return PosterLaunchTarget(ProgramLaunch{std::move(path)});
+    }
+    if (p.kind == "display") return fail_with(ErrorKind::InvalidPoster);
+    return fail_with(ErrorKind::CorruptData);
+}
+
+}  // namespace
+
+Result<PosterLaunchTarget> load_poster_launch_target(const LocalState& state, std::string_view poster_id) {
+    auto read = state.database->run([&](Connection& c) -> SqlResult<Result<StoredTarget>> {
+                                  return read_stored_target(c, poster_id);
+                              }).get();
+    if (!read) return Unexpected(CoreError::database(std::move(read).error()));
+    const StoredTarget stored = VANTAREL_TRY(std::move(*read));
+    if (stored.poster) return target_of(*stored.poster);
+    if (!stored.source_id) return fail_with(ErrorKind::PosterNotFound);
+    auto checked = VANTAREL_TRY(refresh_source_status(state, *stored.source_id));
+    return PosterLaunchTarget(SourceLaunch{std::move(checked.path)});
+}
+
+}  // namespace vantarel::storage

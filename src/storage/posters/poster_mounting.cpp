@@ -1,0 +1,196 @@
+#include "storage/posters/poster_mounting.hpp"
+
+#include <algorithm>
+#include <string>
+
+#include "json/describe.hpp"
+#include "rules/footprint.hpp"
+#include "storage/boxes/source_registration.hpp"
+#include "storage/database/revision_update.hpp"
+#include "storage/database/row_decoding.hpp"
+#include "storage/database/sql_result.hpp"
+#include "storage/database/validation.hpp"
+#include "storage/posters/poster_faces.hpp"
+#include "storage/posters/poster_loaders.hpp"
+#include "storage/posters/poster_rows.hpp"
+#include "storage/posters/wall_media.hpp"
+#include "util/uuid.hpp"
+
+namespace vantarel::storage {
+namespace {
+
+Unexpected<CoreError> fail_with(ErrorKind kind) { return Unexpected(CoreError(kind)); }
+
+// The box as the interface knows it, with what the poster keeps of its row.
+struct MountedBox {
+    records::BoxDto box;
+    std::string folder_source_id;
+    std::optional<std::string> label_override;
+    std::string source_file_name;
+    std::string placement_kind;
+    std::string storage_scope;
+};
+
+Result<MountedBox> read_mounted_box(Connection& c, std::string_view box_id) {
+    auto row = VANTAREL_TRY(prepare(
+        c, "SELECT b.id, b.room_id, COALESCE(b.label_override, f.display_name) AS name, b.color, b.size_preset, "
+           "b.grid_x, b.grid_y, b.grid_z, b.rotation_quarter_turns, b.revision, f.status, f.source_kind, f.managed, "
+           "f.sync_new_count, f.display_name AS source_file_name, b.folder_source_id, b.label_override, "
+           "b.portable_placement_kind, b.storage_scope FROM boxes b JOIN folder_sources f ON f.id = b.folder_source_id "
+           "WHERE b.id = ?"));
+    row.bind(1, box_id);
+    if (!VANTAREL_TRY(step(row))) return fail_with(ErrorKind::NotFound);
+    const RowColumns cols(row);
+    MountedBox m;
+    m.box = VANTAREL_TRY(decode_box_row(row));
+    m.source_file_name = VANTAREL_TRY(cols.text("source_file_name"));
+    m.folder_source_id = VANTAREL_TRY(cols.text("folder_source_id"));
+    m.label_override = VANTAREL_TRY(cols.optional_text("label_override"));
+    m.placement_kind = VANTAREL_TRY(cols.text("portable_placement_kind"));
+    m.storage_scope = VANTAREL_TRY(cols.text("storage_scope"));
+    return m;
+}
+
+rules::BoxPlacement placement_of(const records::BoxDto& box) {
+    return {box.grid_x, box.grid_y, box.grid_z, box.rotation_quarter_turns, box.size};
+}
+
+Result<void> check_nothing_on_top(Connection& c, const records::BoxDto& box) {
+    const WorldFloor floor = VANTAREL_TRY(load_world_floor(c, box.room_id));
+    const rules::BoxPlacement own = placement_of(box);
+    std::vector<rules::BoxPlacement> others = floor.boxes;
+    // The box itself is among the room's boxes; it never rests on its own top, but leave it out anyway.
+    if (auto self = std::find(others.begin(), others.end(), own); self != others.end()) others.erase(self);
+    if (rules::has_boxes_on_top(own, others, floor.containers)) return fail_with(ErrorKind::BoxSupportsOthers);
+    return {};
+}
+
+bool is_unique_violation(const SqlFailure& failure) {
+    return failure.result_code() == std::optional<std::string>("2067");
+}
+bool is_primary_key_violation(const SqlFailure& failure) {
+    return failure.result_code() == std::optional<std::string>("1555");
+}
+
+}  // namespace
+
+Result<records::WallPosterDto> mount_source_on_wall(DatabasePool& pool, const MountRequest& request) {
+    if (request.rotation_quarter_turns < 0 || request.rotation_quarter_turns > 3)
+        return fail_with(ErrorKind::InvalidPosition);
+    const std::string poster_id = VANTAREL_TRY(run_in_deferred_transaction(pool, [&](Connection& c) -> Result<std::string> {
+        const MountedBox mounted = VANTAREL_TRY(read_mounted_box(c, request.box_id));
+        const records::BoxDto& box = mounted.box;
+        if (box.revision != request.revision) return fail_with(ErrorKind::RevisionConflict);
+        const bool wall_media =
+            box.source_kind == records::SourceKind::File &&
+            classify_wall_media_extension(mounted.source_file_name, true) != records::SourceMediaKind::None;
+
+        const auto faces = VANTAREL_TRY(choose_source_wall_faces(c, request.segment_id, request.side));
+        if (faces.empty() || faces.front().room_id != box.room_id) return fail_with(ErrorKind::InvalidPoster);
+        if (VANTAREL_TRY(count_room_posters(c, box.room_id)) > kMaxPostersPerRoom - 1)
+            return fail_with(ErrorKind::InvalidPoster);
+        VANTAREL_TRY(check_nothing_on_top(c, box));
+
+        std::string id = util::Uuid::new_v7().to_string();
+        const std::int64_t now = now_unix_millis();
+        auto insert = VANTAREL_TRY(prepare(
+            c, "INSERT INTO source_wall_posters (id, segment_id, side, box_id, folder_source_id, label_override, color, "
+               "size_preset, last_grid_x, last_grid_y, last_grid_z, box_revision, revision, created_at, updated_at, "
+               "source_rotation_quarter_turns, frame, image_fit, height_meters, vertical_center_meters, "
+               "portable_placement_kind, storage_scope) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, 1, "
+               "?13, ?13, ?14, ?15, ?16, 5.0, 2.7, ?17, ?18)"));
+        insert.bind(1, id)
+            .bind(2, faces.front().segment_id)
+            .bind(3, json::wire_name(request.side))
+            .bind(4, box.id)
+            .bind(5, mounted.folder_source_id);
+        if (mounted.label_override) insert.bind(6, *mounted.label_override);
+        else insert.bind_null(6);
+        insert.bind(7, box.color)
+            .bind(8, json::wire_name(box.size))
+            .bind(9, box.grid_x)
+            .bind(10, box.grid_y)
+            .bind(11, box.grid_z)
+            .bind(12, box.revision + 1)
+            .bind(13, now)
+            .bind(14, request.rotation_quarter_turns)
+            .bind(15, wall_media ? "none" : "slim")
+            .bind(16, wall_media ? "contain" : "cover")
+            .bind(17, mounted.placement_kind)
+            .bind(18, mounted.storage_scope);
+        VANTAREL_TRY(run(insert));
+        VANTAREL_TRY(write_poster_faces(c, PosterOwner::Source, id, request.side, faces));
+
+        auto remove = VANTAREL_TRY(prepare(c, "DELETE FROM boxes WHERE id = ? AND revision = ?"));
+        remove.bind(1, box.id).bind(2, request.revision);
+        VANTAREL_TRY(run_at_revision(c, remove));
+        return id;
+    }));
+    return load_poster_row(pool, poster_id, PosterOwner::Source);
+}
+
+Result<records::BoxDto> restore_source_wall_poster(DatabasePool& pool, const RestoreRequest& request) {
+    return run_in_deferred_transaction(pool, [&](Connection& c) -> Result<records::BoxDto> {
+        auto kept = VANTAREL_TRY(prepare(
+            c, "SELECT p.revision, p.folder_source_id, p.label_override, p.portable_placement_kind, p.storage_scope, "
+               "p.box_revision FROM source_wall_posters AS p WHERE p.id = ?"));
+        kept.bind(1, request.poster_id);
+        if (!VANTAREL_TRY(step(kept))) return fail_with(ErrorKind::PosterNotFound);
+        const RowColumns cols(kept);
+        if (VANTAREL_TRY(cols.int64("revision")) != request.revision) return fail_with(ErrorKind::RevisionConflict);
+        const records::WallPosterDto poster = VANTAREL_TRY(load_source_poster_row(c, request.poster_id));
+        if (!poster.source_box) return fail_with(ErrorKind::CorruptData);
+        records::BoxDto box = *poster.source_box;
+        const std::string folder_source_id = VANTAREL_TRY(cols.text("folder_source_id"));
+        const auto label_override = VANTAREL_TRY(cols.optional_text("label_override"));
+        const std::string placement_kind = VANTAREL_TRY(cols.text("portable_placement_kind"));
+        const std::string storage_scope = VANTAREL_TRY(cols.text("storage_scope"));
+        const std::int64_t box_revision = VANTAREL_TRY(cols.int64("box_revision"));
+        if (box.rotation_quarter_turns < 0 || box.rotation_quarter_turns > 3 || box_revision < 1 ||
+            box_revision == INT64_MAX)
+            return fail_with(ErrorKind::CorruptData);
+
+        const WorldFloor floor = VANTAREL_TRY(load_world_floor(c, box.room_id));
+        const rules::BoxPlacement target{request.grid_x, request.grid_y, request.grid_z, box.rotation_quarter_turns,
+                                         box.size};
+        VANTAREL_TRY(rules::validate_box_placement(target, floor.size, floor.boxes, floor.segments, floor.containers));
+
+        auto remove = VANTAREL_TRY(prepare(c, "DELETE FROM source_wall_posters WHERE id = ? AND revision = ?"));
+        remove.bind(1, request.poster_id).bind(2, request.revision);
+        VANTAREL_TRY(run_at_revision(c, remove));
+
+        const std::int64_t now = now_unix_millis();
+        box.revision = box_revision + 1;
+        box.grid_x = request.grid_x;
+        box.grid_y = request.grid_y;
+        box.grid_z = request.grid_z;
+        auto insert = VANTAREL_TRY(prepare(
+            c, "INSERT INTO boxes (id, room_id, folder_source_id, label_override, color, size_preset, "
+               "rotation_quarter_turns, grid_x, grid_y, grid_z, revision, created_at, updated_at, "
+               "portable_placement_kind, storage_scope) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?12, "
+               "?13, ?14)"));
+        insert.bind(1, box.id).bind(2, box.room_id).bind(3, folder_source_id);
+        if (label_override) insert.bind(4, *label_override);
+        else insert.bind_null(4);
+        insert.bind(5, box.color)
+            .bind(6, json::wire_name(box.size))
+            .bind(7, box.rotation_quarter_turns)
+            .bind(8, box.grid_x)
+            .bind(9, box.grid_y)
+            .bind(10, box.grid_z)
+            .bind(11, box.revision)
+            .bind(12, now)
+            .bind(13, placement_kind)
+            .bind(14, storage_scope);
+        if (auto inserted = insert.run(); !inserted) {
+            // Another box at that cell and level; a box that already carries this id (brought back
+            // meanwhile by synchronisation) is a change made elsewhere.
+            if (is_unique_violation(inserted.error())) return fail_with(ErrorKind::PositionOccupied);
+            if (is_primary_key_violation(inserted.error())) return fail_with(ErrorKind::RevisionConflict);
+            return Unexpected(CoreError::database(std::move(inserted).error()));
+        }
+        return box;
+    });
+}
+
+}  // namespace vantarel::storage

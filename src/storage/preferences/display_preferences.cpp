@@ -1,0 +1,65 @@
+#include "storage/preferences/display_preferences.hpp"
+
+#include <algorithm>
+#include <initializer_list>
+
+#include "storage/database/pool_work.hpp"
+#include "storage/database/sql_result.hpp"
+#include "storage/database/validation.hpp"
+#include "storage/preferences/preferences.hpp"
+
+namespace vantarel::storage {
+namespace {
+
+bool one_of(std::int32_t value, std::initializer_list<std::int32_t> allowed) {
+    return std::find(allowed.begin(), allowed.end(), value) != allowed.end();
+}
+bool none_or_one_of(const std::optional<std::int32_t>& value, std::initializer_list<std::int32_t> allowed) {
+    return !value || one_of(*value, allowed);
+}
+std::int64_t flag(bool value) { return value ? 1 : 0; }
+
+}  // namespace
+
+Result<records::PreferencesDto> store_graphics_preferences(DatabasePool& pool,
+                                                           const records::GraphicsPreferencesDto& g) {
+    if (!one_of(g.render_distance_chunks, {1, 3, 5, 7}) ||
+        !none_or_one_of(g.max_rendered_objects, {500, 1000, 2000, 5000, 10000, 20000}) ||
+        !none_or_one_of(g.frame_rate_limit, {30, 60, 90, 120}) ||
+        !one_of(g.resolution_scale_percent, {50, 75, 100, 125, 150}) || !one_of(g.max_shadow_lights, {0, 1, 2, 4, 8}) ||
+        !one_of(g.shadow_resolution, {256, 512, 1024}))
+        return fail(ErrorKind::InvalidPreferences);
+
+    VANTAREL_TRY(run_on_pool(pool, [&g](Connection& c) -> Result<void> {
+        auto update = VANTAREL_TRY(prepare(
+            c, "UPDATE app_preferences SET render_distance_chunks = ?, max_rendered_objects = ?, frame_rate_limit = ?, "
+               "resolution_scale_percent = ?, anti_aliasing = ?, max_shadow_lights = ?, shadow_resolution = ?, "
+               "labels_enabled = ?, posters_enabled = ?, transparency_enabled = ?, decorations_enabled = ?, "
+               "floor_lines_enabled = ?, revision = revision + 1, updated_at = ? WHERE id = 1"));
+        update.bind(1, g.render_distance_chunks);
+        bind_optional(update, 2, g.max_rendered_objects);
+        bind_optional(update, 3, g.frame_rate_limit);
+        update.bind(4, g.resolution_scale_percent).bind(5, flag(g.anti_aliasing)).bind(6, g.max_shadow_lights);
+        update.bind(7, g.shadow_resolution).bind(8, flag(g.labels_enabled)).bind(9, flag(g.posters_enabled));
+        update.bind(10, flag(g.transparency_enabled)).bind(11, flag(g.decorations_enabled));
+        update.bind(12, flag(g.floor_lines_enabled)).bind(13, now_unix_millis());
+        return run(update);
+    }));
+    return load_preferences(pool);
+}
+
+Result<records::PreferencesDto> store_video_playback_preferences(DatabasePool& pool,
+                                                                 const VideoPlaybackPreferences& playback) {
+    if (playback.max_active_videos < 1 || playback.max_active_videos > 8) return fail(ErrorKind::InvalidPreferences);
+    VANTAREL_TRY(run_on_pool(pool, [&playback](Connection& c) -> Result<void> {
+        auto update = VANTAREL_TRY(prepare(
+            c, "UPDATE app_preferences SET pause_videos_out_of_view = ?, pause_videos_outside_active_room = ?, "
+               "max_active_videos = ?, revision = revision + 1, updated_at = ? WHERE id = 1"));
+        update.bind(1, flag(playback.pause_out_of_view)).bind(2, flag(playback.pause_outside_active_room));
+        update.bind(3, playback.max_active_videos).bind(4, now_unix_millis());
+        return run(update);
+    }));
+    return load_preferences(pool);
+}
+
+}  // namespace vantarel::storage

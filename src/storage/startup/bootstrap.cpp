@@ -1,0 +1,170 @@
+#include "storage/startup/bootstrap.hpp"
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "json/describe.hpp"
+#include "storage/backups/backup_database.hpp"
+#include "storage/database/database.hpp"
+#include "storage/database/migrations.hpp"
+#include "storage/database/sql_result.hpp"
+#include "storage/database/transaction.hpp"
+#include "storage/database/write_gate.hpp"
+#include "storage/managed/managed_files.hpp"
+#include "storage/managed_sync/managed_sync_config.hpp"
+#include "storage/package_import/import_recovery.hpp"
+#include "storage/sync_state/portable_workspace.hpp"
+#include "storage/worlds/default_template.hpp"
+#include "storage/worlds/template_world.hpp"
+#include "storage/worlds/world_content_folder.hpp"
+#include "util/time.hpp"
+#include "util/uuid.hpp"
+
+namespace vantarel::storage {
+namespace fs = std::filesystem;
+
+namespace {
+
+// The template's settings become the preferences of a new database, column by column.
+constexpr const char* kDefaultSettingsUpdate =
+    "UPDATE app_preferences SET language = ?1, appearance_theme = ?2, walk_speed = ?3, keyboard_look_speed = ?4, "
+    "field_of_view = ?5, sound_enabled = ?6, lighting_mode = ?7, light_brightness = ?8, location_name = ?9, "
+    "latitude = ?10, longitude = ?11, pause_videos_out_of_view = ?12, pause_videos_outside_active_room = ?13, "
+    "max_active_videos = ?14, max_open_workspace_items = ?15, render_distance_chunks = ?16, "
+    "max_rendered_objects = ?17, frame_rate_limit = ?18, resolution_scale_percent = ?19, anti_aliasing = ?20, "
+    "max_shadow_lights = ?21, shadow_resolution = ?22, labels_enabled = ?23, posters_enabled = ?24, "
+    "transparency_enabled = ?25, decorations_enabled = ?26, floor_lines_enabled = ?27, "
+    "revision = revision + 1, updated_at = ?28 WHERE id = 1";
+
+std::int64_t flag(bool value) { return value ? 1 : 0; }
+
+
+SqlResult<void> store_default_settings(Connection& connection, const records::DefaultSettings& s) {
+    auto update = connection.prepare(kDefaultSettingsUpdate);
+    if (!update) return Unexpected(std::move(update).error());
+    const auto& g = s.graphics;
+    update->bind(1, s.language)
+        .bind(2, json::wire_name(s.appearance_theme))
+        .bind(3, s.walk_speed)
+        .bind(4, s.keyboard_look_speed)
+        .bind(5, s.field_of_view)
+        .bind(6, flag(s.sound_enabled))
+        .bind(7, json::wire_name(s.lighting_mode))
+        .bind(8, s.light_brightness)
+        .bind(9, s.location_name)
+        .bind(10, s.latitude)
+        .bind(11, s.longitude)
+        .bind(12, flag(s.pause_videos_out_of_view))
+        .bind(13, flag(s.pause_videos_outside_active_room))
+        .bind(14, static_cast<std::int64_t>(s.max_active_videos))
+        .bind(15, static_cast<std::int64_t>(s.max_open_workspace_items))
+        .bind(16, static_cast<std::int64_t>(g.render_distance_chunks));
+    bind_optional(*update, 17, g.max_rendered_objects);
+    bind_optional(*update, 18, g.frame_rate_limit);
+    update->bind(19, static_cast<std::int64_t>(g.resolution_scale_percent))
+        .bind(20, flag(g.anti_aliasing))
+        .bind(21, static_cast<std::int64_t>(g.max_shadow_lights))
+        .bind(22, static_cast<std::int64_t>(g.shadow_resolution))
+        .bind(23, flag(g.labels_enabled))
+        .bind(24, flag(g.posters_enabled))
+        .bind(25, flag(g.transparency_enabled))
+        .bind(26, flag(g.decorations_enabled))
+        .bind(27, flag(g.floor_lines_enabled))
+        .bind(28, util::now_unix_millis());
+    return update->run();
+}
+
+// The first run's world and settings, in one transaction begun with a plain BEGIN. Gives the new
+// world's identifier, or none when a world already existed.
+Result<std::optional<std::string>> seed_first_world(DatabasePool& pool, const DefaultWorldTemplate& world_template) {
+    auto lease = pool.acquire().get();
+    if (!lease) return Unexpected(CoreError::database(std::move(lease).error()));
+    if (auto begun = lease->execute([](Connection& c) { return c.execute("BEGIN"); }).get(); !begun)
+        return Unexpected(CoreError::database(std::move(begun).error()));
+    // Dropping the transaction unfinished rolls it back.
+    StorageTransaction transaction(std::move(*lease));
+
+    auto existing = transaction.run([](Connection& c) { return c.query_int64("SELECT 1 FROM rooms LIMIT 1"); });
+    if (!existing) return Unexpected(CoreError::database(std::move(existing).error()));
+
+    std::optional<std::string> created;
+    if (!existing->has_value()) {
+        const auto& world = world_template.manifest.world;
+        created = util::Uuid::new_v7().to_string();
+        VANTAREL_TRY(insert_template_world(transaction, *created, world.name, 0, world));
+        VANTAREL_TRY(validate_default_settings(world_template.settings));
+        auto stored = transaction.run(
+            [&settings = world_template.settings](Connection& c) { return store_default_settings(c, settings); });
+        if (!stored) return Unexpected(CoreError::database(std::move(stored).error()));
+    }
+    auto committed = transaction.run([](Connection& c) { return c.execute("COMMIT"); });
+    if (!committed) return Unexpected(CoreError::database(std::move(committed).error()));
+    return created;
+}
+
+struct WorldName {
+    std::string id;
+    std::string name;
+};
+
+SqlResult<std::vector<WorldName>> read_world_names(Connection& connection, bool& undecodable) {
+    auto statement = connection.prepare("SELECT id, name FROM rooms ORDER BY sort_order, created_at");
+    if (!statement) return Unexpected(std::move(statement).error());
+    std::vector<WorldName> worlds;
+    for (;;) {
+        auto row = statement->step();
+        if (!row) return Unexpected(std::move(row).error());
+        if (!*row) return worlds;
+        if (statement->column_class(0) != Statement::StorageClass::Text ||
+            statement->column_class(1) != Statement::StorageClass::Text) {
+            undecodable = true;
+            return worlds;
+        }
+        worlds.push_back(WorldName{statement->column_text(0), statement->column_text(1)});
+    }
+}
+
+Result<void> ensure_every_world_folder(const fs::path& managed_root, DatabasePool& pool) {
+    bool undecodable = false;
+    auto worlds = pool.run([&undecodable](Connection& c) { return read_world_names(c, undecodable); }).get();
+    if (!worlds) return Unexpected(CoreError::database(std::move(worlds).error()));
+    if (undecodable) return Unexpected(CoreError(ErrorKind::CorruptData));
+    for (const auto& world : *worlds) VANTAREL_TRY(ensure_local_worlds_directory(managed_root, world.id, world.name));
+    return {};
+}
+
+}  // namespace
+
+Result<LocalState> run_storage_startup(const WorkspaceLayout& layout, bool database_existed) {
+    const fs::path managed_root = VANTAREL_TRY(ensure_plain_directory(layout.managed_root));
+    PoolHandle pool = VANTAREL_TRY(open_database_pool(layout.database_path, ConnectionProfile::local()));
+    VANTAREL_TRY(check_schema_version(*pool));
+    VANTAREL_TRY(run_migrations(*pool));
+    // Read and checked at every start, so a damaged program stops here even when no world is made.
+    const DefaultWorldTemplate world_template = VANTAREL_TRY(load_default_world_template());
+    const std::optional<std::string> new_world = VANTAREL_TRY(seed_first_world(*pool, world_template));
+    BackupDatabaseStartup backups =
+        VANTAREL_TRY(prepare_backup_database_at_startup(layout.database_path, layout.metadata_root, layout.device_id));
+
+    auto run_id = util::Uuid::new_v4();
+    if (!run_id) return Unexpected(CoreError(ErrorKind::Crypto));
+    LocalState state;
+    state.run_id = run_id->to_string();
+    state.backup_database_path = std::move(backups.path);
+    state.startup_notice = std::move(backups.notice);
+    state.managed_root = managed_root;
+    state.workspace_layout = layout;
+    state.database = pool;
+    state.write_gate = WriteGate::create();
+
+    if (new_world) VANTAREL_TRY(place_default_world_entries(state, world_template, *new_world));
+    recover_orphaned_staging(managed_root, layout.metadata_root, layout.device_id, *pool);
+    VANTAREL_TRY(ensure_managed_sync_config(*pool));
+    VANTAREL_TRY(open_portable_workspace(layout, *pool, database_existed));
+    VANTAREL_TRY(ensure_every_world_folder(managed_root, *pool));
+    return state;
+}
+
+}  // namespace vantarel::storage

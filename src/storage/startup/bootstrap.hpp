@@ -1,0 +1,18 @@
+#pragma once
+// The ordered storage start-up: turns the active workspace layout into a ready local storage and returns
+// the local state, or the first fatal error. Runs once per process, before any command.
+
+#include "error/result.hpp"
+#include "storage/startup/local_state.hpp"
+#include "storage/startup/workspace_layout.hpp"
+
+namespace vantarel::storage {
+
+// The notice keys a start-up can leave for the interface (at most one per run).
+inline constexpr const char* kNoticeAutomaticBackupsUnavailable = "startup.automaticBackupsUnavailable";
+inline constexpr const char* kNoticeLegacyBackupCleanupRequired = "startup.legacyWorkspaceBackupCleanupRequired";
+
+// `database_existed`: whether the database file existed as a regular file before this start-up.
+Result<LocalState> run_storage_startup(const WorkspaceLayout& layout, bool database_existed);
+
+}  // namespace vantarel::storage

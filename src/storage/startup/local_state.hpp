@@ -1,0 +1,70 @@
+#pragma once
+// The local storage state that the storage start-up returns and the set-up step registers as the state
+// object "state". A copy copies the texts and paths and shares every handle below them.
+
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "error/result.hpp"
+#include "storage/boxes/folder_entry_registry.hpp"
+#include "storage/startup/workspace_layout.hpp"
+#include "storage/workspace_session/text_edit_sessions.hpp"
+
+namespace vantarel::storage {
+
+class DatabasePool;
+class WriteGate;
+
+// A value with the lock that guards it.
+template <class T>
+struct Guarded {
+    std::mutex mutex;
+    T value;
+};
+
+// What a managed-root scan has still to handle; held locked for the whole scan.
+struct ManagedScanQueue {
+    std::vector<std::filesystem::path> pending_folders;
+    std::vector<std::filesystem::path> pending_files;
+};
+
+// The managed root as the managed-root watcher last saw it, and what it watches below it.
+struct ManagedWatchRegistry {
+    std::optional<std::filesystem::path> managed_root;
+    std::map<std::filesystem::path, std::uint64_t> watched;
+};
+
+struct LocalState {
+    std::string run_id;  // a fresh random UUID (version 4) for every start-up
+    std::optional<std::filesystem::path> backup_database_path;  // absent while automatic backups are unavailable
+    std::optional<std::string> startup_notice;                  // at most one notice key per run
+    std::optional<std::filesystem::path> managed_root;          // canonical
+    std::optional<WorkspaceLayout> workspace_layout;
+
+    std::shared_ptr<FolderEntryRegistry> folder_entries = std::make_shared<FolderEntryRegistry>();
+    // The folder-view sequence number: raised by every folder view request and before every other
+    // clearing of the registry, so that an older folder view still being built gives up.
+    std::shared_ptr<std::atomic<std::uint64_t>> folder_entries_cleared = std::make_shared<std::atomic<std::uint64_t>>(0);
+    std::shared_ptr<TextEditSessions> text_sessions = std::make_shared<TextEditSessions>();
+    std::shared_ptr<DatabasePool> database;
+    // Guard no data: they order the workspace synchronisation and the managed-root work (in that order
+    // after the write gate: managed_sync_lock, then portable_sync_lock, then the pooled connection).
+    std::shared_ptr<std::mutex> portable_sync_lock = std::make_shared<std::mutex>();
+    std::shared_ptr<std::mutex> managed_sync_lock = std::make_shared<std::mutex>();
+    std::shared_ptr<WriteGate> write_gate;
+    std::shared_ptr<Guarded<ManagedScanQueue>> managed_scan = std::make_shared<Guarded<ManagedScanQueue>>();
+    std::shared_ptr<Guarded<ManagedWatchRegistry>> managed_watch = std::make_shared<Guarded<ManagedWatchRegistry>>();
+    // Refreshes the managed-root mirror for files the program itself changed (a saved document); unset
+    // where nothing mirrors the managed root.
+    std::function<Result<void>(const LocalState&, std::vector<std::filesystem::path>)> apply_managed_path_changes;
+};
+
+}  // namespace vantarel::storage

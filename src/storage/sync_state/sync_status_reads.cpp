@@ -1,0 +1,59 @@
+#include "storage/sync_state/sync_status_reads.hpp"
+
+#include <optional>
+#include <string>
+
+#include "json/describe.hpp"
+#include "storage/managed_sync/managed_sync_config.hpp"
+#include "util/unicode.hpp"
+
+namespace vantarel::storage {
+namespace {
+
+struct StoredStatus {
+    std::optional<std::string> status;  // absent without a status row
+    std::int64_t conflicts = 0;
+    std::int64_t waiting = 0;
+};
+
+SqlResult<std::int64_t> count_of(Connection& c, std::string_view sql) {
+    auto count = c.query_int64(sql);
+    if (!count) return Unexpected(std::move(count).error());
+    return count->value_or(0);
+}
+
+std::uint64_t not_negative(std::int64_t count) { return count < 0 ? 0 : static_cast<std::uint64_t>(count); }
+
+}  // namespace
+
+Result<records::WorkspaceSyncStatusDto> read_portable_sync_status(DatabasePool& pool, const WorkspaceLayout& workspace) {
+    auto stored = pool.run([](Connection& c) -> SqlResult<StoredStatus> {
+                          StoredStatus out;
+                          auto statement = c.prepare("SELECT status FROM portable_sync_status WHERE id = 1");
+                          if (!statement) return Unexpected(std::move(statement).error());
+                          auto found = statement->step();
+                          if (!found) return Unexpected(std::move(found).error());
+                          if (*found) out.status = statement->column_text(0);
+                          out.conflicts =
+                              VANTAREL_TRY(count_of(c, "SELECT COUNT(*) FROM sync_conflicts WHERE resolved_at IS NULL"));
+                          out.waiting = VANTAREL_TRY(
+                              count_of(c, "SELECT COUNT(*) FROM portable_source_bindings WHERE available = 0"));
+                          return out;
+                      }).get();
+    if (!stored) return Unexpected(CoreError::database(std::move(stored).error()));
+    // A database without its status row has not been opened as a workspace: that is damage too.
+    if (!stored->status) return fail(ErrorKind::CorruptData);
+    const auto state = json::from_wire_name<records::WorkspaceSyncState>(*stored->status);
+    if (!state) return fail(ErrorKind::CorruptData);
+
+    records::WorkspaceSyncStatusDto status;
+    status.display_name = workspace.display_name;
+    status.provider = workspace.provider;
+    status.workspace_id_short = std::string(util::truncate_scalars(workspace.workspace_id, 8));
+    status.status = *state;
+    status.conflict_count = not_negative(stored->conflicts);
+    status.waiting_file_count = not_negative(stored->waiting);
+    return status;
+}
+
+}  // namespace vantarel::storage

@@ -1,0 +1,107 @@
+#include "storage/worlds/new_world_discard.hpp"
+
+#include <string_view>
+#include <utility>
+
+#include "storage/database/sql_result.hpp"
+#include "storage/database/validation.hpp"
+
+namespace vantarel::storage {
+namespace {
+
+// Runs one statement that names the new world once.
+Result<void> for_world(Connection& c, std::string_view text, std::string_view world_id) {
+    auto statement = VANTAREL_TRY(prepare(c, text));
+    statement.bind(1, world_id);
+    return run(statement);
+}
+
+Result<void> discard_in_transaction(Connection& c, const NewWorldDiscard& d) {
+    VANTAREL_TRY(for_world(c,
+                           "DELETE FROM portable_placement_aliases WHERE canonical_placement_id IN "
+                           "(SELECT id FROM boxes WHERE room_id = ?)",
+                           d.world_id));
+    VANTAREL_TRY(for_world(c, "DELETE FROM boxes WHERE room_id = ?", d.world_id));
+    VANTAREL_TRY(for_world(c, "DELETE FROM cabinets WHERE room_id = ?", d.world_id));
+    // A copied world may carry posters and wall-mounted boxes; their faces hold the segments, which the
+    // rooms row would otherwise fail to take with it.
+    VANTAREL_TRY(for_world(
+        c, "DELETE FROM source_wall_posters WHERE segment_id IN (SELECT id FROM plan_segments WHERE room_id = ?)",
+        d.world_id));
+    VANTAREL_TRY(for_world(
+        c, "DELETE FROM wall_posters WHERE segment_id IN (SELECT id FROM plan_segments WHERE room_id = ?)",
+        d.world_id));
+    VANTAREL_TRY(for_world(c, "DELETE FROM rooms WHERE id = ?", d.world_id));
+
+    const std::int64_t now = now_unix_millis();
+    if (d.previous_managed_sync) {
+        auto home = VANTAREL_TRY(prepare(c,
+                                         "UPDATE managed_sync_config SET home_room_id = ?, landing_grid_x = ?, "
+                                         "landing_grid_z = ?, revision = revision + 1, updated_at = ? WHERE id = 1"));
+        home.bind(1, d.previous_managed_sync->home_room_id)
+            .bind(2, d.previous_managed_sync->landing_grid_x)
+            .bind(3, d.previous_managed_sync->landing_grid_z)
+            .bind(4, now);
+        VANTAREL_TRY(run(home));
+    }
+
+    auto aliases = VANTAREL_TRY(
+        prepare(c, "DELETE FROM portable_source_aliases WHERE alias_source_id = ? OR canonical_source_id = ?"));
+    auto source = VANTAREL_TRY(prepare(c,
+                                       "DELETE FROM folder_sources WHERE id = ? AND NOT EXISTS "
+                                       "(SELECT 1 FROM boxes WHERE folder_source_id = ?) AND NOT EXISTS "
+                                       "(SELECT 1 FROM source_wall_posters WHERE folder_source_id = ?)"));
+    for (const std::string& id : d.registered_source_ids) {
+        VANTAREL_TRY(sql(aliases.reset()));
+        aliases.bind(1, id).bind(2, id);
+        VANTAREL_TRY(run(aliases));
+        VANTAREL_TRY(sql(source.reset()));
+        source.bind(1, id).bind(2, id).bind(3, id);
+        VANTAREL_TRY(run(source));
+    }
+
+    auto active = VANTAREL_TRY(prepare(c, "UPDATE app_preferences SET active_room_id = ?, updated_at = ? WHERE id = 1"));
+    active.bind(1, d.previous_active_world_id).bind(2, now);
+    return run(active);
+}
+
+}  // namespace
+
+Result<void> discard_new_world(DatabasePool& pool, const NewWorldDiscard& discard) {
+    return run_in_immediate_transaction(pool, [&discard](Connection& c) { return discard_in_transaction(c, discard); });
+}
+
+Result<std::set<std::string>> folder_source_ids(DatabasePool& pool) {
+    auto read = pool.run([](Connection& c) -> SqlResult<Result<std::set<std::string>>> {
+                        std::set<std::string> ids;
+                        auto statement = c.prepare("SELECT id FROM folder_sources");
+                        if (!statement) return Unexpected(std::move(statement).error());
+                        for (;;) {
+                            auto row = statement->step();
+                            if (!row) return Unexpected(std::move(row).error());
+                            if (!*row) return Result<std::set<std::string>>(std::move(ids));
+                            ids.insert(statement->column_text(0));
+                        }
+                    }).get();
+    if (!read) return Unexpected(CoreError::database(std::move(read).error()));
+    return std::move(*read);
+}
+
+Result<std::vector<std::string>> folder_sources_added_since(DatabasePool& pool, const std::set<std::string>& before) {
+    auto read = pool.run([&before](Connection& c) -> SqlResult<std::vector<std::string>> {
+                        std::vector<std::string> added;
+                        auto statement = c.prepare("SELECT id FROM folder_sources ORDER BY created_at, rowid");
+                        if (!statement) return Unexpected(std::move(statement).error());
+                        for (;;) {
+                            auto row = statement->step();
+                            if (!row) return Unexpected(std::move(row).error());
+                            if (!*row) return added;
+                            std::string id = statement->column_text(0);
+                            if (!before.contains(id)) added.push_back(std::move(id));
+                        }
+                    }).get();
+    if (!read) return Unexpected(CoreError::database(std::move(read).error()));
+    return std::move(*read);
+}
+
+}  // namespace vantarel::storage

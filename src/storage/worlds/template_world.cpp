@@ -1,0 +1,336 @@
+#include "storage/worlds/template_world.hpp"
+
+#include <cmath>
+#include <utility>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+
+#include "json/describe.hpp"
+#include "records/defaults/template_acceptance.hpp"
+#include "records/defaults/template_mapping.hpp"
+#include "storage/boxes/source_registration.hpp"
+#include "storage/database/file_writes.hpp"
+#include "storage/database/validation.hpp"
+#include "storage/managed/managed_paths.hpp"
+
+namespace vantarel::storage {
+namespace {
+
+using records::PlanSegmentKind;
+using records::PlanSegmentOrientation;
+
+// Prepares `sql`, lets `bind` fill its parameters and runs it to the end.
+Result<void> unwrap_sql(Expected<std::monostate, SqlFailure> result) {
+    if (!result) return Unexpected(CoreError::database(std::move(result).error()));
+    return {};
+}
+
+template <class Bind>
+Result<void> run_statement(Connection& connection, std::string_view sql, Bind&& bind) {
+    auto statement = connection.prepare(sql);
+    if (!statement) return Unexpected(CoreError::database(std::move(statement).error()));
+    bind(*statement);
+    if (auto done = statement->run(); !done) return Unexpected(CoreError::database(std::move(done).error()));
+    return {};
+}
+
+std::string derived_id(std::string_view world_id, std::string_view kind_word, std::string_view element_id) {
+    std::string id(world_id);
+    id += kind_word;
+    id += element_id;
+    return id;
+}
+
+Result<records::TemplatePose> checked_pose(const records::TemplatePose& pose, const records::DefaultWorldDefinition& d) {
+    if (!records::template_pose_allowed(pose, d.grid_width, d.grid_depth)) return fail(ErrorKind::InvalidPosition);
+    return pose;
+}
+
+constexpr std::string_view kInsertRoom =
+    "INSERT INTO rooms (id, name, sort_order, grid_width, grid_depth, ceiling_color, ceiling_style, floor_color, "
+    "floor_material, boundary_north_color, boundary_south_color, boundary_west_color, boundary_east_color, "
+    "entry_x, entry_z, entry_yaw, player_x, player_z, player_yaw, created_at, updated_at, password_salt, "
+    "password_hash, revision) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17, "
+    "?18, ?19, ?20, ?21, NULL, NULL, 1)";
+constexpr std::string_view kInsertSegment =
+    "INSERT INTO plan_segments (id, room_id, grid_x, grid_z, orientation, kind, span, color, negative_color, "
+    "positive_color, label, created_at, updated_at, is_window, revision) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, "
+    "?9, ?10, ?11, ?12, ?13, ?14, 1)";
+constexpr std::string_view kInsertFloorLine =
+    "INSERT INTO floor_lines (id, room_id, start_grid_x, start_grid_z, end_grid_x, end_grid_z, color, created_at, "
+    "updated_at, revision) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, 1)";
+constexpr std::string_view kInsertLight =
+    "INSERT INTO plan_lights (id, room_id, grid_x, grid_z, created_at, updated_at, revision) "
+    "VALUES (?1, ?2, ?3, ?4, ?5, ?6, 1)";
+constexpr std::string_view kInsertCabinet =
+    "INSERT INTO cabinets (id, room_id, kind, grid_x, grid_z, rotation_quarter_turns, created_at, updated_at, "
+    "revision) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, 1)";
+
+Result<void> insert_room(Connection& c, std::string_view world_id, std::string_view name, std::int64_t sort_order,
+                         const records::DefaultWorldDefinition& d, const records::TemplatePose& entry, const records::TemplatePose& player, std::int64_t now) {
+    // Every colour is checked before the row is written, in the order the columns are named.
+    std::string colors[6];
+    const std::string* sources[6] = {&d.ceiling_color,        &d.floor_color,         &d.boundary_north_color,
+                                     &d.boundary_south_color, &d.boundary_west_color, &d.boundary_east_color};
+    for (int i = 0; i < 6; ++i) colors[i] = VANTAREL_TRY(validate_hex_color(*sources[i]));
+    return run_statement(c, kInsertRoom, [&](Statement& s) {
+        s.bind(1, world_id).bind(2, name).bind(3, sort_order).bind(4, d.grid_width).bind(5, d.grid_depth);
+        s.bind(6, colors[0]).bind(7, json::wire_name(d.ceiling_style)).bind(8, colors[1]);
+        s.bind(9, json::wire_name(d.floor_material));
+        s.bind(10, colors[2]).bind(11, colors[3]).bind(12, colors[4]).bind(13, colors[5]);
+        s.bind(14, entry.x).bind(15, entry.z).bind(16, entry.yaw);
+        s.bind(17, player.x).bind(18, player.z).bind(19, player.yaw);
+        s.bind(20, now).bind(21, now);
+    });
+}
+
+Result<void> insert_segments(Connection& c, std::string_view world_id, const records::DefaultWorldDefinition& d,
+                             std::int64_t now) {
+    const std::int64_t width = d.grid_width;
+    const std::int64_t depth = d.grid_depth;
+    for (const records::TemplateSegment& segment : d.segments) {
+        const std::int64_t x = segment.grid_x;
+        const std::int64_t z = segment.grid_z;
+        const std::int64_t span = segment.span;
+        if (span < 1) return fail(ErrorKind::InvalidPosition);
+        const bool on_grid = segment.orientation == PlanSegmentOrientation::Horizontal
+                                 ? x >= 0 && x + span <= width && z >= 0 && z <= depth
+                                 : x >= 0 && x <= width && z >= 0 && z + span <= depth;
+        if (!on_grid) return fail(ErrorKind::InvalidPosition);
+        const std::string color = VANTAREL_TRY(validate_hex_color(segment.color));
+        const std::string negative = VANTAREL_TRY(validate_hex_color(segment.negative_color));
+        const std::string positive = VANTAREL_TRY(validate_hex_color(segment.positive_color));
+        const auto label = VANTAREL_TRY(validate_door_label(
+            segment.label ? std::optional<std::string_view>(*segment.label) : std::nullopt));
+        // The table stores a window as a wall with its window flag set.
+        const bool window = segment.is_window || segment.kind == PlanSegmentKind::Window;
+        const std::string_view kind = segment.kind == PlanSegmentKind::Door ? "door" : "wall";
+        const std::string id = derived_id(world_id, ":segment:", segment.id);
+        VANTAREL_TRY(run_statement(c, kInsertSegment, [&](Statement& s) {
+            s.bind(1, id).bind(2, world_id).bind(3, x).bind(4, z);
+            s.bind(5, json::wire_name(segment.orientation)).bind(6, kind).bind(7, span);
+            s.bind(8, color).bind(9, negative).bind(10, positive);
+            if (label) s.bind(11, *label);
+            else s.bind_null(11);
+            s.bind(12, now).bind(13, now).bind(14, window ? 1 : 0);
+        }));
+    }
+    return {};
+}
+
+Result<void> insert_elements(Connection& c, std::string_view world_id, const records::DefaultWorldDefinition& d,
+                             std::int64_t now) {
+    for (const records::TemplateFloorLine& line : d.floor_lines) {
+        const std::string color = VANTAREL_TRY(validate_hex_color(line.color));
+        const std::string id = derived_id(world_id, ":floor-line:", line.id);
+        VANTAREL_TRY(run_statement(c, kInsertFloorLine, [&](Statement& s) {
+            s.bind(1, id).bind(2, world_id).bind(3, line.start_grid_x).bind(4, line.start_grid_z);
+            s.bind(5, line.end_grid_x).bind(6, line.end_grid_z).bind(7, color).bind(8, now).bind(9, now);
+        }));
+    }
+    for (const records::TemplateLight& light : d.lights) {
+        const std::string id = derived_id(world_id, ":light:", light.id);
+        VANTAREL_TRY(run_statement(c, kInsertLight, [&](Statement& s) {
+            s.bind(1, id).bind(2, world_id).bind(3, light.grid_x).bind(4, light.grid_z);
+            s.bind(5, now).bind(6, now);
+        }));
+    }
+    for (const records::TemplateCabinet& cabinet : d.cabinets) {
+        const std::string id = derived_id(world_id, ":cabinet:", cabinet.id);
+        VANTAREL_TRY(run_statement(c, kInsertCabinet, [&](Statement& s) {
+            s.bind(1, id).bind(2, world_id).bind(3, json::wire_name(cabinet.kind));
+            s.bind(4, cabinet.grid_x).bind(5, cabinet.grid_z).bind(6, cabinet.rotation_quarter_turns);
+            s.bind(7, now).bind(8, now);
+        }));
+    }
+    return {};
+}
+
+namespace fs = std::filesystem;
+
+bool exists_without_following(const fs::path& path, struct stat& st) { return ::lstat(path.c_str(), &st) == 0; }
+
+// The archive item that fills a file entry: exactly that name, not a folder.
+const TemplateArchiveEntry* archive_file(const DefaultWorldTemplate& world_template, std::string_view name) {
+    for (const TemplateArchiveEntry& item : world_template.entries)
+        if (item.name == name && !item.is_directory) return &item;
+    return nullptr;
+}
+
+// Creates the folders of `components` below `start` but the last, which is returned as a name.
+Result<fs::path> ensure_parent_folders(const fs::path& root, fs::path start, const std::vector<std::string>& components) {
+    for (std::size_t i = 0; i + 1 < components.size(); ++i)
+        start = VANTAREL_TRY(ensure_template_folder(root, start, components[i]));
+    return start;
+}
+
+Result<void> copy_directory_items(const fs::path& root, const fs::path& folder, const DefaultWorldTemplate& world_template,
+                                  std::string_view archive_path) {
+    std::vector<const TemplateArchiveEntry*> items;
+    const std::string prefix = std::string(archive_path) + "/";
+    for (const TemplateArchiveEntry& item : world_template.entries)
+        if (item.name.starts_with(prefix)) items.push_back(&item);
+    // Byte order puts every folder before what it holds, whatever order the archive listed them in.
+    std::sort(items.begin(), items.end(), [](const auto* a, const auto* b) { return a->name < b->name; });
+    for (const TemplateArchiveEntry* item : items) {
+        const auto components = VANTAREL_TRY(parse_managed_relative_path(item->name.substr(prefix.size())));
+        const fs::path parent = VANTAREL_TRY(ensure_parent_folders(root, folder, components));
+        if (item->is_directory) VANTAREL_TRY(ensure_template_folder(root, parent, components.back()));
+        else VANTAREL_TRY(ensure_template_file(root, parent, components.back(), item->content));
+    }
+    return {};
+}
+
+struct PlacedEntry {
+    const records::DefaultWorldEntry* entry;
+    fs::path path;
+};
+
+Result<void> place_entry_box(const LocalState& state, const PlacedEntry& placed, std::string_view world_id,
+                             const records::DefaultWorldDefinition& d) {
+    const records::TemplatePlacement& placement = *placed.entry->placement;
+    const bool is_file = placed.entry->kind == records::SourceKind::File;
+    const GridCell cell{placement.grid_x, placement.grid_y, placement.grid_z};
+    const SourceLocator locator = VANTAREL_TRY(resolve_source_locator(placed.path, is_file));
+
+    // A source made here is one the program manages; one already known keeps what it was.
+    auto known = state.database
+                     ->run([hash = locator.locator_hash](Connection& c) -> SqlResult<bool> {
+                         auto statement = c.prepare("SELECT 1 FROM folder_sources WHERE locator_hash = ? LIMIT 1");
+                         if (!statement) return Unexpected(std::move(statement).error());
+                         statement->bind_blob(1, hash);
+                         return statement->step();
+                     })
+                     .get();
+    if (!known) return Unexpected(CoreError::database(std::move(known).error()));
+
+    SourceRegistration registration{placed.path, std::string(world_id), placed.entry->kind, !*known, cell, std::nullopt};
+    auto box = register_folder_source(state.managed_root, *state.database, registration);
+    if (!box) {
+        const ErrorKind kind = box.error().kind();
+        if (kind != ErrorKind::InvalidPosition && kind != ErrorKind::PositionOccupied &&
+            kind != ErrorKind::PlanIntersectsBox)
+            return Unexpected(std::move(box).error());
+        registration.cell.reset();
+        registration.search_origin = GridCell{d.grid_width / 2, 0, d.grid_depth / 2};
+        box = register_folder_source(state.managed_root, *state.database, registration);
+        if (!box) return Unexpected(std::move(box).error());
+    }
+
+    const std::string color = VANTAREL_TRY(validate_hex_color(placement.color));
+    const auto label = VANTAREL_TRY(
+        validate_door_label(placement.label ? std::optional<std::string_view>(*placement.label) : std::nullopt));
+    // The registration tested a plain box; the template's size and turn are applied as they stand.
+    auto transaction = VANTAREL_TRY(begin_storage_transaction(*state.database, "place_default_world_entries", "begin", ""));
+    VANTAREL_TRY(unwrap_sql(transaction.run([&](Connection& c) -> SqlResult<void> {
+        auto update = c.prepare(
+            "UPDATE boxes SET label_override = ?, color = ?, size_preset = ?, rotation_quarter_turns = ? WHERE id = ?");
+        if (!update) return Unexpected(std::move(update).error());
+        if (label) update->bind(1, *label);
+        else update->bind_null(1);
+        update->bind(2, color).bind(3, json::wire_name(placement.size)).bind(4, placement.rotation_quarter_turns);
+        update->bind(5, box->box_id);
+        return update->run();
+    })));
+    return commit_storage_transaction(std::move(transaction), "place_default_world_entries", "commit", "");
+}
+
+}  // namespace
+
+Result<DefaultWorldTemplate> template_at_size(const DefaultWorldTemplate& world_template, std::int32_t width,
+                                              std::int32_t depth) {
+    if (width < records::kMinWorldCells || width > records::kMaxWorldCells || depth < records::kMinWorldCells ||
+        depth > records::kMaxWorldCells)
+        return fail(ErrorKind::InvalidWorldSize);
+    auto mapped = records::map_template_to_size(world_template.manifest, width, depth);
+    if (!mapped) return fail(template_failure_kind(mapped.error().kind));
+    DefaultWorldTemplate sized = world_template;
+    sized.manifest.world = std::move(mapped->world);
+    sized.manifest.sources = std::move(mapped->sources);
+    return sized;
+}
+
+Result<void> insert_template_world(Connection& connection, std::string_view world_id, std::string_view name,
+                                   std::int64_t sort_order, const records::DefaultWorldDefinition& definition) {
+    VANTAREL_TRY(validate_world_name(name));
+    const std::int32_t width = definition.grid_width;
+    const std::int32_t depth = definition.grid_depth;
+    if (width < records::kMinWorldCells || width > records::kMaxWorldCells || depth < records::kMinWorldCells ||
+        depth > records::kMaxWorldCells)
+        return fail(ErrorKind::InvalidWorldSize);
+    const records::TemplatePose entry = VANTAREL_TRY(checked_pose(definition.entry, definition));
+    const records::TemplatePose player = VANTAREL_TRY(checked_pose(definition.player, definition));
+    const std::int64_t now = now_unix_millis();
+    VANTAREL_TRY(insert_room(connection, world_id, name, sort_order, definition, entry, player, now));
+    VANTAREL_TRY(insert_segments(connection, world_id, definition, now));
+    return insert_elements(connection, world_id, definition, now);
+}
+
+Result<void> insert_template_world(StorageTransaction& transaction, std::string_view world_id, std::string_view name,
+                                   std::int64_t sort_order, const records::DefaultWorldDefinition& definition) {
+    // The worker thread runs the statements; the outcome comes back as a value of its own.
+    auto outcome = transaction.run([&](Connection& c) -> SqlResult<Result<void>> {
+        return insert_template_world(c, world_id, name, sort_order, definition);
+    });
+    if (!outcome) return Unexpected(CoreError::database(std::move(outcome).error()));
+    return std::move(*outcome);
+}
+
+Result<fs::path> ensure_template_folder(const fs::path& managed_root, const fs::path& parent, std::string_view name) {
+    const fs::path joined = parent / std::string(name);
+    struct stat st;
+    if (!exists_without_following(joined, st)) return create_managed_folder_on_disk(managed_root, parent, name);
+    VANTAREL_TRY(resolve_managed_path(managed_root, joined, true));
+    if (!exists_without_following(joined, st)) return Unexpected(CoreError::io(IoError::last_os_error()));
+    if (!S_ISDIR(st.st_mode)) return fail(ErrorKind::InvalidFolder);
+    return joined;
+}
+
+Result<fs::path> ensure_template_file(const fs::path& managed_root, const fs::path& parent, std::string_view name,
+                                      std::string_view bytes) {
+    VANTAREL_TRY(resolve_managed_path(managed_root, parent, true));
+    const fs::path joined = parent / std::string(name);
+    struct stat st;
+    if (!exists_without_following(joined, st)) {
+        VANTAREL_TRY(write_new_file(joined, bytes));
+        VANTAREL_TRY(check_managed_path(managed_root, joined));
+        return joined;
+    }
+    VANTAREL_TRY(resolve_managed_path(managed_root, joined, true));
+    if (!exists_without_following(joined, st)) return Unexpected(CoreError::io(IoError::last_os_error()));
+    // An existing file belongs to the user and keeps its content.
+    if (S_ISDIR(st.st_mode) || S_ISLNK(st.st_mode)) return fail(ErrorKind::InvalidFile);
+    return joined;
+}
+
+Result<fs::path> create_default_world_entry(const fs::path& managed_root, const DefaultWorldTemplate& world_template,
+                                            const records::DefaultWorldEntry& entry) {
+    const auto components = VANTAREL_TRY(parse_managed_relative_path(entry.relative_path));
+    const fs::path parent = VANTAREL_TRY(ensure_parent_folders(managed_root, managed_root, components));
+    if (entry.kind == records::SourceKind::File) {
+        const TemplateArchiveEntry* item = archive_file(world_template, entry.archive_path);
+        if (!item) return fail(ErrorKind::CorruptData);
+        return ensure_template_file(managed_root, parent, components.back(), item->content);
+    }
+    const fs::path folder = VANTAREL_TRY(ensure_template_folder(managed_root, parent, components.back()));
+    VANTAREL_TRY(copy_directory_items(managed_root, folder, world_template, entry.archive_path));
+    return folder;
+}
+
+Result<void> place_default_world_entries(const LocalState& state, const DefaultWorldTemplate& world_template,
+                                         std::string_view world_id) {
+    if (!state.managed_root) return {};
+    if (!state.database) return fail(ErrorKind::Database);
+    std::vector<PlacedEntry> placed;
+    for (const records::DefaultWorldEntry& entry : world_template.manifest.sources) {
+        fs::path path = VANTAREL_TRY(create_default_world_entry(*state.managed_root, world_template, entry));
+        if (entry.placement) placed.push_back({&entry, std::move(path)});
+    }
+    for (const PlacedEntry& entry : placed)
+        VANTAREL_TRY(place_entry_box(state, entry, world_id, world_template.manifest.world));
+    return {};
+}
+
+}  // namespace vantarel::storage

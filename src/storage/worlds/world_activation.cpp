@@ -1,0 +1,172 @@
+#include "storage/database/sql_result.hpp"
+#include "storage/worlds/world_activation.hpp"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "json/describe.hpp"
+#include "rules/footprint.hpp"
+#include "rules/grid_occupancy.hpp"
+#include "storage/boxes/folder_entry_registry.hpp"
+#include "storage/boxes/source_registration.hpp"
+#include "storage/database/row_decoding.hpp"
+#include "storage/database/validation.hpp"
+#include "storage/managed/managed_sources.hpp"
+#include "storage/managed_sync/managed_sync_config.hpp"
+#include "storage/workspace_session/workspace_session_view.hpp"
+#include "storage/worlds/world_content_folder.hpp"
+#include "storage/worlds/world_local_sync.hpp"
+#include "storage/worlds/world_view.hpp"
+
+namespace vantarel::storage {
+namespace {
+
+Result<void> repair_in_transaction(Connection& c, std::string_view world_id) {
+    auto room = VANTAREL_TRY(sql(c.prepare("SELECT id, grid_width, grid_depth FROM rooms WHERE id = ?")));
+    room.bind(1, world_id);
+    if (!VANTAREL_TRY(sql(room.step()))) return {};
+    const rules::RoomSize size{VANTAREL_TRY(read_i32_column(room, "grid_width")),
+                               VANTAREL_TRY(read_i32_column(room, "grid_depth"))};
+
+    auto walls = VANTAREL_TRY(
+        sql(c.prepare("SELECT grid_x, grid_z, orientation, span FROM plan_segments WHERE room_id = ?")));
+    walls.bind(1, world_id);
+    std::vector<rules::PlanSegmentPlacement> segments;
+    while (VANTAREL_TRY(sql(walls.step()))) {
+        const RowColumns columns(walls);
+        rules::SegmentRowColumns row{VANTAREL_TRY(columns.text("orientation")), VANTAREL_TRY(columns.int64("grid_x")),
+                                     VANTAREL_TRY(columns.int64("grid_z")), VANTAREL_TRY(columns.int64("span"))};
+        segments.push_back(VANTAREL_TRY(rules::segment_placement_from_row(row)));
+    }
+
+    auto cabinets = VANTAREL_TRY(sql(c.prepare(
+        "SELECT id, room_id, kind, grid_x, grid_z, rotation_quarter_turns, revision FROM cabinets WHERE room_id = ?")));
+    cabinets.bind(1, world_id);
+    const auto containers = VANTAREL_TRY(decode_all_rows(cabinets, decode_storage_container_row));
+
+    auto boxes = VANTAREL_TRY(sql(c.prepare(
+        "SELECT boxes.id, boxes.size_preset, boxes.grid_x, boxes.grid_y, boxes.grid_z, boxes.rotation_quarter_turns, "
+        "folder_sources.source_kind FROM boxes JOIN folder_sources ON folder_sources.id = boxes.folder_source_id "
+        "WHERE boxes.room_id = ? ORDER BY boxes.grid_y, boxes.created_at, boxes.id")));
+    boxes.bind(1, world_id);
+
+    auto occupancy = rules::GridOccupancy::build(segments, containers);
+    std::vector<rules::BoxPlacement> accepted;
+    const rules::Cell centre{size.width / 2, size.depth / 2};
+    const std::int64_t now = now_unix_millis();
+    while (VANTAREL_TRY(sql(boxes.step()))) {
+        const RowColumns columns(boxes);
+        std::string id = VANTAREL_TRY(columns.text("id"));
+        rules::BoxRowColumns row{id,
+                                 VANTAREL_TRY(columns.text("size_preset")),
+                                 VANTAREL_TRY(columns.int64("grid_x")),
+                                 VANTAREL_TRY(columns.int64("grid_y")),
+                                 VANTAREL_TRY(columns.int64("grid_z")),
+                                 VANTAREL_TRY(columns.int64("rotation_quarter_turns"))};
+        const rules::BoxPlacement placement = VANTAREL_TRY(rules::box_placement_from_row(row));
+        VANTAREL_TRY(columns.enumerated<records::SourceKind>("source_kind"));
+
+        if (occupancy.try_place(placement, size, accepted, segments, containers)) {
+            accepted.push_back(placement);
+            continue;
+        }
+        auto moved = rules::find_free_grid_position(size, accepted, segments, containers,
+                                                    placement.rotation_quarter_turns, placement.size, centre);
+        if (!moved) return Unexpected(CoreError(ErrorKind::RoomFull));
+        auto update = VANTAREL_TRY(sql(c.prepare(
+            "UPDATE boxes SET grid_x = ?, grid_y = ?, grid_z = ?, revision = revision + 1, updated_at = ? WHERE id = ?")));
+        update.bind(1, moved->grid_x).bind(2, 0).bind(3, moved->grid_z).bind(4, now).bind(5, id);
+        VANTAREL_TRY(sql(update.run()));
+        VANTAREL_TRY(occupancy.try_place(*moved, size, accepted, segments, containers));
+        accepted.push_back(*moved);
+    }
+    return {};
+}
+
+}  // namespace
+
+Result<void> repair_box_placements(DatabasePool& pool, std::string_view world_id) {
+    auto outcome = pool.run([id = std::string(world_id)](Connection& c) -> SqlResult<Result<void>> {
+                           if (auto begun = c.execute("BEGIN"); !begun) return Unexpected(std::move(begun).error());
+                           Result<void> done = repair_in_transaction(c, id);
+                           if (done) {
+                               if (auto committed = c.execute("COMMIT"); !committed)
+                                   done = Unexpected(CoreError::database(std::move(committed).error()));
+                           }
+                           if (!done && c.in_transaction()) (void)c.execute("ROLLBACK");
+                           return done;
+                       }).get();
+    if (!outcome) return Unexpected(CoreError::database(std::move(outcome).error()));
+    return std::move(*outcome);
+}
+
+Result<void> ensure_managed_root_source(const LocalState& state, std::string_view world_id) {
+    if (!state.managed_root) return {};
+    DatabasePool& pool = *state.database;
+    const SourceLocator locator = VANTAREL_TRY(resolve_source_locator(*state.managed_root, false));
+    auto existing = pool.run([hash = locator.locator_hash](Connection& c) -> SqlResult<std::optional<std::string>> {
+                            auto statement = c.prepare("SELECT id FROM folder_sources WHERE locator_hash = ?");
+                            if (!statement) return Unexpected(std::move(statement).error());
+                            statement->bind_blob(1, hash);
+                            auto row = statement->step();
+                            if (!row) return Unexpected(std::move(row).error());
+                            if (!*row) return std::optional<std::string>();
+                            return std::optional<std::string>(statement->column_text(0));
+                        }).get();
+    if (!existing) return Unexpected(CoreError::database(std::move(existing).error()));
+
+    if (!*existing) {
+        SourceRegistration registration;
+        registration.path = *state.managed_root;
+        registration.world_id = std::string(world_id);
+        registration.kind = records::SourceKind::Directory;
+        registration.managed = true;
+        VANTAREL_TRY(register_folder_source(state.managed_root, pool, registration));
+        return {};
+    }
+    auto updated = pool.run([id = **existing, seen = now_unix_millis()](Connection& c) -> SqlResult<void> {
+                           auto statement = c.prepare(
+                               "UPDATE folder_sources SET managed = 1, display_name = 'Vantarel', status = 'available', "
+                               "last_seen_at = ?, revision = revision + 1, updated_at = ? WHERE id = ?");
+                           if (!statement) return Unexpected(std::move(statement).error());
+                           statement->bind(1, seen).bind(2, now_unix_millis()).bind(3, id);
+                           return statement->run();
+                       }).get();
+    if (!updated) return Unexpected(CoreError::database(std::move(updated).error()));
+    return {};
+}
+
+Result<ActivatedWorld> activate_world(const LocalState& state, std::string_view world_id) {
+    DatabasePool& pool = *state.database;
+    VANTAREL_TRY(count_room_elements(pool, world_id));
+
+    if (state.managed_root) {
+        VANTAREL_TRY(ensure_world_local_folder(state.managed_root, pool, world_id));
+        VANTAREL_TRY(materialize_managed_sources(state, world_id));
+        LocalContentChanges changes;
+        VANTAREL_TRY(sync_world_local_content(state, world_id, changes));
+        // Entry ids of earlier folder views may name removed items; none of them may resolve any more.
+        if (!changes.removed_box_ids.empty() || !changes.removed_poster_ids.empty()) clear_folder_entry_registry(state);
+    }
+
+    VANTAREL_TRY(repair_box_placements(pool, world_id));
+    if (state.managed_root) VANTAREL_TRY(ensure_managed_root_source(state, world_id));
+
+    ActivatedWorld activated;
+    activated.bootstrap = VANTAREL_TRY(load_world_view(
+        pool, world_id, state.managed_root ? ManagedSyncSettingsReader(load_managed_sync_config) : nullptr));
+    activated.workspace_session = VANTAREL_TRY(load_workspace_session_view(pool, world_id));
+
+    auto recorded = pool.run([id = std::string(world_id), now = now_unix_millis()](Connection& c) -> SqlResult<void> {
+                            auto statement =
+                                c.prepare("UPDATE app_preferences SET active_room_id = ?, updated_at = ? WHERE id = 1");
+                            if (!statement) return Unexpected(std::move(statement).error());
+                            statement->bind(1, id).bind(2, now);
+                            return statement->run();
+                        }).get();
+    if (!recorded) return Unexpected(CoreError::database(std::move(recorded).error()));
+    return activated;
+}
+
+}  // namespace vantarel::storage

@@ -1,0 +1,38 @@
+#pragma once
+// Keeping a world's device-local content folder and the database in step: every item directly in the
+// folder stands in the world as a source of scope "local_world" and a box, deeper items are only
+// recorded, and rows for items that are gone are removed once a scan has read everything.
+
+#include <cstdint>
+#include <set>
+#include <string>
+#include <string_view>
+
+#include "error/result.hpp"
+#include "storage/startup/local_state.hpp"
+
+namespace vantarel::storage {
+
+// What one run of a content synchronisation changed, collected across the steps that share it.
+struct LocalContentChanges {
+    std::set<std::string> created_box_ids;
+    std::set<std::string> removed_box_ids;
+    std::set<std::string> removed_poster_ids;  // source wall posters
+    std::uint64_t created_box_count = 0;       // saturates instead of wrapping
+
+    void record_created_box(std::string id);
+};
+
+// Labels of the derived ids: a source and a box made for an item of a world's folder are named by
+// these, then the item's 32-byte key, in the world's namespace. Each carries its terminating zero byte.
+inline constexpr std::string_view kLocalSourceIdLabel{"vantarel.local-world.source.v1\0", 31};
+inline constexpr std::string_view kLocalPlacementIdLabel{"vantarel.local-world.placement.v1\0", 34};
+
+// Brings the database in line with the world's folder (creating the folder when missing) in one
+// "BEGIN IMMEDIATE" transaction after the scan. Returns how many items the scan failed to read; stale
+// rows are removed only when that is 0. ManagedRootRequired, NotFound, CorruptData, ManagedLinkBlocked,
+// Io, ManagedOperationTooLarge, CorruptPath, RoomFull, Database; a failure changes no row.
+Result<std::uint64_t> sync_world_local_content(const LocalState& state, std::string_view world_id,
+                                               LocalContentChanges& changes);
+
+}  // namespace vantarel::storage

@@ -1,0 +1,229 @@
+#include "storage/worlds/world_removal.hpp"
+
+#include <utility>
+#include <vector>
+
+#include "json/describe.hpp"
+#include "rules/footprint.hpp"
+#include "storage/boxes/source_registration.hpp"
+#include "storage/database/database.hpp"
+#include "storage/database/row_decoding.hpp"
+#include "storage/database/sql_result.hpp"
+#include "storage/database/validation.hpp"
+#include "storage/preferences/secrets.hpp"
+
+namespace vantarel::storage {
+namespace {
+
+// The managed root's representation in the world being deleted: a floor box, or a box mounted on a wall.
+struct ManagedRootBox {
+    std::string box_id;
+    std::optional<std::string> poster_id;
+    std::optional<std::string> label_override;
+    std::string color;
+    records::BoxSize size = records::BoxSize::Normal;
+    std::int32_t rotation_quarter_turns = 0;
+    std::int64_t box_revision = 1;
+};
+
+Result<ManagedRootBox> decode_managed_root_box(const Statement& row) {
+    const RowColumns columns(row);
+    ManagedRootBox box;
+    box.box_id = VANTAREL_TRY(columns.text("box_id"));
+    box.poster_id = VANTAREL_TRY(columns.optional_text("poster_id"));
+    box.label_override = VANTAREL_TRY(columns.optional_text("label_override"));
+    box.color = VANTAREL_TRY(columns.text("color"));
+    box.size = VANTAREL_TRY(columns.enumerated<records::BoxSize>("size_preset"));
+    box.rotation_quarter_turns = VANTAREL_TRY(read_i32_column(row, "rotation_quarter_turns"));
+    box.box_revision = VANTAREL_TRY(columns.int64("box_revision"));
+    return box;
+}
+
+struct TargetCell {
+    std::string world_id;
+    rules::BoxPlacement placement;
+};
+
+// The first other world, in list order, with a free floor cell for the box around its centre.
+Result<std::optional<TargetCell>> find_relocation_target(Connection& c, std::string_view world_id,
+                                                         const ManagedRootBox& box) {
+    auto others = VANTAREL_TRY(
+        prepare(c, "SELECT id, grid_width, grid_depth FROM rooms WHERE id <> ? ORDER BY sort_order, created_at"));
+    others.bind(1, world_id);
+    std::vector<std::string> ids;
+    while (VANTAREL_TRY(sql(others.step()))) {
+        ids.push_back(VANTAREL_TRY(RowColumns(others).text("id")));
+        VANTAREL_TRY(read_i32_column(others, "grid_width"));
+        VANTAREL_TRY(read_i32_column(others, "grid_depth"));
+    }
+    for (const std::string& id : ids) {
+        const WorldFloor floor = VANTAREL_TRY(load_world_floor(c, id));
+        const rules::Cell centre{floor.size.width / 2, floor.size.depth / 2};
+        auto cell = rules::find_free_grid_position(floor.size, floor.boxes, floor.segments, floor.containers,
+                                                   box.rotation_quarter_turns, box.size, centre);
+        if (cell) return std::optional<TargetCell>(TargetCell{id, *cell});
+    }
+    return std::optional<TargetCell>();
+}
+
+// Keeps the managed root visible when the deleted world is the only world that shows it: its first
+// representation there (a floor box before a mounted one) moves, under its own id, to the first other
+// world with room for it.
+Result<void> relocate_managed_root_box(Connection& c, const SourceLocator& managed_root, std::string_view world_id) {
+    auto source = VANTAREL_TRY(prepare(c, "SELECT id FROM folder_sources WHERE locator_hash = ? AND managed = 1"));
+    source.bind_blob(1, managed_root.locator_hash);
+    if (!VANTAREL_TRY(sql(source.step()))) return {};
+    const std::string source_id = VANTAREL_TRY(RowColumns(source).text("id"));
+
+    auto shown_elsewhere = VANTAREL_TRY(prepare(
+        c, "SELECT EXISTS( SELECT 1 FROM boxes WHERE folder_source_id = ? AND room_id <> ? UNION ALL SELECT 1 FROM "
+           "source_wall_posters posters JOIN plan_segments segments ON segments.id = posters.segment_id WHERE "
+           "posters.folder_source_id = ? AND segments.room_id <> ? )"));
+    shown_elsewhere.bind(1, source_id).bind(2, world_id).bind(3, source_id).bind(4, world_id);
+    if (!VANTAREL_TRY(sql(shown_elsewhere.step()))) return fail(ErrorKind::CorruptData);
+    if (shown_elsewhere.column_int64(0) != 0) return {};
+
+    auto representation = VANTAREL_TRY(prepare(
+        c, "SELECT b.id AS box_id, NULL AS poster_id, b.label_override, b.color, b.size_preset, "
+           "b.rotation_quarter_turns, b.revision AS box_revision FROM boxes b WHERE b.room_id = ? AND "
+           "b.folder_source_id = ? UNION ALL SELECT posters.box_id, posters.id AS poster_id, posters.label_override, "
+           "posters.color, posters.size_preset, posters.source_rotation_quarter_turns AS rotation_quarter_turns, "
+           "posters.box_revision FROM source_wall_posters posters JOIN plan_segments segments ON segments.id = "
+           "posters.segment_id WHERE segments.room_id = ? AND posters.folder_source_id = ? LIMIT 1"));
+    representation.bind(1, world_id).bind(2, source_id).bind(3, world_id).bind(4, source_id);
+    if (!VANTAREL_TRY(sql(representation.step()))) return {};
+    const ManagedRootBox box = VANTAREL_TRY(decode_managed_root_box(representation));
+
+    const auto target = VANTAREL_TRY(find_relocation_target(c, world_id, box));
+    if (!target) return fail(ErrorKind::RoomFull);
+    const rules::BoxPlacement& cell = target->placement;
+    const std::int64_t now = now_unix_millis();
+
+    if (box.poster_id) {
+        auto unmount = VANTAREL_TRY(prepare(c, "DELETE FROM source_wall_posters WHERE id = ?"));
+        unmount.bind(1, *box.poster_id);
+        VANTAREL_TRY(sql(unmount.run()));
+        if (c.changes() != 1) return fail(ErrorKind::CorruptData);
+        auto insert = VANTAREL_TRY(prepare(
+            c, "INSERT INTO boxes ( id, room_id, folder_source_id, label_override, color, size_preset, "
+               "rotation_quarter_turns, grid_x, grid_y, grid_z, revision, created_at, updated_at ) VALUES (?, ?, ?, "
+               "?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+        insert.bind(1, box.box_id).bind(2, target->world_id).bind(3, source_id);
+        if (box.label_override) insert.bind(4, *box.label_override);
+        else insert.bind_null(4);
+        insert.bind(5, box.color).bind(6, json::wire_name(box.size)).bind(7, box.rotation_quarter_turns);
+        insert.bind(8, cell.grid_x).bind(9, 0).bind(10, cell.grid_z).bind(11, box.box_revision + 1);
+        insert.bind(12, now).bind(13, now);
+        return sql(insert.run());
+    }
+
+    auto move = VANTAREL_TRY(prepare(
+        c, "UPDATE boxes SET room_id = ?, grid_x = ?, grid_y = ?, grid_z = ?, revision = revision + 1, updated_at = ? "
+           "WHERE id = ? AND room_id = ?"));
+    move.bind(1, target->world_id).bind(2, cell.grid_x).bind(3, 0).bind(4, cell.grid_z).bind(5, now);
+    move.bind(6, box.box_id).bind(7, world_id);
+    VANTAREL_TRY(sql(move.run()));
+    if (c.changes() != 1) return fail(ErrorKind::CorruptData);
+    return {};
+}
+
+Result<void> run_statement(Connection& c, std::string_view text, std::string_view world_id) {
+    auto statement = VANTAREL_TRY(prepare(c, text));
+    statement.bind(1, world_id);
+    return sql(statement.run());
+}
+
+struct Removal {
+    std::string world_id;
+    std::optional<std::string> password;
+    std::int64_t revision = 0;
+    std::string active_world_id;
+    // Present exactly when a managed root is set: the managed root folder as a source, or why it is unusable.
+    std::optional<Result<SourceLocator>> managed_root;
+};
+
+Result<void> remove_in_transaction(Connection& c, const Removal& r) {
+    auto room = VANTAREL_TRY(prepare(c, "SELECT password_salt, password_hash, revision FROM rooms WHERE id = ?"));
+    room.bind(1, r.world_id);
+    if (!VANTAREL_TRY(sql(room.step()))) return fail(ErrorKind::NotFound);
+    if (VANTAREL_TRY(RowColumns(room).int64("revision")) != r.revision) return fail(ErrorKind::RevisionConflict);
+    std::optional<std::string_view> password;
+    if (r.password) password = *r.password;
+    VANTAREL_TRY(verify_world_password(room, password));
+
+    const auto worlds = VANTAREL_TRY(sql(c.query_int64("SELECT COUNT(*) FROM rooms")));
+    if (worlds.value_or(0) < 2) return fail(ErrorKind::LastWorldCannotBeDeleted);
+
+    if (r.managed_root) {
+        if (!*r.managed_root) return Unexpected(CoreError(r.managed_root->error().kind()));
+        VANTAREL_TRY(relocate_managed_root_box(c, **r.managed_root, r.world_id));
+    }
+
+    auto shown = VANTAREL_TRY(prepare(
+        c, "SELECT folder_source_id FROM boxes WHERE room_id = ? UNION SELECT posters.folder_source_id FROM "
+           "source_wall_posters posters JOIN plan_segments segments ON segments.id = posters.segment_id WHERE "
+           "segments.room_id = ?"));
+    shown.bind(1, r.world_id).bind(2, r.world_id);
+    std::vector<std::string> shown_sources;
+    while (VANTAREL_TRY(sql(shown.step()))) shown_sources.push_back(VANTAREL_TRY(RowColumns(shown).text("folder_source_id")));
+
+    if (r.world_id == r.active_world_id) {
+        auto successor =
+            VANTAREL_TRY(prepare(c, "SELECT id FROM rooms WHERE id <> ? ORDER BY sort_order, created_at LIMIT 1"));
+        successor.bind(1, r.world_id);
+        if (!VANTAREL_TRY(sql(successor.step()))) return fail(ErrorKind::CorruptData);
+        const std::string next = VANTAREL_TRY(RowColumns(successor).text("id"));
+        auto activate = VANTAREL_TRY(prepare(c, "UPDATE app_preferences SET active_room_id = ?, updated_at = ? WHERE id = 1"));
+        activate.bind(1, next).bind(2, now_unix_millis());
+        VANTAREL_TRY(sql(activate.run()));
+    }
+
+    // Wall-mounted boxes and posters hold their segments, boxes and containers hold the world.
+    VANTAREL_TRY(run_statement(
+        c, "DELETE FROM source_wall_posters WHERE segment_id IN ( SELECT id FROM plan_segments WHERE room_id = ? )",
+        r.world_id));
+    VANTAREL_TRY(run_statement(
+        c, "DELETE FROM wall_posters WHERE segment_id IN ( SELECT id FROM plan_segments WHERE room_id = ? )",
+        r.world_id));
+    VANTAREL_TRY(run_statement(c, "DELETE FROM boxes WHERE room_id = ?", r.world_id));
+    VANTAREL_TRY(run_statement(c, "DELETE FROM cabinets WHERE room_id = ?", r.world_id));
+
+    auto remove = VANTAREL_TRY(prepare(c, "DELETE FROM rooms WHERE id = ? AND revision = ?"));
+    remove.bind(1, r.world_id).bind(2, r.revision);
+    VANTAREL_TRY(sql(remove.run()));
+    if (c.changes() != 1) return fail(ErrorKind::RevisionConflict);
+
+    auto forget = VANTAREL_TRY(prepare(
+        c, "DELETE FROM folder_sources WHERE id = ? AND NOT EXISTS ( SELECT 1 FROM boxes WHERE folder_source_id = ? ) "
+           "AND NOT EXISTS ( SELECT 1 FROM source_wall_posters WHERE folder_source_id = ? )"));
+    for (const std::string& id : shown_sources) {
+        VANTAREL_TRY(sql(forget.reset()));
+        forget.bind(1, id).bind(2, id).bind(3, id);
+        VANTAREL_TRY(sql(forget.run()));
+    }
+    return {};
+}
+
+}  // namespace
+
+Result<ActiveWorldState> remove_world(const LocalState& state, const WorkspaceSyncServices& services,
+                                      std::string_view world_id, const std::optional<std::string>& password,
+                                      std::int64_t revision) {
+    DatabasePool& pool = *state.database;
+    Removal removal{std::string(world_id), password, revision, {}, std::nullopt};
+    auto active = resolve_active_room_id(pool);
+    if (!active) {
+        // Without any world the database is not what this program leaves behind.
+        if (active.error().kind() == ErrorKind::NotFound) return fail(ErrorKind::CorruptData);
+        return Unexpected(std::move(active).error());
+    }
+    removal.active_world_id = std::move(*active);
+    // One metadata read of the managed root folder; its failure counts only once the deletion reaches
+    // the relocation step, after the revision, password and last-world checks.
+    if (state.managed_root) removal.managed_root = resolve_source_locator(*state.managed_root, false);
+
+    VANTAREL_TRY(run_in_deferred_transaction(pool, [&removal](Connection& c) { return remove_in_transaction(c, removal); }));
+    return load_active_world_state(state, services);
+}
+
+}  // namespace vantarel::storage

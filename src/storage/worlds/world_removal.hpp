@@ -1,0 +1,31 @@
+#pragma once
+// Deleting a world: its walls, posters, wall-mounted boxes, boxes and storage containers go with it, the
+// folder sources no other world shows are forgotten, the managed root stays visible in another world
+// when this one was the only world showing it, and another world becomes active when it was the
+// active one. One transaction: either all of that happens or nothing changes. The world's device-local
+// content folder on disk is left alone.
+//
+// Runs inside the caller's undoable change ("Delete world"), which holds the write gate.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "error/result.hpp"
+#include "storage/startup/local_state.hpp"
+#include "storage/sync_state/workspace_sync.hpp"
+
+namespace vantarel::storage {
+
+// Deletes the world `world_id` at `revision`, after its password check, and answers the world state read
+// after the commit. NotFound, RevisionConflict (also when the row changed before the delete),
+// WorldPasswordRequired, InvalidWorldPassword, LastWorldCannotBeDeleted; with a managed root also
+// InvalidFolder or PermissionDenied for an unusable managed root folder and RoomFull when no other
+// world has a free floor cell for the managed root's box; CorruptData, Crypto, Database. A failure of
+// the final read is returned although the deletion stays committed.
+Result<ActiveWorldState> remove_world(const LocalState& state, const WorkspaceSyncServices& services,
+                                      std::string_view world_id, const std::optional<std::string>& password,
+                                      std::int64_t revision);
+
+}  // namespace vantarel::storage

@@ -1,0 +1,218 @@
+#include "storage/worlds/world_view.hpp"
+
+#include <string>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "diagnostics/service.hpp"
+#include "records/commands/floor_plan.hpp"
+#include "storage/database/row_decoding.hpp"
+#include "storage/posters/poster_rows.hpp"
+#include "storage/preferences/preferences.hpp"
+
+namespace vantarel::storage {
+namespace {
+
+// Every subquery takes the room id, so it is bound to all eight parameters.
+constexpr int kCountParameters = 8;
+constexpr std::string_view kCountSql =
+    "SELECT\n"
+    "            (SELECT COUNT(*) FROM boxes WHERE room_id = ?) +\n"
+    "            (SELECT COUNT(*) FROM plan_segments WHERE room_id = ?) +\n"
+    "            (SELECT COUNT(*) FROM floor_lines WHERE room_id = ?) +\n"
+    "            (SELECT COUNT(*) FROM plan_lights WHERE room_id = ?) +\n"
+    "            (SELECT COUNT(*) FROM cabinets WHERE room_id = ?) +\n"
+    "            (SELECT COUNT(*) FROM workspace_items WHERE room_id = ?) +\n"
+    "            (SELECT COUNT(*) FROM wall_posters posters\n"
+    "                JOIN plan_segments segments ON segments.id = posters.segment_id\n"
+    "                WHERE segments.room_id = ?) +\n"
+    "            (SELECT COUNT(*) FROM source_wall_posters posters\n"
+    "                JOIN plan_segments segments ON segments.id = posters.segment_id\n"
+    "                WHERE segments.room_id = ?)";
+
+#define VANTAREL_ROOM_COLUMNS                                                                              \
+    "SELECT id, name, grid_width, grid_depth, ceiling_color, ceiling_style, floor_color, floor_material,\n" \
+    "                boundary_north_color, boundary_south_color,\n"                                      \
+    "                boundary_west_color, boundary_east_color,\n"                                        \
+    "                password_salt, password_hash,\n"                                                    \
+    "                entry_x, entry_z, entry_yaw,\n"                                                     \
+    "                player_x, player_z, player_yaw, revision\n"                                         \
+    "         FROM rooms"
+
+constexpr std::string_view kRoomSql = VANTAREL_ROOM_COLUMNS " WHERE id = ?";
+constexpr std::string_view kNavigationSql = VANTAREL_ROOM_COLUMNS "\n         ORDER BY sort_order, created_at";
+#undef VANTAREL_ROOM_COLUMNS
+
+// Lowest stack level first, then by row, column and age.
+constexpr std::string_view kBoxesSql =
+    "SELECT b.id, b.room_id,\n"
+    "                COALESCE(b.label_override, f.display_name) AS name,\n"
+    "                b.color, b.size_preset, b.grid_x, b.grid_y, b.grid_z,\n"
+    "                b.rotation_quarter_turns,\n"
+    "                b.revision, f.status, f.source_kind, f.managed, f.sync_new_count\n"
+    "         FROM boxes b\n"
+    "         JOIN folder_sources f ON f.id = b.folder_source_id\n"
+    "         WHERE b.room_id = ?\n"
+    "         ORDER BY b.grid_y, b.grid_z, b.grid_x, b.created_at";
+
+constexpr std::string_view kSegmentsSql =
+    "SELECT id, room_id, grid_x, grid_z, orientation, kind,\n"
+    "                span, color, negative_color, positive_color, label, revision, is_window,\n"
+    "                portal_target_room_id, internet_target_url, boundary_side,\n"
+    "                (\n"
+    "                    SELECT links.target_uri FROM world_standard_links links\n"
+    "                    WHERE links.entity_kind = 'segment'\n"
+    "                      AND links.entity_id = plan_segments.id\n"
+    "                      AND links.link_kind = 'world_uri'\n"
+    "                ) AS world_uri\n"
+    "         FROM plan_segments\n"
+    "         WHERE room_id = ?\n"
+    "         ORDER BY grid_z, grid_x, orientation";
+
+constexpr std::string_view kFloorLinesSql =
+    "SELECT id, room_id, start_grid_x, start_grid_z, end_grid_x, end_grid_z,\n"
+    "                color, revision\n"
+    "         FROM floor_lines\n"
+    "         WHERE room_id = ?\n"
+    "         ORDER BY created_at, id";
+
+constexpr std::string_view kLightsSql =
+    "SELECT id, room_id, grid_x, grid_z, revision\n"
+    "         FROM plan_lights\n"
+    "         WHERE room_id = ?\n"
+    "         ORDER BY grid_z, grid_x";
+
+// The stored answer of a lock is never selected.
+constexpr std::string_view kDoorLocksSql =
+    "SELECT locks.segment_id, locks.locked_side, locks.question,\n"
+    "                locks.timeout_seconds, locks.revision\n"
+    "         FROM door_locks locks\n"
+    "         JOIN plan_segments segments ON segments.id = locks.segment_id\n"
+    "         WHERE segments.room_id = ?\n"
+    "         ORDER BY locks.segment_id";
+
+constexpr std::string_view kCabinetsSql =
+    "SELECT id, room_id, kind, grid_x, grid_z, rotation_quarter_turns, revision\n"
+    "         FROM cabinets\n"
+    "         WHERE room_id = ?\n"
+    "         ORDER BY grid_z, grid_x, created_at";
+
+// The poster decoders' own column lists, narrowed to the room's segments.
+constexpr std::string_view kRoomPostersTail = "WHERE seg.room_id = ? ORDER BY p.created_at, p.id";
+
+constexpr std::string_view kNavigationSkippedContext = "world_load.navigation_entry_skipped";
+constexpr std::string_view kNavigationSkippedMessage =
+    "A damaged world entry was omitted from loaded-world navigation without blocking the selected world.";
+
+// Prepares `sql` with the room id bound to its first `parameters` parameters (none for the list of all
+// rooms) and hands the statement to `read`, which gives a Result. A statement that cannot be prepared, or
+// a connection that cannot be had, is a Database failure.
+template <class Read>
+auto query_room(DatabasePool& pool, std::string_view sql, std::string_view room_id, int parameters, Read&& read)
+    -> std::invoke_result_t<Read, Statement&> {
+    using Outcome = std::invoke_result_t<Read, Statement&>;
+    auto ran = pool.run([&](Connection& connection) -> SqlResult<Outcome> {
+                       auto statement = connection.prepare(sql);
+                       if (!statement) return Outcome(Unexpected(CoreError::database(std::move(statement).error())));
+                       for (int i = 1; i <= parameters; ++i) statement->bind(i, room_id);
+                       return Outcome(read(*statement));
+                   }).get();
+    if (!ran) return Unexpected(CoreError::database(std::move(ran).error()));
+    return std::move(ran).value();
+}
+
+template <class Decoder>
+auto read_room_list(DatabasePool& pool, std::string_view sql, std::string_view room_id, Decoder decode) {
+    return query_room(pool, sql, room_id, 1, [&](Statement& s) { return decode_all_rows(s, decode); });
+}
+
+// The navigation list: rows that decode, in stored order; the failures of those that do not.
+struct NavigationRead {
+    std::vector<records::WorldDto> rooms;
+    std::vector<CoreError> skipped;
+};
+
+Result<NavigationRead> read_navigation(DatabasePool& pool) {
+    return query_room(pool, kNavigationSql, {}, 0, [](Statement& s) -> Result<NavigationRead> {
+        NavigationRead read;
+        for (;;) {
+            auto stepped = s.step();
+            if (!stepped) return Unexpected(CoreError::database(std::move(stepped).error()));
+            if (!*stepped) return read;
+            auto world = decode_world_row(s);
+            if (world) read.rooms.push_back(std::move(world).value());
+            else read.skipped.push_back(std::move(world).error());
+        }
+    });
+}
+
+}  // namespace
+
+Result<std::int64_t> count_room_elements(DatabasePool& pool, std::string_view room_id) {
+    const std::int64_t count =
+        VANTAREL_TRY(query_room(pool, kCountSql, room_id, kCountParameters, [](Statement& s) -> Result<std::int64_t> {
+            auto stepped = s.step();
+            if (!stepped) return Unexpected(CoreError::database(std::move(stepped).error()));
+            if (!*stepped) return Unexpected(CoreError::database(SqlFailure::layer("the element count gave no row")));
+            return s.column_int64(0);
+        }));
+    if (static_cast<std::uint64_t>(count) > kMaxWorldElements)
+        return Unexpected(CoreError(ErrorKind::WorldLoadTooLarge));
+    return count;
+}
+
+Result<WorldViewDto> load_world_view(DatabasePool& pool, std::string_view room_id,
+                                     const ManagedSyncSettingsReader& managed_sync) {
+    VANTAREL_TRY(count_room_elements(pool, room_id));
+
+    WorldViewDto view;
+    view.room = VANTAREL_TRY(query_room(pool, kRoomSql, room_id, 1, [](Statement& s) -> Result<records::WorldDto> {
+        auto stepped = s.step();
+        if (!stepped) return Unexpected(CoreError::database(std::move(stepped).error()));
+        if (!*stepped) return Unexpected(CoreError(ErrorKind::NotFound));
+        return decode_world_row(s);
+    }));
+
+    NavigationRead navigation = VANTAREL_TRY(read_navigation(pool));
+    for (const CoreError& failure : navigation.skipped)
+        diagnostics::record_error_message(kNavigationSkippedContext, kNavigationSkippedMessage,
+                                          "category=" + failure.debug_form());
+    view.rooms = std::move(navigation.rooms);
+
+    view.boxes = VANTAREL_TRY(read_room_list(pool, kBoxesSql, room_id, decode_box_row));
+    auto segments = VANTAREL_TRY(read_room_list(pool, kSegmentsSql, room_id, decode_plan_segment_row));
+    auto floor_lines = VANTAREL_TRY(read_room_list(pool, kFloorLinesSql, room_id, decode_floor_line_row));
+    auto lights = VANTAREL_TRY(read_room_list(pool, kLightsSql, room_id, decode_plan_light_row));
+    auto door_locks = VANTAREL_TRY(read_room_list(pool, kDoorLocksSql, room_id, decode_door_lock_row));
+    auto posters = VANTAREL_TRY(
+        read_room_list(pool, std::string(kWallPosterSelect) + std::string(kRoomPostersTail), room_id,
+                       decode_wall_poster_row));
+    auto mounted = VANTAREL_TRY(
+        read_room_list(pool, std::string(kSourceWallPosterSelect) + std::string(kRoomPostersTail), room_id,
+                       decode_source_poster_row));
+    auto cabinets = VANTAREL_TRY(read_room_list(pool, kCabinetsSql, room_id, decode_storage_container_row));
+
+    records::FloorPlanDto& plan = view.floor_plan;
+    plan.room_id = std::string(room_id);
+    plan.grid_width = view.room.grid_width;
+    plan.grid_depth = view.room.grid_depth;
+    // Stored outer-wall faces exist only to anchor posters; the outer wall itself is generated below.
+    plan.segments.reserve(segments.size());
+    for (auto& segment : segments)
+        if (!segment.boundary_side) plan.segments.push_back(std::move(segment));
+    plan.boundary_segments = records::boundary_segments(view.room);
+    plan.floor_lines = std::move(floor_lines);
+    plan.lights = std::move(lights);
+    plan.door_locks = std::move(door_locks);
+    plan.wall_posters = std::move(posters);
+    plan.wall_posters.insert(plan.wall_posters.end(), std::make_move_iterator(mounted.begin()),
+                             std::make_move_iterator(mounted.end()));
+    plan.cabinets = std::move(cabinets);
+
+    view.preferences = VANTAREL_TRY(load_preferences(pool));
+    if (managed_sync) view.managed_sync = VANTAREL_TRY(managed_sync(pool));
+    return view;
+}
+
+}  // namespace vantarel::storage

@@ -1,0 +1,38 @@
+#pragma once
+// Loading the full view of one world: its room, boxes, floor plan (walls, doors, windows, the outer-wall
+// faces, floor lines, lights, door locks, posters, cabinets), the navigation list of all worlds and the
+// preferences, as the record the interface draws a world from.
+//
+// Every query takes the pooled connection on its own; no transaction spans the load, so the record is
+// assembled from consecutive reads and the load never holds the write gate.
+
+#include <cstdint>
+#include <functional>
+#include <string_view>
+
+#include "error/result.hpp"
+#include "records/commands/box_records.hpp"
+#include "records/commands/world_state.hpp"
+#include "storage/database/database.hpp"
+
+namespace vantarel::storage {
+
+using WorldViewDto = records::BootstrapDto;
+
+// A world with more elements than this is refused before any of its lists is read.
+inline constexpr std::uint64_t kMaxWorldElements = 100'000;
+
+// Boxes, drawn segments, floor lines, lights, cabinets and open workspace items of the room, plus the
+// posters and mounted sources hanging on its segments. WorldLoadTooLarge above kMaxWorldElements.
+Result<std::int64_t> count_room_elements(DatabasePool& pool, std::string_view room_id);
+
+// Reads the managed-root synchronisation settings (creating or repairing them first). That belongs to
+// the managed-root code; the view calls it only when the caller passes one, i.e. when a managed root is set.
+using ManagedSyncSettingsReader = std::function<Result<records::ManagedSyncConfigDto>(DatabasePool&)>;
+
+// NotFound when there is no such room; WorldLoadTooLarge, Database, or the failure of the first row
+// that does not decode (a damaged entry of the navigation list is left out and logged instead).
+Result<WorldViewDto> load_world_view(DatabasePool& pool, std::string_view room_id,
+                                     const ManagedSyncSettingsReader& managed_sync = nullptr);
+
+}  // namespace vantarel::storage
