@@ -10,6 +10,7 @@ import { WALL_HEIGHT, boxExtent, boxFootprint, containerFootprint, footprintCent
 import { DEFAULT_GRAPHICS, renderPixelRatio } from './graphicsPresets';
 import { ceilingLightFactor, daylight as daylightLevel, roomLightLevels } from './lighting';
 import { RenderActivityScheduler } from './renderScheduler';
+import { shadowSettings } from './shadowSettings';
 import { GraphicsContext, SchedulerContext, useGraphics, useRenderScheduler } from './sceneSettings';
 import { ceilingLook } from './surfaces';
 import type { DoorSide, FloorPoint, GraphicsPreferences, PlayerPose, RoomPreferences, RoomWorldView } from './types';
@@ -337,7 +338,8 @@ export function RoomScene(props: RoomSceneProps) {
     return () => window.removeEventListener('resize', update);
   }, []);
   const { gridWidth, gridDepth } = props.world.room;
-  const shadows = graphics.maxShadowLights > 0;
+  const shadows = shadowSettings(graphics);
+  const shadowMap = useMemo(() => (shadows.enabled ? { type: shadows.mapType } : false), [shadows.enabled, shadows.mapType]);
   const label = props.ariaLabel ?? translate('scene.roomScene.firstPersonNumberDRoomWithRegisteredFoldersAnd');
   const pulse = () => scheduler.pulse('input');
 
@@ -346,11 +348,11 @@ export function RoomScene(props: RoomSceneProps) {
       <SchedulerContext.Provider value={scheduler}>
         <Canvas
           // Anti-aliasing cannot change on a live context, and shadow maps decide every material's program.
-          key={`${graphics.antiAliasing ? 'aa' : 'plain'}:${shadows ? 'shadows' : 'flat'}`}
+          key={`${graphics.antiAliasing ? 'aa' : 'plain'}:${shadows.enabled ? 'shadows' : 'flat'}`}
           frameloop="demand"
           dpr={renderPixelRatio(devicePixelRatio, graphics.resolutionScalePercent)}
           gl={{ antialias: graphics.antiAliasing, alpha: false, powerPreference: 'high-performance' }}
-          shadows={shadows ? 'basic' : false}
+          shadows={shadowMap}
           camera={{ fov: props.preferences?.fieldOfView ?? DEFAULT_FIELD_OF_VIEW, near: 0.06, far: farPlane(gridWidth, gridDepth), position: [0, 1.65, 10] }}
           style={{ width: '100%', height: '100%', display: 'block' }}
           onCreated={({ gl }) => {

@@ -1,10 +1,13 @@
 // Ceiling lights: the fixture of the ceiling style at each light's grid point and a point light 0.72 m
-// below the ceiling line. Only the nearest lights of the shadow budget cast shadows.
+// below the ceiling line. Only the nearest lights of the shadow budget cast shadows. The fixtures cast
+// none: each one surrounds its own light, whose shadow map would otherwise throw the fixture's outline
+// over the ceiling and the upper walls.
 
 import { useFrame } from '@react-three/fiber';
 import { useEffect, useMemo, useRef } from 'react';
 import * as THREE from 'three';
 import { rankShadowLights } from '../culling';
+import { shadowSettings } from '../shadowSettings';
 import { WALL_HEIGHT } from '../geometry';
 import type { LightFixture } from '../surfaces';
 import type { FloorPoint, PlanLight } from '../types';
@@ -127,6 +130,7 @@ export function CeilingLights({ lights, gridWidth, gridDepth, fixture, factor, m
   });
 
   const parts = fixtureParts(fixture);
+  const shadows = shadowSettings({ maxShadowLights, shadowResolution });
   return (
     <group key={shadowResolution}>
       {points.map((point, i) => (
@@ -137,7 +141,6 @@ export function CeilingLights({ lights, gridWidth, gridDepth, fixture, factor, m
               geometry={part.geometry}
               position={[part.x ?? 0, part.y, 0]}
               material={part.lamp ? materials.lamp : part.material ? materials[part.material] : materials.body}
-              castShadow={!part.lamp}
             />
           ))}
           <pointLight
@@ -153,8 +156,9 @@ export function CeilingLights({ lights, gridWidth, gridDepth, fixture, factor, m
             shadow-bias={-0.00045}
             shadow-normalBias={0.025}
             shadow-camera-far={44}
-            shadow-mapSize-width={shadowResolution}
-            shadow-mapSize-height={shadowResolution}
+            shadow-mapSize-width={shadows.mapSize}
+            shadow-mapSize-height={shadows.mapSize}
+            shadow-radius={shadows.filterRadius}
           />
         </group>
       ))}

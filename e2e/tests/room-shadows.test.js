@@ -1,0 +1,97 @@
+// Shadows in the default world at each graphics preset (and at the coarsest shadow map with shadows on):
+// the room, as the browser shows it at the starting pose, has no stair-stepped edge anywhere, and the
+// lamp's fixture throws no shadow on the walls.
+import { after, before, describe, it } from "node:test";
+import assert from "node:assert/strict";
+import { mkdirSync, writeFileSync } from "node:fs";
+import { join } from "node:path";
+
+import { openBrowser } from "../support/browser.js";
+import { decodePng } from "../support/png.js";
+import { repositoryRoot, startProgram } from "../support/program.js";
+import { edgesDownColumn, findStairSteppedEdges } from "../support/stairs.js";
+
+const artifacts = join(repositoryRoot, "build", "test-logs", "e2e");
+const SETTLE_MS = 1500;
+// In the default world at the starting pose, the far wall fills rows 236 to 359 of the 1280 × 800 view
+// and the door its middle; these columns run down the wall on either side of the door.
+const FAR_WALL_COLUMNS = [520, 560, 720, 760];
+const FAR_WALL_ROWS = [238, 356];
+
+const toggles = (on) => ({
+  labelsEnabled: on,
+  postersEnabled: on,
+  transparencyEnabled: on,
+  decorationsEnabled: on,
+  floorLinesEnabled: on,
+});
+const PRESETS = {
+  low: { renderDistanceChunks: 1, maxRenderedObjects: 500, frameRateLimit: 30, resolutionScalePercent: 50, antiAliasing: false, maxShadowLights: 0, shadowResolution: 256, ...toggles(false) },
+  medium: { renderDistanceChunks: 3, maxRenderedObjects: null, frameRateLimit: 60, resolutionScalePercent: 100, antiAliasing: true, maxShadowLights: 4, shadowResolution: 512, ...toggles(true) },
+  high: { renderDistanceChunks: 5, maxRenderedObjects: 10000, frameRateLimit: 90, resolutionScalePercent: 125, antiAliasing: true, maxShadowLights: 4, shadowResolution: 1024, ...toggles(true) },
+  ultra: { renderDistanceChunks: 7, maxRenderedObjects: null, frameRateLimit: null, resolutionScalePercent: 150, antiAliasing: true, maxShadowLights: 8, shadowResolution: 1024, ...toggles(true) },
+};
+const CASES = [
+  ["medium", PRESETS.medium],
+  ["high", PRESETS.high],
+  ["ultra", PRESETS.ultra],
+  ["low", PRESETS.low],
+  ["coarse", { ...PRESETS.medium, shadowResolution: 256 }],
+];
+
+let program;
+let browser;
+let page;
+const consoleErrors = [];
+
+// Opens the default world from the picker, as the user does after starting the program.
+async function openDefaultWorld() {
+  await page.goto(program.url);
+  const open = page.locator(".vt-picker button.vt-primary");
+  await open.waitFor({ timeout: 20000 });
+  await open.click();
+  const canvas = page.locator("canvas").first();
+  await canvas.waitFor({ timeout: 30000 });
+  await page.waitForTimeout(SETTLE_MS);
+  return canvas;
+}
+
+before(async () => {
+  mkdirSync(artifacts, { recursive: true });
+  program = await startProgram();
+  browser = await openBrowser();
+  page = browser.context.pages()[0] ?? (await browser.context.newPage());
+  page.on("console", (message) => {
+    if (message.type() === "error") consoleErrors.push(`console: ${message.text()}`);
+  });
+  page.on("pageerror", (error) => consoleErrors.push(`page: ${error.message}`));
+});
+
+after(async () => {
+  await browser?.close();
+  await program?.stop();
+});
+
+describe("shadows in the room", () => {
+  for (const [name, graphics] of CASES) {
+    it(`draws smooth shadows and no shadow of the lamp with the ${name} graphics`, async () => {
+      await program.ipc("set_graphics_preferences", { graphics });
+      const canvas = await openDefaultWorld();
+      // The room is drawn with the stored graphics: its canvas has the resolution scale's size.
+      assert.equal(await canvas.evaluate((element) => element.width), Math.round((1280 * graphics.resolutionScalePercent) / 100));
+      const png = await canvas.screenshot();
+      writeFileSync(join(artifacts, `room-shadows-${name}.png`), png);
+      const picture = decodePng(png);
+      // Below 100 % the room is drawn at a lower resolution and scaled up to the window.
+      const stairs = findStairSteppedEdges(picture, { pixelSize: Math.max(1, 100 / graphics.resolutionScalePercent) });
+      const described = stairs.map((edge) => `${edge.direction} from line ${edge.line} at ${edge.at}: ${edge.steps.map((step) => `${step.tread}×${step.rise}`).join(" ")}`);
+      assert.deepEqual(described, [], "stair-stepped edges in the room");
+      const wallEdges = FAR_WALL_COLUMNS.map((x) => [x, edgesDownColumn(picture, x, ...FAR_WALL_ROWS)]).filter(([, rows]) => rows.length > 0);
+      assert.deepEqual(wallEdges, [], "shadow edges (column, rows) on the far wall");
+    });
+  }
+
+  it("logs no errors on the console", () => {
+    assert.deepEqual(consoleErrors, []);
+  });
+});
