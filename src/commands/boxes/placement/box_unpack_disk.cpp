@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "planning/folder_scan.hpp"
+#include "platform/durable_files.hpp"
 #include "storage/managed_paths.hpp"
 #include "util/text_case.hpp"
 #include "util/unicode.hpp"
@@ -55,9 +56,12 @@ Result<void> check_entry_name(const fs::path& root, const fs::path& directory, c
 
 // Renames without ever replacing what is at the destination.
 Result<void> rename_no_replace(const fs::path& from, const fs::path& to) {
-    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return {};
-    if (errno == EEXIST || errno == ENOTEMPTY) return fail(ErrorKind::ManagedDestinationExists);
-    return Unexpected(io_error(errno));
+    auto moved = platform::rename_no_replace(from, to);
+    if (moved) return {};
+    const IoKind kind = moved.error().kind();
+    if (kind == IoKind::AlreadyExists || kind == IoKind::DirectoryNotEmpty)
+        return fail(ErrorKind::ManagedDestinationExists);
+    return Unexpected(CoreError::io(std::move(moved).error()));
 }
 
 bool lies_within(const fs::path& path, const fs::path& folder) {
