@@ -97,9 +97,10 @@ Result<ListedEntries> list_direct_entries(const fs::path& folder) {
             count_one(listed.skipped);
             continue;
         }
-        // The locator canonicalises the path and confirms its kind; an item that is neither a folder
-        // nor a regular file fails here and with it the whole listing.
-        storage::SourceLocator locator = VANTAREL_TRY(storage::resolve_source_locator(path, is_file));
+        // The locator canonicalises the path and confirms its kind by opening the item; an item that is
+        // neither a folder nor a regular file, or that cannot be read, fails here and with it the whole
+        // listing.
+        storage::SourceLocator locator = VANTAREL_TRY(storage::resolve_source_locator(path, is_file, true));
         fs::path canonical(locator.native_locator);
         listed.entries.push_back(DirectEntry{std::move(canonical), std::move(locator), is_file});
     }
