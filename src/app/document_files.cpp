@@ -1,13 +1,10 @@
 #include "app/document_files.hpp"
 
 #include <fcntl.h>
-#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-
-#include "util/uuid.hpp"
 
 namespace vantarel::app {
 namespace {
@@ -22,56 +19,10 @@ public:
     Fd& operator=(const Fd&) = delete;
     int get() const { return fd_; }
     explicit operator bool() const { return fd_ >= 0; }
-    int release() {
-        int fd = fd_;
-        fd_ = -1;
-        return fd;
-    }
 
 private:
     int fd_;
 };
-
-Expected<void, IoError> write_all(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return Unexpected(IoError::last_os_error());
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return {};
-}
-
-std::filesystem::path temporary_sibling(const std::filesystem::path& path) {
-    return path.parent_path() / ("." + path.filename().string() + "-" + util::Uuid::new_v7().to_string() + ".partial");
-}
-
-// Writes `bytes` to a new temporary sibling, flushed to the disk; the sibling's path.
-Expected<std::filesystem::path, IoError> write_temporary(const std::filesystem::path& path, std::string_view bytes) {
-    std::filesystem::path temporary = temporary_sibling(path);
-    Fd fd(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
-    if (!fd) return Unexpected(IoError::last_os_error());
-    auto written = write_all(fd.get(), bytes);
-    if (written && ::fsync(fd.get()) != 0) written = Unexpected(IoError::last_os_error());
-    if (::close(fd.release()) != 0 && written) written = Unexpected(IoError::last_os_error());
-    if (!written) {
-        ::unlink(temporary.c_str());
-        return Unexpected(std::move(written).error());
-    }
-    return temporary;
-}
-
-Expected<void, IoError> move_into_place(const std::filesystem::path& temporary, const std::filesystem::path& path,
-                                        unsigned flags) {
-    if (::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, path.c_str(), flags) != 0) {
-        IoError error = IoError::last_os_error();
-        ::unlink(temporary.c_str());
-        return Unexpected(std::move(error));
-    }
-    return {};
-}
 
 }  // namespace
 
@@ -101,18 +52,6 @@ Expected<std::string, FileReadError> read_small_file(const std::filesystem::path
         if (text.size() > cap) return Unexpected(FileReadError{ReadFailure::TooLarge, IoError::from_errno(EFBIG)});
     }
     return text;
-}
-
-Expected<void, IoError> replace_file(const std::filesystem::path& path, std::string_view bytes) {
-    auto temporary = write_temporary(path, bytes);
-    if (!temporary) return Unexpected(std::move(temporary).error());
-    return move_into_place(*temporary, path, 0);
-}
-
-Expected<void, IoError> create_file_no_replace(const std::filesystem::path& path, std::string_view bytes) {
-    auto temporary = write_temporary(path, bytes);
-    if (!temporary) return Unexpected(std::move(temporary).error());
-    return move_into_place(*temporary, path, RENAME_NOREPLACE);
 }
 
 bool entry_exists(const std::filesystem::path& path) {

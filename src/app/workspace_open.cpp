@@ -11,6 +11,7 @@
 #include <system_error>
 
 #include "app/document_files.hpp"
+#include "platform/durable_files.hpp"
 #include "platform/known_folders.hpp"
 #include "records/workspace/device.hpp"
 #include "records/workspace/manifest.hpp"
@@ -82,9 +83,10 @@ Result<void> write_document_file(const fs::path& path, const T& record, bool rep
             return Unexpected(CoreError(ErrorKind::PortableWorkspaceLimitExceeded));
         return Unexpected(CoreError(ErrorKind::CorruptData));
     }
-    auto written = replace ? replace_file(path, *text) : create_file_no_replace(path, *text);
-    if (!written) return Unexpected(CoreError::io(std::move(written).error()));
-    return {};
+    // Owner-only: the device's identity and claims are nobody else's to read.
+    constexpr mode_t kDocumentMode = 0600;
+    return platform::as_core_result(replace ? platform::replace_file_durably(path, *text, kDocumentMode)
+                                            : platform::create_file_durably(path, *text, kDocumentMode));
 }
 
 // ---- device identity ---------------------------------------------------------------------------------
@@ -321,10 +323,9 @@ Result<void> copy_earlier_database(const fs::path& earlier, const fs::path& targ
     }
     const bool with_wal = is_plain_file(wal_of(earlier));
     if (with_wal) VANTAREL_TRY(copy_checked(wal_of(earlier), wal_of(temporary), 0));
-    if (::rename(temporary.c_str(), target.c_str()) != 0) return Unexpected(CoreError::io(IoError::last_os_error()));
-    if (with_wal && ::rename(wal_of(temporary).c_str(), wal_of(target).c_str()) != 0)
-        return Unexpected(CoreError::io(IoError::last_os_error()));
-    return {};
+    VANTAREL_TRY(platform::as_core_result(platform::rename_replacing(temporary, target)));
+    if (with_wal) VANTAREL_TRY(platform::as_core_result(platform::rename_replacing(wal_of(temporary), wal_of(target))));
+    return platform::as_core_result(platform::flush_folder(target.parent_path()));
 }
 
 // ---- layout ------------------------------------------------------------------------------------------

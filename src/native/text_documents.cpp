@@ -9,8 +9,8 @@
 
 #include "error/io_error.hpp"
 #include "native/display_names.hpp"
+#include "platform/durable_files.hpp"
 #include "storage/boxes/source_registration.hpp"
-#include "storage/database/file_writes.hpp"
 #include "storage/managed/managed_paths.hpp"
 #include "storage/posters/wall_media.hpp"
 #include "util/unicode.hpp"
@@ -299,7 +299,7 @@ Result<SavedTextDocument> write_text_document(TextEditSessions& sessions, const 
     // The last look at the file right before it is replaced, so that a change made meanwhile is kept.
     const auto last = VANTAREL_TRY(read_text_document_file(path));
     if (last.fingerprint != session.digest) return fail(ErrorKind::TextDocumentSaveConflict);
-    VANTAREL_TRY(storage::replace_file(path, bytes));
+    VANTAREL_TRY(platform::as_core_result(platform::replace_file_durably(path, bytes, 0666)));
 
     auto written = VANTAREL_TRY(read_text_document_file(path));
     renew(session, written);

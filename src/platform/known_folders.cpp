@@ -5,6 +5,8 @@
 #include <cerrno>
 #include <vector>
 
+#include "platform/file_calls.hpp"
+
 namespace vantarel::platform {
 
 namespace {
@@ -86,7 +88,7 @@ Expected<void, IoError> create_private_directory(const std::filesystem::path& di
         current = current.parent_path();
     }
     for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
-        if (::mkdir(it->c_str(), 0700) == 0) {
+        if (make_folder(it->c_str(), 0700) == 0) {
             // The umask may have taken bits away; the folder is meant to be exactly owner-only.
             if (::chmod(it->c_str(), 0700) != 0) return Unexpected(IoError::last_os_error());
             continue;

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "error/io_error.hpp"
+#include "platform/file_calls.hpp"
 
 namespace vantarel::platform {
 namespace {
@@ -61,7 +62,7 @@ SourceProbeResult probe_source_status(const SourceProbeRequest& request) {
     if (::stat(path.c_str(), &st) != 0) return with_check(result, check_of_errno(errno));
     // FIFOs, sockets and devices are never a registered file or folder (and opening a FIFO could block).
     if (request.is_folder ? !S_ISDIR(st.st_mode) : !S_ISREG(st.st_mode)) return result;
-    const int fd = ::open(path.c_str(), flags);
+    const int fd = open_entry(path.c_str(), flags);
     if (fd < 0) return with_check(result, check_of_errno(errno));
     struct stat opened;
     const bool same = ::fstat(fd, &opened) == 0 && opened.st_dev == st.st_dev && opened.st_ino == st.st_ino;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/device_name.hpp"
+#include "platform/file_faults.hpp"
 #include "platform/known_folders_linux.hpp"
 #include "platform_test_support.hpp"
 
@@ -124,11 +125,11 @@ TEST(KnownFolders, PrepareFailureWhenAFileIsInTheWay) {
 }
 
 TEST(KnownFolders, PrepareFailureUnderAnUnwritableParent) {
-    if (::geteuid() == 0) GTEST_SKIP() << "root is not refused by permissions";
     TempDir home;
     fs::path locked = home.path() / "locked";
     fs::create_directory(locked);
-    ::chmod(locked.c_str(), 0500);
+    // The data folder cannot be made inside `locked`, as when it denies writing.
+    ScopedFileFault denied({FileStep::CreateFolder, EACCES, "vantarel"});
     LinuxKnownFolders folders(table_environment({{"XDG_DATA_HOME", locked.string()}, {"HOME", "/nonexistent"}}),
                               no_account_home);
     auto dir = folders.local_data_dir();

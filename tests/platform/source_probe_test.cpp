@@ -7,6 +7,7 @@
 
 #include <filesystem>
 
+#include "platform/file_faults.hpp"
 #include "platform_test_support.hpp"
 
 namespace vantarel::platform {
@@ -102,14 +103,16 @@ TEST(SourceProbe, ReplacedItemIsNotTheSameSource) {
 }
 
 TEST(SourceProbe, UnreadableFolderIsPermissionDenied) {
-    if (::geteuid() == 0) GTEST_SKIP() << "root reads every folder";
     TempDir dir;
     const fs::path folder = dir.path() / "locked";
     fs::create_directory(folder);
     const auto request = request_for(folder, true);
-    fs::permissions(folder, fs::perms::none);
-    EXPECT_EQ(probe_source_status(request).status, SourceStatus::PermissionDenied);
-    fs::permissions(folder, fs::perms::owner_all);
+    {
+        ScopedFileFault denied({FileStep::OpenFolder, EACCES, "locked"});
+        EXPECT_EQ(probe_source_status(request).status, SourceStatus::PermissionDenied);
+        EXPECT_EQ(denied.failures(), 1u);
+    }
+    EXPECT_EQ(probe_source_status(request).status, SourceStatus::Available);
 }
 
 TEST(SourceProbe, ListKeepsOrderAndGoesOnAfterFailures) {

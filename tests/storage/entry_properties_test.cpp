@@ -8,6 +8,7 @@
 
 #include <fstream>
 
+#include "platform/file_faults.hpp"
 #include "storage/boxes/entry_properties.hpp"
 #include "storage_test_support.hpp"
 
@@ -74,20 +75,19 @@ TEST(EntryProperties, StrictWalkRefusesLinksTheLenientOneSkipsThem) {
 }
 
 TEST(EntryProperties, UnreadableFolderIsSkippedOnlyBelowTheTopOutsideTheRoot) {
-    if (::geteuid() == 0) GTEST_SKIP() << "permissions do not bind root";
     TempDir dir;
     const fs::path top = dir / "tree";
     write_file(top / "a.txt", 3);
     write_file(top / "closed" / "b.txt", 4);
-    fs::permissions(top / "closed", fs::perms::none);
+    platform::ScopedFileFault denied({platform::FileStep::OpenFolder, EACCES, "closed"});
     auto lenient = collect_entry_properties(top, false, "x", false, TreeWalk::Lenient);
-    fs::permissions(top / "closed", fs::perms::owner_all);
     ASSERT_TRUE(lenient);
     EXPECT_EQ(lenient->size_bytes, 3u);
     EXPECT_EQ(lenient->folder_count, 1u);
-    fs::permissions(top / "closed", fs::perms::none);
-    EXPECT_EQ(measure_managed_tree(top).error().kind(), ErrorKind::Io);
-    fs::permissions(top / "closed", fs::perms::owner_all);
+    auto strict = measure_managed_tree(top);
+    ASSERT_FALSE(strict);
+    EXPECT_EQ(strict.error().kind(), ErrorKind::Io);
+    EXPECT_EQ(denied.failures(), 2u);
 }
 
 TEST(EntryProperties, KindMismatchAndOtherItemsAreInvalidEntries) {

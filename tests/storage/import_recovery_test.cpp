@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "platform/file_faults.hpp"
 #include "records/defaults/import_cleanup_recovery.hpp"
 #include "startup_test_support.hpp"
 #include "storage/package_import/import_cleanup.hpp"
@@ -306,7 +307,6 @@ TEST(ImportCleanup, RemovableOnlyWhereALeftoverMayBe) {
 }
 
 TEST(ImportCleanup, FailedRemovalLeavesARecoveryRecordForTheNextStartUp) {
-    if (::geteuid() == 0) GTEST_SKIP() << "permissions do not stop root";
     TempDir dir;
     const fs::path root = dir / "root";
     const fs::path metadata = root / ".vantarel";
@@ -314,9 +314,13 @@ TEST(ImportCleanup, FailedRemovalLeavesARecoveryRecordForTheNextStartUp) {
     fs::create_directories(records_dir);
     const fs::path target = root / (".vantarel-import-" + D + "-a.partial");
     write_text(target / "locked" / "file", "x");
-    fs::permissions(target / "locked", fs::perms::owner_read | fs::perms::owner_exec);
-    EXPECT_EQ(clean_up_import_leftover(target, root, metadata, D, records_dir, "corr"), CleanupOutcome::Failed);
-    fs::permissions(target / "locked", fs::perms::owner_all);
+    {
+        // The file cannot be removed, as below a folder that denies writing.
+        platform::ScopedFileFault denied({platform::FileStep::Remove, EACCES, "file"});
+        EXPECT_EQ(clean_up_import_leftover(target, root, metadata, D, records_dir, "corr"), CleanupOutcome::Failed);
+        EXPECT_GT(denied.failures(), 1u);  // retried before giving up
+    }
+    EXPECT_TRUE(fs::exists(target / "locked" / "file"));
     std::vector<fs::path> written;
     for (const auto& entry : fs::directory_iterator(records_dir)) written.push_back(entry.path());
     ASSERT_EQ(written.size(), 1u);

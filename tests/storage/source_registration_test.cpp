@@ -6,6 +6,7 @@
 
 #include <fstream>
 
+#include "platform/file_faults.hpp"
 #include "startup_test_support.hpp"
 #include "storage/boxes/source_registration.hpp"
 #include "storage/boxes/source_relocation.hpp"
@@ -97,16 +98,14 @@ TEST(SourceRelocation, AFileWithASecondNameIsNotFollowed) {
 }
 
 TEST(SourceLocatorOpenTest, AnUnreadableFolderIsRefusedOnlyWhenOpened) {
-    if (::geteuid() == 0) GTEST_SKIP() << "root reads every folder";
     TempDir dir;
     const fs::path locked = dir / "locked";
     fs::create_directory(locked);
-    fs::permissions(locked, fs::perms::none);
+    platform::ScopedFileFault denied({platform::FileStep::OpenFolder, EACCES, "locked"});
     EXPECT_TRUE(resolve_source_locator(locked, false));
     auto opened = resolve_source_locator(locked, false, true);
     ASSERT_FALSE(opened);
     EXPECT_EQ(opened.error().kind(), ErrorKind::PermissionDenied);
-    fs::permissions(locked, fs::perms::owner_all);
 }
 
 }  // namespace

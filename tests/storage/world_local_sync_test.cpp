@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/file_faults.hpp"
 #include "startup_test_support.hpp"
 #include "storage/startup/bootstrap.hpp"
 #include "storage/worlds/world_content_folder.hpp"
@@ -132,15 +133,16 @@ TEST_F(WorldLocalSyncTest, RemovedItemsGoWithTheirSourceAndBoxes) {
 }
 
 TEST_F(WorldLocalSyncTest, AnIncompleteScanRemovesNothing) {
-    if (::geteuid() == 0) GTEST_SKIP() << "root reads every folder";
     write_text(folder / "gone.txt", "g");
     write_text(folder / "locked" / "x.txt", "x");
     sync();
     fs::remove(folder / "gone.txt");
-    fs::permissions(folder / "locked", fs::perms::none);
     LocalContentChanges changes;
-    const std::uint64_t unreadable = sync(changes);
-    fs::permissions(folder / "locked", fs::perms::owner_all);
+    std::uint64_t unreadable = 0;
+    {
+        platform::ScopedFileFault denied({platform::FileStep::OpenFolder, EACCES, "locked"});
+        unreadable = sync(changes);
+    }
     EXPECT_EQ(unreadable, 1u);
     EXPECT_TRUE(changes.removed_box_ids.empty());
     EXPECT_EQ(one(pool(), "SELECT COUNT(*) FROM folder_sources WHERE local_world_id = '" + world + "'"), "2");

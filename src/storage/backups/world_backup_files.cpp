@@ -1,7 +1,5 @@
 #include "storage/backups/world_backup_files.hpp"
 
-#include <fcntl.h>
-#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/durable_files.hpp"
 #include "util/time.hpp"
 #include "util/unicode.hpp"
 #include "util/uuid.hpp"
@@ -34,61 +33,6 @@ CoreError io_error(int error) { return CoreError::io(IoError::from_errno(error))
 bool entry_exists(const fs::path& path) {
     struct stat info {};
     return ::lstat(path.c_str(), &info) == 0;
-}
-
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    ~FileDescriptor() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    int get() const { return fd_; }
-    int close() { return ::close(std::exchange(fd_, -1)); }
-
-private:
-    int fd_;
-};
-
-// Copies a regular file (links are not followed) and flushes the copy; the target must not exist.
-Result<void> copy_flushed(const fs::path& from, const fs::path& to) {
-    FileDescriptor in(::open(from.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
-    if (in.get() < 0) return Unexpected(io_error(errno));
-    struct stat info {};
-    if (::fstat(in.get(), &info) != 0) return Unexpected(io_error(errno));
-    if (!S_ISREG(info.st_mode)) return Unexpected(io_error(EINVAL));
-    FileDescriptor out(::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-    if (out.get() < 0) return Unexpected(io_error(errno));
-    std::vector<char> buffer(1 << 16);
-    for (;;) {
-        const ssize_t got = ::read(in.get(), buffer.data(), buffer.size());
-        if (got < 0) {
-            if (errno == EINTR) continue;
-            return Unexpected(io_error(errno));
-        }
-        if (got == 0) break;
-        for (ssize_t written = 0; written < got;) {
-            const ssize_t put = ::write(out.get(), buffer.data() + written, static_cast<std::size_t>(got - written));
-            if (put < 0) {
-                if (errno == EINTR) continue;
-                return Unexpected(io_error(errno));
-            }
-            written += put;
-        }
-    }
-    if (::fsync(out.get()) != 0) return Unexpected(io_error(errno));
-    if (out.close() != 0) return Unexpected(io_error(errno));
-    return {};
-}
-
-int rename_no_replace(const fs::path& from, const fs::path& to) {
-    return ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE);
-}
-
-void sync_folder(const fs::path& folder) {
-    FileDescriptor fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (fd.get() >= 0) (void)::fsync(fd.get());
 }
 
 }  // namespace
@@ -135,24 +79,24 @@ Result<void> migrate_legacy_backup_database(const fs::path& legacy_path, const f
     for (const auto suffix : kCompanionSuffixes) {
         const fs::path source = with_suffix(legacy_path, suffix);
         if (!suffix.empty() && !entry_exists(source)) continue;
-        if (auto done = copy_flushed(source, with_suffix(temporary, suffix)); !done) {
-            ::unlink(with_suffix(temporary, suffix).c_str());
+        if (auto done = platform::copy_file_flushed(source, with_suffix(temporary, suffix), 0600); !done) {
             discard();
-            return done;
+            return Unexpected(CoreError::io(std::move(done).error()));
         }
         copied.push_back(suffix);
     }
     // Companions first; a leftover companion of an older database at the target is never replaced.
     for (std::size_t i = 0; i < copied.size(); ++i) {
-        if (rename_no_replace(with_suffix(temporary, copied[i]), with_suffix(backup_path, copied[i])) != 0) {
-            const int failure = errno;
+        auto moved = platform::rename_no_replace(with_suffix(temporary, copied[i]), with_suffix(backup_path, copied[i]));
+        if (!moved) {
             for (std::size_t j = 0; j < i; ++j) ::unlink(with_suffix(backup_path, copied[j]).c_str());
             copied.erase(copied.begin(), copied.begin() + static_cast<std::ptrdiff_t>(i));
             discard();
-            return Unexpected(io_error(failure));
+            return Unexpected(CoreError::io(std::move(moved).error()));
         }
     }
-    sync_folder(folder);
+    // The copy is complete under its names; a folder that cannot be flushed does not undo it.
+    (void)platform::flush_folder(folder);
     return {};
 }
 
@@ -163,10 +107,11 @@ Result<PreservedBackup> preserve_unusable_backup_database(const fs::path& backup
     for (const auto suffix : {std::string_view(""), std::string_view("-wal"), std::string_view("-shm")}) {
         const fs::path file = with_suffix(backup_path, suffix);
         if (!entry_exists(file)) continue;
-        if (rename_no_replace(file, with_suffix(file, stamp)) != 0) return Unexpected(io_error(errno));
+        if (auto kept = platform::rename_no_replace(file, with_suffix(file, stamp)); !kept)
+            return Unexpected(CoreError::io(std::move(kept).error()));
         moved = true;
     }
-    if (moved) sync_folder(backup_path.parent_path());
+    if (moved) (void)platform::flush_folder(backup_path.parent_path());
     return moved ? PreservedBackup::Moved : PreservedBackup::NothingToMove;
 }
 

@@ -10,6 +10,7 @@
 #include <limits>
 #include <vector>
 
+#include "platform/file_calls.hpp"
 #include "storage/managed/managed_paths.hpp"
 #include "util/unicode.hpp"
 
@@ -101,7 +102,8 @@ public:
 private:
     Result<void> measure_folder(int parent_fd, const std::string& name, bool top) {
         const bool lenient = mode_ == TreeWalk::Lenient && !top;
-        DirectoryHandle folder(::openat(parent_fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        DirectoryHandle folder(
+            platform::open_entry_at(parent_fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         if (folder.fd() < 0) {
             if (lenient) return {};
             // Replaced by a link since it was read.

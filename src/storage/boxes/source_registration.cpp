@@ -1,5 +1,6 @@
 #include "storage/boxes/source_registration.hpp"
 
+#include "platform/file_calls.hpp"
 #include "platform/file_identity.hpp"
 
 #include <dirent.h>
@@ -251,7 +252,7 @@ Result<SourceLocator> resolve_source_locator(const fs::path& path, bool is_file,
 
     if (open_test) {
         const int flags = O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK | (is_file ? 0 : O_DIRECTORY);
-        const int fd = ::open(canonical.c_str(), flags);
+        const int fd = platform::open_entry(canonical.c_str(), flags);
         if (fd < 0) return refused(errno);
         struct stat opened;
         bool readable = ::fstat(fd, &opened) == 0;

@@ -11,7 +11,8 @@
 #include <thread>
 
 #include "diagnostics/service.hpp"
-#include "storage/database/file_writes.hpp"
+#include "platform/durable_files.hpp"
+#include "platform/file_calls.hpp"
 #include "util/hex.hpp"
 #include "util/sha.hpp"
 #include "util/uuid.hpp"
@@ -91,17 +92,18 @@ int remove_contents(int dir) {
             break;
         }
         if (S_ISDIR(info.st_mode)) {
-            const int child = ::openat(dir, entry->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            const int child =
+                platform::open_entry_at(dir, entry->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
             if (child < 0) {
                 failure = errno;
                 break;
             }
             if ((failure = remove_contents(child)) != 0) break;
-            if (::unlinkat(dir, entry->d_name, AT_REMOVEDIR) != 0) {
+            if (platform::remove_entry_at(dir, entry->d_name, AT_REMOVEDIR) != 0) {
                 failure = errno;
                 break;
             }
-        } else if (::unlinkat(dir, entry->d_name, 0) != 0) {
+        } else if (platform::remove_entry_at(dir, entry->d_name, 0) != 0) {
             failure = errno;
             break;
         }
@@ -112,10 +114,10 @@ int remove_contents(int dir) {
 
 // 0, or the errno of the first failure. A target that is already gone counts as removed.
 int remove_tree(const fs::path& target) {
-    const int dir = ::open(target.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    const int dir = platform::open_entry(target.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (dir < 0) return errno == ENOENT ? 0 : errno;
     if (const int failure = remove_contents(dir); failure != 0) return failure;
-    if (::rmdir(target.c_str()) != 0 && errno != ENOENT) return errno;
+    if (platform::remove_folder(target.c_str()) != 0 && errno != ENOENT) return errno;
     return 0;
 }
 
@@ -164,7 +166,7 @@ Result<void> write_recovery_record(const fs::path& recovery_directory, CleanupTa
     const std::string text = records::write_import_cleanup_recovery(record);
     const std::string digest = util::hex_lower(util::ByteView(util::sha256(util::as_bytes(record.target_kind + "/" + name))));
     const fs::path file = recovery_directory / ("cleanup-" + digest.substr(0, 32) + ".json");
-    return replace_file(file, text);
+    return platform::as_core_result(platform::replace_file_durably(file, text, 0666));
 }
 
 }  // namespace

@@ -8,10 +8,10 @@
 #include <algorithm>
 
 #include "json/describe.hpp"
+#include "platform/durable_files.hpp"
 #include "records/defaults/template_acceptance.hpp"
 #include "records/defaults/template_mapping.hpp"
 #include "storage/boxes/source_registration.hpp"
-#include "storage/database/file_writes.hpp"
 #include "storage/database/validation.hpp"
 #include "storage/managed/managed_paths.hpp"
 
@@ -294,7 +294,11 @@ Result<fs::path> ensure_template_file(const fs::path& managed_root, const fs::pa
     const fs::path joined = parent / std::string(name);
     struct stat st;
     if (!exists_without_following(joined, st)) {
-        VANTAREL_TRY(write_new_file(joined, bytes));
+        if (auto written = platform::create_file_durably(joined, bytes, 0666); !written) {
+            // Something appeared there meanwhile: it is never replaced.
+            if (written.error().kind() == IoKind::AlreadyExists) return fail(ErrorKind::ManagedDestinationExists);
+            return Unexpected(CoreError::io(std::move(written).error()));
+        }
         VANTAREL_TRY(check_managed_path(managed_root, joined));
         return joined;
     }

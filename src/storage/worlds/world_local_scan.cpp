@@ -13,6 +13,7 @@
 #include <set>
 #include <string_view>
 
+#include "platform/file_calls.hpp"
 #include "platform/file_identity.hpp"
 #include "util/unicode.hpp"
 
@@ -52,7 +53,7 @@ Result<LocalWorldScan> scan_world_local_folder(const fs::path& folder, const Kno
         const std::optional<std::size_t> at = pending.front();
         pending.pop_front();
         const fs::path directory = at ? found[*at].path : folder;
-        const int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        const int fd = platform::open_entry(directory.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         if (fd < 0) {
             if (!at) return Unexpected(CoreError::io(IoError::from_errno(errno)));
             ++scan.unreadable_items;

@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "planning/folder_scan.hpp"
+#include "platform/durable_files.hpp"
 #include "storage/managed/managed_paths.hpp"
 #include "util/text_case.hpp"
 #include "util/unicode.hpp"
@@ -55,9 +56,12 @@ Result<void> check_entry_name(const fs::path& root, const fs::path& directory, c
 
 // Renames without ever replacing what is at the destination.
 Result<void> rename_no_replace(const fs::path& from, const fs::path& to) {
-    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return {};
-    if (errno == EEXIST || errno == ENOTEMPTY) return fail(ErrorKind::ManagedDestinationExists);
-    return Unexpected(io_error(errno));
+    auto moved = platform::rename_no_replace(from, to);
+    if (moved) return {};
+    const IoKind kind = moved.error().kind();
+    if (kind == IoKind::AlreadyExists || kind == IoKind::DirectoryNotEmpty)
+        return fail(ErrorKind::ManagedDestinationExists);
+    return Unexpected(CoreError::io(std::move(moved).error()));
 }
 
 bool lies_within(const fs::path& path, const fs::path& folder) {
@@ -93,9 +97,10 @@ Result<ListedEntries> list_direct_entries(const fs::path& folder) {
             count_one(listed.skipped);
             continue;
         }
-        // The locator canonicalises the path and confirms its kind; an item that is neither a folder
-        // nor a regular file fails here and with it the whole listing.
-        storage::SourceLocator locator = VANTAREL_TRY(storage::resolve_source_locator(path, is_file));
+        // The locator canonicalises the path and confirms its kind by opening the item; an item that is
+        // neither a folder nor a regular file, or that cannot be read, fails here and with it the whole
+        // listing.
+        storage::SourceLocator locator = VANTAREL_TRY(storage::resolve_source_locator(path, is_file, true));
         fs::path canonical(locator.native_locator);
         listed.entries.push_back(DirectEntry{std::move(canonical), std::move(locator), is_file});
     }

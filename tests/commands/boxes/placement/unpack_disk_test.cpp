@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "commands/boxes/placement/box_unpack_disk.hpp"
+#include "platform/file_faults.hpp"
 #include "support/temp_dir.hpp"
 
 namespace vantarel::commands::placement {
@@ -130,15 +131,18 @@ TEST_F(UnpackDiskTest, AFailedMovePutsEveryEarlierMoveBack) {
 }
 
 TEST_F(UnpackDiskTest, AnUnreadableEntryFailsTheWholeListing) {
-    if (::geteuid() == 0) GTEST_SKIP() << "access rules do not hold for root";
     const fs::path folder = root / "F";
     write(folder / "a.txt");
     fs::create_directories(folder / "closed" / "inner");
-    fs::permissions(folder / "closed", fs::perms::none);
-    auto listed = list_direct_entries(folder);
-    fs::permissions(folder / "closed", fs::perms::owner_all);
-    ASSERT_FALSE(listed);
-    EXPECT_EQ(listed.error().kind(), ErrorKind::PermissionDenied);
+    {
+        platform::ScopedFileFault denied({platform::FileStep::OpenFolder, EACCES, "closed"});
+        auto listed = list_direct_entries(folder);
+        ASSERT_FALSE(listed);
+        EXPECT_EQ(listed.error().kind(), ErrorKind::PermissionDenied);
+    }
+    auto readable = list_direct_entries(folder);
+    ASSERT_TRUE(readable);
+    EXPECT_EQ(readable->entries.size(), 2u);
 }
 
 }  // namespace
