@@ -17,8 +17,9 @@ namespace vantarel::records {
 namespace {
 
 std::string embedded_settings_text() {
-    const auto path = std::filesystem::path(__FILE__).parent_path() /
-                      "../../../src/records/defaults/template/default-settings.json";
+    // Found from the fixtures folder, an absolute path however the compiler was called.
+    const auto path = std::filesystem::path(VANTAREL_FIXTURES_DIR).parent_path().parent_path() /
+                      "src/records/defaults/template/default-settings.json";
     std::ifstream in(path, std::ios::binary);
     EXPECT_TRUE(in);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());

@@ -21,9 +21,11 @@
 namespace vantarel::records {
 namespace {
 
-// The documents live in the source tree beside the module that embeds them.
+// The documents live in the source tree beside the module that embeds them (found from the fixtures
+// folder, an absolute path however the compiler was called).
 const std::string kTemplateDir =
-    (std::filesystem::path(__FILE__).parent_path() / "../../../src/records/defaults/template/").string();
+    (std::filesystem::path(VANTAREL_FIXTURES_DIR).parent_path().parent_path() / "src/records/defaults/template/")
+        .string();
 
 std::string slurp(const std::string& name) {
     std::ifstream in(kTemplateDir + name, std::ios::binary);
