@@ -103,8 +103,8 @@ TEST(SchemaConformance, EmbeddedListIsContiguousWithLiteralDescriptions) {
     EXPECT_EQ(list[38].description, "portable workspace sync");
     EXPECT_EQ(list[51].description, "room ceiling style");
     // The checksum is the SHA-384 of the embedded bytes, which are the file's bytes exactly.
-    const auto file = std::filesystem::path(VANTAREL_FIXTURES_DIR).parent_path().parent_path() / "src" / "storage" / "migrations" /
-                      "0039_portable_workspace_sync.sql";
+    const auto file = std::filesystem::path(VANTAREL_FIXTURES_DIR).parent_path().parent_path() /
+                      "src/storage/database/migrations/0039_portable_workspace_sync.sql";
     std::ifstream in(file, std::ios::binary);
     ASSERT_TRUE(in);
     std::stringstream text;
