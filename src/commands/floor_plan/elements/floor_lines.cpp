@@ -7,20 +7,21 @@
 #include <variant>
 
 #include "commands/floor_plan/elements/element_commands.hpp"
-#include "commands/floor_plan/elements/element_storage.hpp"
 #include "dispatch/command_answers.hpp"
 #include "dispatch/undoable_change.hpp"
 #include "rules/plan_elements.hpp"
+#include "storage/database/pool_work.hpp"
 #include "storage/database/validation.hpp"
+#include "storage/floor_plan/floor_lines.hpp"
+#include "storage/worlds/world_shell.hpp"
 #include "util/uuid.hpp"
 
 namespace vantarel::commands {
 namespace {
 
-using elements::Connection;
-using elements::sql;
 using records::FloorLineDto;
 using rules::GridPoint;
+using storage::Connection;
 
 struct LineRequest {
     std::string room_id;
@@ -32,27 +33,14 @@ struct LineRequest {
 // Every test comes before the one insert, so a refused line has written nothing.
 Result<FloorLineDto> paint_line(Connection& c, const LineRequest& request) {
     // The interface names only worlds it was given, so a world that is not there is damaged data.
-    const auto room = VANTAREL_TRY(elements::read_room_size(c, request.room_id));
+    const auto room = VANTAREL_TRY(storage::read_room_size(c, request.room_id));
     if (!room) return fail(ErrorKind::CorruptData);
     VANTAREL_TRY(rules::check_floor_line(request.start, request.end, *room));
     std::string color = VANTAREL_TRY(storage::validate_hex_color(request.color));
 
     FloorLineDto line{util::Uuid::new_v7().to_string(), request.room_id, request.start.x, request.start.z,
                       request.end.x, request.end.z, std::move(color), 1};
-    const std::int64_t now = storage::now_unix_millis();
-    auto insert = VANTAREL_TRY(sql(c.prepare(
-        "INSERT INTO floor_lines (id, room_id, start_grid_x, start_grid_z, end_grid_x, end_grid_z, color, revision, "
-        "created_at, updated_at) VALUES (?, ?, ?, ?, ?, ?, ?, 1, ?, ?)")));
-    insert.bind(1, std::string_view(line.id))
-        .bind(2, std::string_view(line.room_id))
-        .bind(3, line.start_grid_x)
-        .bind(4, line.start_grid_z)
-        .bind(5, line.end_grid_x)
-        .bind(6, line.end_grid_z)
-        .bind(7, std::string_view(line.color))
-        .bind(8, now)
-        .bind(9, now);
-    VANTAREL_TRY(sql(insert.run()));
+    VANTAREL_TRY(storage::insert_floor_line(c, line));
     return line;
 }
 
@@ -70,7 +58,7 @@ Outcome add_floor_line(CommandCall& call) {
         *call.local_access->state, "Draw floor line",
         [&](const storage::LocalState& state) -> Result<dispatch::ChangeOutcome<FloorLineDto>> {
             auto line = VANTAREL_TRY(
-                elements::on_pool(*state.database, [&](Connection& c) { return paint_line(c, request); }));
+                storage::run_on_pool(*state.database, [&](Connection& c) { return paint_line(c, request); }));
             return dispatch::changed(std::move(line));
         }));
 }
@@ -81,9 +69,8 @@ Outcome remove_floor_line(CommandCall& call) {
     auto erased = dispatch::run_undoable_change(
         *call.local_access->state, "Erase floor line",
         [&](const storage::LocalState& state) -> Result<dispatch::ChangeOutcome<std::monostate>> {
-            VANTAREL_TRY(elements::on_pool(*state.database, [&](Connection& c) {
-                return elements::erase_by_revision(c, elements::kFloorLinesTable, id, revision);
-            }));
+            VANTAREL_TRY(storage::run_on_pool(
+                *state.database, [&](Connection& c) { return storage::erase_floor_line(c, id, revision); }));
             return dispatch::changed(std::monostate{});
         });
     if (!erased) return dispatch::answer(Result<void>(Unexpected(std::move(erased).error())));

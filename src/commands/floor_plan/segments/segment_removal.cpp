@@ -3,6 +3,7 @@
 // the wall until the user takes the shortcut back into the world.
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <limits>
 #include <string>
@@ -16,7 +17,11 @@
 #include "dispatch/command_answers.hpp"
 #include "dispatch/undoable_change.hpp"
 #include "records/commands/selection_inputs.hpp"
-#include "storage/database/row_decoding.hpp"
+#include "storage/database/sql_result.hpp"
+#include "storage/floor_plan/plan_drawing.hpp"
+#include "storage/floor_plan/plan_segments.hpp"
+#include "storage/posters/posters_on_segments.hpp"
+#include "storage/worlds/world_shell.hpp"
 
 namespace vantarel::commands {
 namespace {
@@ -24,7 +29,6 @@ namespace {
 using records::PlanElementSelectionDto;
 using segments::in_plan_transaction;
 using segments::on_connection;
-using segments::sql;
 using storage::Connection;
 using storage::StorageTransaction;
 
@@ -32,37 +36,16 @@ using storage::StorageTransaction;
 constexpr std::size_t kMaxClearSelection = 100'000;
 
 Result<void> erase_segment(Connection& c, const std::string& id, std::int64_t revision) {
-    auto read = VANTAREL_TRY(sql(c.prepare("SELECT revision, boundary_side FROM plan_segments WHERE id = ?")));
-    read.bind(1, std::string_view(id));
-    if (!VANTAREL_TRY(sql(read.step()))) return Unexpected(CoreError(ErrorKind::PlanElementNotFound));
-    const storage::RowColumns columns(read);
-    const std::int64_t stored_revision = VANTAREL_TRY(columns.int64("revision"));
-    const bool boundary = VANTAREL_TRY(columns.optional_text("boundary_side")).has_value();
+    const auto stored = VANTAREL_TRY(storage::find_segment_state(c, id));
+    if (!stored) return Unexpected(CoreError(ErrorKind::PlanElementNotFound));
     // The outer wall is no part of the drawing: its faces are never erased.
-    if (boundary) return Unexpected(CoreError(ErrorKind::InvalidPlanMove));
-    if (stored_revision != revision) return Unexpected(CoreError(ErrorKind::RevisionConflict));
+    if (stored->on_boundary) return Unexpected(CoreError(ErrorKind::InvalidPlanMove));
+    if (stored->revision != revision) return Unexpected(CoreError(ErrorKind::RevisionConflict));
 
-    auto shortcut = VANTAREL_TRY(sql(c.prepare(
-        "SELECT EXISTS(SELECT 1 FROM wall_poster_faces WHERE poster_owner = 'source' AND segment_id = ?)")));
-    shortcut.bind(1, std::string_view(id));
-    VANTAREL_TRY(sql(shortcut.step()));
-    if (VANTAREL_TRY(storage::RowColumns(shortcut).boolean(shortcut.column_name(0))))
-        return Unexpected(CoreError(ErrorKind::WallHasSourcePoster));
-
-    auto posters = VANTAREL_TRY(sql(c.prepare(
-        "DELETE FROM wall_posters WHERE id IN (SELECT poster_id FROM wall_poster_faces WHERE poster_owner = 'normal' "
-        "AND segment_id = ?)")));
-    posters.bind(1, std::string_view(id));
-    VANTAREL_TRY(sql(posters.run()));
-
-    auto erase = VANTAREL_TRY(sql(c.prepare("DELETE FROM plan_segments WHERE id = ? AND revision = ?")));
-    erase.bind(1, std::string_view(id)).bind(2, revision);
-    VANTAREL_TRY(sql(erase.run()));
-    if (c.changes() == 1) return {};
-    auto still = VANTAREL_TRY(sql(c.prepare("SELECT 1 FROM plan_segments WHERE id = ?")));
-    still.bind(1, std::string_view(id));
-    return Unexpected(CoreError(VANTAREL_TRY(sql(still.step())) ? ErrorKind::RevisionConflict
-                                                                : ErrorKind::PlanElementNotFound));
+    const std::array<std::string, 1> segment{id};
+    if (VANTAREL_TRY(storage::has_mounted_shortcut(c, segment))) return Unexpected(CoreError(ErrorKind::WallHasSourcePoster));
+    VANTAREL_TRY(storage::remove_posters_on(c, segment));
+    return storage::erase_plan_segment(c, id, revision);
 }
 
 std::vector<storage::PlanSelectionItem> selection_items(std::vector<PlanElementSelectionDto>&& listed) {
@@ -74,57 +57,20 @@ std::vector<storage::PlanSelectionItem> selection_items(std::vector<PlanElementS
 
 struct ClearRequest {
     std::string room_id;
-    std::vector<storage::PlanSelectionItem> segments;
-    std::vector<storage::PlanSelectionItem> lights;
-    std::vector<storage::PlanSelectionItem> floor_lines;
+    storage::DrawingSelection selection;
 };
 
-// Deletes the drawing after the checks; answers how many rows the statements removed themselves.
-Result<std::int64_t> delete_drawing(Connection& c, const std::string& room_id) {
-    auto shortcuts = VANTAREL_TRY(sql(c.prepare(
-        "SELECT COUNT(*) FROM wall_poster_faces faces JOIN plan_segments segments ON segments.id = faces.segment_id "
-        "WHERE faces.poster_owner = 'source' AND segments.room_id = ? AND segments.boundary_side IS NULL")));
-    shortcuts.bind(1, std::string_view(room_id));
-    VANTAREL_TRY(sql(shortcuts.step()));
-    if (VANTAREL_TRY(storage::RowColumns(shortcuts).int64(shortcuts.column_name(0))) > 0)
-        return Unexpected(CoreError(ErrorKind::WallHasSourcePoster));
-
-    // Posters first: a face holds its segment with a restricting key.
-    static constexpr std::string_view kDeletes[] = {
-        "DELETE FROM wall_posters WHERE id IN ( SELECT DISTINCT faces.poster_id FROM wall_poster_faces faces JOIN "
-        "plan_segments segments ON segments.id = faces.segment_id WHERE faces.poster_owner = 'normal' AND "
-        "segments.room_id = ? AND segments.boundary_side IS NULL )",
-        "DELETE FROM plan_segments WHERE room_id = ? AND boundary_side IS NULL",
-        "DELETE FROM plan_lights WHERE room_id = ?",
-        "DELETE FROM floor_lines WHERE room_id = ?",
-    };
-    std::int64_t removed = 0;
-    for (std::string_view query : kDeletes) {
-        auto statement = VANTAREL_TRY(sql(c.prepare(query)));
-        statement.bind(1, std::string_view(room_id));
-        VANTAREL_TRY(sql(statement.run()));
-        removed += c.changes();
-    }
-    return removed;
-}
-
 Result<std::int64_t> clear_drawing(StorageTransaction& transaction, const ClearRequest& request) {
-    const bool exists = VANTAREL_TRY(on_connection(transaction, [&](Connection& c) -> Result<bool> {
-        auto statement = VANTAREL_TRY(sql(c.prepare("SELECT EXISTS(SELECT 1 FROM rooms WHERE id = ?)")));
-        statement.bind(1, std::string_view(request.room_id));
-        VANTAREL_TRY(sql(statement.step()));
-        return storage::RowColumns(statement).boolean(statement.column_name(0));
-    }));
+    const bool exists = VANTAREL_TRY(
+        on_connection(transaction, [&](Connection& c) { return storage::room_exists(c, request.room_id); }));
     if (!exists) return Unexpected(CoreError(ErrorKind::NotFound));
 
-    VANTAREL_TRY(storage::verify_plan_clear_selection(
-        transaction, "SELECT id, revision FROM plan_segments WHERE room_id = ? AND boundary_side IS NULL",
-        request.room_id, request.segments));
-    VANTAREL_TRY(storage::verify_plan_clear_selection(
-        transaction, "SELECT id, revision FROM plan_lights WHERE room_id = ?", request.room_id, request.lights));
-    VANTAREL_TRY(storage::verify_plan_clear_selection(
-        transaction, "SELECT id, revision FROM floor_lines WHERE room_id = ?", request.room_id, request.floor_lines));
-    return on_connection(transaction, [&](Connection& c) { return delete_drawing(c, request.room_id); });
+    VANTAREL_TRY(storage::verify_drawing_selection(transaction, request.room_id, request.selection));
+    return on_connection(transaction, [&](Connection& c) -> Result<std::int64_t> {
+        if (VANTAREL_TRY(storage::drawing_has_mounted_shortcut(c, request.room_id)))
+            return Unexpected(CoreError(ErrorKind::WallHasSourcePoster));
+        return storage::delete_drawing(c, request.room_id);
+    });
 }
 
 // Both commands answer null: only their failure carries anything.
@@ -151,12 +97,13 @@ Outcome remove_plan_segment(CommandCall& call) {
 Outcome clear_floor_plan_drawing(CommandCall& call) {
     ClearRequest request;
     request.room_id = VANTAREL_TRY(call.argument<std::string>("roomId"));
-    request.segments = selection_items(VANTAREL_TRY(call.argument<std::vector<PlanElementSelectionDto>>("segments")));
-    request.lights = selection_items(VANTAREL_TRY(call.argument<std::vector<PlanElementSelectionDto>>("lights")));
-    request.floor_lines =
+    storage::DrawingSelection& selection = request.selection;
+    selection.segments = selection_items(VANTAREL_TRY(call.argument<std::vector<PlanElementSelectionDto>>("segments")));
+    selection.lights = selection_items(VANTAREL_TRY(call.argument<std::vector<PlanElementSelectionDto>>("lights")));
+    selection.floor_lines =
         selection_items(VANTAREL_TRY(call.argument<std::vector<PlanElementSelectionDto>>("floorLines")));
     // Too long a selection is refused before the gate is taken and the undo image captured.
-    const std::size_t listed = request.segments.size() + request.lights.size() + request.floor_lines.size();
+    const std::size_t listed = selection.segments.size() + selection.lights.size() + selection.floor_lines.size();
     if (listed > kMaxClearSelection)
         return dispatch::answer(Result<void>(Unexpected(CoreError(ErrorKind::InvalidPlanClearSelection))));
     return answer_done(dispatch::run_undoable_change(

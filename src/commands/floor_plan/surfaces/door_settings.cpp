@@ -7,10 +7,12 @@
 #include <utility>
 
 #include "commands/floor_plan/surfaces/surface_commands.hpp"
-#include "commands/floor_plan/surfaces/surface_storage.hpp"
 #include "dispatch/command_answers.hpp"
 #include "dispatch/undoable_change.hpp"
+#include "storage/database/sql_result.hpp"
 #include "storage/database/validation.hpp"
+#include "storage/floor_plan/plan_segments.hpp"
+#include "storage/worlds/world_shell.hpp"
 #include "url/internet_world_url.hpp"
 
 namespace vantarel::commands {
@@ -18,28 +20,10 @@ namespace {
 
 using records::PlanSegmentDto;
 using storage::Connection;
-using surfaces::sql;
-
-// A segment's stored kind and revision; none when there is no such segment.
-struct SegmentState {
-    std::string room_id;
-    std::string kind;
-    std::int64_t revision = 0;
-};
-
-Result<std::optional<SegmentState>> read_segment_state(Connection& connection, std::string_view id) {
-    auto statement = VANTAREL_TRY(sql(connection.prepare("SELECT room_id, kind, revision FROM plan_segments WHERE id = ?")));
-    statement.bind(1, id);
-    if (!VANTAREL_TRY(sql(statement.step()))) return std::optional<SegmentState>();
-    if (statement.column_is_null(0) || statement.column_is_null(1) || !statement.column_is_integer(2))
-        return Unexpected(CoreError::database(SqlFailure::layer("a segment's world, kind or revision cannot be read")));
-    return std::optional<SegmentState>(
-        SegmentState{statement.column_text(0), statement.column_text(1), statement.column_int64(2)});
-}
 
 // The error a label update that matched no row stands for.
 Unexpected<CoreError> diagnose_label_update(Connection& connection, std::string_view id, std::int64_t revision) {
-    auto stored = read_segment_state(connection, id);
+    auto stored = storage::find_segment_state(connection, id);
     if (!stored) return Unexpected(std::move(stored).error());
     if (!*stored) return fail(ErrorKind::PlanElementNotFound);
     if ((*stored)->revision != revision) return fail(ErrorKind::RevisionConflict);
@@ -51,15 +35,11 @@ Unexpected<CoreError> diagnose_label_update(Connection& connection, std::string_
 // changed behind a reported failure.
 Result<PlanSegmentDto> write_label(Connection& connection, std::string_view id, const std::optional<std::string>& label,
                                    std::int64_t revision) {
-    auto update = VANTAREL_TRY(sql(connection.prepare(
-        "UPDATE plan_segments SET label = ?, revision = revision + 1, updated_at = ? "
-        "WHERE id = ? AND kind = 'door' AND revision = ?")));
-    if (label) update.bind(1, std::string_view(*label));
-    else update.bind_null(1);
-    update.bind(2, storage::now_unix_millis()).bind(3, id).bind(4, revision);
-    VANTAREL_TRY(sql(update.run()));
-    if (connection.changes() != 1) return diagnose_label_update(connection, id, revision);
-    return surfaces::read_changed_segment(connection, id);
+    if (auto written = storage::update_door_label(connection, id, label, revision); !written) {
+        if (written.error().kind() != ErrorKind::RevisionConflict) return Unexpected(std::move(written).error());
+        return diagnose_label_update(connection, id, revision);
+    }
+    return storage::read_changed_segment(connection, id);
 }
 
 // Checks the door and its new destination, then writes both destination columns at once: setting one
@@ -67,29 +47,17 @@ Result<PlanSegmentDto> write_label(Connection& connection, std::string_view id, 
 Result<PlanSegmentDto> write_portal(Connection& connection, std::string_view id,
                                     const std::optional<std::string>& target_room_id,
                                     const std::optional<std::string>& internet_address, std::int64_t revision) {
-    const auto stored = VANTAREL_TRY(read_segment_state(connection, id));
+    const auto stored = VANTAREL_TRY(storage::find_segment_state(connection, id));
     if (!stored) return fail(ErrorKind::PlanElementNotFound);
     // A stale request reports the conflict before the kind.
     if (stored->revision != revision) return fail(ErrorKind::RevisionConflict);
     if (stored->kind != "door") return fail(ErrorKind::InvalidDoor);
     if (target_room_id) {
         if (*target_room_id == stored->room_id) return fail(ErrorKind::InvalidPortalTarget);
-        auto count = VANTAREL_TRY(sql(connection.prepare("SELECT COUNT(*) FROM rooms WHERE id = ?")));
-        count.bind(1, std::string_view(*target_room_id));
-        if (!VANTAREL_TRY(sql(count.step())) || count.column_int64(0) != 1) return fail(ErrorKind::InvalidPortalTarget);
+        if (!VANTAREL_TRY(storage::room_exists(connection, *target_room_id))) return fail(ErrorKind::InvalidPortalTarget);
     }
-
-    auto update = VANTAREL_TRY(sql(connection.prepare(
-        "UPDATE plan_segments SET portal_target_room_id = ?, internet_target_url = ?, revision = revision + 1, "
-        "updated_at = ? WHERE id = ? AND revision = ?")));
-    if (target_room_id) update.bind(1, std::string_view(*target_room_id));
-    else update.bind_null(1);
-    if (internet_address) update.bind(2, std::string_view(*internet_address));
-    else update.bind_null(2);
-    update.bind(3, storage::now_unix_millis()).bind(4, id).bind(5, revision);
-    VANTAREL_TRY(sql(update.run()));
-    if (connection.changes() != 1) return fail(ErrorKind::RevisionConflict);
-    return surfaces::read_changed_segment(connection, id);
+    VANTAREL_TRY(storage::update_door_destination(connection, id, target_room_id, internet_address, revision));
+    return storage::read_changed_segment(connection, id);
 }
 
 }  // namespace

@@ -8,19 +8,17 @@
 
 #include "commands/floor_plan/surfaces/straight_wall_run.hpp"
 #include "commands/floor_plan/surfaces/surface_commands.hpp"
-#include "commands/floor_plan/surfaces/surface_storage.hpp"
 #include "dispatch/command_answers.hpp"
 #include "dispatch/undoable_change.hpp"
-#include "storage/database/row_decoding.hpp"
+#include "storage/database/sql_result.hpp"
 #include "storage/database/validation.hpp"
+#include "storage/floor_plan/plan_segments.hpp"
 
 namespace vantarel::commands {
 namespace {
 
 using records::PlanSegmentDto;
 using storage::Connection;
-using surfaces::kSegmentRowSelect;
-using surfaces::sql;
 
 // The colours for the two faces; a face without one keeps its colour.
 struct FaceColors {
@@ -28,53 +26,21 @@ struct FaceColors {
     std::optional<std::string> positive;
 };
 
-Result<std::vector<PlanSegmentDto>> read_segments(Connection& connection, const std::string& query,
-                                                  auto&&... parameters) {
-    auto statement = VANTAREL_TRY(sql(connection.prepare(query)));
-    int index = 0;
-    (statement.bind(++index, parameters), ...);
-    return storage::decode_all_rows(statement, storage::decode_plan_segment_row);
-}
-
-std::string_view face_update_sql(const FaceColors& colors) {
-    if (colors.negative && colors.positive)
-        return "UPDATE plan_segments SET negative_color = ?, positive_color = ?, revision = revision + 1, "
-               "updated_at = ? WHERE id = ?";
-    if (colors.negative)
-        return "UPDATE plan_segments SET negative_color = ?, revision = revision + 1, updated_at = ? WHERE id = ?";
-    return "UPDATE plan_segments SET positive_color = ?, revision = revision + 1, updated_at = ? WHERE id = ?";
-}
-
 // Writes the colours to every segment of the run of `id` (an outer-wall face is no wall of the plan)
 // and answers the run's segments as stored afterwards, in storage order.
 Result<std::vector<PlanSegmentDto>> paint_run(Connection& connection, const std::string& id, const FaceColors& colors) {
-    auto starts = VANTAREL_TRY(
-        read_segments(connection, std::string(kSegmentRowSelect) + " WHERE id = ? AND boundary_side IS NULL", id));
-    if (starts.empty()) return Unexpected(CoreError(ErrorKind::PlanElementNotFound));
-    const PlanSegmentDto& start = starts.front();
+    const auto start = VANTAREL_TRY(storage::find_plan_segment(connection, id));
+    if (!start || start->boundary_side) return Unexpected(CoreError(ErrorKind::PlanElementNotFound));
 
-    const bool horizontal = start.orientation == records::PlanSegmentOrientation::Horizontal;
-    const std::string line_query =
-        std::string(kSegmentRowSelect) + " WHERE room_id = ? AND boundary_side IS NULL" +
-        (horizontal ? " AND orientation = 'horizontal' AND grid_z = ?" : " AND orientation = 'vertical' AND grid_x = ?");
-    const auto line = VANTAREL_TRY(
-        read_segments(connection, line_query, std::string_view(start.room_id), horizontal ? start.grid_z : start.grid_x));
-    const std::unordered_set<std::string> run = collect_straight_wall_run(start, line);
+    const bool horizontal = start->orientation == records::PlanSegmentOrientation::Horizontal;
+    const auto line = VANTAREL_TRY(storage::read_drawn_line(connection, start->room_id, start->orientation,
+                                                            horizontal ? start->grid_z : start->grid_x));
+    const std::unordered_set<std::string> run = collect_straight_wall_run(*start, line);
 
-    const std::int64_t now = storage::now_unix_millis();
-    auto update = VANTAREL_TRY(sql(connection.prepare(face_update_sql(colors))));
-    for (const std::string& member : run) {
-        int index = 0;
-        if (colors.negative) update.bind(++index, std::string_view(*colors.negative));
-        if (colors.positive) update.bind(++index, std::string_view(*colors.positive));
-        update.bind(index + 1, now);
-        update.bind(index + 2, std::string_view(member));
-        VANTAREL_TRY(sql(update.run()));
-        VANTAREL_TRY(sql(update.reset()));
-    }
+    const std::vector<std::string> members(run.begin(), run.end());
+    VANTAREL_TRY(storage::paint_segment_faces(connection, members, colors.negative, colors.positive));
 
-    auto world = VANTAREL_TRY(
-        read_segments(connection, std::string(kSegmentRowSelect) + " WHERE room_id = ?", std::string_view(start.room_id)));
+    auto world = VANTAREL_TRY(storage::read_world_segments(connection, start->room_id));
     std::vector<PlanSegmentDto> painted;
     painted.reserve(run.size());
     for (PlanSegmentDto& segment : world)

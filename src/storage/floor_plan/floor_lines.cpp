@@ -1,0 +1,33 @@
+#include "storage/floor_plan/floor_lines.hpp"
+
+#include "storage/database/sql_result.hpp"
+#include "storage/database/validation.hpp"
+#include "storage/floor_plan/element_erase.hpp"
+
+namespace vantarel::storage {
+
+Result<void> insert_floor_line(Connection& c, const records::FloorLineDto& line) {
+    const std::int64_t now = now_unix_millis();
+    auto insert = VANTAREL_TRY(prepare(c,
+                                       "INSERT INTO floor_lines (id, room_id, start_grid_x, start_grid_z, end_grid_x, "
+                                       "end_grid_z, color, revision, created_at, updated_at) "
+                                       "VALUES (?, ?, ?, ?, ?, ?, ?, 1, ?, ?)"));
+    insert.bind(1, std::string_view(line.id))
+        .bind(2, std::string_view(line.room_id))
+        .bind(3, line.start_grid_x)
+        .bind(4, line.start_grid_z)
+        .bind(5, line.end_grid_x)
+        .bind(6, line.end_grid_z)
+        .bind(7, std::string_view(line.color))
+        .bind(8, now)
+        .bind(9, now);
+    return run(insert);
+}
+
+Result<void> erase_floor_line(Connection& c, std::string_view id, std::int64_t revision) {
+    return detail::erase_at_revision(
+        c, {"DELETE FROM floor_lines WHERE id = ? AND revision = ?", "SELECT 1 FROM floor_lines WHERE id = ?"}, id,
+        revision);
+}
+
+}  // namespace vantarel::storage

@@ -1,0 +1,67 @@
+#include "storage/floor_plan/plan_lights.hpp"
+
+#include "storage/database/revision_update.hpp"
+#include "storage/database/row_decoding.hpp"
+#include "storage/database/sql_result.hpp"
+#include "storage/database/validation.hpp"
+#include "storage/floor_plan/element_erase.hpp"
+
+namespace vantarel::storage {
+
+Result<std::int64_t> count_plan_lights(Connection& c, std::string_view room_id) {
+    auto count = VANTAREL_TRY(prepare(c, "SELECT COUNT(*) FROM plan_lights WHERE room_id = ?"));
+    count.bind(1, room_id);
+    VANTAREL_TRY(step(count));
+    return RowColumns(count).int64(count.column_name(0));
+}
+
+Result<std::optional<records::PlanLightDto>> find_plan_light(Connection& c, std::string_view id) {
+    auto read = VANTAREL_TRY(prepare(c, "SELECT id, room_id, grid_x, grid_z, revision FROM plan_lights WHERE id = ?"));
+    read.bind(1, id);
+    if (!VANTAREL_TRY(step(read))) return std::optional<records::PlanLightDto>();
+    return std::optional<records::PlanLightDto>(VANTAREL_TRY(decode_plan_light_row(read)));
+}
+
+Result<bool> plan_light_at(Connection& c, std::string_view room_id, std::string_view except_id, std::int32_t grid_x,
+                           std::int32_t grid_z) {
+    auto other = VANTAREL_TRY(prepare(
+        c, "SELECT EXISTS(SELECT 1 FROM plan_lights WHERE room_id = ? AND id <> ? AND grid_x = ? AND grid_z = ?)"));
+    other.bind(1, room_id).bind(2, except_id).bind(3, grid_x).bind(4, grid_z);
+    VANTAREL_TRY(step(other));
+    return RowColumns(other).boolean(other.column_name(0));
+}
+
+Result<void> insert_plan_light(Connection& c, const records::PlanLightDto& light) {
+    const std::int64_t now = now_unix_millis();
+    auto insert = VANTAREL_TRY(prepare(c,
+                                       "INSERT INTO plan_lights (id, room_id, grid_x, grid_z, revision, created_at, "
+                                       "updated_at) VALUES (?, ?, ?, ?, 1, ?, ?)"));
+    insert.bind(1, std::string_view(light.id))
+        .bind(2, std::string_view(light.room_id))
+        .bind(3, light.grid_x)
+        .bind(4, light.grid_z)
+        .bind(5, now)
+        .bind(6, now);
+    if (auto ran = insert.run(); !ran) {
+        if (is_key_clash(ran.error())) return fail(ErrorKind::PlanElementOccupied);
+        return Unexpected(CoreError::database(std::move(ran).error()));
+    }
+    return {};
+}
+
+Result<void> move_plan_light_to(Connection& c, std::string_view id, std::int32_t grid_x, std::int32_t grid_z,
+                                std::int64_t revision) {
+    auto update = VANTAREL_TRY(prepare(c,
+                                       "UPDATE plan_lights SET grid_x = ?, grid_z = ?, revision = revision + 1, "
+                                       "updated_at = ? WHERE id = ? AND revision = ?"));
+    update.bind(1, grid_x).bind(2, grid_z).bind(3, now_unix_millis()).bind(4, id).bind(5, revision);
+    return run_at_revision(c, update, ErrorKind::PlanElementOccupied);
+}
+
+Result<void> erase_plan_light(Connection& c, std::string_view id, std::int64_t revision) {
+    return detail::erase_at_revision(
+        c, {"DELETE FROM plan_lights WHERE id = ? AND revision = ?", "SELECT 1 FROM plan_lights WHERE id = ?"}, id,
+        revision);
+}
+
+}  // namespace vantarel::storage

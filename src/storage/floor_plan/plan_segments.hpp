@@ -1,0 +1,98 @@
+#pragma once
+// The `plan_segments` table as the floor-plan changes use it: drawn walls, doors and windows, and the
+// outer-wall faces (kept as rows with a `boundary_side`, outside the grid). Segments are read with the
+// one column list below and decoded by the one segment decoder; their world address never leaves here.
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "error/result.hpp"
+#include "records/commands/floor_plan.hpp"
+#include "rules/footprint.hpp"
+#include "storage/database/database.hpp"
+
+namespace vantarel::storage {
+
+// The segment `id` with its face colours, window flag, destinations and outer-wall side; none when
+// there is no such segment. A row that does not decode fails with the decoder's error.
+Result<std::optional<records::PlanSegmentDto>> find_plan_segment(Connection& c, std::string_view id);
+
+// The segment `id` read back after a change: it must exist (a missing row is a Database failure).
+Result<records::PlanSegmentDto> read_changed_segment(Connection& c, std::string_view id);
+
+// The drawn segments (outer-wall faces left out) of world `room_id` on one grid line: horizontal ones
+// with grid_z = `line`, vertical ones with grid_x = `line`. In storage order.
+Result<std::vector<records::PlanSegmentDto>> read_drawn_line(Connection& c, std::string_view room_id,
+                                                             records::PlanSegmentOrientation orientation,
+                                                             std::int32_t line);
+// Every segment of world `room_id`, in storage order.
+Result<std::vector<records::PlanSegmentDto>> read_world_segments(Connection& c, std::string_view room_id);
+
+// Where the drawn segments of world `room_id` lie (outer-wall faces never hold an edge of the drawing).
+Result<std::vector<rules::PlanSegmentPlacement>> read_drawn_placements(Connection& c, std::string_view room_id);
+// Where every segment of world `room_id` but `except_id` lies.
+Result<std::vector<rules::PlanSegmentPlacement>> read_other_placements(Connection& c, std::string_view room_id,
+                                                                       std::string_view except_id);
+
+// Inserts new wall sections (kind wall, span 1, revision 1, `color` on all three colour columns).
+// PlanElementOccupied when a section's place is already taken.
+Result<void> insert_drawn_walls(Connection& c, std::span<const records::PlanSegmentDto> walls);
+
+// Moves the segment at `revision` to a new first vertex, raising its revision.
+Result<void> move_plan_segment_to(Connection& c, std::string_view id, std::int32_t grid_x, std::int32_t grid_z,
+                                  std::int64_t revision);
+
+// A plain drawn wall section: kind wall, span 1, no window, no outer-wall side.
+struct WallNeighbour {
+    std::string id;
+    std::int32_t grid_x = 0;
+    std::int32_t grid_z = 0;
+};
+// The plain wall section right beside `piece` on its line, the one on the positive side first.
+Result<std::optional<WallNeighbour>> find_wall_neighbour(Connection& c, const records::PlanSegmentDto& piece);
+
+// Makes the section `id` at `revision` a door two sections wide starting at (grid_x, grid_z): the
+// neighbour's row goes and the door loses its label. RevisionConflict when either row moved on or went.
+Result<void> make_door(Connection& c, std::string_view id, std::int64_t revision, std::string_view neighbour_id,
+                       std::int32_t grid_x, std::int32_t grid_z);
+
+// Sets or clears the window flag of the plain wall section `id` at `revision`.
+Result<void> set_window_flag(Connection& c, std::string_view id, std::int64_t revision, bool window);
+
+// What a segment is, read without decoding the whole row; a row whose world, kind or revision cannot
+// be read is a Database failure.
+struct SegmentState {
+    std::string room_id;
+    std::string kind;
+    std::int64_t revision = 0;
+    bool on_boundary = false;
+};
+Result<std::optional<SegmentState>> find_segment_state(Connection& c, std::string_view id);
+
+// Writes the label of the door `id` at `revision`. RevisionConflict when no door row at that revision
+// changed (the caller tells the reasons apart).
+Result<void> update_door_label(Connection& c, std::string_view id, const std::optional<std::string>& label,
+                               std::int64_t revision);
+
+// Writes both destination columns of the segment `id` at `revision`: setting one clears the other.
+Result<void> update_door_destination(Connection& c, std::string_view id,
+                                     const std::optional<std::string>& target_room_id,
+                                     const std::optional<std::string>& internet_target_url, std::int64_t revision);
+
+// Writes the face colours given (a face without one keeps its colour) to each segment, raising its
+// revision; a segment that is not there is passed over.
+Result<void> paint_segment_faces(Connection& c, std::span<const std::string> ids,
+                                 const std::optional<std::string>& negative_color,
+                                 const std::optional<std::string>& positive_color);
+
+// Erases the segment at `revision`: RevisionConflict when it moved on, PlanElementNotFound when it is gone.
+Result<void> erase_plan_segment(Connection& c, std::string_view id, std::int64_t revision);
+
+// Whether `id` is a door segment (kind door, span 2).
+Result<bool> is_door_segment(Connection& c, std::string_view id);
+
+}  // namespace vantarel::storage

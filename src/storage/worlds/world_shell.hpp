@@ -1,0 +1,50 @@
+#pragma once
+// The columns of a world's row that the floor-plan changes read and write: its grid size, the surfaces
+// of its shell (ceiling, floor, the four outer walls) and its password.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "error/result.hpp"
+#include "records/commands/floor_plan.hpp"
+#include "rules/footprint.hpp"
+#include "storage/database/database.hpp"
+#include "storage/preferences/secrets.hpp"
+
+namespace vantarel::storage {
+
+// The grid size of world `room_id`; none when there is no such world. A size beyond 32 bits is
+// CorruptData.
+Result<std::optional<rules::RoomSize>> read_room_size(Connection& c, std::string_view room_id);
+
+// Whether world `room_id` exists.
+Result<bool> room_exists(Connection& c, std::string_view room_id);
+
+// The shell values to write; a value left out keeps what is stored. Colours come validated.
+struct WorldShellChange {
+    std::optional<std::string> ceiling_color;
+    std::optional<records::CeilingStyle> ceiling_style;
+    std::optional<std::string> floor_color;
+    std::optional<records::FloorMaterial> floor_material;
+    std::optional<std::string> boundary_north_color;
+    std::optional<std::string> boundary_south_color;
+    std::optional<std::string> boundary_west_color;
+    std::optional<std::string> boundary_east_color;
+};
+// Writes the values to world `room_id` at `revision`, raising it, and answers the world as stored.
+// NotFound when there is no such world, RevisionConflict when it moved on.
+Result<records::WorldDto> write_world_shell(Connection& c, std::string_view room_id, std::int64_t revision,
+                                            const WorldShellChange& change);
+
+// Checks the password offered for world `room_id` at `revision` (NotFound, RevisionConflict, then the
+// password rules of `verify_world_password`) and answers whether the world is protected.
+Result<bool> check_world_password(Connection& c, std::string_view room_id, std::int64_t revision,
+                                  const std::optional<std::string_view>& offered);
+
+// Stores the world's new password verifier, or none to open it, at `revision`, raising it.
+Result<void> write_world_password(Connection& c, std::string_view room_id, const std::optional<PasswordVerifier>& verifier,
+                                  std::int64_t revision);
+
+}  // namespace vantarel::storage
