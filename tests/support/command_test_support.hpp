@@ -118,6 +118,20 @@ protected:
     std::vector<std::string> rows(const std::string& sql) { return storage::testing::rows(db(), sql); }
     std::string one(const std::string& sql) { return storage::testing::one(db(), sql); }
     void exec(const std::string& sql) { storage::testing::exec_ok(db(), sql); }
+    // Every column of the schema that names a world (a room or world id) with the rows that name `id`,
+    // as "table.column=count " for each column that has any; read from the schema so no table is missed.
+    std::string rows_naming_world(const std::string& id) {
+        std::string out;
+        for (const std::string& column :
+             rows("SELECT m.name || '.' || p.name FROM sqlite_master m, pragma_table_info(m.name) p WHERE m.type = "
+                  "'table' AND (p.name LIKE '%room_id' OR p.name LIKE '%world_id') ORDER BY 1")) {
+            const std::string table = column.substr(0, column.find('.'));
+            const std::string name = column.substr(column.find('.') + 1);
+            const std::string n = one("SELECT COUNT(*) FROM \"" + table + "\" WHERE \"" + name + "\" = '" + id + "'");
+            if (n != "0") out += column + "=" + n + " ";
+        }
+        return out;
+    }
     // The active world's id.
     std::string world_id() { return one("SELECT id FROM rooms ORDER BY sort_order, created_at LIMIT 1"); }
 

@@ -7,6 +7,7 @@
 #include "app/background/tasks.hpp"
 #include "app/background/task_support.hpp"
 #include "diagnostics/service.hpp"
+#include "storage/sync_state/portable_workspace.hpp"
 
 namespace vantarel::app::background {
 
@@ -19,20 +20,6 @@ constexpr std::string_view kReadyContext = "application_start.deferred_maintenan
 template <class T>
 using Interruptible = std::optional<Result<T>>;
 
-Result<bool> logical_identity_key_recorded(storage::DatabasePool& pool) {
-    auto found = pool.run([](storage::Connection& connection) -> storage::SqlResult<bool> {
-        auto statement = connection.prepare(
-            "SELECT EXISTS(SELECT 1 FROM local_startup_migrations WHERE migration_key = ?1)");
-        if (!statement) return Unexpected(std::move(statement).error());
-        statement->bind(1, kLogicalIdentityMigrationKey);
-        auto row = statement->step();
-        if (!row) return Unexpected(std::move(row).error());
-        return *row && statement->column_int64(0) != 0;
-    }).get();
-    if (!found) return Unexpected(CoreError::database(std::move(found).error()));
-    return *found;
-}
-
 // True when the repair ran to completion now, false when it had been completed before.
 Interruptible<bool> run_logical_identity_repair(Clock& clock, const DeferredMaintenanceInputs& in) {
     {
@@ -40,7 +27,7 @@ Interruptible<bool> run_logical_identity_repair(Clock& clock, const DeferredMain
         if (!access) return std::nullopt;
         PortableSyncLocks locks(in.state);
         if (!in.state.workspace_layout) return Result<bool>(Unexpected(CoreError(ErrorKind::WorkspaceUnavailable)));
-        auto recorded = logical_identity_key_recorded(*in.state.database);
+        auto recorded = storage::logical_identity_repair_recorded(*in.state.database);
         if (!recorded) return Result<bool>(Unexpected(std::move(recorded).error()));
         if (*recorded) return Result<bool>(false);
     }

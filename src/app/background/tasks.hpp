@@ -44,9 +44,6 @@ inline constexpr auto kManagedContinuationPause = 20ms;
 inline constexpr std::string_view kWorkspaceSyncEvent = "vantarel:workspace-sync";
 inline constexpr std::string_view kManagedSyncEvent = "vantarel:managed-sync";
 
-// The migration key that records a completed logical identity repair in local_startup_migrations.
-inline constexpr std::string_view kLogicalIdentityMigrationKey = "portable-logical-identities-v1";
-
 // The workspace status last delivered to the interface; empty until the first emission.
 struct LastWorkspaceStatus {
     std::mutex mutex;

@@ -5,6 +5,7 @@
 #include "app/background/task_support.hpp"
 #include "app/background/tasks.hpp"
 #include "diagnostics/service.hpp"
+#include "storage/backups/backup_attachment.hpp"
 
 namespace vantarel::app::background {
 
@@ -18,23 +19,13 @@ Result<void> back_up_active_world(const WorldBackupInputs& in, const std::filesy
     if (!leased) return Unexpected(CoreError::database(std::move(leased).error()));
     storage::Lease lease = std::move(*leased);
 
-    auto attached = lease.execute([path = backup_database.string()](storage::Connection& connection)
-                                      -> storage::SqlResult<void> {
-        auto statement = connection.prepare("ATTACH DATABASE ? AS vantarel_backups");
-        if (!statement) return Unexpected(std::move(statement).error());
-        statement->bind(1, std::string_view(path));
-        return statement->run();
-    }).get();
-    if (!attached) return Unexpected(CoreError::database(std::move(attached).error()));
+    VANTAREL_TRY(storage::attach_backup_database(lease, backup_database));
 
     Result<void> snapshot = in.services.world_backup_snapshot(lease);
-    auto detached = lease.execute([](storage::Connection& connection) {
-        return connection.execute("DETACH DATABASE vantarel_backups");
-    }).get();
+    Result<void> detached = storage::detach_backup_database(lease);
     // The snapshot's own failure says more than a detach failure after it.
     if (!snapshot) return snapshot;
-    if (!detached) return Unexpected(CoreError::database(std::move(detached).error()));
-    return {};
+    return detached;
 }
 
 void world_backup_loop(Clock& clock, const WorldBackupInputs& in) {

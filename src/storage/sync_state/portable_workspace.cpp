@@ -80,4 +80,18 @@ Result<void> open_portable_workspace(const WorkspaceLayout& layout, DatabasePool
     return {};
 }
 
+Result<bool> logical_identity_repair_recorded(DatabasePool& pool) {
+    auto found = pool.run([](Connection& connection) -> SqlResult<bool> {
+        auto statement = connection.prepare(
+            "SELECT EXISTS(SELECT 1 FROM local_startup_migrations WHERE migration_key = ?1)");
+        if (!statement) return Unexpected(std::move(statement).error());
+        statement->bind(1, std::string_view(kLogicalIdentitiesMigrationKey));
+        auto row = statement->step();
+        if (!row) return Unexpected(std::move(row).error());
+        return *row && statement->column_int64(0) != 0;
+    }).get();
+    if (!found) return Unexpected(CoreError::database(std::move(found).error()));
+    return *found;
+}
+
 }  // namespace vantarel::storage

@@ -17,4 +17,7 @@ inline constexpr const char* kLogicalIdentitiesMigrationKey = "portable-logical-
 // synchronisation history the logical-identity repair has nothing to do and is recorded as done.
 Result<void> open_portable_workspace(const WorkspaceLayout& layout, DatabasePool& pool, bool database_existed);
 
+// Whether the logical-identity repair is recorded as done. Database.
+Result<bool> logical_identity_repair_recorded(DatabasePool& pool);
+
 }  // namespace vantarel::storage

@@ -5,33 +5,14 @@
 
 #include "storage/database/sql_result.hpp"
 #include "storage/database/validation.hpp"
+#include "storage/worlds/world_contents_removal.hpp"
 
 namespace vantarel::storage {
 namespace {
 
-// Runs one statement that names the new world once.
-Result<void> for_world(Connection& c, std::string_view text, std::string_view world_id) {
-    auto statement = VANTAREL_TRY(prepare(c, text));
-    statement.bind(1, world_id);
-    return run(statement);
-}
-
 Result<void> discard_in_transaction(Connection& c, const NewWorldDiscard& d) {
-    VANTAREL_TRY(for_world(c,
-                           "DELETE FROM portable_placement_aliases WHERE canonical_placement_id IN "
-                           "(SELECT id FROM boxes WHERE room_id = ?)",
-                           d.world_id));
-    VANTAREL_TRY(for_world(c, "DELETE FROM boxes WHERE room_id = ?", d.world_id));
-    VANTAREL_TRY(for_world(c, "DELETE FROM cabinets WHERE room_id = ?", d.world_id));
-    // A copied world may carry posters and wall-mounted boxes; their faces hold the segments, which the
-    // rooms row would otherwise fail to take with it.
-    VANTAREL_TRY(for_world(
-        c, "DELETE FROM source_wall_posters WHERE segment_id IN (SELECT id FROM plan_segments WHERE room_id = ?)",
-        d.world_id));
-    VANTAREL_TRY(for_world(
-        c, "DELETE FROM wall_posters WHERE segment_id IN (SELECT id FROM plan_segments WHERE room_id = ?)",
-        d.world_id));
-    VANTAREL_TRY(for_world(c, "DELETE FROM rooms WHERE id = ?", d.world_id));
+    VANTAREL_TRY(remove_world_contents(
+        c, WorldContentsRemoval{d.world_id, std::nullopt, d.registered_source_ids, IdentityAliases::Remove}));
 
     const std::int64_t now = now_unix_millis();
     if (d.previous_managed_sync) {
@@ -43,21 +24,6 @@ Result<void> discard_in_transaction(Connection& c, const NewWorldDiscard& d) {
             .bind(3, d.previous_managed_sync->landing_grid_z)
             .bind(4, now);
         VANTAREL_TRY(run(home));
-    }
-
-    auto aliases = VANTAREL_TRY(
-        prepare(c, "DELETE FROM portable_source_aliases WHERE alias_source_id = ? OR canonical_source_id = ?"));
-    auto source = VANTAREL_TRY(prepare(c,
-                                       "DELETE FROM folder_sources WHERE id = ? AND NOT EXISTS "
-                                       "(SELECT 1 FROM boxes WHERE folder_source_id = ?) AND NOT EXISTS "
-                                       "(SELECT 1 FROM source_wall_posters WHERE folder_source_id = ?)"));
-    for (const std::string& id : d.registered_source_ids) {
-        VANTAREL_TRY(sql(aliases.reset()));
-        aliases.bind(1, id).bind(2, id);
-        VANTAREL_TRY(run(aliases));
-        VANTAREL_TRY(sql(source.reset()));
-        source.bind(1, id).bind(2, id).bind(3, id);
-        VANTAREL_TRY(run(source));
     }
 
     auto active = VANTAREL_TRY(prepare(c, "UPDATE app_preferences SET active_room_id = ?, updated_at = ? WHERE id = 1"));

@@ -11,6 +11,7 @@
 #include "storage/database/sql_result.hpp"
 #include "storage/database/validation.hpp"
 #include "storage/preferences/secrets.hpp"
+#include "storage/worlds/world_contents_removal.hpp"
 
 namespace vantarel::storage {
 namespace {
@@ -127,12 +128,6 @@ Result<void> relocate_managed_root_box(Connection& c, const SourceLocator& manag
     return {};
 }
 
-Result<void> run_statement(Connection& c, std::string_view text, std::string_view world_id) {
-    auto statement = VANTAREL_TRY(prepare(c, text));
-    statement.bind(1, world_id);
-    return sql(statement.run());
-}
-
 struct Removal {
     std::string world_id;
     std::optional<std::string> password;
@@ -159,13 +154,8 @@ Result<void> remove_in_transaction(Connection& c, const Removal& r) {
         VANTAREL_TRY(relocate_managed_root_box(c, **r.managed_root, r.world_id));
     }
 
-    auto shown = VANTAREL_TRY(prepare(
-        c, "SELECT folder_source_id FROM boxes WHERE room_id = ? UNION SELECT posters.folder_source_id FROM "
-           "source_wall_posters posters JOIN plan_segments segments ON segments.id = posters.segment_id WHERE "
-           "segments.room_id = ?"));
-    shown.bind(1, r.world_id).bind(2, r.world_id);
-    std::vector<std::string> shown_sources;
-    while (VANTAREL_TRY(sql(shown.step()))) shown_sources.push_back(VANTAREL_TRY(RowColumns(shown).text("folder_source_id")));
+    WorldContentsRemoval contents{r.world_id, r.revision, VANTAREL_TRY(sources_of_world(c, r.world_id)),
+                                  IdentityAliases::Keep};
 
     if (r.world_id == r.active_world_id) {
         auto successor =
@@ -178,30 +168,7 @@ Result<void> remove_in_transaction(Connection& c, const Removal& r) {
         VANTAREL_TRY(sql(activate.run()));
     }
 
-    // Wall-mounted boxes and posters hold their segments, boxes and containers hold the world.
-    VANTAREL_TRY(run_statement(
-        c, "DELETE FROM source_wall_posters WHERE segment_id IN ( SELECT id FROM plan_segments WHERE room_id = ? )",
-        r.world_id));
-    VANTAREL_TRY(run_statement(
-        c, "DELETE FROM wall_posters WHERE segment_id IN ( SELECT id FROM plan_segments WHERE room_id = ? )",
-        r.world_id));
-    VANTAREL_TRY(run_statement(c, "DELETE FROM boxes WHERE room_id = ?", r.world_id));
-    VANTAREL_TRY(run_statement(c, "DELETE FROM cabinets WHERE room_id = ?", r.world_id));
-
-    auto remove = VANTAREL_TRY(prepare(c, "DELETE FROM rooms WHERE id = ? AND revision = ?"));
-    remove.bind(1, r.world_id).bind(2, r.revision);
-    VANTAREL_TRY(sql(remove.run()));
-    if (c.changes() != 1) return fail(ErrorKind::RevisionConflict);
-
-    auto forget = VANTAREL_TRY(prepare(
-        c, "DELETE FROM folder_sources WHERE id = ? AND NOT EXISTS ( SELECT 1 FROM boxes WHERE folder_source_id = ? ) "
-           "AND NOT EXISTS ( SELECT 1 FROM source_wall_posters WHERE folder_source_id = ? )"));
-    for (const std::string& id : shown_sources) {
-        VANTAREL_TRY(sql(forget.reset()));
-        forget.bind(1, id).bind(2, id).bind(3, id);
-        VANTAREL_TRY(sql(forget.run()));
-    }
-    return {};
+    return remove_world_contents(c, contents);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #pragma once
 // Deleting a world: its walls, posters, wall-mounted boxes, boxes and storage containers go with it, the
-// folder sources no other world shows are forgotten, the managed root stays visible in another world
+// folder sources no other world shows (its own device-local ones among them) are forgotten, the
+// identity aliases stay for synchronisation, the managed root stays visible in another world
 // when this one was the only world showing it, and another world becomes active when it was the
 // active one. One transaction: either all of that happens or nothing changes. The world's device-local
 // content folder on disk is left alone.

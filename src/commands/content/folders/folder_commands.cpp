@@ -7,39 +7,14 @@
 #include "json/codec.hpp"
 #include "native/folder_entries.hpp"
 #include "native/text_documents.hpp"
+#include "storage/boxes/box_source_reads.hpp"
 #include "storage/boxes/box_sources.hpp"
-#include "storage/database/database.hpp"
 #include "storage/managed/managed_paths.hpp"
 
 namespace vantarel::commands {
 namespace {
 
 namespace fs = std::filesystem;
-
-struct BoxHeading {
-    std::string name;
-    bool managed = false;
-};
-
-Result<BoxHeading> load_box_heading(const storage::LocalState& state, const std::string& box_id) {
-    auto row = state.database
-                   ->run([&box_id](storage::Connection& c) -> storage::SqlResult<std::optional<BoxHeading>> {
-                       auto statement = c.prepare(
-                           "SELECT COALESCE(b.label_override, f.display_name) AS name, f.managed "
-                           "FROM boxes b JOIN folder_sources f ON f.id = b.folder_source_id WHERE b.id = ?");
-                       if (!statement) return Unexpected(std::move(statement).error());
-                       statement->bind(1, box_id);
-                       auto found = statement->step();
-                       if (!found) return Unexpected(std::move(found).error());
-                       if (!*found) return std::optional<BoxHeading>();
-                       return std::optional<BoxHeading>(
-                           BoxHeading{statement->column_text(0), statement->column_int64(1) != 0});
-                   })
-                   .get();
-    if (!row) return Unexpected(CoreError::database(std::move(row).error()));
-    if (!*row) return fail(ErrorKind::NotFound);
-    return std::move(**row);
-}
 
 // Whether a managed box shows the managed root itself; a folder the path gate refuses fails.
 Result<bool> shows_managed_root(const fs::path& managed_root, const fs::path& folder) {
@@ -50,7 +25,7 @@ Result<bool> shows_managed_root(const fs::path& managed_root, const fs::path& fo
 Result<records::FolderViewDto> folder_view(const storage::LocalState& state, const std::string& box_id,
                                            std::optional<std::string> directory_id, std::uint32_t page) {
     const auto folder = VANTAREL_TRY(storage::resolve_box_folder_source(state, box_id));
-    auto heading = VANTAREL_TRY(load_box_heading(state, box_id));
+    auto heading = VANTAREL_TRY(storage::load_box_heading(*state.database, box_id));
     bool at_root = false;
     if (heading.managed && state.managed_root) at_root = VANTAREL_TRY(shows_managed_root(*state.managed_root, folder.path));
 

@@ -8,7 +8,7 @@
 #include "native/text_documents.hpp"
 #include "records/commands/media_records.hpp"
 #include "storage/boxes/box_sources.hpp"
-#include "storage/database/database.hpp"
+#include "storage/posters/source_poster_reads.hpp"
 #include "util/unicode.hpp"
 
 namespace vantarel::commands {
@@ -67,37 +67,9 @@ Result<records::PreparedMediaDto> workspace_pdf(LocalMediaRegistry& media, const
     return register_pdf_media(media, path);
 }
 
-struct PosterSource {
-    std::string folder_source_id;
-    std::string name;
-    std::string source_kind;
-};
-
-Result<PosterSource> load_poster_source(storage::DatabasePool& pool, const std::string& poster_id) {
-    auto row = pool.run([poster_id](storage::Connection& c) -> storage::SqlResult<std::optional<PosterSource>> {
-                       auto statement = c.prepare(
-                           "SELECT posters.folder_source_id, "
-                           "COALESCE(posters.label_override, sources.display_name) AS source_name, "
-                           "sources.source_kind "
-                           "FROM source_wall_posters posters "
-                           "JOIN folder_sources sources ON sources.id = posters.folder_source_id "
-                           "WHERE posters.id = ?");
-                       if (!statement) return Unexpected(std::move(statement).error());
-                       statement->bind(1, poster_id);
-                       auto found = statement->step();
-                       if (!found) return Unexpected(std::move(found).error());
-                       if (!*found) return std::optional<PosterSource>();
-                       return std::optional<PosterSource>(PosterSource{
-                           statement->column_text(0), statement->column_text(1), statement->column_text(2)});
-                   }).get();
-    if (!row) return Unexpected(CoreError::database(std::move(row).error()));
-    if (!*row) return fail(ErrorKind::PosterNotFound);
-    return std::move(**row);
-}
-
 Result<records::PosterMediaDto> poster_media(LocalMediaRegistry& media, const storage::LocalState& state,
                                              const std::string& poster_id) {
-    auto poster = VANTAREL_TRY(load_poster_source(*state.database, poster_id));
+    auto poster = VANTAREL_TRY(storage::load_source_poster_source(*state.database, poster_id));
     if (poster.source_kind != "directory" && poster.source_kind != "file") return fail(ErrorKind::CorruptData);
     // The check records the source's availability whatever follows.
     auto source = VANTAREL_TRY(storage::refresh_source_status(state, poster.folder_source_id));

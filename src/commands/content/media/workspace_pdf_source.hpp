@@ -9,14 +9,11 @@
 
 #include "error/result.hpp"
 #include "storage/startup/local_state.hpp"
+#include "storage/workspace_session/workspace_item_sources.hpp"
 
 namespace vantarel::commands {
 
-struct WorkspaceItemSource {
-    std::string item_kind;  // "text", "pdf", "image", …
-    std::string object_id;  // the box
-    std::optional<std::string> source_ref;
-};
+using storage::WorkspaceItemSource;
 
 // The item's row; none: NotFound; a kind outside the known ones: CorruptData.
 Result<WorkspaceItemSource> load_workspace_item(const storage::LocalState& state, std::string_view item_id);

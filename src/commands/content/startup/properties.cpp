@@ -9,10 +9,10 @@
 #include "commands/content/startup/startup_commands.hpp"
 #include "dispatch/command_answers.hpp"
 #include "records/enums.hpp"
+#include "storage/boxes/box_source_reads.hpp"
 #include "storage/boxes/box_sources.hpp"
 #include "storage/boxes/entry_properties.hpp"
 #include "storage/boxes/folder_entry_registry.hpp"
-#include "storage/database/database.hpp"
 #include "storage/managed/managed_boxes.hpp"
 #include "storage/managed/managed_paths.hpp"
 
@@ -35,42 +35,8 @@ Result<EntryPropertiesDto> measured_apart(Measure measure) {
     }
 }
 
-// The source columns behind a box, as the properties commands read them.
-struct BoxSourceColumns {
-    bool managed = false;
-    std::string source_kind;
-    std::string platform;
-    std::string locator;
-};
-
-Result<BoxSourceColumns> load_box_source_columns(const storage::LocalState& state, std::string_view box_id) {
-    auto row = state.database
-                   ->run([id = std::string(box_id)](storage::Connection& c)
-                             -> storage::SqlResult<std::optional<BoxSourceColumns>> {
-                       auto statement = c.prepare(
-                           "SELECT f.platform, f.locator_native, f.source_kind, f.managed FROM boxes b "
-                           "JOIN folder_sources f ON f.id = b.folder_source_id WHERE b.id = ?");
-                       if (!statement) return Unexpected(std::move(statement).error());
-                       statement->bind(1, id);
-                       auto found = statement->step();
-                       if (!found) return Unexpected(std::move(found).error());
-                       if (!*found) return std::optional<BoxSourceColumns>();
-                       BoxSourceColumns out;
-                       out.platform = statement->column_text(0);
-                       const auto locator = statement->column_blob(1);
-                       out.locator.assign(locator.begin(), locator.end());
-                       out.source_kind = statement->column_text(2);
-                       out.managed = statement->column_int64(3) != 0;
-                       return std::optional<BoxSourceColumns>(std::move(out));
-                   })
-                   .get();
-    if (!row) return Unexpected(CoreError::database(std::move(row).error()));
-    if (!*row) return fail(ErrorKind::NotFound);
-    return std::move(**row);
-}
-
 Result<EntryPropertiesDto> source_box_properties(const storage::LocalState& state, const std::string& box_id) {
-    const BoxSourceColumns columns = VANTAREL_TRY(load_box_source_columns(state, box_id));
+    const storage::BoxSourceColumns columns = VANTAREL_TRY(storage::load_box_source_columns(*state.database, box_id));
     // The source check runs (and records the availability) before anything else is decided.
     storage::CheckedSource source = VANTAREL_TRY(storage::resolve_box_source(state, box_id));
     if (columns.managed) {
@@ -87,7 +53,7 @@ Result<EntryPropertiesDto> source_box_properties(const storage::LocalState& stat
 
 // Measures the stored path unchanged: no source check, so no availability is recorded.
 Result<EntryPropertiesDto> managed_box_properties(const storage::LocalState& state, const std::string& box_id) {
-    const BoxSourceColumns columns = VANTAREL_TRY(load_box_source_columns(state, box_id));
+    const storage::BoxSourceColumns columns = VANTAREL_TRY(storage::load_box_source_columns(*state.database, box_id));
     if (!columns.managed) return fail(ErrorKind::ReadOnlySource);
     if (columns.source_kind != "directory" && columns.source_kind != "file") return fail(ErrorKind::CorruptData);
     fs::path path = VANTAREL_TRY(storage::decode_native_locator(columns.platform, columns.locator));

@@ -12,17 +12,14 @@
 #include "diagnostics/service.hpp"
 #include "dispatch/command_answers.hpp"
 #include "records/commands/world_state.hpp"
-#include "storage/database/database.hpp"
 #include "storage/preferences/preferences.hpp"
 #include "storage/sync_state/sync_status_reads.hpp"
-#include "util/unicode.hpp"
+#include "storage/worlds/world_index_rows.hpp"
 
 namespace vantarel::commands {
 namespace {
 
-using records::StoredColumn;
 using records::StoredWorldMetadata;
-using Class = storage::Statement::StorageClass;
 
 constexpr std::string_view kIndexContext = "application_start.world_index";
 constexpr std::string_view kSkippedContext = "application_start.world_index_entry_skipped";
@@ -30,57 +27,6 @@ constexpr std::string_view kSkippedMessage =
     "A world entry without a readable identifier was skipped without blocking startup.";
 constexpr std::string_view kReadyContext = "application_start.world_index_ready";
 constexpr std::string_view kReadyMessage = "The lightweight world index is ready; no world contents were loaded.";
-
-// A text column reads only as UTF-8 text or NULL.
-StoredColumn<std::string> text_column(const storage::Statement& row, int column) {
-    StoredColumn<std::string> out;
-    switch (row.column_class(column)) {
-    case Class::Null: return out;
-    case Class::Text: {
-        std::string text = row.column_text(column);
-        if (util::is_valid_utf8(text)) {
-            out.value = std::move(text);
-            return out;
-        }
-        break;
-    }
-    default: break;
-    }
-    out.readable = false;
-    return out;
-}
-
-// A byte column reads only as a blob or NULL.
-StoredColumn<std::string> bytes_column(const storage::Statement& row, int column) {
-    StoredColumn<std::string> out;
-    const Class stored = row.column_class(column);
-    if (stored == Class::Blob) {
-        const auto bytes = row.column_blob(column);
-        out.value = std::string(bytes.begin(), bytes.end());
-    } else if (stored != Class::Null) {
-        out.readable = false;
-    }
-    return out;
-}
-
-Result<std::vector<StoredWorldMetadata>> read_world_metadata(storage::DatabasePool& pool) {
-    auto rows = pool.run([](storage::Connection& c) -> storage::SqlResult<std::vector<StoredWorldMetadata>> {
-                        auto statement = c.prepare(
-                            "SELECT id, name, password_salt, password_hash FROM rooms ORDER BY sort_order, created_at");
-                        if (!statement) return Unexpected(std::move(statement).error());
-                        std::vector<StoredWorldMetadata> out;
-                        for (;;) {
-                            auto more = statement->step();
-                            if (!more) return Unexpected(std::move(more).error());
-                            if (!*more) return out;
-                            out.push_back(StoredWorldMetadata{text_column(*statement, 0), text_column(*statement, 1),
-                                                              bytes_column(*statement, 2),
-                                                              bytes_column(*statement, 3)});
-                        }
-                    }).get();
-    if (!rows) return Unexpected(CoreError::database(std::move(rows).error()));
-    return std::move(*rows);
-}
 
 void record_skipped_world() {
     if (auto log = diagnostics::process_diagnostics())
@@ -93,7 +39,7 @@ Result<records::StartupIndexDto> build_startup_index(const storage::LocalState& 
     records::StartupIndexDto index;
     auto built = [&]() -> Result<void> {
         index.last_opened_world_id = VANTAREL_TRY(startup::active_world_id(state));
-        const std::vector<StoredWorldMetadata> stored = VANTAREL_TRY(read_world_metadata(*state.database));
+        const std::vector<StoredWorldMetadata> stored = VANTAREL_TRY(storage::read_world_metadata(*state.database));
         index.worlds.reserve(stored.size());
         for (const StoredWorldMetadata& world : stored) {
             if (auto entry = records::world_index_entry(world)) {

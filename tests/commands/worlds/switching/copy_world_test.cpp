@@ -196,7 +196,9 @@ TEST_F(CopyWorldTest, ACopyThatCannotBeShownIsTakenBackWhole) {
                                count("poster_assets") + " " + count("world_standard_links") + " " +
                                count("folder_sources");
     refuse_activating("Doomed");
+    note_new_rows();
     EXPECT_EQ(refusal_code("copy_world", copy_args(kSource, "Doomed")), "database");
+    EXPECT_EQ(rows_naming_world(noted_world()), "");
     EXPECT_EQ(count("rooms", "name = 'Doomed'"), "0");
     EXPECT_EQ(count("plan_segments") + " " + count("boxes") + " " + count("wall_posters") + " " +
                   count("source_wall_posters") + " " + count("wall_poster_faces") + " " + count("poster_assets") +

@@ -160,7 +160,13 @@ TEST_F(FolderWorldTest, AFailedActivationRemovesTheBuiltWorldAgain) {
     const std::string before = footprint();
     const std::string home_before = managed_home();
     refuse_activating("Projects");
+    note_new_rows();
     EXPECT_EQ(refused_build_code(chosen), "database");
+    // Nothing names the world any more, and the placement aliases its boxes had went with them.
+    EXPECT_EQ(rows_naming_world(noted_world()), "");
+    EXPECT_NE(count("temp.noted_placement_aliases"), "0");
+    EXPECT_EQ(count("portable_placement_aliases", "alias_placement_id IN (SELECT id FROM temp.noted_placement_aliases)"),
+              "0");
     // Boxes, rooms, sources and aliases are gone; the managed-root home is back, raised once by the
     // build and once more by taking it back.
     EXPECT_EQ(footprint(), before);

@@ -112,6 +112,17 @@ protected:
              "(SELECT name FROM main.rooms WHERE id = NEW.active_room_id) = '" + name +
              "' BEGIN SELECT RAISE(ABORT, 'activation refused'); END");
     }
+    // From now on every stored world and every placement alias is noted, so that a world taken back can
+    // still be looked for afterwards.
+    void note_new_rows() {
+        exec("CREATE TEMP TABLE noted_worlds (id TEXT)");
+        exec("CREATE TEMP TABLE noted_placement_aliases (id TEXT)");
+        exec("CREATE TEMP TRIGGER note_world AFTER INSERT ON main.rooms BEGIN INSERT INTO noted_worlds VALUES "
+             "(NEW.id); END");
+        exec("CREATE TEMP TRIGGER note_placement_alias AFTER INSERT ON main.portable_placement_aliases BEGIN INSERT "
+             "INTO noted_placement_aliases VALUES (NEW.alias_placement_id); END");
+    }
+    std::string noted_world() { return one("SELECT id FROM temp.noted_worlds"); }
     // Every later deletion of a world fails.
     void refuse_world_deletion() {
         exec("CREATE TEMP TRIGGER refuse_deletion BEFORE DELETE ON main.rooms BEGIN SELECT RAISE(ABORT, "

@@ -1,0 +1,30 @@
+#pragma once
+// A world's two stored poses: the arrival pose (part of the world, so revision-checked and recorded for
+// synchronisation) and the player's last pose (device bookkeeping, written as it comes).
+
+#include <cstdint>
+#include <string_view>
+
+#include "error/result.hpp"
+#include "rules/footprint.hpp"
+#include "storage/database/database.hpp"
+
+namespace vantarel::storage {
+
+struct WorldPose {
+    double x = 0;
+    double z = 0;
+    double yaw = 0;
+};
+
+// The world's grid size. NotFound without the world; CorruptData for a size that is not a 32-bit integer.
+Result<rules::RoomSize> load_world_grid_size(DatabasePool& pool, std::string_view world_id);
+
+// Stores the arrival pose at `revision` and raises it. RevisionConflict when the world changed or went.
+Result<void> store_world_entry_pose(DatabasePool& pool, std::string_view world_id, const WorldPose& pose,
+                                    std::int64_t revision);
+
+// Stores the player's pose; a world that went in between simply takes no row.
+Result<void> store_world_player_pose(DatabasePool& pool, std::string_view world_id, const WorldPose& pose);
+
+}  // namespace vantarel::storage
