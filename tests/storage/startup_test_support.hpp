@@ -4,6 +4,7 @@
 
 #include <fstream>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,10 +12,12 @@
 #include <gtest/gtest.h>
 
 #include "diagnostics/service.hpp"
+#include "storage/backups/world_backup_files.hpp"
 #include "storage/startup/bootstrap.hpp"
 #include "storage/startup/local_state.hpp"
 #include "storage/startup/workspace_layout.hpp"
 #include "storage_test_support.hpp"
+#include "util/uuid.hpp"
 #include "util/uuid.hpp"
 
 namespace vantarel::storage::testing {
@@ -33,6 +36,15 @@ inline WorkspaceLayout layout_in(const TempDir& dir) {
     std::filesystem::create_directories(layout.managed_root);
     std::filesystem::create_directories(layout.database_path.parent_path());
     return layout;
+}
+
+// The local database and the automatic-backup database as migrated copies, so a start-up on this layout
+// finds both up to date and goes on with everything else a first start does.
+inline void place_migrated_databases(const WorkspaceLayout& layout) {
+    ::vantarel::testing::copy_migrated_database(layout.database_path);
+    auto backup = world_backup_database_path(layout.database_path);
+    if (!backup) throw std::runtime_error("no backup database path");
+    ::vantarel::testing::copy_migrated_database(*backup);
 }
 
 // The process log, set up once for this test program unless another test already did.
@@ -84,6 +96,7 @@ class StartedStorageTest : public ::testing::Test {
 protected:
     void SetUp() override {
         startup_log();
+        place_migrated_databases(layout);
         auto started = run_storage_startup(layout, false);
         ASSERT_TRUE(started) << started.error().log_text();
         state = std::move(*started);

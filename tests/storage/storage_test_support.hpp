@@ -2,6 +2,7 @@
 // Shared helpers of the storage tests: a fresh temporary folder per test, opening a database through
 // the pool, and running SQL on it without ceremony.
 
+#include "support/migrated_database.hpp"
 #include "support/temp_dir.hpp"
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -77,17 +78,9 @@ inline void migrate(DatabasePool& pool, std::span<const Migration> list) {
     ASSERT_TRUE(applied) << applied.error().message();
 }
 
-// A database through all migrations. The migrations run once per test program; each test gets a copy.
+// A database through all migrations, copied from the one migrated file the test programs share.
 inline PoolHandle fresh_database(const TempDir& dir, const std::string& name = "vantarel.sqlite3") {
-    static TempDir template_dir;
-    static const std::filesystem::path template_file = [] {
-        const auto file = template_dir / "template.sqlite3";
-        auto pool = open_pool(file);
-        migrate(*pool, embedded_migrations());
-        exec_ok(*pool, "PRAGMA wal_checkpoint(TRUNCATE)");
-        return file;
-    }();
-    std::filesystem::copy_file(template_file, dir / name);
+    ::vantarel::testing::copy_migrated_database(dir / name);
     return open_pool(dir / name);
 }
 

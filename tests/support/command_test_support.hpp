@@ -37,6 +37,7 @@ class CommandTest : public ::testing::Test {
 protected:
     CommandTest() {
         storage::testing::startup_log();
+        storage::testing::place_migrated_databases(layout);
         auto started = storage::run_storage_startup(layout, false);
         if (!started) throw std::runtime_error("storage start-up failed: " + started.error().log_text());
         state = std::make_shared<storage::LocalState>(std::move(*started));

@@ -1,0 +1,372 @@
+#include <array>
+#include <atomic>
+#include <optional>
+#include <utility>
+
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <boost/beast/websocket/rfc6455.hpp>
+
+#include "shell/http/dialog_script.hpp"
+#include "shell/http/event_socket.hpp"
+#include "shell/http/loopback_server.hpp"
+
+namespace vantarel::shell::http_server {
+
+namespace {
+
+namespace beast = boost::beast;
+namespace bhttp = boost::beast::http;
+namespace websocket = boost::beast::websocket;
+using http::Admission;
+using http::Route;
+
+// Argument bodies hold at most a 1 MiB text document, which JSON escaping can make a few times larger.
+constexpr std::uint64_t kBodyLimit = 16u * 1024 * 1024;
+// How long an idle connection may take to send its next request.
+constexpr auto kReadTimeout = std::chrono::seconds(120);
+// How long a refused connection's remaining input is read and dropped before it is closed.
+constexpr auto kLingerTime = std::chrono::seconds(2);
+
+constexpr std::string_view kJson = "application/json; charset=utf-8";
+constexpr std::string_view kText = "text/plain; charset=utf-8";
+
+using Response = bhttp::response<bhttp::string_body>;
+
+Response text_response(int status, unsigned version, std::string body, std::string_view type = kText) {
+    Response res{static_cast<bhttp::status>(status), version};
+    res.set(bhttp::field::content_type, type);
+    res.set(bhttp::field::cache_control, "no-store");
+    res.body() = std::move(body);
+    res.prepare_payload();
+    return res;
+}
+
+std::string text(beast::string_view view) { return std::string(view.data(), view.size()); }
+
+std::string status_text(int status) {
+    const auto reason = bhttp::obsolete_reason(static_cast<bhttp::status>(status));
+    return std::to_string(status) + " " + std::string(reason.data(), reason.size()) + "\n";
+}
+
+
+}  // namespace
+
+// One HTTP connection: requests one after the other, each answered before the next is read.
+class Connection : public std::enable_shared_from_this<Connection> {
+public:
+    Connection(tcp::socket&& socket, Server& server) : stream_(std::move(socket)), server_(server) {}
+    void start() { read_head(); }
+    void close();
+    // The answer of a call, on the network thread.
+    void answer(const dispatch::Reply& reply);
+    void unanswered();
+    void respond(Response response, bool keep_alive);
+
+private:
+    void read_head();
+    void on_head(beast::error_code ec);
+    void on_body(beast::error_code ec);
+    void refuse(int status);
+    void linger_close();
+    void drain();
+    void serve(bhttp::request<bhttp::string_body> request);
+    void call(bhttp::request<bhttp::string_body>& request);
+    void dialog_script(bhttp::request<bhttp::string_body>& request);
+    void asset(bhttp::request<bhttp::string_body>& request);
+    void scheme(bhttp::request<bhttp::string_body>& request);
+
+    beast::tcp_stream stream_;
+    Server& server_;
+    beast::flat_buffer buffer_;
+    std::optional<bhttp::request_parser<bhttp::empty_body>> head_;
+    std::optional<bhttp::request_parser<bhttp::string_body>> full_;
+    Admission admission_;
+    unsigned version_ = 11;
+    bool keep_alive_ = false;
+    bool head_request_ = false;
+    std::array<char, 16 * 1024> scratch_{};
+    std::uint64_t drained_ = 0;
+};
+
+// What answers the call of one connection: at most once, and "unanswered" when the call is dropped.
+struct CallSlot {
+    std::weak_ptr<Connection> connection;
+    std::shared_ptr<Loop> loop;
+    std::atomic<bool> answered{false};
+
+    void answer(dispatch::Reply reply) {
+        if (answered.exchange(true)) return;
+        loop->post([weak = connection, reply = std::move(reply)] {
+            if (auto c = weak.lock()) c->answer(reply);
+        });
+    }
+    ~CallSlot() {
+        if (answered) return;
+        loop->post([weak = connection] {
+            if (auto c = weak.lock()) c->unanswered();
+        });
+    }
+};
+
+
+// ---- Connection ----------------------------------------------------------------------------------
+
+void Connection::close() {
+    beast::error_code ignored;
+    stream_.socket().shutdown(tcp::socket::shutdown_both, ignored);
+    stream_.close();
+}
+
+void Connection::read_head() {
+    head_.emplace();
+    // The size is checked against the limit once the head is known, before any of the body is read.
+    head_->body_limit(boost::none);
+    full_.reset();
+    stream_.expires_after(kReadTimeout);
+    bhttp::async_read_header(stream_, buffer_, *head_,
+                             [self = shared_from_this()](beast::error_code ec, std::size_t) { self->on_head(ec); });
+}
+
+void Connection::on_head(beast::error_code ec) {
+    if (ec == bhttp::error::end_of_stream || ec == beast::error::timeout || ec == asio::error::operation_aborted ||
+        ec == asio::error::connection_reset || server_.stopping()) {
+        close();
+        server_.remove_connection(shared_from_this());
+        return;
+    }
+    if (ec == bhttp::error::header_limit) return refuse(431);
+    if (ec) return refuse(400);
+
+    const auto& message = head_->get();
+    version_ = message.version();
+    auto header = [&](bhttp::field name) -> std::optional<std::string_view> {
+        auto it = message.find(name);
+        if (it == message.end()) return std::nullopt;
+        return std::string_view(it->value().data(), it->value().size());
+    };
+    auto token = message.find("X-Vantarel-Token");
+    http::RequestHead head{
+        std::string_view(message.method_string().data(), message.method_string().size()),
+        std::string_view(message.target().data(), message.target().size()),
+        header(bhttp::field::host),
+        header(bhttp::field::origin),
+        token == message.end() ? std::nullopt
+                               : std::optional<std::string_view>(std::string_view(token->value().data(), token->value().size())),
+        header(bhttp::field::cookie),
+        websocket::is_upgrade(message),
+    };
+    admission_ = http::admit(head, server_.rules());
+    if (admission_.route == Route::Refused) return refuse(admission_.status);
+    if (auto length = head_->content_length(); length && *length > kBodyLimit) return refuse(413);
+
+    full_.emplace(std::move(*head_));
+    full_->body_limit(kBodyLimit);
+    bhttp::async_read(stream_, buffer_, *full_,
+                      [self = shared_from_this()](beast::error_code ec, std::size_t) { self->on_body(ec); });
+}
+
+void Connection::on_body(beast::error_code ec) {
+    if (ec == bhttp::error::body_limit) return refuse(413);
+    if (ec == bhttp::error::end_of_stream || ec == beast::error::timeout || ec == asio::error::operation_aborted ||
+        server_.stopping()) {
+        close();
+        server_.remove_connection(shared_from_this());
+        return;
+    }
+    if (ec) return refuse(400);
+    serve(full_->release());
+}
+
+// A refused request ends its connection: its body, if any, stays unread.
+void Connection::refuse(int status) {
+    keep_alive_ = false;
+    Response res = text_response(status, version_, status_text(status));
+    res.keep_alive(false);
+    stream_.expires_after(kReadTimeout);
+    beast::async_write(stream_, bhttp::message_generator(std::move(res)),
+                       [self = shared_from_this()](beast::error_code ec, std::size_t) {
+                           if (ec) {
+                               self->close();
+                               self->server_.remove_connection(self);
+                               return;
+                           }
+                           self->linger_close();
+                       });
+}
+
+// Closing a socket with unread input makes the system reset the connection, and the client may then
+// lose the answer it has not read yet. So the sending side closes first, and what the client still
+// sends is read and dropped, briefly and up to a bound, until it closes too.
+void Connection::linger_close() {
+    beast::error_code ignored;
+    stream_.socket().shutdown(tcp::socket::shutdown_send, ignored);
+    drained_ = 0;
+    stream_.expires_after(kLingerTime);
+    drain();
+}
+
+void Connection::drain() {
+    stream_.async_read_some(asio::buffer(scratch_), [self = shared_from_this()](beast::error_code ec, std::size_t n) {
+        self->drained_ += n;
+        if (ec || self->drained_ > kBodyLimit || self->server_.stopping()) {
+            self->close();
+            self->server_.remove_connection(self);
+            return;
+        }
+        self->drain();
+    });
+}
+
+void Connection::respond(Response response, bool keep_alive) {
+    response.keep_alive(keep_alive);
+    if (head_request_) {
+        // The head as a GET would have it, without the body.
+        const auto length = response.body().size();
+        response.body().clear();
+        response.content_length(length);
+    }
+    stream_.expires_never();
+    beast::async_write(stream_, bhttp::message_generator(std::move(response)),
+                       [self = shared_from_this(), keep_alive](beast::error_code ec, std::size_t) {
+                           if (ec || !keep_alive || self->server_.stopping()) {
+                               self->close();
+                               self->server_.remove_connection(self);
+                               return;
+                           }
+                           self->head_request_ = false;
+                           self->read_head();
+                       });
+}
+
+void Connection::serve(bhttp::request<bhttp::string_body> request) {
+    keep_alive_ = request.keep_alive();
+    head_request_ = request.method() == bhttp::verb::head;
+    switch (admission_.route) {
+        case Route::Call: return call(request);
+        case Route::DialogScript: return dialog_script(request);
+        case Route::Asset: return asset(request);
+        case Route::Scheme: return scheme(request);
+        case Route::Events: {
+            tcp::socket socket = stream_.release_socket();
+            server_.remove_connection(shared_from_this());
+            open_event_socket(std::move(socket), server_, std::move(request));
+            return;
+        }
+        case Route::Refused: return refuse(admission_.status);
+    }
+}
+
+void Connection::call(bhttp::request<bhttp::string_body>& request) {
+    auto slot = std::make_shared<CallSlot>();
+    slot->connection = weak_from_this();
+    slot->loop = server_.loop();
+    dispatch::Invocation invocation;
+    invocation.command = admission_.command;
+    auto type = request.find(bhttp::field::content_type);
+    if (type != request.end() && type->value().starts_with("application/octet-stream")) {
+        const std::string& bytes = request.body();
+        invocation.body = std::vector<std::uint8_t>(bytes.begin(), bytes.end());
+    } else {
+        // A call without arguments may leave the body empty.
+        invocation.body = request.body().empty() ? std::string("{}") : std::move(request.body());
+    }
+    invocation.reply = [slot](dispatch::Reply reply) { slot->answer(std::move(reply)); };
+    ShellApplication& application = server_.application();
+    server_.on_calls([&application, invocation = std::move(invocation)]() mutable {
+        application.invoke(std::move(invocation));
+    });
+}
+
+void Connection::answer(const dispatch::Reply& reply) {
+    std::string body = reply.resolved ? R"({"ok":)" : R"({"err":)";
+    body += reply.json;
+    body += '}';
+    respond(text_response(200, version_, std::move(body), kJson), keep_alive_);
+}
+
+void Connection::unanswered() {
+    respond(text_response(500, version_, "The call ended without an answer.\n"), keep_alive_);
+}
+
+void Connection::dialog_script(bhttp::request<bhttp::string_body>& request) {
+    platform::ScriptedDialogs& script = *server_.script();
+    if (request.method() == bhttp::verb::get) {
+        return respond(text_response(200, version_, http::dialog_script_state(script), kJson), keep_alive_);
+    }
+    auto appended = http::append_dialog_answers(script, request.body());
+    if (!appended) return respond(text_response(400, version_, appended.error() + "\n"), keep_alive_);
+    respond(text_response(200, version_, R"({"ok":null})", kJson), keep_alive_);
+}
+
+void Connection::asset(bhttp::request<bhttp::string_body>&) {
+    server_.on_files([weak = weak_from_this(), loop = server_.loop(), &server = server_, path = admission_.path,
+                      set_cookie = admission_.set_cookie, version = version_, keep_alive = keep_alive_] {
+        std::optional<Asset> found;
+        if (server.application().assets) found = server.application().assets(path);
+        Response res;
+        if (!found) {
+            res = text_response(404, version, status_text(404));
+        } else {
+            res = Response{bhttp::status::ok, version};
+            res.set(bhttp::field::content_type, found->mime_type);
+            res.set("Content-Security-Policy", server.policy());
+            res.set(bhttp::field::cache_control, "no-store");
+            if (set_cookie) res.set(bhttp::field::set_cookie, http::token_cookie(server.port(), server.rules().token->text()));
+            res.body().assign(found->bytes.begin(), found->bytes.end());
+            res.prepare_payload();
+        }
+        loop->post([weak, res = std::move(res), keep_alive]() mutable {
+            if (auto c = weak.lock()) c->respond(std::move(res), keep_alive);
+        });
+    });
+}
+
+void Connection::scheme(bhttp::request<bhttp::string_body>& request) {
+    const std::string_view name = admission_.site == http::Site::Source ? "vantarel-source" : "vantarel-media";
+    const SchemeHandler* handler = nullptr;
+    for (const auto& [scheme, h] : server_.application().schemes)
+        if (scheme == name) handler = &h;
+    if (handler == nullptr || !*handler) return respond(text_response(404, version_, status_text(404)), keep_alive_);
+
+    SchemeRequest forwarded;
+    forwarded.method = text(request.method_string());
+    forwarded.uri = "http://" + std::string(name) + ".localhost:" + std::to_string(server_.port()) + admission_.target;
+    for (const auto& field : request) {
+        // The access token stays with the host.
+        if (beast::iequals(field.name_string(), "X-Vantarel-Token") || field.name() == bhttp::field::cookie) continue;
+        forwarded.headers.emplace_back(text(field.name_string()), text(field.value()));
+    }
+    forwarded.body.assign(request.body().begin(), request.body().end());
+
+    server_.on_files([weak = weak_from_this(), loop = server_.loop(), handler, origin = http::app_origin(server_.port()),
+                      forwarded = std::move(forwarded), version = version_, keep_alive = keep_alive_] {
+        Response res;
+        try {
+            SchemeResponse answer = (*handler)(forwarded);
+            res = Response{static_cast<bhttp::status>(answer.status), version};
+            for (const auto& [key, value] : answer.headers) {
+                if (beast::iequals(key, "Access-Control-Allow-Origin")) continue;
+                res.insert(key, value);
+            }
+            // Scheme responses are for the app's own page only.
+            res.set(bhttp::field::access_control_allow_origin, origin);
+            // One block copy: media answers run to 16 MiB.
+            res.body().assign(reinterpret_cast<const char*>(answer.body.data()), answer.body.size());
+            res.prepare_payload();
+        } catch (const std::exception&) {
+            res = text_response(500, version, status_text(500));
+        }
+        loop->post([weak, res = std::move(res), keep_alive]() mutable {
+            if (auto c = weak.lock()) c->respond(std::move(res), keep_alive);
+        });
+    });
+}
+
+std::shared_ptr<Connection> make_connection(tcp::socket&& socket, Server& server) {
+    return std::make_shared<Connection>(std::move(socket), server);
+}
+void start_connection(Connection& connection) { connection.start(); }
+void close_connection(Connection& connection) { connection.close(); }
+
+}  // namespace vantarel::shell::http_server
