@@ -18,7 +18,6 @@
 #include "storage/startup/workspace_layout.hpp"
 #include "storage_test_support.hpp"
 #include "util/uuid.hpp"
-#include "util/uuid.hpp"
 
 namespace vantarel::storage::testing {
 
