@@ -79,6 +79,16 @@ describe("undo event", () => {
     expect(undoEvents).toBe(expected);
   });
 
+  it("follows the command list's undoable mark through the client's operations", async () => {
+    fake.answer("move_box", { ok: {} });
+    fake.answer("set_appearance_theme", { ok: {} });
+    await client.setAppearanceTheme({ appearanceTheme: "dark" });
+    expect(undoEvents).toBe(0);
+    await client.moveBox({ id: "b", gridX: 1, gridY: 0, gridZ: 2, rotationQuarterTurns: 0, revision: 3 });
+    expect(undoEvents).toBe(1);
+    expect(commandCalls("move_box")[0]?.args).toEqual({ id: "b", gridX: 1, gridY: 0, gridZ: 2, rotationQuarterTurns: 0, revision: 3 });
+  });
+
   it("announces a world built from a folder, not a cancelled choice", async () => {
     fake.answer("choose_and_create_world_from_folder", { ok: null }, { ok: { world: {}, skippedItemCount: 0 } });
     await expect(client.createWorldFromFolder()).resolves.toBeNull();
