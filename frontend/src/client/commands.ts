@@ -107,9 +107,9 @@ export function clientOver(send: CommandSender) {
       objectId,
       directoryId,
       page = 0,
-    }: { sessionId: string; objectId: string; directoryId: string | null; page?: number }) =>
+    }: { sessionId: string; objectId: string; directoryId: string; page?: number }) =>
       ops.getInternetFolderView({ sessionId, objectId, directoryId, page }),
-    createManagedFile: ({ boxId, directoryId, name }: { boxId: string; directoryId: string | null; name: string }) =>
+    createManagedFile: ({ boxId, directoryId, name }: { boxId: string; directoryId: string; name: string }) =>
       ops.createManagedFile({ boxId, directoryId, name, content: "" }),
     createManagedFolderBox: (args: { roomId: string; gridX: number; gridY: number; gridZ: number; name?: string | null }) =>
       ops.createManagedFolderBox(withOptionalName(args) as Parameters<typeof ops.createManagedFolderBox>[0]),

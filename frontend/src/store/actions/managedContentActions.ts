@@ -4,9 +4,9 @@ import type { CreatedEntryDto, ManagedEntrySelectionDto } from "../records";
 import type { ActionContext } from "./context";
 
 export interface ManagedContentActions {
-  createManagedFolder(boxId: string, directoryId: string | null, name: string): Promise<boolean>;
-  createManagedFile(boxId: string, directoryId: string | null, name: string): Promise<boolean>;
-  createNumberedManagedEntry(boxId: string, directoryId: string | null, kind: string): Promise<CreatedEntryDto | null>;
+  createManagedFolder(boxId: string, directoryId: string, name: string): Promise<boolean>;
+  createManagedFile(boxId: string, directoryId: string, name: string): Promise<boolean>;
+  createNumberedManagedEntry(boxId: string, directoryId: string, kind: string): Promise<CreatedEntryDto | null>;
   renameManagedEntry(boxId: string, entryId: string, kind: string, newName: string): Promise<boolean>;
   moveManagedEntry(boxId: string, entryId: string, kind: string, destinationDirectoryId: string): Promise<boolean>;
   copyManagedEntries(boxId: string, selections: ManagedEntrySelectionDto[]): Promise<boolean>;

@@ -13,7 +13,7 @@ export interface PreferenceActions {
   setKeyboardLookSpeed(keyboardLookSpeed: number): Promise<boolean>;
   setFieldOfView(fieldOfView: number): Promise<boolean>;
   setSoundEnabled(soundEnabled: boolean): Promise<boolean>;
-  setLightingPreferences(lightingMode: string, lightBrightness: number | null, locationName: string | null, latitude: number | null, longitude: number | null): Promise<boolean>;
+  setLightingPreferences(lightingMode: string, lightBrightness: number, locationName: string, latitude: number, longitude: number): Promise<boolean>;
   setVideoPlaybackPreferences(pauseVideosOutOfView: boolean, pauseVideosOutsideActiveRoom: boolean, maxActiveVideos: number): Promise<boolean>;
   setMaxOpenWorkspaceItems(maxOpenItems: number): Promise<boolean>;
   setCeilingSurface(color: string, ceilingStyle: string): Promise<boolean>;
