@@ -78,11 +78,11 @@ constexpr std::uint16_t kWorldSwitch = Injected::WorldLoad | Injected::Terminals
 
 CommandSpec task(std::string_view name, StateAccess access, std::uint16_t injected,
                  std::vector<ArgumentSpec> arguments, CommandBody body = nullptr) {
-    return CommandSpec{name, RunMode::Task, access, injected, std::move(arguments), body, false};
+    return CommandSpec{name, RunMode::Task, access, injected, std::move(arguments), body, false, false};
 }
 CommandSpec main_thread(std::string_view name, StateAccess access, std::uint16_t injected,
                         std::vector<ArgumentSpec> arguments, CommandBody body = nullptr) {
-    return CommandSpec{name, RunMode::MainThread, access, injected, std::move(arguments), body, false};
+    return CommandSpec{name, RunMode::MainThread, access, injected, std::move(arguments), body, false, false};
 }
 
 // The commands that stay callable while an internet world is active.
@@ -114,6 +114,87 @@ constexpr std::array<std::string_view, 27> kInternetWorldAllowlist = {
     "subscribe_external_drops",
     "unsubscribe_external_drops",
     "cancel_external_drop",
+};
+
+// The commands after whose success what can be undone may have changed: their labelled changes, the undo
+// itself, and the few whose side effects replace the undo entry. A world built from a folder is not here:
+// it changes the undo entry only when the user did not cancel, which its answer tells.
+constexpr std::array<std::string_view, 75> kUndoableCommands = {
+    "add_floor_line",
+    "add_plan_light",
+    "add_storage_container",
+    "add_wall_segments",
+    "choose_and_import_world_package",
+    "choose_and_register_file",
+    "choose_and_register_folder",
+    "choose_and_relink_source",
+    "choose_program_wall_poster",
+    "choose_wall_poster_artwork",
+    "clear_floor_plan_drawing",
+    "configure_door_lock",
+    "convert_wall_to_door",
+    "copy_external_box_to_managed",
+    "copy_managed_box",
+    "copy_managed_entries",
+    "copy_world",
+    "create_managed_file",
+    "create_managed_file_box",
+    "create_managed_folder",
+    "create_managed_folder_box",
+    "create_world",
+    "create_zip_from_managed_box",
+    "delete_managed_box",
+    "delete_managed_entries",
+    "delete_world",
+    "duplicate_box_reference",
+    "extract_managed_entries_to_world",
+    "extract_zip_to_managed_box",
+    "mount_box_on_wall",
+    "move_box",
+    "move_cabinet",
+    "move_managed_boxes_into_box",
+    "move_managed_entry",
+    "move_plan_light",
+    "move_plan_segment",
+    "open_source_in_explorer",
+    "organize_boxes",
+    "register_external_drop",
+    "relink_external_drop",
+    "remove_box_reference",
+    "remove_cabinet",
+    "remove_door_lock",
+    "remove_floor_line",
+    "remove_plan_light",
+    "remove_plan_segment",
+    "remove_wall_poster",
+    "remove_wall_poster_artwork",
+    "rename_managed_entry",
+    "restore_source_wall_poster",
+    "restore_world_backup",
+    "set_boundary_wall_colors",
+    "set_ceiling_surface",
+    "set_door_portal",
+    "set_field_of_view",
+    "set_floor_surface",
+    "set_keyboard_look_speed",
+    "set_lighting_preferences",
+    "set_master_password",
+    "set_sound_enabled",
+    "set_video_playback_preferences",
+    "set_walk_speed",
+    "set_world_entry_pose",
+    "set_world_password",
+    "synchronize_managed_root",
+    "toggle_wall_window",
+    "undo_last_action",
+    "unpack_box_permanently",
+    "update_box_appearance",
+    "update_door_label",
+    "update_managed_box_properties",
+    "update_straight_wall_color",
+    "update_straight_wall_colors",
+    "update_wall_poster_appearance",
+    "upsert_wall_poster",
 };
 
 std::vector<CommandSpec> build_table() {
@@ -460,6 +541,9 @@ std::vector<CommandSpec> build_table() {
     for (CommandSpec& spec : t) {
         for (std::string_view allowed : kInternetWorldAllowlist) {
             if (spec.name == allowed) spec.allowed_in_internet_world = true;
+        }
+        for (std::string_view undoable : kUndoableCommands) {
+            if (spec.name == undoable) spec.undoable = true;
         }
     }
     return t;

@@ -1,6 +1,7 @@
 #pragma once
 // What the dispatcher knows of one command: how it runs (inline on the dispatcher's thread, or as a
-// task), whether it stays callable while an internet world is active, how it reaches the local state, the
+// task), whether it stays callable while an internet world is active, whether a successful call may change
+// what can be undone, how it reaches the local state, the
 // other state objects it declares, its arguments in decoding order, and its body. A command whose body is
 // not built yet has none and answers kNotYetAvailable. The table of every command lives above the
 // bodies, in the commands module; the dispatcher reaches it through a CommandLookup.
@@ -64,6 +65,8 @@ struct CommandSpec {
     std::vector<ArgumentSpec> arguments;
     CommandBody body = nullptr;
     bool allowed_in_internet_world = false;
+    // A successful call may change what can be undone, so the interface refreshes its undo status.
+    bool undoable = false;
 
     bool declares(Injected object) const { return (injected & static_cast<std::uint16_t>(object)) != 0; }
 };

@@ -1,9 +1,11 @@
 #include "error/core_error.hpp"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 
 #include "error/error_log.hpp"
+#include "error/message_template.hpp"
 #include "error/safe_text.hpp"
 
 namespace vantarel {
@@ -482,6 +484,17 @@ const KindRow& row(ErrorKind kind) { return kKinds[static_cast<std::size_t>(kind
 std::atomic<ErrorLog*> g_error_log{nullptr};
 
 constexpr std::string_view kPoolBusyMessage = "Vantarel's trusted local storage is temporarily busy. Try again.";
+// A fresh reference per conversion, so the user can quote it and it is found in no other record.
+constexpr std::string_view kDatabaseMessage =
+    "Vantarel could not complete the database operation. Step: database_operation. SQLite code: {code}. "
+    "Reference: {reference}.";
+constexpr std::string_view kStorageDatabaseLockedMessage =
+    "Vantarel could not finish the database write because SQLite remained temporarily locked after bounded "
+    "retries. Step: {step}. SQLite code: {code}. Reference: {reference}.";
+constexpr std::string_view kStorageDatabaseMessage =
+    "Vantarel could not finish the database write. Step: {step}. SQLite code: {code}. Reference: {reference}.";
+// What a detail form's message looks like before its detail is known.
+constexpr std::string_view kDetailPlace = "{detail}";
 
 }  // namespace
 
@@ -598,10 +611,9 @@ CommandError CoreError::build_record() const {
         std::optional<std::string> code;
         if (failure && failure->is_engine_error()) code = failure->result_code();
         const bool retryable = is_retryable_sqlite_code(code);
-        // A fresh reference per conversion, so the user can quote it and it is found in no other record.
-        std::string message = "Vantarel could not complete the database operation. Step: database_operation. "
-                              "SQLite code: " +
-                              code.value_or("unknown") + ". Reference: " + new_correlation_id() + ".";
+        const std::string sqlite_code = code.value_or("unknown");
+        std::string message =
+            fill_message(kDatabaseMessage, {{"code", sqlite_code}, {"reference", new_correlation_id()}});
         return CommandError{ErrorCode::database, std::move(message), retryable};
     }
     case TextForm::DetailInMessageAndLog:
@@ -609,13 +621,10 @@ CommandError CoreError::build_record() const {
     case TextForm::StorageRecord:
         if (const auto* s = storage_io()) return CommandError{ErrorCode::io, s->user_message(), s->retryable};
         if (const auto* s = storage_database()) {
-            std::string message = s->retryable ? "Vantarel could not finish the database write because SQLite "
-                                                 "remained temporarily locked after bounded retries."
-                                               : "Vantarel could not finish the database write.";
-            message += " Step: ";
-            message += s->phase;
-            message += ". SQLite code: " + s->sqlite_code.value_or("unknown") + ". Reference: " + s->correlation_id +
-                       ".";
+            const std::string sqlite_code = s->sqlite_code.value_or("unknown");
+            std::string message =
+                fill_message(s->retryable ? kStorageDatabaseLockedMessage : kStorageDatabaseMessage,
+                             {{"step", s->phase}, {"code", sqlite_code}, {"reference", s->correlation_id}});
             return CommandError{ErrorCode::database, std::move(message), s->retryable};
         }
         break;
@@ -623,6 +632,28 @@ CommandError CoreError::build_record() const {
     case TextForm::DetailInLog: break;
     }
     return fixed_record(kind_);
+}
+
+std::vector<std::string> CoreError::answerable_messages() {
+    std::vector<std::string> out;
+    auto add = [&out](std::string text) {
+        if (!text.empty() && std::find(out.begin(), out.end(), text) == out.end()) out.push_back(std::move(text));
+    };
+    for (const KindRow& r : kKinds) {
+        switch (r.form) {
+        case TextForm::Fixed:
+        case TextForm::DetailInLog: add(std::string(r.message)); break;
+        case TextForm::DetailInMessageAndLog: add(std::string(r.message) + std::string(kDetailPlace)); break;
+        case TextForm::Database:
+        case TextForm::StorageRecord: break;
+        }
+    }
+    add(std::string(kPoolBusyMessage));
+    add(std::string(kDatabaseMessage));
+    add(std::string(kStorageDatabaseLockedMessage));
+    add(std::string(kStorageDatabaseMessage));
+    for (std::string& text : StorageIoError::message_templates()) add(std::move(text));
+    return out;
 }
 
 CommandError CoreError::to_command_error() && {

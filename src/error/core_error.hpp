@@ -72,6 +72,10 @@ public:
     // for it. Kinds with data-dependent answers give their table fallback.
     static records::CommandError fixed_record(ErrorKind kind);
 
+    // Every message text an error record can carry, each once: fixed texts as written, and the texts with
+    // variable parts as templates whose `{name}` places the core fills.
+    static std::vector<std::string> answerable_messages();
+
 private:
     using Payload = std::variant<std::monostate, SqlFailure, IoError, std::string, std::unique_ptr<StorageIoError>,
                                  std::unique_ptr<StorageDatabaseError>>;

@@ -1,5 +1,8 @@
 #include "error/storage_error.hpp"
 
+#include <array>
+
+#include "error/message_template.hpp"
 #include "error/safe_text.hpp"
 #include "util/unicode.hpp"
 #include "util/uuid.hpp"
@@ -26,6 +29,20 @@ std::string optional_quoted(const std::optional<std::string>& value) {
 }
 
 const char* boolean(bool b) { return b ? "true" : "false"; }
+
+// The user message of a failed storage step: the headline that fits the failure, then the step, the
+// classified error and the reference.
+constexpr std::array<std::string_view, 7> kStorageIoHeadlines = {
+    "Windows denied this write after Vantarel retried a possible temporary lock. Check folder access, "
+    "cloud availability, antivirus, and other programs using this location.",
+    "The file or folder is in use. Close the other program and try again.",
+    "There is not enough free disk space to finish this operation.",
+    "Vantarel does not have permission to read or write the selected location.",
+    "The selected package is not locally available. Download the cloud item and try again.",
+    "The operation stopped safely, but temporary data could not be cleaned up.",
+    "Vantarel could not complete this storage operation.",
+};
+constexpr std::string_view kStorageIoMessageTail = " Step: {step}. {detail}. Reference: {reference}.";
 
 }  // namespace
 
@@ -73,35 +90,30 @@ StorageIoError StorageIoError::for_path(std::string_view operation, std::string_
 }
 
 std::string StorageIoError::user_message() const {
-    std::string_view headline;
+    std::string_view headline = kStorageIoHeadlines[6];
     if (raw_os_error && is_access_denied_errno(*raw_os_error)) {
-        headline =
-            "Windows denied this write after Vantarel retried a possible temporary lock. Check folder access, "
-            "cloud availability, antivirus, and other programs using this location.";
+        headline = kStorageIoHeadlines[0];
     } else if (raw_os_error && is_busy_errno(*raw_os_error)) {
-        headline = "The file or folder is in use. Close the other program and try again.";
+        headline = kStorageIoHeadlines[1];
     } else if (raw_os_error && is_storage_full_errno(*raw_os_error)) {
-        headline = "There is not enough free disk space to finish this operation.";
+        headline = kStorageIoHeadlines[2];
     } else if (io_kind == IoKind::PermissionDenied) {
-        headline = "Vantarel does not have permission to read or write the selected location.";
+        headline = kStorageIoHeadlines[3];
     } else if (io_kind == IoKind::NotFound && operation == "import") {
-        headline = "The selected package is not locally available. Download the cloud item and try again.";
+        headline = kStorageIoHeadlines[4];
     } else if (phase == "cleanup") {
-        headline = "The operation stopped safely, but temporary data could not be cleaned up.";
-    } else {
-        headline = "Vantarel could not complete this storage operation.";
+        headline = kStorageIoHeadlines[5];
     }
     const std::string detail = raw_os_error ? "OS error: " + std::to_string(*raw_os_error)
                                             : "I/O kind: " + std::string(io_kind_name(io_kind));
-    std::string message(headline);
-    message += " Step: ";
-    message += phase;
-    message += ". ";
-    message += detail;
-    message += ". Reference: ";
-    message += correlation_id;
-    message += ".";
-    return message;
+    return std::string(headline) +
+           fill_message(kStorageIoMessageTail, {{"step", phase}, {"detail", detail}, {"reference", correlation_id}});
+}
+
+std::vector<std::string> StorageIoError::message_templates() {
+    std::vector<std::string> out;
+    for (std::string_view headline : kStorageIoHeadlines) out.push_back(std::string(headline) + std::string(kStorageIoMessageTail));
+    return out;
 }
 
 std::string StorageIoError::log_text() const {

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "error/io_error.hpp"
 #include "error/sql_failure.hpp"
@@ -39,6 +40,9 @@ struct StorageIoError {
                                    const std::filesystem::path& path, IoError error);
 
     std::string user_message() const;
+    // Every form user_message() can take, with `{step}`, `{detail}` and `{reference}` in place of the
+    // parts that vary.
+    static std::vector<std::string> message_templates();
     std::string log_text() const;
     std::string debug() const;
 };

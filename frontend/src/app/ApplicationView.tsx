@@ -4,7 +4,7 @@ import { useStore } from "zustand";
 import { client, report, translateMessage, UNDO_STATE_CHANGED_EVENT } from "../client";
 import { isEditableTarget } from "../room/geometry";
 import { connectCoreEvents, type CoreEventSource, type WorkspaceSyncEvent } from "../store/coreEvents";
-import type { InterfaceStore } from "../store/interfaceStore";
+import type { InterfaceStore } from "../store/interfaceState";
 import type { PlayerPose } from "../store/records";
 import type { SoundCue } from "../store/services";
 import { LanguageSwitch } from "./LanguageSwitch";

@@ -1,7 +1,6 @@
 // The store's services bound to the real command client, catalogs and sound cues.
 
 import {
-  call,
   client,
   confirmAction,
   enableSoundCues,
@@ -25,7 +24,7 @@ export const clientServices: StoreServices = {
     publishPortableWorkspaceSession: (worldId) => client.publishPortableWorkspaceSession({ worldId }),
     closeApplicationWindow: () => client.closeApplicationWindow(),
   },
-  call: (command, args) => call(command, args),
+  client,
   confirm: (message, values) => confirmAction(message, values),
   report,
   loadLanguage,

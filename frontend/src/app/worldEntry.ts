@@ -3,7 +3,7 @@
 // (through a portal) or the stored pose, moved to the nearest walkable spot.
 
 import { arrivalPose, type WalkableTest } from "../store/arrival";
-import type { InterfaceStore } from "../store/interfaceStore";
+import type { InterfaceStore } from "../store/interfaceState";
 import type { PlayerPoseSaver } from "../store/playerPoseSaver";
 import type { PlayerPose, WorldDto, FloorPlanDto, BoxDto } from "../store/records";
 import type { SoundCue } from "../store/services";

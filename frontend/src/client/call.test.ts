@@ -79,6 +79,16 @@ describe("undo event", () => {
     expect(undoEvents).toBe(expected);
   });
 
+  it("follows the command list's undoable mark through the client's operations", async () => {
+    fake.answer("move_box", { ok: {} });
+    fake.answer("set_appearance_theme", { ok: {} });
+    await client.setAppearanceTheme({ appearanceTheme: "dark" });
+    expect(undoEvents).toBe(0);
+    await client.moveBox({ id: "b", gridX: 1, gridY: 0, gridZ: 2, rotationQuarterTurns: 0, revision: 3 });
+    expect(undoEvents).toBe(1);
+    expect(commandCalls("move_box")[0]?.args).toEqual({ id: "b", gridX: 1, gridY: 0, gridZ: 2, rotationQuarterTurns: 0, revision: 3 });
+  });
+
   it("announces a world built from a folder, not a cancelled choice", async () => {
     fake.answer("choose_and_create_world_from_folder", { ok: null }, { ok: { world: {}, skippedItemCount: 0 } });
     await expect(client.createWorldFromFolder()).resolves.toBeNull();
@@ -109,7 +119,7 @@ describe("operations", () => {
   it("send their arguments under the core's keys and the defaults the interface relies on", async () => {
     await client.getWorld({ roomId: "r" });
     await client.getFolderView({ boxId: "b" });
-    await client.createManagedFile({ boxId: "b", directoryId: null, name: "n.md" });
+    await client.createManagedFile({ boxId: "b", directoryId: "d", name: "n.md" });
     await client.createManagedFolderBox({ roomId: "r", gridX: 1, gridY: 0, gridZ: 2 });
     await client.createManagedFileBox({ roomId: "r", gridX: 1, gridY: 0, gridZ: 2, name: "Notes" });
     await client.writeTerminal("s", new TextEncoder().encode("é"));
@@ -117,7 +127,7 @@ describe("operations", () => {
     expect(fake.calls).toEqual([
       { command: "get_world", args: { roomId: "r", password: null } },
       { command: "get_folder_view", args: { boxId: "b", directoryId: null, page: 0 } },
-      { command: "create_managed_file", args: { boxId: "b", directoryId: null, name: "n.md", content: "" } },
+      { command: "create_managed_file", args: { boxId: "b", directoryId: "d", name: "n.md", content: "" } },
       { command: "create_managed_folder_box", args: { roomId: "r", gridX: 1, gridY: 0, gridZ: 2 } },
       { command: "create_managed_file_box", args: { roomId: "r", gridX: 1, gridY: 0, gridZ: 2, name: "Notes" } },
       { command: "terminal_write", args: { sessionId: "s", data: [195, 169] } },

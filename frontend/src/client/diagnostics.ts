@@ -2,6 +2,7 @@
 
 import { bridge } from "./bridge";
 import { isBusyError } from "./errors";
+import { COMMANDS } from "./commandList";
 
 export interface DiagnosticReport {
   origin: string;
@@ -55,7 +56,7 @@ export function report(origin: string, context: string, error: unknown, extraDet
   const b = bridge();
   if (!b) return;
   try {
-    b.invoke("record_frontend_diagnostic", buildReport(origin, context, error, extraDetails)).catch(() => undefined);
+    b.invoke(COMMANDS.recordFrontendDiagnostic.name, buildReport(origin, context, error, extraDetails)).catch(() => undefined);
   } catch {
     // A bridge that throws at once is as unreachable as one that rejects.
   }

@@ -38,7 +38,11 @@ export interface BootstrapDto extends JsonRecord {
   managedSync?: ManagedSyncConfigDto;
 }
 
-export type BoxChangeDto = JsonRecord;
+export interface BoxChangeDto extends JsonRecord {
+  boxes: BoxDto[];
+  removedBoxIds: string[];
+  affectedCount: number;
+}
 
 export interface BoxDto extends JsonRecord {
   id: string;
@@ -64,7 +68,10 @@ export interface BoxSelectionDto {
   revision: number;
 }
 
-export type ContainerBoxesDto = JsonRecord;
+export interface ContainerBoxesDto extends JsonRecord {
+  boxes: BoxDto[];
+  container: StorageContainerDto;
+}
 /** A new managed entry and the folder-view page that holds it. */
 export interface CreatedEntryDto extends JsonRecord {
   kind: string;
@@ -244,7 +251,10 @@ export interface PreferencesDto extends JsonRecord {
 export type PreparedMediaDto = JsonRecord;
 export type PreviewImageDto = JsonRecord;
 export type RecoveryDraftDto = JsonRecord;
-export type RemovedObjectsDto = JsonRecord;
+export interface RemovedObjectsDto extends JsonRecord {
+  removedBoxIds: string[];
+  removedWallPosterIds: string[];
+}
 export type SegmentConversionDto = JsonRecord;
 export interface SourceRelationDto extends JsonRecord {
   parentId: string;
@@ -296,13 +306,19 @@ export interface TerminalSessionDto extends JsonRecord {
 }
 
 export type TextDocumentDto = JsonRecord;
-export type UndoResultDto = JsonRecord;
+export interface UndoResultDto extends JsonRecord {
+  label: string;
+  startup: WorldStateDto;
+}
 export interface UndoStatusDto {
   canUndo: boolean;
   /** The label of the change that would be undone. */
   label: string | null;
 }
-export type UnpackResultDto = JsonRecord;
+export interface UnpackResultDto extends JsonRecord {
+  boxes: BoxDto[];
+  skippedEntries: number;
+}
 export type UpdateWallPosterAppearanceInput = JsonRecord;
 export type UpsertWallPosterInput = JsonRecord;
 export interface WallPosterDto extends JsonRecord {

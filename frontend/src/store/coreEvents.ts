@@ -2,7 +2,7 @@
 // managed-root results. A workspace problem is told once; its notice goes when the problem is gone.
 
 import type { ManagedSyncResultDto, WorkspaceStatusDto } from "./records";
-import type { InterfaceStore } from "./interfaceStore";
+import type { InterfaceStore } from "./interfaceState";
 import { workspaceProblem } from "./actions/syncActions";
 
 export interface WorkspaceSyncEvent {

@@ -2,63 +2,20 @@
 // the undo status, one busy marker, one error and one notice, with the actions that change them. Every
 // change of world data is made by the core; the store only applies the records the core returns.
 
-import { createStore, type StoreApi } from "zustand/vanilla";
+import { createStore } from "zustand/vanilla";
 
 import { normaliseStoreError } from "./errors";
-import type {
-  CommandError,
-  PackageImportResultDto,
-  PreferencesDto,
-  UndoStatusDto,
-  WorldBackupSummary,
-  WorldSwitchDto,
-} from "./records";
+import type { PackageImportResultDto, PreferencesDto, WorldSwitchDto } from "./records";
 import type { StoreServices } from "./services";
-import { worldStateContents, worldSwitchState, type WorldContents } from "./worldState";
+import { worldStateContents, worldSwitchState } from "./worldState";
 import type { ActionContext } from "./actions/context";
-import { boxActions, type BoxActions } from "./actions/boxActions";
-import { managedContentActions, type ManagedContentActions } from "./actions/managedContentActions";
-import { planActions, type PlanActions } from "./actions/planActions";
-import { preferenceActions, type PreferenceActions } from "./actions/preferenceActions";
-import { syncActions, type SyncActions } from "./actions/syncActions";
-import { worldActions, type WorldActions } from "./actions/worldActions";
-
-export type BusyTag = "world" | "settings" | "undo" | (string & {});
-
-export interface InterfaceData extends WorldContents {
-  worldBackups: WorldBackupSummary[];
-  workspaceBusy: boolean;
-  managedSyncBusy: boolean;
-  managedSyncQueued: number;
-  // Milliseconds since the epoch.
-  managedSyncLastScanAt: number | null;
-  busyId: BusyTag | null;
-  loading: boolean;
-  error: CommandError | null;
-  notice: string;
-  undoStatus: UndoStatusDto;
-}
-
-export interface InterfaceActions
-  extends WorldActions,
-    BoxActions,
-    ManagedContentActions,
-    PlanActions,
-    PreferenceActions,
-    SyncActions {
-  initialize(): Promise<void>;
-  refreshAfterWorkspaceSync(): Promise<void>;
-  refreshUndoStatus(): Promise<void>;
-  switchWorld(roomId: string, password?: string | null): Promise<boolean>;
-  importWorldPackage(): Promise<boolean>;
-  setLanguage(language: string): Promise<boolean>;
-  selectBox(id: string | null): void;
-  clearError(): void;
-  clearNotice(): void;
-}
-
-export type InterfaceState = InterfaceData & InterfaceActions;
-export type InterfaceStore = StoreApi<InterfaceState>;
+import { boxActions } from "./actions/boxActions";
+import { managedContentActions } from "./actions/managedContentActions";
+import { planActions } from "./actions/planActions";
+import { preferenceActions } from "./actions/preferenceActions";
+import { syncActions } from "./actions/syncActions";
+import { worldActions } from "./actions/worldActions";
+import type { BusyTag, InterfaceData, InterfaceState, InterfaceStore } from "./interfaceState";
 
 export const initialInterfaceData: InterfaceData = {
   availableWorlds: [],

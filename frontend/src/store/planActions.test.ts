@@ -114,7 +114,7 @@ const cases: {
     name: "createManagedFolder",
     command: "create_managed_folder",
     answer: undefined,
-    run: (s) => s.getState().createManagedFolder("b1", null, "Invoices"),
+    run: (s) => s.getState().createManagedFolder("b1", "d1", "Invoices"),
     cue: "boxCreate",
     notice: "Invoices was created inside the open Vantarel box.",
   },

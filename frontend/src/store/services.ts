@@ -1,6 +1,7 @@
 // What the store needs from the rest of the interface: the core's commands (through the command client),
 // the catalogs and the sound cues. Passed in at creation so that tests can give fakes.
 
+import type { Client } from "../client/commands";
 import type {
   PackageImportResultDto,
   PreferencesDto,
@@ -34,12 +35,10 @@ export type SoundCue =
   | "fileOpen"
   | "folderOpen";
 
-// Any command of the core by its name, with its camelCase arguments; the result is used as received.
-export type CommandCall = <T>(command: string, args?: Record<string, unknown>) => Promise<T>;
-
 export interface StoreServices {
   commands: StoreCommands;
-  call: CommandCall;
+  // Every command of the core as a typed operation of the command client.
+  client: Client;
   // Asks an OK/Cancel question (a catalog text with its placeholders); true only for OK.
   confirm(message: string, values?: Record<string, string | number>): Promise<boolean>;
   // Records a failure that the user is not shown in the diagnostics log.

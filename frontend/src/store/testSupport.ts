@@ -9,6 +9,7 @@ import type {
   WorldStateDto,
   WorldSwitchDto,
 } from "./records";
+import { clientOver } from "../client/commands";
 import type { StoreCommands, StoreServices } from "./services";
 import { DEFAULT_GRAPHICS } from "../room/graphicsPresets";
 
@@ -169,11 +170,12 @@ export function fakeServices(
   let current = "en";
   const services: StoreServices = {
     commands,
-    call: <T,>(command: string, args?: Record<string, unknown>) => {
-      calls.push({ command, args: args === undefined ? [] : [args] });
+    client: clientOver((command, args) => {
+      const sent = args as Record<string, unknown> | undefined;
+      calls.push({ command, args: sent === undefined ? [] : [sent] });
       const answer = commandAnswers[command];
-      return (answer ? answer(args) : Promise.reject(new Error(`no answer for ${command}`))) as Promise<T>;
-    },
+      return answer ? answer(sent) : Promise.reject(new Error(`no answer for ${command}`));
+    }),
     confirm: (message) => {
       confirmations.push(message);
       return Promise.resolve(confirmAnswer);

@@ -2,6 +2,8 @@
 //
 //   vantarel           the desktop window where a display exists, otherwise as --serve
 //   vantarel --serve   the loopback host; prints the one line with its address and token
+//   vantarel --command-table, vantarel --messages
+//                      prints the command table or the message texts as JSON and exits, starting nothing
 //
 // The shell calls the set-up step once its main window (or listener) exists; every command then goes
 // through the one dispatcher until the process ends.
@@ -19,6 +21,7 @@
 #include "app/background/clock.hpp"
 #include "app/background_services.hpp"
 #include "app/large_stack_thread.hpp"
+#include "app/self_description.hpp"
 #include "app/setup_step.hpp"
 #include "app/startup_wiring.hpp"
 #include "commands/command_table.hpp"
@@ -39,7 +42,7 @@ using namespace vantarel;
 
 enum class HostChoice { Automatic, Loopback };
 
-constexpr std::string_view kUsage = "usage: vantarel [--serve]\n";
+constexpr std::string_view kUsage = "usage: vantarel [--serve | --command-table | --messages]\n";
 
 // The services behind the two schemes, set once by the set-up step. A request that arrives before
 // then (the loopback host serves schemes on threads of its own) is told to come back.
@@ -82,6 +85,14 @@ private:
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 2 && argv[1] == app::kCommandTableSwitch) {
+        std::cout << app::command_table_json() << std::flush;
+        return 0;
+    }
+    if (argc == 2 && argv[1] == app::kMessagesSwitch) {
+        std::cout << app::messages_json() << std::flush;
+        return 0;
+    }
     HostChoice choice = HostChoice::Automatic;
     for (int i = 1; i < argc; ++i) {
         const std::string_view argument = argv[i];

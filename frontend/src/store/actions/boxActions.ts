@@ -1,7 +1,7 @@
 // Boxes and their sources: adding, moving, changing, copying, unpacking, opening and removing.
 
 import { normaliseStoreError } from "../errors";
-import type { BoxDto, BoxSelectionDto, WallPosterDto, WorldStateDto } from "../records";
+import type { BoxDto, BoxSelectionDto, WallPosterDto } from "../records";
 import type { SoundCue } from "../services";
 import { boxById, failAfterStatusRefresh, type ActionContext } from "./context";
 import { planList, replaceById, withPlanList, withoutIds } from "./merge";
@@ -29,6 +29,9 @@ export interface BoxActions {
   removeBox(id: string, revision: number): Promise<boolean>;
 }
 
+// Where a new box goes: the shown world and a grid cell.
+type GridPlace = { roomId: string; gridX: number; gridY: number; gridZ: number };
+
 const isManaged = (box: BoxDto | undefined) => box?.managed === true;
 const isFile = (box: BoxDto | undefined) => box?.sourceKind === "file";
 
@@ -44,11 +47,11 @@ export function boxActions(ctx: ActionContext): BoxActions {
   const at = (box: BoxDto) => ({ gridX: box.gridX + 1, gridZ: box.gridZ + 1 });
 
   // Adding needs a shown world; a cancelled picker adds nothing.
-  const addBy = (command: string, grid: Record<string, number>, template: string, extra: Record<string, unknown> = {}) => {
+  const addBy = (send: (at: GridPlace) => Promise<BoxDto | null>, grid: Omit<GridPlace, "roomId">, template: string) => {
     const roomId = get().room?.id;
     if (!roomId) return Promise.resolve(false);
     return guarded("add", false, async () => {
-      const box = await services.call<BoxDto | null>(command, { ...extra, roomId, ...grid });
+      const box = await send({ roomId, ...grid });
       if (box === null || box === undefined) return false;
       appendAndSelect(box, notice(template, { name: box.name, ...at(box) }));
       return true;
@@ -60,13 +63,13 @@ export function boxActions(ctx: ActionContext): BoxActions {
     id: string,
     revision: number,
     admits: (box: BoxDto | undefined) => boolean,
-    command: string,
+    send: (target: { id: string; revision: number }) => Promise<BoxDto>,
     apply: (result: BoxDto, before: BoxDto | undefined) => void,
   ) => {
     const before = boxById(get().boxes, id);
     if (!admits(before)) return Promise.resolve(false);
     return guarded(id, false, async () => {
-      apply(await services.call<BoxDto>(command, { id, revision }), before);
+      apply(await send({ id, revision }), before);
       return true;
     });
   };
@@ -79,16 +82,16 @@ export function boxActions(ctx: ActionContext): BoxActions {
 
   return {
     addFolder(gridX, gridY, gridZ) {
-      return addBy("choose_and_register_folder", { gridX, gridY, gridZ }, "{{name}} was added at grid position {{gridX}}, {{gridZ}}.");
+      return addBy(services.client.chooseAndRegisterFolder, { gridX, gridY, gridZ }, "{{name}} was added at grid position {{gridX}}, {{gridZ}}.");
     },
     addFile(gridX, gridY, gridZ) {
-      return addBy("choose_and_register_file", { gridX, gridY, gridZ }, "{{name}} was added as a file at grid position {{gridX}}, {{gridZ}}.");
+      return addBy(services.client.chooseAndRegisterFile, { gridX, gridY, gridZ }, "{{name}} was added as a file at grid position {{gridX}}, {{gridZ}}.");
     },
     addExternalDrop(dropId, gridX, gridY, gridZ) {
       const roomId = get().room?.id;
       if (!roomId) return Promise.resolve(false);
       return guarded("add", false, async () => {
-        const box = await services.call<BoxDto>("register_external_drop", { dropId, roomId, gridX, gridY, gridZ });
+        const box = await services.client.registerExternalDrop({ dropId, roomId, gridX, gridY, gridZ });
         const template = isFile(box)
           ? "{{name}} was added from Windows Explorer as a file at grid position {{gridX}}, {{gridZ}}."
           : "{{name}} was added from Windows Explorer at grid position {{gridX}}, {{gridZ}}.";
@@ -102,7 +105,7 @@ export function boxActions(ctx: ActionContext): BoxActions {
       const title = isFile(box) ? "Locate this workspace file on this device" : "Locate this workspace source on this device";
       return afterRelink(
         guarded(boxId, false, async () => {
-          const relinked = await services.call<BoxDto | null>("locate_workspace_source", {
+          const relinked = await services.client.locateWorkspaceSource({
             boxId,
             sourceKind: box.sourceKind,
             title: services.translateMessage(title),
@@ -116,7 +119,7 @@ export function boxActions(ctx: ActionContext): BoxActions {
     relinkExternalDrop(dropId, boxId) {
       return afterRelink(
         guarded(boxId, false, async () => {
-          const box = await services.call<BoxDto>("relink_external_drop", { dropId, id: boxId });
+          const box = await services.client.relinkExternalDrop({ dropId, id: boxId });
           replaceBox(box, notice("The dropped item now backs this Vantarel ghost. No real file or folder was changed."));
           return true;
         }),
@@ -124,18 +127,16 @@ export function boxActions(ctx: ActionContext): BoxActions {
     },
     addManagedFolder(name, gridX, gridY, gridZ) {
       return addBy(
-        "create_managed_folder_box",
+        (at) => services.client.createManagedFolderBox({ ...at, name }),
         { gridX, gridY, gridZ },
         "{{name}} was created in the active Vantarel workspace and placed at grid position {{gridX}}, {{gridZ}}.",
-        name === null || name === "" ? {} : { name },
       );
     },
     addManagedFile(name, gridX, gridY, gridZ) {
       return addBy(
-        "create_managed_file_box",
+        (at) => services.client.createManagedFileBox({ ...at, name }),
         { gridX, gridY, gridZ },
         "{{name}} was created in the active Vantarel workspace and placed at grid position {{gridX}}, {{gridZ}}.",
-        name === null || name === "" ? {} : { name },
       );
     },
 
@@ -146,7 +147,7 @@ export function boxActions(ctx: ActionContext): BoxActions {
       const moved = { ...before, gridX, gridY, gridZ, rotationQuarterTurns };
       set((current) => ({ busyId: id, error: null, notice: "", boxes: replaceById(current.boxes, moved) }));
       try {
-        const box = await services.call<BoxDto>("move_box", { id, gridX, gridY, gridZ, rotationQuarterTurns, revision });
+        const box = await services.client.moveBox({ id, gridX, gridY, gridZ, rotationQuarterTurns, revision });
         cue("boxMove");
         replaceBox(box, notice("{{name}} was placed on the grid.", { name: box.name }));
         return true;
@@ -154,7 +155,7 @@ export function boxActions(ctx: ActionContext): BoxActions {
         // The answer may be lost while the change was made: the core's own record decides.
         let confirmed: BoxDto = before;
         try {
-          const core = await services.call<WorldStateDto>("get_bootstrap");
+          const core = await services.client.getBootstrap();
           confirmed = core.bootstrap?.boxes.find((box) => box.id === id) ?? before;
         } catch {
           confirmed = before;
@@ -189,7 +190,7 @@ export function boxActions(ctx: ActionContext): BoxActions {
 
     async updateAppearance(id, name, color, size, revision) {
       await guarded(id, false, async () => {
-        const box = await services.call<BoxDto>("update_box_appearance", { id, name, color, size, revision });
+        const box = await services.client.updateBoxAppearance({ id, name, color, size, revision });
         cue("success");
         replaceBox(box, notice("The appearance of {{name}} was saved.", { name: box.name }));
         return true;
@@ -198,29 +199,29 @@ export function boxActions(ctx: ActionContext): BoxActions {
     updateManagedProperties(id, name, color, size, revision) {
       if (!isManaged(boxById(get().boxes, id))) return Promise.resolve(false);
       return guarded(id, false, async () => {
-        const box = await services.call<BoxDto>("update_managed_box_properties", { id, name, color, size, revision });
+        const box = await services.client.updateManagedBoxProperties({ id, name, color, size, revision });
         cue("success");
         replaceBox(box, notice("{{name}} was renamed on disk and its Vantarel appearance was saved.", { name: box.name }));
         return true;
       });
     },
     duplicateBoxReference(id, revision) {
-      return onBox(id, revision, (box) => box !== undefined, "duplicate_box_reference", (box) =>
+      return onBox(id, revision, (box) => box !== undefined, services.client.duplicateBoxReference, (box) =>
         appendAndSelect(box, notice("Another spatial reference to {{name}} was placed in this world.", { name: box.name })),
       );
     },
     copyManagedBox(id, revision) {
-      return onBox(id, revision, isManaged, "copy_managed_box", (box) =>
+      return onBox(id, revision, isManaged, services.client.copyManagedBox, (box) =>
         appendAndSelect(box, notice("{{name}} was copied on disk and added to this world.", { name: box.name })),
       );
     },
     copyExternalBoxToManaged(id, revision) {
-      return onBox(id, revision, (box) => box !== undefined && !isManaged(box), "copy_external_box_to_managed", (box) =>
+      return onBox(id, revision, (box) => box !== undefined && !isManaged(box), services.client.copyExternalBoxToManaged, (box) =>
         appendAndSelect(box, notice("{{name}} was copied into the managed Vantarel folder and added to this world.", { name: box.name })),
       );
     },
     extractZipToManagedBox(id, revision) {
-      return onBox(id, revision, isFile, "extract_zip_to_managed_box", (box, source) =>
+      return onBox(id, revision, isFile, services.client.extractZipToManagedBox, (box, source) =>
         appendAndSelect(
           box,
           notice(
@@ -231,7 +232,7 @@ export function boxActions(ctx: ActionContext): BoxActions {
       );
     },
     createZipFromManagedBox(id, revision) {
-      return onBox(id, revision, (box) => isManaged(box) && !isFile(box), "create_zip_from_managed_box", (box, source) =>
+      return onBox(id, revision, (box) => isManaged(box) && !isFile(box), services.client.createZipFromManagedBox, (box, source) =>
         appendAndSelect(
           box,
           notice(
@@ -244,7 +245,7 @@ export function boxActions(ctx: ActionContext): BoxActions {
     moveManagedBoxesIntoBox(selections, destinationBoxId) {
       if (selections.length === 0) return Promise.resolve(false);
       return guarded("managed-move", false, async () => {
-        const change = await services.call<{ removedBoxIds: string[]; affectedCount: number }>("move_managed_boxes_into_box", {
+        const change = await services.client.moveManagedBoxesIntoBox({
           selections: selections.map(({ id, revision }) => ({ id, revision })),
           destinationBoxId,
         });
@@ -261,7 +262,7 @@ export function boxActions(ctx: ActionContext): BoxActions {
       const box = boxById(get().boxes, id);
       if (!box || isFile(box)) return Promise.resolve(false);
       return guarded(id, false, async () => {
-        const result = await services.call<{ boxes: BoxDto[]; skippedEntries: number }>("unpack_box_permanently", { id, revision });
+        const result = await services.client.unpackBoxPermanently({ id, revision });
         cue("build");
         const skipped =
           result.skippedEntries === 1
@@ -287,7 +288,7 @@ export function boxActions(ctx: ActionContext): BoxActions {
       if (!box || state.loading || state.busyId !== null) return false;
       set({ busyId: id, error: null, notice: "" });
       try {
-        await services.call<void>("open_source", { id });
+        await services.client.openSource({ id });
         cue(isFile(box) ? "fileOpen" : "folderOpen");
         set({
           notice: isFile(box)
@@ -308,14 +309,11 @@ export function boxActions(ctx: ActionContext): BoxActions {
         let removedBoxIds = [id];
         let removedPosterIds: string[] = [];
         if (isManaged(box)) {
-          const removed = await services.call<{ removedBoxIds?: string[]; removedWallPosterIds?: string[] }>(
-            "delete_managed_box",
-            { id, revision },
-          );
+          const removed = await services.client.deleteManagedBox({ id, revision });
           if (removed?.removedBoxIds?.length) removedBoxIds = removed.removedBoxIds;
           removedPosterIds = removed?.removedWallPosterIds ?? [];
         } else {
-          await services.call<void>("remove_box_reference", { id, revision });
+          await services.client.removeBoxReference({ id, revision });
         }
         cue("delete");
         set((state) => {

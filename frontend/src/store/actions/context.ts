@@ -5,7 +5,7 @@ import type { StoreApi } from "zustand/vanilla";
 import { normaliseStoreError } from "../errors";
 import type { BoxDto, FloorPlanDto, WorldDto, WorldStateDto, WorldSwitchDto } from "../records";
 import type { SoundCue, StoreServices } from "../services";
-import type { BusyTag, InterfaceState } from "../interfaceStore";
+import type { BusyTag, InterfaceState } from "../interfaceState";
 
 export type Placeholders = Record<string, string | number>;
 

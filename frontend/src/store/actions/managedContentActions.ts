@@ -1,12 +1,12 @@
 // Work inside an opened managed box (busy tag "managed-content"): real files and folders on disk.
 
-import type { BoxDto, CreatedEntryDto, ManagedEntrySelectionDto } from "../records";
+import type { CreatedEntryDto, ManagedEntrySelectionDto } from "../records";
 import type { ActionContext } from "./context";
 
 export interface ManagedContentActions {
-  createManagedFolder(boxId: string, directoryId: string | null, name: string): Promise<boolean>;
-  createManagedFile(boxId: string, directoryId: string | null, name: string): Promise<boolean>;
-  createNumberedManagedEntry(boxId: string, directoryId: string | null, kind: string): Promise<CreatedEntryDto | null>;
+  createManagedFolder(boxId: string, directoryId: string, name: string): Promise<boolean>;
+  createManagedFile(boxId: string, directoryId: string, name: string): Promise<boolean>;
+  createNumberedManagedEntry(boxId: string, directoryId: string, kind: string): Promise<CreatedEntryDto | null>;
   renameManagedEntry(boxId: string, entryId: string, kind: string, newName: string): Promise<boolean>;
   moveManagedEntry(boxId: string, entryId: string, kind: string, destinationDirectoryId: string): Promise<boolean>;
   copyManagedEntries(boxId: string, selections: ManagedEntrySelectionDto[]): Promise<boolean>;
@@ -24,7 +24,7 @@ export function managedContentActions(ctx: ActionContext): ManagedContentActions
   return {
     createManagedFolder(boxId, directoryId, name) {
       return inside(false, async () => {
-        await services.call<void>("create_managed_folder", { boxId, directoryId, name });
+        await services.client.createManagedFolder({ boxId, directoryId, name });
         cue("boxCreate");
         set({ notice: notice(CREATED_INSIDE, { name }) });
         return true;
@@ -32,7 +32,7 @@ export function managedContentActions(ctx: ActionContext): ManagedContentActions
     },
     createManagedFile(boxId, directoryId, name) {
       return inside(false, async () => {
-        await services.call<void>("create_managed_file", { boxId, content: "", directoryId, name });
+        await services.client.createManagedFile({ boxId, directoryId, name });
         cue("boxCreate");
         set({ notice: notice(CREATED_INSIDE, { name }) });
         return true;
@@ -40,7 +40,7 @@ export function managedContentActions(ctx: ActionContext): ManagedContentActions
     },
     createNumberedManagedEntry(boxId, directoryId, kind) {
       return inside<CreatedEntryDto | null>(null, async () => {
-        const created = await services.call<CreatedEntryDto>("create_numbered_managed_entry", { boxId, directoryId, kind });
+        const created = await services.client.createNumberedManagedEntry({ boxId, directoryId, kind });
         cue("boxCreate");
         set({ notice: notice(CREATED_INSIDE, { name: created.name }) });
         return created;
@@ -48,7 +48,7 @@ export function managedContentActions(ctx: ActionContext): ManagedContentActions
     },
     renameManagedEntry(boxId, entryId, kind, newName) {
       return inside(false, async () => {
-        await services.call<void>("rename_managed_entry", { boxId, entryId, kind, newName });
+        await services.client.renameManagedEntry({ boxId, entryId, kind, newName });
         cue("success");
         set({ notice: notice("{{name}} is now the real Windows name.", { name: newName }) });
         return true;
@@ -56,7 +56,7 @@ export function managedContentActions(ctx: ActionContext): ManagedContentActions
     },
     moveManagedEntry(boxId, entryId, kind, destinationDirectoryId) {
       return inside(false, async () => {
-        await services.call<void>("move_managed_entry", { boxId, entryId, kind, destinationDirectoryId });
+        await services.client.moveManagedEntry({ boxId, entryId, kind, destinationDirectoryId });
         cue("boxMove");
         const label = services.translateMessage(kind === "file" ? "file" : "folder");
         set({ notice: notice("The real {{label}} was moved into the selected managed folder.", { label }) });
@@ -66,7 +66,7 @@ export function managedContentActions(ctx: ActionContext): ManagedContentActions
     copyManagedEntries(boxId, selections) {
       if (selections.length === 0) return Promise.resolve(false);
       return inside(false, async () => {
-        const count = await services.call<number>("copy_managed_entries", { boxId, selections: selected(selections) });
+        const count = await services.client.copyManagedEntries({ boxId, selections: selected(selections) });
         cue("boxCreate");
         set({ notice: notice("{{count}} real items were copied with the next available numbered name.", { count }) });
         return true;
@@ -75,7 +75,7 @@ export function managedContentActions(ctx: ActionContext): ManagedContentActions
     extractManagedEntries(boxId, selections) {
       if (selections.length === 0) return Promise.resolve(false);
       return inside(false, async () => {
-        const change = await services.call<{ boxes: BoxDto[]; affectedCount: number }>("extract_managed_entries_to_world", {
+        const change = await services.client.extractManagedEntriesToWorld({
           boxId,
           selections: selected(selections),
         });
@@ -91,7 +91,7 @@ export function managedContentActions(ctx: ActionContext): ManagedContentActions
     deleteManagedEntries(boxId, selections) {
       if (selections.length === 0) return Promise.resolve(false);
       return inside(false, async () => {
-        const count = await services.call<number>("delete_managed_entries", { boxId, selections: selected(selections) });
+        const count = await services.client.deleteManagedEntries({ boxId, selections: selected(selections) });
         if (count === 0) {
           set({
             notice: notice(

@@ -1,9 +1,9 @@
 // The floor plan, storage containers and wall posters of the shown world (busy tag "plan" unless noted).
 
 import { normaliseStoreError } from "../errors";
-import type { BoxDto, BoxSelectionDto, DoorLockDto, FloorPlanDto, PlanSegmentDto, StorageContainerDto, WallPosterDto, WorldDto } from "../records";
+import type { BoxSelectionDto, DoorLockDto, FloorPlanDto, PlanSegmentDto, StorageContainerDto, WallPosterDto, WorldDto } from "../records";
 import type { SoundCue } from "../services";
-import type { BusyTag, InterfaceState } from "../interfaceStore";
+import type { BusyTag, InterfaceState } from "../interfaceState";
 import { failAfterStatusRefresh, shownPlan, type ActionContext } from "./context";
 import {
   planList,
@@ -82,15 +82,14 @@ export function planActions(ctx: ActionContext): PlanActions {
   };
 
   const simple = (
-    command: string,
-    args: Record<string, unknown>,
+    send: () => Promise<unknown>,
     sound: SoundCue,
     template: string,
     change: (plan: FloorPlanDto, result: unknown) => FloorPlanDto,
     tag: BusyTag = "plan",
   ) =>
     onPlan(tag, false, async () => {
-      const result = await services.call<unknown>(command, args);
+      const result = await send();
       editPlan((plan) => change(plan, result), { notice: finish(sound, template) });
       return true;
     });
@@ -101,7 +100,7 @@ export function planActions(ctx: ActionContext): PlanActions {
     addWalls(segments) {
       if (segments.length === 0) return Promise.resolve(false);
       return onPlan("plan", false, async ({ room }) => {
-        const added = await services.call<PlanSegmentDto[]>("add_wall_segments", { roomId: room.id, segments });
+        const added = await services.client.addWallSegments({ roomId: room.id, segments });
         const template = added.length === 1 ? "{{count}} wall section was placed." : "{{count}} wall sections were placed.";
         editPlan((plan) => withPlanList(plan, "segments", [...planList(plan, "segments"), ...added]), {
           notice: finish("build", template, { count: added.length }),
@@ -112,7 +111,7 @@ export function planActions(ctx: ActionContext): PlanActions {
     addStorageContainer(gridX, gridZ, kind) {
       return onPlan("storage-container", false, async ({ room, floorPlan }) => {
         const origin = containerOrigin(gridX, gridZ, kind, floorPlan);
-        const container = await services.call<StorageContainerDto>("add_storage_container", { roomId: room.id, ...origin, kind });
+        const container = await services.client.addStorageContainer({ roomId: room.id, ...origin, kind });
         const template = kind === "box" ? "The open 4 × 4 organizer box was placed." : "The open 4 × 4 cabinet was placed.";
         editPlan((plan) => withPlanList(plan, "cabinets", [...planList(plan, "cabinets"), container]), {
           notice: finish("build", template),
@@ -122,7 +121,7 @@ export function planActions(ctx: ActionContext): PlanActions {
     },
     organizeBoxes(selections, kind) {
       return onPlan("cleanup", false, async () => {
-        const result = await services.call<{ boxes: BoxDto[]; container: StorageContainerDto }>("organize_boxes", {
+        const result = await services.client.organizeBoxes({
           selections: selections.map(({ id, revision }) => ({ id, revision })),
           kind,
         });
@@ -142,7 +141,7 @@ export function planActions(ctx: ActionContext): PlanActions {
     },
     moveCabinet(id, gridX, gridZ, rotationQuarterTurns, revision) {
       return onPlan(id, false, async () => {
-        const result = await services.call<{ boxes: BoxDto[]; container: StorageContainerDto }>("move_cabinet", {
+        const result = await services.client.moveCabinet({
           id,
           gridX,
           gridZ,
@@ -172,7 +171,7 @@ export function planActions(ctx: ActionContext): PlanActions {
       const container = get().floorPlan ? planList<StorageContainerDto>(get().floorPlan as FloorPlanDto, "cabinets").find((c) => c.id === id) : undefined;
       const label = services.translateMessage(containerLabel(container?.kind ?? "cabinet"));
       return onPlan(id, false, async () => {
-        await services.call<void>("remove_cabinet", { id, revision });
+        await services.client.removeCabinet({ id, revision });
         editPlan((plan) => withPlanList(plan, "cabinets", withoutIds(planList(plan, "cabinets"), [id])), {
           notice: finish("delete", "The empty {{label}} was removed.", { label }),
         });
@@ -180,7 +179,7 @@ export function planActions(ctx: ActionContext): PlanActions {
       });
     },
     convertWallToDoor(id, revision) {
-      return simple("convert_wall_to_door", { id, revision }, "build", "Two wall sections were converted into one wide door.", (plan, result) => {
+      return simple(() => services.client.convertWallToDoor({ id, revision }), "build", "Two wall sections were converted into one wide door.", (plan, result) => {
         const change = result as { segmentsUpsert: PlanSegmentDto[]; removedSegmentIds: string[] };
         const segments = upsertById(withoutIds(planList<PlanSegmentDto>(plan, "segments"), change.removedSegmentIds), change.segmentsUpsert);
         return removePostersOn(withPlanList(plan, "segments", segments), [id, ...change.removedSegmentIds]);
@@ -188,7 +187,7 @@ export function planActions(ctx: ActionContext): PlanActions {
     },
     toggleWallWindow(id, revision) {
       return onPlan("plan", false, async () => {
-        const segment = await services.call<PlanSegmentDto>("toggle_wall_window", { id, revision });
+        const segment = await services.client.toggleWallWindow({ id, revision });
         const isWindow = segment.kind === "window";
         editPlan(
           (plan) => {
@@ -206,23 +205,23 @@ export function planActions(ctx: ActionContext): PlanActions {
       });
     },
     updateWallColor(id, side, color) {
-      return simple("update_straight_wall_color", { id, side, color }, "success", "The color of this side of the straight wall was saved.", (plan, result) =>
+      return simple(() => services.client.updateStraightWallColor({ id, side, color }), "success", "The color of this side of the straight wall was saved.", (plan, result) =>
         withPlanList(plan, "segments", upsertById(planList(plan, "segments"), result as PlanSegmentDto[])),
       );
     },
     updateWallColors(id, negativeColor, positiveColor) {
-      return simple("update_straight_wall_colors", { id, negativeColor, positiveColor }, "success", "The inside and outside of the straight wall were saved.", (plan, result) =>
+      return simple(() => services.client.updateStraightWallColors({ id, negativeColor, positiveColor }), "success", "The inside and outside of the straight wall were saved.", (plan, result) =>
         withPlanList(plan, "segments", upsertById(planList(plan, "segments"), result as PlanSegmentDto[])),
       );
     },
     updateDoorLabel(id, label, revision) {
-      return simple("update_door_label", { id, label, revision }, "success", "The text above the door was saved.", (plan, result) =>
+      return simple(() => services.client.updateDoorLabel({ id, label, revision }), "success", "The text above the door was saved.", (plan, result) =>
         withPlanList(plan, "segments", replaceById(planList(plan, "segments"), result as PlanSegmentDto)),
       );
     },
     setDoorPortal(id, targetRoomId, internetTargetUrl, revision) {
       return onPlan("plan", false, async () => {
-        const segment = await services.call<PlanSegmentDto>("set_door_portal", { id, targetRoomId, internetTargetUrl, revision });
+        const segment = await services.client.setDoorPortal({ id, targetRoomId, internetTargetUrl, revision });
         const target = targetRoomId ? get().rooms.find((room) => room.id === targetRoomId) : undefined;
         const text = internetTargetUrl
           ? finish("success", "This door is now a portal to a public internet world.")
@@ -235,7 +234,7 @@ export function planActions(ctx: ActionContext): PlanActions {
     },
     configureDoorLock(segmentId, lockedSide, question, answer, timeoutSeconds, masterPassword) {
       return onPlan("plan", false, async () => {
-        const lock = await services.call<DoorLockDto>("configure_door_lock", { segmentId, lockedSide, question, answer, timeoutSeconds, masterPassword });
+        const lock = await services.client.configureDoorLock({ segmentId, lockedSide, question, answer, timeoutSeconds, masterPassword });
         editPlan(
           (plan) => {
             const locks = (plan.doorLocks as DoorLockDto[] | undefined) ?? [];
@@ -248,7 +247,7 @@ export function planActions(ctx: ActionContext): PlanActions {
     },
     async verifyDoorAnswer(segmentId, answer) {
       try {
-        return await services.call<unknown>("verify_door_answer", { segmentId, answer });
+        return await services.client.verifyDoorAnswer({ segmentId, answer });
       } catch (failure) {
         set({ error: normaliseStoreError(failure) });
         return false;
@@ -256,26 +255,26 @@ export function planActions(ctx: ActionContext): PlanActions {
     },
     async revealDoorAnswer(segmentId, masterPassword) {
       try {
-        return await services.call<unknown>("reveal_door_answer", { segmentId, masterPassword });
+        return await services.client.revealDoorAnswer({ segmentId, masterPassword });
       } catch (failure) {
         set({ error: normaliseStoreError(failure) });
         return null;
       }
     },
     removeDoorLock(segmentId, masterPassword) {
-      return simple("remove_door_lock", { segmentId, masterPassword }, "delete", "The door lock was removed.", (plan) => ({
+      return simple(() => services.client.removeDoorLock({ segmentId, masterPassword }), "delete", "The door lock was removed.", (plan) => ({
         ...plan,
         doorLocks: ((plan.doorLocks as DoorLockDto[] | undefined) ?? []).filter((l) => l.segmentId !== segmentId),
       }) as FloorPlanDto);
     },
     removeSegment(id, revision) {
-      return simple("remove_plan_segment", { id, revision }, "delete", "The element was removed from the floor plan.", (plan) =>
+      return simple(() => services.client.removePlanSegment({ id, revision }), "delete", "The element was removed from the floor plan.", (plan) =>
         removePostersOn(withPlanList(plan, "segments", withoutIds(planList(plan, "segments"), [id])), [id]),
       );
     },
     moveSegment(id, gridX, gridZ, revision) {
       return onPlan("plan", false, async () => {
-        const segment = await services.call<PlanSegmentDto>("move_plan_segment", { id, gridX, gridZ, revision });
+        const segment = await services.client.movePlanSegment({ id, gridX, gridZ, revision });
         const template = segment.kind === "window" ? "The window was moved on the floor plan." : "The door was moved on the floor plan.";
         editPlan((plan) => withPlanList(plan, "segments", replaceById(planList(plan, "segments"), segment)), {
           notice: finish("boxMove", template),
@@ -287,7 +286,7 @@ export function planActions(ctx: ActionContext): PlanActions {
       return onPlan("plan", false, async ({ room, floorPlan }) => {
         const pick = (name: PlanList) =>
           planList<Identified & { revision?: number }>(floorPlan, name).map(({ id, revision }) => ({ id, revision }));
-        await services.call<void>("clear_floor_plan_drawing", {
+        await services.client.clearFloorPlanDrawing({
           roomId: room.id,
           segments: pick("segments"),
           lights: pick("lights"),
@@ -304,24 +303,24 @@ export function planActions(ctx: ActionContext): PlanActions {
     },
     addLight(gridX, gridZ) {
       return onPlan("plan", false, async ({ room }) => {
-        const light = await services.call<Identified>("add_plan_light", { roomId: room.id, gridX, gridZ });
+        const light = await services.client.addPlanLight({ roomId: room.id, gridX, gridZ });
         editPlan((plan) => withPlanList(plan, "lights", [...planList(plan, "lights"), light]), { notice: finish("build", "The light was placed.") });
         return true;
       });
     },
     removeLight(id, revision) {
-      return simple("remove_plan_light", { id, revision }, "delete", "The light was removed from the floor plan.", (plan) =>
+      return simple(() => services.client.removePlanLight({ id, revision }), "delete", "The light was removed from the floor plan.", (plan) =>
         withPlanList(plan, "lights", withoutIds(planList(plan, "lights"), [id])),
       );
     },
     moveLight(id, gridX, gridZ, revision) {
-      return simple("move_plan_light", { id, gridX, gridZ, revision }, "boxMove", "The ceiling light was moved on the floor plan.", (plan, result) =>
+      return simple(() => services.client.movePlanLight({ id, gridX, gridZ, revision }), "boxMove", "The ceiling light was moved on the floor plan.", (plan, result) =>
         withPlanList(plan, "lights", replaceById(planList(plan, "lights"), result as Identified)),
       );
     },
     addFloorLine(startGridX, startGridZ, endGridX, endGridZ, color) {
       return onPlan("plan", false, async ({ room }) => {
-        const line = await services.call<Identified>("add_floor_line", { roomId: room.id, startGridX, startGridZ, endGridX, endGridZ, color });
+        const line = await services.client.addFloorLine({ roomId: room.id, startGridX, startGridZ, endGridX, endGridZ, color });
         editPlan((plan) => withPlanList(plan, "floorLines", [...planList(plan, "floorLines"), line]), {
           notice: finish("build", "The floor line was saved."),
         });
@@ -329,7 +328,7 @@ export function planActions(ctx: ActionContext): PlanActions {
       });
     },
     removeFloorLine(id, revision) {
-      return simple("remove_floor_line", { id, revision }, "delete", "The floor line was removed.", (plan) =>
+      return simple(() => services.client.removeFloorLine({ id, revision }), "delete", "The floor line was removed.", (plan) =>
         withPlanList(plan, "floorLines", withoutIds(planList(plan, "floorLines"), [id])),
       );
     },
@@ -337,7 +336,7 @@ export function planActions(ctx: ActionContext): PlanActions {
       const room = get().room;
       if (!room) return Promise.resolve(false);
       return ctx.guarded("plan", false, async () => {
-        const world = await services.call<WorldDto>("set_world_entry_pose", { roomId: room.id, x, z, yaw, revision: room.revision });
+        const world = await services.client.setWorldEntryPose({ roomId: room.id, x, z, yaw, revision: room.revision });
         set({ ...withWorld(ctx, world), notice: finish("success", "The portal arrival point has been saved.") });
         return true;
       });
@@ -346,10 +345,10 @@ export function planActions(ctx: ActionContext): PlanActions {
       return onPlan<WallPosterDto | null>("plan", null, async () => {
         const poster =
           input.kind === "program"
-            ? await services.call<WallPosterDto | null>("choose_program_wall_poster", {
+            ? await services.client.chooseProgramWallPoster({
                 input: { ...input, websiteUrl: null, internetTargetUrl: null },
               })
-            : await services.call<WallPosterDto>("upsert_wall_poster", {
+            : await services.client.upsertWallPoster({
                 input: { ...input, websiteUrl: input.websiteUrl ?? null, internetTargetUrl: input.internetTargetUrl ?? null },
               });
         if (poster === null || poster === undefined) return null;
@@ -361,7 +360,7 @@ export function planActions(ctx: ActionContext): PlanActions {
     },
     updateSourceWallPosterAppearance(input) {
       return onPlan<WallPosterDto | null>(input.posterId, null, async () => {
-        const poster = await services.call<WallPosterDto>("update_wall_poster_appearance", { input });
+        const poster = await services.client.updateSourceWallPosterAppearance({ input });
         editPlan((plan) => repostPoster(plan, poster), {
           notice: finish("success", "“{{title}}” has a new wall presentation.", posterTitle(poster)),
         });
@@ -370,7 +369,7 @@ export function planActions(ctx: ActionContext): PlanActions {
     },
     choosePosterArtwork(posterId, expectedRevision) {
       return onPlan<WallPosterDto | null>(posterId, null, async () => {
-        const poster = await services.call<WallPosterDto | null>("choose_wall_poster_artwork", { posterId, expectedRevision });
+        const poster = await services.client.choosePosterArtwork({ posterId, expectedRevision });
         if (poster === null || poster === undefined) {
           set({ notice: notice("Artwork selection was canceled.") });
           return null;
@@ -383,7 +382,7 @@ export function planActions(ctx: ActionContext): PlanActions {
     },
     removePosterArtwork(posterId, expectedRevision) {
       return onPlan(posterId, false, async () => {
-        const poster = await services.call<WallPosterDto>("remove_wall_poster_artwork", { posterId, expectedRevision });
+        const poster = await services.client.removePosterArtwork({ posterId, expectedRevision });
         editPlan((plan) => repostPoster(plan, poster), {
           notice: finish("delete", "Artwork was removed from “{{title}}”.", posterTitle(poster)),
         });
@@ -391,7 +390,7 @@ export function planActions(ctx: ActionContext): PlanActions {
       });
     },
     removeWallPoster(poster) {
-      return simple("remove_wall_poster", { id: poster.id, revision: poster.revision }, "delete", "The wall poster has been removed.", (plan) =>
+      return simple(() => services.client.removeWallPoster({ id: poster.id, revision: poster.revision }), "delete", "The wall poster has been removed.", (plan) =>
         withPlanList(plan, "wallPosters", withoutIds(planList(plan, "wallPosters"), [poster.id])),
       );
     },
@@ -400,7 +399,7 @@ export function planActions(ctx: ActionContext): PlanActions {
       if (state.loading || state.busyId !== null) return false;
       set({ busyId: id, error: null, notice: "" });
       try {
-        await services.call<void>("launch_wall_poster", { id });
+        await services.client.launchWallPoster({ id });
         set({ notice: notice("The shortcut has been opened.") });
         return true;
       } catch (failure) {
@@ -420,7 +419,7 @@ export function planActions(ctx: ActionContext): PlanActions {
         ),
       );
       try {
-        await services.call<void>("save_wall_poster_document_scroll", { posterId, scrollRatio });
+        await services.client.saveWallPosterDocumentScroll({ posterId, scrollRatio });
         return true;
       } catch (failure) {
         set({ error: normaliseStoreError(failure) });
@@ -429,7 +428,7 @@ export function planActions(ctx: ActionContext): PlanActions {
     },
     mountBoxOnWall(boxId, segmentId, side, rotationQuarterTurns, revision) {
       return onPlan(boxId, false, async () => {
-        const poster = await services.call<WallPosterDto>("mount_box_on_wall", { boxId, segmentId, side, rotationQuarterTurns, revision });
+        const poster = await services.client.mountBoxOnWall({ boxId, segmentId, side, rotationQuarterTurns, revision });
         const text = finish("success", "“{{title}}” is now a wall shortcut.", posterTitle(poster));
         set((state) => ({
           boxes: withoutIds(state.boxes, [boxId]),
@@ -444,7 +443,7 @@ export function planActions(ctx: ActionContext): PlanActions {
     },
     restoreSourceWallPoster(posterId, gridX, gridY, gridZ, revision) {
       return onPlan(posterId, false, async () => {
-        const box = await services.call<BoxDto>("restore_source_wall_poster", { posterId, gridX, gridY, gridZ, revision });
+        const box = await services.client.restoreSourceWallPoster({ posterId, gridX, gridY, gridZ, revision });
         const template = box.sourceKind === "file" ? "“{{name}}” is a file in the world again." : "“{{name}}” is a box in the world again.";
         const text = finish("boxCreate", template, { name: box.name });
         set((state) => ({

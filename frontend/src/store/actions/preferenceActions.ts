@@ -13,7 +13,7 @@ export interface PreferenceActions {
   setKeyboardLookSpeed(keyboardLookSpeed: number): Promise<boolean>;
   setFieldOfView(fieldOfView: number): Promise<boolean>;
   setSoundEnabled(soundEnabled: boolean): Promise<boolean>;
-  setLightingPreferences(lightingMode: string, lightBrightness: number | null, locationName: string | null, latitude: number | null, longitude: number | null): Promise<boolean>;
+  setLightingPreferences(lightingMode: string, lightBrightness: number, locationName: string, latitude: number, longitude: number): Promise<boolean>;
   setVideoPlaybackPreferences(pauseVideosOutOfView: boolean, pauseVideosOutsideActiveRoom: boolean, maxActiveVideos: number): Promise<boolean>;
   setMaxOpenWorkspaceItems(maxOpenItems: number): Promise<boolean>;
   setCeilingSurface(color: string, ceilingStyle: string): Promise<boolean>;
@@ -25,19 +25,19 @@ export interface PreferenceActions {
 export function preferenceActions(ctx: ActionContext): PreferenceActions {
   const { get, set, services, notice, cue } = ctx;
 
-  const saved = (command: string, args: Record<string, unknown>, message: (p: PreferencesDto) => string, sound: boolean) =>
+  const saved = (send: () => Promise<PreferencesDto>, message: (p: PreferencesDto) => string, sound: boolean) =>
     ctx.guarded("settings", false, async () => {
-      const preferences = await services.call<PreferencesDto>(command, args);
+      const preferences = await send();
       if (sound) cue("success");
       set({ preferences, notice: message(preferences) });
       return true;
     });
 
   // Light settings the user drags through: no busy marker, so that one change never blocks the next.
-  const unguarded = async (command: string, args: Record<string, unknown>, message: string) => {
+  const unguarded = async (send: () => Promise<PreferencesDto>, message: string) => {
     if (get().loading) return false;
     try {
-      const preferences = await services.call<PreferencesDto>(command, args);
+      const preferences = await send();
       set({ preferences, notice: message === "" ? get().notice : notice(message) });
       return true;
     } catch (failure) {
@@ -46,11 +46,11 @@ export function preferenceActions(ctx: ActionContext): PreferenceActions {
     }
   };
 
-  const surface = (command: string, args: Record<string, unknown>, message: (world: WorldDto) => string) => {
+  const surface = (send: (world: { roomId: string; revision: number }) => Promise<WorldDto>, message: (world: WorldDto) => string) => {
     const room = get().room;
     if (!room) return Promise.resolve(false);
     return ctx.guarded("settings", false, async () => {
-      const world = await services.call<WorldDto>(command, { roomId: room.id, ...args, revision: room.revision });
+      const world = await send({ roomId: room.id, revision: room.revision });
       cue("success");
       set({ ...withWorld(ctx, world), notice: message(world) });
       return true;
@@ -59,12 +59,10 @@ export function preferenceActions(ctx: ActionContext): PreferenceActions {
 
   return {
     setMasterPassword(currentPassword, newPassword) {
-      return saved("set_master_password", { currentPassword, newPassword }, () => notice("The master password was updated securely."), true);
+      return saved(() => services.client.setMasterPassword({ currentPassword, newPassword }), () => notice("The master password was updated securely."), true);
     },
     setAppearanceTheme(appearanceTheme) {
-      return saved(
-        "set_appearance_theme",
-        { appearanceTheme },
+      return saved(() => services.client.setAppearanceTheme({ appearanceTheme }),
         (p) => notice(p.appearanceTheme === "dark" ? "The dark interface theme was saved." : "The light interface theme was saved."),
         false,
       );
@@ -76,7 +74,7 @@ export function preferenceActions(ctx: ActionContext): PreferenceActions {
       set({ busyId: "settings", error: null, notice: "", preferences: { ...previous, graphics } });
       return (async () => {
         try {
-          const preferences = await services.call<PreferencesDto>("set_graphics_preferences", { graphics });
+          const preferences = await services.client.setGraphicsPreferences({ graphics });
           set({ preferences, notice: notice("The graphic rendering settings were applied immediately.") });
           return true;
         } catch (failure) {
@@ -91,17 +89,17 @@ export function preferenceActions(ctx: ActionContext): PreferenceActions {
       })();
     },
     setWalkSpeed(walkSpeed) {
-      return unguarded("set_walk_speed", { walkSpeed }, "The walking speed was saved.");
+      return unguarded(() => services.client.setWalkSpeed({ walkSpeed }), "The walking speed was saved.");
     },
     setKeyboardLookSpeed(keyboardLookSpeed) {
-      return unguarded("set_keyboard_look_speed", { keyboardLookSpeed }, "The keyboard turning speed was saved.");
+      return unguarded(() => services.client.setKeyboardLookSpeed({ keyboardLookSpeed }), "The keyboard turning speed was saved.");
     },
     setFieldOfView(fieldOfView) {
-      return unguarded("set_field_of_view", { fieldOfView }, "");
+      return unguarded(() => services.client.setFieldOfView({ fieldOfView }), "");
     },
     setSoundEnabled(soundEnabled) {
       return ctx.guarded("settings", false, async () => {
-        const preferences = await services.call<PreferencesDto>("set_sound_enabled", { soundEnabled });
+        const preferences = await services.client.setSoundEnabled({ soundEnabled });
         services.enableSoundCues(preferences.soundEnabled);
         cue(preferences.soundEnabled ? "success" : "interface");
         set({
@@ -112,9 +110,7 @@ export function preferenceActions(ctx: ActionContext): PreferenceActions {
       });
     },
     setLightingPreferences(lightingMode, lightBrightness, locationName, latitude, longitude) {
-      return saved(
-        "set_lighting_preferences",
-        { lightingMode, lightBrightness, locationName, latitude, longitude },
+      return saved(() => services.client.setLightingPreferences({ lightingMode, lightBrightness, locationName, latitude, longitude }),
         () =>
           notice(
             lightingMode === "astronomical"
@@ -125,31 +121,29 @@ export function preferenceActions(ctx: ActionContext): PreferenceActions {
       );
     },
     setVideoPlaybackPreferences(pauseVideosOutOfView, pauseVideosOutsideActiveRoom, maxActiveVideos) {
-      return saved(
-        "set_video_playback_preferences",
-        { pauseVideosOutOfView, pauseVideosOutsideActiveRoom, maxActiveVideos },
+      return saved(() => services.client.setVideoPlaybackPreferences({ pauseVideosOutOfView, pauseVideosOutsideActiveRoom, maxActiveVideos }),
         () => notice("The wall video playback policy was saved."),
         false,
       );
     },
     setMaxOpenWorkspaceItems(maxOpenItems) {
-      return saved("set_max_open_workspace_items", { maxOpenItems }, () => notice("The device-local open-item limit was saved."), false);
+      return saved(() => services.client.setMaxOpenWorkspaceItems({ maxOpenItems }), () => notice("The device-local open-item limit was saved."), false);
     },
     setCeilingSurface(color, ceilingStyle) {
-      return surface("set_ceiling_surface", { color, ceilingStyle }, (w) =>
+      return surface((at) => services.client.setCeilingSurface({ ...at, color, ceilingStyle }), (w) =>
         notice("The ceiling style and color for {{name}} were saved.", { name: w.name }),
       );
     },
     setFloorSurface(color, floorMaterial) {
-      return surface("set_floor_surface", { color, floorMaterial }, (w) => notice("The floor surface for {{name}} was saved.", { name: w.name }));
+      return surface((at) => services.client.setFloorSurface({ ...at, color, floorMaterial }), (w) => notice("The floor surface for {{name}} was saved.", { name: w.name }));
     },
     setBoundaryWallColors(northColor, southColor, westColor, eastColor) {
-      return surface("set_boundary_wall_colors", { northColor, southColor, westColor, eastColor }, (w) =>
+      return surface((at) => services.client.setBoundaryWallColors({ ...at, northColor, southColor, westColor, eastColor }), (w) =>
         notice("The inside colors of {{name}}'s boundary walls were saved.", { name: w.name }),
       );
     },
     setWorldPassword(currentPassword, newPassword) {
-      return surface("set_world_password", { currentPassword, newPassword }, (w) => protectionNotice(ctx, w));
+      return surface((at) => services.client.setWorldPassword({ ...at, currentPassword, newPassword }), (w) => protectionNotice(ctx, w));
     },
   };
 }

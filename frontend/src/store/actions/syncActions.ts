@@ -2,13 +2,8 @@
 
 import { normaliseStoreError } from "../errors";
 import type {
-  BoxDto,
-  ManagedSyncConfigDto,
   ManagedSyncResultDto,
-  PortableSyncResultDto,
-  SourceStatusDto,
   WallPosterDto,
-  WorldStateDto,
 } from "../records";
 import type { ActionContext } from "./context";
 import {
@@ -32,7 +27,7 @@ export interface SyncActions {
   synchronizeWorkspace(): Promise<boolean>;
   chooseWorkspace(mode: WorkspaceMode): Promise<boolean>;
   openWorkspaceFolder(): Promise<void>;
-  setManagedSyncConfig(homeRoomId: string | null, landingGridX: number | null, landingGridZ: number | null): Promise<boolean>;
+  setManagedSyncConfig(homeRoomId: string | null, landingGridX: number, landingGridZ: number): Promise<boolean>;
   acknowledgeManagedNewItems(boxId: string): Promise<void>;
 }
 
@@ -62,7 +57,7 @@ export function syncActions(ctx: ActionContext, refreshAfterWorkspaceSync: () =>
     const referenceIds = [...state.boxes.map((box) => box.id), ...posterIds];
     if (referenceIds.length === 0) return;
     try {
-      const statuses = await services.call<SourceStatusDto[]>("refresh_source_statuses", { referenceIds });
+      const statuses = await services.client.refreshSourceStatuses({ referenceIds });
       set((current) =>
         current.room?.id === roomId ? applySourceStatuses(current.boxes, current.floorPlan, statuses) : {},
       );
@@ -120,7 +115,7 @@ export function syncActions(ctx: ActionContext, refreshAfterWorkspaceSync: () =>
       try {
         let forceRescan = true;
         for (;;) {
-          const page = await services.call<ManagedSyncResultDto>("synchronize_managed_root", { forceRescan });
+          const page = await services.client.synchronizeManagedRoot({ forceRescan });
           applyManagedSyncResult(page);
           totals.created += page.createdObjects;
           totals.preserved += page.preservedObjects;
@@ -150,7 +145,7 @@ export function syncActions(ctx: ActionContext, refreshAfterWorkspaceSync: () =>
       if (state.loading || state.busyId !== null || !state.undoStatus.canUndo) return false;
       set({ busyId: "undo", error: null, notice: "" });
       try {
-        const result = await services.call<{ label: string; startup: WorldStateDto }>("undo_last_action");
+        const result = await services.client.undoLastAction();
         cue("success");
         set((current) => ({
           ...ctx.wholeWorldState(result.startup),
@@ -176,7 +171,7 @@ export function syncActions(ctx: ActionContext, refreshAfterWorkspaceSync: () =>
       if (get().workspaceBusy) return false;
       set({ workspaceBusy: true, error: null, notice: "" });
       try {
-        const result = await services.call<PortableSyncResultDto>("synchronize_portable_workspace");
+        const result = await services.client.synchronizeWorkspace();
         const problem = workspaceProblem(result.workspace?.status);
         set({
           workspace: result.workspace,
@@ -203,10 +198,7 @@ export function syncActions(ctx: ActionContext, refreshAfterWorkspaceSync: () =>
       try {
         const title =
           mode === "open_existing" ? "Open an existing Vantarel workspace" : "Create a Vantarel workspace in this folder";
-        const choice = await services.call<{ selectionId: string; displayName: string; nonEmpty: boolean } | null>(
-          "choose_workspace_folder",
-          { mode, title: services.translateMessage(title) },
-        );
+        const choice = await services.client.chooseWorkspaceFolder({ mode, title: services.translateMessage(title) });
         if (choice === null || choice === undefined) return false;
         if (
           mode === "create_new" &&
@@ -218,7 +210,7 @@ export function syncActions(ctx: ActionContext, refreshAfterWorkspaceSync: () =>
         ) {
           return false;
         }
-        await services.call<void>("activate_workspace_selection", {
+        await services.client.activateWorkspaceSelection({
           selectionId: choice.selectionId,
           confirmNonEmpty: choice.nonEmpty,
         });
@@ -233,7 +225,7 @@ export function syncActions(ctx: ActionContext, refreshAfterWorkspaceSync: () =>
 
     async openWorkspaceFolder() {
       try {
-        await services.call<void>("open_workspace_folder");
+        await services.client.openWorkspaceFolder();
       } catch (failure) {
         set({ error: normaliseStoreError(failure) });
       }
@@ -243,7 +235,7 @@ export function syncActions(ctx: ActionContext, refreshAfterWorkspaceSync: () =>
       const config = get().managedSync;
       if (!config) return Promise.resolve(false);
       return ctx.guarded("settings", false, async () => {
-        const managedSync = await services.call<ManagedSyncConfigDto>("set_managed_sync_config", {
+        const managedSync = await services.client.setManagedSyncConfig({
           homeRoomId,
           landingGridX,
           landingGridZ,
@@ -259,7 +251,7 @@ export function syncActions(ctx: ActionContext, refreshAfterWorkspaceSync: () =>
       const count = typeof box?.newItemCount === "number" ? box.newItemCount : 0;
       if (!box || count <= 0) return;
       try {
-        const updated = await services.call<BoxDto>("acknowledge_managed_new_items", { boxId, acknowledgedCount: count });
+        const updated = await services.client.acknowledgeManagedNewItems({ boxId, acknowledgedCount: count });
         set((state) => ({ boxes: replaceById(state.boxes, updated) }));
       } catch (failure) {
         set({ error: normaliseStoreError(failure) });

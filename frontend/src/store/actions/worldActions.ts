@@ -2,11 +2,7 @@
 
 import { normaliseStoreError } from "../errors";
 import type {
-  WorldBackupSummary,
   WorldDto,
-  WorldExportSummary,
-  WorldFromFolderResult,
-  WorldStateDto,
   WorldSwitchDto,
 } from "../records";
 import type { ActionContext } from "./context";
@@ -38,21 +34,21 @@ export function withWorld(ctx: ActionContext, world: WorldDto) {
 export function worldActions(ctx: ActionContext): WorldActions {
   const { get, set, services, guarded, notice } = ctx;
 
-  const switchBy = (command: string, args: Record<string, unknown>, template: string, name: string) =>
+  const switchBy = (send: () => Promise<WorldSwitchDto>, template: string, name: string) =>
     guarded("world", false, async () => {
-      const result = await services.call<WorldSwitchDto>(command, args);
+      const result = await send();
       set({ ...ctx.worldSwitch(result), notice: notice(template, { name: result.bootstrap.room.name || name }) });
       return true;
     });
 
   return {
     createWorld(name, gridWidth, gridDepth) {
-      return switchBy("create_world", { name, gridWidth, gridDepth }, "{{name}} was created and opened.", name);
+      return switchBy(() => services.client.createWorld({ name, gridWidth, gridDepth }), "{{name}} was created and opened.", name);
     },
 
     createWorldFromFolder() {
       return guarded("world", false, async () => {
-        const result = await services.call<WorldFromFolderResult | null>("choose_and_create_world_from_folder");
+        const result = await services.client.createWorldFromFolder();
         if (result === null || result === undefined) return false;
         const bootstrap = result.world.bootstrap;
         const rooms = result.interiorRoomCount;
@@ -74,12 +70,12 @@ export function worldActions(ctx: ActionContext): WorldActions {
 
     copyWorld(roomId, name, password = null) {
       if (!get().rooms.some((room) => room.id === roomId)) return Promise.resolve(false);
-      return switchBy("copy_world", { roomId, name, password }, "{{name}} was copied and opened.", name);
+      return switchBy(() => services.client.copyWorld({ roomId, name, password }), "{{name}} was copied and opened.", name);
     },
 
     async refreshWorldBackups() {
       try {
-        set({ worldBackups: await services.call<WorldBackupSummary[]>("list_world_backups") });
+        set({ worldBackups: await services.client.listWorldBackups() });
       } catch (failure) {
         set({ error: normaliseStoreError(failure) });
       }
@@ -87,9 +83,7 @@ export function worldActions(ctx: ActionContext): WorldActions {
 
     restoreWorldBackup(backupId, name, password = null) {
       if (!get().worldBackups.some((backup) => backup.id === backupId)) return Promise.resolve(false);
-      return switchBy(
-        "restore_world_backup",
-        { backupId, name, password },
+      return switchBy(() => services.client.restoreWorldBackup({ backupId, name, password }),
         "{{name}} was restored from an automatic backup and opened.",
         name,
       );
@@ -99,7 +93,7 @@ export function worldActions(ctx: ActionContext): WorldActions {
       const target = get().rooms.find((room) => room.id === roomId);
       if (!target) return Promise.resolve(false);
       return guarded("world", false, async () => {
-        const result = await services.call<WorldStateDto>("delete_world", {
+        const result = await services.client.deleteWorld({
           roomId,
           password,
           revision: target.revision,
@@ -125,7 +119,7 @@ export function worldActions(ctx: ActionContext): WorldActions {
       const target = get().rooms.find((room) => room.id === roomId);
       if (!target) return Promise.resolve(false);
       return guarded("world", false, async () => {
-        const summary = await services.call<WorldExportSummary | null>("choose_and_export_world_package", {
+        const summary = await services.client.exportWorldPackage({
           roomId,
           password,
           includeSources,
@@ -154,7 +148,7 @@ export function worldActions(ctx: ActionContext): WorldActions {
       const target = get().rooms.find((room) => room.id === roomId);
       if (!target) return Promise.resolve(false);
       return guarded("world", false, async () => {
-        const world = await services.call<WorldDto>("set_world_password", {
+        const world = await services.client.setWorldPassword({
           roomId,
           currentPassword,
           newPassword,

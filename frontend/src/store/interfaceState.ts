@@ -1,0 +1,51 @@
+// The shape of the interface's store: its data, its actions and the busy marker. The action groups and
+// the store itself share these types from here, so an action group never imports the store that
+// assembles every group.
+
+import type { StoreApi } from "zustand/vanilla";
+
+import type { CommandError, UndoStatusDto, WorldBackupSummary } from "./records";
+import type { WorldContents } from "./worldState";
+import type { BoxActions } from "./actions/boxActions";
+import type { ManagedContentActions } from "./actions/managedContentActions";
+import type { PlanActions } from "./actions/planActions";
+import type { PreferenceActions } from "./actions/preferenceActions";
+import type { SyncActions } from "./actions/syncActions";
+import type { WorldActions } from "./actions/worldActions";
+
+export type BusyTag = "world" | "settings" | "undo" | (string & {});
+
+export interface InterfaceData extends WorldContents {
+  worldBackups: WorldBackupSummary[];
+  workspaceBusy: boolean;
+  managedSyncBusy: boolean;
+  managedSyncQueued: number;
+  // Milliseconds since the epoch.
+  managedSyncLastScanAt: number | null;
+  busyId: BusyTag | null;
+  loading: boolean;
+  error: CommandError | null;
+  notice: string;
+  undoStatus: UndoStatusDto;
+}
+
+export interface InterfaceActions
+  extends WorldActions,
+    BoxActions,
+    ManagedContentActions,
+    PlanActions,
+    PreferenceActions,
+    SyncActions {
+  initialize(): Promise<void>;
+  refreshAfterWorkspaceSync(): Promise<void>;
+  refreshUndoStatus(): Promise<void>;
+  switchWorld(roomId: string, password?: string | null): Promise<boolean>;
+  importWorldPackage(): Promise<boolean>;
+  setLanguage(language: string): Promise<boolean>;
+  selectBox(id: string | null): void;
+  clearError(): void;
+  clearNotice(): void;
+}
+
+export type InterfaceState = InterfaceData & InterfaceActions;
+export type InterfaceStore = StoreApi<InterfaceState>;
