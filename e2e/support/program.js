@@ -9,7 +9,10 @@ const ADDRESS_LINE = /Vantarel is serving on (http:\/\/127\.0\.0\.1:\d+)\/\?toke
 
 export const repositoryRoot = resolve(import.meta.dirname, "..", "..");
 
-export async function startProgram({ binary = process.env.VANTAREL_BINARY ?? join(repositoryRoot, "build/ci/src/vantarel"), timeoutMs = 30000 } = {}) {
+export async function startProgram({
+  binary = process.env.VANTAREL_BINARY ?? join(repositoryRoot, "build/ci/src/vantarel"),
+  timeoutMs = 30000,
+} = {}) {
   const home = mkdtempSync(join(tmpdir(), "vantarel-e2e-"));
   const dataDir = join(home, "data");
   const documentsDir = join(home, "documents");
@@ -21,7 +24,10 @@ export async function startProgram({ binary = process.env.VANTAREL_BINARY ?? joi
   const exited = new Promise((resolveExit) => child.once("exit", (code, signal) => resolveExit({ code, signal })));
 
   const address = await new Promise((resolveAddress, rejectAddress) => {
-    const timer = setTimeout(() => rejectAddress(new Error(`no address line within ${timeoutMs} ms:\n${output}`)), timeoutMs);
+    const timer = setTimeout(
+      () => rejectAddress(new Error(`no address line within ${timeoutMs} ms:\n${output}`)),
+      timeoutMs,
+    );
     const onData = (chunk) => {
       output += chunk.toString();
       const match = ADDRESS_LINE.exec(output);
@@ -46,7 +52,8 @@ export async function startProgram({ binary = process.env.VANTAREL_BINARY ?? joi
     });
     if (!response.ok) throw new Error(`${command}: HTTP ${response.status}`);
     const envelope = await response.json();
-    if ("err" in envelope) throw Object.assign(new Error(`${command}: ${envelope.err?.message}`), { record: envelope.err });
+    if ("err" in envelope)
+      throw Object.assign(new Error(`${command}: ${envelope.err?.message}`), { record: envelope.err });
     return envelope.ok;
   }
 

@@ -39,7 +39,8 @@ function edgesPerLine(at, lines, length) {
     }
     const found = [];
     for (let p = 3; p < length - 3; p += 1) {
-      if (strength[p] > 0 && strength[p] >= strength[p - 1] && strength[p] > strength[p + 1]) found.push({ position: p, sign: sign[p] });
+      if (strength[p] > 0 && strength[p] >= strength[p - 1] && strength[p] > strength[p + 1])
+        found.push({ position: p, sign: sign[p] });
     }
     result.push(found);
   }
@@ -77,7 +78,8 @@ function stairChains(edges, pixelSize) {
   const stairs = [];
   for (const chain of finished) {
     const steps = longestEqualRun(countSteps(chain.positions, pixelSize), pixelSize);
-    if (steps.length >= STEPS) stairs.push({ line: chain.start, lines: chain.positions.length, at: chain.positions[0], steps });
+    if (steps.length >= STEPS)
+      stairs.push({ line: chain.start, lines: chain.positions.length, at: chain.positions[0], steps });
   }
   return stairs;
 }
@@ -92,7 +94,8 @@ function countSteps(positions, pixelSize) {
       flat += 1;
       continue;
     }
-    if (flat >= TREAD * pixelSize && Math.abs(move) >= RISE * pixelSize) steps.push({ index: i, tread: flat, rise: Math.abs(move) });
+    if (flat >= TREAD * pixelSize && Math.abs(move) >= RISE * pixelSize)
+      steps.push({ index: i, tread: flat, rise: Math.abs(move) });
     flat = 1;
   }
   return steps;

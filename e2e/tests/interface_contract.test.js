@@ -45,7 +45,9 @@ describe("the interface's command list", () => {
       );
       for (const key of new Set([...Object.keys(coreArguments), ...Object.keys(interfaceArguments)])) {
         if (coreArguments[key] !== interfaceArguments[key]) {
-          differences.push(`${name}.${key}: core ${coreArguments[key] ?? "absent"}, interface ${interfaceArguments[key] ?? "absent"}`);
+          differences.push(
+            `${name}.${key}: core ${coreArguments[key] ?? "absent"}, interface ${interfaceArguments[key] ?? "absent"}`,
+          );
         }
       }
     }
@@ -74,7 +76,11 @@ describe("the catalogs", () => {
   });
 
   it("keep a message's places in its Dutch text", () => {
-    const places = (text) => [...text.matchAll(/\{(\w+)\}/g)].map((m) => m[1]).sort().join();
+    const places = (text) =>
+      [...text.matchAll(/\{(\w+)\}/g)]
+        .map((m) => m[1])
+        .sort()
+        .join();
     const differing = coreMessages
       .filter((message) => /\{\w+\}/.test(message))
       .map((message) => Object.entries(english).find(([, text]) => text === message)?.[0])

@@ -26,10 +26,46 @@ const toggles = (on) => ({
   floorLinesEnabled: on,
 });
 const PRESETS = {
-  low: { renderDistanceChunks: 1, maxRenderedObjects: 500, frameRateLimit: 30, resolutionScalePercent: 50, antiAliasing: false, maxShadowLights: 0, shadowResolution: 256, ...toggles(false) },
-  medium: { renderDistanceChunks: 3, maxRenderedObjects: null, frameRateLimit: 60, resolutionScalePercent: 100, antiAliasing: true, maxShadowLights: 4, shadowResolution: 512, ...toggles(true) },
-  high: { renderDistanceChunks: 5, maxRenderedObjects: 10000, frameRateLimit: 90, resolutionScalePercent: 125, antiAliasing: true, maxShadowLights: 4, shadowResolution: 1024, ...toggles(true) },
-  ultra: { renderDistanceChunks: 7, maxRenderedObjects: null, frameRateLimit: null, resolutionScalePercent: 150, antiAliasing: true, maxShadowLights: 8, shadowResolution: 1024, ...toggles(true) },
+  low: {
+    renderDistanceChunks: 1,
+    maxRenderedObjects: 500,
+    frameRateLimit: 30,
+    resolutionScalePercent: 50,
+    antiAliasing: false,
+    maxShadowLights: 0,
+    shadowResolution: 256,
+    ...toggles(false),
+  },
+  medium: {
+    renderDistanceChunks: 3,
+    maxRenderedObjects: null,
+    frameRateLimit: 60,
+    resolutionScalePercent: 100,
+    antiAliasing: true,
+    maxShadowLights: 4,
+    shadowResolution: 512,
+    ...toggles(true),
+  },
+  high: {
+    renderDistanceChunks: 5,
+    maxRenderedObjects: 10000,
+    frameRateLimit: 90,
+    resolutionScalePercent: 125,
+    antiAliasing: true,
+    maxShadowLights: 4,
+    shadowResolution: 1024,
+    ...toggles(true),
+  },
+  ultra: {
+    renderDistanceChunks: 7,
+    maxRenderedObjects: null,
+    frameRateLimit: null,
+    resolutionScalePercent: 150,
+    antiAliasing: true,
+    maxShadowLights: 8,
+    shadowResolution: 1024,
+    ...toggles(true),
+  },
 };
 const CASES = [
   ["medium", PRESETS.medium],
@@ -78,15 +114,23 @@ describe("shadows in the room", () => {
       await program.ipc("set_graphics_preferences", { graphics });
       const canvas = await openDefaultWorld();
       // The room is drawn with the stored graphics: its canvas has the resolution scale's size.
-      assert.equal(await canvas.evaluate((element) => element.width), Math.round((1280 * graphics.resolutionScalePercent) / 100));
+      assert.equal(
+        await canvas.evaluate((element) => element.width),
+        Math.round((1280 * graphics.resolutionScalePercent) / 100),
+      );
       const png = await canvas.screenshot();
       writeFileSync(join(artifacts, `room-shadows-${name}.png`), png);
       const picture = decodePng(png);
       // Below 100 % the room is drawn at a lower resolution and scaled up to the window.
       const stairs = findStairSteppedEdges(picture, { pixelSize: Math.max(1, 100 / graphics.resolutionScalePercent) });
-      const described = stairs.map((edge) => `${edge.direction} from line ${edge.line} at ${edge.at}: ${edge.steps.map((step) => `${step.tread}×${step.rise}`).join(" ")}`);
+      const described = stairs.map(
+        (edge) =>
+          `${edge.direction} from line ${edge.line} at ${edge.at}: ${edge.steps.map((step) => `${step.tread}×${step.rise}`).join(" ")}`,
+      );
       assert.deepEqual(described, [], "stair-stepped edges in the room");
-      const wallEdges = FAR_WALL_COLUMNS.map((x) => [x, edgesDownColumn(picture, x, ...FAR_WALL_ROWS)]).filter(([, rows]) => rows.length > 0);
+      const wallEdges = FAR_WALL_COLUMNS.map((x) => [x, edgesDownColumn(picture, x, ...FAR_WALL_ROWS)]).filter(
+        ([, rows]) => rows.length > 0,
+      );
       assert.deepEqual(wallEdges, [], "shadow edges (column, rows) on the far wall");
     });
   }

@@ -123,10 +123,14 @@ describe("the interface in the browser", () => {
     const englishLabel = await page.locator(".vt-language span").innerText();
     await page.locator(".vt-language select").selectOption("nl");
     await waitFor(() => page.evaluate(() => document.documentElement.lang === "nl"), 10000, "the Dutch catalog");
-    const dutchLabel = await waitFor(async () => {
-      const text = await page.locator(".vt-language span").innerText();
-      return text !== englishLabel ? text : null;
-    }, 10000, "the language label to change");
+    const dutchLabel = await waitFor(
+      async () => {
+        const text = await page.locator(".vt-language span").innerText();
+        return text !== englishLabel ? text : null;
+      },
+      10000,
+      "the language label to change",
+    );
     assert.notEqual(dutchLabel, englishLabel);
     const index = await program.ipc("get_startup_index");
     assert.equal(index.preferences.language, "nl");

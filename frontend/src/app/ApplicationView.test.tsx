@@ -168,7 +168,9 @@ describe("ApplicationView", () => {
 
 describe("ApplicationView undo status", () => {
   it("asks the core again whenever a change announces the undo state changed", async () => {
-    const { calls, store } = await render({ getUndoStatus: () => Promise.resolve({ canUndo: true, label: "Move object" }) });
+    const { calls, store } = await render({
+      getUndoStatus: () => Promise.resolve({ canUndo: true, label: "Move object" }),
+    });
     const before = calls.filter((c) => c.command === "getUndoStatus").length;
     await act(async () => {
       window.dispatchEvent(new Event("vantarel:undo-state-changed"));
@@ -203,7 +205,10 @@ describe("ApplicationView in a shown world", () => {
   const room = world("w1", "My room");
   async function inRoom(commandAnswers: Parameters<typeof fakeServices>[1] = {}) {
     const rendered = await render(
-      { getWorld: () => Promise.resolve(worldSwitch(room)), getUndoStatus: () => Promise.resolve({ canUndo: true, label: "Move object" }) },
+      {
+        getWorld: () => Promise.resolve(worldSwitch(room)),
+        getUndoStatus: () => Promise.resolve({ canUndo: true, label: "Move object" }),
+      },
       commandAnswers,
     );
     await act(async () => {
@@ -213,7 +218,10 @@ describe("ApplicationView in a shown world", () => {
   }
 
   it("scans the managed root silently and refreshes source statuses when a world is shown", async () => {
-    const { calls, store } = await inRoom({ synchronize_managed_root: () => Promise.reject({ code: "unsupported", message: "Not available.", retryable: false }) });
+    const { calls, store } = await inRoom({
+      synchronize_managed_root: () =>
+        Promise.reject({ code: "unsupported", message: "Not available.", retryable: false }),
+    });
     const commands = calls.map((c) => c.command);
     expect(commands).toContain("synchronize_managed_root");
     expect(commands).toContain("refresh_source_statuses");
@@ -226,7 +234,13 @@ describe("ApplicationView in a shown world", () => {
     });
 
   it("Ctrl+Z undoes the last change", async () => {
-    const { calls } = await inRoom({ undo_last_action: () => Promise.resolve({ label: "Move object", startup: { rooms: [room], preferences: preferences(), activeRoomId: "w1", bootstrap: null } }) });
+    const { calls } = await inRoom({
+      undo_last_action: () =>
+        Promise.resolve({
+          label: "Move object",
+          startup: { rooms: [room], preferences: preferences(), activeRoomId: "w1", bootstrap: null },
+        }),
+    });
     await pressUndo(window);
     expect(calls.filter((c) => c.command === "undo_last_action")).toHaveLength(1);
   });

@@ -31,7 +31,8 @@ export interface ApplicationViewProps {
 }
 
 const clientCoreEvents: CoreEventSource = {
-  subscribeWorkspaceSync: (handler) => client.subscribeWorkspaceSync((payload) => handler(payload as unknown as WorkspaceSyncEvent)),
+  subscribeWorkspaceSync: (handler) =>
+    client.subscribeWorkspaceSync((payload) => handler(payload as unknown as WorkspaceSyncEvent)),
   subscribeManagedSync: (handler) => client.subscribeManagedSync(handler),
 };
 
@@ -79,14 +80,21 @@ export function ApplicationView({
   }, [entry]);
 
   useEffect(
-    () => connectCoreEvents(store, coreEvents, (text) => translateMessage(text), (origin, context, failure) => report(origin, context, failure)),
+    () =>
+      connectCoreEvents(
+        store,
+        coreEvents,
+        (text) => translateMessage(text),
+        (origin, context, failure) => report(origin, context, failure),
+      ),
     [store, coreEvents],
   );
 
   // Ctrl+Z (or the command key with Z) outside text fields undoes the last change of the shown world.
   useEffect(() => {
     const undo = (event: KeyboardEvent) => {
-      if (event.code !== "KeyZ" || !(event.ctrlKey || event.metaKey) || event.shiftKey || event.altKey || event.repeat) return;
+      if (event.code !== "KeyZ" || !(event.ctrlKey || event.metaKey) || event.shiftKey || event.altKey || event.repeat)
+        return;
       if (isEditableTarget(event.target)) return;
       const current = store.getState();
       if (!current.room || current.loading || current.busyId !== null || !current.undoStatus.canUndo) return;
@@ -144,7 +152,8 @@ export function ApplicationView({
   const openWorld = useCallback(
     (worldId: string) => {
       const current = store.getState();
-      const known = current.rooms.find((room) => room.id === worldId) ?? current.availableWorlds.find((w) => w.id === worldId);
+      const known =
+        current.rooms.find((room) => room.id === worldId) ?? current.availableWorlds.find((w) => w.id === worldId);
       if (known?.passwordProtected) setPasswordWorldId(worldId);
       else void entry.open(worldId);
     },

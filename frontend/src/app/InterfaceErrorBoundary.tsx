@@ -18,7 +18,12 @@ export class InterfaceErrorBoundary extends Component<InterfaceErrorBoundaryProp
   }
 
   override componentDidCatch(error: unknown, info: ErrorInfo) {
-    this.props.report("frontend.react", "render_error_boundary", error, `component_stack=${info.componentStack ?? "unavailable"}`);
+    this.props.report(
+      "frontend.react",
+      "render_error_boundary",
+      error,
+      `component_stack=${info.componentStack ?? "unavailable"}`,
+    );
   }
 
   override render() {

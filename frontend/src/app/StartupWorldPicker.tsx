@@ -41,7 +41,10 @@ export function StartupWorldPicker(props: StartupWorldPickerProps) {
 
   const onKeyDown = (event: KeyboardEvent<HTMLElement>) => {
     if (busy || worlds.length === 0) return;
-    const index = Math.max(0, worlds.findIndex((world) => world.id === chosenId));
+    const index = Math.max(
+      0,
+      worlds.findIndex((world) => world.id === chosenId),
+    );
     if (event.key === "ArrowDown" || event.key === "ArrowUp") {
       event.preventDefault();
       const step = event.key === "ArrowDown" ? 1 : -1;
@@ -67,7 +70,13 @@ export function StartupWorldPicker(props: StartupWorldPickerProps) {
             </button>
           </div>
         )}
-        <ul ref={list} className="vt-world-list" role="listbox" aria-label={t("startupWorldPicker.worldList")} tabIndex={0}>
+        <ul
+          ref={list}
+          className="vt-world-list"
+          role="listbox"
+          aria-label={t("startupWorldPicker.worldList")}
+          tabIndex={0}
+        >
           {worlds.map((world) => (
             <li
               key={world.id}
@@ -80,7 +89,9 @@ export function StartupWorldPicker(props: StartupWorldPickerProps) {
             >
               <span className="vt-world-name">{world.name}</span>
               <span className="vt-world-kind">
-                {world.passwordProtected ? t("startupWorldPicker.passwordProtected") : t("startupWorldPicker.localWorld")}
+                {world.passwordProtected
+                  ? t("startupWorldPicker.passwordProtected")
+                  : t("startupWorldPicker.localWorld")}
                 {!world.loadable && <> · {t("startupWorldPicker.damagedMetadata")}</>}
               </span>
               {world.id === lastOpenedWorldId && <span className="vt-badge">{t("startupWorldPicker.lastOpened")}</span>}

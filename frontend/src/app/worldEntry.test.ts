@@ -20,8 +20,14 @@ async function setUp(options: { walkable?: (x: number, z: number) => boolean } =
   const other = world("w2", "Atelier", { entryX: 6, entryZ: 7, entryYaw: 0.5 });
   const saved = deferred<void>();
   const fake = fakeServices({
-    getWorld: (roomId) => (order.push(`getWorld ${roomId}`), Promise.resolve(worldSwitch(roomId === "w1" ? home : other))),
-    publishPortableWorkspaceSession: (worldId) => (order.push(`publish ${worldId}`), Promise.reject(new Error("no workspace"))),
+    getWorld: (roomId) => (
+      order.push(`getWorld ${roomId}`),
+      Promise.resolve(worldSwitch(roomId === "w1" ? home : other))
+    ),
+    publishPortableWorkspaceSession: (worldId) => (
+      order.push(`publish ${worldId}`),
+      Promise.reject(new Error("no workspace"))
+    ),
   });
   const store = createInterfaceStore(fake.services);
   await store.getState().initialize();

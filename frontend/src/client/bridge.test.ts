@@ -54,7 +54,11 @@ describe("loopback transport", () => {
   });
 
   it.each([
-    ["an error record", Response.json({ err: { code: "conflict", message: "No.", retryable: false } }), { code: "conflict", message: "No.", retryable: false }],
+    [
+      "an error record",
+      Response.json({ err: { code: "conflict", message: "No.", retryable: false } }),
+      { code: "conflict", message: "No.", retryable: false },
+    ],
     ["a text error", Response.json({ err: "unknown command" }), "unknown command"],
   ])("rejects with %s as sent", async (_name, response, expected) => {
     const { bridge } = loopback([response]);
@@ -145,11 +149,18 @@ describe("desktop transport", () => {
       mediaBase: "vantarel-media://localhost/",
       invoke: async (command: string, args?: object) => ({ command, args }),
       listen: async () => async () => undefined,
-      channel: (onmessage: (m: unknown) => void) => ({ onmessage, toJSON: () => ({ __channel: 1 }), close: () => seen.push("closed") }),
+      channel: (onmessage: (m: unknown) => void) => ({
+        onmessage,
+        toJSON: () => ({ __channel: 1 }),
+        close: () => seen.push("closed"),
+      }),
       message: async (text: string) => (text === "Sure?" ? "Ok" : "Cancel"),
     };
     const bridge = desktopBridge(injected);
-    await expect(bridge.invoke("get_world", { roomId: "r" })).resolves.toEqual({ command: "get_world", args: { roomId: "r" } });
+    await expect(bridge.invoke("get_world", { roomId: "r" })).resolves.toEqual({
+      command: "get_world",
+      args: { roomId: "r" },
+    });
     await expect(bridge.message!("Sure?")).resolves.toBe("Ok");
     expect(bridge.schemeAddress("vantarel-source://localhost/x")).toBe("vantarel-source://localhost/x");
   });

@@ -70,7 +70,12 @@ describe("busy retries", () => {
 describe("undo event", () => {
   it.each([
     ["an undo-relevant command that succeeds", "remove_plan_light", { ok: null }, 1],
-    ["an undo-relevant command that fails", "remove_plan_light", { err: { code: "not_found", message: "Gone.", retryable: false } }, 0],
+    [
+      "an undo-relevant command that fails",
+      "remove_plan_light",
+      { err: { code: "not_found", message: "Gone.", retryable: false } },
+      0,
+    ],
     ["a preference outside the set", "set_language", { ok: {} }, 0],
     ["a read", "get_undo_status", { ok: {} }, 0],
   ] as const)("%s", async (_name, command, answer, expected) => {
@@ -86,7 +91,14 @@ describe("undo event", () => {
     expect(undoEvents).toBe(0);
     await client.moveBox({ id: "b", gridX: 1, gridY: 0, gridZ: 2, rotationQuarterTurns: 0, revision: 3 });
     expect(undoEvents).toBe(1);
-    expect(commandCalls("move_box")[0]?.args).toEqual({ id: "b", gridX: 1, gridY: 0, gridZ: 2, rotationQuarterTurns: 0, revision: 3 });
+    expect(commandCalls("move_box")[0]?.args).toEqual({
+      id: "b",
+      gridX: 1,
+      gridY: 0,
+      gridZ: 2,
+      rotationQuarterTurns: 0,
+      revision: 3,
+    });
   });
 
   it("announces a world built from a folder, not a cancelled choice", async () => {
@@ -152,9 +164,13 @@ describe("operations", () => {
     fake.channels[0]!.onmessage({ kind: "output", data: [65] });
     expect(seen).toEqual([{ kind: "exited" }]);
 
-    fake.answer("terminal_open", { err: { code: "validation", message: "Four terminals are already running.", retryable: false } });
+    fake.answer("terminal_open", {
+      err: { code: "validation", message: "Four terminals are already running.", retryable: false },
+    });
     const late: unknown[] = [];
-    await expect(client.openTerminal({ posterId: "p", cols: 80, rows: 24, confirmSafety: true }, (m) => late.push(m))).rejects.toMatchObject({
+    await expect(
+      client.openTerminal({ posterId: "p", cols: 80, rows: 24, confirmSafety: true }, (m) => late.push(m)),
+    ).rejects.toMatchObject({
       code: "validation",
     });
     fake.channels[1]!.onmessage({ kind: "exited" });

@@ -34,7 +34,9 @@ describe("the catalogs", () => {
 
   it("carry the texts the core and the views rely on", () => {
     expect(enCatalog["startupWorldPicker.title"]).toBe("Choose a world");
-    expect(enCatalog["runtime.error.thereIsNoCompletedVantarelActionToUndo"]).toBe("There is no completed Vantarel action to undo.");
+    expect(enCatalog["runtime.error.thereIsNoCompletedVantarelActionToUndo"]).toBe(
+      "There is no completed Vantarel action to undo.",
+    );
     expect(enCatalog["runtime.error.thisWorldPackageIsInvalidDetail"]).toBe("This world package is invalid: {detail}");
     expect(enCatalog["help.input."]).toBe("- / =");
   });

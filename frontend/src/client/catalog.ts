@@ -24,7 +24,10 @@ for (const [key, text] of Object.entries(english)) {
 }
 
 export function normaliseLanguage(code: string | null | undefined): Language {
-  const base = String(code ?? "").toLowerCase().split("-")[0] ?? "";
+  const base =
+    String(code ?? "")
+      .toLowerCase()
+      .split("-")[0] ?? "";
   return (SUPPORTED_LANGUAGES as readonly string[]).includes(base) ? (base as Language) : "en";
 }
 

@@ -4,7 +4,13 @@
 import { bridge, type Channel, type Unlisten } from "./bridge";
 import { announceUndoStateChanged, call } from "./call";
 import { COMMANDS, type CommandAnswer, type CommandArguments, type CommandOperation } from "./commandList";
-import type { ExternalDropEvent, PortableSyncResultDto, ManagedSyncResultDto, TerminalEvent, TerminalSessionDto } from "./records";
+import type {
+  ExternalDropEvent,
+  PortableSyncResultDto,
+  ManagedSyncResultDto,
+  TerminalEvent,
+  TerminalSessionDto,
+} from "./records";
 
 /** Any routine that sends one named command with its arguments (the real call routine, or a test's fake). */
 export type CommandSender = (command: string, args?: object) => Promise<unknown>;
@@ -100,21 +106,42 @@ export function clientOver(send: CommandSender) {
     ...ops,
     getWorld: ({ roomId, password = null }: { roomId: string; password?: string | null }) =>
       ops.getWorld({ roomId, password }),
-    getFolderView: ({ boxId, directoryId = null, page = 0 }: { boxId: string; directoryId?: string | null; page?: number }) =>
-      ops.getFolderView({ boxId, directoryId, page }),
+    getFolderView: ({
+      boxId,
+      directoryId = null,
+      page = 0,
+    }: {
+      boxId: string;
+      directoryId?: string | null;
+      page?: number;
+    }) => ops.getFolderView({ boxId, directoryId, page }),
     getInternetFolderView: ({
       sessionId,
       objectId,
       directoryId,
       page = 0,
-    }: { sessionId: string; objectId: string; directoryId: string; page?: number }) =>
-      ops.getInternetFolderView({ sessionId, objectId, directoryId, page }),
+    }: {
+      sessionId: string;
+      objectId: string;
+      directoryId: string;
+      page?: number;
+    }) => ops.getInternetFolderView({ sessionId, objectId, directoryId, page }),
     createManagedFile: ({ boxId, directoryId, name }: { boxId: string; directoryId: string; name: string }) =>
       ops.createManagedFile({ boxId, directoryId, name, content: "" }),
-    createManagedFolderBox: (args: { roomId: string; gridX: number; gridY: number; gridZ: number; name?: string | null }) =>
-      ops.createManagedFolderBox(withOptionalName(args) as Parameters<typeof ops.createManagedFolderBox>[0]),
-    createManagedFileBox: (args: { roomId: string; gridX: number; gridY: number; gridZ: number; name?: string | null }) =>
-      ops.createManagedFileBox(withOptionalName(args) as Parameters<typeof ops.createManagedFileBox>[0]),
+    createManagedFolderBox: (args: {
+      roomId: string;
+      gridX: number;
+      gridY: number;
+      gridZ: number;
+      name?: string | null;
+    }) => ops.createManagedFolderBox(withOptionalName(args) as Parameters<typeof ops.createManagedFolderBox>[0]),
+    createManagedFileBox: (args: {
+      roomId: string;
+      gridX: number;
+      gridY: number;
+      gridZ: number;
+      name?: string | null;
+    }) => ops.createManagedFileBox(withOptionalName(args) as Parameters<typeof ops.createManagedFileBox>[0]),
     /** The command is not undoable as such: only a created world changes what can be undone. */
     createWorldFromFolder: async () => {
       const result = await ops.createWorldFromFolder();
@@ -128,7 +155,8 @@ export function clientOver(send: CommandSender) {
     subscribeExternalDrops,
     subscribeWorkspaceSync: (handler: (payload: PortableSyncResultDto) => void) =>
       listen("vantarel:workspace-sync", handler),
-    subscribeManagedSync: (handler: (payload: ManagedSyncResultDto) => void) => listen("vantarel:managed-sync", handler),
+    subscribeManagedSync: (handler: (payload: ManagedSyncResultDto) => void) =>
+      listen("vantarel:managed-sync", handler),
   };
 }
 

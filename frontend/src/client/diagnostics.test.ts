@@ -14,13 +14,21 @@ describe("describing a failure", () => {
   const error = new TypeError("bad value");
   it.each([
     ["an exception", error, { message: "bad value", details: "name=TypeError", backtrace: error.stack }],
-    ["an error record", { code: "io", message: "Disk gone.", retryable: false }, { message: "Disk gone.", details: "code=io\nretryable=false", backtrace: null }],
+    [
+      "an error record",
+      { code: "io", message: "Disk gone.", retryable: false },
+      { message: "Disk gone.", details: "code=io\nretryable=false", backtrace: null },
+    ],
     ["a value with only a message", { message: 42 }, { message: "42", details: null, backtrace: null }],
     ["a text", "plain words", { message: "plain words", details: "value_type=string", backtrace: null }],
     ["a number", 7, { message: "Unknown failure value: 7", details: "value_type=number", backtrace: null }],
     ["null", null, { message: "Unknown failure value: null", details: "value_type=null", backtrace: null }],
   ])("%s", (_name, value, expected) => {
-    expect(buildReport("frontend.window", "uncaught_error", value)).toEqual({ origin: "frontend.window", context: "uncaught_error", ...expected });
+    expect(buildReport("frontend.window", "uncaught_error", value)).toEqual({
+      origin: "frontend.window",
+      context: "uncaught_error",
+      ...expected,
+    });
   });
 
   it("joins extra details after the described ones", () => {
@@ -90,6 +98,10 @@ describe("window-wide capture", () => {
     const event = new Event("unhandledrejection") as Event & { reason: unknown };
     Object.defineProperty(event, "reason", { value: "lost" });
     window.dispatchEvent(event);
-    expect(diagnosticsOf(fake)[0]).toMatchObject({ origin: "frontend.promise", context: "unhandled_rejection", message: "lost" });
+    expect(diagnosticsOf(fake)[0]).toMatchObject({
+      origin: "frontend.promise",
+      context: "unhandled_rejection",
+      message: "lost",
+    });
   });
 });

@@ -43,10 +43,23 @@ export function describeFailure(error: unknown): Described {
   return { message, details: `value_type=${typeName(error)}`, backtrace: null };
 }
 
-export function buildReport(origin: string, context: string, error: unknown, extraDetails: string[] = []): DiagnosticReport {
+export function buildReport(
+  origin: string,
+  context: string,
+  error: unknown,
+  extraDetails: string[] = [],
+): DiagnosticReport {
   const described = describeFailure(error);
-  const details = [described.details, ...extraDetails].filter((line): line is string => line !== null && line !== undefined).join("\n");
-  return { origin, context, message: described.message, details: details === "" ? null : details, backtrace: described.backtrace };
+  const details = [described.details, ...extraDetails]
+    .filter((line): line is string => line !== null && line !== undefined)
+    .join("\n");
+  return {
+    origin,
+    context,
+    message: described.message,
+    details: details === "" ? null : details,
+    backtrace: described.backtrace,
+  };
 }
 
 /** Reports a failure; busy refusals are dropped except where the command client itself reports them.
@@ -56,7 +69,9 @@ export function report(origin: string, context: string, error: unknown, extraDet
   const b = bridge();
   if (!b) return;
   try {
-    b.invoke(COMMANDS.recordFrontendDiagnostic.name, buildReport(origin, context, error, extraDetails)).catch(() => undefined);
+    b.invoke(COMMANDS.recordFrontendDiagnostic.name, buildReport(origin, context, error, extraDetails)).catch(
+      () => undefined,
+    );
   } catch {
     // A bridge that throws at once is as unreachable as one that rejects.
   }
@@ -76,7 +91,8 @@ function resourceDetails(element: Element): string[] {
   const isMedia = typeof HTMLMediaElement !== "undefined" && element instanceof HTMLMediaElement;
   const isImage = typeof HTMLImageElement !== "undefined" && element instanceof HTMLImageElement;
   if (isMedia || isImage) {
-    const source = (element as HTMLMediaElement | HTMLImageElement).currentSrc || (element as HTMLImageElement).src || "";
+    const source =
+      (element as HTMLMediaElement | HTMLImageElement).currentSrc || (element as HTMLImageElement).src || "";
     lines.push(`source=${redactSource(source)}`);
   }
   if (isMedia) {

@@ -18,12 +18,7 @@ export type BoxSize = "normal" | "wide" | "deep" | "high" | "large";
 export type ContainerKind = "box" | "cabinet";
 export type FloorMaterial = "solid" | "concrete" | "wood" | "tiles" | "carpet" | "rubber" | "grass";
 export type CeilingStyle =
-  | "smooth"
-  | "office_grid"
-  | "industrial_concrete"
-  | "wood_slats"
-  | "technical_metal"
-  | "acoustic_panels";
+  "smooth" | "office_grid" | "industrial_concrete" | "wood_slats" | "technical_metal" | "acoustic_panels";
 export type LightingMode = "manual" | "astronomical";
 
 export type AppPortalBoundsDto = JsonRecord;
@@ -98,8 +93,7 @@ export interface DownloadResult extends JsonRecord {
 export type EntryPropertiesDto = JsonRecord;
 /** Messages of the drop channel. */
 export type ExternalDropEvent =
-  | { kind: "dropped"; dropId: string; clientX: number; clientY: number }
-  | { kind: "rejected"; error: string };
+  { kind: "dropped"; dropId: string; clientX: number; clientY: number } | { kind: "rejected"; error: string };
 
 export interface FloorLineDto extends JsonRecord {
   id: string;

@@ -8,10 +8,22 @@ class FakeAudio {
   state = "running";
   currentTime = 10;
   destination = {};
-  started: { type: string; at: number; stopAt: number; frequency: [string, number, number][]; gain: [string, number, number][] }[] = [];
+  started: {
+    type: string;
+    at: number;
+    stopAt: number;
+    frequency: [string, number, number][];
+    gain: [string, number, number][];
+  }[] = [];
   resumed = 0;
   createOscillator() {
-    const record = { type: "", at: 0, stopAt: 0, frequency: [] as [string, number, number][], gain: [] as [string, number, number][] };
+    const record = {
+      type: "",
+      at: 0,
+      stopAt: 0,
+      frequency: [] as [string, number, number][],
+      gain: [] as [string, number, number][],
+    };
     this.started.push(record);
     const param = (into: [string, number, number][]) => ({
       setValueAtTime: (v: number, t: number) => into.push(["set", v, t]),

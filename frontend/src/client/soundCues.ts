@@ -12,21 +12,48 @@ interface Tone {
 }
 
 export const SOUND_CUES = {
-  boxClose: [{ wave: "triangle", from: 210, to: 120, seconds: 0.11, gain: 0.055 }, { wave: "square", from: 105, seconds: 0.09, gain: 0.045, delay: 0.08 }],
-  boxCreate: [{ wave: "triangle", from: 170, to: 260, seconds: 0.09, gain: 0.045 }, { wave: "sine", from: 330, to: 520, seconds: 0.13, gain: 0.05, delay: 0.08 }],
-  boxMove: [{ wave: "triangle", from: 195, to: 145, seconds: 0.09, gain: 0.045 }, { wave: "square", from: 130, seconds: 0.08, gain: 0.038, delay: 0.07 }],
-  boxOpen: [{ wave: "triangle", from: 125, to: 285, seconds: 0.16, gain: 0.055 }, { wave: "sine", from: 420, seconds: 0.12, gain: 0.036, delay: 0.11 }],
-  build: [{ wave: "square", from: 245, seconds: 0.08, gain: 0.04 }, { wave: "triangle", from: 365, seconds: 0.11, gain: 0.04, delay: 0.07 }],
+  boxClose: [
+    { wave: "triangle", from: 210, to: 120, seconds: 0.11, gain: 0.055 },
+    { wave: "square", from: 105, seconds: 0.09, gain: 0.045, delay: 0.08 },
+  ],
+  boxCreate: [
+    { wave: "triangle", from: 170, to: 260, seconds: 0.09, gain: 0.045 },
+    { wave: "sine", from: 330, to: 520, seconds: 0.13, gain: 0.05, delay: 0.08 },
+  ],
+  boxMove: [
+    { wave: "triangle", from: 195, to: 145, seconds: 0.09, gain: 0.045 },
+    { wave: "square", from: 130, seconds: 0.08, gain: 0.038, delay: 0.07 },
+  ],
+  boxOpen: [
+    { wave: "triangle", from: 125, to: 285, seconds: 0.16, gain: 0.055 },
+    { wave: "sine", from: 420, seconds: 0.12, gain: 0.036, delay: 0.11 },
+  ],
+  build: [
+    { wave: "square", from: 245, seconds: 0.08, gain: 0.04 },
+    { wave: "triangle", from: 365, seconds: 0.11, gain: 0.04, delay: 0.07 },
+  ],
   collision: [{ wave: "square", from: 105, to: 62, seconds: 0.09, gain: 0.065 }],
   delete: [{ wave: "sawtooth", from: 260, to: 95, seconds: 0.15, gain: 0.045 }],
   doorClose: [{ wave: "triangle", from: 145, to: 82, seconds: 0.12, gain: 0.05 }],
   doorOpen: [{ wave: "triangle", from: 115, to: 225, seconds: 0.17, gain: 0.05 }],
-  error: [{ wave: "square", from: 155, seconds: 0.1, gain: 0.045 }, { wave: "square", from: 112, seconds: 0.13, gain: 0.05, delay: 0.12 }],
-  fileOpen: [{ wave: "sine", from: 480, seconds: 0.08, gain: 0.035 }, { wave: "sine", from: 640, seconds: 0.1, gain: 0.035, delay: 0.07 }],
+  error: [
+    { wave: "square", from: 155, seconds: 0.1, gain: 0.045 },
+    { wave: "square", from: 112, seconds: 0.13, gain: 0.05, delay: 0.12 },
+  ],
+  fileOpen: [
+    { wave: "sine", from: 480, seconds: 0.08, gain: 0.035 },
+    { wave: "sine", from: 640, seconds: 0.1, gain: 0.035, delay: 0.07 },
+  ],
   folderOpen: [{ wave: "triangle", from: 230, to: 360, seconds: 0.12, gain: 0.042 }],
   interface: [{ wave: "sine", from: 430, to: 360, seconds: 0.045, gain: 0.018 }],
-  success: [{ wave: "sine", from: 390, seconds: 0.08, gain: 0.035 }, { wave: "sine", from: 585, seconds: 0.12, gain: 0.038, delay: 0.07 }],
-  teleport: [{ wave: "sine", from: 190, to: 690, seconds: 0.2, gain: 0.045 }, { wave: "triangle", from: 330, to: 930, seconds: 0.16, gain: 0.025, delay: 0.09 }],
+  success: [
+    { wave: "sine", from: 390, seconds: 0.08, gain: 0.035 },
+    { wave: "sine", from: 585, seconds: 0.12, gain: 0.038, delay: 0.07 },
+  ],
+  teleport: [
+    { wave: "sine", from: 190, to: 690, seconds: 0.2, gain: 0.045 },
+    { wave: "triangle", from: 330, to: 930, seconds: 0.16, gain: 0.025, delay: 0.09 },
+  ],
   zoom: [{ wave: "sine", from: 390, to: 470, seconds: 0.045, gain: 0.014 }],
 } as const satisfies Record<string, readonly Tone[]>;
 
@@ -108,7 +135,9 @@ export function playCue(cue: SoundCue): void {
 }
 
 /** Tests only: a stand-in audio output and clock, and a fresh state. */
-export function resetSoundCuesForTests(options: { createContext?: AudioContextFactory; now?: () => number } = {}): void {
+export function resetSoundCuesForTests(
+  options: { createContext?: AudioContextFactory; now?: () => number } = {},
+): void {
   enabled = false;
   lastPlayed.clear();
   context = null;

@@ -58,5 +58,7 @@ export function fakeBridge(): FakeBridge {
 export const busy = { err: { code: "busy", message: "Vantarel is busy.", retryable: true } };
 
 export function diagnosticsOf(fake: FakeBridge) {
-  return fake.calls.filter((c) => c.command === "record_frontend_diagnostic").map((c) => c.args as Record<string, unknown>);
+  return fake.calls
+    .filter((c) => c.command === "record_frontend_diagnostic")
+    .map((c) => c.args as Record<string, unknown>);
 }

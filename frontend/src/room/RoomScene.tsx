@@ -1,33 +1,46 @@
 // The walkable 3D room of one world: floor, ceiling, merged walls, doors, windows, lights, floor lines,
 // boxes and labels, under the graphics preferences, drawn only when something changes.
 
-import { Canvas, useFrame, useThree } from '@react-three/fiber';
-import { memo, useEffect, useMemo, useState } from 'react';
-import * as THREE from 'three';
-import { translate } from '../client';
-import { chunkOriginKey, chunkWindow, cullObjects, refreshedCullingPoint, type CullCandidate } from './culling';
-import { WALL_HEIGHT, boxExtent, boxFootprint, containerFootprint, footprintCentre, footprintRect, roomSegments } from './geometry';
-import { DEFAULT_GRAPHICS, renderPixelRatio } from './graphicsPresets';
-import { ceilingLightFactor, daylight as daylightLevel, roomLightLevels } from './lighting';
-import { RenderActivityScheduler } from './renderScheduler';
-import { shadowSettings } from './shadowSettings';
-import { GraphicsContext, SchedulerContext, useGraphics, useRenderScheduler } from './sceneSettings';
-import { ceilingLook } from './surfaces';
-import type { DoorSide, FloorPoint, GraphicsPreferences, PlayerPose, RoomPreferences, RoomWorldView } from './types';
-import { WalkMap } from './walkability';
-import { DEFAULT_KEYBOARD_LOOK_SPEED, DEFAULT_WALK_SPEED, type DoorState } from './walker';
-import { BoxInstances, ContainerInstances, boxPlacement } from './scene/Boxes';
-import { CeilingLights } from './scene/CeilingLights';
-import { Doors } from './scene/Doors';
-import { FloorLines, GridLines } from './scene/FloorMarks';
-import { IncomingLanding } from './scene/IncomingLanding';
-import { Lighting } from './scene/Lighting';
-import { Ceiling, Floor } from './scene/Surfaces';
-import { WalkerController, type TeleportRequest, type WalkerCallbacks, type WalkerMemory } from './scene/WalkerController';
-import { WalkerShadow } from './scene/WalkerShadow';
-import { ShadowUpdates, type ShadowInvalidation } from './scene/ShadowUpdates';
-import { Walls, WindowPanes } from './scene/Walls';
-import { WorldLabel } from './scene/WorldLabel';
+import { Canvas, useFrame, useThree } from "@react-three/fiber";
+import { memo, useEffect, useMemo, useState } from "react";
+import * as THREE from "three";
+import { translate } from "../client";
+import { chunkOriginKey, chunkWindow, cullObjects, refreshedCullingPoint, type CullCandidate } from "./culling";
+import {
+  WALL_HEIGHT,
+  boxExtent,
+  boxFootprint,
+  containerFootprint,
+  footprintCentre,
+  footprintRect,
+  roomSegments,
+} from "./geometry";
+import { DEFAULT_GRAPHICS, renderPixelRatio } from "./graphicsPresets";
+import { ceilingLightFactor, daylight as daylightLevel, roomLightLevels } from "./lighting";
+import { RenderActivityScheduler } from "./renderScheduler";
+import { shadowSettings } from "./shadowSettings";
+import { GraphicsContext, SchedulerContext, useGraphics, useRenderScheduler } from "./sceneSettings";
+import { ceilingLook } from "./surfaces";
+import type { DoorSide, FloorPoint, GraphicsPreferences, PlayerPose, RoomPreferences, RoomWorldView } from "./types";
+import { WalkMap } from "./walkability";
+import { DEFAULT_KEYBOARD_LOOK_SPEED, DEFAULT_WALK_SPEED, type DoorState } from "./walker";
+import { BoxInstances, ContainerInstances, boxPlacement } from "./scene/Boxes";
+import { CeilingLights } from "./scene/CeilingLights";
+import { Doors } from "./scene/Doors";
+import { FloorLines, GridLines } from "./scene/FloorMarks";
+import { IncomingLanding } from "./scene/IncomingLanding";
+import { Lighting } from "./scene/Lighting";
+import { Ceiling, Floor } from "./scene/Surfaces";
+import {
+  WalkerController,
+  type TeleportRequest,
+  type WalkerCallbacks,
+  type WalkerMemory,
+} from "./scene/WalkerController";
+import { WalkerShadow } from "./scene/WalkerShadow";
+import { ShadowUpdates, type ShadowInvalidation } from "./scene/ShadowUpdates";
+import { Walls, WindowPanes } from "./scene/Walls";
+import { WorldLabel } from "./scene/WorldLabel";
 
 // The static parts of the room redraw only when their own inputs change, not whenever the walker's
 // chunk or culling point moves on.
@@ -42,7 +55,7 @@ const MemoFloorLines = memo(FloorLines);
 const MemoBoxInstances = memo(BoxInstances);
 const MemoContainerInstances = memo(ContainerInstances);
 
-export const SCENE_ELEMENT_ID = 'vantarel-scene';
+export const SCENE_ELEMENT_ID = "vantarel-scene";
 const DEFAULT_FIELD_OF_VIEW = 70;
 const DAYLIGHT_REFRESH_MS = 60_000;
 const BOX_LABEL_LIFT = 0.28;
@@ -75,17 +88,17 @@ export interface RoomSceneProps extends WalkerCallbacks {
 
 function useVisibility(scheduler: RenderActivityScheduler): void {
   useEffect(() => {
-    const update = () => scheduler.setVisible(document.visibilityState !== 'hidden');
+    const update = () => scheduler.setVisible(document.visibilityState !== "hidden");
     const hide = () => scheduler.setVisible(false);
     const show = () => scheduler.setVisible(true);
-    document.addEventListener('visibilitychange', update);
-    window.addEventListener('pagehide', hide);
-    window.addEventListener('pageshow', show);
+    document.addEventListener("visibilitychange", update);
+    window.addEventListener("pagehide", hide);
+    window.addEventListener("pageshow", show);
     update();
     return () => {
-      document.removeEventListener('visibilitychange', update);
-      window.removeEventListener('pagehide', hide);
-      window.removeEventListener('pageshow', show);
+      document.removeEventListener("visibilitychange", update);
+      window.removeEventListener("pagehide", hide);
+      window.removeEventListener("pageshow", show);
     };
   }, [scheduler]);
 }
@@ -131,12 +144,29 @@ function useCullingView(pose: PlayerPose, gridWidth: number, gridDepth: number) 
   return { view, setView };
 }
 
-function CullingTracker({ pose, gridWidth, gridDepth, onChange, current }: { pose: PlayerPose; gridWidth: number; gridDepth: number; current: CullingView; onChange: (next: CullingView) => void }) {
+function CullingTracker({
+  pose,
+  gridWidth,
+  gridDepth,
+  onChange,
+  current,
+}: {
+  pose: PlayerPose;
+  gridWidth: number;
+  gridDepth: number;
+  current: CullingView;
+  onChange: (next: CullingView) => void;
+}) {
   useFrame(() => {
     // The chunk key is a new string only when the camera crosses into another chunk.
     const cellX = Math.floor(pose.x + gridWidth / 2);
     const cellZ = Math.floor(pose.z + gridDepth / 2);
-    if (cellX === current.cellX && cellZ === current.cellZ && Math.hypot(pose.x - current.point.x, pose.z - current.point.z) < 1) return;
+    if (
+      cellX === current.cellX &&
+      cellZ === current.cellZ &&
+      Math.hypot(pose.x - current.point.x, pose.z - current.point.z) < 1
+    )
+      return;
     current.cellX = cellX;
     current.cellZ = cellZ;
     const chunk = chunkOriginKey(pose, gridWidth, gridDepth);
@@ -147,7 +177,9 @@ function CullingTracker({ pose, gridWidth, gridDepth, onChange, current }: { pos
   return null;
 }
 
-function RoomContent(props: RoomSceneProps & { pose: PlayerPose; doorStates: Map<string, DoorState>; memory: WalkerMemory }) {
+function RoomContent(
+  props: RoomSceneProps & { pose: PlayerPose; doorStates: Map<string, DoorState>; memory: WalkerMemory },
+) {
   const { world, preferences, pose, doorStates, memory } = props;
   const shadowInvalidation = useMemo<ShadowInvalidation>(() => ({ dirty: true }), []);
   const graphics = useGraphics();
@@ -161,16 +193,38 @@ function RoomContent(props: RoomSceneProps & { pose: PlayerPose; doorStates: Map
         floorPlan.roomId || room.id,
         gridWidth,
         gridDepth,
-        { north: room.boundaryNorthColor, south: room.boundarySouthColor, west: room.boundaryWestColor, east: room.boundaryEastColor },
+        {
+          north: room.boundaryNorthColor,
+          south: room.boundarySouthColor,
+          west: room.boundaryWestColor,
+          east: room.boundaryEastColor,
+        },
         floorPlan.segments,
         floorPlan.boundarySegments ?? [],
       ),
-    [floorPlan.roomId, floorPlan.segments, floorPlan.boundarySegments, room.id, gridWidth, gridDepth, room.boundaryNorthColor, room.boundarySouthColor, room.boundaryWestColor, room.boundaryEastColor],
+    [
+      floorPlan.roomId,
+      floorPlan.segments,
+      floorPlan.boundarySegments,
+      room.id,
+      gridWidth,
+      gridDepth,
+      room.boundaryNorthColor,
+      room.boundarySouthColor,
+      room.boundaryWestColor,
+      room.boundaryEastColor,
+    ],
   );
-  const doors = useMemo(() => segments.filter((s) => s.kind === 'door'), [segments]);
-  const locks = useMemo(() => new Map<string, DoorSide>(floorPlan.doorLocks.map((l) => [l.segmentId, l.lockedSide])), [floorPlan.doorLocks]);
+  const doors = useMemo(() => segments.filter((s) => s.kind === "door"), [segments]);
+  const locks = useMemo(
+    () => new Map<string, DoorSide>(floorPlan.doorLocks.map((l) => [l.segmentId, l.lockedSide])),
+    [floorPlan.doorLocks],
+  );
   const containers = useMemo(() => floorPlan.cabinets ?? [], [floorPlan.cabinets]);
-  const walkMap = useMemo(() => new WalkMap({ gridWidth, gridDepth, boxes, containers, segments }), [gridWidth, gridDepth, boxes, containers, segments]);
+  const walkMap = useMemo(
+    () => new WalkMap({ gridWidth, gridDepth, boxes, containers, segments }),
+    [gridWidth, gridDepth, boxes, containers, segments],
+  );
   const unlocked = useMemo(() => new Set(props.unlockedDoorIds ?? []), [props.unlockedDoorIds]);
   const boxNames = useMemo(() => new Map(boxes.map((b) => [b.id, b.name])), [boxes]);
 
@@ -180,14 +234,17 @@ function RoomContent(props: RoomSceneProps & { pose: PlayerPose; doorStates: Map
     const timer = setInterval(() => setNow(new Date()), DAYLIGHT_REFRESH_MS);
     return () => clearInterval(timer);
   }, []);
-  const mode = preferences?.lightingMode ?? 'manual';
+  const mode = preferences?.lightingMode ?? "manual";
   const d = daylightLevel(mode, now, preferences?.latitude ?? 0, preferences?.longitude ?? 0);
   const factor = ceilingLightFactor(mode, preferences?.lightBrightness ?? 1, d);
   const levels = roomLightLevels(d);
 
   // The chunk window and the object limit decide which boxes and containers are drawn.
   const { view, setView } = useCullingView(pose, gridWidth, gridDepth);
-  const priority = useMemo(() => new Set([props.selectedId, props.busyId].filter((id): id is string => Boolean(id))), [props.selectedId, props.busyId]);
+  const priority = useMemo(
+    () => new Set([props.selectedId, props.busyId].filter((id): id is string => Boolean(id))),
+    [props.selectedId, props.busyId],
+  );
   const drawnIds = useMemo(() => {
     const window = chunkWindow(view.point, graphics.renderDistanceChunks, gridWidth, gridDepth);
     const candidates: CullCandidate[] = [];
@@ -195,7 +252,7 @@ function RoomContent(props: RoomSceneProps & { pose: PlayerPose; doorStates: Map
       const footprint = boxFootprint(box.size, box.rotationQuarterTurns);
       candidates.push({
         id: box.id,
-        kind: 'box',
+        kind: "box",
         rect: footprintRect(box.gridX, box.gridZ, footprint),
         centre: footprintCentre(box.gridX, box.gridZ, footprint.x, footprint.z, gridWidth, gridDepth),
         priority: priority.has(box.id),
@@ -205,14 +262,29 @@ function RoomContent(props: RoomSceneProps & { pose: PlayerPose; doorStates: Map
       const footprint = containerFootprint(c.kind, c.rotationQuarterTurns);
       candidates.push({
         id: c.id,
-        kind: 'cabinet',
+        kind: "cabinet",
         rect: footprintRect(c.gridX, c.gridZ, footprint),
         centre: footprintCentre(c.gridX, c.gridZ, footprint.x, footprint.z, gridWidth, gridDepth),
         priority: false,
       });
     }
-    return cullObjects(candidates, { window, camera: view.point, maxRenderedObjects: graphics.maxRenderedObjects, postersEnabled: graphics.postersEnabled });
-  }, [boxes, containers, view.point, graphics.renderDistanceChunks, graphics.maxRenderedObjects, graphics.postersEnabled, gridWidth, gridDepth, priority]);
+    return cullObjects(candidates, {
+      window,
+      camera: view.point,
+      maxRenderedObjects: graphics.maxRenderedObjects,
+      postersEnabled: graphics.postersEnabled,
+    });
+  }, [
+    boxes,
+    containers,
+    view.point,
+    graphics.renderDistanceChunks,
+    graphics.maxRenderedObjects,
+    graphics.postersEnabled,
+    gridWidth,
+    gridDepth,
+    priority,
+  ]);
   const drawnBoxes = useMemo(() => boxes.filter((b) => drawnIds.has(b.id)), [boxes, drawnIds]);
   const drawnContainers = useMemo(() => containers.filter((c) => drawnIds.has(c.id)), [containers, drawnIds]);
   const boxSpheres = useMemo(
@@ -242,7 +314,14 @@ function RoomContent(props: RoomSceneProps & { pose: PlayerPose; doorStates: Map
         daylight={d}
         transparent={graphics.transparencyEnabled}
       />
-      <MemoDoors doors={doors} gridWidth={gridWidth} gridDepth={gridDepth} states={doorStates} decorations={graphics.decorationsEnabled} labels={graphics.labelsEnabled} />
+      <MemoDoors
+        doors={doors}
+        gridWidth={gridWidth}
+        gridDepth={gridDepth}
+        states={doorStates}
+        decorations={graphics.decorationsEnabled}
+        labels={graphics.labelsEnabled}
+      />
       <MemoCeilingLights
         lights={floorPlan.lights}
         gridWidth={gridWidth}
@@ -259,7 +338,12 @@ function RoomContent(props: RoomSceneProps & { pose: PlayerPose; doorStates: Map
           <MemoFloorLines lines={floorPlan.floorLines} gridWidth={gridWidth} gridDepth={gridDepth} />
         </>
       )}
-      <MemoBoxInstances boxes={drawnBoxes} gridWidth={gridWidth} gridDepth={gridDepth} selectedId={props.selectedId ?? null} />
+      <MemoBoxInstances
+        boxes={drawnBoxes}
+        gridWidth={gridWidth}
+        gridDepth={gridDepth}
+        selectedId={props.selectedId ?? null}
+      />
       <MemoContainerInstances containers={drawnContainers} gridWidth={gridWidth} gridDepth={gridDepth} />
       {graphics.labelsEnabled &&
         drawnBoxes.map((box) => {
@@ -312,7 +396,9 @@ function RoomContent(props: RoomSceneProps & { pose: PlayerPose; doorStates: Map
         returnPortalId={props.returnPortalId ?? null}
         boxSpheres={boxSpheres}
       />
-      {graphics.maxShadowLights > 0 && <ShadowUpdates pose={pose} doorStates={doorStates} invalidation={shadowInvalidation} />}
+      {graphics.maxShadowLights > 0 && (
+        <ShadowUpdates pose={pose} doorStates={doorStates} invalidation={shadowInvalidation} />
+      )}
     </>
   );
 }
@@ -331,36 +417,46 @@ export function RoomScene(props: RoomSceneProps) {
   const pose = useMemo<PlayerPose>(() => ({ x: 0, z: 10, yaw: 0 }), []);
   const doorStates = useMemo(() => new Map<string, DoorState>(), []);
   const memory = useMemo<WalkerMemory>(() => ({ lastTeleport: null, lastResume: 0 }), []);
-  const [devicePixelRatio, setDevicePixelRatio] = useState(() => (typeof window !== 'undefined' ? window.devicePixelRatio : 1));
+  const [devicePixelRatio, setDevicePixelRatio] = useState(() =>
+    typeof window !== "undefined" ? window.devicePixelRatio : 1,
+  );
   useEffect(() => {
     const update = () => setDevicePixelRatio(window.devicePixelRatio);
-    window.addEventListener('resize', update);
-    return () => window.removeEventListener('resize', update);
+    window.addEventListener("resize", update);
+    return () => window.removeEventListener("resize", update);
   }, []);
   const { gridWidth, gridDepth } = props.world.room;
   const shadows = shadowSettings(graphics);
-  const shadowMap = useMemo(() => (shadows.enabled ? { type: shadows.mapType } : false), [shadows.enabled, shadows.mapType]);
-  const label = props.ariaLabel ?? translate('scene.roomScene.firstPersonNumberDRoomWithRegisteredFoldersAnd');
-  const pulse = () => scheduler.pulse('input');
+  const shadowMap = useMemo(
+    () => (shadows.enabled ? { type: shadows.mapType } : false),
+    [shadows.enabled, shadows.mapType],
+  );
+  const label = props.ariaLabel ?? translate("scene.roomScene.firstPersonNumberDRoomWithRegisteredFoldersAnd");
+  const pulse = () => scheduler.pulse("input");
 
   return (
     <GraphicsContext.Provider value={graphics}>
       <SchedulerContext.Provider value={scheduler}>
         <Canvas
           // Anti-aliasing cannot change on a live context, and shadow maps decide every material's program.
-          key={`${graphics.antiAliasing ? 'aa' : 'plain'}:${shadows.enabled ? 'shadows' : 'flat'}`}
+          key={`${graphics.antiAliasing ? "aa" : "plain"}:${shadows.enabled ? "shadows" : "flat"}`}
           frameloop="demand"
           dpr={renderPixelRatio(devicePixelRatio, graphics.resolutionScalePercent)}
-          gl={{ antialias: graphics.antiAliasing, alpha: false, powerPreference: 'high-performance' }}
+          gl={{ antialias: graphics.antiAliasing, alpha: false, powerPreference: "high-performance" }}
           shadows={shadowMap}
-          camera={{ fov: props.preferences?.fieldOfView ?? DEFAULT_FIELD_OF_VIEW, near: 0.06, far: farPlane(gridWidth, gridDepth), position: [0, 1.65, 10] }}
-          style={{ width: '100%', height: '100%', display: 'block' }}
+          camera={{
+            fov: props.preferences?.fieldOfView ?? DEFAULT_FIELD_OF_VIEW,
+            near: 0.06,
+            far: farPlane(gridWidth, gridDepth),
+            position: [0, 1.65, 10],
+          }}
+          style={{ width: "100%", height: "100%", display: "block" }}
           onCreated={({ gl }) => {
             const canvas = gl.domElement;
             canvas.id = SCENE_ELEMENT_ID;
             canvas.tabIndex = 0;
-            canvas.setAttribute('aria-label', label);
-            canvas.style.outline = 'none';
+            canvas.setAttribute("aria-label", label);
+            canvas.style.outline = "none";
             gl.toneMapping = THREE.ACESFilmicToneMapping;
             gl.outputColorSpace = THREE.SRGBColorSpace;
           }}

@@ -15,7 +15,11 @@ export function parseHex(value: string): [number, number, number] | null {
   return [(n >> 16) & 255, (n >> 8) & 255, n & 255];
 }
 
-const hex2 = (v: number): string => Math.round(Math.min(255, Math.max(0, v))).toString(16).toUpperCase().padStart(2, '0');
+const hex2 = (v: number): string =>
+  Math.round(Math.min(255, Math.max(0, v)))
+    .toString(16)
+    .toUpperCase()
+    .padStart(2, "0");
 
 export function toHex(channels: readonly [number, number, number]): string {
   return `#${hex2(channels[0])}${hex2(channels[1])}${hex2(channels[2])}`;

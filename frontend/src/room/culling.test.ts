@@ -1,24 +1,24 @@
-import { describe, expect, it } from 'vitest';
-import { chunkWindow, cullObjects, rankShadowLights, refreshedCullingPoint, type CullCandidate } from './culling';
+import { describe, expect, it } from "vitest";
+import { chunkWindow, cullObjects, rankShadowLights, refreshedCullingPoint, type CullCandidate } from "./culling";
 
-describe('chunk window', () => {
+describe("chunk window", () => {
   // A 64 × 64 grid; the camera at metre (−20, −20) stands in cell (12, 12), chunk origin (0, 0).
   const camera = { x: -20, z: -20 };
 
-  it('draws only the camera chunk at distance 1', () => {
+  it("draws only the camera chunk at distance 1", () => {
     expect(chunkWindow(camera, 1, 64, 64)).toEqual({ minX: 0, minZ: 0, maxX: 16, maxZ: 16 });
   });
 
-  it.each([2, 4, 0, Number.NaN])('treats distance %s as 3', (distance) => {
+  it.each([2, 4, 0, Number.NaN])("treats distance %s as 3", (distance) => {
     expect(chunkWindow({ x: 0, z: 0 }, distance, 64, 64)).toEqual({ minX: 16, minZ: 16, maxX: 64, maxZ: 64 });
   });
 
-  it('clamps the window to the grid', () => {
+  it("clamps the window to the grid", () => {
     expect(chunkWindow(camera, 7, 64, 40)).toEqual({ minX: 0, minZ: 0, maxX: 64, maxZ: 40 });
   });
 });
 
-const candidate = (id: string, kind: CullCandidate['kind'], x: number, priority = false): CullCandidate => ({
+const candidate = (id: string, kind: CullCandidate["kind"], x: number, priority = false): CullCandidate => ({
   id,
   kind,
   rect: { minX: x, minZ: 0, maxX: x + 1, maxZ: 1 },
@@ -26,47 +26,70 @@ const candidate = (id: string, kind: CullCandidate['kind'], x: number, priority 
   priority,
 });
 
-describe('object culling', () => {
+describe("object culling", () => {
   const window = { minX: 0, minZ: 0, maxX: 16, maxZ: 16 };
 
-  it('draws an object straddling the window edge and not one that only touches it', () => {
-    const straddling = { ...candidate('in', 'box', 15), rect: { minX: 15, minZ: 0, maxX: 17, maxZ: 1 } };
-    const touching = { ...candidate('out', 'box', 16), rect: { minX: 16, minZ: 0, maxX: 17, maxZ: 1 } };
-    const drawn = cullObjects([straddling, touching], { window, camera: { x: 0, z: 0 }, maxRenderedObjects: null, postersEnabled: true });
-    expect([...drawn]).toEqual(['in']);
+  it("draws an object straddling the window edge and not one that only touches it", () => {
+    const straddling = { ...candidate("in", "box", 15), rect: { minX: 15, minZ: 0, maxX: 17, maxZ: 1 } };
+    const touching = { ...candidate("out", "box", 16), rect: { minX: 16, minZ: 0, maxX: 17, maxZ: 1 } };
+    const drawn = cullObjects([straddling, touching], {
+      window,
+      camera: { x: 0, z: 0 },
+      maxRenderedObjects: null,
+      postersEnabled: true,
+    });
+    expect([...drawn]).toEqual(["in"]);
   });
 
-  it('draws all 520 priority objects and nothing else under a limit of 500', () => {
+  it("draws all 520 priority objects and nothing else under a limit of 500", () => {
     const objects = [
-      ...Array.from({ length: 520 }, (_, i) => candidate(`p${i}`, 'box', 40, true)),
-      candidate('near', 'box', 1),
+      ...Array.from({ length: 520 }, (_, i) => candidate(`p${i}`, "box", 40, true)),
+      candidate("near", "box", 1),
     ];
-    const drawn = cullObjects(objects, { window, camera: { x: 0, z: 0 }, maxRenderedObjects: 500, postersEnabled: true });
+    const drawn = cullObjects(objects, {
+      window,
+      camera: { x: 0, z: 0 },
+      maxRenderedObjects: 500,
+      postersEnabled: true,
+    });
     expect(drawn.size).toBe(520);
-    expect(drawn.has('near')).toBe(false);
+    expect(drawn.has("near")).toBe(false);
   });
 
-  it('fills the limit with the nearest, ties by kind and then list order', () => {
-    const objects = [candidate('poster', 'poster', 2), candidate('cabinet', 'cabinet', 2), candidate('far', 'box', 9), candidate('box', 'box', 2), candidate('box2', 'box', 2)];
+  it("fills the limit with the nearest, ties by kind and then list order", () => {
+    const objects = [
+      candidate("poster", "poster", 2),
+      candidate("cabinet", "cabinet", 2),
+      candidate("far", "box", 9),
+      candidate("box", "box", 2),
+      candidate("box2", "box", 2),
+    ];
     const drawn = cullObjects(objects, { window, camera: { x: 0, z: 0 }, maxRenderedObjects: 3, postersEnabled: true });
-    expect([...drawn].sort()).toEqual(['box', 'box2', 'cabinet']);
+    expect([...drawn].sort()).toEqual(["box", "box2", "cabinet"]);
   });
 
-  it('draws only priority posters with posters off', () => {
-    const objects = [candidate('poster', 'poster', 2), candidate('active', 'poster', 3, true)];
-    expect([...cullObjects(objects, { window, camera: { x: 0, z: 0 }, maxRenderedObjects: null, postersEnabled: false })]).toEqual(['active']);
+  it("draws only priority posters with posters off", () => {
+    const objects = [candidate("poster", "poster", 2), candidate("active", "poster", 3, true)];
+    expect([
+      ...cullObjects(objects, { window, camera: { x: 0, z: 0 }, maxRenderedObjects: null, postersEnabled: false }),
+    ]).toEqual(["active"]);
   });
 
-  it('moves the distance point only after a metre of camera movement', () => {
+  it("moves the distance point only after a metre of camera movement", () => {
     const first = refreshedCullingPoint(null, { x: 0, z: 0 });
     expect(refreshedCullingPoint(first, { x: 0.6, z: 0.6 })).toBe(first);
     expect(refreshedCullingPoint(first, { x: 0.8, z: 0.8 })).toEqual({ x: 0.8, z: 0.8 });
   });
 });
 
-describe('shadow budget', () => {
-  it('lets only the nearest lights cast shadows, ties by list order', () => {
-    const lights = [{ x: 5, z: 0 }, { x: 1, z: 0 }, { x: -1, z: 0 }, { x: 0, z: 3 }];
+describe("shadow budget", () => {
+  it("lets only the nearest lights cast shadows, ties by list order", () => {
+    const lights = [
+      { x: 5, z: 0 },
+      { x: 1, z: 0 },
+      { x: -1, z: 0 },
+      { x: 0, z: 3 },
+    ];
     expect(rankShadowLights(lights, { x: 0, z: 0 }, 2, [])).toEqual([false, true, true, false]);
     expect(rankShadowLights(lights, { x: 0, z: 0 }, 0, [])).toEqual([false, false, false, false]);
     expect(rankShadowLights(lights, { x: 0, z: 0 }, 9, [])).toEqual([true, true, true, true]);

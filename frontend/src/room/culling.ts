@@ -1,13 +1,18 @@
 // What the room draws: the chunk window around the camera, the object limit with its priority objects,
 // and the nearest lights that may cast shadows.
 
-import { CHUNK_CELLS, cellAt } from './geometry';
-import type { CellRect, FloorPoint } from './types';
+import { CHUNK_CELLS, cellAt } from "./geometry";
+import type { CellRect, FloorPoint } from "./types";
 
 const VALID_DISTANCES = new Set([1, 3, 5, 7]);
 
 /** The chunk window of a render distance around the camera, clamped to the grid. */
-export function chunkWindow(camera: FloorPoint, renderDistanceChunks: number, gridWidth: number, gridDepth: number): CellRect {
+export function chunkWindow(
+  camera: FloorPoint,
+  renderDistanceChunks: number,
+  gridWidth: number,
+  gridDepth: number,
+): CellRect {
   const distance = VALID_DISTANCES.has(renderDistanceChunks) ? renderDistanceChunks : 3;
   const half = Math.floor(distance / 2);
   const { cellX, cellZ } = cellAt(camera, gridWidth, gridDepth);
@@ -32,7 +37,7 @@ export function overlapsWindow(rect: CellRect, window: CellRect): boolean {
   return rect.minX < window.maxX && rect.maxX > window.minX && rect.minZ < window.maxZ && rect.maxZ > window.minZ;
 }
 
-export type CullKind = 'box' | 'cabinet' | 'poster';
+export type CullKind = "box" | "cabinet" | "poster";
 
 export interface CullCandidate {
   id: string;
@@ -65,7 +70,7 @@ export function cullObjects(objects: readonly CullCandidate[], options: CullOpti
       drawn.add(object.id);
       return;
     }
-    if (object.kind === 'poster' && !options.postersEnabled) return;
+    if (object.kind === "poster" && !options.postersEnabled) return;
     if (!overlapsWindow(object.rect, options.window)) return;
     const dx = object.centre.x - options.camera.x;
     const dz = object.centre.z - options.camera.z;

@@ -10,7 +10,7 @@ import type {
   DoorSide,
   FloorPoint,
   PlanSegment,
-} from './types';
+} from "./types";
 
 export const DEFAULT_GRID_SIZE = 200;
 export const WALL_HEIGHT = 5.4;
@@ -105,7 +105,7 @@ export function boxFootprint(size: BoxSize, quarterTurns: number): Footprint {
 
 /** An organiser box covers 4 × 4 cells whatever its turn; a cabinet 4 × 1, or 1 × 4 after an odd turn. */
 export function containerFootprint(kind: ContainerKind, quarterTurns: number): Footprint {
-  if (kind === 'box') return { x: 4, z: 4 };
+  if (kind === "box") return { x: 4, z: 4 };
   return normaliseQuarterTurns(quarterTurns) % 2 === 1 ? { x: 1, z: 4 } : { x: 4, z: 1 };
 }
 
@@ -113,19 +113,19 @@ export function footprintRect(gridX: number, gridZ: number, footprint: Footprint
   return { minX: gridX, minZ: gridZ, maxX: gridX + footprint.x, maxZ: gridZ + footprint.z };
 }
 
-export function segmentSpan(segment: Pick<PlanSegment, 'span'>): number {
+export function segmentSpan(segment: Pick<PlanSegment, "span">): number {
   return segment.span ?? 1;
 }
 
 export function segmentCentre(
-  segment: Pick<PlanSegment, 'gridX' | 'gridZ' | 'orientation' | 'span'>,
+  segment: Pick<PlanSegment, "gridX" | "gridZ" | "orientation" | "span">,
   gridWidth?: number,
   gridDepth?: number,
 ): FloorPoint {
   const span = segmentSpan(segment);
   const w = gridOr(gridWidth);
   const d = gridOr(gridDepth);
-  return segment.orientation === 'horizontal'
+  return segment.orientation === "horizontal"
     ? { x: segment.gridX + span / 2 - w / 2, z: segment.gridZ - d / 2 }
     : { x: segment.gridX - w / 2, z: segment.gridZ + span / 2 - d / 2 };
 }
@@ -135,40 +135,40 @@ export type SegmentSide = DoorSide;
 
 /** Which side of a segment a metre point lies on; a point on the line counts as positive. */
 export function segmentSide(
-  segment: Pick<PlanSegment, 'gridX' | 'gridZ' | 'orientation' | 'span'>,
+  segment: Pick<PlanSegment, "gridX" | "gridZ" | "orientation" | "span">,
   point: FloorPoint,
   gridWidth?: number,
   gridDepth?: number,
 ): SegmentSide {
   const centre = segmentCentre(segment, gridWidth, gridDepth);
-  const across = segment.orientation === 'horizontal' ? point.z - centre.z : point.x - centre.x;
-  return across >= 0 ? 'positive' : 'negative';
+  const across = segment.orientation === "horizontal" ? point.z - centre.z : point.x - centre.x;
+  return across >= 0 ? "positive" : "negative";
 }
 
-export const BOUNDARY_SIDES: readonly BoundarySide[] = ['north', 'south', 'west', 'east'];
+export const BOUNDARY_SIDES: readonly BoundarySide[] = ["north", "south", "west", "east"];
 
 function boundaryCell(side: BoundarySide, index: number, gridWidth: number, gridDepth: number) {
   switch (side) {
-    case 'north':
-      return { orientation: 'horizontal' as const, gridX: index, gridZ: 0 };
-    case 'south':
-      return { orientation: 'horizontal' as const, gridX: index, gridZ: gridDepth };
-    case 'west':
-      return { orientation: 'vertical' as const, gridX: 0, gridZ: index };
-    case 'east':
-      return { orientation: 'vertical' as const, gridX: gridWidth, gridZ: index };
+    case "north":
+      return { orientation: "horizontal" as const, gridX: index, gridZ: 0 };
+    case "south":
+      return { orientation: "horizontal" as const, gridX: index, gridZ: gridDepth };
+    case "west":
+      return { orientation: "vertical" as const, gridX: 0, gridZ: index };
+    case "east":
+      return { orientation: "vertical" as const, gridX: gridWidth, gridZ: index };
   }
 }
 
 /** The face of a boundary wall that looks into the room. */
 export function boundaryInnerFace(side: BoundarySide): SegmentSide {
-  return side === 'north' || side === 'west' ? 'positive' : 'negative';
+  return side === "north" || side === "west" ? "positive" : "negative";
 }
 
 function storedBoundaryIndex(segment: PlanSegment): number | null {
   const side = segment.boundarySide;
-  if (!side || segment.kind !== 'wall' || segmentSpan(segment) !== 1) return null;
-  const index = side === 'north' || side === 'south' ? segment.gridX : segment.gridZ;
+  if (!side || segment.kind !== "wall" || segmentSpan(segment) !== 1) return null;
+  const index = side === "north" || side === "south" ? segment.gridX : segment.gridZ;
   return Number.isInteger(index) ? index : null;
 }
 
@@ -188,21 +188,17 @@ export function buildBoundarySegments(
   for (const segment of stored) {
     const index = storedBoundaryIndex(segment);
     if (index === null || !segment.boundarySide) continue;
-    const limit = segment.boundarySide === 'north' || segment.boundarySide === 'south' ? gridWidth : gridDepth;
+    const limit = segment.boundarySide === "north" || segment.boundarySide === "south" ? gridWidth : gridDepth;
     if (index < 0 || index >= limit) continue;
     const cell = boundaryCell(segment.boundarySide, index, gridWidth, gridDepth);
-    if (
-      segment.orientation !== cell.orientation ||
-      segment.gridX !== cell.gridX ||
-      segment.gridZ !== cell.gridZ
-    )
+    if (segment.orientation !== cell.orientation || segment.gridX !== cell.gridX || segment.gridZ !== cell.gridZ)
       continue;
     const key = `${segment.boundarySide}:${index}`;
     if (!lent.has(key)) lent.set(key, segment);
   }
   const list: PlanSegment[] = [];
   for (const side of BOUNDARY_SIDES) {
-    const count = side === 'north' || side === 'south' ? gridWidth : gridDepth;
+    const count = side === "north" || side === "south" ? gridWidth : gridDepth;
     const color = colors[side];
     for (let i = 0; i < count; i += 1) {
       const cell = boundaryCell(side, i, gridWidth, gridDepth);
@@ -213,7 +209,7 @@ export function buildBoundarySegments(
         gridX: cell.gridX,
         gridZ: cell.gridZ,
         orientation: cell.orientation,
-        kind: 'wall',
+        kind: "wall",
         span: 1,
         color,
         negativeColor: color,
@@ -240,11 +236,11 @@ export function roomSegments(
 
 /** Whether a segment runs through the inside of a footprint; segments on its border do not count. */
 export function segmentCrossesFootprint(
-  segment: Pick<PlanSegment, 'gridX' | 'gridZ' | 'orientation' | 'span'>,
+  segment: Pick<PlanSegment, "gridX" | "gridZ" | "orientation" | "span">,
   rect: CellRect,
 ): boolean {
   const span = segmentSpan(segment);
-  if (segment.orientation === 'horizontal') {
+  if (segment.orientation === "horizontal") {
     return (
       segment.gridZ > rect.minZ &&
       segment.gridZ < rect.maxZ &&
@@ -264,16 +260,14 @@ export const BODY_RADIUS = 0.32;
 
 /** Whether a metre point lies inside the room less the walker's body radius. */
 export function insideRoomBounds(point: FloorPoint, gridWidth: number, gridDepth: number): boolean {
-  return (
-    Math.abs(point.x) <= gridWidth / 2 - BODY_RADIUS && Math.abs(point.z) <= gridDepth / 2 - BODY_RADIUS
-  );
+  return Math.abs(point.x) <= gridWidth / 2 - BODY_RADIUS && Math.abs(point.z) <= gridDepth / 2 - BODY_RADIUS;
 }
 
 /** Whether an event target is an editable field, where the room's keys never act. */
 export function isEditableTarget(target: EventTarget | null): boolean {
-  if (!target || typeof (target as { tagName?: unknown }).tagName !== 'string') return false;
+  if (!target || typeof (target as { tagName?: unknown }).tagName !== "string") return false;
   const element = target as HTMLElement;
   const tag = element.tagName.toUpperCase();
-  if (tag === 'INPUT' || tag === 'TEXTAREA' || tag === 'SELECT') return true;
+  if (tag === "INPUT" || tag === "TEXTAREA" || tag === "SELECT") return true;
   return element.isContentEditable === true;
 }

@@ -1,11 +1,11 @@
 // The four named graphics presets, the name of the profile a record matches, and the renderer's pixel ratio.
 
-import type { GraphicsPreferences } from './types';
+import type { GraphicsPreferences } from "./types";
 
-export type GraphicsPresetName = 'low' | 'medium' | 'high' | 'ultra';
-export type GraphicsProfileName = GraphicsPresetName | 'custom';
+export type GraphicsPresetName = "low" | "medium" | "high" | "ultra";
+export type GraphicsProfileName = GraphicsPresetName | "custom";
 
-export const GRAPHICS_PRESET_NAMES: readonly GraphicsPresetName[] = ['low', 'medium', 'high', 'ultra'];
+export const GRAPHICS_PRESET_NAMES: readonly GraphicsPresetName[] = ["low", "medium", "high", "ultra"];
 
 export const GRAPHICS_PRESETS: Readonly<Record<GraphicsPresetName, Readonly<GraphicsPreferences>>> = {
   low: {
@@ -77,14 +77,17 @@ export function graphicsProfileName(graphics: GraphicsPreferences): GraphicsProf
     const preset = GRAPHICS_PRESETS[name];
     if (MEMBERS.every((member) => preset[member] === graphics[member])) return name;
   }
-  return 'custom';
+  return "custom";
 }
 
 const positiveFinite = (value: number | null | undefined): value is number =>
-  typeof value === 'number' && Number.isFinite(value) && value > 0;
+  typeof value === "number" && Number.isFinite(value) && value > 0;
 
 /** min(device ratio, 1.5) × scale / 100, with unusable inputs counting as 1 and 100. */
-export function renderPixelRatio(devicePixelRatio: number | null | undefined, resolutionScalePercent: number | null | undefined): number {
+export function renderPixelRatio(
+  devicePixelRatio: number | null | undefined,
+  resolutionScalePercent: number | null | undefined,
+): number {
   const device = positiveFinite(devicePixelRatio) ? devicePixelRatio : 1;
   const percent = positiveFinite(resolutionScalePercent) ? resolutionScalePercent : 100;
   return (Math.min(device, 1.5) * percent) / 100;

@@ -1,9 +1,9 @@
 // The 3D room: the scene component (loaded lazily by the views that show it) and the pure geometry,
 // movement and graphics rules that other views share.
 
-export type { RoomSceneProps } from './RoomScene';
-export type { TeleportRequest, WalkerCallbacks } from './scene/WalkerController';
-export type * from './types';
+export type { RoomSceneProps } from "./RoomScene";
+export type { TeleportRequest, WalkerCallbacks } from "./scene/WalkerController";
+export type * from "./types";
 export {
   BODY_RADIUS,
   BOX_EXTENTS,
@@ -25,7 +25,7 @@ export {
   segmentCentre,
   segmentCrossesFootprint,
   segmentSide,
-} from './geometry';
+} from "./geometry";
 export {
   DEFAULT_GRAPHICS,
   GRAPHICS_PRESETS,
@@ -34,12 +34,12 @@ export {
   renderPixelRatio,
   type GraphicsPresetName,
   type GraphicsProfileName,
-} from './graphicsPresets';
-export { ceilingLightFactor, daylight, daylightFromElevation, sunElevationDegrees } from './lighting';
-export { chunkWindow, cullObjects } from './culling';
-export { isWalkablePoint, WalkMap } from './walkability';
-export { blockingLockedDoor } from './lockedDoorSearch';
-export { isMovementKey, nextSelection, turnDirection } from './keys';
+} from "./graphicsPresets";
+export { ceilingLightFactor, daylight, daylightFromElevation, sunElevationDegrees } from "./lighting";
+export { chunkWindow, cullObjects } from "./culling";
+export { isWalkablePoint, WalkMap } from "./walkability";
+export { blockingLockedDoor } from "./lockedDoorSearch";
+export { isMovementKey, nextSelection, turnDirection } from "./keys";
 export {
   clampFreePoint,
   clampSegmentAnchor,
@@ -49,8 +49,8 @@ export {
   isOpeningKind,
   rasteriseWallLine,
   segmentEditorKey,
-} from './planEditing';
-export { enterLookMode, exitLookMode, isLookModeActive } from './lookMode';
+} from "./planEditing";
+export { enterLookMode, exitLookMode, isLookModeActive } from "./lookMode";
 
 /** The scene module itself, for a lazily loaded view: `lazy(loadRoomScene)`. */
-export const loadRoomScene = () => import('./RoomScene');
+export const loadRoomScene = () => import("./RoomScene");

@@ -1,6 +1,6 @@
 // The key classes of the room (physical key codes).
 
-const MOVEMENT_KEYS = new Set(['KeyW', 'KeyA', 'KeyS', 'KeyD', 'ArrowUp', 'ArrowLeft', 'ArrowDown', 'ArrowRight']);
+const MOVEMENT_KEYS = new Set(["KeyW", "KeyA", "KeyS", "KeyD", "ArrowUp", "ArrowLeft", "ArrowDown", "ArrowRight"]);
 
 export function isMovementKey(code: string): boolean {
   return MOVEMENT_KEYS.has(code);
@@ -8,8 +8,8 @@ export function isMovementKey(code: string): boolean {
 
 /** +1 for PageUp (turn left), −1 for PageDown (turn right), 0 for any other key. */
 export function turnDirection(code: string): number {
-  if (code === 'PageUp') return 1;
-  if (code === 'PageDown') return -1;
+  if (code === "PageUp") return 1;
+  if (code === "PageDown") return -1;
   return 0;
 }
 
@@ -17,13 +17,13 @@ export function turnDirection(code: string): number {
 export function movementInput(held: ReadonlySet<string>): { forward: number; right: number } {
   const on = (a: string, b: string) => (held.has(a) || held.has(b) ? 1 : 0);
   return {
-    forward: on('KeyW', 'ArrowUp') - on('KeyS', 'ArrowDown'),
-    right: on('KeyD', 'ArrowRight') - on('KeyA', 'ArrowLeft'),
+    forward: on("KeyW", "ArrowUp") - on("KeyS", "ArrowDown"),
+    right: on("KeyD", "ArrowRight") - on("KeyA", "ArrowLeft"),
   };
 }
 
 export function turnInput(held: ReadonlySet<string>): number {
-  return Math.sign((held.has('PageUp') ? 1 : 0) - (held.has('PageDown') ? 1 : 0));
+  return Math.sign((held.has("PageUp") ? 1 : 0) - (held.has("PageDown") ? 1 : 0));
 }
 
 /**

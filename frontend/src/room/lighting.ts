@@ -1,7 +1,7 @@
 // Daylight from the sun's elevation and the light levels and colours derived from it.
 
-import { blendHex } from './colors';
-import type { LightingMode } from './types';
+import { blendHex } from "./colors";
+import type { LightingMode } from "./types";
 
 const RAD = Math.PI / 180;
 const mod360 = (deg: number): number => ((deg % 360) + 360) % 360;
@@ -29,13 +29,13 @@ export function daylightFromElevation(elevationDegrees: number): number {
 }
 
 export function daylight(mode: LightingMode, date: Date, latitude: number, longitude: number): number {
-  if (mode !== 'astronomical') return 1;
+  if (mode !== "astronomical") return 1;
   return daylightFromElevation(sunElevationDegrees(date, latitude, longitude));
 }
 
 /** The ceiling-light multiplier: full daylight dims the lamps to 30% in astronomical mode. */
 export function ceilingLightFactor(mode: LightingMode, brightness: number, daylightLevel: number): number {
-  return mode === 'astronomical' ? brightness * (1 - 0.7 * daylightLevel) : brightness;
+  return mode === "astronomical" ? brightness * (1 - 0.7 * daylightLevel) : brightness;
 }
 
 export interface RoomLightLevels {
@@ -46,9 +46,9 @@ export interface RoomLightLevels {
   windowExterior: string;
 }
 
-export const HEMISPHERE_SKY = '#FFFDF8';
-export const HEMISPHERE_GROUND = '#44423D';
-export const SUN_COLOR = '#FFF8E8';
+export const HEMISPHERE_SKY = "#FFFDF8";
+export const HEMISPHERE_GROUND = "#44423D";
+export const SUN_COLOR = "#FFF8E8";
 export const SUN_POSITION: readonly [number, number, number] = [8, 12, 10];
 
 export function roomLightLevels(d: number): RoomLightLevels {
@@ -56,7 +56,7 @@ export function roomLightLevels(d: number): RoomLightLevels {
     ambientIntensity: 0.1 + 0.14 * d,
     hemisphereIntensity: 0.12 + 0.4 * d,
     sunIntensity: 0.04 + 0.42 * d,
-    background: blendHex('#111827', '#afc9d8', d),
-    windowExterior: blendHex('#071225', '#c9e6f2', d),
+    background: blendHex("#111827", "#afc9d8", d),
+    windowExterior: blendHex("#071225", "#c9e6f2", d),
   };
 }

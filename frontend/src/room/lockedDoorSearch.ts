@@ -1,8 +1,8 @@
 // The locked door that stands between the walker and a teleport target: a breadth-first search over the
 // cell edges the segments cover.
 
-import { cellAt, segmentSpan } from './geometry';
-import type { DoorLock, DoorSide, FloorPoint, PlanSegment } from './types';
+import { cellAt, segmentSpan } from "./geometry";
+import type { DoorLock, DoorSide, FloorPoint, PlanSegment } from "./types";
 
 interface EdgeBarrier {
   blocked: boolean;
@@ -16,11 +16,11 @@ function barrierMap(segments: readonly PlanSegment[]): Map<string, EdgeBarrier> 
     const span = segmentSpan(segment);
     for (let i = 0; i < span; i += 1) {
       const key =
-        segment.orientation === 'horizontal'
+        segment.orientation === "horizontal"
           ? `h:${segment.gridX + i}:${segment.gridZ}`
           : `v:${segment.gridX}:${segment.gridZ + i}`;
       const edge = edges.get(key) ?? { blocked: false, door: null };
-      if (segment.kind === 'door') edge.door ??= segment;
+      if (segment.kind === "door") edge.door ??= segment;
       else edge.blocked = true;
       edges.set(key, edge);
     }
@@ -36,10 +36,10 @@ interface Step {
 }
 
 const STEPS: readonly Step[] = [
-  { dx: 1, dz: 0, from: 'negative' },
-  { dx: -1, dz: 0, from: 'positive' },
-  { dx: 0, dz: 1, from: 'negative' },
-  { dx: 0, dz: -1, from: 'positive' },
+  { dx: 1, dz: 0, from: "negative" },
+  { dx: -1, dz: 0, from: "positive" },
+  { dx: 0, dz: 1, from: "negative" },
+  { dx: 0, dz: -1, from: "positive" },
 ];
 
 function edgeKey(x: number, z: number, step: Step): string {

@@ -1,5 +1,13 @@
-import { afterEach, describe, expect, it, vi } from 'vitest';
-import { enterLookMode, exitLookMode, isLookModeActive, lookMovement, resetLookModeForTests, setNativeLookPort, type NativeLookPort } from './lookMode';
+import { afterEach, describe, expect, it, vi } from "vitest";
+import {
+  enterLookMode,
+  exitLookMode,
+  isLookModeActive,
+  lookMovement,
+  resetLookModeForTests,
+  setNativeLookPort,
+  type NativeLookPort,
+} from "./lookMode";
 
 interface Pending {
   resolve: () => void;
@@ -17,16 +25,16 @@ function fakePort() {
   const port: NativeLookPort = {
     inDesktopShell: () => true,
     setNativeLookMode: (active) => defer(`set:${active}`),
-    recenterNativeLook: () => defer('recenter'),
+    recenterNativeLook: () => defer("recenter"),
     report: (step) => reports.push(step),
   };
   return { port, calls, pending, reports };
 }
 
 function canvas(): HTMLCanvasElement {
-  const element = document.createElement('canvas');
-  Object.defineProperty(element, 'clientWidth', { value: 1000 });
-  Object.defineProperty(element, 'clientHeight', { value: 500 });
+  const element = document.createElement("canvas");
+  Object.defineProperty(element, "clientWidth", { value: 1000 });
+  Object.defineProperty(element, "clientHeight", { value: 500 });
   document.body.appendChild(element);
   return element;
 }
@@ -36,17 +44,17 @@ const move = (offsetX = 500, offsetY = 250) => ({ movementX: 7, movementY: -3, o
 
 afterEach(() => {
   resetLookModeForTests();
-  document.body.innerHTML = '';
+  document.body.innerHTML = "";
 });
 
-describe('look mode in the desktop shell', () => {
-  it('drops movement until the entry is acknowledged, and the first movement after it', async () => {
+describe("look mode in the desktop shell", () => {
+  it("drops movement until the entry is acknowledged, and the first movement after it", async () => {
     const fake = fakePort();
     setNativeLookPort(fake.port);
     const element = canvas();
     expect(enterLookMode(element)).toBe(true);
-    expect(element.style.cursor).toBe('none');
-    expect(fake.calls).toEqual(['set:true']);
+    expect(element.style.cursor).toBe("none");
+    expect(fake.calls).toEqual(["set:true"]);
     const out = { x: 0, y: 0 };
     expect(lookMovement(element, move(), out)).toBeNull();
     fake.pending[0]?.resolve();
@@ -55,26 +63,26 @@ describe('look mode in the desktop shell', () => {
     expect(lookMovement(element, move(), out)).toEqual({ x: 7, y: -3 });
   });
 
-  it('leaves look mode when the entry fails, and reports it', async () => {
+  it("leaves look mode when the entry fails, and reports it", async () => {
     const fake = fakePort();
     setNativeLookPort(fake.port);
     const element = canvas();
     enterLookMode(element);
-    fake.pending[0]?.reject('no grab');
+    fake.pending[0]?.reject("no grab");
     await settle();
     expect(isLookModeActive(element)).toBe(false);
-    expect(element.style.cursor).toBe('');
-    expect(fake.reports).toEqual(['set_native_look_mode']);
+    expect(element.style.cursor).toBe("");
+    expect(fake.reports).toEqual(["set_native_look_mode"]);
   });
 
-  it('does not end a newer look mode when an older entry fails late', async () => {
+  it("does not end a newer look mode when an older entry fails late", async () => {
     const fake = fakePort();
     setNativeLookPort(fake.port);
     const element = canvas();
     enterLookMode(element);
     expect(exitLookMode()).toBe(true);
     enterLookMode(element);
-    fake.pending[0]?.reject('late');
+    fake.pending[0]?.reject("late");
     await settle();
     expect(isLookModeActive(element)).toBe(true);
     fake.pending[2]?.resolve();
@@ -83,7 +91,7 @@ describe('look mode in the desktop shell', () => {
     expect(lookMovement(element, move(), { x: 0, y: 0 })).not.toBeNull();
   });
 
-  it('recentres inside the edge band and keeps the movement that caused it', async () => {
+  it("recentres inside the edge band and keeps the movement that caused it", async () => {
     const fake = fakePort();
     setNativeLookPort(fake.port);
     const element = canvas();
@@ -92,36 +100,41 @@ describe('look mode in the desktop shell', () => {
     await settle();
     lookMovement(element, move(), { x: 0, y: 0 });
     expect(lookMovement(element, move(950, 250), { x: 0, y: 0 })).toEqual({ x: 7, y: -3 });
-    expect(fake.calls).toEqual(['set:true', 'recenter']);
+    expect(fake.calls).toEqual(["set:true", "recenter"]);
     expect(lookMovement(element, move(), { x: 0, y: 0 })).toBeNull();
-    fake.pending[1]?.reject('lost');
+    fake.pending[1]?.reject("lost");
     await settle();
-    expect(fake.reports).toEqual(['recenter_native_look']);
+    expect(fake.reports).toEqual(["recenter_native_look"]);
     expect(lookMovement(element, move(), { x: 0, y: 0 })).not.toBeNull();
   });
 
-  it('releases the native capture on leaving and reports a failed release', async () => {
+  it("releases the native capture on leaving and reports a failed release", async () => {
     const fake = fakePort();
     setNativeLookPort(fake.port);
     const element = canvas();
     enterLookMode(element);
     expect(exitLookMode()).toBe(true);
-    expect(fake.calls).toEqual(['set:true', 'set:false']);
-    fake.pending[1]?.reject('stuck');
+    expect(fake.calls).toEqual(["set:true", "set:false"]);
+    fake.pending[1]?.reject("stuck");
     await settle();
-    expect(fake.reports).toEqual(['release_native_look_mode']);
+    expect(fake.reports).toEqual(["release_native_look_mode"]);
     expect(exitLookMode()).toBe(false);
   });
 
-  it('refuses an element outside the document', () => {
+  it("refuses an element outside the document", () => {
     setNativeLookPort(fakePort().port);
-    expect(enterLookMode(document.createElement('canvas'))).toBe(false);
+    expect(enterLookMode(document.createElement("canvas"))).toBe(false);
   });
 });
 
-describe('look mode in a plain browser', () => {
-  it('delivers movement at once without native commands', () => {
-    const port: NativeLookPort = { inDesktopShell: () => false, setNativeLookMode: vi.fn(), recenterNativeLook: vi.fn(), report: vi.fn() };
+describe("look mode in a plain browser", () => {
+  it("delivers movement at once without native commands", () => {
+    const port: NativeLookPort = {
+      inDesktopShell: () => false,
+      setNativeLookMode: vi.fn(),
+      recenterNativeLook: vi.fn(),
+      report: vi.fn(),
+    };
     setNativeLookPort(port);
     const element = canvas();
     enterLookMode(element);

@@ -2,9 +2,9 @@
 // (native mouse look); a generation counter ties each native answer to the request that caused it, so a
 // late answer to an older entry or recentre neither acknowledges nor cancels a newer one.
 
-import { bridge, client, report } from '../client';
+import { bridge, client, report } from "../client";
 
-export const NATIVE_INPUT_AREA = 'frontend.native_input';
+export const NATIVE_INPUT_AREA = "frontend.native_input";
 /** The share of the canvas from each edge in which the native cursor is put back in the middle. */
 export const EDGE_BAND = 0.2;
 
@@ -16,7 +16,7 @@ export interface NativeLookPort {
 }
 
 const clientPort: NativeLookPort = {
-  inDesktopShell: () => bridge()?.platform === 'gtk',
+  inDesktopShell: () => bridge()?.platform === "gtk",
   setNativeLookMode: (active) => client.setNativeLookMode({ active }),
   recenterNativeLook: () => client.recenterNativeLook(),
   report: (step, error) => report(NATIVE_INPUT_AREA, step, error),
@@ -42,7 +42,7 @@ export function resetLookModeForTests(): void {
 }
 
 function pointerLockElement(): Element | null {
-  return typeof document !== 'undefined' ? document.pointerLockElement ?? null : null;
+  return typeof document !== "undefined" ? (document.pointerLockElement ?? null) : null;
 }
 
 /** Whether look mode is active for the element, or for any element when none is given. */
@@ -56,14 +56,14 @@ export function isLookPending(): boolean {
 }
 
 function restoreCursor(element: HTMLElement): void {
-  element.style.cursor = '';
+  element.style.cursor = "";
 }
 
 /** Enters look mode on an element of this document; returns whether it did. */
 export function enterLookMode(element: HTMLElement): boolean {
   if (!element.isConnected || lookElement === element) return false;
   lookElement = element;
-  element.style.cursor = 'none';
+  element.style.cursor = "none";
   element.focus({ preventScroll: true });
   if (!port.inDesktopShell()) {
     // A plain browser has no native capture: its pointer lock keeps the cursor from leaving the page.
@@ -90,7 +90,7 @@ export function enterLookMode(element: HTMLElement): boolean {
         acknowledged = false;
         restoreCursor(element);
       }
-      port.report('set_native_look_mode', error);
+      port.report("set_native_look_mode", error);
     },
   );
   return true;
@@ -108,7 +108,7 @@ export function exitLookMode(): boolean {
   if (element) {
     restoreCursor(element);
     if (port.inDesktopShell()) {
-      port.setNativeLookMode(false).catch((error: unknown) => port.report('release_native_look_mode', error));
+      port.setNativeLookMode(false).catch((error: unknown) => port.report("release_native_look_mode", error));
     }
   }
   if (locked) document.exitPointerLock?.();
@@ -127,7 +127,11 @@ export interface LookMovement {
  * The relative movement that turns the view, or null when it must be dropped: outside look mode, or while
  * an entry or recentre is pending (the cursor's jump back after the acknowledgement is dropped too).
  */
-export function lookMovement(element: HTMLElement, event: LookMovement, out: { x: number; y: number }): { x: number; y: number } | null {
+export function lookMovement(
+  element: HTMLElement,
+  event: LookMovement,
+  out: { x: number; y: number },
+): { x: number; y: number } | null {
   if (lookElement === element) {
     if (pending) {
       if (acknowledged) {
@@ -158,7 +162,7 @@ export function lookMovement(element: HTMLElement, event: LookMovement, out: { x
               pending = false;
               acknowledged = false;
             }
-            port.report('recenter_native_look', error);
+            port.report("recenter_native_look", error);
           },
         );
       }

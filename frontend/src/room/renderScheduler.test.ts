@@ -1,5 +1,5 @@
-import { describe, expect, it } from 'vitest';
-import { RenderActivityScheduler, type SchedulerClock } from './renderScheduler';
+import { describe, expect, it } from "vitest";
+import { RenderActivityScheduler, type SchedulerClock } from "./renderScheduler";
 
 class FakeClock implements SchedulerClock {
   time = 0;
@@ -40,18 +40,18 @@ function setup(fps: number | null = 60) {
   return { clock, scheduler, frames: () => frames };
 }
 
-describe('render activity scheduler', () => {
-  it('draws once on request and then rests', () => {
+describe("render activity scheduler", () => {
+  it("draws once on request and then rests", () => {
     const { clock, frames } = setup();
     clock.advance(2000);
     expect(frames()).toBe(1);
   });
 
-  it('keeps drawing for 500 ms after activity, at no more than the frame-rate limit', () => {
+  it("keeps drawing for 500 ms after activity, at no more than the frame-rate limit", () => {
     const { clock, scheduler, frames } = setup(60);
     clock.advance(1000);
     const before = frames();
-    scheduler.pulse('input');
+    scheduler.pulse("input");
     clock.advance(2000);
     const drawn = frames() - before;
     // 500 ms at 60 frames a second, give or take the frame asked for early to meet the display's clock.
@@ -59,37 +59,37 @@ describe('render activity scheduler', () => {
     expect(drawn).toBeLessThanOrEqual(36);
   });
 
-  it('keeps drawing while a keep-alive reason holds, and stops once it is removed', () => {
+  it("keeps drawing while a keep-alive reason holds, and stops once it is removed", () => {
     const { clock, scheduler, frames } = setup(30);
     clock.advance(1000);
-    scheduler.keepAlive('controller', true);
+    scheduler.keepAlive("controller", true);
     const start = frames();
     clock.advance(3000);
     expect(frames() - start).toBeGreaterThanOrEqual(85);
-    scheduler.keepAlive('controller', false);
+    scheduler.keepAlive("controller", false);
     clock.advance(600);
     const stopped = frames();
     clock.advance(3000);
     expect(frames()).toBe(stopped);
   });
 
-  it('draws nothing while hidden and once when shown again', () => {
+  it("draws nothing while hidden and once when shown again", () => {
     const { clock, scheduler, frames } = setup();
     clock.advance(1000);
     scheduler.setVisible(false);
     const hidden = frames();
-    scheduler.pulse('input');
-    scheduler.keepAlive('drag', true);
+    scheduler.pulse("input");
+    scheduler.keepAlive("drag", true);
     scheduler.requestRender();
     clock.advance(1000);
     expect(frames()).toBe(hidden);
     scheduler.setVisible(true);
     clock.advance(2000);
     expect(frames()).toBe(hidden + 1);
-    expect(scheduler.hasKeepAlive('drag')).toBe(false);
+    expect(scheduler.hasKeepAlive("drag")).toBe(false);
   });
 
-  it('rounds the limit down, keeps at least 1 and allows no limit', () => {
+  it("rounds the limit down, keeps at least 1 and allows no limit", () => {
     const { scheduler } = setup();
     scheduler.setMaximumFps(0.5);
     expect(scheduler.fpsLimit).toBe(1);

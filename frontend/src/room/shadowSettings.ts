@@ -1,8 +1,8 @@
 // How the renderer draws shadows for a graphics record: whether shadow maps exist at all, their size and
 // how their edges are filtered.
 
-import * as THREE from 'three';
-import type { GraphicsPreferences } from './types';
+import * as THREE from "three";
+import type { GraphicsPreferences } from "./types";
 
 export interface ShadowSettings {
   /** Shadow maps exist only while some light may cast a shadow. */
@@ -20,7 +20,9 @@ export interface ShadowSettings {
 // coarsest map and keeps the finer maps' edges as crisp as their resolution allows.
 const FILTER_RADIUS = 3;
 
-export function shadowSettings(graphics: Pick<GraphicsPreferences, 'maxShadowLights' | 'shadowResolution'>): ShadowSettings {
+export function shadowSettings(
+  graphics: Pick<GraphicsPreferences, "maxShadowLights" | "shadowResolution">,
+): ShadowSettings {
   return {
     enabled: graphics.maxShadowLights > 0,
     mapType: THREE.PCFShadowMap,

@@ -1,6 +1,6 @@
 // Floor materials and ceiling styles: their material values and the procedural tiling textures.
 
-import type { CeilingStyle, FloorMaterial } from './types';
+import type { CeilingStyle, FloorMaterial } from "./types";
 
 export interface SurfaceLook {
   roughness: number;
@@ -19,12 +19,7 @@ export const FLOOR_MATERIALS: Readonly<Record<FloorMaterial, SurfaceLook>> = {
 };
 
 export type LightFixture =
-  | 'pendant'
-  | 'recessed_led_panel'
-  | 'suspended_line'
-  | 'integrated_light_strip'
-  | 'armored_linear'
-  | 'recessed_round';
+  "pendant" | "recessed_led_panel" | "suspended_line" | "integrated_light_strip" | "armored_linear" | "recessed_round";
 
 export interface CeilingLook extends SurfaceLook {
   bumpScale: number;
@@ -32,12 +27,12 @@ export interface CeilingLook extends SurfaceLook {
 }
 
 export const CEILING_STYLES: Readonly<Record<CeilingStyle, CeilingLook>> = {
-  smooth: { roughness: 0.94, metalness: 0, tileSize: 1, bumpScale: 0, fixture: 'pendant' },
-  office_grid: { roughness: 0.9, metalness: 0.02, tileSize: 4, bumpScale: 0.025, fixture: 'recessed_led_panel' },
-  industrial_concrete: { roughness: 0.97, metalness: 0, tileSize: 5, bumpScale: 0.045, fixture: 'suspended_line' },
-  wood_slats: { roughness: 0.7, metalness: 0, tileSize: 3.2, bumpScale: 0.055, fixture: 'integrated_light_strip' },
-  technical_metal: { roughness: 0.64, metalness: 0.58, tileSize: 3.6, bumpScale: 0.018, fixture: 'armored_linear' },
-  acoustic_panels: { roughness: 1, metalness: 0, tileSize: 3.2, bumpScale: 0.032, fixture: 'recessed_round' },
+  smooth: { roughness: 0.94, metalness: 0, tileSize: 1, bumpScale: 0, fixture: "pendant" },
+  office_grid: { roughness: 0.9, metalness: 0.02, tileSize: 4, bumpScale: 0.025, fixture: "recessed_led_panel" },
+  industrial_concrete: { roughness: 0.97, metalness: 0, tileSize: 5, bumpScale: 0.045, fixture: "suspended_line" },
+  wood_slats: { roughness: 0.7, metalness: 0, tileSize: 3.2, bumpScale: 0.055, fixture: "integrated_light_strip" },
+  technical_metal: { roughness: 0.64, metalness: 0.58, tileSize: 3.6, bumpScale: 0.018, fixture: "armored_linear" },
+  acoustic_panels: { roughness: 1, metalness: 0, tileSize: 3.2, bumpScale: 0.032, fixture: "recessed_round" },
 };
 
 /**
@@ -73,41 +68,41 @@ type Rgb = [number, number, number];
 
 function floorTexel(material: FloorMaterial, x: number, y: number, h: number): Rgb {
   switch (material) {
-    case 'concrete': {
+    case "concrete": {
       const dark = h > 242 ? 24 : 0;
       const n = (h - 128) * 0.12;
       return [184 + n - dark, 181 + n - dark, 176 + n - dark];
     }
-    case 'wood': {
+    case "wood": {
       const plank = Math.floor(y / 16);
       const offset = plank % 2 === 1 ? 32 : 0;
       if (y % 16 < 2 || (x + offset) % 64 === 0) return [74, 48, 30];
       const grain = 9 * Math.sin((x + 0.03 * h) * 0.7);
       return [172 + 4 * plank + grain, 116 + 3 * plank + grain * 0.45, 64 + grain * 0.2];
     }
-    case 'tiles': {
+    case "tiles": {
       if (x % 16 < 2 || y % 16 < 2) return [112, 112, 112];
       const checker = (Math.floor(x / 16) + Math.floor(y / 16)) % 2;
       const t = 206 + 10 * checker + (h - 128) * 0.025;
       return [t, t - 3, t - 7];
     }
-    case 'carpet': {
+    case "carpet": {
       const rib = (x + y) % 3 === 0 ? 8 : -4;
       const n = (h - 128) * 0.08;
       return [139 + rib + n, 111 + rib + n * 0.7, 101 + rib + n * 0.65];
     }
-    case 'rubber': {
+    case "rubber": {
       const dx = (x % 8) - 4;
       const dy = (y % 8) - 4;
       const base = dx * dx + dy * dy < 5 ? 91 : 59;
       const n = (h - 128) * 0.025;
       return [base + n, base + n + 2, base + n + 4];
     }
-    case 'grass': {
+    case "grass": {
       const blade = (3 * x + 5 * y + h) % 11 < 3 ? 22 : 0;
       return [56 + (h - 128) * 0.06, 114 + (h - 128) * 0.12 + blade, 49 + (h - 128) * 0.045];
     }
-    case 'solid':
+    case "solid":
       return [255, 255, 255];
   }
 }
@@ -134,12 +129,12 @@ type RgbBump = [number, number, number, number];
 
 function ceilingTexel(style: CeilingStyle, x: number, y: number, h: number): RgbBump {
   switch (style) {
-    case 'office_grid': {
+    case "office_grid": {
       if (x % 32 <= 2 || y % 32 <= 2) return [112, 116, 119, 58];
       const t = 222 + (h - 128) * 0.025;
       return [t, t + 1, t + 2, 188 + (h - 128) * 0.02];
     }
-    case 'industrial_concrete': {
+    case "industrial_concrete": {
       if (x % 64 <= 1 || y % 64 <= 1) return [103, 101, 98, 92];
       const row = y % 64;
       if (row === 13 || row === 20) return [74, 76, 79, 210];
@@ -147,12 +142,12 @@ function ceilingTexel(style: CeilingStyle, x: number, y: number, h: number): Rgb
       const r = (h - 128) * 0.1;
       return [173 + r, 171 + r, 168 + r, 151 + r];
     }
-    case 'wood_slats': {
+    case "wood_slats": {
       if (x % 12 <= 2) return [45, 42, 39, 54];
       const t = 8 * Math.sin((y + 0.025 * h) * 0.42);
       return [166 + t, 112 + 0.5 * t, 66 + 0.25 * t, 191 + t];
     }
-    case 'technical_metal': {
+    case "technical_metal": {
       const mx = x % 32;
       const my = y % 32;
       if (mx <= 1 || my <= 1) return [91, 96, 101, 99];
@@ -160,13 +155,13 @@ function ceilingTexel(style: CeilingStyle, x: number, y: number, h: number): Rgb
       const d = ((x + h) % 7) - 3;
       return [167 + d, 172 + d, 178 + d, 160 + d];
     }
-    case 'acoustic_panels': {
+    case "acoustic_panels": {
       if (x % 32 <= 2 || y % 32 <= 2) return [139, 140, 141, 106];
       if ((7 * x + 11 * y + h) % 29 === 0) return [119, 120, 121, 123];
       const n = (h - 128) * 0.045;
       return [207 + n, 204 + n, 198 + n, 177 + n];
     }
-    case 'smooth':
+    case "smooth":
       return [255, 255, 255, 128];
   }
 }

@@ -12,7 +12,7 @@ import type {
   PreferencesDto,
   StorageContainerDto,
   WorldDto,
-} from '../client/records';
+} from "../client/records";
 
 export type {
   BoundarySide,
@@ -25,7 +25,7 @@ export type {
   PlayerPose,
   SegmentKind,
   SegmentOrientation,
-} from '../client/records';
+} from "../client/records";
 
 export type PlanSegment = PlanSegmentDto;
 
@@ -33,19 +33,19 @@ export type FloorLine = FloorLineDto;
 
 export type GraphicsPreferences = GraphicsPreferencesDto;
 
-export type PlanLight = Pick<PlanLightDto, 'id' | 'gridX' | 'gridZ'>;
+export type PlanLight = Pick<PlanLightDto, "id" | "gridX" | "gridZ">;
 
-export type DoorLock = Pick<DoorLockDto, 'segmentId' | 'lockedSide'>;
+export type DoorLock = Pick<DoorLockDto, "segmentId" | "lockedSide">;
 
-export type StorageContainer = Pick<StorageContainerDto, 'id' | 'kind' | 'gridX' | 'gridZ' | 'rotationQuarterTurns'>;
+export type StorageContainer = Pick<StorageContainerDto, "id" | "kind" | "gridX" | "gridZ" | "rotationQuarterTurns">;
 
 export type RoomBox = Pick<
   BoxDto,
-  'id' | 'name' | 'color' | 'size' | 'gridX' | 'gridY' | 'gridZ' | 'rotationQuarterTurns'
+  "id" | "name" | "color" | "size" | "gridX" | "gridY" | "gridZ" | "rotationQuarterTurns"
 > &
-  Partial<Pick<BoxDto, 'status' | 'sourceKind'>>;
+  Partial<Pick<BoxDto, "status" | "sourceKind">>;
 
-export interface FloorPlan extends Pick<FloorPlanDto, 'roomId' | 'gridWidth' | 'gridDepth'> {
+export interface FloorPlan extends Pick<FloorPlanDto, "roomId" | "gridWidth" | "gridDepth"> {
   segments: readonly PlanSegment[];
   boundarySegments?: readonly PlanSegment[];
   doorLocks: readonly DoorLock[];
@@ -56,17 +56,17 @@ export interface FloorPlan extends Pick<FloorPlanDto, 'roomId' | 'gridWidth' | '
 
 export type RoomSurfaces = Pick<
   WorldDto,
-  | 'id'
-  | 'gridWidth'
-  | 'gridDepth'
-  | 'ceilingColor'
-  | 'ceilingStyle'
-  | 'floorColor'
-  | 'floorMaterial'
-  | 'boundaryNorthColor'
-  | 'boundarySouthColor'
-  | 'boundaryWestColor'
-  | 'boundaryEastColor'
+  | "id"
+  | "gridWidth"
+  | "gridDepth"
+  | "ceilingColor"
+  | "ceilingStyle"
+  | "floorColor"
+  | "floorMaterial"
+  | "boundaryNorthColor"
+  | "boundarySouthColor"
+  | "boundaryWestColor"
+  | "boundaryEastColor"
 >;
 
 export interface BoundaryWallColors {
@@ -78,7 +78,14 @@ export interface BoundaryWallColors {
 
 export type RoomPreferences = Pick<
   PreferencesDto,
-  'walkSpeed' | 'keyboardLookSpeed' | 'fieldOfView' | 'lightingMode' | 'lightBrightness' | 'latitude' | 'longitude' | 'graphics'
+  | "walkSpeed"
+  | "keyboardLookSpeed"
+  | "fieldOfView"
+  | "lightingMode"
+  | "lightBrightness"
+  | "latitude"
+  | "longitude"
+  | "graphics"
 >;
 
 /** The world view the core delivers (its bootstrap record), as far as the room reads it. */

@@ -8,8 +8,8 @@ import {
   insideRoomBounds,
   segmentCentre,
   segmentSpan,
-} from './geometry';
-import type { FloorPoint, PlanSegment, RoomBox, StorageContainer } from './types';
+} from "./geometry";
+import type { FloorPoint, PlanSegment, RoomBox, StorageContainer } from "./types";
 
 /** Half the wall thickness plus the body radius. */
 export const WALL_CLEARANCE = 0.39;
@@ -24,7 +24,7 @@ interface MetreRect {
 
 interface SegmentLine {
   id: string;
-  kind: PlanSegment['kind'];
+  kind: PlanSegment["kind"];
   horizontal: boolean;
   /** The line's coordinate across the segment (z for horizontal, x for vertical). */
   across: number;
@@ -35,8 +35,8 @@ interface SegmentLine {
 export interface WalkableWorld {
   gridWidth: number;
   gridDepth: number;
-  boxes: readonly Pick<RoomBox, 'size' | 'gridX' | 'gridZ' | 'rotationQuarterTurns'>[];
-  containers: readonly Pick<StorageContainer, 'kind' | 'gridX' | 'gridZ' | 'rotationQuarterTurns'>[];
+  boxes: readonly Pick<RoomBox, "size" | "gridX" | "gridZ" | "rotationQuarterTurns">[];
+  containers: readonly Pick<StorageContainer, "kind" | "gridX" | "gridZ" | "rotationQuarterTurns">[];
   segments: readonly PlanSegment[];
 }
 
@@ -49,7 +49,7 @@ function boxRect(gridX: number, gridZ: number, size: { x: number; z: number }, w
 function segmentLine(segment: PlanSegment, w: number, d: number): SegmentLine {
   const centre = segmentCentre(segment, w, d);
   const half = segmentSpan(segment) / 2;
-  const horizontal = segment.orientation === 'horizontal';
+  const horizontal = segment.orientation === "horizontal";
   const along = horizontal ? centre.x : centre.z;
   return {
     id: segment.id,
@@ -78,20 +78,26 @@ function nearSegment(p: FloorPoint, line: SegmentLine): boolean {
 }
 
 function blocksWalker(line: SegmentLine, doorsAsWalls: ReadonlySet<string>): boolean {
-  return line.kind !== 'door' || doorsAsWalls.has(line.id);
+  return line.kind !== "door" || doorsAsWalls.has(line.id);
 }
 
 const NO_DOORS: ReadonlySet<string> = new Set();
 
 /** The walkability test without lookup maps: every object is examined. */
-export function isWalkablePoint(p: FloorPoint, world: WalkableWorld, doorsAsWalls: ReadonlySet<string> = NO_DOORS): boolean {
+export function isWalkablePoint(
+  p: FloorPoint,
+  world: WalkableWorld,
+  doorsAsWalls: ReadonlySet<string> = NO_DOORS,
+): boolean {
   const { gridWidth: w, gridDepth: d } = world;
   if (!insideRoomBounds(p, w, d)) return false;
   for (const box of world.boxes) {
-    if (insideGrownRect(p, boxRect(box.gridX, box.gridZ, boxFootprint(box.size, box.rotationQuarterTurns), w, d))) return false;
+    if (insideGrownRect(p, boxRect(box.gridX, box.gridZ, boxFootprint(box.size, box.rotationQuarterTurns), w, d)))
+      return false;
   }
   for (const c of world.containers) {
-    if (insideGrownRect(p, boxRect(c.gridX, c.gridZ, containerFootprint(c.kind, c.rotationQuarterTurns), w, d))) return false;
+    if (insideGrownRect(p, boxRect(c.gridX, c.gridZ, containerFootprint(c.kind, c.rotationQuarterTurns), w, d)))
+      return false;
   }
   for (const segment of world.segments) {
     const line = segmentLine(segment, w, d);
@@ -130,7 +136,7 @@ export class WalkMap {
       this.lines.push(segmentLine(segment, w, d));
       const span = segmentSpan(segment);
       for (let i = 0; i < span; i += 1) {
-        if (segment.orientation === 'horizontal') this.file(this.lineCells, segment.gridX + i, segment.gridZ, index);
+        if (segment.orientation === "horizontal") this.file(this.lineCells, segment.gridX + i, segment.gridZ, index);
         else this.file(this.lineCells, segment.gridX, segment.gridZ + i, index);
       }
     }

@@ -1,9 +1,9 @@
 // The first-person walker: turning, the lift on Space, walking with collisions in sub-steps that slide
 // along walls, doors that open by themselves or stay shut when locked, portal crossings and pose reports.
 
-import { segmentCentre, segmentSide, segmentSpan } from './geometry';
-import type { DoorSide, FloorPoint, PlanSegment } from './types';
-import type { WalkMap } from './walkability';
+import { segmentCentre, segmentSide, segmentSpan } from "./geometry";
+import type { DoorSide, FloorPoint, PlanSegment } from "./types";
+import type { WalkMap } from "./walkability";
 
 export const EYE_HEIGHT = 1.65;
 export const SUB_STEP = 0.24;
@@ -139,23 +139,29 @@ export function walkDirection(yaw: number, forward: number, right: number, out: 
 }
 
 export function isPortalDoor(segment: PlanSegment): boolean {
-  return segment.kind === 'door' && Boolean(segment.internetTargetUrl || segment.portalTargetRoomId);
+  return segment.kind === "door" && Boolean(segment.internetTargetUrl || segment.portalTargetRoomId);
 }
 
 /** Whether a step from a to b crossed the door's line within half its span of its centre. */
-export function crossedDoorLine(door: PlanSegment, a: FloorPoint, b: FloorPoint, gridWidth: number, gridDepth: number): boolean {
+export function crossedDoorLine(
+  door: PlanSegment,
+  a: FloorPoint,
+  b: FloorPoint,
+  gridWidth: number,
+  gridDepth: number,
+): boolean {
   if (segmentSide(door, a, gridWidth, gridDepth) === segmentSide(door, b, gridWidth, gridDepth)) return false;
   const centre = segmentCentre(door, gridWidth, gridDepth);
-  const mid = door.orientation === 'horizontal' ? (a.x + b.x) / 2 : (a.z + b.z) / 2;
-  const along = door.orientation === 'horizontal' ? centre.x : centre.z;
+  const mid = door.orientation === "horizontal" ? (a.x + b.x) / 2 : (a.z + b.z) / 2;
+  const along = door.orientation === "horizontal" ? centre.x : centre.z;
   return Math.abs(mid - along) <= segmentSpan(door) / 2;
 }
 
 /** Whether the walker is inside a door's sensing zone. */
 export function inDoorZone(door: PlanSegment, p: FloorPoint, gridWidth: number, gridDepth: number): boolean {
   const centre = segmentCentre(door, gridWidth, gridDepth);
-  const across = door.orientation === 'horizontal' ? p.z - centre.z : p.x - centre.x;
-  const along = door.orientation === 'horizontal' ? p.x - centre.x : p.z - centre.z;
+  const across = door.orientation === "horizontal" ? p.z - centre.z : p.x - centre.x;
+  const along = door.orientation === "horizontal" ? p.x - centre.x : p.z - centre.z;
   return Math.abs(across) < DOOR_SENSE_ACROSS && Math.abs(along) < segmentSpan(door) / 2 + DOOR_SENSE_ALONG_MARGIN;
 }
 
@@ -166,7 +172,7 @@ export interface DoorState {
   blockedRaised: boolean;
 }
 
-export type DoorEvent = { kind: 'open' | 'close' | 'blocked'; doorId: string };
+export type DoorEvent = { kind: "open" | "close" | "blocked"; doorId: string };
 
 /**
  * One frame of door sensing: a blocked door raises `blocked` once per approach and stays shut; any other
@@ -196,19 +202,19 @@ export function senseDoors(
     if (blocked) {
       if (!state.blockedRaised) {
         state.blockedRaised = true;
-        events.push({ kind: 'blocked', doorId: door.id });
+        events.push({ kind: "blocked", doorId: door.id });
       }
     } else {
       state.blockedRaised = false;
     }
     if (near && !blocked) {
       if (state.swing === 0) {
-        state.swing = side === 'positive' ? -1 : 1;
-        events.push({ kind: 'open', doorId: door.id });
+        state.swing = side === "positive" ? -1 : 1;
+        events.push({ kind: "open", doorId: door.id });
       }
     } else if (state.swing !== 0) {
       state.swing = 0;
-      events.push({ kind: 'close', doorId: door.id });
+      events.push({ kind: "close", doorId: door.id });
     }
   }
   return events;

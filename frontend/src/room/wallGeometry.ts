@@ -1,14 +1,14 @@
 // Walls, the fixed parts of doors and windows, and window panes as merged vertex-coloured geometry: one
 // mesh per 16 × 16-cell chunk, each triangle remembering the segment it belongs to.
 
-import { hexToLinear } from './colors';
-import { CHUNK_CELLS, WALL_HEIGHT, WALL_THICKNESS, segmentCentre, segmentSpan } from './geometry';
-import type { PlanSegment } from './types';
+import { hexToLinear } from "./colors";
+import { CHUNK_CELLS, WALL_HEIGHT, WALL_THICKNESS, segmentCentre, segmentSpan } from "./geometry";
+import type { PlanSegment } from "./types";
 
 export const WALL_JOINT_OVERLAP = 0.04;
 export const DOOR_FRAME_HEIGHT = 3.15;
-export const DOOR_FRAME_COLORS = { internet: '#0369a1', portal: '#6d28d9', plain: '#6e5238' } as const;
-export const WINDOW_TRIM_COLOR = '#d9d3c7';
+export const DOOR_FRAME_COLORS = { internet: "#0369a1", portal: "#6d28d9", plain: "#6e5238" } as const;
+export const WINDOW_TRIM_COLOR = "#d9d3c7";
 
 /** The faces of an axis-aligned box: +x, −x, +y, −y, +z, −z. */
 export interface FaceColors {
@@ -33,13 +33,71 @@ export interface WallChunk extends MergedGeometry {
   key: string;
 }
 
-const FACES: readonly { normal: [number, number, number]; key: keyof FaceColors; corners: [number, number, number][] }[] = [
-  { normal: [1, 0, 0], key: 'px', corners: [[1, -1, 1], [1, -1, -1], [1, 1, -1], [1, 1, 1]] },
-  { normal: [-1, 0, 0], key: 'nx', corners: [[-1, -1, -1], [-1, -1, 1], [-1, 1, 1], [-1, 1, -1]] },
-  { normal: [0, 1, 0], key: 'py', corners: [[-1, 1, 1], [1, 1, 1], [1, 1, -1], [-1, 1, -1]] },
-  { normal: [0, -1, 0], key: 'ny', corners: [[-1, -1, -1], [1, -1, -1], [1, -1, 1], [-1, -1, 1]] },
-  { normal: [0, 0, 1], key: 'pz', corners: [[-1, -1, 1], [1, -1, 1], [1, 1, 1], [-1, 1, 1]] },
-  { normal: [0, 0, -1], key: 'nz', corners: [[1, -1, -1], [-1, -1, -1], [-1, 1, -1], [1, 1, -1]] },
+const FACES: readonly {
+  normal: [number, number, number];
+  key: keyof FaceColors;
+  corners: [number, number, number][];
+}[] = [
+  {
+    normal: [1, 0, 0],
+    key: "px",
+    corners: [
+      [1, -1, 1],
+      [1, -1, -1],
+      [1, 1, -1],
+      [1, 1, 1],
+    ],
+  },
+  {
+    normal: [-1, 0, 0],
+    key: "nx",
+    corners: [
+      [-1, -1, -1],
+      [-1, -1, 1],
+      [-1, 1, 1],
+      [-1, 1, -1],
+    ],
+  },
+  {
+    normal: [0, 1, 0],
+    key: "py",
+    corners: [
+      [-1, 1, 1],
+      [1, 1, 1],
+      [1, 1, -1],
+      [-1, 1, -1],
+    ],
+  },
+  {
+    normal: [0, -1, 0],
+    key: "ny",
+    corners: [
+      [-1, -1, -1],
+      [1, -1, -1],
+      [1, -1, 1],
+      [-1, -1, 1],
+    ],
+  },
+  {
+    normal: [0, 0, 1],
+    key: "pz",
+    corners: [
+      [-1, -1, 1],
+      [1, -1, 1],
+      [1, 1, 1],
+      [-1, 1, 1],
+    ],
+  },
+  {
+    normal: [0, 0, -1],
+    key: "nz",
+    corners: [
+      [1, -1, -1],
+      [-1, -1, -1],
+      [-1, 1, -1],
+      [1, 1, -1],
+    ],
+  },
 ];
 
 /** Collects boxes into one indexed, vertex-coloured geometry. */
@@ -65,7 +123,16 @@ export class BoxMerger {
   }
 
   /** A box centred at (cx, cy, cz) with full sizes (sx, sy, sz). */
-  add(cx: number, cy: number, cz: number, sx: number, sy: number, sz: number, faces: FaceColors, segmentId: string): void {
+  add(
+    cx: number,
+    cy: number,
+    cz: number,
+    sx: number,
+    sy: number,
+    sz: number,
+    faces: FaceColors,
+    segmentId: string,
+  ): void {
     const hx = sx / 2;
     const hy = sy / 2;
     const hz = sz / 2;
@@ -96,9 +163,11 @@ export class BoxMerger {
 const uniform = (color: string): FaceColors => ({ px: color, nx: color, py: color, ny: color, pz: color, nz: color });
 
 /** Faces of a wall piece: the face looking into each side takes that side's colour, the rest `color`. */
-export function wallFaces(segment: Pick<PlanSegment, 'orientation' | 'color' | 'positiveColor' | 'negativeColor'>): FaceColors {
+export function wallFaces(
+  segment: Pick<PlanSegment, "orientation" | "color" | "positiveColor" | "negativeColor">,
+): FaceColors {
   const faces = uniform(segment.color);
-  if (segment.orientation === 'horizontal') {
+  if (segment.orientation === "horizontal") {
     faces.pz = segment.positiveColor;
     faces.nz = segment.negativeColor;
   } else {
@@ -123,14 +192,14 @@ function addLocal(
   sizeZ: number,
   faces: FaceColors,
 ): void {
-  if (segment.orientation === 'horizontal') {
+  if (segment.orientation === "horizontal") {
     merger.add(centre.x + localX, y, centre.z, sizeX, sizeY, sizeZ, faces, segment.id);
   } else {
     merger.add(centre.x, y, centre.z + localX, sizeZ, sizeY, sizeX, faces, segment.id);
   }
 }
 
-export function doorFrameColor(segment: Pick<PlanSegment, 'internetTargetUrl' | 'portalTargetRoomId'>): string {
+export function doorFrameColor(segment: Pick<PlanSegment, "internetTargetUrl" | "portalTargetRoomId">): string {
   if (segment.internetTargetUrl) return DOOR_FRAME_COLORS.internet;
   if (segment.portalTargetRoomId) return DOOR_FRAME_COLORS.portal;
   return DOOR_FRAME_COLORS.plain;
@@ -140,7 +209,7 @@ function addWall(merger: BoxMerger, segment: PlanSegment, gridWidth: number, gri
   const centre = segmentCentre(segment, gridWidth, gridDepth);
   const length = segmentSpan(segment) + WALL_JOINT_OVERLAP;
   const faces = wallFaces(segment);
-  if (segment.orientation === 'horizontal') {
+  if (segment.orientation === "horizontal") {
     merger.add(centre.x, WALL_HEIGHT / 2, centre.z, length, WALL_HEIGHT, WALL_THICKNESS, faces, segment.id);
   } else {
     merger.add(centre.x, WALL_HEIGHT / 2, centre.z, WALL_THICKNESS, WALL_HEIGHT, length, faces, segment.id);
@@ -150,10 +219,21 @@ function addWall(merger: BoxMerger, segment: PlanSegment, gridWidth: number, gri
 function addDoorFixedParts(merger: BoxMerger, segment: PlanSegment, gridWidth: number, gridDepth: number): void {
   const centre = segmentCentre(segment, gridWidth, gridDepth);
   const frame = uniform(doorFrameColor(segment));
-  for (const post of [-0.97, 0.97]) addLocal(merger, segment, centre, post, DOOR_FRAME_HEIGHT / 2, 0.12, DOOR_FRAME_HEIGHT, 0.22, frame);
+  for (const post of [-0.97, 0.97])
+    addLocal(merger, segment, centre, post, DOOR_FRAME_HEIGHT / 2, 0.12, DOOR_FRAME_HEIGHT, 0.22, frame);
   addLocal(merger, segment, centre, 0, DOOR_FRAME_HEIGHT, 2.06, 0.16, 0.22, frame);
   const aboveHeight = WALL_HEIGHT - DOOR_FRAME_HEIGHT;
-  addLocal(merger, segment, centre, 0, DOOR_FRAME_HEIGHT + aboveHeight / 2, 2.04, aboveHeight, WALL_THICKNESS, wallFaces(segment));
+  addLocal(
+    merger,
+    segment,
+    centre,
+    0,
+    DOOR_FRAME_HEIGHT + aboveHeight / 2,
+    2.04,
+    aboveHeight,
+    WALL_THICKNESS,
+    wallFaces(segment),
+  );
 }
 
 function addWindowFixedParts(merger: BoxMerger, segment: PlanSegment, gridWidth: number, gridDepth: number): void {
@@ -166,7 +246,7 @@ function addWindowFixedParts(merger: BoxMerger, segment: PlanSegment, gridWidth:
   for (const rail of [1.1, 3.3]) addLocal(merger, segment, centre, 0, rail, 1.02, 0.1, 0.18, trim);
 }
 
-export function chunkKeyOf(segment: Pick<PlanSegment, 'gridX' | 'gridZ'>): string {
+export function chunkKeyOf(segment: Pick<PlanSegment, "gridX" | "gridZ">): string {
   return `${Math.floor(segment.gridX / CHUNK_CELLS)}:${Math.floor(segment.gridZ / CHUNK_CELLS)}`;
 }
 
@@ -183,25 +263,32 @@ export function buildWallChunks(segments: readonly PlanSegment[], gridWidth: num
       merger = new BoxMerger();
       mergers.set(key, merger);
     }
-    if (segment.kind === 'wall') addWall(merger, segment, gridWidth, gridDepth);
-    else if (segment.kind === 'door') addDoorFixedParts(merger, segment, gridWidth, gridDepth);
+    if (segment.kind === "wall") addWall(merger, segment, gridWidth, gridDepth);
+    else if (segment.kind === "door") addDoorFixedParts(merger, segment, gridWidth, gridDepth);
     else addWindowFixedParts(merger, segment, gridWidth, gridDepth);
   }
   return [...mergers.entries()].map(([key, merger]) => ({ key, ...merger.build() }));
 }
 
 /** All window panes as one geometry (one shared translucent material). */
-export function buildWindowPanes(segments: readonly PlanSegment[], gridWidth: number, gridDepth: number): MergedGeometry {
+export function buildWindowPanes(
+  segments: readonly PlanSegment[],
+  gridWidth: number,
+  gridDepth: number,
+): MergedGeometry {
   const merger = new BoxMerger();
-  const white = uniform('#ffffff');
+  const white = uniform("#ffffff");
   for (const segment of segments) {
-    if (segment.kind !== 'window') continue;
+    if (segment.kind !== "window") continue;
     addLocal(merger, segment, segmentCentre(segment, gridWidth, gridDepth), 0, 2.2, 0.84, 2.02, 0.035, white);
   }
   return merger.build();
 }
 
 /** The segment id of a picked triangle of a merged mesh. */
-export function segmentIdOfTriangle(geometry: Pick<MergedGeometry, 'triangleSegmentIds'>, faceIndex: number): string | null {
+export function segmentIdOfTriangle(
+  geometry: Pick<MergedGeometry, "triangleSegmentIds">,
+  faceIndex: number,
+): string | null {
   return geometry.triangleSegmentIds[faceIndex] ?? null;
 }

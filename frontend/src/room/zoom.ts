@@ -45,8 +45,8 @@ export class FieldOfViewZoom {
   }
 
   /** "=" narrows the view, "-" widens it. */
-  key(code: 'Equal' | 'Minus'): void {
-    this.step(code === 'Equal' ? -KEY_ZOOM_DEGREES : KEY_ZOOM_DEGREES);
+  key(code: "Equal" | "Minus"): void {
+    this.step(code === "Equal" ? -KEY_ZOOM_DEGREES : KEY_ZOOM_DEGREES);
   }
 
   step(degrees: number): void {

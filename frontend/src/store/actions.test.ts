@@ -2,7 +2,16 @@ import { describe, expect, it } from "vitest";
 
 import { createInterfaceStore } from "./interfaceStore";
 import type { BoxDto } from "./records";
-import { bootstrap, box, deferred, fakeServices, world, worldState, worldSwitch, type CommandAnswers } from "./testSupport";
+import {
+  bootstrap,
+  box,
+  deferred,
+  fakeServices,
+  world,
+  worldState,
+  worldSwitch,
+  type CommandAnswers,
+} from "./testSupport";
 import type { ManagedSyncResultDto } from "./records";
 
 const shown = world("w1", "My room");
@@ -77,7 +86,8 @@ const actionCases: ActionCase[] = [
     answer: { boxes: [box({ id: "c1" }), box({ id: "c2" })], skippedEntries: 1 },
     run: (s) => s.getState().unpackBoxPermanently("b1", 1),
     cue: "build",
-    notice: "Documents was permanently unpacked by one layer into 2 objects. 1 unsupported reference was skipped safely.",
+    notice:
+      "Documents was permanently unpacked by one layer into 2 objects. 1 unsupported reference was skipped safely.",
     check: (s) => {
       expect(s.getState().boxes.map((b) => b.id)).toEqual(["c1", "c2"]);
       expect(s.getState().selectedId).toBe("c1");
@@ -180,7 +190,14 @@ describe("guarded actions", () => {
   it("an export lists its contents and translated warnings", async () => {
     const { store } = await roomStore({
       choose_and_export_world_package: () =>
-        Promise.resolve({ fileName: "room.vantarel", contentIncluded: false, sourceCount: 0, directoryCount: 0, fileCount: 0, warnings: ["Posters were left out."] }),
+        Promise.resolve({
+          fileName: "room.vantarel",
+          contentIncluded: false,
+          sourceCount: 0,
+          directoryCount: 0,
+          fileCount: 0,
+          warnings: ["Posters were left out."],
+        }),
     });
     expect(await store.getState().exportWorldPackage("w1", null, false, false)).toBe(true);
     expect(store.getState().notice).toBe(
@@ -231,7 +248,12 @@ describe("moveBox", () => {
   };
 
   it.each([
-    ["the core applied the change", coreWith(box({ gridX: 7, gridZ: 8, revision: 2 })), true, { gridX: 7, revision: 2 }],
+    [
+      "the core applied the change",
+      coreWith(box({ gridX: 7, gridZ: 8, revision: 2 })),
+      true,
+      { gridX: 7, revision: 2 },
+    ],
     ["the core kept the old place", coreWith(box()), false, { gridX: 3, revision: 1 }],
     ["the core moved it but not newer", coreWith(box({ gridX: 7, gridZ: 8 })), false, { gridX: 7, revision: 1 }],
     ["the box is gone from the core", coreWith(null), false, { gridX: 3, revision: 1 }],
@@ -244,7 +266,9 @@ describe("moveBox", () => {
     expect(state.busyId).toBeNull();
     if (saved) {
       expect(state.error).toBeNull();
-      expect(state.notice).toBe("Vantarel verified that the change to Documents was saved despite an interrupted response.");
+      expect(state.notice).toBe(
+        "Vantarel verified that the change to Documents was saved despite an interrupted response.",
+      );
     } else {
       expect(state.error).toEqual(failure);
       expect(state.notice).toBe("The change to Documents was not saved. The last confirmed position was restored.");
@@ -329,17 +353,24 @@ describe("managed-root synchronisation", () => {
 
   it("upserts only boxes of the shown world", async () => {
     const { store } = await roomStore();
-    store.getState().applyManagedSyncResult(
-      page({ boxes: [box({ id: "b1", name: "Renamed" }), box({ id: "x", roomId: "w9" }), box({ id: "m2" })] }),
-    );
-    expect(store.getState().boxes.map((b) => [b.id, b.name])).toEqual([["b1", "Renamed"], ["m2", "Documents"]]);
+    store
+      .getState()
+      .applyManagedSyncResult(
+        page({ boxes: [box({ id: "b1", name: "Renamed" }), box({ id: "x", roomId: "w9" }), box({ id: "m2" })] }),
+      );
+    expect(store.getState().boxes.map((b) => [b.id, b.name])).toEqual([
+      ["b1", "Renamed"],
+      ["m2", "Documents"],
+    ]);
   });
 });
 
 describe("undo", () => {
   it("applies the returned world state and names what was undone", async () => {
     const after = worldState(shown);
-    const { store, cues } = await roomStore({ undo_last_action: () => Promise.resolve({ label: "Move object", startup: after }) });
+    const { store, cues } = await roomStore({
+      undo_last_action: () => Promise.resolve({ label: "Move object", startup: after }),
+    });
     store.setState({ undoStatus: { canUndo: true, label: "Move object" }, selectedId: "b1" });
     expect(await store.getState().undoLastAction()).toBe(true);
     const state = store.getState();
@@ -370,13 +401,25 @@ describe("undo", () => {
 
 describe("workspace", () => {
   it.each([
-    ["conflict_requires_attention", 0, "Workspace synchronization preserved a conflict that requires attention in Settings."],
-    ["workspace_metadata_is_invalid", 0, "Invalid workspace metadata was skipped. The last valid local world remains intact."],
+    [
+      "conflict_requires_attention",
+      0,
+      "Workspace synchronization preserved a conflict that requires attention in Settings.",
+    ],
+    [
+      "workspace_metadata_is_invalid",
+      0,
+      "Invalid workspace metadata was skipped. The last valid local world remains intact.",
+    ],
     ["up_to_date", 2, "Workspace synchronization completed: 1 published, 2 applied."],
   ])("synchronising with status %s", async (status, applied, text) => {
     const { store, calls } = await roomStore({
       synchronize_portable_workspace: () =>
-        Promise.resolve({ workspace: { status, workspaceIdShort: "ab12" }, publishedOperations: 1, appliedOperations: applied }),
+        Promise.resolve({
+          workspace: { status, workspaceIdShort: "ab12" },
+          publishedOperations: 1,
+          appliedOperations: applied,
+        }),
     });
     const reloads = () => calls.filter((c) => c.command === "getBootstrap").length;
     expect(await store.getState().synchronizeWorkspace()).toBe(true);

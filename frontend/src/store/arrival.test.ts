@@ -13,7 +13,11 @@ describe("arrivalPose", () => {
     [
       "a blocked wish moves to the first ring cell, walked column by column from the smallest offset",
       { x: 0, z: 0, yaw: 2 },
-      blocked([[0, 0], [-1, -1], [-1, 0]]),
+      blocked([
+        [0, 0],
+        [-1, -1],
+        [-1, 0],
+      ]),
       { x: -1, z: 1, yaw: 2 },
     ],
     [

@@ -9,7 +9,10 @@ const CONFLICT = "Workspace synchronization preserved a conflict that requires a
 
 async function connected(options: { failSubscription?: boolean } = {}) {
   const room = world("w1", "My room");
-  const fake = fakeServices({ getWorld: () => Promise.resolve(worldSwitch(room)), getBootstrap: () => Promise.resolve(worldState(room)) });
+  const fake = fakeServices({
+    getWorld: () => Promise.resolve(worldSwitch(room)),
+    getBootstrap: () => Promise.resolve(worldState(room)),
+  });
   const store = createInterfaceStore(fake.services);
   await store.getState().initialize();
   await store.getState().switchWorld("w1");
@@ -27,7 +30,12 @@ async function connected(options: { failSubscription?: boolean } = {}) {
       return Promise.resolve(() => undefined);
     },
   };
-  const disconnect = connectCoreEvents(store, source, (text) => text, (origin, context) => reports.push(`${origin} ${context}`));
+  const disconnect = connectCoreEvents(
+    store,
+    source,
+    (text) => text,
+    (origin, context) => reports.push(`${origin} ${context}`),
+  );
   await Promise.resolve();
   const event = (status: string, appliedOperations = 0) =>
     workspaceHandler({ workspace: { status, workspaceIdShort: "ab12" }, appliedOperations });
@@ -82,7 +90,12 @@ describe("workspace-sync events", () => {
       subscribeWorkspaceSync: () => Promise.resolve(() => undefined),
       subscribeManagedSync: () => Promise.resolve(() => undefined),
     };
-    connectCoreEvents(store, source, (text) => text, () => undefined);
+    connectCoreEvents(
+      store,
+      source,
+      (text) => text,
+      () => undefined,
+    );
     await store.getState().initialize();
     expect(store.getState().notice).toBe(CONFLICT);
   });

@@ -30,12 +30,7 @@ export interface InterfaceData extends WorldContents {
 }
 
 export interface InterfaceActions
-  extends WorldActions,
-    BoxActions,
-    ManagedContentActions,
-    PlanActions,
-    PreferenceActions,
-    SyncActions {
+  extends WorldActions, BoxActions, ManagedContentActions, PlanActions, PreferenceActions, SyncActions {
   initialize(): Promise<void>;
   refreshAfterWorkspaceSync(): Promise<void>;
   refreshUndoStatus(): Promise<void>;

@@ -1,15 +1,7 @@
 import { describe, expect, it } from "vitest";
 
 import { createInterfaceStore, fillPlaceholders } from "./interfaceStore";
-import {
-  deferred,
-  fakeServices,
-  preferences,
-  startupIndex,
-  world,
-  worldState,
-  worldSwitch,
-} from "./testSupport";
+import { deferred, fakeServices, preferences, startupIndex, world, worldState, worldSwitch } from "./testSupport";
 import type { StartupIndexDto } from "./records";
 
 async function startedStore(answers: Parameters<typeof fakeServices>[0] = {}) {
@@ -77,8 +69,16 @@ describe("initialize", () => {
   });
 
   it.each([
-    ["an error record is kept as it came", { code: "database", message: "The local storage could not be updated.", retryable: false }, { code: "database", message: "The local storage could not be updated.", retryable: false }],
-    ["anything else becomes the store's io error", new TypeError("bridge gone"), { code: "io", message: "Something went wrong while running the local operation.", retryable: true }],
+    [
+      "an error record is kept as it came",
+      { code: "database", message: "The local storage could not be updated.", retryable: false },
+      { code: "database", message: "The local storage could not be updated.", retryable: false },
+    ],
+    [
+      "anything else becomes the store's io error",
+      new TypeError("bridge gone"),
+      { code: "io", message: "Something went wrong while running the local operation.", retryable: true },
+    ],
   ])("stores a failure and ends loading: %s", async (_name, failure, stored) => {
     const { store } = await startedStore({ getStartupIndex: () => Promise.reject(failure) });
     expect(store.getState().loading).toBe(false);
@@ -89,7 +89,11 @@ describe("initialize", () => {
 
 describe("initialize without the undo status", () => {
   it("fails as a whole: the picker shows the error and no worlds", async () => {
-    const unsupported = { code: "unsupported", message: "This action is not available in this version of Vantarel.", retryable: false };
+    const unsupported = {
+      code: "unsupported",
+      message: "This action is not available in this version of Vantarel.",
+      retryable: false,
+    };
     const { store } = await startedStore({ getUndoStatus: () => Promise.reject(unsupported) });
     expect(store.getState()).toMatchObject({ loading: false, error: unsupported, availableWorlds: [] });
   });
@@ -112,7 +116,9 @@ describe("switchWorld", () => {
     });
     store.getState().selectBox("stale");
     const updates: { room: string | null; notice: string; boxes: number }[] = [];
-    store.subscribe((state) => updates.push({ room: state.room?.id ?? null, notice: state.notice, boxes: state.boxes.length }));
+    store.subscribe((state) =>
+      updates.push({ room: state.room?.id ?? null, notice: state.notice, boxes: state.boxes.length }),
+    );
 
     expect(await store.getState().switchWorld("w1", null)).toBe(true);
 
@@ -139,7 +145,9 @@ describe("switchWorld", () => {
   });
 
   it("returns true without a call for the world already shown", async () => {
-    const { store, calls } = await startedStore({ getWorld: () => Promise.resolve(worldSwitch(world("w1", "My room"))) });
+    const { store, calls } = await startedStore({
+      getWorld: () => Promise.resolve(worldSwitch(world("w1", "My room"))),
+    });
     await store.getState().switchWorld("w1");
     const before = calls.length;
     expect(await store.getState().switchWorld("w1")).toBe(true);
@@ -148,7 +156,10 @@ describe("switchWorld", () => {
 
   it("refuses a second guarded action while one runs", async () => {
     const answer = deferred<ReturnType<typeof worldSwitch>>();
-    const { store, calls } = await startedStore({ getWorld: () => answer.promise, setLanguage: () => Promise.resolve(preferences()) });
+    const { store, calls } = await startedStore({
+      getWorld: () => answer.promise,
+      setLanguage: () => Promise.resolve(preferences()),
+    });
     const first = store.getState().switchWorld("w1");
     expect(store.getState().busyId).toBe("world");
     expect(await store.getState().switchWorld("w2")).toBe(false);

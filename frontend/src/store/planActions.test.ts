@@ -7,7 +7,13 @@ import { containerOrigin } from "./actions/planActions";
 
 const shown = world("w1", "My room", { gridWidth: 20, gridDepth: 12 });
 const wall = (id: string, kind = "wall") => ({ id, kind, gridX: 0, gridZ: 0, revision: 1 });
-const poster = (id: string, segmentId: string, covered: string[] = []) => ({ id, segmentId, coveredSegmentIds: covered, title: id, revision: 1 });
+const poster = (id: string, segmentId: string, covered: string[] = []) => ({
+  id,
+  segmentId,
+  coveredSegmentIds: covered,
+  title: id,
+  revision: 1,
+});
 const failure = { code: "validation", message: "The wall would overlap another wall.", retryable: false };
 
 async function planStore(commandAnswers: CommandAnswers = {}) {
@@ -164,7 +170,9 @@ describe("floor plan, poster, surface and managed-content actions", () => {
   });
 
   it("sends the clamped container origin", async () => {
-    const { store, calls } = await planStore({ add_storage_container: () => Promise.resolve({ id: "c1", kind: "cabinet" }) });
+    const { store, calls } = await planStore({
+      add_storage_container: () => Promise.resolve({ id: "c1", kind: "cabinet" }),
+    });
     expect(await store.getState().addStorageContainer(19, 11, "cabinet")).toBe(true);
     expect(calls[0]?.args[0]).toEqual({ roomId: "w1", gridX: 16, gridZ: 11, kind: "cabinet" });
     expect(store.getState().notice).toBe("The open 4 × 4 cabinet was placed.");

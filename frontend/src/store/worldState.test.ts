@@ -23,7 +23,10 @@ describe("mergeAvailableWorlds", () => {
 
 describe("worldSwitchState", () => {
   it("keeps the current managed-sync record when the switch returns none", () => {
-    const current = { availableWorlds: [], managedSync: { homeRoomId: "a", landingGridX: 1, landingGridZ: 2, revision: 3 } };
+    const current = {
+      availableWorlds: [],
+      managedSync: { homeRoomId: "a", landingGridX: 1, landingGridZ: 2, revision: 3 },
+    };
     expect(worldSwitchState(current, worldSwitch(world("a", "A"))).managedSync).toEqual(current.managedSync);
   });
 });
@@ -31,7 +34,9 @@ describe("worldSwitchState", () => {
 describe("worldStateContents", () => {
   it("takes the top-level managed-sync record before the bootstrap's", () => {
     const room = world("a", "A");
-    const state = worldState(room, { managedSync: { homeRoomId: "top", landingGridX: 0, landingGridZ: 0, revision: 1 } });
+    const state = worldState(room, {
+      managedSync: { homeRoomId: "top", landingGridX: 0, landingGridZ: 0, revision: 1 },
+    });
     state.bootstrap!.managedSync = { homeRoomId: "inner", landingGridX: 0, landingGridZ: 0, revision: 1 };
     expect(worldStateContents(state, null).managedSync?.homeRoomId).toBe("top");
     delete state.managedSync;

@@ -10,13 +10,15 @@ export const enCatalog = {
   "about.notAvailable": "Not available",
   "about.storageModel": "Storage model",
   "about.localFirst": "Local-first on this device",
-  "about.localFirstExplanation": "Your worlds, settings and references stay on this device. Vantarel never uploads your files.",
+  "about.localFirstExplanation":
+    "Your worlds, settings and references stay on this device. Vantarel never uploads your files.",
   "app.currentFolderRelationshipShown": "{{count}} current folder relationship shown.",
   "app.currentFolderRelationshipsShown": "{{count}} current folder relationships shown.",
   "app.fileOpenedWithDefaultWindowsProgram": "File opened with its default Windows program.",
   "app.looseObjectSelectedForCleanup": "{{count}} loose object selected for cleanup.",
   "app.looseObjectsSelectedForCleanup": "{{count}} loose objects selected for cleanup.",
-  "app.tooManyLooseObjectsSelectedForCleanup": "Too many loose objects selected for cleanup: an organizer box holds at most 6 objects.",
+  "app.tooManyLooseObjectsSelectedForCleanup":
+    "Too many loose objects selected for cleanup: an organizer box holds at most 6 objects.",
   "app.videoIsNotReady": "Video is not ready yet.",
   "app.videoIsPaused": "Video is paused.",
   "app.videoIsPlayingOnTheWall": "Video is playing on the wall.",
@@ -27,7 +29,8 @@ export const enCatalog = {
   "app.f3SearchLeftCtrlCursorShiftClickCleanup": "F3 search · Left Ctrl cursor · Shift+click cleanup",
   "app.findINCOMINGLandingPlace": "Find INCOMING landing place",
   "app.vantarelCouldNotInitializeTheMainWindow": "Vantarel could not initialize the main window.",
-  "app.vantarelIsFinishingTheLocalRoomTransitionBefore": "Vantarel is finishing the local room transition before any public world opens.",
+  "app.vantarelIsFinishingTheLocalRoomTransitionBefore":
+    "Vantarel is finishing the local room transition before any public world opens.",
   "app.goToINCOMING": "Go to INCOMING",
   "app.incoming": "INCOMING",
   "app.insideValue": "Inside {{value0}}",
@@ -65,7 +68,8 @@ export const enCatalog = {
   "app.valueSelected": "{{value0}} selected",
   "appErrorBoundary.vantarelCouldNotContinueSafely": "Vantarel could not continue safely",
   "appErrorBoundary.restartVantarel": "Restart Vantarel",
-  "appErrorBoundary.restartTheInterfaceDiagnosticLogIsSavedInTheVantarelWorkspace": "Restart the interface. A diagnostic log is saved in the Vantarel workspace.",
+  "appErrorBoundary.restartTheInterfaceDiagnosticLogIsSavedInTheVantarelWorkspace":
+    "Restart the interface. A diagnostic log is saved in the Vantarel workspace.",
   "appErrorBoundary.unexpectedInterfaceError": "Unexpected interface error",
   "appPortal.portalControls": "Portal controls",
   "appPortal.portalActions": "Portal actions",
@@ -116,12 +120,15 @@ export const enCatalog = {
   "common.website": "Website",
   "common.world": "World",
   "common.worldLink": "World link",
-  "confirm.clearFloorPlan": "Clear the floor-plan drawing? Walls, doors, windows, lights and floor lines are removed; sources, boxes, cabinets, colors and files stay.",
+  "confirm.clearFloorPlan":
+    "Clear the floor-plan drawing? Walls, doors, windows, lights and floor lines are removed; sources, boxes, cabinets, colors and files stay.",
   "confirm.permanentlyUnpackOneLayer": "Permanently unpack one layer of “{{boxName}}”?",
   "confirm.removeEmptyContainer": "Remove the empty {{value0}}?",
   "confirm.removeFileReference": "Remove the file reference “{{name}}” from Vantarel? The real file stays untouched.",
-  "confirm.removeFolderReference": "Remove the folder reference “{{name}}” from Vantarel? The real folder stays untouched.",
-  "errors.folderWorldTooLarge": "This folder has too many directly visible items to build safely as one Vantarel world.",
+  "confirm.removeFolderReference":
+    "Remove the folder reference “{{name}}” from Vantarel? The real folder stays untouched.",
+  "errors.folderWorldTooLarge":
+    "This folder has too many directly visible items to build safely as one Vantarel world.",
   "errors.folderWorldChanged": "This folder changed while Vantarel was building the world. Choose it again and retry.",
   "floorPlanEditor.arrival": "Arrival",
   "floorPlanEditor.ceilingLightsRemoveOneBeforePlacingAnother": "ceiling lights · remove one before placing another",
@@ -164,17 +171,21 @@ export const enCatalog = {
   "floorPlanEditor.m2": "{{value0}} m",
   "floorPlanEditor.m3": "{{value0}} × {{value1}} m",
   "floorPlanEditor.managedBox": "Managed box",
-  "floorPlanEditor.mouseWheelZoomNumberNumber50AroundThePointer": "Mouse wheel: zoom {{value0}}–{{value1}}% around the pointer",
+  "floorPlanEditor.mouseWheelZoomNumberNumber50AroundThePointer":
+    "Mouse wheel: zoom {{value0}}–{{value1}}% around the pointer",
   "floorPlanEditor.newWorld": "New world",
   "floorPlanEditor.noCompletedActionToUndo": "No completed action to undo",
   "floorPlanEditor.noPortal": "No portal",
   "floorPlanEditor.northBoundaryWallInsideColor": "North boundary wall inside color",
   "floorPlanEditor.northWest": "North-west",
   "floorPlanEditor.open": "Open",
-  "floorPlanEditor.openAWorldDirectlyProtectedContentStaysHidden": "Open a world directly. Protected content stays hidden until it is unlocked.",
+  "floorPlanEditor.openAWorldDirectlyProtectedContentStaysHidden":
+    "Open a world directly. Protected content stays hidden until it is unlocked.",
   "floorPlanEditor.openDirectly": "Open directly",
-  "floorPlanEditor.openNumberNumberCabinetNumber6SourceObjectSlots": "Open {{value0}} × {{value1}} cabinet · {{value2}} source object slots",
-  "floorPlanEditor.organizerBoxesAndOpenNumberByNumberCabinets": "Organizer boxes and open {{value0}} by {{value1}} cabinets",
+  "floorPlanEditor.openNumberNumberCabinetNumber6SourceObjectSlots":
+    "Open {{value0}} × {{value1}} cabinet · {{value2}} source object slots",
+  "floorPlanEditor.organizerBoxesAndOpenNumberByNumberCabinets":
+    "Organizer boxes and open {{value0}} by {{value1}} cabinets",
   "floorPlanEditor.otherWorlds": "Other worlds",
   "floorPlanEditor.otherWorldsBesideTheActiveMap": "Other worlds beside the active map",
   "floorPlanEditor.pan": "Pan",
@@ -188,14 +199,16 @@ export const enCatalog = {
   "floorPlanEditor.protected": "Protected",
   "floorPlanEditor.readOnlyBox": "Read-only box",
   "floorPlanEditor.readOnlyFile": "Read-only file",
-  "floorPlanEditor.restoreMountedSourcePostersBeforeClearing": "Restore mounted source posters before clearing the drawing.",
+  "floorPlanEditor.restoreMountedSourcePostersBeforeClearing":
+    "Restore mounted source posters before clearing the drawing.",
   "floorPlanEditor.save": "Save",
   "floorPlanEditor.searchAFolderOrFile": "Search a folder or file",
   "floorPlanEditor.searchSources": "Search sources",
   "floorPlanEditor.searchSourcesOnTheFloorPlan": "Search sources on the floor plan",
   "floorPlanEditor.source": "Source",
   "floorPlanEditor.sources": "sources",
-  "floorPlanEditor.sourcesBoxesCabinetsColorsAndFilesStay": "Sources, boxes, cabinets, colors, and files stay unchanged.",
+  "floorPlanEditor.sourcesBoxesCabinetsColorsAndFilesStay":
+    "Sources, boxes, cabinets, colors, and files stay unchanged.",
   "floorPlanEditor.southBoundaryWallInsideColor": "South boundary wall inside color",
   "floorPlanEditor.southEast": "South-east",
   "floorPlanEditor.thisWorldAlreadyHasTheMaximumOf": "This world already has the maximum of {{count}} ceiling lights.",
@@ -220,7 +233,8 @@ export const enCatalog = {
   "floorPlanEditor.yourPositionAndViewDirection": "Your position and view direction",
   "floorPlanEditor.z": "Z",
   "floorPlanEditor.z2": "Z {{value0}}",
-  "floorPlanEditor.zoomWithoutShiftWithPanDragDoorsWindows": "Zoom: - / = without Shift · with Pan, drag doors, windows, lights and markers",
+  "floorPlanEditor.zoomWithoutShiftWithPanDragDoorsWindows":
+    "Zoom: - / = without Shift · with Pan, drag doors, windows, lights and markers",
   "floorPlanEditor.hint.pan": "Drag empty space to pan, or drag a door, window, light or marker to move it.",
   "floorPlanEditor.hint.wall": "Drag along the grid to draw a straight wall.",
   "floorPlanEditor.hint.door": "Click two adjacent wall sections to turn them into a door.",
@@ -233,7 +247,8 @@ export const enCatalog = {
   "floorPlanEditor.hint.erase": "Click a wall, door, window, light or floor line to remove it.",
   "graphicsSettings.display": "Display",
   "graphicsSettings.title": "Graphic rendering",
-  "graphicsSettings.help": "Test rendering quality live. Every change applies immediately without restarting Vantarel and is stored only on this device.",
+  "graphicsSettings.help":
+    "Test rendering quality live. Every change applies immediately without restarting Vantarel and is stored only on this device.",
   "graphicsSettings.profile": "Profile",
   "graphicsSettings.profile.low": "Low",
   "graphicsSettings.profile.medium": "Medium",
@@ -257,93 +272,142 @@ export const enCatalog = {
   "graphicsSettings.decorations": "Decorations",
   "graphicsSettings.floorLines": "Floor lines",
   "graphicsSettings.restoreDefaults": "Restore default settings",
-  "graphicsSettings.safetyHelp": "Rendering limits never remove world data. Structure and active objects remain visible.",
+  "graphicsSettings.safetyHelp":
+    "Rendering limits never remove world data. Structure and active objects remain visible.",
   "graphicsSettings.saved": "The graphic rendering settings were applied immediately.",
   "help.description.acquirePointerLockInTheFree3DWorld": "Activate native mouse look in the free 3D world.",
   "help.description.addAnExistingFolderFromTheGroundMenu": "Add an existing folder from the ground menu.",
-  "help.description.aimAtASpatialDocumentAndScrollWithout": "Aim at an unobstructed spatial text/PDF document and scroll it without leaving mouse look or blocking world controls.",
-  "help.description.cancelTheActiveDrawingActionFirstThenClose": "Cancel the active drawing action first, then close the map.",
+  "help.description.aimAtASpatialDocumentAndScrollWithout":
+    "Aim at an unobstructed spatial text/PDF document and scroll it without leaving mouse look or blocking world controls.",
+  "help.description.cancelTheActiveDrawingActionFirstThenClose":
+    "Cancel the active drawing action first, then close the map.",
   "help.description.changeThe3DFieldOfView": "Change the 3D field of view.",
   "help.description.clearTheCleanupSelection": "Clear the cleanup selection.",
-  "help.description.closeMediaPackOpenContentCancelLoadingOr": "Close media, pack open content, cancel loading, or return in that priority order.",
+  "help.description.closeMediaPackOpenContentCancelLoadingOr":
+    "Close media, pack open content, cancel loading, or return in that priority order.",
   "help.description.closeTheDocumentFirstThenPackAnOpen": "Close the document first, then pack an open box.",
   "help.description.closeTheFloorPlanImmediately": "Close the floor plan immediately.",
-  "help.description.closeTheMostSpecificOpenViewOrCancel": "Close the most specific open view or cancel the active action.",
+  "help.description.closeTheMostSpecificOpenViewOrCancel":
+    "Close the most specific open view or cancel the active action.",
   "help.description.copyAManagedItem": "Copy a managed item.",
-  "help.description.createAManagedFile": "Directly create and select the first available empty NewFile(n).md at the 3D crosshair; press F2 to rename it.",
-  "help.description.createAManagedFolder": "Directly create and select the first available NewFolder(n) at the 3D crosshair; press F2 to rename it.",
+  "help.description.createAManagedFile":
+    "Directly create and select the first available empty NewFile(n).md at the 3D crosshair; press F2 to rename it.",
+  "help.description.createAManagedFolder":
+    "Directly create and select the first available NewFolder(n) at the 3D crosshair; press F2 to rename it.",
   "help.description.createAManagedZIPOrExtractAManaged": "Create a managed ZIP or extract a managed ZIP file.",
-  "help.description.createANewManagedZIPFileObjectFrom": "Create a new managed ZIP file object from the unchanged real folder.",
+  "help.description.createANewManagedZIPFileObjectFrom":
+    "Create a new managed ZIP file object from the unchanged real folder.",
   "help.description.createTheManagedItemOrCancelItsDialog": "Create the managed item or cancel its dialog.",
   "help.description.cycleTheSelectedObjectSizePreset": "Cycle the selected object size preset.",
-  "help.description.extractSafeZIPContentToANewManaged": "Extract safe ZIP content to a new managed folder box beside the unchanged archive.",
+  "help.description.extractSafeZIPContentToANewManaged":
+    "Extract safe ZIP content to a new managed folder box beside the unchanged archive.",
   "help.description.increaseOrDecreaseDocumentZoom": "Increase or decrease document zoom.",
-  "help.description.inspectPathFreeGeneralAndDetailsInformationFor": "Inspect path-free General and Details information for the real managed item.",
+  "help.description.inspectPathFreeGeneralAndDetailsInformationFor":
+    "Inspect path-free General and Details information for the real managed item.",
   "help.description.jumpHoldTheApexAndDescendWhenThe": "Jump, hold the apex, and descend when the key is released.",
   "help.description.lookAroundWhilePointerLockIsActive": "Look around while native mouse look is active.",
-  "help.description.moveAnObjectOrCompleteStorageContainerGrab": "Move an object or complete storage container; grab a ceiling light to move it directly across the ceiling.",
-  "help.description.moveIntoAVisibleSiblingFolderRenameCopy": "Move into a visible sibling folder, rename, copy, take out, inspect, open, or delete managed content.",
+  "help.description.moveAnObjectOrCompleteStorageContainerGrab":
+    "Move an object or complete storage container; grab a ceiling light to move it directly across the ceiling.",
+  "help.description.moveIntoAVisibleSiblingFolderRenameCopy":
+    "Move into a visible sibling folder, rename, copy, take out, inspect, open, or delete managed content.",
   "help.description.moveTheSelectedObjectOrCompleteContainer": "Move the selected object or complete container.",
-  "help.description.moveThroughADocumentByPageOrJump": "Move through a focused 2D document by page or jump to either end.",
-  "help.description.moveThroughTheCurrent3DWorldResumeMouse": "Move through the current 3D world; resume mouse look when the cursor is free.",
-  "help.description.moveVisibleManagedContentIntoThatSiblingFolder": "Move visible managed content into that sibling folder on the real filesystem.",
-  "help.description.onlyInAGeneratedWebsiteRoomExplicitlyOpen": "Only in a generated website room: explicitly open the room's source page in your default browser.",
-  "help.description.onlyInAGeneratedWebsiteRoomSaveIts": "Only in a generated website room: save its validated standalone layout source through a native Save As dialog.",
-  "help.description.onlyInAGeneratedWebsiteRoomSaveTheOffline": "Only in a generated website room: save a validated offline Vantarel package with the accepted page imagery included.",
+  "help.description.moveThroughADocumentByPageOrJump":
+    "Move through a focused 2D document by page or jump to either end.",
+  "help.description.moveThroughTheCurrent3DWorldResumeMouse":
+    "Move through the current 3D world; resume mouse look when the cursor is free.",
+  "help.description.moveVisibleManagedContentIntoThatSiblingFolder":
+    "Move visible managed content into that sibling folder on the real filesystem.",
+  "help.description.onlyInAGeneratedWebsiteRoomExplicitlyOpen":
+    "Only in a generated website room: explicitly open the room's source page in your default browser.",
+  "help.description.onlyInAGeneratedWebsiteRoomSaveIts":
+    "Only in a generated website room: save its validated standalone layout source through a native Save As dialog.",
+  "help.description.onlyInAGeneratedWebsiteRoomSaveTheOffline":
+    "Only in a generated website room: save a validated offline Vantarel package with the accepted page imagery included.",
   "help.description.openVantarelActionsForAnObjectOrFree": "Open Vantarel actions for an object or free ground.",
-  "help.description.openIncludedContentActivateAPosterOrUse": "Open included content, activate a poster, or use the return portal.",
-  "help.description.openObjectProperties": "Open or close managed or external object properties; the native dialog shows and copies a conventional full path.",
-  "help.description.openOrCloseFullPageWorldManagementCreate": "Open or close full-page world management; create from the bundled template, build an unchanged folder with complementary room colors and forward-facing wall cabinets, or copy a world.",
+  "help.description.openIncludedContentActivateAPosterOrUse":
+    "Open included content, activate a poster, or use the return portal.",
+  "help.description.openObjectProperties":
+    "Open or close managed or external object properties; the native dialog shows and copies a conventional full path.",
+  "help.description.openOrCloseFullPageWorldManagementCreate":
+    "Open or close full-page world management; create from the bundled template, build an unchanged folder with complementary room colors and forward-facing wall cabinets, or copy a world.",
   "help.description.openOrCloseSettings": "Open or close Settings.",
-  "help.description.openOrCloseTheFloorPlanUseTo": "Open or close the floor plan; arrows scroll, - zooms out, and = zooms in.",
+  "help.description.openOrCloseTheFloorPlanUseTo":
+    "Open or close the floor plan; arrows scroll, - zooms out, and = zooms in.",
   "help.description.openOrCloseTheSelectedFolderFileOr": "Open or close the selected folder, file, or reader.",
   "help.description.openOrCloseTheBriefKeyboardReference": "Open or close the brief keyboard reference.",
   "help.description.openOrCloseThisHelpPage": "Open or close this help page.",
-  "help.description.openOrNavigateInsideVantarelPassDirectlyThrough": "Open or navigate inside Vantarel, pass directly through a door, or move directly to empty ground.",
-  "help.description.openTheFullPagePosterStudioDirectFile": "Open the full-page Poster Studio; direct file media stays frameless while ordinary posters keep visual styling.",
-  "help.description.openTheFullSVGMarkdownOrPDFReader": "Open the full SVG, Markdown, or PDF reader; toggle a wall video; play a recognized YouTube link; or run another allowed action.",
-  "help.description.openTheSourceOrContainingFolderInWindows": "Open the source or containing folder in Windows Explorer.",
-  "help.description.panEmptySpaceOrMoveADoorPortal": "Pan empty space, or move a door, portal door, window, light, Arrival marker, or Incoming marker.",
+  "help.description.openOrNavigateInsideVantarelPassDirectlyThrough":
+    "Open or navigate inside Vantarel, pass directly through a door, or move directly to empty ground.",
+  "help.description.openTheFullPagePosterStudioDirectFile":
+    "Open the full-page Poster Studio; direct file media stays frameless while ordinary posters keep visual styling.",
+  "help.description.openTheFullSVGMarkdownOrPDFReader":
+    "Open the full SVG, Markdown, or PDF reader; toggle a wall video; play a recognized YouTube link; or run another allowed action.",
+  "help.description.openTheSourceOrContainingFolderInWindows":
+    "Open the source or containing folder in Windows Explorer.",
+  "help.description.panEmptySpaceOrMoveADoorPortal":
+    "Pan empty space, or move a door, portal door, window, light, Arrival marker, or Incoming marker.",
   "help.description.permanentlyUnpackOneFolderLayer": "Permanently unpack one folder layer.",
-  "help.description.placeACabinetAtThe3DCrosshairOr": "Place a cabinet at the 3D crosshair or move cleanup items into one.",
+  "help.description.placeACabinetAtThe3DCrosshairOr":
+    "Place a cabinet at the 3D crosshair or move cleanup items into one.",
   "help.description.placeAnEmptyOrganizerBox": "Place an empty organizer box.",
-  "help.description.placeAnOrganizerBoxAtThe3DCrosshair": "Place an organizer box at the 3D crosshair or create a cleanup box.",
-  "help.description.placeTheCleanupSelectionInAnOrganizerBox": "Place the cleanup selection in an organizer box or cabinet.",
-  "help.description.putAManagedFileOrFolderInsideThe": "Put a managed file or folder inside the opened managed folder on the real filesystem.",
-  "help.description.removeAnExternalReferenceAsMetadataOnlyOr": "Delete an external reference as metadata only, or move a managed item into Vantarel Trash when no displayed exact or underlying source depends on it.",
+  "help.description.placeAnOrganizerBoxAtThe3DCrosshair":
+    "Place an organizer box at the 3D crosshair or create a cleanup box.",
+  "help.description.placeTheCleanupSelectionInAnOrganizerBox":
+    "Place the cleanup selection in an organizer box or cabinet.",
+  "help.description.putAManagedFileOrFolderInsideThe":
+    "Put a managed file or folder inside the opened managed folder on the real filesystem.",
+  "help.description.removeAnExternalReferenceAsMetadataOnlyOr":
+    "Delete an external reference as metadata only, or move a managed item into Vantarel Trash when no displayed exact or underlying source depends on it.",
   "help.description.renameAManagedItemOrEditAnExternal": "Rename a managed item or edit an external Vantarel label.",
-  "help.description.renameTheRealWindowsFolderWhilePreservingIts": "Rename the real Windows file or folder while preserving its Vantarel appearance and position.",
+  "help.description.renameTheRealWindowsFolderWhilePreservingIts":
+    "Rename the real Windows file or folder while preserving its Vantarel appearance and position.",
   "help.description.resetDocumentZoomTo100": "Reset document zoom to 100%.",
-  "help.description.returnDirectlyToTheCurrentWorldArrivalPoint": "Return directly to the current world's collision-valid Arrival point.",
-  "help.description.restoreItsReadOnlyFileOrFolderReference": "Restore its read-only file or folder reference to a free floor position.",
+  "help.description.returnDirectlyToTheCurrentWorldArrivalPoint":
+    "Return directly to the current world's collision-valid Arrival point.",
+  "help.description.restoreItsReadOnlyFileOrFolderReference":
+    "Restore its read-only file or folder reference to a free floor position.",
   "help.description.rotateACarriedObjectInQuarterTurns": "Rotate a carried object in quarter turns.",
   "help.description.rotateTheSelectedObject90Clockwise": "Rotate the selected object 90° clockwise.",
-  "help.description.saveTheCompletePosterFormAndReturnTo": "Save the complete poster form and return to the world; Shift+Enter adds a body-text line break.",
+  "help.description.saveTheCompletePosterFormAndReturnTo":
+    "Save the complete poster form and return to the world; Shift+Enter adds a body-text line break.",
   "help.description.scrollAnOpenReadableDocument": "Scroll an open readable document.",
-  "help.description.searchTheCurrentContextOrTypeAPublic": "Search the current context or type a public website. A query stays exact, HTTP is upgraded to HTTPS, and Enter opens the Online 3D result.",
-  "help.description.searchThisWorldOrEnterAnotherPublicWebsite": "Search this world or enter another public website, open the read-only map, change trusted global settings, or open Help.",
+  "help.description.searchTheCurrentContextOrTypeAPublic":
+    "Search the current context or type a public website. A query stays exact, HTTP is upgraded to HTTPS, and Enter opens the Online 3D result.",
+  "help.description.searchThisWorldOrEnterAnotherPublicWebsite":
+    "Search this world or enter another public website, open the read-only map, change trusted global settings, or open Help.",
   "help.description.selectAllVisibleLooseCleanupObjects": "Select all visible loose cleanup objects.",
-  "help.description.selectEveryEligibleVisibleLooseCleanupObject": "Select every eligible visible loose cleanup object.",
+  "help.description.selectEveryEligibleVisibleLooseCleanupObject":
+    "Select every eligible visible loose cleanup object.",
   "help.description.selectOrPlaceASingleClickNeverOpens": "Select or place; a single click never opens a menu.",
   "help.description.selectTheNextOrPreviousVisibleObject": "Select the next or previous visible object.",
-  "help.description.selectVisibleManagedContentsForCopyTakeOut": "Select visible managed contents for Copy, Take out into 3D, or Delete.",
-  "help.description.setVolumeRepeatSourceFixedAspectRatioAnd": "Set volume, repeat, source/fixed aspect ratio, and muted autoplay.",
-  "help.description.shiftTheSelectedObjectColor": "Scroll the selected object color left with comma or right with period.",
+  "help.description.selectVisibleManagedContentsForCopyTakeOut":
+    "Select visible managed contents for Copy, Take out into 3D, or Delete.",
+  "help.description.setVolumeRepeatSourceFixedAspectRatioAnd":
+    "Set volume, repeat, source/fixed aspect ratio, and muted autoplay.",
+  "help.description.shiftTheSelectedObjectColor":
+    "Scroll the selected object color left with comma or right with period.",
   "help.description.showOrHideCurrentFolderRelationships": "Show or hide current folder relationships.",
   "help.description.teleportToACollisionValidFreePositionOn": "Teleport to a collision-valid free position on the map.",
   "help.description.temporarilyReleaseTheCursorWithoutLeaving3D": "Temporarily release the cursor without leaving 3D.",
   "help.description.releaseTheMouseWithoutLeaving3D": "Release the mouse without leaving 3D.",
   "help.description.toggleALooseObjectInTheCleanupSelection": "Toggle a loose object in the cleanup selection.",
   "help.description.toggleCleanupSelection": "Toggle cleanup selection.",
-  "help.description.turnLeftAtTheKeyboardTurningSpeedConfigured": "Turn left at the keyboard turning speed configured in Settings.",
-  "help.description.turnRightAtTheKeyboardTurningSpeedConfigured": "Turn right at the keyboard turning speed configured in Settings.",
+  "help.description.turnLeftAtTheKeyboardTurningSpeedConfigured":
+    "Turn left at the keyboard turning speed configured in Settings.",
+  "help.description.turnRightAtTheKeyboardTurningSpeedConfigured":
+    "Turn right at the keyboard turning speed configured in Settings.",
   "help.description.undoTheLastSupportedCompletedVantarelAction": "Undo the last supported completed Vantarel action.",
   "help.description.undoTheNamedLastSupportedFloorPlanAction": "Undo the named last supported floor-plan action.",
-  "help.description.useCardHeroPanoramaOrMuralPresetsOn": "Use Card, Hero, Panorama, or Mural presets on contiguous solid walls.",
-  "help.description.useTheExplicitFallbackForSVGMarkdownPDF": "Use the explicit fallback for SVG, Markdown, PDF, or another source.",
-  "help.description.zoomMarkdownBetween75And200OrZoom": "Zoom Markdown between 75% and 200%, or zoom a wall SVG without an upper cap.",
-  "help.description.editAndSaveManagedTextOnly": "Switch Markdown Preview/Source, or edit and explicitly save text only inside the active Vantarel workspace; external files remain read-only.",
-  "help.description.releaseTheMouseWhileSpatialDocumentStaysOpen": "Release the mouse while the fixed spatial document stays open.",
+  "help.description.useCardHeroPanoramaOrMuralPresetsOn":
+    "Use Card, Hero, Panorama, or Mural presets on contiguous solid walls.",
+  "help.description.useTheExplicitFallbackForSVGMarkdownPDF":
+    "Use the explicit fallback for SVG, Markdown, PDF, or another source.",
+  "help.description.zoomMarkdownBetween75And200OrZoom":
+    "Zoom Markdown between 75% and 200%, or zoom a wall SVG without an upper cap.",
+  "help.description.editAndSaveManagedTextOnly":
+    "Switch Markdown Preview/Source, or edit and explicitly save text only inside the active Vantarel workspace; external files remain read-only.",
+  "help.description.releaseTheMouseWhileSpatialDocumentStaysOpen":
+    "Release the mouse while the fixed spatial document stays open.",
   "help.description.zoomThe3DCameraOutOrInWithout": "Zoom the 3D camera out with - or in with = without holding Shift.",
   "help.description.zoomTheFloorPlanFrom5To250": "Zoom the floor plan from 5% to 250%; - zooms out and = zooms in.",
   "help.description.unpackAFolderLayerOrExtractAManagedZIP": "Unpack one folder layer or extract a managed ZIP file.",
@@ -436,13 +500,16 @@ export const enCatalog = {
   "helpPage.quickReference": "Quick reference",
   "helpPage.readOnlyInternet": "Read-only internet",
   "helpPage.realManagedContent": "Real managed content",
-  "helpPage.recoloringMovingUnpackingOrRemovingAnExternalReference": "Recoloring, moving, unpacking, or deleting an external reference changes Vantarel metadata only. Real create, rename, move, and Trash actions are available only for managed content inside ",
+  "helpPage.recoloringMovingUnpackingOrRemovingAnExternalReference":
+    "Recoloring, moving, unpacking, or deleting an external reference changes Vantarel metadata only. Real create, rename, move, and Trash actions are available only for managed content inside ",
   "helpPage.safetyBoundary": "Safety boundary",
   "helpPage.topView": "Top view",
-  "helpPage.useTheseControlsToNavigateOrganizeReferencesBuild": "Use these controls to navigate, organize references, build the world, and open content. F1, H, I, M, Q, and F3 switch directly between their full-screen views; press the active view's key again to return to 3D. Text entry keeps letter-key ownership, while F3 search remains available over every accessible local or public view. Query-free website and directory addresses resolve to index.vantarel; an ordinary queried page stays exact, HTTP is upgraded to HTTPS, and explicit .vantarel and world.json addresses remain exact. If a conventional index world is missing or a queried page is activated, Vantarel can build a temporary read-only room from one inert page, selected styles and bounded public media. Safe query links remain available; scripts, forms, login and crawling stay inactive. Open 2D page leaves Vantarel; Source code (.json) saves the validated generated layout.",
+  "helpPage.useTheseControlsToNavigateOrganizeReferencesBuild":
+    "Use these controls to navigate, organize references, build the world, and open content. F1, H, I, M, Q, and F3 switch directly between their full-screen views; press the active view's key again to return to 3D. Text entry keeps letter-key ownership, while F3 search remains available over every accessible local or public view. Query-free website and directory addresses resolve to index.vantarel; an ordinary queried page stays exact, HTTP is upgraded to HTTPS, and explicit .vantarel and world.json addresses remain exact. If a conventional index world is missing or a queried page is activated, Vantarel can build a temporary read-only room from one inert page, selected styles and bounded public media. Safe query links remain available; scripts, forms, login and crawling stay inactive. Open 2D page leaves Vantarel; Source code (.json) saves the validated generated layout.",
   "helpPage.worldsAndPages": "Worlds and pages",
   "helpPage.yourExistingFilesRemainReadOnly": "Your existing files remain read-only",
-  "hexColorInput.chooseValueWithTheMouseCurrentColorValue": "Choose {{value0}} with the mouse. Current color: {{value1}}",
+  "hexColorInput.chooseValueWithTheMouseCurrentColorValue":
+    "Choose {{value0}} with the mouse. Current color: {{value1}}",
   "hexColorInput.enterAHEXColorAsRRGGBB": "Enter a HEX color as #RRGGBB",
   "hexColorInput.hex": "HEX",
   "hexColorInput.valuePicker": "{{value0}} picker",
@@ -485,11 +552,13 @@ export const enCatalog = {
   "interactionOverlay.folders": "Folders",
   "interactionOverlay.fullPath": "Full path",
   "interactionOverlay.general": "General",
-  "interactionOverlay.managedDeleteExplanation": "The real item moves into the Vantarel Trash folder; nothing is deleted permanently.",
+  "interactionOverlay.managedDeleteExplanation":
+    "The real item moves into the Vantarel Trash folder; nothing is deleted permanently.",
   "interactionOverlay.k": "K",
   "interactionOverlay.locateSource": "Locate source",
   "interactionOverlay.location": "Location",
-  "interactionOverlay.looseFolderBoxesAndFileObjectsCanBe": "Loose folder boxes and file objects can be grouped inside.",
+  "interactionOverlay.looseFolderBoxesAndFileObjectsCanBe":
+    "Loose folder boxes and file objects can be grouped inside.",
   "interactionOverlay.managed": "Managed",
   "interactionOverlay.modified": "Modified",
   "interactionOverlay.move": "Move",
@@ -500,7 +569,8 @@ export const enCatalog = {
   "interactionOverlay.newCabinet": "New cabinet",
   "interactionOverlay.newOrganizerBox": "New organizer box",
   "interactionOverlay.none": "None",
-  "interactionOverlay.normalFolderBoxesAndFileObjectsCanBe": "Normal folder boxes and file objects can be placed from either side.",
+  "interactionOverlay.normalFolderBoxesAndFileObjectsCanBe":
+    "Normal folder boxes and file objects can be placed from either side.",
   "interactionOverlay.object": "object",
   "interactionOverlay.objects": "objects",
   "interactionOverlay.oneOrganizerBoxAcceptsAtMostNumber6Objects": "One organizer box accepts at most 16 objects.",
@@ -542,11 +612,16 @@ export const enCatalog = {
   "interactionOverlay.selectForCleanupMoveItToTheFloor": "Select for cleanup · move it to the floor first",
   "interactionOverlay.shiftClickTogglesCtrlASelectsAllLoose": "Shift-click toggles · Ctrl+A selects all loose objects",
   "interactionOverlay.size": "Size",
-  "interactionOverlay.sourceUnavailableLocateItExplicitlyOrDragThe": "Source unavailable. Locate it explicitly or drag the matching file or folder from Explorer onto this ghost.",
-  "interactionOverlay.theDocumentsVantarelRootItselfCannotBeRenamed": "The Vantarel workspace root itself cannot be renamed.",
-  "interactionOverlay.thisChangesTheRealWindowsItemNameInside": "This changes the real Windows item name inside the Vantarel workspace.",
-  "interactionOverlay.thisExternalFolderRemainsReadOnlyVantarelDoes": "This external folder remains read-only. Vantarel does not change its real contents.",
-  "interactionOverlay.thisExternalValueRemainsReadOnlyVantarelDoes": "This external {{value0}} remains read-only. Vantarel does not change the real item.",
+  "interactionOverlay.sourceUnavailableLocateItExplicitlyOrDragThe":
+    "Source unavailable. Locate it explicitly or drag the matching file or folder from Explorer onto this ghost.",
+  "interactionOverlay.theDocumentsVantarelRootItselfCannotBeRenamed":
+    "The Vantarel workspace root itself cannot be renamed.",
+  "interactionOverlay.thisChangesTheRealWindowsItemNameInside":
+    "This changes the real Windows item name inside the Vantarel workspace.",
+  "interactionOverlay.thisExternalFolderRemainsReadOnlyVantarelDoes":
+    "This external folder remains read-only. Vantarel does not change its real contents.",
+  "interactionOverlay.thisExternalValueRemainsReadOnlyVantarelDoes":
+    "This external {{value0}} remains read-only. Vantarel does not change the real item.",
   "interactionOverlay.type": "Type",
   "interactionOverlay.unpackOneLayerRemoveObjectsAboveIt": "Unpack one layer · remove objects above it",
   "interactionOverlay.valueKeyboardShortcutValue": "{{value0}} · keyboard shortcut {{value1}}",
@@ -567,13 +642,16 @@ export const enCatalog = {
   "internetWorldViewer.dismiss": "Dismiss",
   "internetWorldViewer.download": "Download",
   "internetWorldViewer.firstPersonReadOnlyPublicInternetWorld": "First-person read-only public internet world",
-  "internetWorldViewer.vantarelCouldNotLoadThisPublicInternetWorld": "Vantarel could not load this public internet world.",
+  "internetWorldViewer.vantarelCouldNotLoadThisPublicInternetWorld":
+    "Vantarel could not load this public internet world.",
   "internetWorldViewer.generatedWebsiteRoomReadOnly": "Generated website room · read-only",
-  "internetWorldViewer.httpsNetworkDestinationPackageStructurePathsLimitsAnd": "HTTPS, network destination, package structure, paths, limits, and integrity are checked before anything is shown.",
+  "internetWorldViewer.httpsNetworkDestinationPackageStructurePathsLimitsAnd":
+    "HTTPS, network destination, package structure, paths, limits, and integrity are checked before anything is shown.",
   "internetWorldViewer.i": "I",
   "internetWorldViewer.insideValuePublicReadOnly": "Inside {{value0}} · public read-only",
   "internetWorldViewer.map": "Map",
-  "internetWorldViewer.navigateThroughNumberDDoorsAndObjectsDoubleClick": "Navigate through 3D doors and objects · double-click opens included content",
+  "internetWorldViewer.navigateThroughNumberDDoorsAndObjectsDoubleClick":
+    "Navigate through 3D doors and objects · double-click opens included content",
   "internetWorldViewer.openNumberDPage": "Open 2D page",
   "internetWorldViewer.offlineWorldVantarel": "Offline world (.vantarel)",
   "internetWorldViewer.page": "Page",
@@ -588,10 +666,13 @@ export const enCatalog = {
   "internetWorldViewer.savingSource": "Saving source…",
   "internetWorldViewer.settings": "Settings",
   "internetWorldViewer.sourceCodeJson": "Source code (.json)",
-  "internetWorldViewer.theInstalledWebViewCannotDisplayThisPDFUse": "The installed web view cannot display this PDF. Use Download to save it.",
+  "internetWorldViewer.theInstalledWebViewCannotDisplayThisPDFUse":
+    "The installed web view cannot display this PDF. Use Download to save it.",
   "internetWorldViewer.thisFileIsNotRenderedChooseDownloadTo": "This file is not rendered. Choose Download to save it.",
-  "internetWorldViewer.thisWebViewCannotPlayTheValidatedAudioFormat": "This web view cannot play the validated audio format.",
-  "internetWorldViewer.thisWebViewCannotPlayTheValidatedVideoFormat": "This web view cannot play the validated video format.",
+  "internetWorldViewer.thisWebViewCannotPlayTheValidatedAudioFormat":
+    "This web view cannot play the validated audio format.",
+  "internetWorldViewer.thisWebViewCannotPlayTheValidatedVideoFormat":
+    "This web view cannot play the validated video format.",
   "internetWorldViewer.validatedDownload": "Validated download",
   "internetWorldViewer.validatingLinkedWorld": "Validating linked world…",
   "internetWorldViewer.validatingPublicWorld": "Validating public world…",
@@ -619,7 +700,8 @@ export const enCatalog = {
   "managedEntryOverlay.renameRealItem2": "Rename real item…",
   "managedEntryOverlay.selectForFileAction": "Select for file action",
   "managedEntryOverlay.take": "Take real managed items out into the 3D world",
-  "managedEntryOverlay.thisMovesTheRealItemInsideDocumentsVantarel": "This moves the real item inside the Vantarel workspace.",
+  "managedEntryOverlay.thisMovesTheRealItemInsideDocumentsVantarel":
+    "This moves the real item inside the Vantarel workspace.",
   "managedEntryOverlay.valueItems": "{{value0}} items",
   "managedEntryOverlay.valueRealItems": "{{value0}} real items",
   "notes.md": "Notes.md",
@@ -627,9 +709,11 @@ export const enCatalog = {
   "onlineFloorPlan.boundaryWalls": "Boundary walls",
   "onlineFloorPlan.ceilingLight": "Ceiling light",
   "onlineFloorPlan.currentOnlinePositionAndViewDirection": "Current online position and view direction",
-  "onlineFloorPlan.dragToPanMouseWheelButtonsOr": "Drag to pan · mouse wheel, buttons or - / = to zoom without Shift · Esc closes",
+  "onlineFloorPlan.dragToPanMouseWheelButtonsOr":
+    "Drag to pan · mouse wheel, buttons or - / = to zoom without Shift · Esc closes",
   "onlineFloorPlan.floorLine": "Floor line",
-  "onlineFloorPlan.overviewOnlyNoEditingTeleportingOpeningOrLink": "Overview only · no editing, teleporting, opening, or link following",
+  "onlineFloorPlan.overviewOnlyNoEditingTeleportingOpeningOrLink":
+    "Overview only · no editing, teleporting, opening, or link following",
   "onlineFloorPlan.publicWorld": "Public world",
   "onlineFloorPlan.publicWorldDoor": "Public world door",
   "onlineFloorPlan.publicWorldEntryPoint": "Public world entry point",
@@ -644,11 +728,13 @@ export const enCatalog = {
   "onlineGlobalSettings.astronomicalLocation": "Astronomical location",
   "onlineGlobalSettings.atmosphere": "Atmosphere",
   "onlineGlobalSettings.atTheCurrentLocalTime": "at the current local time",
-  "onlineGlobalSettings.automaticLightAndDarkUsingTheCurrentLocal": "Automatic light and dark using the current local time",
+  "onlineGlobalSettings.automaticLightAndDarkUsingTheCurrentLocal":
+    "Automatic light and dark using the current local time",
   "onlineGlobalSettings.brightness": "Brightness",
   "onlineGlobalSettings.controls": "Controls",
   "onlineGlobalSettings.fieldOfView": "Field of view",
-  "onlineGlobalSettings.globalAutomaticLightAndDarkUsingTheCurrent": "Global automatic light and dark using the current local time",
+  "onlineGlobalSettings.globalAutomaticLightAndDarkUsingTheCurrent":
+    "Global automatic light and dark using the current local time",
   "onlineGlobalSettings.globalFieldOfView": "Global field of view",
   "onlineGlobalSettings.globalKeyboardTurningSpeed": "Global keyboard turning speed",
   "onlineGlobalSettings.globalLightBrightness": "Global light brightness",
@@ -665,22 +751,29 @@ export const enCatalog = {
   "onlineGlobalSettings.longitude": "Longitude",
   "onlineGlobalSettings.maximumBrightness": "Maximum brightness",
   "onlineGlobalSettings.movementAndView": "Movement and view",
-  "onlineGlobalSettings.onlyApplicationWidePreferencesAreAvailableOnline": "Only application-wide preferences are available online. World-specific settings stay with your local worlds.",
+  "onlineGlobalSettings.onlyApplicationWidePreferencesAreAvailableOnline":
+    "Only application-wide preferences are available online. World-specific settings stay with your local worlds.",
   "onlineGlobalSettings.pagedown": "PageDown",
   "onlineGlobalSettings.pageup": "PageUp",
-  "onlineGlobalSettings.publicPackagesCannotSupplyOrExecuteTheseSounds": "Public packages cannot supply or execute these sounds.",
+  "onlineGlobalSettings.publicPackagesCannotSupplyOrExecuteTheseSounds":
+    "Public packages cannot supply or execute these sounds.",
   "onlineGlobalSettings.publicWorldTrustedVantarelControls": "Public world · trusted Vantarel controls",
   "onlineGlobalSettings.s": "s",
   "onlineGlobalSettings.saveGlobalLighting": "Save global lighting",
-  "onlineGlobalSettings.theCalculatedCeilingLightLevelIsApproximately": "The calculated ceiling light level is approximately {{value0}}%.",
-  "onlineGlobalSettings.theCalculationRunsLocallyThePublicWorldReceives": "The calculation runs locally; the public world receives neither your location nor your coordinates.",
-  "onlineGlobalSettings.theseControlsBelongToVantarelNotToThe": "These controls belong to Vantarel, not to the public world you are visiting.",
-  "onlineGlobalSettings.thisLocalPreferenceAppliesToLocalAndPublic": "This local preference applies to local and public worlds.",
+  "onlineGlobalSettings.theCalculatedCeilingLightLevelIsApproximately":
+    "The calculated ceiling light level is approximately {{value0}}%.",
+  "onlineGlobalSettings.theCalculationRunsLocallyThePublicWorldReceives":
+    "The calculation runs locally; the public world receives neither your location nor your coordinates.",
+  "onlineGlobalSettings.theseControlsBelongToVantarelNotToThe":
+    "These controls belong to Vantarel, not to the public world you are visiting.",
+  "onlineGlobalSettings.thisLocalPreferenceAppliesToLocalAndPublic":
+    "This local preference applies to local and public worlds.",
   "onlineGlobalSettings.toTurnLeftOr": "to turn left or",
   "onlineGlobalSettings.toTurnRight": "to turn right",
   "onlineGlobalSettings.walkingSpeed": "Walking speed",
   "pdfDocumentReader.closePDF": "Close PDF",
-  "pdfDocumentReader.aimAtThePDFAndUseTheWheel": "Aim at the PDF and use the wheel to scroll · 3D controls stay active · Esc closes",
+  "pdfDocumentReader.aimAtThePDFAndUseTheWheel":
+    "Aim at the PDF and use the wheel to scroll · 3D controls stay active · Esc closes",
   "pdfDocumentReader.couldNotBeRenderedSafely": "could not be rendered safely.",
   "pdfDocumentReader.defaultProgram": "Default program",
   "pdfDocumentReader.openInNumberD": "Open in 2D",
@@ -692,11 +785,13 @@ export const enCatalog = {
   "pdfDocumentReader.readOnlyContinuousPDF": "Read-only · continuous PDF",
   "pdfDocumentReader.readOnlyPDFValue": "Read-only PDF {{value0}}",
   "pdfDocumentReader.selectableTextOnPDFPageValue": "Selectable text on PDF page {{value0}}",
-  "pdfDocumentReader.thisPDFCannotBeDisplayedSafelyOrExceeds": "This PDF cannot be displayed safely or exceeds the 4,096-page reader limit. The original remains untouched.",
+  "pdfDocumentReader.thisPDFCannotBeDisplayedSafelyOrExceeds":
+    "This PDF cannot be displayed safely or exceeds the 4,096-page reader limit. The original remains untouched.",
   "pdfDocumentReader.wheelArrowsPageUpDownHomeAndEnd": "Wheel, arrows, Page Up/Down, Home and End scroll · Esc closes",
   "posterViewer.valuePoster": "{{value0}} poster",
   "posterViewer.close": "Close",
-  "posterViewer.itMayHaveChangedBeUnavailableOrContain": "It may have changed, be unavailable, or contain an unsupported signature. The original file remains untouched.",
+  "posterViewer.itMayHaveChangedBeUnavailableOrContain":
+    "It may have changed, be unavailable, or contain an unsupported signature. The original file remains untouched.",
   "posterViewer.openWithDefaultProgram": "Open with default program",
   "posterViewer.pdfReadOnly": "PDF · read-only",
   "posterViewer.posterViewer": "Poster viewer",
@@ -713,7 +808,8 @@ export const enCatalog = {
   "posterViewer.zoomSVGOut": "Zoom SVG out",
   "presence.settingsEyebrow": "Portable presence",
   "presence.settingsTitle": "Device presence",
-  "presence.settingsExplanation": "Only the active world, x/z position, direction, status, app version, and this neutral name are shared. Native paths and Windows identity remain local.",
+  "presence.settingsExplanation":
+    "Only the active world, x/z position, direction, status, app version, and this neutral name are shared. Native paths and Windows identity remain local.",
   "presence.deviceName": "Device name",
   "presence.deviceId": "Device ID",
   "presence.shareLabel": "Share this device’s presence and position",
@@ -739,21 +835,27 @@ export const enCatalog = {
   "roomDialogs.internetWorldAddressPlaceholder": "https://example.org/index.vantarel",
   "roomDialogs.webOrVideoAddressPlaceholder": "https://example.org or https://www.youtube.com/watch?v=…",
   "roomDialogs.locateProgramOnThisDevice": "Locate on this device",
-  "roomDialogs.locateProgramOnThisDeviceHelp": "Choose the program again on this device; its path from another device is never used.",
+  "roomDialogs.locateProgramOnThisDeviceHelp":
+    "Choose the program again on this device; its path from another device is never used.",
   "roomDialogs.anotherLocalWorld": "Another local world",
   "roomDialogs.answer": "Answer",
-  "roomDialogs.anyFileExtensionIsAllowedUnknownExtensionsOpen": "Any file extension is allowed. Unknown extensions are shown as text when safe; files that are not safely displayable open with their default Windows program.",
-  "roomDialogs.aPosterMayCoverUpToEightContiguous": "A poster may cover up to eight contiguous wall faces. From this anchor, ",
+  "roomDialogs.anyFileExtensionIsAllowedUnknownExtensionsOpen":
+    "Any file extension is allowed. Unknown extensions are shown as text when safe; files that are not safely displayable open with their default Windows program.",
+  "roomDialogs.aPosterMayCoverUpToEightContiguous":
+    "A poster may cover up to eight contiguous wall faces. From this anchor, ",
   "roomDialogs.artworkDescription": "Artwork description",
   "roomDialogs.artworkFit": "Artwork fit",
   "roomDialogs.aspectRatio": "Aspect ratio",
-  "roomDialogs.attachedArtworkAlwaysNeedsAMeaningfulDescription": "Attached artwork always needs a meaningful description.",
-  "roomDialogs.atThisLocationTheCeilingLightsUseAbout": "At this location the ceiling lights use about {{value0}}% of their normal output.",
+  "roomDialogs.attachedArtworkAlwaysNeedsAMeaningfulDescription":
+    "Attached artwork always needs a meaningful description.",
+  "roomDialogs.atThisLocationTheCeilingLightsUseAbout":
+    "At this location the ceiling lights use about {{value0}}% of their normal output.",
   "roomDialogs.automaticLightAndDarkUsingTheCurrentLocal": "Automatic light and dark using the current local time",
   "roomDialogs.autoplayMuted": "Autoplay muted",
   "roomDialogs.autoplayWallVideoMuted": "Autoplay wall video muted",
   "roomDialogs.available": "available",
-  "roomDialogs.aWebsiteOrDirectoryOpensItsIndexVantarel": "A website or directory opens its index.vantarel; explicit .vantarel and world.json addresses stay exact.",
+  "roomDialogs.aWebsiteOrDirectoryOpensItsIndexVantarel":
+    "A website or directory opens its index.vantarel; explicit .vantarel and world.json addresses stay exact.",
   "roomDialogs.badge": "Badge",
   "roomDialogs.bodyText": "Body text",
   "roomDialogs.box": "Box",
@@ -776,7 +878,8 @@ export const enCatalog = {
   "roomDialogs.chooseProgramSaveAndClose": "Choose program, save and close",
   "roomDialogs.cinematic": "Cinematic",
   "roomDialogs.classic": "Classic",
-  "roomDialogs.closePosterStudioToSeeTheSafelyPrepared": "Close Poster Studio to see the safely prepared original content directly on the wall.",
+  "roomDialogs.closePosterStudioToSeeTheSafelyPrepared":
+    "Close Poster Studio to see the safely prepared original content directly on the wall.",
   "roomDialogs.closeValue": "Close {{value0}}",
   "roomDialogs.configureAMasterPasswordFirst": "Configure a master password first.",
   "roomDialogs.configureDoor": "Configure door",
@@ -797,13 +900,17 @@ export const enCatalog = {
   "roomDialogs.doorCode2": "Door code: ",
   "roomDialogs.doorDestination": "Door destination",
   "roomDialogs.doorLocked": "Door locked",
-  "roomDialogs.doubleClickTogglesPlayAndPauseOnThe": "Double-click toggles play and pause on the wall. Autoplay is always muted until that deliberate activation.",
+  "roomDialogs.doubleClickTogglesPlayAndPauseOnThe":
+    "Double-click toggles play and pause on the wall. Autoplay is always muted until that deliberate activation.",
   "roomDialogs.dragItBackToAFreeFloorPosition": "Drag it back to a free floor position to restore the",
   "roomDialogs.editorial": "Editorial",
-  "roomDialogs.editTheCompletePosterPresentationHereSaveAnd": "Edit the complete poster presentation here. Save and close with Enter; use Shift+Enter for a new line in body text.",
+  "roomDialogs.editTheCompletePosterPresentationHereSaveAnd":
+    "Edit the complete poster presentation here. Save and close with Enter; use Shift+Enter for a new line in body text.",
   "roomDialogs.enter": "Enter",
-  "roomDialogs.enterAnArtworkDescriptionAndSaveThePoster": "Enter an artwork description and save the poster before choosing artwork.",
-  "roomDialogs.enterANewDoorCodeIfYouAlso": "Enter a new door code if you also want to change the side, question, or duration.",
+  "roomDialogs.enterAnArtworkDescriptionAndSaveThePoster":
+    "Enter an artwork description and save the poster before choosing artwork.",
+  "roomDialogs.enterANewDoorCodeIfYouAlso":
+    "Enter a new door code if you also want to change the side, question, or duration.",
   "roomDialogs.explainWhyThisPlaceProjectOrIdeaIs": "Explain why this place, project, or idea is worth exploring.",
   "roomDialogs.face": "face",
   "roomDialogs.faceIs": "face is",
@@ -824,13 +931,19 @@ export const enCatalog = {
   "roomDialogs.floorMaterial.grass": "Grass",
   "roomDialogs.folderName": "Folder name",
   "roomDialogs.vantarel": "Vantarel",
-  "roomDialogs.vantarelCreatesThisEmptyFileInsideDocumentsVantarel": "Vantarel creates this empty file inside the Vantarel workspace.",
-  "roomDialogs.vantarelCreatesThisEmptyRealFileInsideThe": "Vantarel creates this empty file inside the active Vantarel workspace and places it at the selected position.",
-  "roomDialogs.vantarelCreatesThisFolderInsideDocumentsVantarelAnd": "Vantarel creates this folder inside the Vantarel workspace and places its box in the world.",
-  "roomDialogs.vantarelCreatesThisRealFolderInsideTheCurrently": "Vantarel creates this folder inside the active Vantarel workspace and places its box at the selected position.",
-  "roomDialogs.vantarelDisplaysTheOriginalFileContentFramelessAnd": "Vantarel displays the original file content frameless and read-only on the wall.",
+  "roomDialogs.vantarelCreatesThisEmptyFileInsideDocumentsVantarel":
+    "Vantarel creates this empty file inside the Vantarel workspace.",
+  "roomDialogs.vantarelCreatesThisEmptyRealFileInsideThe":
+    "Vantarel creates this empty file inside the active Vantarel workspace and places it at the selected position.",
+  "roomDialogs.vantarelCreatesThisFolderInsideDocumentsVantarelAnd":
+    "Vantarel creates this folder inside the Vantarel workspace and places its box in the world.",
+  "roomDialogs.vantarelCreatesThisRealFolderInsideTheCurrently":
+    "Vantarel creates this folder inside the active Vantarel workspace and places its box at the selected position.",
+  "roomDialogs.vantarelDisplaysTheOriginalFileContentFramelessAnd":
+    "Vantarel displays the original file content frameless and read-only on the wall.",
   "roomDialogs.vantarelHomeWorld": "Vantarel home world",
-  "roomDialogs.vantarelWillLoadThisWorldSContentsOnly": "Vantarel will load this world's contents only after it is unlocked.",
+  "roomDialogs.vantarelWillLoadThisWorldSContentsOnly":
+    "Vantarel will load this world's contents only after it is unlocked.",
   "roomDialogs.forExampleArchive": "For example: Archive",
   "roomDialogs.forgotDoorCode": "Forgot door code",
   "roomDialogs.frame": "Frame",
@@ -842,7 +955,8 @@ export const enCatalog = {
   "roomDialogs.incomingLandingPlace": "Incoming landing place",
   "roomDialogs.insideBoundaryWallColors": "Inside boundary-wall colors",
   "roomDialogs.itIsCurrently": ". It is currently ",
-  "roomDialogs.itsAppearanceIsEditableWhileItsSourceStays": "Its appearance is editable, while its source stays read-only. ",
+  "roomDialogs.itsAppearanceIsEditableWhileItsSourceStays":
+    "Its appearance is editable, while its source stays read-only. ",
   "roomDialogs.keyboardTurningSpeed": "Keyboard turning speed · ",
   "roomDialogs.left": "Left",
   "roomDialogs.lightbox": "Lightbox",
@@ -854,7 +968,8 @@ export const enCatalog = {
   "roomDialogs.lockedSide": "Locked side",
   "roomDialogs.lockOneSideWithAQuestionAndDoor": "Lock one side with a question and door code",
   "roomDialogs.m": "m",
-  "roomDialogs.markerTheMarkerIsVisualVantarelMetadataDrag": "marker. The marker is visual Vantarel metadata; drag it with Pan in the floor plan to move it.",
+  "roomDialogs.markerTheMarkerIsVisualVantarelMetadataDrag":
+    "marker. The marker is visual Vantarel metadata; drag it with Pan in the floor plan to move it.",
   "roomDialogs.masterPassword": "Master password",
   "roomDialogs.masterPassword2": "Master password",
   "roomDialogs.masterPasswordForConfirmation": "Master password for confirmation",
@@ -866,10 +981,12 @@ export const enCatalog = {
   "roomDialogs.newDoorCodeEmptyUnchanged": "New door code (empty = unchanged)",
   "roomDialogs.newMasterPassword": "New master password",
   "roomDialogs.newProject": "New project",
-  "roomDialogs.newTopLevelFoldersAndFilesArriveIn": "New top-level folders and files arrive in tidy rows around the glowing ",
+  "roomDialogs.newTopLevelFoldersAndFilesArriveIn":
+    "New top-level folders and files arrive in tidy rows around the glowing ",
   "roomDialogs.newWORLD": "NEW WORLD",
   "roomDialogs.newWorldPassword": "New world password",
-  "roomDialogs.normalWebsitesOpenInTheDefaultBrowserSupported": "Normal websites open in the default browser. Supported YouTube video links get a stored offline thumbnail and an in-app player.",
+  "roomDialogs.normalWebsitesOpenInTheDefaultBrowserSupported":
+    "Normal websites open in the default browser. Supported YouTube video links get a stored offline thumbnail and an in-app player.",
   "roomDialogs.ofTheirNormalOutput": "of their normal output.",
   "roomDialogs.oneCentralPlaceForYourVantarelPreferences": "One central place for your Vantarel preferences.",
   "roomDialogs.openDoor": "Open door",
@@ -883,17 +1000,21 @@ export const enCatalog = {
   "roomDialogs.pauseOutsideView": "Pause outside view",
   "roomDialogs.pauseWallVideosOutsideActiveRoom": "Pause wall videos outside the active room",
   "roomDialogs.pauseWallVideosOutsideView": "Pause wall videos outside view",
-  "roomDialogs.playShortLocalSoundsForCollisionsDoorsBoxes": "Play short local sounds for collisions, doors, boxes, files, and other actions.",
-  "roomDialogs.pngJPEGAndWebPArtworkIsCopiedInto": "PNG, JPEG and WebP artwork is copied into Vantarel; the original file stays untouched.",
+  "roomDialogs.playShortLocalSoundsForCollisionsDoorsBoxes":
+    "Play short local sounds for collisions, doors, boxes, files, and other actions.",
+  "roomDialogs.pngJPEGAndWebPArtworkIsCopiedInto":
+    "PNG, JPEG and WebP artwork is copied into Vantarel; the original file stays untouched.",
   "roomDialogs.posterAction": "Poster action",
   "roomDialogs.posterArtwork": "Poster artwork",
-  "roomDialogs.postersCanOnlyBePlacedOnUninterruptedSolid": "Posters can only be placed on uninterrupted solid wall faces. This window section supports wall colors only.",
+  "roomDialogs.postersCanOnlyBePlacedOnUninterruptedSolid":
+    "Posters can only be placed on uninterrupted solid wall faces. This window section supports wall colors only.",
   "roomDialogs.posterStudio": "Poster Studio",
   "roomDialogs.posterTitle": "Poster title",
   "roomDialogs.programSelectedOnThisComputer": "Program selected on this computer",
   "roomDialogs.protectedWorld": "Protected world",
   "roomDialogs.protectThisWorld": "Protect this world",
-  "roomDialogs.protectValueWhenSomeoneOpensItThroughA": "Protect {{value0}} when someone opens it through a portal, the world selector, or after restarting Vantarel.",
+  "roomDialogs.protectValueWhenSomeoneOpensItThroughA":
+    "Protect {{value0}} when someone opens it through a portal, the world selector, or after restarting Vantarel.",
   "roomDialogs.publicVantarelWorld": "Public Vantarel world",
   "roomDialogs.publicInternetWorld": "Public internet world",
   "roomDialogs.publicWorldAddress": "Public world address",
@@ -927,11 +1048,13 @@ export const enCatalog = {
   "roomDialogs.saveVideoPlayback": "Save video playback",
   "roomDialogs.saveWallColors": "Save wall colors",
   "roomDialogs.security": "Security",
-  "roomDialogs.setTheCompleteFloorCeilingAndTheVisible": "Set the complete floor, ceiling and the visible inside of all four walls at the outer edge of ",
+  "roomDialogs.setTheCompleteFloorCeilingAndTheVisible":
+    "Set the complete floor, ceiling and the visible inside of all four walls at the outer edge of ",
   "roomDialogs.settings": "Settings",
   "roomDialogs.showDoorCode": "Show door code",
   "roomDialogs.simultaneousVideos": "Simultaneous videos · ",
-  "roomDialogs.singleClickSelectsRightClickOpensThisStudio": "Single-click selects, right-click opens this Studio, and double-click views or launches the poster.",
+  "roomDialogs.singleClickSelectsRightClickOpensThisStudio":
+    "Single-click selects, right-click opens this Studio, and double-click views or launches the poster.",
   "roomDialogs.sizePresets": "Size presets",
   "roomDialogs.slim": "Slim",
   "roomDialogs.soundEffects": "Sound effects",
@@ -944,29 +1067,41 @@ export const enCatalog = {
   "roomDialogs.textAlignment": "Text alignment",
   "roomDialogs.thatAnswerIsIncorrect": "That answer is incorrect.",
   "roomDialogs.thatPasswordDidNotUnlockThisWorld": "That password did not unlock this world.",
-  "roomDialogs.theCalculationRunsLocallyOnYourComputerThe": "The calculation runs locally on your computer. The location name and coordinates never leave Vantarel.",
-  "roomDialogs.theCeilingLightsRemainAtTheSelectedBrightness": "The ceiling lights remain at the selected brightness, regardless of sunrise or sunset.",
-  "roomDialogs.theFileItselfIsRenderedDirectlyOnThe": "The file itself is rendered directly on the wall without a decorative frame. ",
-  "roomDialogs.theManagedRootLandingConfigurationIsUnavailable": "The managed-root landing configuration is unavailable.",
+  "roomDialogs.theCalculationRunsLocallyOnYourComputerThe":
+    "The calculation runs locally on your computer. The location name and coordinates never leave Vantarel.",
+  "roomDialogs.theCeilingLightsRemainAtTheSelectedBrightness":
+    "The ceiling lights remain at the selected brightness, regardless of sunrise or sunset.",
+  "roomDialogs.theFileItselfIsRenderedDirectlyOnThe":
+    "The file itself is rendered directly on the wall without a decorative frame. ",
+  "roomDialogs.theManagedRootLandingConfigurationIsUnavailable":
+    "The managed-root landing configuration is unavailable.",
   "roomDialogs.theNewPasswordsDoNotMatch": "The new passwords do not match.",
-  "roomDialogs.theseLocalLimitsKeepVideoDecodingAudioAnd": "These local limits keep video decoding, audio, and GPU work predictable. Autoplay always starts muted.",
+  "roomDialogs.theseLocalLimitsKeepVideoDecodingAudioAnd":
+    "These local limits keep video decoding, audio, and GPU work predictable. Autoplay always starts muted.",
   "roomDialogs.theWorldPasswordsDoNotMatch": "The world passwords do not match.",
-  "roomDialogs.thisColorIsAppliedToTheCompleteCeiling": "This color is applied to the complete ceiling of the current world.",
-  "roomDialogs.thisLockProtectsTheVantarelRoomOnlyIt": "This lock protects the Vantarel room only. It does not change or encrypt any real folder or files.",
-  "roomDialogs.thisPageDeliberatelyFillsTheEntireScreenAnd": "This page deliberately fills the entire screen and keeps the room paused until you return.",
+  "roomDialogs.thisColorIsAppliedToTheCompleteCeiling":
+    "This color is applied to the complete ceiling of the current world.",
+  "roomDialogs.thisLockProtectsTheVantarelRoomOnlyIt":
+    "This lock protects the Vantarel room only. It does not change or encrypt any real folder or files.",
+  "roomDialogs.thisPageDeliberatelyFillsTheEntireScreenAnd":
+    "This page deliberately fills the entire screen and keeps the room paused until you return.",
   "roomDialogs.unlockDurationInMinutes": "Unlock duration in minutes",
   "roomDialogs.unlockValue": "Unlock {{value0}}",
-  "roomDialogs.useThisToRevealForgottenDoorCodesThere": "Use this to reveal forgotten door codes. There is no recovery option if you forget this password.",
-  "roomDialogs.useWASAndDToMove": "Use W, A, S and D to move, hold Shift for extra speed and press Space to jump while you are walking through the 3D world.",
+  "roomDialogs.useThisToRevealForgottenDoorCodesThere":
+    "Use this to reveal forgotten door codes. There is no recovery option if you forget this password.",
+  "roomDialogs.useWASAndDToMove":
+    "Use W, A, S and D to move, hold Shift for extra speed and press Space to jump while you are walking through the 3D world.",
   "roomDialogs.valueColor": "{{value0}} color",
   "roomDialogs.valueInsideColor": "{{value0}} inside color",
-  "roomDialogs.valueIsProtectedItsContentsAreLoadedOnly": "{{value0}} is protected. Its contents are loaded only after it is unlocked.",
+  "roomDialogs.valueIsProtectedItsContentsAreLoadedOnly":
+    "{{value0}} is protected. Its contents are loaded only after it is unlocked.",
   "roomDialogs.verticalCentre": "Vertical centre",
   "roomDialogs.videoPlayback": "Video playback",
   "roomDialogs.videoScreen": "Video screen",
   "roomDialogs.visualStyle": "Visual style",
   "roomDialogs.volumeAfterActivation": "Volume after activation · ",
-  "roomDialogs.walkingThroughALinkedDoorStaysEntirelyIn": "Walking through a linked door stays entirely in 3D. Public internet worlds are validated, read-only, and removed when you leave.",
+  "roomDialogs.walkingThroughALinkedDoorStaysEntirelyIn":
+    "Walking through a linked door stays entirely in 3D. Public internet worlds are validated, read-only, and removed when you leave.",
   "roomDialogs.wall": "wall",
   "roomDialogs.wallAppearance": "Wall appearance",
   "roomDialogs.wallColors": "Wall colors",
@@ -978,12 +1113,14 @@ export const enCatalog = {
   "roomDialogs.website": "Website",
   "roomDialogs.websiteOrYouTubeURL": "Website or YouTube URL",
   "roomDialogs.whatColorIsTheCabinet": "What color is the cabinet?",
-  "roomDialogs.whenOffTheWorldStaysInANeutral": "When off, the world stays in a neutral daylight atmosphere and only the manual brightness is used.",
+  "roomDialogs.whenOffTheWorldStaysInANeutral":
+    "When off, the world stays in a neutral daylight atmosphere and only the manual brightness is used.",
   "roomDialogs.windowWall": "Window wall",
   "roomDialogs.worldPassword": "World password",
   "roomDialogs.worldPassword2": "World password for export",
   "roomDialogs.worldSurfaces": "World surfaces",
-  "roomDialogs.youtubeVideoRecognizedSavingDownloadsAndStoresIts": "YouTube video recognized. Saving downloads and stores its validated thumbnail; double-click opens the online privacy-enhanced player in Vantarel.",
+  "roomDialogs.youtubeVideoRecognizedSavingDownloadsAndStoresIts":
+    "YouTube video recognized. Saving downloads and stores its validated thumbnail; double-click opens the online privacy-enhanced player in Vantarel.",
   "roomDialogs.preset.card": "Card",
   "roomDialogs.preset.hero": "Hero",
   "roomDialogs.preset.panorama": "Panorama",
@@ -1010,95 +1147,153 @@ export const enCatalog = {
   "runtime.error.aNewSimpleFileMayBeAtMost": "A new simple file may be at most 256 KiB.",
   "runtime.error.anItemWithThisNameAlreadyExistsAt": "An item with this name already exists at the destination.",
   "runtime.error.anObjectAlreadyOccupiesThisPosition": "An object already occupies this position.",
-  "runtime.error.aPackagePathConflictsWithAnExistingItem": "A package path conflicts with an existing item. No existing world was changed.",
-  "runtime.error.aSourceChangedDuringExportNoDestinationWas": "A source changed during export. No destination was replaced; try again when file activity has stopped.",
+  "runtime.error.aPackagePathConflictsWithAnExistingItem":
+    "A package path conflicts with an existing item. No existing world was changed.",
+  "runtime.error.aSourceChangedDuringExportNoDestinationWas":
+    "A source changed during export. No destination was replaced; try again when file activity has stopped.",
   "runtime.error.checkTheBrightnessLocationNameAndCoordinates": "Check the brightness, location name, and coordinates.",
-  "runtime.error.checkThePosterTitleAndShortcutTargetWebsites": "Check the poster title and shortcut target. Websites must use http:// or https://.",
+  "runtime.error.checkThePosterTitleAndShortcutTargetWebsites":
+    "Check the poster title and shortcut target. Websites must use http:// or https://.",
   "runtime.error.checkTheRoomNameQuestionCodeAndUnlock": "Check the room name, question, code, and unlock time.",
   "runtime.error.chooseAnExistingReadableFile": "Choose an existing, readable file.",
   "runtime.error.chooseAnExistingReadableFolder": "Choose an existing, readable folder.",
-  "runtime.error.chooseAnExportDestinationOutsideEverySourceIncluded": "Choose an export destination outside every source included in this package.",
-  "runtime.error.chooseAnotherExistingWorldAsThePortalDestination": "Choose another existing world as the portal destination.",
-  "runtime.error.chooseAValidVantarelZIPOrStandaloneWorld": "Choose a valid .vantarel ZIP or standalone world.json. Vantarel could not identify a more specific manifest error.",
+  "runtime.error.chooseAnExportDestinationOutsideEverySourceIncluded":
+    "Choose an export destination outside every source included in this package.",
+  "runtime.error.chooseAnotherExistingWorldAsThePortalDestination":
+    "Choose another existing world as the portal destination.",
+  "runtime.error.chooseAValidVantarelZIPOrStandaloneWorld":
+    "Choose a valid .vantarel ZIP or standalone world.json. Vantarel could not identify a more specific manifest error.",
   "runtime.error.chooseAWorldWidthAndDepthBetween10": "Choose a world width and depth between 10 and 200 metres.",
   "runtime.error.configureAMasterPasswordInSettingsFirst": "Configure a master password in Settings first.",
   "runtime.error.coreError": "Vantarel could not complete the local operation.",
   "runtime.error.createAnotherWorldBeforeDeletingThisOne": "Create another world before deleting this one.",
-  "runtime.error.createAZIPOnlyFromAnAvailableManaged": "Create a ZIP only from an available managed folder box inside the active Vantarel workspace.",
+  "runtime.error.createAZIPOnlyFromAnAvailableManaged":
+    "Create a ZIP only from an available managed folder box inside the active Vantarel workspace.",
   "runtime.error.detailedPackageErrorsAreHandledBeforeThisMatch": "This world package could not be read.",
-  "runtime.error.draggingFromWindowsExplorerIsNotAvailableIn": "Dragging from Windows Explorer is not available in this window.",
+  "runtime.error.draggingFromWindowsExplorerIsNotAvailableIn":
+    "Dragging from Windows Explorer is not available in this window.",
   "runtime.error.dragOneFolderOrOneFileAtA": "Drag one folder or one file at a time from Windows Explorer.",
-  "runtime.error.dragTheFolderOrFileShortcutBackInto": "Drag the folder or file shortcut back into the world before changing this wall.",
+  "runtime.error.dragTheFolderOrFileShortcutBackInto":
+    "Drag the folder or file shortcut back into the world before changing this wall.",
   "runtime.error.emptyThisStorageBoxOrCabinetBeforeRemoving": "Empty this storage box or cabinet before removing it.",
   "runtime.error.enterThePasswordToOpenThisWorld": "Enter the password to open this world.",
-  "runtime.error.foldersAndFilesCanOnlyBeImportedInto": "Folders and files can only be imported into the active Vantarel workspace.",
-  "runtime.error.fourTerminalsAreAlreadyRunningStopOneBefore": "Four terminals are already running. Stop one before starting another.",
-  "runtime.error.theActiveVantarelWorkspaceRootItselfCannotBe": "The active Vantarel workspace root itself cannot be renamed, copied, moved, or deleted.",
-  "runtime.error.theDocumentContainsANullCharacterAndCannot": "The document contains a null character and cannot be saved as text.",
-  "runtime.error.theFileOrFolderIsInUseClose": "The file or folder is in use. Close the other program and try again. Step: {step}. {detail}. Reference: {reference}.",
-  "runtime.error.theOperationStoppedSafelyButTemporaryDataCould": "The operation stopped safely, but temporary data could not be cleaned up. Step: {step}. {detail}. Reference: {reference}.",
-  "runtime.error.thePackagePassedFileValidationButCouldNot": "The package passed file validation but could not be represented by the local database projection.",
-  "runtime.error.thereIsNotEnoughFreeDiskSpaceTo": "There is not enough free disk space to finish this operation. Step: {step}. {detail}. Reference: {reference}.",
-  "runtime.error.theSelectedPackageIsNotLocallyAvailableDownload": "The selected package is not locally available. Download the cloud item and try again. Step: {step}. {detail}. Reference: {reference}.",
-  "runtime.error.theWriteActionWasStoppedBecauseTheFinal": "The write action was stopped because the final path is not safely inside the active Vantarel workspace.",
+  "runtime.error.foldersAndFilesCanOnlyBeImportedInto":
+    "Folders and files can only be imported into the active Vantarel workspace.",
+  "runtime.error.fourTerminalsAreAlreadyRunningStopOneBefore":
+    "Four terminals are already running. Stop one before starting another.",
+  "runtime.error.theActiveVantarelWorkspaceRootItselfCannotBe":
+    "The active Vantarel workspace root itself cannot be renamed, copied, moved, or deleted.",
+  "runtime.error.theDocumentContainsANullCharacterAndCannot":
+    "The document contains a null character and cannot be saved as text.",
+  "runtime.error.theFileOrFolderIsInUseClose":
+    "The file or folder is in use. Close the other program and try again. Step: {step}. {detail}. Reference: {reference}.",
+  "runtime.error.theOperationStoppedSafelyButTemporaryDataCould":
+    "The operation stopped safely, but temporary data could not be cleaned up. Step: {step}. {detail}. Reference: {reference}.",
+  "runtime.error.thePackagePassedFileValidationButCouldNot":
+    "The package passed file validation but could not be represented by the local database projection.",
+  "runtime.error.thereIsNotEnoughFreeDiskSpaceTo":
+    "There is not enough free disk space to finish this operation. Step: {step}. {detail}. Reference: {reference}.",
+  "runtime.error.theSelectedPackageIsNotLocallyAvailableDownload":
+    "The selected package is not locally available. Download the cloud item and try again. Step: {step}. {detail}. Reference: {reference}.",
+  "runtime.error.theWriteActionWasStoppedBecauseTheFinal":
+    "The write action was stopped because the final path is not safely inside the active Vantarel workspace.",
   "runtime.error.thisActionIsNotAvailableInThisVersion": "This action is not available in this version of Vantarel.",
-  "runtime.error.thisBoxIsReadOnlyManagementActionsAre": "This box is read-only. Management actions are only available in the active Vantarel workspace.",
-  "runtime.error.thisCloudItemIsNotAvailableLocallyChoose": "This cloud item is not available locally. Choose Always keep on this device, wait for download, and try again.",
-  "runtime.error.thisFileCannotBeDisplayedSafelyInsideVantarel": "This file cannot be displayed safely inside Vantarel. Open it with its default Windows program instead.",
-  "runtime.error.thisFileChangedOutsideVantarelAfterYouOpened": "This file changed outside Vantarel after you opened it. Your draft was not saved; close and reopen the document to load the current file.",
+  "runtime.error.thisBoxIsReadOnlyManagementActionsAre":
+    "This box is read-only. Management actions are only available in the active Vantarel workspace.",
+  "runtime.error.thisCloudItemIsNotAvailableLocallyChoose":
+    "This cloud item is not available locally. Choose Always keep on this device, wait for download, and try again.",
+  "runtime.error.thisFileCannotBeDisplayedSafelyInsideVantarel":
+    "This file cannot be displayed safely inside Vantarel. Open it with its default Windows program instead.",
+  "runtime.error.thisFileChangedOutsideVantarelAfterYouOpened":
+    "This file changed outside Vantarel after you opened it. Your draft was not saved; close and reopen the document to load the current file.",
   "runtime.error.thisRecoveryDraftExceedsThe1MiBSafety": "This recovery draft exceeds the 1 MiB safety limit.",
-  "runtime.error.thisTemporaryLocalMediaSessionExpiredOpenThe": "This temporary local-media session expired. Open the document or poster again.",
-  "runtime.error.thisTextEditingSessionExpiredCloseAndReopen": "This text-editing session expired. Close and reopen the document before saving.",
-  "runtime.error.thisWorkspaceChangeIsWaitingForAnEarlier": "This workspace change is waiting for an earlier synchronized change.",
-  "runtime.error.thisWorkspaceItemContainsInvalidOrUnsupportedSession": "This workspace item contains invalid or unsupported session state.",
-  "runtime.error.thisWorldIsTooLargeToLoadSafely": "This world is too large to load safely. Choose another world or restore a smaller backup.",
-  "runtime.error.vantarelBlockedThisInternetWorldHostBecauseIt": "Vantarel blocked this internet-world host because it is not publicly routable.",
+  "runtime.error.thisTemporaryLocalMediaSessionExpiredOpenThe":
+    "This temporary local-media session expired. Open the document or poster again.",
+  "runtime.error.thisTextEditingSessionExpiredCloseAndReopen":
+    "This text-editing session expired. Close and reopen the document before saving.",
+  "runtime.error.thisWorkspaceChangeIsWaitingForAnEarlier":
+    "This workspace change is waiting for an earlier synchronized change.",
+  "runtime.error.thisWorkspaceItemContainsInvalidOrUnsupportedSession":
+    "This workspace item contains invalid or unsupported session state.",
+  "runtime.error.thisWorldIsTooLargeToLoadSafely":
+    "This world is too large to load safely. Choose another world or restore a smaller backup.",
+  "runtime.error.vantarelBlockedThisInternetWorldHostBecauseIt":
+    "Vantarel blocked this internet-world host because it is not publicly routable.",
   "runtime.error.vantarelCannotReadThisSource": "Vantarel cannot read this source.",
-  "runtime.error.vantarelCouldNotCompleteTheDatabaseOperation": "Vantarel could not complete the database operation. Step: database_operation. SQLite code: {code}. Reference: {reference}.",
-  "runtime.error.vantarelCouldNotCompleteThisStorageOperation": "Vantarel could not complete this storage operation. Step: {step}. {detail}. Reference: {reference}.",
+  "runtime.error.vantarelCouldNotCompleteTheDatabaseOperation":
+    "Vantarel could not complete the database operation. Step: database_operation. SQLite code: {code}. Reference: {reference}.",
+  "runtime.error.vantarelCouldNotCompleteThisStorageOperation":
+    "Vantarel could not complete this storage operation. Step: {step}. {detail}. Reference: {reference}.",
   "runtime.error.vantarelCouldNotCopyTheFullPathTo": "Vantarel could not copy the full path to the Windows clipboard.",
-  "runtime.error.vantarelCouldNotFinishTheDatabaseWrite": "Vantarel could not finish the database write. Step: {step}. SQLite code: {code}. Reference: {reference}.",
-  "runtime.error.vantarelCouldNotFinishTheDatabaseWriteBecause": "Vantarel could not finish the database write because SQLite remained temporarily locked after bounded retries. Step: {step}. SQLite code: {code}. Reference: {reference}.",
+  "runtime.error.vantarelCouldNotFinishTheDatabaseWrite":
+    "Vantarel could not finish the database write. Step: {step}. SQLite code: {code}. Reference: {reference}.",
+  "runtime.error.vantarelCouldNotFinishTheDatabaseWriteBecause":
+    "Vantarel could not finish the database write because SQLite remained temporarily locked after bounded retries. Step: {step}. SQLite code: {code}. Reference: {reference}.",
   "runtime.error.vantarelCouldNotStartThePowerShellTerminal": "Vantarel could not start the PowerShell terminal.",
   "runtime.error.vantarelCouldNotStartThisWindowsProgram": "Vantarel could not start this Windows program.",
   "runtime.error.vantarelCouldNotReadOrWriteTheSelected": "Vantarel could not read or write the selected location.",
-  "runtime.error.vantarelCouldNotRemoveAllTemporaryInternetWorld": "Vantarel could not remove all temporary internet-world data. Close active media and try leaving again.",
-  "runtime.error.vantarelCouldNotRestoreThePreviousStateSafely": "Vantarel could not restore the previous state safely. No undo history was consumed.",
-  "runtime.error.vantarelCouldNotSafelyCreateTheZIPThe": "Vantarel could not safely create the ZIP. The incomplete archive was removed.",
-  "runtime.error.vantarelCouldNotSaveThisDownloadAtThe": "Vantarel could not save this download at the selected destination.",
-  "runtime.error.vantarelCouldNotSecurelyDownloadThisInternetWorld": "Vantarel could not securely download this internet world.",
-  "runtime.error.vantarelDoesNotHavePermissionToReadOr": "Vantarel does not have permission to read or write the selected location. Step: {step}. {detail}. Reference: {reference}.",
-  "runtime.error.vantarelIsBrieflyFinishingTrustedLocalWorkspaceMaintenance": "Vantarel is briefly finishing trusted local workspace maintenance.",
-  "runtime.error.vantarelRejectedAnUnsafePathLinkOrConflicting": "Vantarel rejected an unsafe path, link, or conflicting item in this world package.",
+  "runtime.error.vantarelCouldNotRemoveAllTemporaryInternetWorld":
+    "Vantarel could not remove all temporary internet-world data. Close active media and try leaving again.",
+  "runtime.error.vantarelCouldNotRestoreThePreviousStateSafely":
+    "Vantarel could not restore the previous state safely. No undo history was consumed.",
+  "runtime.error.vantarelCouldNotSafelyCreateTheZIPThe":
+    "Vantarel could not safely create the ZIP. The incomplete archive was removed.",
+  "runtime.error.vantarelCouldNotSaveThisDownloadAtThe":
+    "Vantarel could not save this download at the selected destination.",
+  "runtime.error.vantarelCouldNotSecurelyDownloadThisInternetWorld":
+    "Vantarel could not securely download this internet world.",
+  "runtime.error.vantarelDoesNotHavePermissionToReadOr":
+    "Vantarel does not have permission to read or write the selected location. Step: {step}. {detail}. Reference: {reference}.",
+  "runtime.error.vantarelIsBrieflyFinishingTrustedLocalWorkspaceMaintenance":
+    "Vantarel is briefly finishing trusted local workspace maintenance.",
+  "runtime.error.vantarelRejectedAnUnsafePathLinkOrConflicting":
+    "Vantarel rejected an unsafe path, link, or conflicting item in this world package.",
   "runtime.error.vantarelRejectedUnsafePackageDataDetail": "Vantarel rejected unsafe package data: {detail}",
-  "runtime.error.vantarelStoppedThisLocalMediaBecauseTheSource": "Vantarel stopped this local media because the source changed or is no longer a safe regular file.",
-  "runtime.error.vantarelStoppedThisWallMediaBecauseTheSource": "Vantarel stopped this wall media because the source changed or is no longer safe.",
-  "runtime.error.giveTheWorldANameContainingBetween1": "Give the world a name containing between 1 and 80 visible characters.",
-  "runtime.error.localVantarelDataAndNativeActionsAreUnavailable": "Local Vantarel data and native actions are unavailable while an internet world is active.",
+  "runtime.error.vantarelStoppedThisLocalMediaBecauseTheSource":
+    "Vantarel stopped this local media because the source changed or is no longer a safe regular file.",
+  "runtime.error.vantarelStoppedThisWallMediaBecauseTheSource":
+    "Vantarel stopped this wall media because the source changed or is no longer safe.",
+  "runtime.error.giveTheWorldANameContainingBetween1":
+    "Give the world a name containing between 1 and 80 visible characters.",
+  "runtime.error.localVantarelDataAndNativeActionsAreUnavailable":
+    "Local Vantarel data and native actions are unavailable while an internet world is active.",
   "runtime.error.moveTheObjectsStackedOnTopOfThis": "Move the objects stacked on top of this one first.",
-  "runtime.error.onlyAnIndividualWallSectionCanBeConverted": "Only an individual wall section can be converted into a window.",
+  "runtime.error.onlyAnIndividualWallSectionCanBeConverted":
+    "Only an individual wall section can be converted into a window.",
   "runtime.error.onlyAZipFileCanBeExtractedTo": "Only a .zip file can be extracted to a managed box.",
-  "runtime.error.onlyCompleteHttpAndHttpsDocumentLinksCan": "Only complete http:// and https:// document links can be opened.",
+  "runtime.error.onlyCompleteHttpAndHttpsDocumentLinksCan":
+    "Only complete http:// and https:// document links can be opened.",
   "runtime.error.onlyDoorsAndWindowsCanBeMovedOn": "Only doors and windows can be moved on the floor plan.",
-  "runtime.error.powerShell7AndWindowsPowerShellAreNotAvailable": "PowerShell 7 and Windows PowerShell are not available on this computer.",
-  "runtime.error.selectOnlyCurrentManagedFilesOrFoldersWithout": "Select only current managed files or folders without overlapping parent and child items.",
-  "runtime.error.selectOnlyLooseFloorObjectsWithoutAnythingStacked": "Select only loose floor objects without anything stacked on top.",
+  "runtime.error.powerShell7AndWindowsPowerShellAreNotAvailable":
+    "PowerShell 7 and Windows PowerShell are not available on this computer.",
+  "runtime.error.selectOnlyCurrentManagedFilesOrFoldersWithout":
+    "Select only current managed files or folders without overlapping parent and child items.",
+  "runtime.error.selectOnlyLooseFloorObjectsWithoutAnythingStacked":
+    "Select only loose floor objects without anything stacked on top.",
   "runtime.error.storedApplicationDataIsInvalid": "stored application data is invalid",
-  "runtime.error.theDatabaseSchemaIsNewerThanThisApplication": "the database schema is newer than this application supports",
-  "runtime.error.theEntireDirectLayerDoesNotFitIn": "The entire direct layer does not fit in free positions in the 3D world. The original box remains intact.",
-  "runtime.error.theFloorPlanChangedBeforeItCouldBe": "The floor plan changed before it could be cleared. Refresh the map and try again.",
+  "runtime.error.theDatabaseSchemaIsNewerThanThisApplication":
+    "the database schema is newer than this application supports",
+  "runtime.error.theEntireDirectLayerDoesNotFitIn":
+    "The entire direct layer does not fit in free positions in the 3D world. The original box remains intact.",
+  "runtime.error.theFloorPlanChangedBeforeItCouldBe":
+    "The floor plan changed before it could be cleared. Refresh the map and try again.",
   "runtime.error.theInternetWorldTransitionWasCancelled": "The internet-world transition was cancelled.",
   "runtime.error.theLocalVantarelDataCannotBeReadSafely": "The local Vantarel data cannot be read safely.",
-  "runtime.error.theLocalVantarelDataIsTooLargeFor": "The local Vantarel data is too large for the one-step undo snapshot.",
+  "runtime.error.theLocalVantarelDataIsTooLargeFor":
+    "The local Vantarel data is too large for the one-step undo snapshot.",
   "runtime.error.theLocalSecurityDataCouldNotBeProcessed": "The local security data could not be processed securely.",
   "runtime.error.theLocalStorageCouldNotBeUpdated": "The local storage could not be updated.",
   "runtime.error.theMasterPasswordIsIncorrect": "The master password is incorrect.",
-  "runtime.error.theNewManagedItemChangedInTheMeantime": "The new managed item changed in the meantime and was therefore not removed.",
+  "runtime.error.theNewManagedItemChangedInTheMeantime":
+    "The new managed item changed in the meantime and was therefore not removed.",
   "runtime.error.theOperatingSystemCouldNotLaunchThisShortcut": "The operating system could not launch this shortcut.",
   "runtime.error.thePowerShellTerminalStoppedResponding": "The PowerShell terminal stopped responding.",
-  "runtime.error.theNativeAppPortalDoesNotHaveAUsableDockingArea": "The Native App Portal does not have a usable docking area.",
-  "runtime.error.theNativeAppPortalIsAvailableOnlyInTheWindowsDesktopApplication": "The Native App Portal is available only in the Windows desktop application.",
-  "runtime.error.thePreviousVantarelStateCouldNotBeRestored": "the previous Vantarel state could not be restored safely",
+  "runtime.error.theNativeAppPortalDoesNotHaveAUsableDockingArea":
+    "The Native App Portal does not have a usable docking area.",
+  "runtime.error.theNativeAppPortalIsAvailableOnlyInTheWindowsDesktopApplication":
+    "The Native App Portal is available only in the Windows desktop application.",
+  "runtime.error.thePreviousVantarelStateCouldNotBeRestored":
+    "the previous Vantarel state could not be restored safely",
   "runtime.error.thereAreNoFreeGridPositionsLeftIn": "There are no free grid positions left in this room.",
   "runtime.error.theRegisteredSourceIsCurrentlyUnavailable": "The registered source is currently unavailable.",
   "runtime.error.theRegisteredSourceNoLongerExistsAtThis": "The registered source no longer exists at this location.",
@@ -1106,59 +1301,83 @@ export const enCatalog = {
   "runtime.error.thereIsNoSafeClearFloorAreaFor": "There is no safe clear floor area for the new box or cabinet.",
   "runtime.error.theSelectedObjectsDoNotFitInThis": "The selected objects do not fit in this new box or cabinet.",
   "runtime.error.theSourceAtThisLocationIsNoLonger": "The source at this location is no longer the same.",
-  "runtime.error.theStorageBoxOrCabinetNeedsAClear": "The storage box or cabinet needs a clear floor area and cannot cross a wall.",
-  "runtime.error.theTerminalInputOrRequestedTerminalSizeIsInvalid": "The terminal input or requested terminal size is invalid.",
+  "runtime.error.theStorageBoxOrCabinetNeedsAClear":
+    "The storage box or cabinet needs a clear floor area and cannot cross a wall.",
+  "runtime.error.theTerminalInputOrRequestedTerminalSizeIsInvalid":
+    "The terminal input or requested terminal size is invalid.",
   "runtime.error.theWorldPasswordIsIncorrect": "The world password is incorrect.",
-  "runtime.error.thisBoxHasNoDirectFoldersOrRegular": "This box has no direct folders or regular files that can be unpacked safely.",
+  "runtime.error.thisBoxHasNoDirectFoldersOrRegular":
+    "This box has no direct folders or regular files that can be unpacked safely.",
   "runtime.error.thisDoorDoesNotHaveALock": "This door does not have a lock.",
   "runtime.error.thisDragActionExpiredDragTheFolderOr": "This drag action expired. Drag the folder or file again.",
-  "runtime.error.thisFileCannotBeDecodedAsTextAnd": "This file cannot be decoded as text and opens with its default Windows program.",
+  "runtime.error.thisFileCannotBeDecodedAsTextAnd":
+    "This file cannot be decoded as text and opens with its default Windows program.",
   "runtime.error.thisFileCannotBeDisplayedSafelyOnA": "This file cannot be displayed safely on a wall.",
   "runtime.error.thisFileIsAlreadyInVantarel": "This file is already in Vantarel.",
   "runtime.error.thisFileTypeOpensWithItsDefaultWindows": "This file type opens with its default Windows program.",
   "runtime.error.thisFloorPlanElementNoLongerExists": "This floor-plan element no longer exists.",
   "runtime.error.thisFolderIsAlreadyInVantarel": "This folder is already in Vantarel.",
   "runtime.error.thisFolderLocationIsNoLongerValidOpen": "This folder location is no longer valid. Open the box again.",
-  "runtime.error.thisFolderTreeExceedsVantarelSSafeLimit": "This folder tree exceeds Vantarel's safe limit of 100,000 entries or 64 GiB for one operation.",
-  "runtime.error.thisInternetWorldContentItemIsInvalidOr": "This internet-world content item is invalid or no longer belongs to the active object.",
+  "runtime.error.thisFolderTreeExceedsVantarelSSafeLimit":
+    "This folder tree exceeds Vantarel's safe limit of 100,000 entries or 64 GiB for one operation.",
+  "runtime.error.thisInternetWorldContentItemIsInvalidOr":
+    "This internet-world content item is invalid or no longer belongs to the active object.",
   "runtime.error.thisItemChangedInTheMeantimeTryAgain": "This item changed in the meantime. Try again.",
   "runtime.error.thisItemIsNotADoor": "This item is not a door.",
-  "runtime.error.thisItemIsOutsideTheRegisteredFolderAnd": "This item is outside the registered folder and will not be opened.",
+  "runtime.error.thisItemIsOutsideTheRegisteredFolderAnd":
+    "This item is outside the registered folder and will not be opened.",
   "runtime.error.thisItemNoLongerExistsRefreshTheFolder": "This item no longer exists. Refresh the folder view.",
   "runtime.error.thisObjectNoLongerExists": "This object no longer exists.",
   "runtime.error.thisObjectWouldFloatOrOverhang": "This object would float or overhang.",
   "runtime.error.thisPositionIsOutsideTheRoomGrid": "This position is outside the room grid.",
-  "runtime.error.thisReplacementHasDifferentVantarelAuthorityAndWas": "This replacement has different Vantarel authority and was not linked.",
+  "runtime.error.thisReplacementHasDifferentVantarelAuthorityAndWas":
+    "This replacement has different Vantarel authority and was not linked.",
   "runtime.error.thisStackDoesNotFitUnderTheCeiling": "This stack does not fit under the ceiling.",
-  "runtime.error.thisTemporaryInternetWorldSessionIsNoLonger": "This temporary internet-world session is no longer active.",
-  "runtime.error.thisTemporaryTerminalSessionHasEndedRestartItToContinue": "This temporary terminal session has ended. Restart it to continue.",
+  "runtime.error.thisTemporaryInternetWorldSessionIsNoLonger":
+    "This temporary internet-world session is no longer active.",
+  "runtime.error.thisTemporaryTerminalSessionHasEndedRestartItToContinue":
+    "This temporary terminal session has ended. Restart it to continue.",
   "runtime.error.thisTemporaryNativeAppPortalSessionHasEnded": "This temporary Native App Portal session has ended.",
-  "runtime.error.thisTemporaryWallMediaSessionExpiredActivateThe": "This temporary wall media session expired. Activate the poster again.",
-  "runtime.error.thisTextDocumentIsLargerThan1MiB": "This text document is larger than 1 MiB and cannot be read safely in the 3D world.",
-  "runtime.error.thisWallOrDoorIntersectsAnObjectMove": "This wall or door intersects an object. Move the object first.",
+  "runtime.error.thisTemporaryWallMediaSessionExpiredActivateThe":
+    "This temporary wall media session expired. Activate the poster again.",
+  "runtime.error.thisTextDocumentIsLargerThan1MiB":
+    "This text document is larger than 1 MiB and cannot be read safely in the 3D world.",
+  "runtime.error.thisWallOrDoorIntersectsAnObjectMove":
+    "This wall or door intersects an object. Move the object first.",
   "runtime.error.thisWallPosterNoLongerExists": "This wall poster no longer exists.",
-  "runtime.error.vantarelsTrustedLocalStorageIsTemporarilyBusyTry": "Vantarel's trusted local storage is temporarily busy. Try again.",
-  "runtime.error.windowsDeniedThisWriteAfterVantarelRetriedA": "Windows denied this write after Vantarel retried a possible temporary lock. Check folder access, cloud availability, antivirus, and other programs using this location. Step: {step}. {detail}. Reference: {reference}.",
-  "runtime.error.windowsDidNotAllowVantarelToControlThisProgramWindowSafely": "Windows did not allow Vantarel to control this program window safely. The program remains a normal separate window.",
+  "runtime.error.vantarelsTrustedLocalStorageIsTemporarilyBusyTry":
+    "Vantarel's trusted local storage is temporarily busy. Try again.",
+  "runtime.error.windowsDeniedThisWriteAfterVantarelRetriedA":
+    "Windows denied this write after Vantarel retried a possible temporary lock. Check folder access, cloud availability, antivirus, and other programs using this location. Step: {step}. {detail}. Reference: {reference}.",
+  "runtime.error.windowsDidNotAllowVantarelToControlThisProgramWindowSafely":
+    "Windows did not allow Vantarel to control this program window safely. The program remains a normal separate window.",
   "runtime.error.thisWorldAlreadyHasTheMaximumOf14": "This world already has the maximum of 14 ceiling lights.",
   "runtime.error.thisWorldPackageExceedsASafeLimitDetail": "This world package exceeds a safe limit: {detail}",
-  "runtime.error.thisWorldPackageExceedsVantarelSSafeContent": "This world package exceeds Vantarel's safe content limits.",
+  "runtime.error.thisWorldPackageExceedsVantarelSSafeContent":
+    "This world package exceeds Vantarel's safe content limits.",
   "runtime.error.thisWorldPackageIsInvalidDetail": "This world package is invalid: {detail}",
-  "runtime.error.thisZIPIsDamagedOrContainsAnUnsafe": "This ZIP is damaged or contains an unsafe path, link, duplicate, or unsupported entry.",
-  "runtime.error.tooManyVisibleObjectsWereRequestedForFolder": "Too many visible objects were requested for folder relations.",
+  "runtime.error.thisZIPIsDamagedOrContainsAnUnsafe":
+    "This ZIP is damaged or contains an unsafe path, link, duplicate, or unsupported entry.",
+  "runtime.error.tooManyVisibleObjectsWereRequestedForFolder":
+    "Too many visible objects were requested for folder relations.",
   "runtime.error.useAColorInTheFormatRRGGBB": "Use a color in the format #RRGGBB.",
-  "runtime.error.useAPublicHTTPSInternetWorldURLWithout": "Use a public HTTPS internet-world URL without credentials, a fragment, localhost, or an IP-literal host.",
-  "runtime.error.useAValidWindowsNameWithoutPathsReserved": "Use a valid Windows name without paths, reserved names, or trailing periods.",
-  "runtime.error.useAWorldPasswordContainingBetween8And": "Use a world password containing between 8 and 128 characters.",
+  "runtime.error.useAPublicHTTPSInternetWorldURLWithout":
+    "Use a public HTTPS internet-world URL without credentials, a fragment, localhost, or an IP-literal host.",
+  "runtime.error.useAValidWindowsNameWithoutPathsReserved":
+    "Use a valid Windows name without paths, reserved names, or trailing periods.",
+  "runtime.error.useAWorldPasswordContainingBetween8And":
+    "Use a world password containing between 8 and 128 characters.",
   "runtime.error.windowsCouldNotOpenTheFileWithIts": "Windows could not open the file with its default program.",
   "runtime.error.windowsExplorerCouldNotOpenTheFolder": "Windows Explorer could not open the folder.",
-  "runtime.error.workspaceRecoveryStorageHasReachedIts16MiB": "Workspace recovery storage has reached its 16 MiB safety limit.",
+  "runtime.error.workspaceRecoveryStorageHasReachedIts16MiB":
+    "Workspace recovery storage has reached its 16 MiB safety limit.",
   "runtime.notice.2Digit": "2-digit",
   "runtime.notice.absoluteBottom4Left12Z50": "absolute bottom-4 left-12 z-50",
   "runtime.notice.absoluteBottom4Left12Z502": "absolute bottom-4 left-12 z-50 max-w-md",
   "runtime.notice.absoluteBottom4Right4Z20Flex": "absolute bottom-4 right-4 z-20 flex",
   "runtime.notice.absoluteInset0": "absolute inset-0",
-  "runtime.notice.allWallsDoorsWindowsFloorLinesAndLights": "All walls, doors, windows, floor lines, and lights were cleared.",
+  "runtime.notice.allWallsDoorsWindowsFloorLinesAndLights":
+    "All walls, doors, windows, floor lines, and lights were cleared.",
   "runtime.notice.artworkSelectionWasCanceled": "Artwork selection was canceled.",
   "runtime.notice.autoplayEncryptedMediaPictureInPicture": "autoplay; encrypted-media; picture-in-picture",
   "runtime.notice.available": "available",
@@ -1170,7 +1389,8 @@ export const enCatalog = {
   "runtime.notice.boxopen": "boxOpen",
   "runtime.notice.cancellingTheInternetWorldTransition": "Cancelling the internet-world transition…",
   "runtime.notice.close": "Close",
-  "runtime.notice.closeTheOpenPanelThenDragOneFolder": "Close the open panel, then drag one folder or file into the 3D world.",
+  "runtime.notice.closeTheOpenPanelThenDragOneFolder":
+    "Close the open panel, then drag one folder or file into the 3D world.",
   "runtime.notice.componentsPosterViewer": "components/PosterViewer",
   "runtime.notice.door": "Door",
   "runtime.notice.dooropen": "doorOpen",
@@ -1190,8 +1410,10 @@ export const enCatalog = {
   "runtime.notice.folderEntry": "folder-entry:",
   "runtime.notice.folderopen": "folderOpen",
   "runtime.notice.folderRelationsHidden": "Folder relations hidden.",
-  "runtime.notice.vantarelCouldNotOpenThisHttpHttpsLink": "Vantarel could not open this http/https link in the default browser.",
-  "runtime.notice.vantarelCouldNotReadTheCurrentFolderRelationships": "Vantarel could not read the current folder relationships.",
+  "runtime.notice.vantarelCouldNotOpenThisHttpHttpsLink":
+    "Vantarel could not open this http/https link in the default browser.",
+  "runtime.notice.vantarelCouldNotReadTheCurrentFolderRelationships":
+    "Vantarel could not read the current folder relationships.",
   "runtime.notice.vantarelCouldNotReadTheFolderContents": "Vantarel could not read the folder contents.",
   "runtime.notice.vantarelSourceLocalhost": "vantarel-source.localhost",
   "runtime.notice.fontBoldTextRose100": "font-bold text-rose-100",
@@ -1205,8 +1427,10 @@ export const enCatalog = {
   "runtime.notice.help": "Help",
   "runtime.notice.image": "Image",
   "runtime.notice.includedPublicContent": "included public content",
-  "runtime.notice.incomingLandingPlaceAndVantarelHomeWorldWere": "Incoming landing place and Vantarel home world were saved.",
-  "runtime.notice.itContainsTheWorldLayoutWithoutFolderOr": "It contains the world layout without folder or file content.",
+  "runtime.notice.incomingLandingPlaceAndVantarelHomeWorldWere":
+    "Incoming landing place and Vantarel home world were saved.",
+  "runtime.notice.itContainsTheWorldLayoutWithoutFolderOr":
+    "It contains the world layout without folder or file content.",
   "runtime.notice.itemsWere": "items were",
   "runtime.notice.itemWas": "item was",
   "runtime.notice.keyboardlook": "keyboardLook",
@@ -1234,7 +1458,8 @@ export const enCatalog = {
   "runtime.notice.mt4FontSemibold": "mt-4 font-semibold",
   "runtime.notice.mxAutoMaxH76vhMaxWFull": "mx-auto max-h-[76vh] max-w-full",
   "runtime.notice.mxAutoMaxH76vhMaxWFull2": "mx-auto max-h-[76vh] max-w-full bg-white",
-  "runtime.notice.noCurrentFolderRelationshipsWereFoundBetweenVisible": "No current folder relationships were found between visible objects.",
+  "runtime.notice.noCurrentFolderRelationshipsWereFoundBetweenVisible":
+    "No current folder relationships were found between visible objects.",
   "runtime.notice.none": "None",
   "runtime.notice.numpadadd": "NumpadAdd",
   "runtime.notice.numpadsubtract": "NumpadSubtract",
@@ -1255,7 +1480,8 @@ export const enCatalog = {
   "runtime.notice.protectedLocalWorld": "Protected local world",
   "runtime.notice.referencesWere": "references were",
   "runtime.notice.referenceWas": "reference was",
-  "runtime.notice.removeTheObjectsAboveThisBoxBeforeUnpacking": "Remove the objects above this box before unpacking it.",
+  "runtime.notice.removeTheObjectsAboveThisBoxBeforeUnpacking":
+    "Remove the objects above this box before unpacking it.",
   "runtime.notice.renamemanaged": "renameManaged",
   "runtime.notice.room": "Room",
   "runtime.notice.secondaryButtonMt3": "secondary-button mt-3",
@@ -1267,7 +1493,8 @@ export const enCatalog = {
   "runtime.notice.settingsCardSettingsCardWide": "settings-card settings-card-wide",
   "runtime.notice.settingsGridMt4": "settings-grid mt-4",
   "runtime.notice.showingTheINCOMINGLandingPlace": "Showing the INCOMING landing place.",
-  "runtime.notice.somethingWentWrongWhileRunningTheLocalOperation": "Something went wrong while running the local operation.",
+  "runtime.notice.somethingWentWrongWhileRunningTheLocalOperation":
+    "Something went wrong while running the local operation.",
   "runtime.notice.soundEffectsAreDisabled": "Sound effects are disabled.",
   "runtime.notice.soundEffectsAreEnabled": "Sound effects are enabled.",
   "runtime.notice.switchEnter": "switch-enter",
@@ -1284,14 +1511,16 @@ export const enCatalog = {
   "runtime.notice.theDoorLockWasRemoved": "The door lock was removed.",
   "runtime.notice.theDoorLockWasStoredInEncryptedForm": "The door lock was stored in encrypted form.",
   "runtime.notice.theDoorWasMovedOnTheFloorPlan": "The door was moved on the floor plan.",
-  "runtime.notice.theDroppedItemNowBacksThisVantarelGhost": "The dropped item now backs this Vantarel ghost. No real file or folder was changed.",
+  "runtime.notice.theDroppedItemNowBacksThisVantarelGhost":
+    "The dropped item now backs this Vantarel ghost. No real file or folder was changed.",
   "runtime.notice.theElementWasRemovedFromTheFloorPlan": "The element was removed from the floor plan.",
   "runtime.notice.theFile": "The file",
   "runtime.notice.theFileWasOpenedWithItsDefaultProgram": "The file was opened with its default program.",
   "runtime.notice.theFloorLineWasRemoved": "The floor line was removed.",
   "runtime.notice.theFloorLineWasSaved": "The floor line was saved.",
   "runtime.notice.theFolderWasOpenedInTheFileExplorer": "The folder was opened in the file explorer.",
-  "runtime.notice.theVantarelSourceReferenceWasRestoredNoReal": "The Vantarel source reference was restored. No real file or folder was changed.",
+  "runtime.notice.theVantarelSourceReferenceWasRestoredNoReal":
+    "The Vantarel source reference was restored. No real file or folder was changed.",
   "runtime.notice.theGlobalFieldOfViewWasSaved": "The global field of view was saved.",
   "runtime.notice.theGlobalKeyboardTurningSpeedWasSaved": "The global keyboard turning speed was saved.",
   "runtime.notice.theGlobalLightingPreferencesWereSaved": "The global lighting preferences were saved.",
@@ -1310,10 +1539,12 @@ export const enCatalog = {
   "runtime.notice.thePortalArrivalPointHasBeenSaved": "The portal arrival point has been saved.",
   "runtime.notice.thePortalDestinationWasRemoved": "The portal destination was removed.",
   "runtime.notice.thereAreNoLooseFloorObjectsToSelect": "There are no loose floor objects to select for cleanup.",
-  "runtime.notice.thereIsNoClearFloorSpaceOutsideThis": "There is no clear floor space outside this storage container to open the box.",
+  "runtime.notice.thereIsNoClearFloorSpaceOutsideThis":
+    "There is no clear floor space outside this storage container to open the box.",
   "runtime.notice.thereIsNoFreePlaceDirectlyBeyondThis": "There is no free place directly beyond this door.",
   "runtime.notice.theShortcutHasBeenOpened": "The shortcut has been opened.",
-  "runtime.notice.uUnpacksAFolderLayerOrExtractsAManagedZIP": "U unpacks a folder layer or extracts a managed ZIP file.",
+  "runtime.notice.uUnpacksAFolderLayerOrExtractsAManagedZIP":
+    "U unpacks a folder layer or extracts a managed ZIP file.",
   "runtime.notice.xCreatesAZIPFromAManagedFolder": "X creates a ZIP from a managed folder.",
   "runtime.notice.theSourcePageOpenedInYourDefaultBrowser": "The source page opened in your default browser.",
   "runtime.notice.theWalkingSpeedWasSaved": "The walking speed was saved.",
@@ -1322,13 +1553,15 @@ export const enCatalog = {
   "runtime.notice.theWallVideoPlaybackPolicyWasSaved": "The wall video playback policy was saved.",
   "runtime.notice.theWindowIsAClosedWallAgain": "The window is a closed wall again.",
   "runtime.notice.theWindowWasMovedOnTheFloorPlan": "The window was moved on the floor plan.",
-  "runtime.notice.thisBoxCannotBeOpenedWhileAnotherBox": "This box cannot be opened while another box is stacked on top.",
+  "runtime.notice.thisBoxCannotBeOpenedWhileAnotherBox":
+    "This box cannot be opened while another box is stacked on top.",
   "runtime.notice.thisDoorIsNowAPortalToA": "This door is now a portal to a public internet world.",
   "runtime.notice.thisObjectContainsNoIncludedPublicContent": "This object contains no included public content.",
   "runtime.notice.thisPackageContainedTheWorldLayoutOnly": "This package contained the world layout only.",
   "runtime.notice.twoWallSectionsWereConvertedIntoOneWide": "Two wall sections were converted into one wide door.",
   "runtime.notice.wall": "wall",
-  "runtime.notice.websiteTerminalAndNativeProgramActionsStayInactive": "Website, terminal, and native-program actions stay inactive in public worlds.",
+  "runtime.notice.websiteTerminalAndNativeProgramActionsStayInactive":
+    "Website, terminal, and native-program actions stay inactive in public worlds.",
   "runtime.notice.wFullAccentEmerald800": "w-full accent-emerald-800",
   "runtime.notice.widthmeters": "widthMeters",
   "runtime.notice.world": "World",
@@ -1356,7 +1589,8 @@ export const enCatalog = {
   "scene.roomScene.blocked": "BLOCKED",
   "scene.roomScene.blockedFILE": "BLOCKED FILE",
   "scene.roomScene.filePREVIEW": "FILE PREVIEW",
-  "scene.roomScene.firstPersonNumberDRoomWithRegisteredFoldersAnd": "First-person 3D room with registered folders and files",
+  "scene.roomScene.firstPersonNumberDRoomWithRegisteredFoldersAnd":
+    "First-person 3D room with registered folders and files",
   "scene.roomScene.movePREVIEW": "MOVE PREVIEW",
   "scene.roomScene.returnPORTALDOUBLECLICK": "RETURN PORTAL · DOUBLE-CLICK",
   "scene.roomScene.theValueCannotBePlacedHere": "The {{value0}} cannot be placed here",
@@ -1371,13 +1605,17 @@ export const enCatalog = {
   "settings.darkTheme": "Dark",
   "settings.interfaceTheme": "Interface theme",
   "settings.language": "Interface language",
-  "settings.languageHelp": "Choose English or Dutch. The language is stored locally and applies to local and public worlds.",
+  "settings.languageHelp":
+    "Choose English or Dutch. The language is stored locally and applies to local and public worlds.",
   "settings.lightTheme": "Light",
-  "settings.themeHelp": "Choose the light or dark interface. The theme is stored locally and applies throughout Vantarel, including editors and public worlds.",
+  "settings.themeHelp":
+    "Choose the light or dark interface. The theme is stored locally and applies throughout Vantarel, including editors and public worlds.",
   "startup.automaticBackupsUnavailable": "Automatic world backups are unavailable for this session.",
-  "startup.legacyWorkspaceBackupCleanupRequired": "An older workspace backup needs to be cleaned up before automatic backups can continue.",
+  "startup.legacyWorkspaceBackupCleanupRequired":
+    "An older workspace backup needs to be cleaned up before automatic backups can continue.",
   "startupWorldPicker.title": "Choose a world",
-  "startupWorldPicker.description": "Vantarel has loaded only this lightweight list. World contents and open items stay unloaded until you confirm a world.",
+  "startupWorldPicker.description":
+    "Vantarel has loaded only this lightweight list. World contents and open items stay unloaded until you confirm a world.",
   "startupWorldPicker.worldList": "Available worlds",
   "startupWorldPicker.passwordProtected": "Password protected",
   "startupWorldPicker.localWorld": "Local world",
@@ -1397,7 +1635,8 @@ export const enCatalog = {
   "terminal.powerShell": "PowerShell terminal",
   "terminal.restart": "Restart",
   "terminal.returnTo3D": "Return to 3D",
-  "terminal.safetyBody": "Commands run with your Windows account and can change or delete files, install software, and access data outside Vantarel. Vantarel never starts commands from world.json, websites, or poster data. Only continue when you intend to type commands yourself.",
+  "terminal.safetyBody":
+    "Commands run with your Windows account and can change or delete files, install software, and access data outside Vantarel. Vantarel never starts commands from world.json, websites, or poster data. Only continue when you intend to type commands yourself.",
   "terminal.safetyCancel": "Cancel",
   "terminal.safetyConfirm": "I understand — Start PowerShell",
   "terminal.safetyTitle": "PowerShell can make real changes to this computer",
@@ -1407,14 +1646,16 @@ export const enCatalog = {
   "terminal.stop": "Stop",
   "terminal.stopAndCloseQuestion": "Stop this running terminal and close it?",
   "textDocumentReader.closeDocument": "Close document",
-  "textDocumentReader.aimAtTheDocumentAndUseTheWheel": "Aim at the document and use the wheel to scroll · 3D controls stay active · Esc releases the mouse",
+  "textDocumentReader.aimAtTheDocumentAndUseTheWheel":
+    "Aim at the document and use the wheel to scroll · 3D controls stay active · Esc releases the mouse",
   "textDocumentReader.cancel": "Cancel",
   "textDocumentReader.couldNotSaveDocument": "Vantarel could not save this document.",
   "textDocumentReader.discardUnsavedChangesQuestion": "Discard the unsaved document changes?",
   "textDocumentReader.edit": "Edit",
   "textDocumentReader.editableDocumentValue": "Editable managed document {{value0}}",
   "textDocumentReader.editContentsOfValue": "Edit contents of {{value0}}",
-  "textDocumentReader.invalidJsonCanStillBeSaved": "JSON warning: {{value0}}. You can still save this draft explicitly.",
+  "textDocumentReader.invalidJsonCanStillBeSaved":
+    "JSON warning: {{value0}}. You can still save this draft explicitly.",
   "textDocumentReader.managedTextDocument": "Managed · text document",
   "textDocumentReader.markdownView": "Markdown view",
   "textDocumentReader.preview": "Preview",
@@ -1424,7 +1665,8 @@ export const enCatalog = {
   "textDocumentReader.documentZoomControls": "Document zoom controls",
   "textDocumentReader.documentZoomValue": "Document zoom {{value0}}%",
   "textDocumentReader.imageNotLoaded": "Image not loaded",
-  "textDocumentReader.linksAreShownAsTextAndAreNot": "Links are shown as text and are not opened from the document reader.",
+  "textDocumentReader.linksAreShownAsTextAndAreNot":
+    "Links are shown as text and are not opened from the document reader.",
   "textDocumentReader.readOnlyDocumentValue": "Read-only document {{value0}}",
   "textDocumentReader.readOnlyTextDocument": "Read-only · text document",
   "textDocumentReader.resetDocumentZoom": "Reset document zoom",
@@ -1435,12 +1677,15 @@ export const enCatalog = {
   "textDocumentReader.thisFileIsEmpty": "This file is empty.",
   "textDocumentReader.unsavedChanges": "Unsaved changes",
   "textDocumentReader.value": "{{value0}}",
-  "textDocumentReader.wheelScrollsCtrlWheelOrCtrlZoomsCtrl": "Wheel scrolls · Ctrl+wheel or Ctrl+/− zooms · Ctrl+0 resets · Esc closes",
+  "textDocumentReader.wheelScrollsCtrlWheelOrCtrlZoomsCtrl":
+    "Wheel scrolls · Ctrl+wheel or Ctrl+/− zooms · Ctrl+0 resets · Esc closes",
   "textDocumentReader.zoomDocumentIn": "Zoom document in",
   "textDocumentReader.zoomDocumentOut": "Zoom document out",
   "workspace.doorIsNowPortalToWorld": "This door is now a portal to {{name}}.",
-  "workspace.fileReferenceRemovedMetadataOnly": "The file reference {{name}} was removed from Vantarel. The real file was not changed.",
-  "workspace.folderReferenceRemovedMetadataOnly": "The folder reference {{name}} was removed from Vantarel. The real folder was not changed.",
+  "workspace.fileReferenceRemovedMetadataOnly":
+    "The file reference {{name}} was removed from Vantarel. The real file was not changed.",
+  "workspace.folderReferenceRemovedMetadataOnly":
+    "The folder reference {{name}} was removed from Vantarel. The real folder was not changed.",
   "workspace.sourceIsBoxInWorldAgain": "“{{name}}” is a box in the world again.",
   "workspace.sourceIsFileInWorldAgain": "“{{name}}” is a file in the world again.",
   "workspace.artworkAddedToPoster": "Artwork was added to “{{title}}”.",
@@ -1452,26 +1697,36 @@ export const enCatalog = {
   "workspace.containerAndObjectMoved": "The {{label}} and {{count}} object were moved together.",
   "workspace.emptyContainerMoved": "The empty {{label}} was moved.",
   "workspace.emptyContainerRemoved": "The empty {{label}} was removed.",
-  "workspace.explorerFileAddedAtGridPosition": "{{name}} was added from Windows Explorer as a file at grid position {{gridX}}, {{gridZ}}.",
-  "workspace.explorerFolderAddedAtGridPosition": "{{name}} was added from Windows Explorer at grid position {{gridX}}, {{gridZ}}.",
-  "workspace.exportContentSummary": " It contains {{sourceCount}} source objects, {{directoryCount}} folders, and {{fileCount}} files.",
+  "workspace.explorerFileAddedAtGridPosition":
+    "{{name}} was added from Windows Explorer as a file at grid position {{gridX}}, {{gridZ}}.",
+  "workspace.explorerFolderAddedAtGridPosition":
+    "{{name}} was added from Windows Explorer at grid position {{gridX}}, {{gridZ}}.",
+  "workspace.exportContentSummary":
+    " It contains {{sourceCount}} source objects, {{directoryCount}} folders, and {{fileCount}} files.",
   "workspace.exportLayoutOnlySummary": " It contains the world layout without folder or file objects.",
-  "workspace.externalItemCopiedToManagedWorld": "{{name}} was copied into the managed Vantarel folder and added to this world.",
+  "workspace.externalItemCopiedToManagedWorld":
+    "{{name}} was copied into the managed Vantarel folder and added to this world.",
   "workspace.fileAddedAtGridPosition": "{{name}} was added as a file at grid position {{gridX}}, {{gridZ}}.",
   "workspace.floorColorSaved": "The floor color for {{name}} was saved.",
   "workspace.floorSurfaceSaved": "The floor surface for {{name}} was saved.",
-  "workspace.folderSafelyPacked": "{{sourceName}} was safely packed into {{archiveName}} in the active Vantarel workspace. The original folder remains unchanged.",
+  "workspace.folderSafelyPacked":
+    "{{sourceName}} was safely packed into {{archiveName}} in the active Vantarel workspace. The original folder remains unchanged.",
   "workspace.importLayoutOnlySummary": " This package contained the world layout only.",
-  "workspace.importSourceSummary": " {{sourceCount}} managed source objects were restored from included folders and files.",
+  "workspace.importSourceSummary":
+    " {{sourceCount}} managed source objects were restored from included folders and files.",
   "workspace.itemCreatedInsideOpenBox": "{{name}} was created inside the open Vantarel box.",
   "workspace.managedItemCopiedToWorld": "{{name}} was copied on disk and added to this world.",
   "workspace.extraReferencePlaced": "Another spatial reference to {{name}} was placed in this world.",
-  "workspace.managedItemCreatedAtGridPosition": "{{name}} was created in the active Vantarel workspace and placed at grid position {{gridX}}, {{gridZ}}.",
-  "workspace.managedItemRenamedAndAppearanceSaved": "{{name}} was renamed on disk and its Vantarel appearance was saved.",
-  "workspace.noManagedItemsMovedToTrash": "Nothing was moved to Vantarel Trash because the selected item is still displayed in Vantarel.",
+  "workspace.managedItemCreatedAtGridPosition":
+    "{{name}} was created in the active Vantarel workspace and placed at grid position {{gridX}}, {{gridZ}}.",
+  "workspace.managedItemRenamedAndAppearanceSaved":
+    "{{name}} was renamed on disk and its Vantarel appearance was saved.",
+  "workspace.noManagedItemsMovedToTrash":
+    "Nothing was moved to Vantarel Trash because the selected item is still displayed in Vantarel.",
   "workspace.nowInWorld": "You are now in {{name}}.",
   "workspace.objectAppearanceSaved": "The appearance of {{name}} was saved.",
-  "workspace.objectChangeConfirmedAfterResponseError": "Vantarel verified that the change to {{name}} was saved despite an interrupted response.",
+  "workspace.objectChangeConfirmedAfterResponseError":
+    "Vantarel verified that the change to {{name}} was saved despite an interrupted response.",
   "workspace.objectChangeNotSaved": "The change to {{name}} was not saved. The last confirmed position was restored.",
   "workspace.objectPlacedOnGrid": "{{name}} was placed on the grid.",
   "workspace.objectsPlacedInCabinet": "{{count}} objects were placed in a new cabinet.",
@@ -1480,7 +1735,8 @@ export const enCatalog = {
   "workspace.posterIsNowWallShortcut": "“{{title}}” is now a wall shortcut.",
   "workspace.posterPresentationUpdated": "“{{title}}” has a new wall presentation.",
   "workspace.realItemMovedIntoManagedFolder": "The real {{label}} was moved into the selected managed folder.",
-  "workspace.realItemsCopiedWithNumberedName": "{{count}} real items were copied with the next available numbered name.",
+  "workspace.realItemsCopiedWithNumberedName":
+    "{{count}} real items were copied with the next available numbered name.",
   "workspace.realItemsPutInsideManagedBox": "{{count}} real items were put inside the opened managed box.",
   "workspace.realItemsTakenInto3D": "{{count}} real items were taken out into the 3D world.",
   "workspace.realWindowsNameUpdated": "{{name}} is now the real Windows name.",
@@ -1499,7 +1755,8 @@ export const enCatalog = {
   "workspace.wallSectionsPlaced": "{{count}} wall sections were placed.",
   "workspace.worldCopiedAndOpened": "{{name}} was copied and opened.",
   "workspace.worldCreatedAndOpened": "{{name}} was created and opened.",
-  "workspace.folderWorldBuiltAndOpened": "{{name}} was built and opened with {{rooms}} interior rooms and {{objects}} placed objects.{{skipped}}",
+  "workspace.folderWorldBuiltAndOpened":
+    "{{name}} was built and opened with {{rooms}} interior rooms and {{objects}} placed objects.{{skipped}}",
   "workspace.folderWorldSkipped": " {{count}} unsafe or unreadable items were skipped safely.",
   "workspace.fullPathCopied": "The full path was copied.",
   "workspace.worldDeletedMetadataOnly": "{{name}} was deleted from Vantarel. Real files and folders were not changed.",
@@ -1507,16 +1764,20 @@ export const enCatalog = {
   "workspace.doorLabelSaved": "The text above the door was saved.",
   "workspace.darkThemeSaved": "The dark interface theme was saved.",
   "workspace.lightThemeSaved": "The light interface theme was saved.",
-  "workspace.sourceLinkedOnThisDeviceOnly": "The source was linked on this device only. No real file or folder was changed.",
+  "workspace.sourceLinkedOnThisDeviceOnly":
+    "The source was linked on this device only. No real file or folder was changed.",
   "workspace.worldImportedAndOpened": "{{name}} was imported and opened.",
   "workspace.worldNoLongerPasswordProtected": "{{name}} is no longer password protected.",
   "workspace.worldNowPasswordProtected": "{{name}} is now password protected.",
   "workspace.worldRestoredAndOpened": "{{name}} was restored from an automatic backup and opened.",
-  "workspace.zipSafelyExtracted": "{{sourceName}} was safely extracted to {{destinationName}} in the active Vantarel workspace. The original ZIP remains unchanged.",
+  "workspace.zipSafelyExtracted":
+    "{{sourceName}} was safely extracted to {{destinationName}} in the active Vantarel workspace. The original ZIP remains unchanged.",
   "workspace.settingsEyebrow": "Vantarel workspace",
   "workspace.settingsTitle": "Current Vantarel workspace",
-  "workspace.settingsExplanation": "Your existing cloud application synchronizes the real files and Vantarel metadata in this folder. Vantarel does not upload files, create an account, or provide cloud storage.",
-  "workspace.offlineRequired": "Keep the workspace locally and offline available. Vantarel does not follow or hydrate cloud placeholders, junctions, symlinks, or unknown reparse points.",
+  "workspace.settingsExplanation":
+    "Your existing cloud application synchronizes the real files and Vantarel metadata in this folder. Vantarel does not upload files, create an account, or provide cloud storage.",
+  "workspace.offlineRequired":
+    "Keep the workspace locally and offline available. Vantarel does not follow or hydrate cloud placeholders, junctions, symlinks, or unknown reparse points.",
   "workspace.folder": "Folder",
   "workspace.provider": "Provider",
   "workspace.id": "Workspace ID",
@@ -1535,12 +1796,17 @@ export const enCatalog = {
   "workspace.createPickerTitle": "Create a Vantarel workspace in this folder",
   "workspace.locateFolderPickerTitle": "Locate this workspace source on this device",
   "workspace.locateFilePickerTitle": "Locate this workspace file on this device",
-  "workspace.restartExplanation": "A confirmed workspace switch is saved locally and activated by a controlled Vantarel restart. Files in the old workspace are never moved or removed.",
+  "workspace.restartExplanation":
+    "A confirmed workspace switch is saved locally and activated by a controlled Vantarel restart. Files in the old workspace are never moved or removed.",
   "workspace.attentionCounts": "Conflicts: {{conflicts}} · unavailable local sources: {{waiting}}",
-  "workspace.confirmNonEmpty": "Initialize the non-empty folder ‘{{name}}’ as a Vantarel workspace? Existing files remain where they are.",
-  "workspace.portableConflictNotice": "Workspace synchronization preserved a conflict that requires attention in Settings.",
-  "workspace.portableInvalidNotice": "Invalid workspace metadata was skipped. The last valid local world remains intact.",
-  "workspace.portableSyncComplete": "Workspace synchronization completed: {{published}} published, {{applied}} applied.",
+  "workspace.confirmNonEmpty":
+    "Initialize the non-empty folder ‘{{name}}’ as a Vantarel workspace? Existing files remain where they are.",
+  "workspace.portableConflictNotice":
+    "Workspace synchronization preserved a conflict that requires attention in Settings.",
+  "workspace.portableInvalidNotice":
+    "Invalid workspace metadata was skipped. The last valid local world remains intact.",
+  "workspace.portableSyncComplete":
+    "Workspace synchronization completed: {{published}} published, {{applied}} applied.",
   "workspace.sourceLocatedOnThisDevice": "The source was located on this device.",
   "workspace.error.invalidMetadata": "Workspace metadata is invalid. The last valid local world was kept.",
   "workspace.error.identityMismatch": "The selected folder belongs to a different Vantarel workspace.",
@@ -1548,7 +1814,8 @@ export const enCatalog = {
   "workspace.error.confirmInitialization": "Confirm before initializing this non-empty folder as a Vantarel workspace.",
   "workspace.error.selectionExpired": "Choose the workspace folder again.",
   "workspace.error.limitExceeded": "Workspace metadata exceeds Vantarel's safe processing limits.",
-  "workspace.error.sequenceConflict": "Workspace metadata contains a conflicting device sequence. The local world was kept.",
+  "workspace.error.sequenceConflict":
+    "Workspace metadata contains a conflicting device sequence. The local world was kept.",
   "workspace.worldTargetUnavailable": "The target world is not available on this device yet.",
   "workspaceSession.workspaceSession": "Workspace session",
   "workspaceSession.openItems": "Open items",
@@ -1564,7 +1831,8 @@ export const enCatalog = {
   "workspaceSession.validPlacement": "Valid screen position",
   "workspaceSession.blockedPlacement": "Blocked screen position",
   "workspaceSession.noSpatialPlacement": "No spatial placement",
-  "workspaceSession.switcherHint": "Ctrl+Tab moves forward · Ctrl+Shift+Tab moves back · Enter activates · Escape returns to the world",
+  "workspaceSession.switcherHint":
+    "Ctrl+Tab moves forward · Ctrl+Shift+Tab moves back · Enter activates · Escape returns to the world",
   "workspaceSession.status.active": "Active",
   "workspaceSession.status.open": "Open",
   "workspaceSession.status.paused": "Paused",
@@ -1573,30 +1841,38 @@ export const enCatalog = {
   "workspaceSession.status.unsaved": "Unsaved",
   "workspaceSession.status.needsRestart": "Needs restart",
   "workspaceSession.status.resumeProgram": "Resume program",
-  "workspaceSession.unavailableBody": "The source is temporarily unavailable. Retry when it is accessible again, or close this item.",
+  "workspaceSession.unavailableBody":
+    "The source is temporarily unavailable. Retry when it is accessible again, or close this item.",
   "workspaceSession.suspendedBody": "This item is still open. Its heavy renderer is suspended to save resources.",
-  "workspaceSession.logicalLimitReached": "The open-item limit has been reached. Close an item in Open items before opening another.",
+  "workspaceSession.logicalLimitReached":
+    "The open-item limit has been reached. Close an item in Open items before opening another.",
   "workspaceSession.saveFailed": "Vantarel could not save this workspace item yet.",
   "workspaceSession.restoreFailed": "Vantarel could not restore the local workspace session.",
   "workspaceSession.openFailed": "Vantarel could not open this item.",
   "workspaceSession.closeFailed": "Vantarel could not close this item.",
   "workspaceSession.maxOpenItems": "Maximum open items per world",
-  "workspaceSession.maxOpenItemsHelp": "Choose 16, 32, or 64 logical items. Heavy renderers use separate safety budgets.",
+  "workspaceSession.maxOpenItemsHelp":
+    "Choose 16, 32, or 64 logical items. Heavy renderers use separate safety budgets.",
   "workspaceSession.maxOpenItemsSaved": "The device-local open-item limit was saved.",
   "workspaceSession.saveLimit": "Save limit",
-  "workspaceSession.needsRestart": "This terminal was restored without a process. Start a new terminal when you are ready.",
+  "workspaceSession.needsRestart":
+    "This terminal was restored without a process. Start a new terminal when you are ready.",
   "workspaceSession.startNewTerminal": "Start new terminal",
   "workspaceSession.resumeProgram": "Resume program",
   "workspaceSession.recoveryDraftFound": "Recovered unsaved changes",
-  "workspaceSession.recoveryDraftBody": "Vantarel found a device-local recovery draft. Review it before saving or discarding it.",
-  "workspaceSession.recoveryConflict": "The source changed after this draft was created. Use Save as, discard the draft, or cancel and review it.",
+  "workspaceSession.recoveryDraftBody":
+    "Vantarel found a device-local recovery draft. Review it before saving or discarding it.",
+  "workspaceSession.recoveryConflict":
+    "The source changed after this draft was created. Use Save as, discard the draft, or cancel and review it.",
   "workspaceSession.saveAs": "Save as",
   "workspaceSession.discard": "Discard",
   "world.json": "world.json",
   "worldSelector.valueCopyName": "{{value0}} copy",
-  "worldSelector.addVantarelSGeneratedEnglishReconstructionGuideThe": "Add Vantarel's generated English reconstruction guide. The guide is optional and makes ZIP packaging necessary.",
+  "worldSelector.addVantarelSGeneratedEnglishReconstructionGuideThe":
+    "Add Vantarel's generated English reconstruction guide. The guide is optional and makes ZIP packaging necessary.",
   "worldSelector.and": " and ",
-  "worldSelector.aPasswordMustContainNumberToNumber28Characters": "A password must contain 8 to 128 characters. Vantarel cannot recover a forgotten password.",
+  "worldSelector.aPasswordMustContainNumberToNumber28Characters":
+    "A password must contain 8 to 128 characters. Vantarel cannot recover a forgotten password.",
   "worldSelector.automaticWorldBackups": "Automatic world backups",
   "worldSelector.cancel": "Cancel",
   "worldSelector.cancel2": "Cancel",
@@ -1608,7 +1884,8 @@ export const enCatalog = {
   "worldSelector.copy": "Copy",
   "worldSelector.copy2": "Copy ",
   "worldSelector.copyAndOpen": "Copy and open",
-  "worldSelector.copyEveryRepresentedReadableSourceTreeIntoThe": "Copy every represented readable source tree into the package. Original paths are never included and external sources are never changed.",
+  "worldSelector.copyEveryRepresentedReadableSourceTreeIntoThe":
+    "Copy every represented readable source tree into the package. Original paths are never included and external sources are never changed.",
   "worldSelector.copyValue": "Copy {{value0}}",
   "worldSelector.create": "Create",
   "worldSelector.createAndOpenRecoveredWorld": "Create and open recovered world",
@@ -1620,34 +1897,45 @@ export const enCatalog = {
   "worldSelector.deleteWorldPermanently": "Delete world permanently",
   "worldSelector.depthMetres": "Depth (metres)",
   "worldSelector.documentWithoutZIPPackaging": "document without ZIP packaging",
-  "worldSelector.everyVersionNumberPackageUsesOneSemantic": "Every version-5 package uses one semantic world.json for local archives and temporary HTTPS worlds.",
-  "worldSelector.existingWorldsAndExternalSourcesAreNeverOverwritten": "Existing worlds and external sources are never overwritten.",
+  "worldSelector.everyVersionNumberPackageUsesOneSemantic":
+    "Every version-5 package uses one semantic world.json for local archives and temporary HTTPS worlds.",
+  "worldSelector.existingWorldsAndExternalSourcesAreNeverOverwritten":
+    "Existing worlds and external sources are never overwritten.",
   "worldSelector.export": "Export",
   "worldSelector.export2": "Export ",
-  "worldSelector.exportTheRoomFloorPlanSurfacesLightsContainers": "Export the room, floor plan, surfaces, lights, containers, safe posters, and every folder or file object as a visible unavailable placeholder. Real source bytes are not included.",
+  "worldSelector.exportTheRoomFloorPlanSurfacesLightsContainers":
+    "Export the room, floor plan, surfaces, lights, containers, safe posters, and every folder or file object as a visible unavailable placeholder. Real source bytes are not included.",
   "worldSelector.exportValue": "Export {{value0}}",
   "worldSelector.exportWithoutTheGuide": "Export without the guide",
-  "worldSelector.vantarelCopiesTheCompleteVisualLayoutAndKeeps": "Vantarel copies the complete visual layout and keeps source objects as read-only references to the same real files and folders. The copy starts unprotected; world passwords, door locks, and saved player and document reading positions are not copied.",
-  "worldSelector.vantarelSavesTheActiveLocalWorldEveryFive": "Vantarel saves the active local world every five minutes when its recoverable content changed, keeps the latest five versions per world, and makes one final attempt during a normal close. Restoring creates and opens a new, unprotected world; passwords, door locks, and saved player and document reading positions are not copied.",
-  "worldSelector.forLocalArchivesAndTemporaryHTTPSWorldsFiles": "for local archives and temporary HTTPS worlds; files and optional chunks are SHA-256 bound to one JCS snapshot digest, and only ",
-  "worldSelector.importAlwaysCreatesAndOpensANewUnprotected": "Import always creates and opens a new, unprotected world. Included folders and files become managed copies inside",
+  "worldSelector.vantarelCopiesTheCompleteVisualLayoutAndKeeps":
+    "Vantarel copies the complete visual layout and keeps source objects as read-only references to the same real files and folders. The copy starts unprotected; world passwords, door locks, and saved player and document reading positions are not copied.",
+  "worldSelector.vantarelSavesTheActiveLocalWorldEveryFive":
+    "Vantarel saves the active local world every five minutes when its recoverable content changed, keeps the latest five versions per world, and makes one final attempt during a normal close. Restoring creates and opens a new, unprotected world; passwords, door locks, and saved player and document reading positions are not copied.",
+  "worldSelector.forLocalArchivesAndTemporaryHTTPSWorldsFiles":
+    "for local archives and temporary HTTPS worlds; files and optional chunks are SHA-256 bound to one JCS snapshot digest, and only ",
+  "worldSelector.importAlwaysCreatesAndOpensANewUnprotected":
+    "Import always creates and opens a new, unprotected world. Included folders and files become managed copies inside",
   "worldSelector.importAWorldPackage": "Import a world package",
   "worldSelector.importVantarelOrWorldJson": "Import .vantarel or world.json",
   "worldSelector.includeAIWORLDBUILDGUIDEMd": "Include AI_WORLD_BUILD_GUIDE.md",
   "worldSelector.includeFoldersAndFiles": "Include folders and files",
-  "worldSelector.isRequiredAGuideSchemaAndValidatorAre": " is required; a guide, schema and validator are optional inert companion files whose contents are ignored when the world is validated.",
+  "worldSelector.isRequiredAGuideSchemaAndValidatorAre":
+    " is required; a guide, schema and validator are optional inert companion files whose contents are ignored when the world is validated.",
   "worldSelector.m": "m",
   "worldSelector.manageSecurityForValue": "Manage security for {{value0}}",
-  "worldSelector.metresANewWorldUsesBundledTemplateReady": " metres. A new world uses the bundled template, ready to furnish.",
+  "worldSelector.metresANewWorldUsesBundledTemplateReady":
+    " metres. A new world uses the bundled template, ready to furnish.",
   "worldSelector.nameForTheCopy": "Name for the copy",
   "worldSelector.nameForTheRecoveredWorld": "Name for the recovered world",
   "worldSelector.newPassword": "New password",
   "worldSelector.newWorld": "New world",
   "worldSelector.newWorldFromFolder": "New world from folder",
-  "worldSelector.newWorldFromFolderDescription": "Choose an existing folder. Vantarel will build a new world from its structure without moving, renaming, copying, or changing the original files.",
+  "worldSelector.newWorldFromFolderDescription":
+    "Choose an existing folder. Vantarel will build a new world from its structure without moving, renaming, copying, or changing the original files.",
   "worldSelector.chooseFolderAndBuildWorld": "Choose folder and build world",
   "worldSelector.buildingWorld": "Building world…",
-  "worldSelector.noAutomaticBackupIsAvailableYetKeepWorking": "No automatic backup is available yet. Keep working in a local world; the first changed version is saved after five minutes or when Vantarel closes normally.",
+  "worldSelector.noAutomaticBackupIsAvailableYetKeepWorking":
+    "No automatic backup is available yet. Keep working in a local world; the first changed version is saved after five minutes or when Vantarel closes normally.",
   "worldSelector.openAWorldOrUse": "Open a world, or use ",
   "worldSelector.optionalAIBuildGuide": "Optional AI build guide",
   "worldSelector.packageContent": "Package content",
@@ -1662,26 +1950,35 @@ export const enCatalog = {
   "worldSelector.restoreAsNewWorld": "Restore as new world",
   "worldSelector.saveVantarelWorld": "Save Vantarel world",
   "worldSelector.security": "Security",
-  "worldSelector.theLayoutAndReferencesInThisWorldWill": "The layout and references in this world will be permanently removed from Vantarel. Real files and folders are never deleted.",
+  "worldSelector.theLayoutAndReferencesInThisWorldWill":
+    "The layout and references in this world will be permanently removed from Vantarel. Real files and folders are never deleted.",
   "worldSelector.theNewPasswordsDoNotMatch": "The new passwords do not match.",
-  "worldSelector.thisIsTheFinalWorldCreateAnotherWorld": "This is the final world. Create another world before deleting it.",
-  "worldSelector.thisPackageCanContainPrivateFileContentReview": "This package can contain private file content. Review where you save and share it. Vantarel rejects unreadable sources, links, junctions, unsafe names, and content above its safety limits instead of creating a partial export.",
+  "worldSelector.thisIsTheFinalWorldCreateAnotherWorld":
+    "This is the final world. Create another world before deleting it.",
+  "worldSelector.thisPackageCanContainPrivateFileContentReview":
+    "This package can contain private file content. Review where you save and share it. Vantarel rejects unreadable sources, links, junctions, unsafe names, and content above its safety limits instead of creating a partial export.",
   "worldSelector.toConfirm": " to confirm.",
-  "worldSelector.toProtectItWithAPasswordRemovingA": " to protect it with a password. Removing a world never removes real files or folders.",
+  "worldSelector.toProtectItWithAPasswordRemovingA":
+    " to protect it with a password. Removing a world never removes real files or folders.",
   "worldSelector.type": "Type ",
-  "worldSelector.whenNoChunksAssetsOrSourceContentAre": "When no chunks, assets or source content are referenced, the world can be saved as a faster standalone world.json ",
+  "worldSelector.whenNoChunksAssetsOrSourceContentAre":
+    "When no chunks, assets or source content are referenced, the world can be saved as a faster standalone world.json ",
   "worldSelector.widthMetres": "Width (metres)",
   "worldSelector.worldLayoutOnly": "World layout only",
   "worldSelector.worldName": "World name",
   "worldSelector.worldPassword": "World password",
   "worldSelector.worldPasswordAtTheTimeOfThisBackup": "World password at the time of this backup",
   "worldSelector.worldPasswordForExport": "World password for export",
-  "worldSelector.worldPasswordsDoorAnswersNativeProgramTargetsAnd": "World passwords, door answers, native program targets, and original paths are never portable secrets. Stable portal URIs do not grant access; their destination is revalidated when opened.",
+  "worldSelector.worldPasswordsDoorAnswersNativeProgramTargetsAnd":
+    "World passwords, door answers, native program targets, and original paths are never portable secrets. Stable portal URIs do not grant access; their destination is revalidated when opened.",
   "worldSelector.worlds": "Worlds",
   "worldSelector.continueFromAnotherDevice": "Continue from another device",
-  "worldSelector.crossDeviceResumeSafety": "Choose a saved session explicitly. Vantarel restores safe screens and reading positions, but never starts terminals, native programs, or unconfirmed websites automatically.",
+  "worldSelector.crossDeviceResumeSafety":
+    "Choose a saved session explicitly. Vantarel restores safe screens and reading positions, but never starts terminals, native programs, or unconfirmed websites automatically.",
   "worldSelector.resumeSessionSummary": "{{value0}} · {{count}} open items",
-  "worldSelector.resumeSessionLimitations": "Terminals, native programs, and websites stay closed until you open them yourself.",
+  "worldSelector.resumeSessionLimitations":
+    "Terminals, native programs, and websites stay closed until you open them yourself.",
   "worldSelector.continueSession": "Continue safely",
-  "worldSelector.sessionResumedSafely": "The other device session was restored safely. Unavailable sources remain visible for relinking.",
+  "worldSelector.sessionResumedSafely":
+    "The other device session was restored safely. Unavailable sources remain visible for relinking.",
 } as const satisfies Readonly<Record<string, string>>;

@@ -9,13 +9,15 @@ export const nlCatalog = {
   "about.notAvailable": "Niet beschikbaar",
   "about.storageModel": "Opslagmodel",
   "about.localFirst": "Lokaal op dit apparaat",
-  "about.localFirstExplanation": "Je werelden, instellingen en verwijzingen blijven op dit apparaat. Vantarel uploadt je bestanden nooit.",
+  "about.localFirstExplanation":
+    "Je werelden, instellingen en verwijzingen blijven op dit apparaat. Vantarel uploadt je bestanden nooit.",
   "app.currentFolderRelationshipShown": "{{count}} huidige maprelatie getoond.",
   "app.currentFolderRelationshipsShown": "{{count}} huidige maprelaties getoond.",
   "app.fileOpenedWithDefaultWindowsProgram": "Bestand geopend met het standaardprogramma van Windows.",
   "app.looseObjectSelectedForCleanup": "{{count}} los object geselecteerd om op te ruimen.",
   "app.looseObjectsSelectedForCleanup": "{{count}} losse objecten geselecteerd om op te ruimen.",
-  "app.tooManyLooseObjectsSelectedForCleanup": "Te veel losse objecten geselecteerd om op te ruimen: een ordenerdoos bevat hoogstens 6 objecten.",
+  "app.tooManyLooseObjectsSelectedForCleanup":
+    "Te veel losse objecten geselecteerd om op te ruimen: een ordenerdoos bevat hoogstens 6 objecten.",
   "app.videoIsNotReady": "Video is nog niet klaar.",
   "app.videoIsPaused": "Video is gepauzeerd.",
   "app.videoIsPlayingOnTheWall": "Video speelt af op de muur.",
@@ -26,7 +28,8 @@ export const nlCatalog = {
   "app.f3SearchLeftCtrlCursorShiftClickCleanup": "F3 zoeken · Linker Ctrl cursor · Shift+klik opruimen",
   "app.findINCOMINGLandingPlace": "INCOMING-landingsplaats zoeken",
   "app.vantarelCouldNotInitializeTheMainWindow": "Vantarel kon het hoofdvenster niet initialiseren.",
-  "app.vantarelIsFinishingTheLocalRoomTransitionBefore": "Vantarel rondt de overgang naar de lokale kamer af voordat een openbare wereld opent.",
+  "app.vantarelIsFinishingTheLocalRoomTransitionBefore":
+    "Vantarel rondt de overgang naar de lokale kamer af voordat een openbare wereld opent.",
   "app.goToINCOMING": "Naar INCOMING",
   "app.incoming": "INCOMING",
   "app.insideValue": "In {{value0}}",
@@ -64,7 +67,8 @@ export const nlCatalog = {
   "app.valueSelected": "{{value0}} geselecteerd",
   "appErrorBoundary.vantarelCouldNotContinueSafely": "Vantarel kon niet veilig verdergaan",
   "appErrorBoundary.restartVantarel": "Vantarel opnieuw starten",
-  "appErrorBoundary.restartTheInterfaceDiagnosticLogIsSavedInTheVantarelWorkspace": "Start de interface opnieuw. Er is een diagnoselogboek opgeslagen in de Vantarel-werkruimte.",
+  "appErrorBoundary.restartTheInterfaceDiagnosticLogIsSavedInTheVantarelWorkspace":
+    "Start de interface opnieuw. Er is een diagnoselogboek opgeslagen in de Vantarel-werkruimte.",
   "appErrorBoundary.unexpectedInterfaceError": "Onverwachte fout in de interface",
   "appPortal.portalControls": "Portaalbediening",
   "appPortal.portalActions": "Portaalacties",
@@ -115,15 +119,21 @@ export const nlCatalog = {
   "common.website": "Website",
   "common.world": "Wereld",
   "common.worldLink": "Wereldkoppeling",
-  "confirm.clearFloorPlan": "De plattegrondtekening wissen? Muren, deuren, ramen, lampen en vloerlijnen worden verwijderd; bronnen, dozen, kasten, kleuren en bestanden blijven.",
+  "confirm.clearFloorPlan":
+    "De plattegrondtekening wissen? Muren, deuren, ramen, lampen en vloerlijnen worden verwijderd; bronnen, dozen, kasten, kleuren en bestanden blijven.",
   "confirm.permanentlyUnpackOneLayer": "Eén laag van “{{boxName}}” definitief uitpakken?",
   "confirm.removeEmptyContainer": "De lege {{value0}} verwijderen?",
-  "confirm.removeFileReference": "De bestandsverwijzing “{{name}}” uit Vantarel verwijderen? Het echte bestand blijft onaangeroerd.",
-  "confirm.removeFolderReference": "De mapverwijzing “{{name}}” uit Vantarel verwijderen? De echte map blijft onaangeroerd.",
-  "errors.folderWorldTooLarge": "Deze map heeft te veel direct zichtbare onderdelen om veilig als één Vantarel-wereld te bouwen.",
-  "errors.folderWorldChanged": "Deze map is gewijzigd terwijl Vantarel de wereld bouwde. Kies hem opnieuw en probeer het nog eens.",
+  "confirm.removeFileReference":
+    "De bestandsverwijzing “{{name}}” uit Vantarel verwijderen? Het echte bestand blijft onaangeroerd.",
+  "confirm.removeFolderReference":
+    "De mapverwijzing “{{name}}” uit Vantarel verwijderen? De echte map blijft onaangeroerd.",
+  "errors.folderWorldTooLarge":
+    "Deze map heeft te veel direct zichtbare onderdelen om veilig als één Vantarel-wereld te bouwen.",
+  "errors.folderWorldChanged":
+    "Deze map is gewijzigd terwijl Vantarel de wereld bouwde. Kies hem opnieuw en probeer het nog eens.",
   "floorPlanEditor.arrival": "Aankomst",
-  "floorPlanEditor.ceilingLightsRemoveOneBeforePlacingAnother": "plafondlampen · verwijder er een voordat je een nieuwe plaatst",
+  "floorPlanEditor.ceilingLightsRemoveOneBeforePlacingAnother":
+    "plafondlampen · verwijder er een voordat je een nieuwe plaatst",
   "floorPlanEditor.chooseFloorLineColor": "Kleur van de vloerlijn kiezen",
   "floorPlanEditor.chooseWallColor": "Muurkleur kiezen",
   "floorPlanEditor.chooseWorld": "Wereld kiezen",
@@ -149,7 +159,8 @@ export const nlCatalog = {
   "floorPlanEditor.foundSources": "Gevonden bronnen",
   "floorPlanEditor.in": "IN",
   "floorPlanEditor.incomingLandingPlace": "Landingsplaats voor binnenkomende onderdelen",
-  "floorPlanEditor.incomingLandingPlaceDragWithPan": "Landingsplaats voor binnenkomende onderdelen · sleep met Verschuiven",
+  "floorPlanEditor.incomingLandingPlaceDragWithPan":
+    "Landingsplaats voor binnenkomende onderdelen · sleep met Verschuiven",
   "floorPlanEditor.insideBoundaryWallColors": "Binnenkleuren van de buitenmuren",
   "floorPlanEditor.layer": "Laag",
   "floorPlanEditor.layer2": "laag",
@@ -163,17 +174,21 @@ export const nlCatalog = {
   "floorPlanEditor.m2": "{{value0}} m",
   "floorPlanEditor.m3": "{{value0}} × {{value1}} m",
   "floorPlanEditor.managedBox": "Beheerde doos",
-  "floorPlanEditor.mouseWheelZoomNumberNumber50AroundThePointer": "Muiswiel: zoom {{value0}}–{{value1}}% rond de aanwijzer",
+  "floorPlanEditor.mouseWheelZoomNumberNumber50AroundThePointer":
+    "Muiswiel: zoom {{value0}}–{{value1}}% rond de aanwijzer",
   "floorPlanEditor.newWorld": "Nieuwe wereld",
   "floorPlanEditor.noCompletedActionToUndo": "Geen voltooide actie om ongedaan te maken",
   "floorPlanEditor.noPortal": "Geen portaal",
   "floorPlanEditor.northBoundaryWallInsideColor": "Binnenkleur van de noordelijke buitenmuur",
   "floorPlanEditor.northWest": "Noordwest",
   "floorPlanEditor.open": "Openen",
-  "floorPlanEditor.openAWorldDirectlyProtectedContentStaysHidden": "Open een wereld direct. Beveiligde inhoud blijft verborgen tot hij is ontgrendeld.",
+  "floorPlanEditor.openAWorldDirectlyProtectedContentStaysHidden":
+    "Open een wereld direct. Beveiligde inhoud blijft verborgen tot hij is ontgrendeld.",
   "floorPlanEditor.openDirectly": "Direct openen",
-  "floorPlanEditor.openNumberNumberCabinetNumber6SourceObjectSlots": "Open kast van {{value0}} × {{value1}} · {{value2}} plaatsen voor bronobjecten",
-  "floorPlanEditor.organizerBoxesAndOpenNumberByNumberCabinets": "Ordenerdozen en open kasten van {{value0}} bij {{value1}}",
+  "floorPlanEditor.openNumberNumberCabinetNumber6SourceObjectSlots":
+    "Open kast van {{value0}} × {{value1}} · {{value2}} plaatsen voor bronobjecten",
+  "floorPlanEditor.organizerBoxesAndOpenNumberByNumberCabinets":
+    "Ordenerdozen en open kasten van {{value0}} bij {{value1}}",
   "floorPlanEditor.otherWorlds": "Andere werelden",
   "floorPlanEditor.otherWorldsBesideTheActiveMap": "Andere werelden naast de actieve kaart",
   "floorPlanEditor.pan": "Verschuiven",
@@ -187,14 +202,16 @@ export const nlCatalog = {
   "floorPlanEditor.protected": "Beveiligd",
   "floorPlanEditor.readOnlyBox": "Alleen-lezen doos",
   "floorPlanEditor.readOnlyFile": "Alleen-lezen bestand",
-  "floorPlanEditor.restoreMountedSourcePostersBeforeClearing": "Zet opgehangen bronposters terug voordat je de tekening wist.",
+  "floorPlanEditor.restoreMountedSourcePostersBeforeClearing":
+    "Zet opgehangen bronposters terug voordat je de tekening wist.",
   "floorPlanEditor.save": "Opslaan",
   "floorPlanEditor.searchAFolderOrFile": "Een map of bestand zoeken",
   "floorPlanEditor.searchSources": "Bronnen zoeken",
   "floorPlanEditor.searchSourcesOnTheFloorPlan": "Bronnen op de plattegrond zoeken",
   "floorPlanEditor.source": "Bron",
   "floorPlanEditor.sources": "bronnen",
-  "floorPlanEditor.sourcesBoxesCabinetsColorsAndFilesStay": "Bronnen, dozen, kasten, kleuren en bestanden blijven ongewijzigd.",
+  "floorPlanEditor.sourcesBoxesCabinetsColorsAndFilesStay":
+    "Bronnen, dozen, kasten, kleuren en bestanden blijven ongewijzigd.",
   "floorPlanEditor.southBoundaryWallInsideColor": "Binnenkleur van de zuidelijke buitenmuur",
   "floorPlanEditor.southEast": "Zuidoost",
   "floorPlanEditor.thisWorldAlreadyHasTheMaximumOf": "Deze wereld heeft al het maximum van {{count}} plafondlampen.",
@@ -219,8 +236,10 @@ export const nlCatalog = {
   "floorPlanEditor.yourPositionAndViewDirection": "Jouw positie en kijkrichting",
   "floorPlanEditor.z": "Z",
   "floorPlanEditor.z2": "Z {{value0}}",
-  "floorPlanEditor.zoomWithoutShiftWithPanDragDoorsWindows": "Zoomen: - / = zonder Shift · met Verschuiven sleep je deuren, ramen, lampen en markeringen",
-  "floorPlanEditor.hint.pan": "Sleep lege ruimte om te verschuiven, of sleep een deur, raam, lamp of markering om die te verplaatsen.",
+  "floorPlanEditor.zoomWithoutShiftWithPanDragDoorsWindows":
+    "Zoomen: - / = zonder Shift · met Verschuiven sleep je deuren, ramen, lampen en markeringen",
+  "floorPlanEditor.hint.pan":
+    "Sleep lege ruimte om te verschuiven, of sleep een deur, raam, lamp of markering om die te verplaatsen.",
   "floorPlanEditor.hint.wall": "Sleep langs het raster om een rechte muur te tekenen.",
   "floorPlanEditor.hint.door": "Klik op twee aangrenzende muurdelen om er een deur van te maken.",
   "floorPlanEditor.hint.portal": "Klik op een deur om de wereld te kiezen waar hij naartoe leidt.",
@@ -232,7 +251,8 @@ export const nlCatalog = {
   "floorPlanEditor.hint.erase": "Klik op een muur, deur, raam, lamp of vloerlijn om die te verwijderen.",
   "graphicsSettings.display": "Weergave",
   "graphicsSettings.title": "Grafische weergave",
-  "graphicsSettings.help": "Test de weergavekwaliteit live. Elke wijziging geldt meteen zonder Vantarel opnieuw te starten en wordt alleen op dit apparaat opgeslagen.",
+  "graphicsSettings.help":
+    "Test de weergavekwaliteit live. Elke wijziging geldt meteen zonder Vantarel opnieuw te starten en wordt alleen op dit apparaat opgeslagen.",
   "graphicsSettings.profile": "Profiel",
   "graphicsSettings.profile.low": "Laag",
   "graphicsSettings.profile.medium": "Gemiddeld",
@@ -256,94 +276,151 @@ export const nlCatalog = {
   "graphicsSettings.decorations": "Decoraties",
   "graphicsSettings.floorLines": "Vloerlijnen",
   "graphicsSettings.restoreDefaults": "Standaardinstellingen herstellen",
-  "graphicsSettings.safetyHelp": "Weergavelimieten verwijderen nooit wereldgegevens. Structuur en actieve objecten blijven zichtbaar.",
+  "graphicsSettings.safetyHelp":
+    "Weergavelimieten verwijderen nooit wereldgegevens. Structuur en actieve objecten blijven zichtbaar.",
   "graphicsSettings.saved": "De instellingen voor grafische weergave zijn meteen toegepast.",
   "help.description.acquirePointerLockInTheFree3DWorld": "Schakel de eigen muisbesturing in de vrije 3D-wereld in.",
   "help.description.addAnExistingFolderFromTheGroundMenu": "Voeg een bestaande map toe via het vloermenu.",
-  "help.description.aimAtASpatialDocumentAndScrollWithout": "Richt op een vrij zichtbaar ruimtelijk tekst- of PDF-document en scrol erin zonder de muisbesturing te verlaten of de wereldbediening te blokkeren.",
-  "help.description.cancelTheActiveDrawingActionFirstThenClose": "Annuleer eerst de actieve tekenactie en sluit daarna de kaart.",
+  "help.description.aimAtASpatialDocumentAndScrollWithout":
+    "Richt op een vrij zichtbaar ruimtelijk tekst- of PDF-document en scrol erin zonder de muisbesturing te verlaten of de wereldbediening te blokkeren.",
+  "help.description.cancelTheActiveDrawingActionFirstThenClose":
+    "Annuleer eerst de actieve tekenactie en sluit daarna de kaart.",
   "help.description.changeThe3DFieldOfView": "Wijzig het 3D-gezichtsveld.",
   "help.description.clearTheCleanupSelection": "Wis de opruimselectie.",
-  "help.description.closeMediaPackOpenContentCancelLoadingOr": "Sluit media, pak geopende inhoud in, annuleer het laden of keer terug, in die volgorde.",
-  "help.description.closeTheDocumentFirstThenPackAnOpen": "Sluit eerst het document en pak daarna een geopende doos in.",
+  "help.description.closeMediaPackOpenContentCancelLoadingOr":
+    "Sluit media, pak geopende inhoud in, annuleer het laden of keer terug, in die volgorde.",
+  "help.description.closeTheDocumentFirstThenPackAnOpen":
+    "Sluit eerst het document en pak daarna een geopende doos in.",
   "help.description.closeTheFloorPlanImmediately": "Sluit de plattegrond meteen.",
-  "help.description.closeTheMostSpecificOpenViewOrCancel": "Sluit de meest specifieke geopende weergave of annuleer de actieve actie.",
+  "help.description.closeTheMostSpecificOpenViewOrCancel":
+    "Sluit de meest specifieke geopende weergave of annuleer de actieve actie.",
   "help.description.copyAManagedItem": "Kopieer een beheerd onderdeel.",
-  "help.description.createAManagedFile": "Maak direct het eerste beschikbare lege NewFile(n).md bij het 3D-richtkruis en selecteer het; druk op F2 om het te hernoemen.",
-  "help.description.createAManagedFolder": "Maak direct de eerste beschikbare NewFolder(n) bij het 3D-richtkruis en selecteer hem; druk op F2 om hem te hernoemen.",
+  "help.description.createAManagedFile":
+    "Maak direct het eerste beschikbare lege NewFile(n).md bij het 3D-richtkruis en selecteer het; druk op F2 om het te hernoemen.",
+  "help.description.createAManagedFolder":
+    "Maak direct de eerste beschikbare NewFolder(n) bij het 3D-richtkruis en selecteer hem; druk op F2 om hem te hernoemen.",
   "help.description.createAManagedZIPOrExtractAManaged": "Maak een beheerde ZIP of pak een beheerd ZIP-bestand uit.",
-  "help.description.createANewManagedZIPFileObjectFrom": "Maak een nieuw beheerd ZIP-bestandsobject van de ongewijzigde echte map.",
-  "help.description.createTheManagedItemOrCancelItsDialog": "Maak het beheerde onderdeel of annuleer het dialoogvenster.",
-  "help.description.cycleTheSelectedObjectSizePreset": "Wissel de voorinstelling voor de grootte van het geselecteerde object.",
-  "help.description.extractSafeZIPContentToANewManaged": "Pak veilige ZIP-inhoud uit naar een nieuwe beheerde mapdoos naast het ongewijzigde archief.",
+  "help.description.createANewManagedZIPFileObjectFrom":
+    "Maak een nieuw beheerd ZIP-bestandsobject van de ongewijzigde echte map.",
+  "help.description.createTheManagedItemOrCancelItsDialog":
+    "Maak het beheerde onderdeel of annuleer het dialoogvenster.",
+  "help.description.cycleTheSelectedObjectSizePreset":
+    "Wissel de voorinstelling voor de grootte van het geselecteerde object.",
+  "help.description.extractSafeZIPContentToANewManaged":
+    "Pak veilige ZIP-inhoud uit naar een nieuwe beheerde mapdoos naast het ongewijzigde archief.",
   "help.description.increaseOrDecreaseDocumentZoom": "Vergroot of verklein de zoom van het document.",
-  "help.description.inspectPathFreeGeneralAndDetailsInformationFor": "Bekijk padvrije algemene en gedetailleerde informatie over het echte beheerde onderdeel.",
-  "help.description.jumpHoldTheApexAndDescendWhenThe": "Spring, blijf op het hoogste punt hangen en daal als de toets wordt losgelaten.",
+  "help.description.inspectPathFreeGeneralAndDetailsInformationFor":
+    "Bekijk padvrije algemene en gedetailleerde informatie over het echte beheerde onderdeel.",
+  "help.description.jumpHoldTheApexAndDescendWhenThe":
+    "Spring, blijf op het hoogste punt hangen en daal als de toets wordt losgelaten.",
   "help.description.lookAroundWhilePointerLockIsActive": "Kijk rond terwijl de eigen muisbesturing actief is.",
-  "help.description.moveAnObjectOrCompleteStorageContainerGrab": "Verplaats een object of een volledige opslag; pak een plafondlamp om hem direct over het plafond te verschuiven.",
-  "help.description.moveIntoAVisibleSiblingFolderRenameCopy": "Verplaats naar een zichtbare zustermap, hernoem, kopieer, neem uit, bekijk, open of verwijder beheerde inhoud.",
-  "help.description.moveTheSelectedObjectOrCompleteContainer": "Verplaats het geselecteerde object of de volledige opslag.",
-  "help.description.moveThroughADocumentByPageOrJump": "Blader per pagina door een 2D-document met focus of spring naar het begin of het einde.",
-  "help.description.moveThroughTheCurrent3DWorldResumeMouse": "Beweeg door de huidige 3D-wereld; hervat de muisbesturing als de cursor vrij is.",
-  "help.description.moveVisibleManagedContentIntoThatSiblingFolder": "Verplaats zichtbare beheerde inhoud naar die zustermap op het echte bestandssysteem.",
-  "help.description.onlyInAGeneratedWebsiteRoomExplicitlyOpen": "Alleen in een gegenereerde websitekamer: open uitdrukkelijk de bronpagina van de kamer in je standaardbrowser.",
-  "help.description.onlyInAGeneratedWebsiteRoomSaveIts": "Alleen in een gegenereerde websitekamer: sla de gevalideerde losse indelingsbron op via een eigen dialoogvenster Opslaan als.",
-  "help.description.onlyInAGeneratedWebsiteRoomSaveTheOffline": "Alleen in een gegenereerde websitekamer: sla een gevalideerd offline Vantarel-pakket op met de geaccepteerde afbeeldingen van de pagina.",
+  "help.description.moveAnObjectOrCompleteStorageContainerGrab":
+    "Verplaats een object of een volledige opslag; pak een plafondlamp om hem direct over het plafond te verschuiven.",
+  "help.description.moveIntoAVisibleSiblingFolderRenameCopy":
+    "Verplaats naar een zichtbare zustermap, hernoem, kopieer, neem uit, bekijk, open of verwijder beheerde inhoud.",
+  "help.description.moveTheSelectedObjectOrCompleteContainer":
+    "Verplaats het geselecteerde object of de volledige opslag.",
+  "help.description.moveThroughADocumentByPageOrJump":
+    "Blader per pagina door een 2D-document met focus of spring naar het begin of het einde.",
+  "help.description.moveThroughTheCurrent3DWorldResumeMouse":
+    "Beweeg door de huidige 3D-wereld; hervat de muisbesturing als de cursor vrij is.",
+  "help.description.moveVisibleManagedContentIntoThatSiblingFolder":
+    "Verplaats zichtbare beheerde inhoud naar die zustermap op het echte bestandssysteem.",
+  "help.description.onlyInAGeneratedWebsiteRoomExplicitlyOpen":
+    "Alleen in een gegenereerde websitekamer: open uitdrukkelijk de bronpagina van de kamer in je standaardbrowser.",
+  "help.description.onlyInAGeneratedWebsiteRoomSaveIts":
+    "Alleen in een gegenereerde websitekamer: sla de gevalideerde losse indelingsbron op via een eigen dialoogvenster Opslaan als.",
+  "help.description.onlyInAGeneratedWebsiteRoomSaveTheOffline":
+    "Alleen in een gegenereerde websitekamer: sla een gevalideerd offline Vantarel-pakket op met de geaccepteerde afbeeldingen van de pagina.",
   "help.description.openVantarelActionsForAnObjectOrFree": "Open Vantarel-acties voor een object of vrije vloer.",
-  "help.description.openIncludedContentActivateAPosterOrUse": "Open inbegrepen inhoud, activeer een poster of gebruik het terugkeerportaal.",
-  "help.description.openObjectProperties": "Open of sluit de eigenschappen van een beheerd of extern object; het eigen dialoogvenster toont en kopieert een gewoon volledig pad.",
-  "help.description.openOrCloseFullPageWorldManagementCreate": "Open of sluit het wereldbeheer op volledige pagina; maak een wereld van de meegeleverde sjabloon, bouw een ongewijzigde map met aanvullende kamerkleuren en naar voren gerichte wandkasten, of kopieer een wereld.",
+  "help.description.openIncludedContentActivateAPosterOrUse":
+    "Open inbegrepen inhoud, activeer een poster of gebruik het terugkeerportaal.",
+  "help.description.openObjectProperties":
+    "Open of sluit de eigenschappen van een beheerd of extern object; het eigen dialoogvenster toont en kopieert een gewoon volledig pad.",
+  "help.description.openOrCloseFullPageWorldManagementCreate":
+    "Open of sluit het wereldbeheer op volledige pagina; maak een wereld van de meegeleverde sjabloon, bouw een ongewijzigde map met aanvullende kamerkleuren en naar voren gerichte wandkasten, of kopieer een wereld.",
   "help.description.openOrCloseSettings": "Open of sluit Instellingen.",
-  "help.description.openOrCloseTheFloorPlanUseTo": "Open of sluit de plattegrond; pijltjes scrollen, - zoomt uit en = zoomt in.",
+  "help.description.openOrCloseTheFloorPlanUseTo":
+    "Open of sluit de plattegrond; pijltjes scrollen, - zoomt uit en = zoomt in.",
   "help.description.openOrCloseTheSelectedFolderFileOr": "Open of sluit de geselecteerde map, het bestand of de lezer.",
   "help.description.openOrCloseTheBriefKeyboardReference": "Open of sluit het beknopte toetsenoverzicht.",
   "help.description.openOrCloseThisHelpPage": "Open of sluit deze helppagina.",
-  "help.description.openOrNavigateInsideVantarelPassDirectlyThrough": "Open of navigeer binnen Vantarel, ga direct door een deur of beweeg direct naar lege vloer.",
-  "help.description.openTheFullPagePosterStudioDirectFile": "Open de Posterstudio op volledige pagina; directe bestandsmedia blijven zonder kader, gewone posters houden hun opmaak.",
-  "help.description.openTheFullSVGMarkdownOrPDFReader": "Open de volledige SVG-, Markdown- of PDF-lezer; schakel een muurvideo aan of uit; speel een herkende YouTube-koppeling af; of voer een andere toegestane actie uit.",
-  "help.description.openTheSourceOrContainingFolderInWindows": "Open de bron of de map waarin hij staat in Windows Verkenner.",
-  "help.description.panEmptySpaceOrMoveADoorPortal": "Verschuif lege ruimte, of verplaats een deur, portaaldeur, raam, lamp, aankomstmarkering of binnenkomstmarkering.",
+  "help.description.openOrNavigateInsideVantarelPassDirectlyThrough":
+    "Open of navigeer binnen Vantarel, ga direct door een deur of beweeg direct naar lege vloer.",
+  "help.description.openTheFullPagePosterStudioDirectFile":
+    "Open de Posterstudio op volledige pagina; directe bestandsmedia blijven zonder kader, gewone posters houden hun opmaak.",
+  "help.description.openTheFullSVGMarkdownOrPDFReader":
+    "Open de volledige SVG-, Markdown- of PDF-lezer; schakel een muurvideo aan of uit; speel een herkende YouTube-koppeling af; of voer een andere toegestane actie uit.",
+  "help.description.openTheSourceOrContainingFolderInWindows":
+    "Open de bron of de map waarin hij staat in Windows Verkenner.",
+  "help.description.panEmptySpaceOrMoveADoorPortal":
+    "Verschuif lege ruimte, of verplaats een deur, portaaldeur, raam, lamp, aankomstmarkering of binnenkomstmarkering.",
   "help.description.permanentlyUnpackOneFolderLayer": "Pak één maplaag definitief uit.",
-  "help.description.placeACabinetAtThe3DCrosshairOr": "Plaats een kast bij het 3D-richtkruis of verplaats opruimonderdelen naar een kast.",
+  "help.description.placeACabinetAtThe3DCrosshairOr":
+    "Plaats een kast bij het 3D-richtkruis of verplaats opruimonderdelen naar een kast.",
   "help.description.placeAnEmptyOrganizerBox": "Plaats een lege ordenerdoos.",
-  "help.description.placeAnOrganizerBoxAtThe3DCrosshair": "Plaats een ordenerdoos bij het 3D-richtkruis of maak een opruimdoos.",
+  "help.description.placeAnOrganizerBoxAtThe3DCrosshair":
+    "Plaats een ordenerdoos bij het 3D-richtkruis of maak een opruimdoos.",
   "help.description.placeTheCleanupSelectionInAnOrganizerBox": "Plaats de opruimselectie in een ordenerdoos of kast.",
-  "help.description.putAManagedFileOrFolderInsideThe": "Zet een beheerd bestand of een beheerde map in de geopende beheerde map op het echte bestandssysteem.",
-  "help.description.removeAnExternalReferenceAsMetadataOnlyOr": "Verwijder een externe verwijzing alleen als metagegevens, of verplaats een beheerd onderdeel naar de Vantarel-prullenbak als geen getoonde exacte of onderliggende bron ervan afhangt.",
-  "help.description.renameAManagedItemOrEditAnExternal": "Hernoem een beheerd onderdeel of bewerk een extern Vantarel-label.",
-  "help.description.renameTheRealWindowsFolderWhilePreservingIts": "Hernoem het echte Windows-bestand of de echte Windows-map met behoud van uiterlijk en positie in Vantarel.",
+  "help.description.putAManagedFileOrFolderInsideThe":
+    "Zet een beheerd bestand of een beheerde map in de geopende beheerde map op het echte bestandssysteem.",
+  "help.description.removeAnExternalReferenceAsMetadataOnlyOr":
+    "Verwijder een externe verwijzing alleen als metagegevens, of verplaats een beheerd onderdeel naar de Vantarel-prullenbak als geen getoonde exacte of onderliggende bron ervan afhangt.",
+  "help.description.renameAManagedItemOrEditAnExternal":
+    "Hernoem een beheerd onderdeel of bewerk een extern Vantarel-label.",
+  "help.description.renameTheRealWindowsFolderWhilePreservingIts":
+    "Hernoem het echte Windows-bestand of de echte Windows-map met behoud van uiterlijk en positie in Vantarel.",
   "help.description.resetDocumentZoomTo100": "Zet de zoom van het document terug op 100%.",
-  "help.description.returnDirectlyToTheCurrentWorldArrivalPoint": "Keer direct terug naar het botsingsvrije aankomstpunt van de huidige wereld.",
-  "help.description.restoreItsReadOnlyFileOrFolderReference": "Zet de alleen-lezen bestands- of mapverwijzing terug op een vrije vloerpositie.",
+  "help.description.returnDirectlyToTheCurrentWorldArrivalPoint":
+    "Keer direct terug naar het botsingsvrije aankomstpunt van de huidige wereld.",
+  "help.description.restoreItsReadOnlyFileOrFolderReference":
+    "Zet de alleen-lezen bestands- of mapverwijzing terug op een vrije vloerpositie.",
   "help.description.rotateACarriedObjectInQuarterTurns": "Draai een gedragen object in kwartslagen.",
   "help.description.rotateTheSelectedObject90Clockwise": "Draai het geselecteerde object 90° met de klok mee.",
-  "help.description.saveTheCompletePosterFormAndReturnTo": "Sla het volledige posterformulier op en keer terug naar de wereld; Shift+Enter voegt een regeleinde in de hoofdtekst toe.",
+  "help.description.saveTheCompletePosterFormAndReturnTo":
+    "Sla het volledige posterformulier op en keer terug naar de wereld; Shift+Enter voegt een regeleinde in de hoofdtekst toe.",
   "help.description.scrollAnOpenReadableDocument": "Scrol in een geopend leesbaar document.",
-  "help.description.searchTheCurrentContextOrTypeAPublic": "Zoek in de huidige context of typ een openbare website. Een zoekopdracht blijft exact, HTTP wordt HTTPS en Enter opent het online 3D-resultaat.",
-  "help.description.searchThisWorldOrEnterAnotherPublicWebsite": "Zoek in deze wereld of voer een andere openbare website in, open de alleen-lezen kaart, wijzig vertrouwde algemene instellingen of open Help.",
+  "help.description.searchTheCurrentContextOrTypeAPublic":
+    "Zoek in de huidige context of typ een openbare website. Een zoekopdracht blijft exact, HTTP wordt HTTPS en Enter opent het online 3D-resultaat.",
+  "help.description.searchThisWorldOrEnterAnotherPublicWebsite":
+    "Zoek in deze wereld of voer een andere openbare website in, open de alleen-lezen kaart, wijzig vertrouwde algemene instellingen of open Help.",
   "help.description.selectAllVisibleLooseCleanupObjects": "Selecteer alle zichtbare losse opruimobjecten.",
   "help.description.selectEveryEligibleVisibleLooseCleanupObject": "Selecteer elk geschikt zichtbaar los opruimobject.",
   "help.description.selectOrPlaceASingleClickNeverOpens": "Selecteer of plaats; één klik opent nooit een menu.",
   "help.description.selectTheNextOrPreviousVisibleObject": "Selecteer het volgende of vorige zichtbare object.",
-  "help.description.selectVisibleManagedContentsForCopyTakeOut": "Selecteer zichtbare beheerde inhoud voor Kopiëren, Uitnemen naar 3D of Verwijderen.",
-  "help.description.setVolumeRepeatSourceFixedAspectRatioAnd": "Stel volume, herhalen, beeldverhouding van de bron of vast en automatisch afspelen zonder geluid in.",
-  "help.description.shiftTheSelectedObjectColor": "Verschuif de kleur van het geselecteerde object naar links met komma of naar rechts met punt.",
+  "help.description.selectVisibleManagedContentsForCopyTakeOut":
+    "Selecteer zichtbare beheerde inhoud voor Kopiëren, Uitnemen naar 3D of Verwijderen.",
+  "help.description.setVolumeRepeatSourceFixedAspectRatioAnd":
+    "Stel volume, herhalen, beeldverhouding van de bron of vast en automatisch afspelen zonder geluid in.",
+  "help.description.shiftTheSelectedObjectColor":
+    "Verschuif de kleur van het geselecteerde object naar links met komma of naar rechts met punt.",
   "help.description.showOrHideCurrentFolderRelationships": "Toon of verberg de huidige maprelaties.",
-  "help.description.teleportToACollisionValidFreePositionOn": "Teleporteer naar een botsingsvrije vrije positie op de kaart.",
+  "help.description.teleportToACollisionValidFreePositionOn":
+    "Teleporteer naar een botsingsvrije vrije positie op de kaart.",
   "help.description.temporarilyReleaseTheCursorWithoutLeaving3D": "Laat de cursor tijdelijk los zonder 3D te verlaten.",
   "help.description.releaseTheMouseWithoutLeaving3D": "Laat de muis los zonder 3D te verlaten.",
   "help.description.toggleALooseObjectInTheCleanupSelection": "Zet een los object in of uit de opruimselectie.",
   "help.description.toggleCleanupSelection": "Opruimselectie aan- of uitzetten.",
-  "help.description.turnLeftAtTheKeyboardTurningSpeedConfigured": "Draai naar links met de draaisnelheid voor het toetsenbord uit Instellingen.",
-  "help.description.turnRightAtTheKeyboardTurningSpeedConfigured": "Draai naar rechts met de draaisnelheid voor het toetsenbord uit Instellingen.",
-  "help.description.undoTheLastSupportedCompletedVantarelAction": "Maak de laatste ondersteunde voltooide Vantarel-actie ongedaan.",
-  "help.description.undoTheNamedLastSupportedFloorPlanAction": "Maak de genoemde laatste ondersteunde plattegrondactie ongedaan.",
-  "help.description.useCardHeroPanoramaOrMuralPresetsOn": "Gebruik de voorinstellingen Kaart, Hero, Panorama of Muurschildering op aaneengesloten dichte muren.",
-  "help.description.useTheExplicitFallbackForSVGMarkdownPDF": "Gebruik de uitdrukkelijke terugvaloptie voor SVG, Markdown, PDF of een andere bron.",
-  "help.description.zoomMarkdownBetween75And200OrZoom": "Zoom Markdown tussen 75% en 200%, of zoom een SVG op de muur zonder bovengrens.",
-  "help.description.editAndSaveManagedTextOnly": "Wissel tussen Markdown-voorbeeld en -bron, of bewerk en sla tekst uitdrukkelijk op, alleen binnen de actieve Vantarel-werkruimte; externe bestanden blijven alleen-lezen.",
-  "help.description.releaseTheMouseWhileSpatialDocumentStaysOpen": "Laat de muis los terwijl het vaste ruimtelijke document open blijft.",
-  "help.description.zoomThe3DCameraOutOrInWithout": "Zoom de 3D-camera uit met - of in met = zonder Shift ingedrukt te houden.",
+  "help.description.turnLeftAtTheKeyboardTurningSpeedConfigured":
+    "Draai naar links met de draaisnelheid voor het toetsenbord uit Instellingen.",
+  "help.description.turnRightAtTheKeyboardTurningSpeedConfigured":
+    "Draai naar rechts met de draaisnelheid voor het toetsenbord uit Instellingen.",
+  "help.description.undoTheLastSupportedCompletedVantarelAction":
+    "Maak de laatste ondersteunde voltooide Vantarel-actie ongedaan.",
+  "help.description.undoTheNamedLastSupportedFloorPlanAction":
+    "Maak de genoemde laatste ondersteunde plattegrondactie ongedaan.",
+  "help.description.useCardHeroPanoramaOrMuralPresetsOn":
+    "Gebruik de voorinstellingen Kaart, Hero, Panorama of Muurschildering op aaneengesloten dichte muren.",
+  "help.description.useTheExplicitFallbackForSVGMarkdownPDF":
+    "Gebruik de uitdrukkelijke terugvaloptie voor SVG, Markdown, PDF of een andere bron.",
+  "help.description.zoomMarkdownBetween75And200OrZoom":
+    "Zoom Markdown tussen 75% en 200%, of zoom een SVG op de muur zonder bovengrens.",
+  "help.description.editAndSaveManagedTextOnly":
+    "Wissel tussen Markdown-voorbeeld en -bron, of bewerk en sla tekst uitdrukkelijk op, alleen binnen de actieve Vantarel-werkruimte; externe bestanden blijven alleen-lezen.",
+  "help.description.releaseTheMouseWhileSpatialDocumentStaysOpen":
+    "Laat de muis los terwijl het vaste ruimtelijke document open blijft.",
+  "help.description.zoomThe3DCameraOutOrInWithout":
+    "Zoom de 3D-camera uit met - of in met = zonder Shift ingedrukt te houden.",
   "help.description.zoomTheFloorPlanFrom5To250": "Zoom de plattegrond van 5% tot 250%; - zoomt uit en = zoomt in.",
   "help.description.unpackAFolderLayerOrExtractAManagedZIP": "Pak één maplaag uit of pak een beheerd ZIP-bestand uit.",
   "help.description.createAManagedZIPFromAManagedFolder": "Maak een ZIP van een beheerde map.",
@@ -435,10 +512,12 @@ export const nlCatalog = {
   "helpPage.quickReference": "Snelle referentie",
   "helpPage.readOnlyInternet": "Alleen-lezen internet",
   "helpPage.realManagedContent": "Echte beheerde inhoud",
-  "helpPage.recoloringMovingUnpackingOrRemovingAnExternalReference": "Een externe verwijzing herkleuren, verplaatsen, uitpakken of verwijderen wijzigt alleen metagegevens van Vantarel. Echt maken, hernoemen, verplaatsen en naar de prullenbak verplaatsen kan alleen voor beheerde inhoud in de ",
+  "helpPage.recoloringMovingUnpackingOrRemovingAnExternalReference":
+    "Een externe verwijzing herkleuren, verplaatsen, uitpakken of verwijderen wijzigt alleen metagegevens van Vantarel. Echt maken, hernoemen, verplaatsen en naar de prullenbak verplaatsen kan alleen voor beheerde inhoud in de ",
   "helpPage.safetyBoundary": "Veiligheidsgrens",
   "helpPage.topView": "Bovenaanzicht",
-  "helpPage.useTheseControlsToNavigateOrganizeReferencesBuild": "Gebruik deze bediening om te navigeren, verwijzingen te ordenen, de wereld te bouwen en inhoud te openen. F1, H, I, M, Q en F3 wisselen direct tussen hun volledige weergaven; druk nogmaals op de toets van de actieve weergave om terug te keren naar 3D. Bij het invoeren van tekst blijven lettertoetsen bij het tekstveld, terwijl zoeken met F3 beschikbaar blijft in elke toegankelijke lokale of openbare weergave. Website- en mapadressen zonder zoekopdracht verwijzen naar index.vantarel; een gewone pagina met zoekopdracht blijft exact, HTTP wordt HTTPS, en uitdrukkelijke .vantarel- en world.json-adressen blijven exact. Als een gebruikelijke indexwereld ontbreekt of een pagina met zoekopdracht wordt geactiveerd, kan Vantarel een tijdelijke alleen-lezen kamer bouwen uit één inerte pagina, gekozen stijlen en begrensde openbare media. Veilige zoekkoppelingen blijven beschikbaar; scripts, formulieren, inloggen en crawlen blijven inactief. 2D-pagina openen verlaat Vantarel; Broncode (.json) slaat de gevalideerde gegenereerde indeling op.",
+  "helpPage.useTheseControlsToNavigateOrganizeReferencesBuild":
+    "Gebruik deze bediening om te navigeren, verwijzingen te ordenen, de wereld te bouwen en inhoud te openen. F1, H, I, M, Q en F3 wisselen direct tussen hun volledige weergaven; druk nogmaals op de toets van de actieve weergave om terug te keren naar 3D. Bij het invoeren van tekst blijven lettertoetsen bij het tekstveld, terwijl zoeken met F3 beschikbaar blijft in elke toegankelijke lokale of openbare weergave. Website- en mapadressen zonder zoekopdracht verwijzen naar index.vantarel; een gewone pagina met zoekopdracht blijft exact, HTTP wordt HTTPS, en uitdrukkelijke .vantarel- en world.json-adressen blijven exact. Als een gebruikelijke indexwereld ontbreekt of een pagina met zoekopdracht wordt geactiveerd, kan Vantarel een tijdelijke alleen-lezen kamer bouwen uit één inerte pagina, gekozen stijlen en begrensde openbare media. Veilige zoekkoppelingen blijven beschikbaar; scripts, formulieren, inloggen en crawlen blijven inactief. 2D-pagina openen verlaat Vantarel; Broncode (.json) slaat de gevalideerde gegenereerde indeling op.",
   "helpPage.worldsAndPages": "Werelden en pagina's",
   "helpPage.yourExistingFilesRemainReadOnly": "Je bestaande bestanden blijven alleen-lezen",
   "hexColorInput.chooseValueWithTheMouseCurrentColorValue": "Kies {{value0}} met de muis. Huidige kleur: {{value1}}",
@@ -484,11 +563,13 @@ export const nlCatalog = {
   "interactionOverlay.folders": "Mappen",
   "interactionOverlay.fullPath": "Volledig pad",
   "interactionOverlay.general": "Algemeen",
-  "interactionOverlay.managedDeleteExplanation": "Het echte onderdeel gaat naar de Vantarel-prullenbak; er wordt niets definitief verwijderd.",
+  "interactionOverlay.managedDeleteExplanation":
+    "Het echte onderdeel gaat naar de Vantarel-prullenbak; er wordt niets definitief verwijderd.",
   "interactionOverlay.k": "K",
   "interactionOverlay.locateSource": "Bron zoeken",
   "interactionOverlay.location": "Locatie",
-  "interactionOverlay.looseFolderBoxesAndFileObjectsCanBe": "Losse mapdozen en bestandsobjecten kunnen erin worden gegroepeerd.",
+  "interactionOverlay.looseFolderBoxesAndFileObjectsCanBe":
+    "Losse mapdozen en bestandsobjecten kunnen erin worden gegroepeerd.",
   "interactionOverlay.managed": "Beheerd",
   "interactionOverlay.modified": "Gewijzigd op",
   "interactionOverlay.move": "Verplaatsen",
@@ -499,7 +580,8 @@ export const nlCatalog = {
   "interactionOverlay.newCabinet": "Nieuwe kast",
   "interactionOverlay.newOrganizerBox": "Nieuwe ordenerdoos",
   "interactionOverlay.none": "Geen",
-  "interactionOverlay.normalFolderBoxesAndFileObjectsCanBe": "Normale mapdozen en bestandsobjecten kunnen van beide kanten worden geplaatst.",
+  "interactionOverlay.normalFolderBoxesAndFileObjectsCanBe":
+    "Normale mapdozen en bestandsobjecten kunnen van beide kanten worden geplaatst.",
   "interactionOverlay.object": "object",
   "interactionOverlay.objects": "objecten",
   "interactionOverlay.oneOrganizerBoxAcceptsAtMostNumber6Objects": "Eén ordenerdoos bevat hoogstens 16 objecten.",
@@ -539,13 +621,19 @@ export const nlCatalog = {
   "interactionOverlay.selected": "Geselecteerd",
   "interactionOverlay.selectForCleanup": "Selecteren om op te ruimen",
   "interactionOverlay.selectForCleanupMoveItToTheFloor": "Selecteren om op te ruimen · zet het eerst op de vloer",
-  "interactionOverlay.shiftClickTogglesCtrlASelectsAllLoose": "Shift-klik wisselt · Ctrl+A selecteert alle losse objecten",
+  "interactionOverlay.shiftClickTogglesCtrlASelectsAllLoose":
+    "Shift-klik wisselt · Ctrl+A selecteert alle losse objecten",
   "interactionOverlay.size": "Grootte",
-  "interactionOverlay.sourceUnavailableLocateItExplicitlyOrDragThe": "Bron niet beschikbaar. Zoek hem uitdrukkelijk op of sleep het bijpassende bestand of de bijpassende map vanuit Verkenner op deze schim.",
-  "interactionOverlay.theDocumentsVantarelRootItselfCannotBeRenamed": "De hoofdmap van de Vantarel-werkruimte zelf kan niet worden hernoemd.",
-  "interactionOverlay.thisChangesTheRealWindowsItemNameInside": "Dit wijzigt de echte Windows-naam van het onderdeel in de Vantarel-werkruimte.",
-  "interactionOverlay.thisExternalFolderRemainsReadOnlyVantarelDoes": "Deze externe map blijft alleen-lezen. Vantarel wijzigt de echte inhoud niet.",
-  "interactionOverlay.thisExternalValueRemainsReadOnlyVantarelDoes": "Dit externe {{value0}} blijft alleen-lezen. Vantarel wijzigt het echte onderdeel niet.",
+  "interactionOverlay.sourceUnavailableLocateItExplicitlyOrDragThe":
+    "Bron niet beschikbaar. Zoek hem uitdrukkelijk op of sleep het bijpassende bestand of de bijpassende map vanuit Verkenner op deze schim.",
+  "interactionOverlay.theDocumentsVantarelRootItselfCannotBeRenamed":
+    "De hoofdmap van de Vantarel-werkruimte zelf kan niet worden hernoemd.",
+  "interactionOverlay.thisChangesTheRealWindowsItemNameInside":
+    "Dit wijzigt de echte Windows-naam van het onderdeel in de Vantarel-werkruimte.",
+  "interactionOverlay.thisExternalFolderRemainsReadOnlyVantarelDoes":
+    "Deze externe map blijft alleen-lezen. Vantarel wijzigt de echte inhoud niet.",
+  "interactionOverlay.thisExternalValueRemainsReadOnlyVantarelDoes":
+    "Dit externe {{value0}} blijft alleen-lezen. Vantarel wijzigt het echte onderdeel niet.",
   "interactionOverlay.type": "Type",
   "interactionOverlay.unpackOneLayerRemoveObjectsAboveIt": "Eén laag uitpakken · haal eerst de objecten erboven weg",
   "interactionOverlay.valueKeyboardShortcutValue": "{{value0}} · sneltoets {{value1}}",
@@ -565,14 +653,18 @@ export const nlCatalog = {
   "internetWorldViewer.close": "Sluiten",
   "internetWorldViewer.dismiss": "Negeren",
   "internetWorldViewer.download": "Downloaden",
-  "internetWorldViewer.firstPersonReadOnlyPublicInternetWorld": "Openbare alleen-lezen internetwereld in eerste persoon",
-  "internetWorldViewer.vantarelCouldNotLoadThisPublicInternetWorld": "Vantarel kon deze openbare internetwereld niet laden.",
+  "internetWorldViewer.firstPersonReadOnlyPublicInternetWorld":
+    "Openbare alleen-lezen internetwereld in eerste persoon",
+  "internetWorldViewer.vantarelCouldNotLoadThisPublicInternetWorld":
+    "Vantarel kon deze openbare internetwereld niet laden.",
   "internetWorldViewer.generatedWebsiteRoomReadOnly": "Gegenereerde websitekamer · alleen-lezen",
-  "internetWorldViewer.httpsNetworkDestinationPackageStructurePathsLimitsAnd": "HTTPS, netwerkbestemming, pakketstructuur, paden, limieten en integriteit worden gecontroleerd voordat er iets wordt getoond.",
+  "internetWorldViewer.httpsNetworkDestinationPackageStructurePathsLimitsAnd":
+    "HTTPS, netwerkbestemming, pakketstructuur, paden, limieten en integriteit worden gecontroleerd voordat er iets wordt getoond.",
   "internetWorldViewer.i": "I",
   "internetWorldViewer.insideValuePublicReadOnly": "In {{value0}} · openbaar alleen-lezen",
   "internetWorldViewer.map": "Kaart",
-  "internetWorldViewer.navigateThroughNumberDDoorsAndObjectsDoubleClick": "Navigeer door 3D-deuren en -objecten · dubbelklik opent inbegrepen inhoud",
+  "internetWorldViewer.navigateThroughNumberDDoorsAndObjectsDoubleClick":
+    "Navigeer door 3D-deuren en -objecten · dubbelklik opent inbegrepen inhoud",
   "internetWorldViewer.openNumberDPage": "2D-pagina openen",
   "internetWorldViewer.offlineWorldVantarel": "Offline wereld (.vantarel)",
   "internetWorldViewer.page": "Pagina",
@@ -587,10 +679,14 @@ export const nlCatalog = {
   "internetWorldViewer.savingSource": "Bron opslaan…",
   "internetWorldViewer.settings": "Instellingen",
   "internetWorldViewer.sourceCodeJson": "Broncode (.json)",
-  "internetWorldViewer.theInstalledWebViewCannotDisplayThisPDFUse": "De geïnstalleerde webweergave kan deze PDF niet tonen. Gebruik Downloaden om hem op te slaan.",
-  "internetWorldViewer.thisFileIsNotRenderedChooseDownloadTo": "Dit bestand wordt niet weergegeven. Kies Downloaden om het op te slaan.",
-  "internetWorldViewer.thisWebViewCannotPlayTheValidatedAudioFormat": "Deze webweergave kan het gecontroleerde audioformaat niet afspelen.",
-  "internetWorldViewer.thisWebViewCannotPlayTheValidatedVideoFormat": "Deze webweergave kan het gecontroleerde videoformaat niet afspelen.",
+  "internetWorldViewer.theInstalledWebViewCannotDisplayThisPDFUse":
+    "De geïnstalleerde webweergave kan deze PDF niet tonen. Gebruik Downloaden om hem op te slaan.",
+  "internetWorldViewer.thisFileIsNotRenderedChooseDownloadTo":
+    "Dit bestand wordt niet weergegeven. Kies Downloaden om het op te slaan.",
+  "internetWorldViewer.thisWebViewCannotPlayTheValidatedAudioFormat":
+    "Deze webweergave kan het gecontroleerde audioformaat niet afspelen.",
+  "internetWorldViewer.thisWebViewCannotPlayTheValidatedVideoFormat":
+    "Deze webweergave kan het gecontroleerde videoformaat niet afspelen.",
   "internetWorldViewer.validatedDownload": "Gecontroleerde download",
   "internetWorldViewer.validatingLinkedWorld": "Gekoppelde wereld controleren…",
   "internetWorldViewer.validatingPublicWorld": "Openbare wereld controleren…",
@@ -618,7 +714,8 @@ export const nlCatalog = {
   "managedEntryOverlay.renameRealItem2": "Echt onderdeel hernoemen…",
   "managedEntryOverlay.selectForFileAction": "Selecteren voor bestandsactie",
   "managedEntryOverlay.take": "Echte beheerde onderdelen uitnemen naar de 3D-wereld",
-  "managedEntryOverlay.thisMovesTheRealItemInsideDocumentsVantarel": "Dit verplaatst het echte onderdeel binnen de Vantarel-werkruimte.",
+  "managedEntryOverlay.thisMovesTheRealItemInsideDocumentsVantarel":
+    "Dit verplaatst het echte onderdeel binnen de Vantarel-werkruimte.",
   "managedEntryOverlay.valueItems": "{{value0}} onderdelen",
   "managedEntryOverlay.valueRealItems": "{{value0}} echte onderdelen",
   "notes.md": "Notities.md",
@@ -626,9 +723,11 @@ export const nlCatalog = {
   "onlineFloorPlan.boundaryWalls": "Buitenmuren",
   "onlineFloorPlan.ceilingLight": "Plafondlamp",
   "onlineFloorPlan.currentOnlinePositionAndViewDirection": "Huidige online positie en kijkrichting",
-  "onlineFloorPlan.dragToPanMouseWheelButtonsOr": "Sleep om te verschuiven · muiswiel, knoppen of - / = om te zoomen zonder Shift · Esc sluit",
+  "onlineFloorPlan.dragToPanMouseWheelButtonsOr":
+    "Sleep om te verschuiven · muiswiel, knoppen of - / = om te zoomen zonder Shift · Esc sluit",
   "onlineFloorPlan.floorLine": "Vloerlijn",
-  "onlineFloorPlan.overviewOnlyNoEditingTeleportingOpeningOrLink": "Alleen overzicht · niet bewerken, teleporteren, openen of koppelingen volgen",
+  "onlineFloorPlan.overviewOnlyNoEditingTeleportingOpeningOrLink":
+    "Alleen overzicht · niet bewerken, teleporteren, openen of koppelingen volgen",
   "onlineFloorPlan.publicWorld": "Openbare wereld",
   "onlineFloorPlan.publicWorldDoor": "Deur van de openbare wereld",
   "onlineFloorPlan.publicWorldEntryPoint": "Ingangspunt van de openbare wereld",
@@ -643,11 +742,13 @@ export const nlCatalog = {
   "onlineGlobalSettings.astronomicalLocation": "Astronomische locatie",
   "onlineGlobalSettings.atmosphere": "Sfeer",
   "onlineGlobalSettings.atTheCurrentLocalTime": "op de huidige plaatselijke tijd",
-  "onlineGlobalSettings.automaticLightAndDarkUsingTheCurrentLocal": "Automatisch licht en donker volgens de huidige plaatselijke tijd",
+  "onlineGlobalSettings.automaticLightAndDarkUsingTheCurrentLocal":
+    "Automatisch licht en donker volgens de huidige plaatselijke tijd",
   "onlineGlobalSettings.brightness": "Helderheid",
   "onlineGlobalSettings.controls": "Bediening",
   "onlineGlobalSettings.fieldOfView": "Gezichtsveld",
-  "onlineGlobalSettings.globalAutomaticLightAndDarkUsingTheCurrent": "Algemeen automatisch licht en donker volgens de huidige plaatselijke tijd",
+  "onlineGlobalSettings.globalAutomaticLightAndDarkUsingTheCurrent":
+    "Algemeen automatisch licht en donker volgens de huidige plaatselijke tijd",
   "onlineGlobalSettings.globalFieldOfView": "Algemeen gezichtsveld",
   "onlineGlobalSettings.globalKeyboardTurningSpeed": "Algemene draaisnelheid met het toetsenbord",
   "onlineGlobalSettings.globalLightBrightness": "Algemene lichthelderheid",
@@ -664,22 +765,29 @@ export const nlCatalog = {
   "onlineGlobalSettings.longitude": "Lengtegraad",
   "onlineGlobalSettings.maximumBrightness": "Maximale helderheid",
   "onlineGlobalSettings.movementAndView": "Beweging en zicht",
-  "onlineGlobalSettings.onlyApplicationWidePreferencesAreAvailableOnline": "Online zijn alleen instellingen voor de hele toepassing beschikbaar. Instellingen per wereld blijven bij je lokale werelden.",
+  "onlineGlobalSettings.onlyApplicationWidePreferencesAreAvailableOnline":
+    "Online zijn alleen instellingen voor de hele toepassing beschikbaar. Instellingen per wereld blijven bij je lokale werelden.",
   "onlineGlobalSettings.pagedown": "PageDown",
   "onlineGlobalSettings.pageup": "PageUp",
-  "onlineGlobalSettings.publicPackagesCannotSupplyOrExecuteTheseSounds": "Openbare pakketten kunnen deze geluiden niet leveren of uitvoeren.",
+  "onlineGlobalSettings.publicPackagesCannotSupplyOrExecuteTheseSounds":
+    "Openbare pakketten kunnen deze geluiden niet leveren of uitvoeren.",
   "onlineGlobalSettings.publicWorldTrustedVantarelControls": "Openbare wereld · vertrouwde Vantarel-bediening",
   "onlineGlobalSettings.s": "s",
   "onlineGlobalSettings.saveGlobalLighting": "Algemene verlichting opslaan",
-  "onlineGlobalSettings.theCalculatedCeilingLightLevelIsApproximately": "Het berekende lichtniveau van de plafondlampen is ongeveer {{value0}}%.",
-  "onlineGlobalSettings.theCalculationRunsLocallyThePublicWorldReceives": "De berekening gebeurt lokaal; de openbare wereld ontvangt je locatie en coördinaten niet.",
-  "onlineGlobalSettings.theseControlsBelongToVantarelNotToThe": "Deze bediening hoort bij Vantarel, niet bij de openbare wereld die je bezoekt.",
-  "onlineGlobalSettings.thisLocalPreferenceAppliesToLocalAndPublic": "Deze lokale voorkeur geldt voor lokale en openbare werelden.",
+  "onlineGlobalSettings.theCalculatedCeilingLightLevelIsApproximately":
+    "Het berekende lichtniveau van de plafondlampen is ongeveer {{value0}}%.",
+  "onlineGlobalSettings.theCalculationRunsLocallyThePublicWorldReceives":
+    "De berekening gebeurt lokaal; de openbare wereld ontvangt je locatie en coördinaten niet.",
+  "onlineGlobalSettings.theseControlsBelongToVantarelNotToThe":
+    "Deze bediening hoort bij Vantarel, niet bij de openbare wereld die je bezoekt.",
+  "onlineGlobalSettings.thisLocalPreferenceAppliesToLocalAndPublic":
+    "Deze lokale voorkeur geldt voor lokale en openbare werelden.",
   "onlineGlobalSettings.toTurnLeftOr": "om naar links te draaien of",
   "onlineGlobalSettings.toTurnRight": "om naar rechts te draaien",
   "onlineGlobalSettings.walkingSpeed": "Loopsnelheid",
   "pdfDocumentReader.closePDF": "PDF sluiten",
-  "pdfDocumentReader.aimAtThePDFAndUseTheWheel": "Richt op de PDF en gebruik het wiel om te scrollen · 3D-bediening blijft actief · Esc sluit",
+  "pdfDocumentReader.aimAtThePDFAndUseTheWheel":
+    "Richt op de PDF en gebruik het wiel om te scrollen · 3D-bediening blijft actief · Esc sluit",
   "pdfDocumentReader.couldNotBeRenderedSafely": "kon niet veilig worden weergegeven.",
   "pdfDocumentReader.defaultProgram": "Standaardprogramma",
   "pdfDocumentReader.openInNumberD": "Openen in 2D",
@@ -691,11 +799,13 @@ export const nlCatalog = {
   "pdfDocumentReader.readOnlyContinuousPDF": "Alleen-lezen · doorlopende PDF",
   "pdfDocumentReader.readOnlyPDFValue": "Alleen-lezen PDF {{value0}}",
   "pdfDocumentReader.selectableTextOnPDFPageValue": "Selecteerbare tekst op PDF-pagina {{value0}}",
-  "pdfDocumentReader.thisPDFCannotBeDisplayedSafelyOrExceeds": "Deze PDF kan niet veilig worden weergegeven of overschrijdt de limiet van 4.096 pagina's van de lezer. Het origineel blijft onaangeroerd.",
+  "pdfDocumentReader.thisPDFCannotBeDisplayedSafelyOrExceeds":
+    "Deze PDF kan niet veilig worden weergegeven of overschrijdt de limiet van 4.096 pagina's van de lezer. Het origineel blijft onaangeroerd.",
   "pdfDocumentReader.wheelArrowsPageUpDownHomeAndEnd": "Wiel, pijltjes, Page Up/Down, Home en End scrollen · Esc sluit",
   "posterViewer.valuePoster": "Poster {{value0}}",
   "posterViewer.close": "Sluiten",
-  "posterViewer.itMayHaveChangedBeUnavailableOrContain": "Het is mogelijk gewijzigd, niet beschikbaar of heeft een niet-ondersteunde handtekening. Het oorspronkelijke bestand blijft onaangeroerd.",
+  "posterViewer.itMayHaveChangedBeUnavailableOrContain":
+    "Het is mogelijk gewijzigd, niet beschikbaar of heeft een niet-ondersteunde handtekening. Het oorspronkelijke bestand blijft onaangeroerd.",
   "posterViewer.openWithDefaultProgram": "Openen met standaardprogramma",
   "posterViewer.pdfReadOnly": "PDF · alleen-lezen",
   "posterViewer.posterViewer": "Posterviewer",
@@ -712,7 +822,8 @@ export const nlCatalog = {
   "posterViewer.zoomSVGOut": "SVG uitzoomen",
   "presence.settingsEyebrow": "Draagbare aanwezigheid",
   "presence.settingsTitle": "Aanwezigheid van apparaten",
-  "presence.settingsExplanation": "Alleen de actieve wereld, de x/z-positie, de richting, de status, de appversie en deze neutrale naam worden gedeeld. Systeempaden en de Windows-identiteit blijven lokaal.",
+  "presence.settingsExplanation":
+    "Alleen de actieve wereld, de x/z-positie, de richting, de status, de appversie en deze neutrale naam worden gedeeld. Systeempaden en de Windows-identiteit blijven lokaal.",
   "presence.deviceName": "Apparaatnaam",
   "presence.deviceId": "Apparaat-ID",
   "presence.shareLabel": "De aanwezigheid en positie van dit apparaat delen",
@@ -738,21 +849,28 @@ export const nlCatalog = {
   "roomDialogs.internetWorldAddressPlaceholder": "https://voorbeeld.nl/index.vantarel",
   "roomDialogs.webOrVideoAddressPlaceholder": "https://voorbeeld.nl of https://www.youtube.com/watch?v=…",
   "roomDialogs.locateProgramOnThisDevice": "Zoeken op dit apparaat",
-  "roomDialogs.locateProgramOnThisDeviceHelp": "Kies het programma opnieuw op dit apparaat; het pad van een ander apparaat wordt nooit gebruikt.",
+  "roomDialogs.locateProgramOnThisDeviceHelp":
+    "Kies het programma opnieuw op dit apparaat; het pad van een ander apparaat wordt nooit gebruikt.",
   "roomDialogs.anotherLocalWorld": "Een andere lokale wereld",
   "roomDialogs.answer": "Antwoord",
-  "roomDialogs.anyFileExtensionIsAllowedUnknownExtensionsOpen": "Elke bestandsextensie is toegestaan. Onbekende extensies worden als tekst getoond als dat veilig is; bestanden die niet veilig kunnen worden weergegeven, openen met hun standaardprogramma van Windows.",
-  "roomDialogs.aPosterMayCoverUpToEightContiguous": "Een poster kan tot acht aaneengesloten muurvlakken bedekken. Vanaf dit ankerpunt ",
+  "roomDialogs.anyFileExtensionIsAllowedUnknownExtensionsOpen":
+    "Elke bestandsextensie is toegestaan. Onbekende extensies worden als tekst getoond als dat veilig is; bestanden die niet veilig kunnen worden weergegeven, openen met hun standaardprogramma van Windows.",
+  "roomDialogs.aPosterMayCoverUpToEightContiguous":
+    "Een poster kan tot acht aaneengesloten muurvlakken bedekken. Vanaf dit ankerpunt ",
   "roomDialogs.artworkDescription": "Beschrijving van de afbeelding",
   "roomDialogs.artworkFit": "Passing van de afbeelding",
   "roomDialogs.aspectRatio": "Beeldverhouding",
-  "roomDialogs.attachedArtworkAlwaysNeedsAMeaningfulDescription": "Een toegevoegde afbeelding heeft altijd een zinvolle beschrijving nodig.",
-  "roomDialogs.atThisLocationTheCeilingLightsUseAbout": "Op deze locatie gebruiken de plafondlampen ongeveer {{value0}}% van hun normale sterkte.",
-  "roomDialogs.automaticLightAndDarkUsingTheCurrentLocal": "Automatisch licht en donker volgens de huidige plaatselijke tijd",
+  "roomDialogs.attachedArtworkAlwaysNeedsAMeaningfulDescription":
+    "Een toegevoegde afbeelding heeft altijd een zinvolle beschrijving nodig.",
+  "roomDialogs.atThisLocationTheCeilingLightsUseAbout":
+    "Op deze locatie gebruiken de plafondlampen ongeveer {{value0}}% van hun normale sterkte.",
+  "roomDialogs.automaticLightAndDarkUsingTheCurrentLocal":
+    "Automatisch licht en donker volgens de huidige plaatselijke tijd",
   "roomDialogs.autoplayMuted": "Automatisch afspelen zonder geluid",
   "roomDialogs.autoplayWallVideoMuted": "Muurvideo automatisch zonder geluid afspelen",
   "roomDialogs.available": "beschikbaar",
-  "roomDialogs.aWebsiteOrDirectoryOpensItsIndexVantarel": "Een website of map opent zijn index.vantarel; uitdrukkelijke .vantarel- en world.json-adressen blijven exact.",
+  "roomDialogs.aWebsiteOrDirectoryOpensItsIndexVantarel":
+    "Een website of map opent zijn index.vantarel; uitdrukkelijke .vantarel- en world.json-adressen blijven exact.",
   "roomDialogs.badge": "Badge",
   "roomDialogs.bodyText": "Hoofdtekst",
   "roomDialogs.box": "Doos",
@@ -775,7 +893,8 @@ export const nlCatalog = {
   "roomDialogs.chooseProgramSaveAndClose": "Programma kiezen, opslaan en sluiten",
   "roomDialogs.cinematic": "Filmisch",
   "roomDialogs.classic": "Klassiek",
-  "roomDialogs.closePosterStudioToSeeTheSafelyPrepared": "Sluit de Posterstudio om de veilig voorbereide oorspronkelijke inhoud direct op de muur te zien.",
+  "roomDialogs.closePosterStudioToSeeTheSafelyPrepared":
+    "Sluit de Posterstudio om de veilig voorbereide oorspronkelijke inhoud direct op de muur te zien.",
   "roomDialogs.closeValue": "{{value0}} sluiten",
   "roomDialogs.configureAMasterPasswordFirst": "Stel eerst een hoofdwachtwoord in.",
   "roomDialogs.configureDoor": "Deur instellen",
@@ -796,14 +915,19 @@ export const nlCatalog = {
   "roomDialogs.doorCode2": "Deurcode: ",
   "roomDialogs.doorDestination": "Bestemming van de deur",
   "roomDialogs.doorLocked": "Deur vergrendeld",
-  "roomDialogs.doubleClickTogglesPlayAndPauseOnThe": "Dubbelklikken wisselt tussen afspelen en pauzeren op de muur. Automatisch afspelen is altijd zonder geluid tot die bewuste activering.",
+  "roomDialogs.doubleClickTogglesPlayAndPauseOnThe":
+    "Dubbelklikken wisselt tussen afspelen en pauzeren op de muur. Automatisch afspelen is altijd zonder geluid tot die bewuste activering.",
   "roomDialogs.dragItBackToAFreeFloorPosition": "Sleep hem terug naar een vrije vloerpositie om de",
   "roomDialogs.editorial": "Redactioneel",
-  "roomDialogs.editTheCompletePosterPresentationHereSaveAnd": "Bewerk hier de volledige presentatie van de poster. Opslaan en sluiten met Enter; gebruik Shift+Enter voor een nieuwe regel in de hoofdtekst.",
+  "roomDialogs.editTheCompletePosterPresentationHereSaveAnd":
+    "Bewerk hier de volledige presentatie van de poster. Opslaan en sluiten met Enter; gebruik Shift+Enter voor een nieuwe regel in de hoofdtekst.",
   "roomDialogs.enter": "Binnengaan",
-  "roomDialogs.enterAnArtworkDescriptionAndSaveThePoster": "Voer een beschrijving van de afbeelding in en sla de poster op voordat je een afbeelding kiest.",
-  "roomDialogs.enterANewDoorCodeIfYouAlso": "Voer een nieuwe deurcode in als je ook de kant, de vraag of de duur wilt wijzigen.",
-  "roomDialogs.explainWhyThisPlaceProjectOrIdeaIs": "Leg uit waarom deze plek, dit project of dit idee het ontdekken waard is.",
+  "roomDialogs.enterAnArtworkDescriptionAndSaveThePoster":
+    "Voer een beschrijving van de afbeelding in en sla de poster op voordat je een afbeelding kiest.",
+  "roomDialogs.enterANewDoorCodeIfYouAlso":
+    "Voer een nieuwe deurcode in als je ook de kant, de vraag of de duur wilt wijzigen.",
+  "roomDialogs.explainWhyThisPlaceProjectOrIdeaIs":
+    "Leg uit waarom deze plek, dit project of dit idee het ontdekken waard is.",
   "roomDialogs.face": "vlak",
   "roomDialogs.faceIs": "vlak is",
   "roomDialogs.faces": "vlakken",
@@ -813,7 +937,8 @@ export const nlCatalog = {
   "roomDialogs.floorColor": "Vloerkleur / tint",
   "roomDialogs.floorTint": "Vloertint",
   "roomDialogs.floorMaterial": "Vloermateriaal",
-  "roomDialogs.floorMaterialHint": "Kies één materiaal. De opgeslagen vloerkleur blijft de subtiele tint en terugvalkleur.",
+  "roomDialogs.floorMaterialHint":
+    "Kies één materiaal. De opgeslagen vloerkleur blijft de subtiele tint en terugvalkleur.",
   "roomDialogs.floorMaterial.solid": "Effen kleur",
   "roomDialogs.floorMaterial.concrete": "Beton",
   "roomDialogs.floorMaterial.wood": "Hout",
@@ -823,13 +948,19 @@ export const nlCatalog = {
   "roomDialogs.floorMaterial.grass": "Gras",
   "roomDialogs.folderName": "Mapnaam",
   "roomDialogs.vantarel": "Vantarel",
-  "roomDialogs.vantarelCreatesThisEmptyFileInsideDocumentsVantarel": "Vantarel maakt dit lege bestand in de Vantarel-werkruimte.",
-  "roomDialogs.vantarelCreatesThisEmptyRealFileInsideThe": "Vantarel maakt dit lege bestand in de actieve Vantarel-werkruimte en plaatst het op de gekozen positie.",
-  "roomDialogs.vantarelCreatesThisFolderInsideDocumentsVantarelAnd": "Vantarel maakt deze map in de Vantarel-werkruimte en plaatst de doos ervan in de wereld.",
-  "roomDialogs.vantarelCreatesThisRealFolderInsideTheCurrently": "Vantarel maakt deze map in de actieve Vantarel-werkruimte en plaatst de doos ervan op de gekozen positie.",
-  "roomDialogs.vantarelDisplaysTheOriginalFileContentFramelessAnd": "Vantarel toont de oorspronkelijke bestandsinhoud zonder kader en alleen-lezen op de muur.",
+  "roomDialogs.vantarelCreatesThisEmptyFileInsideDocumentsVantarel":
+    "Vantarel maakt dit lege bestand in de Vantarel-werkruimte.",
+  "roomDialogs.vantarelCreatesThisEmptyRealFileInsideThe":
+    "Vantarel maakt dit lege bestand in de actieve Vantarel-werkruimte en plaatst het op de gekozen positie.",
+  "roomDialogs.vantarelCreatesThisFolderInsideDocumentsVantarelAnd":
+    "Vantarel maakt deze map in de Vantarel-werkruimte en plaatst de doos ervan in de wereld.",
+  "roomDialogs.vantarelCreatesThisRealFolderInsideTheCurrently":
+    "Vantarel maakt deze map in de actieve Vantarel-werkruimte en plaatst de doos ervan op de gekozen positie.",
+  "roomDialogs.vantarelDisplaysTheOriginalFileContentFramelessAnd":
+    "Vantarel toont de oorspronkelijke bestandsinhoud zonder kader en alleen-lezen op de muur.",
   "roomDialogs.vantarelHomeWorld": "Vantarel-thuiswereld",
-  "roomDialogs.vantarelWillLoadThisWorldSContentsOnly": "Vantarel laadt de inhoud van deze wereld pas nadat hij is ontgrendeld.",
+  "roomDialogs.vantarelWillLoadThisWorldSContentsOnly":
+    "Vantarel laadt de inhoud van deze wereld pas nadat hij is ontgrendeld.",
   "roomDialogs.forExampleArchive": "Bijvoorbeeld: Archief",
   "roomDialogs.forgotDoorCode": "Deurcode vergeten",
   "roomDialogs.frame": "Lijst",
@@ -841,7 +972,8 @@ export const nlCatalog = {
   "roomDialogs.incomingLandingPlace": "Landingsplaats voor binnenkomende onderdelen",
   "roomDialogs.insideBoundaryWallColors": "Binnenkleuren van de buitenmuren",
   "roomDialogs.itIsCurrently": ". Het is nu ",
-  "roomDialogs.itsAppearanceIsEditableWhileItsSourceStays": "Het uiterlijk is te bewerken, terwijl de bron alleen-lezen blijft. ",
+  "roomDialogs.itsAppearanceIsEditableWhileItsSourceStays":
+    "Het uiterlijk is te bewerken, terwijl de bron alleen-lezen blijft. ",
   "roomDialogs.keyboardTurningSpeed": "Draaisnelheid met het toetsenbord · ",
   "roomDialogs.left": "Links",
   "roomDialogs.lightbox": "Lichtbak",
@@ -853,7 +985,8 @@ export const nlCatalog = {
   "roomDialogs.lockedSide": "Vergrendelde kant",
   "roomDialogs.lockOneSideWithAQuestionAndDoor": "Vergrendel één kant met een vraag en deurcode",
   "roomDialogs.m": "m",
-  "roomDialogs.markerTheMarkerIsVisualVantarelMetadataDrag": "markering. De markering is zichtbare Vantarel-metagegevens; sleep hem met Verschuiven op de plattegrond om hem te verplaatsen.",
+  "roomDialogs.markerTheMarkerIsVisualVantarelMetadataDrag":
+    "markering. De markering is zichtbare Vantarel-metagegevens; sleep hem met Verschuiven op de plattegrond om hem te verplaatsen.",
   "roomDialogs.masterPassword": "Hoofdwachtwoord",
   "roomDialogs.masterPassword2": "Hoofdwachtwoord",
   "roomDialogs.masterPasswordForConfirmation": "Hoofdwachtwoord ter bevestiging",
@@ -865,10 +998,12 @@ export const nlCatalog = {
   "roomDialogs.newDoorCodeEmptyUnchanged": "Nieuwe deurcode (leeg = ongewijzigd)",
   "roomDialogs.newMasterPassword": "Nieuw hoofdwachtwoord",
   "roomDialogs.newProject": "Nieuw project",
-  "roomDialogs.newTopLevelFoldersAndFilesArriveIn": "Nieuwe mappen en bestanden op het hoogste niveau komen in nette rijen aan rond de gloeiende ",
+  "roomDialogs.newTopLevelFoldersAndFilesArriveIn":
+    "Nieuwe mappen en bestanden op het hoogste niveau komen in nette rijen aan rond de gloeiende ",
   "roomDialogs.newWORLD": "NIEUWE WERELD",
   "roomDialogs.newWorldPassword": "Nieuw wereldwachtwoord",
-  "roomDialogs.normalWebsitesOpenInTheDefaultBrowserSupported": "Gewone websites openen in de standaardbrowser. Ondersteunde YouTube-videokoppelingen krijgen een opgeslagen offline miniatuur en een speler in de app.",
+  "roomDialogs.normalWebsitesOpenInTheDefaultBrowserSupported":
+    "Gewone websites openen in de standaardbrowser. Ondersteunde YouTube-videokoppelingen krijgen een opgeslagen offline miniatuur en een speler in de app.",
   "roomDialogs.ofTheirNormalOutput": "van hun normale sterkte.",
   "roomDialogs.oneCentralPlaceForYourVantarelPreferences": "Eén centrale plek voor je Vantarel-voorkeuren.",
   "roomDialogs.openDoor": "Deur openen",
@@ -877,22 +1012,27 @@ export const nlCatalog = {
   "roomDialogs.openSettings": "Instellingen openen",
   "roomDialogs.openVideoWithDefaultProgram": "Video openen met standaardprogramma",
   "roomDialogs.openWorld": "Wereld openen",
-  "roomDialogs.pauseAScreenWhenItsCentreLeavesThe": "Pauzeer een scherm zodra het midden ervan uit het camerabeeld verdwijnt.",
+  "roomDialogs.pauseAScreenWhenItsCentreLeavesThe":
+    "Pauzeer een scherm zodra het midden ervan uit het camerabeeld verdwijnt.",
   "roomDialogs.pauseOutsideTheActiveWorld": "Pauzeren buiten de actieve wereld",
   "roomDialogs.pauseOutsideView": "Pauzeren buiten beeld",
   "roomDialogs.pauseWallVideosOutsideActiveRoom": "Muurvideo's pauzeren buiten de actieve kamer",
   "roomDialogs.pauseWallVideosOutsideView": "Muurvideo's pauzeren buiten beeld",
-  "roomDialogs.playShortLocalSoundsForCollisionsDoorsBoxes": "Speel korte lokale geluiden af bij botsingen, deuren, dozen, bestanden en andere acties.",
-  "roomDialogs.pngJPEGAndWebPArtworkIsCopiedInto": "PNG-, JPEG- en WebP-afbeeldingen worden naar Vantarel gekopieerd; het oorspronkelijke bestand blijft onaangeroerd.",
+  "roomDialogs.playShortLocalSoundsForCollisionsDoorsBoxes":
+    "Speel korte lokale geluiden af bij botsingen, deuren, dozen, bestanden en andere acties.",
+  "roomDialogs.pngJPEGAndWebPArtworkIsCopiedInto":
+    "PNG-, JPEG- en WebP-afbeeldingen worden naar Vantarel gekopieerd; het oorspronkelijke bestand blijft onaangeroerd.",
   "roomDialogs.posterAction": "Posteractie",
   "roomDialogs.posterArtwork": "Posterafbeelding",
-  "roomDialogs.postersCanOnlyBePlacedOnUninterruptedSolid": "Posters kunnen alleen op ononderbroken dichte muurvlakken worden geplaatst. Dit raamdeel ondersteunt alleen muurkleuren.",
+  "roomDialogs.postersCanOnlyBePlacedOnUninterruptedSolid":
+    "Posters kunnen alleen op ononderbroken dichte muurvlakken worden geplaatst. Dit raamdeel ondersteunt alleen muurkleuren.",
   "roomDialogs.posterStudio": "Posterstudio",
   "roomDialogs.posterTitle": "Titel van de poster",
   "roomDialogs.programSelectedOnThisComputer": "Programma gekozen op deze computer",
   "roomDialogs.protectedWorld": "Beveiligde wereld",
   "roomDialogs.protectThisWorld": "Deze wereld beveiligen",
-  "roomDialogs.protectValueWhenSomeoneOpensItThroughA": "Beveilig {{value0}} wanneer iemand hem opent via een portaal, de wereldkiezer of na het herstarten van Vantarel.",
+  "roomDialogs.protectValueWhenSomeoneOpensItThroughA":
+    "Beveilig {{value0}} wanneer iemand hem opent via een portaal, de wereldkiezer of na het herstarten van Vantarel.",
   "roomDialogs.publicVantarelWorld": "Openbare Vantarel-wereld",
   "roomDialogs.publicInternetWorld": "Openbare internetwereld",
   "roomDialogs.publicWorldAddress": "Adres van de openbare wereld",
@@ -926,11 +1066,13 @@ export const nlCatalog = {
   "roomDialogs.saveVideoPlayback": "Video-afspelen opslaan",
   "roomDialogs.saveWallColors": "Muurkleuren opslaan",
   "roomDialogs.security": "Beveiliging",
-  "roomDialogs.setTheCompleteFloorCeilingAndTheVisible": "Stel de volledige vloer, het plafond en de zichtbare binnenkant van alle vier muren aan de buitenrand in van ",
+  "roomDialogs.setTheCompleteFloorCeilingAndTheVisible":
+    "Stel de volledige vloer, het plafond en de zichtbare binnenkant van alle vier muren aan de buitenrand in van ",
   "roomDialogs.settings": "Instellingen",
   "roomDialogs.showDoorCode": "Deurcode tonen",
   "roomDialogs.simultaneousVideos": "Gelijktijdige video's · ",
-  "roomDialogs.singleClickSelectsRightClickOpensThisStudio": "Eén klik selecteert, rechtsklikken opent deze Studio en dubbelklikken bekijkt of start de poster.",
+  "roomDialogs.singleClickSelectsRightClickOpensThisStudio":
+    "Eén klik selecteert, rechtsklikken opent deze Studio en dubbelklikken bekijkt of start de poster.",
   "roomDialogs.sizePresets": "Voorinstellingen voor grootte",
   "roomDialogs.slim": "Smal",
   "roomDialogs.soundEffects": "Geluidseffecten",
@@ -943,29 +1085,41 @@ export const nlCatalog = {
   "roomDialogs.textAlignment": "Tekstuitlijning",
   "roomDialogs.thatAnswerIsIncorrect": "Dat antwoord is onjuist.",
   "roomDialogs.thatPasswordDidNotUnlockThisWorld": "Dat wachtwoord heeft deze wereld niet ontgrendeld.",
-  "roomDialogs.theCalculationRunsLocallyOnYourComputerThe": "De berekening gebeurt lokaal op je computer. De plaatsnaam en coördinaten verlaten Vantarel nooit.",
-  "roomDialogs.theCeilingLightsRemainAtTheSelectedBrightness": "De plafondlampen blijven op de gekozen helderheid, ongeacht zonsopkomst of zonsondergang.",
-  "roomDialogs.theFileItselfIsRenderedDirectlyOnThe": "Het bestand zelf wordt direct op de muur weergegeven zonder decoratieve lijst. ",
-  "roomDialogs.theManagedRootLandingConfigurationIsUnavailable": "De landingsinstelling van de beheerde hoofdmap is niet beschikbaar.",
+  "roomDialogs.theCalculationRunsLocallyOnYourComputerThe":
+    "De berekening gebeurt lokaal op je computer. De plaatsnaam en coördinaten verlaten Vantarel nooit.",
+  "roomDialogs.theCeilingLightsRemainAtTheSelectedBrightness":
+    "De plafondlampen blijven op de gekozen helderheid, ongeacht zonsopkomst of zonsondergang.",
+  "roomDialogs.theFileItselfIsRenderedDirectlyOnThe":
+    "Het bestand zelf wordt direct op de muur weergegeven zonder decoratieve lijst. ",
+  "roomDialogs.theManagedRootLandingConfigurationIsUnavailable":
+    "De landingsinstelling van de beheerde hoofdmap is niet beschikbaar.",
   "roomDialogs.theNewPasswordsDoNotMatch": "De nieuwe wachtwoorden komen niet overeen.",
-  "roomDialogs.theseLocalLimitsKeepVideoDecodingAudioAnd": "Deze lokale limieten houden het decoderen van video, audio en GPU-werk voorspelbaar. Automatisch afspelen begint altijd zonder geluid.",
+  "roomDialogs.theseLocalLimitsKeepVideoDecodingAudioAnd":
+    "Deze lokale limieten houden het decoderen van video, audio en GPU-werk voorspelbaar. Automatisch afspelen begint altijd zonder geluid.",
   "roomDialogs.theWorldPasswordsDoNotMatch": "De wereldwachtwoorden komen niet overeen.",
-  "roomDialogs.thisColorIsAppliedToTheCompleteCeiling": "Deze kleur wordt toegepast op het volledige plafond van de huidige wereld.",
-  "roomDialogs.thisLockProtectsTheVantarelRoomOnlyIt": "Dit slot beveiligt alleen de Vantarel-kamer. Het wijzigt of versleutelt geen echte map of bestanden.",
-  "roomDialogs.thisPageDeliberatelyFillsTheEntireScreenAnd": "Deze pagina vult bewust het hele scherm en houdt de kamer gepauzeerd tot je terugkeert.",
+  "roomDialogs.thisColorIsAppliedToTheCompleteCeiling":
+    "Deze kleur wordt toegepast op het volledige plafond van de huidige wereld.",
+  "roomDialogs.thisLockProtectsTheVantarelRoomOnlyIt":
+    "Dit slot beveiligt alleen de Vantarel-kamer. Het wijzigt of versleutelt geen echte map of bestanden.",
+  "roomDialogs.thisPageDeliberatelyFillsTheEntireScreenAnd":
+    "Deze pagina vult bewust het hele scherm en houdt de kamer gepauzeerd tot je terugkeert.",
   "roomDialogs.unlockDurationInMinutes": "Ontgrendelduur in minuten",
   "roomDialogs.unlockValue": "{{value0}} ontgrendelen",
-  "roomDialogs.useThisToRevealForgottenDoorCodesThere": "Gebruik dit om vergeten deurcodes te tonen. Er is geen herstelmogelijkheid als je dit wachtwoord vergeet.",
-  "roomDialogs.useWASAndDToMove": "Gebruik W, A, S en D om te bewegen, houd Shift ingedrukt voor extra snelheid en druk op Spatie om te springen terwijl je door de 3D-wereld loopt.",
+  "roomDialogs.useThisToRevealForgottenDoorCodesThere":
+    "Gebruik dit om vergeten deurcodes te tonen. Er is geen herstelmogelijkheid als je dit wachtwoord vergeet.",
+  "roomDialogs.useWASAndDToMove":
+    "Gebruik W, A, S en D om te bewegen, houd Shift ingedrukt voor extra snelheid en druk op Spatie om te springen terwijl je door de 3D-wereld loopt.",
   "roomDialogs.valueColor": "Kleur van {{value0}}",
   "roomDialogs.valueInsideColor": "Binnenkleur van {{value0}}",
-  "roomDialogs.valueIsProtectedItsContentsAreLoadedOnly": "{{value0}} is beveiligd. De inhoud wordt pas geladen nadat hij is ontgrendeld.",
+  "roomDialogs.valueIsProtectedItsContentsAreLoadedOnly":
+    "{{value0}} is beveiligd. De inhoud wordt pas geladen nadat hij is ontgrendeld.",
   "roomDialogs.verticalCentre": "Verticaal midden",
   "roomDialogs.videoPlayback": "Video afspelen",
   "roomDialogs.videoScreen": "Videoscherm",
   "roomDialogs.visualStyle": "Visuele stijl",
   "roomDialogs.volumeAfterActivation": "Volume na activering · ",
-  "roomDialogs.walkingThroughALinkedDoorStaysEntirelyIn": "Door een gekoppelde deur lopen blijft volledig in 3D. Openbare internetwerelden worden gecontroleerd, zijn alleen-lezen en worden verwijderd als je vertrekt.",
+  "roomDialogs.walkingThroughALinkedDoorStaysEntirelyIn":
+    "Door een gekoppelde deur lopen blijft volledig in 3D. Openbare internetwerelden worden gecontroleerd, zijn alleen-lezen en worden verwijderd als je vertrekt.",
   "roomDialogs.wall": "muur",
   "roomDialogs.wallAppearance": "Uiterlijk van de muur",
   "roomDialogs.wallColors": "Muurkleuren",
@@ -977,12 +1131,14 @@ export const nlCatalog = {
   "roomDialogs.website": "Website",
   "roomDialogs.websiteOrYouTubeURL": "Website- of YouTube-URL",
   "roomDialogs.whatColorIsTheCabinet": "Welke kleur heeft de kast?",
-  "roomDialogs.whenOffTheWorldStaysInANeutral": "Als dit uit staat, blijft de wereld in een neutrale daglichtsfeer en wordt alleen de handmatige helderheid gebruikt.",
+  "roomDialogs.whenOffTheWorldStaysInANeutral":
+    "Als dit uit staat, blijft de wereld in een neutrale daglichtsfeer en wordt alleen de handmatige helderheid gebruikt.",
   "roomDialogs.windowWall": "Raammuur",
   "roomDialogs.worldPassword": "Wereldwachtwoord",
   "roomDialogs.worldPassword2": "Wereldwachtwoord voor export",
   "roomDialogs.worldSurfaces": "Wereldoppervlakken",
-  "roomDialogs.youtubeVideoRecognizedSavingDownloadsAndStoresIts": "YouTube-video herkend. Bij opslaan wordt de gecontroleerde miniatuur gedownload en bewaard; dubbelklikken opent de online speler met verbeterde privacy in Vantarel.",
+  "roomDialogs.youtubeVideoRecognizedSavingDownloadsAndStoresIts":
+    "YouTube-video herkend. Bij opslaan wordt de gecontroleerde miniatuur gedownload en bewaard; dubbelklikken opent de online speler met verbeterde privacy in Vantarel.",
   "roomDialogs.preset.card": "Kaart",
   "roomDialogs.preset.hero": "Hero",
   "roomDialogs.preset.panorama": "Panorama",
@@ -1003,161 +1159,257 @@ export const nlCatalog = {
   "roomDialogs.westBoundary": "Westgrens",
   "roomDialogs.eastBoundary": "Oostgrens",
   "runtime.error.aDoorRequiresTwoAdjacentWallSections": "Een deur vereist twee aangrenzende muurdelen.",
-  "runtime.error.aFloorPlanElementAlreadyOccupiesThisGrid": "Op deze rasterpositie staat al een element van de plattegrond.",
-  "runtime.error.aFolderCannotBeMovedIntoItselfOr": "Een map kan niet in zichzelf of in een van zijn submappen worden verplaatst.",
+  "runtime.error.aFloorPlanElementAlreadyOccupiesThisGrid":
+    "Op deze rasterpositie staat al een element van de plattegrond.",
+  "runtime.error.aFolderCannotBeMovedIntoItselfOr":
+    "Een map kan niet in zichzelf of in een van zijn submappen worden verplaatst.",
   "runtime.error.aNameMustContainBetween1And80": "Een naam moet tussen 1 en 80 zichtbare tekens bevatten.",
   "runtime.error.aNewSimpleFileMayBeAtMost": "Een nieuw eenvoudig bestand mag hoogstens 256 KiB groot zijn.",
   "runtime.error.anItemWithThisNameAlreadyExistsAt": "Op de bestemming bestaat al een onderdeel met deze naam.",
   "runtime.error.anObjectAlreadyOccupiesThisPosition": "Op deze positie staat al een object.",
-  "runtime.error.aPackagePathConflictsWithAnExistingItem": "Een pakketpad botst met een bestaand item. Er is geen bestaande wereld gewijzigd.",
-  "runtime.error.aSourceChangedDuringExportNoDestinationWas": "Een bron is tijdens het exporteren gewijzigd. Er is geen bestemming vervangen; probeer het opnieuw wanneer de bestandsactiviteit is gestopt.",
-  "runtime.error.checkTheBrightnessLocationNameAndCoordinates": "Controleer de helderheid, de plaatsnaam en de coördinaten.",
-  "runtime.error.checkThePosterTitleAndShortcutTargetWebsites": "Controleer de titel van de poster en het doel van de snelkoppeling. Websites moeten http:// of https:// gebruiken.",
-  "runtime.error.checkTheRoomNameQuestionCodeAndUnlock": "Controleer de kamernaam, de vraag, de code en de ontgrendeltijd.",
+  "runtime.error.aPackagePathConflictsWithAnExistingItem":
+    "Een pakketpad botst met een bestaand item. Er is geen bestaande wereld gewijzigd.",
+  "runtime.error.aSourceChangedDuringExportNoDestinationWas":
+    "Een bron is tijdens het exporteren gewijzigd. Er is geen bestemming vervangen; probeer het opnieuw wanneer de bestandsactiviteit is gestopt.",
+  "runtime.error.checkTheBrightnessLocationNameAndCoordinates":
+    "Controleer de helderheid, de plaatsnaam en de coördinaten.",
+  "runtime.error.checkThePosterTitleAndShortcutTargetWebsites":
+    "Controleer de titel van de poster en het doel van de snelkoppeling. Websites moeten http:// of https:// gebruiken.",
+  "runtime.error.checkTheRoomNameQuestionCodeAndUnlock":
+    "Controleer de kamernaam, de vraag, de code en de ontgrendeltijd.",
   "runtime.error.chooseAnExistingReadableFile": "Kies een bestaand, leesbaar bestand.",
   "runtime.error.chooseAnExistingReadableFolder": "Kies een bestaande, leesbare map.",
-  "runtime.error.chooseAnExportDestinationOutsideEverySourceIncluded": "Kies een exportbestemming buiten elke bron die in dit pakket is opgenomen.",
-  "runtime.error.chooseAnotherExistingWorldAsThePortalDestination": "Kies een andere bestaande wereld als bestemming van het portaal.",
-  "runtime.error.chooseAValidVantarelZIPOrStandaloneWorld": "Kies een geldige .vantarel-ZIP of losse world.json. Vantarel kon geen specifiekere fout in het manifest vaststellen.",
-  "runtime.error.chooseAWorldWidthAndDepthBetween10": "Kies een breedte en diepte van de wereld tussen 10 en 200 meter.",
+  "runtime.error.chooseAnExportDestinationOutsideEverySourceIncluded":
+    "Kies een exportbestemming buiten elke bron die in dit pakket is opgenomen.",
+  "runtime.error.chooseAnotherExistingWorldAsThePortalDestination":
+    "Kies een andere bestaande wereld als bestemming van het portaal.",
+  "runtime.error.chooseAValidVantarelZIPOrStandaloneWorld":
+    "Kies een geldige .vantarel-ZIP of losse world.json. Vantarel kon geen specifiekere fout in het manifest vaststellen.",
+  "runtime.error.chooseAWorldWidthAndDepthBetween10":
+    "Kies een breedte en diepte van de wereld tussen 10 en 200 meter.",
   "runtime.error.configureAMasterPasswordInSettingsFirst": "Stel eerst een hoofdwachtwoord in bij Instellingen.",
   "runtime.error.coreError": "Vantarel kon de lokale bewerking niet voltooien.",
   "runtime.error.createAnotherWorldBeforeDeletingThisOne": "Maak eerst een andere wereld voordat je deze verwijdert.",
-  "runtime.error.createAZIPOnlyFromAnAvailableManaged": "Maak een ZIP alleen van een beschikbare beheerde mapdoos in de actieve Vantarel-werkruimte.",
+  "runtime.error.createAZIPOnlyFromAnAvailableManaged":
+    "Maak een ZIP alleen van een beschikbare beheerde mapdoos in de actieve Vantarel-werkruimte.",
   "runtime.error.detailedPackageErrorsAreHandledBeforeThisMatch": "Dit wereldpakket kon niet worden gelezen.",
-  "runtime.error.draggingFromWindowsExplorerIsNotAvailableIn": "Slepen vanuit Windows Verkenner is in dit venster niet beschikbaar.",
+  "runtime.error.draggingFromWindowsExplorerIsNotAvailableIn":
+    "Slepen vanuit Windows Verkenner is in dit venster niet beschikbaar.",
   "runtime.error.dragOneFolderOrOneFileAtA": "Sleep één map of één bestand tegelijk vanuit Windows Verkenner.",
-  "runtime.error.dragTheFolderOrFileShortcutBackInto": "Sleep de snelkoppeling naar de map of het bestand terug de wereld in voordat je deze muur wijzigt.",
-  "runtime.error.emptyThisStorageBoxOrCabinetBeforeRemoving": "Maak deze opbergdoos of kast leeg voordat je hem verwijdert.",
+  "runtime.error.dragTheFolderOrFileShortcutBackInto":
+    "Sleep de snelkoppeling naar de map of het bestand terug de wereld in voordat je deze muur wijzigt.",
+  "runtime.error.emptyThisStorageBoxOrCabinetBeforeRemoving":
+    "Maak deze opbergdoos of kast leeg voordat je hem verwijdert.",
   "runtime.error.enterThePasswordToOpenThisWorld": "Voer het wachtwoord in om deze wereld te openen.",
-  "runtime.error.foldersAndFilesCanOnlyBeImportedInto": "Mappen en bestanden kunnen alleen in de actieve Vantarel-werkruimte worden geïmporteerd.",
-  "runtime.error.fourTerminalsAreAlreadyRunningStopOneBefore": "Er draaien al vier terminals. Stop er een voordat je een nieuwe start.",
-  "runtime.error.theActiveVantarelWorkspaceRootItselfCannotBe": "De hoofdmap van de actieve Vantarel-werkruimte zelf kan niet worden hernoemd, gekopieerd, verplaatst of verwijderd.",
-  "runtime.error.theDocumentContainsANullCharacterAndCannot": "Het document bevat een nulteken en kan niet als tekst worden opgeslagen.",
-  "runtime.error.theFileOrFolderIsInUseClose": "Het bestand of de map is in gebruik. Sluit het andere programma en probeer het opnieuw. Stap: {step}. {detail}. Referentie: {reference}.",
-  "runtime.error.theOperationStoppedSafelyButTemporaryDataCould": "De bewerking is veilig gestopt, maar tijdelijke gegevens konden niet worden opgeruimd. Stap: {step}. {detail}. Referentie: {reference}.",
-  "runtime.error.thePackagePassedFileValidationButCouldNot": "Het pakket heeft de bestandscontrole doorstaan, maar kon niet in de lokale databaseprojectie worden weergegeven.",
-  "runtime.error.thereIsNotEnoughFreeDiskSpaceTo": "Er is niet genoeg vrije schijfruimte om deze bewerking af te ronden. Stap: {step}. {detail}. Referentie: {reference}.",
-  "runtime.error.theSelectedPackageIsNotLocallyAvailableDownload": "Het gekozen pakket is niet lokaal beschikbaar. Download het cloud-item en probeer het opnieuw. Stap: {step}. {detail}. Referentie: {reference}.",
-  "runtime.error.theWriteActionWasStoppedBecauseTheFinal": "De schrijfactie is gestopt omdat het uiteindelijke pad niet veilig binnen de actieve Vantarel-werkruimte ligt.",
+  "runtime.error.foldersAndFilesCanOnlyBeImportedInto":
+    "Mappen en bestanden kunnen alleen in de actieve Vantarel-werkruimte worden geïmporteerd.",
+  "runtime.error.fourTerminalsAreAlreadyRunningStopOneBefore":
+    "Er draaien al vier terminals. Stop er een voordat je een nieuwe start.",
+  "runtime.error.theActiveVantarelWorkspaceRootItselfCannotBe":
+    "De hoofdmap van de actieve Vantarel-werkruimte zelf kan niet worden hernoemd, gekopieerd, verplaatst of verwijderd.",
+  "runtime.error.theDocumentContainsANullCharacterAndCannot":
+    "Het document bevat een nulteken en kan niet als tekst worden opgeslagen.",
+  "runtime.error.theFileOrFolderIsInUseClose":
+    "Het bestand of de map is in gebruik. Sluit het andere programma en probeer het opnieuw. Stap: {step}. {detail}. Referentie: {reference}.",
+  "runtime.error.theOperationStoppedSafelyButTemporaryDataCould":
+    "De bewerking is veilig gestopt, maar tijdelijke gegevens konden niet worden opgeruimd. Stap: {step}. {detail}. Referentie: {reference}.",
+  "runtime.error.thePackagePassedFileValidationButCouldNot":
+    "Het pakket heeft de bestandscontrole doorstaan, maar kon niet in de lokale databaseprojectie worden weergegeven.",
+  "runtime.error.thereIsNotEnoughFreeDiskSpaceTo":
+    "Er is niet genoeg vrije schijfruimte om deze bewerking af te ronden. Stap: {step}. {detail}. Referentie: {reference}.",
+  "runtime.error.theSelectedPackageIsNotLocallyAvailableDownload":
+    "Het gekozen pakket is niet lokaal beschikbaar. Download het cloud-item en probeer het opnieuw. Stap: {step}. {detail}. Referentie: {reference}.",
+  "runtime.error.theWriteActionWasStoppedBecauseTheFinal":
+    "De schrijfactie is gestopt omdat het uiteindelijke pad niet veilig binnen de actieve Vantarel-werkruimte ligt.",
   "runtime.error.thisActionIsNotAvailableInThisVersion": "Deze actie is niet beschikbaar in deze versie van Vantarel.",
-  "runtime.error.thisBoxIsReadOnlyManagementActionsAre": "Deze doos is alleen-lezen. Beheeracties zijn alleen beschikbaar in de actieve Vantarel-werkruimte.",
-  "runtime.error.thisCloudItemIsNotAvailableLocallyChoose": "Dit cloud-item is niet lokaal beschikbaar. Kies Altijd op dit apparaat bewaren, wacht tot het is gedownload en probeer het opnieuw.",
-  "runtime.error.thisFileCannotBeDisplayedSafelyInsideVantarel": "Dit bestand kan niet veilig in Vantarel worden weergegeven. Open het in plaats daarvan met het standaardprogramma van Windows.",
-  "runtime.error.thisFileChangedOutsideVantarelAfterYouOpened": "Dit bestand is buiten Vantarel gewijzigd nadat je het opende. Je concept is niet opgeslagen; sluit het document en open het opnieuw om het huidige bestand te laden.",
-  "runtime.error.thisRecoveryDraftExceedsThe1MiBSafety": "Dit herstelconcept overschrijdt de veiligheidslimiet van 1 MiB.",
-  "runtime.error.thisTemporaryLocalMediaSessionExpiredOpenThe": "Deze tijdelijke sessie voor lokale media is verlopen. Open het document of de poster opnieuw.",
-  "runtime.error.thisTextEditingSessionExpiredCloseAndReopen": "Deze bewerkingssessie is verlopen. Sluit het document en open het opnieuw voordat je opslaat.",
-  "runtime.error.thisWorkspaceChangeIsWaitingForAnEarlier": "Deze werkruimtewijziging wacht op een eerdere gesynchroniseerde wijziging.",
-  "runtime.error.thisWorkspaceItemContainsInvalidOrUnsupportedSession": "Dit werkruimte-item bevat een ongeldige of niet-ondersteunde sessiestatus.",
-  "runtime.error.thisWorldIsTooLargeToLoadSafely": "Deze wereld is te groot om veilig te laden. Kies een andere wereld of zet een kleinere back-up terug.",
-  "runtime.error.vantarelBlockedThisInternetWorldHostBecauseIt": "Vantarel heeft deze host van de internetwereld geblokkeerd omdat hij niet openbaar bereikbaar is.",
+  "runtime.error.thisBoxIsReadOnlyManagementActionsAre":
+    "Deze doos is alleen-lezen. Beheeracties zijn alleen beschikbaar in de actieve Vantarel-werkruimte.",
+  "runtime.error.thisCloudItemIsNotAvailableLocallyChoose":
+    "Dit cloud-item is niet lokaal beschikbaar. Kies Altijd op dit apparaat bewaren, wacht tot het is gedownload en probeer het opnieuw.",
+  "runtime.error.thisFileCannotBeDisplayedSafelyInsideVantarel":
+    "Dit bestand kan niet veilig in Vantarel worden weergegeven. Open het in plaats daarvan met het standaardprogramma van Windows.",
+  "runtime.error.thisFileChangedOutsideVantarelAfterYouOpened":
+    "Dit bestand is buiten Vantarel gewijzigd nadat je het opende. Je concept is niet opgeslagen; sluit het document en open het opnieuw om het huidige bestand te laden.",
+  "runtime.error.thisRecoveryDraftExceedsThe1MiBSafety":
+    "Dit herstelconcept overschrijdt de veiligheidslimiet van 1 MiB.",
+  "runtime.error.thisTemporaryLocalMediaSessionExpiredOpenThe":
+    "Deze tijdelijke sessie voor lokale media is verlopen. Open het document of de poster opnieuw.",
+  "runtime.error.thisTextEditingSessionExpiredCloseAndReopen":
+    "Deze bewerkingssessie is verlopen. Sluit het document en open het opnieuw voordat je opslaat.",
+  "runtime.error.thisWorkspaceChangeIsWaitingForAnEarlier":
+    "Deze werkruimtewijziging wacht op een eerdere gesynchroniseerde wijziging.",
+  "runtime.error.thisWorkspaceItemContainsInvalidOrUnsupportedSession":
+    "Dit werkruimte-item bevat een ongeldige of niet-ondersteunde sessiestatus.",
+  "runtime.error.thisWorldIsTooLargeToLoadSafely":
+    "Deze wereld is te groot om veilig te laden. Kies een andere wereld of zet een kleinere back-up terug.",
+  "runtime.error.vantarelBlockedThisInternetWorldHostBecauseIt":
+    "Vantarel heeft deze host van de internetwereld geblokkeerd omdat hij niet openbaar bereikbaar is.",
   "runtime.error.vantarelCannotReadThisSource": "Vantarel kan deze bron niet lezen.",
-  "runtime.error.vantarelCouldNotCompleteTheDatabaseOperation": "Vantarel kon de databasebewerking niet voltooien. Stap: database_operation. SQLite-code: {code}. Referentie: {reference}.",
-  "runtime.error.vantarelCouldNotCompleteThisStorageOperation": "Vantarel kon deze opslagbewerking niet voltooien. Stap: {step}. {detail}. Referentie: {reference}.",
-  "runtime.error.vantarelCouldNotCopyTheFullPathTo": "Vantarel kon het volledige pad niet naar het Windows-klembord kopiëren.",
-  "runtime.error.vantarelCouldNotFinishTheDatabaseWrite": "Vantarel kon het schrijven naar de database niet afronden. Stap: {step}. SQLite-code: {code}. Referentie: {reference}.",
-  "runtime.error.vantarelCouldNotFinishTheDatabaseWriteBecause": "Vantarel kon het schrijven naar de database niet afronden omdat SQLite na een beperkt aantal nieuwe pogingen tijdelijk vergrendeld bleef. Stap: {step}. SQLite-code: {code}. Referentie: {reference}.",
+  "runtime.error.vantarelCouldNotCompleteTheDatabaseOperation":
+    "Vantarel kon de databasebewerking niet voltooien. Stap: database_operation. SQLite-code: {code}. Referentie: {reference}.",
+  "runtime.error.vantarelCouldNotCompleteThisStorageOperation":
+    "Vantarel kon deze opslagbewerking niet voltooien. Stap: {step}. {detail}. Referentie: {reference}.",
+  "runtime.error.vantarelCouldNotCopyTheFullPathTo":
+    "Vantarel kon het volledige pad niet naar het Windows-klembord kopiëren.",
+  "runtime.error.vantarelCouldNotFinishTheDatabaseWrite":
+    "Vantarel kon het schrijven naar de database niet afronden. Stap: {step}. SQLite-code: {code}. Referentie: {reference}.",
+  "runtime.error.vantarelCouldNotFinishTheDatabaseWriteBecause":
+    "Vantarel kon het schrijven naar de database niet afronden omdat SQLite na een beperkt aantal nieuwe pogingen tijdelijk vergrendeld bleef. Stap: {step}. SQLite-code: {code}. Referentie: {reference}.",
   "runtime.error.vantarelCouldNotStartThePowerShellTerminal": "Vantarel kon de PowerShell-terminal niet starten.",
   "runtime.error.vantarelCouldNotStartThisWindowsProgram": "Vantarel kon dit Windows-programma niet starten.",
   "runtime.error.vantarelCouldNotReadOrWriteTheSelected": "Vantarel kon de gekozen locatie niet lezen of beschrijven.",
-  "runtime.error.vantarelCouldNotRemoveAllTemporaryInternetWorld": "Vantarel kon niet alle tijdelijke gegevens van de internetwereld verwijderen. Sluit actieve media en probeer opnieuw te vertrekken.",
-  "runtime.error.vantarelCouldNotRestoreThePreviousStateSafely": "Vantarel kon de vorige toestand niet veilig herstellen. Er is geen ongedaanmaakgeschiedenis verbruikt.",
-  "runtime.error.vantarelCouldNotSafelyCreateTheZIPThe": "Vantarel kon de ZIP niet veilig maken. Het onvolledige archief is verwijderd.",
-  "runtime.error.vantarelCouldNotSaveThisDownloadAtThe": "Vantarel kon deze download niet op de gekozen bestemming opslaan.",
-  "runtime.error.vantarelCouldNotSecurelyDownloadThisInternetWorld": "Vantarel kon deze internetwereld niet veilig downloaden.",
-  "runtime.error.vantarelDoesNotHavePermissionToReadOr": "Vantarel heeft geen toestemming om de gekozen locatie te lezen of te beschrijven. Stap: {step}. {detail}. Referentie: {reference}.",
-  "runtime.error.vantarelIsBrieflyFinishingTrustedLocalWorkspaceMaintenance": "Vantarel rondt kort het vertrouwde lokale onderhoud van de werkruimte af.",
-  "runtime.error.vantarelRejectedAnUnsafePathLinkOrConflicting": "Vantarel heeft een onveilig pad, een onveilige koppeling of een conflicterend onderdeel in dit wereldpakket geweigerd.",
-  "runtime.error.vantarelRejectedUnsafePackageDataDetail": "Vantarel heeft onveilige pakketgegevens geweigerd: {detail}",
-  "runtime.error.vantarelStoppedThisLocalMediaBecauseTheSource": "Vantarel heeft deze lokale media gestopt omdat de bron is gewijzigd of geen veilig gewoon bestand meer is.",
-  "runtime.error.vantarelStoppedThisWallMediaBecauseTheSource": "Vantarel heeft deze muurmedia gestopt omdat de bron is gewijzigd of niet langer veilig is.",
+  "runtime.error.vantarelCouldNotRemoveAllTemporaryInternetWorld":
+    "Vantarel kon niet alle tijdelijke gegevens van de internetwereld verwijderen. Sluit actieve media en probeer opnieuw te vertrekken.",
+  "runtime.error.vantarelCouldNotRestoreThePreviousStateSafely":
+    "Vantarel kon de vorige toestand niet veilig herstellen. Er is geen ongedaanmaakgeschiedenis verbruikt.",
+  "runtime.error.vantarelCouldNotSafelyCreateTheZIPThe":
+    "Vantarel kon de ZIP niet veilig maken. Het onvolledige archief is verwijderd.",
+  "runtime.error.vantarelCouldNotSaveThisDownloadAtThe":
+    "Vantarel kon deze download niet op de gekozen bestemming opslaan.",
+  "runtime.error.vantarelCouldNotSecurelyDownloadThisInternetWorld":
+    "Vantarel kon deze internetwereld niet veilig downloaden.",
+  "runtime.error.vantarelDoesNotHavePermissionToReadOr":
+    "Vantarel heeft geen toestemming om de gekozen locatie te lezen of te beschrijven. Stap: {step}. {detail}. Referentie: {reference}.",
+  "runtime.error.vantarelIsBrieflyFinishingTrustedLocalWorkspaceMaintenance":
+    "Vantarel rondt kort het vertrouwde lokale onderhoud van de werkruimte af.",
+  "runtime.error.vantarelRejectedAnUnsafePathLinkOrConflicting":
+    "Vantarel heeft een onveilig pad, een onveilige koppeling of een conflicterend onderdeel in dit wereldpakket geweigerd.",
+  "runtime.error.vantarelRejectedUnsafePackageDataDetail":
+    "Vantarel heeft onveilige pakketgegevens geweigerd: {detail}",
+  "runtime.error.vantarelStoppedThisLocalMediaBecauseTheSource":
+    "Vantarel heeft deze lokale media gestopt omdat de bron is gewijzigd of geen veilig gewoon bestand meer is.",
+  "runtime.error.vantarelStoppedThisWallMediaBecauseTheSource":
+    "Vantarel heeft deze muurmedia gestopt omdat de bron is gewijzigd of niet langer veilig is.",
   "runtime.error.giveTheWorldANameContainingBetween1": "Geef de wereld een naam met tussen 1 en 80 zichtbare tekens.",
-  "runtime.error.localVantarelDataAndNativeActionsAreUnavailable": "Lokale Vantarel-gegevens en systeemacties zijn niet beschikbaar zolang een internetwereld actief is.",
+  "runtime.error.localVantarelDataAndNativeActionsAreUnavailable":
+    "Lokale Vantarel-gegevens en systeemacties zijn niet beschikbaar zolang een internetwereld actief is.",
   "runtime.error.moveTheObjectsStackedOnTopOfThis": "Verplaats eerst de objecten die hierop gestapeld zijn.",
-  "runtime.error.onlyAnIndividualWallSectionCanBeConverted": "Alleen een afzonderlijk muurdeel kan in een raam worden omgezet.",
+  "runtime.error.onlyAnIndividualWallSectionCanBeConverted":
+    "Alleen een afzonderlijk muurdeel kan in een raam worden omgezet.",
   "runtime.error.onlyAZipFileCanBeExtractedTo": "Alleen een .zip-bestand kan naar een beheerde doos worden uitgepakt.",
-  "runtime.error.onlyCompleteHttpAndHttpsDocumentLinksCan": "Alleen volledige http://- en https://-documentkoppelingen kunnen worden geopend.",
+  "runtime.error.onlyCompleteHttpAndHttpsDocumentLinksCan":
+    "Alleen volledige http://- en https://-documentkoppelingen kunnen worden geopend.",
   "runtime.error.onlyDoorsAndWindowsCanBeMovedOn": "Alleen deuren en ramen kunnen op de plattegrond worden verplaatst.",
-  "runtime.error.powerShell7AndWindowsPowerShellAreNotAvailable": "PowerShell 7 en Windows PowerShell zijn niet beschikbaar op deze computer.",
-  "runtime.error.selectOnlyCurrentManagedFilesOrFoldersWithout": "Selecteer alleen huidige beheerde bestanden of mappen zonder overlappende bovenliggende en onderliggende onderdelen.",
-  "runtime.error.selectOnlyLooseFloorObjectsWithoutAnythingStacked": "Selecteer alleen losse vloerobjecten waar niets op gestapeld is.",
+  "runtime.error.powerShell7AndWindowsPowerShellAreNotAvailable":
+    "PowerShell 7 en Windows PowerShell zijn niet beschikbaar op deze computer.",
+  "runtime.error.selectOnlyCurrentManagedFilesOrFoldersWithout":
+    "Selecteer alleen huidige beheerde bestanden of mappen zonder overlappende bovenliggende en onderliggende onderdelen.",
+  "runtime.error.selectOnlyLooseFloorObjectsWithoutAnythingStacked":
+    "Selecteer alleen losse vloerobjecten waar niets op gestapeld is.",
   "runtime.error.storedApplicationDataIsInvalid": "opgeslagen toepassingsgegevens zijn ongeldig",
-  "runtime.error.theDatabaseSchemaIsNewerThanThisApplication": "het databaseschema is nieuwer dan deze toepassing ondersteunt",
-  "runtime.error.theEntireDirectLayerDoesNotFitIn": "De volledige directe laag past niet op vrije posities in de 3D-wereld. De oorspronkelijke doos blijft intact.",
-  "runtime.error.theFloorPlanChangedBeforeItCouldBe": "De plattegrond is gewijzigd voordat hij gewist kon worden. Vernieuw de kaart en probeer het opnieuw.",
+  "runtime.error.theDatabaseSchemaIsNewerThanThisApplication":
+    "het databaseschema is nieuwer dan deze toepassing ondersteunt",
+  "runtime.error.theEntireDirectLayerDoesNotFitIn":
+    "De volledige directe laag past niet op vrije posities in de 3D-wereld. De oorspronkelijke doos blijft intact.",
+  "runtime.error.theFloorPlanChangedBeforeItCouldBe":
+    "De plattegrond is gewijzigd voordat hij gewist kon worden. Vernieuw de kaart en probeer het opnieuw.",
   "runtime.error.theInternetWorldTransitionWasCancelled": "De overgang naar de internetwereld is geannuleerd.",
-  "runtime.error.theLocalVantarelDataCannotBeReadSafely": "De lokale Vantarel-gegevens kunnen niet veilig worden gelezen.",
-  "runtime.error.theLocalVantarelDataIsTooLargeFor": "De lokale Vantarel-gegevens zijn te groot voor de momentopname van één ongedaanmaakstap.",
-  "runtime.error.theLocalSecurityDataCouldNotBeProcessed": "De lokale beveiligingsgegevens konden niet veilig worden verwerkt.",
+  "runtime.error.theLocalVantarelDataCannotBeReadSafely":
+    "De lokale Vantarel-gegevens kunnen niet veilig worden gelezen.",
+  "runtime.error.theLocalVantarelDataIsTooLargeFor":
+    "De lokale Vantarel-gegevens zijn te groot voor de momentopname van één ongedaanmaakstap.",
+  "runtime.error.theLocalSecurityDataCouldNotBeProcessed":
+    "De lokale beveiligingsgegevens konden niet veilig worden verwerkt.",
   "runtime.error.theLocalStorageCouldNotBeUpdated": "De lokale opslag kon niet worden bijgewerkt.",
   "runtime.error.theMasterPasswordIsIncorrect": "Het hoofdwachtwoord is onjuist.",
-  "runtime.error.theNewManagedItemChangedInTheMeantime": "Het nieuwe beheerde onderdeel is intussen gewijzigd en is daarom niet verwijderd.",
-  "runtime.error.theOperatingSystemCouldNotLaunchThisShortcut": "Het besturingssysteem kon deze snelkoppeling niet starten.",
+  "runtime.error.theNewManagedItemChangedInTheMeantime":
+    "Het nieuwe beheerde onderdeel is intussen gewijzigd en is daarom niet verwijderd.",
+  "runtime.error.theOperatingSystemCouldNotLaunchThisShortcut":
+    "Het besturingssysteem kon deze snelkoppeling niet starten.",
   "runtime.error.thePowerShellTerminalStoppedResponding": "De PowerShell-terminal reageert niet meer.",
-  "runtime.error.theNativeAppPortalDoesNotHaveAUsableDockingArea": "Het Native App Portal heeft geen bruikbaar koppelgebied.",
-  "runtime.error.theNativeAppPortalIsAvailableOnlyInTheWindowsDesktopApplication": "Het Native App Portal is alleen beschikbaar in de Windows-desktoptoepassing.",
-  "runtime.error.thePreviousVantarelStateCouldNotBeRestored": "de vorige Vantarel-toestand kon niet veilig worden hersteld",
+  "runtime.error.theNativeAppPortalDoesNotHaveAUsableDockingArea":
+    "Het Native App Portal heeft geen bruikbaar koppelgebied.",
+  "runtime.error.theNativeAppPortalIsAvailableOnlyInTheWindowsDesktopApplication":
+    "Het Native App Portal is alleen beschikbaar in de Windows-desktoptoepassing.",
+  "runtime.error.thePreviousVantarelStateCouldNotBeRestored":
+    "de vorige Vantarel-toestand kon niet veilig worden hersteld",
   "runtime.error.thereAreNoFreeGridPositionsLeftIn": "Er zijn geen vrije rasterposities meer in deze kamer.",
   "runtime.error.theRegisteredSourceIsCurrentlyUnavailable": "De geregistreerde bron is momenteel niet beschikbaar.",
   "runtime.error.theRegisteredSourceNoLongerExistsAtThis": "De geregistreerde bron bestaat niet meer op deze locatie.",
   "runtime.error.thereIsNoCompletedVantarelActionToUndo": "Er is geen voltooide Vantarel-actie om ongedaan te maken.",
   "runtime.error.thereIsNoSafeClearFloorAreaFor": "Er is geen veilige vrije vloerruimte voor de nieuwe doos of kast.",
-  "runtime.error.theSelectedObjectsDoNotFitInThis": "De geselecteerde objecten passen niet in deze nieuwe doos of kast.",
+  "runtime.error.theSelectedObjectsDoNotFitInThis":
+    "De geselecteerde objecten passen niet in deze nieuwe doos of kast.",
   "runtime.error.theSourceAtThisLocationIsNoLonger": "De bron op deze locatie is niet meer dezelfde.",
-  "runtime.error.theStorageBoxOrCabinetNeedsAClear": "De opbergdoos of kast heeft vrije vloerruimte nodig en kan geen muur kruisen.",
-  "runtime.error.theTerminalInputOrRequestedTerminalSizeIsInvalid": "De terminalinvoer of de gevraagde terminalgrootte is ongeldig.",
+  "runtime.error.theStorageBoxOrCabinetNeedsAClear":
+    "De opbergdoos of kast heeft vrije vloerruimte nodig en kan geen muur kruisen.",
+  "runtime.error.theTerminalInputOrRequestedTerminalSizeIsInvalid":
+    "De terminalinvoer of de gevraagde terminalgrootte is ongeldig.",
   "runtime.error.theWorldPasswordIsIncorrect": "Het wereldwachtwoord is onjuist.",
-  "runtime.error.thisBoxHasNoDirectFoldersOrRegular": "Deze doos heeft geen directe mappen of gewone bestanden die veilig kunnen worden uitgepakt.",
+  "runtime.error.thisBoxHasNoDirectFoldersOrRegular":
+    "Deze doos heeft geen directe mappen of gewone bestanden die veilig kunnen worden uitgepakt.",
   "runtime.error.thisDoorDoesNotHaveALock": "Deze deur heeft geen slot.",
-  "runtime.error.thisDragActionExpiredDragTheFolderOr": "Deze sleepactie is verlopen. Sleep de map of het bestand opnieuw.",
-  "runtime.error.thisFileCannotBeDecodedAsTextAnd": "Dit bestand kan niet als tekst worden gedecodeerd en opent met het standaardprogramma van Windows.",
+  "runtime.error.thisDragActionExpiredDragTheFolderOr":
+    "Deze sleepactie is verlopen. Sleep de map of het bestand opnieuw.",
+  "runtime.error.thisFileCannotBeDecodedAsTextAnd":
+    "Dit bestand kan niet als tekst worden gedecodeerd en opent met het standaardprogramma van Windows.",
   "runtime.error.thisFileCannotBeDisplayedSafelyOnA": "Dit bestand kan niet veilig op een muur worden weergegeven.",
   "runtime.error.thisFileIsAlreadyInVantarel": "Dit bestand staat al in Vantarel.",
-  "runtime.error.thisFileTypeOpensWithItsDefaultWindows": "Dit bestandstype opent met het standaardprogramma van Windows.",
+  "runtime.error.thisFileTypeOpensWithItsDefaultWindows":
+    "Dit bestandstype opent met het standaardprogramma van Windows.",
   "runtime.error.thisFloorPlanElementNoLongerExists": "Dit element van de plattegrond bestaat niet meer.",
   "runtime.error.thisFolderIsAlreadyInVantarel": "Deze map staat al in Vantarel.",
   "runtime.error.thisFolderLocationIsNoLongerValidOpen": "Deze maplocatie is niet meer geldig. Open de doos opnieuw.",
-  "runtime.error.thisFolderTreeExceedsVantarelSSafeLimit": "Deze mappenstructuur overschrijdt de veilige limiet van Vantarel van 100.000 onderdelen of 64 GiB per bewerking.",
-  "runtime.error.thisInternetWorldContentItemIsInvalidOr": "Dit inhoudsonderdeel van de internetwereld is ongeldig of hoort niet meer bij het actieve object.",
+  "runtime.error.thisFolderTreeExceedsVantarelSSafeLimit":
+    "Deze mappenstructuur overschrijdt de veilige limiet van Vantarel van 100.000 onderdelen of 64 GiB per bewerking.",
+  "runtime.error.thisInternetWorldContentItemIsInvalidOr":
+    "Dit inhoudsonderdeel van de internetwereld is ongeldig of hoort niet meer bij het actieve object.",
   "runtime.error.thisItemChangedInTheMeantimeTryAgain": "Dit onderdeel is intussen gewijzigd. Probeer het opnieuw.",
   "runtime.error.thisItemIsNotADoor": "Dit onderdeel is geen deur.",
-  "runtime.error.thisItemIsOutsideTheRegisteredFolderAnd": "Dit onderdeel ligt buiten de geregistreerde map en wordt niet geopend.",
+  "runtime.error.thisItemIsOutsideTheRegisteredFolderAnd":
+    "Dit onderdeel ligt buiten de geregistreerde map en wordt niet geopend.",
   "runtime.error.thisItemNoLongerExistsRefreshTheFolder": "Dit onderdeel bestaat niet meer. Vernieuw de mapweergave.",
   "runtime.error.thisObjectNoLongerExists": "Dit object bestaat niet meer.",
   "runtime.error.thisObjectWouldFloatOrOverhang": "Dit object zou zweven of uitsteken.",
   "runtime.error.thisPositionIsOutsideTheRoomGrid": "Deze positie ligt buiten het raster van de kamer.",
-  "runtime.error.thisReplacementHasDifferentVantarelAuthorityAndWas": "Deze vervanging heeft een andere Vantarel-bevoegdheid en is niet gekoppeld.",
+  "runtime.error.thisReplacementHasDifferentVantarelAuthorityAndWas":
+    "Deze vervanging heeft een andere Vantarel-bevoegdheid en is niet gekoppeld.",
   "runtime.error.thisStackDoesNotFitUnderTheCeiling": "Deze stapel past niet onder het plafond.",
-  "runtime.error.thisTemporaryInternetWorldSessionIsNoLonger": "Deze tijdelijke sessie van de internetwereld is niet meer actief.",
-  "runtime.error.thisTemporaryTerminalSessionHasEndedRestartItToContinue": "Deze tijdelijke terminalsessie is beëindigd. Start hem opnieuw om verder te gaan.",
-  "runtime.error.thisTemporaryNativeAppPortalSessionHasEnded": "Deze tijdelijke sessie van het Native App Portal is beëindigd.",
-  "runtime.error.thisTemporaryWallMediaSessionExpiredActivateThe": "Deze tijdelijke muurmediasessie is verlopen. Activeer de poster opnieuw.",
-  "runtime.error.thisTextDocumentIsLargerThan1MiB": "Dit tekstdocument is groter dan 1 MiB en kan niet veilig in de 3D-wereld worden gelezen.",
-  "runtime.error.thisWallOrDoorIntersectsAnObjectMove": "Deze muur of deur snijdt door een object. Verplaats eerst het object.",
+  "runtime.error.thisTemporaryInternetWorldSessionIsNoLonger":
+    "Deze tijdelijke sessie van de internetwereld is niet meer actief.",
+  "runtime.error.thisTemporaryTerminalSessionHasEndedRestartItToContinue":
+    "Deze tijdelijke terminalsessie is beëindigd. Start hem opnieuw om verder te gaan.",
+  "runtime.error.thisTemporaryNativeAppPortalSessionHasEnded":
+    "Deze tijdelijke sessie van het Native App Portal is beëindigd.",
+  "runtime.error.thisTemporaryWallMediaSessionExpiredActivateThe":
+    "Deze tijdelijke muurmediasessie is verlopen. Activeer de poster opnieuw.",
+  "runtime.error.thisTextDocumentIsLargerThan1MiB":
+    "Dit tekstdocument is groter dan 1 MiB en kan niet veilig in de 3D-wereld worden gelezen.",
+  "runtime.error.thisWallOrDoorIntersectsAnObjectMove":
+    "Deze muur of deur snijdt door een object. Verplaats eerst het object.",
   "runtime.error.thisWallPosterNoLongerExists": "Deze muurposter bestaat niet meer.",
-  "runtime.error.vantarelsTrustedLocalStorageIsTemporarilyBusyTry": "De vertrouwde lokale opslag van Vantarel is tijdelijk bezet. Probeer het opnieuw.",
-  "runtime.error.windowsDeniedThisWriteAfterVantarelRetriedA": "Windows heeft dit schrijven geweigerd nadat Vantarel een mogelijke tijdelijke vergrendeling opnieuw had geprobeerd. Controleer de maptoegang, de beschikbaarheid in de cloud, de virusscanner en andere programma's die deze locatie gebruiken. Stap: {step}. {detail}. Referentie: {reference}.",
-  "runtime.error.windowsDidNotAllowVantarelToControlThisProgramWindowSafely": "Windows stond Vantarel niet toe dit programmavenster veilig te bedienen. Het programma blijft een normaal apart venster.",
+  "runtime.error.vantarelsTrustedLocalStorageIsTemporarilyBusyTry":
+    "De vertrouwde lokale opslag van Vantarel is tijdelijk bezet. Probeer het opnieuw.",
+  "runtime.error.windowsDeniedThisWriteAfterVantarelRetriedA":
+    "Windows heeft dit schrijven geweigerd nadat Vantarel een mogelijke tijdelijke vergrendeling opnieuw had geprobeerd. Controleer de maptoegang, de beschikbaarheid in de cloud, de virusscanner en andere programma's die deze locatie gebruiken. Stap: {step}. {detail}. Referentie: {reference}.",
+  "runtime.error.windowsDidNotAllowVantarelToControlThisProgramWindowSafely":
+    "Windows stond Vantarel niet toe dit programmavenster veilig te bedienen. Het programma blijft een normaal apart venster.",
   "runtime.error.thisWorldAlreadyHasTheMaximumOf14": "Deze wereld heeft al het maximum van 14 plafondlampen.",
   "runtime.error.thisWorldPackageExceedsASafeLimitDetail": "Dit wereldpakket overschrijdt een veilige limiet: {detail}",
-  "runtime.error.thisWorldPackageExceedsVantarelSSafeContent": "Dit wereldpakket overschrijdt de veilige inhoudslimieten van Vantarel.",
+  "runtime.error.thisWorldPackageExceedsVantarelSSafeContent":
+    "Dit wereldpakket overschrijdt de veilige inhoudslimieten van Vantarel.",
   "runtime.error.thisWorldPackageIsInvalidDetail": "Dit wereldpakket is ongeldig: {detail}",
-  "runtime.error.thisZIPIsDamagedOrContainsAnUnsafe": "Deze ZIP is beschadigd of bevat een onveilig pad, een onveilige koppeling, een duplicaat of een niet-ondersteund onderdeel.",
-  "runtime.error.tooManyVisibleObjectsWereRequestedForFolder": "Er zijn te veel zichtbare objecten gevraagd voor maprelaties.",
+  "runtime.error.thisZIPIsDamagedOrContainsAnUnsafe":
+    "Deze ZIP is beschadigd of bevat een onveilig pad, een onveilige koppeling, een duplicaat of een niet-ondersteund onderdeel.",
+  "runtime.error.tooManyVisibleObjectsWereRequestedForFolder":
+    "Er zijn te veel zichtbare objecten gevraagd voor maprelaties.",
   "runtime.error.useAColorInTheFormatRRGGBB": "Gebruik een kleur in de notatie #RRGGBB.",
-  "runtime.error.useAPublicHTTPSInternetWorldURLWithout": "Gebruik een openbare HTTPS-URL voor de internetwereld zonder inloggegevens, fragment, localhost of IP-adres als host.",
-  "runtime.error.useAValidWindowsNameWithoutPathsReserved": "Gebruik een geldige Windows-naam zonder paden, gereserveerde namen of punten aan het eind.",
+  "runtime.error.useAPublicHTTPSInternetWorldURLWithout":
+    "Gebruik een openbare HTTPS-URL voor de internetwereld zonder inloggegevens, fragment, localhost of IP-adres als host.",
+  "runtime.error.useAValidWindowsNameWithoutPathsReserved":
+    "Gebruik een geldige Windows-naam zonder paden, gereserveerde namen of punten aan het eind.",
   "runtime.error.useAWorldPasswordContainingBetween8And": "Gebruik een wereldwachtwoord met tussen 8 en 128 tekens.",
   "runtime.error.windowsCouldNotOpenTheFileWithIts": "Windows kon het bestand niet openen met het standaardprogramma.",
   "runtime.error.windowsExplorerCouldNotOpenTheFolder": "Windows Verkenner kon de map niet openen.",
-  "runtime.error.workspaceRecoveryStorageHasReachedIts16MiB": "De herstelopslag van de werkruimte heeft de veiligheidslimiet van 16 MiB bereikt.",
+  "runtime.error.workspaceRecoveryStorageHasReachedIts16MiB":
+    "De herstelopslag van de werkruimte heeft de veiligheidslimiet van 16 MiB bereikt.",
   "runtime.notice.2Digit": "2-digit",
   "runtime.notice.absoluteBottom4Left12Z50": "absolute bottom-4 left-12 z-50",
   "runtime.notice.absoluteBottom4Left12Z502": "absolute bottom-4 left-12 z-50 max-w-md",
   "runtime.notice.absoluteBottom4Right4Z20Flex": "absolute bottom-4 right-4 z-20 flex",
   "runtime.notice.absoluteInset0": "absolute inset-0",
-  "runtime.notice.allWallsDoorsWindowsFloorLinesAndLights": "Alle muren, deuren, ramen, vloerlijnen en lampen zijn gewist.",
+  "runtime.notice.allWallsDoorsWindowsFloorLinesAndLights":
+    "Alle muren, deuren, ramen, vloerlijnen en lampen zijn gewist.",
   "runtime.notice.artworkSelectionWasCanceled": "Het kiezen van de afbeelding is geannuleerd.",
   "runtime.notice.autoplayEncryptedMediaPictureInPicture": "autoplay; encrypted-media; picture-in-picture",
   "runtime.notice.available": "beschikbaar",
@@ -1169,7 +1421,8 @@ export const nlCatalog = {
   "runtime.notice.boxopen": "boxOpen",
   "runtime.notice.cancellingTheInternetWorldTransition": "De overgang naar de internetwereld wordt geannuleerd…",
   "runtime.notice.close": "Sluiten",
-  "runtime.notice.closeTheOpenPanelThenDragOneFolder": "Sluit het geopende paneel en sleep daarna één map of bestand de 3D-wereld in.",
+  "runtime.notice.closeTheOpenPanelThenDragOneFolder":
+    "Sluit het geopende paneel en sleep daarna één map of bestand de 3D-wereld in.",
   "runtime.notice.componentsPosterViewer": "components/PosterViewer",
   "runtime.notice.door": "Deur",
   "runtime.notice.dooropen": "doorOpen",
@@ -1189,7 +1442,8 @@ export const nlCatalog = {
   "runtime.notice.folderEntry": "folder-entry:",
   "runtime.notice.folderopen": "folderOpen",
   "runtime.notice.folderRelationsHidden": "Maprelaties verborgen.",
-  "runtime.notice.vantarelCouldNotOpenThisHttpHttpsLink": "Vantarel kon deze http/https-koppeling niet openen in de standaardbrowser.",
+  "runtime.notice.vantarelCouldNotOpenThisHttpHttpsLink":
+    "Vantarel kon deze http/https-koppeling niet openen in de standaardbrowser.",
   "runtime.notice.vantarelCouldNotReadTheCurrentFolderRelationships": "Vantarel kon de huidige maprelaties niet lezen.",
   "runtime.notice.vantarelCouldNotReadTheFolderContents": "Vantarel kon de inhoud van de map niet lezen.",
   "runtime.notice.vantarelSourceLocalhost": "vantarel-source.localhost",
@@ -1204,8 +1458,10 @@ export const nlCatalog = {
   "runtime.notice.help": "Help",
   "runtime.notice.image": "Afbeelding",
   "runtime.notice.includedPublicContent": "inbegrepen openbare inhoud",
-  "runtime.notice.incomingLandingPlaceAndVantarelHomeWorldWere": "Landingsplaats voor binnenkomende onderdelen en Vantarel-thuiswereld zijn opgeslagen.",
-  "runtime.notice.itContainsTheWorldLayoutWithoutFolderOr": "Het bevat de indeling van de wereld zonder map- of bestandsinhoud.",
+  "runtime.notice.incomingLandingPlaceAndVantarelHomeWorldWere":
+    "Landingsplaats voor binnenkomende onderdelen en Vantarel-thuiswereld zijn opgeslagen.",
+  "runtime.notice.itContainsTheWorldLayoutWithoutFolderOr":
+    "Het bevat de indeling van de wereld zonder map- of bestandsinhoud.",
   "runtime.notice.itemsWere": "onderdelen zijn",
   "runtime.notice.itemWas": "onderdeel is",
   "runtime.notice.keyboardlook": "keyboardLook",
@@ -1233,7 +1489,8 @@ export const nlCatalog = {
   "runtime.notice.mt4FontSemibold": "mt-4 font-semibold",
   "runtime.notice.mxAutoMaxH76vhMaxWFull": "mx-auto max-h-[76vh] max-w-full",
   "runtime.notice.mxAutoMaxH76vhMaxWFull2": "mx-auto max-h-[76vh] max-w-full bg-white",
-  "runtime.notice.noCurrentFolderRelationshipsWereFoundBetweenVisible": "Er zijn geen huidige maprelaties gevonden tussen zichtbare objecten.",
+  "runtime.notice.noCurrentFolderRelationshipsWereFoundBetweenVisible":
+    "Er zijn geen huidige maprelaties gevonden tussen zichtbare objecten.",
   "runtime.notice.none": "Geen",
   "runtime.notice.numpadadd": "NumpadAdd",
   "runtime.notice.numpadsubtract": "NumpadSubtract",
@@ -1254,7 +1511,8 @@ export const nlCatalog = {
   "runtime.notice.protectedLocalWorld": "Beveiligde lokale wereld",
   "runtime.notice.referencesWere": "verwijzingen zijn",
   "runtime.notice.referenceWas": "verwijzing is",
-  "runtime.notice.removeTheObjectsAboveThisBoxBeforeUnpacking": "Haal de objecten boven deze doos weg voordat je hem uitpakt.",
+  "runtime.notice.removeTheObjectsAboveThisBoxBeforeUnpacking":
+    "Haal de objecten boven deze doos weg voordat je hem uitpakt.",
   "runtime.notice.renamemanaged": "renameManaged",
   "runtime.notice.room": "Kamer",
   "runtime.notice.secondaryButtonMt3": "secondary-button mt-3",
@@ -1266,7 +1524,8 @@ export const nlCatalog = {
   "runtime.notice.settingsCardSettingsCardWide": "settings-card settings-card-wide",
   "runtime.notice.settingsGridMt4": "settings-grid mt-4",
   "runtime.notice.showingTheINCOMINGLandingPlace": "De INCOMING-landingsplaats wordt getoond.",
-  "runtime.notice.somethingWentWrongWhileRunningTheLocalOperation": "Er ging iets mis bij het uitvoeren van de lokale bewerking.",
+  "runtime.notice.somethingWentWrongWhileRunningTheLocalOperation":
+    "Er ging iets mis bij het uitvoeren van de lokale bewerking.",
   "runtime.notice.soundEffectsAreDisabled": "Geluidseffecten zijn uitgeschakeld.",
   "runtime.notice.soundEffectsAreEnabled": "Geluidseffecten zijn ingeschakeld.",
   "runtime.notice.switchEnter": "switch-enter",
@@ -1283,23 +1542,27 @@ export const nlCatalog = {
   "runtime.notice.theDoorLockWasRemoved": "Het deurslot is verwijderd.",
   "runtime.notice.theDoorLockWasStoredInEncryptedForm": "Het deurslot is versleuteld opgeslagen.",
   "runtime.notice.theDoorWasMovedOnTheFloorPlan": "De deur is op de plattegrond verplaatst.",
-  "runtime.notice.theDroppedItemNowBacksThisVantarelGhost": "Het neergezette onderdeel hoort nu bij deze Vantarel-schim. Er is geen echt bestand of echte map gewijzigd.",
+  "runtime.notice.theDroppedItemNowBacksThisVantarelGhost":
+    "Het neergezette onderdeel hoort nu bij deze Vantarel-schim. Er is geen echt bestand of echte map gewijzigd.",
   "runtime.notice.theElementWasRemovedFromTheFloorPlan": "Het element is van de plattegrond verwijderd.",
   "runtime.notice.theFile": "Het bestand",
   "runtime.notice.theFileWasOpenedWithItsDefaultProgram": "Het bestand is geopend met het standaardprogramma.",
   "runtime.notice.theFloorLineWasRemoved": "De vloerlijn is verwijderd.",
   "runtime.notice.theFloorLineWasSaved": "De vloerlijn is opgeslagen.",
   "runtime.notice.theFolderWasOpenedInTheFileExplorer": "De map is geopend in de bestandsverkenner.",
-  "runtime.notice.theVantarelSourceReferenceWasRestoredNoReal": "De bronverwijzing in Vantarel is hersteld. Er is geen echt bestand of echte map gewijzigd.",
+  "runtime.notice.theVantarelSourceReferenceWasRestoredNoReal":
+    "De bronverwijzing in Vantarel is hersteld. Er is geen echt bestand of echte map gewijzigd.",
   "runtime.notice.theGlobalFieldOfViewWasSaved": "Het algemene gezichtsveld is opgeslagen.",
-  "runtime.notice.theGlobalKeyboardTurningSpeedWasSaved": "De algemene draaisnelheid met het toetsenbord is opgeslagen.",
+  "runtime.notice.theGlobalKeyboardTurningSpeedWasSaved":
+    "De algemene draaisnelheid met het toetsenbord is opgeslagen.",
   "runtime.notice.theGlobalLightingPreferencesWereSaved": "De algemene verlichtingsvoorkeuren zijn opgeslagen.",
   "runtime.notice.theGlobalSettingCouldNotBeSaved": "De algemene instelling kon niet worden opgeslagen.",
   "runtime.notice.theGlobalWalkingSpeedWasSaved": "De algemene loopsnelheid is opgeslagen.",
   "runtime.notice.theInsideAndOutsideOfTheStraightWall": "De binnen- en buitenkant van de rechte muur zijn opgeslagen.",
   "runtime.notice.theInterfaceLanguageWasSaved": "De taal van de interface is opgeslagen.",
   "runtime.notice.theKeyboardTurningSpeedWasSaved": "De draaisnelheid met het toetsenbord is opgeslagen.",
-  "runtime.notice.theLightingNowFollowsTheCurrentLocalSun": "De verlichting volgt nu de huidige plaatselijke zonnestand.",
+  "runtime.notice.theLightingNowFollowsTheCurrentLocalSun":
+    "De verlichting volgt nu de huidige plaatselijke zonnestand.",
   "runtime.notice.theLightWasPlaced": "De lamp is geplaatst.",
   "runtime.notice.theLightWasRemovedFromTheFloorPlan": "De lamp is van de plattegrond verwijderd.",
   "runtime.notice.theManualBrightnessWasSaved": "De handmatige helderheid is opgeslagen.",
@@ -1308,11 +1571,14 @@ export const nlCatalog = {
   "runtime.notice.theOpen44OrganizerBoxWasPlaced": "De open ordenerdoos van 4 × 4 is geplaatst.",
   "runtime.notice.thePortalArrivalPointHasBeenSaved": "Het aankomstpunt van het portaal is opgeslagen.",
   "runtime.notice.thePortalDestinationWasRemoved": "De bestemming van het portaal is verwijderd.",
-  "runtime.notice.thereAreNoLooseFloorObjectsToSelect": "Er zijn geen losse vloerobjecten om te selecteren voor opruimen.",
-  "runtime.notice.thereIsNoClearFloorSpaceOutsideThis": "Er is geen vrije vloerruimte buiten deze opslag om de doos te openen.",
+  "runtime.notice.thereAreNoLooseFloorObjectsToSelect":
+    "Er zijn geen losse vloerobjecten om te selecteren voor opruimen.",
+  "runtime.notice.thereIsNoClearFloorSpaceOutsideThis":
+    "Er is geen vrije vloerruimte buiten deze opslag om de doos te openen.",
   "runtime.notice.thereIsNoFreePlaceDirectlyBeyondThis": "Er is geen vrije plek direct achter deze deur.",
   "runtime.notice.theShortcutHasBeenOpened": "De snelkoppeling is geopend.",
-  "runtime.notice.uUnpacksAFolderLayerOrExtractsAManagedZIP": "U pakt een maplaag uit of pakt een beheerd ZIP-bestand uit.",
+  "runtime.notice.uUnpacksAFolderLayerOrExtractsAManagedZIP":
+    "U pakt een maplaag uit of pakt een beheerd ZIP-bestand uit.",
   "runtime.notice.xCreatesAZIPFromAManagedFolder": "X maakt een ZIP van een beheerde map.",
   "runtime.notice.theSourcePageOpenedInYourDefaultBrowser": "De bronpagina is geopend in je standaardbrowser.",
   "runtime.notice.theWalkingSpeedWasSaved": "De loopsnelheid is opgeslagen.",
@@ -1321,13 +1587,15 @@ export const nlCatalog = {
   "runtime.notice.theWallVideoPlaybackPolicyWasSaved": "Het afspeelbeleid voor muurvideo's is opgeslagen.",
   "runtime.notice.theWindowIsAClosedWallAgain": "Het raam is weer een dichte muur.",
   "runtime.notice.theWindowWasMovedOnTheFloorPlan": "Het raam is op de plattegrond verplaatst.",
-  "runtime.notice.thisBoxCannotBeOpenedWhileAnotherBox": "Deze doos kan niet worden geopend zolang er een andere doos op gestapeld staat.",
+  "runtime.notice.thisBoxCannotBeOpenedWhileAnotherBox":
+    "Deze doos kan niet worden geopend zolang er een andere doos op gestapeld staat.",
   "runtime.notice.thisDoorIsNowAPortalToA": "Deze deur is nu een portaal naar een openbare internetwereld.",
   "runtime.notice.thisObjectContainsNoIncludedPublicContent": "Dit object bevat geen inbegrepen openbare inhoud.",
   "runtime.notice.thisPackageContainedTheWorldLayoutOnly": "Dit pakket bevatte alleen de indeling van de wereld.",
   "runtime.notice.twoWallSectionsWereConvertedIntoOneWide": "Twee muurdelen zijn omgezet in één brede deur.",
   "runtime.notice.wall": "muur",
-  "runtime.notice.websiteTerminalAndNativeProgramActionsStayInactive": "Website-, terminal- en programma-acties blijven inactief in openbare werelden.",
+  "runtime.notice.websiteTerminalAndNativeProgramActionsStayInactive":
+    "Website-, terminal- en programma-acties blijven inactief in openbare werelden.",
   "runtime.notice.wFullAccentEmerald800": "w-full accent-emerald-800",
   "runtime.notice.widthmeters": "widthMeters",
   "runtime.notice.world": "Wereld",
@@ -1355,7 +1623,8 @@ export const nlCatalog = {
   "scene.roomScene.blocked": "GEBLOKKEERD",
   "scene.roomScene.blockedFILE": "GEBLOKKEERD BESTAND",
   "scene.roomScene.filePREVIEW": "BESTANDSVOORBEELD",
-  "scene.roomScene.firstPersonNumberDRoomWithRegisteredFoldersAnd": "3D-kamer in eerste persoon met geregistreerde mappen en bestanden",
+  "scene.roomScene.firstPersonNumberDRoomWithRegisteredFoldersAnd":
+    "3D-kamer in eerste persoon met geregistreerde mappen en bestanden",
   "scene.roomScene.movePREVIEW": "VOORBEELD VERPLAATSEN",
   "scene.roomScene.returnPORTALDOUBLECLICK": "TERUGKEERPORTAAL · DUBBELKLIK",
   "scene.roomScene.theValueCannotBePlacedHere": "De {{value0}} kan hier niet worden geplaatst",
@@ -1370,13 +1639,17 @@ export const nlCatalog = {
   "settings.darkTheme": "Donker",
   "settings.interfaceTheme": "Thema van de interface",
   "settings.language": "Taal van de interface",
-  "settings.languageHelp": "Kies Engels of Nederlands. De taal wordt lokaal opgeslagen en geldt voor lokale en openbare werelden.",
+  "settings.languageHelp":
+    "Kies Engels of Nederlands. De taal wordt lokaal opgeslagen en geldt voor lokale en openbare werelden.",
   "settings.lightTheme": "Licht",
-  "settings.themeHelp": "Kies de lichte of donkere interface. Het thema wordt lokaal opgeslagen en geldt in heel Vantarel, ook in editors en openbare werelden.",
+  "settings.themeHelp":
+    "Kies de lichte of donkere interface. Het thema wordt lokaal opgeslagen en geldt in heel Vantarel, ook in editors en openbare werelden.",
   "startup.automaticBackupsUnavailable": "Automatische back-ups van werelden zijn in deze sessie niet beschikbaar.",
-  "startup.legacyWorkspaceBackupCleanupRequired": "Een oudere back-up van de werkruimte moet worden opgeruimd voordat automatische back-ups verder kunnen gaan.",
+  "startup.legacyWorkspaceBackupCleanupRequired":
+    "Een oudere back-up van de werkruimte moet worden opgeruimd voordat automatische back-ups verder kunnen gaan.",
   "startupWorldPicker.title": "Kies een wereld",
-  "startupWorldPicker.description": "Vantarel heeft alleen deze lichte lijst geladen. De inhoud van werelden en geopende onderdelen blijft ongeladen tot je een wereld bevestigt.",
+  "startupWorldPicker.description":
+    "Vantarel heeft alleen deze lichte lijst geladen. De inhoud van werelden en geopende onderdelen blijft ongeladen tot je een wereld bevestigt.",
   "startupWorldPicker.worldList": "Beschikbare werelden",
   "startupWorldPicker.passwordProtected": "Beveiligd met wachtwoord",
   "startupWorldPicker.localWorld": "Lokale wereld",
@@ -1396,7 +1669,8 @@ export const nlCatalog = {
   "terminal.powerShell": "PowerShell-terminal",
   "terminal.restart": "Opnieuw starten",
   "terminal.returnTo3D": "Terug naar 3D",
-  "terminal.safetyBody": "Opdrachten worden uitgevoerd met je Windows-account en kunnen bestanden wijzigen of verwijderen, software installeren en gegevens buiten Vantarel benaderen. Vantarel start nooit opdrachten uit world.json, websites of postergegevens. Ga alleen verder als je zelf opdrachten wilt typen.",
+  "terminal.safetyBody":
+    "Opdrachten worden uitgevoerd met je Windows-account en kunnen bestanden wijzigen of verwijderen, software installeren en gegevens buiten Vantarel benaderen. Vantarel start nooit opdrachten uit world.json, websites of postergegevens. Ga alleen verder als je zelf opdrachten wilt typen.",
   "terminal.safetyCancel": "Annuleren",
   "terminal.safetyConfirm": "Ik begrijp het — PowerShell starten",
   "terminal.safetyTitle": "PowerShell kan echte wijzigingen op deze computer aanbrengen",
@@ -1406,14 +1680,16 @@ export const nlCatalog = {
   "terminal.stop": "Stoppen",
   "terminal.stopAndCloseQuestion": "Deze actieve terminal stoppen en sluiten?",
   "textDocumentReader.closeDocument": "Document sluiten",
-  "textDocumentReader.aimAtTheDocumentAndUseTheWheel": "Richt op het document en gebruik het wiel om te scrollen · 3D-bediening blijft actief · Esc laat de muis los",
+  "textDocumentReader.aimAtTheDocumentAndUseTheWheel":
+    "Richt op het document en gebruik het wiel om te scrollen · 3D-bediening blijft actief · Esc laat de muis los",
   "textDocumentReader.cancel": "Annuleren",
   "textDocumentReader.couldNotSaveDocument": "Vantarel kon dit document niet opslaan.",
   "textDocumentReader.discardUnsavedChangesQuestion": "De niet-opgeslagen wijzigingen in het document verwerpen?",
   "textDocumentReader.edit": "Bewerken",
   "textDocumentReader.editableDocumentValue": "Bewerkbaar beheerd document {{value0}}",
   "textDocumentReader.editContentsOfValue": "Inhoud van {{value0}} bewerken",
-  "textDocumentReader.invalidJsonCanStillBeSaved": "JSON-waarschuwing: {{value0}}. Je kunt dit concept nog steeds uitdrukkelijk opslaan.",
+  "textDocumentReader.invalidJsonCanStillBeSaved":
+    "JSON-waarschuwing: {{value0}}. Je kunt dit concept nog steeds uitdrukkelijk opslaan.",
   "textDocumentReader.managedTextDocument": "Beheerd · tekstdocument",
   "textDocumentReader.markdownView": "Markdown-weergave",
   "textDocumentReader.preview": "Voorbeeld",
@@ -1423,7 +1699,8 @@ export const nlCatalog = {
   "textDocumentReader.documentZoomControls": "Zoombediening van het document",
   "textDocumentReader.documentZoomValue": "Zoom van het document {{value0}}%",
   "textDocumentReader.imageNotLoaded": "Afbeelding niet geladen",
-  "textDocumentReader.linksAreShownAsTextAndAreNot": "Koppelingen worden als tekst getoond en niet vanuit de documentlezer geopend.",
+  "textDocumentReader.linksAreShownAsTextAndAreNot":
+    "Koppelingen worden als tekst getoond en niet vanuit de documentlezer geopend.",
   "textDocumentReader.readOnlyDocumentValue": "Alleen-lezen document {{value0}}",
   "textDocumentReader.readOnlyTextDocument": "Alleen-lezen · tekstdocument",
   "textDocumentReader.resetDocumentZoom": "Zoom van het document terugzetten",
@@ -1434,12 +1711,15 @@ export const nlCatalog = {
   "textDocumentReader.thisFileIsEmpty": "Dit bestand is leeg.",
   "textDocumentReader.unsavedChanges": "Niet-opgeslagen wijzigingen",
   "textDocumentReader.value": "{{value0}}",
-  "textDocumentReader.wheelScrollsCtrlWheelOrCtrlZoomsCtrl": "Wiel scrolt · Ctrl+wiel of Ctrl+/− zoomt · Ctrl+0 zet terug · Esc sluit",
+  "textDocumentReader.wheelScrollsCtrlWheelOrCtrlZoomsCtrl":
+    "Wiel scrolt · Ctrl+wiel of Ctrl+/− zoomt · Ctrl+0 zet terug · Esc sluit",
   "textDocumentReader.zoomDocumentIn": "Document inzoomen",
   "textDocumentReader.zoomDocumentOut": "Document uitzoomen",
   "workspace.doorIsNowPortalToWorld": "Deze deur is nu een portaal naar {{name}}.",
-  "workspace.fileReferenceRemovedMetadataOnly": "De bestandsverwijzing {{name}} is uit Vantarel verwijderd. Het echte bestand is niet gewijzigd.",
-  "workspace.folderReferenceRemovedMetadataOnly": "De mapverwijzing {{name}} is uit Vantarel verwijderd. De echte map is niet gewijzigd.",
+  "workspace.fileReferenceRemovedMetadataOnly":
+    "De bestandsverwijzing {{name}} is uit Vantarel verwijderd. Het echte bestand is niet gewijzigd.",
+  "workspace.folderReferenceRemovedMetadataOnly":
+    "De mapverwijzing {{name}} is uit Vantarel verwijderd. De echte map is niet gewijzigd.",
   "workspace.sourceIsBoxInWorldAgain": "“{{name}}” is weer een doos in de wereld.",
   "workspace.sourceIsFileInWorldAgain": "“{{name}}” is weer een bestand in de wereld.",
   "workspace.artworkAddedToPoster": "Er is een afbeelding toegevoegd aan “{{title}}”.",
@@ -1451,27 +1731,38 @@ export const nlCatalog = {
   "workspace.containerAndObjectMoved": "De {{label}} en {{count}} object zijn samen verplaatst.",
   "workspace.emptyContainerMoved": "De lege {{label}} is verplaatst.",
   "workspace.emptyContainerRemoved": "De lege {{label}} is verwijderd.",
-  "workspace.explorerFileAddedAtGridPosition": "{{name}} is vanuit Windows Verkenner als bestand toegevoegd op rasterpositie {{gridX}}, {{gridZ}}.",
-  "workspace.explorerFolderAddedAtGridPosition": "{{name}} is vanuit Windows Verkenner toegevoegd op rasterpositie {{gridX}}, {{gridZ}}.",
-  "workspace.exportContentSummary": " Het bevat {{sourceCount}} bronobjecten, {{directoryCount}} mappen en {{fileCount}} bestanden.",
+  "workspace.explorerFileAddedAtGridPosition":
+    "{{name}} is vanuit Windows Verkenner als bestand toegevoegd op rasterpositie {{gridX}}, {{gridZ}}.",
+  "workspace.explorerFolderAddedAtGridPosition":
+    "{{name}} is vanuit Windows Verkenner toegevoegd op rasterpositie {{gridX}}, {{gridZ}}.",
+  "workspace.exportContentSummary":
+    " Het bevat {{sourceCount}} bronobjecten, {{directoryCount}} mappen en {{fileCount}} bestanden.",
   "workspace.exportLayoutOnlySummary": " Het bevat de indeling van de wereld zonder map- of bestandsobjecten.",
-  "workspace.externalItemCopiedToManagedWorld": "{{name}} is naar de beheerde Vantarel-map gekopieerd en aan deze wereld toegevoegd.",
+  "workspace.externalItemCopiedToManagedWorld":
+    "{{name}} is naar de beheerde Vantarel-map gekopieerd en aan deze wereld toegevoegd.",
   "workspace.fileAddedAtGridPosition": "{{name}} is als bestand toegevoegd op rasterpositie {{gridX}}, {{gridZ}}.",
   "workspace.floorColorSaved": "De vloerkleur voor {{name}} is opgeslagen.",
   "workspace.floorSurfaceSaved": "Het vloeroppervlak voor {{name}} is opgeslagen.",
-  "workspace.folderSafelyPacked": "{{sourceName}} is veilig ingepakt in {{archiveName}} in de actieve Vantarel-werkruimte. De oorspronkelijke map blijft ongewijzigd.",
+  "workspace.folderSafelyPacked":
+    "{{sourceName}} is veilig ingepakt in {{archiveName}} in de actieve Vantarel-werkruimte. De oorspronkelijke map blijft ongewijzigd.",
   "workspace.importLayoutOnlySummary": " Dit pakket bevatte alleen de indeling van de wereld.",
-  "workspace.importSourceSummary": " {{sourceCount}} beheerde bronobjecten zijn hersteld uit meegeleverde mappen en bestanden.",
+  "workspace.importSourceSummary":
+    " {{sourceCount}} beheerde bronobjecten zijn hersteld uit meegeleverde mappen en bestanden.",
   "workspace.itemCreatedInsideOpenBox": "{{name}} is gemaakt in de geopende Vantarel-doos.",
   "workspace.managedItemCopiedToWorld": "{{name}} is op schijf gekopieerd en aan deze wereld toegevoegd.",
   "workspace.extraReferencePlaced": "Er is nog een ruimtelijke verwijzing naar {{name}} in deze wereld geplaatst.",
-  "workspace.managedItemCreatedAtGridPosition": "{{name}} is gemaakt in de actieve Vantarel-werkruimte en geplaatst op rasterpositie {{gridX}}, {{gridZ}}.",
-  "workspace.managedItemRenamedAndAppearanceSaved": "{{name}} is op schijf hernoemd en het uiterlijk in Vantarel is opgeslagen.",
-  "workspace.noManagedItemsMovedToTrash": "Er is niets naar de Vantarel-prullenbak verplaatst, omdat het gekozen onderdeel nog in Vantarel wordt getoond.",
+  "workspace.managedItemCreatedAtGridPosition":
+    "{{name}} is gemaakt in de actieve Vantarel-werkruimte en geplaatst op rasterpositie {{gridX}}, {{gridZ}}.",
+  "workspace.managedItemRenamedAndAppearanceSaved":
+    "{{name}} is op schijf hernoemd en het uiterlijk in Vantarel is opgeslagen.",
+  "workspace.noManagedItemsMovedToTrash":
+    "Er is niets naar de Vantarel-prullenbak verplaatst, omdat het gekozen onderdeel nog in Vantarel wordt getoond.",
   "workspace.nowInWorld": "Je bent nu in {{name}}.",
   "workspace.objectAppearanceSaved": "Het uiterlijk van {{name}} is opgeslagen.",
-  "workspace.objectChangeConfirmedAfterResponseError": "Vantarel heeft gecontroleerd dat de wijziging aan {{name}} is opgeslagen ondanks een onderbroken antwoord.",
-  "workspace.objectChangeNotSaved": "De wijziging aan {{name}} is niet opgeslagen. De laatst bevestigde positie is hersteld.",
+  "workspace.objectChangeConfirmedAfterResponseError":
+    "Vantarel heeft gecontroleerd dat de wijziging aan {{name}} is opgeslagen ondanks een onderbroken antwoord.",
+  "workspace.objectChangeNotSaved":
+    "De wijziging aan {{name}} is niet opgeslagen. De laatst bevestigde positie is hersteld.",
   "workspace.objectPlacedOnGrid": "{{name}} is op het raster geplaatst.",
   "workspace.objectsPlacedInCabinet": "{{count}} objecten zijn in een nieuwe kast geplaatst.",
   "workspace.objectsPlacedInOrganizerBox": "{{count}} objecten zijn in een nieuwe ordenerdoos geplaatst.",
@@ -1479,7 +1770,8 @@ export const nlCatalog = {
   "workspace.posterIsNowWallShortcut": "“{{title}}” is nu een snelkoppeling op de muur.",
   "workspace.posterPresentationUpdated": "“{{title}}” heeft een nieuwe presentatie op de muur.",
   "workspace.realItemMovedIntoManagedFolder": "Het echte {{label}} is naar de gekozen beheerde map verplaatst.",
-  "workspace.realItemsCopiedWithNumberedName": "{{count}} echte onderdelen zijn gekopieerd met de volgende beschikbare genummerde naam.",
+  "workspace.realItemsCopiedWithNumberedName":
+    "{{count}} echte onderdelen zijn gekopieerd met de volgende beschikbare genummerde naam.",
   "workspace.realItemsPutInsideManagedBox": "{{count}} echte onderdelen zijn in de geopende beheerde doos gezet.",
   "workspace.realItemsTakenInto3D": "{{count}} echte onderdelen zijn uitgenomen naar de 3D-wereld.",
   "workspace.realWindowsNameUpdated": "{{name}} is nu de echte Windows-naam.",
@@ -1498,24 +1790,30 @@ export const nlCatalog = {
   "workspace.wallSectionsPlaced": "{{count}} muurdelen zijn geplaatst.",
   "workspace.worldCopiedAndOpened": "{{name}} is gekopieerd en geopend.",
   "workspace.worldCreatedAndOpened": "{{name}} is gemaakt en geopend.",
-  "workspace.folderWorldBuiltAndOpened": "{{name}} is gebouwd en geopend met {{rooms}} binnenkamers en {{objects}} geplaatste objecten.{{skipped}}",
+  "workspace.folderWorldBuiltAndOpened":
+    "{{name}} is gebouwd en geopend met {{rooms}} binnenkamers en {{objects}} geplaatste objecten.{{skipped}}",
   "workspace.folderWorldSkipped": " {{count}} onveilige of onleesbare onderdelen zijn veilig overgeslagen.",
   "workspace.fullPathCopied": "Het volledige pad is gekopieerd.",
-  "workspace.worldDeletedMetadataOnly": "{{name}} is uit Vantarel verwijderd. Echte bestanden en mappen zijn niet gewijzigd.",
+  "workspace.worldDeletedMetadataOnly":
+    "{{name}} is uit Vantarel verwijderd. Echte bestanden en mappen zijn niet gewijzigd.",
   "workspace.worldExportedAs": "{{name}} is geëxporteerd als {{fileName}}.",
   "workspace.doorLabelSaved": "De tekst boven de deur is opgeslagen.",
   "workspace.darkThemeSaved": "Het donkere interfacethema is opgeslagen.",
   "workspace.lightThemeSaved": "Het lichte interfacethema is opgeslagen.",
-  "workspace.sourceLinkedOnThisDeviceOnly": "De bron is alleen op dit apparaat gekoppeld. Er is geen echt bestand of echte map gewijzigd.",
+  "workspace.sourceLinkedOnThisDeviceOnly":
+    "De bron is alleen op dit apparaat gekoppeld. Er is geen echt bestand of echte map gewijzigd.",
   "workspace.worldImportedAndOpened": "{{name}} is geïmporteerd en geopend.",
   "workspace.worldNoLongerPasswordProtected": "{{name}} is niet meer met een wachtwoord beveiligd.",
   "workspace.worldNowPasswordProtected": "{{name}} is nu met een wachtwoord beveiligd.",
   "workspace.worldRestoredAndOpened": "{{name}} is hersteld uit een automatische back-up en geopend.",
-  "workspace.zipSafelyExtracted": "{{sourceName}} is veilig uitgepakt naar {{destinationName}} in de actieve Vantarel-werkruimte. De oorspronkelijke ZIP blijft ongewijzigd.",
+  "workspace.zipSafelyExtracted":
+    "{{sourceName}} is veilig uitgepakt naar {{destinationName}} in de actieve Vantarel-werkruimte. De oorspronkelijke ZIP blijft ongewijzigd.",
   "workspace.settingsEyebrow": "Vantarel-werkruimte",
   "workspace.settingsTitle": "Huidige Vantarel-werkruimte",
-  "workspace.settingsExplanation": "Je bestaande cloudtoepassing synchroniseert de echte bestanden en Vantarel-metagegevens in deze map. Vantarel uploadt geen bestanden, maakt geen account aan en biedt geen cloudopslag.",
-  "workspace.offlineRequired": "Houd de werkruimte lokaal en offline beschikbaar. Vantarel volgt of downloadt geen cloudplaatshouders, koppelpunten, symbolische koppelingen of onbekende reparsepunten.",
+  "workspace.settingsExplanation":
+    "Je bestaande cloudtoepassing synchroniseert de echte bestanden en Vantarel-metagegevens in deze map. Vantarel uploadt geen bestanden, maakt geen account aan en biedt geen cloudopslag.",
+  "workspace.offlineRequired":
+    "Houd de werkruimte lokaal en offline beschikbaar. Vantarel volgt of downloadt geen cloudplaatshouders, koppelpunten, symbolische koppelingen of onbekende reparsepunten.",
   "workspace.folder": "Map",
   "workspace.provider": "Aanbieder",
   "workspace.id": "Werkruimte-ID",
@@ -1534,20 +1832,30 @@ export const nlCatalog = {
   "workspace.createPickerTitle": "Een Vantarel-werkruimte maken in deze map",
   "workspace.locateFolderPickerTitle": "Deze werkruimtebron op dit apparaat zoeken",
   "workspace.locateFilePickerTitle": "Dit werkruimtebestand op dit apparaat zoeken",
-  "workspace.restartExplanation": "Een bevestigde wissel van werkruimte wordt lokaal opgeslagen en geactiveerd door een gecontroleerde herstart van Vantarel. Bestanden in de oude werkruimte worden nooit verplaatst of verwijderd.",
+  "workspace.restartExplanation":
+    "Een bevestigde wissel van werkruimte wordt lokaal opgeslagen en geactiveerd door een gecontroleerde herstart van Vantarel. Bestanden in de oude werkruimte worden nooit verplaatst of verwijderd.",
   "workspace.attentionCounts": "Conflicten: {{conflicts}} · niet-beschikbare lokale bronnen: {{waiting}}",
-  "workspace.confirmNonEmpty": "De niet-lege map ‘{{name}}’ als Vantarel-werkruimte initialiseren? Bestaande bestanden blijven waar ze zijn.",
-  "workspace.portableConflictNotice": "De synchronisatie van de werkruimte heeft een conflict bewaard dat aandacht vraagt in Instellingen.",
-  "workspace.portableInvalidNotice": "Ongeldige metagegevens van de werkruimte zijn overgeslagen. De laatste geldige lokale wereld blijft intact.",
-  "workspace.portableSyncComplete": "Synchronisatie van de werkruimte voltooid: {{published}} gepubliceerd, {{applied}} toegepast.",
+  "workspace.confirmNonEmpty":
+    "De niet-lege map ‘{{name}}’ als Vantarel-werkruimte initialiseren? Bestaande bestanden blijven waar ze zijn.",
+  "workspace.portableConflictNotice":
+    "De synchronisatie van de werkruimte heeft een conflict bewaard dat aandacht vraagt in Instellingen.",
+  "workspace.portableInvalidNotice":
+    "Ongeldige metagegevens van de werkruimte zijn overgeslagen. De laatste geldige lokale wereld blijft intact.",
+  "workspace.portableSyncComplete":
+    "Synchronisatie van de werkruimte voltooid: {{published}} gepubliceerd, {{applied}} toegepast.",
   "workspace.sourceLocatedOnThisDevice": "De bron is op dit apparaat gevonden.",
-  "workspace.error.invalidMetadata": "De metagegevens van de werkruimte zijn ongeldig. De laatste geldige lokale wereld is behouden.",
+  "workspace.error.invalidMetadata":
+    "De metagegevens van de werkruimte zijn ongeldig. De laatste geldige lokale wereld is behouden.",
   "workspace.error.identityMismatch": "De gekozen map hoort bij een andere Vantarel-werkruimte.",
-  "workspace.error.unavailable": "Deze werkruimte moet lokaal beschikbaar en beschrijfbaar zijn voordat Vantarel hem kan gebruiken.",
-  "workspace.error.confirmInitialization": "Bevestig voordat deze niet-lege map als Vantarel-werkruimte wordt geïnitialiseerd.",
+  "workspace.error.unavailable":
+    "Deze werkruimte moet lokaal beschikbaar en beschrijfbaar zijn voordat Vantarel hem kan gebruiken.",
+  "workspace.error.confirmInitialization":
+    "Bevestig voordat deze niet-lege map als Vantarel-werkruimte wordt geïnitialiseerd.",
   "workspace.error.selectionExpired": "Kies de werkruimtemap opnieuw.",
-  "workspace.error.limitExceeded": "De metagegevens van de werkruimte overschrijden de veilige verwerkingslimieten van Vantarel.",
-  "workspace.error.sequenceConflict": "De metagegevens van de werkruimte bevatten een conflicterende apparaatvolgorde. De lokale wereld is behouden.",
+  "workspace.error.limitExceeded":
+    "De metagegevens van de werkruimte overschrijden de veilige verwerkingslimieten van Vantarel.",
+  "workspace.error.sequenceConflict":
+    "De metagegevens van de werkruimte bevatten een conflicterende apparaatvolgorde. De lokale wereld is behouden.",
   "workspace.worldTargetUnavailable": "De doelwereld is nog niet beschikbaar op dit apparaat.",
   "workspaceSession.workspaceSession": "Werkruimtesessie",
   "workspaceSession.openItems": "Geopende onderdelen",
@@ -1563,7 +1871,8 @@ export const nlCatalog = {
   "workspaceSession.validPlacement": "Geldige schermpositie",
   "workspaceSession.blockedPlacement": "Geblokkeerde schermpositie",
   "workspaceSession.noSpatialPlacement": "Geen ruimtelijke plaatsing",
-  "workspaceSession.switcherHint": "Ctrl+Tab gaat vooruit · Ctrl+Shift+Tab gaat terug · Enter activeert · Escape keert terug naar de wereld",
+  "workspaceSession.switcherHint":
+    "Ctrl+Tab gaat vooruit · Ctrl+Shift+Tab gaat terug · Enter activeert · Escape keert terug naar de wereld",
   "workspaceSession.status.active": "Actief",
   "workspaceSession.status.open": "Open",
   "workspaceSession.status.paused": "Gepauzeerd",
@@ -1572,30 +1881,39 @@ export const nlCatalog = {
   "workspaceSession.status.unsaved": "Niet opgeslagen",
   "workspaceSession.status.needsRestart": "Moet opnieuw starten",
   "workspaceSession.status.resumeProgram": "Programma hervatten",
-  "workspaceSession.unavailableBody": "De bron is tijdelijk niet beschikbaar. Probeer het opnieuw als hij weer bereikbaar is, of sluit dit onderdeel.",
-  "workspaceSession.suspendedBody": "Dit onderdeel is nog geopend. De zware weergave is onderbroken om middelen te sparen.",
-  "workspaceSession.logicalLimitReached": "De limiet voor geopende onderdelen is bereikt. Sluit een onderdeel in Geopende onderdelen voordat je een ander opent.",
+  "workspaceSession.unavailableBody":
+    "De bron is tijdelijk niet beschikbaar. Probeer het opnieuw als hij weer bereikbaar is, of sluit dit onderdeel.",
+  "workspaceSession.suspendedBody":
+    "Dit onderdeel is nog geopend. De zware weergave is onderbroken om middelen te sparen.",
+  "workspaceSession.logicalLimitReached":
+    "De limiet voor geopende onderdelen is bereikt. Sluit een onderdeel in Geopende onderdelen voordat je een ander opent.",
   "workspaceSession.saveFailed": "Vantarel kon dit werkruimteonderdeel nog niet opslaan.",
   "workspaceSession.restoreFailed": "Vantarel kon de lokale werkruimtesessie niet herstellen.",
   "workspaceSession.openFailed": "Vantarel kon dit onderdeel niet openen.",
   "workspaceSession.closeFailed": "Vantarel kon dit onderdeel niet sluiten.",
   "workspaceSession.maxOpenItems": "Maximaal aantal geopende onderdelen per wereld",
-  "workspaceSession.maxOpenItemsHelp": "Kies 16, 32 of 64 logische onderdelen. Zware weergaven gebruiken aparte veiligheidsbudgetten.",
+  "workspaceSession.maxOpenItemsHelp":
+    "Kies 16, 32 of 64 logische onderdelen. Zware weergaven gebruiken aparte veiligheidsbudgetten.",
   "workspaceSession.maxOpenItemsSaved": "De limiet voor geopende onderdelen op dit apparaat is opgeslagen.",
   "workspaceSession.saveLimit": "Limiet opslaan",
-  "workspaceSession.needsRestart": "Deze terminal is hersteld zonder proces. Start een nieuwe terminal wanneer je klaar bent.",
+  "workspaceSession.needsRestart":
+    "Deze terminal is hersteld zonder proces. Start een nieuwe terminal wanneer je klaar bent.",
   "workspaceSession.startNewTerminal": "Nieuwe terminal starten",
   "workspaceSession.resumeProgram": "Programma hervatten",
   "workspaceSession.recoveryDraftFound": "Herstelde niet-opgeslagen wijzigingen",
-  "workspaceSession.recoveryDraftBody": "Vantarel heeft een herstelconcept op dit apparaat gevonden. Bekijk het voordat je het opslaat of verwerpt.",
-  "workspaceSession.recoveryConflict": "De bron is gewijzigd nadat dit concept is gemaakt. Gebruik Opslaan als, verwerp het concept, of annuleer en bekijk het.",
+  "workspaceSession.recoveryDraftBody":
+    "Vantarel heeft een herstelconcept op dit apparaat gevonden. Bekijk het voordat je het opslaat of verwerpt.",
+  "workspaceSession.recoveryConflict":
+    "De bron is gewijzigd nadat dit concept is gemaakt. Gebruik Opslaan als, verwerp het concept, of annuleer en bekijk het.",
   "workspaceSession.saveAs": "Opslaan als",
   "workspaceSession.discard": "Verwerpen",
   "world.json": "world.json",
   "worldSelector.valueCopyName": "Kopie van {{value0}}",
-  "worldSelector.addVantarelSGeneratedEnglishReconstructionGuideThe": "Voeg de door Vantarel gemaakte Engelstalige reconstructiegids toe. De gids is optioneel en maakt ZIP-verpakking noodzakelijk.",
+  "worldSelector.addVantarelSGeneratedEnglishReconstructionGuideThe":
+    "Voeg de door Vantarel gemaakte Engelstalige reconstructiegids toe. De gids is optioneel en maakt ZIP-verpakking noodzakelijk.",
   "worldSelector.and": " en ",
-  "worldSelector.aPasswordMustContainNumberToNumber28Characters": "Een wachtwoord moet 8 tot 128 tekens bevatten. Vantarel kan een vergeten wachtwoord niet herstellen.",
+  "worldSelector.aPasswordMustContainNumberToNumber28Characters":
+    "Een wachtwoord moet 8 tot 128 tekens bevatten. Vantarel kan een vergeten wachtwoord niet herstellen.",
   "worldSelector.automaticWorldBackups": "Automatische back-ups van werelden",
   "worldSelector.cancel": "Annuleren",
   "worldSelector.cancel2": "Annuleren",
@@ -1607,7 +1925,8 @@ export const nlCatalog = {
   "worldSelector.copy": "Kopiëren",
   "worldSelector.copy2": "Kopieer ",
   "worldSelector.copyAndOpen": "Kopiëren en openen",
-  "worldSelector.copyEveryRepresentedReadableSourceTreeIntoThe": "Kopieer elke weergegeven leesbare bronstructuur naar het pakket. Oorspronkelijke paden worden nooit meegenomen en externe bronnen worden nooit gewijzigd.",
+  "worldSelector.copyEveryRepresentedReadableSourceTreeIntoThe":
+    "Kopieer elke weergegeven leesbare bronstructuur naar het pakket. Oorspronkelijke paden worden nooit meegenomen en externe bronnen worden nooit gewijzigd.",
   "worldSelector.copyValue": "{{value0}} kopiëren",
   "worldSelector.create": "Maken",
   "worldSelector.createAndOpenRecoveredWorld": "Herstelde wereld maken en openen",
@@ -1619,40 +1938,52 @@ export const nlCatalog = {
   "worldSelector.deleteWorldPermanently": "Wereld definitief verwijderen",
   "worldSelector.depthMetres": "Diepte (meter)",
   "worldSelector.documentWithoutZIPPackaging": "document zonder ZIP-verpakking",
-  "worldSelector.everyVersionNumberPackageUsesOneSemantic": "Elk pakket van versie 5 gebruikt één semantische world.json voor lokale archieven en tijdelijke HTTPS-werelden.",
-  "worldSelector.existingWorldsAndExternalSourcesAreNeverOverwritten": "Bestaande werelden en externe bronnen worden nooit overschreven.",
+  "worldSelector.everyVersionNumberPackageUsesOneSemantic":
+    "Elk pakket van versie 5 gebruikt één semantische world.json voor lokale archieven en tijdelijke HTTPS-werelden.",
+  "worldSelector.existingWorldsAndExternalSourcesAreNeverOverwritten":
+    "Bestaande werelden en externe bronnen worden nooit overschreven.",
   "worldSelector.export": "Exporteren",
   "worldSelector.export2": "Exporteer ",
-  "worldSelector.exportTheRoomFloorPlanSurfacesLightsContainers": "Exporteer de kamer, plattegrond, oppervlakken, lampen, opslag, veilige posters en elk map- of bestandsobject als zichtbare niet-beschikbare plaatshouder. Echte brongegevens worden niet meegenomen.",
+  "worldSelector.exportTheRoomFloorPlanSurfacesLightsContainers":
+    "Exporteer de kamer, plattegrond, oppervlakken, lampen, opslag, veilige posters en elk map- of bestandsobject als zichtbare niet-beschikbare plaatshouder. Echte brongegevens worden niet meegenomen.",
   "worldSelector.exportValue": "{{value0}} exporteren",
   "worldSelector.exportWithoutTheGuide": "Exporteren zonder de gids",
-  "worldSelector.vantarelCopiesTheCompleteVisualLayoutAndKeeps": "Vantarel kopieert de volledige visuele indeling en houdt bronobjecten als alleen-lezen verwijzingen naar dezelfde echte bestanden en mappen. De kopie begint onbeveiligd; wereldwachtwoorden, deursloten en opgeslagen spelers- en leesposities worden niet gekopieerd.",
-  "worldSelector.vantarelSavesTheActiveLocalWorldEveryFive": "Vantarel bewaart de actieve lokale wereld elke vijf minuten als de herstelbare inhoud is gewijzigd, houdt de laatste vijf versies per wereld en doet een laatste poging bij normaal afsluiten. Herstellen maakt en opent een nieuwe, onbeveiligde wereld; wachtwoorden, deursloten en opgeslagen spelers- en leesposities worden niet gekopieerd.",
-  "worldSelector.forLocalArchivesAndTemporaryHTTPSWorldsFiles": "voor lokale archieven en tijdelijke HTTPS-werelden; bestanden en optionele blokken zijn met SHA-256 gebonden aan één JCS-momentopnamedigest, en alleen ",
-  "worldSelector.importAlwaysCreatesAndOpensANewUnprotected": "Importeren maakt en opent altijd een nieuwe, onbeveiligde wereld. Meegeleverde mappen en bestanden worden beheerde kopieën in",
+  "worldSelector.vantarelCopiesTheCompleteVisualLayoutAndKeeps":
+    "Vantarel kopieert de volledige visuele indeling en houdt bronobjecten als alleen-lezen verwijzingen naar dezelfde echte bestanden en mappen. De kopie begint onbeveiligd; wereldwachtwoorden, deursloten en opgeslagen spelers- en leesposities worden niet gekopieerd.",
+  "worldSelector.vantarelSavesTheActiveLocalWorldEveryFive":
+    "Vantarel bewaart de actieve lokale wereld elke vijf minuten als de herstelbare inhoud is gewijzigd, houdt de laatste vijf versies per wereld en doet een laatste poging bij normaal afsluiten. Herstellen maakt en opent een nieuwe, onbeveiligde wereld; wachtwoorden, deursloten en opgeslagen spelers- en leesposities worden niet gekopieerd.",
+  "worldSelector.forLocalArchivesAndTemporaryHTTPSWorldsFiles":
+    "voor lokale archieven en tijdelijke HTTPS-werelden; bestanden en optionele blokken zijn met SHA-256 gebonden aan één JCS-momentopnamedigest, en alleen ",
+  "worldSelector.importAlwaysCreatesAndOpensANewUnprotected":
+    "Importeren maakt en opent altijd een nieuwe, onbeveiligde wereld. Meegeleverde mappen en bestanden worden beheerde kopieën in",
   "worldSelector.importAWorldPackage": "Een wereldpakket importeren",
   "worldSelector.importVantarelOrWorldJson": ".vantarel of world.json importeren",
   "worldSelector.includeAIWORLDBUILDGUIDEMd": "AI_WORLD_BUILD_GUIDE.md meenemen",
   "worldSelector.includeFoldersAndFiles": "Mappen en bestanden meenemen",
-  "worldSelector.isRequiredAGuideSchemaAndValidatorAre": " is vereist; een gids, schema en validator zijn optionele inerte begeleidende bestanden waarvan de inhoud wordt genegeerd bij het controleren van de wereld.",
+  "worldSelector.isRequiredAGuideSchemaAndValidatorAre":
+    " is vereist; een gids, schema en validator zijn optionele inerte begeleidende bestanden waarvan de inhoud wordt genegeerd bij het controleren van de wereld.",
   "worldSelector.m": "m",
   "worldSelector.manageSecurityForValue": "Beveiliging voor {{value0}} beheren",
-  "worldSelector.metresANewWorldUsesBundledTemplateReady": " meter. Een nieuwe wereld gebruikt de meegeleverde sjabloon, klaar om in te richten.",
+  "worldSelector.metresANewWorldUsesBundledTemplateReady":
+    " meter. Een nieuwe wereld gebruikt de meegeleverde sjabloon, klaar om in te richten.",
   "worldSelector.nameForTheCopy": "Naam voor de kopie",
   "worldSelector.nameForTheRecoveredWorld": "Naam voor de herstelde wereld",
   "worldSelector.newPassword": "Nieuw wachtwoord",
   "worldSelector.newWorld": "Nieuwe wereld",
   "worldSelector.newWorldFromFolder": "Nieuwe wereld uit map",
-  "worldSelector.newWorldFromFolderDescription": "Kies een bestaande map. Vantarel bouwt een nieuwe wereld uit de structuur ervan zonder de oorspronkelijke bestanden te verplaatsen, te hernoemen, te kopiëren of te wijzigen.",
+  "worldSelector.newWorldFromFolderDescription":
+    "Kies een bestaande map. Vantarel bouwt een nieuwe wereld uit de structuur ervan zonder de oorspronkelijke bestanden te verplaatsen, te hernoemen, te kopiëren of te wijzigen.",
   "worldSelector.chooseFolderAndBuildWorld": "Map kiezen en wereld bouwen",
   "worldSelector.buildingWorld": "Wereld bouwen…",
-  "worldSelector.noAutomaticBackupIsAvailableYetKeepWorking": "Er is nog geen automatische back-up beschikbaar. Werk verder in een lokale wereld; de eerste gewijzigde versie wordt na vijf minuten opgeslagen of wanneer Vantarel normaal afsluit.",
+  "worldSelector.noAutomaticBackupIsAvailableYetKeepWorking":
+    "Er is nog geen automatische back-up beschikbaar. Werk verder in een lokale wereld; de eerste gewijzigde versie wordt na vijf minuten opgeslagen of wanneer Vantarel normaal afsluit.",
   "worldSelector.openAWorldOrUse": "Open een wereld, of gebruik ",
   "worldSelector.optionalAIBuildGuide": "Optionele AI-bouwgids",
   "worldSelector.packageContent": "Inhoud van het pakket",
   "worldSelector.password": "Wachtwoord",
   "worldSelector.portal": "portaal",
-  "worldSelector.pressQAgainToCloseThisPageAnd": "Druk nogmaals op Q om deze pagina te sluiten en terug te keren naar de 3D-wereld.",
+  "worldSelector.pressQAgainToCloseThisPageAnd":
+    "Druk nogmaals op Q om deze pagina te sluiten en terug te keren naar de 3D-wereld.",
   "worldSelector.protectValue": "{{value0}} beveiligen",
   "worldSelector.protectWorld": "Wereld beveiligen",
   "worldSelector.recovery": "Herstel",
@@ -1661,26 +1992,34 @@ export const nlCatalog = {
   "worldSelector.restoreAsNewWorld": "Herstellen als nieuwe wereld",
   "worldSelector.saveVantarelWorld": "Vantarel-wereld opslaan",
   "worldSelector.security": "Beveiliging",
-  "worldSelector.theLayoutAndReferencesInThisWorldWill": "De indeling en verwijzingen in deze wereld worden definitief uit Vantarel verwijderd. Echte bestanden en mappen worden nooit verwijderd.",
+  "worldSelector.theLayoutAndReferencesInThisWorldWill":
+    "De indeling en verwijzingen in deze wereld worden definitief uit Vantarel verwijderd. Echte bestanden en mappen worden nooit verwijderd.",
   "worldSelector.theNewPasswordsDoNotMatch": "De nieuwe wachtwoorden komen niet overeen.",
-  "worldSelector.thisIsTheFinalWorldCreateAnotherWorld": "Dit is de laatste wereld. Maak een andere wereld voordat je deze verwijdert.",
-  "worldSelector.thisPackageCanContainPrivateFileContentReview": "Dit pakket kan privé-bestandsinhoud bevatten. Let op waar je het opslaat en deelt. Vantarel weigert onleesbare bronnen, koppelingen, koppelpunten, onveilige namen en inhoud boven de veiligheidslimieten in plaats van een gedeeltelijke export te maken.",
+  "worldSelector.thisIsTheFinalWorldCreateAnotherWorld":
+    "Dit is de laatste wereld. Maak een andere wereld voordat je deze verwijdert.",
+  "worldSelector.thisPackageCanContainPrivateFileContentReview":
+    "Dit pakket kan privé-bestandsinhoud bevatten. Let op waar je het opslaat en deelt. Vantarel weigert onleesbare bronnen, koppelingen, koppelpunten, onveilige namen en inhoud boven de veiligheidslimieten in plaats van een gedeeltelijke export te maken.",
   "worldSelector.toConfirm": " om te bevestigen.",
-  "worldSelector.toProtectItWithAPasswordRemovingA": " om hem met een wachtwoord te beveiligen. Een wereld verwijderen verwijdert nooit echte bestanden of mappen.",
+  "worldSelector.toProtectItWithAPasswordRemovingA":
+    " om hem met een wachtwoord te beveiligen. Een wereld verwijderen verwijdert nooit echte bestanden of mappen.",
   "worldSelector.type": "Typ ",
-  "worldSelector.whenNoChunksAssetsOrSourceContentAre": "Als er geen blokken, bestanden of broninhoud worden verwezen, kan de wereld worden opgeslagen als een snellere losse world.json ",
+  "worldSelector.whenNoChunksAssetsOrSourceContentAre":
+    "Als er geen blokken, bestanden of broninhoud worden verwezen, kan de wereld worden opgeslagen als een snellere losse world.json ",
   "worldSelector.widthMetres": "Breedte (meter)",
   "worldSelector.worldLayoutOnly": "Alleen indeling van de wereld",
   "worldSelector.worldName": "Naam van de wereld",
   "worldSelector.worldPassword": "Wereldwachtwoord",
   "worldSelector.worldPasswordAtTheTimeOfThisBackup": "Wereldwachtwoord op het moment van deze back-up",
   "worldSelector.worldPasswordForExport": "Wereldwachtwoord voor export",
-  "worldSelector.worldPasswordsDoorAnswersNativeProgramTargetsAnd": "Wereldwachtwoorden, deurantwoorden, programmadoelen en oorspronkelijke paden worden nooit als geheimen meegenomen. Vaste portaal-URI's geven geen toegang; hun bestemming wordt opnieuw gecontroleerd bij het openen.",
+  "worldSelector.worldPasswordsDoorAnswersNativeProgramTargetsAnd":
+    "Wereldwachtwoorden, deurantwoorden, programmadoelen en oorspronkelijke paden worden nooit als geheimen meegenomen. Vaste portaal-URI's geven geen toegang; hun bestemming wordt opnieuw gecontroleerd bij het openen.",
   "worldSelector.worlds": "Werelden",
   "worldSelector.continueFromAnotherDevice": "Verdergaan vanaf een ander apparaat",
-  "worldSelector.crossDeviceResumeSafety": "Kies uitdrukkelijk een opgeslagen sessie. Vantarel herstelt veilige schermen en leesposities, maar start nooit automatisch terminals, programma's of niet-bevestigde websites.",
+  "worldSelector.crossDeviceResumeSafety":
+    "Kies uitdrukkelijk een opgeslagen sessie. Vantarel herstelt veilige schermen en leesposities, maar start nooit automatisch terminals, programma's of niet-bevestigde websites.",
   "worldSelector.resumeSessionSummary": "{{value0}} · {{count}} geopende onderdelen",
   "worldSelector.resumeSessionLimitations": "Terminals, programma's en websites blijven gesloten tot je ze zelf opent.",
   "worldSelector.continueSession": "Veilig verdergaan",
-  "worldSelector.sessionResumedSafely": "De sessie van het andere apparaat is veilig hersteld. Niet-beschikbare bronnen blijven zichtbaar om opnieuw te koppelen.",
+  "worldSelector.sessionResumedSafely":
+    "De sessie van het andere apparaat is veilig hersteld. Niet-beschikbare bronnen blijven zichtbaar om opnieuw te koppelen.",
 } as const satisfies Readonly<Record<string, string>>;

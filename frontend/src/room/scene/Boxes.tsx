@@ -1,18 +1,18 @@
 // Boxes and containers on the floor, drawn as instanced meshes (one draw call each), limited by the chunk
 // window and the object limit.
 
-import { useLayoutEffect, useMemo, useRef } from 'react';
-import * as THREE from 'three';
-import { BOX_LEVEL_HEIGHT, boxExtent, boxFootprint, containerFootprint, footprintCentre } from '../geometry';
-import type { RoomBox, StorageContainer } from '../types';
+import { useLayoutEffect, useMemo, useRef } from "react";
+import * as THREE from "three";
+import { BOX_LEVEL_HEIGHT, boxExtent, boxFootprint, containerFootprint, footprintCentre } from "../geometry";
+import type { RoomBox, StorageContainer } from "../types";
 
 export interface BoxPickData {
-  kind: 'box';
+  kind: "box";
   ids: readonly string[];
 }
 
 export interface ContainerPickData {
-  kind: 'container';
+  kind: "container";
   ids: readonly string[];
 }
 
@@ -36,9 +36,19 @@ export function boxPlacement(box: RoomBox, gridWidth: number, gridDepth: number)
   };
 }
 
-export function BoxInstances({ boxes, gridWidth, gridDepth, selectedId }: { boxes: readonly RoomBox[]; gridWidth: number; gridDepth: number; selectedId: string | null }) {
+export function BoxInstances({
+  boxes,
+  gridWidth,
+  gridDepth,
+  selectedId,
+}: {
+  boxes: readonly RoomBox[];
+  gridWidth: number;
+  gridDepth: number;
+  selectedId: string | null;
+}) {
   const mesh = useRef<THREE.InstancedMesh>(null);
-  const pick = useMemo<BoxPickData>(() => ({ kind: 'box', ids: boxes.map((b) => b.id) }), [boxes]);
+  const pick = useMemo<BoxPickData>(() => ({ kind: "box", ids: boxes.map((b) => b.id) }), [boxes]);
   const capacity = Math.max(1, boxes.length);
   useLayoutEffect(() => {
     const target = mesh.current;
@@ -55,7 +65,7 @@ export function BoxInstances({ boxes, gridWidth, gridDepth, selectedId }: { boxe
       matrix.compose(position, rotation, scale);
       target.setMatrixAt(i, matrix);
       color.set(box.color);
-      if (box.id === selectedId) color.lerp(new THREE.Color('#ffffff'), 0.35);
+      if (box.id === selectedId) color.lerp(new THREE.Color("#ffffff"), 0.35);
       target.setColorAt(i, color);
     });
     target.count = boxes.length;
@@ -65,15 +75,33 @@ export function BoxInstances({ boxes, gridWidth, gridDepth, selectedId }: { boxe
   }, [boxes, gridWidth, gridDepth, selectedId]);
   if (boxes.length === 0) return null;
   return (
-    <instancedMesh key={capacity} ref={mesh} args={[unitBox, undefined, capacity]} castShadow receiveShadow userData={pick}>
+    <instancedMesh
+      key={capacity}
+      ref={mesh}
+      args={[unitBox, undefined, capacity]}
+      castShadow
+      receiveShadow
+      userData={pick}
+    >
       <meshStandardMaterial roughness={0.72} />
     </instancedMesh>
   );
 }
 
-export function ContainerInstances({ containers, gridWidth, gridDepth }: { containers: readonly StorageContainer[]; gridWidth: number; gridDepth: number }) {
+export function ContainerInstances({
+  containers,
+  gridWidth,
+  gridDepth,
+}: {
+  containers: readonly StorageContainer[];
+  gridWidth: number;
+  gridDepth: number;
+}) {
   const mesh = useRef<THREE.InstancedMesh>(null);
-  const pick = useMemo<ContainerPickData>(() => ({ kind: 'container', ids: containers.map((c) => c.id) }), [containers]);
+  const pick = useMemo<ContainerPickData>(
+    () => ({ kind: "container", ids: containers.map((c) => c.id) }),
+    [containers],
+  );
   const capacity = Math.max(1, containers.length);
   useLayoutEffect(() => {
     const target = mesh.current;
@@ -84,10 +112,14 @@ export function ContainerInstances({ containers, gridWidth, gridDepth }: { conta
     containers.forEach((c, i) => {
       const footprint = containerFootprint(c.kind, c.rotationQuarterTurns);
       const centre = footprintCentre(c.gridX, c.gridZ, footprint.x, footprint.z, gridWidth, gridDepth);
-      const height = c.kind === 'cabinet' ? CABINET_LEVELS * BOX_LEVEL_HEIGHT : ORGANISER_HEIGHT;
-      matrix.compose(new THREE.Vector3(centre.x, height / 2, centre.z), rotation, new THREE.Vector3(footprint.x - GAP, height, footprint.z - GAP));
+      const height = c.kind === "cabinet" ? CABINET_LEVELS * BOX_LEVEL_HEIGHT : ORGANISER_HEIGHT;
+      matrix.compose(
+        new THREE.Vector3(centre.x, height / 2, centre.z),
+        rotation,
+        new THREE.Vector3(footprint.x - GAP, height, footprint.z - GAP),
+      );
       target.setMatrixAt(i, matrix);
-      target.setColorAt(i, color.set(c.kind === 'cabinet' ? '#5b5f66' : '#8a7a5c'));
+      target.setColorAt(i, color.set(c.kind === "cabinet" ? "#5b5f66" : "#8a7a5c"));
     });
     target.count = containers.length;
     target.instanceMatrix.needsUpdate = true;
@@ -96,7 +128,14 @@ export function ContainerInstances({ containers, gridWidth, gridDepth }: { conta
   }, [containers, gridWidth, gridDepth]);
   if (containers.length === 0) return null;
   return (
-    <instancedMesh key={capacity} ref={mesh} args={[unitBox, undefined, capacity]} castShadow receiveShadow userData={pick}>
+    <instancedMesh
+      key={capacity}
+      ref={mesh}
+      args={[unitBox, undefined, capacity]}
+      castShadow
+      receiveShadow
+      userData={pick}
+    >
       <meshStandardMaterial roughness={0.8} />
     </instancedMesh>
   );

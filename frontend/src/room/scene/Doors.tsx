@@ -1,17 +1,17 @@
 // The moving and see-through parts of doors: the leaf on its hinge (with handles when decorations are on),
 // the portal sheet and glow, the invisible sheet that makes the opening pickable, and the labels.
 
-import { useFrame } from '@react-three/fiber';
-import { useEffect, useMemo, useRef } from 'react';
-import * as THREE from 'three';
-import { segmentCentre } from '../geometry';
-import type { DoorState } from '../walker';
-import type { PlanSegment } from '../types';
-import { acquireDoorLabelTexture, releaseDoorLabelTexture } from './labelTextures';
-import { useShared } from './useShared';
+import { useFrame } from "@react-three/fiber";
+import { useEffect, useMemo, useRef } from "react";
+import * as THREE from "three";
+import { segmentCentre } from "../geometry";
+import type { DoorState } from "../walker";
+import type { PlanSegment } from "../types";
+import { acquireDoorLabelTexture, releaseDoorLabelTexture } from "./labelTextures";
+import { useShared } from "./useShared";
 
 export interface DoorPickData {
-  kind: 'door';
+  kind: "door";
   segmentId: string;
 }
 
@@ -22,16 +22,16 @@ let shared: ReturnType<typeof buildShared> | null = null;
 function buildShared() {
   return {
     leaf: new THREE.BoxGeometry(LEAF.width, LEAF.height, LEAF.depth),
-    leafMaterial: new THREE.MeshStandardMaterial({ color: '#826344', roughness: 0.76 }),
+    leafMaterial: new THREE.MeshStandardMaterial({ color: "#826344", roughness: 0.76 }),
     backplate: new THREE.BoxGeometry(0.18, 0.46, 0.035),
     rose: new THREE.CylinderGeometry(0.09, 0.09, 0.03, 20).rotateX(Math.PI / 2),
     lever: new THREE.BoxGeometry(0.3, 0.035, 0.035),
     keyCylinder: new THREE.CylinderGeometry(0.022, 0.022, 0.02, 12).rotateX(Math.PI / 2),
     keyBit: new THREE.BoxGeometry(0.008, 0.03, 0.021),
-    brass: new THREE.MeshStandardMaterial({ color: '#b99752', metalness: 0.72, roughness: 0.28 }),
-    roseMaterial: new THREE.MeshStandardMaterial({ color: '#d0af63', metalness: 0.72, roughness: 0.28 }),
-    leverMaterial: new THREE.MeshStandardMaterial({ color: '#c3a058', metalness: 0.72, roughness: 0.28 }),
-    keyMaterial: new THREE.MeshStandardMaterial({ color: '#30291f', metalness: 0.4, roughness: 0.5 }),
+    brass: new THREE.MeshStandardMaterial({ color: "#b99752", metalness: 0.72, roughness: 0.28 }),
+    roseMaterial: new THREE.MeshStandardMaterial({ color: "#d0af63", metalness: 0.72, roughness: 0.28 }),
+    leverMaterial: new THREE.MeshStandardMaterial({ color: "#c3a058", metalness: 0.72, roughness: 0.28 }),
+    keyMaterial: new THREE.MeshStandardMaterial({ color: "#30291f", metalness: 0.4, roughness: 0.5 }),
     sheet: new THREE.PlaneGeometry(1.76, 2.99),
     portalSheet: new THREE.PlaneGeometry(1.72, 3.01),
     label: new THREE.PlaneGeometry(1.84, 0.46),
@@ -83,7 +83,13 @@ function DoorLabel({ text }: { text: string }) {
   return (
     <>
       <mesh geometry={parts.label} material={material} position={[0, 3.59, 0.076]} raycast={noPick} />
-      <mesh geometry={parts.label} material={material} position={[0, 3.59, -0.076]} rotation-y={Math.PI} raycast={noPick} />
+      <mesh
+        geometry={parts.label}
+        material={material}
+        position={[0, 3.59, -0.076]}
+        rotation-y={Math.PI}
+        raycast={noPick}
+      />
     </>
   );
 }
@@ -108,12 +114,12 @@ function Door({
   const centre = segmentCentre(segment, gridWidth, gridDepth);
   const internet = Boolean(segment.internetTargetUrl);
   const portal = internet || Boolean(segment.portalTargetRoomId);
-  const pick: DoorPickData = { kind: 'door', segmentId: segment.id };
+  const pick: DoorPickData = { kind: "door", segmentId: segment.id };
   const sheetMaterial = useMemo(
     () =>
       portal
         ? new THREE.MeshBasicMaterial({
-            color: internet ? '#38bdf8' : '#8b5cf6',
+            color: internet ? "#38bdf8" : "#8b5cf6",
             transparent: true,
             opacity: 0.2,
             side: THREE.DoubleSide,
@@ -130,7 +136,7 @@ function Door({
   });
 
   return (
-    <group position={[centre.x, 0, centre.z]} rotation-y={segment.orientation === 'vertical' ? -Math.PI / 2 : 0}>
+    <group position={[centre.x, 0, centre.z]} rotation-y={segment.orientation === "vertical" ? -Math.PI / 2 : 0}>
       <group ref={hinge} position={[LEAF.hinge, 0, 0]}>
         <group position={[-LEAF.hinge, LEAF.centreY, 0]}>
           <mesh geometry={parts.leaf} material={parts.leafMaterial} castShadow receiveShadow userData={pick} />
@@ -146,7 +152,7 @@ function Door({
       {sheetMaterial && (
         <>
           <mesh geometry={parts.portalSheet} material={sheetMaterial} position={[0, 3.01 / 2, 0]} userData={pick} />
-          <pointLight color={internet ? '#7dd3fc' : '#a78bfa'} intensity={1.1} distance={5} position={[0, 2.2, 0]} />
+          <pointLight color={internet ? "#7dd3fc" : "#a78bfa"} intensity={1.1} distance={5} position={[0, 2.2, 0]} />
         </>
       )}
       {labels && segment.label ? <DoorLabel text={segment.label} /> : null}

@@ -1,8 +1,8 @@
 // The grid lines across the floor and the world's floor lines (both only with floor lines on).
 
-import { useEffect, useLayoutEffect, useMemo, useRef } from 'react';
-import * as THREE from 'three';
-import type { FloorLine } from '../types';
+import { useEffect, useLayoutEffect, useMemo, useRef } from "react";
+import * as THREE from "three";
+import type { FloorLine } from "../types";
 
 export function GridLines({ gridWidth, gridDepth }: { gridWidth: number; gridDepth: number }) {
   const geometry = useMemo(() => {
@@ -12,7 +12,7 @@ export function GridLines({ gridWidth, gridDepth }: { gridWidth: number; gridDep
     for (let x = 0; x <= gridWidth; x += 1) vertices.push(x - halfW, 0, -halfD, x - halfW, 0, halfD);
     for (let z = 0; z <= gridDepth; z += 1) vertices.push(-halfW, 0, z - halfD, halfW, 0, z - halfD);
     const g = new THREE.BufferGeometry();
-    g.setAttribute('position', new THREE.Float32BufferAttribute(vertices, 3));
+    g.setAttribute("position", new THREE.Float32BufferAttribute(vertices, 3));
     return g;
   }, [gridWidth, gridDepth]);
   useEffect(() => () => geometry.dispose(), [geometry]);
@@ -25,7 +25,15 @@ export function GridLines({ gridWidth, gridDepth }: { gridWidth: number; gridDep
 
 const bar = new THREE.BoxGeometry(1, 0.025, 0.1);
 
-export function FloorLines({ lines, gridWidth, gridDepth }: { lines: readonly FloorLine[]; gridWidth: number; gridDepth: number }) {
+export function FloorLines({
+  lines,
+  gridWidth,
+  gridDepth,
+}: {
+  lines: readonly FloorLine[];
+  gridWidth: number;
+  gridDepth: number;
+}) {
   const mesh = useRef<THREE.InstancedMesh>(null);
   useLayoutEffect(() => {
     const target = mesh.current;
@@ -41,7 +49,11 @@ export function FloorLines({ lines, gridWidth, gridDepth }: { lines: readonly Fl
       const z1 = line.endGridZ - gridDepth / 2;
       const length = Math.hypot(x1 - x0, z1 - z0);
       rotation.setFromAxisAngle(up, -Math.atan2(z1 - z0, x1 - x0));
-      matrix.compose(new THREE.Vector3((x0 + x1) / 2, 0.015, (z0 + z1) / 2), rotation, new THREE.Vector3(Math.max(length, 0.001), 1, 1));
+      matrix.compose(
+        new THREE.Vector3((x0 + x1) / 2, 0.015, (z0 + z1) / 2),
+        rotation,
+        new THREE.Vector3(Math.max(length, 0.001), 1, 1),
+      );
       target.setMatrixAt(i, matrix);
       target.setColorAt(i, color.set(line.color));
     });

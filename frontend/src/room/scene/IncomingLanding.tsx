@@ -1,8 +1,8 @@
 // The marker of the landing cell where new top-level entries of the managed root arrive as boxes.
 
-import { translate } from '../../client';
-import { footprintCentre } from '../geometry';
-import { WorldLabel } from './WorldLabel';
+import { translate } from "../../client";
+import { footprintCentre } from "../geometry";
+import { WorldLabel } from "./WorldLabel";
 
 export function IncomingLanding({
   gridX,
@@ -25,7 +25,7 @@ export function IncomingLanding({
       <mesh rotation-x={-Math.PI / 2} raycast={() => undefined}>
         <ringGeometry args={[0.32, 0.48, 40]} />
         <meshStandardMaterial
-          key={transparent ? 'clear' : 'opaque'}
+          key={transparent ? "clear" : "opaque"}
           color="#5EEAD4"
           emissive="#0F766E"
           emissiveIntensity={0.75}
@@ -36,7 +36,7 @@ export function IncomingLanding({
       <mesh rotation-x={-Math.PI / 2} position={[0, 0.001, 0]} raycast={() => undefined}>
         <circleGeometry args={[0.28, 32]} />
         <meshStandardMaterial
-          key={transparent ? 'clear' : 'opaque'}
+          key={transparent ? "clear" : "opaque"}
           color="#134E4A"
           emissive="#0F766E"
           emissiveIntensity={0.38}
@@ -48,8 +48,8 @@ export function IncomingLanding({
       {labels && (
         <WorldLabel
           position={[0, 0.36, 0]}
-          title={translate('roomDialogs.incoming')}
-          eyebrow={translate('scene.incomingLanding.managedARRIVALS')}
+          title={translate("roomDialogs.incoming")}
+          eyebrow={translate("scene.incomingLanding.managedARRIVALS")}
           eyebrowColor="#99F6E4"
         />
       )}

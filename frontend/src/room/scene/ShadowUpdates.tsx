@@ -2,10 +2,10 @@
 // walker (whose figure casts the only moving shadow), a swinging door leaf, the lights' shadow budget or
 // any change of the scene's properties. Looking around alone reuses the maps of the previous frame.
 
-import { useFrame, useThree } from '@react-three/fiber';
-import { useEffect, useMemo } from 'react';
-import type { DoorState } from '../walker';
-import type { PlayerPose } from '../types';
+import { useFrame, useThree } from "@react-three/fiber";
+import { useEffect, useMemo } from "react";
+import type { DoorState } from "../walker";
+import type { PlayerPose } from "../types";
 
 // Turning in place changes the figure's shadow only slightly; it is redrawn once the turn exceeds this.
 const YAW_STEP = 0.25;
@@ -14,7 +14,15 @@ export interface ShadowInvalidation {
   dirty: boolean;
 }
 
-export function ShadowUpdates({ pose, doorStates, invalidation }: { pose: PlayerPose; doorStates: ReadonlyMap<string, DoorState>; invalidation: ShadowInvalidation }) {
+export function ShadowUpdates({
+  pose,
+  doorStates,
+  invalidation,
+}: {
+  pose: PlayerPose;
+  doorStates: ReadonlyMap<string, DoorState>;
+  invalidation: ShadowInvalidation;
+}) {
   const gl = useThree((state) => state.gl);
   const last = useMemo(() => ({ x: Number.NaN, z: Number.NaN, yaw: Number.NaN, doors: Number.NaN }), []);
   useEffect(() => {
@@ -31,7 +39,12 @@ export function ShadowUpdates({ pose, doorStates, invalidation }: { pose: Player
   useFrame(() => {
     let doors = 0;
     for (const state of doorStates.values()) doors += state.angle;
-    if (pose.x !== last.x || pose.z !== last.z || !(Math.abs(pose.yaw - last.yaw) <= YAW_STEP) || doors !== last.doors) {
+    if (
+      pose.x !== last.x ||
+      pose.z !== last.z ||
+      !(Math.abs(pose.yaw - last.yaw) <= YAW_STEP) ||
+      doors !== last.doors
+    ) {
       last.x = pose.x;
       last.z = pose.z;
       last.yaw = pose.yaw;

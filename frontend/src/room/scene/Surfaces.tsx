@@ -1,27 +1,42 @@
 // The floor plane and the ceiling slab, with their materials and tiling textures.
 
-import { useEffect, useMemo } from 'react';
-import * as THREE from 'three';
-import { isHexColor, lightenHex } from '../colors';
-import { WALL_HEIGHT } from '../geometry';
-import { ceilingLook, floorLook, isMatte } from '../surfaces';
-import type { CeilingStyle, FloorMaterial } from '../types';
-import { acquireCeilingTextures, acquireFloorTexture, releaseCeilingTextures, releaseFloorTexture } from './surfaceTextures';
-import { useShared } from './useShared';
+import { useEffect, useMemo } from "react";
+import * as THREE from "three";
+import { isHexColor, lightenHex } from "../colors";
+import { WALL_HEIGHT } from "../geometry";
+import { ceilingLook, floorLook, isMatte } from "../surfaces";
+import type { CeilingStyle, FloorMaterial } from "../types";
+import {
+  acquireCeilingTextures,
+  acquireFloorTexture,
+  releaseCeilingTextures,
+  releaseFloorTexture,
+} from "./surfaceTextures";
+import { useShared } from "./useShared";
 
-const acquireFloorByName = (name: string) => acquireFloorTexture(name as Exclude<FloorMaterial, 'solid'>);
-const acquireCeilingByName = (name: string) => acquireCeilingTextures(name as Exclude<CeilingStyle, 'smooth'>);
+const acquireFloorByName = (name: string) => acquireFloorTexture(name as Exclude<FloorMaterial, "solid">);
+const acquireCeilingByName = (name: string) => acquireCeilingTextures(name as Exclude<CeilingStyle, "smooth">);
 
 export const FLOOR_Y = -0.055;
 export const CEILING_THICKNESS = 0.16;
 export const CEILING_CENTRE_Y = 5.48;
 
 /** Marks a mesh as a surface kind for picking. */
-export type SurfaceKind = 'ground' | 'ceiling';
+export type SurfaceKind = "ground" | "ceiling";
 
-export function Floor({ gridWidth, gridDepth, color, material }: { gridWidth: number; gridDepth: number; color: string; material: FloorMaterial }) {
+export function Floor({
+  gridWidth,
+  gridDepth,
+  color,
+  material,
+}: {
+  gridWidth: number;
+  gridDepth: number;
+  color: string;
+  material: FloorMaterial;
+}) {
   const look = floorLook(material);
-  const textured = material !== 'solid';
+  const textured = material !== "solid";
   const texture = useShared(textured ? material : null, acquireFloorByName, releaseFloorTexture);
   // A material compiles for a map or for none, so the key changes when the texture arrives.
   // Each floor owns its repeat, so it is set on a clone that shares the texture's image and upload.
@@ -35,12 +50,23 @@ export function Floor({ gridWidth, gridDepth, color, material }: { gridWidth: nu
   useEffect(() => () => map?.dispose(), [map]);
   const tint = textured && isHexColor(color) ? lightenHex(color, 0.72) : color;
   return (
-    <mesh rotation-x={-Math.PI / 2} position={[0, FLOOR_Y, 0]} receiveShadow userData={{ surface: 'ground' satisfies SurfaceKind }}>
+    <mesh
+      rotation-x={-Math.PI / 2}
+      position={[0, FLOOR_Y, 0]}
+      receiveShadow
+      userData={{ surface: "ground" satisfies SurfaceKind }}
+    >
       <planeGeometry args={[gridWidth, gridDepth]} />
       {isMatte(look) ? (
-        <meshLambertMaterial key={`${material}:${map ? 'map' : 'plain'}`} color={tint} map={map} />
+        <meshLambertMaterial key={`${material}:${map ? "map" : "plain"}`} color={tint} map={map} />
       ) : (
-        <meshStandardMaterial key={`${material}:${map ? 'map' : 'plain'}`} color={tint} map={map} roughness={look.roughness} metalness={look.metalness} />
+        <meshStandardMaterial
+          key={`${material}:${map ? "map" : "plain"}`}
+          color={tint}
+          map={map}
+          roughness={look.roughness}
+          metalness={look.metalness}
+        />
       )}
     </mesh>
   );
@@ -49,9 +75,9 @@ export function Floor({ gridWidth, gridDepth, color, material }: { gridWidth: nu
 /** A box whose texture coordinates are its vertex positions divided by the tile size. */
 function ceilingGeometry(width: number, depth: number, tileSize: number): THREE.BoxGeometry {
   const geometry = new THREE.BoxGeometry(width, CEILING_THICKNESS, depth);
-  const position = geometry.getAttribute('position');
-  const normal = geometry.getAttribute('normal');
-  const uv = geometry.getAttribute('uv');
+  const position = geometry.getAttribute("position");
+  const normal = geometry.getAttribute("normal");
+  const uv = geometry.getAttribute("uv");
   for (let i = 0; i < position.count; i += 1) {
     const x = position.getX(i);
     const y = position.getY(i) + CEILING_CENTRE_Y;
@@ -64,10 +90,23 @@ function ceilingGeometry(width: number, depth: number, tileSize: number): THREE.
   return geometry;
 }
 
-export function Ceiling({ gridWidth, gridDepth, color, style }: { gridWidth: number; gridDepth: number; color: string; style: CeilingStyle }) {
+export function Ceiling({
+  gridWidth,
+  gridDepth,
+  color,
+  style,
+}: {
+  gridWidth: number;
+  gridDepth: number;
+  color: string;
+  style: CeilingStyle;
+}) {
   const look = ceilingLook(style);
-  const textured = style !== 'smooth';
-  const geometry = useMemo(() => ceilingGeometry(gridWidth + 0.2, gridDepth + 0.2, look.tileSize), [gridWidth, gridDepth, look.tileSize]);
+  const textured = style !== "smooth";
+  const geometry = useMemo(
+    () => ceilingGeometry(gridWidth + 0.2, gridDepth + 0.2, look.tileSize),
+    [gridWidth, gridDepth, look.tileSize],
+  );
   useEffect(() => () => geometry.dispose(), [geometry]);
   const textures = useShared(textured ? style : null, acquireCeilingByName, releaseCeilingTextures);
   const tint = textured && isHexColor(color) ? lightenHex(color, 0.6) : color;
@@ -77,11 +116,11 @@ export function Ceiling({ gridWidth, gridDepth, color, style }: { gridWidth: num
       position={[0, CEILING_CENTRE_Y, 0]}
       castShadow
       receiveShadow
-      userData={{ surface: 'ceiling' satisfies SurfaceKind }}
+      userData={{ surface: "ceiling" satisfies SurfaceKind }}
     >
       {textured ? (
         <meshStandardMaterial
-          key={`${style}:${textures ? 'map' : 'plain'}`}
+          key={`${style}:${textures ? "map" : "plain"}`}
           color={tint}
           map={textures?.color ?? null}
           bumpMap={textures?.bump ?? null}

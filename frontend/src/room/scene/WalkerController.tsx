@@ -1,16 +1,16 @@
 // The walker inside the scene: keyboard and pointer input, look mode, the frame update of camera, lift,
 // walking and doors, portal crossings, zoom, pose reports and teleports.
 
-import { useFrame, useThree } from '@react-three/fiber';
-import { useEffect, useMemo, useRef } from 'react';
-import * as THREE from 'three';
-import { playCue } from '../../client';
-import { isEditableTarget } from '../geometry';
-import { isMovementKey, nextSelection, turnDirection } from '../keys';
-import { enterLookMode, exitLookMode, isLookModeActive, lookMovement } from '../lookMode';
-import { useRenderScheduler } from '../sceneSettings';
-import type { DoorSide, PlanSegment, PlayerPose } from '../types';
-import type { WalkMap } from '../walkability';
+import { useFrame, useThree } from "@react-three/fiber";
+import { useEffect, useMemo, useRef } from "react";
+import * as THREE from "three";
+import { playCue } from "../../client";
+import { isEditableTarget } from "../geometry";
+import { isMovementKey, nextSelection, turnDirection } from "../keys";
+import { enterLookMode, exitLookMode, isLookModeActive, lookMovement } from "../lookMode";
+import { useRenderScheduler } from "../sceneSettings";
+import type { DoorSide, PlanSegment, PlayerPose } from "../types";
+import type { WalkMap } from "../walkability";
 import {
   EYE_HEIGHT,
   INITIAL_PITCH,
@@ -28,9 +28,9 @@ import {
   type DoorEvent,
   type DoorState,
   type WalkResult,
-} from '../walker';
-import { FieldOfViewZoom } from '../zoom';
-import { pickAt } from './picking';
+} from "../walker";
+import { FieldOfViewZoom } from "../zoom";
+import { pickAt } from "./picking";
 
 export const DOUBLE_CLICK_MS = 320;
 export const GROUND_DOUBLE_CLICK_DISTANCE = 0.75;
@@ -90,7 +90,11 @@ const tabMatrix = new THREE.Matrix4();
 const tabSphere = new THREE.Sphere();
 
 /** The boxes at least partly in view, in list order. */
-function boxesInView(camera: THREE.Camera, spheres: WalkerControllerProps['boxSpheres'], skip: string | null): string[] {
+function boxesInView(
+  camera: THREE.Camera,
+  spheres: WalkerControllerProps["boxSpheres"],
+  skip: string | null,
+): string[] {
   camera.updateMatrixWorld();
   tabMatrix.multiplyMatrices(camera.projectionMatrix, camera.matrixWorldInverse);
   tabFrustum.setFromProjectionMatrix(tabMatrix);
@@ -109,7 +113,7 @@ export interface WalkerMemory {
   lastResume: number;
 }
 
-type LastClick = { kind: 'door'; id: string; time: number } | { kind: 'ground'; x: number; z: number; time: number };
+type LastClick = { kind: "door"; id: string; time: number } | { kind: "ground"; x: number; z: number; time: number };
 
 export function WalkerController(props: WalkerControllerProps) {
   const scheduler = useRenderScheduler();
@@ -149,8 +153,8 @@ export function WalkerController(props: WalkerControllerProps) {
         (value) => {
           camera.fov = value;
           camera.updateProjectionMatrix();
-          playCue('zoom');
-          scheduler.pulse('input');
+          playCue("zoom");
+          scheduler.pulse("input");
         },
         (value) => latest.current.onFieldOfViewChange?.(value),
       ),
@@ -164,7 +168,7 @@ export function WalkerController(props: WalkerControllerProps) {
   useEffect(() => {
     const { x, z, yaw } = props.pose;
     camera.position.set(x, EYE_HEIGHT, z);
-    camera.rotation.order = 'YXZ';
+    camera.rotation.order = "YXZ";
     walker.view.yaw = yaw;
     reporter.accept(x, z, yaw);
   }, [camera, props.pose, reporter, walker]);
@@ -192,10 +196,10 @@ export function WalkerController(props: WalkerControllerProps) {
     walker.view.yaw = request.pose.yaw;
     walker.lift.height = 0;
     walker.lift.velocity = 0;
-    walker.held.delete('Space');
+    walker.held.delete("Space");
     camera.position.set(request.pose.x, EYE_HEIGHT, request.pose.z);
     reporter.accept(request.pose.x, request.pose.z, request.pose.yaw);
-    scheduler.pulse('teleport');
+    scheduler.pulse("teleport");
   }, [props.teleportRequest, props.pose, props.memory, walker, camera, reporter, scheduler]);
 
   useEffect(() => {
@@ -213,7 +217,8 @@ export function WalkerController(props: WalkerControllerProps) {
       const p = latest.current;
       const look = isLookModeActive(canvas);
       const overlayBlocks = p.overlayOpen && !p.allowMovementWhenOverlayOpen && !p.videoActive;
-      const canMove = !p.busy && !overlayBlocks && (look || p.videoActive || (p.overlayOpen && p.allowMovementWhenOverlayOpen));
+      const canMove =
+        !p.busy && !overlayBlocks && (look || p.videoActive || (p.overlayOpen && p.allowMovementWhenOverlayOpen));
       return { p, look, overlayBlocks, canMove };
     };
     const crosshairTarget = () => pickAt(scene, camera, 0, 0);
@@ -223,7 +228,7 @@ export function WalkerController(props: WalkerControllerProps) {
         walker.held.clear();
         return;
       }
-      scheduler.pulse('input');
+      scheduler.pulse("input");
       const { p, look, canMove } = state();
       const code = event.code;
       if (isMovementKey(code) || turnDirection(code) !== 0) {
@@ -237,33 +242,34 @@ export function WalkerController(props: WalkerControllerProps) {
         return;
       }
       switch (code) {
-        case 'Space':
+        case "Space":
           if (look && !p.overlayOpen && !p.busy && !event.repeat) {
-            walker.held.add('Space');
+            walker.held.add("Space");
             event.preventDefault();
           }
           return;
-        case 'Equal':
-        case 'Minus':
+        case "Equal":
+        case "Minus":
           if (event.shiftKey || event.ctrlKey || event.metaKey) return;
           if (p.overlayOpen && !p.allowFieldOfViewZoomWhenOverlayOpen && !p.videoActive) return;
           zoom.key(code);
           event.preventDefault();
           return;
-        case 'Escape':
+        case "Escape":
           if (look) exitLookMode();
           return;
-        case 'Tab': {
-          if (p.overlayOpen || p.busy || p.readOnly || event.repeat || event.ctrlKey || event.metaKey || event.altKey) return;
+        case "Tab": {
+          if (p.overlayOpen || p.busy || p.readOnly || event.repeat || event.ctrlKey || event.metaKey || event.altKey)
+            return;
           event.preventDefault();
           const next = nextSelection(boxesInView(camera, p.boxSpheres, p.returnPortalId), p.selectedId, event.shiftKey);
           if (next) p.onSelect?.(next);
           return;
         }
-        case 'Enter': {
+        case "Enter": {
           if (!look) return;
           const target = crosshairTarget();
-          if (target?.kind === 'door') p.onDoorDoubleClick?.(target.segmentId);
+          if (target?.kind === "door") p.onDoorDoubleClick?.(target.segmentId);
           return;
         }
         default:
@@ -282,7 +288,7 @@ export function WalkerController(props: WalkerControllerProps) {
     };
 
     const onPointerDown = (event: PointerEvent) => {
-      scheduler.pulse('input');
+      scheduler.pulse("input");
       const { p, look, overlayBlocks } = state();
       if (overlayBlocks || p.busy) {
         if (event.button === 0 && p.overlayOpen && p.allowMovementWhenOverlayOpen && !p.busy) enterLookMode(canvas);
@@ -295,20 +301,24 @@ export function WalkerController(props: WalkerControllerProps) {
       const target = pickAt(scene, camera, x, y);
       const now = performance.now();
       const last = walker.lastClick;
-      if (target?.kind === 'door') {
-        if (last?.kind === 'door' && last.id === target.segmentId && now - last.time <= DOUBLE_CLICK_MS) {
+      if (target?.kind === "door") {
+        if (last?.kind === "door" && last.id === target.segmentId && now - last.time <= DOUBLE_CLICK_MS) {
           walker.lastClick = null;
           p.onDoorDoubleClick?.(target.segmentId);
         } else {
-          walker.lastClick = { kind: 'door', id: target.segmentId, time: now };
+          walker.lastClick = { kind: "door", id: target.segmentId, time: now };
         }
-      } else if (target?.kind === 'ground') {
+      } else if (target?.kind === "ground") {
         const { x: gx, z: gz } = target.point;
-        if (last?.kind === 'ground' && now - last.time <= DOUBLE_CLICK_MS && Math.hypot(gx - last.x, gz - last.z) <= GROUND_DOUBLE_CLICK_DISTANCE) {
+        if (
+          last?.kind === "ground" &&
+          now - last.time <= DOUBLE_CLICK_MS &&
+          Math.hypot(gx - last.x, gz - last.z) <= GROUND_DOUBLE_CLICK_DISTANCE
+        ) {
           walker.lastClick = null;
           p.onGroundDoubleClick?.({ x: gx, z: gz, yaw: walker.view.yaw });
         } else {
-          walker.lastClick = { kind: 'ground', x: gx, z: gz, time: now };
+          walker.lastClick = { kind: "ground", x: gx, z: gz, time: now };
         }
       } else {
         walker.lastClick = null;
@@ -316,7 +326,7 @@ export function WalkerController(props: WalkerControllerProps) {
       enterLookMode(canvas);
     };
     const onPointerMove = (event: PointerEvent) => {
-      scheduler.pulse('input');
+      scheduler.pulse("input");
       const movement = lookMovement(
         canvas,
         { movementX: event.movementX, movementY: event.movementY, offsetX: event.offsetX, offsetY: event.offsetY },
@@ -328,7 +338,7 @@ export function WalkerController(props: WalkerControllerProps) {
       applyLook(walker.view, movement.x, movement.y);
     };
     const onWheel = (event: WheelEvent) => {
-      scheduler.pulse('input');
+      scheduler.pulse("input");
       const { p } = state();
       if (p.overlayOpen && !p.allowFieldOfViewZoomWhenOverlayOpen && !p.videoActive) return;
       event.preventDefault();
@@ -336,23 +346,23 @@ export function WalkerController(props: WalkerControllerProps) {
     };
     const onContextMenu = (event: Event) => event.preventDefault();
 
-    window.addEventListener('keydown', onKeyDown);
-    window.addEventListener('keyup', onKeyUp);
-    window.addEventListener('blur', onBlur);
-    document.addEventListener('focusin', onFocusIn);
-    canvas.addEventListener('pointerdown', onPointerDown);
-    canvas.addEventListener('pointermove', onPointerMove);
-    canvas.addEventListener('wheel', onWheel, { passive: false });
-    canvas.addEventListener('contextmenu', onContextMenu);
+    window.addEventListener("keydown", onKeyDown);
+    window.addEventListener("keyup", onKeyUp);
+    window.addEventListener("blur", onBlur);
+    document.addEventListener("focusin", onFocusIn);
+    canvas.addEventListener("pointerdown", onPointerDown);
+    canvas.addEventListener("pointermove", onPointerMove);
+    canvas.addEventListener("wheel", onWheel, { passive: false });
+    canvas.addEventListener("contextmenu", onContextMenu);
     return () => {
-      window.removeEventListener('keydown', onKeyDown);
-      window.removeEventListener('keyup', onKeyUp);
-      window.removeEventListener('blur', onBlur);
-      document.removeEventListener('focusin', onFocusIn);
-      canvas.removeEventListener('pointerdown', onPointerDown);
-      canvas.removeEventListener('pointermove', onPointerMove);
-      canvas.removeEventListener('wheel', onWheel);
-      canvas.removeEventListener('contextmenu', onContextMenu);
+      window.removeEventListener("keydown", onKeyDown);
+      window.removeEventListener("keyup", onKeyUp);
+      window.removeEventListener("blur", onBlur);
+      document.removeEventListener("focusin", onFocusIn);
+      canvas.removeEventListener("pointerdown", onPointerDown);
+      canvas.removeEventListener("pointermove", onPointerMove);
+      canvas.removeEventListener("wheel", onWheel);
+      canvas.removeEventListener("contextmenu", onContextMenu);
     };
   }, [canvas, camera, scene, scheduler, walker, zoom]);
 
@@ -372,19 +382,22 @@ export function WalkerController(props: WalkerControllerProps) {
     const dt = Math.min(Math.max(delta, 0), 0.05);
     const look = isLookModeActive(canvas);
     const overlayBlocks = p.overlayOpen && !p.allowMovementWhenOverlayOpen && !p.videoActive;
-    const canMove = !p.busy && !overlayBlocks && (look || p.videoActive || (p.overlayOpen && p.allowMovementWhenOverlayOpen));
+    const canMove =
+      !p.busy && !overlayBlocks && (look || p.videoActive || (p.overlayOpen && p.allowMovementWhenOverlayOpen));
 
     // 1. Turning by keys.
-    const turn = Math.sign((held.has('PageUp') ? 1 : 0) - (held.has('PageDown') ? 1 : 0));
+    const turn = Math.sign((held.has("PageUp") ? 1 : 0) - (held.has("PageDown") ? 1 : 0));
     if (canMove && turn !== 0) view.yaw += turn * p.keyboardLookSpeed * dt;
     // 2. The camera never rolls.
-    camera.rotation.set(view.pitch, view.yaw, 0, 'YXZ');
+    camera.rotation.set(view.pitch, view.yaw, 0, "YXZ");
     // 3. The lift changes the view only.
-    stepLift(lift, held.has('Space'), dt);
+    stepLift(lift, held.has("Space"), dt);
 
     // 5. Walking.
-    const forward = (held.has('KeyW') || held.has('ArrowUp') ? 1 : 0) - (held.has('KeyS') || held.has('ArrowDown') ? 1 : 0);
-    const right = (held.has('KeyD') || held.has('ArrowRight') ? 1 : 0) - (held.has('KeyA') || held.has('ArrowLeft') ? 1 : 0);
+    const forward =
+      (held.has("KeyW") || held.has("ArrowUp") ? 1 : 0) - (held.has("KeyS") || held.has("ArrowDown") ? 1 : 0);
+    const right =
+      (held.has("KeyD") || held.has("ArrowRight") ? 1 : 0) - (held.has("KeyA") || held.has("ArrowLeft") ? 1 : 0);
     const moving = canMove && (forward !== 0 || right !== 0);
     let portalEntered = false;
     if (moving) {
@@ -393,7 +406,7 @@ export function WalkerController(props: WalkerControllerProps) {
       walker.before.x = pose.x;
       walker.before.z = pose.z;
       walk(pose, direction.x, direction.z, p.walkSpeed, dt, p.walkMap, lockedDoors, walkResult);
-      if (walkResult.collided) playCue('collision');
+      if (walkResult.collided) playCue("collision");
       for (const door of p.doors) {
         if (!isPortalDoor(door) || door.id === walker.lastPortalDoor) continue;
         if (!crossedDoorLine(door, walker.before, pose, p.gridWidth, p.gridDepth)) continue;
@@ -409,8 +422,8 @@ export function WalkerController(props: WalkerControllerProps) {
     pose.yaw = view.yaw;
 
     // 4. Keep drawing while anything moves.
-    const lifting = lift.height > 0 || lift.velocity !== 0 || held.has('Space');
-    scheduler.keepAlive('controller', (canMove && (forward !== 0 || right !== 0 || turn !== 0)) || lifting);
+    const lifting = lift.height > 0 || lift.velocity !== 0 || held.has("Space");
+    scheduler.keepAlive("controller", (canMove && (forward !== 0 || right !== 0 || turn !== 0)) || lifting);
     if (portalEntered) return;
 
     // The remembered portal door is forgotten once the walker leaves its zone or the door is gone.
@@ -420,10 +433,19 @@ export function WalkerController(props: WalkerControllerProps) {
     }
 
     // Doors open and close by themselves; locked ones stop the walker.
-    for (const event of senseDoors(p.doors, p.doorStates, pose, p.locks, p.unlockedDoorIds, p.gridWidth, p.gridDepth, walker.doorEvents)) {
-      if (event.kind === 'blocked') p.onDoorBlocked?.(event.doorId);
+    for (const event of senseDoors(
+      p.doors,
+      p.doorStates,
+      pose,
+      p.locks,
+      p.unlockedDoorIds,
+      p.gridWidth,
+      p.gridDepth,
+      walker.doorEvents,
+    )) {
+      if (event.kind === "blocked") p.onDoorBlocked?.(event.doorId);
       else {
-        playCue(event.kind === 'open' ? 'doorOpen' : 'doorClose');
+        playCue(event.kind === "open" ? "doorOpen" : "doorClose");
         scheduler.pulse(`door:${event.doorId}`);
       }
     }
@@ -444,7 +466,7 @@ export function WalkerController(props: WalkerControllerProps) {
     if (walker.gazeTimer >= GAZE_INTERVAL && p.onCrosshairTargetChange) {
       walker.gazeTimer = 0;
       const target = pickAt(scene, camera, 0, 0);
-      const box = target?.kind === 'box' ? target.id : null;
+      const box = target?.kind === "box" ? target.id : null;
       if (box !== walker.gazeBox) {
         walker.gazeBox = box;
         p.onCrosshairTargetChange(box ? (p.boxNames.get(box) ?? null) : null);

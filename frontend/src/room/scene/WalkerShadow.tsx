@@ -1,8 +1,8 @@
 // An invisible figure that follows the walker, so that the user sees only its shadow.
 
-import { useFrame } from '@react-three/fiber';
-import { useRef } from 'react';
-import * as THREE from 'three';
+import { useFrame } from "@react-three/fiber";
+import { useRef } from "react";
+import * as THREE from "three";
 
 const material = new THREE.MeshBasicMaterial({ colorWrite: false, depthWrite: false });
 const body = new THREE.CapsuleGeometry(0.24, 0.7, 6, 12);

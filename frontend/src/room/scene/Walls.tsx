@@ -1,15 +1,15 @@
 // The merged wall meshes, one per 16 × 16-cell chunk, and the window panes.
 
-import { useEffect, useMemo } from 'react';
-import * as THREE from 'three';
-import { buildWallChunks, buildWindowPanes, type MergedGeometry } from '../wallGeometry';
-import type { PlanSegment } from '../types';
+import { useEffect, useMemo } from "react";
+import * as THREE from "three";
+import { buildWallChunks, buildWindowPanes, type MergedGeometry } from "../wallGeometry";
+import type { PlanSegment } from "../types";
 
 export function toBufferGeometry(merged: MergedGeometry): THREE.BufferGeometry {
   const geometry = new THREE.BufferGeometry();
-  geometry.setAttribute('position', new THREE.BufferAttribute(merged.positions, 3));
-  geometry.setAttribute('normal', new THREE.BufferAttribute(merged.normals, 3));
-  geometry.setAttribute('color', new THREE.BufferAttribute(merged.colors, 3));
+  geometry.setAttribute("position", new THREE.BufferAttribute(merged.positions, 3));
+  geometry.setAttribute("normal", new THREE.BufferAttribute(merged.normals, 3));
+  geometry.setAttribute("color", new THREE.BufferAttribute(merged.colors, 3));
   geometry.setIndex(new THREE.BufferAttribute(merged.indices, 1));
   geometry.computeBoundingSphere();
   geometry.computeBoundingBox();
@@ -18,16 +18,24 @@ export function toBufferGeometry(merged: MergedGeometry): THREE.BufferGeometry {
 
 /** What a picked wall triangle tells: its segment, by the triangle's index. */
 export interface WallPickData {
-  kind: 'wall';
+  kind: "wall";
   triangleSegmentIds: readonly string[];
 }
 
-export function Walls({ segments, gridWidth, gridDepth }: { segments: readonly PlanSegment[]; gridWidth: number; gridDepth: number }) {
+export function Walls({
+  segments,
+  gridWidth,
+  gridDepth,
+}: {
+  segments: readonly PlanSegment[];
+  gridWidth: number;
+  gridDepth: number;
+}) {
   const chunks = useMemo(() => {
     return buildWallChunks(segments, gridWidth, gridDepth).map((chunk) => ({
       key: chunk.key,
       geometry: toBufferGeometry(chunk),
-      pick: { kind: 'wall', triangleSegmentIds: chunk.triangleSegmentIds } satisfies WallPickData,
+      pick: { kind: "wall", triangleSegmentIds: chunk.triangleSegmentIds } satisfies WallPickData,
     }));
   }, [segments, gridWidth, gridDepth]);
   useEffect(() => () => chunks.forEach((chunk) => chunk.geometry.dispose()), [chunks]);
@@ -37,7 +45,14 @@ export function Walls({ segments, gridWidth, gridDepth }: { segments: readonly P
   return (
     <group>
       {chunks.map((chunk) => (
-        <mesh key={chunk.key} geometry={chunk.geometry} material={material} castShadow receiveShadow userData={chunk.pick} />
+        <mesh
+          key={chunk.key}
+          geometry={chunk.geometry}
+          material={material}
+          castShadow
+          receiveShadow
+          userData={chunk.pick}
+        />
       ))}
     </group>
   );
@@ -63,9 +78,12 @@ export function WindowPanes({
   useEffect(() => () => geometry?.dispose(), [geometry]);
   if (!geometry) return null;
   return (
-    <mesh geometry={geometry} userData={{ kind: 'wall', triangleSegmentIds: merged.triangleSegmentIds } satisfies WallPickData}>
+    <mesh
+      geometry={geometry}
+      userData={{ kind: "wall", triangleSegmentIds: merged.triangleSegmentIds } satisfies WallPickData}
+    >
       <meshStandardMaterial
-        key={transparent ? 'clear' : 'opaque'}
+        key={transparent ? "clear" : "opaque"}
         color={exteriorColor}
         emissive={exteriorColor}
         emissiveIntensity={0.08 + 0.24 * daylight}

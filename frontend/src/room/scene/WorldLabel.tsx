@@ -2,10 +2,10 @@
 // factor / the canvas height; it shows only within its maximum distance and while in view, and holds its
 // texture only while it shows.
 
-import { useFrame, useThree } from '@react-three/fiber';
-import { useEffect, useRef, useState } from 'react';
-import * as THREE from 'three';
-import { acquireWorldLabel, releaseWorldLabel, type WorldLabelContent } from './labelTextures';
+import { useFrame, useThree } from "@react-three/fiber";
+import { useEffect, useRef, useState } from "react";
+import * as THREE from "three";
+import { acquireWorldLabel, releaseWorldLabel, type WorldLabelContent } from "./labelTextures";
 
 export const DEFAULT_DISTANCE_FACTOR = 5.6;
 const VIEW_SPHERE_RADIUS = 1.5;
@@ -30,7 +30,15 @@ export interface WorldLabelProps extends WorldLabelContent {
   maxDistance?: number;
 }
 
-function LabelSprite({ content, canvasHeight, distanceFactor }: { content: WorldLabelContent; canvasHeight: number; distanceFactor: number }) {
+function LabelSprite({
+  content,
+  canvasHeight,
+  distanceFactor,
+}: {
+  content: WorldLabelContent;
+  canvasHeight: number;
+  distanceFactor: number;
+}) {
   const [label, setLabel] = useState<ReturnType<typeof acquireWorldLabel> | null>(null);
   const { title, eyebrow, eyebrowColor, emphasised } = content;
   useEffect(() => {
@@ -41,13 +49,22 @@ function LabelSprite({ content, canvasHeight, distanceFactor }: { content: World
   if (!label) return null;
   const scale = distanceFactor / Math.max(1, canvasHeight);
   return (
-    <sprite scale={[label.image.width * scale, label.image.height * scale, 1]} raycast={() => undefined} renderOrder={10}>
+    <sprite
+      scale={[label.image.width * scale, label.image.height * scale, 1]}
+      raycast={() => undefined}
+      renderOrder={10}
+    >
       <spriteMaterial map={label.image.texture} transparent depthWrite={false} />
     </sprite>
   );
 }
 
-export function WorldLabel({ position, distanceFactor = DEFAULT_DISTANCE_FACTOR, maxDistance, ...content }: WorldLabelProps) {
+export function WorldLabel({
+  position,
+  distanceFactor = DEFAULT_DISTANCE_FACTOR,
+  maxDistance,
+  ...content
+}: WorldLabelProps) {
   const group = useRef<THREE.Group>(null);
   const [shown, setShown] = useState(false);
   const canvasHeight = useThree((state) => state.size.height);

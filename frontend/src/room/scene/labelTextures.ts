@@ -1,17 +1,21 @@
 // Text drawn on canvases for door labels, world labels and surface labels, shared by content through a
 // reference-counted cache.
 
-import * as THREE from 'three';
-import { parseHex } from '../colors';
-import { SharedResourceCache } from '../sharedResources';
+import * as THREE from "three";
+import { parseHex } from "../colors";
+import { SharedResourceCache } from "../sharedResources";
 
 const LABEL_FONT_FAMILY = '"Segoe UI", "Liberation Sans", "DejaVu Sans", sans-serif';
 
-function canvas2d(width: number, height: number, failure: string): { canvas: HTMLCanvasElement; context: CanvasRenderingContext2D } {
-  const canvas = document.createElement('canvas');
+function canvas2d(
+  width: number,
+  height: number,
+  failure: string,
+): { canvas: HTMLCanvasElement; context: CanvasRenderingContext2D } {
+  const canvas = document.createElement("canvas");
   canvas.width = width;
   canvas.height = height;
-  const context = canvas.getContext('2d');
+  const context = canvas.getContext("2d");
   if (!context) throw new Error(failure);
   return { canvas, context };
 }
@@ -28,7 +32,7 @@ const doorLabels = new SharedResourceCache<THREE.CanvasTexture>();
 /** The 1024 × 256 canvas of a door label: bold centred text, shrunk until it fits 920 px. */
 export function acquireDoorLabelTexture(text: string): THREE.CanvasTexture {
   return doorLabels.acquire(text, () => {
-    const { canvas, context } = canvas2d(1024, 256, 'Canvas 2D is unavailable for world labels.');
+    const { canvas, context } = canvas2d(1024, 256, "Canvas 2D is unavailable for world labels.");
     let size = 112;
     const font = () => `bold ${size}px ${LABEL_FONT_FAMILY}`;
     context.font = font();
@@ -36,12 +40,12 @@ export function acquireDoorLabelTexture(text: string): THREE.CanvasTexture {
       size -= 4;
       context.font = font();
     }
-    context.textAlign = 'center';
-    context.textBaseline = 'middle';
-    context.lineJoin = 'round';
+    context.textAlign = "center";
+    context.textBaseline = "middle";
+    context.lineJoin = "round";
     context.lineWidth = Math.max(7, 0.085 * size);
-    context.strokeStyle = '#211c18';
-    context.fillStyle = '#f6f0e7';
+    context.strokeStyle = "#211c18";
+    context.fillStyle = "#f6f0e7";
     context.strokeText(text, 512, 128);
     context.fillText(text, 512, 128);
     return canvasTexture(canvas);
@@ -79,10 +83,10 @@ function shortened(context: CanvasRenderingContext2D, text: string, maxWidth: nu
 function wrapTwoLines(context: CanvasRenderingContext2D, text: string, maxWidth: number): string[] {
   if (context.measureText(text).width <= maxWidth) return [text];
   const words = text.split(/\s+/);
-  let first = '';
+  let first = "";
   let index = 0;
   while (index < words.length) {
-    const next = first ? `${first} ${words[index]}` : (words[index] ?? '');
+    const next = first ? `${first} ${words[index]}` : (words[index] ?? "");
     if (context.measureText(next).width > maxWidth) break;
     first = next;
     index += 1;
@@ -93,7 +97,7 @@ function wrapTwoLines(context: CanvasRenderingContext2D, text: string, maxWidth:
     while (end > 1 && context.measureText(text.slice(0, end)).width > maxWidth) end -= 1;
     return [text.slice(0, end), shortened(context, text.slice(end), maxWidth)];
   }
-  const rest = words.slice(index).join(' ');
+  const rest = words.slice(index).join(" ");
   return rest ? [first, shortened(context, rest, maxWidth)] : [first];
 }
 
@@ -104,11 +108,11 @@ const worldLabels = new SharedResourceCache<WorldLabelImage>();
 
 function drawWorldLabel(content: WorldLabelContent): WorldLabelImage {
   const emphasised = content.emphasised === true;
-  const title = content.title.trim() === '' ? 'Untitled' : content.title;
+  const title = content.title.trim() === "" ? "Untitled" : content.title;
   const eyebrow = content.eyebrow ? content.eyebrow.toUpperCase() : null;
   const titleFont = `650 ${emphasised ? 14 : 11}px ${LABEL_FONT_FAMILY}`;
   const eyebrowFont = `700 8px ${LABEL_FONT_FAMILY}`;
-  const measure = canvas2d(1, 1, 'Canvas 2D is unavailable for world labels.').context;
+  const measure = canvas2d(1, 1, "Canvas 2D is unavailable for world labels.").context;
   measure.font = titleFont;
   const lines = emphasised ? wrapTwoLines(measure, title, 264) : [shortened(measure, title, 176)];
   let widest = Math.max(...lines.map((line) => measure.measureText(line).width));
@@ -119,26 +123,30 @@ function drawWorldLabel(content: WorldLabelContent): WorldLabelImage {
   const lineHeight = emphasised ? 17 : 14;
   const width = Math.ceil(Math.max(44, widest + 16));
   const height = Math.ceil(10 + lines.length * lineHeight + (eyebrow ? 12 : 0));
-  const { canvas, context } = canvas2d(width * LABEL_SCALE, height * LABEL_SCALE, 'Canvas 2D is unavailable for world labels.');
+  const { canvas, context } = canvas2d(
+    width * LABEL_SCALE,
+    height * LABEL_SCALE,
+    "Canvas 2D is unavailable for world labels.",
+  );
   context.scale(LABEL_SCALE, LABEL_SCALE);
   context.beginPath();
   context.roundRect(0.5, 0.5, width - 1, height - 1, 5);
-  context.fillStyle = 'rgba(24, 29, 33, 0.92)';
+  context.fillStyle = "rgba(24, 29, 33, 0.92)";
   context.fill();
   context.lineWidth = 1;
-  context.strokeStyle = 'rgba(255, 255, 255, 0.64)';
+  context.strokeStyle = "rgba(255, 255, 255, 0.64)";
   context.stroke();
-  context.textAlign = 'center';
-  context.textBaseline = 'middle';
+  context.textAlign = "center";
+  context.textBaseline = "middle";
   let y = 5;
   if (eyebrow) {
     context.font = eyebrowFont;
-    context.fillStyle = content.eyebrowColor ?? '#a9d9ff';
+    context.fillStyle = content.eyebrowColor ?? "#a9d9ff";
     context.fillText(eyebrow, width / 2, y + 6);
     y += 12;
   }
   context.font = titleFont;
-  context.fillStyle = '#f8fafc';
+  context.fillStyle = "#f8fafc";
   for (const line of lines) {
     context.fillText(line, width / 2, y + lineHeight / 2);
     y += lineHeight;
@@ -172,23 +180,26 @@ export interface SurfaceLabelInk {
 /** Dark text on light backgrounds and light text on dark ones; an unreadable background gets white text. */
 export function surfaceLabelInk(background: string): SurfaceLabelInk {
   const light = isLightBackground(background);
-  if (light === null) return { fill: '#ffffff', outline: '#fffdf5' };
-  return light ? { fill: '#17130f', outline: '#fffdf5' } : { fill: '#fffdf5', outline: '#17130f' };
+  if (light === null) return { fill: "#ffffff", outline: "#fffdf5" };
+  return light ? { fill: "#17130f", outline: "#fffdf5" } : { fill: "#fffdf5", outline: "#17130f" };
 }
 
 const surfaceLabels = new SharedResourceCache<THREE.CanvasTexture>();
 
 /** The 768 × 144 plate of a surface label: bold 52 px text, shortened to 726 px. */
-export function acquireSurfaceLabelTexture(text: string, background: string): { key: string; texture: THREE.CanvasTexture } {
+export function acquireSurfaceLabelTexture(
+  text: string,
+  background: string,
+): { key: string; texture: THREE.CanvasTexture } {
   const key = JSON.stringify([text, background]);
   const texture = surfaceLabels.acquire(key, () => {
-    const { canvas, context } = canvas2d(768, 144, 'Canvas 2D is unavailable for surface labels.');
+    const { canvas, context } = canvas2d(768, 144, "Canvas 2D is unavailable for surface labels.");
     const ink = surfaceLabelInk(background);
     context.font = `bold 52px ${LABEL_FONT_FAMILY}`;
     const line = shortened(context, text, 726);
-    context.textAlign = 'center';
-    context.textBaseline = 'middle';
-    context.lineJoin = 'round';
+    context.textAlign = "center";
+    context.textBaseline = "middle";
+    context.lineJoin = "round";
     context.lineWidth = 8;
     context.strokeStyle = ink.outline;
     context.fillStyle = ink.fill;

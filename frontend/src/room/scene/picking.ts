@@ -1,15 +1,15 @@
 // What lies under a point of the canvas: the nearest door, wall segment, box or container, or the ground.
 
-import * as THREE from 'three';
-import type { FloorPoint } from '../types';
+import * as THREE from "three";
+import type { FloorPoint } from "../types";
 
 export type PickTarget =
-  | { kind: 'door'; segmentId: string; distance: number }
-  | { kind: 'wall'; segmentId: string; distance: number }
-  | { kind: 'box'; id: string; distance: number }
-  | { kind: 'container'; id: string; distance: number }
-  | { kind: 'ground'; point: FloorPoint; distance: number }
-  | { kind: 'ceiling'; distance: number };
+  | { kind: "door"; segmentId: string; distance: number }
+  | { kind: "wall"; segmentId: string; distance: number }
+  | { kind: "box"; id: string; distance: number }
+  | { kind: "container"; id: string; distance: number }
+  | { kind: "ground"; point: FloorPoint; distance: number }
+  | { kind: "ceiling"; distance: number };
 
 interface PickData {
   kind?: string;
@@ -25,17 +25,19 @@ const hits: THREE.Intersection[] = [];
 
 function targetOf(hit: THREE.Intersection): PickTarget | null {
   const data = hit.object.userData as PickData;
-  if (data.kind === 'door' && data.segmentId) return { kind: 'door', segmentId: data.segmentId, distance: hit.distance };
-  if (data.kind === 'wall' && data.triangleSegmentIds && hit.faceIndex != null) {
+  if (data.kind === "door" && data.segmentId)
+    return { kind: "door", segmentId: data.segmentId, distance: hit.distance };
+  if (data.kind === "wall" && data.triangleSegmentIds && hit.faceIndex != null) {
     const id = data.triangleSegmentIds[hit.faceIndex];
-    return id ? { kind: 'wall', segmentId: id, distance: hit.distance } : null;
+    return id ? { kind: "wall", segmentId: id, distance: hit.distance } : null;
   }
-  if ((data.kind === 'box' || data.kind === 'container') && data.ids && hit.instanceId != null) {
+  if ((data.kind === "box" || data.kind === "container") && data.ids && hit.instanceId != null) {
     const id = data.ids[hit.instanceId];
     return id ? { kind: data.kind, id, distance: hit.distance } : null;
   }
-  if (data.surface === 'ground') return { kind: 'ground', point: { x: hit.point.x, z: hit.point.z }, distance: hit.distance };
-  if (data.surface === 'ceiling') return { kind: 'ceiling', distance: hit.distance };
+  if (data.surface === "ground")
+    return { kind: "ground", point: { x: hit.point.x, z: hit.point.z }, distance: hit.distance };
+  if (data.surface === "ceiling") return { kind: "ceiling", distance: hit.distance };
   return null;
 }
 

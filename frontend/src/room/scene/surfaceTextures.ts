@@ -1,14 +1,9 @@
 // The floor and ceiling tiles as shared textures, built once per material or style.
 
-import * as THREE from 'three';
-import { SharedResourceCache } from '../sharedResources';
-import {
-  CEILING_TEXTURE_SIZE,
-  FLOOR_TEXTURE_SIZE,
-  ceilingTexturePixels,
-  floorTexturePixels,
-} from '../surfaces';
-import type { CeilingStyle, FloorMaterial } from '../types';
+import * as THREE from "three";
+import { SharedResourceCache } from "../sharedResources";
+import { CEILING_TEXTURE_SIZE, FLOOR_TEXTURE_SIZE, ceilingTexturePixels, floorTexturePixels } from "../surfaces";
+import type { CeilingStyle, FloorMaterial } from "../types";
 
 function tilingTexture(data: Uint8Array, size: number, format: THREE.PixelFormat, srgb: boolean): THREE.DataTexture {
   const texture = new THREE.DataTexture(data, size, size, format, THREE.UnsignedByteType);
@@ -24,7 +19,7 @@ function tilingTexture(data: Uint8Array, size: number, format: THREE.PixelFormat
 
 const floorTextures = new SharedResourceCache<THREE.DataTexture>();
 
-export function acquireFloorTexture(material: Exclude<FloorMaterial, 'solid'>): THREE.DataTexture {
+export function acquireFloorTexture(material: Exclude<FloorMaterial, "solid">): THREE.DataTexture {
   return floorTextures.acquire(material, () =>
     tilingTexture(floorTexturePixels(material), FLOOR_TEXTURE_SIZE, THREE.RGBAFormat, true),
   );
@@ -42,7 +37,7 @@ interface CeilingTextures {
 
 const ceilingTextures = new SharedResourceCache<CeilingTextures>();
 
-export function acquireCeilingTextures(style: Exclude<CeilingStyle, 'smooth'>): CeilingTextures {
+export function acquireCeilingTextures(style: Exclude<CeilingStyle, "smooth">): CeilingTextures {
   return ceilingTextures.acquire(style, () => {
     const pixels = ceilingTexturePixels(style);
     const color = tilingTexture(pixels.color, CEILING_TEXTURE_SIZE, THREE.RGBAFormat, true);

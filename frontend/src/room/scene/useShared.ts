@@ -2,9 +2,13 @@
 // cleanup, so that every acquisition has exactly one release, in strict mode too. `acquire` and `release`
 // must be stable (module functions).
 
-import { useEffect, useState } from 'react';
+import { useEffect, useState } from "react";
 
-export function useShared<T>(key: string | null, acquire: (key: string) => T, release: (key: string) => void): T | null {
+export function useShared<T>(
+  key: string | null,
+  acquire: (key: string) => T,
+  release: (key: string) => void,
+): T | null {
   const [held, setHeld] = useState<{ key: string; value: T } | null>(null);
   useEffect(() => {
     if (key === null) {

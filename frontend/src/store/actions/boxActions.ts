@@ -6,7 +6,6 @@ import type { SoundCue } from "../services";
 import { boxById, failAfterStatusRefresh, type ActionContext } from "./context";
 import { planList, replaceById, withPlanList, withoutIds } from "./merge";
 
-
 export interface BoxActions {
   addFolder(gridX: number, gridY: number, gridZ: number): Promise<boolean>;
   addFile(gridX: number, gridY: number, gridZ: number): Promise<boolean>;
@@ -15,7 +14,14 @@ export interface BoxActions {
   relinkExternalDrop(dropId: string, boxId: string): Promise<boolean>;
   addManagedFolder(name: string | null, gridX: number, gridY: number, gridZ: number): Promise<boolean>;
   addManagedFile(name: string | null, gridX: number, gridY: number, gridZ: number): Promise<boolean>;
-  moveBox(id: string, gridX: number, gridY: number, gridZ: number, rotationQuarterTurns: number, revision: number): Promise<boolean>;
+  moveBox(
+    id: string,
+    gridX: number,
+    gridY: number,
+    gridZ: number,
+    rotationQuarterTurns: number,
+    revision: number,
+  ): Promise<boolean>;
   updateAppearance(id: string, name: string, color: string, size: string, revision: number): Promise<void>;
   updateManagedProperties(id: string, name: string, color: string, size: string, revision: number): Promise<boolean>;
   duplicateBoxReference(id: string, revision: number): Promise<boolean>;
@@ -47,7 +53,11 @@ export function boxActions(ctx: ActionContext): BoxActions {
   const at = (box: BoxDto) => ({ gridX: box.gridX + 1, gridZ: box.gridZ + 1 });
 
   // Adding needs a shown world; a cancelled picker adds nothing.
-  const addBy = (send: (at: GridPlace) => Promise<BoxDto | null>, grid: Omit<GridPlace, "roomId">, template: string) => {
+  const addBy = (
+    send: (at: GridPlace) => Promise<BoxDto | null>,
+    grid: Omit<GridPlace, "roomId">,
+    template: string,
+  ) => {
     const roomId = get().room?.id;
     if (!roomId) return Promise.resolve(false);
     return guarded("add", false, async () => {
@@ -82,10 +92,18 @@ export function boxActions(ctx: ActionContext): BoxActions {
 
   return {
     addFolder(gridX, gridY, gridZ) {
-      return addBy(services.client.chooseAndRegisterFolder, { gridX, gridY, gridZ }, "{{name}} was added at grid position {{gridX}}, {{gridZ}}.");
+      return addBy(
+        services.client.chooseAndRegisterFolder,
+        { gridX, gridY, gridZ },
+        "{{name}} was added at grid position {{gridX}}, {{gridZ}}.",
+      );
     },
     addFile(gridX, gridY, gridZ) {
-      return addBy(services.client.chooseAndRegisterFile, { gridX, gridY, gridZ }, "{{name}} was added as a file at grid position {{gridX}}, {{gridZ}}.");
+      return addBy(
+        services.client.chooseAndRegisterFile,
+        { gridX, gridY, gridZ },
+        "{{name}} was added as a file at grid position {{gridX}}, {{gridZ}}.",
+      );
     },
     addExternalDrop(dropId, gridX, gridY, gridZ) {
       const roomId = get().room?.id;
@@ -102,7 +120,9 @@ export function boxActions(ctx: ActionContext): BoxActions {
     relinkSource(boxId) {
       const box = boxById(get().boxes, boxId);
       if (!box) return Promise.resolve(false);
-      const title = isFile(box) ? "Locate this workspace file on this device" : "Locate this workspace source on this device";
+      const title = isFile(box)
+        ? "Locate this workspace file on this device"
+        : "Locate this workspace source on this device";
       return afterRelink(
         guarded(boxId, false, async () => {
           const relinked = await services.client.locateWorkspaceSource({
@@ -111,7 +131,10 @@ export function boxActions(ctx: ActionContext): BoxActions {
             title: services.translateMessage(title),
           });
           if (relinked === null || relinked === undefined) return false;
-          replaceBox(relinked, notice("The source was linked on this device only. No real file or folder was changed."));
+          replaceBox(
+            relinked,
+            notice("The source was linked on this device only. No real file or folder was changed."),
+          );
           return true;
         }),
       );
@@ -120,7 +143,10 @@ export function boxActions(ctx: ActionContext): BoxActions {
       return afterRelink(
         guarded(boxId, false, async () => {
           const box = await services.client.relinkExternalDrop({ dropId, id: boxId });
-          replaceBox(box, notice("The dropped item now backs this Vantarel ghost. No real file or folder was changed."));
+          replaceBox(
+            box,
+            notice("The dropped item now backs this Vantarel ghost. No real file or folder was changed."),
+          );
           return true;
         }),
       );
@@ -171,9 +197,12 @@ export function boxActions(ctx: ActionContext): BoxActions {
           ...(saved
             ? {
                 error: null,
-                notice: notice("Vantarel verified that the change to {{name}} was saved despite an interrupted response.", {
-                  name: confirmed.name,
-                }),
+                notice: notice(
+                  "Vantarel verified that the change to {{name}} was saved despite an interrupted response.",
+                  {
+                    name: confirmed.name,
+                  },
+                ),
               }
             : {
                 error: normaliseStoreError(failure),
@@ -201,13 +230,24 @@ export function boxActions(ctx: ActionContext): BoxActions {
       return guarded(id, false, async () => {
         const box = await services.client.updateManagedBoxProperties({ id, name, color, size, revision });
         cue("success");
-        replaceBox(box, notice("{{name}} was renamed on disk and its Vantarel appearance was saved.", { name: box.name }));
+        replaceBox(
+          box,
+          notice("{{name}} was renamed on disk and its Vantarel appearance was saved.", { name: box.name }),
+        );
         return true;
       });
     },
     duplicateBoxReference(id, revision) {
-      return onBox(id, revision, (box) => box !== undefined, services.client.duplicateBoxReference, (box) =>
-        appendAndSelect(box, notice("Another spatial reference to {{name}} was placed in this world.", { name: box.name })),
+      return onBox(
+        id,
+        revision,
+        (box) => box !== undefined,
+        services.client.duplicateBoxReference,
+        (box) =>
+          appendAndSelect(
+            box,
+            notice("Another spatial reference to {{name}} was placed in this world.", { name: box.name }),
+          ),
       );
     },
     copyManagedBox(id, revision) {
@@ -216,8 +256,16 @@ export function boxActions(ctx: ActionContext): BoxActions {
       );
     },
     copyExternalBoxToManaged(id, revision) {
-      return onBox(id, revision, (box) => box !== undefined && !isManaged(box), services.client.copyExternalBoxToManaged, (box) =>
-        appendAndSelect(box, notice("{{name}} was copied into the managed Vantarel folder and added to this world.", { name: box.name })),
+      return onBox(
+        id,
+        revision,
+        (box) => box !== undefined && !isManaged(box),
+        services.client.copyExternalBoxToManaged,
+        (box) =>
+          appendAndSelect(
+            box,
+            notice("{{name}} was copied into the managed Vantarel folder and added to this world.", { name: box.name }),
+          ),
       );
     },
     extractZipToManagedBox(id, revision) {
@@ -232,14 +280,19 @@ export function boxActions(ctx: ActionContext): BoxActions {
       );
     },
     createZipFromManagedBox(id, revision) {
-      return onBox(id, revision, (box) => isManaged(box) && !isFile(box), services.client.createZipFromManagedBox, (box, source) =>
-        appendAndSelect(
-          box,
-          notice(
-            "{{sourceName}} was safely packed into {{archiveName}} in the active Vantarel workspace. The original folder remains unchanged.",
-            { sourceName: source?.name ?? "", archiveName: box.name },
+      return onBox(
+        id,
+        revision,
+        (box) => isManaged(box) && !isFile(box),
+        services.client.createZipFromManagedBox,
+        (box, source) =>
+          appendAndSelect(
+            box,
+            notice(
+              "{{sourceName}} was safely packed into {{archiveName}} in the active Vantarel workspace. The original folder remains unchanged.",
+              { sourceName: source?.name ?? "", archiveName: box.name },
+            ),
           ),
-        ),
       );
     },
     moveManagedBoxesIntoBox(selections, destinationBoxId) {
@@ -252,8 +305,11 @@ export function boxActions(ctx: ActionContext): BoxActions {
         cue("boxMove");
         set((state) => ({
           boxes: withoutIds(state.boxes, change.removedBoxIds),
-          selectedId: state.selectedId !== null && change.removedBoxIds.includes(state.selectedId) ? null : state.selectedId,
-          notice: notice("{{count}} real items were put inside the opened managed box.", { count: change.affectedCount }),
+          selectedId:
+            state.selectedId !== null && change.removedBoxIds.includes(state.selectedId) ? null : state.selectedId,
+          notice: notice("{{count}} real items were put inside the opened managed box.", {
+            count: change.affectedCount,
+          }),
         }));
         return true;
       });
@@ -319,9 +375,15 @@ export function boxActions(ctx: ActionContext): BoxActions {
         set((state) => {
           const boxes = withoutIds(state.boxes, removedBoxIds);
           const selectedId =
-            state.selectedId !== null && removedBoxIds.includes(state.selectedId) ? (boxes[0]?.id ?? null) : state.selectedId;
+            state.selectedId !== null && removedBoxIds.includes(state.selectedId)
+              ? (boxes[0]?.id ?? null)
+              : state.selectedId;
           const floorPlan = state.floorPlan
-            ? withPlanList(state.floorPlan, "wallPosters", withoutIds(planList<WallPosterDto>(state.floorPlan, "wallPosters"), removedPosterIds))
+            ? withPlanList(
+                state.floorPlan,
+                "wallPosters",
+                withoutIds(planList<WallPosterDto>(state.floorPlan, "wallPosters"), removedPosterIds),
+              )
             : null;
           return { boxes, selectedId, floorPlan, notice: "" };
         });

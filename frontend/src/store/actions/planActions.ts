@@ -1,7 +1,15 @@
 // The floor plan, storage containers and wall posters of the shown world (busy tag "plan" unless noted).
 
 import { normaliseStoreError } from "../errors";
-import type { BoxSelectionDto, DoorLockDto, FloorPlanDto, PlanSegmentDto, StorageContainerDto, WallPosterDto, WorldDto } from "../records";
+import type {
+  BoxSelectionDto,
+  DoorLockDto,
+  FloorPlanDto,
+  PlanSegmentDto,
+  StorageContainerDto,
+  WallPosterDto,
+  WorldDto,
+} from "../records";
 import type { SoundCue } from "../services";
 import type { BusyTag, InterfaceState } from "../interfaceState";
 import { failAfterStatusRefresh, shownPlan, type ActionContext } from "./context";
@@ -24,15 +32,33 @@ export interface PlanActions {
   addWalls(segments: Record<string, unknown>[]): Promise<boolean>;
   addStorageContainer(gridX: number, gridZ: number, kind: string): Promise<boolean>;
   organizeBoxes(selections: BoxSelectionDto[], kind: string): Promise<boolean>;
-  moveCabinet(id: string, gridX: number, gridZ: number, rotationQuarterTurns: number, revision: number): Promise<boolean>;
+  moveCabinet(
+    id: string,
+    gridX: number,
+    gridZ: number,
+    rotationQuarterTurns: number,
+    revision: number,
+  ): Promise<boolean>;
   removeCabinet(id: string, revision: number): Promise<boolean>;
   convertWallToDoor(id: string, revision: number): Promise<boolean>;
   toggleWallWindow(id: string, revision: number): Promise<boolean>;
   updateWallColor(id: string, side: string, color: string): Promise<boolean>;
   updateWallColors(id: string, negativeColor: string, positiveColor: string): Promise<boolean>;
   updateDoorLabel(id: string, label: string | null, revision: number): Promise<boolean>;
-  setDoorPortal(id: string, targetRoomId: string | null, internetTargetUrl: string | null, revision: number): Promise<boolean>;
-  configureDoorLock(segmentId: string, lockedSide: string, question: string, answer: string, timeoutSeconds: number, masterPassword: string): Promise<boolean>;
+  setDoorPortal(
+    id: string,
+    targetRoomId: string | null,
+    internetTargetUrl: string | null,
+    revision: number,
+  ): Promise<boolean>;
+  configureDoorLock(
+    segmentId: string,
+    lockedSide: string,
+    question: string,
+    answer: string,
+    timeoutSeconds: number,
+    masterPassword: string,
+  ): Promise<boolean>;
   verifyDoorAnswer(segmentId: string, answer: string): Promise<unknown>;
   revealDoorAnswer(segmentId: string, masterPassword: string): Promise<unknown>;
   removeDoorLock(segmentId: string, masterPassword: string): Promise<boolean>;
@@ -42,7 +68,13 @@ export interface PlanActions {
   addLight(gridX: number, gridZ: number): Promise<boolean>;
   removeLight(id: string, revision: number): Promise<boolean>;
   moveLight(id: string, gridX: number, gridZ: number, revision: number): Promise<boolean>;
-  addFloorLine(startGridX: number, startGridZ: number, endGridX: number, endGridZ: number, color: string): Promise<boolean>;
+  addFloorLine(
+    startGridX: number,
+    startGridZ: number,
+    endGridX: number,
+    endGridZ: number,
+    color: string,
+  ): Promise<boolean>;
   removeFloorLine(id: string, revision: number): Promise<boolean>;
   setWorldEntryPose(x: number, z: number, yaw: number): Promise<boolean>;
   saveWallPoster(input: PosterInput): Promise<WallPosterDto | null>;
@@ -52,15 +84,35 @@ export interface PlanActions {
   removeWallPoster(poster: { id: string; revision: number }): Promise<boolean>;
   launchWallPoster(id: string): Promise<boolean>;
   saveWallPosterDocumentScroll(posterId: string, ratio: number): Promise<boolean>;
-  mountBoxOnWall(boxId: string, segmentId: string, side: string, rotationQuarterTurns: number, revision: number): Promise<boolean>;
-  restoreSourceWallPoster(posterId: string, gridX: number, gridY: number, gridZ: number, revision: number): Promise<boolean>;
+  mountBoxOnWall(
+    boxId: string,
+    segmentId: string,
+    side: string,
+    rotationQuarterTurns: number,
+    revision: number,
+  ): Promise<boolean>;
+  restoreSourceWallPoster(
+    posterId: string,
+    gridX: number,
+    gridY: number,
+    gridZ: number,
+    revision: number,
+  ): Promise<boolean>;
 }
 
 // A storage container's footprint: an organizer box covers 4 × 4 cells, a cabinet 4 × 1.
-export function containerOrigin(gridX: number, gridZ: number, kind: string, plan: { gridWidth: number; gridDepth: number }) {
+export function containerOrigin(
+  gridX: number,
+  gridZ: number,
+  kind: string,
+  plan: { gridWidth: number; gridDepth: number },
+) {
   const depth = kind === "box" ? 4 : 1;
   const clamp = (value: number, max: number) => Math.max(0, Math.min(value, max));
-  return { gridX: clamp(gridX - 2, plan.gridWidth - 4), gridZ: clamp(gridZ - Math.floor(depth / 2), plan.gridDepth - depth) };
+  return {
+    gridX: clamp(gridX - 2, plan.gridWidth - 4),
+    gridZ: clamp(gridZ - Math.floor(depth / 2), plan.gridDepth - depth),
+  };
 }
 
 const containerLabel = (kind: string) => (kind === "box" ? "organizer box" : "cabinet");
@@ -74,8 +126,10 @@ export function planActions(ctx: ActionContext): PlanActions {
     if (!shown) return Promise.resolve(refused);
     return ctx.guarded(tag, refused, () => run(shown));
   }
-  const editPlan = (change: (plan: FloorPlanDto, state: InterfaceState) => FloorPlanDto, extra: Partial<InterfaceState> = {}) =>
-    set((state) => (state.floorPlan ? { floorPlan: change(state.floorPlan, state), ...extra } : extra));
+  const editPlan = (
+    change: (plan: FloorPlanDto, state: InterfaceState) => FloorPlanDto,
+    extra: Partial<InterfaceState> = {},
+  ) => set((state) => (state.floorPlan ? { floorPlan: change(state.floorPlan, state), ...extra } : extra));
   const finish = (sound: SoundCue, template: string, values?: Record<string, string | number>) => {
     cue(sound);
     return notice(template, values);
@@ -101,7 +155,8 @@ export function planActions(ctx: ActionContext): PlanActions {
       if (segments.length === 0) return Promise.resolve(false);
       return onPlan("plan", false, async ({ room }) => {
         const added = await services.client.addWallSegments({ roomId: room.id, segments });
-        const template = added.length === 1 ? "{{count}} wall section was placed." : "{{count}} wall sections were placed.";
+        const template =
+          added.length === 1 ? "{{count}} wall section was placed." : "{{count}} wall sections were placed.";
         editPlan((plan) => withPlanList(plan, "segments", [...planList(plan, "segments"), ...added]), {
           notice: finish("build", template, { count: added.length }),
         });
@@ -112,7 +167,8 @@ export function planActions(ctx: ActionContext): PlanActions {
       return onPlan("storage-container", false, async ({ room, floorPlan }) => {
         const origin = containerOrigin(gridX, gridZ, kind, floorPlan);
         const container = await services.client.addStorageContainer({ roomId: room.id, ...origin, kind });
-        const template = kind === "box" ? "The open 4 × 4 organizer box was placed." : "The open 4 × 4 cabinet was placed.";
+        const template =
+          kind === "box" ? "The open 4 × 4 organizer box was placed." : "The open 4 × 4 cabinet was placed.";
         editPlan((plan) => withPlanList(plan, "cabinets", [...planList(plan, "cabinets"), container]), {
           notice: finish("build", template),
         });
@@ -126,7 +182,9 @@ export function planActions(ctx: ActionContext): PlanActions {
           kind,
         });
         const template =
-          kind === "box" ? "{{count}} objects were placed in a new organizer box." : "{{count}} objects were placed in a new cabinet.";
+          kind === "box"
+            ? "{{count}} objects were placed in a new organizer box."
+            : "{{count}} objects were placed in a new cabinet.";
         const text = finish("build", template, { count: result.boxes.length });
         set((state) => ({
           boxes: upsertById(state.boxes, result.boxes),
@@ -160,7 +218,11 @@ export function planActions(ctx: ActionContext): PlanActions {
         set((state) => ({
           boxes: upsertById(state.boxes, result.boxes),
           floorPlan: state.floorPlan
-            ? withPlanList(state.floorPlan, "cabinets", replaceById(planList(state.floorPlan, "cabinets"), result.container))
+            ? withPlanList(
+                state.floorPlan,
+                "cabinets",
+                replaceById(planList(state.floorPlan, "cabinets"), result.container),
+              )
             : null,
           notice: text,
         }));
@@ -168,7 +230,9 @@ export function planActions(ctx: ActionContext): PlanActions {
       });
     },
     removeCabinet(id, revision) {
-      const container = get().floorPlan ? planList<StorageContainerDto>(get().floorPlan as FloorPlanDto, "cabinets").find((c) => c.id === id) : undefined;
+      const container = get().floorPlan
+        ? planList<StorageContainerDto>(get().floorPlan as FloorPlanDto, "cabinets").find((c) => c.id === id)
+        : undefined;
       const label = services.translateMessage(containerLabel(container?.kind ?? "cabinet"));
       return onPlan(id, false, async () => {
         await services.client.removeCabinet({ id, revision });
@@ -179,11 +243,19 @@ export function planActions(ctx: ActionContext): PlanActions {
       });
     },
     convertWallToDoor(id, revision) {
-      return simple(() => services.client.convertWallToDoor({ id, revision }), "build", "Two wall sections were converted into one wide door.", (plan, result) => {
-        const change = result as { segmentsUpsert: PlanSegmentDto[]; removedSegmentIds: string[] };
-        const segments = upsertById(withoutIds(planList<PlanSegmentDto>(plan, "segments"), change.removedSegmentIds), change.segmentsUpsert);
-        return removePostersOn(withPlanList(plan, "segments", segments), [id, ...change.removedSegmentIds]);
-      });
+      return simple(
+        () => services.client.convertWallToDoor({ id, revision }),
+        "build",
+        "Two wall sections were converted into one wide door.",
+        (plan, result) => {
+          const change = result as { segmentsUpsert: PlanSegmentDto[]; removedSegmentIds: string[] };
+          const segments = upsertById(
+            withoutIds(planList<PlanSegmentDto>(plan, "segments"), change.removedSegmentIds),
+            change.segmentsUpsert,
+          );
+          return removePostersOn(withPlanList(plan, "segments", segments), [id, ...change.removedSegmentIds]);
+        },
+      );
     },
     toggleWallWindow(id, revision) {
       return onPlan("plan", false, async () => {
@@ -205,18 +277,30 @@ export function planActions(ctx: ActionContext): PlanActions {
       });
     },
     updateWallColor(id, side, color) {
-      return simple(() => services.client.updateStraightWallColor({ id, side, color }), "success", "The color of this side of the straight wall was saved.", (plan, result) =>
-        withPlanList(plan, "segments", upsertById(planList(plan, "segments"), result as PlanSegmentDto[])),
+      return simple(
+        () => services.client.updateStraightWallColor({ id, side, color }),
+        "success",
+        "The color of this side of the straight wall was saved.",
+        (plan, result) =>
+          withPlanList(plan, "segments", upsertById(planList(plan, "segments"), result as PlanSegmentDto[])),
       );
     },
     updateWallColors(id, negativeColor, positiveColor) {
-      return simple(() => services.client.updateStraightWallColors({ id, negativeColor, positiveColor }), "success", "The inside and outside of the straight wall were saved.", (plan, result) =>
-        withPlanList(plan, "segments", upsertById(planList(plan, "segments"), result as PlanSegmentDto[])),
+      return simple(
+        () => services.client.updateStraightWallColors({ id, negativeColor, positiveColor }),
+        "success",
+        "The inside and outside of the straight wall were saved.",
+        (plan, result) =>
+          withPlanList(plan, "segments", upsertById(planList(plan, "segments"), result as PlanSegmentDto[])),
       );
     },
     updateDoorLabel(id, label, revision) {
-      return simple(() => services.client.updateDoorLabel({ id, label, revision }), "success", "The text above the door was saved.", (plan, result) =>
-        withPlanList(plan, "segments", replaceById(planList(plan, "segments"), result as PlanSegmentDto)),
+      return simple(
+        () => services.client.updateDoorLabel({ id, label, revision }),
+        "success",
+        "The text above the door was saved.",
+        (plan, result) =>
+          withPlanList(plan, "segments", replaceById(planList(plan, "segments"), result as PlanSegmentDto)),
       );
     },
     setDoorPortal(id, targetRoomId, internetTargetUrl, revision) {
@@ -228,13 +312,22 @@ export function planActions(ctx: ActionContext): PlanActions {
           : target
             ? finish("success", "This door is now a portal to {{name}}.", { name: target.name })
             : finish("success", "The portal destination was removed.");
-        editPlan((plan) => withPlanList(plan, "segments", replaceById(planList(plan, "segments"), segment)), { notice: text });
+        editPlan((plan) => withPlanList(plan, "segments", replaceById(planList(plan, "segments"), segment)), {
+          notice: text,
+        });
         return true;
       });
     },
     configureDoorLock(segmentId, lockedSide, question, answer, timeoutSeconds, masterPassword) {
       return onPlan("plan", false, async () => {
-        const lock = await services.client.configureDoorLock({ segmentId, lockedSide, question, answer, timeoutSeconds, masterPassword });
+        const lock = await services.client.configureDoorLock({
+          segmentId,
+          lockedSide,
+          question,
+          answer,
+          timeoutSeconds,
+          masterPassword,
+        });
         editPlan(
           (plan) => {
             const locks = (plan.doorLocks as DoorLockDto[] | undefined) ?? [];
@@ -262,20 +355,32 @@ export function planActions(ctx: ActionContext): PlanActions {
       }
     },
     removeDoorLock(segmentId, masterPassword) {
-      return simple(() => services.client.removeDoorLock({ segmentId, masterPassword }), "delete", "The door lock was removed.", (plan) => ({
-        ...plan,
-        doorLocks: ((plan.doorLocks as DoorLockDto[] | undefined) ?? []).filter((l) => l.segmentId !== segmentId),
-      }) as FloorPlanDto);
+      return simple(
+        () => services.client.removeDoorLock({ segmentId, masterPassword }),
+        "delete",
+        "The door lock was removed.",
+        (plan) =>
+          ({
+            ...plan,
+            doorLocks: ((plan.doorLocks as DoorLockDto[] | undefined) ?? []).filter((l) => l.segmentId !== segmentId),
+          }) as FloorPlanDto,
+      );
     },
     removeSegment(id, revision) {
-      return simple(() => services.client.removePlanSegment({ id, revision }), "delete", "The element was removed from the floor plan.", (plan) =>
-        removePostersOn(withPlanList(plan, "segments", withoutIds(planList(plan, "segments"), [id])), [id]),
+      return simple(
+        () => services.client.removePlanSegment({ id, revision }),
+        "delete",
+        "The element was removed from the floor plan.",
+        (plan) => removePostersOn(withPlanList(plan, "segments", withoutIds(planList(plan, "segments"), [id])), [id]),
       );
     },
     moveSegment(id, gridX, gridZ, revision) {
       return onPlan("plan", false, async () => {
         const segment = await services.client.movePlanSegment({ id, gridX, gridZ, revision });
-        const template = segment.kind === "window" ? "The window was moved on the floor plan." : "The door was moved on the floor plan.";
+        const template =
+          segment.kind === "window"
+            ? "The window was moved on the floor plan."
+            : "The door was moved on the floor plan.";
         editPlan((plan) => withPlanList(plan, "segments", replaceById(planList(plan, "segments"), segment)), {
           notice: finish("boxMove", template),
         });
@@ -295,7 +400,17 @@ export function planActions(ctx: ActionContext): PlanActions {
         const text = finish("delete", "All walls, doors, windows, floor lines, and lights were cleared.");
         set((state) =>
           state.room?.id === room.id && state.floorPlan
-            ? { floorPlan: { ...state.floorPlan, segments: [], floorLines: [], lights: [], doorLocks: [], wallPosters: [] }, notice: text }
+            ? {
+                floorPlan: {
+                  ...state.floorPlan,
+                  segments: [],
+                  floorLines: [],
+                  lights: [],
+                  doorLocks: [],
+                  wallPosters: [],
+                },
+                notice: text,
+              }
             : {},
         );
         return true;
@@ -304,23 +419,38 @@ export function planActions(ctx: ActionContext): PlanActions {
     addLight(gridX, gridZ) {
       return onPlan("plan", false, async ({ room }) => {
         const light = await services.client.addPlanLight({ roomId: room.id, gridX, gridZ });
-        editPlan((plan) => withPlanList(plan, "lights", [...planList(plan, "lights"), light]), { notice: finish("build", "The light was placed.") });
+        editPlan((plan) => withPlanList(plan, "lights", [...planList(plan, "lights"), light]), {
+          notice: finish("build", "The light was placed."),
+        });
         return true;
       });
     },
     removeLight(id, revision) {
-      return simple(() => services.client.removePlanLight({ id, revision }), "delete", "The light was removed from the floor plan.", (plan) =>
-        withPlanList(plan, "lights", withoutIds(planList(plan, "lights"), [id])),
+      return simple(
+        () => services.client.removePlanLight({ id, revision }),
+        "delete",
+        "The light was removed from the floor plan.",
+        (plan) => withPlanList(plan, "lights", withoutIds(planList(plan, "lights"), [id])),
       );
     },
     moveLight(id, gridX, gridZ, revision) {
-      return simple(() => services.client.movePlanLight({ id, gridX, gridZ, revision }), "boxMove", "The ceiling light was moved on the floor plan.", (plan, result) =>
-        withPlanList(plan, "lights", replaceById(planList(plan, "lights"), result as Identified)),
+      return simple(
+        () => services.client.movePlanLight({ id, gridX, gridZ, revision }),
+        "boxMove",
+        "The ceiling light was moved on the floor plan.",
+        (plan, result) => withPlanList(plan, "lights", replaceById(planList(plan, "lights"), result as Identified)),
       );
     },
     addFloorLine(startGridX, startGridZ, endGridX, endGridZ, color) {
       return onPlan("plan", false, async ({ room }) => {
-        const line = await services.client.addFloorLine({ roomId: room.id, startGridX, startGridZ, endGridX, endGridZ, color });
+        const line = await services.client.addFloorLine({
+          roomId: room.id,
+          startGridX,
+          startGridZ,
+          endGridX,
+          endGridZ,
+          color,
+        });
         editPlan((plan) => withPlanList(plan, "floorLines", [...planList(plan, "floorLines"), line]), {
           notice: finish("build", "The floor line was saved."),
         });
@@ -328,8 +458,11 @@ export function planActions(ctx: ActionContext): PlanActions {
       });
     },
     removeFloorLine(id, revision) {
-      return simple(() => services.client.removeFloorLine({ id, revision }), "delete", "The floor line was removed.", (plan) =>
-        withPlanList(plan, "floorLines", withoutIds(planList(plan, "floorLines"), [id])),
+      return simple(
+        () => services.client.removeFloorLine({ id, revision }),
+        "delete",
+        "The floor line was removed.",
+        (plan) => withPlanList(plan, "floorLines", withoutIds(planList(plan, "floorLines"), [id])),
       );
     },
     setWorldEntryPose(x, z, yaw) {
@@ -349,7 +482,11 @@ export function planActions(ctx: ActionContext): PlanActions {
                 input: { ...input, websiteUrl: null, internetTargetUrl: null },
               })
             : await services.client.upsertWallPoster({
-                input: { ...input, websiteUrl: input.websiteUrl ?? null, internetTargetUrl: input.internetTargetUrl ?? null },
+                input: {
+                  ...input,
+                  websiteUrl: input.websiteUrl ?? null,
+                  internetTargetUrl: input.internetTargetUrl ?? null,
+                },
               });
         if (poster === null || poster === undefined) return null;
         editPlan((plan) => repostPoster(plan, poster), {
@@ -390,8 +527,11 @@ export function planActions(ctx: ActionContext): PlanActions {
       });
     },
     removeWallPoster(poster) {
-      return simple(() => services.client.removeWallPoster({ id: poster.id, revision: poster.revision }), "delete", "The wall poster has been removed.", (plan) =>
-        withPlanList(plan, "wallPosters", withoutIds(planList(plan, "wallPosters"), [poster.id])),
+      return simple(
+        () => services.client.removeWallPoster({ id: poster.id, revision: poster.revision }),
+        "delete",
+        "The wall poster has been removed.",
+        (plan) => withPlanList(plan, "wallPosters", withoutIds(planList(plan, "wallPosters"), [poster.id])),
       );
     },
     async launchWallPoster(id) {
@@ -415,7 +555,9 @@ export function planActions(ctx: ActionContext): PlanActions {
         withPlanList(
           plan,
           "wallPosters",
-          planList<WallPosterDto>(plan, "wallPosters").map((p) => (p.id === posterId ? { ...p, documentScrollRatio: scrollRatio } : p)),
+          planList<WallPosterDto>(plan, "wallPosters").map((p) =>
+            p.id === posterId ? { ...p, documentScrollRatio: scrollRatio } : p,
+          ),
         ),
       );
       try {
@@ -444,13 +586,20 @@ export function planActions(ctx: ActionContext): PlanActions {
     restoreSourceWallPoster(posterId, gridX, gridY, gridZ, revision) {
       return onPlan(posterId, false, async () => {
         const box = await services.client.restoreSourceWallPoster({ posterId, gridX, gridY, gridZ, revision });
-        const template = box.sourceKind === "file" ? "“{{name}}” is a file in the world again." : "“{{name}}” is a box in the world again.";
+        const template =
+          box.sourceKind === "file"
+            ? "“{{name}}” is a file in the world again."
+            : "“{{name}}” is a box in the world again.";
         const text = finish("boxCreate", template, { name: box.name });
         set((state) => ({
           boxes: [...state.boxes, box],
           selectedId: box.id,
           floorPlan: state.floorPlan
-            ? withPlanList(state.floorPlan, "wallPosters", withoutIds(planList(state.floorPlan, "wallPosters"), [posterId]))
+            ? withPlanList(
+                state.floorPlan,
+                "wallPosters",
+                withoutIds(planList(state.floorPlan, "wallPosters"), [posterId]),
+              )
             : null,
           notice: text,
         }));

@@ -13,8 +13,18 @@ export interface PreferenceActions {
   setKeyboardLookSpeed(keyboardLookSpeed: number): Promise<boolean>;
   setFieldOfView(fieldOfView: number): Promise<boolean>;
   setSoundEnabled(soundEnabled: boolean): Promise<boolean>;
-  setLightingPreferences(lightingMode: string, lightBrightness: number, locationName: string, latitude: number, longitude: number): Promise<boolean>;
-  setVideoPlaybackPreferences(pauseVideosOutOfView: boolean, pauseVideosOutsideActiveRoom: boolean, maxActiveVideos: number): Promise<boolean>;
+  setLightingPreferences(
+    lightingMode: string,
+    lightBrightness: number,
+    locationName: string,
+    latitude: number,
+    longitude: number,
+  ): Promise<boolean>;
+  setVideoPlaybackPreferences(
+    pauseVideosOutOfView: boolean,
+    pauseVideosOutsideActiveRoom: boolean,
+    maxActiveVideos: number,
+  ): Promise<boolean>;
   setMaxOpenWorkspaceItems(maxOpenItems: number): Promise<boolean>;
   setCeilingSurface(color: string, ceilingStyle: string): Promise<boolean>;
   setFloorSurface(color: string, floorMaterial: string): Promise<boolean>;
@@ -46,7 +56,10 @@ export function preferenceActions(ctx: ActionContext): PreferenceActions {
     }
   };
 
-  const surface = (send: (world: { roomId: string; revision: number }) => Promise<WorldDto>, message: (world: WorldDto) => string) => {
+  const surface = (
+    send: (world: { roomId: string; revision: number }) => Promise<WorldDto>,
+    message: (world: WorldDto) => string,
+  ) => {
     const room = get().room;
     if (!room) return Promise.resolve(false);
     return ctx.guarded("settings", false, async () => {
@@ -59,11 +72,21 @@ export function preferenceActions(ctx: ActionContext): PreferenceActions {
 
   return {
     setMasterPassword(currentPassword, newPassword) {
-      return saved(() => services.client.setMasterPassword({ currentPassword, newPassword }), () => notice("The master password was updated securely."), true);
+      return saved(
+        () => services.client.setMasterPassword({ currentPassword, newPassword }),
+        () => notice("The master password was updated securely."),
+        true,
+      );
     },
     setAppearanceTheme(appearanceTheme) {
-      return saved(() => services.client.setAppearanceTheme({ appearanceTheme }),
-        (p) => notice(p.appearanceTheme === "dark" ? "The dark interface theme was saved." : "The light interface theme was saved."),
+      return saved(
+        () => services.client.setAppearanceTheme({ appearanceTheme }),
+        (p) =>
+          notice(
+            p.appearanceTheme === "dark"
+              ? "The dark interface theme was saved."
+              : "The light interface theme was saved.",
+          ),
         false,
       );
     },
@@ -92,7 +115,10 @@ export function preferenceActions(ctx: ActionContext): PreferenceActions {
       return unguarded(() => services.client.setWalkSpeed({ walkSpeed }), "The walking speed was saved.");
     },
     setKeyboardLookSpeed(keyboardLookSpeed) {
-      return unguarded(() => services.client.setKeyboardLookSpeed({ keyboardLookSpeed }), "The keyboard turning speed was saved.");
+      return unguarded(
+        () => services.client.setKeyboardLookSpeed({ keyboardLookSpeed }),
+        "The keyboard turning speed was saved.",
+      );
     },
     setFieldOfView(fieldOfView) {
       return unguarded(() => services.client.setFieldOfView({ fieldOfView }), "");
@@ -110,7 +136,9 @@ export function preferenceActions(ctx: ActionContext): PreferenceActions {
       });
     },
     setLightingPreferences(lightingMode, lightBrightness, locationName, latitude, longitude) {
-      return saved(() => services.client.setLightingPreferences({ lightingMode, lightBrightness, locationName, latitude, longitude }),
+      return saved(
+        () =>
+          services.client.setLightingPreferences({ lightingMode, lightBrightness, locationName, latitude, longitude }),
         () =>
           notice(
             lightingMode === "astronomical"
@@ -121,29 +149,47 @@ export function preferenceActions(ctx: ActionContext): PreferenceActions {
       );
     },
     setVideoPlaybackPreferences(pauseVideosOutOfView, pauseVideosOutsideActiveRoom, maxActiveVideos) {
-      return saved(() => services.client.setVideoPlaybackPreferences({ pauseVideosOutOfView, pauseVideosOutsideActiveRoom, maxActiveVideos }),
+      return saved(
+        () =>
+          services.client.setVideoPlaybackPreferences({
+            pauseVideosOutOfView,
+            pauseVideosOutsideActiveRoom,
+            maxActiveVideos,
+          }),
         () => notice("The wall video playback policy was saved."),
         false,
       );
     },
     setMaxOpenWorkspaceItems(maxOpenItems) {
-      return saved(() => services.client.setMaxOpenWorkspaceItems({ maxOpenItems }), () => notice("The device-local open-item limit was saved."), false);
+      return saved(
+        () => services.client.setMaxOpenWorkspaceItems({ maxOpenItems }),
+        () => notice("The device-local open-item limit was saved."),
+        false,
+      );
     },
     setCeilingSurface(color, ceilingStyle) {
-      return surface((at) => services.client.setCeilingSurface({ ...at, color, ceilingStyle }), (w) =>
-        notice("The ceiling style and color for {{name}} were saved.", { name: w.name }),
+      return surface(
+        (at) => services.client.setCeilingSurface({ ...at, color, ceilingStyle }),
+        (w) => notice("The ceiling style and color for {{name}} were saved.", { name: w.name }),
       );
     },
     setFloorSurface(color, floorMaterial) {
-      return surface((at) => services.client.setFloorSurface({ ...at, color, floorMaterial }), (w) => notice("The floor surface for {{name}} was saved.", { name: w.name }));
+      return surface(
+        (at) => services.client.setFloorSurface({ ...at, color, floorMaterial }),
+        (w) => notice("The floor surface for {{name}} was saved.", { name: w.name }),
+      );
     },
     setBoundaryWallColors(northColor, southColor, westColor, eastColor) {
-      return surface((at) => services.client.setBoundaryWallColors({ ...at, northColor, southColor, westColor, eastColor }), (w) =>
-        notice("The inside colors of {{name}}'s boundary walls were saved.", { name: w.name }),
+      return surface(
+        (at) => services.client.setBoundaryWallColors({ ...at, northColor, southColor, westColor, eastColor }),
+        (w) => notice("The inside colors of {{name}}'s boundary walls were saved.", { name: w.name }),
       );
     },
     setWorldPassword(currentPassword, newPassword) {
-      return surface((at) => services.client.setWorldPassword({ ...at, currentPassword, newPassword }), (w) => protectionNotice(ctx, w));
+      return surface(
+        (at) => services.client.setWorldPassword({ ...at, currentPassword, newPassword }),
+        (w) => protectionNotice(ctx, w),
+      );
     },
   };
 }

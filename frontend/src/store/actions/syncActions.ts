@@ -1,19 +1,9 @@
 // Undo, source statuses, managed-root scans and the portable workspace.
 
 import { normaliseStoreError } from "../errors";
-import type {
-  ManagedSyncResultDto,
-  WallPosterDto,
-} from "../records";
+import type { ManagedSyncResultDto, WallPosterDto } from "../records";
 import type { ActionContext } from "./context";
-import {
-  applySourceStatuses,
-  planList,
-  replaceById,
-  upsertById,
-  withPlanList,
-  withoutIds,
-} from "./merge";
+import { applySourceStatuses, planList, replaceById, upsertById, withPlanList, withoutIds } from "./merge";
 
 // The application view still names the scan result by this name.
 
@@ -32,7 +22,8 @@ export interface SyncActions {
 }
 
 export const CONFLICT_NOTICE = "Workspace synchronization preserved a conflict that requires attention in Settings.";
-export const INVALID_METADATA_NOTICE = "Invalid workspace metadata was skipped. The last valid local world remains intact.";
+export const INVALID_METADATA_NOTICE =
+  "Invalid workspace metadata was skipped. The last valid local world remains intact.";
 
 // The problem a workspace status announces, or null when it announces none.
 export function workspaceProblem(status: string | undefined): string | null {
@@ -52,7 +43,9 @@ export function syncActions(ctx: ActionContext, refreshAfterWorkspaceSync: () =>
     if (!state.room || state.loading || state.busyId !== null) return;
     const roomId = state.room.id;
     const posterIds = state.floorPlan
-      ? planList<WallPosterDto>(state.floorPlan, "wallPosters").filter((p) => p.sourceBox).map((p) => p.id)
+      ? planList<WallPosterDto>(state.floorPlan, "wallPosters")
+          .filter((p) => p.sourceBox)
+          .map((p) => p.id)
       : [];
     const referenceIds = [...state.boxes.map((box) => box.id), ...posterIds];
     if (referenceIds.length === 0) return;
@@ -93,9 +86,17 @@ export function syncActions(ctx: ActionContext, refreshAfterWorkspaceSync: () =>
     });
   };
 
-  const scanSummary = (totals: { created: number; preserved: number; nested: number; removed: number; skipped: number }) => {
+  const scanSummary = (totals: {
+    created: number;
+    preserved: number;
+    nested: number;
+    removed: number;
+    skipped: number;
+  }) => {
     const skipped =
-      totals.skipped > 0 ? notice(" {{count}} unsafe or unreadable entries were skipped.", { count: totals.skipped }) : "";
+      totals.skipped > 0
+        ? notice(" {{count}} unsafe or unreadable entries were skipped.", { count: totals.skipped })
+        : "";
     const parts = [
       totals.created > 0 ? notice("{{count}} new objects", { count: totals.created }) : "",
       totals.preserved > 0 ? notice("{{count}} renamed or moved objects preserved", { count: totals.preserved }) : "",
@@ -197,7 +198,9 @@ export function syncActions(ctx: ActionContext, refreshAfterWorkspaceSync: () =>
       set({ workspaceBusy: true, error: null, notice: "" });
       try {
         const title =
-          mode === "open_existing" ? "Open an existing Vantarel workspace" : "Create a Vantarel workspace in this folder";
+          mode === "open_existing"
+            ? "Open an existing Vantarel workspace"
+            : "Create a Vantarel workspace in this folder";
         const choice = await services.client.chooseWorkspaceFolder({ mode, title: services.translateMessage(title) });
         if (choice === null || choice === undefined) return false;
         if (

@@ -1,10 +1,7 @@
 // Creating, copying, restoring, deleting, exporting and protecting worlds (busy tag "world").
 
 import { normaliseStoreError } from "../errors";
-import type {
-  WorldDto,
-  WorldSwitchDto,
-} from "../records";
+import type { WorldDto, WorldSwitchDto } from "../records";
 import type { ActionContext } from "./context";
 import { replaceById } from "./merge";
 
@@ -15,7 +12,12 @@ export interface WorldActions {
   refreshWorldBackups(): Promise<void>;
   restoreWorldBackup(backupId: string, name: string, password?: string | null): Promise<boolean>;
   deleteWorld(roomId: string, password?: string | null): Promise<boolean>;
-  exportWorldPackage(roomId: string, password: string | null, includeSources: boolean, includeGuide: boolean): Promise<boolean>;
+  exportWorldPackage(
+    roomId: string,
+    password: string | null,
+    includeSources: boolean,
+    includeGuide: boolean,
+  ): Promise<boolean>;
   setWorldPasswordForRoom(roomId: string, currentPassword: string | null, newPassword: string): Promise<boolean>;
 }
 
@@ -43,7 +45,11 @@ export function worldActions(ctx: ActionContext): WorldActions {
 
   return {
     createWorld(name, gridWidth, gridDepth) {
-      return switchBy(() => services.client.createWorld({ name, gridWidth, gridDepth }), "{{name}} was created and opened.", name);
+      return switchBy(
+        () => services.client.createWorld({ name, gridWidth, gridDepth }),
+        "{{name}} was created and opened.",
+        name,
+      );
     },
 
     createWorldFromFolder() {
@@ -70,7 +76,11 @@ export function worldActions(ctx: ActionContext): WorldActions {
 
     copyWorld(roomId, name, password = null) {
       if (!get().rooms.some((room) => room.id === roomId)) return Promise.resolve(false);
-      return switchBy(() => services.client.copyWorld({ roomId, name, password }), "{{name}} was copied and opened.", name);
+      return switchBy(
+        () => services.client.copyWorld({ roomId, name, password }),
+        "{{name}} was copied and opened.",
+        name,
+      );
     },
 
     async refreshWorldBackups() {
@@ -83,7 +93,8 @@ export function worldActions(ctx: ActionContext): WorldActions {
 
     restoreWorldBackup(backupId, name, password = null) {
       if (!get().worldBackups.some((backup) => backup.id === backupId)) return Promise.resolve(false);
-      return switchBy(() => services.client.restoreWorldBackup({ backupId, name, password }),
+      return switchBy(
+        () => services.client.restoreWorldBackup({ backupId, name, password }),
         "{{name}} was restored from an automatic backup and opened.",
         name,
       );
@@ -102,7 +113,11 @@ export function worldActions(ctx: ActionContext): WorldActions {
         const current = get();
         const shown = current.room?.id === roomId || current.lockedRoomId === roomId;
         const changes = shown
-          ? { ...ctx.wholeWorldState(result), ...(result.workspace ? { workspace: result.workspace } : {}), selectedId: null }
+          ? {
+              ...ctx.wholeWorldState(result),
+              ...(result.workspace ? { workspace: result.workspace } : {}),
+              selectedId: null,
+            }
           : { rooms: result.rooms, preferences: result.preferences, backupWarning: result.backupWarning ?? null };
         set({
           ...changes,
@@ -131,13 +146,19 @@ export function worldActions(ctx: ActionContext): WorldActions {
         }
         ctx.cue("success");
         const contents = summary.contentIncluded
-          ? notice(" It contains {{sourceCount}} source objects, {{directoryCount}} folders, and {{fileCount}} files.", {
-              sourceCount: summary.sourceCount,
-              directoryCount: summary.directoryCount,
-              fileCount: summary.fileCount,
-            })
+          ? notice(
+              " It contains {{sourceCount}} source objects, {{directoryCount}} folders, and {{fileCount}} files.",
+              {
+                sourceCount: summary.sourceCount,
+                directoryCount: summary.directoryCount,
+                fileCount: summary.fileCount,
+              },
+            )
           : notice(" It contains the world layout without folder or file objects.");
-        const head = notice("{{name}} was exported as {{fileName}}.", { name: target.name, fileName: summary.fileName });
+        const head = notice("{{name}} was exported as {{fileName}}.", {
+          name: target.name,
+          fileName: summary.fileName,
+        });
         const warnings = summary.warnings.map((warning) => services.translateMessage(warning));
         set({ notice: [head + contents, ...warnings].join(" ") });
         return true;
