@@ -76,7 +76,7 @@ struct StreamFixture {
         // The registry must exist before the first request; requests only come from this program.
         thread = std::thread([this, app = std::move(app), output]() mutable { (void)host->run(std::move(app)); });
         const auto [base, origin] = future.get();
-        registry = std::make_shared<native::LocalMediaRegistry>(dispatch::LocalAccessGate::create(),
+        registry = std::make_shared<native::LocalMediaRegistry>(util::LocalAccessGate::create(),
                                                                 native::MediaSite{base, origin});
         if (!output->wait_line(std::chrono::seconds(30))) bench::must(false, "the host printed no address line");
         const std::string line = output->text();

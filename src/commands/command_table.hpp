@@ -1,7 +1,7 @@
 #pragma once
 // The fixed table of the interface's commands: every name bound once to its spec and body. The bodies
-// live in the area modules below this one (commands/<area>) and in dispatch for the few the dispatcher
-// runs itself; the program hands `find_command` to its dispatcher.
+// live in the area modules below this one (commands/<area>); the program hands `find_command` to its
+// dispatcher.
 
 #include <string_view>
 #include <vector>

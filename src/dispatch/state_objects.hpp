@@ -22,6 +22,8 @@
 #include "dispatch/drop_broker.hpp"
 #include "dispatch/host.hpp"
 #include "error/result.hpp"
+#include "error/result.hpp"
+#include "native/local_media_service.hpp"
 #include "platform/dialogs.hpp"
 #include "platform/known_folders.hpp"
 #include "platform/opener.hpp"
@@ -71,16 +73,11 @@ public:
 // True while an internet world loads or is shown; a broken session lock counts as shown.
 bool internet_world_active(const RemoteWorldService& remote);
 
-// Services built by the native-integration and local-media modules; declared here with what the
-// dispatcher's own command arms call, so that commands can name them as injected state.
-class LocalMediaService {
-public:
-    virtual ~LocalMediaService() = default;
-    // Ends the registration of a media identifier given in any usual UUID text form; an identifier
-    // without registration changes nothing.
-    virtual Result<void> release(std::string_view media_id) = 0;
-};
+// The local media registry as commands see it (built by the native module).
+using native::LocalMediaService;
 
+// Services built by the application for the native integration; declared here with what the command
+// bodies call, so that commands can name them as injected state.
 class TerminalRegistry {
 public:
     virtual ~TerminalRegistry() = default;

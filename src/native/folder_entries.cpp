@@ -15,8 +15,8 @@
 #include "native/display_names.hpp"
 #include "planning/folder_scan.hpp"
 #include "records/commands/folder_view.hpp"
-#include "shell/asset_packing.hpp"
 #include "storage/managed/managed_paths.hpp"
+#include "util/base64.hpp"
 #include "util/text_case.hpp"
 #include "util/unicode.hpp"
 
@@ -128,7 +128,7 @@ std::optional<std::string> preview_of(const ListedFolderEntry& item, const fs::p
     std::string url = "data:";
     url += *media_type;
     url += ";base64,";
-    url += shell::base64(util::as_bytes(*bytes));
+    util::append_base64(url, util::as_bytes(*bytes));
     return url;
 }
 

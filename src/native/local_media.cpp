@@ -14,9 +14,9 @@ namespace vantarel::native {
 namespace {
 
 using std::chrono::steady_clock;
-using shell::Header;
-using shell::SchemeRequest;
-using shell::SchemeResponse;
+using Header = platform::SchemeHeader;
+using platform::SchemeRequest;
+using platform::SchemeResponse;
 
 constexpr std::string_view kNoStore = "no-store, max-age=0";
 constexpr std::string_view kCrossOrigin = "cross-origin";
@@ -149,12 +149,12 @@ std::optional<ByteRange> resolve_byte_range(std::uint64_t size, std::optional<st
     return capped(range);
 }
 
-LocalMediaRegistry::LocalMediaRegistry(std::shared_ptr<dispatch::LocalAccessGate> gate, MediaSite site, Clock clock)
+LocalMediaRegistry::LocalMediaRegistry(std::shared_ptr<util::LocalAccessGate> gate, MediaSite site, Clock clock)
     : gate_(std::move(gate)), site_(std::move(site)), clock_(std::move(clock)) {
     if (!clock_) clock_ = [] { return steady_clock::now(); };
 }
 
-std::optional<dispatch::LocalAccessHold> LocalMediaRegistry::try_access() const {
+std::optional<util::LocalAccessHold> LocalMediaRegistry::try_access() const {
     if (!gate_) return std::nullopt;
     return gate_->try_shared();
 }
@@ -241,7 +241,7 @@ int LocalMediaRegistry::revalidate(const util::Uuid& id, Entry& entry) {
 
 SchemeResponse LocalMediaRegistry::serve(const SchemeRequest& request) {
     const std::optional<std::string> origin = allowed_origin(request);
-    const std::optional<dispatch::LocalAccessHold> access = try_access();
+    const std::optional<util::LocalAccessHold> access = try_access();
     if (!access) return local_media_error_response(403, origin);
     const bool is_get = request.method == "GET";
     if (!is_get && request.method != "HEAD") return local_media_error_response(405, origin);

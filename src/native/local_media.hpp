@@ -18,10 +18,10 @@
 #include <string>
 #include <string_view>
 
-#include "dispatch/access_gates.hpp"
-#include "dispatch/state_objects.hpp"
 #include "error/result.hpp"
-#include "shell/shell.hpp"
+#include "native/local_media_service.hpp"
+#include "platform/scheme_messages.hpp"
+#include "util/local_access_gate.hpp"
 #include "util/uuid.hpp"
 
 namespace vantarel::native {
@@ -43,15 +43,15 @@ struct MediaRegistration {
     std::string media_url;  // the site's base followed by the identifier
 };
 
-class LocalMediaRegistry final : public dispatch::LocalMediaService {
+class LocalMediaRegistry final : public LocalMediaService {
 public:
     using Clock = std::function<std::chrono::steady_clock::time_point()>;
 
-    LocalMediaRegistry(std::shared_ptr<dispatch::LocalAccessGate> gate, MediaSite site, Clock clock = {});
+    LocalMediaRegistry(std::shared_ptr<util::LocalAccessGate> gate, MediaSite site, Clock clock = {});
 
     // A shared hold on the local-access gate, taken without waiting; none while it is held or awaited
     // exclusively.
-    std::optional<dispatch::LocalAccessHold> try_access() const;
+    std::optional<util::LocalAccessHold> try_access() const;
 
     // Registers a file that validation accepted under `mime_type`. The path must already be canonical
     // (a path through a link is UnsafeLocalMedia) and name a non-empty regular file; Io when it cannot be
@@ -63,7 +63,7 @@ public:
 
     // One request of the `vantarel-source` scheme: GET or HEAD of a registered identifier, with one
     // optional byte range. Never fails; every problem is a status with an empty body.
-    shell::SchemeResponse serve(const shell::SchemeRequest& request);
+    platform::SchemeResponse serve(const platform::SchemeRequest& request);
 
     std::size_t registration_count() const;
     const MediaSite& site() const { return site_; }
@@ -85,9 +85,9 @@ private:
     void purge_expired(std::chrono::steady_clock::time_point now);
     // Under the lock: 0 when the entry may be streamed, else the status to answer.
     int revalidate(const util::Uuid& id, Entry& entry);
-    std::optional<std::string> allowed_origin(const shell::SchemeRequest& request) const;
+    std::optional<std::string> allowed_origin(const platform::SchemeRequest& request) const;
 
-    std::shared_ptr<dispatch::LocalAccessGate> gate_;
+    std::shared_ptr<util::LocalAccessGate> gate_;
     MediaSite site_;
     Clock clock_;
     mutable std::mutex mutex_;
@@ -96,7 +96,7 @@ private:
 };
 
 // The answer of a refused request: the status with the fixed error headers and no body.
-shell::SchemeResponse local_media_error_response(int status, std::optional<std::string> allowed_origin);
+platform::SchemeResponse local_media_error_response(int status, std::optional<std::string> allowed_origin);
 
 // The byte range one request asks for, from the first Range header value (none: the whole file).
 struct ByteRange {

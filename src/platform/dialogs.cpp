@@ -1,5 +1,8 @@
 #include "platform/dialogs.hpp"
 
+#include <cctype>
+
+#include "url/url.hpp"
 #include "util/unicode.hpp"
 
 namespace vantarel::platform {
@@ -81,6 +84,24 @@ std::vector<ScriptedDialogs::Shown> ScriptedDialogs::shown() const {
 std::size_t ScriptedDialogs::pending() const {
     std::lock_guard lock(mutex_);
     return script_.size();
+}
+
+std::optional<std::filesystem::path> chosen_local_path(const std::filesystem::path& answer) {
+    const std::string text = answer.string();
+    if (text.empty() || text.find('\0') != std::string::npos) return std::nullopt;
+    if (answer.is_absolute()) return answer;
+    constexpr std::string_view kScheme = "file://";
+    if (text.size() < kScheme.size()) return std::nullopt;
+    for (std::size_t i = 0; i < kScheme.size(); ++i)
+        if (static_cast<char>(std::tolower(static_cast<unsigned char>(text[i]))) != kScheme[i]) return std::nullopt;
+    const std::size_t slash = text.find('/', kScheme.size());
+    if (slash == std::string::npos) return std::nullopt;
+    std::string host = text.substr(kScheme.size(), slash - kScheme.size());
+    for (char& c : host) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (!host.empty() && host != "localhost") return std::nullopt;
+    const std::string decoded = url::percent_decode(std::string_view(text).substr(slash));
+    if (decoded.find('\0') != std::string::npos) return std::nullopt;
+    return std::filesystem::path(decoded);
 }
 
 }  // namespace vantarel::platform

@@ -35,6 +35,10 @@ inline std::string dialog_label_or_default(std::string_view label, std::string_v
     return dialog_text_or_default(label, 40, fallback);
 }
 
+// A picker's answer as a local path: an absolute path, or a file address with no host or "localhost";
+// none for anything else.
+std::optional<std::filesystem::path> chosen_local_path(const std::filesystem::path& answer);
+
 struct FileFilter {
     std::string name;                     // "Images"
     std::vector<std::string> extensions;  // "png", "jpg"

@@ -7,32 +7,10 @@
 #include <iterator>
 #include <system_error>
 
+#include "util/base64.hpp"
 #include "util/sha.hpp"
 
 namespace vantarel::shell {
-
-std::string base64(util::ByteView bytes) {
-    static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string out;
-    out.reserve((bytes.size() + 2) / 3 * 4);
-    std::size_t i = 0;
-    for (; i + 3 <= bytes.size(); i += 3) {
-        std::uint32_t group = (std::uint32_t{bytes[i]} << 16) | (std::uint32_t{bytes[i + 1]} << 8) | bytes[i + 2];
-        out += kAlphabet[(group >> 18) & 63];
-        out += kAlphabet[(group >> 12) & 63];
-        out += kAlphabet[(group >> 6) & 63];
-        out += kAlphabet[group & 63];
-    }
-    if (std::size_t rest = bytes.size() - i; rest > 0) {
-        std::uint32_t group = std::uint32_t{bytes[i]} << 16;
-        if (rest == 2) group |= std::uint32_t{bytes[i + 1]} << 8;
-        out += kAlphabet[(group >> 18) & 63];
-        out += kAlphabet[(group >> 12) & 63];
-        out += rest == 2 ? kAlphabet[(group >> 6) & 63] : '=';
-        out += '=';
-    }
-    return out;
-}
 
 std::string brotli_compress(std::string_view bytes) {
     std::string out(BrotliEncoderMaxCompressedSize(bytes.size()), '\0');
@@ -77,7 +55,7 @@ Expected<std::vector<PackedFile>, std::string> pack_folder(const std::filesystem
         PackedFile file;
         file.path = "/" + entry.path().lexically_relative(root).generic_string();
         file.size = bytes->size();
-        file.sha256_base64 = base64(util::sha256(*bytes));
+        file.sha256_base64 = util::base64(util::sha256(*bytes));
         file.compressed = brotli_compress(*bytes);
         if (file.compressed.empty()) return Unexpected("cannot compress " + entry.path().string());
         files.push_back(std::move(file));

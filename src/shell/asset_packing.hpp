@@ -9,7 +9,6 @@
 #include <string_view>
 #include <vector>
 
-#include "util/bytes.hpp"
 #include "util/expected.hpp"
 
 namespace vantarel::shell {
@@ -20,9 +19,6 @@ struct PackedFile {
     std::size_t size = 0;       // bytes before compression
     std::string sha256_base64;  // digest of the uncompressed bytes
 };
-
-// Standard Base64 with padding (RFC 4648 section 4), the form content security policy digests use.
-std::string base64(util::ByteView bytes);
 
 std::string brotli_compress(std::string_view bytes);
 

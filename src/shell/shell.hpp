@@ -14,25 +14,13 @@
 
 #include "dispatch/host.hpp"
 #include "platform/dialogs.hpp"
+#include "platform/scheme_messages.hpp"
 
 namespace vantarel::shell {
 
-using Header = std::pair<std::string, std::string>;
-
-// One request to a custom scheme (`vantarel-source`, `vantarel-media`), whichever transport carried it.
-struct SchemeRequest {
-    std::string method;              // "GET", "HEAD", …
-    std::string uri;                 // the whole address as the page asked for it
-    std::vector<Header> headers;     // names as sent
-    std::vector<std::uint8_t> body;
-};
-
-// The complete answer to one scheme request.
-struct SchemeResponse {
-    int status = 200;
-    std::vector<Header> headers;
-    std::vector<std::uint8_t> body;
-};
+using Header = platform::SchemeHeader;
+using platform::SchemeRequest;
+using platform::SchemeResponse;
 
 // Answers one request synchronously on the delivering thread; never leaves a request unanswered.
 using SchemeHandler = std::function<SchemeResponse(const SchemeRequest&)>;

@@ -13,46 +13,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-TEST(LocalAccessGate, SharedHoldersBlockTheWriterAndAWaitingWriterBlocksNewReaders) {
-    auto gate = LocalAccessGate::create();
-    auto reader = gate->try_shared();
-    ASSERT_TRUE(reader.has_value());
-    EXPECT_FALSE(gate->exclusive_within(20ms).has_value());
-    // A writer that gave up leaves the gate open to readers.
-    EXPECT_TRUE(gate->try_shared().has_value());
-
-    std::atomic<bool> writer_has_it{false};
-    std::thread writer([&] {
-        auto hold = gate->exclusive();
-        writer_has_it = true;
-        std::this_thread::sleep_for(20ms);
-    });
-    // While the writer waits for the reader to leave, no new reader is admitted.
-    while (gate->try_shared().has_value()) std::this_thread::yield();
-    EXPECT_FALSE(writer_has_it.load());
-    reader->reset();
-    writer.join();
-    EXPECT_TRUE(writer_has_it.load());
-    EXPECT_TRUE(gate->try_shared().has_value());
-    EXPECT_EQ(gate->shared_holders(), 0u);
-}
-
-TEST(LocalAccessGate, HoldsReleaseOnMoveAndDestruction) {
-    auto gate = LocalAccessGate::create();
-    {
-        auto first = gate->shared();
-        LocalAccessHold moved = std::move(first);
-        EXPECT_FALSE(first.held());
-        EXPECT_TRUE(moved.held());
-        EXPECT_EQ(gate->shared_holders(), 1u);
-    }
-    EXPECT_EQ(gate->shared_holders(), 0u);
-    auto exclusive = gate->exclusive();
-    EXPECT_FALSE(gate->try_shared().has_value());
-    exclusive = LocalAccessHold();
-    EXPECT_TRUE(gate->try_shared().has_value());
-}
-
 TEST(WorldLoadGate, OpensOnceAndRemembersTheLastWorld) {
     WorldLoadGate gate;
     EXPECT_FALSE(gate.delivered());

@@ -33,21 +33,21 @@ protected:
     }
     std::filesystem::path ten_byte_pdf() { return media::write_file(dir / "ten.pdf", std::string(kTenBytePdf)); }
 
-    shell::SchemeResponse get(const std::string& id, std::vector<shell::Header> headers = {},
+    platform::SchemeResponse get(const std::string& id, std::vector<platform::SchemeHeader> headers = {},
                               std::string method = "GET") {
-        return registry.serve(shell::SchemeRequest{std::move(method), "http://vantarel-source.localhost:4321/" + id,
+        return registry.serve(platform::SchemeRequest{std::move(method), "http://vantarel-source.localhost:4321/" + id,
                                                    std::move(headers), {}});
     }
 
-    static std::optional<std::string> header(const shell::SchemeResponse& r, std::string_view name) {
+    static std::optional<std::string> header(const platform::SchemeResponse& r, std::string_view name) {
         for (const auto& [key, value] : r.headers)
             if (key == name) return value;
         return std::nullopt;
     }
-    static std::string body(const shell::SchemeResponse& r) { return std::string(r.body.begin(), r.body.end()); }
+    static std::string body(const platform::SchemeResponse& r) { return std::string(r.body.begin(), r.body.end()); }
 
     testing::TempDir dir;
-    std::shared_ptr<dispatch::LocalAccessGate> gate = dispatch::LocalAccessGate::create();
+    std::shared_ptr<util::LocalAccessGate> gate = util::LocalAccessGate::create();
     steady_clock::time_point now = steady_clock::time_point(100h);
     LocalMediaRegistry registry;
 };
@@ -67,7 +67,7 @@ class RangeRequest : public LocalMediaTest, public ::testing::WithParamInterface
 TEST_P(RangeRequest, AnswersTheRangeOfATenByteFile) {
     const RangeCase& c = GetParam();
     const std::string id = registered(ten_byte_pdf());
-    std::vector<shell::Header> headers;
+    std::vector<platform::SchemeHeader> headers;
     if (c.range) headers.emplace_back("Range", *c.range);
     const auto r = get(id, headers, c.method);
     EXPECT_EQ(r.status, c.status);
@@ -140,7 +140,7 @@ TEST_F(LocalMediaTest, LargeVideoWithoutRangeAnswersItsFirstSixteenMebibytes) {
 TEST_F(LocalMediaTest, AnswerHeadersAreFixedAndOrdered) {
     const std::string id = registered(ten_byte_pdf());
     const auto partial = get(id, {{"Range", "bytes=0-3"}, {"Origin", std::string(kAppOrigin)}});
-    const std::vector<shell::Header> expected = {
+    const std::vector<platform::SchemeHeader> expected = {
         {"Content-Type", "application/pdf"},
         {"Content-Length", "4"},
         {"Accept-Ranges", "bytes"},
@@ -155,14 +155,14 @@ TEST_F(LocalMediaTest, AnswerHeadersAreFixedAndOrdered) {
     EXPECT_EQ(partial.headers, expected);
 
     const auto unsatisfiable = get(id, {{"Range", "bytes=20-"}});
-    const std::vector<shell::Header> expected_416 = {{"Content-Range", "bytes */10"},
+    const std::vector<platform::SchemeHeader> expected_416 = {{"Content-Range", "bytes */10"},
                                                      {"Cache-Control", "no-store, max-age=0"},
                                                      {"Access-Control-Allow-Origin", std::string(kAppOrigin)},
                                                      {"Cross-Origin-Resource-Policy", "cross-origin"}};
     EXPECT_EQ(unsatisfiable.headers, expected_416);
 
     const auto missing = get("00000000-0000-4000-8000-000000000000");
-    const std::vector<shell::Header> expected_error = {{"Content-Type", "text/plain; charset=utf-8"},
+    const std::vector<platform::SchemeHeader> expected_error = {{"Content-Type", "text/plain; charset=utf-8"},
                                                        {"Cache-Control", "no-store, max-age=0"},
                                                        {"Access-Control-Allow-Origin", std::string(kAppOrigin)},
                                                        {"Cross-Origin-Resource-Policy", "cross-origin"},
@@ -193,7 +193,7 @@ TEST_F(LocalMediaTest, RequestsThatNameNothingServable) {
     std::string upper = id;
     for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     EXPECT_EQ(get("{" + upper + "}?v=1").status, 200);
-    EXPECT_EQ(registry.serve(shell::SchemeRequest{"GET", "vantarel-source://localhost/" + id, {}, {}}).status, 200);
+    EXPECT_EQ(registry.serve(platform::SchemeRequest{"GET", "vantarel-source://localhost/" + id, {}, {}}).status, 200);
 }
 
 TEST_F(LocalMediaTest, ReleasedIdentifiersStopServing) {

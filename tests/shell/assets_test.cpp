@@ -7,6 +7,7 @@
 #include "shell/asset_packing.hpp"
 #include "shell/assets.hpp"
 #include "support/temp_dir.hpp"
+#include "util/base64.hpp"
 #include "util/sha.hpp"
 
 namespace vantarel::shell {
@@ -23,22 +24,6 @@ std::vector<PackedAsset> views_of(const std::vector<PackedFile>& files) {
     std::vector<PackedAsset> table;
     for (const PackedFile& f : files) table.push_back({f.path, f.compressed, f.size, f.sha256_base64});
     return table;
-}
-
-TEST(Base64, MatchesTheStandardVectors) {
-    struct Case {
-        std::string in, out;
-    };
-    for (const Case& c : std::vector<Case>{{"", ""},
-                                           {"f", "Zg=="},
-                                           {"fo", "Zm8="},
-                                           {"foo", "Zm9v"},
-                                           {"foob", "Zm9vYg=="},
-                                           {"fooba", "Zm9vYmE="},
-                                           {"foobar", "Zm9vYmFy"},
-                                           {std::string("\xfb\xff\xbf", 3), "+/+/"}}) {
-        EXPECT_EQ(base64(util::as_bytes(c.in)), c.out) << c.in;
-    }
 }
 
 TEST(AssetPacking, EveryFileComesBackByItsPathWithItsBytes) {
@@ -112,7 +97,7 @@ TEST(EmbeddedAssets, EveryEntryDecodesToTheBytesItWasMadeFrom) {
         auto asset = lookup(table[i].path);
         ASSERT_TRUE(asset) << table[i].path;
         EXPECT_EQ(asset->bytes.size(), table[i].size);
-        EXPECT_EQ(base64(util::sha256(util::ByteView(asset->bytes))), table[i].sha256_base64) << table[i].path;
+        EXPECT_EQ(util::base64(util::sha256(util::ByteView(asset->bytes))), table[i].sha256_base64) << table[i].path;
     }
     auto index = lookup("/index.html");
     ASSERT_TRUE(index);

@@ -1,13 +1,10 @@
 #include "storage/posters/poster_artwork.hpp"
 
-#include <openssl/evp.h>
-
-#include <algorithm>
-
 #include "storage/database/pool_work.hpp"
 #include "storage/database/sql_result.hpp"
 #include "storage/posters/poster_faces.hpp"
 #include "storage/posters/poster_loaders.hpp"
+#include "util/base64.hpp"
 
 namespace vantarel::storage {
 
@@ -46,19 +43,8 @@ Result<std::optional<std::string>> load_poster_artwork_data_url(DatabasePool& po
 }
 
 std::string artwork_data_url(std::string_view mime_type, std::span<const std::uint8_t> bytes) {
-    const std::string prefix = "data:" + std::string(mime_type) + ";base64,";
-    std::string url(prefix.size() + (bytes.size() + 2) / 3 * 4, '\0');
-    std::copy(prefix.begin(), prefix.end(), url.begin());
-    // Standard alphabet with "=" padding and no line breaks. The encoder takes an int length, so the
-    // bytes go in whole groups of three per call; each call ends with a NUL that the next one overwrites
-    // and the last one leaves on the string's own terminator.
-    constexpr std::size_t kChunk = 3 * 1024 * 1024;
-    std::size_t out = prefix.size();
-    for (std::size_t at = 0; at < bytes.size(); at += kChunk) {
-        const std::size_t length = std::min(kChunk, bytes.size() - at);
-        out += static_cast<std::size_t>(EVP_EncodeBlock(reinterpret_cast<unsigned char*>(url.data() + out),
-                                                        bytes.data() + at, static_cast<int>(length)));
-    }
+    std::string url = "data:" + std::string(mime_type) + ";base64,";
+    util::append_base64(url, bytes);
     return url;
 }
 

@@ -56,7 +56,7 @@ protected:
 
     vantarel::testing::TempDir dir;
     std::promise<Addresses> addresses;
-    std::shared_ptr<dispatch::LocalAccessGate> gate = dispatch::LocalAccessGate::create();
+    std::shared_ptr<util::LocalAccessGate> gate = util::LocalAccessGate::create();
     std::mutex mutex;
     std::shared_ptr<native::LocalMediaRegistry> registry;
     std::unique_ptr<RunningShell> shell;

@@ -11,9 +11,9 @@
 #include "dispatch/command_answers.hpp"
 #include "dispatch/undoable_change.hpp"
 #include "error/io_error.hpp"
+#include "platform/dialogs.hpp"
 #include "storage/boxes/source_registration.hpp"
 #include "storage/database/sql_result.hpp"
-#include "url/url.hpp"
 
 namespace vantarel::commands {
 namespace {
@@ -61,30 +61,12 @@ Outcome choose_and_register(CommandCall& call, records::SourceKind kind) {
     platform::Dialogs& dialogs = *call.states().app->dialogs;
     const auto answer = is_file ? dialogs.pick_file(picker) : dialogs.pick_folder(picker);
     if (!answer) return std::string(dispatch::kNoResult);
-    const auto path = chosen_local_path(*answer);
+    const auto path = platform::chosen_local_path(*answer);
     if (!path) return dispatch::answer(Result<void>(fail(is_file ? ErrorKind::InvalidFile : ErrorKind::InvalidFolder)));
     return register_at(*call.local_access->state, is_file ? kAddFileLabel : kAddFolderLabel, *path, kind, chosen);
 }
 
 }  // namespace
-
-std::optional<fs::path> chosen_local_path(const fs::path& answer) {
-    const std::string text = answer.string();
-    if (text.empty() || text.find('\0') != std::string::npos) return std::nullopt;
-    if (answer.is_absolute()) return answer;
-    constexpr std::string_view kScheme = "file://";
-    if (text.size() < kScheme.size()) return std::nullopt;
-    for (std::size_t i = 0; i < kScheme.size(); ++i)
-        if (static_cast<char>(std::tolower(static_cast<unsigned char>(text[i]))) != kScheme[i]) return std::nullopt;
-    const std::size_t slash = text.find('/', kScheme.size());
-    if (slash == std::string::npos) return std::nullopt;
-    std::string host = text.substr(kScheme.size(), slash - kScheme.size());
-    for (char& c : host) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    if (!host.empty() && host != "localhost") return std::nullopt;
-    const std::string decoded = url::percent_decode(std::string_view(text).substr(slash));
-    if (decoded.find('\0') != std::string::npos) return std::nullopt;
-    return fs::path(decoded);
-}
 
 Outcome choose_and_register_folder(CommandCall& call) { return choose_and_register(call, records::SourceKind::Directory); }
 Outcome choose_and_register_file(CommandCall& call) { return choose_and_register(call, records::SourceKind::File); }

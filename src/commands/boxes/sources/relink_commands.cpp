@@ -7,6 +7,7 @@
 #include "commands/boxes/sources/source_commands.hpp"
 #include "dispatch/command_answers.hpp"
 #include "dispatch/undoable_change.hpp"
+#include "platform/dialogs.hpp"
 #include "storage/boxes/box_sources.hpp"
 #include "storage/boxes/source_relink.hpp"
 
@@ -36,7 +37,7 @@ Outcome choose_and_relink_source(CommandCall& call) {
     platform::Dialogs& dialogs = *call.states().app->dialogs;
     const auto answer = is_file ? dialogs.pick_file(picker) : dialogs.pick_folder(picker);
     if (!answer) return std::string(dispatch::kNoResult);
-    const auto path = chosen_local_path(*answer);
+    const auto path = platform::chosen_local_path(*answer);
     if (!path) return dispatch::answer(Result<void>(fail(is_file ? ErrorKind::InvalidFile : ErrorKind::InvalidFolder)));
     return relink(state, id, *path);
 }

@@ -2,20 +2,12 @@
 // Putting the user's folders and files into a world (chosen in a picker or dropped on the window),
 // keeping their availability current, and pointing a ghost box at its item's new location.
 
-#include <filesystem>
-#include <optional>
-#include <string_view>
-
 #include "dispatch/command_call.hpp"
 
 namespace vantarel::commands {
 
 using dispatch::CommandCall;
 using dispatch::Outcome;
-
-// A picker's answer as a local path: an absolute path, or a file address with no host or "localhost";
-// none for anything else.
-std::optional<std::filesystem::path> chosen_local_path(const std::filesystem::path& answer);
 
 // A new box at the exact cell the user chose; null when the picker was cancelled.
 Outcome choose_and_register_folder(CommandCall& call);

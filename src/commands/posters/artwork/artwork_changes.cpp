@@ -2,10 +2,10 @@
 // revision. The picker is answered before the write gate is taken, so an open dialog holds up no other
 // change; the poster and its revision are checked only afterwards.
 
-#include "commands/boxes/sources/source_commands.hpp"
 #include "commands/posters/artwork/artwork_commands.hpp"
 #include "dispatch/command_answers.hpp"
 #include "dispatch/undoable_change.hpp"
+#include "platform/dialogs.hpp"
 #include "storage/posters/poster_artwork.hpp"
 #include "storage/posters/poster_loaders.hpp"
 
@@ -28,7 +28,7 @@ Outcome choose_wall_poster_artwork(CommandCall& call) {
     const auto expected_revision = VANTAREL_TRY(call.argument<std::int64_t>("expectedRevision"));
     const auto answer = call.states().app->dialogs->pick_file(artwork_picker());
     if (!answer) return std::string(dispatch::kNoResult);
-    const auto path = chosen_local_path(*answer);
+    const auto path = platform::chosen_local_path(*answer);
     if (!path) return dispatch::answer(Result<void>(fail(ErrorKind::InvalidFile)));
     return dispatch::answer(dispatch::run_undoable_change(
         *call.local_access->state, "Replace wall poster artwork", [&](const storage::LocalState& s) -> PosterChange {

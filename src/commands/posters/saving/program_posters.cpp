@@ -4,7 +4,6 @@
 
 #include <utility>
 
-#include "commands/boxes/sources/source_commands.hpp"
 #include "commands/posters/saving/saving_commands.hpp"
 #include "dispatch/command_answers.hpp"
 #include "dispatch/undoable_change.hpp"
@@ -31,7 +30,7 @@ Outcome choose_program_wall_poster(CommandCall& call) {
     picker.title = std::string(kDialogTitle);
     const auto chosen = call.states().app->dialogs->pick_file(picker);
     if (!chosen) return std::string(dispatch::kNoResult);
-    const auto path = chosen_local_path(*chosen);
+    const auto path = platform::chosen_local_path(*chosen);
     if (!path) return refused(ErrorKind::InvalidFile);
 
     const storage::PosterTarget target = storage::ProgramTarget{*path};

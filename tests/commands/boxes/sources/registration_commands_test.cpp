@@ -4,8 +4,9 @@
 
 #include <filesystem>
 
-#include "commands/boxes/sources/source_commands.hpp"
+#include "platform/dialogs.hpp"
 #include "source_test_support.hpp"
+#include "storage/boxes/source_registration.hpp"
 #include "storage/boxes/source_registration.hpp"
 
 namespace vantarel::testing {
@@ -100,8 +101,8 @@ TEST_F(RegistrationCommands, AFileAddressWithoutHostIsTheLocalPath) {
     ok("choose_and_register_folder", cell(2, 0, 1));
     EXPECT_EQ(one("SELECT display_name FROM folder_sources WHERE managed = 0"), "My Photos");
 
-    EXPECT_EQ(commands::chosen_local_path(fs::path("file://elsewhere/x")), std::nullopt);
-    EXPECT_EQ(commands::chosen_local_path(fs::path("file:/x")), std::nullopt);
+    EXPECT_EQ(platform::chosen_local_path(fs::path("file://elsewhere/x")), std::nullopt);
+    EXPECT_EQ(platform::chosen_local_path(fs::path("file:/x")), std::nullopt);
 }
 
 TEST_F(RegistrationCommands, TheExactCellIsKeptOrRefusedNeverMoved) {

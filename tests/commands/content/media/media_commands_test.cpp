@@ -49,7 +49,7 @@ protected:
     }
     // GET of a prepared media address through the scheme handler.
     int stream_status(const std::string& media_url) {
-        return media->serve(shell::SchemeRequest{"GET", media_url, {}, {}}).status;
+        return media->serve(platform::SchemeRequest{"GET", media_url, {}, {}}).status;
     }
     std::string poster_for(const storage::RegisteredBox& box, std::optional<std::string> label = {}) {
         const std::string segment = util::Uuid::new_v7().to_string();

@@ -1,13 +1,14 @@
 #pragma once
-// The bodies of the commands that run inline on the dispatcher's thread and are served here: each takes
-// the state objects the table declared, reads its arguments, calls its service and answers.
+// The commands of the desktop integration that run on the main thread: terminal sessions, program windows
+// docked into the world, files dropped onto the window, mouse look and the release of lent media. Each
+// takes the state objects the table declared, reads its arguments, calls its service and answers.
 
 #include "dispatch/command_call.hpp"
 
-namespace vantarel::dispatch {
+namespace vantarel::commands {
 
-// Writes the interface's own failure report into the diagnostics log; answers null once decoded.
-Outcome record_frontend_diagnostic_arm(CommandCall& call);
+using dispatch::CommandCall;
+using dispatch::Outcome;
 
 // Hands typed input (`data`, bytes 0 to 255) to a terminal session. Empty input is written nowhere and
 // answers null without looking the session up.
@@ -33,4 +34,4 @@ Outcome recenter_native_look_arm(CommandCall& call);
 // Both media releases: `mediaId` in any usual UUID text form.
 Outcome release_media_arm(CommandCall& call);
 
-}  // namespace vantarel::dispatch
+}  // namespace vantarel::commands

@@ -8,7 +8,10 @@
 #include "dispatch/command_call.hpp"
 #include "error/result.hpp"
 
-namespace vantarel::dispatch {
+namespace vantarel::commands {
+
+using dispatch::CommandCall;
+using dispatch::Outcome;
 
 // The normalised address of an http or https link (see url::normalized_web_link); InvalidDocumentLink
 // for anything else.
@@ -19,4 +22,4 @@ Outcome open_document_link_arm(CommandCall& call);
 // Opens the web page the current website internet world was converted from.
 Outcome open_internet_website_page_arm(CommandCall& call);
 
-}  // namespace vantarel::dispatch
+}  // namespace vantarel::commands

@@ -8,7 +8,10 @@
 
 #include "dispatch/command_call.hpp"
 
-namespace vantarel::dispatch {
+namespace vantarel::commands {
+
+using dispatch::CommandCall;
+using dispatch::Outcome;
 
 // Whether a picker pair asks for a new workspace (true) or an existing one (false); none for a mode or
 // title outside the interface's fixed English and Dutch pairs, so the picker never shows caller text.
@@ -20,4 +23,4 @@ Outcome choose_workspace_folder_arm(CommandCall& call);
 Outcome activate_workspace_selection_arm(CommandCall& call);
 Outcome open_workspace_folder_arm(CommandCall& call);
 
-}  // namespace vantarel::dispatch
+}  // namespace vantarel::commands

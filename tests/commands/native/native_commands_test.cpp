@@ -2,7 +2,7 @@
 
 #include <set>
 
-#include "dispatch_test_support.hpp"
+#include "dispatch/dispatch_test_support.hpp"
 
 namespace vantarel::dispatch::testing {
 namespace {

@@ -1,17 +1,18 @@
-#include "dispatch/main_thread_arms.hpp"
+#include "commands/native/native_commands.hpp"
 
 #include <cmath>
 #include <cstdint>
 #include <limits>
-#include <optional>
-#include <vector>
+#include <string>
 
-#include "diagnostics/service.hpp"
-#include "dispatch/argument_types.hpp"
 #include "dispatch/command_answers.hpp"
-#include "json/codec.hpp"
 
-namespace vantarel::dispatch {
+namespace vantarel::commands {
+
+using dispatch::answer;
+using dispatch::Failure;
+using dispatch::HostWindow;
+using dispatch::kNoResult;
 
 namespace {
 
@@ -40,49 +41,6 @@ Expected<void, std::string> window_center_point(HostWindow& window) {
 
 }  // namespace
 
-Outcome record_frontend_diagnostic_arm(CommandCall& call) {
-    auto origin = VANTAREL_TRY(call.argument<std::string>("origin"));
-    auto context = VANTAREL_TRY(call.argument<std::string>("context"));
-    auto message = VANTAREL_TRY(call.argument<std::string>("message"));
-    auto details = VANTAREL_TRY(call.argument<std::optional<std::string>>("details"));
-    auto backtrace = VANTAREL_TRY(call.argument<std::optional<std::string>>("backtrace"));
-
-    auto view = [](const std::optional<std::string>& text) -> std::optional<std::string_view> {
-        if (!text) return std::nullopt;
-        return std::string_view(*text);
-    };
-    // A write failure is dropped inside: the report never fails the interface.
-    diagnostics::record_error_entry(*call.states().diagnostics, origin, context, message, view(details),
-                                    view(backtrace));
-    return std::string(kNoResult);
-}
-
-Outcome terminal_write_arm(CommandCall& call) {
-    auto session_id = VANTAREL_TRY(call.argument<std::string>("sessionId"));
-    auto data = VANTAREL_TRY(call.argument<std::vector<std::uint8_t>>("data"));
-    if (data.empty()) return std::string(kNoResult);
-    return answer(call.states().terminals->write_input(session_id, data));
-}
-
-Outcome terminal_resize_arm(CommandCall& call) {
-    auto session_id = VANTAREL_TRY(call.argument<std::string>("sessionId"));
-    auto cols = VANTAREL_TRY(call.argument<TerminalExtent>("cols"));
-    auto rows = VANTAREL_TRY(call.argument<TerminalExtent>("rows"));
-    return answer(call.states().terminals->resize(session_id, cols.value, rows.value));
-}
-
-Outcome terminal_restart_arm(CommandCall& call) {
-    auto session_id = VANTAREL_TRY(call.argument<std::string>("sessionId"));
-    auto cols = VANTAREL_TRY(call.argument<TerminalExtent>("cols"));
-    auto rows = VANTAREL_TRY(call.argument<TerminalExtent>("rows"));
-    return answer(call.states().terminals->restart(session_id, cols.value, rows.value));
-}
-
-Outcome terminal_stop_arm(CommandCall& call) {
-    auto session_id = VANTAREL_TRY(call.argument<std::string>("sessionId"));
-    return answer(call.states().terminals->stop(session_id));
-}
-
 Outcome native_app_portal_redock_arm(CommandCall& call) {
     HostWindow* window = VANTAREL_TRY(calling_window(call));
     auto session_id = VANTAREL_TRY(call.argument<std::string>("sessionId"));
@@ -100,23 +58,6 @@ Outcome native_app_portal_resume_arm(CommandCall& call) {
 Outcome native_app_portal_abandon_arm(CommandCall& call) {
     auto session_id = VANTAREL_TRY(call.argument<std::string>("sessionId"));
     call.states().native_app_portals->abandon(session_id);
-    return std::string(kNoResult);
-}
-
-Outcome subscribe_external_drops_arm(CommandCall& call) {
-    auto channel = VANTAREL_TRY(call.channel("channel"));
-    return json::to_compact(call.states().broker->subscribe(std::move(channel)));
-}
-
-Outcome unsubscribe_external_drops_arm(CommandCall& call) {
-    auto subscription_id = VANTAREL_TRY(call.argument<std::string>("subscriptionId"));
-    call.states().broker->unsubscribe(subscription_id);
-    return std::string(kNoResult);
-}
-
-Outcome cancel_external_drop_arm(CommandCall& call) {
-    auto drop_id = VANTAREL_TRY(call.argument<std::string>("dropId"));
-    call.states().broker->discard(drop_id);
     return std::string(kNoResult);
 }
 
@@ -155,9 +96,4 @@ Outcome recenter_native_look_arm(CommandCall& call) {
     return std::string(kNoResult);
 }
 
-Outcome release_media_arm(CommandCall& call) {
-    auto media_id = VANTAREL_TRY(call.argument<std::string>("mediaId"));
-    return answer(call.states().media->release(media_id));
-}
-
-}  // namespace vantarel::dispatch
+}  // namespace vantarel::commands

@@ -7,7 +7,7 @@
 #include <sstream>
 
 #include "diagnostics/service.hpp"
-#include "dispatch_test_support.hpp"
+#include "dispatch/dispatch_test_support.hpp"
 #include "support/temp_dir.hpp"
 
 namespace vantarel::dispatch::testing {

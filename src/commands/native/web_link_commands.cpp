@@ -1,8 +1,11 @@
-#include "dispatch/web_link_commands.hpp"
+#include "commands/native/web_link_commands.hpp"
 
 #include "url/web_links.hpp"
 
-namespace vantarel::dispatch {
+namespace vantarel::commands {
+
+using dispatch::Failure;
+using dispatch::kNoResult;
 
 namespace {
 
@@ -41,4 +44,4 @@ Outcome open_internet_website_page_arm(CommandCall& call) {
     return open_in_browser(call, "open_internet_website_page", *address);
 }
 
-}  // namespace vantarel::dispatch
+}  // namespace vantarel::commands

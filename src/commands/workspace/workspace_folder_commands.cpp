@@ -1,13 +1,19 @@
-#include "dispatch/workspace_folder_commands.hpp"
+#include "commands/workspace/workspace_folder_commands.hpp"
 
 #include <sys/stat.h>
 
 #include <array>
 #include <cerrno>
 
+#include "dispatch/command_answers.hpp"
 #include "json/codec.hpp"
 
-namespace vantarel::dispatch {
+namespace vantarel::commands {
+
+using dispatch::ApplicationServices;
+using dispatch::Failure;
+using dispatch::kNoResult;
+using dispatch::LocalState;
 
 namespace {
 
@@ -86,4 +92,4 @@ Outcome open_workspace_folder_arm(CommandCall& call) {
     return std::string(kNoResult);
 }
 
-}  // namespace vantarel::dispatch
+}  // namespace vantarel::commands

@@ -5,7 +5,10 @@
 
 #include "dispatch/command_call.hpp"
 
-namespace vantarel::dispatch {
+namespace vantarel::commands {
+
+using dispatch::CommandCall;
+using dispatch::Outcome;
 
 Outcome get_device_presence_settings_arm(CommandCall& call);
 Outcome update_device_presence_settings_arm(CommandCall& call);
@@ -13,4 +16,4 @@ Outcome update_device_presence_arm(CommandCall& call);
 Outcome list_device_presence_arm(CommandCall& call);
 Outcome list_portable_sessions_arm(CommandCall& call);
 
-}  // namespace vantarel::dispatch
+}  // namespace vantarel::commands

@@ -1,8 +1,13 @@
-#include "dispatch/presence_commands.hpp"
+#include "commands/workspace/presence_commands.hpp"
 
 #include "dispatch/command_answers.hpp"
 
-namespace vantarel::dispatch {
+namespace vantarel::commands {
+
+using dispatch::answer;
+using dispatch::Failure;
+using dispatch::LocalState;
+using dispatch::PortableWorkspaceService;
 
 namespace {
 
@@ -47,4 +52,4 @@ Outcome list_portable_sessions_arm(CommandCall& call) {
     return answer(portable(call).collect_portable_sessions(*workspace, world_id));
 }
 
-}  // namespace vantarel::dispatch
+}  // namespace vantarel::commands

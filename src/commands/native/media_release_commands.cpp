@@ -1,0 +1,16 @@
+#include "commands/native/native_commands.hpp"
+
+#include <string>
+
+#include "dispatch/command_answers.hpp"
+
+namespace vantarel::commands {
+
+using dispatch::answer;
+
+Outcome release_media_arm(CommandCall& call) {
+    auto media_id = VANTAREL_TRY(call.argument<std::string>("mediaId"));
+    return answer(call.states().media->release(media_id));
+}
+
+}  // namespace vantarel::commands

@@ -1,0 +1,31 @@
+#include "commands/session/diagnostics/frontend_diagnostic_commands.hpp"
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "diagnostics/service.hpp"
+#include "dispatch/command_answers.hpp"
+
+namespace vantarel::commands {
+
+using dispatch::kNoResult;
+
+Outcome record_frontend_diagnostic_arm(CommandCall& call) {
+    auto origin = VANTAREL_TRY(call.argument<std::string>("origin"));
+    auto context = VANTAREL_TRY(call.argument<std::string>("context"));
+    auto message = VANTAREL_TRY(call.argument<std::string>("message"));
+    auto details = VANTAREL_TRY(call.argument<std::optional<std::string>>("details"));
+    auto backtrace = VANTAREL_TRY(call.argument<std::optional<std::string>>("backtrace"));
+
+    auto view = [](const std::optional<std::string>& text) -> std::optional<std::string_view> {
+        if (!text) return std::nullopt;
+        return std::string_view(*text);
+    };
+    // A write failure is dropped inside: the report never fails the interface.
+    diagnostics::record_error_entry(*call.states().diagnostics, origin, context, message, view(details),
+                                    view(backtrace));
+    return std::string(kNoResult);
+}
+
+}  // namespace vantarel::commands
