@@ -10,6 +10,7 @@
 #include "rules/grid_occupancy.hpp"
 #include "storage/boxes/folder_entry_registry.hpp"
 #include "storage/boxes/source_registration.hpp"
+#include "storage/boxes/world_floor.hpp"
 #include "storage/database/row_decoding.hpp"
 #include "storage/database/validation.hpp"
 #include "storage/managed/managed_sources.hpp"
@@ -23,27 +24,15 @@ namespace vantarel::storage {
 namespace {
 
 Result<void> repair_in_transaction(Connection& c, std::string_view world_id) {
-    auto room = VANTAREL_TRY(sql(c.prepare("SELECT id, grid_width, grid_depth FROM rooms WHERE id = ?")));
-    room.bind(1, world_id);
-    if (!VANTAREL_TRY(sql(room.step()))) return {};
-    const rules::RoomSize size{VANTAREL_TRY(read_i32_column(room, "grid_width")),
-                               VANTAREL_TRY(read_i32_column(room, "grid_depth"))};
-
-    auto walls = VANTAREL_TRY(
-        sql(c.prepare("SELECT grid_x, grid_z, orientation, span FROM plan_segments WHERE room_id = ?")));
-    walls.bind(1, world_id);
-    std::vector<rules::PlanSegmentPlacement> segments;
-    while (VANTAREL_TRY(sql(walls.step()))) {
-        const RowColumns columns(walls);
-        rules::SegmentRowColumns row{VANTAREL_TRY(columns.text("orientation")), VANTAREL_TRY(columns.int64("grid_x")),
-                                     VANTAREL_TRY(columns.int64("grid_z")), VANTAREL_TRY(columns.int64("span"))};
-        segments.push_back(VANTAREL_TRY(rules::segment_placement_from_row(row)));
-    }
-
-    auto cabinets = VANTAREL_TRY(sql(c.prepare(
-        "SELECT id, room_id, kind, grid_x, grid_z, rotation_quarter_turns, revision FROM cabinets WHERE room_id = ?")));
-    cabinets.bind(1, world_id);
-    const auto containers = VANTAREL_TRY(decode_all_rows(cabinets, decode_storage_container_row));
+    // The boxes are read below in the order they keep their places.
+    FloorQuery query;
+    query.with_boxes = false;
+    auto floor = load_world_floor(c, world_id, query);
+    if (!floor && floor.error().kind() == ErrorKind::NotFound) return {};
+    if (!floor) return Unexpected(std::move(floor).error());
+    const rules::RoomSize size = floor->size;
+    const auto& segments = floor->segments;
+    const auto& containers = floor->containers;
 
     auto boxes = VANTAREL_TRY(sql(c.prepare(
         "SELECT boxes.id, boxes.size_preset, boxes.grid_x, boxes.grid_y, boxes.grid_z, boxes.rotation_quarter_turns, "
