@@ -87,6 +87,29 @@ Result<std::vector<PlacedBox>> list_box_placements(Connection& c, std::string_vi
     return boxes;
 }
 
+Result<std::vector<PlacedBox>> list_boxes_in_keeping_order(Connection& c, std::string_view world_id) {
+    auto rows = VANTAREL_TRY(prepare(
+        c, "SELECT b.id, b.size_preset, b.grid_x, b.grid_y, b.grid_z, b.rotation_quarter_turns, f.source_kind"
+           " FROM boxes b JOIN folder_sources f ON f.id = b.folder_source_id WHERE b.room_id = ?"
+           " ORDER BY b.grid_y, b.created_at, b.id"));
+    rows.bind(1, world_id);
+    std::vector<PlacedBox> boxes;
+    while (VANTAREL_TRY(step(rows))) {
+        const RowColumns columns(rows);
+        std::string id = VANTAREL_TRY(columns.text("id"));
+        const rules::BoxRowColumns row{id,
+                                       VANTAREL_TRY(columns.text("size_preset")),
+                                       VANTAREL_TRY(columns.int64("grid_x")),
+                                       VANTAREL_TRY(columns.int64("grid_y")),
+                                       VANTAREL_TRY(columns.int64("grid_z")),
+                                       VANTAREL_TRY(columns.int64("rotation_quarter_turns"))};
+        const rules::BoxPlacement placement = VANTAREL_TRY(rules::box_placement_from_row(row));
+        VANTAREL_TRY(columns.enumerated<records::SourceKind>("source_kind"));
+        boxes.push_back({std::move(id), placement});
+    }
+    return boxes;
+}
+
 SqlResult<void> insert_box_row(Connection& c, const NewBoxRow& row) {
     auto insert = c.prepare(
         "INSERT INTO boxes (id, room_id, folder_source_id, label_override, color, size_preset, grid_x, grid_y, "
@@ -121,6 +144,25 @@ Result<void> restyle_box_at_revision(Connection& c, std::string_view id, std::in
     update.bind(1, name).bind(2, color).bind(3, json::wire_name(size));
     update.bind(4, now).bind(5, id).bind(6, revision);
     return run_at_revision(c, update, ErrorKind::PositionOccupied);
+}
+
+Result<void> set_box_floor_cell(Connection& c, std::string_view id, std::int32_t grid_x, std::int32_t grid_z,
+                                std::int64_t now) {
+    auto update = VANTAREL_TRY(prepare(
+        c, "UPDATE boxes SET grid_x = ?, grid_y = ?, grid_z = ?, revision = revision + 1, updated_at = ? WHERE id = ?"));
+    update.bind(1, grid_x).bind(2, 0).bind(3, grid_z).bind(4, now).bind(5, id);
+    return run(update);
+}
+
+SqlResult<void> set_box_look(Connection& c, std::string_view id, std::optional<std::string_view> label,
+                             std::string_view color, records::BoxSize size, std::int32_t rotation_quarter_turns) {
+    auto update = c.prepare(
+        "UPDATE boxes SET label_override = ?, color = ?, size_preset = ?, rotation_quarter_turns = ? WHERE id = ?");
+    if (!update) return Unexpected(std::move(update).error());
+    if (label) update->bind(1, *label);
+    else update->bind_null(1);
+    update->bind(2, color).bind(3, json::wire_name(size)).bind(4, rotation_quarter_turns).bind(5, id);
+    return update->run();
 }
 
 Result<void> remove_box_at_revision(Connection& c, std::string_view id, std::int64_t revision) {

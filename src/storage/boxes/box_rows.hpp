@@ -56,6 +56,10 @@ struct PlacedBox {
 Result<std::vector<PlacedBox>> list_box_placements(Connection& c, std::string_view world_id,
                                                    std::optional<std::string_view> except_box_id = std::nullopt);
 
+// Every box of the world, lowest level first, then oldest: the order in which boxes keep their places
+// when the world's placements are repaired. A source of an unknown kind is CorruptData.
+Result<std::vector<PlacedBox>> list_boxes_in_keeping_order(Connection& c, std::string_view world_id);
+
 // Every column of a new `boxes` row.
 struct NewBoxRow {
     std::string id;
@@ -89,6 +93,15 @@ Result<void> move_box_at_revision(Connection& c, std::string_view id, std::int64
 Result<void> restyle_box_at_revision(Connection& c, std::string_view id, std::int64_t revision,
                                      std::string_view name, std::string_view color, records::BoxSize size,
                                      std::int64_t now);
+
+// Sets the box down on the floor at a cell, raising its revision: a repair, which holds no revision of
+// its own.
+Result<void> set_box_floor_cell(Connection& c, std::string_view id, std::int32_t grid_x, std::int32_t grid_z,
+                                std::int64_t now);
+
+// The look a new box takes from a template; its revision stays as registered.
+SqlResult<void> set_box_look(Connection& c, std::string_view id, std::optional<std::string_view> label,
+                             std::string_view color, records::BoxSize size, std::int32_t rotation_quarter_turns);
 
 // Deletes the box at `revision`; RevisionConflict when it is no longer there at that revision.
 Result<void> remove_box_at_revision(Connection& c, std::string_view id, std::int64_t revision);

@@ -221,14 +221,7 @@ Result<void> place_entry_box(const LocalState& state, const PlacedEntry& placed,
     // The registration tested a plain box; the template's size and turn are applied as they stand.
     auto transaction = VANTAREL_TRY(begin_storage_transaction(*state.database, "place_default_world_entries", "begin", ""));
     VANTAREL_TRY(unwrap_sql(transaction.run([&](Connection& c) -> SqlResult<void> {
-        auto update = c.prepare(
-            "UPDATE boxes SET label_override = ?, color = ?, size_preset = ?, rotation_quarter_turns = ? WHERE id = ?");
-        if (!update) return Unexpected(std::move(update).error());
-        if (label) update->bind(1, *label);
-        else update->bind_null(1);
-        update->bind(2, color).bind(3, json::wire_name(placement.size)).bind(4, placement.rotation_quarter_turns);
-        update->bind(5, box->box_id);
-        return update->run();
+        return set_box_look(c, box->box_id, label, color, placement.size, placement.rotation_quarter_turns);
     })));
     return commit_storage_transaction(std::move(transaction), "place_default_world_entries", "commit", "");
 }
