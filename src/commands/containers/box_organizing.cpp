@@ -10,20 +10,22 @@
 #include <vector>
 
 #include "commands/containers/container_commands.hpp"
-#include "commands/containers/container_storage.hpp"
 #include "dispatch/command_answers.hpp"
 #include "dispatch/undoable_change.hpp"
 #include "records/commands/selection_inputs.hpp"
 #include "rules/footprint.hpp"
 #include "rules/storage_containers.hpp"
-#include "storage/boxes/source_registration.hpp"
+#include "storage/boxes/box_rows.hpp"
+#include "storage/boxes/world_floor.hpp"
+#include "storage/containers/container_rows.hpp"
+#include "storage/database/sql_result.hpp"
 #include "storage/database/validation.hpp"
 #include "util/uuid.hpp"
 
 namespace vantarel::commands {
 namespace {
 
-using containers::Connection;
+using storage::Connection;
 using records::BoxDto;
 using records::BoxSelectionDto;
 using records::ContainerBoxesDto;
@@ -31,10 +33,6 @@ using records::StorageContainerDto;
 using records::StorageContainerKind;
 
 constexpr std::size_t kMostTidiedBoxes = 16;
-
-rules::BoxPlacement placement_of(const BoxDto& box) {
-    return {box.grid_x, box.grid_y, box.grid_z, box.rotation_quarter_turns, box.size};
-}
 
 // The selected boxes as the interface last saw them, all of one world.
 Result<std::vector<BoxDto>> load_selection(Connection& c, const std::vector<BoxSelectionDto>& selections,
@@ -55,18 +53,17 @@ Result<std::vector<BoxDto>> load_selection(Connection& c, const std::vector<BoxS
 }
 
 // Only boxes on the floor, outside every container and carrying nothing can be tidied away.
-Result<void> check_loose(const std::vector<BoxDto>& selected,
-                         const std::vector<containers::RoomBoxPlacement>& room_boxes,
-                         std::span<const StorageContainerDto> room_containers) {
+Result<void> check_loose(const std::vector<BoxDto>& selected, const storage::WorldFloor& room_floor) {
+    const std::span<const StorageContainerDto> room_containers = room_floor.containers;
     for (const BoxDto& box : selected) {
-        const rules::BoxPlacement at = placement_of(box);
+        const rules::BoxPlacement at = storage::placement_of(box);
         if (at.grid_y != 0) return fail(ErrorKind::InvalidCleanupSelection);
         for (const StorageContainerDto& container : room_containers)
             if (rules::container_holds_box(container, at)) return fail(ErrorKind::InvalidCleanupSelection);
         std::vector<rules::BoxPlacement> others;
-        others.reserve(room_boxes.size());
-        for (const containers::RoomBoxPlacement& other : room_boxes)
-            if (other.id != box.id) others.push_back(other.placement);
+        others.reserve(room_floor.boxes.size());
+        for (std::size_t i = 0; i < room_floor.boxes.size(); ++i)
+            if (room_floor.box_ids[i] != box.id) others.push_back(room_floor.boxes[i]);
         if (rules::has_boxes_on_top(at, others, room_containers)) return fail(ErrorKind::InvalidCleanupSelection);
     }
     return {};
@@ -76,22 +73,21 @@ Result<ContainerBoxesDto> tidy_into_container(Connection& c, const std::vector<B
                                               StorageContainerKind kind) {
     const std::vector<BoxDto> selected = VANTAREL_TRY(load_selection(c, selections, kind));
     const std::string room_id = selected.front().room_id;
-    const rules::RoomSize room = VANTAREL_TRY(containers::load_referenced_room_size(c, room_id));
-    const auto room_boxes = VANTAREL_TRY(containers::load_room_box_placements(c, room_id));
-    const auto segments = VANTAREL_TRY(containers::load_room_segments(c, room_id));
-    const auto room_containers = VANTAREL_TRY(containers::load_room_containers(c, room_id));
-    VANTAREL_TRY(check_loose(selected, room_boxes, room_containers));
+    storage::FloorQuery query;
+    query.world_referenced_by_row = true;
+    const storage::WorldFloor room_floor = VANTAREL_TRY(storage::load_world_floor(c, room_id, query));
+    VANTAREL_TRY(check_loose(selected, room_floor));
 
     std::unordered_set<std::string> selected_ids;
     std::vector<rules::TidiedBox> tidied;
     for (const BoxDto& box : selected) {
         selected_ids.insert(box.id);
-        tidied.push_back({box.id, placement_of(box)});
+        tidied.push_back({box.id, storage::placement_of(box)});
     }
     std::vector<rules::BoxPlacement> staying;
-    for (const containers::RoomBoxPlacement& box : room_boxes)
-        if (!selected_ids.contains(box.id)) staying.push_back(box.placement);
-    const rules::TidyingFloor floor{room, staying, segments, room_containers};
+    for (std::size_t i = 0; i < room_floor.boxes.size(); ++i)
+        if (!selected_ids.contains(room_floor.box_ids[i])) staying.push_back(room_floor.boxes[i]);
+    const rules::TidyingFloor floor{room_floor.size, staying, room_floor.segments, room_floor.containers};
 
     const StorageContainerDto shape{util::Uuid::new_v7().to_string(), room_id, kind, 0, 0, 0, 1};
     const auto found = rules::find_container_position(shape, floor, rules::tidying_target(tidied));
@@ -102,10 +98,10 @@ Result<ContainerBoxesDto> tidy_into_container(Connection& c, const std::vector<B
     const std::vector<rules::BoxPlacement> laid = VANTAREL_TRY(rules::lay_out_in_container(container, ordered, floor));
 
     const std::int64_t now = storage::now_unix_millis();
-    VANTAREL_TRY(containers::insert_container(c, container, now));
+    VANTAREL_TRY(storage::insert_container_row(c, container, now));
     std::unordered_map<std::string, const BoxDto*> by_id;
     for (const BoxDto& box : selected) by_id.emplace(box.id, &box);
-    std::vector<containers::BoxMove> moves;
+    std::vector<storage::BoxMove> moves;
     ContainerBoxesDto answer{{}, container};
     for (std::size_t i = 0; i < ordered.size(); ++i) {
         BoxDto box = *by_id.at(ordered[i].id);
@@ -116,7 +112,7 @@ Result<ContainerBoxesDto> tidy_into_container(Connection& c, const std::vector<B
         box.revision += 1;
         answer.boxes.push_back(std::move(box));
     }
-    VANTAREL_TRY(containers::move_boxes(c, moves, now));
+    VANTAREL_TRY(storage::move_boxes_together(c, moves, now));
     return answer;
 }
 

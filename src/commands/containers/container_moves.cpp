@@ -7,17 +7,20 @@
 #include <vector>
 
 #include "commands/containers/container_commands.hpp"
-#include "commands/containers/container_storage.hpp"
 #include "dispatch/command_answers.hpp"
 #include "dispatch/undoable_change.hpp"
 #include "rules/footprint.hpp"
 #include "rules/storage_containers.hpp"
+#include "storage/boxes/box_rows.hpp"
+#include "storage/boxes/world_floor.hpp"
+#include "storage/containers/container_rows.hpp"
+#include "storage/database/sql_result.hpp"
 #include "storage/database/validation.hpp"
 
 namespace vantarel::commands {
 namespace {
 
-using containers::Connection;
+using storage::Connection;
 using records::BoxDto;
 using records::ContainerBoxesDto;
 using records::StorageContainerDto;
@@ -28,18 +31,19 @@ struct ContainerTarget {
     std::int32_t rotation = 0;
 };
 
-rules::BoxPlacement placement_of(const BoxDto& box) {
-    return {box.grid_x, box.grid_y, box.grid_z, box.rotation_quarter_turns, box.size};
-}
-
 Result<ContainerBoxesDto> carry_container(Connection& c, const std::string& id, ContainerTarget to,
                                           std::int64_t revision) {
-    const StorageContainerDto stored = VANTAREL_TRY(containers::load_container(c, id));
+    const StorageContainerDto stored = VANTAREL_TRY(storage::read_container(c, id));
     if (stored.revision != revision) return fail(ErrorKind::RevisionConflict);
-    const rules::RoomSize room = VANTAREL_TRY(containers::load_referenced_room_size(c, stored.room_id));
-    const std::vector<BoxDto> boxes = VANTAREL_TRY(containers::load_room_boxes(c, stored.room_id));
-    const auto segments = VANTAREL_TRY(containers::load_room_segments(c, stored.room_id));
-    const auto others = VANTAREL_TRY(containers::load_room_containers(c, stored.room_id, stored.id));
+    storage::FloorQuery query;
+    query.except_container_id = stored.id;
+    query.with_boxes = false;  // read below with their sources, for the answer
+    query.world_referenced_by_row = true;
+    const storage::WorldFloor floor = VANTAREL_TRY(storage::load_world_floor(c, stored.room_id, query));
+    const std::vector<BoxDto> boxes = VANTAREL_TRY(storage::list_world_boxes(c, stored.room_id));
+    const rules::RoomSize room = floor.size;
+    const auto& segments = floor.segments;
+    const auto& others = floor.containers;
 
     StorageContainerDto moved = stored;
     moved.grid_x = to.grid_x;
@@ -52,7 +56,7 @@ Result<ContainerBoxesDto> carry_container(Connection& c, const std::string& id, 
     std::vector<rules::BoxPlacement> carried_to;
     std::vector<rules::BoxPlacement> remaining;
     for (const BoxDto& box : boxes) {
-        const rules::BoxPlacement at = placement_of(box);
+        const rules::BoxPlacement at = storage::placement_of(box);
         if (!rules::container_holds_box(stored, at)) {
             remaining.push_back(at);
             continue;
@@ -78,18 +82,13 @@ Result<ContainerBoxesDto> carry_container(Connection& c, const std::string& id, 
     }
 
     const std::int64_t now = storage::now_unix_millis();
-    auto update = VANTAREL_TRY(storage::prepare(
-        c, "UPDATE cabinets SET grid_x = ?, grid_z = ?, rotation_quarter_turns = ?, revision = revision + 1, "
-           "updated_at = ? WHERE id = ? AND revision = ?"));
-    update.bind(1, to.grid_x).bind(2, to.grid_z).bind(3, to.rotation).bind(4, now).bind(5, id).bind(6, revision);
-    VANTAREL_TRY(storage::run(update));
-    if (c.changes() != 1) return fail(ErrorKind::RevisionConflict);
+    VANTAREL_TRY(storage::move_container_at_revision(c, id, revision, to.grid_x, to.grid_z, to.rotation, now));
 
-    std::vector<containers::BoxMove> moves;
+    std::vector<storage::BoxMove> moves;
     moves.reserve(carried.size());
     for (std::size_t i = 0; i < carried.size(); ++i)
         moves.push_back({carried[i].id, carried[i].revision - 1, carried_to[i]});
-    VANTAREL_TRY(containers::move_boxes(c, moves, now));
+    VANTAREL_TRY(storage::move_boxes_together(c, moves, now));
     return ContainerBoxesDto{std::move(carried), std::move(moved)};
 }
 

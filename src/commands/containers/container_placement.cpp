@@ -7,18 +7,20 @@
 #include <variant>
 
 #include "commands/containers/container_commands.hpp"
-#include "commands/containers/container_storage.hpp"
 #include "dispatch/command_answers.hpp"
 #include "dispatch/undoable_change.hpp"
 #include "rules/footprint.hpp"
-#include "storage/boxes/source_registration.hpp"
+#include "storage/boxes/box_rows.hpp"
+#include "storage/boxes/world_floor.hpp"
+#include "storage/containers/container_rows.hpp"
+#include "storage/database/sql_result.hpp"
 #include "storage/database/validation.hpp"
 #include "util/uuid.hpp"
 
 namespace vantarel::commands {
 namespace {
 
-using containers::Connection;
+using storage::Connection;
 using records::StorageContainerDto;
 
 Result<StorageContainerDto> place_container(Connection& c, StorageContainerDto container) {
@@ -26,22 +28,17 @@ Result<StorageContainerDto> place_container(Connection& c, StorageContainerDto c
     const storage::WorldFloor floor = VANTAREL_TRY(storage::load_world_floor(c, container.room_id));
     VANTAREL_TRY(rules::validate_container_placement(container, floor.size, floor.boxes, floor.segments,
                                                      floor.containers));
-    VANTAREL_TRY(containers::insert_container(c, container, storage::now_unix_millis()));
+    VANTAREL_TRY(storage::insert_container_row(c, container, storage::now_unix_millis()));
     return container;
 }
 
 Result<void> take_away_container(Connection& c, const std::string& id, std::int64_t revision) {
-    const StorageContainerDto container = VANTAREL_TRY(containers::load_container(c, id));
+    const StorageContainerDto container = VANTAREL_TRY(storage::read_container(c, id));
     if (container.revision != revision) return fail(ErrorKind::RevisionConflict);
-    const auto boxes = VANTAREL_TRY(containers::load_room_box_placements(c, container.room_id));
-    for (const containers::RoomBoxPlacement& box : boxes)
+    const auto boxes = VANTAREL_TRY(storage::list_box_placements(c, container.room_id));
+    for (const storage::PlacedBox& box : boxes)
         if (rules::container_holds_box(container, box.placement)) return fail(ErrorKind::CabinetOccupied);
-
-    auto erase = VANTAREL_TRY(storage::prepare(c, "DELETE FROM cabinets WHERE id = ? AND revision = ?"));
-    erase.bind(1, id).bind(2, revision);
-    VANTAREL_TRY(storage::run(erase));
-    if (c.changes() != 1) return fail(ErrorKind::RevisionConflict);
-    return {};
+    return storage::remove_container_at_revision(c, id, revision);
 }
 
 }  // namespace

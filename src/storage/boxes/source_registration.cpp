@@ -33,11 +33,6 @@ std::span<const std::uint8_t> bytes_of(std::string_view text) {
 
 constexpr std::string_view kWorkspaceDisplayName = "Vantarel";
 
-constexpr std::string_view kBoxQuery =
-    "SELECT b.id, b.room_id, COALESCE(b.label_override, f.display_name) AS name, b.color, b.size_preset, "
-    "b.grid_x, b.grid_y, b.grid_z, b.rotation_quarter_turns, b.revision, f.status, f.source_kind, f.managed, "
-    "f.sync_new_count FROM boxes b JOIN folder_sources f ON f.id = b.folder_source_id ";
-
 // The source already registered at this location, if any.
 struct KnownSource {
     std::string id;
@@ -166,15 +161,17 @@ Result<RegisteredBox> register_in_transaction(Connection& c, const Plan& plan, c
     }
 
     RegisteredBox box{util::Uuid::new_v7().to_string(), source_id};
-    auto insert = VANTAREL_TRY(sql(c.prepare(
-        "INSERT INTO boxes (id, room_id, folder_source_id, label_override, color, size_preset, grid_x, grid_y, "
-        "grid_z, revision, created_at, updated_at, rotation_quarter_turns, portable_placement_kind, storage_scope) "
-        "VALUES (?1, ?2, ?3, NULL, ?4, 'normal', ?5, ?6, ?7, 1, ?8, ?8, 0, 'explicit', ?9)")));
-    insert.bind(1, box.box_id).bind(2, world_id).bind(3, box.source_id);
-    insert.bind(4, source_managed ? kManagedBoxColor : kReferencedBoxColor);
-    insert.bind(5, placement.grid_x).bind(6, placement.grid_y).bind(7, placement.grid_z).bind(8, now);
-    insert.bind(9, plan.local_world ? "local_world" : "portable");
-    if (auto done = insert.run(); !done) {
+    NewBoxRow row;
+    row.id = box.box_id;
+    row.room_id = world_id;
+    row.folder_source_id = box.source_id;
+    row.color = std::string(source_managed ? kManagedBoxColor : kReferencedBoxColor);
+    row.grid_x = placement.grid_x;
+    row.grid_y = placement.grid_y;
+    row.grid_z = placement.grid_z;
+    row.created_at = row.updated_at = now;
+    row.storage_scope = plan.local_world ? "local_world" : "portable";
+    if (auto done = insert_box_row(c, row); !done) {
         // Another box took the cell between the test and the insert.
         if (is_key_clash(done.error())) return fail(ErrorKind::PositionOccupied);
         return Unexpected(CoreError::database(std::move(done).error()));
@@ -194,47 +191,9 @@ Result<RegisteredBox> register_in_transaction(Connection& c, const Plan& plan, c
 
 }  // namespace
 
-Result<WorldFloor> load_world_floor(Connection& c, std::string_view world_id) {
-    WorldFloor floor;
-    auto room = VANTAREL_TRY(sql(c.prepare("SELECT grid_width, grid_depth FROM rooms WHERE id = ?")));
-    room.bind(1, world_id);
-    if (!VANTAREL_TRY(sql(room.step()))) return fail(ErrorKind::NotFound);
-    floor.size.width = VANTAREL_TRY(read_i32_column(room, "grid_width"));
-    floor.size.depth = VANTAREL_TRY(read_i32_column(room, "grid_depth"));
-
-    auto boxes = VANTAREL_TRY(sql(c.prepare(
-        "SELECT size_preset, grid_x, grid_y, grid_z, rotation_quarter_turns FROM boxes WHERE room_id = ?")));
-    boxes.bind(1, world_id);
-    while (VANTAREL_TRY(sql(boxes.step()))) {
-        rules::BoxRowColumns row{std::string("box"), boxes.column_text(0), boxes.column_int64(1),
-                                 boxes.column_int64(2), boxes.column_int64(3), boxes.column_int64(4)};
-        floor.boxes.push_back(VANTAREL_TRY(rules::box_placement_from_row(row)));
-    }
-    auto segments = VANTAREL_TRY(
-        sql(c.prepare("SELECT orientation, grid_x, grid_z, span FROM plan_segments WHERE room_id = ?")));
-    segments.bind(1, world_id);
-    while (VANTAREL_TRY(sql(segments.step()))) {
-        rules::SegmentRowColumns row{segments.column_text(0), segments.column_int64(1), segments.column_int64(2),
-                                     segments.column_int64(3)};
-        floor.segments.push_back(VANTAREL_TRY(rules::segment_placement_from_row(row)));
-    }
-    auto containers = VANTAREL_TRY(sql(c.prepare(
-        "SELECT id, room_id, kind, grid_x, grid_z, rotation_quarter_turns, revision FROM cabinets WHERE room_id = ?")));
-    containers.bind(1, world_id);
-    floor.containers = VANTAREL_TRY(decode_all_rows(containers, decode_storage_container_row));
-    return floor;
-}
-
 bool is_transient_editor_file_name(std::string_view name) {
     return name.starts_with("~$") || (name.starts_with(".~lock.") && name.ends_with("#")) ||
            (name.starts_with(".vantarel-edit-") && name.ends_with(".tmp"));
-}
-
-Result<records::BoxDto> read_box(Connection& c, std::string_view box_id) {
-    auto row = VANTAREL_TRY(sql(c.prepare(std::string(kBoxQuery) + "WHERE b.id = ?")));
-    row.bind(1, box_id);
-    if (!VANTAREL_TRY(sql(row.step()))) return fail(ErrorKind::NotFound);
-    return decode_box_row(row);
 }
 
 Result<SourceLocator> resolve_source_locator(const fs::path& path, bool is_file, bool open_test) {

@@ -13,6 +13,8 @@
 #include "records/commands/box_records.hpp"
 #include "records/enums.hpp"
 #include "rules/footprint.hpp"
+#include "storage/boxes/box_rows.hpp"
+#include "storage/boxes/world_floor.hpp"
 #include "storage/database/database.hpp"
 #include "util/sha.hpp"
 
@@ -64,21 +66,6 @@ struct RegisteredBox {
     std::string box_id;
     std::string source_id;
 };
-
-// Everything already standing in a world, as the placement rules read it.
-struct WorldFloor {
-    rules::RoomSize size;
-    std::vector<rules::BoxPlacement> boxes;
-    std::vector<rules::PlanSegmentPlacement> segments;
-    std::vector<records::StorageContainerDto> containers;
-};
-
-// The box query: one box joined with its source, as the interface sees it; NotFound when there is none.
-Result<records::BoxDto> read_box(Connection& c, std::string_view box_id);
-
-// Read on the caller's connection (inside its transaction). NotFound when the world does not exist;
-// CorruptData for a row the placement rules cannot read.
-Result<WorldFloor> load_world_floor(Connection& c, std::string_view world_id);
 
 // One "BEGIN IMMEDIATE" transaction. A known location reuses its source row (refreshing its name,
 // identity and availability) and adds a box; a managed registration of a known location marks it managed,

@@ -129,41 +129,6 @@ Result<records::WorldDto> decode_world_row(const Statement& row) {
     return w;
 }
 
-Result<records::BoxDto> decode_box_row(const Statement& row) {
-    const RowColumns c(row);
-    records::BoxDto b;
-    b.id = VANTAREL_TRY(c.text("id"));
-    b.room_id = VANTAREL_TRY(c.text("room_id"));
-    b.name = VANTAREL_TRY(c.text("name"));
-    b.color = VANTAREL_TRY(c.text("color"));
-    b.size = VANTAREL_TRY(c.enumerated<records::BoxSize>("size_preset"));
-    b.grid_x = VANTAREL_TRY(c.int32("grid_x"));
-    b.grid_y = VANTAREL_TRY(c.int32("grid_y"));
-    b.grid_z = VANTAREL_TRY(c.int32("grid_z"));
-    b.rotation_quarter_turns = VANTAREL_TRY(c.int32("rotation_quarter_turns"));
-    b.revision = VANTAREL_TRY(c.int64("revision"));
-    b.status = VANTAREL_TRY(c.enumerated<records::SourceStatus>("status"));
-    b.source_kind = VANTAREL_TRY(c.enumerated<records::SourceKind>("source_kind"));
-    b.managed = VANTAREL_TRY(c.boolean("managed"));
-    const std::int64_t new_items = VANTAREL_TRY(c.int64("sync_new_count"));
-    if (new_items < 0) return Unexpected(corrupt());
-    b.new_item_count = records::new_item_count(static_cast<std::uint64_t>(new_items));
-    return b;
-}
-
-Result<records::StorageContainerDto> decode_storage_container_row(const Statement& row) {
-    const RowColumns c(row);
-    records::StorageContainerDto s;
-    s.id = VANTAREL_TRY(c.text("id"));
-    s.room_id = VANTAREL_TRY(c.text("room_id"));
-    s.kind = VANTAREL_TRY(c.enumerated<records::StorageContainerKind>("kind"));
-    s.grid_x = VANTAREL_TRY(c.int32("grid_x"));
-    s.grid_z = VANTAREL_TRY(c.int32("grid_z"));
-    s.rotation_quarter_turns = VANTAREL_TRY(c.int32("rotation_quarter_turns"));
-    s.revision = VANTAREL_TRY(c.int64("revision"));
-    return s;
-}
-
 Result<records::DoorLockDto> decode_door_lock_row(const Statement& row) {
     const RowColumns c(row);
     records::DoorLockDto d;

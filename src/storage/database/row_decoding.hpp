@@ -1,6 +1,6 @@
 #pragma once
-// Strict decoding of stored rows into the records the core reports: worlds, boxes, storage containers,
-// door locks, floor lines, ceiling lights and floor-plan segments.
+// Strict decoding of stored rows into the records the core reports: worlds, door locks, floor lines,
+// ceiling lights and floor-plan segments (boxes and storage containers are decoded by their own homes).
 //
 // Columns are found by name, so a query may order its columns freely and carry more than a decoder
 // reads. A required column that cannot be read (missing, NULL, another storage class) is a Database
@@ -77,8 +77,6 @@ ClampedPose clamp_pose_to_grid(double x, double z, double yaw, std::int32_t grid
 
 // One decoder per record; each reads the current row of `row`.
 Result<records::WorldDto> decode_world_row(const Statement& row);                // a `rooms` row
-Result<records::BoxDto> decode_box_row(const Statement& row);                    // `boxes` joined with its source
-Result<records::StorageContainerDto> decode_storage_container_row(const Statement& row);  // `cabinets`
 Result<records::DoorLockDto> decode_door_lock_row(const Statement& row);         // never reads the answer
 Result<records::FloorLineDto> decode_floor_line_row(const Statement& row);
 Result<records::PlanLightDto> decode_plan_light_row(const Statement& row);

@@ -15,4 +15,11 @@ Result<void> commit_deferred_transaction(StorageTransaction& transaction) {
     return sql(std::move(committed));
 }
 
+void roll_back_deferred_transaction(StorageTransaction& transaction) {
+    (void)transaction.run([](Connection& c) -> SqlResult<void> {
+        if (c.in_transaction()) return c.execute("ROLLBACK");
+        return {};
+    });
+}
+
 }  // namespace vantarel::storage

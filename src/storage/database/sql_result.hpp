@@ -84,6 +84,9 @@ Statement& bind_optional(Statement& statement, int index, const std::optional<T>
 // connection is let go.
 Result<StorageTransaction> begin_deferred_transaction(DatabasePool& pool);
 Result<void> commit_deferred_transaction(StorageTransaction& transaction);
+// Rolls back whatever the open transaction did so far, keeping its connection; a failed rollback is
+// finished when the connection is let go.
+void roll_back_deferred_transaction(StorageTransaction& transaction);
 
 // Runs work(Connection&) -> Result<T> inside the open transaction and waits for it.
 template <class F>

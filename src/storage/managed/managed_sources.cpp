@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "json/describe.hpp"
+#include "storage/boxes/box_rows.hpp"
 #include "storage/database/sql_result.hpp"
 #include "storage/database/transaction.hpp"
 #include "storage/database/validation.hpp"
@@ -62,14 +63,16 @@ Result<bool> materialize_in_transaction(Connection& c, std::string_view fallback
         VANTAREL_TRY(sql(shown.step()));
         if (shown.column_int64(0) == 0) {
             const rules::Cell cell = VANTAREL_TRY(find_free_landing_cell(c, search, source.kind));
-            auto insert = VANTAREL_TRY(sql(c.prepare(
-                "INSERT INTO boxes (id, room_id, folder_source_id, label_override, color, size_preset, grid_x, "
-                "grid_y, grid_z, revision, created_at, updated_at, rotation_quarter_turns, portable_placement_kind, "
-                "storage_scope) VALUES (?1, ?2, ?3, NULL, ?4, 'normal', ?5, 0, ?6, 1, ?7, ?7, 0, 'automatic', "
-                "'portable')")));
-            insert.bind(1, util::Uuid::new_v7().to_string()).bind(2, search.world_id).bind(3, source.id);
-            insert.bind(4, kManagedBoxColor).bind(5, cell.x).bind(6, cell.z).bind(7, now);
-            VANTAREL_TRY(sql(insert.run()));
+            NewBoxRow row;
+            row.id = util::Uuid::new_v7().to_string();
+            row.room_id = search.world_id;
+            row.folder_source_id = source.id;
+            row.color = std::string(kManagedBoxColor);
+            row.grid_x = cell.x;
+            row.grid_z = cell.z;
+            row.created_at = row.updated_at = now;
+            row.portable_placement_kind = "automatic";
+            VANTAREL_TRY(sql(insert_box_row(c, row)));
             created = true;
         }
         auto reference = VANTAREL_TRY(sql(c.prepare(

@@ -5,6 +5,7 @@
 
 #include "json/describe.hpp"
 #include "rules/footprint.hpp"
+#include "storage/boxes/box_rows.hpp"
 #include "storage/boxes/source_registration.hpp"
 #include "storage/database/revision_update.hpp"
 #include "storage/database/row_decoding.hpp"
@@ -164,25 +165,10 @@ Result<records::BoxDto> restore_source_wall_poster(DatabasePool& pool, const Res
         box.grid_x = request.grid_x;
         box.grid_y = request.grid_y;
         box.grid_z = request.grid_z;
-        auto insert = VANTAREL_TRY(prepare(
-            c, "INSERT INTO boxes (id, room_id, folder_source_id, label_override, color, size_preset, "
-               "rotation_quarter_turns, grid_x, grid_y, grid_z, revision, created_at, updated_at, "
-               "portable_placement_kind, storage_scope) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?12, "
-               "?13, ?14)"));
-        insert.bind(1, box.id).bind(2, box.room_id).bind(3, folder_source_id);
-        if (label_override) insert.bind(4, *label_override);
-        else insert.bind_null(4);
-        insert.bind(5, box.color)
-            .bind(6, json::wire_name(box.size))
-            .bind(7, box.rotation_quarter_turns)
-            .bind(8, box.grid_x)
-            .bind(9, box.grid_y)
-            .bind(10, box.grid_z)
-            .bind(11, box.revision)
-            .bind(12, now)
-            .bind(13, placement_kind)
-            .bind(14, storage_scope);
-        if (auto inserted = insert.run(); !inserted) {
+        const NewBoxRow row{box.id,     box.room_id,  folder_source_id, label_override, box.color,
+                            box.size,   box.grid_x,   box.grid_y,       box.grid_z,     box.rotation_quarter_turns,
+                            box.revision, now,        now,              placement_kind, storage_scope};
+        if (auto inserted = insert_box_row(c, row); !inserted) {
             // Another box at that cell and level; a box that already carries this id (brought back
             // meanwhile by synchronisation) is a change made elsewhere.
             if (is_unique_violation(inserted.error())) return fail_with(ErrorKind::PositionOccupied);

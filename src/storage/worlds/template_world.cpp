@@ -12,6 +12,7 @@
 #include "records/defaults/template_acceptance.hpp"
 #include "records/defaults/template_mapping.hpp"
 #include "storage/boxes/source_registration.hpp"
+#include "storage/containers/container_rows.hpp"
 #include "storage/database/validation.hpp"
 #include "storage/managed/managed_paths.hpp"
 
@@ -64,9 +65,6 @@ constexpr std::string_view kInsertFloorLine =
 constexpr std::string_view kInsertLight =
     "INSERT INTO plan_lights (id, room_id, grid_x, grid_z, created_at, updated_at, revision) "
     "VALUES (?1, ?2, ?3, ?4, ?5, ?6, 1)";
-constexpr std::string_view kInsertCabinet =
-    "INSERT INTO cabinets (id, room_id, kind, grid_x, grid_z, rotation_quarter_turns, created_at, updated_at, "
-    "revision) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, 1)";
 
 Result<void> insert_room(Connection& c, std::string_view world_id, std::string_view name, std::int64_t sort_order,
                          const records::DefaultWorldDefinition& d, const records::TemplatePose& entry, const records::TemplatePose& player, std::int64_t now) {
@@ -139,11 +137,9 @@ Result<void> insert_elements(Connection& c, std::string_view world_id, const rec
     }
     for (const records::TemplateCabinet& cabinet : d.cabinets) {
         const std::string id = derived_id(world_id, ":cabinet:", cabinet.id);
-        VANTAREL_TRY(run_statement(c, kInsertCabinet, [&](Statement& s) {
-            s.bind(1, id).bind(2, world_id).bind(3, json::wire_name(cabinet.kind));
-            s.bind(4, cabinet.grid_x).bind(5, cabinet.grid_z).bind(6, cabinet.rotation_quarter_turns);
-            s.bind(7, now).bind(8, now);
-        }));
+        const records::StorageContainerDto row{id, std::string(world_id), cabinet.kind, cabinet.grid_x, cabinet.grid_z,
+                                               cabinet.rotation_quarter_turns, 1};
+        VANTAREL_TRY(insert_container_row(c, row, now));
     }
     return {};
 }
@@ -225,14 +221,7 @@ Result<void> place_entry_box(const LocalState& state, const PlacedEntry& placed,
     // The registration tested a plain box; the template's size and turn are applied as they stand.
     auto transaction = VANTAREL_TRY(begin_storage_transaction(*state.database, "place_default_world_entries", "begin", ""));
     VANTAREL_TRY(unwrap_sql(transaction.run([&](Connection& c) -> SqlResult<void> {
-        auto update = c.prepare(
-            "UPDATE boxes SET label_override = ?, color = ?, size_preset = ?, rotation_quarter_turns = ? WHERE id = ?");
-        if (!update) return Unexpected(std::move(update).error());
-        if (label) update->bind(1, *label);
-        else update->bind_null(1);
-        update->bind(2, color).bind(3, json::wire_name(placement.size)).bind(4, placement.rotation_quarter_turns);
-        update->bind(5, box->box_id);
-        return update->run();
+        return set_box_look(c, box->box_id, label, color, placement.size, placement.rotation_quarter_turns);
     })));
     return commit_storage_transaction(std::move(transaction), "place_default_world_entries", "commit", "");
 }

@@ -8,8 +8,10 @@
 #include "json/describe.hpp"
 #include "rules/footprint.hpp"
 #include "rules/grid_occupancy.hpp"
+#include "storage/boxes/box_rows.hpp"
 #include "storage/boxes/folder_entry_registry.hpp"
 #include "storage/boxes/source_registration.hpp"
+#include "storage/boxes/world_floor.hpp"
 #include "storage/database/row_decoding.hpp"
 #include "storage/database/validation.hpp"
 #include "storage/managed/managed_sources.hpp"
@@ -23,50 +25,22 @@ namespace vantarel::storage {
 namespace {
 
 Result<void> repair_in_transaction(Connection& c, std::string_view world_id) {
-    auto room = VANTAREL_TRY(sql(c.prepare("SELECT id, grid_width, grid_depth FROM rooms WHERE id = ?")));
-    room.bind(1, world_id);
-    if (!VANTAREL_TRY(sql(room.step()))) return {};
-    const rules::RoomSize size{VANTAREL_TRY(read_i32_column(room, "grid_width")),
-                               VANTAREL_TRY(read_i32_column(room, "grid_depth"))};
+    FloorQuery query;
+    query.with_boxes = false;
+    auto floor = load_world_floor(c, world_id, query);
+    if (!floor && floor.error().kind() == ErrorKind::NotFound) return {};
+    if (!floor) return Unexpected(std::move(floor).error());
+    const rules::RoomSize size = floor->size;
+    const auto& segments = floor->segments;
+    const auto& containers = floor->containers;
 
-    auto walls = VANTAREL_TRY(
-        sql(c.prepare("SELECT grid_x, grid_z, orientation, span FROM plan_segments WHERE room_id = ?")));
-    walls.bind(1, world_id);
-    std::vector<rules::PlanSegmentPlacement> segments;
-    while (VANTAREL_TRY(sql(walls.step()))) {
-        const RowColumns columns(walls);
-        rules::SegmentRowColumns row{VANTAREL_TRY(columns.text("orientation")), VANTAREL_TRY(columns.int64("grid_x")),
-                                     VANTAREL_TRY(columns.int64("grid_z")), VANTAREL_TRY(columns.int64("span"))};
-        segments.push_back(VANTAREL_TRY(rules::segment_placement_from_row(row)));
-    }
-
-    auto cabinets = VANTAREL_TRY(sql(c.prepare(
-        "SELECT id, room_id, kind, grid_x, grid_z, rotation_quarter_turns, revision FROM cabinets WHERE room_id = ?")));
-    cabinets.bind(1, world_id);
-    const auto containers = VANTAREL_TRY(decode_all_rows(cabinets, decode_storage_container_row));
-
-    auto boxes = VANTAREL_TRY(sql(c.prepare(
-        "SELECT boxes.id, boxes.size_preset, boxes.grid_x, boxes.grid_y, boxes.grid_z, boxes.rotation_quarter_turns, "
-        "folder_sources.source_kind FROM boxes JOIN folder_sources ON folder_sources.id = boxes.folder_source_id "
-        "WHERE boxes.room_id = ? ORDER BY boxes.grid_y, boxes.created_at, boxes.id")));
-    boxes.bind(1, world_id);
-
+    const std::vector<PlacedBox> boxes = VANTAREL_TRY(list_boxes_in_keeping_order(c, world_id));
     auto occupancy = rules::GridOccupancy::build(segments, containers);
     std::vector<rules::BoxPlacement> accepted;
     const rules::Cell centre{size.width / 2, size.depth / 2};
     const std::int64_t now = now_unix_millis();
-    while (VANTAREL_TRY(sql(boxes.step()))) {
-        const RowColumns columns(boxes);
-        std::string id = VANTAREL_TRY(columns.text("id"));
-        rules::BoxRowColumns row{id,
-                                 VANTAREL_TRY(columns.text("size_preset")),
-                                 VANTAREL_TRY(columns.int64("grid_x")),
-                                 VANTAREL_TRY(columns.int64("grid_y")),
-                                 VANTAREL_TRY(columns.int64("grid_z")),
-                                 VANTAREL_TRY(columns.int64("rotation_quarter_turns"))};
-        const rules::BoxPlacement placement = VANTAREL_TRY(rules::box_placement_from_row(row));
-        VANTAREL_TRY(columns.enumerated<records::SourceKind>("source_kind"));
-
+    for (const PlacedBox& box : boxes) {
+        const rules::BoxPlacement& placement = box.placement;
         if (occupancy.try_place(placement, size, accepted, segments, containers)) {
             accepted.push_back(placement);
             continue;
@@ -74,10 +48,7 @@ Result<void> repair_in_transaction(Connection& c, std::string_view world_id) {
         auto moved = rules::find_free_grid_position(size, accepted, segments, containers,
                                                     placement.rotation_quarter_turns, placement.size, centre);
         if (!moved) return Unexpected(CoreError(ErrorKind::RoomFull));
-        auto update = VANTAREL_TRY(sql(c.prepare(
-            "UPDATE boxes SET grid_x = ?, grid_y = ?, grid_z = ?, revision = revision + 1, updated_at = ? WHERE id = ?")));
-        update.bind(1, moved->grid_x).bind(2, 0).bind(3, moved->grid_z).bind(4, now).bind(5, id);
-        VANTAREL_TRY(sql(update.run()));
+        VANTAREL_TRY(set_box_floor_cell(c, box.id, moved->grid_x, moved->grid_z, now));
         VANTAREL_TRY(occupancy.try_place(*moved, size, accepted, segments, containers));
         accepted.push_back(*moved);
     }

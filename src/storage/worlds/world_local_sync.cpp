@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "json/describe.hpp"
+#include "storage/boxes/box_rows.hpp"
 #include "storage/boxes/box_sources.hpp"
 #include "storage/database/transaction.hpp"
 #include "storage/database/validation.hpp"
@@ -144,13 +145,16 @@ Result<void> place_box(Connection& c, std::string_view world_id, const std::stri
                        LocalContentChanges& changes) {
     const rules::Cell cell = VANTAREL_TRY(find_free_landing_cell(c, search, item.source_kind));
     std::string id = VANTAREL_TRY(derive_world_local_uuid(world_id, bytes_of(kLocalPlacementIdLabel), item.entry_key));
-    auto insert = VANTAREL_TRY(sql(c.prepare(
-        "INSERT INTO boxes (id, room_id, folder_source_id, label_override, color, size_preset, grid_x, grid_y, "
-        "grid_z, revision, created_at, updated_at, rotation_quarter_turns, portable_placement_kind, storage_scope) "
-        "VALUES (?1, ?2, ?3, NULL, ?4, 'normal', ?5, 0, ?6, 1, ?7, ?7, 0, 'explicit', 'local_world')")));
-    insert.bind(1, id).bind(2, world_id).bind(3, source_id).bind(4, kManagedBoxColor);
-    insert.bind(5, cell.x).bind(6, cell.z).bind(7, now);
-    VANTAREL_TRY(sql(insert.run()));
+    NewBoxRow row;
+    row.id = id;
+    row.room_id = std::string(world_id);
+    row.folder_source_id = source_id;
+    row.color = std::string(kManagedBoxColor);
+    row.grid_x = cell.x;
+    row.grid_z = cell.z;
+    row.created_at = row.updated_at = now;
+    row.storage_scope = "local_world";
+    VANTAREL_TRY(sql(insert_box_row(c, row)));
     changes.record_created_box(std::move(id));
     return {};
 }

@@ -5,6 +5,7 @@
 
 #include "json/describe.hpp"
 #include "rules/footprint.hpp"
+#include "storage/boxes/box_rows.hpp"
 #include "storage/boxes/source_registration.hpp"
 #include "storage/database/database.hpp"
 #include "storage/database/row_decoding.hpp"
@@ -105,17 +106,19 @@ Result<void> relocate_managed_root_box(Connection& c, const SourceLocator& manag
         unmount.bind(1, *box.poster_id);
         VANTAREL_TRY(sql(unmount.run()));
         if (c.changes() != 1) return fail(ErrorKind::CorruptData);
-        auto insert = VANTAREL_TRY(prepare(
-            c, "INSERT INTO boxes ( id, room_id, folder_source_id, label_override, color, size_preset, "
-               "rotation_quarter_turns, grid_x, grid_y, grid_z, revision, created_at, updated_at ) VALUES (?, ?, ?, "
-               "?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
-        insert.bind(1, box.box_id).bind(2, target->world_id).bind(3, source_id);
-        if (box.label_override) insert.bind(4, *box.label_override);
-        else insert.bind_null(4);
-        insert.bind(5, box.color).bind(6, json::wire_name(box.size)).bind(7, box.rotation_quarter_turns);
-        insert.bind(8, cell.grid_x).bind(9, 0).bind(10, cell.grid_z).bind(11, box.box_revision + 1);
-        insert.bind(12, now).bind(13, now);
-        return sql(insert.run());
+        NewBoxRow row;
+        row.id = box.box_id;
+        row.room_id = target->world_id;
+        row.folder_source_id = source_id;
+        row.label_override = box.label_override;
+        row.color = box.color;
+        row.size = box.size;
+        row.rotation_quarter_turns = box.rotation_quarter_turns;
+        row.grid_x = cell.grid_x;
+        row.grid_z = cell.grid_z;
+        row.revision = box.box_revision + 1;
+        row.created_at = row.updated_at = now;
+        return sql(insert_box_row(c, row));
     }
 
     auto move = VANTAREL_TRY(prepare(

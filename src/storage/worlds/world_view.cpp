@@ -7,6 +7,8 @@
 
 #include "diagnostics/service.hpp"
 #include "records/commands/floor_plan.hpp"
+#include "storage/boxes/box_rows.hpp"
+#include "storage/containers/container_rows.hpp"
 #include "storage/database/row_decoding.hpp"
 #include "storage/posters/poster_rows.hpp"
 #include "storage/preferences/preferences.hpp"
@@ -45,16 +47,8 @@ constexpr std::string_view kNavigationSql = VANTAREL_ROOM_COLUMNS "\n         OR
 #undef VANTAREL_ROOM_COLUMNS
 
 // Lowest stack level first, then by row, column and age.
-constexpr std::string_view kBoxesSql =
-    "SELECT b.id, b.room_id,\n"
-    "                COALESCE(b.label_override, f.display_name) AS name,\n"
-    "                b.color, b.size_preset, b.grid_x, b.grid_y, b.grid_z,\n"
-    "                b.rotation_quarter_turns,\n"
-    "                b.revision, f.status, f.source_kind, f.managed, f.sync_new_count\n"
-    "         FROM boxes b\n"
-    "         JOIN folder_sources f ON f.id = b.folder_source_id\n"
-    "         WHERE b.room_id = ?\n"
-    "         ORDER BY b.grid_y, b.grid_z, b.grid_x, b.created_at";
+const std::string kBoxesSql = "SELECT " + std::string(kBoxColumns) + std::string(kBoxSource) +
+                              "WHERE b.room_id = ? ORDER BY b.grid_y, b.grid_z, b.grid_x, b.created_at";
 
 constexpr std::string_view kSegmentsSql =
     "SELECT id, room_id, grid_x, grid_z, orientation, kind,\n"
@@ -92,11 +86,8 @@ constexpr std::string_view kDoorLocksSql =
     "         WHERE segments.room_id = ?\n"
     "         ORDER BY locks.segment_id";
 
-constexpr std::string_view kCabinetsSql =
-    "SELECT id, room_id, kind, grid_x, grid_z, rotation_quarter_turns, revision\n"
-    "         FROM cabinets\n"
-    "         WHERE room_id = ?\n"
-    "         ORDER BY grid_z, grid_x, created_at";
+const std::string kCabinetsSql =
+    "SELECT " + std::string(kContainerColumns) + " FROM cabinets WHERE room_id = ? ORDER BY grid_z, grid_x, created_at";
 
 // The poster decoders' own column lists, narrowed to the room's segments.
 constexpr std::string_view kRoomPostersTail = "WHERE seg.room_id = ? ORDER BY p.created_at, p.id";

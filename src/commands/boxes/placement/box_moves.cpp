@@ -6,10 +6,11 @@
 #include <utility>
 
 #include "commands/boxes/placement/box_commands.hpp"
-#include "commands/boxes/placement/box_placement_storage.hpp"
 #include "dispatch/command_answers.hpp"
 #include "dispatch/undoable_change.hpp"
 #include "json/describe.hpp"
+#include "storage/boxes/box_rows.hpp"
+#include "storage/boxes/world_floor.hpp"
 #include "storage/database/sql_result.hpp"
 #include "storage/database/transaction.hpp"
 #include "storage/database/validation.hpp"
@@ -18,10 +19,9 @@
 namespace vantarel::commands {
 namespace {
 
-using placement::StoredBox;
+using storage::StoredBox;
 using records::BoxDto;
 using storage::Connection;
-using storage::sql;
 
 constexpr std::string_view kOperation = "3d_object_mutation";
 
@@ -46,27 +46,19 @@ Result<BoxDto> in_box_transaction(const storage::LocalState& state, Phases phase
 
 // The stored box, refused when its revision is not the one the interface saw.
 Result<StoredBox> load_box_at_revision(Connection& c, std::string_view id, std::int64_t revision) {
-    StoredBox stored = VANTAREL_TRY(placement::load_stored_box(c, id));
+    StoredBox stored = VANTAREL_TRY(storage::read_stored_box(c, id));
     if (stored.box.revision != revision) return fail(ErrorKind::RevisionConflict);
     return stored;
 }
 
 // The box at its stored place must carry nothing before it may change where or how large it is.
 Result<storage::WorldFloor> load_floor_for_change(Connection& c, const StoredBox& stored) {
-    auto floor = VANTAREL_TRY(placement::load_room_floor_except(c, stored.box.room_id, stored.room, stored.box.id));
-    if (rules::has_boxes_on_top(placement::placement_of(stored.box), floor.boxes, floor.containers))
+    storage::FloorQuery query;
+    query.except_box_id = stored.box.id;
+    auto floor = VANTAREL_TRY(storage::load_world_floor(c, stored.box.room_id, query));
+    if (rules::has_boxes_on_top(storage::placement_of(stored.box), floor.boxes, floor.containers))
         return fail(ErrorKind::BoxSupportsOthers);
     return floor;
-}
-
-// Runs a prepared UPDATE that names the box and its revision; exactly one row must change.
-Result<void> run_box_update(Connection& c, storage::Statement& update) {
-    if (auto done = update.run(); !done) {
-        if (storage::is_key_clash(done.error())) return fail(ErrorKind::PositionOccupied);
-        return Unexpected(CoreError::database(std::move(done).error()));
-    }
-    if (c.changes() != 1) return fail(ErrorKind::RevisionConflict);
-    return {};
 }
 
 struct MoveTarget {
@@ -82,12 +74,7 @@ Result<BoxDto> move_in_transaction(Connection& c, const std::string& id, MoveTar
     const rules::BoxPlacement target{to.grid_x, to.grid_y, to.grid_z, to.rotation, stored.box.size};
     VANTAREL_TRY(rules::validate_box_placement(target, floor.size, floor.boxes, floor.segments, floor.containers));
 
-    auto update = VANTAREL_TRY(sql(c.prepare(
-        "UPDATE boxes SET grid_x = ?1, grid_y = ?2, grid_z = ?3, rotation_quarter_turns = ?4, revision = revision + 1, "
-        "updated_at = ?5 WHERE id = ?6 AND revision = ?7")));
-    update.bind(1, to.grid_x).bind(2, to.grid_y).bind(3, to.grid_z).bind(4, to.rotation);
-    update.bind(5, storage::now_unix_millis()).bind(6, id).bind(7, revision);
-    VANTAREL_TRY(run_box_update(c, update));
+    VANTAREL_TRY(storage::move_box_at_revision(c, id, revision, target, storage::now_unix_millis()));
 
     BoxDto box = std::move(stored.box);
     box.grid_x = to.grid_x;
@@ -110,17 +97,13 @@ Result<BoxDto> restyle_in_transaction(Connection& c, const std::string& id, cons
     // A rename or recolour never looks at the surroundings.
     if (look.size != stored.box.size) {
         const auto floor = VANTAREL_TRY(load_floor_for_change(c, stored));
-        rules::BoxPlacement resized = placement::placement_of(stored.box);
+        rules::BoxPlacement resized = storage::placement_of(stored.box);
         resized.size = look.size;
         VANTAREL_TRY(rules::validate_box_placement(resized, floor.size, floor.boxes, floor.segments, floor.containers));
     }
 
-    auto update = VANTAREL_TRY(sql(c.prepare(
-        "UPDATE boxes SET label_override = ?1, color = ?2, size_preset = ?3, revision = revision + 1, updated_at = ?4 "
-        "WHERE id = ?5 AND revision = ?6")));
-    update.bind(1, look.name).bind(2, look.color).bind(3, json::wire_name(look.size));
-    update.bind(4, storage::now_unix_millis()).bind(5, id).bind(6, revision);
-    VANTAREL_TRY(run_box_update(c, update));
+    VANTAREL_TRY(storage::restyle_box_at_revision(c, id, revision, look.name, look.color, look.size,
+                                                  storage::now_unix_millis()));
 
     BoxDto box = std::move(stored.box);
     box.name = look.name;

@@ -1,0 +1,93 @@
+#include "storage/boxes/unpacked_sources.hpp"
+
+#include <vector>
+
+#include "storage/boxes/box_sources.hpp"
+#include "storage/database/sql_result.hpp"
+#include "util/uuid.hpp"
+
+namespace vantarel::storage {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::span<const std::uint8_t> bytes_of(std::string_view text) {
+    return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+}
+
+}  // namespace
+
+Result<void> rebase_managed_source_locators(Connection& c, const fs::path& from, const fs::path& to,
+                                            std::int64_t now) {
+    struct Rebased {
+        std::string id;
+        SourceLocator locator;
+    };
+    std::vector<Rebased> rebased;
+    auto managed =
+        VANTAREL_TRY(prepare(c, "SELECT id, platform, locator_native, source_kind FROM folder_sources WHERE managed = 1"));
+    while (VANTAREL_TRY(step(managed))) {
+        const auto locator = managed.column_blob(2);
+        const fs::path path = VANTAREL_TRY(decode_native_locator(
+            managed.column_text(1), std::string_view(reinterpret_cast<const char*>(locator.data()), locator.size())));
+        const fs::path relative = path.lexically_relative(from);
+        if (relative.empty() || *relative.begin() == "..") continue;
+        const fs::path moved = relative == "." ? to : to / relative;
+        const bool is_file = managed.column_text(3) == "file";
+        rebased.push_back(Rebased{managed.column_text(0), VANTAREL_TRY(resolve_source_locator(moved, is_file))});
+    }
+    auto update = VANTAREL_TRY(prepare(
+        c, "UPDATE folder_sources SET platform = ?1, locator_native = ?2, locator_hash = ?3, display_name = ?4, "
+           "identity_kind = ?5, identity_value = ?6, status = 'available', last_seen_at = ?7, revision = revision + 1, "
+           "updated_at = ?7 WHERE id = ?8 AND managed = 1"));
+    for (const Rebased& source : rebased) {
+        const SourceLocator& l = source.locator;
+        update.bind(1, l.platform).bind_blob(2, bytes_of(l.native_locator)).bind_blob(3, l.locator_hash);
+        update.bind(4, l.display_name).bind(5, l.identity_kind).bind_blob(6, bytes_of(l.identity_value));
+        update.bind(7, now).bind(8, source.id);
+        VANTAREL_TRY(run(update));
+        VANTAREL_TRY(sql(update.reset()));
+    }
+    return {};
+}
+
+Result<EntrySource> source_for_unpacked_entry(Connection& c, const SourceLocator& locator, bool is_file,
+                                              bool folder_managed, std::int64_t now) {
+    const std::string_view kind = is_file ? "file" : "directory";
+    auto found = VANTAREL_TRY(prepare(
+        c, "SELECT f.id, f.source_kind, f.managed, EXISTS (SELECT 1 FROM boxes b WHERE b.folder_source_id = f.id) "
+           "FROM folder_sources f WHERE f.locator_hash = ?"));
+    found.bind_blob(1, locator.locator_hash);
+    if (VANTAREL_TRY(step(found))) {
+        if (found.column_text(1) != kind) return fail(ErrorKind::CorruptData);
+        if (found.column_int64(3) != 0) return fail(is_file ? ErrorKind::DuplicateFile : ErrorKind::DuplicateFolder);
+        EntrySource source{found.column_text(0), folder_managed || found.column_int64(2) != 0};
+        auto reuse = VANTAREL_TRY(prepare(
+            c, "UPDATE folder_sources SET display_name = ?1, status = 'available', managed = ?2, last_seen_at = ?3, "
+               "updated_at = ?3, revision = revision + 1 WHERE id = ?4"));
+        reuse.bind(1, locator.display_name).bind(2, source.managed ? 1 : 0).bind(3, now).bind(4, source.id);
+        VANTAREL_TRY(run(reuse));
+        return source;
+    }
+    EntrySource source{util::Uuid::new_v7().to_string(), folder_managed};
+    auto insert = VANTAREL_TRY(prepare(
+        c, "INSERT INTO folder_sources (id, platform, locator_native, locator_hash, display_name, identity_kind, "
+           "identity_value, status, source_kind, managed, last_seen_at, revision, created_at, updated_at) "
+           "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, 'available', ?8, ?9, ?10, 1, ?10, ?10)"));
+    insert.bind(1, source.id).bind(2, locator.platform).bind_blob(3, bytes_of(locator.native_locator));
+    insert.bind_blob(4, locator.locator_hash).bind(5, locator.display_name).bind(6, locator.identity_kind);
+    insert.bind_blob(7, bytes_of(locator.identity_value)).bind(8, kind).bind(9, folder_managed ? 1 : 0).bind(10, now);
+    VANTAREL_TRY(run(insert));
+    return source;
+}
+
+Result<void> mark_unpacked_folder_source(Connection& c, std::string_view source_id, bool folder_moved,
+                                         std::int64_t now) {
+    auto status = VANTAREL_TRY(prepare(
+        c, "UPDATE folder_sources SET status = ?1, last_seen_at = ?2, updated_at = ?2, revision = revision + 1 "
+           "WHERE id = ?3"));
+    status.bind(1, folder_moved ? "missing" : "available").bind(2, now).bind(3, source_id);
+    return run(status);
+}
+
+}  // namespace vantarel::storage
