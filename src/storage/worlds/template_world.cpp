@@ -13,6 +13,7 @@
 #include "records/defaults/template_mapping.hpp"
 #include "storage/boxes/source_registration.hpp"
 #include "storage/database/validation.hpp"
+#include "storage/floor_plan/floor_lines.hpp"
 #include "storage/managed/managed_paths.hpp"
 
 namespace vantarel::storage {
@@ -58,9 +59,6 @@ constexpr std::string_view kInsertSegment =
     "INSERT INTO plan_segments (id, room_id, grid_x, grid_z, orientation, kind, span, color, negative_color, "
     "positive_color, label, created_at, updated_at, is_window, revision) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, "
     "?9, ?10, ?11, ?12, ?13, ?14, 1)";
-constexpr std::string_view kInsertFloorLine =
-    "INSERT INTO floor_lines (id, room_id, start_grid_x, start_grid_z, end_grid_x, end_grid_z, color, created_at, "
-    "updated_at, revision) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, 1)";
 constexpr std::string_view kInsertLight =
     "INSERT INTO plan_lights (id, room_id, grid_x, grid_z, created_at, updated_at, revision) "
     "VALUES (?1, ?2, ?3, ?4, ?5, ?6, 1)";
@@ -125,10 +123,10 @@ Result<void> insert_elements(Connection& c, std::string_view world_id, const rec
     for (const records::TemplateFloorLine& line : d.floor_lines) {
         const std::string color = VANTAREL_TRY(validate_hex_color(line.color));
         const std::string id = derived_id(world_id, ":floor-line:", line.id);
-        VANTAREL_TRY(run_statement(c, kInsertFloorLine, [&](Statement& s) {
-            s.bind(1, id).bind(2, world_id).bind(3, line.start_grid_x).bind(4, line.start_grid_z);
-            s.bind(5, line.end_grid_x).bind(6, line.end_grid_z).bind(7, color).bind(8, now).bind(9, now);
-        }));
+        VANTAREL_TRY(insert_floor_line(c,
+                                       records::FloorLineDto{id, std::string(world_id), line.start_grid_x,
+                                                             line.start_grid_z, line.end_grid_x, line.end_grid_z, color, 1},
+                                       now));
     }
     for (const records::TemplateLight& light : d.lights) {
         const std::string id = derived_id(world_id, ":light:", light.id);
