@@ -5,7 +5,6 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "json/describe.hpp"
 #include "planning/name_order.hpp"
 #include "platform/file_identity.hpp"
 #include "storage/boxes/portable_box_rows.hpp"
