@@ -96,11 +96,14 @@ std::optional<storage::SourceIdentity> identity_of(const ScannedNode& node, std:
 
 Result<void> insert_world_rows(Connection& c, const std::string& world_id, const ScannedFolderTree& tree,
                                const PlannedFolderWorld& plan, std::int64_t now) {
-    VANTAREL_TRY(storage::insert_world_last(
-        c, storage::NewWorldRow{world_id, tree.world_name, plan.grid_width, plan.grid_depth, kFolderWorldCeilingColor,
-                                "smooth", kFolderWorldFloorColor, "solid", kFolderWorldNorthWallColor,
-                                kFolderWorldSouthWallColor, kFolderWorldWestWallColor, kFolderWorldEastWallColor,
-                                plan.entry_x, plan.entry_z, plan.entry_yaw, now}));
+    // The new world goes last; its player stands at the entry.
+    const std::int64_t sort_order = VANTAREL_TRY(storage::next_world_sort_order(c));
+    VANTAREL_TRY(storage::insert_world_row(
+        c, storage::NewWorldRow{world_id, tree.world_name, sort_order, plan.grid_width, plan.grid_depth,
+                                kFolderWorldCeilingColor, "smooth", kFolderWorldFloorColor, "solid",
+                                kFolderWorldNorthWallColor, kFolderWorldSouthWallColor, kFolderWorldWestWallColor,
+                                kFolderWorldEastWallColor, plan.entry_x, plan.entry_z, plan.entry_yaw, plan.entry_x,
+                                plan.entry_z, plan.entry_yaw, now}));
     for (const PlannedSegment& s : plan.segments) {
         records::PlanSegmentDto segment;
         segment.id = new_id();

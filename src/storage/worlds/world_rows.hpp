@@ -1,5 +1,5 @@
 #pragma once
-// New `rooms` rows: a world placed last in the world list, its player standing at the entry.
+// New `rooms` rows, and where a new world goes in the world list.
 
 #include <cstdint>
 #include <string_view>
@@ -13,6 +13,7 @@ namespace vantarel::storage {
 struct NewWorldRow {
     std::string_view id;
     std::string_view name;
+    std::int64_t sort_order = 0;
     std::int32_t grid_width = 0;
     std::int32_t grid_depth = 0;
     std::string_view ceiling_color;
@@ -26,13 +27,15 @@ struct NewWorldRow {
     double entry_x = 0;
     double entry_z = 0;
     double entry_yaw = 0;
+    double player_x = 0;
+    double player_z = 0;
+    double player_yaw = 0;
     std::int64_t now = 0;
 };
 
 // The sort order one past the last world's (0 for the first world).
 Result<std::int64_t> next_world_sort_order(Connection& c);
 
-// Writes the world last in the world list.
-Result<void> insert_world_last(Connection& c, const NewWorldRow& world);
+Result<void> insert_world_row(Connection& c, const NewWorldRow& world);
 
 }  // namespace vantarel::storage
