@@ -14,6 +14,8 @@
 
 #include "json/describe.hpp"
 #include "rules/footprint.hpp"
+#include "storage/boxes/portable_box_rows.hpp"
+#include "storage/boxes/source_rows.hpp"
 #include "storage/database/row_decoding.hpp"
 #include "storage/database/sql_result.hpp"
 #include "storage/database/transaction.hpp"
@@ -29,6 +31,10 @@ namespace fs = std::filesystem;
 
 std::span<const std::uint8_t> bytes_of(std::string_view text) {
     return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+}
+
+SourceIdentity identity_of(const SourceLocator& locator) {
+    return {locator.identity_kind, bytes_of(locator.identity_value)};
 }
 
 constexpr std::string_view kWorkspaceDisplayName = "Vantarel";
@@ -75,12 +81,7 @@ Result<RegisteredBox> reregister_managed(Connection& c, const KnownSource& known
 }
 
 Result<void> refresh_known_source(Connection& c, const KnownSource& known, const SourceLocator& locator, std::int64_t now) {
-    auto update = VANTAREL_TRY(sql(c.prepare(
-        "UPDATE folder_sources SET display_name = ?, identity_kind = ?, identity_value = ?, status = 'available', "
-        "last_seen_at = ?, revision = revision + 1, updated_at = ? WHERE id = ?")));
-    update.bind(1, locator.display_name).bind(2, locator.identity_kind).bind_blob(3, bytes_of(locator.identity_value));
-    update.bind(4, now).bind(5, now).bind(6, known.id);
-    VANTAREL_TRY(sql(update.run()));
+    VANTAREL_TRY(refresh_source_row(c, known.id, locator.display_name, identity_of(locator), now));
     // The synchronisation shows an item again once the user registers it again.
     auto shown = VANTAREL_TRY(sql(c.prepare(
         "UPDATE managed_sync_entries SET representation_suppressed = 0, updated_at = ? WHERE folder_source_id = ?")));
@@ -96,30 +97,17 @@ Result<std::string> insert_new_source(Connection& c, const Plan& plan, const Sou
         if (VANTAREL_TRY(sql(taken.step())) && taken.column_int64(0) == 0) id = *plan.portable_id;
     }
     const SourceLocator& locator = plan.locator;
-    auto insert = VANTAREL_TRY(sql(c.prepare(
-        "INSERT INTO folder_sources (id, platform, locator_native, locator_hash, display_name, identity_kind, "
-        "identity_value, status, source_kind, managed, last_seen_at, revision, created_at, updated_at, "
-        "storage_scope, local_world_id) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, 'available', ?8, ?9, ?10, 1, ?10, ?10, "
-        "?11, ?12)")));
-    insert.bind(1, id).bind(2, locator.platform).bind_blob(3, bytes_of(locator.native_locator));
-    insert.bind_blob(4, locator.locator_hash).bind(5, locator.display_name).bind(6, locator.identity_kind);
-    insert.bind_blob(7, bytes_of(locator.identity_value)).bind(8, json::wire_name(r.kind));
-    insert.bind(9, r.managed ? 1 : 0).bind(10, now).bind(11, plan.local_world ? "local_world" : "portable");
-    if (plan.local_world) insert.bind(12, *plan.local_world);
-    else insert.bind_null(12);
-    if (auto done = insert.run(); !done) {
-        if (is_key_clash(done.error()))
+    const std::optional<std::string_view> local_world =
+        plan.local_world ? std::optional<std::string_view>(*plan.local_world) : std::nullopt;
+    auto inserted = insert_source_row(c, NewSourceRow{id, locator.platform, locator.native_locator,
+                                                            locator.locator_hash, locator.display_name,
+                                                            identity_of(locator), r.kind, r.managed, local_world, now});
+    if (!inserted) {
+        if (is_key_clash(inserted.error()))
             return fail(r.kind == records::SourceKind::File ? ErrorKind::DuplicateFile : ErrorKind::DuplicateFolder);
-        return Unexpected(CoreError::database(std::move(done).error()));
+        return Unexpected(CoreError::database(std::move(inserted).error()));
     }
-    if (plan.portable_id) {
-        auto alias = VANTAREL_TRY(sql(c.prepare(
-            "INSERT INTO portable_source_aliases (alias_source_id, canonical_source_id, tombstone, updated_at) "
-            "VALUES (?1, ?1, 0, ?2) ON CONFLICT(alias_source_id) DO UPDATE SET "
-            "canonical_source_id = excluded.canonical_source_id, tombstone = 0, updated_at = excluded.updated_at")));
-        alias.bind(1, id).bind(2, now);
-        VANTAREL_TRY(sql(alias.run()));
-    }
+    if (plan.portable_id) VANTAREL_TRY(record_portable_source_alias(c, id, now));
     return id;
 }
 
@@ -177,14 +165,7 @@ Result<RegisteredBox> register_in_transaction(Connection& c, const Plan& plan, c
         return Unexpected(CoreError::database(std::move(done).error()));
     }
     if (!plan.local_world && portable_workspace) {
-        auto alias = VANTAREL_TRY(sql(c.prepare(
-            "INSERT INTO portable_placement_aliases (alias_placement_id, canonical_placement_id, canonical_source_id, "
-            "placement_kind, tombstone, updated_at) VALUES (?1, ?1, ?2, 'explicit', 0, ?3) "
-            "ON CONFLICT(alias_placement_id) DO UPDATE SET canonical_placement_id = excluded.canonical_placement_id, "
-            "canonical_source_id = excluded.canonical_source_id, placement_kind = 'explicit', tombstone = 0, "
-            "updated_at = excluded.updated_at")));
-        alias.bind(1, box.box_id).bind(2, box.source_id).bind(3, now);
-        VANTAREL_TRY(sql(alias.run()));
+        VANTAREL_TRY(record_portable_placement_alias(c, box.box_id, box.source_id, now));
     }
     return box;
 }

@@ -7,7 +7,10 @@
 namespace vantarel::storage {
 
 Result<void> insert_floor_line(Connection& c, const records::FloorLineDto& line) {
-    const std::int64_t now = now_unix_millis();
+    return insert_floor_line(c, line, now_unix_millis());
+}
+
+Result<void> insert_floor_line(Connection& c, const records::FloorLineDto& line, std::int64_t now) {
     auto insert = VANTAREL_TRY(prepare(c,
                                        "INSERT INTO floor_lines (id, room_id, start_grid_x, start_grid_z, end_grid_x, "
                                        "end_grid_z, color, revision, created_at, updated_at) "

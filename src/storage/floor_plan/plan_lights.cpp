@@ -32,7 +32,10 @@ Result<bool> plan_light_at(Connection& c, std::string_view room_id, std::string_
 }
 
 Result<void> insert_plan_light(Connection& c, const records::PlanLightDto& light) {
-    const std::int64_t now = now_unix_millis();
+    return insert_plan_light(c, light, now_unix_millis());
+}
+
+Result<void> insert_plan_light(Connection& c, const records::PlanLightDto& light, std::int64_t now) {
     auto insert = VANTAREL_TRY(prepare(c,
                                        "INSERT INTO plan_lights (id, room_id, grid_x, grid_z, revision, created_at, "
                                        "updated_at) VALUES (?, ?, ?, ?, 1, ?, ?)"));

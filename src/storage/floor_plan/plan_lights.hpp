@@ -21,8 +21,10 @@ Result<std::optional<records::PlanLightDto>> find_plan_light(Connection& c, std:
 Result<bool> plan_light_at(Connection& c, std::string_view room_id, std::string_view except_id, std::int32_t grid_x,
                            std::int32_t grid_z);
 
-// Inserts a new light (its revision is stored as 1). PlanElementOccupied when one already hangs there.
+// Inserts a new light (its revision is stored as 1), created and updated now or at `now`.
+// PlanElementOccupied when one already hangs there.
 Result<void> insert_plan_light(Connection& c, const records::PlanLightDto& light);
+Result<void> insert_plan_light(Connection& c, const records::PlanLightDto& light, std::int64_t now);
 
 // Moves the light at `revision` to the point, raising its revision. PlanElementOccupied when another
 // light took the point meanwhile; RevisionConflict when the light moved on or went.

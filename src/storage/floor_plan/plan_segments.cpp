@@ -107,6 +107,22 @@ Result<void> insert_drawn_walls(Connection& c, std::span<const PlanSegmentDto> w
     return {};
 }
 
+Result<void> insert_plan_segment(Connection& c, const PlanSegmentDto& segment, std::int64_t now) {
+    auto insert = VANTAREL_TRY(prepare(
+        c, "INSERT INTO plan_segments (id, room_id, grid_x, grid_z, orientation, kind, span, color, negative_color, "
+           "positive_color, label, revision, created_at, updated_at, is_window) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, "
+           "?9, ?10, ?11, 1, ?12, ?12, ?13)"));
+    const std::string_view kind = segment.kind == records::PlanSegmentKind::Door ? "door" : "wall";
+    insert.bind(1, std::string_view(segment.id)).bind(2, std::string_view(segment.room_id));
+    insert.bind(3, segment.grid_x).bind(4, segment.grid_z);
+    insert.bind(5, json::wire_name(segment.orientation)).bind(6, kind).bind(7, segment.span);
+    insert.bind(8, std::string_view(segment.color)).bind(9, std::string_view(segment.negative_color));
+    insert.bind(10, std::string_view(segment.positive_color));
+    bind_optional(insert, 11, segment.label);
+    insert.bind(12, now).bind(13, segment.kind == records::PlanSegmentKind::Window ? 1 : 0);
+    return run(insert);
+}
+
 Result<void> move_plan_segment_to(Connection& c, std::string_view id, std::int32_t grid_x, std::int32_t grid_z,
                                   std::int64_t revision) {
     auto update = VANTAREL_TRY(prepare(c,

@@ -42,6 +42,10 @@ Result<std::vector<rules::PlanSegmentPlacement>> read_other_placements(Connectio
 // PlanElementOccupied when a section's place is already taken.
 Result<void> insert_drawn_walls(Connection& c, std::span<const records::PlanSegmentDto> walls);
 
+// Inserts a whole segment as planned for a new world: kind (a window is a wall with its window flag
+// set), span, face colours and label; revision 1, created and updated at `now`.
+Result<void> insert_plan_segment(Connection& c, const records::PlanSegmentDto& segment, std::int64_t now);
+
 // Moves the segment at `revision` to a new first vertex, raising its revision.
 Result<void> move_plan_segment_to(Connection& c, std::string_view id, std::int32_t grid_x, std::int32_t grid_z,
                                   std::int64_t revision);

@@ -4,6 +4,8 @@
 
 #include "json/describe.hpp"
 #include "storage/boxes/box_rows.hpp"
+#include "storage/boxes/box_sources.hpp"
+#include "storage/database/row_decoding.hpp"
 #include "storage/database/sql_result.hpp"
 #include "storage/database/transaction.hpp"
 #include "storage/database/validation.hpp"
@@ -125,6 +127,51 @@ Result<bool> materialize_managed_sources(const LocalState& state, std::string_vi
     const bool created = VANTAREL_TRY(std::move(*outcome));
     VANTAREL_TRY(commit_storage_transaction(std::move(transaction), "materialize_managed_sources", "commit", ""));
     return created;
+}
+
+Result<std::vector<ManagedTopLevelSourcePath>> read_managed_top_level_source_paths(DatabasePool& pool) {
+    using Paths = std::vector<ManagedTopLevelSourcePath>;
+    auto read = pool.run([](Connection& c) -> SqlResult<Result<Paths>> {
+                        auto rows = c.prepare(
+                            "SELECT DISTINCT sources.id, sources.platform, sources.locator_native FROM "
+                            "managed_sync_entries entries JOIN folder_sources sources ON sources.id = "
+                            "entries.folder_source_id WHERE entries.relative_depth = 1 AND sources.storage_scope = "
+                            "'portable' AND sources.managed = 1 AND sources.status = 'available'");
+                        if (!rows) return Unexpected(std::move(rows).error());
+                        Paths out;
+                        for (;;) {
+                            auto stepped = rows->step();
+                            if (!stepped) return Unexpected(std::move(stepped).error());
+                            if (!*stepped) break;
+                            const RowColumns columns(*rows);
+                            auto platform = columns.text("platform");
+                            if (!platform) return Result<Paths>(Unexpected(std::move(platform).error()));
+                            if (rows->column_class(2) != Statement::StorageClass::Blob &&
+                                rows->column_class(2) != Statement::StorageClass::Text)
+                                return Result<Paths>(
+                                    Unexpected(CoreError::database(SqlFailure::layer("locator_native is not bytes"))));
+                            const auto native = rows->column_blob(2);
+                            auto path = decode_native_locator(
+                                *platform, std::string_view(reinterpret_cast<const char*>(native.data()), native.size()));
+                            if (!path) return Result<Paths>(Unexpected(std::move(path).error()));
+                            auto id = columns.text("id");
+                            if (!id) return Result<Paths>(Unexpected(std::move(id).error()));
+                            out.push_back({std::move(*id), std::move(*path)});
+                        }
+                        return Result<Paths>(std::move(out));
+                    }).get();
+    if (!read) return Unexpected(CoreError::database(std::move(read).error()));
+    return std::move(*read);
+}
+
+Result<void> record_managed_reference(Connection& c, std::string_view source_id, std::string_view world_id,
+                                      bool suppressed, std::int64_t now) {
+    auto reference = VANTAREL_TRY(prepare(
+        c, "INSERT INTO managed_global_references (folder_source_id, world_id, representation_suppressed, created_at, "
+           "updated_at) VALUES (?1, ?2, ?3, ?4, ?4) ON CONFLICT(folder_source_id, world_id) DO UPDATE SET "
+           "representation_suppressed = excluded.representation_suppressed, updated_at = excluded.updated_at"));
+    reference.bind(1, source_id).bind(2, world_id).bind(3, suppressed ? 1 : 0).bind(4, now);
+    return run(reference);
 }
 
 }  // namespace vantarel::storage

@@ -3,9 +3,11 @@
 // free-cell search near the landing cell that new boxes use, the removal of a source with everything
 // standing for it, and the settings the world view shows.
 
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "error/result.hpp"
 #include "records/commands/box_records.hpp"
@@ -39,5 +41,17 @@ Result<void> delete_managed_source_with_objects(Connection& c, std::string_view 
 // in the home world (the given world while none is set), and records in which worlds each such source
 // stands. One "BEGIN IMMEDIATE" transaction; nothing without a managed root. True when a box was made.
 Result<bool> materialize_managed_sources(const LocalState& state, std::string_view world_id);
+
+// An available portable source of one of the managed root's top-level items, and where it is.
+struct ManagedTopLevelSourcePath {
+    std::string id;
+    std::filesystem::path path;
+};
+// Read on the pool. CorruptData or CorruptPath for a locator that does not decode; Database.
+Result<std::vector<ManagedTopLevelSourcePath>> read_managed_top_level_source_paths(DatabasePool& pool);
+
+// Records that the managed source stands (or, `suppressed`, is deliberately not shown) in the world.
+Result<void> record_managed_reference(Connection& c, std::string_view source_id, std::string_view world_id,
+                                      bool suppressed, std::int64_t now);
 
 }  // namespace vantarel::storage

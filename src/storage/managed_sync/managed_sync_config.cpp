@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include "storage/database/sql_result.hpp"
 #include "storage/database/sql_transaction.hpp"
 #include "util/time.hpp"
 
@@ -126,6 +127,16 @@ Result<records::ManagedSyncConfigDto> load_managed_sync_config(DatabasePool& poo
     if (!row) return Unexpected(CoreError::database(std::move(row).error()));
     if (!*row) return Unexpected(CoreError(ErrorKind::CorruptData));
     return std::move(**row);
+}
+
+Result<bool> set_managed_home_world(Connection& c, std::string_view home_room_id,
+                                    std::int64_t landing_grid_x, std::int64_t landing_grid_z, std::int64_t now) {
+    auto home = VANTAREL_TRY(prepare(c,
+                                     "UPDATE managed_sync_config SET home_room_id = ?, landing_grid_x = ?, "
+                                     "landing_grid_z = ?, revision = revision + 1, updated_at = ? WHERE id = 1"));
+    home.bind(1, home_room_id).bind(2, landing_grid_x).bind(3, landing_grid_z).bind(4, now);
+    VANTAREL_TRY(run(home));
+    return c.changes() == 1;
 }
 
 }  // namespace vantarel::storage

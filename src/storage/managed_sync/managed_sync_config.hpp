@@ -2,6 +2,9 @@
 // The managed-root synchronisation's own rows: the configuration (which world receives boxes for new
 // top-level entries, and where they land) and the scan state.
 
+#include <cstdint>
+#include <string_view>
+
 #include "error/result.hpp"
 #include "records/commands/box_records.hpp"
 #include "storage/database/database.hpp"
@@ -17,5 +20,10 @@ Result<void> ensure_managed_sync_config(DatabasePool& pool);
 // Makes sure the settings rows exist and are valid (which may write them), then reads row 1.
 // Database on a failing statement; CorruptData when the row still names no home world.
 Result<records::ManagedSyncConfigDto> load_managed_sync_config(DatabasePool& pool);
+
+// Points the configuration at a home world and landing cell on the caller's connection,
+// raising its revision. Whether row 1 was there to change.
+Result<bool> set_managed_home_world(Connection& c, std::string_view home_room_id,
+                                    std::int64_t landing_grid_x, std::int64_t landing_grid_z, std::int64_t now);
 
 }  // namespace vantarel::storage

@@ -5,6 +5,7 @@
 
 #include "storage/database/sql_result.hpp"
 #include "storage/database/validation.hpp"
+#include "storage/managed_sync/managed_sync_config.hpp"
 #include "storage/worlds/world_contents_removal.hpp"
 
 namespace vantarel::storage {
@@ -16,14 +17,9 @@ Result<void> discard_in_transaction(Connection& c, const NewWorldDiscard& d) {
 
     const std::int64_t now = now_unix_millis();
     if (d.previous_managed_sync) {
-        auto home = VANTAREL_TRY(prepare(c,
-                                         "UPDATE managed_sync_config SET home_room_id = ?, landing_grid_x = ?, "
-                                         "landing_grid_z = ?, revision = revision + 1, updated_at = ? WHERE id = 1"));
-        home.bind(1, d.previous_managed_sync->home_room_id)
-            .bind(2, d.previous_managed_sync->landing_grid_x)
-            .bind(3, d.previous_managed_sync->landing_grid_z)
-            .bind(4, now);
-        VANTAREL_TRY(run(home));
+        const auto& previous = *d.previous_managed_sync;
+        VANTAREL_TRY(set_managed_home_world(c, previous.home_room_id, previous.landing_grid_x, previous.landing_grid_z,
+                                            now));
     }
 
     auto active = VANTAREL_TRY(prepare(c, "UPDATE app_preferences SET active_room_id = ?, updated_at = ? WHERE id = 1"));

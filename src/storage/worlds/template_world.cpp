@@ -14,7 +14,9 @@
 #include "storage/boxes/source_registration.hpp"
 #include "storage/containers/container_rows.hpp"
 #include "storage/database/validation.hpp"
+#include "storage/floor_plan/floor_lines.hpp"
 #include "storage/managed/managed_paths.hpp"
+#include "storage/worlds/world_rows.hpp"
 
 namespace vantarel::storage {
 namespace {
@@ -49,19 +51,10 @@ Result<records::TemplatePose> checked_pose(const records::TemplatePose& pose, co
     return pose;
 }
 
-constexpr std::string_view kInsertRoom =
-    "INSERT INTO rooms (id, name, sort_order, grid_width, grid_depth, ceiling_color, ceiling_style, floor_color, "
-    "floor_material, boundary_north_color, boundary_south_color, boundary_west_color, boundary_east_color, "
-    "entry_x, entry_z, entry_yaw, player_x, player_z, player_yaw, created_at, updated_at, password_salt, "
-    "password_hash, revision) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17, "
-    "?18, ?19, ?20, ?21, NULL, NULL, 1)";
 constexpr std::string_view kInsertSegment =
     "INSERT INTO plan_segments (id, room_id, grid_x, grid_z, orientation, kind, span, color, negative_color, "
     "positive_color, label, created_at, updated_at, is_window, revision) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, "
     "?9, ?10, ?11, ?12, ?13, ?14, 1)";
-constexpr std::string_view kInsertFloorLine =
-    "INSERT INTO floor_lines (id, room_id, start_grid_x, start_grid_z, end_grid_x, end_grid_z, color, created_at, "
-    "updated_at, revision) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, 1)";
 constexpr std::string_view kInsertLight =
     "INSERT INTO plan_lights (id, room_id, grid_x, grid_z, created_at, updated_at, revision) "
     "VALUES (?1, ?2, ?3, ?4, ?5, ?6, 1)";
@@ -73,15 +66,10 @@ Result<void> insert_room(Connection& c, std::string_view world_id, std::string_v
     const std::string* sources[6] = {&d.ceiling_color,        &d.floor_color,         &d.boundary_north_color,
                                      &d.boundary_south_color, &d.boundary_west_color, &d.boundary_east_color};
     for (int i = 0; i < 6; ++i) colors[i] = VANTAREL_TRY(validate_hex_color(*sources[i]));
-    return run_statement(c, kInsertRoom, [&](Statement& s) {
-        s.bind(1, world_id).bind(2, name).bind(3, sort_order).bind(4, d.grid_width).bind(5, d.grid_depth);
-        s.bind(6, colors[0]).bind(7, json::wire_name(d.ceiling_style)).bind(8, colors[1]);
-        s.bind(9, json::wire_name(d.floor_material));
-        s.bind(10, colors[2]).bind(11, colors[3]).bind(12, colors[4]).bind(13, colors[5]);
-        s.bind(14, entry.x).bind(15, entry.z).bind(16, entry.yaw);
-        s.bind(17, player.x).bind(18, player.z).bind(19, player.yaw);
-        s.bind(20, now).bind(21, now);
-    });
+    return insert_world_row(
+        c, NewWorldRow{world_id, name, sort_order, d.grid_width, d.grid_depth, colors[0], json::wire_name(d.ceiling_style),
+                       colors[1], json::wire_name(d.floor_material), colors[2], colors[3], colors[4], colors[5], entry.x,
+                       entry.z, entry.yaw, player.x, player.z, player.yaw, now});
 }
 
 Result<void> insert_segments(Connection& c, std::string_view world_id, const records::DefaultWorldDefinition& d,
@@ -123,10 +111,10 @@ Result<void> insert_elements(Connection& c, std::string_view world_id, const rec
     for (const records::TemplateFloorLine& line : d.floor_lines) {
         const std::string color = VANTAREL_TRY(validate_hex_color(line.color));
         const std::string id = derived_id(world_id, ":floor-line:", line.id);
-        VANTAREL_TRY(run_statement(c, kInsertFloorLine, [&](Statement& s) {
-            s.bind(1, id).bind(2, world_id).bind(3, line.start_grid_x).bind(4, line.start_grid_z);
-            s.bind(5, line.end_grid_x).bind(6, line.end_grid_z).bind(7, color).bind(8, now).bind(9, now);
-        }));
+        VANTAREL_TRY(insert_floor_line(c,
+                                       records::FloorLineDto{id, std::string(world_id), line.start_grid_x,
+                                                             line.start_grid_z, line.end_grid_x, line.end_grid_z, color, 1},
+                                       now));
     }
     for (const records::TemplateLight& light : d.lights) {
         const std::string id = derived_id(world_id, ":light:", light.id);

@@ -2,6 +2,7 @@
 
 #include "storage/database/sql_result.hpp"
 #include "storage/worlds/template_world.hpp"
+#include "storage/worlds/world_rows.hpp"
 #include "util/uuid.hpp"
 
 namespace vantarel::storage {
@@ -15,8 +16,7 @@ Result<void> check_world_size(std::int32_t width, std::int32_t depth) {
 Result<std::string> insert_new_template_world(DatabasePool& pool, const DefaultWorldTemplate& world_template,
                                               std::string_view name) {
     return run_in_immediate_transaction(pool, [&](Connection& c) -> Result<std::string> {
-        const auto sort_order =
-            VANTAREL_TRY(sql(c.query_int64("SELECT COALESCE(MAX(sort_order), -1) + 1 FROM rooms"))).value_or(0);
+        const std::int64_t sort_order = VANTAREL_TRY(next_world_sort_order(c));
         std::string id = util::Uuid::new_v7().to_string();
         VANTAREL_TRY(insert_template_world(c, id, name, sort_order, world_template.manifest.world));
         return id;

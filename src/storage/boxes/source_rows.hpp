@@ -1,0 +1,57 @@
+#pragma once
+// The `folder_sources` rows and their portable aliases, as the registrations that create or refresh a
+// source write them.
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "error/result.hpp"
+#include "records/enums.hpp"
+#include "storage/database/database.hpp"
+#include "util/sha.hpp"
+
+namespace vantarel::storage {
+
+// Which item a source is on this device: the identity kind and its bytes.
+struct SourceIdentity {
+    std::string kind;
+    std::span<const std::uint8_t> value;
+};
+
+// A new source row: available, revision 1, seen, created and updated at `now`.
+struct NewSourceRow {
+    std::string_view id;
+    std::string_view platform;
+    std::string_view native_locator;
+    const util::Sha256Digest& locator_hash;
+    std::string_view display_name;
+    std::optional<SourceIdentity> identity;  // NULL columns when none
+    records::SourceKind kind = records::SourceKind::Directory;
+    bool managed = false;
+    std::optional<std::string_view> local_world_id;  // scope 'local_world' with it, else 'portable'
+    std::int64_t now = 0;
+};
+
+// The engine's failure is kept so that a caller can tell a key clash apart.
+SqlResult<void> insert_source_row(Connection& c, const NewSourceRow& row);
+
+// Writes the name and identity seen now, marks the source available and raises its revision.
+Result<void> refresh_source_row(Connection& c, std::string_view id, std::string_view display_name,
+                                const std::optional<SourceIdentity>& identity, std::int64_t now);
+
+// The source `id` is its own portable alias (again, when a tombstone stood there).
+Result<void> record_portable_source_alias(Connection& c, std::string_view id, std::int64_t now);
+
+// The source registered at a locator, as a folder world reads it.
+struct SourceAtLocator {
+    std::string id;
+    records::SourceKind kind = records::SourceKind::Directory;
+    std::string storage_scope;
+};
+// CorruptData (the decoder's failure) for a row whose kind cannot be read.
+Result<std::optional<SourceAtLocator>> find_source_at_locator(Connection& c, const util::Sha256Digest& locator_hash);
+
+}  // namespace vantarel::storage

@@ -1,0 +1,31 @@
+#include "storage/worlds/world_rows.hpp"
+
+#include "storage/database/sql_result.hpp"
+
+namespace vantarel::storage {
+
+Result<std::int64_t> next_world_sort_order(Connection& c) {
+    const auto next = VANTAREL_TRY(sql(c.query_int64("SELECT COALESCE(MAX(sort_order), -1) + 1 FROM rooms")));
+    return next.value_or(0);
+}
+
+Result<void> insert_world_row(Connection& c, const NewWorldRow& world) {
+    auto insert = VANTAREL_TRY(prepare(
+        c, "INSERT INTO rooms (id, name, sort_order, grid_width, grid_depth, ceiling_color, ceiling_style, "
+           "floor_color, floor_material, boundary_north_color, boundary_south_color, boundary_west_color, "
+           "boundary_east_color, entry_x, entry_z, entry_yaw, player_x, player_z, player_yaw, revision, created_at, "
+           "updated_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17, ?18, ?19, "
+           "1, ?20, ?20)"));
+    insert.bind(1, world.id).bind(2, world.name).bind(3, world.sort_order);
+    insert.bind(4, world.grid_width).bind(5, world.grid_depth);
+    insert.bind(6, world.ceiling_color).bind(7, world.ceiling_style);
+    insert.bind(8, world.floor_color).bind(9, world.floor_material);
+    insert.bind(10, world.boundary_north_color).bind(11, world.boundary_south_color);
+    insert.bind(12, world.boundary_west_color).bind(13, world.boundary_east_color);
+    insert.bind(14, world.entry_x).bind(15, world.entry_z).bind(16, world.entry_yaw);
+    insert.bind(17, world.player_x).bind(18, world.player_z).bind(19, world.player_yaw);
+    insert.bind(20, world.now);
+    return run(insert);
+}
+
+}  // namespace vantarel::storage
