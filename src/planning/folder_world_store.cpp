@@ -7,9 +7,10 @@
 
 #include "planning/name_order.hpp"
 #include "platform/file_identity.hpp"
-#include "storage/boxes/portable_box_rows.hpp"
+#include "storage/boxes/box_rows.hpp"
+#include "storage/boxes/placement_aliases.hpp"
 #include "storage/boxes/source_rows.hpp"
-#include "storage/containers/planned_cabinets.hpp"
+#include "storage/containers/container_rows.hpp"
 #include "storage/database/sql_result.hpp"
 #include "storage/database/transaction.hpp"
 #include "storage/floor_plan/floor_lines.hpp"
@@ -127,8 +128,11 @@ Result<void> insert_world_rows(Connection& c, const std::string& world_id, const
     for (const Cell& cell : plan.lights)
         VANTAREL_TRY(storage::insert_plan_light(c, records::PlanLightDto{new_id(), world_id, cell.x, cell.z, 1}, now));
     for (const CabinetSlot& slot : plan.cabinets)
-        VANTAREL_TRY(storage::insert_cabinet(
-            c, storage::NewCabinet{new_id(), world_id, slot.grid_x, slot.grid_z, slot.rotation_quarter_turns, now}));
+        VANTAREL_TRY(storage::insert_container_row(
+            c,
+            records::StorageContainerDto{new_id(), world_id, records::StorageContainerKind::Cabinet, slot.grid_x,
+                                         slot.grid_z, slot.rotation_quarter_turns, 1},
+            now));
     return {};
 }
 
@@ -155,9 +159,18 @@ Result<PersistedFolderWorld> persist_in_transaction(Connection& c, const storage
         shown.insert(index);
         const std::string source_id = VANTAREL_TRY(source_for(index));
         const std::string box_id = new_id();
-        VANTAREL_TRY(storage::insert_portable_box(
-            c, storage::NewPortableBox{box_id, out.world_id, source_id, planned.color, planned.size, planned.grid_x,
-                                       planned.grid_y, planned.grid_z, planned.rotation_quarter_turns, now}));
+        storage::NewBoxRow row;
+        row.id = box_id;
+        row.room_id = out.world_id;
+        row.folder_source_id = source_id;
+        row.color = planned.color;
+        row.size = planned.size;
+        row.grid_x = planned.grid_x;
+        row.grid_y = planned.grid_y;
+        row.grid_z = planned.grid_z;
+        row.rotation_quarter_turns = planned.rotation_quarter_turns;
+        row.created_at = row.updated_at = now;
+        VANTAREL_TRY(storage::sql(storage::insert_box_row(c, row)));
         if (with_aliases) VANTAREL_TRY(storage::record_portable_placement_alias(c, box_id, source_id, now));
     }
 

@@ -14,7 +14,7 @@
 
 #include "json/describe.hpp"
 #include "rules/footprint.hpp"
-#include "storage/boxes/portable_box_rows.hpp"
+#include "storage/boxes/placement_aliases.hpp"
 #include "storage/boxes/source_rows.hpp"
 #include "storage/database/row_decoding.hpp"
 #include "storage/database/sql_result.hpp"
