@@ -9,33 +9,13 @@
 #include "commands/workspace/workspace_folder_commands.hpp"
 #include "dispatch/dispatch_test_support.hpp"
 #include "error/error_log.hpp"
+#include "support/recording_error_log.hpp"
 #include "support/temp_dir.hpp"
 
 namespace vantarel::dispatch::testing {
 namespace {
 
-// Records what the error mapper writes, in place of the diagnostics module.
-struct RecordingLog final : ErrorLog {
-    std::vector<std::string> contexts;
-    std::vector<std::string> details;
-    void error_event(std::string_view context, const CoreError&) override {
-        contexts.emplace_back(context);
-        details.emplace_back();
-    }
-    void error_message(std::string_view context, std::string_view, std::string_view detail) override {
-        contexts.emplace_back(context);
-        details.emplace_back(detail);
-    }
-};
-
-RecordingLog& recording_log() {
-    static RecordingLog* log = [] {
-        auto* created = new RecordingLog;
-        install_error_log(created);
-        return created;
-    }();
-    return *log;
-}
+using vantarel::testing::recording_log;
 
 const std::string kWorkspaceUnavailable =
     R"({"code":"io","message":"This workspace must be locally available and writable before Vantarel can use it.","retryable":true})";
