@@ -49,7 +49,7 @@ void BM_CreateThroughAllMigrations(benchmark::State& state) {
         remove_database(file);
         state.ResumeTiming();
         auto pool = open(file);
-        must(pool->run([](Connection& c) { return apply_migrations(c, embedded_migrations()); }).get());
+        must(pool->run([](Connection& c) { return apply_migrations(c, embedded_migrations()); }));
     }
 }
 BENCHMARK(BM_CreateThroughAllMigrations)->UseRealTime()->Unit(benchmark::kMillisecond);
@@ -59,7 +59,7 @@ void BM_OpenExistingDatabase(benchmark::State& state) {
     remove_database(file);
     {
         auto pool = open(file);
-        must(pool->run([](Connection& c) { return apply_migrations(c, embedded_migrations()); }).get());
+        must(pool->run([](Connection& c) { return apply_migrations(c, embedded_migrations()); }));
     }
     for (auto _ : state) {
         auto pool = open(file);
@@ -96,7 +96,7 @@ void BM_InsertBoxes(benchmark::State& state) {
                      "INSERT INTO rooms (id, name, grid_width, grid_depth, created_at, updated_at) VALUES ('r', 'R', 200, 200, 1, 1);"
                      "INSERT INTO folder_sources (id, platform, locator_native, locator_hash, display_name, created_at, updated_at) "
                      "VALUES ('f', 'linux', x'2f', zeroblob(32), 'root', 1, 1);");
-             }).get());
+             }));
     for (auto _ : state) {
         must(pool->run([](Connection& c) -> SqlResult<void> {
                      if (auto begun = c.execute("BEGIN IMMEDIATE"); !begun) return begun;
@@ -114,7 +114,7 @@ void BM_InsertBoxes(benchmark::State& state) {
                      insert = Statement();
                      // Leave the tables as they were for the next round.
                      return c.execute("DELETE FROM boxes; DELETE FROM portable_workspace_outbox; COMMIT;");
-                 }).get());
+                 }));
     }
     state.SetItemsProcessed(state.iterations() * kBoxes);
 }

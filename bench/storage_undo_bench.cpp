@@ -47,7 +47,7 @@ PoolHandle build_database(const std::string& name, int boxes, int segments, int 
     const auto file = scratch_dir() / name;
     auto pool = open_database_pool_raw(file, ConnectionProfile::local());
     must(pool, "open");
-    must((*pool)->run([](Connection& c) { return apply_migrations(c, embedded_migrations()); }).get(), "migrate");
+    must((*pool)->run([](Connection& c) { return apply_migrations(c, embedded_migrations()); }), "migrate");
     exec(**pool, "BEGIN;"
                  "INSERT INTO rooms (id, name, grid_width, grid_depth, created_at, updated_at)"
                  " VALUES ('room', 'Bench', 4096, 4096, 1, 1);"
@@ -83,7 +83,7 @@ double database_mib(DatabasePool& pool) {
                          auto size = c.query_int64("PRAGMA page_size");
                          if (!pages || !size) return vantarel::Unexpected(vantarel::SqlFailure::layer("pragma"));
                          return **pages * **size;
-                     }).get();
+                     });
     return bytes ? static_cast<double>(*bytes) / (1024.0 * 1024.0) : 0.0;
 }
 

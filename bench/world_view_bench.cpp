@@ -36,7 +36,7 @@ DatabasePool& world_of(std::int64_t elements) {
                                      ConnectionProfile::local());
     must(opened, "open");
     pool = *opened;
-    must(pool->run([](Connection& c) { return apply_migrations(c, embedded_migrations()); }).get(), "migrate");
+    must(pool->run([](Connection& c) { return apply_migrations(c, embedded_migrations()); }), "migrate");
 
     const std::int64_t boxes = elements / 2;
     const std::int64_t segments = elements * 3 / 10;

@@ -32,7 +32,7 @@ void must(const R& done, const char* what) {
 }
 
 inline void exec(storage::DatabasePool& pool, const std::string& sql) {
-    must(pool.run([sql](storage::Connection& c) { return c.execute(sql); }).get(), sql.c_str());
+    must(pool.run([sql](storage::Connection& c) { return c.execute(sql); }), sql.c_str());
 }
 
 }  // namespace vantarel::bench

@@ -3,10 +3,10 @@
 // g++ 12 in C++20 mode has no std::expected; this keeps the same shape so it can be swapped later.
 
 #include <cassert>
+#include <memory>
 #include <optional>
 #include <type_traits>
 #include <utility>
-#include <variant>
 
 namespace vantarel {
 
@@ -31,40 +31,92 @@ public:
     using value_type = T;
     using error_type = E;
 
-    Expected() requires std::is_default_constructible_v<T> : state_(std::in_place_index<0>) {}
-    Expected(const T& value) : state_(std::in_place_index<0>, value) {}
-    Expected(T&& value) : state_(std::in_place_index<0>, std::move(value)) {}
+    Expected() requires std::is_default_constructible_v<T> : has_value_(true) { std::construct_at(&value_); }
+    Expected(const T& value) : has_value_(true) { std::construct_at(&value_, value); }
+    Expected(T&& value) : has_value_(true) { std::construct_at(&value_, std::move(value)); }
     template <class U>
         requires(std::is_constructible_v<T, U &&> && !std::is_same_v<std::remove_cvref_t<U>, T> &&
                  !std::is_same_v<std::remove_cvref_t<U>, Expected> &&
                  !std::is_same_v<std::remove_cvref_t<U>, Unexpected<E>>)
-    Expected(U&& value) : state_(std::in_place_index<0>, std::forward<U>(value)) {}
+    Expected(U&& value) : has_value_(true) {
+        std::construct_at(&value_, std::forward<U>(value));
+    }
     template <class G>
-    Expected(const Unexpected<G>& failure) : state_(std::in_place_index<1>, failure.error()) {}
+    Expected(const Unexpected<G>& failure) : has_value_(false) {
+        std::construct_at(&error_, failure.error());
+    }
     template <class G>
-    Expected(Unexpected<G>&& failure) : state_(std::in_place_index<1>, std::move(failure).error()) {}
+    Expected(Unexpected<G>&& failure) : has_value_(false) {
+        std::construct_at(&error_, std::move(failure).error());
+    }
 
-    bool has_value() const { return state_.index() == 0; }
+    Expected(const Expected& other)
+        requires(std::is_copy_constructible_v<T> && std::is_copy_constructible_v<E>)
+        : has_value_(other.has_value_) {
+        if (has_value_) std::construct_at(&value_, other.value_);
+        else std::construct_at(&error_, other.error_);
+    }
+    Expected(Expected&& other) noexcept(std::is_nothrow_move_constructible_v<T> &&
+                                        std::is_nothrow_move_constructible_v<E>)
+        requires(std::is_move_constructible_v<T> && std::is_move_constructible_v<E>)
+        : has_value_(other.has_value_) {
+        if (has_value_) std::construct_at(&value_, std::move(other.value_));
+        else std::construct_at(&error_, std::move(other.error_));
+    }
+    Expected& operator=(const Expected& other)
+        requires(std::is_copy_constructible_v<T> && std::is_copy_constructible_v<E>)
+    {
+        if (this != &other) {
+            Expected copy(other);
+            *this = std::move(copy);
+        }
+        return *this;
+    }
+    Expected& operator=(Expected&& other) noexcept(std::is_nothrow_move_constructible_v<T> &&
+                                                   std::is_nothrow_move_constructible_v<E>)
+        requires(std::is_move_constructible_v<T> && std::is_move_constructible_v<E>)
+    {
+        if (this != &other) {
+            destroy();
+            has_value_ = other.has_value_;
+            if (has_value_) std::construct_at(&value_, std::move(other.value_));
+            else std::construct_at(&error_, std::move(other.error_));
+        }
+        return *this;
+    }
+    ~Expected() { destroy(); }
+
+    bool has_value() const { return has_value_; }
     explicit operator bool() const { return has_value(); }
 
-    T& value() & { assert(has_value()); return std::get<0>(state_); }
-    const T& value() const& { assert(has_value()); return std::get<0>(state_); }
-    T&& value() && { assert(has_value()); return std::get<0>(std::move(state_)); }
+    T& value() & { assert(has_value()); return value_; }
+    const T& value() const& { assert(has_value()); return value_; }
+    T&& value() && { assert(has_value()); return std::move(value_); }
     T& operator*() & { return value(); }
     const T& operator*() const& { return value(); }
     T&& operator*() && { return std::move(*this).value(); }
     T* operator->() { return &value(); }
     const T* operator->() const { return &value(); }
 
-    E& error() & { assert(!has_value()); return std::get<1>(state_); }
-    const E& error() const& { assert(!has_value()); return std::get<1>(state_); }
-    E&& error() && { assert(!has_value()); return std::get<1>(std::move(state_)); }
+    E& error() & { assert(!has_value()); return error_; }
+    const E& error() const& { assert(!has_value()); return error_; }
+    E&& error() && { assert(!has_value()); return std::move(error_); }
 
     template <class U>
     T value_or(U&& fallback) const& { return has_value() ? value() : static_cast<T>(std::forward<U>(fallback)); }
 
 private:
-    std::variant<T, E> state_;
+    void destroy() {
+        if (has_value_) std::destroy_at(&value_);
+        else std::destroy_at(&error_);
+    }
+
+    // A plain tagged union: std::variant's visitor tables were compiled again for every T in every file.
+    union {
+        T value_;
+        E error_;
+    };
+    bool has_value_;
 };
 
 template <class E>

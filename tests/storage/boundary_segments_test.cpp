@@ -29,7 +29,7 @@ protected:
     Result<std::optional<BoundaryFace>> ensure(const std::string& id) {
         auto outcome = pool_->run([id](Connection& c) -> SqlResult<Result<std::optional<BoundaryFace>>> {
                                 return ensure_boundary_wall_segment(c, id);
-                            }).get();
+                            });
         if (!outcome) return Unexpected(CoreError::database(std::move(outcome).error()));
         return std::move(*outcome);
     }

@@ -39,7 +39,7 @@ protected:
     template <class F>
     auto on_connection(F&& work) -> std::invoke_result_t<F&, Connection&> {
         using R = std::invoke_result_t<F&, Connection&>;
-        auto ran = pool_->run([&](Connection& c) -> SqlResult<R> { return work(c); }).get();
+        auto ran = pool_->run([&](Connection& c) -> SqlResult<R> { return work(c); });
         if (!ran) return Unexpected(CoreError::database(std::move(ran).error()));
         return std::move(*ran);
     }

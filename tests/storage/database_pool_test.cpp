@@ -55,13 +55,18 @@ TEST(DatabasePool, WaitersAreServedInArrivalOrderAndTimeOut) {
     profile.acquire_timeout = std::chrono::seconds(5);
     auto patient = open_pool(dir / "other.sqlite3", profile);
     auto lease = patient->acquire().get();
+    std::vector<std::promise<SqlResult<void>>> answers(5);
     std::vector<std::future<SqlResult<void>>> runs;
-    for (int i = 0; i < 5; ++i)
-        runs.push_back(patient->run([&, i](Connection&) -> SqlResult<void> {
-            std::lock_guard lock(order_mutex);
-            order.push_back(i);
-            return {};
-        }));
+    for (int i = 0; i < 5; ++i) {
+        runs.push_back(answers[i].get_future());
+        patient->run_async(
+            [&, i](Connection&) -> SqlResult<void> {
+                std::lock_guard lock(order_mutex);
+                order.push_back(i);
+                return {};
+            },
+            [&answers, i](SqlResult<void> result) { answers[i].set_value(std::move(result)); });
+    }
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_TRUE(order.empty());  // all wait for the holder
     lease->release();
@@ -77,7 +82,7 @@ TEST(DatabasePool, ReleasingMidTransactionRollsBack) {
         ASSERT_TRUE(lease);
         auto began = lease->execute([](Connection& c) {
                               return c.execute("BEGIN IMMEDIATE; UPDATE app_preferences SET walk_speed = 9.5;");
-                          }).get();
+                          });
         ASSERT_TRUE(began);
     }
     EXPECT_EQ(one(*pool, "SELECT walk_speed FROM app_preferences"), "8.5");

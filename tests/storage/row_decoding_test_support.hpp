@@ -20,7 +20,7 @@ auto decode_query(DatabasePool& pool, const std::string& sql, Decoder decode)
                           auto statement = c.prepare(sql);
                           if (!statement) return Unexpected(std::move(statement).error());
                           return decode_all_rows(*statement, decode);
-                      }).get();
+                      });
     if (!result) {
         ADD_FAILURE() << result.error().message() << "\nin: " << sql;
         return Unexpected(CoreError::database(std::move(result).error()));

@@ -89,7 +89,6 @@ protected:
                         return verify_world_password(*s, offered ? std::optional<std::string_view>(*offered)
                                                                  : std::nullopt);
                     })
-            .get()
             .value();
     }
     TempDir dir_;
@@ -182,7 +181,7 @@ TEST(MasterPassword, ReadsThePreferencesRow) {
     auto pool = testing::fresh_database(dir);
     auto unset = pool->run([](Connection& c) -> SqlResult<Result<SecretKey>> {
                          return verify_master_password(c, "x");
-                     }).get().value();
+                     }).value();
     ASSERT_FALSE(unset);
     EXPECT_EQ(unset.error().kind(), ErrorKind::MasterPasswordNotConfigured);
 
@@ -191,7 +190,7 @@ TEST(MasterPassword, ReadsThePreferencesRow) {
                                 ", master_hash = " + sql_blob(verifier.digest) + " WHERE id = 1");
     auto key = pool->run([](Connection& c) -> SqlResult<Result<SecretKey>> {
                        return verify_master_password(c, "m");
-                   }).get().value();
+                   }).value();
     EXPECT_TRUE(key);
 }
 

@@ -28,7 +28,7 @@ inline PoolHandle open_pool(const std::filesystem::path& file, ConnectionProfile
 
 // Runs a script; the failure's message, or nothing on success.
 inline std::optional<std::string> exec(DatabasePool& pool, const std::string& sql) {
-    auto done = pool.run([sql](Connection& c) { return c.execute(sql); }).get();
+    auto done = pool.run([sql](Connection& c) { return c.execute(sql); });
     if (done) return std::nullopt;
     return done.error().message();
 }
@@ -55,7 +55,7 @@ inline std::vector<std::string> rows(DatabasePool& pool, const std::string& sql)
                               }
                               out.push_back(line);
                           }
-                      }).get();
+                      });
     if (!result) ADD_FAILURE() << result.error().message() << "\nin: " << sql;
     return result ? *result : std::vector<std::string>{};
 }
@@ -74,7 +74,7 @@ inline std::span<const Migration> migrations_through(std::int64_t last) {
 }
 
 inline void migrate(DatabasePool& pool, std::span<const Migration> list) {
-    auto applied = pool.run([list](Connection& c) { return apply_migrations(c, list); }).get();
+    auto applied = pool.run([list](Connection& c) { return apply_migrations(c, list); });
     ASSERT_TRUE(applied) << applied.error().message();
 }
 

@@ -123,7 +123,6 @@ TEST(I32Column, RefusesValuesOutside32BitsAndNonIntegers) {
                        if (!row) return Unexpected(std::move(row).error());
                        return read_i32_column(*s, "v");
                    })
-            .get()
             .value();
     };
     EXPECT_EQ(read("SELECT -2147483648 AS v").value(), -2147483648);

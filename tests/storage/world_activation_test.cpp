@@ -172,7 +172,7 @@ TEST_F(WorldActivationTest, TheManagedRootFolderBecomesTheManagedSourceNamedVant
                              if (!s) return Unexpected(s.error());
                              s->bind_blob(1, root.locator_hash);
                              return s->run();
-                         }).get();
+                         });
     ASSERT_TRUE(by_hand);
     const std::string boxes_before = one(pool(), "SELECT COUNT(*) FROM boxes");
 

@@ -146,7 +146,7 @@ TEST_F(WorldViewTest, DefaultWorldFromTheTemplateGivesTheReviewedView) {
     const auto& definition = world_template->manifest.world;
     auto inserted = pool->run([&](Connection& c) -> SqlResult<Result<void>> {
                             return insert_template_world(c, kDefaultWorldId, definition.name, 0, definition);
-                        }).get();
+                        });
     ASSERT_TRUE(inserted);
     ASSERT_TRUE(*inserted) << inserted->error().debug_form();
 

@@ -54,7 +54,7 @@ inline void migrate_into(const std::filesystem::path& file) {
         if (auto migrated = storage::run_migrations(**pool); !migrated)
             throw std::runtime_error("migrating the template database failed: " + migrated.error().log_text());
         auto checkpoint =
-            (*pool)->run([](storage::Connection& c) { return c.execute("PRAGMA wal_checkpoint(TRUNCATE)"); }).get();
+            (*pool)->run([](storage::Connection& c) { return c.execute("PRAGMA wal_checkpoint(TRUNCATE)"); });
         if (!checkpoint) throw std::runtime_error("checkpointing the template database failed");
     }
     std::error_code ignored;

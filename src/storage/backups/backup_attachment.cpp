@@ -12,7 +12,7 @@ Result<void> attach_backup_database(Lease& lease, const std::filesystem::path& b
         if (!statement) return Unexpected(std::move(statement).error());
         statement->bind(1, std::string_view(path));
         return statement->run();
-    }).get();
+    });
     if (!attached) return Unexpected(CoreError::database(std::move(attached).error()));
     return {};
 }
@@ -20,7 +20,7 @@ Result<void> attach_backup_database(Lease& lease, const std::filesystem::path& b
 Result<void> detach_backup_database(Lease& lease) {
     auto detached = lease.execute([](Connection& connection) {
         return connection.execute("DETACH DATABASE vantarel_backups");
-    }).get();
+    });
     if (!detached) return Unexpected(CoreError::database(std::move(detached).error()));
     return {};
 }

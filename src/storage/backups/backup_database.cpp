@@ -31,7 +31,7 @@ Result<void> make_backup_database_ready(const fs::path& path, bool from_workspac
     PoolHandle pool = VANTAREL_TRY(open_database_pool(path, profile));
     VANTAREL_TRY(check_schema_version(*pool));
     VANTAREL_TRY(run_migrations(*pool));
-    auto created = pool->run([](Connection& connection) { return connection.execute(kBackupSchema); }).get();
+    auto created = pool->run([](Connection& connection) { return connection.execute(kBackupSchema); });
     if (!created) return Unexpected(CoreError::database(std::move(created).error()));
     return {};
 }

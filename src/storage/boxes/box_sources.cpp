@@ -39,7 +39,7 @@ Result<std::optional<StoredSource>> load_stored_source(DatabasePool& pool, Store
                        out.source_kind = statement->column_text(5);
                        if (!statement->column_is_null(6)) out.room_id = statement->column_text(6);
                        return std::optional<StoredSource>(std::move(out));
-                   }).get();
+                   });
     if (!row) return Unexpected(CoreError::database(std::move(row).error()));
     return std::move(*row);
 }
@@ -61,8 +61,7 @@ Result<void> set_source_status(const LocalState& state, std::string_view source_
                         }
                         statement->bind(3, id);
                         return statement->run();
-                    })
-                    .get();
+                    });
     if (!done) return Unexpected(CoreError::database(std::move(done).error()));
     return {};
 }

@@ -182,8 +182,7 @@ Result<std::vector<records::SourceStatusEntryDto>> refresh_source_statuses(const
     if (unique.empty()) return std::vector<records::SourceStatusEntryDto>();
 
     DatabasePool& pool = *state.database;
-    auto read = pool.run([&unique](Connection& c) -> SqlResult<Result<References>> { return read_references(c, unique); })
-                    .get();
+    auto read = pool.run([&unique](Connection& c) -> SqlResult<Result<References>> { return read_references(c, unique); });
     if (!read) return Unexpected(CoreError::database(std::move(read).error()));
     References references = VANTAREL_TRY(std::move(*read));
 

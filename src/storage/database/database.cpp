@@ -442,6 +442,40 @@ DatabasePool::~DatabasePool() {
     }
 }
 
+// The waiter's promise is shared with the job, so that setting it never touches a destroyed frame.
+void Lease::execute_and_wait(PoolWork work) {
+    auto finished = std::make_shared<std::promise<void>>();
+    auto done = finished->get_future();
+    submit(make_job([work, finished](Connection* connection, const SqlFailure* failure) {
+        work(connection, failure);
+        finished->set_value();
+    }));
+    done.wait();
+}
+
+void DatabasePool::run_and_wait(PoolWork work) {
+    auto finished = std::make_shared<std::promise<void>>();
+    auto done = finished->get_future();
+    acquire_async([work, finished](SqlResult<Lease> lease) {
+        if (!lease) {
+            work(nullptr, &lease.error());
+            finished->set_value();
+            return;
+        }
+        // The job carries the lease and lets it go once the work is done.
+        Lease held = std::move(*lease);
+        auto state = held.state_;
+        const auto id = held.id_;
+        Lease::submit_to(state, id, Lease::make_job([work, finished, held = std::move(held)](
+                                        Connection* connection, const SqlFailure* failure) mutable {
+            work(connection, failure);
+            held.release();
+            finished->set_value();
+        }));
+    });
+    done.wait();
+}
+
 std::future<SqlResult<Lease>> DatabasePool::acquire() {
     auto promise = std::make_shared<std::promise<SqlResult<Lease>>>();
     auto future = promise->get_future();

@@ -25,6 +25,7 @@
 #include "error/result.hpp"
 #include "error/sql_failure.hpp"
 #include "util/expected.hpp"
+#include "util/function_ref.hpp"
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -143,6 +144,9 @@ template <class T>
 struct IsSqlResult<Expected<T, SqlFailure>> : std::true_type {};
 }  // namespace detail
 
+// Work the pool calls once, with the connection, or with the failure that left it without one.
+using PoolWork = FunctionRef<void(Connection*, const SqlFailure*)>;
+
 class DatabasePool;
 
 // The right to use the connection, held by one caller at a time. Released when destroyed.
@@ -155,20 +159,18 @@ public:
     Lease& operator=(const Lease&) = delete;
     ~Lease() { release(); }
 
-    // Runs work(Connection&) on the worker thread after everything submitted before it. The work
-    // returns an SqlResult; if the pool has shut down it is not run and the future holds the failure.
+    // Runs work(Connection&) on the worker thread after everything submitted before it and waits for its
+    // result. The work returns an SqlResult; if the pool has shut down it is not run and the result is
+    // the failure.
     template <class F>
-    auto execute(F&& work) -> std::future<std::invoke_result_t<F, Connection&>> {
-        using R = std::invoke_result_t<F, Connection&>;
+    auto execute(F&& work) -> std::invoke_result_t<F&, Connection&> {
+        using R = std::invoke_result_t<F&, Connection&>;
         static_assert(detail::IsSqlResult<R>::value, "database work returns an SqlResult");
-        auto promise = std::make_shared<std::promise<R>>();
-        auto future = promise->get_future();
-        submit(make_job([promise, work = std::forward<F>(work)](Connection* connection,
-                                                                 const SqlFailure* failure) mutable {
-            if (failure) promise->set_value(Unexpected(*failure));
-            else promise->set_value(work(*connection));
-        }));
-        return future;
+        std::optional<R> result;
+        execute_and_wait([&](Connection* connection, const SqlFailure* failure) {
+            result.emplace(failure ? R(Unexpected(*failure)) : work(*connection));
+        });
+        return std::move(*result);
     }
 
     void release();
@@ -189,6 +191,8 @@ private:
         return std::make_unique<Body>(std::forward<F>(body));
     }
     void submit(std::unique_ptr<detail::Job> job) { submit_to(state_, id_, std::move(job)); }
+    // The one compiled body of `execute`: `work` is called exactly once, with the connection or the failure.
+    void execute_and_wait(PoolWork work);
     static void submit_to(const std::shared_ptr<detail::PoolState>& state, std::uint64_t id,
                           std::unique_ptr<detail::Job> job);
 
@@ -208,14 +212,16 @@ public:
     // The same, answering on the worker thread (or, for a time-out, on the pool's timer thread).
     void acquire_async(std::function<void(SqlResult<Lease>)> done);
 
-    // Acquires, runs one piece of work and releases.
+    // Acquires, runs one piece of work, releases and answers its result.
     template <class F>
-    auto run(F&& work) -> std::future<std::invoke_result_t<F, Connection&>> {
-        using R = std::invoke_result_t<F, Connection&>;
-        auto promise = std::make_shared<std::promise<R>>();
-        auto future = promise->get_future();
-        run_async(std::forward<F>(work), [promise](R result) { promise->set_value(std::move(result)); });
-        return future;
+    auto run(F&& work) -> std::invoke_result_t<F&, Connection&> {
+        using R = std::invoke_result_t<F&, Connection&>;
+        static_assert(detail::IsSqlResult<R>::value, "database work returns an SqlResult");
+        std::optional<R> result;
+        run_and_wait([&](Connection* connection, const SqlFailure* failure) {
+            result.emplace(failure ? R(Unexpected(*failure)) : work(*connection));
+        });
+        return std::move(*result);
     }
 
     template <class F, class Done>
@@ -245,6 +251,8 @@ public:
     const ConnectionProfile& profile() const;
 
 private:
+    // The one compiled body of `run`: `work` is called exactly once, with the connection or the failure.
+    void run_and_wait(PoolWork work);
     friend SqlResult<std::shared_ptr<DatabasePool>> open_database_pool_raw(const std::filesystem::path&,
                                                                            const ConnectionProfile&);
     explicit DatabasePool(std::shared_ptr<detail::PoolState> state) : state_(std::move(state)) {}

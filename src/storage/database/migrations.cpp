@@ -126,15 +126,14 @@ SqlResult<void> apply_migrations(Connection& connection, std::span<const Migrati
 Result<void> check_schema_version(DatabasePool& pool) {
     auto checked = pool.run([](Connection& connection) {
                            return inspect_schema_version(connection, kHighestSupportedSchemaVersion);
-                       }).get();
+                       });
     if (!checked) return Unexpected(CoreError::database(std::move(checked).error()));
     if (*checked == SchemaVersionCheck::NewerThanProgram) return Unexpected(CoreError(ErrorKind::UnsupportedSchema));
     return {};
 }
 
 Result<void> run_migrations(DatabasePool& pool, std::span<const Migration> migrations) {
-    auto applied = pool.run([migrations](Connection& connection) { return apply_migrations(connection, migrations); })
-                       .get();
+    auto applied = pool.run([migrations](Connection& connection) { return apply_migrations(connection, migrations); });
     if (!applied) return Unexpected(CoreError::migration(std::move(applied).error()));
     return {};
 }

@@ -15,7 +15,7 @@ namespace vantarel::storage {
 template <class F>
 auto run_on_pool(DatabasePool& pool, F&& work) -> std::invoke_result_t<F&, Connection&> {
     using R = std::invoke_result_t<F&, Connection&>;
-    auto outcome = pool.run([&work](Connection& c) -> SqlResult<R> { return SqlResult<R>(work(c)); }).get();
+    auto outcome = pool.run([&work](Connection& c) -> SqlResult<R> { return SqlResult<R>(work(c)); });
     if (!outcome) return Unexpected(CoreError::database(std::move(outcome).error()));
     return std::move(*outcome);
 }

@@ -2,9 +2,28 @@
 
 namespace vantarel::storage {
 
+namespace detail {
+Result<void> run_transaction(DatabasePool& pool, TransactionBegin begin, FunctionRef<bool(Connection&)> body) {
+    const char* begin_text = begin == TransactionBegin::Immediate ? "BEGIN IMMEDIATE" : "BEGIN";
+    auto outcome = pool.run([&](Connection& c) -> SqlResult<Result<void>> {
+        if (auto begun = c.execute(begin_text); !begun) return Unexpected(std::move(begun).error());
+        Result<void> ended;
+        const bool succeeded = body(c);
+        if (succeeded) {
+            if (auto committed = c.execute("COMMIT"); !committed)
+                ended = Unexpected(CoreError::database(std::move(committed).error()));
+        }
+        if ((!succeeded || !ended) && c.in_transaction()) (void)c.execute("ROLLBACK");
+        return ended;
+    });
+    if (!outcome) return Unexpected(CoreError::database(std::move(outcome).error()));
+    return std::move(*outcome);
+}
+}  // namespace detail
+
 Result<StorageTransaction> begin_deferred_transaction(DatabasePool& pool) {
     auto lease = VANTAREL_TRY(sql(pool.acquire().get()));
-    VANTAREL_TRY(sql(lease.execute([](Connection& c) { return c.execute("BEGIN"); }).get()));
+    VANTAREL_TRY(sql(lease.execute([](Connection& c) { return c.execute("BEGIN"); })));
     return StorageTransaction(std::move(lease));
 }
 

@@ -37,25 +37,25 @@ inline Result<void> run(Statement& statement) { return sql(statement.run()); }
 // Neither retries on its own: a busy database is the caller's retryable error.
 enum class TransactionBegin { Deferred, Immediate };
 
+namespace detail {
+// Begins as `begin`, runs `body` (true when it succeeded) and commits, or rolls back when it or the commit
+// fails. A failure of the pool, the begin or the commit is the answer; the body's own is the body's.
+Result<void> run_transaction(DatabasePool& pool, TransactionBegin begin, FunctionRef<bool(Connection&)> body);
+}  // namespace detail
+
 // Runs body(Connection&) -> Result<T> on the pool inside a transaction begun as `begin`: committed when
 // it succeeds, rolled back when it or the commit fails.
 template <class F>
 auto run_in_transaction(DatabasePool& pool, TransactionBegin begin, F&& body)
     -> std::invoke_result_t<F&, Connection&> {
     using R = std::invoke_result_t<F&, Connection&>;
-    const char* begin_text = begin == TransactionBegin::Immediate ? "BEGIN IMMEDIATE" : "BEGIN";
-    auto outcome = pool.run([&body, begin_text](Connection& c) -> SqlResult<R> {
-                           if (auto begun = c.execute(begin_text); !begun) return Unexpected(std::move(begun).error());
-                           R done = body(c);
-                           if (done) {
-                               if (auto committed = c.execute("COMMIT"); !committed)
-                                   done = Unexpected(CoreError::database(std::move(committed).error()));
-                           }
-                           if (!done && c.in_transaction()) (void)c.execute("ROLLBACK");
-                           return SqlResult<R>(std::move(done));
-                       }).get();
-    if (!outcome) return Unexpected(CoreError::database(std::move(outcome).error()));
-    return std::move(*outcome);
+    std::optional<R> done;
+    auto ran = detail::run_transaction(pool, begin, [&](Connection& c) {
+        done.emplace(body(c));
+        return done->has_value();
+    });
+    if (!ran) return Unexpected(std::move(ran).error());
+    return std::move(*done);
 }
 
 template <class F>

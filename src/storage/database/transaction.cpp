@@ -24,7 +24,7 @@ Result<StorageTransaction> begin_storage_transaction(DatabasePool& pool, std::st
     for (std::size_t attempt = 0;; ++attempt) {
         auto lease = pool.acquire().get();
         if (!lease) return Unexpected(storage_database(operation, phase, std::move(lease).error(), correlation_id));
-        auto begun = lease->execute([](Connection& c) { return c.execute("BEGIN IMMEDIATE"); }).get();
+        auto begun = lease->execute([](Connection& c) { return c.execute("BEGIN IMMEDIATE"); });
         if (begun) return StorageTransaction(std::move(*lease));
         SqlFailure failure = std::move(begun).error();
         // The connection is let go before waiting, so other callers are not held up by the back-off.
@@ -38,7 +38,7 @@ Result<StorageTransaction> begin_storage_transaction(DatabasePool& pool, std::st
 
 Result<void> commit_storage_transaction(StorageTransaction transaction, std::string_view operation,
                                         std::string_view phase, std::string_view correlation_id) {
-    auto committed = transaction.lease_.execute([](Connection& c) { return c.execute("COMMIT"); }).get();
+    auto committed = transaction.lease_.execute([](Connection& c) { return c.execute("COMMIT"); });
     // Released either way; a transaction still open after a failed COMMIT is rolled back on release.
     transaction.lease_.release();
     if (!committed) return Unexpected(storage_database(operation, phase, std::move(committed).error(), correlation_id));

@@ -31,7 +31,7 @@ public:
     // Runs work(Connection&) inside the transaction and waits for its result.
     template <class F>
     auto run(F&& work) {
-        return lease_.execute(std::forward<F>(work)).get();
+        return lease_.execute(std::forward<F>(work));
     }
     Lease& lease() { return lease_; }
 

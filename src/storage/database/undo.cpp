@@ -125,8 +125,7 @@ Capture capture_on(Connection& connection, std::size_t limit_bytes) {
 }  // namespace
 
 Result<std::optional<UndoImage>> capture_undo_snapshot(DatabasePool& pool, std::size_t limit_bytes) {
-    auto captured = pool.run([limit_bytes](Connection& c) -> SqlResult<Capture> { return capture_on(c, limit_bytes); })
-                        .get();
+    auto captured = pool.run([limit_bytes](Connection& c) -> SqlResult<Capture> { return capture_on(c, limit_bytes); });
     if (!captured) return Unexpected(CoreError::database(std::move(captured).error()));
     Capture& capture = *captured;
     if (capture.corrupt) return Unexpected(CoreError(ErrorKind::CorruptData));

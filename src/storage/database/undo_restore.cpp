@@ -246,7 +246,7 @@ Result<void> restore_undo_snapshot(DatabasePool& pool, const UndoImage& image) {
                                result.failure = std::move(restored).error();
                            result.detach_failed = !connection.execute("DETACH DATABASE vantarel_undo");
                            return result;
-                       }).get();
+                       });
     if (!outcome) return Unexpected(CoreError::database(std::move(outcome).error()));
     if (outcome->failure) return Unexpected(CoreError::database(std::move(*outcome->failure)));
     if (outcome->detach_failed) return Unexpected(CoreError(ErrorKind::UndoRestoreFailed));

@@ -34,8 +34,7 @@ Result<ManagedBoxTarget> load_managed_box_target(const LocalState& state, std::s
                        if (!*found) return std::optional<ManagedColumns>();
                        return std::optional<ManagedColumns>(
                            ManagedColumns{statement->column_int64(0) != 0, statement->column_text(1)});
-                   })
-                   .get();
+                   });
     if (!row) return Unexpected(CoreError::database(std::move(row).error()));
     if (!*row) return fail(ErrorKind::NotFound);
     if (!(*row)->managed || (*row)->source_kind != "directory") return fail(ErrorKind::ReadOnlySource);

@@ -159,7 +159,7 @@ Result<std::vector<ManagedTopLevelSourcePath>> read_managed_top_level_source_pat
                             out.push_back({std::move(*id), std::move(*path)});
                         }
                         return Result<Paths>(std::move(out));
-                    }).get();
+                    });
     if (!read) return Unexpected(CoreError::database(std::move(read).error()));
     return std::move(*read);
 }

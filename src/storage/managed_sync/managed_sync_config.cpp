@@ -102,7 +102,7 @@ SqlResult<void> ensure_rows(Connection& connection) {
 Result<void> ensure_managed_sync_config(DatabasePool& pool) {
     auto done = pool.run([](Connection& connection) {
                         return in_sql_transaction(connection, "BEGIN IMMEDIATE", ensure_rows);
-                    }).get();
+                    });
     if (!done) return Unexpected(CoreError::database(std::move(done).error()));
     return {};
 }
@@ -123,7 +123,7 @@ Result<records::ManagedSyncConfigDto> load_managed_sync_config(DatabasePool& poo
                        config.landing_grid_z = static_cast<std::int32_t>(statement->column_int64(2));
                        config.revision = statement->column_int64(3);
                        return std::optional<records::ManagedSyncConfigDto>(std::move(config));
-                   }).get();
+                   });
     if (!row) return Unexpected(CoreError::database(std::move(row).error()));
     if (!*row) return Unexpected(CoreError(ErrorKind::CorruptData));
     return std::move(**row);

@@ -194,7 +194,7 @@ void recover_orphaned_staging(const fs::path& managed_root, const fs::path& meta
         diagnostics::record_error_event("storage.import_recovery.records", recovery_directory.error());
         return;
     }
-    auto protected_paths = pool.run(read_protected_source_paths).get();
+    auto protected_paths = pool.run(read_protected_source_paths);
     if (!protected_paths) {
         diagnostics::record_error_event("storage.import_recovery.database",
                                         CoreError::database(std::move(protected_paths).error()));

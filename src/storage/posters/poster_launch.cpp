@@ -65,7 +65,7 @@ Result<PosterLaunchTarget> target_of(const StoredPoster& p) {
 Result<PosterLaunchTarget> load_poster_launch_target(const LocalState& state, std::string_view poster_id) {
     auto read = state.database->run([&](Connection& c) -> SqlResult<Result<StoredTarget>> {
                                   return read_stored_target(c, poster_id);
-                              }).get();
+                              });
     if (!read) return Unexpected(CoreError::database(std::move(read).error()));
     const StoredTarget stored = VANTAREL_TRY(std::move(*read));
     if (stored.poster) return target_of(*stored.poster);

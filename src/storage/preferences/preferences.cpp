@@ -196,7 +196,7 @@ Result<PreferencesDto> store(DatabasePool& pool, const char* assignments, std::v
                                std::visit([&](const auto& v) { statement->bind(static_cast<int>(i + 1), v); },
                                           values[i]);
                            return statement->run();
-                       }).get();
+                       });
     if (!updated) return Unexpected(CoreError::database(std::move(updated).error()));
     return load_preferences(pool);
 }
@@ -206,7 +206,7 @@ CoreError refused() { return CoreError(ErrorKind::InvalidPreferences); }
 }  // namespace
 
 Result<PreferencesDto> load_preferences(DatabasePool& pool) {
-    auto row = pool.run([](Connection& c) { return read_row(c); }).get();
+    auto row = pool.run([](Connection& c) { return read_row(c); });
     if (!row) return Unexpected(CoreError::database(std::move(row).error()));
     return to_record(*row);
 }

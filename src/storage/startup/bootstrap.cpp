@@ -81,7 +81,7 @@ SqlResult<void> store_default_settings(Connection& connection, const records::De
 Result<std::optional<std::string>> seed_first_world(DatabasePool& pool, const DefaultWorldTemplate& world_template) {
     auto lease = pool.acquire().get();
     if (!lease) return Unexpected(CoreError::database(std::move(lease).error()));
-    if (auto begun = lease->execute([](Connection& c) { return c.execute("BEGIN"); }).get(); !begun)
+    if (auto begun = lease->execute([](Connection& c) { return c.execute("BEGIN"); }); !begun)
         return Unexpected(CoreError::database(std::move(begun).error()));
     // Dropping the transaction unfinished rolls it back.
     StorageTransaction transaction(std::move(*lease));
@@ -128,7 +128,7 @@ SqlResult<std::vector<WorldName>> read_world_names(Connection& connection, bool&
 
 Result<void> ensure_every_world_folder(const fs::path& managed_root, DatabasePool& pool) {
     bool undecodable = false;
-    auto worlds = pool.run([&undecodable](Connection& c) { return read_world_names(c, undecodable); }).get();
+    auto worlds = pool.run([&undecodable](Connection& c) { return read_world_names(c, undecodable); });
     if (!worlds) return Unexpected(CoreError::database(std::move(worlds).error()));
     if (undecodable) return Unexpected(CoreError(ErrorKind::CorruptData));
     for (const auto& world : *worlds) VANTAREL_TRY(ensure_local_worlds_directory(managed_root, world.id, world.name));

@@ -68,14 +68,14 @@ SqlResult<void> prepare_bookkeeping(Connection& connection, const WorkspaceLayou
 Result<void> open_portable_workspace(const WorkspaceLayout& layout, DatabasePool& pool, bool database_existed) {
     if (!util::Uuid::parse_canonical(layout.workspace_id) || !util::Uuid::parse_canonical(layout.device_id))
         return Unexpected(CoreError(ErrorKind::InvalidWorkspaceMetadata));
-    auto healthy = pool.run(quick_check_passes).get();
+    auto healthy = pool.run(quick_check_passes);
     if (!healthy) return Unexpected(CoreError::database(std::move(healthy).error()));
     if (!*healthy) return Unexpected(CoreError(ErrorKind::CorruptData));
     auto done = pool.run([&layout, database_existed](Connection& connection) {
                         return in_sql_transaction(connection, "BEGIN IMMEDIATE", [&](Connection& c) {
                             return prepare_bookkeeping(c, layout, database_existed);
                         });
-                    }).get();
+                    });
     if (!done) return Unexpected(CoreError::database(std::move(done).error()));
     return {};
 }
@@ -89,7 +89,7 @@ Result<bool> logical_identity_repair_recorded(DatabasePool& pool) {
         auto row = statement->step();
         if (!row) return Unexpected(std::move(row).error());
         return *row && statement->column_int64(0) != 0;
-    }).get();
+    });
     if (!found) return Unexpected(CoreError::database(std::move(found).error()));
     return *found;
 }

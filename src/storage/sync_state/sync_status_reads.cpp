@@ -39,7 +39,7 @@ Result<records::WorkspaceSyncStatusDto> read_portable_sync_status(DatabasePool& 
                           out.waiting = VANTAREL_TRY(
                               count_of(c, "SELECT COUNT(*) FROM portable_source_bindings WHERE available = 0"));
                           return out;
-                      }).get();
+                      });
     if (!stored) return Unexpected(CoreError::database(std::move(stored).error()));
     // A database without its status row has not been opened as a workspace: that is damage too.
     if (!stored->status) return fail(ErrorKind::CorruptData);

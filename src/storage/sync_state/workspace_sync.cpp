@@ -31,7 +31,7 @@ Result<std::vector<records::WorldDto>> load_worlds(DatabasePool& pool) {
                            auto statement = c.prepare(std::string(kRoomRowSelect) + " ORDER BY sort_order, created_at");
                            if (!statement) return Unexpected(std::move(statement).error());
                            return decode_all_rows(*statement, decode_world_row);
-                       }).get();
+                       });
     if (!worlds) return Unexpected(CoreError::database(std::move(worlds).error()));
     return std::move(*worlds);
 }
@@ -48,7 +48,7 @@ Result<std::string> resolve_active_room_id(DatabasePool& pool) {
                       if (!row) return Unexpected(std::move(row).error());
                       if (!*row || statement->column_is_null(0)) return std::optional<std::string>();
                       return std::optional<std::string>(statement->column_text(0));
-                  }).get();
+                  });
     if (!id) return Unexpected(CoreError::database(std::move(id).error()));
     if (!*id) return fail(ErrorKind::NotFound);
     return std::move(**id);

@@ -85,7 +85,7 @@ SqlResult<records::WorkspaceSessionDto> load_in(Connection& c, const std::string
 Result<records::WorkspaceSessionDto> load_workspace_session_view(DatabasePool& pool, std::string_view world_id) {
     auto loaded = pool.run([id = std::string(world_id), now = now_unix_millis()](Connection& c) {
                           return load_in(c, id, now);
-                      }).get();
+                      });
     if (!loaded) return Unexpected(CoreError::database(std::move(loaded).error()));
     return std::move(*loaded);
 }

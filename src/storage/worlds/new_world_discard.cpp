@@ -44,7 +44,7 @@ Result<std::set<std::string>> folder_source_ids(DatabasePool& pool) {
                             if (!*row) return Result<std::set<std::string>>(std::move(ids));
                             ids.insert(statement->column_text(0));
                         }
-                    }).get();
+                    });
     if (!read) return Unexpected(CoreError::database(std::move(read).error()));
     return std::move(*read);
 }
@@ -61,7 +61,7 @@ Result<std::vector<std::string>> folder_sources_added_since(DatabasePool& pool, 
                             std::string id = statement->column_text(0);
                             if (!before.contains(id)) added.push_back(std::move(id));
                         }
-                    }).get();
+                    });
     if (!read) return Unexpected(CoreError::database(std::move(read).error()));
     return std::move(*read);
 }

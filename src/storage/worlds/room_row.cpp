@@ -21,7 +21,7 @@ Result<records::WorldDto> load_room_row(DatabasePool& pool, std::string_view roo
     // The decoded row travels as a value of its own; only a connection that cannot be had is an SQL failure.
     auto read = pool.run([room_id](Connection& connection) -> SqlResult<Result<records::WorldDto>> {
                         return read_room_row(connection, room_id);
-                    }).get();
+                    });
     if (!read) return Unexpected(CoreError::database(std::move(read).error()));
     return std::move(read).value();
 }

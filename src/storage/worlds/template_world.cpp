@@ -186,8 +186,7 @@ Result<void> place_entry_box(const LocalState& state, const PlacedEntry& placed,
                          if (!statement) return Unexpected(std::move(statement).error());
                          statement->bind_blob(1, hash);
                          return statement->step();
-                     })
-                     .get();
+                     });
     if (!known) return Unexpected(CoreError::database(std::move(known).error()));
 
     SourceRegistration registration{placed.path, std::string(world_id), placed.entry->kind, !*known, cell, std::nullopt};

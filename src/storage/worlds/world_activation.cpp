@@ -67,7 +67,7 @@ Result<void> repair_box_placements(DatabasePool& pool, std::string_view world_id
                            }
                            if (!done && c.in_transaction()) (void)c.execute("ROLLBACK");
                            return done;
-                       }).get();
+                       });
     if (!outcome) return Unexpected(CoreError::database(std::move(outcome).error()));
     return std::move(*outcome);
 }
@@ -84,7 +84,7 @@ Result<void> ensure_managed_root_source(const LocalState& state, std::string_vie
                             if (!row) return Unexpected(std::move(row).error());
                             if (!*row) return std::optional<std::string>();
                             return std::optional<std::string>(statement->column_text(0));
-                        }).get();
+                        });
     if (!existing) return Unexpected(CoreError::database(std::move(existing).error()));
 
     if (!*existing) {
@@ -103,7 +103,7 @@ Result<void> ensure_managed_root_source(const LocalState& state, std::string_vie
                            if (!statement) return Unexpected(std::move(statement).error());
                            statement->bind(1, seen).bind(2, now_unix_millis()).bind(3, id);
                            return statement->run();
-                       }).get();
+                       });
     if (!updated) return Unexpected(CoreError::database(std::move(updated).error()));
     return {};
 }
@@ -135,7 +135,7 @@ Result<ActivatedWorld> activate_world(const LocalState& state, std::string_view 
                             if (!statement) return Unexpected(std::move(statement).error());
                             statement->bind(1, id).bind(2, now);
                             return statement->run();
-                        }).get();
+                        });
     if (!recorded) return Unexpected(CoreError::database(std::move(recorded).error()));
     return activated;
 }

@@ -125,7 +125,7 @@ Result<fs::path> ensure_world_local_folder(const std::optional<fs::path>& manage
                         if (!row) return Unexpected(std::move(row).error());
                         if (!*row) return std::optional<std::string>();
                         return std::optional<std::string>(statement->column_text(0));
-                    }).get();
+                    });
     if (!name) return Unexpected(CoreError::database(std::move(name).error()));
     if (!*name) return fail(ErrorKind::NotFound);
     return ensure_local_worlds_directory(*managed_root, world_id, **name);

@@ -55,7 +55,7 @@ Result<KnownEntryKeys> load_known_keys(DatabasePool& pool, std::string_view worl
                             std::copy(key.begin(), key.end(), k.begin());
                             known.emplace(h, k);
                         }
-                    }).get();
+                    });
     if (!read) return Unexpected(CoreError::database(std::move(read).error()));
     return std::move(*read);
 }

@@ -108,7 +108,7 @@ auto query_room(DatabasePool& pool, std::string_view sql, std::string_view room_
                        if (!statement) return Outcome(Unexpected(CoreError::database(std::move(statement).error())));
                        for (int i = 1; i <= parameters; ++i) statement->bind(i, room_id);
                        return Outcome(read(*statement));
-                   }).get();
+                   });
     if (!ran) return Unexpected(CoreError::database(std::move(ran).error()));
     return std::move(ran).value();
 }

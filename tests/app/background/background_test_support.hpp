@@ -147,7 +147,7 @@ inline storage::PoolHandle open_test_database(const std::filesystem::path& file)
     auto made = (*pool)->run([](storage::Connection& c) {
         return c.execute("CREATE TABLE IF NOT EXISTS local_startup_migrations ("
                          "migration_key TEXT NOT NULL UNIQUE, completed_at INTEGER NOT NULL)");
-    }).get();
+    });
     if (!made) throw std::runtime_error("the test table could not be created");
     return *pool;
 }

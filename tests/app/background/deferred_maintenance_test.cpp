@@ -13,7 +13,7 @@ protected:
     void record_repair_key() {
         auto done = state.database->run([](storage::Connection& c) {
             return c.execute("INSERT INTO local_startup_migrations VALUES ('portable-logical-identities-v1', 1)");
-        }).get();
+        });
         ASSERT_TRUE(done);
     }
 

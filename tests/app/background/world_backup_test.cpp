@@ -15,7 +15,7 @@ std::vector<std::string> attached_schemas(storage::DatabasePool& pool) {
             if (!*row) return out;
             out.push_back(statement->column_text(0));
         }
-    }).get();
+    });
     return names ? *names : std::vector<std::string>{"<failed>"};
 }
 
@@ -32,7 +32,7 @@ protected:
             snapshots.add(clock->now());
             auto seen = lease.execute([](storage::Connection& c) {
                 return c.query_int64("SELECT COUNT(*) FROM pragma_database_list WHERE name = 'vantarel_backups'");
-            }).get();
+            });
             attached_during_snapshot = seen && *seen == 1;
             if (snapshots.count() == 1 && first_snapshot_time > Duration::zero()) clock->sleep_for(first_snapshot_time);
             if (fail_snapshot) return Unexpected(CoreError(ErrorKind::CorruptData));
