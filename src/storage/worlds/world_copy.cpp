@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <utility>
 
+#include "storage/boxes/box_rows.hpp"
 #include "storage/database/sql_result.hpp"
 #include "storage/database/validation.hpp"
 #include "storage/preferences/secrets.hpp"
@@ -29,9 +30,12 @@ constexpr const char* kCopyRoom =
     "floor_material, boundary_north_color, boundary_south_color, boundary_west_color, boundary_east_color, entry_x, "
     "entry_z, entry_yaw, entry_x, entry_z, entry_yaw, NULL, NULL, 1, ?3, ?3 FROM rooms WHERE id = ?2";
 
+// A statement of the copy, or the home of a table copying its own rows with the same arguments.
 struct CopyStatement {
     const char* text;
     bool stamped = true;  // binds the timestamp ?3
+    Result<void> (*copy_rows)(Connection& c, std::string_view to_world, std::string_view from_world,
+                              std::int64_t now) = nullptr;
 };
 
 // In the order the schema needs: segments before what hangs on them, links before the posters that
@@ -52,12 +56,7 @@ constexpr CopyStatement kCopyContent[] = {
     {"INSERT INTO cabinets (id, room_id, kind, grid_x, grid_z, rotation_quarter_turns, revision, created_at, "
     "updated_at) SELECT ?1 || ':' || id, ?1, kind, grid_x, grid_z, rotation_quarter_turns, 1, ?3, ?3 FROM cabinets "
     "WHERE room_id = ?2"},
-    // Both worlds show the same workspace-wide source; device-local content stays with its world.
-    {"INSERT INTO boxes (id, room_id, folder_source_id, label_override, color, size_preset, grid_x, grid_y, grid_z, "
-    "rotation_quarter_turns, revision, created_at, updated_at) SELECT ?1 || ':' || b.id, ?1, b.folder_source_id, "
-    "b.label_override, b.color, b.size_preset, b.grid_x, b.grid_y, b.grid_z, b.rotation_quarter_turns, 1, ?3, ?3 "
-    "FROM boxes b JOIN folder_sources f ON f.id = b.folder_source_id WHERE b.room_id = ?2 AND "
-    "f.storage_scope = 'portable'"},
+    {nullptr, true, copy_portable_world_boxes},
     // The internet-world addresses kept as links of the world's segments and posters.
     {"INSERT INTO world_standard_links (world_id, entity_kind, entity_id, link_kind, target_uri) SELECT ?1, "
     "l.entity_kind, " VANTAREL_COPIED_SEGMENT_ID("s") ", l.link_kind, l.target_uri FROM world_standard_links l JOIN "
@@ -119,6 +118,10 @@ Result<void> copy_in_transaction(Connection& c, const std::string& new_id, std::
     if (c.changes() != 1) return fail(ErrorKind::NotFound);
 
     for (const CopyStatement& copy : kCopyContent) {
+        if (copy.copy_rows) {
+            VANTAREL_TRY(copy.copy_rows(c, new_id, source_id, now));
+            continue;
+        }
         auto statement = VANTAREL_TRY(prepare(c, copy.text));
         statement.bind(1, std::string_view(new_id)).bind(2, source_id);
         if (copy.stamped) statement.bind(3, now);
