@@ -4,22 +4,17 @@
 #include "storage/containers/container_rows.hpp"
 #include "storage/database/sql_result.hpp"
 #include "storage/database/validation.hpp"
+#include "storage/worlds/world_shell.hpp"
 
 namespace vantarel::storage {
 namespace {
 
 Result<rules::RoomSize> read_world_size(Connection& c, std::string_view world_id, bool referenced_by_row) {
-    auto room = VANTAREL_TRY(prepare(c, "SELECT grid_width, grid_depth FROM rooms WHERE id = ?"));
-    room.bind(1, world_id);
-    if (!VANTAREL_TRY(step(room))) {
-        if (referenced_by_row)
-            return Unexpected(CoreError::database(SqlFailure::layer("the world of a stored row was not found")));
-        return fail(ErrorKind::NotFound);
-    }
-    rules::RoomSize size;
-    size.width = VANTAREL_TRY(read_i32_column(room, "grid_width"));
-    size.depth = VANTAREL_TRY(read_i32_column(room, "grid_depth"));
-    return size;
+    const auto size = VANTAREL_TRY(read_room_size(c, world_id));
+    if (size) return *size;
+    if (referenced_by_row)
+        return Unexpected(CoreError::database(SqlFailure::layer("the world of a stored row was not found")));
+    return fail(ErrorKind::NotFound);
 }
 
 // The plan's segments as the placement rules read them.

@@ -8,6 +8,7 @@
 #include "storage/database/sql_result.hpp"
 #include "storage/database/validation.hpp"
 #include "storage/floor_plan/boundary_segments.hpp"
+#include "storage/worlds/world_shell.hpp"
 
 namespace vantarel::storage {
 namespace {
@@ -188,12 +189,9 @@ Result<std::vector<CoveredFace>> choose_source_wall_faces(Connection& c, std::st
 
     std::unordered_map<std::int32_t, std::string> candidates;
     if (boundary) {
-        auto size = VANTAREL_TRY(prepare(c, "SELECT grid_width, grid_depth FROM rooms WHERE id = ?"));
-        size.bind(1, aimed.room_id);
-        if (!VANTAREL_TRY(step(size))) return fail_with(ErrorKind::CorruptData);
-        const RowColumns cols(size);
-        const std::int64_t length = runs_along_x(boundary->side) ? VANTAREL_TRY(cols.int64("grid_width"))
-                                                                 : VANTAREL_TRY(cols.int64("grid_depth"));
+        const auto size = VANTAREL_TRY(read_room_size(c, aimed.room_id));
+        if (!size) return fail_with(ErrorKind::CorruptData);
+        const std::int64_t length = runs_along_x(boundary->side) ? size->width : size->depth;
         for (std::int32_t offset = -kNeighbourReach; offset <= kNeighbourReach; ++offset) {
             const std::int64_t index = std::int64_t{boundary->index} + offset;
             if (index < 0 || index >= length) continue;

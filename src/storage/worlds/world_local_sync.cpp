@@ -15,6 +15,7 @@
 #include "storage/managed/managed_sources.hpp"
 #include "storage/worlds/world_content_folder.hpp"
 #include "storage/worlds/world_local_scan.hpp"
+#include "storage/worlds/world_shell.hpp"
 
 namespace vantarel::storage {
 namespace {
@@ -211,11 +212,10 @@ Result<void> apply_scan(Connection& c, std::string_view world_id, const LocalWor
         generation = previous == std::numeric_limits<std::int64_t>::max() ? previous : previous + 1;
     }
 
-    auto room = VANTAREL_TRY(sql(c.prepare("SELECT grid_width, grid_depth FROM rooms WHERE id = ?")));
-    room.bind(1, world_id);
-    if (!VANTAREL_TRY(sql(room.step()))) return Unexpected(CoreError(ErrorKind::NotFound));
-    const std::int64_t width = room.column_int64(0);
-    const std::int64_t depth = room.column_int64(1);
+    const auto room = VANTAREL_TRY(read_room_size(c, world_id));
+    if (!room) return Unexpected(CoreError(ErrorKind::NotFound));
+    const std::int64_t width = room->width;
+    const std::int64_t depth = room->depth;
     LandingSearch search{std::string(world_id),
                          rules::Cell{static_cast<std::int32_t>(std::clamp<std::int64_t>(width - 1, 0, 4)),
                                      static_cast<std::int32_t>(std::clamp<std::int64_t>(depth - 1, 0, 4))},

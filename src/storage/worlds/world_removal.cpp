@@ -14,6 +14,7 @@
 #include "storage/database/validation.hpp"
 #include "storage/preferences/secrets.hpp"
 #include "storage/worlds/world_contents_removal.hpp"
+#include "storage/worlds/world_shell.hpp"
 
 namespace vantarel::storage {
 namespace {
@@ -26,16 +27,9 @@ struct TargetCell {
 // The first other world, in list order, with a free floor cell for the box around its centre.
 Result<std::optional<TargetCell>> find_relocation_target(Connection& c, std::string_view world_id,
                                                          const SourceRepresentation& box) {
-    auto others = VANTAREL_TRY(
-        prepare(c, "SELECT id, grid_width, grid_depth FROM rooms WHERE id <> ? ORDER BY sort_order, created_at"));
-    others.bind(1, world_id);
-    std::vector<std::string> ids;
-    while (VANTAREL_TRY(sql(others.step()))) {
-        ids.push_back(VANTAREL_TRY(RowColumns(others).text("id")));
-        VANTAREL_TRY(read_i32_column(others, "grid_width"));
-        VANTAREL_TRY(read_i32_column(others, "grid_depth"));
-    }
-    for (const std::string& id : ids) {
+    const std::vector<WorldGridSize> others = VANTAREL_TRY(list_other_room_sizes(c, world_id));
+    for (const WorldGridSize& world : others) {
+        const std::string& id = world.id;
         const WorldFloor floor = VANTAREL_TRY(load_world_floor(c, id));
         const rules::Cell centre{floor.size.width / 2, floor.size.depth / 2};
         auto cell = rules::find_free_grid_position(floor.size, floor.boxes, floor.segments, floor.containers,
