@@ -6,6 +6,7 @@
 #include "storage/boxes/box_rows.hpp"
 #include "storage/database/sql_result.hpp"
 #include "storage/database/validation.hpp"
+#include "storage/floor_plan/plan_segments.hpp"
 #include "storage/preferences/secrets.hpp"
 #include "util/uuid.hpp"
 
@@ -14,13 +15,6 @@ namespace {
 
 // In every statement below ?1 is the new world id, ?2 the source world id and ?3 the copy's timestamp;
 // the rooms row also takes the new name (?4) and its place in the world order (?5).
-
-// The id a copied segment takes: an outer-wall face becomes the new world's face of the same side and
-// cell index, any other segment gets the prefix. `s` names the segment row.
-#define VANTAREL_COPIED_SEGMENT_ID(s)                                                                  \
-    "(CASE WHEN " s ".boundary_side IS NOT NULL THEN ?1 || ':boundary:' || " s ".boundary_side || ':' || " \
-    "(CASE WHEN " s ".boundary_side IN ('north', 'south') THEN " s ".grid_x ELSE " s ".grid_z END) "      \
-    "ELSE ?1 || ':' || " s ".id END)"
 
 constexpr const char* kCopyRoom =
     "INSERT INTO rooms (id, name, sort_order, grid_width, grid_depth, ceiling_color, ceiling_style, floor_color, "
@@ -42,12 +36,7 @@ struct CopyStatement {
 // need them, posters and mounted boxes before their faces and artwork.
 constexpr CopyStatement kCopyContent[] = {
     // Segments; a portal into the source world leads into the copy.
-    {"INSERT INTO plan_segments (id, room_id, grid_x, grid_z, orientation, kind, span, color, negative_color, "
-    "positive_color, label, is_window, portal_target_room_id, internet_target_url, boundary_side, revision, "
-    "created_at, updated_at) SELECT " VANTAREL_COPIED_SEGMENT_ID("s") ", ?1, s.grid_x, s.grid_z, s.orientation, "
-    "s.kind, s.span, s.color, s.negative_color, s.positive_color, s.label, s.is_window, CASE WHEN "
-    "s.portal_target_room_id = ?2 THEN ?1 ELSE s.portal_target_room_id END, s.internet_target_url, s.boundary_side, "
-    "1, ?3, ?3 FROM plan_segments s WHERE s.room_id = ?2"},
+    {nullptr, true, copy_world_segments},
     {"INSERT INTO plan_lights (id, room_id, grid_x, grid_z, revision, created_at, updated_at) SELECT ?1 || ':' || id, "
     "?1, grid_x, grid_z, 1, ?3, ?3 FROM plan_lights WHERE room_id = ?2"},
     {"INSERT INTO floor_lines (id, room_id, start_grid_x, start_grid_z, end_grid_x, end_grid_z, color, revision, "
@@ -96,8 +85,6 @@ constexpr CopyStatement kCopyContent[] = {
     "JOIN plan_segments s ON s.id = w.segment_id JOIN folder_sources f ON f.id = w.folder_source_id WHERE w.id = "
     "a.poster_id AND s.room_id = ?2 AND f.storage_scope = 'portable'))"},
 };
-
-#undef VANTAREL_COPIED_SEGMENT_ID
 
 Result<void> copy_in_transaction(Connection& c, const std::string& new_id, std::string_view source_id,
                                  std::string_view name, const std::optional<std::string>& password) {
