@@ -1,7 +1,7 @@
 #pragma once
-// The `boxes` table: the one place that reads, writes and decodes its rows. A box is read joined with
-// its source, as the interface shows it; a change to a box the user saw names the revision it was read
-// with, and no row changed is a revision conflict.
+// The `boxes` table: with box_source_rows.hpp, the one place that reads, writes and decodes its rows.
+// A box is read joined with its source, as the interface shows it; a change to a box the user saw names
+// the revision it was read with, and no row changed is a revision conflict.
 
 #include <cstdint>
 #include <optional>
