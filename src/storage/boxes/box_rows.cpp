@@ -64,8 +64,33 @@ Result<StoredBox> read_stored_box(Connection& c, std::string_view box_id) {
     return stored;
 }
 
+Result<FullBoxRow> read_full_box_row(Connection& c, std::string_view box_id) {
+    auto row = VANTAREL_TRY(prepare(
+        c, box_query(", f.display_name AS source_file_name, b.folder_source_id, b.label_override, "
+                     "b.portable_placement_kind, b.storage_scope",
+                     "WHERE b.id = ?")));
+    row.bind(1, box_id);
+    if (!VANTAREL_TRY(step(row))) return fail(ErrorKind::NotFound);
+    const RowColumns cols(row);
+    FullBoxRow full;
+    full.box = VANTAREL_TRY(decode_box_row(row));
+    full.source_display_name = VANTAREL_TRY(cols.text("source_file_name"));
+    full.folder_source_id = VANTAREL_TRY(cols.text("folder_source_id"));
+    full.label_override = VANTAREL_TRY(cols.optional_text("label_override"));
+    full.placement_kind = VANTAREL_TRY(cols.text("portable_placement_kind"));
+    full.storage_scope = VANTAREL_TRY(cols.text("storage_scope"));
+    return full;
+}
+
 Result<std::vector<records::BoxDto>> list_world_boxes(Connection& c, std::string_view world_id) {
     auto rows = VANTAREL_TRY(prepare(c, box_query("", "WHERE b.room_id = ?")));
+    rows.bind(1, world_id);
+    return decode_all_rows(rows, decode_box_row);
+}
+
+Result<std::vector<records::BoxDto>> list_world_boxes_lowest_first(Connection& c, std::string_view world_id) {
+    auto rows = VANTAREL_TRY(
+        prepare(c, box_query("", "WHERE b.room_id = ? ORDER BY b.grid_y, b.grid_z, b.grid_x, b.created_at")));
     rows.bind(1, world_id);
     return decode_all_rows(rows, decode_box_row);
 }
@@ -169,6 +194,36 @@ Result<void> remove_box_at_revision(Connection& c, std::string_view id, std::int
     auto removal = VANTAREL_TRY(prepare(c, "DELETE FROM boxes WHERE id = ? AND revision = ?"));
     removal.bind(1, id).bind(2, revision);
     return run_at_revision(c, removal);
+}
+
+Result<void> remove_world_boxes(Connection& c, std::string_view world_id) {
+    auto removal = VANTAREL_TRY(prepare(c, "DELETE FROM boxes WHERE room_id = ?"));
+    removal.bind(1, world_id);
+    return run(removal);
+}
+
+Result<bool> move_box_to_world(Connection& c, std::string_view id, std::string_view from_world,
+                               std::string_view to_world, std::int32_t grid_x, std::int32_t grid_z, std::int64_t now) {
+    auto move = VANTAREL_TRY(prepare(
+        c, "UPDATE boxes SET room_id = ?, grid_x = ?, grid_y = ?, grid_z = ?, revision = revision + 1, updated_at = ? "
+           "WHERE id = ? AND room_id = ?"));
+    move.bind(1, to_world).bind(2, grid_x).bind(3, 0).bind(4, grid_z).bind(5, now);
+    move.bind(6, id).bind(7, from_world);
+    VANTAREL_TRY(run(move));
+    return c.changes() == 1;
+}
+
+Result<void> copy_portable_world_boxes(Connection& c, std::string_view to_world, std::string_view from_world,
+                                       std::int64_t now) {
+    // Both worlds show the same workspace-wide source; device-local content stays with its world.
+    auto copy = VANTAREL_TRY(prepare(
+        c, "INSERT INTO boxes (id, room_id, folder_source_id, label_override, color, size_preset, grid_x, grid_y, "
+           "grid_z, rotation_quarter_turns, revision, created_at, updated_at) SELECT ?1 || ':' || b.id, ?1, "
+           "b.folder_source_id, b.label_override, b.color, b.size_preset, b.grid_x, b.grid_y, b.grid_z, "
+           "b.rotation_quarter_turns, 1, ?3, ?3 FROM boxes b JOIN folder_sources f ON f.id = b.folder_source_id "
+           "WHERE b.room_id = ?2 AND f.storage_scope = 'portable'"));
+    copy.bind(1, to_world).bind(2, from_world).bind(3, now);
+    return run(copy);
 }
 
 Result<void> move_boxes_together(Connection& c, std::span<const BoxMove> moves, std::int64_t now) {

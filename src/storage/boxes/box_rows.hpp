@@ -1,7 +1,7 @@
 #pragma once
-// The `boxes` table: the one place that reads, writes and decodes its rows. A box is read joined with
-// its source, as the interface shows it; a change to a box the user saw names the revision it was read
-// with, and no row changed is a revision conflict.
+// The `boxes` table: with box_source_rows.hpp, the one place that reads, writes and decodes its rows.
+// A box is read joined with its source, as the interface shows it; a change to a box the user saw names
+// the revision it was read with, and no row changed is a revision conflict.
 
 #include <cstdint>
 #include <optional>
@@ -23,6 +23,9 @@ inline constexpr std::string_view kBoxColumns =
     "b.grid_y, b.grid_z, b.rotation_quarter_turns, b.revision, f.status, f.source_kind, f.managed, f.sync_new_count";
 inline constexpr std::string_view kBoxSource = " FROM boxes b JOIN folder_sources f ON f.id = b.folder_source_id ";
 
+// A subquery counting the boxes of the world bound to its one parameter, for counts across tables.
+inline constexpr std::string_view kWorldBoxCount = "(SELECT COUNT(*) FROM boxes WHERE room_id = ?)";
+
 // A row of `kBoxColumns` (columns found by name). A value the core never writes is CorruptData.
 Result<records::BoxDto> decode_box_row(const Statement& row);
 
@@ -43,8 +46,24 @@ struct StoredBox {
 // NotFound when there is no such box; CorruptData for a stored value the core never writes.
 Result<StoredBox> read_stored_box(Connection& c, std::string_view box_id);
 
+// A box with the row columns the interface's record leaves out.
+struct FullBoxRow {
+    records::BoxDto box;
+    std::string folder_source_id;
+    std::optional<std::string> label_override;
+    std::string source_display_name;
+    std::string placement_kind;  // `portable_placement_kind`
+    std::string storage_scope;
+};
+// NotFound when there is no such box; CorruptData for a stored value the core never writes.
+Result<FullBoxRow> read_full_box_row(Connection& c, std::string_view box_id);
+
 // Every box of the world with its source, in stored order.
 Result<std::vector<records::BoxDto>> list_world_boxes(Connection& c, std::string_view world_id);
+
+// Every box of the world with its source, as the world view lists them: lowest stack level first, then
+// by row, column and age.
+Result<std::vector<records::BoxDto>> list_world_boxes_lowest_first(Connection& c, std::string_view world_id);
 
 // Where a box stands, as the placement rules read it.
 struct PlacedBox {
@@ -105,6 +124,19 @@ SqlResult<void> set_box_look(Connection& c, std::string_view id, std::optional<s
 
 // Deletes the box at `revision`; RevisionConflict when it is no longer there at that revision.
 Result<void> remove_box_at_revision(Connection& c, std::string_view id, std::int64_t revision);
+
+// Deletes every box of the world.
+Result<void> remove_world_boxes(Connection& c, std::string_view world_id);
+
+// Moves box `id` of world `from_world` to a floor cell of world `to_world`, raising its revision; false
+// when no such box stands in `from_world`.
+Result<bool> move_box_to_world(Connection& c, std::string_view id, std::string_view from_world,
+                               std::string_view to_world, std::int32_t grid_x, std::int32_t grid_z, std::int64_t now);
+
+// Copies, in one statement, the boxes of world `from_world` that show a workspace-wide source into
+// world `to_world`: each takes the id `<to_world>:<id>`, revision 1 and the time `now`.
+Result<void> copy_portable_world_boxes(Connection& c, std::string_view to_world, std::string_view from_world,
+                                       std::int64_t now);
 
 struct BoxMove {
     std::string id;

@@ -3,7 +3,9 @@
 #include "json/describe.hpp"
 #include "platform/file_identity.hpp"
 #include "platform/source_probe.hpp"
+#include "storage/boxes/box_source_rows.hpp"
 #include "storage/database/database.hpp"
+#include "storage/database/pool_work.hpp"
 #include "storage/database/validation.hpp"
 
 namespace vantarel::storage {
@@ -15,15 +17,19 @@ Result<std::filesystem::path> decode_native_locator(std::string_view platform, s
 }
 
 Result<std::optional<StoredSource>> load_stored_source(DatabasePool& pool, StoredSourceKey key, std::string_view id) {
-    // The box's world comes along when the key is a box; a source by itself answers no world.
-    const char* query = key == StoredSourceKey::Box
-                          ? "SELECT f.id, f.platform, f.locator_native, f.identity_kind, f.identity_value, "
-                            "f.source_kind, b.room_id FROM boxes b JOIN folder_sources f ON f.id = b.folder_source_id "
-                            "WHERE b.id = ?"
-                          : "SELECT id, platform, locator_native, identity_kind, identity_value, source_kind, NULL "
-                            "FROM folder_sources WHERE id = ?";
-    auto row = pool.run([query, id = std::string(id)](Connection& c) -> SqlResult<std::optional<StoredSource>> {
-                       auto statement = c.prepare(query);
+    if (key == StoredSourceKey::Box) {
+        // The box's world comes along when the key is a box.
+        auto row = VANTAREL_TRY(run_on_pool(pool, [&](Connection& c) { return read_box_source(c, id); }));
+        if (!row) return std::optional<StoredSource>();
+        return std::optional<StoredSource>(StoredSource{std::move(row->source_id), std::move(row->room_id),
+                                                        std::move(row->platform), std::move(row->locator),
+                                                        std::move(row->identity_kind), std::move(row->identity_value),
+                                                        std::move(row->source_kind)});
+    }
+    auto row = pool.run([id = std::string(id)](Connection& c) -> SqlResult<std::optional<StoredSource>> {
+                       auto statement = c.prepare(
+                           "SELECT id, platform, locator_native, identity_kind, identity_value, source_kind "
+                           "FROM folder_sources WHERE id = ?");
                        if (!statement) return Unexpected(std::move(statement).error());
                        statement->bind(1, id);
                        auto found = statement->step();
@@ -37,7 +43,6 @@ Result<std::optional<StoredSource>> load_stored_source(DatabasePool& pool, Store
                        if (!statement->column_is_null(3)) out.identity_kind = statement->column_text(3);
                        if (!statement->column_is_null(4)) out.identity_value = statement->column_blob(4);
                        out.source_kind = statement->column_text(5);
-                       if (!statement->column_is_null(6)) out.room_id = statement->column_text(6);
                        return std::optional<StoredSource>(std::move(out));
                    });
     if (!row) return Unexpected(CoreError::database(std::move(row).error()));

@@ -16,4 +16,12 @@ Result<void> record_portable_placement_alias(Connection& c, std::string_view box
     return run(alias);
 }
 
+Result<void> remove_world_placement_aliases(Connection& c, std::string_view world_id) {
+    auto aliases = VANTAREL_TRY(prepare(
+        c, "DELETE FROM portable_placement_aliases WHERE canonical_placement_id IN ( SELECT id FROM boxes WHERE "
+           "room_id = ? )"));
+    aliases.bind(1, world_id);
+    return run(aliases);
+}
+
 }  // namespace vantarel::storage

@@ -13,4 +13,7 @@ namespace vantarel::storage {
 Result<void> record_portable_placement_alias(Connection& c, std::string_view box_id, std::string_view source_id,
                                              std::int64_t now);
 
+// Deletes the aliases whose canonical placement is a box of world `world_id`.
+Result<void> remove_world_placement_aliases(Connection& c, std::string_view world_id);
+
 }  // namespace vantarel::storage

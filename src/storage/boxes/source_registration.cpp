@@ -14,6 +14,7 @@
 
 #include "json/describe.hpp"
 #include "rules/footprint.hpp"
+#include "storage/boxes/box_source_rows.hpp"
 #include "storage/boxes/placement_aliases.hpp"
 #include "storage/boxes/source_rows.hpp"
 #include "storage/database/row_decoding.hpp"
@@ -74,10 +75,9 @@ Result<RegisteredBox> reregister_managed(Connection& c, const KnownSource& known
         "updated_at = ? WHERE id = ?")));
     update.bind(1, kWorkspaceDisplayName).bind(2, now).bind(3, known.id);
     VANTAREL_TRY(sql(update.run()));
-    auto first = VANTAREL_TRY(sql(c.prepare("SELECT id FROM boxes WHERE folder_source_id = ? ORDER BY created_at LIMIT 1")));
-    first.bind(1, known.id);
-    if (!VANTAREL_TRY(sql(first.step()))) return fail(ErrorKind::CorruptData);
-    return RegisteredBox{first.column_text(0), known.id};
+    auto first = VANTAREL_TRY(first_source_box_id(c, known.id));
+    if (!first) return fail(ErrorKind::CorruptData);
+    return RegisteredBox{std::move(*first), known.id};
 }
 
 Result<void> refresh_known_source(Connection& c, const KnownSource& known, const SourceLocator& locator, std::int64_t now) {

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "json/describe.hpp"
+#include "storage/boxes/box_source_rows.hpp"
 #include "storage/boxes/box_sources.hpp"
 #include "storage/boxes/source_registration.hpp"
 #include "storage/database/sql_result.hpp"
@@ -18,20 +19,11 @@ std::span<const std::uint8_t> bytes_of(std::string_view text) {
     return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
 }
 
-struct CurrentSource {
-    std::string id;
-    std::string display_name;
-    bool managed = false;
-};
-
 Result<records::BoxDto> relink_in_transaction(Connection& c, std::string_view box_id, records::SourceKind kind,
                                               const SourceLocator& locator, const std::optional<std::filesystem::path>& managed_root) {
-    auto current_row = VANTAREL_TRY(sql(c.prepare(
-        "SELECT f.id, f.display_name, f.managed FROM boxes b JOIN folder_sources f ON f.id = b.folder_source_id "
-        "WHERE b.id = ?")));
-    current_row.bind(1, box_id);
-    if (!VANTAREL_TRY(sql(current_row.step()))) return fail(ErrorKind::NotFound);
-    const CurrentSource current{current_row.column_text(0), current_row.column_text(1), current_row.column_int64(2) != 0};
+    const auto current_row = VANTAREL_TRY(read_box_source(c, box_id));
+    if (!current_row) return fail(ErrorKind::NotFound);
+    const BoxSourceRow& current = *current_row;
 
     // A relink can take a source out of the workspace's management, never bring one into it.
     const bool managed = current.managed && managed_root && check_managed_path(*managed_root, locator.native_locator);
@@ -48,7 +40,7 @@ Result<records::BoxDto> relink_in_transaction(Connection& c, std::string_view bo
             "revision = revision + 1 WHERE id = ?")));
         update.bind(1, locator.platform).bind_blob(2, bytes_of(locator.native_locator)).bind_blob(3, locator.locator_hash);
         update.bind(4, locator.identity_kind).bind_blob(5, bytes_of(locator.identity_value)).bind(6, managed ? 1 : 0);
-        update.bind(7, now).bind(8, now).bind(9, current.id);
+        update.bind(7, now).bind(8, now).bind(9, current.source_id);
         VANTAREL_TRY(sql(update.run()));
         return read_box(c, box_id);
     }
@@ -59,18 +51,17 @@ Result<records::BoxDto> relink_in_transaction(Connection& c, std::string_view bo
     if (target_kind != "directory" && target_kind != "file") return fail(ErrorKind::CorruptData);
     if (target_kind != json::wire_name(kind) || target_managed != managed) return fail(ErrorKind::InvalidSourceRelink);
 
-    if (target_id != current.id) {
+    if (target_id != current.source_id) {
         // Boxes and posters leave the row before it goes (both refer to it with ON DELETE RESTRICT); an
         // unlabelled one keeps showing the name it had.
-        for (const char* table : {"boxes", "source_wall_posters"}) {
-            auto move = VANTAREL_TRY(sql(c.prepare(std::string("UPDATE ") + table +
-                                                   " SET label_override = COALESCE(label_override, ?), "
-                                                   "folder_source_id = ? WHERE folder_source_id = ?")));
-            move.bind(1, current.display_name).bind(2, target_id).bind(3, current.id);
-            VANTAREL_TRY(sql(move.run()));
-        }
+        VANTAREL_TRY(move_boxes_to_source(c, current.source_id, target_id, current.display_name));
+        auto move = VANTAREL_TRY(sql(c.prepare(
+            "UPDATE source_wall_posters SET label_override = COALESCE(label_override, ?), folder_source_id = ? "
+            "WHERE folder_source_id = ?")));
+        move.bind(1, current.display_name).bind(2, target_id).bind(3, current.source_id);
+        VANTAREL_TRY(sql(move.run()));
         auto remove = VANTAREL_TRY(sql(c.prepare("DELETE FROM folder_sources WHERE id = ?")));
-        remove.bind(1, current.id);
+        remove.bind(1, current.source_id);
         VANTAREL_TRY(sql(remove.run()));
     }
 

@@ -9,6 +9,7 @@
 
 #include "json/describe.hpp"
 #include "platform/source_probe.hpp"
+#include "storage/boxes/box_source_rows.hpp"
 #include "storage/boxes/box_sources.hpp"
 #include "storage/database/database.hpp"
 #include "storage/database/sql_result.hpp"
@@ -48,41 +49,25 @@ std::span<const std::uint8_t> bytes_of(std::string_view text) {
 }
 
 Result<References> read_references(Connection& c, const std::vector<std::string>& ids) {
-    std::string query = "WITH requested(reference_id, ordinal) AS (VALUES ";
-    for (std::size_t i = 0; i < ids.size(); ++i) query += i == 0 ? "(?, ?)" : ", (?, ?)";
-    query +=
-        ") SELECT r.reference_id, r.ordinal, f.id AS source_id, f.platform, f.locator_native, f.identity_kind, "
-        "f.identity_value, f.source_kind, f.managed FROM requested r "
-        "JOIN (SELECT id AS reference_id, folder_source_id FROM boxes "
-        "UNION ALL SELECT id AS reference_id, folder_source_id FROM source_wall_posters) refs "
-        "ON refs.reference_id = r.reference_id JOIN folder_sources f ON f.id = refs.folder_source_id "
-        "ORDER BY r.ordinal";
-    auto rows = VANTAREL_TRY(sql(c.prepare(query)));
-    for (std::size_t i = 0; i < ids.size(); ++i) {
-        rows.bind(static_cast<int>(2 * i + 1), ids[i]);
-        rows.bind(static_cast<int>(2 * i + 2), static_cast<std::int64_t>(i));
-    }
     References out;
     std::set<std::string, std::less<>> seen;
-    while (VANTAREL_TRY(sql(rows.step()))) {
-        out.pairs.emplace_back(rows.column_text(0), rows.column_text(2));
+    for (ReferencedSourceRow& row : VANTAREL_TRY(read_referenced_sources(c, ids))) {
+        out.pairs.emplace_back(std::move(row.reference_id), row.source_id);
         const std::string& source_id = out.pairs.back().second;
         if (seen.count(source_id)) continue;
-        const std::string kind = rows.column_text(7);
+        const std::string& kind = row.source_kind;
         if (kind != "file" && kind != "directory") return fail(ErrorKind::CorruptData);
         seen.insert(source_id);
         ProbeJob job;
         job.source_id = source_id;
-        const auto locator_bytes = rows.column_blob(4);
-        const std::string locator(locator_bytes.begin(), locator_bytes.end());
-        job.path = VANTAREL_TRY(decode_native_locator(rows.column_text(3), locator));
+        job.path = VANTAREL_TRY(decode_native_locator(row.platform, row.locator));
         job.request.source_id = source_id;
         job.request.is_folder = kind == "directory";
-        job.request.platform = rows.column_text(3);
-        job.request.native_locator = locator;
-        if (!rows.column_is_null(5)) job.request.identity_kind = rows.column_text(5);
-        if (!rows.column_is_null(6)) job.request.identity_value = rows.column_blob(6);
-        job.managed = rows.column_int64(8) != 0;
+        job.request.platform = std::move(row.platform);
+        job.request.native_locator = std::move(row.locator);
+        job.request.identity_kind = std::move(row.identity_kind);
+        job.request.identity_value = std::move(row.identity_value);
+        job.managed = row.managed;
         out.jobs.push_back(std::move(job));
     }
     return out;

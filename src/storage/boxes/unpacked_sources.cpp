@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "storage/boxes/box_source_rows.hpp"
 #include "storage/boxes/box_sources.hpp"
 #include "storage/database/sql_result.hpp"
 #include "util/uuid.hpp"
@@ -55,12 +56,11 @@ Result<EntrySource> source_for_unpacked_entry(Connection& c, const SourceLocator
                                               bool folder_managed, std::int64_t now) {
     const std::string_view kind = is_file ? "file" : "directory";
     auto found = VANTAREL_TRY(prepare(
-        c, "SELECT f.id, f.source_kind, f.managed, EXISTS (SELECT 1 FROM boxes b WHERE b.folder_source_id = f.id) "
-           "FROM folder_sources f WHERE f.locator_hash = ?"));
+        c, "SELECT f.id, f.source_kind, f.managed FROM folder_sources f WHERE f.locator_hash = ?"));
     found.bind_blob(1, locator.locator_hash);
     if (VANTAREL_TRY(step(found))) {
         if (found.column_text(1) != kind) return fail(ErrorKind::CorruptData);
-        if (found.column_int64(3) != 0) return fail(is_file ? ErrorKind::DuplicateFile : ErrorKind::DuplicateFolder);
+        if (VANTAREL_TRY(source_has_box(c, found.column_text(0)))) return fail(is_file ? ErrorKind::DuplicateFile : ErrorKind::DuplicateFolder);
         EntrySource source{found.column_text(0), folder_managed || found.column_int64(2) != 0};
         auto reuse = VANTAREL_TRY(prepare(
             c, "UPDATE folder_sources SET display_name = ?1, status = 'available', managed = ?2, last_seen_at = ?3, "

@@ -15,10 +15,14 @@ namespace {
 using records::PlanSegmentDto;
 using records::PlanSegmentOrientation;
 
-// Every segment read decodes these columns; the world address stays out of the record.
-constexpr std::string_view kSegmentRowSelect =
-    "SELECT id, room_id, grid_x, grid_z, orientation, kind, span, color, negative_color, positive_color, label, "
-    "revision, is_window, portal_target_room_id, internet_target_url, boundary_side FROM plan_segments";
+// Every segment read decodes these columns; the world address stays out of the record but for the
+// world view.
+#define VANTAREL_SEGMENT_COLUMNS                                                                                 \
+    "SELECT id, room_id, grid_x, grid_z, orientation, kind, span, color, negative_color, positive_color, label, " \
+    "revision, is_window, portal_target_room_id, internet_target_url, boundary_side"
+constexpr std::string_view kSegmentColumns = VANTAREL_SEGMENT_COLUMNS;
+constexpr std::string_view kSegmentRowSelect = VANTAREL_SEGMENT_COLUMNS " FROM plan_segments";
+#undef VANTAREL_SEGMENT_COLUMNS
 
 Result<std::vector<PlanSegmentDto>> read_segments(Statement& statement) {
     return decode_all_rows(statement, decode_plan_segment_row);
@@ -36,6 +40,139 @@ Result<std::vector<rules::PlanSegmentPlacement>> read_placements(Statement& stat
 }
 
 }  // namespace
+
+SqlResult<void> insert_segment_row(Connection& c, const NewSegmentRow& row, TakenSegmentId taken) {
+    std::string text =
+        "INSERT INTO plan_segments (id, room_id, grid_x, grid_z, orientation, kind, span, color, negative_color, "
+        "positive_color, label, is_window, boundary_side, revision, created_at, updated_at) VALUES (?1, ?2, ?3, ?4, ?5, "
+        "?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, 1, ?14, ?14)";
+    if (taken == TakenSegmentId::Keep) text += " ON CONFLICT(id) DO NOTHING";
+    auto insert = c.prepare(text);
+    if (!insert) return Unexpected(std::move(insert).error());
+    insert->bind(1, row.id).bind(2, row.room_id).bind(3, row.grid_x).bind(4, row.grid_z);
+    insert->bind(5, json::wire_name(row.orientation)).bind(6, row.kind).bind(7, row.span);
+    insert->bind(8, row.color).bind(9, row.negative_color).bind(10, row.positive_color);
+    bind_optional(*insert, 11, row.label);
+    insert->bind(12, row.is_window ? 1 : 0);
+    bind_optional(*insert, 13, row.boundary_side);
+    insert->bind(14, row.now);
+    return insert->run();
+}
+
+Result<void> copy_world_segments(Connection& c, std::string_view to_world, std::string_view from_world,
+                                 std::int64_t now) {
+    auto copy = VANTAREL_TRY(prepare(
+        c, "INSERT INTO plan_segments (id, room_id, grid_x, grid_z, orientation, kind, span, color, negative_color, "
+           "positive_color, label, is_window, portal_target_room_id, internet_target_url, boundary_side, revision, "
+           "created_at, updated_at) SELECT " VANTAREL_COPIED_SEGMENT_ID("s") ", ?1, s.grid_x, s.grid_z, "
+           "s.orientation, s.kind, s.span, s.color, s.negative_color, s.positive_color, s.label, s.is_window, CASE "
+           "WHEN s.portal_target_room_id = ?2 THEN ?1 ELSE s.portal_target_room_id END, s.internet_target_url, "
+           "s.boundary_side, 1, ?3, ?3 FROM plan_segments s WHERE s.room_id = ?2"));
+    copy.bind(1, to_world).bind(2, from_world).bind(3, now);
+    return run(copy);
+}
+
+Result<std::vector<PlanSegmentDto>> list_world_segments_in_plan_order(Connection& c, std::string_view room_id) {
+    auto read = VANTAREL_TRY(prepare(
+        c, std::string(kSegmentColumns) +
+               ", (SELECT links.target_uri FROM world_standard_links links WHERE links.entity_kind = 'segment' AND "
+               "links.entity_id = plan_segments.id AND links.link_kind = 'world_uri') AS world_uri FROM plan_segments "
+               "WHERE room_id = ? ORDER BY grid_z, grid_x, orientation"));
+    read.bind(1, room_id);
+    return read_segments(read);
+}
+
+Result<std::vector<rules::PlanSegmentPlacement>> read_world_placements(Connection& c, std::string_view room_id) {
+    auto read = VANTAREL_TRY(prepare(c, "SELECT orientation, grid_x, grid_z, span FROM plan_segments WHERE room_id = ?"));
+    read.bind(1, room_id);
+    return read_placements(read);
+}
+
+Result<std::int64_t> delete_drawn_segments(Connection& c, std::string_view room_id) {
+    auto erase = VANTAREL_TRY(prepare(c, "DELETE FROM plan_segments WHERE room_id = ? AND boundary_side IS NULL"));
+    erase.bind(1, room_id);
+    VANTAREL_TRY(run(erase));
+    return c.changes();
+}
+
+Result<std::optional<SegmentAnchorRow>> read_segment_anchor(Connection& c, std::string_view id) {
+    auto row = VANTAREL_TRY(prepare(c,
+                                    "SELECT id, room_id, grid_x, grid_z, orientation, kind, span, is_window, "
+                                    "boundary_side FROM plan_segments WHERE id = ?"));
+    row.bind(1, id);
+    if (!VANTAREL_TRY(step(row))) return std::optional<SegmentAnchorRow>();
+    const RowColumns cols(row);
+    SegmentAnchorRow a;
+    a.id = VANTAREL_TRY(cols.text("id"));
+    a.room_id = VANTAREL_TRY(cols.text("room_id"));
+    a.grid_x = VANTAREL_TRY(cols.int32("grid_x"));
+    a.grid_z = VANTAREL_TRY(cols.int32("grid_z"));
+    a.orientation = VANTAREL_TRY(cols.enumerated<PlanSegmentOrientation>("orientation"));
+    if (auto side = VANTAREL_TRY(cols.optional_text("boundary_side")))
+        a.boundary_side = VANTAREL_TRY(RowColumns::enum_from_text<records::BoundaryWallSide>(*side));
+    const std::string kind = VANTAREL_TRY(cols.text("kind"));
+    const std::int64_t span = VANTAREL_TRY(cols.int64("span"));
+    const std::int64_t window = VANTAREL_TRY(cols.int64("is_window"));
+    a.plain_wall_cell = kind == "wall" && span == 1 && window == 0;
+    return std::optional<SegmentAnchorRow>(std::move(a));
+}
+
+Result<void> check_boundary_segment_row(Connection& c, std::string_view id, std::string_view world_id,
+                                        std::int32_t grid_x, std::int32_t grid_z, records::BoundaryWallSide side) {
+    auto row = VANTAREL_TRY(prepare(
+        c, "SELECT room_id, grid_x, grid_z, orientation, kind, span, is_window, boundary_side FROM plan_segments "
+           "WHERE id = ?"));
+    row.bind(1, id);
+    if (!VANTAREL_TRY(step(row)))
+        return Unexpected(CoreError::database(SqlFailure::layer("the boundary segment row is missing after its insert")));
+    const RowColumns columns(row);
+    const auto corrupt = [] { return Unexpected(CoreError(ErrorKind::CorruptData)); };
+    if (VANTAREL_TRY(columns.text("room_id")) != world_id) return corrupt();
+    if (VANTAREL_TRY(columns.int32("grid_x")) != grid_x) return corrupt();
+    if (VANTAREL_TRY(columns.int32("grid_z")) != grid_z) return corrupt();
+    const bool along_x = side == records::BoundaryWallSide::North || side == records::BoundaryWallSide::South;
+    const auto orientation = along_x ? PlanSegmentOrientation::Horizontal : PlanSegmentOrientation::Vertical;
+    if (VANTAREL_TRY(columns.text("orientation")) != json::wire_name(orientation)) return corrupt();
+    if (VANTAREL_TRY(columns.text("kind")) != "wall") return corrupt();
+    if (VANTAREL_TRY(columns.int32("span")) != 1) return corrupt();
+    if (VANTAREL_TRY(columns.boolean("is_window"))) return corrupt();
+    const auto stored_side = VANTAREL_TRY(columns.optional_text("boundary_side"));
+    if (!stored_side || *stored_side != json::wire_name(side)) return corrupt();
+    return {};
+}
+
+Result<std::optional<std::string>> find_drawn_wall_cell(Connection& c, std::string_view room_id,
+                                                        PlanSegmentOrientation orientation, std::int32_t grid_x,
+                                                        std::int32_t grid_z) {
+    auto row = VANTAREL_TRY(prepare(c,
+                                    "SELECT id FROM plan_segments WHERE room_id = ? AND orientation = ? AND grid_x = ? "
+                                    "AND grid_z = ? AND kind = 'wall' AND span = 1 AND is_window = 0 AND "
+                                    "boundary_side IS NULL"));
+    row.bind(1, room_id).bind(2, json::wire_name(orientation)).bind(3, grid_x).bind(4, grid_z);
+    if (!VANTAREL_TRY(step(row))) return std::optional<std::string>();
+    return std::optional<std::string>(row.column_text(0));
+}
+
+Result<std::vector<WallCellAlong>> list_drawn_wall_cells_along(Connection& c, std::string_view room_id,
+                                                               PlanSegmentOrientation orientation, std::int64_t line,
+                                                               std::int64_t from, std::int64_t to) {
+    const bool horizontal = orientation == PlanSegmentOrientation::Horizontal;
+    auto rows = VANTAREL_TRY(prepare(
+        c, horizontal ? "SELECT id, grid_x, grid_z FROM plan_segments WHERE room_id = ? AND orientation = "
+                        "'horizontal' AND kind = 'wall' AND span = 1 AND is_window = 0 AND boundary_side IS NULL "
+                        "AND grid_x BETWEEN ? AND ? AND grid_z = ?"
+                      : "SELECT id, grid_x, grid_z FROM plan_segments WHERE room_id = ? AND orientation = "
+                        "'vertical' AND kind = 'wall' AND span = 1 AND is_window = 0 AND boundary_side IS NULL "
+                        "AND grid_z BETWEEN ? AND ? AND grid_x = ?"));
+    rows.bind(1, room_id).bind(2, from).bind(3, to).bind(4, line);
+    std::vector<WallCellAlong> cells;
+    while (VANTAREL_TRY(step(rows))) {
+        const RowColumns cols(rows);
+        const std::int64_t position = horizontal ? VANTAREL_TRY(cols.int64("grid_x")) : VANTAREL_TRY(cols.int64("grid_z"));
+        cells.push_back({VANTAREL_TRY(cols.text("id")), position});
+    }
+    return cells;
+}
 
 Result<std::optional<PlanSegmentDto>> find_plan_segment(Connection& c, std::string_view id) {
     auto read = VANTAREL_TRY(prepare(c, std::string(kSegmentRowSelect) + " WHERE id = ?"));
@@ -83,44 +220,39 @@ Result<std::vector<rules::PlanSegmentPlacement>> read_other_placements(Connectio
 
 Result<void> insert_drawn_walls(Connection& c, std::span<const PlanSegmentDto> walls) {
     const std::int64_t now = now_unix_millis();
-    auto insert = VANTAREL_TRY(prepare(
-        c, "INSERT INTO plan_segments (id, room_id, grid_x, grid_z, orientation, kind, span, color, negative_color, "
-           "positive_color, label, revision, created_at, updated_at) VALUES (?, ?, ?, ?, ?, 'wall', 1, ?, ?, ?, NULL, 1, "
-           "?, ?)"));
     for (const PlanSegmentDto& wall : walls) {
-        insert.bind(1, std::string_view(wall.id))
-            .bind(2, std::string_view(wall.room_id))
-            .bind(3, wall.grid_x)
-            .bind(4, wall.grid_z)
-            .bind(5, json::wire_name(wall.orientation))
-            .bind(6, std::string_view(wall.color))
-            .bind(7, std::string_view(wall.color))
-            .bind(8, std::string_view(wall.color))
-            .bind(9, now)
-            .bind(10, now);
-        if (auto ran = insert.run(); !ran) {
+        NewSegmentRow row;
+        row.id = wall.id;
+        row.room_id = wall.room_id;
+        row.grid_x = wall.grid_x;
+        row.grid_z = wall.grid_z;
+        row.orientation = wall.orientation;
+        row.color = row.negative_color = row.positive_color = wall.color;
+        row.now = now;
+        if (auto ran = insert_segment_row(c, row); !ran) {
             if (is_key_clash(ran.error())) return fail(ErrorKind::PlanElementOccupied);
             return Unexpected(CoreError::database(std::move(ran).error()));
         }
-        VANTAREL_TRY(sql(insert.reset()));
     }
     return {};
 }
 
 Result<void> insert_plan_segment(Connection& c, const PlanSegmentDto& segment, std::int64_t now) {
-    auto insert = VANTAREL_TRY(prepare(
-        c, "INSERT INTO plan_segments (id, room_id, grid_x, grid_z, orientation, kind, span, color, negative_color, "
-           "positive_color, label, revision, created_at, updated_at, is_window) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, "
-           "?9, ?10, ?11, 1, ?12, ?12, ?13)"));
-    const std::string_view kind = segment.kind == records::PlanSegmentKind::Door ? "door" : "wall";
-    insert.bind(1, std::string_view(segment.id)).bind(2, std::string_view(segment.room_id));
-    insert.bind(3, segment.grid_x).bind(4, segment.grid_z);
-    insert.bind(5, json::wire_name(segment.orientation)).bind(6, kind).bind(7, segment.span);
-    insert.bind(8, std::string_view(segment.color)).bind(9, std::string_view(segment.negative_color));
-    insert.bind(10, std::string_view(segment.positive_color));
-    bind_optional(insert, 11, segment.label);
-    insert.bind(12, now).bind(13, segment.kind == records::PlanSegmentKind::Window ? 1 : 0);
-    return run(insert);
+    NewSegmentRow row;
+    row.id = segment.id;
+    row.room_id = segment.room_id;
+    row.grid_x = segment.grid_x;
+    row.grid_z = segment.grid_z;
+    row.orientation = segment.orientation;
+    row.kind = segment.kind == records::PlanSegmentKind::Door ? "door" : "wall";
+    row.span = segment.span;
+    row.color = segment.color;
+    row.negative_color = segment.negative_color;
+    row.positive_color = segment.positive_color;
+    if (segment.label) row.label = *segment.label;
+    row.is_window = segment.kind == records::PlanSegmentKind::Window;
+    row.now = now;
+    return sql(insert_segment_row(c, row));
 }
 
 Result<void> move_plan_segment_to(Connection& c, std::string_view id, std::int32_t grid_x, std::int32_t grid_z,

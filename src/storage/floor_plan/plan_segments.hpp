@@ -15,7 +15,98 @@
 #include "rules/footprint.hpp"
 #include "storage/database/database.hpp"
 
+// The id a copied segment takes, as SQL over the segment row named `s` with the new world id as ?1:
+// an outer-wall face becomes the new world's face of the same side and cell index, any other segment
+// gets the prefix `<new world id>:`. Statements that copy rows hanging on segments name them by it.
+#define VANTAREL_COPIED_SEGMENT_ID(s)                                                                  \
+    "(CASE WHEN " s ".boundary_side IS NOT NULL THEN ?1 || ':boundary:' || " s ".boundary_side || ':' || " \
+    "(CASE WHEN " s ".boundary_side IN ('north', 'south') THEN " s ".grid_x ELSE " s ".grid_z END) "      \
+    "ELSE ?1 || ':' || " s ".id END)"
+
 namespace vantarel::storage {
+
+// A subquery counting the segments of the world bound to its one parameter, for counts across tables.
+inline constexpr std::string_view kWorldSegmentCount = "(SELECT COUNT(*) FROM plan_segments WHERE room_id = ?)";
+// A subquery of the ids of the world's segments, bound to its one parameter: rows hanging on segments
+// are picked by it.
+inline constexpr std::string_view kWorldSegmentIds = "SELECT id FROM plan_segments WHERE room_id = ?";
+// The ids and revisions of the world's drawn segments (outer-wall faces left out), bound to its one
+// parameter, for checking what a user selected.
+inline constexpr std::string_view kDrawnSegmentRevisions =
+    "SELECT id, revision FROM plan_segments WHERE room_id = ? AND boundary_side IS NULL";
+
+// Every column of a new `plan_segments` row; no destinations, revision 1.
+struct NewSegmentRow {
+    std::string_view id;
+    std::string_view room_id;
+    std::int64_t grid_x = 0;
+    std::int64_t grid_z = 0;
+    records::PlanSegmentOrientation orientation = records::PlanSegmentOrientation::Horizontal;
+    std::string_view kind = "wall";  // 'wall' or 'door'; a window is a wall with `is_window`
+    std::int64_t span = 1;
+    std::string_view color;
+    std::string_view negative_color;
+    std::string_view positive_color;
+    std::optional<std::string_view> label;
+    bool is_window = false;
+    std::optional<std::string_view> boundary_side;
+    std::int64_t now = 0;  // created and updated
+};
+enum class TakenSegmentId { Fail, Keep };
+// The one INSERT of a segment row. With TakenSegmentId::Keep a row already under the id stays and
+// nothing is written. The engine's failure is answered as it is, so that each caller can name what a
+// taken place means to it.
+SqlResult<void> insert_segment_row(Connection& c, const NewSegmentRow& row,
+                                   TakenSegmentId taken = TakenSegmentId::Fail);
+
+// Copies, in one statement, every segment of world `from_world` into world `to_world` under its
+// copied id (VANTAREL_COPIED_SEGMENT_ID), at revision 1 and time `now`; a portal into `from_world`
+// leads into `to_world`.
+Result<void> copy_world_segments(Connection& c, std::string_view to_world, std::string_view from_world,
+                                 std::int64_t now);
+
+// Every segment of world `room_id` with the world address it links to, as the world view lists them:
+// by row, column and orientation.
+Result<std::vector<records::PlanSegmentDto>> list_world_segments_in_plan_order(Connection& c, std::string_view room_id);
+
+// Where every segment of world `room_id` lies, outer-wall faces included.
+Result<std::vector<rules::PlanSegmentPlacement>> read_world_placements(Connection& c, std::string_view room_id);
+
+// Deletes the drawn segments of world `room_id` (outer-wall faces stay) and answers how many went.
+Result<std::int64_t> delete_drawn_segments(Connection& c, std::string_view room_id);
+
+// The columns a poster's anchor is checked by; none when there is no such segment.
+struct SegmentAnchorRow {
+    std::string id;
+    std::string room_id;
+    std::int32_t grid_x = 0;
+    std::int32_t grid_z = 0;
+    records::PlanSegmentOrientation orientation = records::PlanSegmentOrientation::Horizontal;
+    std::optional<records::BoundaryWallSide> boundary_side;
+    bool plain_wall_cell = false;  // kind 'wall', span 1, no window
+};
+Result<std::optional<SegmentAnchorRow>> read_segment_anchor(Connection& c, std::string_view id);
+
+// The outer-wall face row `id` as stored, checked to be exactly the plain wall cell of `side` in world
+// `world_id` at (grid_x, grid_z): anything else under this id is CorruptData. A missing row is a
+// Database failure.
+Result<void> check_boundary_segment_row(Connection& c, std::string_view id, std::string_view world_id,
+                                        std::int32_t grid_x, std::int32_t grid_z, records::BoundaryWallSide side);
+
+// The drawn plain wall cell (kind wall, span 1, no window) of the world at that place and orientation.
+Result<std::optional<std::string>> find_drawn_wall_cell(Connection& c, std::string_view room_id,
+                                                        records::PlanSegmentOrientation orientation,
+                                                        std::int32_t grid_x, std::int32_t grid_z);
+
+// The drawn plain wall cells on the grid line `line` of that orientation whose position along it lies
+// within [from, to]: each id with that position.
+struct WallCellAlong {
+    std::string id;
+    std::int64_t position = 0;
+};
+Result<std::vector<WallCellAlong>> list_drawn_wall_cells_along(Connection& c, std::string_view room_id,
+                                                               records::PlanSegmentOrientation orientation,
+                                                               std::int64_t line, std::int64_t from, std::int64_t to);
 
 // The segment `id` with its face colours, window flag, destinations and outer-wall side; none when
 // there is no such segment. A row that does not decode fails with the decoder's error.

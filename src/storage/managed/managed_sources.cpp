@@ -4,6 +4,7 @@
 
 #include "json/describe.hpp"
 #include "storage/boxes/box_rows.hpp"
+#include "storage/boxes/box_source_rows.hpp"
 #include "storage/boxes/box_sources.hpp"
 #include "storage/database/row_decoding.hpp"
 #include "storage/database/sql_result.hpp"
@@ -21,6 +22,12 @@ Result<std::vector<std::string>> column_texts(Connection& c, std::string_view qu
     std::vector<std::string> out;
     while (VANTAREL_TRY(sql(statement.step()))) out.push_back(statement.column_text(0));
     return out;
+}
+
+Result<void> run_for_source(Connection& c, std::string_view text, std::string_view source_id) {
+    auto statement = VANTAREL_TRY(sql(c.prepare(text)));
+    statement.bind(1, source_id);
+    return sql(statement.run());
 }
 
 struct ManagedTopLevelSource {
@@ -58,12 +65,7 @@ Result<bool> materialize_in_transaction(Connection& c, std::string_view fallback
     const std::int64_t now = now_unix_millis();
     for (const ManagedTopLevelSource& source : sources) {
         if (source.suppressed) continue;
-        auto shown = VANTAREL_TRY(sql(c.prepare(
-            "SELECT EXISTS(SELECT 1 FROM boxes WHERE folder_source_id = ?1) OR "
-            "EXISTS(SELECT 1 FROM source_wall_posters WHERE folder_source_id = ?1)")));
-        shown.bind(1, source.id);
-        VANTAREL_TRY(sql(shown.step()));
-        if (shown.column_int64(0) == 0) {
+        if (!VANTAREL_TRY(source_is_shown(c, source.id))) {
             const rules::Cell cell = VANTAREL_TRY(find_free_landing_cell(c, search, source.kind));
             NewBoxRow row;
             row.id = util::Uuid::new_v7().to_string();
@@ -77,12 +79,7 @@ Result<bool> materialize_in_transaction(Connection& c, std::string_view fallback
             VANTAREL_TRY(sql(insert_box_row(c, row)));
             created = true;
         }
-        auto reference = VANTAREL_TRY(sql(c.prepare(
-            "INSERT INTO managed_global_references (folder_source_id, world_id, representation_suppressed, "
-            "created_at, updated_at) SELECT DISTINCT folder_source_id, room_id, 0, ?2, ?2 FROM boxes "
-            "WHERE folder_source_id = ?1 ON CONFLICT (folder_source_id, world_id) DO NOTHING")));
-        reference.bind(1, source.id).bind(2, now);
-        VANTAREL_TRY(sql(reference.run()));
+        VANTAREL_TRY(reference_source_box_worlds(c, source.id, now));
     }
     return created;
 }
@@ -101,18 +98,13 @@ Result<rules::Cell> find_free_landing_cell(Connection& c, LandingSearch& search,
 
 Result<void> delete_managed_source_with_objects(Connection& c, std::string_view source_id,
                                                 LocalContentChanges& changes) {
-    for (auto& id : VANTAREL_TRY(column_texts(c, "SELECT id FROM boxes WHERE folder_source_id = ?", source_id)))
-        changes.removed_box_ids.insert(std::move(id));
+    for (auto& id : VANTAREL_TRY(list_source_box_ids(c, source_id))) changes.removed_box_ids.insert(std::move(id));
     for (auto& id :
          VANTAREL_TRY(column_texts(c, "SELECT id FROM source_wall_posters WHERE folder_source_id = ?", source_id)))
         changes.removed_poster_ids.insert(std::move(id));
-    for (const char* statement : {"DELETE FROM source_wall_posters WHERE folder_source_id = ?",
-                                  "DELETE FROM boxes WHERE folder_source_id = ?", "DELETE FROM folder_sources WHERE id = ?"}) {
-        auto prepared = VANTAREL_TRY(sql(c.prepare(statement)));
-        prepared.bind(1, source_id);
-        VANTAREL_TRY(sql(prepared.run()));
-    }
-    return {};
+    VANTAREL_TRY(run_for_source(c, "DELETE FROM source_wall_posters WHERE folder_source_id = ?", source_id));
+    VANTAREL_TRY(remove_source_boxes(c, source_id));
+    return run_for_source(c, "DELETE FROM folder_sources WHERE id = ?", source_id);
 }
 
 Result<bool> materialize_managed_sources(const LocalState& state, std::string_view world_id) {

@@ -8,6 +8,8 @@
 #include "storage/database/sql_result.hpp"
 #include "storage/database/validation.hpp"
 #include "storage/floor_plan/boundary_segments.hpp"
+#include "storage/floor_plan/plan_segments.hpp"
+#include "storage/worlds/world_shell.hpp"
 
 namespace vantarel::storage {
 namespace {
@@ -21,36 +23,12 @@ constexpr std::int32_t kNeighbourReach = 7;
 Unexpected<CoreError> fail_with(ErrorKind kind) { return Unexpected(CoreError(kind)); }
 
 // The columns of a wall segment the face rules read.
-struct AnchorRow {
-    std::string id;
-    std::string room_id;
-    std::int32_t grid_x = 0;
-    std::int32_t grid_z = 0;
-    PlanSegmentOrientation orientation = PlanSegmentOrientation::Horizontal;
-    std::optional<BoundaryWallSide> boundary_side;
-    bool plain_wall_cell = false;  // kind 'wall', span 1, no window
-};
+using AnchorRow = SegmentAnchorRow;
 
 Result<AnchorRow> read_anchor(Connection& c, std::string_view id) {
-    auto row = VANTAREL_TRY(prepare(c,
-                                    "SELECT id, room_id, grid_x, grid_z, orientation, kind, span, is_window, "
-                                    "boundary_side FROM plan_segments WHERE id = ?"));
-    row.bind(1, id);
-    if (!VANTAREL_TRY(step(row))) return fail_with(ErrorKind::PlanElementNotFound);
-    const RowColumns cols(row);
-    AnchorRow a;
-    a.id = VANTAREL_TRY(cols.text("id"));
-    a.room_id = VANTAREL_TRY(cols.text("room_id"));
-    a.grid_x = VANTAREL_TRY(cols.int32("grid_x"));
-    a.grid_z = VANTAREL_TRY(cols.int32("grid_z"));
-    a.orientation = VANTAREL_TRY(cols.enumerated<PlanSegmentOrientation>("orientation"));
-    if (auto side = VANTAREL_TRY(cols.optional_text("boundary_side")))
-        a.boundary_side = VANTAREL_TRY(RowColumns::enum_from_text<BoundaryWallSide>(*side));
-    const std::string kind = VANTAREL_TRY(cols.text("kind"));
-    const std::int64_t span = VANTAREL_TRY(cols.int64("span"));
-    const std::int64_t window = VANTAREL_TRY(cols.int64("is_window"));
-    a.plain_wall_cell = kind == "wall" && span == 1 && window == 0;
-    return a;
+    auto anchor = VANTAREL_TRY(read_segment_anchor(c, id));
+    if (!anchor) return fail_with(ErrorKind::PlanElementNotFound);
+    return std::move(*anchor);
 }
 
 // Outer walls carry posters on the face that looks into the room only.
@@ -70,18 +48,6 @@ Result<void> check_anchor(const AnchorRow& anchor, const std::optional<BoundaryF
         return fail_with(ErrorKind::CorruptData);
     }
     return {};
-}
-
-// The drawn plain wall cell of the room at that place and orientation, if any.
-Result<std::optional<std::string>> drawn_wall_cell(Connection& c, const AnchorRow& anchor, std::int32_t x,
-                                                   std::int32_t z) {
-    auto row = VANTAREL_TRY(prepare(c,
-                                    "SELECT id FROM plan_segments WHERE room_id = ? AND orientation = ? AND grid_x = ? "
-                                    "AND grid_z = ? AND kind = 'wall' AND span = 1 AND is_window = 0 AND "
-                                    "boundary_side IS NULL"));
-    row.bind(1, anchor.room_id).bind(2, json::wire_name(anchor.orientation)).bind(3, x).bind(4, z);
-    if (!VANTAREL_TRY(step(row))) return std::optional<std::string>();
-    return std::optional<std::string>(row.column_text(0));
 }
 
 // Free, or the error of the face's holder.
@@ -142,7 +108,8 @@ Result<std::vector<CoveredFace>> resolve_wall_face_run(Connection& c, std::strin
             const std::int64_t z = std::int64_t{anchor.grid_z} + (horizontal ? 0 : i);
             if (x > INT32_MAX || z > INT32_MAX) return fail_with(ErrorKind::InvalidPoster);
             auto found = VANTAREL_TRY(
-                drawn_wall_cell(c, anchor, static_cast<std::int32_t>(x), static_cast<std::int32_t>(z)));
+                find_drawn_wall_cell(c, anchor.room_id, anchor.orientation, static_cast<std::int32_t>(x),
+                                     static_cast<std::int32_t>(z)));
             if (!found) return fail_with(ErrorKind::InvalidPoster);
             segment = std::move(*found);
         }
@@ -188,12 +155,9 @@ Result<std::vector<CoveredFace>> choose_source_wall_faces(Connection& c, std::st
 
     std::unordered_map<std::int32_t, std::string> candidates;
     if (boundary) {
-        auto size = VANTAREL_TRY(prepare(c, "SELECT grid_width, grid_depth FROM rooms WHERE id = ?"));
-        size.bind(1, aimed.room_id);
-        if (!VANTAREL_TRY(step(size))) return fail_with(ErrorKind::CorruptData);
-        const RowColumns cols(size);
-        const std::int64_t length = runs_along_x(boundary->side) ? VANTAREL_TRY(cols.int64("grid_width"))
-                                                                 : VANTAREL_TRY(cols.int64("grid_depth"));
+        const auto size = VANTAREL_TRY(read_room_size(c, aimed.room_id));
+        if (!size) return fail_with(ErrorKind::CorruptData);
+        const std::int64_t length = runs_along_x(boundary->side) ? size->width : size->depth;
         for (std::int32_t offset = -kNeighbourReach; offset <= kNeighbourReach; ++offset) {
             const std::int64_t index = std::int64_t{boundary->index} + offset;
             if (index < 0 || index >= length) continue;
@@ -202,23 +166,12 @@ Result<std::vector<CoveredFace>> choose_source_wall_faces(Connection& c, std::st
         }
     } else {
         const bool horizontal = aimed.orientation == PlanSegmentOrientation::Horizontal;
-        auto line = VANTAREL_TRY(prepare(
-            c, horizontal ? "SELECT id, grid_x, grid_z FROM plan_segments WHERE room_id = ? AND orientation = "
-                            "'horizontal' AND kind = 'wall' AND span = 1 AND is_window = 0 AND boundary_side IS NULL "
-                            "AND grid_x BETWEEN ? AND ? AND grid_z = ?"
-                          : "SELECT id, grid_x, grid_z FROM plan_segments WHERE room_id = ? AND orientation = "
-                            "'vertical' AND kind = 'wall' AND span = 1 AND is_window = 0 AND boundary_side IS NULL "
-                            "AND grid_z BETWEEN ? AND ? AND grid_x = ?"));
         const std::int64_t along = horizontal ? aimed.grid_x : aimed.grid_z;
-        line.bind(1, aimed.room_id)
-            .bind(2, along - kNeighbourReach)
-            .bind(3, along + kNeighbourReach)
-            .bind(4, static_cast<std::int64_t>(horizontal ? aimed.grid_z : aimed.grid_x));
-        while (VANTAREL_TRY(step(line))) {
-            const RowColumns cols(line);
-            const std::int64_t position = horizontal ? VANTAREL_TRY(cols.int64("grid_x")) : VANTAREL_TRY(cols.int64("grid_z"));
-            candidates.emplace(static_cast<std::int32_t>(position - along), VANTAREL_TRY(cols.text("id")));
-        }
+        const auto cells = VANTAREL_TRY(list_drawn_wall_cells_along(
+            c, aimed.room_id, aimed.orientation, static_cast<std::int64_t>(horizontal ? aimed.grid_z : aimed.grid_x),
+            along - kNeighbourReach, along + kNeighbourReach));
+        for (const WallCellAlong& cell : cells)
+            candidates.emplace(static_cast<std::int32_t>(cell.position - along), cell.id);
     }
 
     if (!lookup_zero_key_in_set(candidates, taken)) return fail_with(ErrorKind::InvalidPoster);

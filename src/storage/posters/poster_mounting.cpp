@@ -22,40 +22,6 @@ namespace {
 
 Unexpected<CoreError> fail_with(ErrorKind kind) { return Unexpected(CoreError(kind)); }
 
-// The box as the interface knows it, with what the poster keeps of its row.
-struct MountedBox {
-    records::BoxDto box;
-    std::string folder_source_id;
-    std::optional<std::string> label_override;
-    std::string source_file_name;
-    std::string placement_kind;
-    std::string storage_scope;
-};
-
-Result<MountedBox> read_mounted_box(Connection& c, std::string_view box_id) {
-    auto row = VANTAREL_TRY(prepare(
-        c, "SELECT b.id, b.room_id, COALESCE(b.label_override, f.display_name) AS name, b.color, b.size_preset, "
-           "b.grid_x, b.grid_y, b.grid_z, b.rotation_quarter_turns, b.revision, f.status, f.source_kind, f.managed, "
-           "f.sync_new_count, f.display_name AS source_file_name, b.folder_source_id, b.label_override, "
-           "b.portable_placement_kind, b.storage_scope FROM boxes b JOIN folder_sources f ON f.id = b.folder_source_id "
-           "WHERE b.id = ?"));
-    row.bind(1, box_id);
-    if (!VANTAREL_TRY(step(row))) return fail_with(ErrorKind::NotFound);
-    const RowColumns cols(row);
-    MountedBox m;
-    m.box = VANTAREL_TRY(decode_box_row(row));
-    m.source_file_name = VANTAREL_TRY(cols.text("source_file_name"));
-    m.folder_source_id = VANTAREL_TRY(cols.text("folder_source_id"));
-    m.label_override = VANTAREL_TRY(cols.optional_text("label_override"));
-    m.placement_kind = VANTAREL_TRY(cols.text("portable_placement_kind"));
-    m.storage_scope = VANTAREL_TRY(cols.text("storage_scope"));
-    return m;
-}
-
-rules::BoxPlacement placement_of(const records::BoxDto& box) {
-    return {box.grid_x, box.grid_y, box.grid_z, box.rotation_quarter_turns, box.size};
-}
-
 Result<void> check_nothing_on_top(Connection& c, const records::BoxDto& box) {
     const WorldFloor floor = VANTAREL_TRY(load_world_floor(c, box.room_id));
     const rules::BoxPlacement own = placement_of(box);
@@ -79,12 +45,12 @@ Result<records::WallPosterDto> mount_source_on_wall(DatabasePool& pool, const Mo
     if (request.rotation_quarter_turns < 0 || request.rotation_quarter_turns > 3)
         return fail_with(ErrorKind::InvalidPosition);
     const std::string poster_id = VANTAREL_TRY(run_in_deferred_transaction(pool, [&](Connection& c) -> Result<std::string> {
-        const MountedBox mounted = VANTAREL_TRY(read_mounted_box(c, request.box_id));
+        const FullBoxRow mounted = VANTAREL_TRY(read_full_box_row(c, request.box_id));
         const records::BoxDto& box = mounted.box;
         if (box.revision != request.revision) return fail_with(ErrorKind::RevisionConflict);
         const bool wall_media =
             box.source_kind == records::SourceKind::File &&
-            classify_wall_media_extension(mounted.source_file_name, true) != records::SourceMediaKind::None;
+            classify_wall_media_extension(mounted.source_display_name, true) != records::SourceMediaKind::None;
 
         const auto faces = VANTAREL_TRY(choose_source_wall_faces(c, request.segment_id, request.side));
         if (faces.empty() || faces.front().room_id != box.room_id) return fail_with(ErrorKind::InvalidPoster);
@@ -122,9 +88,7 @@ Result<records::WallPosterDto> mount_source_on_wall(DatabasePool& pool, const Mo
         VANTAREL_TRY(run(insert));
         VANTAREL_TRY(write_poster_faces(c, PosterOwner::Source, id, request.side, faces));
 
-        auto remove = VANTAREL_TRY(prepare(c, "DELETE FROM boxes WHERE id = ? AND revision = ?"));
-        remove.bind(1, box.id).bind(2, request.revision);
-        VANTAREL_TRY(run_at_revision(c, remove));
+        VANTAREL_TRY(remove_box_at_revision(c, box.id, request.revision));
         return id;
     }));
     return load_poster_row(pool, poster_id, PosterOwner::Source);

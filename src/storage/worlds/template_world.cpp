@@ -13,8 +13,10 @@
 #include "records/defaults/template_mapping.hpp"
 #include "storage/boxes/source_registration.hpp"
 #include "storage/containers/container_rows.hpp"
+#include "storage/database/sql_result.hpp"
 #include "storage/database/validation.hpp"
 #include "storage/floor_plan/floor_lines.hpp"
+#include "storage/floor_plan/plan_segments.hpp"
 #include "storage/managed/managed_paths.hpp"
 #include "storage/worlds/world_rows.hpp"
 
@@ -51,10 +53,6 @@ Result<records::TemplatePose> checked_pose(const records::TemplatePose& pose, co
     return pose;
 }
 
-constexpr std::string_view kInsertSegment =
-    "INSERT INTO plan_segments (id, room_id, grid_x, grid_z, orientation, kind, span, color, negative_color, "
-    "positive_color, label, created_at, updated_at, is_window, revision) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, "
-    "?9, ?10, ?11, ?12, ?13, ?14, 1)";
 constexpr std::string_view kInsertLight =
     "INSERT INTO plan_lights (id, room_id, grid_x, grid_z, created_at, updated_at, revision) "
     "VALUES (?1, ?2, ?3, ?4, ?5, ?6, 1)";
@@ -94,14 +92,21 @@ Result<void> insert_segments(Connection& c, std::string_view world_id, const rec
         const bool window = segment.is_window || segment.kind == PlanSegmentKind::Window;
         const std::string_view kind = segment.kind == PlanSegmentKind::Door ? "door" : "wall";
         const std::string id = derived_id(world_id, ":segment:", segment.id);
-        VANTAREL_TRY(run_statement(c, kInsertSegment, [&](Statement& s) {
-            s.bind(1, id).bind(2, world_id).bind(3, x).bind(4, z);
-            s.bind(5, json::wire_name(segment.orientation)).bind(6, kind).bind(7, span);
-            s.bind(8, color).bind(9, negative).bind(10, positive);
-            if (label) s.bind(11, *label);
-            else s.bind_null(11);
-            s.bind(12, now).bind(13, now).bind(14, window ? 1 : 0);
-        }));
+        NewSegmentRow row;
+        row.id = id;
+        row.room_id = world_id;
+        row.grid_x = x;
+        row.grid_z = z;
+        row.orientation = segment.orientation;
+        row.kind = kind;
+        row.span = span;
+        row.color = color;
+        row.negative_color = negative;
+        row.positive_color = positive;
+        if (label) row.label = *label;
+        row.is_window = window;
+        row.now = now;
+        VANTAREL_TRY(sql(insert_segment_row(c, row)));
     }
     return {};
 }

@@ -42,8 +42,4 @@ struct WorldContentsRemoval {
 // Runs inside the caller's transaction. RevisionConflict (only with a revision), Database.
 Result<void> remove_world_contents(Connection& c, const WorldContentsRemoval& removal);
 
-// The folder sources the world shows, as a box or mounted on one of its walls, and its own device-local
-// sources, which no other world can show once it is gone.
-Result<std::vector<std::string>> sources_of_world(Connection& c, std::string_view world_id);
-
 }  // namespace vantarel::storage

@@ -3,8 +3,10 @@
 #include <cstdint>
 #include <utility>
 
+#include "storage/boxes/box_rows.hpp"
 #include "storage/database/sql_result.hpp"
 #include "storage/database/validation.hpp"
+#include "storage/floor_plan/plan_segments.hpp"
 #include "storage/preferences/secrets.hpp"
 #include "util/uuid.hpp"
 
@@ -14,13 +16,6 @@ namespace {
 // In every statement below ?1 is the new world id, ?2 the source world id and ?3 the copy's timestamp;
 // the rooms row also takes the new name (?4) and its place in the world order (?5).
 
-// The id a copied segment takes: an outer-wall face becomes the new world's face of the same side and
-// cell index, any other segment gets the prefix. `s` names the segment row.
-#define VANTAREL_COPIED_SEGMENT_ID(s)                                                                  \
-    "(CASE WHEN " s ".boundary_side IS NOT NULL THEN ?1 || ':boundary:' || " s ".boundary_side || ':' || " \
-    "(CASE WHEN " s ".boundary_side IN ('north', 'south') THEN " s ".grid_x ELSE " s ".grid_z END) "      \
-    "ELSE ?1 || ':' || " s ".id END)"
-
 constexpr const char* kCopyRoom =
     "INSERT INTO rooms (id, name, sort_order, grid_width, grid_depth, ceiling_color, ceiling_style, floor_color, "
     "floor_material, boundary_north_color, boundary_south_color, boundary_west_color, boundary_east_color, entry_x, "
@@ -29,21 +24,19 @@ constexpr const char* kCopyRoom =
     "floor_material, boundary_north_color, boundary_south_color, boundary_west_color, boundary_east_color, entry_x, "
     "entry_z, entry_yaw, entry_x, entry_z, entry_yaw, NULL, NULL, 1, ?3, ?3 FROM rooms WHERE id = ?2";
 
+// A statement of the copy, or the home of a table copying its own rows with the same arguments.
 struct CopyStatement {
     const char* text;
     bool stamped = true;  // binds the timestamp ?3
+    Result<void> (*copy_rows)(Connection& c, std::string_view to_world, std::string_view from_world,
+                              std::int64_t now) = nullptr;
 };
 
 // In the order the schema needs: segments before what hangs on them, links before the posters that
 // need them, posters and mounted boxes before their faces and artwork.
 constexpr CopyStatement kCopyContent[] = {
     // Segments; a portal into the source world leads into the copy.
-    {"INSERT INTO plan_segments (id, room_id, grid_x, grid_z, orientation, kind, span, color, negative_color, "
-    "positive_color, label, is_window, portal_target_room_id, internet_target_url, boundary_side, revision, "
-    "created_at, updated_at) SELECT " VANTAREL_COPIED_SEGMENT_ID("s") ", ?1, s.grid_x, s.grid_z, s.orientation, "
-    "s.kind, s.span, s.color, s.negative_color, s.positive_color, s.label, s.is_window, CASE WHEN "
-    "s.portal_target_room_id = ?2 THEN ?1 ELSE s.portal_target_room_id END, s.internet_target_url, s.boundary_side, "
-    "1, ?3, ?3 FROM plan_segments s WHERE s.room_id = ?2"},
+    {nullptr, true, copy_world_segments},
     {"INSERT INTO plan_lights (id, room_id, grid_x, grid_z, revision, created_at, updated_at) SELECT ?1 || ':' || id, "
     "?1, grid_x, grid_z, 1, ?3, ?3 FROM plan_lights WHERE room_id = ?2"},
     {"INSERT INTO floor_lines (id, room_id, start_grid_x, start_grid_z, end_grid_x, end_grid_z, color, revision, "
@@ -52,12 +45,7 @@ constexpr CopyStatement kCopyContent[] = {
     {"INSERT INTO cabinets (id, room_id, kind, grid_x, grid_z, rotation_quarter_turns, revision, created_at, "
     "updated_at) SELECT ?1 || ':' || id, ?1, kind, grid_x, grid_z, rotation_quarter_turns, 1, ?3, ?3 FROM cabinets "
     "WHERE room_id = ?2"},
-    // Both worlds show the same workspace-wide source; device-local content stays with its world.
-    {"INSERT INTO boxes (id, room_id, folder_source_id, label_override, color, size_preset, grid_x, grid_y, grid_z, "
-    "rotation_quarter_turns, revision, created_at, updated_at) SELECT ?1 || ':' || b.id, ?1, b.folder_source_id, "
-    "b.label_override, b.color, b.size_preset, b.grid_x, b.grid_y, b.grid_z, b.rotation_quarter_turns, 1, ?3, ?3 "
-    "FROM boxes b JOIN folder_sources f ON f.id = b.folder_source_id WHERE b.room_id = ?2 AND "
-    "f.storage_scope = 'portable'"},
+    {nullptr, true, copy_portable_world_boxes},
     // The internet-world addresses kept as links of the world's segments and posters.
     {"INSERT INTO world_standard_links (world_id, entity_kind, entity_id, link_kind, target_uri) SELECT ?1, "
     "l.entity_kind, " VANTAREL_COPIED_SEGMENT_ID("s") ", l.link_kind, l.target_uri FROM world_standard_links l JOIN "
@@ -98,8 +86,6 @@ constexpr CopyStatement kCopyContent[] = {
     "a.poster_id AND s.room_id = ?2 AND f.storage_scope = 'portable'))"},
 };
 
-#undef VANTAREL_COPIED_SEGMENT_ID
-
 Result<void> copy_in_transaction(Connection& c, const std::string& new_id, std::string_view source_id,
                                  std::string_view name, const std::optional<std::string>& password) {
     auto room = VANTAREL_TRY(prepare(c, "SELECT password_salt, password_hash FROM rooms WHERE id = ?"));
@@ -119,6 +105,10 @@ Result<void> copy_in_transaction(Connection& c, const std::string& new_id, std::
     if (c.changes() != 1) return fail(ErrorKind::NotFound);
 
     for (const CopyStatement& copy : kCopyContent) {
+        if (copy.copy_rows) {
+            VANTAREL_TRY(copy.copy_rows(c, new_id, source_id, now));
+            continue;
+        }
         auto statement = VANTAREL_TRY(prepare(c, copy.text));
         statement.bind(1, std::string_view(new_id)).bind(2, source_id);
         if (copy.stamped) statement.bind(3, now);

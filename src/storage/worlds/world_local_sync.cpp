@@ -8,12 +8,14 @@
 
 #include "json/describe.hpp"
 #include "storage/boxes/box_rows.hpp"
+#include "storage/boxes/box_source_rows.hpp"
 #include "storage/boxes/box_sources.hpp"
 #include "storage/database/transaction.hpp"
 #include "storage/database/validation.hpp"
 #include "storage/managed/managed_sources.hpp"
 #include "storage/worlds/world_content_folder.hpp"
 #include "storage/worlds/world_local_scan.hpp"
+#include "storage/worlds/world_shell.hpp"
 
 namespace vantarel::storage {
 namespace {
@@ -129,17 +131,6 @@ Result<std::string> insert_source(Connection& c, std::string_view world_id, cons
     return id;
 }
 
-// True when the source already stands in the world, as a box or mounted on one of its walls.
-Result<bool> stands_in_world(Connection& c, std::string_view world_id, const std::string& source_id) {
-    auto query = VANTAREL_TRY(sql(c.prepare(
-        "SELECT EXISTS(SELECT 1 FROM boxes WHERE room_id = ?1 AND folder_source_id = ?2) OR "
-        "EXISTS(SELECT 1 FROM source_wall_posters p JOIN plan_segments s ON s.id = p.segment_id "
-        "WHERE p.folder_source_id = ?2 AND s.room_id = ?1)")));
-    query.bind(1, world_id).bind(2, source_id);
-    VANTAREL_TRY(sql(query.step()));
-    return query.column_int64(0) != 0;
-}
-
 Result<void> place_box(Connection& c, std::string_view world_id, const std::string& source_id,
                        const LocalWorldScanItem& item, LandingSearch& search, std::int64_t now,
                        LocalContentChanges& changes) {
@@ -221,11 +212,10 @@ Result<void> apply_scan(Connection& c, std::string_view world_id, const LocalWor
         generation = previous == std::numeric_limits<std::int64_t>::max() ? previous : previous + 1;
     }
 
-    auto room = VANTAREL_TRY(sql(c.prepare("SELECT grid_width, grid_depth FROM rooms WHERE id = ?")));
-    room.bind(1, world_id);
-    if (!VANTAREL_TRY(sql(room.step()))) return Unexpected(CoreError(ErrorKind::NotFound));
-    const std::int64_t width = room.column_int64(0);
-    const std::int64_t depth = room.column_int64(1);
+    const auto room = VANTAREL_TRY(read_room_size(c, world_id));
+    if (!room) return Unexpected(CoreError(ErrorKind::NotFound));
+    const std::int64_t width = room->width;
+    const std::int64_t depth = room->depth;
     LandingSearch search{std::string(world_id),
                          rules::Cell{static_cast<std::int32_t>(std::clamp<std::int64_t>(width - 1, 0, 4)),
                                      static_cast<std::int32_t>(std::clamp<std::int64_t>(depth - 1, 0, 4))},
@@ -238,7 +228,7 @@ Result<void> apply_scan(Connection& c, std::string_view world_id, const LocalWor
         if (item.relative_depth == 1) {
             if (source) VANTAREL_TRY(update_source(c, world_id, *source, item));
             else source = VANTAREL_TRY(insert_source(c, world_id, item));
-            if (!row.suppressed && !VANTAREL_TRY(stands_in_world(c, world_id, *source)))
+            if (!row.suppressed && !VANTAREL_TRY(source_is_shown_in_world(c, world_id, *source)))
                 VANTAREL_TRY(place_box(c, world_id, *source, item, search, now, changes));
         }
         VANTAREL_TRY(upsert_entry(c, world_id, item, source, generation, now));

@@ -5,18 +5,15 @@
 #include "storage/database/row_decoding.hpp"
 #include "storage/database/sql_result.hpp"
 #include "storage/database/validation.hpp"
+#include "storage/worlds/world_shell.hpp"
 
 namespace vantarel::storage {
 
 Result<rules::RoomSize> load_world_grid_size(DatabasePool& pool, std::string_view world_id) {
     return run_on_pool(pool, [&](Connection& c) -> Result<rules::RoomSize> {
-        auto size = VANTAREL_TRY(prepare(c, "SELECT grid_width, grid_depth FROM rooms WHERE id = ?"));
-        size.bind(1, world_id);
-        if (!VANTAREL_TRY(step(size))) return fail(ErrorKind::NotFound);
-        rules::RoomSize out;
-        out.width = VANTAREL_TRY(read_i32_column(size, "grid_width"));
-        out.depth = VANTAREL_TRY(read_i32_column(size, "grid_depth"));
-        return out;
+        const auto size = VANTAREL_TRY(read_room_size(c, world_id));
+        if (!size) return fail(ErrorKind::NotFound);
+        return *size;
     });
 }
 

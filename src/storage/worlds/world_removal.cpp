@@ -6,6 +6,7 @@
 #include "json/describe.hpp"
 #include "rules/footprint.hpp"
 #include "storage/boxes/box_rows.hpp"
+#include "storage/boxes/box_source_rows.hpp"
 #include "storage/boxes/source_registration.hpp"
 #include "storage/database/database.hpp"
 #include "storage/database/row_decoding.hpp"
@@ -13,33 +14,10 @@
 #include "storage/database/validation.hpp"
 #include "storage/preferences/secrets.hpp"
 #include "storage/worlds/world_contents_removal.hpp"
+#include "storage/worlds/world_shell.hpp"
 
 namespace vantarel::storage {
 namespace {
-
-// The managed root's representation in the world being deleted: a floor box, or a box mounted on a wall.
-struct ManagedRootBox {
-    std::string box_id;
-    std::optional<std::string> poster_id;
-    std::optional<std::string> label_override;
-    std::string color;
-    records::BoxSize size = records::BoxSize::Normal;
-    std::int32_t rotation_quarter_turns = 0;
-    std::int64_t box_revision = 1;
-};
-
-Result<ManagedRootBox> decode_managed_root_box(const Statement& row) {
-    const RowColumns columns(row);
-    ManagedRootBox box;
-    box.box_id = VANTAREL_TRY(columns.text("box_id"));
-    box.poster_id = VANTAREL_TRY(columns.optional_text("poster_id"));
-    box.label_override = VANTAREL_TRY(columns.optional_text("label_override"));
-    box.color = VANTAREL_TRY(columns.text("color"));
-    box.size = VANTAREL_TRY(columns.enumerated<records::BoxSize>("size_preset"));
-    box.rotation_quarter_turns = VANTAREL_TRY(read_i32_column(row, "rotation_quarter_turns"));
-    box.box_revision = VANTAREL_TRY(columns.int64("box_revision"));
-    return box;
-}
 
 struct TargetCell {
     std::string world_id;
@@ -48,17 +26,10 @@ struct TargetCell {
 
 // The first other world, in list order, with a free floor cell for the box around its centre.
 Result<std::optional<TargetCell>> find_relocation_target(Connection& c, std::string_view world_id,
-                                                         const ManagedRootBox& box) {
-    auto others = VANTAREL_TRY(
-        prepare(c, "SELECT id, grid_width, grid_depth FROM rooms WHERE id <> ? ORDER BY sort_order, created_at"));
-    others.bind(1, world_id);
-    std::vector<std::string> ids;
-    while (VANTAREL_TRY(sql(others.step()))) {
-        ids.push_back(VANTAREL_TRY(RowColumns(others).text("id")));
-        VANTAREL_TRY(read_i32_column(others, "grid_width"));
-        VANTAREL_TRY(read_i32_column(others, "grid_depth"));
-    }
-    for (const std::string& id : ids) {
+                                                         const SourceRepresentation& box) {
+    const std::vector<WorldGridSize> others = VANTAREL_TRY(list_other_room_sizes(c, world_id));
+    for (const WorldGridSize& world : others) {
+        const std::string& id = world.id;
         const WorldFloor floor = VANTAREL_TRY(load_world_floor(c, id));
         const rules::Cell centre{floor.size.width / 2, floor.size.depth / 2};
         auto cell = rules::find_free_grid_position(floor.size, floor.boxes, floor.segments, floor.containers,
@@ -77,24 +48,10 @@ Result<void> relocate_managed_root_box(Connection& c, const SourceLocator& manag
     if (!VANTAREL_TRY(sql(source.step()))) return {};
     const std::string source_id = VANTAREL_TRY(RowColumns(source).text("id"));
 
-    auto shown_elsewhere = VANTAREL_TRY(prepare(
-        c, "SELECT EXISTS( SELECT 1 FROM boxes WHERE folder_source_id = ? AND room_id <> ? UNION ALL SELECT 1 FROM "
-           "source_wall_posters posters JOIN plan_segments segments ON segments.id = posters.segment_id WHERE "
-           "posters.folder_source_id = ? AND segments.room_id <> ? )"));
-    shown_elsewhere.bind(1, source_id).bind(2, world_id).bind(3, source_id).bind(4, world_id);
-    if (!VANTAREL_TRY(sql(shown_elsewhere.step()))) return fail(ErrorKind::CorruptData);
-    if (shown_elsewhere.column_int64(0) != 0) return {};
-
-    auto representation = VANTAREL_TRY(prepare(
-        c, "SELECT b.id AS box_id, NULL AS poster_id, b.label_override, b.color, b.size_preset, "
-           "b.rotation_quarter_turns, b.revision AS box_revision FROM boxes b WHERE b.room_id = ? AND "
-           "b.folder_source_id = ? UNION ALL SELECT posters.box_id, posters.id AS poster_id, posters.label_override, "
-           "posters.color, posters.size_preset, posters.source_rotation_quarter_turns AS rotation_quarter_turns, "
-           "posters.box_revision FROM source_wall_posters posters JOIN plan_segments segments ON segments.id = "
-           "posters.segment_id WHERE segments.room_id = ? AND posters.folder_source_id = ? LIMIT 1"));
-    representation.bind(1, world_id).bind(2, source_id).bind(3, world_id).bind(4, source_id);
-    if (!VANTAREL_TRY(sql(representation.step()))) return {};
-    const ManagedRootBox box = VANTAREL_TRY(decode_managed_root_box(representation));
+    if (VANTAREL_TRY(source_is_shown_outside_world(c, source_id, world_id))) return {};
+    const auto shown = VANTAREL_TRY(first_source_representation(c, world_id, source_id));
+    if (!shown) return {};
+    const SourceRepresentation& box = *shown;
 
     const auto target = VANTAREL_TRY(find_relocation_target(c, world_id, box));
     if (!target) return fail(ErrorKind::RoomFull);
@@ -121,13 +78,8 @@ Result<void> relocate_managed_root_box(Connection& c, const SourceLocator& manag
         return sql(insert_box_row(c, row));
     }
 
-    auto move = VANTAREL_TRY(prepare(
-        c, "UPDATE boxes SET room_id = ?, grid_x = ?, grid_y = ?, grid_z = ?, revision = revision + 1, updated_at = ? "
-           "WHERE id = ? AND room_id = ?"));
-    move.bind(1, target->world_id).bind(2, cell.grid_x).bind(3, 0).bind(4, cell.grid_z).bind(5, now);
-    move.bind(6, box.box_id).bind(7, world_id);
-    VANTAREL_TRY(sql(move.run()));
-    if (c.changes() != 1) return fail(ErrorKind::CorruptData);
+    if (!VANTAREL_TRY(move_box_to_world(c, box.box_id, world_id, target->world_id, cell.grid_x, cell.grid_z, now)))
+        return fail(ErrorKind::CorruptData);
     return {};
 }
 
@@ -157,7 +109,7 @@ Result<void> remove_in_transaction(Connection& c, const Removal& r) {
         VANTAREL_TRY(relocate_managed_root_box(c, **r.managed_root, r.world_id));
     }
 
-    WorldContentsRemoval contents{r.world_id, r.revision, VANTAREL_TRY(sources_of_world(c, r.world_id)),
+    WorldContentsRemoval contents{r.world_id, r.revision, VANTAREL_TRY(list_sources_shown_in_world(c, r.world_id)),
                                   IdentityAliases::Keep};
 
     if (r.world_id == r.active_world_id) {

@@ -28,6 +28,11 @@ CoreError diagnose_room_update(Connection& c, std::string_view room_id, std::int
     return CoreError(ErrorKind::CorruptData);
 }
 
+Result<rules::RoomSize> decode_room_size(const Statement& row) {
+    const RowColumns columns(row);
+    return rules::RoomSize{VANTAREL_TRY(columns.int32("grid_width")), VANTAREL_TRY(columns.int32("grid_depth"))};
+}
+
 struct ShellValue {
     std::string_view column;
     std::string_view text;
@@ -55,9 +60,19 @@ Result<std::optional<rules::RoomSize>> read_room_size(Connection& c, std::string
     auto statement = VANTAREL_TRY(prepare(c, "SELECT grid_width, grid_depth FROM rooms WHERE id = ?"));
     statement.bind(1, room_id);
     if (!VANTAREL_TRY(step(statement))) return std::optional<rules::RoomSize>();
-    const RowColumns columns(statement);
-    return std::optional<rules::RoomSize>(
-        rules::RoomSize{VANTAREL_TRY(columns.int32("grid_width")), VANTAREL_TRY(columns.int32("grid_depth"))});
+    return std::optional<rules::RoomSize>(VANTAREL_TRY(decode_room_size(statement)));
+}
+
+Result<std::vector<WorldGridSize>> list_other_room_sizes(Connection& c, std::string_view except_room_id) {
+    auto rows = VANTAREL_TRY(
+        prepare(c, "SELECT id, grid_width, grid_depth FROM rooms WHERE id <> ? ORDER BY sort_order, created_at"));
+    rows.bind(1, except_room_id);
+    std::vector<WorldGridSize> worlds;
+    while (VANTAREL_TRY(step(rows))) {
+        std::string id = VANTAREL_TRY(RowColumns(rows).text("id"));
+        worlds.push_back({std::move(id), VANTAREL_TRY(decode_room_size(rows))});
+    }
+    return worlds;
 }
 
 Result<bool> room_exists(Connection& c, std::string_view room_id) {

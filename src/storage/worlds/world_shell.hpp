@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "error/result.hpp"
 #include "records/commands/floor_plan.hpp"
@@ -18,6 +19,14 @@ namespace vantarel::storage {
 // The grid size of world `room_id`; none when there is no such world. A size beyond 32 bits is
 // CorruptData.
 Result<std::optional<rules::RoomSize>> read_room_size(Connection& c, std::string_view room_id);
+
+// A world's id and grid size.
+struct WorldGridSize {
+    std::string id;
+    rules::RoomSize size;
+};
+// Every world but `except_room_id`, in list order, with its grid size; sizes are read as read_room_size.
+Result<std::vector<WorldGridSize>> list_other_room_sizes(Connection& c, std::string_view except_room_id);
 
 // Whether world `room_id` exists.
 Result<bool> room_exists(Connection& c, std::string_view room_id);

@@ -9,7 +9,9 @@
 #include "records/commands/floor_plan.hpp"
 #include "storage/boxes/box_rows.hpp"
 #include "storage/containers/container_rows.hpp"
+#include "storage/database/pool_work.hpp"
 #include "storage/database/row_decoding.hpp"
+#include "storage/floor_plan/plan_segments.hpp"
 #include "storage/posters/poster_rows.hpp"
 #include "storage/preferences/preferences.hpp"
 
@@ -18,10 +20,10 @@ namespace {
 
 // Every subquery takes the room id, so it is bound to all eight parameters.
 constexpr int kCountParameters = 8;
-constexpr std::string_view kCountSql =
+const std::string kCountSql =
     "SELECT\n"
-    "            (SELECT COUNT(*) FROM boxes WHERE room_id = ?) +\n"
-    "            (SELECT COUNT(*) FROM plan_segments WHERE room_id = ?) +\n"
+    "            " + std::string(kWorldBoxCount) + " +\n"
+    "            " + std::string(kWorldSegmentCount) + " +\n"
     "            (SELECT COUNT(*) FROM floor_lines WHERE room_id = ?) +\n"
     "            (SELECT COUNT(*) FROM plan_lights WHERE room_id = ?) +\n"
     "            (SELECT COUNT(*) FROM cabinets WHERE room_id = ?) +\n"
@@ -45,24 +47,6 @@ constexpr std::string_view kCountSql =
 constexpr std::string_view kRoomSql = VANTAREL_ROOM_COLUMNS " WHERE id = ?";
 constexpr std::string_view kNavigationSql = VANTAREL_ROOM_COLUMNS "\n         ORDER BY sort_order, created_at";
 #undef VANTAREL_ROOM_COLUMNS
-
-// Lowest stack level first, then by row, column and age.
-const std::string kBoxesSql = "SELECT " + std::string(kBoxColumns) + std::string(kBoxSource) +
-                              "WHERE b.room_id = ? ORDER BY b.grid_y, b.grid_z, b.grid_x, b.created_at";
-
-constexpr std::string_view kSegmentsSql =
-    "SELECT id, room_id, grid_x, grid_z, orientation, kind,\n"
-    "                span, color, negative_color, positive_color, label, revision, is_window,\n"
-    "                portal_target_room_id, internet_target_url, boundary_side,\n"
-    "                (\n"
-    "                    SELECT links.target_uri FROM world_standard_links links\n"
-    "                    WHERE links.entity_kind = 'segment'\n"
-    "                      AND links.entity_id = plan_segments.id\n"
-    "                      AND links.link_kind = 'world_uri'\n"
-    "                ) AS world_uri\n"
-    "         FROM plan_segments\n"
-    "         WHERE room_id = ?\n"
-    "         ORDER BY grid_z, grid_x, orientation";
 
 constexpr std::string_view kFloorLinesSql =
     "SELECT id, room_id, start_grid_x, start_grid_z, end_grid_x, end_grid_z,\n"
@@ -171,8 +155,10 @@ Result<WorldViewDto> load_world_view(DatabasePool& pool, std::string_view room_i
                                           "category=" + failure.debug_form());
     view.rooms = std::move(navigation.rooms);
 
-    view.boxes = VANTAREL_TRY(read_room_list(pool, kBoxesSql, room_id, decode_box_row));
-    auto segments = VANTAREL_TRY(read_room_list(pool, kSegmentsSql, room_id, decode_plan_segment_row));
+    view.boxes = VANTAREL_TRY(
+        run_on_pool(pool, [&](Connection& c) { return list_world_boxes_lowest_first(c, room_id); }));
+    auto segments = VANTAREL_TRY(
+        run_on_pool(pool, [&](Connection& c) { return list_world_segments_in_plan_order(c, room_id); }));
     auto floor_lines = VANTAREL_TRY(read_room_list(pool, kFloorLinesSql, room_id, decode_floor_line_row));
     auto lights = VANTAREL_TRY(read_room_list(pool, kLightsSql, room_id, decode_plan_light_row));
     auto door_locks = VANTAREL_TRY(read_room_list(pool, kDoorLocksSql, room_id, decode_door_lock_row));
