@@ -83,10 +83,7 @@ Expected<void, std::string> setup_application(const SetupSteps& steps, platform:
 
     // 5-7: from here on every failure reaches the log.
     std::shared_ptr<diagnostics::DiagnosticsService> log = steps.start_diagnostics(*data_dir, layout);
-    if (log)
-        (void)log->record(diagnostics::Level::Info, diagnostics::kCoreOrigin, "application_start",
-                          "Vantarel diagnostic session started.", "app_version=" + std::string(diagnostics::kAppVersion),
-                          std::nullopt);
+    if (log) diagnostics::record_session_start(*log);
     diagnostics::record_info_event("storage.active_layout", kActiveLayoutMessage, active_layout_details(layout));
 
     // 8: the storage start-up; a new database also needs the one-time workspace step.

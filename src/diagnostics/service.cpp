@@ -267,11 +267,9 @@ void record_error_message(std::string_view context, std::string_view message, st
     record_error_entry(*service, kCoreOrigin, context, message, source_text, capture_backtrace());
 }
 
-void record_session_start() {
-    if (auto service = process_diagnostics()) {
-        (void)service->record(Level::Info, kCoreOrigin, "application_start", "Vantarel diagnostic session started.",
-                              "app_version=" + std::string(kAppVersion), std::nullopt);
-    }
+void record_session_start(DiagnosticsService& service) {
+    (void)service.record(Level::Info, kCoreOrigin, "application_start", "Vantarel diagnostic session started.",
+                         "app_version=" + std::string(kAppVersion), std::nullopt);
 }
 
 }  // namespace vantarel::diagnostics

@@ -106,7 +106,7 @@ void record_error_event(std::string_view context, const CoreError& error);
 void record_error_message(std::string_view context, std::string_view message, std::string_view source_text);
 
 // The first record of every run, written right after the failure recorder is installed.
-void record_session_start();
+void record_session_start(DiagnosticsService& service);
 
 // The details text record_error_event writes for an error.
 std::string error_event_details(const CoreError& error);

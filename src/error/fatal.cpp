@@ -35,8 +35,6 @@ FailureHandler replace_failure_handler(FailureHandler handler) {
     return g_handler.exchange(handler ? handler : &default_failure_handler);
 }
 
-FailureHandler current_failure_handler() { return g_handler.load(); }
-
 void raise_failure(const FailureInfo& info) {
     g_handler.load()(info);
     ::_exit(kFatalExitStatus);

@@ -26,7 +26,6 @@ using FailureHandler = void (*)(const FailureInfo&);
 
 // Installs `handler` and returns the one it replaced. A null handler restores the default.
 FailureHandler replace_failure_handler(FailureHandler handler);
-FailureHandler current_failure_handler();
 
 // Runs the handler chain; if a handler returns, the process still ends with status 101.
 [[noreturn]] void raise_failure(const FailureInfo& info);

@@ -78,12 +78,6 @@ Result<std::string> validate_website_url(std::string_view text) {
     return std::string(trimmed);
 }
 
-Result<std::string> validate_public_https_url(std::string_view text) {
-    auto checked = url::validate_public_https_url(text);
-    if (!checked) return Unexpected(CoreError(ErrorKind::InvalidInternetWorldUrl));
-    return std::move(*checked);
-}
-
 Result<std::string> normalize_internet_world_url(std::string_view text) {
     auto normalized = url::normalize_internet_world_url(text);
     if (!normalized) return Unexpected(CoreError(ErrorKind::InvalidInternetWorldUrl));

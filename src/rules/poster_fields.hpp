@@ -36,9 +36,7 @@ Result<void> validate_poster_geometry(double height_meters, double vertical_cent
 // trimming; the trimmed text as typed, or InvalidPoster.
 Result<std::string> validate_website_url(std::string_view text);
 
-// The public HTTPS rules of url::validate_public_https_url and url::normalize_internet_world_url, with
-// InvalidInternetWorldUrl for a refusal.
-Result<std::string> validate_public_https_url(std::string_view text);
+// The public HTTPS rules of url::normalize_internet_world_url, with InvalidInternetWorldUrl for a refusal.
 Result<std::string> normalize_internet_world_url(std::string_view text);
 
 }  // namespace vantarel::rules

@@ -67,7 +67,7 @@ TEST_F(ProcessLogTest, SecondServiceDoesNotReplaceTheFirst) {
 }
 
 TEST_F(ProcessLogTest, SessionStartRecord) {
-    record_session_start();
+    record_session_start(service());
     const auto lines = local();
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0].members.at("level"), "INFO");

@@ -138,9 +138,12 @@ TEST_F(BoundarySegments, RunsInsideTheCallersTransaction) {
     {
         auto transaction = begin_storage_transaction(*pool_, "test", "begin", "");
         ASSERT_TRUE(transaction);
-        auto face = ensure_boundary_wall_segment(*transaction, id("south:0"));
+        auto face = transaction->run([this](Connection& c) -> SqlResult<Result<std::optional<BoundaryFace>>> {
+            return ensure_boundary_wall_segment(c, id("south:0"));
+        });
         ASSERT_TRUE(face);
-        ASSERT_TRUE(face->has_value());
+        ASSERT_TRUE(*face);
+        ASSERT_TRUE(face->value().has_value());
     }
     // Dropped without a commit: the row goes with the transaction.
     EXPECT_EQ(segments(), "0");

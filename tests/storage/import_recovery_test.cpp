@@ -314,12 +314,16 @@ TEST(ImportCleanup, FailedRemovalLeavesARecoveryRecordForTheNextStartUp) {
     fs::create_directories(records_dir);
     const fs::path target = root / (".vantarel-import-" + D + "-a.partial");
     write_text(target / "locked" / "file", "x");
+    const LogWatch log;
     {
         // The file cannot be removed, as below a folder that denies writing.
         platform::ScopedFileFault denied({platform::FileStep::Remove, EACCES, "file"});
         EXPECT_EQ(clean_up_import_leftover(target, root, metadata, D, records_dir, "corr"), CleanupOutcome::Failed);
         EXPECT_GT(denied.failures(), 1u);  // retried before giving up
     }
+    const auto logged = log.with_context("storage.cleanup");
+    ASSERT_EQ(logged.size(), 1u);
+    EXPECT_NE(logged[0].find("; cleanup=failed"), std::string::npos) << logged[0];
     EXPECT_TRUE(fs::exists(target / "locked" / "file"));
     std::vector<fs::path> written;
     for (const auto& entry : fs::directory_iterator(records_dir)) written.push_back(entry.path());

@@ -176,24 +176,6 @@ TEST(MasterPassword, GivesTheKeyOnlyForTheRightPassword) {
     EXPECT_EQ(unset.error().kind(), ErrorKind::MasterPasswordNotConfigured);
 }
 
-TEST(MasterPassword, ReadsThePreferencesRow) {
-    TempDir dir;
-    auto pool = testing::fresh_database(dir);
-    auto unset = pool->run([](Connection& c) -> SqlResult<Result<SecretKey>> {
-                         return verify_master_password(c, "x");
-                     }).value();
-    ASSERT_FALSE(unset);
-    EXPECT_EQ(unset.error().kind(), ErrorKind::MasterPasswordNotConfigured);
-
-    auto verifier = make_password_verifier(PasswordPurpose::Master, "m").value();
-    testing::exec_ok(*pool, "UPDATE app_preferences SET master_salt = " + sql_blob(verifier.salt) +
-                                ", master_hash = " + sql_blob(verifier.digest) + " WHERE id = 1");
-    auto key = pool->run([](Connection& c) -> SqlResult<Result<SecretKey>> {
-                       return verify_master_password(c, "m");
-                   }).value();
-    EXPECT_TRUE(key);
-}
-
 TEST(DoorAnswers, HashMatchesOnlyTheRightAnswer) {
     auto stored = hash_door_answer("blue");
     ASSERT_TRUE(stored);

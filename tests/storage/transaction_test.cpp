@@ -108,7 +108,7 @@ TEST(BusyOrLockedCode, ReadsTheLowEightBitsOfASigned32BitCode) {
         {"+5", true},     {"19", false},   {"0", false},   {"", false},   {"busy", false},
         {"5 ", false},    {"-5", false},   {"2147483653", false},
     };
-    for (const auto& [code, expected] : cases) EXPECT_EQ(is_busy_or_locked_code(code), expected) << code;
+    for (const auto& [code, expected] : cases) EXPECT_EQ(is_retryable_sqlite_code(std::string(code)), expected) << code;
 }
 
 class PlanClearSelection : public ::testing::Test {

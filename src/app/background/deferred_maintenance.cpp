@@ -59,10 +59,7 @@ Interruptible<void> ensure_workspace_layout_step(Clock& clock, const DeferredMai
 Interruptible<void> synchronize_and_checkpoint(Clock& clock, const DeferredMaintenanceInputs& in) {
     auto access = take_shared_access(clock, *in.local_access);
     if (!access) return std::nullopt;
-    PortableSyncLocks locks(in.state);
-    auto synced = in.services.synchronize_workspace(in.state);
-    if (!synced) return Result<void>(Unexpected(std::move(synced).error()));
-    return in.services.checkpoint_portable_workspace(in.state);
+    return synchronize_and_checkpoint_workspace(in.state, in.services);
 }
 
 // The maintenance body: whether the repair completed in this run, or the first failure.
@@ -105,9 +102,8 @@ void deferred_startup_maintenance(Clock& clock, const DeferredMaintenanceInputs&
 
 }  // namespace
 
-Result<void> synchronize_and_checkpoint_workspace(const storage::LocalState& state, dispatch::LocalAccessGate& gate,
+Result<void> synchronize_and_checkpoint_workspace(const storage::LocalState& state,
                                                   const PortableWorkspaceServices& services) {
-    auto access = gate.shared();
     PortableSyncLocks locks(state);
     auto synced = services.synchronize_workspace(state);
     if (!synced) return Unexpected(std::move(synced).error());

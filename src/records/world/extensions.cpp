@@ -20,10 +20,6 @@ Expected<json::Tree, std::string> video_settings_to_json_value(const WallPosterV
     return package::package_json_tree(settings);
 }
 
-Expected<WallPosterVideoSettings, std::string> video_settings_from_json_object(const json::Value& v) {
-    return read_strict<WallPosterVideoSettings>(v);
-}
-
 Expected<json::Tree, std::string> WallMediaExtension::to_json_value() const {
     for (const auto& [key, settings] : videos)
         if (!std::isfinite(settings.volume)) return Unexpected(std::string("invalid float value"));

@@ -16,7 +16,6 @@ namespace vantarel::records::world {
 // One video's settings as a passive value. Writing fails "invalid float value" for a volume that is not
 // finite: written as null, it could not be read back.
 Expected<json::Tree, std::string> video_settings_to_json_value(const WallPosterVideoSettings& settings);
-Expected<WallPosterVideoSettings, std::string> video_settings_from_json_object(const json::Value& v);
 
 // The video settings of mounted video sources, by the key of the source object.
 struct WallMediaExtension {

@@ -16,8 +16,6 @@ CoreError storage_database(std::string_view operation, std::string_view phase, S
 
 void sleep_for_retry(std::chrono::milliseconds delay) { std::this_thread::sleep_for(delay); }
 
-bool is_busy_or_locked_code(std::string_view code) { return is_retryable_sqlite_code(std::string(code)); }
-
 Result<StorageTransaction> begin_storage_transaction(DatabasePool& pool, std::string_view operation,
                                                      std::string_view phase, std::string_view correlation_id,
                                                      const RetryWait& wait) {

@@ -56,9 +56,6 @@ Result<StorageTransaction> begin_storage_transaction(DatabasePool& pool, std::st
 Result<void> commit_storage_transaction(StorageTransaction transaction, std::string_view operation,
                                         std::string_view phase, std::string_view correlation_id);
 
-// A busy (5) or locked (6) SQLite result code, extended codes included; text that is not a decimal
-// 32-bit integer is neither.
-bool is_busy_or_locked_code(std::string_view code);
 
 struct PlanSelectionItem {
     std::string id;

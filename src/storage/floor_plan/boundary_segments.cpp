@@ -76,13 +76,4 @@ Result<std::optional<BoundaryFace>> ensure_boundary_wall_segment(Connection& con
     return std::optional<BoundaryFace>(BoundaryFace{world->id, parsed->side, parsed->index});
 }
 
-Result<std::optional<BoundaryFace>> ensure_boundary_wall_segment(StorageTransaction& transaction,
-                                                                 std::string_view segment_id) {
-    auto done = transaction.run([segment_id](Connection& c) -> SqlResult<Result<std::optional<BoundaryFace>>> {
-        return ensure_boundary_wall_segment(c, segment_id);
-    });
-    if (!done) return Unexpected(database_failure(std::move(done).error()));
-    return std::move(done).value();
-}
-
 }  // namespace vantarel::storage

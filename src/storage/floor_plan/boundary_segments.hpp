@@ -15,8 +15,6 @@
 
 namespace vantarel::storage {
 
-class StorageTransaction;
-
 // Which cell of which world's outer wall a boundary segment id names.
 struct BoundaryFace {
     std::string world_id;
@@ -32,8 +30,6 @@ struct BoundaryFace {
 // the cell's place. Idempotent: an existing row is never changed (its colours stay those of the side
 // when it was made).
 Result<std::optional<BoundaryFace>> ensure_boundary_wall_segment(Connection& connection, std::string_view segment_id);
-Result<std::optional<BoundaryFace>> ensure_boundary_wall_segment(StorageTransaction& transaction,
-                                                                 std::string_view segment_id);
 
 // Where a boundary cell's row is stored: x and z one step outside the grid on its side.
 struct BoundaryCellPlace {

@@ -204,7 +204,8 @@ CleanupOutcome clean_up_import_leftover(const fs::path& target, const fs::path& 
     const auto kind = removable_kind(target, managed_root, metadata_root, device_id);
     if (!kind) {
         diagnostics::record_info_event("storage.cleanup", "An import leftover was kept because the clean-up may not remove it.",
-                                       "outcome=skipped_unsafe_target correlation_id=" + std::string(correlation_id));
+                                       "outcome=" + std::string(cleanup_outcome_name(CleanupOutcome::SkippedUnsafeTarget)) +
+                                           " correlation_id=" + std::string(correlation_id));
         return CleanupOutcome::SkippedUnsafeTarget;
     }
     int failure = remove_tree(target);
@@ -215,10 +216,10 @@ CleanupOutcome clean_up_import_leftover(const fs::path& target, const fs::path& 
     }
     if (failure == 0) return CleanupOutcome::Succeeded;
 
-    diagnostics::record_error_event(
-        "storage.cleanup",
-        CoreError(StorageIoError::from_os_error("import", "cleanup", "staging or imported directory", target,
-                                                IoError::from_errno(failure), std::string(correlation_id))));
+    auto removal = StorageIoError::from_os_error("import", "cleanup", "staging or imported directory", target,
+                                                 IoError::from_errno(failure), std::string(correlation_id));
+    removal.cleanup_result = cleanup_outcome_name(CleanupOutcome::Failed);
+    diagnostics::record_error_event("storage.cleanup", CoreError(std::move(removal)));
     if (auto written = write_recovery_record(recovery_directory, *kind, target.filename().string(), correlation_id);
         !written)
         diagnostics::record_error_event("storage.import_cleanup.recovery_record", written.error());

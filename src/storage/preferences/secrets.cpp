@@ -165,15 +165,6 @@ Result<SecretKey> verify_master_password(const std::optional<std::vector<std::ui
     return key;
 }
 
-Result<SecretKey> verify_master_password(Connection& connection, std::string_view password) {
-    auto statement = connection.prepare("SELECT master_salt, master_hash FROM app_preferences WHERE id = 1");
-    if (!statement) return Unexpected(CoreError::database(std::move(statement).error()));
-    auto row = statement->step();
-    if (!row) return Unexpected(CoreError::database(std::move(row).error()));
-    if (!*row) return Unexpected(CoreError(ErrorKind::MasterPasswordNotConfigured));
-    return verify_master_password(optional_blob(*statement, 0), optional_blob(*statement, 1), password);
-}
-
 Result<DoorAnswerHash> hash_door_answer(std::string_view answer) {
     DoorAnswerHash stored{};
     stored.salt = VANTAREL_TRY(new_salt());

@@ -63,8 +63,6 @@ Result<void> verify_world_password(const Statement& room_row, const std::optiona
 Result<SecretKey> verify_master_password(const std::optional<std::vector<std::uint8_t>>& master_salt,
                                          const std::optional<std::vector<std::uint8_t>>& master_hash,
                                          std::string_view password);
-// The same, reading `master_salt` and `master_hash` of the preferences row.
-Result<SecretKey> verify_master_password(Connection& connection, std::string_view password);
 
 // The stored form of a door answer: `answer_hash` is the Argon2id key itself, no label, no digest.
 struct DoorAnswerHash {
