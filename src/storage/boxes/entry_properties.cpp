@@ -157,6 +157,12 @@ std::string upper_ascii(std::string text) {
 
 }  // namespace
 
+Expected<std::vector<std::string>, int> list_sorted_names(int folder_fd) {
+    auto names = list_names(folder_fd);
+    if (names) std::sort(names->begin(), names->end());
+    return names;
+}
+
 Result<TreeCounters> measure_managed_tree(const fs::path& path) { return walk_tree(path, TreeWalk::Strict); }
 
 std::optional<std::string> extension_with_dot(const fs::path& path) {
