@@ -53,6 +53,8 @@ Expected<std::vector<std::string>, int> list_names(int directory_fd) {
         ::close(listing_fd);
         return Unexpected(error);
     }
+    // The duplicate shares the descriptor's position: a folder listed before would read as empty.
+    ::rewinddir(listing);
     std::vector<std::string> names;
     for (;;) {
         errno = 0;
