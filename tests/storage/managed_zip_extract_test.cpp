@@ -1,6 +1,10 @@
 // Extracting archives into the managed root: the hostile archives refused before anything exists, the
 // names and folders an accepted archive gives, and archives at the limits.
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -210,6 +214,29 @@ TEST(ZipExtraction, TwoHundredMegabytesOfZerosAndSixtyFiveThousandEntries) {
     for ([[maybe_unused]] const auto& entry : fs::directory_iterator(root / "many/f")) ++count;
     EXPECT_EQ(count, 65'536u);
     EXPECT_EQ(staging_leftovers(root.path()), 0u);
+}
+
+TEST(ZipExtraction, AKilledExtractionLeavesItsFolderAbsentOrWhole) {
+    TempDir root, outside;
+    RawZipWriter zip;
+    zip.zeros("zeros.bin", 200'000'000);
+    zip.write(outside / "zeros.zip");
+    for (const int delay_ms : {20, 150, 400}) {
+        SCOPED_TRACE(delay_ms);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            (void)extract_zip_on_disk(root.path(), outside / "zeros.zip");
+            ::_exit(0);
+        }
+        ::usleep(static_cast<useconds_t>(delay_ms) * 1000);
+        ::kill(child, SIGKILL);
+        ::waitpid(child, nullptr, 0);
+        for (const auto& entry : fs::directory_iterator(root.path())) {
+            if (entry.path().filename() == ".vantarel") continue;
+            EXPECT_EQ(fs::file_size(entry.path() / "zeros.bin"), 200'000'000u) << entry.path();
+        }
+    }
 }
 
 }  // namespace
