@@ -1,7 +1,11 @@
 // Packing managed folders into archives: the entries, their fixed settings, the archive's name, and the
 // folders refused before any archive exists.
 
+#include <fcntl.h>
 #include <sys/stat.h>
+
+#include <chrono>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -141,6 +145,23 @@ TEST(ZipCreation, MoreThanSixtyFiveThousandEntriesGetZip64EndRecordsOnly) {
     const auto entries = central_directory(bytes);
     ASSERT_EQ(entries.size(), 65'536u);
     for (const CentralEntry& entry : entries) ASSERT_FALSE(entry.zip64_extra) << entry.name;
+}
+
+TEST(ZipCreation, AFileChangedWhileItIsReadEndsTheArchive) {
+    TempDir root;
+    // A sparse file large enough that deflating it takes far longer than the wait below.
+    write_file(root / "Busy/big.bin");
+    fs::resize_file(root / "Busy/big.bin", 600'000'000);
+    std::thread toucher([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        const struct timespec times[2] = {{0, UTIME_OMIT}, {12345, 0}};
+        ::utimensat(AT_FDCWD, (root / "Busy/big.bin").c_str(), times, 0);
+    });
+    const std::string result = outcome(zip_folder_on_disk(root.path(), root / "Busy"));
+    toucher.join();
+    EXPECT_EQ(result, "SourceChanged");
+    EXPECT_FALSE(fs::exists(root / "Busy.zip"));
+    EXPECT_EQ(staging_leftovers(root.path()), 0u);
 }
 
 }  // namespace
