@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 
 #include "platform/file_faults.hpp"
 
@@ -56,6 +57,77 @@ int remove_folder(const char* path) {
 int make_folder(const char* path, mode_t mode) {
     if (refused(FileStep::CreateFolder, path) != 0) return -1;
     return ::mkdir(path, mode);
+}
+
+}  // namespace vantarel::platform
+
+namespace vantarel::platform {
+
+int make_folder_at(int folder, const char* name, mode_t mode) {
+    if (refused(FileStep::CreateFolder, name) != 0) return -1;
+    return ::mkdirat(folder, name, mode);
+}
+
+int rename_entry_at(int from_folder, const char* from, int to_folder, const char* to, unsigned flags) {
+    if (refused(FileStep::Rename, to) != 0) return -1;
+    return ::renameat2(from_folder, from, to_folder, to, flags);
+}
+
+int write_all(int fd, const char* name, const void* bytes, std::size_t size) {
+    if (refused(FileStep::WriteFile, name) != 0) return -1;
+    const char* next = static_cast<const char*>(bytes);
+    while (size > 0) {
+        const ssize_t written = ::write(fd, next, size);
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            return -1;
+        }
+        next += written;
+        size -= static_cast<std::size_t>(written);
+    }
+    return 0;
+}
+
+long long copy_file_data(int from, int to, const char* name) {
+    if (refused(FileStep::WriteFile, name) != 0) return -1;
+    long long total = 0;
+    for (;;) {
+        const ssize_t n = ::copy_file_range(from, nullptr, to, nullptr, 1 << 30, 0);
+        if (n > 0) {
+            total += n;
+            continue;
+        }
+        if (n == 0) return total;
+        if (errno == EINTR) continue;
+        if (errno != EXDEV && errno != ENOSYS && errno != EINVAL && errno != EOPNOTSUPP) return -1;
+        break;
+    }
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(from, buffer, sizeof buffer);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return -1;
+        }
+        if (n == 0) return total;
+        if (write_all(to, name, buffer, static_cast<std::size_t>(n)) != 0) return -1;
+        total += n;
+    }
+}
+
+int flush_file(int fd, const char* name) {
+    if (refused(FileStep::FlushFile, name) != 0) return -1;
+    return ::fsync(fd);
+}
+
+int flush_folder_fd(int fd, const char* name) {
+    if (refused(FileStep::FlushFolder, name) != 0) return -1;
+    return ::fsync(fd);
+}
+
+int flush_file_system(int fd, const char* name) {
+    if (refused(FileStep::FlushFolder, name) != 0) return -1;
+    return ::syncfs(fd);
 }
 
 }  // namespace vantarel::platform

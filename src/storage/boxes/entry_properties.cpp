@@ -53,6 +53,8 @@ Expected<std::vector<std::string>, int> list_names(int directory_fd) {
         ::close(listing_fd);
         return Unexpected(error);
     }
+    // The duplicate shares the descriptor's position: a folder listed before would read as empty.
+    ::rewinddir(listing);
     std::vector<std::string> names;
     for (;;) {
         errno = 0;
@@ -156,6 +158,12 @@ std::string upper_ascii(std::string text) {
 }
 
 }  // namespace
+
+Expected<std::vector<std::string>, int> list_sorted_names(int folder_fd) {
+    auto names = list_names(folder_fd);
+    if (names) std::sort(names->begin(), names->end());
+    return names;
+}
 
 Result<TreeCounters> measure_managed_tree(const fs::path& path) { return walk_tree(path, TreeWalk::Strict); }
 

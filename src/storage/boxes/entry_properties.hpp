@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "error/result.hpp"
 #include "records/commands/box_records.hpp"
@@ -26,6 +27,10 @@ struct TreeCounters {
 // How a folder walk treats what it cannot take: below the managed root every link and unreadable
 // entry stops the walk; outside it only the measured item itself must be readable and no link.
 enum class TreeWalk { Strict, Lenient };
+
+// The names in the open folder `folder_fd` (not "." or ".."), listed completely and sorted by their bytes:
+// the order every walk of a tree below the managed root visits children in. errno on failure.
+Expected<std::vector<std::string>, int> list_sorted_names(int folder_fd);
 
 // The strict walk: no link anywhere (ManagedLinkBlocked), every entry readable (Io), and within the
 // limits (ManagedOperationTooLarge, at the first entry that takes a total past one).

@@ -1,0 +1,85 @@
+#pragma once
+// Where copies, archives and extractions are built before they appear: a private folder inside the
+// managed root's ".vantarel" folder, on the same file system as every destination. A result is flushed
+// there with one syncfs and then renamed into place without replacing anything, so after a crash an item
+// is either whole under its name or absent; the staging folder holds the rest and is removed.
+
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "error/result.hpp"
+
+namespace vantarel::storage {
+
+// An open file descriptor, closed when it goes.
+class OwnedFd {
+public:
+    OwnedFd() = default;
+    explicit OwnedFd(int fd) : fd_(fd) {}
+    OwnedFd(OwnedFd&& other) noexcept : fd_(other.release()) {}
+    OwnedFd& operator=(OwnedFd&& other) noexcept;
+    OwnedFd(const OwnedFd&) = delete;
+    OwnedFd& operator=(const OwnedFd&) = delete;
+    ~OwnedFd();
+
+    int get() const { return fd_; }
+    bool valid() const { return fd_ >= 0; }
+    int release() {
+        const int fd = fd_;
+        fd_ = -1;
+        return fd;
+    }
+
+private:
+    int fd_ = -1;
+};
+
+// The Io failure of the calling thread's errno.
+Unexpected<CoreError> errno_failure();
+
+// Opens the folder at `path` (no link at its last component) as a directory descriptor for at-calls.
+Result<OwnedFd> open_folder(const std::filesystem::path& path);
+
+// The n-th name to try for a result (n from 0), or the failure that ends the search.
+using CandidateName = std::function<Result<std::string>(unsigned n)>;
+
+class StagingFolder {
+public:
+    // Makes a fresh folder below `managed_root`/.vantarel/staging.
+    static Result<StagingFolder> create(const std::filesystem::path& managed_root);
+
+    StagingFolder(StagingFolder&&) = default;
+    StagingFolder& operator=(StagingFolder&&) = default;
+    // Removes whatever is still inside (best effort: a failed clean-up was reported by discard()).
+    ~StagingFolder();
+
+    int fd() const { return folder_.get(); }
+    const std::filesystem::path& path() const { return path_; }
+
+    // Flushes the file system once, then renames the staged entry `staged` into `folder_fd` under the first
+    // candidate name that is free (a name taken meanwhile moves on to the next one) and flushes both
+    // folders. Gives the name used; the entry stays staged on any failure. ManagedDestinationExists when
+    // the candidates run out.
+    Result<std::string> publish(const std::string& staged, int folder_fd, const CandidateName& candidate);
+
+    // Moves `name` in `folder_fd` into the staging folder (flushing both folders), where it can be removed
+    // without anyone seeing a half-removed entry.
+    Result<std::string> take_back(int folder_fd, const std::string& name);
+
+    // Removes everything inside and the staging folder itself; UndoRestoreFailed when that fails.
+    Result<void> discard();
+
+private:
+    StagingFolder(OwnedFd parent, OwnedFd folder, std::string name, std::filesystem::path path)
+        : parent_(std::move(parent)), folder_(std::move(folder)), name_(std::move(name)), path_(std::move(path)) {}
+
+    OwnedFd parent_;
+    OwnedFd folder_;
+    std::string name_;
+    std::filesystem::path path_;
+    unsigned taken_ = 0;
+    bool discarded_ = false;
+};
+
+}  // namespace vantarel::storage
