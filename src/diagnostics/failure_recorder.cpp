@@ -21,7 +21,9 @@ constexpr std::array<int, 5> kFatalSignals{SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIG
 
 FailureHandler g_previous_handler = nullptr;
 std::array<struct sigaction, kFatalSignals.size()> g_previous_actions{};
-thread_local bool t_recording = false;
+// Aligned: mold 1.10 can place a program's only thread-local byte outside its read-only-after-relocation
+// segment, and the loader then refuses the program.
+alignas(8) thread_local bool t_recording = false;
 
 void write_record(const FailureInfo& info) {
     // A failure inside the recorder itself is not recorded again.

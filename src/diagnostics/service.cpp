@@ -21,7 +21,9 @@ namespace {
 
 // Set while this thread holds a service's write lock, so a failure raised inside a record does not
 // wait for a lock its own thread holds.
-thread_local bool t_holding_write_lock = false;
+// Aligned: mold 1.10 can place a program's only thread-local byte outside its read-only-after-relocation
+// segment, and the loader then refuses the program.
+alignas(8) thread_local bool t_holding_write_lock = false;
 
 struct HoldingFlag {
     HoldingFlag() { t_holding_write_lock = true; }
