@@ -15,6 +15,7 @@
 #include "storage/containers/container_rows.hpp"
 #include "storage/database/validation.hpp"
 #include "storage/floor_plan/floor_lines.hpp"
+#include "storage/managed/managed_entries.hpp"
 #include "storage/managed/managed_paths.hpp"
 #include "storage/worlds/world_rows.hpp"
 
