@@ -25,6 +25,8 @@ inline Tree tree_of(const std::filesystem::path& folder) {
             tree[name] = "link -> " + fs::read_symlink(it->path()).string();
         } else if (fs::is_directory(status)) {
             tree[name] = "folder";
+        } else if (!fs::is_regular_file(status)) {
+            tree[name] = "special";
         } else {
             std::ifstream in(it->path(), std::ios::binary);
             std::stringstream bytes;
