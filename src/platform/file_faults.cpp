@@ -38,22 +38,36 @@ std::string_view last_component(std::string_view path) {
     return slash == std::string_view::npos ? path : path.substr(slash + 1);
 }
 
+bool step_matches(FileStep armed, FileStep step) {
+    return armed == step || (armed == FileStep::AnyChange && step != FileStep::OpenFolder);
+}
+
 }  // namespace
 
 int injected_file_fault(FileStep step, std::string_view path) {
     FaultTable& faults = table();
     if (faults.count.load(std::memory_order_acquire) == 0) return 0;
-    const std::lock_guard guard(faults.lock);
-    for (ArmedFault& armed : faults.armed) {
-        const FileFault& fault = armed.fault;
-        if (fault.step != step || (!fault.name.empty() && fault.name != last_component(path))) continue;
-        if (armed.seen++ < fault.pass_first) continue;
-        if (fault.once && armed.failed > 0) continue;
-        ++armed.failed;
-        return fault.error;
+    std::function<void()> before;
+    int error = 0;
+    {
+        const std::lock_guard guard(faults.lock);
+        for (ArmedFault& armed : faults.armed) {
+            const FileFault& fault = armed.fault;
+            if (!step_matches(fault.step, step) || (!fault.name.empty() && fault.name != last_component(path)))
+                continue;
+            if (armed.seen++ < fault.pass_first) continue;
+            if (fault.once && armed.failed > 0) continue;
+            ++armed.failed;
+            before = fault.before;
+            error = fault.error;
+            break;
+        }
     }
-    return 0;
+    // Outside the lock: the test's change may itself make guarded steps.
+    if (before) before();
+    return error;
 }
+
 
 ScopedFileFault::ScopedFileFault(FileFault fault) {
     FaultTable& faults = table();
@@ -75,6 +89,14 @@ unsigned ScopedFileFault::failures() const {
     const std::lock_guard guard(faults.lock);
     for (const ArmedFault& armed : faults.armed)
         if (armed.id == id_) return armed.failed;
+    return 0;
+}
+
+unsigned ScopedFileFault::steps() const {
+    FaultTable& faults = table();
+    const std::lock_guard guard(faults.lock);
+    for (const ArmedFault& armed : faults.armed)
+        if (armed.id == id_) return armed.seen;
     return 0;
 }
 

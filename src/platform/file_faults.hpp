@@ -6,6 +6,7 @@
 // are not defined, so nothing outside a test program can switch a fault on.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -21,6 +22,10 @@ enum class FileStep : std::uint8_t {
     CreateFolder,  // making a folder
     OpenFolder,    // opening a folder to read it
     Remove,        // removing a file or an empty folder
+    FlushFileSystem,  // flushing a whole file system (syncfs)
+    // Only in a FileFault: every step above that changes the disk or makes it durable (all but
+    // OpenFolder), so that a test can fail the first, second, ... step of an operation whatever it is.
+    AnyChange,
 };
 
 // 0 when `step` on `path` may go ahead; otherwise the error number a test armed for it. `path` may be a
@@ -35,6 +40,9 @@ struct FileFault {
     std::string name = {};    // only steps on an entry of this name; empty: every entry
     unsigned pass_first = 0;  // matching steps that still succeed before the first failure
     bool once = false;        // fail one matching step only; otherwise every one after `pass_first`
+    // Runs just before a step this fault would fail, in place of the failure when `error` is 0: a test
+    // changes the disk there as another program would between a check and the action.
+    std::function<void()> before = {};
 };
 
 // Arms a fault for its lifetime; several may be armed at once and the first armed that matches wins.
@@ -45,8 +53,10 @@ public:
     ScopedFileFault(const ScopedFileFault&) = delete;
     ScopedFileFault& operator=(const ScopedFileFault&) = delete;
 
-    // How many steps this fault has failed so far.
+    // How many steps this fault has failed (or run `before` for) so far.
     unsigned failures() const;
+    // How many matching steps it has seen, failed or not.
+    unsigned steps() const;
 
 private:
     std::uint64_t id_;

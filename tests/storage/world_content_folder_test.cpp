@@ -5,6 +5,7 @@
 
 #include <fstream>
 
+#include "storage/managed/managed_entries.hpp"
 #include "storage/managed/managed_paths.hpp"
 #include "storage/storage_test_support.hpp"
 #include "util/uuid.hpp"

@@ -1,10 +1,14 @@
 #include "storage/managed/managed_paths.hpp"
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <cerrno>
-#include <system_error>
 
+#include "platform/file_calls.hpp"
+#include "storage/managed/managed_handles.hpp"
+#include "util/path_components.hpp"
 #include "util/unicode.hpp"
 
 namespace vantarel::storage {
@@ -35,7 +39,8 @@ bool path_text_allowed(std::string_view text) {
            text.find('\\') == std::string_view::npos;
 }
 
-// The rules every component shares: no control character, no ":", no trailing space or dot, no device.
+// The rules every component of a relative path shares: no control character, no ":", no trailing
+// space or dot, no device.
 bool portable_component(std::string_view name) {
     if (name.empty() || name.find(':') != std::string_view::npos || util::contains_control_character(name))
         return false;
@@ -43,43 +48,19 @@ bool portable_component(std::string_view name) {
     return !is_device_name(name);
 }
 
-// The first component of `relative` (a path relative to the root), or empty for the root itself.
-std::string first_component(const fs::path& relative) {
-    if (relative.empty() || relative == ".") return {};
-    return relative.begin()->string();
-}
+constexpr std::string_view kForbiddenCharacters = "\"*/:<>?\\|";
 
-// The relative path of `path` below `root`, or none when it lies outside.
-std::optional<fs::path> below(const fs::path& root, const fs::path& path) {
-    const fs::path relative = path.lexically_normal().lexically_relative(root.lexically_normal());
-    if (relative.empty() || *relative.begin() == "..") return std::nullopt;
-    return relative;
-}
-
-Result<void> check_location(const fs::path& root, const fs::path& path, bool allow_root) {
-    const auto relative = below(root, path);
-    if (!relative) return fail(ErrorKind::ManagedRootMismatch);
-    const std::string first = first_component(*relative);
-    if (first.empty() && !allow_root) return fail(ErrorKind::ManagedRootMismatch);
-    if (!first.empty() && is_reserved_managed_name(first)) return fail(ErrorKind::ManagedRootMismatch);
-    return {};
-}
-
-// No component from the root down to `path` may be a symbolic link; missing ones end the walk.
-Result<void> check_no_links(const fs::path& root, const fs::path& path) {
-    fs::path current = root.lexically_normal();
-    auto relative = below(root, path);
-    const auto is_link = [](const fs::path& p) {
-        struct stat st;
-        return ::lstat(p.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
-    };
-    if (is_link(current)) return fail(ErrorKind::ManagedLinkBlocked);
-    if (!relative || *relative == ".") return {};
-    for (const fs::path& part : *relative) {
-        current /= part;
-        if (is_link(current)) return fail(ErrorKind::ManagedLinkBlocked);
+Result<std::vector<std::string>> entry_names(const fs::path& relative, ErrorKind not_a_name) {
+    std::vector<std::string> names;
+    for (std::string& name : util::path_components(relative)) {
+        if (name == "/" || name == "." || name == "..") return fail(not_a_name);
+        if (!util::is_valid_utf8(name)) return fail(not_a_name == ErrorKind::ManagedRootMismatch
+                                                        ? ErrorKind::InvalidManagedName
+                                                        : not_a_name);
+        VANTAREL_TRY(validate_managed_name(name));
+        names.push_back(std::move(name));
     }
-    return {};
+    return names;
 }
 
 }  // namespace
@@ -97,6 +78,35 @@ bool is_device_name(std::string_view component) {
     if (lower == "con" || lower == "prn" || lower == "aux" || lower == "nul") return true;
     return lower.size() == 4 && (lower.starts_with("com") || lower.starts_with("lpt")) && lower[3] >= '1' &&
            lower[3] <= '9';
+}
+
+Result<void> validate_managed_name(std::string_view name) {
+    if (!util::is_valid_utf8(name) || util::trim_white_space(name) != name) return fail(ErrorKind::InvalidManagedName);
+    if (name.empty() || name.size() > 240) return fail(ErrorKind::InvalidManagedName);
+    if (name.back() == ' ' || name.back() == '.') return fail(ErrorKind::InvalidManagedName);
+    if (util::contains_control_character(name) || name.find_first_of(kForbiddenCharacters) != std::string_view::npos)
+        return fail(ErrorKind::InvalidManagedName);
+    // With "/" and "\" refused above, "." and ".." are the only names that are not one plain component.
+    if (name == "." || name == "..") return fail(ErrorKind::InvalidManagedName);
+    if (is_device_name(name)) return fail(ErrorKind::InvalidManagedName);
+    return {};
+}
+
+Result<fs::path> join_managed_child(const fs::path& managed_root, const fs::path& directory, std::string_view name) {
+    VANTAREL_TRY(validate_managed_name(name));
+    fs::path joined = directory / std::string(name);
+    const auto relative = util::components_below(joined, managed_root);
+    if (!relative || relative->empty()) return fail(ErrorKind::ManagedRootMismatch);
+    if (is_reserved_managed_name(relative->front())) return fail(ErrorKind::ManagedRootMismatch);
+    return joined;
+}
+
+Result<std::vector<std::string>> relative_entry_names(const fs::path& relative) {
+    return entry_names(relative, ErrorKind::ManagedRootMismatch);
+}
+
+Result<std::vector<std::string>> archive_entry_names(const fs::path& member) {
+    return entry_names(member, ErrorKind::InvalidManagedArchive);
 }
 
 Result<std::string> validate_managed_relative_path(std::string_view text, bool allow_trailing_slash) {
@@ -131,14 +141,13 @@ Result<std::vector<std::string>> parse_managed_relative_path(std::string_view te
 }
 
 Result<fs::path> resolve_managed_path(const fs::path& managed_root, const fs::path& path, bool allow_root) {
-    VANTAREL_TRY(check_location(managed_root, path, allow_root));
-    VANTAREL_TRY(check_no_links(managed_root, path));
-    std::error_code error;
-    fs::path canonical = fs::canonical(path, error);
-    if (error) return Unexpected(CoreError::io(IoError::from_error_code(error)));
-    VANTAREL_TRY(check_location(managed_root, canonical, allow_root));
-    VANTAREL_TRY(check_no_links(managed_root, canonical));
-    return canonical;
+    // Refusals that need no disk come first, so that a path outside the root never touches it.
+    const auto relative = util::components_below(path, managed_root);
+    if (!relative) return fail(ErrorKind::ManagedRootMismatch);
+    if (!relative->empty() && is_reserved_managed_name(relative->front())) return fail(ErrorKind::ManagedRootMismatch);
+    const ManagedRootHandle root = VANTAREL_TRY(open_managed_root(managed_root));
+    ManagedEntry entry = VANTAREL_TRY(open_managed_entry(root, path, allow_root));
+    return std::move(entry.path);
 }
 
 Result<void> check_managed_path(const fs::path& managed_root, const fs::path& path) {
@@ -146,22 +155,56 @@ Result<void> check_managed_path(const fs::path& managed_root, const fs::path& pa
     return {};
 }
 
-Result<fs::path> create_managed_folder_on_disk(const fs::path& managed_root, const fs::path& parent,
-                                               std::string_view name) {
-    const fs::path folder = VANTAREL_TRY(resolve_managed_path(managed_root, parent, true));
-    struct stat st;
-    if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return fail(ErrorKind::InvalidFolder);
-    if (name == "." || name == ".." || name.find('/') != std::string_view::npos || !portable_component(name) ||
-        (folder == managed_root.lexically_normal() && is_reserved_managed_name(name)))
-        return fail(ErrorKind::InvalidManagedName);
-    const fs::path target = folder / std::string(name);
-    if (::lstat(target.c_str(), &st) == 0) return fail(ErrorKind::ManagedDestinationExists);
-    if (errno != ENOENT) return Unexpected(CoreError::io(IoError::last_os_error()));
-    if (::mkdir(target.c_str(), 0777) != 0) {
-        if (errno == EEXIST) return fail(ErrorKind::ManagedDestinationExists);
-        return Unexpected(CoreError::io(IoError::last_os_error()));
+Result<bool> managed_path_is_root(const fs::path& managed_root, const fs::path& path) {
+    const fs::path canonical = VANTAREL_TRY(resolve_managed_path(managed_root, path, true));
+    return util::same_path(canonical, managed_root);
+}
+
+Result<fs::path> resolve_managed_directory(const fs::path& managed_root, const fs::path& path) {
+    const auto relative = util::components_below(path, managed_root);
+    if (!relative) return fail(ErrorKind::ManagedRootMismatch);
+    const ManagedRootHandle root = VANTAREL_TRY(open_managed_root(managed_root));
+    ManagedEntry folder = VANTAREL_TRY(open_managed_directory(root, path));
+    return std::move(folder.path);
+}
+
+Result<fs::path> resolve_empty_managed_directory(const fs::path& managed_root, const fs::path& path) {
+    const auto relative = util::components_below(path, managed_root);
+    if (!relative) return fail(ErrorKind::ManagedRootMismatch);
+    const ManagedRootHandle root = VANTAREL_TRY(open_managed_root(managed_root));
+    ManagedEntry folder = VANTAREL_TRY(open_managed_directory(root, path));
+    if (util::same_path(folder.path, managed_root)) return fail(ErrorKind::ManagedRootMismatch);
+    const int listing = platform::open_entry_at(folder.handle.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (listing < 0) return Unexpected(CoreError::io(IoError::last_os_error()));
+    DIR* dir = ::fdopendir(listing);
+    if (dir == nullptr) {
+        const int error = errno;
+        ::close(listing);
+        return Unexpected(CoreError::io(IoError::from_errno(error)));
     }
-    return resolve_managed_path(managed_root, target, false);
+    bool empty = true;
+    for (;;) {
+        errno = 0;
+        const dirent* item = ::readdir(dir);
+        if (item == nullptr) {
+            empty = errno == 0;
+            break;
+        }
+        const std::string_view name = item->d_name;
+        if (name == "." || name == "..") continue;
+        empty = false;
+        break;
+    }
+    ::closedir(dir);
+    if (!empty) return fail(ErrorKind::ManagedRollbackUnsafe);
+    return std::move(folder.path);
+}
+
+Result<void> ensure_managed_destination_absent(const fs::path& path) {
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) == 0) return fail(ErrorKind::ManagedDestinationExists);
+    if (errno == ENOENT) return {};
+    return Unexpected(CoreError::io(IoError::last_os_error()));
 }
 
 }  // namespace vantarel::storage

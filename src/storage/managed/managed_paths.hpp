@@ -1,6 +1,9 @@
 #pragma once
-// The path gate below the managed root and the name rules of paths inside it. Names follow the
+// The path gate below the managed root and the name rules of entries inside it. Names follow the
 // strictest platform a workspace may be opened on, so a folder made here can be opened everywhere.
+// The gate works on handles (managed_handles.hpp); the path forms below are for callers that only need
+// the answer or the canonical path. Answers hold for the moment of the call: a step that changes the
+// disk takes the handles instead and acts on them.
 
 #include <filesystem>
 #include <string>
@@ -11,13 +14,30 @@
 
 namespace vantarel::storage {
 
-// "local-worlds", ".vantarel", or a name beginning ".vantarel-publish-" and ending ".partial" (ASCII case ignored): the managed
-// root's own entries, which no managed operation touches.
+// "local-worlds", ".vantarel", or a name of at least 18 bytes beginning ".vantarel-publish-" and ending
+// ".partial" (ASCII case ignored): the managed root's own entries, reserved directly below the root.
 bool is_reserved_managed_name(std::string_view name);
 
 // A name the reserved device rule refuses: CON, PRN, AUX, NUL, COM1-9 or LPT1-9 before the first ".",
 // trailing dots and spaces removed, ASCII case ignored.
 bool is_device_name(std::string_view component);
+
+// The name rules for a new entry name (UTF-8): no white space at either end, 1 to 240 bytes, no
+// trailing space or ".", no control character or any of " * / : < > ? \ |, one plain component, no
+// device name. InvalidManagedName.
+Result<void> validate_managed_name(std::string_view name);
+
+// `directory`/`name` after the name rules; ManagedRootMismatch when it would lie outside the root or
+// be a reserved name at its top level. Not canonical and not checked on disk.
+Result<std::filesystem::path> join_managed_child(const std::filesystem::path& managed_root,
+                                                 const std::filesystem::path& directory, std::string_view name);
+
+// The names of a relative path, each valid UTF-8 and passing the name rules (InvalidManagedName);
+// ".", ".." or a root is ManagedRootMismatch.
+Result<std::vector<std::string>> relative_entry_names(const std::filesystem::path& relative);
+// As relative_entry_names for a ZIP member's path: a component that is not a plain name, or not UTF-8,
+// is InvalidManagedArchive; a name the rules refuse stays InvalidManagedName.
+Result<std::vector<std::string>> archive_entry_names(const std::filesystem::path& member);
 
 // A "/"-separated relative path of 1 to 1,024 bytes whose every component is a plain portable name;
 // trailing "/" only when `allow_trailing_slash`. Gives the text without them. InvalidManagedName.
@@ -27,16 +47,27 @@ Result<std::string> validate_managed_relative_path(std::string_view text, bool a
 // dropped; a root, "..", a leading ".", "trash" and a reserved name are refused. InvalidManagedName.
 Result<std::vector<std::string>> parse_managed_relative_path(std::string_view text);
 
-// `path` made canonical, provided it lies below `managed_root` (the root itself only when allowed),
-// outside the reserved entries and through no symbolic link. ManagedLinkBlocked for a link,
-// ManagedRootMismatch for any other escape, Io when the canonical form cannot be made.
+// The canonical path of an existing entry at `path`, which must lie below `managed_root` (the root
+// itself only when allowed) outside the reserved top-level names, and be reached through no link,
+// mount point or special file. ManagedRootMismatch for a path outside the root (also one holding "." or
+// ".."), a reserved top-level name or the root where it is not allowed; ManagedLinkBlocked for a link,
+// a mount point, a FIFO, a socket or a device; Io when an entry on the way cannot be read or is missing.
 Result<std::filesystem::path> resolve_managed_path(const std::filesystem::path& managed_root,
                                                    const std::filesystem::path& path, bool allow_root);
+// resolve_managed_path with the root allowed, the canonical path dropped.
 Result<void> check_managed_path(const std::filesystem::path& managed_root, const std::filesystem::path& path);
+// Whether the path (which must pass the gate, the root allowed) is the root itself.
+Result<bool> managed_path_is_root(const std::filesystem::path& managed_root, const std::filesystem::path& path);
+// As resolve_managed_path with the root allowed; anything but a folder is InvalidEntry.
+Result<std::filesystem::path> resolve_managed_directory(const std::filesystem::path& managed_root,
+                                                        const std::filesystem::path& path);
+// As resolve_managed_directory, never the root (ManagedRootMismatch), and the folder must be empty:
+// any entry, or a failure to read the first, is ManagedRollbackUnsafe.
+Result<std::filesystem::path> resolve_empty_managed_directory(const std::filesystem::path& managed_root,
+                                                              const std::filesystem::path& path);
 
-// Creates the one folder `parent`/`name`. ManagedDestinationExists when anything is there already.
-Result<std::filesystem::path> create_managed_folder_on_disk(const std::filesystem::path& managed_root,
-                                                            const std::filesystem::path& parent,
-                                                            std::string_view name);
+// Nothing at `path`, links not followed (a dangling link counts as something): ManagedDestinationExists;
+// Io when the answer cannot be had.
+Result<void> ensure_managed_destination_absent(const std::filesystem::path& path);
 
 }  // namespace vantarel::storage

@@ -33,7 +33,7 @@ Result<OwnedFd> open_or_make_folder(int parent, const char* name) {
 }
 
 Result<void> flush_folder(int fd, const std::string& name) {
-    if (platform::flush_folder_fd(fd, name.c_str()) != 0) return errno_failure();
+    if (platform::flush_folder_handle(fd, name.c_str()) != 0) return errno_failure();
     return {};
 }
 

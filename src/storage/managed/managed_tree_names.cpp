@@ -16,7 +16,6 @@ namespace vantarel::storage {
 namespace {
 
 constexpr unsigned kLastCounter = 9999;
-constexpr std::string_view kForbidden = "\"*/:<>?\\|";
 
 // A decimal counter without a leading zero that fits 32 bits.
 std::optional<std::uint32_t> counter_value(std::string_view digits) {
@@ -57,16 +56,6 @@ Result<std::string> first_free(int folder_fd, unsigned first, auto&& candidate) 
 }
 
 }  // namespace
-
-Result<void> validate_managed_name(std::string_view name) {
-    if (name.empty() || name.size() > 240 || name == "." || name == "..") return fail(ErrorKind::InvalidManagedName);
-    if (name.find_first_of(kForbidden) != std::string_view::npos || util::contains_control_character(name))
-        return fail(ErrorKind::InvalidManagedName);
-    if (util::trim_white_space(name).size() != name.size() || name.back() == '.' || name.back() == ' ')
-        return fail(ErrorKind::InvalidManagedName);
-    if (is_device_name(name)) return fail(ErrorKind::InvalidManagedName);
-    return {};
-}
 
 Result<std::string> next_numbered_name(int folder_fd, std::string_view name, bool is_folder) {
     const std::string_view prefix = is_folder ? "NewFolder" : "NewFile";

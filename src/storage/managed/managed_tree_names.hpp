@@ -1,6 +1,6 @@
 #pragma once
-// The name rules the tree operations apply to what they create: one valid new entry name, and the next
-// free copy name in a folder.
+// The next free copy name in a folder, for the tree operations (the name rules themselves are the
+// path gate's `validate_managed_name`).
 
 #include <string>
 #include <string_view>
@@ -8,11 +8,6 @@
 #include "error/result.hpp"
 
 namespace vantarel::storage {
-
-// InvalidManagedName unless `name` is 1 to 240 bytes, one plain component without leading or trailing
-// white space, not ending in "." or " ", free of control characters and of " * / : < > ? \ |, and no
-// reserved device name.
-Result<void> validate_managed_name(std::string_view name);
 
 // The name a copy of `name` (a file unless `is_folder`) takes in the open folder `folder_fd`: "NewFile(n)…"
 // and "NewFolder(n)" continue their numbering past every number the folder uses; any other name gets its

@@ -282,7 +282,7 @@ Result<void> write_zip_archive(int top, const StagingFolder& staging) {
         static constexpr char kEmptyArchive[22] = {'P', 'K', 5, 6};
         OwnedFd file(platform::open_entry_at(staging.fd(), kStagedArchive,
                                              O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
-        if (!file.valid() || platform::write_all(file.get(), kStagedArchive, kEmptyArchive, sizeof kEmptyArchive) != 0)
+        if (!file.valid() || platform::write_all_to(file.get(), kEmptyArchive, sizeof kEmptyArchive, kStagedArchive) != 0)
             return fail(ErrorKind::ManagedArchiveCreateFailed);
     } else if (zip_close(archive.get()) != 0) {
         if (run.failure) return Unexpected(std::move(*run.failure));

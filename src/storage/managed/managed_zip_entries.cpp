@@ -10,6 +10,7 @@
 #include <unordered_set>
 
 #include "storage/boxes/entry_properties.hpp"
+#include "storage/managed/managed_paths.hpp"
 #include "storage/managed/managed_tree_names.hpp"
 #include "util/text_case.hpp"
 #include "util/unicode.hpp"

@@ -93,7 +93,7 @@ Result<void> extract_file(zip_t* archive, const ZipEntryPlan& entry, int folder,
         const zip_int64_t n = zip_fread(data.get(), buffer.data(), want);
         if (n < 0) return fail(ErrorKind::InvalidManagedArchive);
         if (n == 0) break;
-        if (platform::write_all(file.get(), name.c_str(), buffer.data(), static_cast<std::size_t>(n)) != 0)
+        if (platform::write_all_to(file.get(), buffer.data(), static_cast<std::size_t>(n), name.c_str()) != 0)
             return fail(ErrorKind::InvalidManagedArchive);
         copied += static_cast<std::uint64_t>(n);
     }

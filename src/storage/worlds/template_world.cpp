@@ -17,6 +17,7 @@
 #include "storage/database/validation.hpp"
 #include "storage/floor_plan/floor_lines.hpp"
 #include "storage/floor_plan/plan_segments.hpp"
+#include "storage/managed/managed_entries.hpp"
 #include "storage/managed/managed_paths.hpp"
 #include "storage/worlds/world_rows.hpp"
 

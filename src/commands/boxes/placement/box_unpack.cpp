@@ -22,6 +22,7 @@
 #include "storage/database/sql_result.hpp"
 #include "storage/database/transaction.hpp"
 #include "storage/database/validation.hpp"
+#include "storage/managed/managed_paths.hpp"
 #include "util/uuid.hpp"
 
 namespace vantarel::commands {
@@ -118,7 +119,7 @@ Result<std::vector<BoxDto>> write_layer(Connection& c, const LayerPlan& layer, c
 // The folder's entries that become boxes, and how many were left out.
 Result<placement::ListedEntries> entries_to_unpack(const storage::LocalState& state, const fs::path& folder) {
     auto listed = VANTAREL_TRY(placement::list_direct_entries(folder));
-    if (state.managed_root && VANTAREL_TRY(placement::managed_path_is_root(*state.managed_root, folder)))
+    if (state.managed_root && VANTAREL_TRY(storage::managed_path_is_root(*state.managed_root, folder)))
         add_saturating(listed.skipped, placement::drop_reserved_root_entries(listed.entries));
     if (listed.entries.empty()) return fail(ErrorKind::NothingToUnpack);
     return listed;

@@ -13,7 +13,8 @@
 #include <utility>
 
 #include "planning/folder_scan.hpp"
-#include "platform/durable_files.hpp"
+#include "storage/managed/managed_entries.hpp"
+#include "storage/managed/managed_moves.hpp"
 #include "storage/managed/managed_paths.hpp"
 #include "util/text_case.hpp"
 #include "util/unicode.hpp"
@@ -33,41 +34,6 @@ void count_one(std::uint64_t& count) {
 }
 
 CoreError io_error(int errno_value) { return CoreError::io(IoError::from_errno(errno_value)); }
-
-// A plain folder below the root, reached through no link.
-Result<fs::path> managed_directory(const fs::path& root, const fs::path& path) {
-    fs::path canonical = VANTAREL_TRY(storage::resolve_managed_path(root, path, true));
-    struct stat st;
-    if (::lstat(canonical.c_str(), &st) != 0) return Unexpected(io_error(errno));
-    if (!S_ISDIR(st.st_mode)) return fail(ErrorKind::InvalidManagedMove);
-    return canonical;
-}
-
-// A name an entry may carry in `directory`: a valid portable name, and none of the root's own names
-// directly below the root.
-Result<void> check_entry_name(const fs::path& root, const fs::path& directory, const std::string& name) {
-    if (!util::is_valid_utf8(name) || name.find('/') != std::string::npos)
-        return fail(ErrorKind::InvalidManagedName);
-    VANTAREL_TRY(storage::validate_managed_relative_path(name, false));
-    if (directory == root.lexically_normal() && storage::is_reserved_managed_name(name))
-        return fail(ErrorKind::ManagedRootMismatch);
-    return {};
-}
-
-// Renames without ever replacing what is at the destination.
-Result<void> rename_no_replace(const fs::path& from, const fs::path& to) {
-    auto moved = platform::rename_no_replace(from, to);
-    if (moved) return {};
-    const IoKind kind = moved.error().kind();
-    if (kind == IoKind::AlreadyExists || kind == IoKind::DirectoryNotEmpty)
-        return fail(ErrorKind::ManagedDestinationExists);
-    return Unexpected(CoreError::io(std::move(moved).error()));
-}
-
-bool lies_within(const fs::path& path, const fs::path& folder) {
-    const fs::path relative = path.lexically_relative(folder);
-    return !relative.empty() && *relative.begin() != "..";
-}
 
 }  // namespace
 
@@ -122,49 +88,15 @@ std::uint64_t drop_reserved_root_entries(std::vector<DirectEntry>& entries) {
     return dropped;
 }
 
-Result<bool> managed_path_is_root(const fs::path& managed_root, const fs::path& path) {
-    const fs::path canonical = VANTAREL_TRY(storage::resolve_managed_path(managed_root, path, true));
-    return canonical.lexically_normal() == managed_root.lexically_normal();
-}
-
-Result<fs::path> move_managed_entry_on_disk(const fs::path& root, const fs::path& entry, const fs::path& destination) {
-    const fs::path from = VANTAREL_TRY(storage::resolve_managed_path(root, entry, false));
-    const fs::path into = VANTAREL_TRY(managed_directory(root, destination));
-    if (into == from || lies_within(into, from)) return fail(ErrorKind::InvalidManagedMove);
-    const std::string name = from.filename().string();
-    VANTAREL_TRY(check_entry_name(root, into, name));
-    const fs::path to = into / name;
-    if (to == from) return from;
-    VANTAREL_TRY(rename_no_replace(from, to));
-    return storage::resolve_managed_path(root, to, false);
-}
-
-Result<void> apply_managed_rename(const fs::path& root, const fs::path& entry, const fs::path& destination) {
-    const fs::path from = VANTAREL_TRY(storage::resolve_managed_path(root, entry, false));
-    const fs::path into = VANTAREL_TRY(managed_directory(root, destination.parent_path()));
-    const std::string name = destination.filename().string();
-    VANTAREL_TRY(check_entry_name(root, into, name));
-    VANTAREL_TRY(rename_no_replace(from, into / name));
-    VANTAREL_TRY(storage::resolve_managed_path(root, into / name, false));
-    return {};
-}
-
-Result<void> rollback_created_managed_folder(const fs::path& root, const fs::path& folder) {
-    const fs::path canonical = VANTAREL_TRY(storage::resolve_managed_path(root, folder, false));
-    if (::rmdir(canonical.c_str()) == 0) return {};
-    if (errno == ENOTEMPTY || errno == EEXIST) return fail(ErrorKind::ManagedRollbackUnsafe);
-    return Unexpected(io_error(errno));
-}
-
 Result<std::optional<UnpackDiskPlan>> unpack_folder_on_disk(const fs::path& root, const fs::path& folder,
                                                             std::vector<DirectEntry>& entries) {
-    if (VANTAREL_TRY(managed_path_is_root(root, folder))) return std::optional<UnpackDiskPlan>();
+    if (VANTAREL_TRY(storage::managed_path_is_root(root, folder))) return std::optional<UnpackDiskPlan>();
     if (!folder.has_parent_path() || !folder.has_filename()) return fail(ErrorKind::ManagedRootMismatch);
 
     UnpackDiskPlan plan;
     plan.root = root;
     plan.folder = folder;
-    plan.parent = VANTAREL_TRY(storage::resolve_managed_path(root, folder.parent_path(), true));
+    plan.parent = VANTAREL_TRY(storage::resolve_managed_directory(root, folder.parent_path()));
     plan.moves.reserve(entries.size());
 
     // Puts back what was done so far; a failing restore is the error reported.
@@ -174,7 +106,7 @@ Result<std::optional<UnpackDiskPlan>> unpack_folder_on_disk(const fs::path& root
     };
 
     for (DirectEntry& entry : entries) {
-        auto moved = move_managed_entry_on_disk(root, entry.path, plan.parent);
+        auto moved = storage::move_managed_entry_on_disk(root, entry.path, plan.parent);
         if (!moved) return undo_and_fail(std::move(moved).error());
         if (*moved != entry.path) {
             plan.moves.push_back(UnpackMove{entry.path, *moved});
@@ -186,7 +118,7 @@ Result<std::optional<UnpackDiskPlan>> unpack_folder_on_disk(const fs::path& root
         if (auto go_on = unpack_checkpoint("moved"); !go_on) return undo_and_fail(std::move(go_on).error());
     }
     if (auto go_on = unpack_checkpoint("before_folder_removal"); !go_on) return undo_and_fail(std::move(go_on).error());
-    if (auto removed = rollback_created_managed_folder(root, folder); !removed)
+    if (auto removed = storage::rollback_created_managed_folder(root, folder); !removed)
         return undo_and_fail(std::move(removed).error());
     plan.folder_removed = true;
     return std::optional<UnpackDiskPlan>(std::move(plan));
@@ -199,7 +131,7 @@ Result<void> restore_unpacked_folder(UnpackDiskPlan& plan) {
         plan.folder_removed = false;
     }
     for (auto move = plan.moves.rbegin(); move != plan.moves.rend(); ++move)
-        VANTAREL_TRY(apply_managed_rename(plan.root, move->to, move->from));
+        VANTAREL_TRY(storage::apply_managed_rename(plan.root, move->to, move->from));
     return {};
 }
 

@@ -59,25 +59,6 @@ Result<std::optional<UnpackDiskPlan>> unpack_folder_on_disk(const std::filesyste
 // Re-creates the folder and moves the entries back, the last move first; stops at the first failure.
 Result<void> restore_unpacked_folder(UnpackDiskPlan& plan);
 
-// --- Managed moves -----------------------------------------------------------------------------------
-
-// Moves an entry below the root into `destination` under its own name and answers its new canonical
-// path; an entry already there is left alone.
-Result<std::filesystem::path> move_managed_entry_on_disk(const std::filesystem::path& managed_root,
-                                                         const std::filesystem::path& entry,
-                                                         const std::filesystem::path& destination);
-
-// Renames an entry below the root to the full path `destination`, which must be free.
-Result<void> apply_managed_rename(const std::filesystem::path& managed_root, const std::filesystem::path& entry,
-                                  const std::filesystem::path& destination);
-
-// Removes a folder below the root only while it is empty: anything in it is ManagedRollbackUnsafe.
-Result<void> rollback_created_managed_folder(const std::filesystem::path& managed_root,
-                                             const std::filesystem::path& folder);
-
-// Whether the path (which must pass the gate, the root allowed) is the root itself.
-Result<bool> managed_path_is_root(const std::filesystem::path& managed_root, const std::filesystem::path& path);
-
 // --- Interruptions -----------------------------------------------------------------------------------
 
 // Called between the steps of an unpack ("moved", "before_folder_removal", "before_commit") so that a

@@ -1,0 +1,227 @@
+#include "storage/managed/managed_entries.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <set>
+
+#include "platform/file_calls.hpp"
+#include "storage/managed/managed_disk_steps.hpp"
+#include "storage/managed/managed_handles.hpp"
+#include "storage/managed/managed_paths.hpp"
+#include "util/unicode.hpp"
+
+namespace vantarel::storage {
+namespace {
+
+namespace fs = std::filesystem;
+using managed_steps::EntryIdentity;
+
+Unexpected<CoreError> os_failure(int error) { return Unexpected(CoreError::io(IoError::from_errno(error))); }
+
+constexpr int kNewFileFlags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
+
+// A number of 1 to 9999 written in ASCII digits without a leading zero.
+std::optional<std::uint32_t> parse_counter(std::string_view digits, std::uint64_t limit) {
+    if (digits.empty() || digits.front() == '0') return std::nullopt;
+    std::uint64_t value = 0;
+    for (const char c : digits) {
+        if (c < '0' || c > '9') return std::nullopt;
+        value = value * 10 + static_cast<std::uint64_t>(c - '0');
+        if (value > limit) return std::nullopt;
+    }
+    return static_cast<std::uint32_t>(value);
+}
+
+std::string numbered(std::string_view prefix, std::uint32_t counter, std::string_view rest) {
+    std::string name(prefix);
+    name.append("(").append(std::to_string(counter)).append(")").append(rest);
+    return name;
+}
+
+// What a step made: kept until the gate has accepted it, removed again when the step fails.
+struct MadeEntry {
+    ManagedChild place;
+    EntryIdentity identity;
+    bool is_folder = false;
+};
+
+// The last part of every creation: the folder's new name flushed, then the new entry resolved through
+// the gate again. On a failure of either the entry is taken away again (only while it is still the
+// one made); when that fails too the entry stays and UndoRestoreFailed is answered.
+Result<fs::path> settle(const ManagedRootHandle& root, const MadeEntry& made) {
+    const auto undo_and_fail = [&](CoreError error) -> Result<fs::path> {
+        if (!managed_steps::remove_if_same(made.place, made.identity, made.is_folder))
+            return fail(ErrorKind::UndoRestoreFailed);
+        return Unexpected(std::move(error));
+    };
+    if (auto flushed = managed_steps::flush_folder(made.place.folder_handle, made.place.folder); !flushed)
+        return undo_and_fail(std::move(flushed).error());
+    auto entry = open_managed_entry(root, made.place.path(), false);
+    if (!entry) return undo_and_fail(std::move(entry).error());
+    return std::move(entry->path);
+}
+
+// Writes and flushes a new file; a file that is not whole afterwards is removed by the same step.
+Result<void> fill_new_file(platform::FileHandle& file, const MadeEntry& made, std::string_view content) {
+    int error = 0;
+    if (platform::write_all_to(file.get(), content.data(), content.size(), made.place.name.c_str()) != 0 ||
+        platform::flush_file(file.get(), made.place.name.c_str()) != 0)
+        error = errno;
+    file.reset();
+    if (error == 0) return {};
+    if (!managed_steps::remove_if_same(made.place, made.identity, false)) return fail(ErrorKind::UndoRestoreFailed);
+    return os_failure(error);
+}
+
+// The counters `prefix` already uses in the folder, whatever follows ")".
+Result<std::set<std::uint32_t>> used_counters(const platform::FileHandle& folder, std::string_view prefix) {
+    std::set<std::uint32_t> used;
+    for (const std::string& name : VANTAREL_TRY(managed_steps::list_names(folder))) {
+        if (!util::is_valid_utf8(name)) continue;
+        if (const auto parsed = parse_numbered_name(name, prefix)) used.insert(parsed->counter);
+    }
+    return used;
+}
+
+}  // namespace
+
+Result<fs::path> create_managed_folder_on_disk(const fs::path& managed_root, const fs::path& parent,
+                                               std::string_view name) {
+    const ManagedRootHandle root = VANTAREL_TRY(open_managed_root(managed_root));
+    ManagedChild place = VANTAREL_TRY(open_managed_child(root, parent, name));
+    VANTAREL_TRY(ensure_child_absent(place));
+    if (platform::make_folder_at(place.folder_handle.get(), place.name.c_str(), 0777) != 0) {
+        // A name taken since the check is the same answer as one taken before it.
+        if (errno == EEXIST) return fail(ErrorKind::ManagedDestinationExists);
+        return os_failure(errno);
+    }
+    platform::FileHandle made(::openat(place.folder_handle.get(), place.name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    if (!made.valid()) return os_failure(errno);
+    const EntryIdentity identity = VANTAREL_TRY(managed_steps::identity_of(made.get()));
+    return settle(root, MadeEntry{std::move(place), identity, true});
+}
+
+Result<fs::path> create_managed_file_on_disk(const fs::path& managed_root, const fs::path& parent,
+                                             std::string_view name, std::string_view content) {
+    if (content.size() > kMaxNewManagedFileBytes) return fail(ErrorKind::ManagedFileTooLarge);
+    const ManagedRootHandle root = VANTAREL_TRY(open_managed_root(managed_root));
+    ManagedChild place = VANTAREL_TRY(open_managed_child(root, parent, name));
+    VANTAREL_TRY(ensure_child_absent(place));
+    platform::FileHandle file(platform::open_entry_at(place.folder_handle.get(), place.name.c_str(), kNewFileFlags, 0666));
+    if (!file.valid()) {
+        if (errno == EEXIST) return fail(ErrorKind::ManagedDestinationExists);
+        return os_failure(errno);
+    }
+    MadeEntry made{std::move(place), VANTAREL_TRY(managed_steps::identity_of(file.get())), false};
+    VANTAREL_TRY(fill_new_file(file, made, content));
+    return settle(root, made);
+}
+
+Result<fs::path> create_numbered_managed_folder(const fs::path& managed_root, const fs::path& parent,
+                                                std::string_view prefix) {
+    const ManagedRootHandle root = VANTAREL_TRY(open_managed_root(managed_root));
+    ManagedEntry folder = VANTAREL_TRY(open_managed_directory(root, parent));
+    for (std::uint32_t counter = 1; counter <= kLastNameCounter; ++counter) {
+        const std::string name = numbered(prefix, counter, "");
+        VANTAREL_TRY(join_managed_child(root.path, folder.path, name));
+        if (platform::make_folder_at(folder.handle.get(), name.c_str(), 0777) != 0) {
+            if (errno == EEXIST) continue;
+            return os_failure(errno);
+        }
+        platform::FileHandle made(::openat(folder.handle.get(), name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+        if (!made.valid()) return os_failure(errno);
+        const EntryIdentity identity = VANTAREL_TRY(managed_steps::identity_of(made.get()));
+        return settle(root, MadeEntry{ManagedChild{folder.path, std::move(folder.handle), name}, identity, true});
+    }
+    return fail(ErrorKind::ManagedDestinationExists);
+}
+
+Result<fs::path> create_numbered_managed_file(const fs::path& managed_root, const fs::path& parent,
+                                              std::string_view prefix, std::string_view extension) {
+    const ManagedRootHandle root = VANTAREL_TRY(open_managed_root(managed_root));
+    ManagedEntry folder = VANTAREL_TRY(open_managed_directory(root, parent));
+    const std::set<std::uint32_t> used = VANTAREL_TRY(used_counters(folder.handle, prefix));
+    const std::string rest = extension.empty() ? std::string() : "." + std::string(extension);
+    for (std::uint32_t counter = 1; counter <= kLastNameCounter; ++counter) {
+        if (used.contains(counter)) continue;
+        const std::string name = numbered(prefix, counter, rest);
+        VANTAREL_TRY(join_managed_child(root.path, folder.path, name));
+        platform::FileHandle file(platform::open_entry_at(folder.handle.get(), name.c_str(), kNewFileFlags, 0666));
+        if (!file.valid()) {
+            if (errno == EEXIST) continue;
+            return os_failure(errno);
+        }
+        MadeEntry made{ManagedChild{folder.path, std::move(folder.handle), name},
+                       VANTAREL_TRY(managed_steps::identity_of(file.get())), false};
+        VANTAREL_TRY(fill_new_file(file, made, ""));
+        return settle(root, made);
+    }
+    return fail(ErrorKind::ManagedDestinationExists);
+}
+
+Result<void> rollback_created_managed_file(const fs::path& managed_root, const fs::path& path) {
+    const ManagedRootHandle root = VANTAREL_TRY(open_managed_root(managed_root));
+    const ManagedEntry entry = VANTAREL_TRY(open_managed_entry(root, path, false));
+    struct stat info {};
+    if (::fstat(entry.handle.get(), &info) != 0) return os_failure(errno);
+    if (!S_ISREG(info.st_mode) || info.st_size != 0) return fail(ErrorKind::ManagedRollbackUnsafe);
+    const ManagedChild place = VANTAREL_TRY(open_managed_parent(root, entry));
+    return managed_steps::remove_if_same(place, EntryIdentity{info.st_dev, info.st_ino}, false);
+}
+
+Result<void> rollback_created_managed_folder(const fs::path& managed_root, const fs::path& path) {
+    const fs::path folder = VANTAREL_TRY(resolve_empty_managed_directory(managed_root, path));
+    const ManagedRootHandle root = VANTAREL_TRY(open_managed_root(managed_root));
+    const ManagedEntry entry = VANTAREL_TRY(open_managed_entry(root, folder, false));
+    const ManagedChild place = VANTAREL_TRY(open_managed_parent(root, entry));
+    return managed_steps::remove_if_same(place, VANTAREL_TRY(managed_steps::identity_of(entry.handle.get())), true);
+}
+
+std::optional<NumberedName> parse_numbered_name(std::string_view name, std::string_view prefix) {
+    if (!name.starts_with(prefix)) return std::nullopt;
+    name.remove_prefix(prefix.size());
+    if (name.empty() || name.front() != '(') return std::nullopt;
+    const std::size_t close = name.find(')');
+    if (close == std::string_view::npos) return std::nullopt;
+    const auto counter = parse_counter(name.substr(1, close - 1), kLastNameCounter);
+    if (!counter) return std::nullopt;
+    const std::string_view rest = name.substr(close + 1);
+    if (!rest.empty() && rest.front() != '.') return std::nullopt;
+    return NumberedName{*counter, std::string(rest)};
+}
+
+std::string_view split_copy_suffix(std::string_view text) {
+    if (text.empty() || text.back() != ')') return text;
+    const std::string_view inner = text.substr(0, text.size() - 1);
+    const std::size_t open = inner.rfind(" (");
+    if (open == std::string_view::npos) return text;
+    if (!parse_counter(inner.substr(open + 2), 0xFFFF'FFFFull)) return text;
+    return text.substr(0, open);
+}
+
+std::optional<std::string_view> file_extension(std::string_view name) {
+    const std::size_t dot = name.rfind('.');
+    if (dot == std::string_view::npos || dot == 0) return std::nullopt;
+    return name.substr(dot + 1);
+}
+
+Result<std::string> numbered_name_candidate(std::string_view name, std::uint32_t counter, bool is_file) {
+    const std::string suffix = " (" + std::to_string(counter) + ")";
+    std::string candidate;
+    if (is_file) {
+        const auto extension = file_extension(name);
+        const std::string_view stem = extension ? name.substr(0, name.size() - extension->size() - 1) : name;
+        if (stem.empty() || !util::is_valid_utf8(stem)) return fail(ErrorKind::InvalidManagedName);
+        candidate = std::string(split_copy_suffix(stem)) + suffix;
+        if (extension && !extension->empty() && util::is_valid_utf8(*extension))
+            candidate.append(".").append(*extension);
+    } else {
+        candidate = std::string(split_copy_suffix(name)) + suffix;
+    }
+    if (!validate_managed_name(candidate)) return fail(ErrorKind::InvalidManagedName);
+    return candidate;
+}
+
+}  // namespace vantarel::storage
