@@ -9,6 +9,7 @@
 #include <cerrno>
 
 #include "platform/file_calls.hpp"
+#include "storage/managed/managed_paths.hpp"
 #include "storage/managed/managed_trees.hpp"
 #include "util/hex.hpp"
 #include "util/random.hpp"
@@ -110,6 +111,19 @@ Result<std::string> StagingFolder::publish(const std::string& staged, int folder
         return name;
     }
     return fail(ErrorKind::ManagedDestinationExists);
+}
+
+Result<std::filesystem::path> StagingFolder::publish_checked(const std::string& staged, int folder_fd,
+                                                            const std::filesystem::path& managed_root,
+                                                            const std::filesystem::path& folder_path,
+                                                            const CandidateName& candidate) {
+    const std::string placed = VANTAREL_TRY(publish(staged, folder_fd, candidate));
+    auto canonical = resolve_managed_path(managed_root, folder_path / placed, false);
+    if (!canonical) {
+        if (!take_back(folder_fd, placed)) return fail(ErrorKind::UndoRestoreFailed);
+        return Unexpected(std::move(canonical).error());
+    }
+    return canonical;
 }
 
 Result<std::string> StagingFolder::take_back(int folder_fd, const std::string& name) {

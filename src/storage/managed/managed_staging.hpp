@@ -63,12 +63,29 @@ public:
     // the candidates run out.
     Result<std::string> publish(const std::string& staged, int folder_fd, const CandidateName& candidate);
 
+    // `publish`, then the path gate's canonical path of the result, which stands in `folder_path` below
+    // `managed_root`. A result the gate refuses goes back into staging (UndoRestoreFailed when it cannot)
+    // and the gate's failure is the answer.
+    Result<std::filesystem::path> publish_checked(const std::string& staged, int folder_fd,
+                                                  const std::filesystem::path& managed_root,
+                                                  const std::filesystem::path& folder_path,
+                                                  const CandidateName& candidate);
+
     // Moves `name` in `folder_fd` into the staging folder (flushing both folders), where it can be removed
     // without anyone seeing a half-removed entry.
     Result<std::string> take_back(int folder_fd, const std::string& name);
 
     // Removes everything inside and the staging folder itself; UndoRestoreFailed when that fails.
     Result<void> discard();
+
+    // Discards the folder once the operation ended with `result`. A placed result stands whatever the
+    // clean-up does; a failed one whose staging cannot be removed is UndoRestoreFailed.
+    template <class T>
+    Result<T> end_with(Result<T> result) {
+        const auto cleaned = discard();
+        if (!result && !cleaned) return fail(ErrorKind::UndoRestoreFailed);
+        return result;
+    }
 
 private:
     StagingFolder(OwnedFd parent, OwnedFd folder, std::string name, std::filesystem::path path)

@@ -88,23 +88,12 @@ Result<CreatedTree> stage_and_publish_copy(const fs::path& managed_root, int fro
         VANTAREL_TRY(copy_tree_at(from_folder, name, staging.fd(), kStagedCopy));
         CreatedTree created;
         created.fingerprint = VANTAREL_TRY(managed_tree_digest_at(staging.fd(), kStagedCopy));
-        const std::string placed = VANTAREL_TRY(staging.publish(
-            kStagedCopy, destination.get(),
+        created.path = VANTAREL_TRY(staging.publish_checked(
+            kStagedCopy, destination.get(), managed_root, destination_folder,
             [&](unsigned) { return next_numbered_name(destination.get(), name, is_folder); }));
-        auto canonical = resolve_managed_path(managed_root, destination_folder / placed, false);
-        if (!canonical) {
-            // Out of reach of the gate after all: the copy goes again, whole.
-            if (!staging.take_back(destination.get(), placed)) return fail(ErrorKind::UndoRestoreFailed);
-            return Unexpected(std::move(canonical).error());
-        }
-        created.path = std::move(*canonical);
         return created;
     };
-    auto created = finish();
-    const auto cleaned = staging.discard();
-    // Once the copy is in place, an empty staging folder left behind changes nothing the user sees.
-    if (!created && !cleaned) return fail(ErrorKind::UndoRestoreFailed);
-    return created;
+    return staging.end_with(finish());
 }
 
 }  // namespace

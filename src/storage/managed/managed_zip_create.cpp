@@ -343,20 +343,12 @@ Result<CreatedTree> zip_folder_on_disk(const fs::path& managed_root, const fs::p
         VANTAREL_TRY(write_zip_archive(top.get(), staging));
         CreatedTree created;
         created.fingerprint = VANTAREL_TRY(managed_tree_digest_at(staging.fd(), kStagedArchive));
-        const std::string placed = VANTAREL_TRY(
-            staging.publish(kStagedArchive, parent.get(), [&](unsigned n) { return zip_archive_name(name, n); }));
-        auto canonical = resolve_managed_path(managed_root, parent_path / placed, false);
-        if (!canonical) {
-            if (!staging.take_back(parent.get(), placed)) return fail(ErrorKind::UndoRestoreFailed);
-            return Unexpected(std::move(canonical).error());
-        }
-        created.path = std::move(*canonical);
+        created.path = VANTAREL_TRY(staging.publish_checked(
+            kStagedArchive, parent.get(), managed_root, parent_path,
+            [&](unsigned n) { return zip_archive_name(name, n); }));
         return created;
     };
-    auto created = finish();
-    const auto cleaned = staging.discard();
-    if (!created && !cleaned) return fail(ErrorKind::UndoRestoreFailed);
-    return created;
+    return staging.end_with(finish());
 }
 
 }  // namespace vantarel::storage

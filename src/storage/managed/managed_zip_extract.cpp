@@ -147,24 +147,16 @@ Result<CreatedTree> extract_zip_on_disk(const fs::path& managed_root, const fs::
         }
         CreatedTree created;
         created.fingerprint = VANTAREL_TRY(managed_tree_digest_at(staging.fd(), kStagedFolder));
-        const std::string placed = VANTAREL_TRY(staging.publish(kStagedFolder, root.get(), [&](unsigned n) -> Result<std::string> {
-            std::string candidate = n == 0 ? base_name : base_name + " (" + std::to_string(n) + ")";
-            VANTAREL_TRY(validate_managed_name(candidate));
-            if (is_reserved_managed_name(candidate)) return fail(ErrorKind::ManagedRootMismatch);
-            return candidate;
-        }));
-        auto canonical = resolve_managed_path(managed_root, managed_root / placed, false);
-        if (!canonical) {
-            if (!staging.take_back(root.get(), placed)) return fail(ErrorKind::UndoRestoreFailed);
-            return Unexpected(std::move(canonical).error());
-        }
-        created.path = std::move(*canonical);
+        created.path = VANTAREL_TRY(staging.publish_checked(
+            kStagedFolder, root.get(), managed_root, managed_root, [&](unsigned n) -> Result<std::string> {
+                std::string candidate = n == 0 ? base_name : base_name + " (" + std::to_string(n) + ")";
+                VANTAREL_TRY(validate_managed_name(candidate));
+                if (is_reserved_managed_name(candidate)) return fail(ErrorKind::ManagedRootMismatch);
+                return candidate;
+            }));
         return created;
     };
-    auto created = finish();
-    const auto cleaned = staging.discard();
-    if (!created && !cleaned) return fail(ErrorKind::UndoRestoreFailed);
-    return created;
+    return staging.end_with(finish());
 }
 
 }  // namespace vantarel::storage
