@@ -23,9 +23,9 @@ constexpr unsigned kLastCandidate = 9999;
 constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 
 // Opens (making it when missing) the folder `name` in `parent`, never through a link.
-Result<OwnedFd> open_or_make_folder(int parent, const char* name) {
+Result<platform::FileHandle> open_or_make_folder(int parent, const char* name) {
     if (platform::make_folder_at(parent, name, 0700) != 0 && errno != EEXIST) return errno_failure();
-    OwnedFd folder(platform::open_entry_at(parent, name, kFolderFlags));
+    platform::FileHandle folder(platform::open_entry_at(parent, name, kFolderFlags));
     if (!folder.valid()) {
         if (errno == ELOOP || errno == ENOTDIR) return fail(ErrorKind::ManagedLinkBlocked);
         return errno_failure();
@@ -40,22 +40,10 @@ Result<void> flush_folder(int fd, const std::string& name) {
 
 }  // namespace
 
-OwnedFd& OwnedFd::operator=(OwnedFd&& other) noexcept {
-    if (this != &other) {
-        if (fd_ >= 0) ::close(fd_);
-        fd_ = other.release();
-    }
-    return *this;
-}
-
-OwnedFd::~OwnedFd() {
-    if (fd_ >= 0) ::close(fd_);
-}
-
 Unexpected<CoreError> errno_failure() { return Unexpected(CoreError::io(IoError::last_os_error())); }
 
-Result<OwnedFd> open_folder(const fs::path& path) {
-    OwnedFd folder(platform::open_entry(path.c_str(), kFolderFlags));
+Result<platform::FileHandle> open_folder(const fs::path& path) {
+    platform::FileHandle folder(platform::open_entry(path.c_str(), kFolderFlags));
     if (!folder.valid()) {
         if (errno == ELOOP) return fail(ErrorKind::ManagedLinkBlocked);
         return errno_failure();
@@ -64,9 +52,9 @@ Result<OwnedFd> open_folder(const fs::path& path) {
 }
 
 Result<StagingFolder> StagingFolder::create(const fs::path& managed_root) {
-    OwnedFd root = VANTAREL_TRY(open_folder(managed_root));
-    OwnedFd own = VANTAREL_TRY(open_or_make_folder(root.get(), ".vantarel"));
-    OwnedFd staging = VANTAREL_TRY(open_or_make_folder(own.get(), "staging"));
+    platform::FileHandle root = VANTAREL_TRY(open_folder(managed_root));
+    platform::FileHandle own = VANTAREL_TRY(open_or_make_folder(root.get(), ".vantarel"));
+    platform::FileHandle staging = VANTAREL_TRY(open_or_make_folder(own.get(), "staging"));
     for (int attempt = 0; attempt < 8; ++attempt) {
         std::array<std::uint8_t, 8> random{};
         if (!util::random_bytes(random)) return Unexpected(CoreError::io(IoError::from_errno(EIO)));
@@ -75,7 +63,7 @@ Result<StagingFolder> StagingFolder::create(const fs::path& managed_root) {
             if (errno == EEXIST) continue;
             return errno_failure();
         }
-        OwnedFd folder(platform::open_entry_at(staging.get(), name.c_str(), kFolderFlags));
+        platform::FileHandle folder(platform::open_entry_at(staging.get(), name.c_str(), kFolderFlags));
         if (!folder.valid()) {
             const int error = errno;
             ::unlinkat(staging.get(), name.c_str(), AT_REMOVEDIR);
@@ -146,7 +134,7 @@ Result<void> StagingFolder::discard() {
     if (!names) return fail(ErrorKind::UndoRestoreFailed);
     for (const std::string& name : *names)
         if (!remove_tree_at(folder_.get(), name)) return fail(ErrorKind::UndoRestoreFailed);
-    folder_ = OwnedFd();
+    folder_ = platform::FileHandle();
     if (platform::remove_entry_at(parent_.get(), name_.c_str(), AT_REMOVEDIR) != 0)
         return fail(ErrorKind::UndoRestoreFailed);
     return {};

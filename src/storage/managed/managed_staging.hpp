@@ -9,37 +9,15 @@
 #include <string>
 
 #include "error/result.hpp"
+#include "platform/file_handle.hpp"
 
 namespace vantarel::storage {
-
-// An open file descriptor, closed when it goes.
-class OwnedFd {
-public:
-    OwnedFd() = default;
-    explicit OwnedFd(int fd) : fd_(fd) {}
-    OwnedFd(OwnedFd&& other) noexcept : fd_(other.release()) {}
-    OwnedFd& operator=(OwnedFd&& other) noexcept;
-    OwnedFd(const OwnedFd&) = delete;
-    OwnedFd& operator=(const OwnedFd&) = delete;
-    ~OwnedFd();
-
-    int get() const { return fd_; }
-    bool valid() const { return fd_ >= 0; }
-    int release() {
-        const int fd = fd_;
-        fd_ = -1;
-        return fd;
-    }
-
-private:
-    int fd_ = -1;
-};
 
 // The Io failure of the calling thread's errno.
 Unexpected<CoreError> errno_failure();
 
 // Opens the folder at `path` (no link at its last component) as a directory descriptor for at-calls.
-Result<OwnedFd> open_folder(const std::filesystem::path& path);
+Result<platform::FileHandle> open_folder(const std::filesystem::path& path);
 
 // The n-th name to try for a result (n from 0), or the failure that ends the search.
 using CandidateName = std::function<Result<std::string>(unsigned n)>;
@@ -88,11 +66,11 @@ public:
     }
 
 private:
-    StagingFolder(OwnedFd parent, OwnedFd folder, std::string name, std::filesystem::path path)
+    StagingFolder(platform::FileHandle parent, platform::FileHandle folder, std::string name, std::filesystem::path path)
         : parent_(std::move(parent)), folder_(std::move(folder)), name_(std::move(name)), path_(std::move(path)) {}
 
-    OwnedFd parent_;
-    OwnedFd folder_;
+    platform::FileHandle parent_;
+    platform::FileHandle folder_;
     std::string name_;
     std::filesystem::path path_;
     unsigned taken_ = 0;

@@ -29,8 +29,8 @@ Result<struct stat> plain_node(int folder, const std::string& name) {
     return st;
 }
 
-Result<OwnedFd> open_child_folder(int folder, const std::string& name) {
-    OwnedFd child(platform::open_entry_at(folder, name.c_str(), kFolderFlags));
+Result<platform::FileHandle> open_child_folder(int folder, const std::string& name) {
+    platform::FileHandle child(platform::open_entry_at(folder, name.c_str(), kFolderFlags));
     if (!child.valid()) {
         if (errno == ELOOP || errno == ENOTDIR) return fail(ErrorKind::ManagedLinkBlocked);
         return errno_failure();
@@ -45,7 +45,7 @@ Result<std::vector<std::string>> sorted_children(int folder) {
 }
 
 Result<void> copy_file_at(int from_folder, const std::string& name, int to_folder, const std::string& to_name) {
-    OwnedFd from(platform::open_entry_at(from_folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    platform::FileHandle from(platform::open_entry_at(from_folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
     if (!from.valid()) {
         if (errno == ELOOP) return fail(ErrorKind::ManagedLinkBlocked);
         return errno_failure();
@@ -54,7 +54,7 @@ Result<void> copy_file_at(int from_folder, const std::string& name, int to_folde
     if (::fstat(from.get(), &st) != 0) return errno_failure();
     if (!S_ISREG(st.st_mode)) return fail(ErrorKind::ManagedLinkBlocked);
     const mode_t mode = st.st_mode & 07777;
-    OwnedFd to(platform::open_entry_at(to_folder, to_name.c_str(),
+    platform::FileHandle to(platform::open_entry_at(to_folder, to_name.c_str(),
                                        O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
     if (!to.valid()) {
         if (errno == EEXIST) return fail(ErrorKind::ManagedDestinationExists);
@@ -67,11 +67,11 @@ Result<void> copy_file_at(int from_folder, const std::string& name, int to_folde
 }
 
 // The parent folder of `path` opened, and its last component.
-Result<std::pair<OwnedFd, std::string>> open_parent(const fs::path& path) {
+Result<std::pair<platform::FileHandle, std::string>> open_parent(const fs::path& path) {
     const fs::path parent = path.parent_path();
     const std::string name = path.filename().string();
     if (parent.empty() || name.empty() || name == "." || name == "..") return fail(ErrorKind::ManagedRootMismatch);
-    OwnedFd folder = VANTAREL_TRY(open_folder(parent));
+    platform::FileHandle folder = VANTAREL_TRY(open_folder(parent));
     return std::pair{std::move(folder), name};
 }
 
@@ -79,7 +79,7 @@ Result<std::pair<OwnedFd, std::string>> open_parent(const fs::path& path) {
 // into `to_folder` under its next free copy name. The result's path is the gate's canonical form.
 Result<CreatedTree> stage_and_publish_copy(const fs::path& managed_root, int from_folder, const std::string& name,
                                            bool is_folder, const fs::path& destination_folder) {
-    OwnedFd destination = VANTAREL_TRY(open_folder(destination_folder));
+    platform::FileHandle destination = VANTAREL_TRY(open_folder(destination_folder));
     // Chosen before anything is created, so that a name the rules refuse or a full counter leaves the
     // disk as it was.
     VANTAREL_TRY(next_numbered_name(destination.get(), name, is_folder));
@@ -112,8 +112,8 @@ Result<void> copy_tree_at(int from_folder, const std::string& name, int to_folde
         if (errno == EEXIST) return fail(ErrorKind::ManagedDestinationExists);
         return errno_failure();
     }
-    OwnedFd from = VANTAREL_TRY(open_child_folder(from_folder, name));
-    OwnedFd to = VANTAREL_TRY(open_child_folder(to_folder, to_name));
+    platform::FileHandle from = VANTAREL_TRY(open_child_folder(from_folder, name));
+    platform::FileHandle to = VANTAREL_TRY(open_child_folder(to_folder, to_name));
     for (const std::string& child : VANTAREL_TRY(sorted_children(from.get())))
         VANTAREL_TRY(copy_tree_at(from.get(), child, to.get(), child));
     return {};
@@ -124,7 +124,7 @@ Result<void> remove_tree_at(int folder, const std::string& name) {
     if (::fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return errno_failure();
     if (S_ISLNK(st.st_mode)) return fail(ErrorKind::ManagedLinkBlocked);
     if (S_ISDIR(st.st_mode)) {
-        OwnedFd child = VANTAREL_TRY(open_child_folder(folder, name));
+        platform::FileHandle child = VANTAREL_TRY(open_child_folder(folder, name));
         for (const std::string& entry : VANTAREL_TRY(sorted_children(child.get())))
             VANTAREL_TRY(remove_tree_at(child.get(), entry));
     }
@@ -160,7 +160,7 @@ Result<CreatedTree> copy_managed_entry_in_place(const fs::path& managed_root, co
     const fs::path parent = VANTAREL_TRY(resolve_managed_path(managed_root, source.parent_path(), true));
     const std::string name = source.filename().string();
     if (name.empty() || !util::is_valid_utf8(name)) return fail(ErrorKind::InvalidManagedName);
-    OwnedFd parent_fd = VANTAREL_TRY(open_folder(parent));
+    platform::FileHandle parent_fd = VANTAREL_TRY(open_folder(parent));
     const struct stat st = VANTAREL_TRY(plain_node(parent_fd.get(), name));
     VANTAREL_TRY(check_managed_tree_size(source));
     return stage_and_publish_copy(managed_root, parent_fd.get(), name, S_ISDIR(st.st_mode), parent);

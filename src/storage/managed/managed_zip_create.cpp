@@ -196,7 +196,7 @@ public:
             if (S_ISDIR(child_st.st_mode)) {
                 const zip_int64_t index = zip_dir_add(archive_, name.c_str(), ZIP_FL_ENC_UTF_8);
                 if (index < 0 || !settle(index, ZIP_CM_STORE, kFolderMode)) return fail(ErrorKind::ManagedArchiveCreateFailed);
-                OwnedFd child_fd(platform::open_entry_at(folder, child.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+                platform::FileHandle child_fd(platform::open_entry_at(folder, child.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
                 if (!child_fd.valid()) return errno == ELOOP || errno == ENOTDIR ? fail(ErrorKind::ManagedLinkBlocked) : errno_failure();
                 VANTAREL_TRY(add_folder(child_fd.get(), path));
                 continue;
@@ -223,7 +223,7 @@ public:
     // After the data was written: every folder still the one that was walked.
     Result<void> check_folders_unchanged() const {
         for (const FolderSeen& seen : folders_) {
-            OwnedFd folder(open_below(run_.top, seen.relative, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+            platform::FileHandle folder(open_below(run_.top, seen.relative, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
             struct stat st {};
             if (!folder.valid() || ::fstat(folder.get(), &st) != 0 || !same_time(st.st_mtim, seen.modified))
                 return fail(ErrorKind::SourceChanged);
@@ -280,7 +280,7 @@ Result<void> write_zip_archive(int top, const StagingFolder& staging) {
         // The library writes no file for an archive without entries; its end record alone is one.
         archive.reset();
         static constexpr char kEmptyArchive[22] = {'P', 'K', 5, 6};
-        OwnedFd file(platform::open_entry_at(staging.fd(), kStagedArchive,
+        platform::FileHandle file(platform::open_entry_at(staging.fd(), kStagedArchive,
                                              O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
         if (!file.valid() || platform::write_all_to(file.get(), kEmptyArchive, sizeof kEmptyArchive, kStagedArchive) != 0)
             return fail(ErrorKind::ManagedArchiveCreateFailed);
@@ -294,7 +294,7 @@ Result<void> write_zip_archive(int top, const StagingFolder& staging) {
     VANTAREL_TRY(writer.check_folders_unchanged());
 
     // Never keep an archive this program would refuse to extract.
-    OwnedFd written(platform::open_entry_at(staging.fd(), kStagedArchive, O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    platform::FileHandle written(platform::open_entry_at(staging.fd(), kStagedArchive, O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
     if (!written.valid()) return fail(ErrorKind::ManagedArchiveCreateFailed);
     auto zip = open_zip_for_reading(written.get());
     if (!zip || !inspect_zip_entries(*zip)) return fail(ErrorKind::ManagedArchiveCreateFailed);
@@ -332,10 +332,10 @@ Result<CreatedTree> zip_folder_on_disk(const fs::path& managed_root, const fs::p
     VANTAREL_TRY(check_managed_tree_size(folder));
     if (!folder.has_parent_path()) return fail(ErrorKind::ManagedRootMismatch);
     const fs::path parent_path = VANTAREL_TRY(resolve_managed_path(managed_root, folder.parent_path(), true));
-    OwnedFd parent = VANTAREL_TRY(open_folder(parent_path));
+    platform::FileHandle parent = VANTAREL_TRY(open_folder(parent_path));
     // A name that can never be used is refused before anything is written.
     VANTAREL_TRY(zip_archive_name(name, 0));
-    OwnedFd top(platform::open_entry_at(parent.get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    platform::FileHandle top(platform::open_entry_at(parent.get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (!top.valid()) return errno == ELOOP || errno == ENOTDIR ? fail(ErrorKind::ManagedLinkBlocked) : errno_failure();
 
     StagingFolder staging = VANTAREL_TRY(StagingFolder::create(managed_root));

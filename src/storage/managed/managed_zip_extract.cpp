@@ -49,12 +49,12 @@ public:
     Result<int> folder(const std::vector<std::string>& components, std::size_t depth) {
         const std::vector<std::string> wanted(components.begin(), components.begin() + static_cast<long>(depth));
         if (current_.valid() && wanted == current_path_) return current_.get();
-        OwnedFd walk;
+        platform::FileHandle walk;
         int at = top_;
         for (const std::string& component : wanted) {
             if (platform::make_folder_at(at, component.c_str(), 0777) != 0 && errno != EEXIST)
                 return errno_failure();
-            OwnedFd next(platform::open_entry_at(at, component.c_str(), kFolderFlags));
+            platform::FileHandle next(platform::open_entry_at(at, component.c_str(), kFolderFlags));
             if (!next.valid()) {
                 if (errno == ELOOP) return fail(ErrorKind::ManagedLinkBlocked);
                 // A file of that name: the plan already refused it, so something else put it there.
@@ -72,7 +72,7 @@ public:
 
 private:
     int top_;
-    OwnedFd current_;
+    platform::FileHandle current_;
     std::vector<std::string> current_path_;
 };
 
@@ -81,7 +81,7 @@ Result<void> extract_file(zip_t* archive, const ZipEntryPlan& entry, int folder,
     std::unique_ptr<zip_file_t, ZipFileCloser> data(zip_fopen_index(archive, entry.index, 0));
     if (!data) return fail(ErrorKind::InvalidManagedArchive);
     const std::string& name = entry.components.back();
-    OwnedFd file(platform::open_entry_at(folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+    platform::FileHandle file(platform::open_entry_at(folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
     if (!file.valid()) return fail(ErrorKind::InvalidManagedArchive);
     const std::uint64_t budget = kMaxManagedTreeBytes - std::min(written, kMaxManagedTreeBytes);
     // Never more than one byte past what the entry declares or the budget allows: enough to tell that
@@ -127,7 +127,7 @@ Result<CreatedTree> extract_zip_on_disk(const fs::path& managed_root, const fs::
     if (::lstat(archive_path.c_str(), &st) != 0) return errno_failure();
     if (!S_ISREG(st.st_mode)) return fail(ErrorKind::InvalidManagedArchive);
     if (!has_zip_extension(archive_path)) return fail(ErrorKind::UnsupportedManagedArchive);
-    OwnedFd archive_fd(platform::open_entry(archive_path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    platform::FileHandle archive_fd(platform::open_entry(archive_path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
     if (!archive_fd.valid()) return errno_failure();
     if (::fstat(archive_fd.get(), &st) != 0) return errno_failure();
     if (!S_ISREG(st.st_mode)) return fail(ErrorKind::InvalidManagedArchive);
@@ -136,12 +136,12 @@ Result<CreatedTree> extract_zip_on_disk(const fs::path& managed_root, const fs::
     std::vector<ZipEntryPlan> plan = VANTAREL_TRY(inspect_zip_entries(zip));
     strip_wrapping_folder(plan, base_name);
 
-    OwnedFd root = VANTAREL_TRY(open_folder(managed_root));
+    platform::FileHandle root = VANTAREL_TRY(open_folder(managed_root));
     StagingFolder staging = VANTAREL_TRY(StagingFolder::create(managed_root));
     auto finish = [&]() -> Result<CreatedTree> {
         if (platform::make_folder_at(staging.fd(), kStagedFolder, 0777) != 0) return errno_failure();
         {
-            OwnedFd top(platform::open_entry_at(staging.fd(), kStagedFolder, kFolderFlags));
+            platform::FileHandle top(platform::open_entry_at(staging.fd(), kStagedFolder, kFolderFlags));
             if (!top.valid()) return errno_failure();
             VANTAREL_TRY(extract_planned_entries(zip.archive.get(), plan, top.get()));
         }
