@@ -132,12 +132,6 @@ std::optional<std::string> preview_of(const ListedFolderEntry& item, const fs::p
     return url;
 }
 
-struct SortKey {
-    bool is_file;
-    std::string lowered;
-    const ListedFolderEntry* item;
-};
-
 }  // namespace
 
 std::string folder_entry_display_name(std::string_view raw_name) {
@@ -200,19 +194,12 @@ Result<std::vector<ListedFolderEntry>> list_folder_entries(const fs::path& root,
         items.push_back(std::move(item));
     }
 
-    // Folders first, then records::folder_entry_name_before, with every name lower-cased once rather
-    // than at each comparison.
-    std::vector<SortKey> keys;
-    keys.reserve(items.size());
-    for (const auto& item : items) keys.push_back({item.is_file, util::lowercase_full(item.name), &item});
-    std::stable_sort(keys.begin(), keys.end(), [](const SortKey& a, const SortKey& b) {
-        if (a.is_file != b.is_file) return !a.is_file;
-        if (a.lowered != b.lowered) return a.lowered < b.lowered;
-        return a.item->name < b.item->name;
-    });
+    std::vector<records::FolderEntryOrderItem> order_items;
+    order_items.reserve(items.size());
+    for (const auto& item : items) order_items.push_back({item.is_file, item.name});
     std::vector<ListedFolderEntry> sorted;
     sorted.reserve(items.size());
-    for (const auto& key : keys) sorted.push_back(std::move(*const_cast<ListedFolderEntry*>(key.item)));
+    for (const std::size_t i : records::folder_entry_order(order_items)) sorted.push_back(std::move(items[i]));
     return sorted;
 }
 

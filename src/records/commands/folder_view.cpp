@@ -7,9 +7,18 @@
 
 namespace vantarel::records {
 
-bool folder_entry_name_before(std::string_view a, std::string_view b) {
-    if (const auto c = util::compare_lowercased(a, b); c != 0) return c < 0;
-    return a < b;
+std::vector<std::size_t> folder_entry_order(std::span<const FolderEntryOrderItem> items) {
+    std::vector<std::string> lowered;
+    lowered.reserve(items.size());
+    for (const auto& item : items) lowered.push_back(util::lowercase_full(item.name));
+    std::vector<std::size_t> order(items.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        if (items[a].is_file != items[b].is_file) return !items[a].is_file;
+        if (lowered[a] != lowered[b]) return lowered[a] < lowered[b];
+        return items[a].name < items[b].name;
+    });
+    return order;
 }
 
 FolderPageWindow folder_page_window(std::uint64_t total, std::uint32_t requested) {

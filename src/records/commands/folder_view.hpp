@@ -3,16 +3,24 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace vantarel::records {
 
 inline constexpr std::uint64_t kFolderViewPageSize = 24;
 inline constexpr std::uint64_t kMaxThumbnailBytes = 196'608;
 
-// Entry order within a group (folders first, then files): names compared lower-cased byte by byte,
-// names equal in lower case by their unchanged bytes.
-bool folder_entry_name_before(std::string_view a, std::string_view b);
+// The order a folder view lists entries in: folders first, then files; within each group names compared
+// lower-cased byte by byte, names equal in lower case by their unchanged bytes. Answers the items'
+// indices in that order; each name is lower-cased once.
+struct FolderEntryOrderItem {
+    bool is_file = false;
+    std::string_view name;
+};
+std::vector<std::size_t> folder_entry_order(std::span<const FolderEntryOrderItem> items);
 
 // Entries [first, last) of the ordered list make up the page shown.
 struct FolderPageWindow {

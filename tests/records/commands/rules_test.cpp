@@ -149,9 +149,20 @@ TEST(FolderView, Paging) {
         EXPECT_EQ(folder_page_window(c.total, c.requested), c.expected) << c.total << " entries, page " << c.requested;
 }
 
+namespace {
+// The names in folder-view order, all of one kind.
+std::vector<std::string> ordered_names(const std::vector<std::string>& names, bool files = true) {
+    std::vector<FolderEntryOrderItem> items;
+    for (const auto& name : names) items.push_back({files, name});
+    std::vector<std::string> out;
+    for (const std::size_t i : folder_entry_order(items)) out.push_back(names[i]);
+    return out;
+}
+}  // namespace
+
 TEST(FolderView, EntryOrder) {
     std::vector<std::string> names = {"b", "B", "a.txt", "A.txt", "_x", "Zeta", "zeta2", "alpha", "Alpha", "\xC3\xA9t\xC3\xA9", "10", "9"};
-    std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) { return folder_entry_name_before(a, b); });
+    names = ordered_names(names);
     // Bytes of the lower-cased names: '_' (0x5F) before every lower-case letter, though after 'Z'; names
     // equal in lower case by their raw bytes, upper case first.
     EXPECT_EQ(names, (std::vector<std::string>{"10", "9", "_x", "A.txt", "a.txt", "Alpha", "alpha", "B", "b", "Zeta",
@@ -161,8 +172,12 @@ TEST(FolderView, EntryOrder) {
 TEST(FolderView, EntryOrderLowercasesBeyondAscii) {
     // "Ézra" lower-cases to "ézra", which follows "éa"; comparing raw bytes would put É (C3 89) first.
     std::vector<std::string> names = {"\xC3\x89zra", "\xC3\xA9" "a", "\xC3\xA9zra"};
-    std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) { return folder_entry_name_before(a, b); });
-    EXPECT_EQ(names, (std::vector<std::string>{"\xC3\xA9" "a", "\xC3\x89zra", "\xC3\xA9zra"}));
+    EXPECT_EQ(ordered_names(names), (std::vector<std::string>{"\xC3\xA9" "a", "\xC3\x89zra", "\xC3\xA9zra"}));
+}
+
+TEST(FolderView, FoldersComeFirst) {
+    const std::vector<FolderEntryOrderItem> items = {{true, "a.txt"}, {false, "zeta"}, {true, "B.txt"}, {false, "Alpha"}};
+    EXPECT_EQ(folder_entry_order(items), (std::vector<std::size_t>{3, 1, 0, 2}));
 }
 
 TEST(FolderView, Thumbnails) {
