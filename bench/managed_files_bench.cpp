@@ -14,7 +14,7 @@
 #include <random>
 #include <string>
 
-#include "storage/managed/managed_fingerprints.hpp"
+#include "storage/managed/managed_reverts.hpp"
 #include "storage/managed/managed_trees.hpp"
 #include "storage/managed/managed_zip_create.hpp"
 #include "storage/managed/managed_zip_extract.hpp"
@@ -98,8 +98,7 @@ int main() {
     });
     row("copy in place, 10,000 files, 73 MB", copy_time, cp_time);
     const double revert_time = seconds([&] {
-        const fs::path checked = must(verify_managed_tree_fingerprint(root, copy.path, copy.fingerprint), "verify");
-        if (!remove_managed_tree_staged(root, checked)) std::exit(1);
+        if (!revert_created_tree(root, copy.path, copy.fingerprint)) std::exit(1);
     });
     const double rm_time = seconds([&] {
         run("find " + quoted(tools / "Tree") + " -type f -exec sha256sum {} + > /dev/null && rm -rf " +

@@ -42,6 +42,8 @@ class WriteGate;
 
 namespace vantarel::dispatch {
 
+class BlockingPool;
+
 // The local storage state, created by the storage start-up. Copies share every lock and pool.
 using LocalState = storage::LocalState;
 
@@ -194,6 +196,8 @@ public:
     // Not state objects: the services the set-up step hands to the commands that declare them.
     std::shared_ptr<ApplicationServices> app;
     std::shared_ptr<PortableWorkspaceService> portable_workspace;
+    // Where commands run file-system work that may walk a whole tree.
+    std::shared_ptr<BlockingPool> blocking;
 };
 
 inline constexpr std::string_view kLocalStateMissing = "Vantarel local state is unavailable.";

@@ -6,8 +6,11 @@
 #include <atomic>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <thread>
+#include <variant>
+#include <vector>
 
 #include "storage/database/transaction.hpp"
 #include "storage_test_support.hpp"
@@ -320,6 +323,41 @@ TEST_F(Undo, SecondChangeWaitsAndImagesTheFirstOnesResult) {
     exec_ok(*pool_, "UPDATE boxes SET grid_x = 30 WHERE id = 'box-1'");
     ASSERT_TRUE(restore_undo_snapshot(*pool_, *(**second).image()));
     EXPECT_EQ(one(*pool_, "SELECT grid_x FROM boxes WHERE id = 'box-1'"), "9");
+}
+
+TEST_F(Undo, EachBracketEndingLeavesTheSlotAsItSays) {
+    const ManagedDiskChange disk_change{CreatedFolderChange{"/workspace/New"}};
+    struct Ending {
+        const char* what;
+        std::function<void(UndoGuard)> end;
+        const char* label_after;  // "(none)" for an empty slot
+        bool disk_change_after;
+    };
+    const std::vector<Ending> endings = {
+        {"commit", [](UndoGuard g) { std::move(g).commit(); }, "Make folder", false},
+        {"commit with a disk change",
+         [&](UndoGuard g) { std::move(g).commit_undoable_change_with_disk_change(disk_change); }, "Make folder", true},
+        {"irreversible", [](UndoGuard g) { std::move(g).commit_irreversible_change(); }, "(none)", false},
+        {"irreversible, some changed", [](UndoGuard g) { std::move(g).commit_irreversible_change_if_any(2); },
+         "(none)", false},
+        {"irreversible, none changed", [](UndoGuard g) { std::move(g).commit_irreversible_change_if_any(0); },
+         "Move object", false},
+        {"history discarded", [](UndoGuard g) { std::move(g).discard_undo_history(); }, "(none)", false},
+        {"dropped", [](UndoGuard) {}, "Move object", false},
+    };
+    for (const Ending& ending : endings) {
+        SCOPED_TRACE(ending.what);
+        ASSERT_TRUE(change("Move object", "UPDATE boxes SET grid_x = 9 WHERE id = 'box-1'"));
+        auto guard = begin_undoable_change(gate_, *pool_, "Make folder");
+        ASSERT_TRUE(guard);
+        ending.end(std::move(*guard));
+        const auto after = slot();  // waits for the gate: every ending released it
+        EXPECT_EQ(after ? after->label : "(none)", ending.label_after);
+        EXPECT_EQ(after && after->disk_change.has_value(), ending.disk_change_after);
+        if (ending.disk_change_after) {
+            EXPECT_EQ(std::get<CreatedFolderChange>(after->disk_change->kind).path, "/workspace/New");
+        }
+    }
 }
 
 }  // namespace

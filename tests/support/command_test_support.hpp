@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "commands/command_table.hpp"
+#include "dispatch/blocking_pool.hpp"
 #include "dispatch/dispatcher.hpp"
 #include "dispatch/fake_host.hpp"
 #include "dispatch/task_pool.hpp"
@@ -47,6 +48,7 @@ protected:
         states.world_load = std::make_shared<dispatch::WorldLoadGate>();
         states.local_access = dispatch::LocalAccessGate::create();
         states.selections = std::make_shared<dispatch::WorkspaceSelectionState>();
+        states.blocking = std::make_shared<dispatch::BlockingPool>(2);
     }
 
     // Calls a command and waits for its one answer.

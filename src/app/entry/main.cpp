@@ -27,6 +27,7 @@
 #include "commands/command_table.hpp"
 #include "commands/posters/saving/tls_still_transport.hpp"
 #include "dispatch/dispatcher.hpp"
+#include "dispatch/blocking_pool.hpp"
 #include "dispatch/task_pool.hpp"
 #include "error/fatal.hpp"
 #include "platform/known_folders_linux.hpp"
@@ -107,6 +108,7 @@ int main(int argc, char** argv) {
     auto folders = std::make_shared<platform::LinuxKnownFolders>();
     auto clock = app::background::SteadyClock::create();
     dispatch::StateRegistry registry;
+    registry.blocking = std::make_shared<dispatch::BlockingPool>(std::max(2u, std::thread::hardware_concurrency()));
     dispatch::TaskPool tasks(std::max(2u, std::thread::hardware_concurrency()));
     std::unique_ptr<dispatch::Dispatcher> dispatcher;
     std::optional<app::RunningApplication> running;

@@ -152,9 +152,32 @@ Result<UndoGuard> begin_undoable_change(const std::shared_ptr<WriteGate>& gate, 
     return begin_undoable_change(gate->acquire().get(), pool, label, limit_bytes);
 }
 
-void UndoGuard::commit() && {
+void UndoGuard::commit() && { store(std::nullopt); }
+
+void UndoGuard::commit_undoable_change_with_disk_change(ManagedDiskChange disk_change) && {
+    store(std::move(disk_change));
+}
+
+void UndoGuard::commit_irreversible_change() && { std::move(*this).discard_undo_history(); }
+
+void UndoGuard::discard_undo_history() && {
+    gate_.undo_slot().reset();
+    image_.reset();
+    gate_.release();
+}
+
+void UndoGuard::commit_irreversible_change_if_any(std::size_t count) && {
+    if (count > 0) {
+        std::move(*this).commit_irreversible_change();
+        return;
+    }
+    image_.reset();
+    gate_.release();
+}
+
+void UndoGuard::store(std::optional<ManagedDiskChange> disk_change) {
     auto& slot = gate_.undo_slot();
-    if (image_) slot = UndoEntry{std::move(label_), std::move(*image_)};
+    if (image_) slot = UndoEntry{std::move(label_), std::move(*image_), std::move(disk_change)};
     else slot.reset();
     image_.reset();
     gate_.release();

@@ -36,11 +36,24 @@ public:
     bool has_image() const { return image_.has_value(); }
     const std::optional<UndoImage>& image() const { return image_; }
 
-    // Stores the entry (or, without an image, empties the slot) and releases the gate. Call only after
-    // the change's own transaction has committed. Dropping the guard instead keeps the slot unchanged.
+    // The ways a change that took effect ends its bracket; each releases the gate. Call only after the
+    // change's own transaction has committed. A change that failed, or changed nothing, drops the guard
+    // instead, which keeps the slot unchanged.
+    //
+    // Stores the entry (or, without an image, empties the slot).
     void commit() &&;
+    // As commit(), with what the change did on disk, so that undoing it also takes that back.
+    void commit_undoable_change_with_disk_change(ManagedDiskChange disk_change) &&;
+    // A change that cannot be undone: the slot is emptied, since the entry before it would now undo
+    // both. The same for a change that took effect but failed to be recorded (discard_undo_history).
+    void commit_irreversible_change() &&;
+    void discard_undo_history() &&;
+    // commit_irreversible_change() when `count` things changed; none leaves the slot as it was.
+    void commit_irreversible_change_if_any(std::size_t count) &&;
 
 private:
+    void store(std::optional<ManagedDiskChange> disk_change);
+
     std::string label_;
     std::optional<UndoImage> image_;
     WriteGateHold gate_;

@@ -18,15 +18,19 @@
 #include <string>
 #include <vector>
 
+#include "storage/managed/managed_disk_change.hpp"
+
 namespace vantarel::storage {
 
 // The bytes of an SQLite database file without the device-local workspace rows.
 using UndoImage = std::vector<std::uint8_t>;
 
-// What the undo slot stores: the label the interface shows and the image that undoes the change.
+// What the undo slot stores: the label the interface shows, the image that undoes the change and, for a
+// change of real files, what it did on disk.
 struct UndoEntry {
     std::string label;
     UndoImage image;
+    std::optional<ManagedDiskChange> disk_change = {};
 };
 
 class WriteGate;

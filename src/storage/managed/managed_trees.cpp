@@ -9,6 +9,7 @@
 #include "platform/file_calls.hpp"
 #include "storage/managed/managed_fingerprints.hpp"
 #include "storage/managed/managed_paths.hpp"
+#include "storage/managed/managed_reverts.hpp"
 #include "storage/managed/managed_staging.hpp"
 #include "storage/managed/managed_tree_names.hpp"
 #include "util/unicode.hpp"
@@ -183,11 +184,9 @@ Result<std::vector<CreatedTree>> copy_managed_entries_on_disk(const fs::path& ma
             copies.push_back(std::move(*copy));
             continue;
         }
-        for (auto earlier = copies.rbegin(); earlier != copies.rend(); ++earlier) {
-            auto unchanged = verify_managed_tree_fingerprint(managed_root, earlier->path, earlier->fingerprint);
-            if (!unchanged || !remove_managed_tree_staged(managed_root, *unchanged))
+        for (auto earlier = copies.rbegin(); earlier != copies.rend(); ++earlier)
+            if (!revert_created_tree(managed_root, earlier->path, earlier->fingerprint))
                 return fail(ErrorKind::UndoRestoreFailed);
-        }
         return Unexpected(std::move(copy).error());
     }
     return copies;

@@ -3,14 +3,17 @@
 
 #include "commands/session/undo/undo_commands.hpp"
 
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <utility>
 
+#include "dispatch/blocking_pool.hpp"
 #include "dispatch/command_answers.hpp"
 #include "records/commands/world_state.hpp"
 #include "storage/boxes/folder_entry_registry.hpp"
 #include "storage/database/undo.hpp"
+#include "storage/managed/managed_reverts.hpp"
 #include "storage/worlds/world_state_record.hpp"
 
 namespace vantarel::commands {
@@ -22,14 +25,39 @@ records::UndoStatusDto undo_status(const storage::LocalState& state) {
     return records::UndoStatusDto{slot.has_value(), slot ? std::optional<std::string>(slot->label) : std::nullopt};
 }
 
+// Takes back what the undone change did on disk, on the blocking pool; a revert that gives no result
+// is UndoRestoreFailed.
+Result<void> revert_disk_change(const dispatch::StateRegistry& states, const std::filesystem::path& managed_root,
+                                const storage::ManagedDiskChange& change) {
+    if (!states.blocking) return fail(ErrorKind::UndoRestoreFailed);
+    return states.blocking->run([&] { return storage::revert_managed_operation(managed_root, change); },
+                                ErrorKind::UndoRestoreFailed);
+}
+
 // Puts the data back as the entry holds it and gives the state of the world now active. The entry is
-// used up only once the restore committed; every failure before that keeps it for another try. No
-// change records a disk change yet, so there is nothing to revert beside the database.
-Result<records::UndoResultDto> undo(const storage::LocalState& state) {
+// used up only once the restore committed and what the change did on disk has been taken back; every
+// failure before that keeps it for another try. When the disk cannot be taken back, the data is put back
+// as it was just before the undo, from a backup image taken first.
+Result<records::UndoResultDto> undo(const dispatch::StateRegistry& states, const storage::LocalState& state) {
     auto hold = state.write_gate->acquire().get();
     auto& slot = hold.undo_slot();
     if (!slot) return fail(ErrorKind::UndoUnavailable);
+    std::optional<storage::UndoImage> backup;
+    if (slot->disk_change) {
+        // Without a root nothing could be taken back: refused before anything changes.
+        if (!state.managed_root) return fail(ErrorKind::ManagedRootRequired);
+        backup = VANTAREL_TRY(storage::capture_undo_snapshot(*state.database));
+        if (!backup) return fail(ErrorKind::UndoSnapshotTooLarge);
+    }
     VANTAREL_TRY(storage::restore_undo_snapshot(*state.database, slot->image));
+    if (slot->disk_change) {
+        auto reverted = revert_disk_change(states, *state.managed_root, *slot->disk_change);
+        if (!reverted) {
+            if (!storage::restore_undo_snapshot(*state.database, *backup)) return fail(ErrorKind::UndoRestoreFailed);
+            return Unexpected(std::move(reverted).error());
+        }
+    }
+    backup.reset();
     records::UndoResultDto out;
     out.label = std::move(slot->label);
     slot.reset();
@@ -47,7 +75,7 @@ Outcome get_undo_status(CommandCall& call) {
 }
 
 Outcome undo_last_action(CommandCall& call) {
-    auto undone = undo(*call.local_access->state);
+    auto undone = undo(call.states(), *call.local_access->state);
     if (undone) {
         // Sessions end only after the gate is free again, and only for an undo that happened.
         call.states().terminals->stop_all_sessions();

@@ -1,0 +1,40 @@
+#pragma once
+// Taking a recorded disk change back. A revert removes only what the command itself created, and only
+// while it is exactly as the command left it (same content, same tree, still empty); anything changed
+// since stays and the revert is ManagedRollbackUnsafe. What it removes is moved into staging first, so a
+// failure half-way leaves the item whole where it was (UndoRestoreFailed when staging cannot be emptied
+// afterwards). Blocking: run on the blocking pool.
+
+#include <filesystem>
+
+#include "error/result.hpp"
+#include "storage/managed/managed_disk_change.hpp"
+
+namespace vantarel::storage {
+
+// The canonical path of the file `path` (root not allowed) while its content still has the SHA-256
+// `digest`. A folder, or a file above the size of a new simple file (not read), is ManagedRollbackUnsafe.
+Result<std::filesystem::path> verify_managed_file_fingerprint(const std::filesystem::path& managed_root,
+                                                              const std::filesystem::path& path,
+                                                              const ManagedDigest& digest);
+
+// Removes a created file while its content is still `digest`.
+Result<void> revert_created_file(const std::filesystem::path& managed_root, const std::filesystem::path& path,
+                                 const ManagedDigest& digest);
+
+// Removes a created tree (a copy, an archive or an extraction folder) while its fingerprint is still
+// `fingerprint`.
+Result<void> revert_created_tree(const std::filesystem::path& managed_root, const std::filesystem::path& path,
+                                 const ManagedDigest& fingerprint);
+
+// Takes the change back: a created folder while it is still empty, a created file or tree while it is
+// unchanged, a rename by moving the entry back to its free previous path. A batch is first checked
+// whole (nothing changes when a step cannot be taken back), then reverted from its last step to its
+// first; a failure during that stops at once and leaves the steps already reverted as they are.
+Result<void> revert_managed_operation(const std::filesystem::path& managed_root, const ManagedDiskChange& change);
+
+// Whether revert_managed_operation could take the change back now; nothing changes on disk.
+Result<void> check_managed_operation_revertible(const std::filesystem::path& managed_root,
+                                                const ManagedDiskChange& change);
+
+}  // namespace vantarel::storage
