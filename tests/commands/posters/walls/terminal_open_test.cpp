@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -59,7 +60,9 @@ TEST_F(TerminalOpenTest, TheSafetyNoticeIsAskedOnceThenTheShellStarts) {
     EXPECT_EQ(acknowledged(), "1");
     const std::string session(parsed(reply).root().find("sessionId")->as_string());
     EXPECT_EQ(reply, R"({"sessionId":")" + session + R"(","shell":"sh","running":true,"safetyWarningRequired":false})");
-    EXPECT_EQ(host.channel_named("1")->messages().front(), R"({"kind":"started","shell":"sh"})");
+    // The shell's reader runs before "started" is sent, so its prompt may come first.
+    const auto first_messages = host.channel_named("1")->messages();
+    EXPECT_EQ(std::count(first_messages.begin(), first_messages.end(), R"({"kind":"started","shell":"sh"})"), 1);
 
     // Typed through the command, echoed on the channel.
     std::string bytes;
