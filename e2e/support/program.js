@@ -12,6 +12,8 @@ export const repositoryRoot = resolve(import.meta.dirname, "..", "..");
 export async function startProgram({
   binary = process.env.VANTAREL_BINARY ?? join(repositoryRoot, "build/ci/src/vantarel"),
   timeoutMs = 30000,
+  // More switches after --serve (e.g. "--test-hooks").
+  args = [],
 } = {}) {
   const home = mkdtempSync(join(tmpdir(), "vantarel-e2e-"));
   const dataDir = join(home, "data");
@@ -19,7 +21,7 @@ export async function startProgram({
   const env = { ...process.env, VANTAREL_DATA_DIR: dataDir, VANTAREL_DOCUMENTS_DIR: documentsDir };
   delete env.DISPLAY;
   delete env.WAYLAND_DISPLAY;
-  const child = spawn(binary, ["--serve"], { env, stdio: ["ignore", "pipe", "pipe"] });
+  const child = spawn(binary, ["--serve", ...args], { env, stdio: ["ignore", "pipe", "pipe"] });
   let output = "";
   const exited = new Promise((resolveExit) => child.once("exit", (code, signal) => resolveExit({ code, signal })));
 

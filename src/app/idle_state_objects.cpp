@@ -35,17 +35,6 @@ bool is_stale_session_folder(const std::filesystem::path& folder, std::time_t no
 
 shell::SchemeResponse InternetWorldService::serve(const shell::SchemeRequest&) const { return not_found(); }
 
-Result<void> TerminalSessions::write_input(std::string_view, std::span<const std::uint8_t>) {
-    return Unexpected(CoreError(ErrorKind::TerminalSessionExpired));
-}
-Result<void> TerminalSessions::resize(std::string_view, std::uint16_t, std::uint16_t) {
-    return Unexpected(CoreError(ErrorKind::TerminalSessionExpired));
-}
-Result<records::TerminalSessionDto> TerminalSessions::restart(std::string_view, std::uint16_t, std::uint16_t) {
-    return Unexpected(CoreError(ErrorKind::TerminalSessionExpired));
-}
-Result<void> TerminalSessions::stop(std::string_view) { return Unexpected(CoreError(ErrorKind::TerminalSessionExpired)); }
-
 Result<void> ProgramWindowPortals::redock(dispatch::HostWindow&, std::string_view, const records::AppPortalBoundsDto&) {
     return Unexpected(CoreError(ErrorKind::NativeAppPortalSessionExpired));
 }

@@ -1,6 +1,6 @@
 #pragma once
 // The state objects of the internet-world and native-session services in the state they start in: no
-// internet world loading or open, no terminal or program-window session. Every request names something that does not exist and is answered so.
+// internet world loading or open, no program-window session. Every request names something that does not exist and is answered so.
 
 #include <atomic>
 #include <cstdint>
@@ -27,15 +27,6 @@ private:
     std::shared_ptr<dispatch::LocalAccessGate> gate_;
     std::filesystem::path session_root_;
     std::atomic<std::uint64_t> loads_{0};
-};
-
-class TerminalSessions final : public dispatch::TerminalRegistry {
-public:
-    Result<void> write_input(std::string_view session_id, std::span<const std::uint8_t> bytes) override;
-    Result<void> resize(std::string_view session_id, std::uint16_t cols, std::uint16_t rows) override;
-    Result<records::TerminalSessionDto> restart(std::string_view session_id, std::uint16_t cols,
-                                                std::uint16_t rows) override;
-    Result<void> stop(std::string_view session_id) override;
 };
 
 class ProgramWindowPortals final : public dispatch::NativeAppPortalRegistry {

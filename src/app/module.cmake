@@ -3,3 +3,7 @@
 add_executable(vantarel ${CMAKE_CURRENT_SOURCE_DIR}/app/entry/main.cpp)
 target_link_libraries(vantarel PRIVATE vantarel_app vantarel_shell_http vantarel_shell_gtk vantarel_warnings)
 vantarel_program_folder(app/entry vantarel_app vantarel_shell_http vantarel_shell_gtk)
+# `--test-hooks` exists only in builds made for testing.
+if(VANTAREL_TEST_HOOKS)
+  target_compile_definitions(vantarel PRIVATE VANTAREL_TEST_HOOKS=1)
+endif()

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "native/terminals/terminal_sessions.hpp"
+
 namespace vantarel::app {
 
 RunningApplication wire_startup(WiringTargets targets, StartupInputs inputs) {
@@ -46,7 +48,7 @@ RunningApplication wire_startup(WiringTargets targets, StartupInputs inputs) {
     dispatch::StateRegistry::register_once<dispatch::RemoteWorldService>(registry.remote_world, running.remote_world);
     dispatch::StateRegistry::register_once(registry.broker, std::make_shared<dispatch::ExternalDropBroker>());
     dispatch::StateRegistry::register_once<dispatch::TerminalRegistry>(registry.terminals,
-                                                                       std::make_shared<TerminalSessions>());
+                                                                       native::TerminalSessions::create(native::default_terminal_settings()));
     dispatch::StateRegistry::register_once<dispatch::NativeAppPortalRegistry>(registry.native_app_portals,
                                                                               std::make_shared<ProgramWindowPortals>());
     dispatch::StateRegistry::register_once(registry.selections, std::make_shared<dispatch::WorkspaceSelectionState>());

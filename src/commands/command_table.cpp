@@ -506,7 +506,8 @@ std::vector<CommandSpec> build_table() {
     // Native integration.
     t.push_back(task("terminal_open", Guarded, only(Injected::Terminals),
                      {arg<Text>("posterId"), arg<U16>("cols"), arg<U16>("rows"), arg<Bool>("confirmSafety"),
-                      channel_arg("channel")}));
+                      channel_arg("channel")},
+                     &terminal_open));
     t.push_back(main_thread("terminal_write", Guarded, only(Injected::Terminals),
                             {arg<Text>("sessionId"), arg<Bytes>("data")}, &terminal_write_arm));
     for (std::string_view name : {"terminal_resize", "terminal_restart"}) {

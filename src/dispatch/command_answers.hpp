@@ -21,4 +21,11 @@ Outcome answer(Result<T> done) {
     return json::to_compact(*done);
 }
 
+// Whether the call was refused because the local database was busy; the client retries those.
+inline bool refused_as_busy(const Outcome& outcome) {
+    if (outcome) return false;
+    const records::CommandError* record = outcome.error().record();
+    return record != nullptr && record->code == records::ErrorCode::busy;
+}
+
 }  // namespace vantarel::dispatch

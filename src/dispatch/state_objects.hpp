@@ -24,6 +24,7 @@
 #include "error/result.hpp"
 #include "error/result.hpp"
 #include "native/local_media_service.hpp"
+#include "native/terminals/terminal_registry.hpp"
 #include "platform/dialogs.hpp"
 #include "platform/known_folders.hpp"
 #include "platform/opener.hpp"
@@ -78,26 +79,11 @@ bool internet_world_active(const RemoteWorldService& remote);
 // The local media registry as commands see it (built by the native module).
 using native::LocalMediaService;
 
+// The terminal registry as commands see it (built by the native module).
+using native::TerminalRegistry;
+
 // Services built by the application for the native integration; declared here with what the command
 // bodies call, so that commands can name them as injected state.
-class TerminalRegistry {
-public:
-    virtual ~TerminalRegistry() = default;
-    // Writes typed input to a running session's terminal.
-    virtual Result<void> write_input(std::string_view session_id, std::span<const std::uint8_t> bytes) = 0;
-    // Sizes of 0 stand for the default size.
-    virtual Result<void> resize(std::string_view session_id, std::uint16_t cols, std::uint16_t rows) = 0;
-    virtual Result<records::TerminalSessionDto> restart(std::string_view session_id, std::uint16_t cols,
-                                                        std::uint16_t rows) = 0;
-    virtual Result<void> stop(std::string_view session_id) = 0;
-    // Ends every terminal session of one wall poster. A registry that runs no sessions has none to end.
-    virtual void stop_poster_sessions(std::string_view poster_id) { (void)poster_id; }
-    // Ends every terminal session of every world, as a world switch does. Cannot fail.
-    virtual void stop_all_sessions() {}
-    // Ends the terminal sessions of one world only, as deleting that world does. Cannot fail.
-    virtual void stop_world_sessions(std::string_view world_id) { (void)world_id; }
-};
-
 class NativeAppPortalRegistry {
 public:
     virtual ~NativeAppPortalRegistry() = default;

@@ -5,6 +5,7 @@
 // window exists, and then delivers every call of the interface to `invoke` until the process ends.
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -49,9 +50,24 @@ struct ShellApplication {
     std::function<void(dispatch::Invocation invocation)> invoke;
 };
 
+// Where files dropped onto the main window go: `deliver` gets the dropped paths and the drop point in
+// interface (CSS) pixels of the web view; `unavailable` is called once if the window cannot take drops.
+// Both run on the main thread.
+struct NativeDropHandlers {
+    std::function<void(std::vector<std::filesystem::path> paths, double client_x, double client_y)> deliver;
+    std::function<void()> unavailable;
+};
+
 class Shell {
 public:
     virtual ~Shell() = default;
+    // Called by the set-up step on the main thread: queues the drop target's installation on the main
+    // window and answers at once; fails only when the work cannot be queued. A host without a native
+    // window has nothing to install.
+    virtual Expected<void, std::string> install_native_drop_bridge(NativeDropHandlers handlers) {
+        (void)handlers;
+        return {};
+    }
     // Builds the window or the listener and runs the event loop until the process ends; the process exit
     // status. A shell that cannot be built or started returns its failure text instead.
     virtual Expected<int, std::string> run(ShellApplication application) = 0;

@@ -34,6 +34,10 @@ public:
 
 class FakeTerminals : public TerminalRegistry {
 public:
+    Result<records::TerminalSessionDto> start_session(std::string_view, std::string_view, std::uint16_t,
+                                                      std::uint16_t, native::TerminalChannel) override {
+        return Unexpected(CoreError(ErrorKind::TerminalUnavailable));
+    }
     Result<void> write_input(std::string_view session_id, std::span<const std::uint8_t> bytes) override {
         std::lock_guard lock(mutex);
         writes.emplace_back(std::string(session_id), std::vector<std::uint8_t>(bytes.begin(), bytes.end()));

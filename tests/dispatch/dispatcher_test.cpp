@@ -237,8 +237,9 @@ TEST_F(DispatchTest, ChannelArgumentMustBePresent) {
     EXPECT_EQ(call("subscribe_external_drops"),
               rejected(text_value("invalid args `channel` for command `subscribe_external_drops`: command "
                                   "subscribe_external_drops missing required key channel")));
-    EXPECT_EQ(call("terminal_open", R"({"posterId":"p","cols":80,"rows":24,"confirmSafety":false,"channel":7})"),
-              rejected(kUnsupported));
+    EXPECT_EQ(call("terminal_open", R"({"posterId":"p","cols":80,"rows":24,"confirmSafety":false})"),
+              rejected(text_value("invalid args `channel` for command `terminal_open`: command "
+                                  "terminal_open missing required key channel")));
 }
 
 }  // namespace

@@ -44,6 +44,11 @@ private:
 class RecordingTerminals final : public dispatch::TerminalRegistry {
 public:
     explicit RecordingTerminals(std::shared_ptr<SessionLog> log) : log_(std::move(log)) {}
+    Result<records::TerminalSessionDto> start_session(std::string_view poster_id, std::string_view, std::uint16_t,
+                                                      std::uint16_t, native::TerminalChannel) override {
+        (void)note("open", poster_id);
+        return Unexpected(CoreError(ErrorKind::TerminalUnavailable));
+    }
     Result<void> write_input(std::string_view session_id, std::span<const std::uint8_t>) override {
         return note("input", session_id);
     }

@@ -2,6 +2,9 @@
 //
 //   vantarel           the desktop window where a display exists, otherwise as --serve
 //   vantarel --serve   the loopback host; prints the one line with its address and token
+//   vantarel --serve --test-hooks
+//                      (test builds only) the loopback host with scripted dialogs (`/test/dialogs`)
+//                      and injected drops (`POST /test/drops`), both behind the run's token
 //   vantarel --command-table, vantarel --messages
 //                      prints the command table or the message texts as JSON and exits, starting nothing
 //
@@ -95,14 +98,23 @@ int main(int argc, char** argv) {
         return 0;
     }
     HostChoice choice = HostChoice::Automatic;
+    bool test_hooks = false;
     for (int i = 1; i < argc; ++i) {
         const std::string_view argument = argv[i];
         if (argument == "--serve") {
             choice = HostChoice::Loopback;
+#if VANTAREL_TEST_HOOKS
+        } else if (argument == "--test-hooks") {
+            test_hooks = true;
+#endif
         } else {
             std::cerr << "vantarel: unknown argument '" << argument << "'\n" << kUsage;
             return 2;
         }
+    }
+    if (test_hooks && choice != HostChoice::Loopback) {
+        std::cerr << "vantarel: --test-hooks needs --serve\n" << kUsage;
+        return 2;
     }
 
     auto folders = std::make_shared<platform::LinuxKnownFolders>();
@@ -113,6 +125,7 @@ int main(int argc, char** argv) {
     std::unique_ptr<dispatch::Dispatcher> dispatcher;
     std::optional<app::RunningApplication> running;
     SchemeServices schemes;
+    std::unique_ptr<shell::Shell> shell_host;
 
     shell::ShellApplication application;
     application.schemes.emplace_back("vantarel-source",
@@ -135,9 +148,16 @@ int main(int argc, char** argv) {
                 app::WiringTargets{registry, host_handle, clock, app::startup_background_services()}, std::move(inputs));
             schemes.set(*running);
         };
-        // This build installs no native drop target on the window, so there is nothing to ask the
-        // shell for; dropped files stay with the window's own handling.
-        steps.install_native_drop_bridge = []() -> Expected<void, std::string> { return {}; };
+        // Files dropped onto the window wait in the broker until the interface registers them.
+        steps.install_native_drop_bridge = [&]() -> Expected<void, std::string> {
+            return shell_host->install_native_drop_bridge(shell::NativeDropHandlers{
+                [&registry](std::vector<std::filesystem::path> paths, double x, double y) {
+                    if (registry.broker) (void)registry.broker->deliver(std::move(paths), x, y);
+                },
+                [&registry] {
+                    if (registry.broker) registry.broker->mark_unavailable();
+                }});
+        };
         app::run_setup_or_end(steps, dialogs);
         dispatcher = std::make_unique<dispatch::Dispatcher>(registry, host, tasks, &commands::find_command);
     };
@@ -149,13 +169,20 @@ int main(int argc, char** argv) {
         application.content_security_policy = shell::content_security_policy();
     });
 
-    std::unique_ptr<shell::Shell> host;
     if (choice == HostChoice::Automatic && shell::display_available()) {
-        host = shell::make_gtk_shell(shell::GtkShellOptions{});
+        shell_host = shell::make_gtk_shell(shell::GtkShellOptions{});
     } else {
-        host = shell::make_http_shell(shell::HttpShellOptions{});
+        shell::HttpShellOptions options;
+        if (test_hooks) {
+            options.dialog_script = std::make_shared<platform::ScriptedDialogs>();
+            // Delivered on the dispatcher thread, where a desktop drop's delivery would run.
+            options.drop_injector = [&registry](std::vector<std::filesystem::path> paths, double x, double y) {
+                if (registry.broker) (void)registry.broker->deliver(std::move(paths), x, y);
+            };
+        }
+        shell_host = shell::make_http_shell(std::move(options));
     }
-    auto status = host->run(std::move(application));
+    auto status = shell_host->run(std::move(application));
     if (!status) fatal("Vantarel could not be started: " + status.error());
     return *status;
 }

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "json/codec.hpp"
+#include "dispatch/command_answers.hpp"
 
 namespace vantarel::commands {
 
@@ -10,7 +10,7 @@ using dispatch::kNoResult;
 
 Outcome subscribe_external_drops_arm(CommandCall& call) {
     auto channel = VANTAREL_TRY(call.channel("channel"));
-    return json::to_compact(call.states().broker->subscribe(std::move(channel)));
+    return dispatch::answer(call.states().broker->subscribe(std::move(channel)));
 }
 
 Outcome unsubscribe_external_drops_arm(CommandCall& call) {

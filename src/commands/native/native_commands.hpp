@@ -10,6 +10,9 @@ namespace vantarel::commands {
 using dispatch::CommandCall;
 using dispatch::Outcome;
 
+// Opens (or reattaches to) the terminal session of a terminal poster of the active world, after the
+// user has acknowledged the terminal safety notice once on this device.
+Outcome terminal_open(CommandCall& call);
 // Hands typed input (`data`, bytes 0 to 255) to a terminal session. Empty input is written nowhere and
 // answers null without looking the session up.
 Outcome terminal_write_arm(CommandCall& call);

@@ -5,12 +5,43 @@
 
 #include "dispatch/argument_types.hpp"
 #include "dispatch/command_answers.hpp"
+#include "storage/posters/terminal_posters.hpp"
+#include "storage/sync_state/workspace_sync.hpp"
 
 namespace vantarel::commands {
 
 using dispatch::answer;
 using dispatch::kNoResult;
 using dispatch::TerminalExtent;
+
+namespace {
+
+Result<records::TerminalSessionDto> open_terminal(const storage::LocalState& state, dispatch::TerminalRegistry& terminals,
+                                                  const std::string& poster_id, TerminalExtent cols, TerminalExtent rows,
+                                                  bool confirm_safety, native::TerminalChannel channel) {
+    storage::DatabasePool& pool = *state.database;
+    const auto place = VANTAREL_TRY(storage::read_terminal_poster_place(pool, poster_id));
+    const std::string world_id = VANTAREL_TRY(storage::resolve_active_room_id(pool));
+    if (place.kind != "terminal" || place.room_id != world_id) return Unexpected(CoreError(ErrorKind::InvalidPoster));
+    if (!VANTAREL_TRY(storage::terminal_safety_acknowledged(pool))) {
+        if (!confirm_safety) return records::TerminalSessionDto{std::nullopt, std::nullopt, false, true};
+        VANTAREL_TRY(storage::acknowledge_terminal_safety(pool));
+    }
+    return terminals.start_session(poster_id, world_id, cols.value, rows.value, std::move(channel));
+}
+
+}  // namespace
+
+Outcome terminal_open(CommandCall& call) {
+    auto poster_id = VANTAREL_TRY(call.argument<std::string>("posterId"));
+    auto cols = VANTAREL_TRY(call.argument<TerminalExtent>("cols"));
+    auto rows = VANTAREL_TRY(call.argument<TerminalExtent>("rows"));
+    auto confirm_safety = VANTAREL_TRY(call.argument<bool>("confirmSafety"));
+    auto sender = VANTAREL_TRY(call.channel("channel"));
+    native::TerminalChannel channel = [sender](std::string message) { return sender->send(std::move(message)); };
+    return answer(open_terminal(*call.local_access->state, *call.states().terminals, poster_id, cols, rows,
+                                confirm_safety, std::move(channel)));
+}
 
 Outcome terminal_write_arm(CommandCall& call) {
     auto session_id = VANTAREL_TRY(call.argument<std::string>("sessionId"));

@@ -11,6 +11,7 @@
 #include "json/writer.hpp"
 #include "shell/gtk/bridge_script.hpp"
 #include "shell/gtk/gtk_dialogs.hpp"
+#include "shell/gtk/gtk_drops.hpp"
 #include "shell/gtk/gtk_window.hpp"
 #include "util/hex.hpp"
 #include "util/random.hpp"
@@ -389,9 +390,31 @@ gboolean start_application(gpointer data) {
     return G_SOURCE_REMOVE;
 }
 
+struct DropInstallJob {
+    std::weak_ptr<Runtime> runtime;
+    NativeDropHandlers handlers;
+};
+
+// Runs on the main thread once the set-up step has returned; a window that cannot take drops says so
+// through the handlers.
+gboolean install_drops(gpointer data) {
+    std::unique_ptr<DropInstallJob> job(static_cast<DropInstallJob*>(data));
+    auto rt = job->runtime.lock();
+    if (!rt) return G_SOURCE_REMOVE;
+    auto unavailable = job->handlers.unavailable;
+    if (!gtk::install_drop_target(rt->view, std::move(job->handlers)) && unavailable) unavailable();
+    return G_SOURCE_REMOVE;
+}
+
 class GtkShell final : public Shell {
 public:
     explicit GtkShell(GtkShellOptions options) : options_(std::move(options)) {}
+
+    Expected<void, std::string> install_native_drop_bridge(NativeDropHandlers handlers) override {
+        if (runtime_.expired()) return {};
+        g_idle_add(install_drops, new DropInstallJob{runtime_, std::move(handlers)});
+        return {};
+    }
 
     Expected<int, std::string> run(ShellApplication application) override {
         if (!gtk_init_check(nullptr, nullptr)) return Unexpected(std::string("GTK cannot open the display."));
@@ -404,6 +427,7 @@ public:
         }
         rt->token = util::hex_lower(util::ByteView(secret));
         host_.attach(rt);
+        runtime_ = rt;
         auto weak = std::make_unique<std::weak_ptr<Runtime>>(rt);  // signal data, lives for this run
 
         WebKitWebContext* context = webkit_web_context_new();
@@ -469,6 +493,7 @@ public:
 private:
     GtkShellOptions options_;
     GtkHost host_;
+    std::weak_ptr<Runtime> runtime_;
 };
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <boost/beast/websocket/rfc6455.hpp>
 
 #include "shell/http/dialog_script.hpp"
+#include "shell/http/drop_injection.hpp"
 #include "shell/http/event_socket.hpp"
 #include "shell/http/loopback_server.hpp"
 
@@ -73,6 +74,7 @@ private:
     void serve(bhttp::request<bhttp::string_body> request);
     void call(bhttp::request<bhttp::string_body>& request);
     void dialog_script(bhttp::request<bhttp::string_body>& request);
+    void inject_drop(bhttp::request<bhttp::string_body>& request);
     void asset(bhttp::request<bhttp::string_body>& request);
     void scheme(bhttp::request<bhttp::string_body>& request);
 
@@ -245,6 +247,7 @@ void Connection::serve(bhttp::request<bhttp::string_body> request) {
     switch (admission_.route) {
         case Route::Call: return call(request);
         case Route::DialogScript: return dialog_script(request);
+        case Route::DropInjection: return inject_drop(request);
         case Route::Asset: return asset(request);
         case Route::Scheme: return scheme(request);
         case Route::Events: {
@@ -296,6 +299,17 @@ void Connection::dialog_script(bhttp::request<bhttp::string_body>& request) {
     }
     auto appended = http::append_dialog_answers(script, request.body());
     if (!appended) return respond(text_response(400, version_, appended.error() + "\n"), keep_alive_);
+    respond(text_response(200, version_, R"({"ok":null})", kJson), keep_alive_);
+}
+
+// Queued behind every call already received, on the thread that runs calls, as a drop reaches the
+// desktop window's main thread.
+void Connection::inject_drop(bhttp::request<bhttp::string_body>& request) {
+    auto drop = http::read_injected_drop(request.body());
+    if (!drop) return respond(text_response(400, version_, drop.error() + "\n"), keep_alive_);
+    server_.on_calls([injector = server_.drop_injector(), drop = std::move(*drop)]() mutable {
+        injector(std::move(drop.paths), drop.client_x, drop.client_y);
+    });
     respond(text_response(200, version_, R"({"ok":null})", kJson), keep_alive_);
 }
 

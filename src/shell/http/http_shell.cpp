@@ -19,7 +19,7 @@ Expected<std::uint16_t, std::string> Server::listen(std::uint16_t port) {
     if (!ec) acceptor_.listen(asio::socket_base::max_listen_connections, ec);
     if (ec) return Unexpected("Vantarel could not listen on 127.0.0.1:" + std::to_string(port) + ": " + ec.message());
     port_ = acceptor_.local_endpoint().port();
-    rules_ = http::AdmissionRules{port_, &token_, script_ != nullptr};
+    rules_ = http::AdmissionRules{port_, &token_, script_ != nullptr, static_cast<bool>(drop_injector_)};
     policy_ = http::policy_for_port(application_.content_security_policy, port_);
     return port_;
 }
@@ -102,6 +102,7 @@ public:
         if (!dialogs) dialogs = std::make_shared<platform::ScriptedDialogs>();
 
         Server server(application, host_, *dialogs, options_.dialog_script, std::move(token).value());
+        server.set_drop_injector(options_.drop_injector);
         auto port = server.listen(options_.port);
         if (!port) return Unexpected(std::move(port).error());
         std::ostream& out = options_.address_output ? *options_.address_output : std::cout;

@@ -42,9 +42,12 @@
 // own. `emit` and channel sends may come from any thread.
 
 #include <cstdint>
+#include <filesystem>
+#include <functional>
 #include <iosfwd>
 #include <memory>
 #include <stop_token>
+#include <vector>
 
 #include "platform/dialogs.hpp"
 #include "shell/shell.hpp"
@@ -65,6 +68,11 @@ struct HttpShellOptions {
     //     {"kind":"folder"|"file"|"saveFile","path":"/chosen/path"|null}
     // and GET answers the dialogs shown so far and the answers left, {"shown":[…],"pending":n}.
     std::shared_ptr<platform::ScriptedDialogs> dialog_script;
+    // When set, the token-protected endpoint `POST /test/drops` is open: its body
+    //     {"paths":["/dropped/path",…],"clientX":n,"clientY":n}
+    // reaches this handler on the dispatcher thread, as a drop onto the window would, and is answered
+    // {"ok":null} once queued (400 with the reason for a malformed body).
+    std::function<void(std::vector<std::filesystem::path> paths, double client_x, double client_y)> drop_injector;
     // Ends `run` (which then returns 0) when stop is requested; the process's end otherwise.
     std::stop_token stop;
 };

@@ -61,6 +61,8 @@ void close_connection(Connection& connection);
 void send_event_frame(EventSocket& socket, std::shared_ptr<const std::string> frame);
 void close_event_socket(EventSocket& socket);
 
+using DropInjector = std::function<void(std::vector<std::filesystem::path>, double, double)>;
+
 class Server {
 public:
     Server(ShellApplication& application, http::LoopbackHost& host, platform::Dialogs& dialogs,
@@ -83,6 +85,9 @@ public:
     const std::string& policy() const { return policy_; }
     ShellApplication& application() { return application_; }
     platform::ScriptedDialogs* script() { return script_.get(); }
+    // The test hook behind `POST /test/drops`; empty when it is closed.
+    void set_drop_injector(DropInjector injector) { drop_injector_ = std::move(injector); }
+    const DropInjector& drop_injector() const { return drop_injector_; }
     const std::shared_ptr<Loop>& loop() const { return loop_; }
     void on_calls(std::function<void()> job) { calls_.post(std::move(job)); }
     void on_files(std::function<void()> job) { asio::post(files_, std::move(job)); }
@@ -109,6 +114,7 @@ private:
     http::LoopbackHost& host_;
     platform::Dialogs& dialogs_;
     std::shared_ptr<platform::ScriptedDialogs> script_;
+    DropInjector drop_injector_;
     http::AccessToken token_;
     std::shared_ptr<Loop> loop_;
     // Declared before everything that holds sockets on it, so it is destroyed after them.

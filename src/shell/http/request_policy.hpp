@@ -59,6 +59,7 @@ enum class Route : std::uint8_t {
     Events,        // the WebSocket
     Asset,         // an interface file at `path`
     DialogScript,  // GET or POST /test/dialogs
+    DropInjection, // POST /test/drops
     Scheme,        // a request to one of the two scheme sites
 };
 
@@ -76,6 +77,7 @@ struct AdmissionRules {
     std::uint16_t port = 0;
     const AccessToken* token = nullptr;
     bool dialog_script = false;  // /test/dialogs is open
+    bool drop_injection = false; // /test/drops is open
 };
 
 Admission admit(const RequestHead& head, const AdmissionRules& rules);

@@ -65,9 +65,9 @@ protected:
     std::string subscribe(int channel) {
         Reply reply = call("subscribe_external_drops", R"({"channel":)" + std::to_string(channel) + "}");
         EXPECT_TRUE(reply.resolved) << reply.json;
-        // A JSON string holding a canonical version 7 UUID.
+        // A JSON string holding a canonical version 4 UUID.
         EXPECT_EQ(reply.json.size(), 38u) << reply.json;
-        EXPECT_EQ(reply.json[15], '7') << reply.json;
+        EXPECT_EQ(reply.json[15], '4') << reply.json;
         return reply.json.substr(1, 36);
     }
 };
@@ -78,7 +78,7 @@ TEST_F(DropSubscriptionTest, ANewSubscriptionReplacesTheOldOne) {
     EXPECT_NE(first, second);
     EXPECT_EQ(broker->subscriber(), host.channel_named("2"));
 
-    broker->add_pending("d1", {"/home/user/a"});
+    ASSERT_TRUE(broker->deliver({"/home/user/a"}, 1, 2));
     // The old identifier changes nothing.
     EXPECT_EQ(call("unsubscribe_external_drops", R"({"subscriptionId":")" + first + R"("})"), resolved("null"));
     EXPECT_EQ(broker->subscriber(), host.channel_named("2"));
@@ -87,16 +87,19 @@ TEST_F(DropSubscriptionTest, ANewSubscriptionReplacesTheOldOne) {
     // The current one ends the subscription and forgets every pending drop.
     EXPECT_EQ(call("unsubscribe_external_drops", R"({"subscriptionId":")" + second + R"("})"), resolved("null"));
     EXPECT_EQ(broker->subscriber(), nullptr);
-    EXPECT_FALSE(broker->take_pending("d1").has_value());
+    EXPECT_EQ(broker->pending_count(), 0u);
 }
 
 TEST_F(DropSubscriptionTest, CancellingForgetsOneDropAndUnknownIdentifiersAreNoFailure) {
-    broker->add_pending("d1", {"/a"});
-    broker->add_pending("d2", {"/b"});
-    EXPECT_EQ(call("cancel_external_drop", R"({"dropId":"d1"})"), resolved("null"));
+    subscribe(3);
+    ASSERT_TRUE(broker->deliver({"/a"}, 1, 2));
+    const std::string d1 = host.channel_named("3")->messages().back().substr(28, 36);
+    ASSERT_TRUE(broker->deliver({"/b"}, 1, 2));
+    const std::string d2 = host.channel_named("3")->messages().back().substr(28, 36);
+    EXPECT_EQ(call("cancel_external_drop", R"({"dropId":")" + d1 + R"("})"), resolved("null"));
     EXPECT_EQ(call("cancel_external_drop", R"({"dropId":"never-issued"})"), resolved("null"));
-    EXPECT_FALSE(broker->take_pending("d1").has_value());
-    EXPECT_TRUE(broker->take_pending("d2").has_value());
+    EXPECT_FALSE(broker->take(d1).has_value());
+    EXPECT_TRUE(broker->take(d2).has_value());
 }
 
 TEST_F(DropSubscriptionTest, AnUnavailableBridgeStillSubscribesAndSaysSoOnTheChannel) {

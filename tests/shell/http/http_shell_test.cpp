@@ -253,8 +253,10 @@ TEST_F(HttpShellTest, MalformedUnknownAndOversizedRequests) {
     EXPECT_EQ(request(shell.port, "POST", "/ipc/", with_token, "{}").status, 404);
     EXPECT_EQ(request(shell.port, "GET", "/ipc/count", with_token).status, 405);
     EXPECT_EQ(request(shell.port, "DELETE", "/index.html", with_token).status, 405);
-    // The test endpoint is closed unless asked for.
+    // The test endpoints are closed unless asked for.
     EXPECT_EQ(request(shell.port, "POST", "/test/dialogs", with_token, "[]").status, 404);
+    EXPECT_EQ(request(shell.port, "POST", "/test/drops", with_token, R"({"paths":["/a"],"clientX":1,"clientY":2})").status,
+              404);
 
     // Refused from its head, though most of the body was never sent.
     EXPECT_EQ(oversized_request(shell.port, with_token, 64ull * 1024 * 1024, 1000).status, 413);
@@ -430,6 +432,39 @@ TEST_F(HttpShellTest, TestsScriptTheDialogsOverTheEndpoint) {
                           R"({"kind":"folder","title":"Choose a folder","text":""},)"
                           R"({"kind":"confirm","title":"Delete?","text":"Really delete it?"}],"pending":0})");
     EXPECT_EQ(request(shell.port, "GET", "/test/dialogs", {{"Host", shell.app_host()}}).status, 403);
+}
+
+TEST_F(HttpShellTest, TestsDropFilesOntoTheWindowOverTheEndpoint) {
+    std::mutex mutex;
+    std::vector<std::string> drops;
+    HttpShellOptions options;
+    options.drop_injector = [&](std::vector<std::filesystem::path> paths, double x, double y) {
+        std::lock_guard lock(mutex);
+        std::string text;
+        for (const auto& path : paths) text += path.string() + " ";
+        drops.push_back(text + "at " + std::to_string(x) + "," + std::to_string(y));
+    };
+    RunningShell shell(app.application(), options);
+    Headers headers = {{"Host", shell.app_host()}, {"X-Vantarel-Token", shell.token}};
+
+    Answer dropped = request(shell.port, "POST", "/test/drops", headers,
+                             R"({"paths":["/home/me/Photos","/home/me/a b.txt"],"clientX":300.5,"clientY":150})");
+    EXPECT_EQ(dropped.status, 200);
+    EXPECT_EQ(dropped.body, R"({"ok":null})");
+    for (const char* bad : {R"({"paths":"/a","clientX":1,"clientY":2})", R"({"paths":["/a"],"clientX":1})",
+                            R"({"paths":[""],"clientX":1,"clientY":2})", "not json"}) {
+        Answer refused = request(shell.port, "POST", "/test/drops", headers, bad);
+        EXPECT_EQ(refused.status, 400) << bad;
+        EXPECT_TRUE(refused.body.starts_with("invalid drop")) << refused.body;
+    }
+    EXPECT_EQ(request(shell.port, "GET", "/test/drops", headers).status, 405);
+    EXPECT_EQ(request(shell.port, "POST", "/test/drops", {{"Host", shell.app_host()}},
+                      R"({"paths":["/a"],"clientX":1,"clientY":2})").status,
+              403);
+    // A call queued after the drop runs after it.
+    EXPECT_EQ(shell.call("count").status, 200);
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(drops, std::vector<std::string>{"/home/me/Photos /home/me/a b.txt at 300.500000,150.000000"});
 }
 
 TEST_F(HttpShellTest, WithoutAScriptEveryDialogIsCancelled) {

@@ -66,7 +66,7 @@ TEST(RequestPolicy, CookieValuesAreFoundByExactName) {
 
 TEST(RequestPolicy, RoutesOfAdmittedRequests) {
     AccessToken token(kToken);
-    AdmissionRules rules{8080, &token, true};
+    AdmissionRules rules{8080, &token, true, true};
     const std::string host = "127.0.0.1:8080";
     struct Case {
         std::string method;
@@ -85,6 +85,8 @@ TEST(RequestPolicy, RoutesOfAdmittedRequests) {
         {"GET", "/events", host, true, Route::Events, 200, ""},
         {"GET", "/events", host, false, Route::Refused, 400, ""},
         {"POST", "/test/dialogs", host, false, Route::DialogScript, 200, ""},
+        {"POST", "/test/drops", host, false, Route::DropInjection, 200, ""},
+        {"GET", "/test/drops", host, false, Route::Refused, 405, ""},
         {"GET", "/test/other", host, false, Route::Refused, 404, ""},
         {"PUT", "/ipc/x", host, false, Route::Refused, 405, ""},
         {"GET", "/x?token=" + kToken + "&a=b", "VANTAREL-SOURCE.localhost:8080", false, Route::Scheme, 200, "/x?a=b"},
@@ -100,8 +102,11 @@ TEST(RequestPolicy, RoutesOfAdmittedRequests) {
         if (c.route == Route::Scheme) { EXPECT_EQ(a.target, c.detail); }
     }
     rules.dialog_script = false;
+    rules.drop_injection = false;
     RequestHead closed{"POST", "/test/dialogs", host, std::nullopt, kToken, std::nullopt, false};
     EXPECT_EQ(admit(closed, rules).status, 404);
+    RequestHead no_drops{"POST", "/test/drops", host, std::nullopt, kToken, std::nullopt, false};
+    EXPECT_EQ(admit(no_drops, rules).status, 404);
 }
 
 TEST(RequestPolicy, OnlyThePageAddressSetsTheCookie) {

@@ -74,9 +74,9 @@ Outcome choose_and_register_file(CommandCall& call) { return choose_and_register
 Outcome register_external_drop(CommandCall& call) {
     const auto drop_id = VANTAREL_TRY(call.argument<std::string>("dropId"));
     const ChosenCell chosen = VANTAREL_TRY(read_cell(call));
-    // Taking the drop uses it up, whatever happens next.
-    auto drop = call.states().broker->take_pending(drop_id);
-    if (!drop) return dispatch::answer(Result<void>(fail(ErrorKind::ExternalDropExpired)));
+    // Taking the drop uses it up, unless the database was busy: the client retries those.
+    auto drop = call.states().broker->take(drop_id);
+    if (!drop) return dispatch::answer(Result<void>(Unexpected(std::move(drop).error())));
     struct stat st;
     if (::lstat(drop->path.c_str(), &st) != 0)
         return dispatch::answer(Result<void>(Unexpected(CoreError::io(IoError::from_errno(errno)))));
@@ -84,8 +84,11 @@ Outcome register_external_drop(CommandCall& call) {
     if (S_ISDIR(st.st_mode)) kind = records::SourceKind::Directory;
     else if (S_ISREG(st.st_mode)) kind = records::SourceKind::File;
     else return dispatch::answer(Result<void>(fail(ErrorKind::InvalidExternalDrop)));
-    return register_at(*call.local_access->state,
-                       kind == records::SourceKind::File ? kAddFileLabel : kAddFolderLabel, drop->path, kind, chosen);
+    Outcome registered = register_at(*call.local_access->state,
+                                     kind == records::SourceKind::File ? kAddFileLabel : kAddFolderLabel, drop->path,
+                                     kind, chosen);
+    if (dispatch::refused_as_busy(registered)) call.states().broker->put_back(drop_id, std::move(*drop));
+    return registered;
 }
 
 }  // namespace vantarel::commands

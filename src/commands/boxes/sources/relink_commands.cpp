@@ -45,10 +45,12 @@ Outcome choose_and_relink_source(CommandCall& call) {
 Outcome relink_external_drop(CommandCall& call) {
     const auto drop_id = VANTAREL_TRY(call.argument<std::string>("dropId"));
     const auto id = VANTAREL_TRY(call.argument<std::string>("id"));
-    // Taking the drop uses it up, whether or not the relink succeeds.
-    auto drop = call.states().broker->take_pending(drop_id);
-    if (!drop) return dispatch::answer(Result<void>(fail(ErrorKind::ExternalDropExpired)));
-    return relink(*call.local_access->state, id, drop->path);
+    // Taking the drop uses it up, unless the database was busy: the client retries those.
+    auto drop = call.states().broker->take(drop_id);
+    if (!drop) return dispatch::answer(Result<void>(Unexpected(std::move(drop).error())));
+    Outcome relinked = relink(*call.local_access->state, id, drop->path);
+    if (dispatch::refused_as_busy(relinked)) call.states().broker->put_back(drop_id, std::move(*drop));
+    return relinked;
 }
 
 }  // namespace vantarel::commands

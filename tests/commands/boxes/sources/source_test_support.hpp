@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "dispatch/drop_broker.hpp"
+#include "dispatch/fake_host.hpp"
 #include "platform/dialogs.hpp"
 #include "storage/database/write_gate.hpp"
 #include "support/command_test_support.hpp"
@@ -59,10 +60,16 @@ protected:
         return R"({"roomId":")" + room + R"(","gridX":)" + std::to_string(x) + R"(,"gridY":)" + std::to_string(y) +
                R"(,"gridZ":)" + std::to_string(z) + "}";
     }
+    // Drops the path onto the window the way the native bridge does; answers the announced drop id.
     std::string drop(const std::filesystem::path& path) {
-        const std::string id = "drop-" + std::to_string(++drops_);
-        broker->add_pending(id, dispatch::PendingExternalDrop{path});
-        return id;
+        if (!broker->subscriber()) {
+            EXPECT_TRUE(broker->subscribe(drop_channel));
+        }
+        EXPECT_TRUE(broker->deliver({path}, 10, 20));
+        const std::string last = drop_channel->messages().back();
+        const std::size_t at = last.find(R"("dropId":")");
+        EXPECT_NE(at, std::string::npos) << last;
+        return at == std::string::npos ? std::string() : last.substr(at + 10, 36);
     }
 
     // Registers a folder or file through its picker at the cell; answers the new box's id.
@@ -80,10 +87,8 @@ protected:
 
     std::shared_ptr<platform::ScriptedDialogs> dialogs = std::make_shared<platform::ScriptedDialogs>();
     std::shared_ptr<dispatch::ExternalDropBroker> broker = std::make_shared<dispatch::ExternalDropBroker>();
+    std::shared_ptr<dispatch::FakeChannel> drop_channel = std::make_shared<dispatch::FakeChannel>();
     std::filesystem::path outside = dir / "outside";
-
-private:
-    int drops_ = 0;
 };
 
 }  // namespace vantarel::testing
