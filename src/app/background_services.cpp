@@ -1,5 +1,9 @@
 #include "app/background_services.hpp"
 
+#include <utility>
+
+#include "storage/world_backup/world_snapshot.hpp"
+
 namespace vantarel::app {
 namespace {
 
@@ -27,7 +31,12 @@ background::BackgroundServices startup_background_services() {
     services.managed.apply_managed_path_changes = [](const storage::LocalState&, std::vector<std::filesystem::path>) {
         return unavailable<records::ManagedSyncResultDto>();
     };
-    services.backup.world_backup_snapshot = [](storage::Lease&) { return unavailable<void>(); };
+    services.backup.world_backup_snapshot = [](storage::Lease& lease) -> Result<void> {
+        // Whether a backup was written or the world was unchanged, the step is done.
+        auto written = storage::world_backup_snapshot(lease);
+        if (!written) return Unexpected(std::move(written).error());
+        return {};
+    };
     return services;
 }
 

@@ -479,9 +479,9 @@ std::vector<CommandSpec> build_table() {
     t.push_back(task("choose_and_export_world_package", Guarded, none,
                      {arg<Text>("roomId"), arg<OptText>("password"), arg<Bool>("includeSources"),
                       arg<Bool>("includeGuide")}));
-    t.push_back(task("list_world_backups", Guarded, none, {}));
+    t.push_back(task("list_world_backups", Guarded, none, {}, &list_world_backups));
     t.push_back(task("restore_world_backup", Guarded, kWorldSwitch,
-                     {arg<Text>("backupId"), arg<Text>("name"), arg<OptText>("password")}));
+                     {arg<Text>("backupId"), arg<Text>("name"), arg<OptText>("password")}, &restore_world_backup));
 
     // Internet worlds: beside an internet world, without the local-access guard.
     t.push_back(task("load_internet_world", NoState, Injected::RemoteWorld | Injected::LocalAccessGate,

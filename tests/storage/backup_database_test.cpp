@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <regex>
+
+#include "util/time.hpp"
 
 #include "startup_test_support.hpp"
 #include "storage/backups/backup_database.hpp"
@@ -20,7 +23,7 @@ protected:
     void SetUp() override { startup_log(); }
 
     Result<BackupDatabaseStartup> prepare() {
-        return prepare_backup_database_at_startup(layout.database_path, layout.metadata_root, layout.device_id);
+        return prepare_backup_database(layout.database_path, layout.metadata_root, layout.device_id);
     }
     fs::path backup_path() const { return layout.database_path.parent_path() / "vantarel-world-backups.sqlite3"; }
     fs::path legacy_path() const {
@@ -132,9 +135,9 @@ TEST_F(BackupDatabaseTest, UnusableBackupDatabaseIsMovedAsideAndStartUpGoesOn) {
         bool kept = false;
         for (const auto& file : aside) {
             EXPECT_TRUE(std::regex_match(file.filename().string(),
-                                         std::regex(R"(vantarel-world-backups\.sqlite3(-wal|-shm)?\.corrupt-[0-9]{13})")))
+                                         std::regex(R"(vantarel-world-backups\.sqlite3\.corrupt-[0-9]{13}(-wal|-shm)?)")))
                 << file;
-            if (file.filename().string().starts_with("vantarel-world-backups.sqlite3.corrupt-"))
+            if (std::regex_match(file.filename().string(), std::regex(R"(vantarel-world-backups\.sqlite3\.corrupt-[0-9]+)")))
                 kept = read_text(file) == damaged;
         }
         EXPECT_TRUE(kept) << "the damaged file is kept byte for byte for recovery";
@@ -185,30 +188,63 @@ TEST_F(BackupDatabaseTest, PathsThatCannotBeFormedAreFatal) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        auto prepared = prepare_backup_database_at_startup(c.database, layout.metadata_root, c.device);
+        auto prepared = prepare_backup_database(c.database, layout.metadata_root, c.device);
         ASSERT_FALSE(prepared);
         EXPECT_EQ(prepared.error().kind(), ErrorKind::CorruptPath);
     }
     EXPECT_FALSE(fs::exists(layout.metadata_root / "backups"));
 }
 
-TEST(WorldBackupFiles, PreservingMovesTheFileAndItsCompanionsWithoutReplacing) {
-    TempDir dir;
-    const fs::path path = dir / "db-world-backups.sqlite3";
-    auto nothing = preserve_unusable_backup_database(path);
-    ASSERT_TRUE(nothing);
-    EXPECT_EQ(*nothing, PreservedBackup::NothingToMove);
-
-    write_text(path, "main");
-    write_text(fs::path(path.string() + "-wal"), "wal");
-    auto moved = preserve_unusable_backup_database(path);
-    ASSERT_TRUE(moved);
-    EXPECT_EQ(*moved, PreservedBackup::Moved);
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(dir.path())) names.push_back(entry.path().filename().string());
-    ASSERT_EQ(names.size(), 2u);
-    for (const auto& name : names)
-        EXPECT_TRUE(std::regex_match(name, std::regex(R"(db-world-backups\.sqlite3(-wal)?\.corrupt-[0-9]+)"))) << name;
+// The moved-aside database keeps its companions' suffixes after its new name, never replaces a leftover
+// of an earlier failure, and is moved even when only a companion is left.
+TEST(WorldBackupFiles, MovingAsideNamesTheCompanionsAfterTheDatabaseAndSkipsTakenNames) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> present;   // suffixes of the files that exist before
+        bool leftover;                      // a "-wal" of an earlier move-aside takes the first name
+        std::vector<std::string> expected;  // suffixes after the chosen name, as found afterwards
+    };
+    const std::vector<Case> cases = {
+        {"nothing there", {}, false, {}},
+        {"database and log", {"", "-wal"}, false, {"", "-wal"}},
+        {"all three", {"", "-wal", "-shm"}, false, {"", "-shm", "-wal"}},
+        {"only the companions", {"-wal", "-shm"}, false, {"-shm", "-wal"}},
+        {"first name taken by a companion", {""}, true, {""}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const fs::path path = dir / "db-world-backups.sqlite3";
+        for (const auto& suffix : c.present) write_text(fs::path(path.string() + suffix), "file" + suffix);
+        std::string leftover_name;
+        if (c.leftover) {
+            // Every name of this millisecond and the next few is taken by an earlier leftover's log.
+            const auto now = util::now_unix_millis();
+            for (std::int64_t t = now; t < now + 2000; ++t)
+                write_text(fs::path(path.string() + ".corrupt-" + std::to_string(t) + "-wal"), "old");
+        }
+        auto moved = move_aside_unusable_backup_database(path);
+        ASSERT_TRUE(moved) << moved.error().log_text();
+        if (c.present.empty()) {
+            EXPECT_FALSE(moved->has_value());
+            continue;
+        }
+        ASSERT_TRUE(moved->has_value());
+        const std::string chosen = (*moved)->string();
+        EXPECT_TRUE(std::regex_match((*moved)->filename().string(),
+                                     std::regex(c.leftover ? R"(db-world-backups\.sqlite3\.corrupt-[0-9]+-[0-9]+)"
+                                                           : R"(db-world-backups\.sqlite3\.corrupt-[0-9]+)")))
+            << chosen;
+        std::vector<std::string> found;
+        for (const auto& entry : fs::directory_iterator(dir.path())) {
+            const std::string name = entry.path().string();
+            EXPECT_NE(name, path.string()) << "nothing stays under the database's own names";
+            if (name.starts_with(chosen)) found.push_back(name.substr(chosen.size()));
+        }
+        std::sort(found.begin(), found.end());
+        EXPECT_EQ(found, c.expected);
+        for (const auto& suffix : c.present) EXPECT_EQ(read_text(fs::path(chosen + suffix)), "file" + suffix);
+    }
 }
 
 }  // namespace

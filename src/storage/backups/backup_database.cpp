@@ -11,7 +11,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::string_view kBackupSchema =
+constexpr std::string_view kBackupTableStatements =
     "CREATE TABLE IF NOT EXISTS vantarel_world_backups (\n"
     "    id TEXT PRIMARY KEY NOT NULL,\n"
     "    source_room_id TEXT NOT NULL,\n"
@@ -21,7 +21,10 @@ constexpr std::string_view kBackupSchema =
     "    created_at INTEGER NOT NULL\n"
     ");\n"
     "CREATE INDEX IF NOT EXISTS vantarel_world_backups_source_created_idx\n"
-    "    ON vantarel_world_backups (source_room_id, created_at DESC);\n";
+    "    ON vantarel_world_backups (source_room_id, created_at DESC);\n"
+    // Snapshot rooms are not portable changes: nothing ever publishes or drains this file's outbox, so
+    // recording into it would only make the file grow with every snapshot and every pruned backup.
+    "UPDATE portable_sync_runtime SET suppress_outbox = 1 WHERE id = 1;\n";
 
 // Opens, checks and migrates the backup database, then lets it go. A file that came from the workspace
 // folder is opened defensively and must pass its integrity check first.
@@ -31,7 +34,7 @@ Result<void> make_backup_database_ready(const fs::path& path, bool from_workspac
     PoolHandle pool = VANTAREL_TRY(open_database_pool(path, profile));
     VANTAREL_TRY(check_schema_version(*pool));
     VANTAREL_TRY(run_migrations(*pool));
-    auto created = pool->run([](Connection& connection) { return connection.execute(kBackupSchema); });
+    auto created = pool->run([](Connection& connection) { return connection.execute(kBackupTableStatements); });
     if (!created) return Unexpected(CoreError::database(std::move(created).error()));
     return {};
 }
@@ -40,12 +43,11 @@ BackupDatabaseStartup unavailable() { return BackupDatabaseStartup{std::nullopt,
 
 }  // namespace
 
-Result<BackupDatabaseStartup> prepare_backup_database_at_startup(const fs::path& database_path,
-                                                                 const fs::path& metadata_root,
-                                                                 std::string_view device_id) {
+Result<BackupDatabaseStartup> prepare_backup_database(const fs::path& database_path, const fs::path& metadata_root,
+                                                      std::string_view device_id) {
     const fs::path backup_path = VANTAREL_TRY(world_backup_database_path(database_path));
-    const fs::path legacy_path = VANTAREL_TRY(legacy_backup_database_path(metadata_root, device_id));
-    const bool legacy_present = VANTAREL_TRY(legacy_backup_files_present(legacy_path));
+    const fs::path legacy_path = VANTAREL_TRY(legacy_world_backup_database_path(metadata_root, device_id));
+    const bool legacy_present = VANTAREL_TRY(backup_database_files_present(legacy_path));
 
     std::error_code ignored;
     bool carried_over = false;
@@ -59,12 +61,12 @@ Result<BackupDatabaseStartup> prepare_backup_database_at_startup(const fs::path&
 
     if (auto ready = make_backup_database_ready(backup_path, carried_over); !ready) {
         diagnostics::record_error_event("world_backup.startup", ready.error());
-        auto preserved = preserve_unusable_backup_database(backup_path);
+        auto preserved = move_aside_unusable_backup_database(backup_path);
         if (!preserved) {
             diagnostics::record_error_message("world_backup.startup_preserve_failed",
                                               "The unusable automatic-backup database could not be moved aside.",
                                               "preserve_error=" + preserved.error().log_text());
-        } else if (*preserved == PreservedBackup::Moved) {
+        } else if (*preserved) {
             diagnostics::record_error_message("world_backup.startup_preserved",
                                               "The unusable automatic-backup database was moved aside for recovery.",
                                               "");

@@ -18,8 +18,8 @@ struct BackupDatabaseStartup {
 };
 
 // CorruptPath when the backup database's path or its former path in the workspace cannot be formed.
-Result<BackupDatabaseStartup> prepare_backup_database_at_startup(const std::filesystem::path& database_path,
-                                                                 const std::filesystem::path& metadata_root,
-                                                                 std::string_view device_id);
+Result<BackupDatabaseStartup> prepare_backup_database(const std::filesystem::path& database_path,
+                                                      const std::filesystem::path& metadata_root,
+                                                      std::string_view device_id);
 
 }  // namespace vantarel::storage

@@ -3,7 +3,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
+#include <cstdint>
+#include <optional>
 #include <cerrno>
 #include <string>
 #include <vector>
@@ -35,6 +38,16 @@ bool entry_exists(const fs::path& path) {
     return ::lstat(path.c_str(), &info) == 0;
 }
 
+bool is_regular_file_entry(const fs::path& path) {
+    struct stat info {};
+    return ::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+// A name for the moved-aside database is free when neither it nor either of its companions exists.
+bool aside_name_free(const std::string& candidate) {
+    return !entry_exists(candidate) && !entry_exists(candidate + "-wal") && !entry_exists(candidate + "-shm");
+}
+
 }  // namespace
 
 Result<fs::path> world_backup_database_path(const fs::path& database_path) {
@@ -43,15 +56,15 @@ Result<fs::path> world_backup_database_path(const fs::path& database_path) {
     return database_path.parent_path() / (stem + std::string(kBackupDatabaseSuffix));
 }
 
-Result<fs::path> legacy_backup_database_path(const fs::path& metadata_root, std::string_view device_id) {
+Result<fs::path> legacy_world_backup_database_path(const fs::path& metadata_root, std::string_view device_id) {
     if (!util::Uuid::parse(device_id)) return Unexpected(CoreError(ErrorKind::CorruptPath));
     return metadata_root / "backups" / std::string(device_id) / std::string(kLegacyBackupFileName);
 }
 
-Result<bool> legacy_backup_files_present(const fs::path& legacy_path) {
-    if (!legacy_path.has_filename()) return Unexpected(CoreError(ErrorKind::CorruptPath));
-    for (const auto suffix : kCompanionSuffixes)
-        if (entry_exists(with_suffix(legacy_path, suffix))) return true;
+Result<bool> backup_database_files_present(const fs::path& path) {
+    if (!path.has_filename()) return Unexpected(CoreError(ErrorKind::CorruptPath));
+    for (const auto suffix : {std::string_view(""), std::string_view("-wal"), std::string_view("-shm")})
+        if (entry_exists(with_suffix(path, suffix))) return true;
     return false;
 }
 
@@ -78,7 +91,8 @@ Result<void> migrate_legacy_backup_database(const fs::path& legacy_path, const f
     };
     for (const auto suffix : kCompanionSuffixes) {
         const fs::path source = with_suffix(legacy_path, suffix);
-        if (!suffix.empty() && !entry_exists(source)) continue;
+        // A companion is carried over only when it is a plain file; anything else at its name is not ours.
+        if (!suffix.empty() && !is_regular_file_entry(source)) continue;
         if (auto done = platform::copy_file_flushed(source, with_suffix(temporary, suffix), 0600); !done) {
             discard();
             return Unexpected(CoreError::io(std::move(done).error()));
@@ -100,19 +114,28 @@ Result<void> migrate_legacy_backup_database(const fs::path& legacy_path, const f
     return {};
 }
 
-Result<PreservedBackup> preserve_unusable_backup_database(const fs::path& backup_path) {
+Result<std::optional<fs::path>> move_aside_unusable_backup_database(const fs::path& backup_path) {
     if (!backup_path.has_filename()) return Unexpected(CoreError(ErrorKind::CorruptPath));
-    const std::string stamp = std::string(kUnusableBackupMarker) + std::to_string(util::now_unix_millis());
-    bool moved = false;
-    for (const auto suffix : {std::string_view(""), std::string_view("-wal"), std::string_view("-shm")}) {
+    const std::array<std::string_view, 3> parts = {"", "-wal", "-shm"};
+    bool any = false;
+    for (const auto suffix : parts) any = any || entry_exists(with_suffix(backup_path, suffix));
+    if (!any) return std::optional<fs::path>();
+
+    // The companions keep their suffix after the new name, so the moved database still opens with its
+    // write-ahead log.
+    const std::string base =
+        backup_path.string() + std::string(kUnusableBackupMarker) + std::to_string(std::max<std::int64_t>(0, util::now_unix_millis()));
+    std::string candidate = base;
+    for (std::uint64_t n = 1; !aside_name_free(candidate); ++n) candidate = base + "-" + std::to_string(n);
+
+    for (const auto suffix : parts) {
         const fs::path file = with_suffix(backup_path, suffix);
         if (!entry_exists(file)) continue;
-        if (auto kept = platform::rename_no_replace(file, with_suffix(file, stamp)); !kept)
+        if (auto kept = platform::rename_no_replace(file, fs::path(candidate + std::string(suffix))); !kept)
             return Unexpected(CoreError::io(std::move(kept).error()));
-        moved = true;
     }
-    if (moved) (void)platform::flush_folder(backup_path.parent_path());
-    return moved ? PreservedBackup::Moved : PreservedBackup::NothingToMove;
+    (void)platform::flush_folder(backup_path.parent_path());
+    return std::optional<fs::path>(fs::path(candidate));
 }
 
 }  // namespace vantarel::storage

@@ -4,6 +4,7 @@
 // they cannot be used.
 
 #include <filesystem>
+#include <optional>
 #include <string_view>
 
 #include "error/result.hpp"
@@ -20,12 +21,12 @@ Result<std::filesystem::path> world_backup_database_path(const std::filesystem::
 
 // metadata root / "backups" / device / "vantarel-world-backups.sqlite3". CorruptPath when the device
 // identifier does not read as a UUID.
-Result<std::filesystem::path> legacy_backup_database_path(const std::filesystem::path& metadata_root,
-                                                          std::string_view device_id);
+Result<std::filesystem::path> legacy_world_backup_database_path(const std::filesystem::path& metadata_root,
+                                                                std::string_view device_id);
 
 // True when the file or its "-wal" or "-shm" companion exists (links are not followed). CorruptPath for
 // a path without a file name.
-Result<bool> legacy_backup_files_present(const std::filesystem::path& legacy_path);
+Result<bool> backup_database_files_present(const std::filesystem::path& path);
 
 // When nothing exists at `backup_path` and `legacy_path` is a regular file: copies it and its companions
 // under temporary names beside the target, flushes them and moves them into place, the database file
@@ -34,10 +35,10 @@ Result<bool> legacy_backup_files_present(const std::filesystem::path& legacy_pat
 Result<void> migrate_legacy_backup_database(const std::filesystem::path& legacy_path,
                                             const std::filesystem::path& backup_path);
 
-enum class PreservedBackup { Moved, NothingToMove };
-
-// Renames the file and its companions to their names followed by ".corrupt-" and the current time in
-// milliseconds since the Unix epoch, never replacing an existing file.
-Result<PreservedBackup> preserve_unusable_backup_database(const std::filesystem::path& backup_path);
+// Renames the file and its companions to the full path followed by ".corrupt-" and the current time in
+// milliseconds since the Unix epoch (then "-1", "-2", … while any of the three names is taken), the
+// companions keeping their "-wal" and "-shm" after it. Answers the database's new name, or nothing when
+// none of the three files exists; Io with the first failed rename (files moved before it stay moved).
+Result<std::optional<std::filesystem::path>> move_aside_unusable_backup_database(const std::filesystem::path& backup_path);
 
 }  // namespace vantarel::storage

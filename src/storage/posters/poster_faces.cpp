@@ -119,10 +119,10 @@ Result<std::vector<CoveredFace>> resolve_wall_face_run(Connection& c, std::strin
     return faces;
 }
 
-bool lookup_zero_key_in_set(const std::unordered_map<std::int32_t, std::string>& candidates,
-                            const std::unordered_set<std::string>& taken) {
-    const auto zero = candidates.find(0);
-    return zero != candidates.end() && !taken.contains(zero->second);
+bool anchor_wall_face_is_free(const std::unordered_map<std::int32_t, std::string>& wall_line_segments,
+                              const std::unordered_map<std::string, std::string>& taken_wall_faces) {
+    const auto anchor = wall_line_segments.find(0);
+    return anchor != wall_line_segments.end() && !taken_wall_faces.contains(anchor->second);
 }
 
 Result<std::unordered_map<std::string, std::string>> collect_face_owner_map(Statement& rows) {
@@ -150,8 +150,6 @@ Result<std::vector<CoveredFace>> choose_source_wall_faces(Connection& c, std::st
     const auto owners = VANTAREL_TRY(collect_face_owner_map(face_rows));
     if (const auto held = owners.find(aimed.id); held != owners.end())
         return fail_with(held->second == "source" ? ErrorKind::WallHasSourcePoster : ErrorKind::InvalidPoster);
-    std::unordered_set<std::string> taken;
-    for (const auto& [segment, owner] : owners) taken.insert(segment);
 
     std::unordered_map<std::int32_t, std::string> candidates;
     if (boundary) {
@@ -174,10 +172,10 @@ Result<std::vector<CoveredFace>> choose_source_wall_faces(Connection& c, std::st
             candidates.emplace(static_cast<std::int32_t>(cell.position - along), cell.id);
     }
 
-    if (!lookup_zero_key_in_set(candidates, taken)) return fail_with(ErrorKind::InvalidPoster);
+    if (!anchor_wall_face_is_free(candidates, owners)) return fail_with(ErrorKind::InvalidPoster);
     const auto free_at = [&](std::int32_t offset) {
         const auto found = candidates.find(offset);
-        return found != candidates.end() && !taken.contains(found->second);
+        return found != candidates.end() && !owners.contains(found->second);
     };
     std::int32_t low = 0;
     while (low >= -(kNeighbourReach - 1) && free_at(low - 1)) --low;

@@ -9,7 +9,6 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include "error/result.hpp"
@@ -55,9 +54,11 @@ Result<std::vector<CoveredFace>> choose_source_wall_faces(Connection& c, std::st
 // "<room>:boundary:<side>:<index>".
 std::string format_boundary_segment_id(std::string_view room_id, records::BoundaryWallSide side, std::int32_t index);
 
-// True exactly when offset 0 is a key and its segment is not in `taken`.
-bool lookup_zero_key_in_set(const std::unordered_map<std::int32_t, std::string>& candidates,
-                            const std::unordered_set<std::string>& taken);
+// Whether the aimed face (offset 0 along the wall line) is a usable wall face that no poster occupies:
+// `wall_line_segments` maps offsets along the line to segment ids, `taken_wall_faces` maps each occupied
+// segment of that side to its poster's owner kind.
+bool anchor_wall_face_is_free(const std::unordered_map<std::int32_t, std::string>& wall_line_segments,
+                              const std::unordered_map<std::string, std::string>& taken_wall_faces);
 
 // Segment id → owner text of every face row the statement yields (`segment_id`, `poster_owner`); the
 // first unreadable row ends it with its failure.

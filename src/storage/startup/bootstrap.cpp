@@ -146,7 +146,7 @@ Result<LocalState> run_storage_startup(const WorkspaceLayout& layout, bool datab
     const DefaultWorldTemplate world_template = VANTAREL_TRY(load_default_world_template());
     const std::optional<std::string> new_world = VANTAREL_TRY(seed_first_world(*pool, world_template));
     BackupDatabaseStartup backups =
-        VANTAREL_TRY(prepare_backup_database_at_startup(layout.database_path, layout.metadata_root, layout.device_id));
+        VANTAREL_TRY(prepare_backup_database(layout.database_path, layout.metadata_root, layout.device_id));
 
     auto run_id = util::Uuid::new_v4();
     if (!run_id) return Unexpected(CoreError(ErrorKind::Crypto));

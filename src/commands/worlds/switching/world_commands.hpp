@@ -1,7 +1,7 @@
 #pragma once
 // The commands that show a stored world in place of the current one: opening a world, creating a world
-// from the default template, copying a world, and building a world from a chosen folder. Each ends in
-// the one world switch.
+// from the default template, copying a world, building a world from a chosen folder and restoring an
+// automatic backup. Each ends in the one world switch.
 
 #include "dispatch/command_call.hpp"
 
@@ -19,5 +19,9 @@ Outcome copy_world(CommandCall& call);
 // A new world laid out from the folder the user picks ("Build world from folder"); null when the
 // dialog is closed without a choice.
 Outcome choose_and_create_world_from_folder(CommandCall& call);
+// The automatic backups of every world, for the world selector.
+Outcome list_world_backups(CommandCall& call);
+// A backup brought back as a new world without a password ("Restore world backup").
+Outcome restore_world_backup(CommandCall& call);
 
 }  // namespace vantarel::commands

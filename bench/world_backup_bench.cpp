@@ -1,0 +1,148 @@
+// Cost of the automatic world backups on a world of 100,000 rows and 80 MiB of poster artwork (a database
+// of about 100 MiB), each measured beside the same run's `sqlite3 <db> ".backup <copy>"` of that database
+// file: a snapshot of a changed world (fingerprint, room copy, record, pruning once five are kept), a
+// snapshot of an unchanged world (fingerprint and comparison only), and a restore as a new world.
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "storage/backups/backup_database.hpp"
+#include "storage/database/database.hpp"
+#include "storage/database/migrations.hpp"
+#include "storage/startup/local_state.hpp"
+#include "storage/world_backup/backup_attachment.hpp"
+#include "storage/world_backup/backup_restore.hpp"
+#include "storage/world_backup/world_snapshot.hpp"
+#include "support/storage_bench_support.hpp"
+
+namespace {
+using namespace vantarel::storage;
+namespace fs = std::filesystem;
+
+using vantarel::bench::exec;
+using vantarel::bench::must;
+
+constexpr int kBoxes = 60'000;
+constexpr int kSegments = 39'920;
+constexpr int kArtworkMib = 80;
+
+fs::path scratch_dir() { return vantarel::bench::scratch_dir("vantarel-world-backup-bench"); }
+
+// The world, made once: boxes of one source, walls, and 80 posters each with a 1 MiB image.
+LocalState& bench_state() {
+    static LocalState state = [] {
+        LocalState s;
+        const fs::path file = scratch_dir() / "vantarel.sqlite3";
+        auto pool = open_database_pool_raw(file, ConnectionProfile::local());
+        must(pool, "open");
+        must((*pool)->run([](Connection& c) { return apply_migrations(c, embedded_migrations()); }), "migrate");
+        exec(**pool, "BEGIN;"
+                     "INSERT INTO rooms (id, name, grid_width, grid_depth, created_at, updated_at)"
+                     " VALUES ('room', 'Bench', 4096, 4096, 1, 1);"
+                     "UPDATE app_preferences SET active_room_id = 'room';"
+                     "INSERT INTO folder_sources (id, platform, locator_native, locator_hash, display_name, created_at,"
+                     " updated_at) VALUES ('src', 'linux', x'2f', randomblob(32), 'src', 1, 1);"
+                     "COMMIT");
+        exec(**pool, "BEGIN; WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i + 1 < " +
+                         std::to_string(kBoxes) +
+                         ") INSERT INTO boxes (id, room_id, folder_source_id, color, grid_x, grid_z, created_at,"
+                         " updated_at) SELECT 'box-' || i, 'room', 'src', '#336699', i % 1000, i / 1000, 1, 1 FROM n;"
+                         " COMMIT");
+        exec(**pool, "BEGIN; WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i + 1 < " +
+                         std::to_string(kSegments) +
+                         ") INSERT INTO plan_segments (id, room_id, grid_x, grid_z, orientation, kind, created_at,"
+                         " updated_at) SELECT 'seg-' || i, 'room', i % 2000, i / 2000, 'horizontal', 'wall', 1, 1 FROM"
+                         " n; COMMIT");
+        for (int i = 0; i < kArtworkMib; ++i) {
+            const std::string id = std::to_string(i);
+            exec(**pool, "BEGIN;"
+                         "INSERT INTO wall_posters (id, segment_id, side, kind, title, created_at, updated_at)"
+                         " VALUES ('poster-" + id + "', 'seg-" + id + "', 'positive', 'display', 'P', 1, 1);"
+                         "INSERT INTO poster_assets (id, poster_owner, poster_id, mime_type, size_bytes, digest, width,"
+                         " height, bytes, created_at, updated_at) VALUES ('asset-" + id + "', 'normal', 'poster-" +
+                         id + "', 'image/png', 1048576, randomblob(32), 1024, 1024, randomblob(1048576), 1, 1);"
+                         "COMMIT");
+        }
+        exec(**pool, "PRAGMA wal_checkpoint(TRUNCATE)");
+        s.database = *pool;
+        const auto backups = prepare_backup_database(file, scratch_dir() / "metadata", "0190a1b2-c3d4-7e5f-8a9b-0c1d2e3f4a5b");
+        must(backups, "backup database");
+        if (!backups->path) std::abort();
+        s.backup_database_path = backups->path;
+        return s;
+    }();
+    return state;
+}
+
+bool snapshot(LocalState& state) {
+    auto lease = state.database->acquire().get();
+    must(lease, "acquire");
+    must(attach_backup_database(*lease, *state.backup_database_path), "attach");
+    auto written = world_backup_snapshot(*lease);
+    must(written, "snapshot");
+    must(detach_backup_database(*lease), "detach");
+    return *written;
+}
+
+void BM_SqliteBackupCommand(benchmark::State& st) {
+    LocalState& state = bench_state();
+    const fs::path copy = scratch_dir() / "copy.sqlite3";
+    const std::string command = "sqlite3 '" + state.database->path().string() + "' \".backup '" + copy.string() + "'\"";
+    for (auto _ : st) {
+        st.PauseTiming();
+        fs::remove(copy);
+        st.ResumeTiming();
+        if (std::system(command.c_str()) != 0) std::abort();
+    }
+}
+BENCHMARK(BM_SqliteBackupCommand)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+void BM_SnapshotChangedWorld(benchmark::State& st) {
+    LocalState& state = bench_state();
+    for (auto _ : st) {
+        st.PauseTiming();
+        exec(*state.database, "UPDATE rooms SET revision = revision + 1 WHERE id = 'room'");
+        st.ResumeTiming();
+        if (!snapshot(state)) std::abort();
+    }
+}
+// Seven passes: the last two prune the oldest backup as well.
+BENCHMARK(BM_SnapshotChangedWorld)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(7);
+
+void BM_SnapshotUnchangedWorld(benchmark::State& st) {
+    LocalState& state = bench_state();
+    snapshot(state);
+    for (auto _ : st)
+        if (snapshot(state)) std::abort();
+}
+BENCHMARK(BM_SnapshotUnchangedWorld)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+void BM_RestoreBackup(benchmark::State& st) {
+    LocalState& state = bench_state();
+    snapshot(state);
+    auto listed = list_world_backups(state);
+    must(listed, "list");
+    const std::string backup = listed->front().id;
+    for (auto _ : st) {
+        auto restored = restore_world_backup_snapshot(state, backup, "Restored", std::nullopt);
+        must(restored, "restore");
+        st.PauseTiming();
+        const std::string r = restored->world_id;
+        exec(*state.database, "BEGIN;"
+                              "DELETE FROM wall_poster_faces WHERE poster_id LIKE '" + r + ":%';"
+                              "DELETE FROM poster_assets WHERE poster_id LIKE '" + r + ":%';"
+                              "DELETE FROM wall_posters WHERE id LIKE '" + r + ":%';"
+                              "DELETE FROM boxes WHERE room_id = '" + r + "';"
+                              "DELETE FROM rooms WHERE id = '" + r + "';"
+                              "COMMIT");
+        st.ResumeTiming();
+    }
+}
+BENCHMARK(BM_RestoreBackup)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,43 @@
+#include "storage/world_backup/backup_attachment.hpp"
+
+#include <string>
+#include <utility>
+
+#include "storage/database/sql_result.hpp"
+#include "util/unicode.hpp"
+
+namespace vantarel::storage {
+namespace {
+
+const std::string kAttach = "ATTACH DATABASE ? AS " + std::string(kBackupSchema);
+const std::string kDetach = "DETACH DATABASE " + std::string(kBackupSchema);
+const std::string kIsAttached =
+    "SELECT COUNT(*) FROM pragma_database_list WHERE name = '" + std::string(kBackupSchema) + "'";
+
+}  // namespace
+
+Result<void> attach_backup_database(Connection& connection, const std::filesystem::path& backup_database) {
+    const auto attached = VANTAREL_TRY(sql(connection.query_int64(kIsAttached))).value_or(0);
+    if (attached != 0) VANTAREL_TRY(sql(connection.execute(kDetach)));
+    auto statement = VANTAREL_TRY(prepare(connection, kAttach));
+    statement.bind(1, std::string_view(util::utf8_lossy(backup_database.native())));
+    return run(statement);
+}
+
+Result<void> detach_backup_database(Connection& connection) { return sql(connection.execute(kDetach)); }
+
+Result<void> attach_backup_database(Lease& lease, const std::filesystem::path& backup_database) {
+    auto done = lease.execute([&](Connection& c) -> SqlResult<Result<void>> {
+        return attach_backup_database(c, backup_database);
+    });
+    if (!done) return Unexpected(CoreError::database(std::move(done).error()));
+    return std::move(*done);
+}
+
+Result<void> detach_backup_database(Lease& lease) {
+    auto done = lease.execute([](Connection& c) -> SqlResult<Result<void>> { return detach_backup_database(c); });
+    if (!done) return Unexpected(CoreError::database(std::move(done).error()));
+    return std::move(*done);
+}
+
+}  // namespace vantarel::storage

@@ -1,0 +1,27 @@
+#pragma once
+// The backup database attached to the storage connection under one schema name for the time of one
+// backup operation (a snapshot, the listing or a restore): attached before its transaction begins and
+// detached after it ended, on success and failure alike.
+
+#include <filesystem>
+#include <string_view>
+
+#include "error/result.hpp"
+#include "storage/database/database.hpp"
+
+namespace vantarel::storage {
+
+// The only two schema names that backup statements put into their SQL text.
+inline constexpr std::string_view kMainSchema = "main";
+inline constexpr std::string_view kBackupSchema = "vantarel_backups";
+
+// Attaches the file under kBackupSchema, its path bound as UTF-8 text. An attachment left behind by an
+// earlier failed detach is detached first, so one failure does not end backups for the run. Database
+// when either fails.
+Result<void> attach_backup_database(Connection& connection, const std::filesystem::path& backup_database);
+Result<void> attach_backup_database(Lease& lease, const std::filesystem::path& backup_database);
+// Database when the detach fails.
+Result<void> detach_backup_database(Connection& connection);
+Result<void> detach_backup_database(Lease& lease);
+
+}  // namespace vantarel::storage
