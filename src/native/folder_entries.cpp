@@ -15,6 +15,7 @@
 #include "native/display_names.hpp"
 #include "planning/folder_scan.hpp"
 #include "records/commands/folder_view.hpp"
+#include "storage/boxes/box_sources.hpp"
 #include "storage/managed/managed_paths.hpp"
 #include "util/base64.hpp"
 #include "util/text_case.hpp"
@@ -292,6 +293,12 @@ Result<fs::path> locate_file_entry_path(FolderEntryRegistry& registry, std::stri
     auto canonical = VANTAREL_TRY(canonical_path(entry.path));
     if (!storage::path_relative_below(canonical, box_folder)) return fail(ErrorKind::EntryOutsideSource);
     return canonical;
+}
+
+Result<fs::path> resolve_box_entry_location(const storage::LocalState& state, std::string_view box_id,
+                                            std::string_view entry_id) {
+    const storage::CheckedSource folder = VANTAREL_TRY(storage::resolve_box_folder_source(state, box_id));
+    return locate_file_entry_path(*state.folder_entries, box_id, folder.path, entry_id);
 }
 
 }  // namespace vantarel::native

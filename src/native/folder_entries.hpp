@@ -14,6 +14,7 @@
 #include "error/result.hpp"
 #include "records/commands/box_records.hpp"
 #include "storage/boxes/folder_entry_registry.hpp"
+#include "storage/startup/local_state.hpp"
 
 namespace vantarel::native {
 
@@ -95,5 +96,10 @@ Result<std::filesystem::path> open_workspace_directory(FolderEntryRegistry& regi
 Result<std::filesystem::path> locate_file_entry_path(FolderEntryRegistry& registry, std::string_view box_id,
                                                      const std::filesystem::path& box_folder,
                                                      std::string_view entry_id);
+
+// The canonical path of a file entry of a box's folder: the box's folder source checked on disk (its
+// failures pass through), then locate_file_entry_path in the state's registry.
+Result<std::filesystem::path> resolve_box_entry_location(const storage::LocalState& state, std::string_view box_id,
+                                                         std::string_view entry_id);
 
 }  // namespace vantarel::native

@@ -9,9 +9,9 @@
 
 #include "error/io_error.hpp"
 #include "native/display_names.hpp"
-#include "platform/durable_files.hpp"
 #include "storage/boxes/source_registration.hpp"
 #include "storage/managed/managed_paths.hpp"
+#include "storage/managed/managed_text_files.hpp"
 #include "storage/posters/wall_media.hpp"
 #include "util/unicode.hpp"
 #include "util/uuid.hpp"
@@ -296,10 +296,8 @@ Result<SavedTextDocument> write_text_document(TextEditSessions& sessions, const 
     const std::string bytes = restore_text_document_format(content, session.encoding, session.line_ending);
     if (bytes.size() > kMaxTextDocumentBytes) return fail(ErrorKind::TextDocumentTooLarge);
 
-    // The last look at the file right before it is replaced, so that a change made meanwhile is kept.
-    const auto last = VANTAREL_TRY(read_text_document_file(path));
-    if (last.fingerprint != session.digest) return fail(ErrorKind::TextDocumentSaveConflict);
-    VANTAREL_TRY(platform::as_core_result(platform::replace_file_durably(path, bytes, 0666)));
+    // The digest is checked once more right before the rename, so that a change made meanwhile is kept.
+    VANTAREL_TRY(storage::replace_file_contents_atomically(*managed_root, session.path, bytes, session.digest));
 
     auto written = VANTAREL_TRY(read_text_document_file(path));
     renew(session, written);

@@ -25,35 +25,18 @@ Unexpected<IoError> os_error(int error) { return Unexpected(IoError::from_errno(
 
 // Runs one guarded step: the armed fault's errno, or the step's own result (0, or -1 and errno).
 template <class Call>
-auto guarded(FileStep step, const fs::path& path, Call&& call) -> decltype(call()) {
-    if (const int error = injected_file_fault(step, path.native()); error != 0) {
+auto guarded(FileStep step, std::string_view name, Call&& call) -> decltype(call()) {
+    if (const int error = injected_file_fault(step, name); error != 0) {
         errno = error;
         return -1;
     }
     return call();
 }
 
-class Descriptor {
-public:
-    explicit Descriptor(int fd = -1) : fd_(fd) {}
-    Descriptor(Descriptor&& other) noexcept : fd_(other.release()) {}
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    Descriptor& operator=(Descriptor&&) = delete;
-    ~Descriptor() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    int get() const { return fd_; }
-    int release() { return std::exchange(fd_, -1); }
-
-private:
-    int fd_;
-};
-
 // Writes every byte, repeating writes the system interrupted or cut short.
-IoResult write_all(int fd, const fs::path& path, std::string_view bytes) {
+IoResult write_all(int fd, std::string_view name, std::string_view bytes) {
     while (!bytes.empty()) {
-        const ssize_t n = guarded(FileStep::WriteFile, path, [&] { return ::write(fd, bytes.data(), bytes.size()); });
+        const ssize_t n = guarded(FileStep::WriteFile, name, [&] { return ::write(fd, bytes.data(), bytes.size()); });
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) return os_error(errno);
         if (n == 0) return os_error(EIO);
@@ -62,11 +45,15 @@ IoResult write_all(int fd, const fs::path& path, std::string_view bytes) {
     return {};
 }
 
-// Flushes and closes a written file; the descriptor is closed either way.
-IoResult flush_and_close(Descriptor& fd, const fs::path& path) {
-    if (guarded(FileStep::FlushFile, path, [&] { return ::fsync(fd.get()); }) != 0) return os_error(errno);
+IoResult flush(const FileHandle& fd, std::string_view name) {
+    if (guarded(FileStep::FlushFile, name, [&] { return ::fsync(fd.get()); }) != 0) return os_error(errno);
+    return {};
+}
+
+// Closes a written file; the descriptor is closed either way.
+IoResult close_written(FileHandle& fd, std::string_view name) {
     const int raw = fd.release();
-    if (guarded(FileStep::CloseFile, path, [&] { return ::close(raw); }) != 0) {
+    if (guarded(FileStep::CloseFile, name, [&] { return ::close(raw); }) != 0) {
         const int error = errno;
         ::close(raw);  // the seam failed before the real close
         return os_error(error);
@@ -74,64 +61,94 @@ IoResult flush_and_close(Descriptor& fd, const fs::path& path) {
     return {};
 }
 
-// ".<name>-<uuid>.partial" beside the target.
-fs::path temporary_sibling(const fs::path& path) {
-    std::string name(".");
-    name.append(path.filename().native()).append("-").append(util::Uuid::new_v7().to_string()).append(".partial");
-    return path.parent_path() / name;
-}
-
-// A folder opened for flushing; `.` stands for the current folder of a bare name.
-Expected<Descriptor, IoError> open_folder_of(const fs::path& path) {
-    const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
-    Descriptor fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (fd.get() < 0) return os_error(errno);
-    return fd;
-}
-
-IoResult flush_open_folder(const Descriptor& folder, const fs::path& path) {
-    if (guarded(FileStep::FlushFolder, path, [&] { return ::fsync(folder.get()); }) != 0) return os_error(errno);
+IoResult flush_open_folder(int folder, std::string_view name) {
+    if (guarded(FileStep::FlushFolder, name, [&] { return ::fsync(folder); }) != 0) return os_error(errno);
     return {};
 }
 
 IoResult rename_with(const fs::path& from, const fs::path& to, unsigned flags) {
-    const int done = guarded(FileStep::Rename, to, [&] {
+    const int done = guarded(FileStep::Rename, to.native(), [&] {
         return ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), flags);
     });
     if (done != 0) return os_error(errno);
     return {};
 }
 
-// The shared path of both whole-file writes: temporary sibling, flush, rename with `flags`, folder flush.
-IoResult write_through_sibling(const fs::path& path, std::string_view bytes, mode_t mode, unsigned flags) {
+// A folder opened for flushing and for the steps of a whole-file write; `.` stands for the current
+// folder of a bare name.
+Expected<FileHandle, IoError> open_folder_of(const fs::path& path) {
+    const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
+    FileHandle fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!fd.valid()) return os_error(errno);
+    return fd;
+}
+
+// The shared path of both whole-file writes on a path: ".<name>-<uuid>.partial" beside the target.
+IoResult write_through_sibling(const fs::path& path, std::string_view bytes, mode_t mode, bool replace) {
     if (!path.has_filename()) return os_error(EISDIR);
     // Opened first, so that a folder that cannot be flushed stops the write before anything changes.
     auto folder = open_folder_of(path);
     if (!folder) return Unexpected(std::move(folder).error());
-    // The steps on the temporary sibling are guarded under the target's name, the one a caller knows.
-    const fs::path temporary = temporary_sibling(path);
-    Descriptor fd(guarded(FileStep::CreateFile, path, [&] {
-        return ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
-    }));
-    if (fd.get() < 0) return os_error(errno);
-    IoResult written = write_all(fd.get(), path, bytes);
-    if (written) written = flush_and_close(fd, path);
-    if (written) written = rename_with(temporary, path, flags);
-    if (!written) {
-        ::unlink(temporary.c_str());
-        return written;
-    }
-    return flush_open_folder(*folder, path);
+    const std::string name = path.filename().native();
+    const SiblingNamer namer = [&] { return "." + name + "-" + util::Uuid::new_v7().to_string() + ".partial"; };
+    auto staged = stage_file_at(folder->get(), name, bytes, mode, std::nullopt, namer, 16);
+    if (!staged) return Unexpected(std::move(staged).error());
+    return staged->put_in_place(replace);
 }
 
 }  // namespace
 
+StagedFile::StagedFile(StagedFile&& other) noexcept
+    : folder_(other.folder_),
+      target_(std::move(other.target_)),
+      temporary_(std::move(other.temporary_)),
+      file_(std::move(other.file_)),
+      placed_(std::exchange(other.placed_, true)) {}
+
+StagedFile::~StagedFile() {
+    if (!placed_) ::unlinkat(folder_, temporary_.c_str(), 0);
+}
+
+IoResult StagedFile::put_in_place(bool replace) {
+    if (placed_) return os_error(EINVAL);
+    // The steps on the temporary sibling are guarded under the target's name, the one a caller knows.
+    if (auto closed = close_written(file_, target_); !closed) return closed;
+    const unsigned flags = replace ? 0u : static_cast<unsigned>(RENAME_NOREPLACE);
+    const int done = guarded(FileStep::Rename, target_, [&] {
+        return ::renameat2(folder_, temporary_.c_str(), folder_, target_.c_str(), flags);
+    });
+    if (done != 0) return os_error(errno);
+    placed_ = true;
+    return flush_open_folder(folder_, target_);
+}
+
+Expected<StagedFile, IoError> stage_file_at(int folder, std::string_view target, std::string_view bytes, mode_t mode,
+                                            std::optional<mode_t> exact_mode, const SiblingNamer& namer,
+                                            unsigned attempts) {
+    const std::string target_name(target);
+    for (unsigned attempt = 0; attempt < attempts; ++attempt) {
+        std::string temporary = namer();
+        FileHandle file(guarded(FileStep::CreateFile, target_name, [&] {
+            return ::openat(folder, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+        }));
+        if (!file.valid() && errno == EEXIST) continue;
+        if (!file.valid()) return os_error(errno);
+        StagedFile staged(folder, target_name, std::move(temporary), std::move(file));
+        if (exact_mode && ::fchmod(staged.file_.get(), *exact_mode) != 0) return os_error(errno);
+        if (auto written = write_all(staged.file_.get(), target_name, bytes); !written)
+            return Unexpected(std::move(written).error());
+        if (auto flushed = flush(staged.file_, target_name); !flushed) return Unexpected(std::move(flushed).error());
+        return staged;
+    }
+    return os_error(EEXIST);
+}
+
 IoResult replace_file_durably(const fs::path& path, std::string_view bytes, mode_t mode) {
-    return write_through_sibling(path, bytes, mode, 0);
+    return write_through_sibling(path, bytes, mode, true);
 }
 
 IoResult create_file_durably(const fs::path& path, std::string_view bytes, mode_t mode) {
-    return write_through_sibling(path, bytes, mode, RENAME_NOREPLACE);
+    return write_through_sibling(path, bytes, mode, false);
 }
 
 IoResult rename_no_replace(const fs::path& from, const fs::path& to) { return rename_with(from, to, RENAME_NOREPLACE); }
@@ -139,19 +156,19 @@ IoResult rename_no_replace(const fs::path& from, const fs::path& to) { return re
 IoResult rename_replacing(const fs::path& from, const fs::path& to) { return rename_with(from, to, 0); }
 
 IoResult flush_folder(const fs::path& folder) {
-    Descriptor fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (fd.get() < 0) return os_error(errno);
-    return flush_open_folder(fd, folder);
+    FileHandle fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!fd.valid()) return os_error(errno);
+    return flush_open_folder(fd.get(), folder.native());
 }
 
 IoResult copy_file_flushed(const fs::path& from, const fs::path& to, mode_t mode) {
-    Descriptor in(::open(from.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
-    if (in.get() < 0) return os_error(errno);
+    FileHandle in(::open(from.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    if (!in.valid()) return os_error(errno);
     struct stat info {};
     if (::fstat(in.get(), &info) != 0) return os_error(errno);
     if (!S_ISREG(info.st_mode)) return os_error(EINVAL);
-    Descriptor out(open_entry(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
-    if (out.get() < 0) return os_error(errno);
+    FileHandle out(open_entry(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
+    if (!out.valid()) return os_error(errno);
     IoResult copied;
     std::vector<char> buffer(1 << 16);
     while (copied) {
@@ -159,9 +176,10 @@ IoResult copy_file_flushed(const fs::path& from, const fs::path& to, mode_t mode
         if (got < 0 && errno == EINTR) continue;
         if (got < 0) copied = os_error(errno);
         if (got <= 0) break;
-        copied = write_all(out.get(), to, std::string_view(buffer.data(), static_cast<std::size_t>(got)));
+        copied = write_all(out.get(), to.native(), std::string_view(buffer.data(), static_cast<std::size_t>(got)));
     }
-    if (copied) copied = flush_and_close(out, to);
+    if (copied) copied = flush(out, to.native());
+    if (copied) copied = close_written(out, to.native());
     if (!copied) ::unlink(to.c_str());
     return copied;
 }

@@ -5,17 +5,65 @@
 // temporary sibling is removed after every failure. Failures carry the operating system's error.
 // Every step is guarded by the fault seam (file_faults.hpp); the steps of a whole-file write are
 // matched by the target's name, a rename by its destination's.
+//
+// The steps work on an open folder handle (StagedFile) so that work below a root that must not follow
+// links names only entries of a folder it opened itself; the path forms open the folder and use them.
 
 #include <sys/types.h>
 
 #include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "error/io_error.hpp"
 #include "error/result.hpp"
+#include "platform/file_handle.hpp"
 #include "util/expected.hpp"
 
 namespace vantarel::platform {
+
+// A temporary sibling's name; asked again for each attempt after the name was taken.
+using SiblingNamer = std::function<std::string()>;
+
+// A file written whole and flushed under a temporary name in a folder, waiting to be put in place.
+// Removed from the folder when it goes without having been put in place. The folder handle is the
+// caller's and must outlive it.
+class StagedFile {
+public:
+    StagedFile(StagedFile&& other) noexcept;
+    StagedFile& operator=(StagedFile&&) = delete;
+    StagedFile(const StagedFile&) = delete;
+    StagedFile& operator=(const StagedFile&) = delete;
+    ~StagedFile();
+
+    const std::string& temporary_name() const { return temporary_; }
+
+    // Renames the file to the target name, replacing a file there unless `replace` is false (then
+    // AlreadyExists and the folder stays as it was), and flushes the folder.
+    Expected<void, IoError> put_in_place(bool replace);
+
+private:
+    friend Expected<StagedFile, IoError> stage_file_at(int, std::string_view, std::string_view, mode_t,
+                                                      std::optional<mode_t>, const SiblingNamer&, unsigned);
+    StagedFile(int folder, std::string target, std::string temporary, FileHandle file)
+        : folder_(folder), target_(std::move(target)), temporary_(std::move(temporary)), file_(std::move(file)) {}
+
+    int folder_;
+    std::string target_;
+    std::string temporary_;
+    FileHandle file_;  // open until put in place
+    bool placed_ = false;
+};
+
+// Creates a temporary sibling of `target` in the open folder `folder` exclusively under a name from
+// `namer` (a taken name is tried again with a fresh one, `attempts` times in all, then AlreadyExists),
+// created with `mode` before the process umask or, when `exact_mode` is given, given exactly that mode;
+// then writes all of `bytes` and flushes them. Nothing is left in the folder when it fails.
+Expected<StagedFile, IoError> stage_file_at(int folder, std::string_view target, std::string_view bytes, mode_t mode,
+                                            std::optional<mode_t> exact_mode, const SiblingNamer& namer,
+                                            unsigned attempts);
 
 // Writes `path` whole with `bytes`, replacing a file that is there. `mode` is the new file's mode before
 // the process umask. Until the rename the old file stays exactly as it was.

@@ -137,6 +137,30 @@ TEST_F(BootstrapTest, SecondStartChangesNothing) {
     EXPECT_EQ(dump_tree(layout.managed_root), first_tree);
 }
 
+// A run that ended in the middle of a copy, an archive or an extraction left its operation folder in
+// staging; the next start removes those folders and nothing else.
+TEST_F(BootstrapTest, StartUpRemovesOperationFoldersACrashLeftInStaging) {
+    const fs::path staging = layout.managed_root / ".vantarel" / "staging";
+    write_text(staging / "op-00112233aabbccdd" / "staged-copy" / "deep" / "half.bin", "half");
+    write_text(staging / "op-44556677eeff0011" / "archive.zip", "PK");
+    write_text(staging / "notes-of-someone-else.txt", "kept");
+    write_text(layout.managed_root / "op-top-level" / "kept.txt", "kept");
+    auto started = start();
+    ASSERT_TRUE(started) << started.error().log_text();
+    EXPECT_EQ(dump_tree(staging), (std::map<std::string, std::string>{{"notes-of-someone-else.txt", "kept"}}));
+    EXPECT_EQ(read_text(layout.managed_root / "op-top-level" / "kept.txt"), "kept");
+}
+
+// A link in place of the staging folder is never followed, and the start goes on.
+TEST_F(BootstrapTest, AStagingFolderThatIsALinkIsLeftAlone) {
+    write_text(dir / "elsewhere" / "op-1" / "precious.txt", "precious");
+    fs::create_directories(layout.managed_root / ".vantarel");
+    fs::create_directory_symlink(dir / "elsewhere", layout.managed_root / ".vantarel" / "staging");
+    auto started = start();
+    ASSERT_TRUE(started) << started.error().log_text();
+    EXPECT_EQ(read_text(dir / "elsewhere" / "op-1" / "precious.txt"), "precious");
+}
+
 TEST_F(BootstrapTest, NewerSchemaIsRefusedWithoutTouchingTheFile) {
     prepare_database(
         "INSERT INTO schema_migrations (version, description, success, checksum, execution_time) "

@@ -1,5 +1,7 @@
 // Creating entries below the managed root, taking them away again, and numbered names.
 
+#include <fcntl.h>
+
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -8,6 +10,7 @@
 
 #include "managed_tree_support.hpp"
 #include "platform/file_faults.hpp"
+#include "platform/file_handle.hpp"
 #include "storage/managed/managed_entries.hpp"
 #include "storage_test_support.hpp"
 
@@ -186,6 +189,39 @@ TEST(ManagedNumberedNames, PatternsAndCandidates) {
     };
     for (const Candidate& c : candidates) EXPECT_EQ(*numbered_name_candidate(c.name, 1, c.is_file), c.expected) << c.name;
     EXPECT_EQ(kind(numbered_name_candidate(std::string(236, 'a') + ".txt", 1, true)), ErrorKind::InvalidManagedName);
+}
+
+// The name a copy takes: new-entry names continue their numbering above their own counter and past
+// every counter in use; any other name takes the first free copy counter from 1.
+TEST(ManagedNumberedNames, CopiesTakeTheNextFreeName) {
+    TempDir root;
+    const fs::path r = root.path();
+    for (const char* name : {"NewFile(3).md", "NewFile(5).txt", "Report (1).docx", "Report.docx"})
+        write_file(r / name, "");
+    for (const char* name : {"NewFolder(2)", "NewFolder(4) (1)", "Photos (1)"}) fs::create_directory(r / name);
+    const platform::FileHandle folder(::open(r.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    struct Case {
+        const char* name;
+        bool is_file;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"NewFile(3).md", true, "NewFile(4).md"},         {"NewFile(4).md", true, "NewFile(6).md"},
+        {"NewFile(3) (2).md", true, "NewFile(4).md"},     {"NewFolder(2)", false, "NewFolder(3)"},
+        {"NewFolder(2) (7)", false, "NewFolder(3)"},      {"Report.docx", true, "Report (2).docx"},
+        {"Report (1).docx", true, "Report (2).docx"},     {"Photos", false, "Photos (2)"},
+        {"NewFile(3)", false, "NewFile(3) (1)"},          {"NewFolder(2).md", true, "NewFolder(2) (1).md"},
+    };
+    for (const Case& c : cases) {
+        const auto got = next_numbered_name(folder.get(), c.name, c.is_file);
+        ASSERT_TRUE(got) << c.name << ": " << got.error().log_text();
+        EXPECT_EQ(*got, c.expected) << c.name;
+    }
+    fs::create_directory(r / "full");
+    fs::create_directory(r / "full" / "NewFolder(9999)");
+    const platform::FileHandle full(::open((r / "full").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    EXPECT_EQ(kind(next_numbered_name(full.get(), "NewFolder(9999)", false)), ErrorKind::ManagedDestinationExists);
+    EXPECT_EQ(kind(next_numbered_name(full.get(), std::string(236, 'a') + ".txt", true)), ErrorKind::InvalidManagedName);
 }
 
 }  // namespace

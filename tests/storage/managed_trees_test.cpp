@@ -37,7 +37,7 @@ TEST(ManagedTrees, CopiesInPlaceTakeTheNextFreeCopyName) {
     ::chmod((root / "a.txt").c_str(), 0640);
     const std::vector<std::pair<std::string, std::string>> cases = {
         {"a.txt", "a (1).txt"}, {"a.txt", "a (2).txt"},     {"a (1).txt", "a (3).txt"},
-        {"Work", "Work (1)"},   {"Empty", "Empty (1)"},     {"NewFile(3).md", "NewFile(6).md"},
+        {"Work", "Work (1)"},   {"Empty", "Empty (1)"},     {"NewFile(3).md", "NewFile(4).md"},
     };
     for (const auto& [source, expected] : cases) {
         SCOPED_TRACE(source);

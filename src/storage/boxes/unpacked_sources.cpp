@@ -1,7 +1,5 @@
 #include "storage/boxes/unpacked_sources.hpp"
 
-#include <vector>
-
 #include "storage/boxes/box_source_rows.hpp"
 #include "storage/boxes/box_sources.hpp"
 #include "storage/database/sql_result.hpp"
@@ -17,40 +15,6 @@ std::span<const std::uint8_t> bytes_of(std::string_view text) {
 }
 
 }  // namespace
-
-Result<void> rebase_managed_source_locators(Connection& c, const fs::path& from, const fs::path& to,
-                                            std::int64_t now) {
-    struct Rebased {
-        std::string id;
-        SourceLocator locator;
-    };
-    std::vector<Rebased> rebased;
-    auto managed =
-        VANTAREL_TRY(prepare(c, "SELECT id, platform, locator_native, source_kind FROM folder_sources WHERE managed = 1"));
-    while (VANTAREL_TRY(step(managed))) {
-        const auto locator = managed.column_blob(2);
-        const fs::path path = VANTAREL_TRY(decode_native_locator(
-            managed.column_text(1), std::string_view(reinterpret_cast<const char*>(locator.data()), locator.size())));
-        const fs::path relative = path.lexically_relative(from);
-        if (relative.empty() || *relative.begin() == "..") continue;
-        const fs::path moved = relative == "." ? to : to / relative;
-        const bool is_file = managed.column_text(3) == "file";
-        rebased.push_back(Rebased{managed.column_text(0), VANTAREL_TRY(resolve_source_locator(moved, is_file))});
-    }
-    auto update = VANTAREL_TRY(prepare(
-        c, "UPDATE folder_sources SET platform = ?1, locator_native = ?2, locator_hash = ?3, display_name = ?4, "
-           "identity_kind = ?5, identity_value = ?6, status = 'available', last_seen_at = ?7, revision = revision + 1, "
-           "updated_at = ?7 WHERE id = ?8 AND managed = 1"));
-    for (const Rebased& source : rebased) {
-        const SourceLocator& l = source.locator;
-        update.bind(1, l.platform).bind_blob(2, bytes_of(l.native_locator)).bind_blob(3, l.locator_hash);
-        update.bind(4, l.display_name).bind(5, l.identity_kind).bind_blob(6, bytes_of(l.identity_value));
-        update.bind(7, now).bind(8, source.id);
-        VANTAREL_TRY(run(update));
-        VANTAREL_TRY(sql(update.reset()));
-    }
-    return {};
-}
 
 Result<EntrySource> source_for_unpacked_entry(Connection& c, const SourceLocator& locator, bool is_file,
                                               bool folder_managed, std::int64_t now) {

@@ -1,6 +1,6 @@
 #pragma once
-// The source rows an unpacked folder box leaves behind: a source for each entry that becomes a box,
-// the managed sources that moved on disk with the entries, and the folder's own source afterwards.
+// The source rows an unpacked folder box leaves behind: a source for each entry that becomes a box and
+// the folder's own source afterwards.
 // Each runs on the caller's connection, inside the unpack's transaction.
 
 #include <cstdint>
@@ -13,10 +13,6 @@
 #include "storage/database/database.hpp"
 
 namespace vantarel::storage {
-
-// Managed sources at or below `from` take the matching place below `to`, located afresh there.
-Result<void> rebase_managed_source_locators(Connection& c, const std::filesystem::path& from,
-                                            const std::filesystem::path& to, std::int64_t now);
 
 struct EntrySource {
     std::string id;

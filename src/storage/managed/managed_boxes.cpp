@@ -3,9 +3,14 @@
 #include "storage/boxes/box_source_rows.hpp"
 #include "storage/boxes/box_sources.hpp"
 #include "storage/database/pool_work.hpp"
+#include "storage/database/sql_result.hpp"
+#include "storage/database/validation.hpp"
 #include "storage/managed/managed_paths.hpp"
+#include "util/sha.hpp"
 
 namespace vantarel::storage {
+
+namespace fs = std::filesystem;
 
 Result<ManagedBoxTarget> load_managed_box_target(const LocalState& state, std::string_view box_id) {
     if (!state.managed_root) return fail(ErrorKind::ReadOnlySource);
@@ -20,6 +25,51 @@ Result<ManagedBoxTarget> load_managed_box_target(const LocalState& state, std::s
     VANTAREL_TRY(resolve_managed_path(target.managed_root, folder.path, true));
     target.folder = std::move(folder.path);
     return target;
+}
+
+Result<records::ManagedDiskChange> load_managed_box_source(const LocalState& state, std::string_view box_id) {
+    const auto row = VANTAREL_TRY(run_on_pool(*state.database, [&](Connection& c) { return read_box_source(c, box_id); }));
+    if (!row) return fail(ErrorKind::NotFound);
+    if (!row->managed) return fail(ErrorKind::ReadOnlySource);
+    fs::path path = VANTAREL_TRY(decode_native_locator(row->platform, row->locator));
+    if (row->source_kind == "file") {
+        // A new file box starts empty; undo removes it only while it still is.
+        return records::ManagedDiskChange{records::CreatedFileChange{std::move(path), util::sha256(std::string_view())}};
+    }
+    if (row->source_kind == "directory") return records::ManagedDiskChange{records::CreatedFolderChange{std::move(path)}};
+    return fail(ErrorKind::CorruptData);
+}
+
+Result<std::vector<fs::path>> list_represented_managed_locators(Connection& c,
+                                                                std::optional<std::string_view> excluded_box_id) {
+    auto shown = VANTAREL_TRY(prepare(
+        c, "SELECT f.platform, f.locator_native FROM folder_sources f WHERE f.managed = 1 AND ("
+           "EXISTS (SELECT 1 FROM boxes b WHERE b.folder_source_id = f.id AND (?1 IS NULL OR b.id <> ?1)) OR "
+           "EXISTS (SELECT 1 FROM source_wall_posters p WHERE p.folder_source_id = f.id))"));
+    if (excluded_box_id) {
+        shown.bind(1, *excluded_box_id);
+    } else {
+        shown.bind_null(1);
+    }
+    std::vector<fs::path> paths;
+    while (VANTAREL_TRY(step(shown))) {
+        const auto locator = shown.column_blob(1);
+        paths.push_back(VANTAREL_TRY(decode_native_locator(
+            shown.column_text(0), std::string_view(reinterpret_cast<const char*>(locator.data()), locator.size()))));
+    }
+    return paths;
+}
+
+Result<void> suppress_source_in_world(Connection& c, std::string_view source_id, std::string_view world_id) {
+    const std::int64_t now = now_unix_millis();
+    for (const char* table : {"managed_global_references", "local_world_sync_entries"}) {
+        auto suppress = VANTAREL_TRY(prepare(c, std::string("UPDATE ") + table +
+                                                    " SET representation_suppressed = 1, updated_at = ?1 "
+                                                    "WHERE folder_source_id = ?2 AND world_id = ?3"));
+        suppress.bind(1, now).bind(2, source_id).bind(3, world_id);
+        VANTAREL_TRY(run(suppress));
+    }
+    return {};
 }
 
 }  // namespace vantarel::storage

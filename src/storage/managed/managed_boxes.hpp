@@ -1,10 +1,16 @@
 #pragma once
-// Finding the managed folder behind a box, for the work that happens inside a managed folder box.
+// The storage routines of managed boxes: the managed folder behind a box, what undo must remove after a
+// new managed box was made, which managed locations the worlds still show, and a source kept from being
+// shown again in one world.
 
 #include <filesystem>
+#include <optional>
 #include <string_view>
+#include <vector>
 
 #include "error/result.hpp"
+#include "records/managed_disk_change.hpp"
+#include "storage/database/database.hpp"
 #include "storage/startup/local_state.hpp"
 
 namespace vantarel::storage {
@@ -18,5 +24,20 @@ struct ManagedBoxTarget {
 // managed file; NotFound without the box; then the source check of the folder (its failures pass
 // through) and the path gate on it (ManagedRootMismatch, ManagedLinkBlocked, Io).
 Result<ManagedBoxTarget> load_managed_box_target(const LocalState& state, std::string_view box_id);
+
+// What undo removes for a managed box that a command just created: a created folder, or a created file
+// that must still be empty. NotFound without the box; ReadOnlySource for a source that is not managed;
+// CorruptPath for a locator that does not decode; CorruptData for a kind other than "directory" or "file".
+Result<records::ManagedDiskChange> load_managed_box_source(const LocalState& state, std::string_view box_id);
+
+// The paths of the managed sources that a box (other than `excluded_box_id`) or a source wall poster
+// still shows, each source once. On the caller's open transaction; CorruptPath for a locator that does
+// not decode.
+Result<std::vector<std::filesystem::path>> list_represented_managed_locators(
+    Connection& c, std::optional<std::string_view> excluded_box_id);
+
+// Marks the source as not to be shown again in the world, in both the world's references and its
+// synchronisation entries (either may have no row). On the caller's open transaction.
+Result<void> suppress_source_in_world(Connection& c, std::string_view source_id, std::string_view world_id);
 
 }  // namespace vantarel::storage

@@ -56,8 +56,8 @@ Result<void> remove_if_same(const ManagedChild& child, const EntryIdentity& made
     return flush_folder(child.folder_handle, child.folder);
 }
 
-Result<std::vector<std::string>> list_names(const platform::FileHandle& folder) {
-    const int listing = platform::open_entry_at(folder.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+Result<std::vector<std::string>> list_names(int folder) {
+    const int listing = platform::open_entry_at(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (listing < 0) return os_failure(errno);
     DIR* dir = ::fdopendir(listing);
     if (dir == nullptr) {

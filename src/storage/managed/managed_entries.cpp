@@ -76,7 +76,7 @@ Result<void> fill_new_file(platform::FileHandle& file, const MadeEntry& made, st
 }
 
 // The counters `prefix` already uses in the folder, whatever follows ")".
-Result<std::set<std::uint32_t>> used_counters(const platform::FileHandle& folder, std::string_view prefix) {
+Result<std::set<std::uint32_t>> used_counters(int folder, std::string_view prefix) {
     std::set<std::uint32_t> used;
     for (const std::string& name : VANTAREL_TRY(managed_steps::list_names(folder))) {
         if (!util::is_valid_utf8(name)) continue;
@@ -142,7 +142,7 @@ Result<fs::path> create_numbered_managed_file(const fs::path& managed_root, cons
                                               std::string_view prefix, std::string_view extension) {
     const ManagedRootHandle root = VANTAREL_TRY(open_managed_root(managed_root));
     ManagedEntry folder = VANTAREL_TRY(open_managed_directory(root, parent));
-    const std::set<std::uint32_t> used = VANTAREL_TRY(used_counters(folder.handle, prefix));
+    const std::set<std::uint32_t> used = VANTAREL_TRY(used_counters(folder.handle.get(), prefix));
     const std::string rest = extension.empty() ? std::string() : "." + std::string(extension);
     for (std::uint32_t counter = 1; counter <= kLastNameCounter; ++counter) {
         if (used.contains(counter)) continue;
@@ -222,6 +222,56 @@ Result<std::string> numbered_name_candidate(std::string_view name, std::uint32_t
     }
     if (!validate_managed_name(candidate)) return fail(ErrorKind::InvalidManagedName);
     return candidate;
+}
+
+namespace {
+
+// A new-entry name carries on its own numbering: the prefix, what follows the ")" and the counter.
+struct NewEntryFamily {
+    std::string_view prefix;
+    std::string suffix;
+    std::uint32_t counter = 0;
+};
+
+std::optional<NewEntryFamily> new_entry_family(std::string_view name, bool is_file) {
+    if (!is_file) {
+        const auto parsed = parse_numbered_name(split_copy_suffix(name), "NewFolder");
+        if (parsed && parsed->rest.empty()) return NewEntryFamily{"NewFolder", "", parsed->counter};
+        return std::nullopt;
+    }
+    if (auto parsed = parse_numbered_name(name, "NewFile")) return NewEntryFamily{"NewFile", parsed->rest, parsed->counter};
+    const auto extension = file_extension(name);
+    if (!extension || !util::is_valid_utf8(*extension)) return std::nullopt;
+    const std::string_view stem = name.substr(0, name.size() - extension->size() - 1);
+    if (!util::is_valid_utf8(stem)) return std::nullopt;
+    const auto parsed = parse_numbered_name(split_copy_suffix(stem), "NewFile");
+    if (parsed && parsed->rest.empty()) return NewEntryFamily{"NewFile", "." + std::string(*extension), parsed->counter};
+    return std::nullopt;
+}
+
+}  // namespace
+
+Result<std::string> next_numbered_name(int folder, std::string_view name, bool is_file) {
+    // Only a name that surely is not taken is proposed; one that cannot be read counts as taken.
+    const auto free = [&](const std::string& candidate) {
+        struct stat info {};
+        return ::fstatat(folder, candidate.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT;
+    };
+    if (const auto family = new_entry_family(name, is_file)) {
+        const std::set<std::uint32_t> used = VANTAREL_TRY(used_counters(folder, family->prefix));
+        for (std::uint32_t counter = family->counter + 1; counter <= kLastNameCounter; ++counter) {
+            if (used.contains(counter)) continue;
+            const std::string candidate = numbered(family->prefix, counter, family->suffix);
+            if (!validate_managed_name(candidate)) return fail(ErrorKind::InvalidManagedName);
+            if (free(candidate)) return candidate;
+        }
+        return fail(ErrorKind::ManagedDestinationExists);
+    }
+    for (std::uint32_t counter = 1; counter <= kLastNameCounter; ++counter) {
+        std::string candidate = VANTAREL_TRY(numbered_name_candidate(name, counter, is_file));
+        if (free(candidate)) return candidate;
+    }
+    return fail(ErrorKind::ManagedDestinationExists);
 }
 
 }  // namespace vantarel::storage

@@ -72,6 +72,14 @@ std::string_view split_copy_suffix(std::string_view text);
 // text or the candidate breaks the name rules.
 Result<std::string> numbered_name_candidate(std::string_view name, std::uint32_t counter, bool is_file);
 
+// The name a copy of `name` takes in the open folder `folder`: "NewFile(n)…" and "NewFolder(n)" (also
+// with a copy suffix, "NewFile(3) (2).md") carry on their numbering above their own counter, past every
+// counter the folder uses; any other name takes numbered_name_candidate with the first counter from 1
+// whose name is free. Only proposed: the caller creates the entry and checks it again.
+// ManagedDestinationExists past 9999; InvalidManagedName for a candidate the rules refuse; Io when the
+// used counters cannot be read.
+Result<std::string> next_numbered_name(int folder, std::string_view name, bool is_file);
+
 // The extension of a file name: the text after its last ".", unless that "." is the first character.
 std::optional<std::string_view> file_extension(std::string_view name);
 

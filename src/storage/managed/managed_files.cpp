@@ -1,38 +1,40 @@
 #include "storage/managed/managed_files.hpp"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <system_error>
+
+#include "platform/file_calls.hpp"
+#include "platform/file_handle.hpp"
+#include "storage/managed/managed_handles.hpp"
 
 namespace vantarel::storage {
 namespace fs = std::filesystem;
 
-namespace {
+Result<fs::path> ensure_plain_directory(const fs::path& path) {
+    const fs::path folder = path.has_filename() ? path : path.parent_path();
+    if (!folder.has_filename()) return Unexpected(CoreError::io(IoError::from_errno(EINVAL)));
+    const fs::path parent = folder.has_parent_path() ? folder.parent_path() : fs::path(".");
+    std::error_code error;
+    fs::create_directories(parent, error);
+    if (error) return Unexpected(CoreError::io(IoError::from_error_code(error)));
 
-// The entry itself, links not followed: a link is refused, a folder accepted, anything else an error.
-Result<void> require_plain_folder(const fs::path& path) {
+    // The folders above may be reached through links (a home folder often is); the folder itself never.
+    const platform::FileHandle above(::open(parent.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (!above.valid()) return Unexpected(CoreError::io(IoError::last_os_error()));
+    const std::string name = folder.filename().string();
+    if (platform::make_folder_at(above.get(), name.c_str(), 0777) != 0 && errno != EEXIST)
+        return Unexpected(CoreError::io(IoError::last_os_error()));
+    const platform::FileHandle entry(::openat(above.get(), name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    if (!entry.valid()) return Unexpected(CoreError::io(IoError::last_os_error()));
     struct stat info {};
-    if (::lstat(path.c_str(), &info) != 0) return Unexpected(CoreError::io(IoError::last_os_error()));
+    if (::fstat(entry.get(), &info) != 0) return Unexpected(CoreError::io(IoError::last_os_error()));
     if (S_ISLNK(info.st_mode)) return Unexpected(CoreError(ErrorKind::ManagedLinkBlocked));
     if (!S_ISDIR(info.st_mode)) return Unexpected(CoreError::io(IoError::from_errno(ENOTDIR)));
-    return {};
-}
-
-}  // namespace
-
-Result<fs::path> ensure_plain_directory(const fs::path& path) {
-    struct stat info {};
-    if (::lstat(path.c_str(), &info) != 0) {
-        std::error_code error;
-        fs::create_directories(path, error);
-        if (error) return Unexpected(CoreError::io(IoError::from_error_code(error)));
-    }
-    VANTAREL_TRY(require_plain_folder(path));
-    std::error_code error;
-    fs::path canonical = fs::canonical(path, error);
-    if (error) return Unexpected(CoreError::io(IoError::from_error_code(error)));
-    VANTAREL_TRY(require_plain_folder(canonical));
-    return canonical;
+    return canonical_path_of(entry.get());
 }
 
 }  // namespace vantarel::storage

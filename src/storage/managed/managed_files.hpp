@@ -8,9 +8,9 @@
 
 namespace vantarel::storage {
 
-// Creates the folder and its missing parents when the path cannot be read, and gives its canonical path.
-// A symbolic link at the path (before or after canonicalising) is ManagedLinkBlocked; something that is
-// not a folder, or any other file-system failure, is Io.
+// Creates the folder and its missing parents when it is not there, and gives its canonical path, read
+// from the open folder itself. A symbolic link at the path is ManagedLinkBlocked (links in the folders
+// above it are followed); something that is not a folder, or any other file-system failure, is Io.
 Result<std::filesystem::path> ensure_plain_directory(const std::filesystem::path& path);
 
 }  // namespace vantarel::storage

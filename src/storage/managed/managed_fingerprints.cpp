@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/file_calls.hpp"
-#include "storage/boxes/entry_properties.hpp"
+#include "storage/managed/managed_entry_properties.hpp"
 #include "storage/managed/managed_paths.hpp"
 #include "storage/managed/managed_staging.hpp"
 #include "util/sha.hpp"

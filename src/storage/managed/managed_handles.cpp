@@ -19,17 +19,6 @@ namespace fs = std::filesystem;
 
 Unexpected<CoreError> os_failure(int error) { return Unexpected(CoreError::io(IoError::from_errno(error))); }
 
-// The path the kernel reports for an open handle: every link resolved, as the entry is now named.
-Result<fs::path> final_path(int fd) {
-    const std::string link = "/proc/self/fd/" + std::to_string(fd);
-    std::string target(PATH_MAX, '\0');
-    const ssize_t n = ::readlink(link.c_str(), target.data(), target.size());
-    if (n < 0) return os_failure(errno);
-    if (static_cast<std::size_t>(n) >= target.size()) return os_failure(ENAMETOOLONG);
-    target.resize(static_cast<std::size_t>(n));
-    return fs::path(std::move(target));
-}
-
 // A link, mount point or special file met by the gate: the same refusal as a link.
 bool plain_kind(const struct stat& info) { return S_ISDIR(info.st_mode) || S_ISREG(info.st_mode); }
 
@@ -64,6 +53,16 @@ Result<ManagedChild> child_in(const ManagedRootHandle& root, ManagedEntry folder
 
 }  // namespace
 
+Result<fs::path> canonical_path_of(int fd) {
+    const std::string link = "/proc/self/fd/" + std::to_string(fd);
+    std::string target(PATH_MAX, '\0');
+    const ssize_t n = ::readlink(link.c_str(), target.data(), target.size());
+    if (n < 0) return os_failure(errno);
+    if (static_cast<std::size_t>(n) >= target.size()) return os_failure(ENAMETOOLONG);
+    target.resize(static_cast<std::size_t>(n));
+    return fs::path(std::move(target));
+}
+
 Result<ManagedRootHandle> open_managed_root(const fs::path& managed_root) {
     platform::FileHandle handle(::open(managed_root.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
     if (!handle.valid()) return os_failure(errno);
@@ -72,7 +71,7 @@ Result<ManagedRootHandle> open_managed_root(const fs::path& managed_root) {
     if (!plain_kind(info)) return fail(ErrorKind::ManagedLinkBlocked);
     if (!S_ISDIR(info.st_mode)) return os_failure(ENOTDIR);
     // A root renamed (even only in letter case) since it was resolved no longer matches what is held.
-    if (!util::same_path(VANTAREL_TRY(final_path(handle.get())), managed_root)) return fail(ErrorKind::ManagedRootMismatch);
+    if (!util::same_path(VANTAREL_TRY(canonical_path_of(handle.get())), managed_root)) return fail(ErrorKind::ManagedRootMismatch);
     return ManagedRootHandle{managed_root, std::move(handle)};
 }
 
@@ -92,7 +91,7 @@ Result<ManagedEntry> open_managed_entry(const ManagedRootHandle& root, const fs:
     struct stat info {};
     if (::fstat(handle.get(), &info) != 0) return os_failure(errno);
     if (!plain_kind(info)) return fail(ErrorKind::ManagedLinkBlocked);
-    fs::path canonical = VANTAREL_TRY(final_path(handle.get()));
+    fs::path canonical = VANTAREL_TRY(canonical_path_of(handle.get()));
     const auto below = util::components_below(canonical, root.path);
     if (!below) return fail(ErrorKind::ManagedRootMismatch);
     if (below->empty() && !allow_root) return fail(ErrorKind::ManagedRootMismatch);

@@ -38,6 +38,9 @@ struct ManagedChild {
     std::filesystem::path path() const { return folder / name; }
 };
 
+// The path the kernel reports for an open handle: every link resolved, as the entry is now named.
+Result<std::filesystem::path> canonical_path_of(int fd);
+
 // The root for one operation.
 Result<ManagedRootHandle> open_managed_root(const std::filesystem::path& managed_root);
 

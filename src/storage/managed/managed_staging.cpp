@@ -51,6 +51,24 @@ Result<platform::FileHandle> open_folder(const fs::path& path) {
     return folder;
 }
 
+Result<void> remove_leftover_staging_folders(const fs::path& managed_root) {
+    platform::FileHandle folder = VANTAREL_TRY(open_folder(managed_root));
+    for (const char* name : {".vantarel", "staging"}) {
+        platform::FileHandle inner(platform::open_entry_at(folder.get(), name, kFolderFlags));
+        if (!inner.valid() && errno == ENOENT) return {};
+        if (!inner.valid()) {
+            if (errno == ELOOP || errno == ENOTDIR) return fail(ErrorKind::ManagedLinkBlocked);
+            return errno_failure();
+        }
+        folder = std::move(inner);
+    }
+    auto names = list_sorted_names(folder.get());
+    if (!names) return Unexpected(CoreError::io(IoError::from_errno(names.error())));
+    for (const std::string& name : *names)
+        if (name.starts_with("op-")) VANTAREL_TRY(remove_tree_at(folder.get(), name));
+    return {};
+}
+
 Result<StagingFolder> StagingFolder::create(const fs::path& managed_root) {
     platform::FileHandle root = VANTAREL_TRY(open_folder(managed_root));
     platform::FileHandle own = VANTAREL_TRY(open_or_make_folder(root.get(), ".vantarel"));

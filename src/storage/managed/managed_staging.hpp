@@ -22,6 +22,12 @@ Result<platform::FileHandle> open_folder(const std::filesystem::path& path);
 // The n-th name to try for a result (n from 0), or the failure that ends the search.
 using CandidateName = std::function<Result<std::string>(unsigned n)>;
 
+// Removes the operation folders ("op-…") that a crash or a killed process left in
+// `managed_root`/.vantarel/staging, with everything inside; nothing else there is touched. Only at
+// start-up, before any operation can have begun. The first folder that cannot be removed ends the
+// clean-up with its failure; a missing staging folder is nothing to do.
+Result<void> remove_leftover_staging_folders(const std::filesystem::path& managed_root);
+
 class StagingFolder {
 public:
     // Makes a fresh folder below `managed_root`/.vantarel/staging.

@@ -11,7 +11,7 @@
 #include "storage/managed/managed_paths.hpp"
 #include "storage/managed/managed_reverts.hpp"
 #include "storage/managed/managed_staging.hpp"
-#include "storage/managed/managed_tree_names.hpp"
+#include "storage/managed/managed_entries.hpp"
 #include "util/unicode.hpp"
 
 namespace vantarel::storage {
@@ -83,7 +83,7 @@ Result<CreatedTree> stage_and_publish_copy(const fs::path& managed_root, int fro
     platform::FileHandle destination = VANTAREL_TRY(open_folder(destination_folder));
     // Chosen before anything is created, so that a name the rules refuse or a full counter leaves the
     // disk as it was.
-    VANTAREL_TRY(next_numbered_name(destination.get(), name, is_folder));
+    VANTAREL_TRY(next_numbered_name(destination.get(), name, !is_folder));
     StagingFolder staging = VANTAREL_TRY(StagingFolder::create(managed_root));
     auto finish = [&]() -> Result<CreatedTree> {
         VANTAREL_TRY(copy_tree_at(from_folder, name, staging.fd(), kStagedCopy));
@@ -91,7 +91,7 @@ Result<CreatedTree> stage_and_publish_copy(const fs::path& managed_root, int fro
         created.fingerprint = VANTAREL_TRY(managed_tree_digest_at(staging.fd(), kStagedCopy));
         created.path = VANTAREL_TRY(staging.publish_checked(
             kStagedCopy, destination.get(), managed_root, destination_folder,
-            [&](unsigned) { return next_numbered_name(destination.get(), name, is_folder); }));
+            [&](unsigned) { return next_numbered_name(destination.get(), name, !is_folder); }));
         return created;
     };
     return staging.end_with(finish());

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "error/result.hpp"
-#include "storage/boxes/entry_properties.hpp"
+#include "storage/managed/managed_entry_properties.hpp"
 
 namespace vantarel::storage {
 

@@ -16,7 +16,7 @@
 #include "storage/managed/managed_fingerprints.hpp"
 #include "storage/managed/managed_paths.hpp"
 #include "storage/managed/managed_staging.hpp"
-#include "storage/managed/managed_tree_names.hpp"
+#include "storage/managed/managed_entries.hpp"
 #include "storage/managed/managed_zip_entries.hpp"
 #include "util/unicode.hpp"
 

@@ -9,9 +9,9 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "storage/boxes/entry_properties.hpp"
+#include "storage/managed/managed_entry_properties.hpp"
 #include "storage/managed/managed_paths.hpp"
-#include "storage/managed/managed_tree_names.hpp"
+#include "storage/managed/managed_entries.hpp"
 #include "util/text_case.hpp"
 #include "util/unicode.hpp"
 

@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "diagnostics/service.hpp"
 #include "json/describe.hpp"
 #include "storage/backups/backup_database.hpp"
 #include "storage/database/database.hpp"
@@ -13,6 +14,7 @@
 #include "storage/database/transaction.hpp"
 #include "storage/database/write_gate.hpp"
 #include "storage/managed/managed_files.hpp"
+#include "storage/managed/managed_staging.hpp"
 #include "storage/managed_sync/managed_sync_config.hpp"
 #include "storage/package_import/import_recovery.hpp"
 #include "storage/sync_state/portable_workspace.hpp"
@@ -161,6 +163,9 @@ Result<LocalState> run_storage_startup(const WorkspaceLayout& layout, bool datab
 
     if (new_world) VANTAREL_TRY(place_default_world_entries(state, world_template, *new_world));
     recover_orphaned_staging(managed_root, layout.metadata_root, layout.device_id, *pool);
+    // Half-built copies, archives and extractions of a run that ended mid-operation; never shown.
+    if (auto cleaned = remove_leftover_staging_folders(managed_root); !cleaned)
+        diagnostics::record_error_event("storage.managed_staging_cleanup", cleaned.error());
     VANTAREL_TRY(ensure_managed_sync_config(*pool));
     VANTAREL_TRY(open_portable_workspace(layout, *pool, database_existed));
     VANTAREL_TRY(ensure_every_world_folder(managed_root, *pool));

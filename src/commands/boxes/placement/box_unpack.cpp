@@ -23,6 +23,7 @@
 #include "storage/database/transaction.hpp"
 #include "storage/database/validation.hpp"
 #include "storage/managed/managed_paths.hpp"
+#include "storage/managed/managed_relocation.hpp"
 #include "util/uuid.hpp"
 
 namespace vantarel::commands {
@@ -72,7 +73,7 @@ Result<std::vector<BoxDto>> write_layer(Connection& c, const LayerPlan& layer, c
     const std::int64_t now = storage::now_unix_millis();
     if (disk)
         for (const placement::UnpackMove& move : disk->moves)
-            VANTAREL_TRY(storage::rebase_managed_source_locators(c, move.from, move.to, now));
+            VANTAREL_TRY(storage::rebase_managed_source_locators(c, move.from, move.to));
 
     const BoxDto& folder_box = layer.folder_box.box;
     VANTAREL_TRY(storage::remove_box_at_revision(c, folder_box.id, revision));

@@ -47,8 +47,7 @@ Result<records::FolderViewDto> folder_view(const storage::LocalState& state, con
 
 Result<records::TextDocumentDto> folder_document(const storage::LocalState& state, const std::string& box_id,
                                                  const std::string& file_id) {
-    const auto folder = VANTAREL_TRY(storage::resolve_box_folder_source(state, box_id));
-    const auto path = VANTAREL_TRY(native::locate_file_entry_path(*state.folder_entries, box_id, folder.path, file_id));
+    const auto path = VANTAREL_TRY(native::resolve_box_entry_location(state, box_id, file_id));
     return native::open_text_document(state, path);
 }
 

@@ -47,8 +47,7 @@ Result<records::PreparedMediaDto> register_pdf_media(LocalMediaRegistry& media, 
 
 Result<records::PreparedMediaDto> folder_pdf(LocalMediaRegistry& media, const storage::LocalState& state,
                                              const std::string& box_id, const std::string& file_id) {
-    auto folder = VANTAREL_TRY(storage::resolve_box_folder_source(state, box_id));
-    auto path = VANTAREL_TRY(native::locate_file_entry_path(*state.folder_entries, box_id, folder.path, file_id));
+    auto path = VANTAREL_TRY(native::resolve_box_entry_location(state, box_id, file_id));
     return register_pdf_media(media, path);
 }
 

@@ -56,9 +56,7 @@ Outcome open_file_arm(CommandCall& call) {
     auto box_id = VANTAREL_TRY(call.argument<std::string>("boxId"));
     auto file_id = VANTAREL_TRY(call.argument<std::string>("fileId"));
     const storage::LocalState& state = local_state(call);
-    auto folder = storage::resolve_box_folder_source(state, box_id);
-    if (!folder) return refused(std::move(folder).error());
-    auto file = native::locate_file_entry_path(*state.folder_entries, box_id, folder->path, file_id);
+    auto file = native::resolve_box_entry_location(state, box_id, file_id);
     if (!file) return refused(std::move(file).error());
     return open_with_desktop(call, *file, ErrorKind::OpenFileFailed);
 }

@@ -11,7 +11,7 @@
 #include "records/enums.hpp"
 #include "storage/boxes/box_source_reads.hpp"
 #include "storage/boxes/box_sources.hpp"
-#include "storage/boxes/entry_properties.hpp"
+#include "storage/managed/managed_entry_properties.hpp"
 #include "storage/boxes/folder_entry_registry.hpp"
 #include "storage/managed/managed_boxes.hpp"
 #include "storage/managed/managed_paths.hpp"

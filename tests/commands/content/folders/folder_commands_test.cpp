@@ -1,7 +1,10 @@
 // Folder views and text documents, called as the interface calls them.
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -113,6 +116,46 @@ TEST_F(FolderCommandsTest, ReadsEditsAndSavesADocumentOfTheView) {
     EXPECT_EQ(read(folder / "n.md"), "edited by another program");
     auto unknown = err("save_text_document", R"({"editSessionId":"b0d3c7a4-4a59-4c43-8d7f-3f25e1f1c0aa","content":"x"})");
     EXPECT_EQ(text(unknown, "message"), "This text-editing session expired. Close and reopen the document before saving.");
+}
+
+// What the folder holds, by name, so that a temporary sibling left behind would show.
+std::vector<std::string> names_in(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST_F(FolderCommandsTest, ASaveKeepsTheFilesModeAndARefusedSaveLeavesTheFolderAsItWas) {
+    const fs::path folder = workspace() / "Private";
+    write(folder / "keys.txt", "one");
+    write(folder / "locked.txt", "fixed");
+    ASSERT_EQ(::chmod((folder / "keys.txt").c_str(), 0600), 0);
+    const auto box = box_for(folder, records::SourceKind::Directory, true);
+    auto view = ok("get_folder_view", view_args(box));
+    const auto open = [&](std::string_view name) {
+        return text(ok("read_folder_document", R"({"boxId":")" + box + R"(","fileId":")" + file_id(view, name) + R"("})"),
+                    "editSessionId");
+    };
+    const std::string keys = open("keys.txt");
+    const std::string locked = open("locked.txt");
+    ASSERT_EQ(::chmod((folder / "locked.txt").c_str(), 0444), 0);
+
+    ok("save_text_document", R"({"editSessionId":")" + keys + R"(","content":"two"})");
+    EXPECT_EQ(read(folder / "keys.txt"), "two");
+    struct stat info {};
+    ASSERT_EQ(::stat((folder / "keys.txt").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0600u);
+
+    auto refused = err("save_text_document", R"({"editSessionId":")" + locked + R"(","content":"changed"})");
+    EXPECT_EQ(text(refused, "code"), "io");
+    EXPECT_EQ(read(folder / "locked.txt"), "fixed");
+
+    write(folder / "keys.txt", "changed by another program");
+    auto conflict = err("save_text_document", R"({"editSessionId":")" + keys + R"(","content":"three"})");
+    EXPECT_EQ(text(conflict, "code"), "conflict");
+    EXPECT_EQ(read(folder / "keys.txt"), "changed by another program");
+    EXPECT_EQ(names_in(folder), (std::vector<std::string>{"keys.txt", "locked.txt"}));
 }
 
 TEST_F(FolderCommandsTest, ASavedDocumentReachesTheManagedMirrorAndAFailedMirrorIsOnlyLogged) {

@@ -9,7 +9,7 @@
 #include <fstream>
 
 #include "platform/file_faults.hpp"
-#include "storage/boxes/entry_properties.hpp"
+#include "storage/managed/managed_entry_properties.hpp"
 #include "storage_test_support.hpp"
 
 namespace vantarel::storage {
@@ -142,6 +142,62 @@ TEST(EntryProperties, ManagedLocationsFollowTheParentBelowTheRoot) {
     write_file(dir / "outside-root.txt", 1);
     EXPECT_EQ(managed_entry_properties(root, root / ".." / "outside-root.txt", true).error().kind(),
               ErrorKind::ManagedRootMismatch);
+}
+
+TEST(EntryProperties, TheRootAndTopLevelFilesBelowTheGate) {
+    TempDir dir;
+    fs::create_directory(dir / "root");
+    const fs::path root = fs::canonical(dir / "root");
+    write_file(root / "notes.md", 5);
+    write_file(root / ".gitignore", 1);
+    write_file(root / "README", 2);
+    write_file(root / ".vantarel" / "state.json", 3);
+    write_file(root / "Trash" / "old.txt", 4);
+
+    auto whole = managed_entry_properties(root, root, false);
+    ASSERT_TRUE(whole) << whole.error().log_text();
+    EXPECT_EQ(whole->name, "root");
+    EXPECT_EQ(whole->type_name, "File folder");
+    EXPECT_FALSE(whole->extension);
+    EXPECT_EQ(whole->size_bytes, 15u);
+    EXPECT_EQ(whole->file_count, 5u);
+    EXPECT_EQ(whole->folder_count, 2u);
+
+    struct Case {
+        const char* name;
+        const char* type_name;
+        std::optional<std::string> extension;
+    };
+    const Case cases[] = {{"notes.md", "MD file", ".md"}, {".gitignore", "File", std::nullopt}, {"README", "File", std::nullopt}};
+    for (const Case& c : cases) {
+        auto file = managed_entry_properties(root, root / c.name, true);
+        ASSERT_TRUE(file) << c.name;
+        EXPECT_EQ(file->relative_location, "Vantarel workspace") << c.name;
+        EXPECT_EQ(file->type_name, c.type_name) << c.name;
+        EXPECT_EQ(file->extension, c.extension) << c.name;
+        EXPECT_EQ(file->file_count + file->folder_count, 0u) << c.name;
+    }
+    EXPECT_EQ(kind_of(managed_entry_properties(root, root / "notes.md", false)), ErrorKind::InvalidEntry);
+    EXPECT_EQ(kind_of(managed_entry_properties(root, root / "Trash", true)), ErrorKind::InvalidEntry);
+}
+
+// The item measured is the one the gate opened: a link on the way is refused, and so is a pipe inside.
+TEST(EntryProperties, ManagedItemsAreReachedThroughNoLinkOrSpecialFile) {
+    TempDir dir;
+    fs::create_directory(dir / "root");
+    const fs::path root = fs::canonical(dir / "root");
+    write_file(dir / "elsewhere" / "secret.txt", 6);
+    fs::create_directory_symlink(dir / "elsewhere", root / "shortcut");
+    EXPECT_EQ(kind_of(managed_entry_properties(root, root / "shortcut" / "secret.txt", true)),
+              ErrorKind::ManagedLinkBlocked);
+    EXPECT_EQ(kind_of(managed_entry_properties(root, root / "shortcut", false)), ErrorKind::ManagedLinkBlocked);
+
+    write_file(root / "Box" / "a.txt", 1);
+    ASSERT_EQ(::mkfifo((root / "Box" / "pipe").c_str(), 0600), 0);
+    EXPECT_EQ(kind_of(managed_entry_properties(root, root / "Box", false)), ErrorKind::ManagedLinkBlocked);
+    auto lenient = collect_entry_properties(root / "Box", false, "External source", false, TreeWalk::Lenient);
+    ASSERT_TRUE(lenient);
+    EXPECT_EQ(lenient->file_count, 1u);
 }
 
 }  // namespace

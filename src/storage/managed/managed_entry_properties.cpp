@@ -1,4 +1,4 @@
-#include "storage/boxes/entry_properties.hpp"
+#include "storage/managed/managed_entry_properties.hpp"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -11,7 +11,8 @@
 #include <vector>
 
 #include "platform/file_calls.hpp"
-#include "storage/managed/managed_paths.hpp"
+#include "storage/managed/managed_handles.hpp"
+#include "util/path_components.hpp"
 #include "util/unicode.hpp"
 
 namespace vantarel::storage {
@@ -27,21 +28,6 @@ Unexpected<CoreError> io_failure(int error) { return Unexpected(CoreError::io(Io
 std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) {
     return b > std::numeric_limits<std::uint64_t>::max() - a ? std::numeric_limits<std::uint64_t>::max() : a + b;
 }
-
-// An open directory descriptor, closed when it goes.
-class DirectoryHandle {
-public:
-    explicit DirectoryHandle(int fd) : fd_(fd) {}
-    DirectoryHandle(const DirectoryHandle&) = delete;
-    DirectoryHandle& operator=(const DirectoryHandle&) = delete;
-    ~DirectoryHandle() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    int fd() const { return fd_; }
-
-private:
-    int fd_;
-};
 
 // The names of a directory's entries, in the order the file system gives them; errno on failure.
 Expected<std::vector<std::string>, int> list_names(int directory_fd) {
@@ -75,67 +61,97 @@ class TreeWalker {
 public:
     explicit TreeWalker(TreeWalk mode) : mode_(mode) {}
 
-    Result<void> measure(int parent_fd, const std::string& name, bool top) {
-        const bool lenient = mode_ == TreeWalk::Lenient && !top;
-        struct stat st {};
-        if (::fstatat(parent_fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-            if (lenient) return {};
-            return io_failure(errno);
-        }
-        if (S_ISLNK(st.st_mode)) {
-            if (lenient) return {};
-            return fail(ErrorKind::ManagedLinkBlocked);
-        }
-        if (S_ISDIR(st.st_mode)) {
-            if (!top) counters_.folders = saturating_add(counters_.folders, 1);
-            VANTAREL_TRY(measure_folder(parent_fd, name, top));
+    // The top of the walk: the entry open as `entry_fd` (an O_PATH handle will do), already read as `top`.
+    Result<void> measure_top(int entry_fd, const struct stat& top) {
+        device_ = top.st_dev;
+        if (S_ISDIR(top.st_mode)) {
+            VANTAREL_TRY(measure_folder(entry_fd, ".", true));
         } else {
-            counters_.files = saturating_add(counters_.files, 1);
-            counters_.bytes = saturating_add(counters_.bytes, static_cast<std::uint64_t>(st.st_size));
+            count_file(top);
         }
+        return check_limits();
+    }
+
+    const TreeCounters& counters() const { return counters_; }
+
+private:
+    bool lenient() const { return mode_ == TreeWalk::Lenient; }
+
+    void count_file(const struct stat& st) {
+        counters_.files = saturating_add(counters_.files, 1);
+        counters_.bytes = saturating_add(counters_.bytes, static_cast<std::uint64_t>(st.st_size));
+    }
+
+    Result<void> check_limits() const {
         if (saturating_add(counters_.files, counters_.folders) > kMaxManagedTreeEntries ||
             counters_.bytes > kMaxManagedTreeBytes)
             return fail(ErrorKind::ManagedOperationTooLarge);
         return {};
     }
 
-    const TreeCounters& counters() const { return counters_; }
+    // An entry below the top. A link, a mount point, a pipe, a socket or a device is refused by the
+    // strict walk and skipped, not entered, by the lenient one; so is an entry that cannot be read.
+    Result<void> measure_child(int parent_fd, const std::string& name) {
+        struct stat st {};
+        if (::fstatat(parent_fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            if (lenient()) return {};
+            return io_failure(errno);
+        }
+        const bool plain = S_ISDIR(st.st_mode) || S_ISREG(st.st_mode);
+        if (!plain || (mode_ == TreeWalk::Strict && st.st_dev != device_)) {
+            if (lenient()) return {};
+            return fail(ErrorKind::ManagedLinkBlocked);
+        }
+        if (S_ISDIR(st.st_mode)) {
+            counters_.folders = saturating_add(counters_.folders, 1);
+            VANTAREL_TRY(measure_folder(parent_fd, name, false));
+        } else {
+            count_file(st);
+        }
+        return check_limits();
+    }
 
-private:
     Result<void> measure_folder(int parent_fd, const std::string& name, bool top) {
-        const bool lenient = mode_ == TreeWalk::Lenient && !top;
-        DirectoryHandle folder(
+        const bool skip_failures = lenient() && !top;
+        platform::FileHandle folder(
             platform::open_entry_at(parent_fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-        if (folder.fd() < 0) {
-            if (lenient) return {};
+        if (!folder.valid()) {
+            if (skip_failures) return {};
             // Replaced by a link since it was read.
             if (errno == ELOOP) return fail(ErrorKind::ManagedLinkBlocked);
             return io_failure(errno);
         }
-        auto names = list_names(folder.fd());
+        auto names = list_names(folder.get());
         if (!names) {
-            if (lenient) return {};
+            if (skip_failures) return {};
             return io_failure(names.error());
         }
         if (mode_ == TreeWalk::Strict) std::sort(names->begin(), names->end());
         for (const std::string& child : *names) {
             // Outside the managed root skipped entries count too, so a folder of unreadable entries ends.
-            if (mode_ == TreeWalk::Lenient && ++visited_ > kMaxManagedTreeEntries)
-                return fail(ErrorKind::ManagedOperationTooLarge);
-            VANTAREL_TRY(measure(folder.fd(), child, false));
+            if (lenient() && ++visited_ > kMaxManagedTreeEntries) return fail(ErrorKind::ManagedOperationTooLarge);
+            VANTAREL_TRY(measure_child(folder.get(), child));
         }
         return {};
     }
 
     TreeWalk mode_;
     TreeCounters counters_;
+    dev_t device_ = 0;
     std::uint64_t visited_ = 0;
 };
 
-Result<TreeCounters> walk_tree(const fs::path& path, TreeWalk mode) {
-    TreeWalker walker(mode);
-    VANTAREL_TRY(walker.measure(AT_FDCWD, path.string(), true));
-    return walker.counters();
+// The entry at `path` opened without following a link at its last step.
+Result<platform::FileHandle> open_unfollowed(const fs::path& path) {
+    platform::FileHandle handle(::open(path.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    if (!handle.valid()) return io_failure(errno);
+    return handle;
+}
+
+Result<struct stat> stat_handle(int fd) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return io_failure(errno);
+    return st;
 }
 
 // Milliseconds since the epoch, or none before it or beyond a signed 64-bit count.
@@ -165,7 +181,18 @@ Expected<std::vector<std::string>, int> list_sorted_names(int folder_fd) {
     return names;
 }
 
-Result<TreeCounters> measure_managed_tree(const fs::path& path) { return walk_tree(path, TreeWalk::Strict); }
+Result<TreeCounters> measure_managed_tree_at(int entry_fd) {
+    const struct stat top = VANTAREL_TRY(stat_handle(entry_fd));
+    if (!S_ISDIR(top.st_mode) && !S_ISREG(top.st_mode)) return fail(ErrorKind::ManagedLinkBlocked);
+    TreeWalker walker(TreeWalk::Strict);
+    VANTAREL_TRY(walker.measure_top(entry_fd, top));
+    return walker.counters();
+}
+
+Result<TreeCounters> measure_managed_tree(const fs::path& path) {
+    const platform::FileHandle entry = VANTAREL_TRY(open_unfollowed(path));
+    return measure_managed_tree_at(entry.get());
+}
 
 std::optional<std::string> extension_with_dot(const fs::path& path) {
     const std::string name = path.filename().string();
@@ -176,11 +203,11 @@ std::optional<std::string> extension_with_dot(const fs::path& path) {
     return "." + extension;
 }
 
-Result<records::EntryPropertiesDto> collect_entry_properties(const fs::path& path, bool is_file,
-                                                             std::string_view location, bool managed_root,
-                                                             TreeWalk walk) {
+Result<records::EntryPropertiesDto> collect_entry_properties_at(int entry_fd, const fs::path& path, bool is_file,
+                                                                std::string_view location, bool managed_root,
+                                                                TreeWalk walk) {
     struct statx st {};
-    if (::statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS | STATX_BTIME, &st) != 0)
+    if (::statx(entry_fd, "", AT_EMPTY_PATH | AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS | STATX_BTIME, &st) != 0)
         return io_failure(errno);
     if (S_ISLNK(st.stx_mode)) return fail(ErrorKind::ManagedLinkBlocked);
     const bool is_directory = S_ISDIR(st.stx_mode);
@@ -189,7 +216,9 @@ Result<records::EntryPropertiesDto> collect_entry_properties(const fs::path& pat
 
     TreeCounters counters;
     if (is_directory) {
-        counters = VANTAREL_TRY(walk_tree(path, walk));
+        TreeWalker walker(walk);
+        VANTAREL_TRY(walker.measure_top(entry_fd, VANTAREL_TRY(stat_handle(entry_fd))));
+        counters = walker.counters();
     } else {
         counters.bytes = st.stx_size;
     }
@@ -223,26 +252,32 @@ Result<records::EntryPropertiesDto> collect_entry_properties(const fs::path& pat
     return out;
 }
 
+Result<records::EntryPropertiesDto> collect_entry_properties(const fs::path& path, bool is_file,
+                                                             std::string_view location, bool managed_root,
+                                                             TreeWalk walk) {
+    const platform::FileHandle entry = VANTAREL_TRY(open_unfollowed(path));
+    return collect_entry_properties_at(entry.get(), path, is_file, location, managed_root, walk);
+}
+
 Result<records::EntryPropertiesDto> managed_entry_properties(const fs::path& managed_root, const fs::path& path,
                                                              bool is_file) {
-    const fs::path canonical = VANTAREL_TRY(resolve_managed_path(managed_root, path, true));
-    if (!canonical.has_parent_path()) return fail(ErrorKind::ManagedRootMismatch);
-    const bool is_root = canonical == managed_root;
+    const ManagedRootHandle root = VANTAREL_TRY(open_managed_root(managed_root));
+    const ManagedEntry entry = VANTAREL_TRY(open_managed_entry(root, path, true));
+    if (!entry.path.has_parent_path()) return fail(ErrorKind::ManagedRootMismatch);
+    const bool is_root = util::same_path(entry.path, root.path);
     std::string location = "Documents";
     if (!is_root) {
-        const fs::path parent = canonical.parent_path();
-        auto below = parent.begin();
-        for (auto root_part = managed_root.begin(); root_part != managed_root.end(); ++root_part, ++below)
-            if (below == parent.end() || *below != *root_part) return fail(ErrorKind::ManagedRootMismatch);
+        const auto below = util::components_below(entry.path.parent_path(), root.path);
+        if (!below) return fail(ErrorKind::ManagedRootMismatch);
         location = "Vantarel workspace";
-        for (; below != parent.end(); ++below) {
-            const std::string component = below->string();
+        for (const std::string& component : *below) {
             if (component.empty() || component == "." || component == ".." || component == "/")
                 return fail(ErrorKind::ManagedRootMismatch);
             location += "\\" + util::utf8_lossy(component);
         }
     }
-    return collect_entry_properties(canonical, is_file, location, is_root, TreeWalk::Strict);
+    // Measured on the handle the gate opened, so the item measured is the item it checked.
+    return collect_entry_properties_at(entry.handle.get(), entry.path, is_file, location, is_root, TreeWalk::Strict);
 }
 
 }  // namespace vantarel::storage

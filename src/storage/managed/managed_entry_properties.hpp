@@ -32,8 +32,10 @@ enum class TreeWalk { Strict, Lenient };
 // the order every walk of a tree below the managed root visits children in. errno on failure.
 Expected<std::vector<std::string>, int> list_sorted_names(int folder_fd);
 
-// The strict walk: no link anywhere (ManagedLinkBlocked), every entry readable (Io), and within the
-// limits (ManagedOperationTooLarge, at the first entry that takes a total past one).
+// The strict walk: no link, mount point, pipe, socket or device anywhere (ManagedLinkBlocked), every
+// entry readable (Io), and within the limits (ManagedOperationTooLarge, at the first entry that takes a
+// total past one). `entry_fd` may be an O_PATH handle; `path` is opened without following a link.
+Result<TreeCounters> measure_managed_tree_at(int entry_fd);
 Result<TreeCounters> measure_managed_tree(const std::filesystem::path& path);
 
 // "." and the extension in its own letter case; none for a name without one, a leading-dot-only name
@@ -42,13 +44,13 @@ std::optional<std::string> extension_with_dot(const std::filesystem::path& path)
 
 // The record for `path`, which must be a file (`is_file`) or a folder and no link: Io when it cannot be
 // read, ManagedLinkBlocked for a link, InvalidEntry for the other kind or an unusable name, and the
-// failures of the walk.
+// failures of the walk. The lenient walk skips what it cannot read or must not enter below the top.
 Result<records::EntryPropertiesDto> collect_entry_properties(const std::filesystem::path& path, bool is_file,
                                                              std::string_view location, bool managed_root,
                                                              TreeWalk walk);
 
-// collect_entry_properties for an item below the managed root (the root itself allowed), after the path
-// gate, with the workspace-relative location ("Documents" for the root, else "Vantarel workspace" and
+// collect_entry_properties for an item below the managed root (the root itself allowed), measured on
+// the handle the path gate opened, with the workspace-relative location ("Documents" for the root, else "Vantarel workspace" and
 // the parent's components, each after "\") and the strict walk.
 Result<records::EntryPropertiesDto> managed_entry_properties(const std::filesystem::path& managed_root,
                                                              const std::filesystem::path& path, bool is_file);
