@@ -16,29 +16,42 @@ std::size_t ChunkAnchorHash::operator()(const ChunkAnchor& anchor) const {
     return h;
 }
 
-ChunkAnchorSet collect_hydrated_anchors(const records::world::WorldBlueprint& world) {
-    const auto clamp_x = [&](std::int32_t x) { return std::clamp(x, 0, std::max(world.grid_width - 1, 0)); };
-    const auto clamp_z = [&](std::int32_t z) { return std::clamp(z, 0, std::max(world.grid_depth - 1, 0)); };
-    std::unordered_map<std::string_view, const records::world::SegmentBlueprint*> segments;
-    for (const auto& segment : world.segments) segments.emplace(segment.key, &segment);
+SpatialEntities SpatialEntities::of(const records::world::WorldBlueprint& world) {
+    return {world.grid_width,  world.grid_depth, world.objects,           world.segments,
+            world.floor_lines, world.lights,     world.storage_containers, world.wall_posters};
+}
 
-    ChunkAnchorSet anchors;
-    for (const auto& object : world.objects)
-        anchors.insert({ChunkEntityKind::Object, object.key, object.grid_x, object.grid_z});
-    for (const auto& segment : world.segments)
-        anchors.insert({ChunkEntityKind::Segment, segment.key, clamp_x(segment.grid_x), clamp_z(segment.grid_z)});
-    for (const auto& line : world.floor_lines)
-        anchors.insert({ChunkEntityKind::FloorLine, line.key, clamp_x(line.start_grid_x), clamp_z(line.start_grid_z)});
-    for (const auto& light : world.lights)
-        anchors.insert({ChunkEntityKind::Light, light.key, clamp_x(light.grid_x), clamp_z(light.grid_z)});
-    for (const auto& container : world.storage_containers)
-        anchors.insert({ChunkEntityKind::StorageContainer, container.key, container.grid_x, container.grid_z});
-    for (const auto& poster : world.wall_posters) {
+void for_each_hydrated_anchor(const SpatialEntities& entities, FunctionRef<void(const ChunkAnchor&)> anchor,
+                              FunctionRef<void(const records::world::PosterBlueprint&)> missing_segment) {
+    const auto clamp_x = [&](std::int32_t x) { return std::clamp(x, 0, std::max(entities.grid_width - 1, 0)); };
+    const auto clamp_z = [&](std::int32_t z) { return std::clamp(z, 0, std::max(entities.grid_depth - 1, 0)); };
+    std::unordered_map<std::string_view, const records::world::SegmentBlueprint*> segments;
+    for (const auto& segment : entities.segments) segments.emplace(segment.key, &segment);
+
+    for (const auto& object : entities.objects) anchor({ChunkEntityKind::Object, object.key, object.grid_x, object.grid_z});
+    for (const auto& segment : entities.segments)
+        anchor({ChunkEntityKind::Segment, segment.key, clamp_x(segment.grid_x), clamp_z(segment.grid_z)});
+    for (const auto& line : entities.floor_lines)
+        anchor({ChunkEntityKind::FloorLine, line.key, clamp_x(line.start_grid_x), clamp_z(line.start_grid_z)});
+    for (const auto& light : entities.lights)
+        anchor({ChunkEntityKind::Light, light.key, clamp_x(light.grid_x), clamp_z(light.grid_z)});
+    for (const auto& container : entities.storage_containers)
+        anchor({ChunkEntityKind::StorageContainer, container.key, container.grid_x, container.grid_z});
+    for (const auto& poster : entities.wall_posters) {
         const auto found = segments.find(poster.segment_key);
-        if (found == segments.end()) continue;
-        anchors.insert({ChunkEntityKind::WallPoster, poster.key, clamp_x(found->second->grid_x),
-                        clamp_z(found->second->grid_z)});
+        if (found == segments.end()) {
+            missing_segment(poster);
+            continue;
+        }
+        anchor({ChunkEntityKind::WallPoster, poster.key, clamp_x(found->second->grid_x), clamp_z(found->second->grid_z)});
     }
+}
+
+ChunkAnchorSet collect_hydrated_anchors(const records::world::WorldBlueprint& world) {
+    ChunkAnchorSet anchors;
+    for_each_hydrated_anchor(
+        SpatialEntities::of(world), [&](const ChunkAnchor& anchor) { anchors.insert(anchor); },
+        [](const records::world::PosterBlueprint&) {});
     return anchors;
 }
 
