@@ -7,6 +7,7 @@
 #include <tuple>
 #include <vector>
 
+#include "util/device_names.hpp"
 #include "util/unicode.hpp"
 
 namespace vantarel::records {
@@ -42,20 +43,7 @@ bool portable_name_allowed(std::string_view name) {
     if (name.empty() || util::contains_control_character(name) || name.find(':') != std::string_view::npos)
         return false;
     if (name.back() == ' ' || name.back() == '.') return false;
-    std::string_view stem = name.substr(0, name.find('.'));
-    while (!stem.empty() && stem.back() == ' ') stem.remove_suffix(1);
-    const std::string upper = [&] {
-        std::string u(stem);
-        for (char& c : u)
-            if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-        return u;
-    }();
-    static constexpr std::array<std::string_view, 4> devices = {"CON", "PRN", "AUX", "NUL"};
-    if (std::find(devices.begin(), devices.end(), upper) != devices.end()) return false;
-    if (upper.size() == 4 && (upper.starts_with("COM") || upper.starts_with("LPT")) && upper[3] >= '1' &&
-        upper[3] <= '9')
-        return false;
-    return true;
+    return !util::is_windows_device_name(name);
 }
 
 bool path_text_allowed(std::string_view path) {

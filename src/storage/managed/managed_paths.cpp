@@ -8,6 +8,7 @@
 
 #include "platform/file_calls.hpp"
 #include "storage/managed/managed_handles.hpp"
+#include "util/device_names.hpp"
 #include "util/path_components.hpp"
 #include "util/unicode.hpp"
 
@@ -45,7 +46,7 @@ bool portable_component(std::string_view name) {
     if (name.empty() || name.find(':') != std::string_view::npos || util::contains_control_character(name))
         return false;
     if (name.back() == ' ' || name.back() == '.') return false;
-    return !is_device_name(name);
+    return !util::is_windows_device_name(name);
 }
 
 constexpr std::string_view kForbiddenCharacters = "\"*/:<>?\\|";
@@ -71,15 +72,6 @@ bool is_reserved_managed_name(std::string_view name) {
     return lower.size() >= 18 && lower.starts_with(".vantarel-publish-") && lower.ends_with(".partial");
 }
 
-bool is_device_name(std::string_view component) {
-    std::string_view stem = component.substr(0, component.find('.'));
-    while (!stem.empty() && (stem.back() == '.' || stem.back() == ' ')) stem.remove_suffix(1);
-    const std::string lower = ascii_lower(stem);
-    if (lower == "con" || lower == "prn" || lower == "aux" || lower == "nul") return true;
-    return lower.size() == 4 && (lower.starts_with("com") || lower.starts_with("lpt")) && lower[3] >= '1' &&
-           lower[3] <= '9';
-}
-
 Result<void> validate_managed_name(std::string_view name) {
     if (!util::is_valid_utf8(name) || util::trim_white_space(name) != name) return fail(ErrorKind::InvalidManagedName);
     if (name.empty() || name.size() > 240) return fail(ErrorKind::InvalidManagedName);
@@ -88,7 +80,7 @@ Result<void> validate_managed_name(std::string_view name) {
         return fail(ErrorKind::InvalidManagedName);
     // With "/" and "\" refused above, "." and ".." are the only names that are not one plain component.
     if (name == "." || name == "..") return fail(ErrorKind::InvalidManagedName);
-    if (is_device_name(name)) return fail(ErrorKind::InvalidManagedName);
+    if (util::is_windows_device_name(name)) return fail(ErrorKind::InvalidManagedName);
     return {};
 }
 

@@ -18,10 +18,6 @@ namespace vantarel::storage {
 // ".partial" (ASCII case ignored): the managed root's own entries, reserved directly below the root.
 bool is_reserved_managed_name(std::string_view name);
 
-// A name the reserved device rule refuses: CON, PRN, AUX, NUL, COM1-9 or LPT1-9 before the first ".",
-// trailing dots and spaces removed, ASCII case ignored.
-bool is_device_name(std::string_view component);
-
 // The name rules for a new entry name (UTF-8): no white space at either end, 1 to 240 bytes, no
 // trailing space or ".", no control character or any of " * / : < > ? \ |, one plain component, no
 // device name. InvalidManagedName.

@@ -154,17 +154,6 @@ bool is_drive_prefix(std::string_view component) {
            ((component[0] >= 'A' && component[0] <= 'Z') || (component[0] >= 'a' && component[0] <= 'z'));
 }
 
-bool is_link_entry(zip_t* archive, zip_uint64_t index, bool& unreadable) {
-    zip_uint8_t system = 0;
-    zip_uint32_t attributes = 0;
-    if (zip_file_get_external_attributes(archive, index, 0, &system, &attributes) < 0) {
-        unreadable = true;
-        return false;
-    }
-    const zip_uint32_t mode = attributes >> 16;
-    return mode != 0 && (mode & 0xA000) == 0xA000;
-}
-
 }  // namespace
 
 Result<OpenZip> open_zip_for_reading(int fd) {
@@ -200,17 +189,10 @@ Result<std::vector<ZipEntryPlan>> inspect_zip_entries(const OpenZip& zip) {
     std::vector<ZipEntryPlan> plan;
     plan.reserve(static_cast<std::size_t>(entries));
     for (zip_uint64_t index = 0; index < static_cast<zip_uint64_t>(entries); ++index) {
-        zip_stat_t st;
-        zip_stat_init(&st);
-        if (zip_stat_index(archive, index, 0, &st) != 0 || !(st.valid & ZIP_STAT_NAME) || !(st.valid & ZIP_STAT_SIZE))
-            return invalid();
-        bool unreadable = false;
-        if (is_link_entry(archive, index, unreadable) || unreadable) return invalid();
-        if ((st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method != ZIP_EM_NONE) return invalid();
-        if ((st.valid & ZIP_STAT_COMP_METHOD) && !zip_compression_method_supported(st.comp_method, 0))
-            return invalid();
+        const std::optional<ZipEntryView> view = read_zip_entry_view(archive, index, ZipNameEncoding::Guess);
+        if (!view || view->is_link() || view->encrypted || !view->compression_supported) return invalid();
 
-        const std::string_view name = st.name;
+        const std::string_view name = view->name;
         if (zip.name_has_nul[index] || name.empty() || name.size() > kMaxNameBytes ||
             name.find('\\') != std::string_view::npos || name.front() == '/')
             return invalid();
@@ -253,10 +235,10 @@ Result<std::vector<ZipEntryPlan>> inspect_zip_entries(const OpenZip& zip) {
             if (entry.is_folder) {
                 listed_folders.insert(key);
             } else {
-                entry.declared_size = st.size;
-                if (st.size > kMaxManagedTreeBytes - std::min(declared_total, kMaxManagedTreeBytes))
+                entry.declared_size = view->declared_size;
+                if (view->declared_size > kMaxManagedTreeBytes - std::min(declared_total, kMaxManagedTreeBytes))
                     return fail(ErrorKind::ManagedOperationTooLarge);
-                declared_total += st.size;
+                declared_total += view->declared_size;
             }
         }
         plan.push_back(std::move(entry));

@@ -12,13 +12,9 @@
 #include <vector>
 
 #include "error/result.hpp"
+#include "storage/zip/zip_entry_view.hpp"
 
 namespace vantarel::storage {
-
-struct ZipArchiveCloser {
-    void operator()(zip_t* archive) const { zip_discard(archive); }
-};
-using ZipArchive = std::unique_ptr<zip_t, ZipArchiveCloser>;
 
 // An open archive and, per entry index, whether its stored name holds a NUL byte (which the ZIP library
 // would silently turn into a space).

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "records/defaults/template_archive.hpp"
+#include "storage/zip/zip_entry_view.hpp"
 #include "util/unicode.hpp"
 
 namespace vantarel::storage {
@@ -22,18 +23,6 @@ constexpr std::string_view kGuide = "AI_WORLD_BUILD_GUIDE.md";
 constexpr std::string_view kContentFolder = "content";
 constexpr std::string_view kContentPrefix = "content/";
 constexpr std::size_t kMaxEntryNameBytes = 1024;
-// Unix file-type bits as ZIP stores them in the top half of the external attributes, whatever the host.
-constexpr zip_uint32_t kUnixFileTypeMask = 0170000;
-constexpr zip_uint32_t kUnixSymbolicLink = 0120000;
-
-struct ArchiveCloser {
-    void operator()(zip_t* archive) const { zip_discard(archive); }
-};
-struct EntryCloser {
-    void operator()(zip_file_t* file) const { zip_fclose(file); }
-};
-using ArchiveHandle = std::unique_ptr<zip_t, ArchiveCloser>;
-using EntryHandle = std::unique_ptr<zip_file_t, EntryCloser>;
 
 std::string ascii_lower(std::string_view s) {
     std::string out(s);
@@ -68,43 +57,7 @@ std::optional<std::uint64_t> file_limit(std::string_view name) {
     return std::nullopt;
 }
 
-bool is_symbolic_link(zip_t* archive, zip_uint64_t index, bool& unreadable) {
-    zip_uint8_t opsys = 0;
-    zip_uint32_t attributes = 0;
-    if (zip_file_get_external_attributes(archive, index, 0, &opsys, &attributes) < 0) {
-        unreadable = true;
-        return false;
-    }
-    return opsys == ZIP_OPSYS_UNIX && ((attributes >> 16) & kUnixFileTypeMask) == kUnixSymbolicLink;
-}
-
-// An operating-system failure is an I/O error; a bad CRC or deflate stream means the bytes are corrupt.
-CoreError read_failure(zip_error_t* error) {
-    if (zip_error_system_type(error) == ZIP_ET_SYS)
-        return CoreError::io(IoError::from_errno(zip_error_code_system(error)));
-    if (zip_error_code_zip(error) == ZIP_ER_MEMORY)
-        return CoreError::io(IoError::custom(IoKind::OutOfMemory, "out of memory"));
-    return CoreError(ErrorKind::CorruptData);
-}
-
-// Inflates a file whose declared size passed its limit, reading at most one byte past that size.
-Result<std::string> read_entry(zip_t* archive, zip_uint64_t index, std::uint64_t declared) {
-    EntryHandle file(zip_fopen_index(archive, index, 0));
-    if (!file) return Unexpected(read_failure(zip_get_error(archive)));
-    std::string bytes(static_cast<std::size_t>(declared) + 1, '\0');
-    std::size_t filled = 0;
-    while (filled < bytes.size()) {
-        const zip_int64_t n = zip_fread(file.get(), bytes.data() + filled, bytes.size() - filled);
-        if (n < 0) return Unexpected(read_failure(zip_file_get_error(file.get())));
-        if (n == 0) break;
-        filled += static_cast<std::size_t>(n);
-    }
-    if (filled != declared) return fail(ErrorKind::CorruptData);
-    bytes.resize(filled);
-    return bytes;
-}
-
-ArchiveHandle open_archive(std::span<const std::uint8_t> bytes) {
+ZipArchive open_archive(std::span<const std::uint8_t> bytes) {
     zip_error_t error;
     zip_error_init(&error);
     zip_source_t* source = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &error);
@@ -114,7 +67,7 @@ ArchiveHandle open_archive(std::span<const std::uint8_t> bytes) {
     zip_t* archive = zip_open_from_source(source, ZIP_RDONLY | ZIP_CHECKCONS, &error);
     zip_error_fini(&error);
     if (!archive) zip_source_free(source);  // on success the archive owns the source
-    return ArchiveHandle(archive);
+    return ZipArchive(archive);
 }
 
 }  // namespace
@@ -147,7 +100,7 @@ Result<DefaultWorldTemplate> load_default_world_template() {
 }
 
 Result<DefaultWorldTemplate> load_world_template_archive(std::span<const std::uint8_t> bytes) {
-    ArchiveHandle archive = open_archive(bytes);
+    ZipArchive archive = open_archive(bytes);
     if (!archive) return fail(ErrorKind::CorruptData);
     const zip_int64_t count = zip_get_num_entries(archive.get(), 0);
     if (count < 0) return fail(ErrorKind::CorruptData);
@@ -161,18 +114,13 @@ Result<DefaultWorldTemplate> load_world_template_archive(std::span<const std::ui
     std::uint64_t total = 0;
 
     for (zip_uint64_t index = 0; index < static_cast<zip_uint64_t>(count); ++index) {
-        zip_stat_t stat;
-        zip_stat_init(&stat);
-        if (zip_stat_index(archive.get(), index, 0, &stat) < 0 || !(stat.valid & ZIP_STAT_NAME) ||
-            !(stat.valid & ZIP_STAT_SIZE) || stat.name == nullptr)
-            return fail(ErrorKind::CorruptData);
-        bool attributes_unreadable = false;
-        if (is_symbolic_link(archive.get(), index, attributes_unreadable)) return fail(ErrorKind::ManagedLinkBlocked);
-        if (attributes_unreadable) return fail(ErrorKind::CorruptData);
+        const std::optional<ZipEntryView> entry = read_zip_entry_view(archive.get(), index, ZipNameEncoding::Guess);
+        if (!entry) return fail(ErrorKind::CorruptData);
+        if (entry->is_link()) return fail(ErrorKind::ManagedLinkBlocked);
 
-        std::string_view name(stat.name);
+        std::string_view name(entry->name);
         if (name.starts_with('/') || name.starts_with('\\')) return fail(ErrorKind::InvalidManagedName);
-        const bool is_directory = name.ends_with('/') || name.ends_with('\\');
+        const bool is_directory = entry->is_directory;
         if (is_directory) name.remove_suffix(1);
         if (!entry_name_safe(name)) return fail(ErrorKind::InvalidManagedName);
         if (!lowered_names.insert(ascii_lower(name)).second) return fail(ErrorKind::CorruptData);
@@ -184,11 +132,12 @@ Result<DefaultWorldTemplate> load_world_template_archive(std::span<const std::ui
         }
         const std::optional<std::uint64_t> limit = file_limit(name);
         if (!limit) return fail(ErrorKind::CorruptData);
-        if (stat.size > *limit) return fail(ErrorKind::ManagedFileTooLarge);
-        total += stat.size;  // each size is at most 128 MiB and there are at most 10,000: no overflow
+        if (entry->declared_size > *limit) return fail(ErrorKind::ManagedFileTooLarge);
+        total += entry->declared_size;  // each size is at most 128 MiB and there are at most 10,000: no overflow
         if (total > kMaxTemplateTotalBytes) return fail(ErrorKind::WorldLoadTooLarge);
 
-        std::string content = VANTAREL_TRY(read_entry(archive.get(), index, stat.size));
+        std::string content = VANTAREL_TRY(read_zip_entry_bounded(archive.get(), index, entry->declared_size));
+        if (content.size() != entry->declared_size) return fail(ErrorKind::CorruptData);
         if (name == kWorldJson) {
             world_json = std::move(content);
         } else if (name == kSettingsJson) {

@@ -1,0 +1,22 @@
+#pragma once
+// The integrity record of a version-5 package: the digest of its canonical world document, the resource
+// files it binds and the root digest over both. Signatures are carried with the package and only their
+// shape is checked: nothing here authenticates a package.
+
+#include <string>
+#include <vector>
+
+#include "error/result.hpp"
+#include "records/world/manifest.hpp"
+#include "util/bytes.hpp"
+
+namespace vantarel::package {
+
+// The declared resource files, in declared order, once every rule holds.
+Result<std::vector<records::package::IntegrityFileBlueprint>> verify_world_package_integrity(
+    const records::world::WorldPackageManifest& manifest);
+
+// Appends each byte as two lower-case hexadecimal digits, high nibble first.
+void push_hex_bytes(util::ByteView bytes, std::string& out);
+
+}  // namespace vantarel::package
