@@ -13,6 +13,7 @@
 #include "app/document_files.hpp"
 #include "platform/durable_files.hpp"
 #include "platform/known_folders.hpp"
+#include "portable/workspace_documents.hpp"
 #include "records/workspace/device.hpp"
 #include "records/workspace/manifest.hpp"
 #include "util/time.hpp"
@@ -25,7 +26,6 @@ namespace {
 namespace ws = records::workspace;
 namespace fs = std::filesystem;
 
-constexpr std::size_t kDocumentCap = 65536;
 constexpr std::size_t kDisplayNameLimit = 80;
 constexpr std::string_view kCustomFolderProvider = "Custom folder";
 constexpr std::string_view kFallbackDisplayName = "Vantarel workspace";
@@ -61,32 +61,21 @@ Result<void> make_directories(const fs::path& dir) {
 
 template <class T>
 Result<T> read_document_file(const fs::path& path) {
-    auto bytes = read_small_file(path, kDocumentCap);
-    if (!bytes) {
-        if (bytes.error().failure == ReadFailure::Io) return Unexpected(CoreError::io(std::move(bytes).error().io));
-        return Unexpected(CoreError(ErrorKind::InvalidWorkspaceMetadata));
-    }
-    auto record = ws::read_document<T>(*bytes);
-    if (!record) {
-        if (record.error().failure == ws::DocumentFailure::LimitExceeded)
-            return Unexpected(CoreError(ErrorKind::PortableWorkspaceLimitExceeded));
-        return Unexpected(CoreError(ErrorKind::InvalidWorkspaceMetadata));
-    }
-    return std::move(record).value();
+    return portable::read_workspace_document<T>(path, portable::kSmallDocumentCap);
 }
 
+// `replace`: the device's own records, rewritten whole; otherwise a claim, created once and never over
+// another installation's.
 template <class T>
 Result<void> write_document_file(const fs::path& path, const T& record, bool replace) {
+    if (replace) return portable::replace_document_file(path, record, portable::kSmallDocumentCap);
     auto text = ws::write_document(record);
     if (!text) {
         if (text.error().failure == ws::DocumentFailure::LimitExceeded)
             return Unexpected(CoreError(ErrorKind::PortableWorkspaceLimitExceeded));
         return Unexpected(CoreError(ErrorKind::CorruptData));
     }
-    // Owner-only: the device's identity and claims are nobody else's to read.
-    constexpr mode_t kDocumentMode = 0600;
-    return platform::as_core_result(replace ? platform::replace_file_durably(path, *text, kDocumentMode)
-                                            : platform::create_file_durably(path, *text, kDocumentMode));
+    return platform::as_core_result(platform::create_file_durably(path, *text, portable::kDocumentMode));
 }
 
 // ---- device identity ---------------------------------------------------------------------------------
@@ -160,7 +149,7 @@ Result<ws::WorkspaceManifest> read_workspace_manifest(const fs::path& root) {
     return manifest;
 }
 
-Result<ws::WorkspaceManifest> create_workspace_manifest(const fs::path& root) {
+Result<ws::WorkspaceManifest> create_workspace_manifest(const fs::path& root, std::string_view device_id) {
     VANTAREL_TRY(probe_workspace_root(root, false));
     ws::WorkspaceManifest manifest;
     manifest.format = std::string(ws::kWorkspaceManifestFormat);
@@ -168,13 +157,12 @@ Result<ws::WorkspaceManifest> create_workspace_manifest(const fs::path& root) {
     manifest.workspace_id = VANTAREL_TRY(new_uuid_text());
     manifest.created_at = now_text();
     manifest.minimum_reader_version = 1;
-    VANTAREL_TRY(make_directories(root / storage::kMetadataFolderName));
+    VANTAREL_TRY(portable::prepare_workspace_metadata_layout(root, device_id));
     // Never over an existing manifest: the folder may have become a workspace in the meantime.
-    if (entry_exists(manifest_path(root))) return Unexpected(CoreError(ErrorKind::WorkspaceIdentityMismatch));
-    if (auto written = write_document_file(manifest_path(root), manifest, false); !written) {
-        if (entry_exists(manifest_path(root))) return Unexpected(CoreError(ErrorKind::WorkspaceIdentityMismatch));
-        return Unexpected(std::move(written).error());
-    }
+    struct stat existing {};
+    if (::stat(manifest_path(root).c_str(), &existing) == 0) return Unexpected(CoreError(ErrorKind::WorkspaceIdentityMismatch));
+    VANTAREL_TRY(portable::write_workspace_document(root, device_id, manifest_path(root), manifest,
+                                                    portable::kSmallDocumentCap));
     ws::WorkspaceManifest stored = VANTAREL_TRY(read_workspace_manifest(root));
     if (stored.workspace_id != manifest.workspace_id) return Unexpected(CoreError(ErrorKind::InvalidWorkspaceMetadata));
     return stored;
@@ -377,7 +365,7 @@ Result<OpenedWorkspace> open_default_workspace(const fs::path& data_dir, const f
         // Only a missing manifest makes a new workspace; a damaged one is never replaced.
         const IoError* io = manifest.error().io_error();
         if (!io || io->kind() != IoKind::NotFound) return Unexpected(std::move(manifest).error());
-        manifest = create_workspace_manifest(root);
+        manifest = create_workspace_manifest(root, identity.device_id);
         if (!manifest) return Unexpected(std::move(manifest).error());
     }
     const fs::path database_folder = data_dir / "workspaces" / manifest->workspace_id;

@@ -313,11 +313,6 @@ FileCategory file_category_of(std::string_view name) {
     return lookup_extension(ascii_lower(ext));
 }
 
-bool is_transient_editor_file_name(std::string_view name) {
-    return name.starts_with("~$") || (name.starts_with(".~lock.") && name.ends_with("#")) ||
-           (name.starts_with(".vantarel-edit-") && name.ends_with(".tmp"));
-}
-
 bool is_ignored_file_name(std::string_view name) {
     const std::string lower = ascii_lower(name);
     return lower == "desktop.ini" || lower == "thumbs.db" || lower == ".ds_store" || ends_with(lower, ".tmp") ||
@@ -376,16 +371,12 @@ FileCategory dominant_category(const FolderStats& s) {
 }
 
 Result<SourceLocation> resolve_source_locator(const std::string& path, bool is_file) {
-    auto canonical_path = canonical(path);
-    if (!canonical_path) return Unexpected(std::move(canonical_path).error());
-    struct stat st;
-    if (::lstat(canonical_path->c_str(), &st) != 0)
-        return Unexpected(CoreError(errno == EACCES || errno == EPERM ? ErrorKind::PermissionDenied
-                                                                      : (is_file ? ErrorKind::InvalidFile
-                                                                                 : ErrorKind::InvalidFolder)));
-    if (is_file ? !S_ISREG(st.st_mode) : !S_ISDIR(st.st_mode))
+    const portable::ResolvedSourceLocator resolved = VANTAREL_TRY(portable::resolve_source_locator(path, is_file));
+    struct stat st {};
+    if (::lstat(resolved.native_locator.c_str(), &st) != 0)
         return Unexpected(CoreError(is_file ? ErrorKind::InvalidFile : ErrorKind::InvalidFolder));
-    return location_of(*canonical_path, st);
+    // Named like every scanned node (the whole last component): the scan's world name is checked from it.
+    return location_of(resolved.native_locator, st);
 }
 
 Result<ScannedFolderTree> scan_folder_tree(const std::string& folder, bool skip_reserved_names) {

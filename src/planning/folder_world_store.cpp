@@ -18,7 +18,7 @@
 #include "storage/floor_plan/plan_segments.hpp"
 #include "storage/managed/managed_sources.hpp"
 #include "storage/managed_sync/managed_sync_config.hpp"
-#include "storage/sync_state/portable_source_id.hpp"
+#include "portable/source_locators.hpp"
 #include "storage/worlds/world_content_folder.hpp"
 #include "storage/worlds/world_rows.hpp"
 #include "util/text_case.hpp"
@@ -304,9 +304,9 @@ Result<std::pair<std::string, bool>> register_planned_folder_source(Connection& 
     bool derived = false;
     if (const auto workspace = portable_workspace_of(state)) {
         const auto portable =
-            VANTAREL_TRY(storage::derive_portable_source_id(workspace->id, workspace->folder, node.canonical_path));
+            VANTAREL_TRY(portable::derive_portable_source_id(workspace->id, workspace->folder, node.canonical_path));
         if (portable) {
-            id = portable->id;
+            id = portable->source_id;
             derived = true;
         }
     }

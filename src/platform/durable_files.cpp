@@ -66,10 +66,19 @@ IoResult flush_open_folder(int folder, std::string_view name) {
     return {};
 }
 
+// A file system without RENAME_NOREPLACE (EINVAL) still gets a move that never replaces: a hard link
+// fails when the name is taken, and the old name is dropped afterwards.
+IoResult link_then_unlink(const fs::path& from, const fs::path& to) {
+    if (::link(from.c_str(), to.c_str()) != 0) return os_error(errno);
+    if (::unlink(from.c_str()) != 0) return os_error(errno);
+    return {};
+}
+
 IoResult rename_with(const fs::path& from, const fs::path& to, unsigned flags) {
     const int done = guarded(FileStep::Rename, to.native(), [&] {
         return ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), flags);
     });
+    if (done != 0 && errno == EINVAL && (flags & RENAME_NOREPLACE) != 0) return link_then_unlink(from, to);
     if (done != 0) return os_error(errno);
     return {};
 }
@@ -149,6 +158,17 @@ IoResult replace_file_durably(const fs::path& path, std::string_view bytes, mode
 
 IoResult create_file_durably(const fs::path& path, std::string_view bytes, mode_t mode) {
     return write_through_sibling(path, bytes, mode, false);
+}
+
+IoResult write_new_file_flushed(const fs::path& path, std::string_view bytes, mode_t mode) {
+    Descriptor fd(guarded(FileStep::CreateFile, path, [&] {
+        return ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+    }));
+    if (fd.get() < 0) return os_error(errno);
+    IoResult written = write_all(fd.get(), path, bytes);
+    if (written) written = flush_and_close(fd, path);
+    if (!written) ::unlink(path.c_str());
+    return written;
 }
 
 IoResult rename_no_replace(const fs::path& from, const fs::path& to) { return rename_with(from, to, RENAME_NOREPLACE); }

@@ -74,6 +74,11 @@ Expected<void, IoError> replace_file_durably(const std::filesystem::path& path, 
 // they were.
 Expected<void, IoError> create_file_durably(const std::filesystem::path& path, std::string_view bytes, mode_t mode);
 
+// Creates the new file `path` (failing with AlreadyExists when anything is there), writes `bytes` and
+// flushes it to the disk. Nothing is renamed: the caller moves the finished file into place. A partly
+// written file is removed.
+Expected<void, IoError> write_new_file_flushed(const std::filesystem::path& path, std::string_view bytes, mode_t mode);
+
 // Renames `from` to `to` unless something is at `to`: then AlreadyExists (EEXIST) and both stay.
 // The folders are not flushed; a caller moving several entries flushes once at the end.
 Expected<void, IoError> rename_no_replace(const std::filesystem::path& from, const std::filesystem::path& to);

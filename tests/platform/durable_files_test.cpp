@@ -139,6 +139,22 @@ TEST(DurableFiles, NoReplaceRenameRefusesAnOccupiedTargetAndKeepsBoth) {
     EXPECT_EQ(read_file(dir / "b"), "a");
 }
 
+// A file system that has no RENAME_NOREPLACE answers EINVAL; the move still never replaces.
+TEST(DurableFiles, NoReplaceRenameWithoutKernelSupportLinksThenUnlinks) {
+    TempDir dir;
+    write_file(dir / "a", "a");
+    write_file(dir / "b", "b");
+    write_file(dir / "taken", "taken");
+    ScopedFileFault unsupported({FileStep::Rename, EINVAL});
+    ASSERT_TRUE(rename_no_replace(dir / "a", dir / "c"));
+    auto refused = rename_no_replace(dir / "b", dir / "taken");
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().kind(), IoKind::AlreadyExists);
+    EXPECT_EQ(names_in(dir.path()), (std::set<std::string>{"b", "c", "taken"}));
+    EXPECT_EQ(read_file(dir / "c"), "a");
+    EXPECT_EQ(read_file(dir / "taken"), "taken");
+}
+
 TEST(DurableFiles, CopyTakesOnlyARegularFileAndLeavesNoPartialCopy) {
     TempDir dir;
     const std::string bytes(300000, 'c');

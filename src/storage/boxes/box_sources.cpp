@@ -10,12 +10,6 @@
 
 namespace vantarel::storage {
 
-Result<std::filesystem::path> decode_native_locator(std::string_view platform, std::string_view locator) {
-    if (platform != platform::kLinuxPlatform || locator.empty() || locator.find('\0') != std::string_view::npos)
-        return fail(ErrorKind::CorruptPath);
-    return std::filesystem::path(std::string(locator));
-}
-
 Result<std::optional<StoredSource>> load_stored_source(DatabasePool& pool, StoredSourceKey key, std::string_view id) {
     if (key == StoredSourceKey::Box) {
         // The box's world comes along when the key is a box.

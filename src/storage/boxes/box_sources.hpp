@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "error/result.hpp"
+#include "portable/source_locators.hpp"
 #include "records/enums.hpp"
 #include "storage/startup/local_state.hpp"
 
@@ -39,9 +40,8 @@ enum class StoredSourceKey { Source, Box };
 // The source with that id, or the source behind the box with that id; absent when there is none.
 Result<std::optional<StoredSource>> load_stored_source(DatabasePool& pool, StoredSourceKey key, std::string_view id);
 
-// The native path of a stored locator: platform "linux" and a non-empty path without NUL; anything
-// else is CorruptPath.
-Result<std::filesystem::path> decode_native_locator(std::string_view platform, std::string_view locator);
+// The native path of a stored locator (the portable path codec).
+using portable::decode_native_locator;
 
 // Records a source's availability (and, when given, its last-seen time); an id without a row changes
 // nothing.

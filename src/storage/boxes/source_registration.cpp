@@ -21,7 +21,6 @@
 #include "storage/database/sql_result.hpp"
 #include "storage/database/transaction.hpp"
 #include "storage/database/validation.hpp"
-#include "storage/sync_state/portable_source_id.hpp"
 #include "storage/worlds/world_content_folder.hpp"
 #include "util/uuid.hpp"
 
@@ -172,68 +171,6 @@ Result<RegisteredBox> register_in_transaction(Connection& c, const Plan& plan, c
 
 }  // namespace
 
-bool is_transient_editor_file_name(std::string_view name) {
-    return name.starts_with("~$") || (name.starts_with(".~lock.") && name.ends_with("#")) ||
-           (name.starts_with(".vantarel-edit-") && name.ends_with(".tmp"));
-}
-
-Result<SourceLocator> resolve_source_locator(const fs::path& path, bool is_file, bool open_test) {
-    const ErrorKind wrong_kind = is_file ? ErrorKind::InvalidFile : ErrorKind::InvalidFolder;
-    const auto refused = [wrong_kind](int error) {
-        return fail(error == EACCES || error == EPERM ? ErrorKind::PermissionDenied : wrong_kind);
-    };
-    if (path.empty()) return fail(wrong_kind);
-    std::error_code error;
-    const fs::path canonical = fs::canonical(path, error);
-    if (error) return refused(error.value());
-    struct stat st;
-    if (::lstat(canonical.c_str(), &st) != 0) return refused(errno);
-    if (is_file ? !S_ISREG(st.st_mode) : !S_ISDIR(st.st_mode)) return fail(wrong_kind);
-
-    if (open_test) {
-        const int flags = O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK | (is_file ? 0 : O_DIRECTORY);
-        const int fd = platform::open_entry(canonical.c_str(), flags);
-        if (fd < 0) return refused(errno);
-        struct stat opened;
-        bool readable = ::fstat(fd, &opened) == 0;
-        int failure = readable ? 0 : errno;
-        if (readable && (opened.st_dev != st.st_dev || opened.st_ino != st.st_ino)) {
-            readable = false;  // replaced between the two looks
-            failure = ENOENT;
-        }
-        if (readable && !is_file) {
-            if (DIR* dir = ::fdopendir(fd)) {
-                errno = 0;
-                if (::readdir(dir) == nullptr && errno != 0) {
-                    readable = false;
-                    failure = errno;
-                }
-                ::closedir(dir);
-            } else {
-                readable = false;
-                failure = errno;
-                ::close(fd);
-            }
-        } else {
-            ::close(fd);
-        }
-        if (!readable) return refused(failure);
-        st = opened;
-    }
-
-    SourceLocator locator;
-    locator.display_name = canonical.has_filename() ? canonical.filename().string()
-                                                    : std::string(is_file ? "Selected file" : "Selected folder");
-    locator.platform = platform::kLinuxPlatform;
-    locator.native_locator = canonical.string();
-    locator.locator_hash = platform::source_locator_hash(locator.platform, locator.native_locator);
-    locator.identity_kind = platform::kLinuxIdentityKind;
-    const auto identity =
-        platform::linux_file_identity(static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino));
-    locator.identity_value.assign(identity.begin(), identity.end());
-    return locator;
-}
-
 Result<SourceLocator> locate_chosen_source(const fs::path& path, bool is_file, bool open_test) {
     const ErrorKind wrong_kind = is_file ? ErrorKind::InvalidFile : ErrorKind::InvalidFolder;
     struct stat given;
@@ -261,9 +198,9 @@ Result<RegisteredBox> register_folder_source(const std::optional<fs::path>& mana
             if (!plan.world_id.empty() && plan.world_id != *plan.local_world) return fail(ErrorKind::ManagedRootMismatch);
             plan.world_id = *plan.local_world;
         } else if (portable_workspace_id) {
-            auto derived = VANTAREL_TRY(derive_portable_source_id(*portable_workspace_id, *managed_root,
-                                                                  plan.locator.native_locator));
-            if (derived) plan.portable_id = std::move(derived->id);
+            auto derived = VANTAREL_TRY(portable::derive_portable_source_id(*portable_workspace_id, *managed_root,
+                                                                            plan.locator.native_locator));
+            if (derived) plan.portable_id = std::move(derived->source_id);
         }
     }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "error/result.hpp"
+#include "portable/source_locators.hpp"
 #include "records/commands/box_records.hpp"
 #include "records/enums.hpp"
 #include "rules/footprint.hpp"
@@ -23,29 +24,15 @@ namespace vantarel::storage {
 inline constexpr std::string_view kManagedBoxColor = "#2F7664";
 inline constexpr std::string_view kReferencedBoxColor = "#E6B84A";
 
-// Where a source lives on this device: platform "linux", the canonical path's bytes, the SHA-256 of
-// platform, a zero byte and the path, and the item's device and inode numbers.
-struct SourceLocator {
-    std::string display_name;
-    std::string platform;
-    std::string native_locator;
-    util::Sha256Digest locator_hash{};
-    std::string identity_kind;
-    std::string identity_value;  // device then inode, each 8 bytes little-endian
-};
-
-// InvalidFolder or InvalidFile when the item is missing, of the other kind or not a plain file or folder
-// (FIFOs, sockets, devices); PermissionDenied when access is refused. The path is made canonical first,
-// so links on the way are followed. With `open_test` the item is opened once (a folder's listing started)
-// to prove that it can be read, and the identity is taken from the opened item.
-Result<SourceLocator> resolve_source_locator(const std::filesystem::path& path, bool is_file, bool open_test = false);
+// Where a source lives on this device, and how a chosen path becomes one: the portable path codec.
+using SourceLocator = portable::ResolvedSourceLocator;
+using portable::is_transient_editor_file_name;
+using portable::resolve_source_locator;
 
 // resolve_source_locator for an item the user chose or dropped: a path that is itself a symbolic link is
 // refused (InvalidFolder / InvalidFile) rather than registered as what it points at.
 Result<SourceLocator> locate_chosen_source(const std::filesystem::path& path, bool is_file, bool open_test = false);
 
-// An editor's scratch or lock file: "~$…", ".~lock.…#", ".vantarel-edit-….tmp".
-bool is_transient_editor_file_name(std::string_view name);
 
 struct GridCell {
     std::int32_t x = 0;

@@ -1,0 +1,26 @@
+#include "portable/canonical_text.hpp"
+
+#include "util/hex.hpp"
+#include "util/uuid.hpp"
+
+namespace vantarel::portable {
+
+Result<void> require_canonical_uuid(std::string_view text) {
+    const auto parsed = util::Uuid::parse(text);
+    if (!parsed || parsed->to_string() != text) return fail(ErrorKind::InvalidWorkspaceMetadata);
+    return {};
+}
+
+Result<std::vector<std::uint8_t>> decode_hex_bounded(std::string_view text) {
+    if (text.size() > kMaxHexTextLength || text.size() % 2 != 0) return fail(ErrorKind::InvalidWorkspaceMetadata);
+    std::vector<std::uint8_t> bytes;
+    bytes.reserve(text.size() / 2);
+    for (std::size_t i = 0; i < text.size(); i += 2) {
+        const auto byte = util::decode_lower_hex_pair(text[i], text[i + 1]);
+        if (!byte) return fail(ErrorKind::InvalidWorkspaceMetadata);
+        bytes.push_back(*byte);
+    }
+    return bytes;
+}
+
+}  // namespace vantarel::portable

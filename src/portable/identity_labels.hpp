@@ -1,0 +1,18 @@
+#pragma once
+// The fixed texts mixed into the identifiers that every device of a workspace derives on its own. They
+// are frozen: identifiers already stored in workspaces and databases depend on every byte, so they are
+// never reworded, and each keeps the length it has.
+
+#include <string_view>
+
+namespace vantarel::portable {
+
+// The portable source id and relative path key of a workspace-relative source (28 bytes).
+inline constexpr std::string_view kPortableSourceLabel = "vantarel.portable-source.v1:";
+// The automatic placement id of a portable source (31 bytes).
+inline constexpr std::string_view kAutomaticPlacementLabel = "vantarel.automatic-placement.v1";
+
+static_assert(kPortableSourceLabel.size() == 28);
+static_assert(kAutomaticPlacementLabel.size() == 31);
+
+}  // namespace vantarel::portable

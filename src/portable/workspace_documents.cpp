@@ -1,0 +1,338 @@
+#include "portable/workspace_documents.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <mutex>
+#include <system_error>
+
+#include "json/parse.hpp"
+#include "platform/durable_files.hpp"
+#include "portable/canonical_text.hpp"
+#include "util/unicode.hpp"
+#include "util/uuid.hpp"
+
+namespace vantarel::portable {
+namespace {
+
+namespace fs = std::filesystem;
+
+Unexpected<CoreError> io_failure(int error) { return Unexpected(CoreError::io(IoError::from_errno(error))); }
+
+Unexpected<CoreError> io_failure(const std::error_code& error) {
+    return Unexpected(CoreError::io(IoError::from_error_code(error)));
+}
+
+Result<void> make_folders(const fs::path& folder) {
+    std::error_code error;
+    fs::create_directories(folder, error);
+    if (error) return io_failure(error);
+    return {};
+}
+
+Result<std::string> new_v4_text() {
+    auto id = util::Uuid::new_v4();
+    if (!id) return fail(ErrorKind::Crypto);
+    return id->to_string();
+}
+
+// True when `inner` is `outer` or lies below it, compared component by component.
+bool is_within(const fs::path& outer, const fs::path& inner) {
+    auto o = outer.begin();
+    auto i = inner.begin();
+    for (; o != outer.end(); ++o, ++i) {
+        if (o->empty()) continue;
+        if (i == inner.end() || *o != *i) return false;
+    }
+    return true;
+}
+
+#if VANTAREL_TEST_HOOKS
+std::mutex seam_lock;
+CloudSeam* active_seam = nullptr;
+
+std::optional<PlaceholderState> seam_placeholder(const fs::path& path) {
+    std::lock_guard guard(seam_lock);
+    if (!active_seam || !active_seam->placeholder) return std::nullopt;
+    return active_seam->placeholder(path);
+}
+
+std::optional<std::string> seam_provider(const fs::path& path) {
+    std::lock_guard guard(seam_lock);
+    if (!active_seam || !active_seam->provider) return std::nullopt;
+    return active_seam->provider(path);
+}
+#else
+std::optional<PlaceholderState> seam_placeholder(const fs::path&) { return std::nullopt; }
+std::optional<std::string> seam_provider(const fs::path&) { return std::nullopt; }
+#endif
+
+constexpr std::size_t kProviderNameLimit = 80;
+
+// The folders every device's layout has, then this device's own, in the order they are verified.
+std::array<fs::path, 18> layout_folders(const fs::path& metadata, std::string_view device_id) {
+    const std::string id(device_id);
+    return {metadata,
+            metadata / "changes",
+            metadata / "checkpoints",
+            metadata / "assets",
+            metadata / "assets" / "sha256",
+            metadata / "temporary",
+            metadata / "temporary" / "imports",
+            metadata / "recovery",
+            metadata / "recovery" / "imports",
+            metadata / "device-state",
+            metadata / "migrations",
+            metadata / "changes" / id,
+            metadata / "checkpoints" / id,
+            metadata / "temporary" / id,
+            metadata / "temporary" / "imports" / id,
+            metadata / "recovery" / "imports" / id,
+            metadata / "device-state" / id,
+            metadata / "device-state" / id / "sessions"};
+}
+
+Result<void> check_json_value(const json::Value& value, unsigned depth, std::size_t& count) {
+    if (depth > kMaxJsonDepth) return fail(ErrorKind::PortableWorkspaceLimitExceeded);
+    if (++count > kMaxJsonValues) return fail(ErrorKind::PortableWorkspaceLimitExceeded);
+    switch (value.kind()) {
+        case json::Kind::String:
+            if (value.size() > kMaxJsonStringBytes) return fail(ErrorKind::PortableWorkspaceLimitExceeded);
+            break;
+        case json::Kind::Array:
+            for (const json::Value& element : value.as_array()) VANTAREL_TRY(check_json_value(element, depth + 1, count));
+            break;
+        case json::Kind::Object:
+            // Members are kept in the byte order of their names.
+            for (const json::Member& member : value.as_object()) {
+                if (member.name.size() > kMaxJsonNameBytes) return fail(ErrorKind::PortableWorkspaceLimitExceeded);
+                VANTAREL_TRY(check_json_value(member.value, depth + 1, count));
+            }
+            break;
+        default:
+            break;
+    }
+    return {};
+}
+
+}  // namespace
+
+#if VANTAREL_TEST_HOOKS
+ScopedCloudSeam::ScopedCloudSeam(CloudSeam seam) {
+    std::lock_guard guard(seam_lock);
+    active_seam = new CloudSeam(std::move(seam));
+}
+ScopedCloudSeam::~ScopedCloudSeam() {
+    std::lock_guard guard(seam_lock);
+    delete active_seam;
+    active_seam = nullptr;
+}
+#endif
+
+fs::path metadata_root_of(const fs::path& root) { return root / kMetadataFolder; }
+
+fs::path device_temporary_dir(const fs::path& root, std::string_view device_id) {
+    return metadata_root_of(root) / "temporary" / std::string(device_id);
+}
+
+fs::path device_state_dir(const fs::path& root, std::string_view device_id) {
+    return metadata_root_of(root) / "device-state" / std::string(device_id);
+}
+
+Result<void> prepare_workspace_metadata_layout(const fs::path& root, std::string_view device_id) {
+    VANTAREL_TRY(require_canonical_uuid(device_id));
+    const fs::path metadata = metadata_root_of(root);
+    const std::string id(device_id);
+    for (const fs::path& folder :
+         {metadata / "changes" / id, metadata / "checkpoints" / id, metadata / "assets" / "sha256",
+          metadata / "temporary" / id, metadata / "temporary" / "imports" / id, metadata / "recovery" / "imports" / id,
+          metadata / "migrations", metadata / "device-state" / id / "sessions"})
+        VANTAREL_TRY(make_folders(folder));
+    return ensure_workspace_metadata_layout(root, device_id);
+}
+
+Result<void> ensure_workspace_metadata_layout(const fs::path& root, std::string_view device_id) {
+    VANTAREL_TRY(require_canonical_uuid(device_id));
+    std::error_code error;
+    const fs::path canonical_root = fs::canonical(root, error);
+    if (error) return io_failure(error);
+    const fs::path canonical_metadata = fs::canonical(metadata_root_of(root), error);
+    if (error) return io_failure(error);
+    if (canonical_metadata.parent_path() != canonical_root) return fail(ErrorKind::WorkspaceUnavailable);
+
+    for (const fs::path& folder : layout_folders(metadata_root_of(canonical_root), device_id)) {
+        struct stat info {};
+        if (::lstat(folder.c_str(), &info) != 0) return io_failure(errno);
+        auto placeholder = check_placeholder_or_link(folder);
+        if (!placeholder) {
+            if (placeholder.error().kind() == ErrorKind::UnsafeWorldPackage) return fail(ErrorKind::WorkspaceUnavailable);
+            return Unexpected(std::move(placeholder).error());
+        }
+        if (!S_ISDIR(info.st_mode)) return fail(ErrorKind::WorkspaceUnavailable);
+        const fs::path canonical = fs::canonical(folder, error);
+        if (error) return io_failure(error);
+        if (!is_within(canonical_metadata, canonical)) return fail(ErrorKind::WorkspaceUnavailable);
+    }
+    return {};
+}
+
+Result<bool> check_placeholder_or_link(const fs::path& path) {
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0) return io_failure(errno);
+    if (S_ISLNK(info.st_mode)) return fail(ErrorKind::UnsafeWorldPackage);
+    // A folder that is the root of another file system leads somewhere else, as a junction would.
+    if (S_ISDIR(info.st_mode) && path.has_relative_path()) {
+        struct stat parent {};
+        const fs::path above = path.parent_path().empty() ? fs::path(".") : path.parent_path();
+        if (::stat(above.c_str(), &parent) != 0) return io_failure(errno);
+        if (parent.st_dev != info.st_dev) return fail(ErrorKind::UnsafeWorldPackage);
+    }
+    if (const auto placeholder = seam_placeholder(path)) {
+        if (*placeholder == PlaceholderState::OnlineOnly) return fail(ErrorKind::CloudPlaceholderUnavailable);
+        return true;
+    }
+    return false;
+}
+
+std::optional<std::string> detect_cloud_sync_provider(const fs::path& path) {
+    auto name = seam_provider(path);
+    if (!name) return std::nullopt;
+    const std::string trimmed(util::trim_white_space(util::utf8_lossy(*name)));
+    if (trimmed.empty()) return std::nullopt;
+    return std::string(util::truncate_scalars(trimmed, kProviderNameLimit));
+}
+
+Result<void> check_json_nesting(const json::Value& value) {
+    std::size_t count = 0;
+    return check_json_value(value, 0, count);
+}
+
+Result<std::string> read_document_bytes_bounded(const fs::path& path, std::size_t cap) {
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0) return io_failure(errno);
+    VANTAREL_TRY(check_placeholder_or_link(path));
+    // The size is judged before the file is opened, so an oversized document is never read.
+    if (!S_ISREG(info.st_mode) || static_cast<std::uint64_t>(info.st_size) > cap)
+        return fail(ErrorKind::InvalidWorkspaceMetadata);
+
+    // Not blocking, so that a FIFO swapped in after the look above cannot hold the reader.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ELOOP) return fail(ErrorKind::UnsafeWorldPackage);
+        return io_failure(errno);
+    }
+    struct CloseOnExit {
+        int fd;
+        ~CloseOnExit() { ::close(fd); }
+    } closer{fd};
+    struct stat opened {};
+    if (::fstat(fd, &opened) != 0) return io_failure(errno);
+    if (!S_ISREG(opened.st_mode) || static_cast<std::uint64_t>(opened.st_size) > cap)
+        return fail(ErrorKind::InvalidWorkspaceMetadata);
+
+    // One byte more than the cap tells a file that grew while it was read.
+    std::string bytes(static_cast<std::size_t>(opened.st_size) + 1, '\0');
+    std::size_t got = 0;
+    for (;;) {
+        if (got == bytes.size()) {
+            if (bytes.size() > cap) break;
+            bytes.resize(std::min(bytes.size() * 2, cap + 1));
+        }
+        const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return io_failure(errno);
+        if (n == 0) break;
+        got += static_cast<std::size_t>(n);
+    }
+    if (got > cap) return fail(ErrorKind::InvalidWorkspaceMetadata);
+    bytes.resize(got);
+    return bytes;
+}
+
+namespace detail {
+
+Result<json::Document> parse_checked_document(std::string_view bytes) {
+    auto doc = records::workspace::parse_document_text(bytes);
+    if (!doc) return fail(ErrorKind::InvalidWorkspaceMetadata);
+    VANTAREL_TRY(check_json_nesting(doc->root()));
+    return std::move(doc).value();
+}
+
+Result<void> publish_document_text(const fs::path& root, std::string_view device_id, const fs::path& target,
+                                   std::string_view text,
+                                   const std::function<Result<void>(const fs::path&)>& read_back) {
+    VANTAREL_TRY(ensure_workspace_metadata_layout(root, device_id));
+    const fs::path temporary_dir = device_temporary_dir(root, device_id);
+    VANTAREL_TRY(make_folders(temporary_dir));
+    const fs::path temporary = temporary_dir / (VANTAREL_TRY(new_v4_text()) + std::string(kPartialExtension));
+    VANTAREL_TRY(platform::as_core_result(platform::write_new_file_flushed(temporary, text, kDocumentMode)));
+    VANTAREL_TRY(read_back(temporary));
+
+    struct stat existing {};
+    if (::stat(target.c_str(), &existing) == 0) return fail(ErrorKind::WorkspaceIdentityMismatch);
+    if (!target.has_parent_path() || !target.has_filename()) return fail(ErrorKind::WorkspaceUnavailable);
+    VANTAREL_TRY(make_folders(target.parent_path()));
+    // Never replaces: a document that appeared since the look above stays as it is.
+    if (auto moved = platform::rename_no_replace(temporary, target); !moved) {
+        if (moved.error().kind() == IoKind::AlreadyExists) return fail(ErrorKind::WorkspaceIdentityMismatch);
+        return Unexpected(CoreError::io(std::move(moved).error()));
+    }
+    return platform::as_core_result(platform::flush_folder(target.parent_path()));
+}
+
+Result<void> replace_document_text(const fs::path& target, std::string_view text) {
+    if (!target.has_parent_path() || !target.has_filename()) return fail(ErrorKind::WorkspaceUnavailable);
+    VANTAREL_TRY(make_folders(target.parent_path()));
+    const fs::path temporary =
+        target.parent_path() / (".vantarel-" + VANTAREL_TRY(new_v4_text()) + std::string(kPartialExtension));
+    VANTAREL_TRY(platform::as_core_result(platform::write_new_file_flushed(temporary, text, kDocumentMode)));
+    if (auto moved = platform::rename_replacing(temporary, target); !moved) {
+        ::unlink(temporary.c_str());
+        return Unexpected(CoreError::io(std::move(moved).error()));
+    }
+    return platform::as_core_result(platform::flush_folder(target.parent_path()));
+}
+
+}  // namespace detail
+
+bool is_reserved_device_name(std::string_view name) {
+    std::string_view stem = name.substr(0, name.find('.'));
+    while (!stem.empty() && (stem.back() == '.' || stem.back() == ' ')) stem.remove_suffix(1);
+    std::string upper(stem);
+    for (char& c : upper)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    if (upper == "CON" || upper == "PRN" || upper == "AUX" || upper == "NUL") return true;
+    return upper.size() == 4 && (upper.starts_with("COM") || upper.starts_with("LPT")) && upper[3] >= '1' &&
+           upper[3] <= '9';
+}
+
+Result<void> validate_portable_name_component(std::string_view name) {
+    const auto refused = [] { return fail(ErrorKind::InvalidManagedName); };
+    if (name.empty() || name == "." || name == ".." || name.find('/') != std::string_view::npos ||
+        name.find('\0') != std::string_view::npos)
+        return refused();
+    const std::string text = util::utf8_lossy(name);
+    if (text.back() == ' ' || text.back() == '.') return refused();
+    constexpr std::string_view kForbidden = "\"*/:<>?\\|";
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        if (byte < 0x20 || byte == 0x7F || kForbidden.find(static_cast<char>(byte)) != std::string_view::npos)
+            return refused();
+        // U+0080 to U+009F are C2 80 to C2 9F in UTF-8.
+        if (byte == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) <= 0x9F) return refused();
+    }
+    if (is_reserved_device_name(text)) return refused();
+    return {};
+}
+
+bool is_partial_or_temporary_name(const fs::path& path) {
+    if (path.extension() == kPartialExtension) return true;
+    for (const fs::path& component : path)
+        if (component == "temporary") return true;
+    return false;
+}
+
+}  // namespace vantarel::portable

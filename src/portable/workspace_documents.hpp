@@ -1,0 +1,169 @@
+#pragma once
+// The reserved metadata folder of a workspace and the rules by which every JSON document of the
+// portable workspace is read and written.
+//
+//   read:  no link followed, regular files only, byte cap checked before reading, at most cap + 1 bytes
+//          read from the same descriptor → general parse with the size and nesting walk → strict record
+//   write: published documents (manifest, change files, checkpoints): a create-only temporary in the
+//          device's temporary folder, flushed, read back and compared, then moved into place without
+//          ever replacing a document; rewritten documents (device record, registry, presence, ...): a
+//          temporary sibling that replaces the target.
+//
+// Workspace documents come from other devices: they are hostile input, and a failure reaches callers as
+// its kind alone.
+
+#include <sys/types.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "error/result.hpp"
+#include "json/value.hpp"
+#include "records/workspace/document.hpp"
+
+namespace vantarel::portable {
+
+inline constexpr std::string_view kMetadataFolder = ".vantarel";
+inline constexpr std::string_view kPartialExtension = ".partial";
+
+// The largest accepted size of each document kind; a file of exactly the cap is read.
+inline constexpr std::size_t kChangeFileCap = 4 * 1024 * 1024;
+inline constexpr std::size_t kCheckpointFileCap = 32 * 1024 * 1024;
+inline constexpr std::size_t kSmallDocumentCap = 64 * 1024;
+inline constexpr std::size_t kSessionSnapshotCap = 512 * 1024;
+
+// Limits of every JSON document read.
+inline constexpr unsigned kMaxJsonDepth = 64;
+inline constexpr std::size_t kMaxJsonValues = 6'400'000;
+inline constexpr std::size_t kMaxJsonStringBytes = 16'384;
+inline constexpr std::size_t kMaxJsonNameBytes = 256;
+
+// Documents of this device and its own settings are readable by their owner only.
+inline constexpr mode_t kDocumentMode = 0600;
+
+// ---- layout ------------------------------------------------------------------------------------------
+
+// root/.vantarel
+std::filesystem::path metadata_root_of(const std::filesystem::path& root);
+// .vantarel/temporary/{deviceId}: where this device's published documents are written before the move.
+std::filesystem::path device_temporary_dir(const std::filesystem::path& root, std::string_view device_id);
+// .vantarel/device-state/{deviceId}
+std::filesystem::path device_state_dir(const std::filesystem::path& root, std::string_view device_id);
+
+// Creates every folder of the layout for this device (existing ones are kept), then verifies them.
+Result<void> prepare_workspace_metadata_layout(const std::filesystem::path& root, std::string_view device_id);
+
+// Verifies the layout without creating anything: a missing folder is Io; a folder that is a link, not a
+// folder, or leads out of the metadata folder is WorkspaceUnavailable.
+Result<void> ensure_workspace_metadata_layout(const std::filesystem::path& root, std::string_view device_id);
+
+// ---- links, placeholders, providers ------------------------------------------------------------------
+
+// False for an entry that is neither a link nor a placeholder; true for a cloud placeholder whose
+// content is on this device. A symbolic link, or a folder that is the root of another mounted file
+// system (a junction to elsewhere), is UnsafeWorldPackage; a placeholder whose content is elsewhere is
+// CloudPlaceholderUnavailable. Linux has no cloud placeholders: only the test seam below makes one.
+Result<bool> check_placeholder_or_link(const std::filesystem::path& path);
+
+// The cloud provider that synchronises `path`, at most 80 characters; none here ("Custom folder").
+std::optional<std::string> detect_cloud_sync_provider(const std::filesystem::path& path);
+
+// ---- for tests; defined only in builds with VANTAREL_TEST_HOOKS ----------------------------------------
+
+enum class PlaceholderState : std::uint8_t { Present, OnlineOnly };
+
+// Makes chosen paths look like cloud placeholders, or like folders a named provider synchronises, for
+// the lifetime of the seam (one at a time).
+struct CloudSeam {
+    std::function<std::optional<PlaceholderState>(const std::filesystem::path&)> placeholder = {};
+    std::function<std::optional<std::string>(const std::filesystem::path&)> provider = {};
+};
+class ScopedCloudSeam {
+public:
+    explicit ScopedCloudSeam(CloudSeam seam);
+    ~ScopedCloudSeam();
+    ScopedCloudSeam(const ScopedCloudSeam&) = delete;
+    ScopedCloudSeam& operator=(const ScopedCloudSeam&) = delete;
+};
+
+// ---- reading -----------------------------------------------------------------------------------------
+
+// Depth, value-count, string and member-name limits; PortableWorkspaceLimitExceeded past any of them.
+Result<void> check_json_nesting(const json::Value& value);
+
+// The document's bytes after the file checks: Io when its metadata cannot be read, UnsafeWorldPackage for
+// a link, InvalidWorkspaceMetadata for anything but a regular file, a size over `cap`, or a file that
+// grew past the cap while being read.
+Result<std::string> read_document_bytes_bounded(const std::filesystem::path& path, std::size_t cap);
+
+namespace detail {
+// One JSON value (only space, tab, line feed and carriage return after it, a repeated member refused),
+// walked with check_json_nesting.
+Result<json::Document> parse_checked_document(std::string_view bytes);
+}  // namespace detail
+
+// The typed read: bounded bytes, the JSON limits, then the record's strict reader. Checks of the
+// record's content (formats, versions, ids) belong to the caller.
+template <json::Codable T>
+Result<T> read_workspace_document(const std::filesystem::path& path, std::size_t cap) {
+    const std::string bytes = VANTAREL_TRY(read_document_bytes_bounded(path, cap));
+    const json::Document doc = VANTAREL_TRY(detail::parse_checked_document(bytes));
+    auto record = json::read_value<T>(doc.root(), json::ReadMode::Strict);
+    if (!record) return fail(ErrorKind::InvalidWorkspaceMetadata);
+    return std::move(record).value();
+}
+
+// ---- writing -----------------------------------------------------------------------------------------
+
+namespace detail {
+// The published-document write once the record is serialised: layout check, temporary file, read-back
+// through `read_back` (which compares), no-replace move.
+Result<void> publish_document_text(const std::filesystem::path& root, std::string_view device_id,
+                                   const std::filesystem::path& target, std::string_view text,
+                                   const std::function<Result<void>(const std::filesystem::path&)>& read_back);
+Result<void> replace_document_text(const std::filesystem::path& target, std::string_view text);
+}  // namespace detail
+
+// Writes a document into the metadata folder of `root` for `device_id`, never over an existing one
+// (WorkspaceIdentityMismatch). After a failure past the temporary file's creation that file stays in the
+// device's temporary folder, under a name every scan skips.
+template <json::Codable T>
+Result<void> write_workspace_document(const std::filesystem::path& root, std::string_view device_id,
+                                      const std::filesystem::path& target, const T& record, std::size_t cap) {
+    auto text = records::workspace::to_indented_finite(record);
+    if (!text) return fail(ErrorKind::InvalidWorkspaceMetadata);
+    if (text->size() > cap) return fail(ErrorKind::PortableWorkspaceLimitExceeded);
+    return detail::publish_document_text(root, device_id, target, *text, [&](const std::filesystem::path& written) -> Result<void> {
+        const T stored = VANTAREL_TRY(read_workspace_document<T>(written, cap));
+        auto meant = records::workspace::canonical_bytes(record);
+        auto got = records::workspace::canonical_bytes(stored);
+        if (!meant || !got || *meant != *got) return fail(ErrorKind::InvalidWorkspaceMetadata);
+        return {};
+    });
+}
+
+// Replaces `target` whole (or creates it) through a temporary sibling ".vantarel-{uuid}.partial".
+template <json::Codable T>
+Result<void> replace_document_file(const std::filesystem::path& target, const T& record, std::size_t cap) {
+    auto text = records::workspace::to_indented_finite(record);
+    if (!text) return fail(ErrorKind::CorruptData);
+    if (text->size() > cap) return fail(ErrorKind::PortableWorkspaceLimitExceeded);
+    return detail::replace_document_text(target, *text);
+}
+
+// ---- names -------------------------------------------------------------------------------------------
+
+// One plain name that every device's file system can hold; InvalidManagedName otherwise.
+Result<void> validate_portable_name_component(std::string_view name);
+// CON, PRN, AUX, NUL, COM1-9, LPT1-9 (before the first period, trailing periods and spaces removed, any
+// ASCII case).
+bool is_reserved_device_name(std::string_view name);
+// True for a ".partial" file or anything below a folder named "temporary": never taken for a document.
+bool is_partial_or_temporary_name(const std::filesystem::path& path);
+
+}  // namespace vantarel::portable

@@ -1,0 +1,151 @@
+#include "portable/source_locators.hpp"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "support/hostile_workspace.hpp"
+#include "support/temp_dir.hpp"
+#include "util/hex.hpp"
+
+namespace vantarel::portable {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::TempDir;
+
+constexpr std::string_view kWorkspace = "6f1c2b9e-3d44-4a8e-b1a5-0c7d9e2f4b61";
+
+// Lines printed by tests/portable/golden/portable_ids.py, which derives them with hashlib alone.
+struct Golden {
+    std::string relative;
+    std::string source_id;
+    std::string path_key;
+};
+const std::vector<Golden> kGolden = {
+    {"", "0bccb737-6dd1-5dc2-8f8d-0b82134abaa5", "cd312a5b4a0b6e6e08fc1dbebdceebc094194cb360962a3b112a6a9693b82a63"},
+    {"Photos", "8746eace-244f-525b-a420-bb3aa1be5d7d", "d8f929c56fd254bfae5d7b75df1ea77b63e4d676c77d1d8ced26915fffbad1c3"},
+    {"photos", "8746eace-244f-525b-a420-bb3aa1be5d7d", "d8f929c56fd254bfae5d7b75df1ea77b63e4d676c77d1d8ced26915fffbad1c3"},
+    {"Photos/Summer 2025/beach.JPG", "032b0da7-6d1a-5f22-82db-0b8fb0595107",
+     "61014775bd444ec84a6a5234dcf74e007fe3f25a9706d558125548a9e3c19ab8"},
+    {"Ärger/ΣΟΦΊΑ", "e918670e-9e3c-5cb9-a50d-11b2897e003b",
+     "2f4138b3f981b027608a5869c96087ef417ae25bacc09a30ec85bc77e845b8f3"},
+    {"İstanbul", "5c173a02-7d9c-5962-a0f5-86333b3b9a36", "21469c8737f334c061b3c51d5558566cda94fcd0abbbaf6cddfcef20f7342407"},
+};
+
+TEST(PortableSourceId, MatchesTheIndependentDerivation) {
+    const fs::path root = "/home/someone/Vantarel";
+    for (const Golden& g : kGolden) {
+        SCOPED_TRACE(g.relative);
+        auto derived = derive_portable_source_id(kWorkspace, root, g.relative.empty() ? root : root / g.relative);
+        ASSERT_TRUE(derived);
+        ASSERT_TRUE(*derived);
+        EXPECT_EQ((*derived)->source_id, g.source_id);
+        EXPECT_EQ(util::hex_lower(util::ByteView((*derived)->relative_path_key)), g.path_key);
+    }
+}
+
+TEST(PortableSourceId, NoneOutsideTheRootOrInLocalWorldsAndRefusesUnportableNames) {
+    const fs::path root = "/w/root";
+    struct Case {
+        fs::path path;
+        std::optional<ErrorKind> failure;  // none with no identity: nothing derived
+    };
+    const std::vector<Case> none = {{"/w/other/a", {}}, {"/w", {}}, {"/w/root/local-worlds/x", {}},
+                                    {"/w/root/LOCAL-Worlds", {}}};
+    for (const Case& c : none) {
+        SCOPED_TRACE(c.path.string());
+        auto derived = derive_portable_source_id(kWorkspace, root, c.path);
+        ASSERT_TRUE(derived);
+        EXPECT_FALSE(*derived);
+    }
+    EXPECT_TRUE(*derive_portable_source_id(kWorkspace, root, "/w/root/local-worlds-2"));
+
+    std::string deep = "/w/root";
+    for (int i = 0; i < 65; ++i) deep += "/d";
+    const std::vector<std::pair<fs::path, ErrorKind>> refused = {
+        {"/w/root/CON", ErrorKind::InvalidManagedName},
+        {"/w/root/a/name.", ErrorKind::InvalidManagedName},
+        {"/w/root/a:b", ErrorKind::InvalidManagedName},
+        {"/w/root/../root/a", ErrorKind::InvalidManagedName},
+        {std::string("/w/root/\xFF\xFE"), ErrorKind::InvalidManagedName},
+        {deep, ErrorKind::PortableWorkspaceLimitExceeded},
+    };
+    for (const auto& [path, kind] : refused) {
+        SCOPED_TRACE(path.string());
+        auto derived = derive_portable_source_id(kWorkspace, root, path);
+        ASSERT_FALSE(derived);
+        EXPECT_EQ(derived.error().kind(), kind);
+    }
+    auto bad_workspace = derive_portable_source_id("not-a-uuid", root, "/w/root/a");
+    ASSERT_FALSE(bad_workspace);
+    EXPECT_EQ(bad_workspace.error().kind(), ErrorKind::InvalidWorkspaceMetadata);
+}
+
+TEST(RelativePath, EncodesUtf16leHexBelowTheRoot) {
+    auto root = encode_workspace_relative_path("/w/root", "/w/root");
+    ASSERT_TRUE(root);
+    EXPECT_EQ(root->encoding, "windows-utf16le-hex");
+    EXPECT_TRUE(root->components.empty());
+    auto nested = encode_workspace_relative_path("/w/root", "/w/root/Ab/é");
+    ASSERT_TRUE(nested);
+    EXPECT_EQ(nested->components, (std::vector<std::string>{"41006200", "e900"}));
+    auto outside = encode_workspace_relative_path("/w/root", "/w/rooted/x");
+    ASSERT_FALSE(outside);
+    EXPECT_EQ(outside.error().kind(), ErrorKind::ManagedRootMismatch);
+}
+
+TEST(TransientEditorFiles, AreRecognisedExactly) {
+    const std::vector<std::pair<std::string, bool>> cases = {
+        {"~$report.docx", true},  {".~lock.sheet.ods#", true},  {".vantarel-edit-1234.tmp", true},
+        {"~", false},             {".~LOCK.sheet.ods#", false}, {".vantarel-edit-1234.TMP", false},
+        {"~report.docx", false},  {".~lock.sheet.ods", false},  {"report.tmp", false},
+    };
+    for (const auto& [name, transient] : cases) EXPECT_EQ(is_transient_editor_file_name(name), transient) << name;
+}
+
+TEST(NativeLocator, DecodesOnlyThisPlatformsPaths) {
+    EXPECT_EQ(*decode_native_locator("linux", "/home/a b"), fs::path("/home/a b"));
+    for (const auto& [platform, locator] :
+         std::vector<std::pair<std::string, std::string>>{{"windows", "/a"}, {"Linux", "/a"}, {"linux", ""},
+                                                          {"linux", std::string("/a\0b", 4)}}) {
+        auto decoded = decode_native_locator(platform, locator);
+        ASSERT_FALSE(decoded);
+        EXPECT_EQ(decoded.error().kind(), ErrorKind::CorruptPath);
+    }
+}
+
+TEST(ResolveSourceLocator, FollowsLinksChecksTheKindAndNamesTheItem) {
+    TempDir dir;
+    fs::create_directory(dir / "target");
+    fs::create_directory_symlink(dir / "target", dir / "link");
+    testing::write_bytes(dir / "file.txt", "x");
+    ::mkfifo((dir / "pipe").c_str(), 0600);
+    const std::string long_name(100, 'n');
+    fs::create_directory(dir / long_name);
+    fs::create_directory(dir / "   ");
+
+    auto linked = resolve_source_locator(dir / "link", false, true);
+    ASSERT_TRUE(linked);
+    EXPECT_EQ(linked->native_locator, (dir / "target").native());
+    EXPECT_EQ(linked->display_name, "target");
+    EXPECT_EQ(linked->identity_kind, "linux_dev_ino_v1");
+    EXPECT_EQ(linked->identity_value.size(), 16u);
+    EXPECT_EQ(resolve_source_locator(dir / long_name, false)->display_name, std::string(80, 'n'));
+    EXPECT_EQ(resolve_source_locator(dir / "   ", false)->display_name, "Selected folder");
+    EXPECT_EQ(resolve_source_locator("/", false)->display_name, "Selected folder");
+
+    const std::vector<std::tuple<fs::path, bool, ErrorKind>> refused = {
+        {dir / "target", true, ErrorKind::InvalidFile},     {dir / "file.txt", false, ErrorKind::InvalidFolder},
+        {dir / "missing", true, ErrorKind::InvalidFile},    {dir / "missing", false, ErrorKind::InvalidFolder},
+        {dir / "pipe", true, ErrorKind::InvalidFile},       {"", false, ErrorKind::InvalidFolder},
+    };
+    for (const auto& [path, is_file, kind] : refused) {
+        SCOPED_TRACE(path.string());
+        auto resolved = resolve_source_locator(path, is_file, true);
+        ASSERT_FALSE(resolved);
+        EXPECT_EQ(resolved.error().kind(), kind);
+    }
+}
+
+}  // namespace
+}  // namespace vantarel::portable
