@@ -68,19 +68,18 @@ IoResult flush_open_folder(int folder, std::string_view name) {
 
 // A file system without RENAME_NOREPLACE (EINVAL) still gets a move that never replaces: a hard link
 // fails when the name is taken, and the old name is dropped afterwards.
-IoResult link_then_unlink(const fs::path& from, const fs::path& to) {
-    if (::link(from.c_str(), to.c_str()) != 0) return os_error(errno);
-    if (::unlink(from.c_str()) != 0) return os_error(errno);
+IoResult rename_at(int from_folder, const char* from, int to_folder, const char* to, std::string_view name,
+                   unsigned flags) {
+    const int done = guarded(FileStep::Rename, name, [&] { return ::renameat2(from_folder, from, to_folder, to, flags); });
+    if (done == 0) return {};
+    if (errno != EINVAL || (flags & RENAME_NOREPLACE) == 0) return os_error(errno);
+    if (::linkat(from_folder, from, to_folder, to, 0) != 0) return os_error(errno);
+    if (::unlinkat(from_folder, from, 0) != 0) return os_error(errno);
     return {};
 }
 
 IoResult rename_with(const fs::path& from, const fs::path& to, unsigned flags) {
-    const int done = guarded(FileStep::Rename, to.native(), [&] {
-        return ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), flags);
-    });
-    if (done != 0 && errno == EINVAL && (flags & RENAME_NOREPLACE) != 0) return link_then_unlink(from, to);
-    if (done != 0) return os_error(errno);
-    return {};
+    return rename_at(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), to.native(), flags);
 }
 
 // A folder opened for flushing and for the steps of a whole-file write; `.` stands for the current
@@ -123,10 +122,8 @@ IoResult StagedFile::put_in_place(bool replace) {
     // The steps on the temporary sibling are guarded under the target's name, the one a caller knows.
     if (auto closed = close_written(file_, target_); !closed) return closed;
     const unsigned flags = replace ? 0u : static_cast<unsigned>(RENAME_NOREPLACE);
-    const int done = guarded(FileStep::Rename, target_, [&] {
-        return ::renameat2(folder_, temporary_.c_str(), folder_, target_.c_str(), flags);
-    });
-    if (done != 0) return os_error(errno);
+    if (auto moved = rename_at(folder_, temporary_.c_str(), folder_, target_.c_str(), target_, flags); !moved)
+        return moved;
     placed_ = true;
     return flush_open_folder(folder_, target_);
 }
@@ -161,12 +158,13 @@ IoResult create_file_durably(const fs::path& path, std::string_view bytes, mode_
 }
 
 IoResult write_new_file_flushed(const fs::path& path, std::string_view bytes, mode_t mode) {
-    Descriptor fd(guarded(FileStep::CreateFile, path, [&] {
+    FileHandle fd(guarded(FileStep::CreateFile, path.native(), [&] {
         return ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
     }));
-    if (fd.get() < 0) return os_error(errno);
-    IoResult written = write_all(fd.get(), path, bytes);
-    if (written) written = flush_and_close(fd, path);
+    if (!fd.valid()) return os_error(errno);
+    IoResult written = write_all(fd.get(), path.native(), bytes);
+    if (written) written = flush(fd, path.native());
+    if (written) written = close_written(fd, path.native());
     if (!written) ::unlink(path.c_str());
     return written;
 }

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "platform/file_calls.hpp"
-#include "storage/boxes/entry_properties.hpp"
+#include "storage/managed/managed_entry_properties.hpp"
 #include "storage/managed/managed_disk_steps.hpp"
 #include "storage/managed/managed_entries.hpp"
 #include "storage/managed/managed_fingerprints.hpp"
