@@ -46,14 +46,6 @@ Result<records::TerminalSessionDto> TerminalSessions::restart(std::string_view, 
 }
 Result<void> TerminalSessions::stop(std::string_view) { return Unexpected(CoreError(ErrorKind::TerminalSessionExpired)); }
 
-Result<void> ProgramWindowPortals::redock(dispatch::HostWindow&, std::string_view, const records::AppPortalBoundsDto&) {
-    return Unexpected(CoreError(ErrorKind::NativeAppPortalSessionExpired));
-}
-Result<void> ProgramWindowPortals::resume(dispatch::HostWindow&, std::string_view, const records::AppPortalBoundsDto&) {
-    return Unexpected(CoreError(ErrorKind::NativeAppPortalSessionExpired));
-}
-void ProgramWindowPortals::abandon(std::string_view) {}
-
 std::shared_ptr<InternetWorldService> prepare_internet_session_root(const std::filesystem::path& local_data_dir,
                                                                     std::shared_ptr<dispatch::LocalAccessGate> gate) {
     const std::filesystem::path root = local_data_dir / kInternetSessionsFolder;

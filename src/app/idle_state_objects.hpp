@@ -1,6 +1,6 @@
 #pragma once
 // The state objects of the internet-world and native-session services in the state they start in: no
-// internet world loading or open, no terminal or program-window session. Every request names something that does not exist and is answered so.
+// internet world loading or open, no terminal session. Every request names something that does not exist and is answered so.
 
 #include <atomic>
 #include <cstdint>
@@ -36,15 +36,6 @@ public:
     Result<records::TerminalSessionDto> restart(std::string_view session_id, std::uint16_t cols,
                                                 std::uint16_t rows) override;
     Result<void> stop(std::string_view session_id) override;
-};
-
-class ProgramWindowPortals final : public dispatch::NativeAppPortalRegistry {
-public:
-    Result<void> redock(dispatch::HostWindow& window, std::string_view session_id,
-                        const records::AppPortalBoundsDto& bounds) override;
-    Result<void> resume(dispatch::HostWindow& window, std::string_view session_id,
-                        const records::AppPortalBoundsDto& bounds) override;
-    void abandon(std::string_view session_id) override;
 };
 
 // Internet-session folders live in this private folder of the local data directory.
