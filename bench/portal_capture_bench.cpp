@@ -66,7 +66,9 @@ class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs) {
-            const double seconds = run.GetAdjustedRealTime() / 1e3;  // milliseconds → seconds
+            if (run.run_type != Run::RT_Iteration) continue;  // means and deviations of repetitions
+            // CPU time: on a shared machine the wall time mostly measures the neighbours.
+            const double seconds = run.GetAdjustedCPUTime() / 1e3;  // milliseconds → seconds
             if (run.benchmark_name().find("Preview") != std::string::npos) preview_seconds = seconds;
             if (run.benchmark_name().find("Zlib") != std::string::npos) anchor_seconds = seconds;
         }
@@ -83,7 +85,7 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    if (anchor_seconds > 0) std::printf("preview / zlib-6 anchor: %.2f (goal at most 2.0)\n", preview_seconds / anchor_seconds);
+    if (anchor_seconds > 0) std::printf("preview / zlib-6 anchor (CPU time): %.2f (goal at most 2.0)\n", preview_seconds / anchor_seconds);
     benchmark::Shutdown();
     return 0;
 }
