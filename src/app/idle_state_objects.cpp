@@ -35,13 +35,6 @@ bool is_stale_session_folder(const std::filesystem::path& folder, std::time_t no
 
 shell::SchemeResponse InternetWorldService::serve(const shell::SchemeRequest&) const { return not_found(); }
 
-Result<void> ProgramWindowPortals::redock(dispatch::HostWindow&, std::string_view, const records::AppPortalBoundsDto&) {
-    return Unexpected(CoreError(ErrorKind::NativeAppPortalSessionExpired));
-}
-Result<void> ProgramWindowPortals::resume(dispatch::HostWindow&, std::string_view, const records::AppPortalBoundsDto&) {
-    return Unexpected(CoreError(ErrorKind::NativeAppPortalSessionExpired));
-}
-void ProgramWindowPortals::abandon(std::string_view) {}
 
 std::shared_ptr<InternetWorldService> prepare_internet_session_root(const std::filesystem::path& local_data_dir,
                                                                     std::shared_ptr<dispatch::LocalAccessGate> gate) {

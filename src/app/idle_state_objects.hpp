@@ -1,6 +1,6 @@
 #pragma once
 // The state objects of the internet-world and native-session services in the state they start in: no
-// internet world loading or open, no program-window session. Every request names something that does not exist and is answered so.
+// internet world loading or open. Every request names something that does not exist and is answered so.
 
 #include <atomic>
 #include <cstdint>
@@ -27,15 +27,6 @@ private:
     std::shared_ptr<dispatch::LocalAccessGate> gate_;
     std::filesystem::path session_root_;
     std::atomic<std::uint64_t> loads_{0};
-};
-
-class ProgramWindowPortals final : public dispatch::NativeAppPortalRegistry {
-public:
-    Result<void> redock(dispatch::HostWindow& window, std::string_view session_id,
-                        const records::AppPortalBoundsDto& bounds) override;
-    Result<void> resume(dispatch::HostWindow& window, std::string_view session_id,
-                        const records::AppPortalBoundsDto& bounds) override;
-    void abandon(std::string_view session_id) override;
 };
 
 // Internet-session folders live in this private folder of the local data directory.

@@ -3,8 +3,23 @@
 #include <utility>
 
 #include "native/terminals/terminal_sessions.hpp"
+#include "native/portal/portal_registry.hpp"
+#include "platform/window_system.hpp"
 
 namespace vantarel::app {
+namespace {
+
+// The portal works through a connection of its own to the X server; without one every open is refused.
+std::shared_ptr<native::portal::ProgramWindowPortals> program_window_portals() {
+    std::shared_ptr<native::portal::ProgramWindows> windows;
+    if (auto system = platform::connect_x11_window_system()) {
+        windows = std::make_shared<native::portal::ProgramWindows>(std::move(system),
+                                                                   std::make_shared<platform::SpawnProgramStarter>());
+    }
+    return std::make_shared<native::portal::ProgramWindowPortals>(std::move(windows));
+}
+
+}  // namespace
 
 RunningApplication wire_startup(WiringTargets targets, StartupInputs inputs) {
     dispatch::StateRegistry& registry = targets.registry;
@@ -50,7 +65,7 @@ RunningApplication wire_startup(WiringTargets targets, StartupInputs inputs) {
     dispatch::StateRegistry::register_once<dispatch::TerminalRegistry>(registry.terminals,
                                                                        native::TerminalSessions::create(native::default_terminal_settings()));
     dispatch::StateRegistry::register_once<dispatch::NativeAppPortalRegistry>(registry.native_app_portals,
-                                                                              std::make_shared<ProgramWindowPortals>());
+                                                                              program_window_portals());
     dispatch::StateRegistry::register_once(registry.selections, std::make_shared<dispatch::WorkspaceSelectionState>());
 
     running.tasks = background::start_background_tasks(targets.clock, std::move(channels), std::move(start));

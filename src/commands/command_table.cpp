@@ -517,18 +517,20 @@ std::vector<CommandSpec> build_table() {
     }
     t.push_back(main_thread("terminal_stop", Guarded, only(Injected::Terminals), {arg<Text>("sessionId")},
                             &terminal_stop_arm));
-    t.push_back(task("native_app_portal_open", Guarded, only(Injected::NativeAppPortals),
-                     {arg<Text>("posterId"), arg<records::AppPortalBoundsDto>("bounds")}));
+    t.push_back(task("native_app_portal_open", Guarded, Injected::NativeAppPortals | Injected::Application,
+                     {arg<Text>("posterId"), arg<records::AppPortalBoundsDto>("bounds")}, &native_app_portal_open));
     for (std::string_view name : {"native_app_portal_redock", "native_app_portal_resume"}) {
         t.push_back(main_thread(name, Guarded, only(Injected::NativeAppPortals),
                                 {arg<Text>("sessionId"), arg<records::AppPortalBoundsDto>("bounds")},
                                 name == "native_app_portal_redock" ? &native_app_portal_redock_arm
                                                                    : &native_app_portal_resume_arm));
     }
-    for (std::string_view name :
-         {"native_app_portal_return_to_world", "native_app_portal_detach", "native_app_portal_close_program"}) {
-        t.push_back(task(name, Guarded, only(Injected::NativeAppPortals), {arg<Text>("sessionId")}));
-    }
+    t.push_back(task("native_app_portal_return_to_world", Guarded, only(Injected::NativeAppPortals),
+                     {arg<Text>("sessionId")}, &native_app_portal_return_to_world));
+    t.push_back(task("native_app_portal_detach", Guarded, only(Injected::NativeAppPortals), {arg<Text>("sessionId")},
+                     &native_app_portal_detach));
+    t.push_back(task("native_app_portal_close_program", Guarded, only(Injected::NativeAppPortals),
+                     {arg<Text>("sessionId")}, &native_app_portal_close_program));
     t.push_back(main_thread("native_app_portal_abandon", Guarded, only(Injected::NativeAppPortals),
                             {arg<Text>("sessionId")}, &native_app_portal_abandon_arm));
     t.push_back(main_thread("subscribe_external_drops", NoState, only(Injected::Broker), {channel_arg("channel")},

@@ -46,6 +46,21 @@ Expected<HostWindow::Size, std::string> FakeWindow::client_size() {
     return size;
 }
 
+Expected<HostWindow::Point, std::string> FakeWindow::client_origin() {
+    if (auto message = fails("origin")) return Unexpected(*message);
+    return origin;
+}
+
+Expected<double, std::string> FakeWindow::scale_factor() {
+    if (auto message = fails("scale")) return Unexpected(*message);
+    return scale;
+}
+
+Expected<std::uint64_t, std::string> FakeWindow::native_id() {
+    if (auto message = fails("native id")) return Unexpected(*message);
+    return id;
+}
+
 Expected<void, std::string> FakeWindow::set_cursor_grab(bool on) {
     if (auto message = fails(on ? "grab on" : "grab off")) return Unexpected(*message);
     grabbed = on;

@@ -43,12 +43,18 @@ private:
 class FakeWindow : public HostWindow {
 public:
     Expected<Size, std::string> client_size() override;
+    Expected<Point, std::string> client_origin() override;
+    Expected<double, std::string> scale_factor() override;
+    Expected<std::uint64_t, std::string> native_id() override;
     Expected<void, std::string> set_cursor_grab(bool on) override;
     Expected<void, std::string> set_cursor_visible(bool visible) override;
     Expected<void, std::string> set_cursor_position(std::int32_t x, std::int32_t y) override;
     bool try_set_clipboard_text(const std::string& text) override;
 
     Size size{800, 600};
+    Point origin{0, 0};
+    double scale = 1.0;
+    std::uint64_t id = 0x400001;
     bool grabbed = false;
     bool visible = true;
     std::optional<std::pair<std::int32_t, std::int32_t>> cursor;

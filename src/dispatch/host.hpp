@@ -40,9 +40,19 @@ public:
         std::uint32_t width = 0;
         std::uint32_t height = 0;
     };
+    struct Point {
+        std::int32_t x = 0;
+        std::int32_t y = 0;
+    };
     virtual ~HostWindow() = default;
     // The client area in physical pixels.
     virtual Expected<Size, std::string> client_size() = 0;
+    // The client area's top-left corner on the screen, in physical pixels. May be called from any thread.
+    virtual Expected<Point, std::string> client_origin() = 0;
+    // Physical pixels per CSS pixel of the web view. May be called from any thread.
+    virtual Expected<double, std::string> scale_factor() = 0;
+    // The window system's id of the top-level window. May be called from any thread.
+    virtual Expected<std::uint64_t, std::string> native_id() = 0;
     // While on, the cursor stays inside the client area.
     virtual Expected<void, std::string> set_cursor_grab(bool on) = 0;
     virtual Expected<void, std::string> set_cursor_visible(bool visible) = 0;

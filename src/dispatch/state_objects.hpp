@@ -25,6 +25,7 @@
 #include "error/result.hpp"
 #include "native/local_media_service.hpp"
 #include "native/terminals/terminal_registry.hpp"
+#include "native/program_portals.hpp"
 #include "platform/dialogs.hpp"
 #include "platform/known_folders.hpp"
 #include "platform/opener.hpp"
@@ -82,27 +83,8 @@ using native::LocalMediaService;
 // The terminal registry as commands see it (built by the native module).
 using native::TerminalRegistry;
 
-// Services built by the application for the native integration; declared here with what the command
-// bodies call, so that commands can name them as injected state.
-class NativeAppPortalRegistry {
-public:
-    virtual ~NativeAppPortalRegistry() = default;
-    // Keeps a docked program window over the rectangle that `bounds` cover on the calling window.
-    virtual Result<void> redock(HostWindow& window, std::string_view session_id,
-                                const records::AppPortalBoundsDto& bounds) = 0;
-    // Shows a paused program window again over that rectangle.
-    virtual Result<void> resume(HostWindow& window, std::string_view session_id,
-                                const records::AppPortalBoundsDto& bounds) = 0;
-    // Gives the program window back to the desktop; never fails.
-    virtual void abandon(std::string_view session_id) = 0;
-    // Gives every program window docked for one wall poster back to the desktop, the programs running on.
-    // A registry that runs no sessions has none to release.
-    virtual void close_poster_sessions(std::string_view poster_id) { (void)poster_id; }
-    // Gives every docked program window of every world back to the desktop, as a world switch does.
-    virtual void close_all_sessions() {}
-    // Gives the docked program windows of one world only back to the desktop. Cannot fail.
-    virtual void close_world_sessions(std::string_view world_id) { (void)world_id; }
-};
+// The program-window portal registry as commands see it (built by the native module).
+using native::NativeAppPortalRegistry;
 
 // The pending workspace-folder choices by identifier, and their identifiers in arrival order.
 class WorkspaceSelectionState {

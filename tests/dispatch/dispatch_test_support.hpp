@@ -69,16 +69,36 @@ public:
 
 class FakePortals : public NativeAppPortalRegistry {
 public:
-    Result<void> redock(HostWindow&, std::string_view session_id, const records::AppPortalBoundsDto& bounds) override {
-        calls.push_back("redock " + std::string(session_id) + " " + std::to_string(static_cast<int>(bounds.width)));
+    Result<native::PortalOpening> open(const native::ProgramPortalTarget& target, const native::PortalScreenRect&,
+                                       std::uint64_t) override {
+        calls.push_back("open " + target.poster_id);
+        return native::PortalOpening{};
+    }
+    Result<void> redock(std::string_view session_id, const native::PortalScreenRect& rect) override {
+        calls.push_back("redock " + std::string(session_id) + " " + std::to_string(rect.width));
         if (session_id != "docked") return Unexpected(CoreError(ErrorKind::NativeAppPortalSessionExpired));
         return {};
     }
-    Result<void> resume(HostWindow&, std::string_view session_id, const records::AppPortalBoundsDto&) override {
+    Result<void> resume(std::string_view session_id, const native::PortalScreenRect&) override {
         calls.push_back("resume " + std::string(session_id));
         return {};
     }
+    Result<native::PortalPreview> return_to_world(std::string_view session_id) override {
+        calls.push_back("hide " + std::string(session_id));
+        return native::PortalPreview{};
+    }
+    Result<native::PortalPreview> detach(std::string_view session_id) override {
+        calls.push_back("detach " + std::string(session_id));
+        return native::PortalPreview{};
+    }
+    Result<native::PortalPreview> close_program(std::string_view session_id) override {
+        calls.push_back("close " + std::string(session_id));
+        return native::PortalPreview{};
+    }
     void abandon(std::string_view session_id) override { calls.push_back("abandon " + std::string(session_id)); }
+    void close_poster_sessions(std::string_view) override {}
+    void close_all_sessions() override {}
+    void close_world_sessions(std::string_view) override {}
     std::vector<std::string> calls;
 };
 

@@ -76,12 +76,20 @@ private:
 class RecordingPortals final : public dispatch::NativeAppPortalRegistry {
 public:
     explicit RecordingPortals(std::shared_ptr<SessionLog> log) : log_(std::move(log)) {}
-    Result<void> redock(dispatch::HostWindow&, std::string_view session_id, const records::AppPortalBoundsDto&) override {
+    Result<native::PortalOpening> open(const native::ProgramPortalTarget& target, const native::PortalScreenRect&,
+                                       std::uint64_t) override {
+        (void)note("open", target.poster_id);
+        return native::PortalOpening{};
+    }
+    Result<void> redock(std::string_view session_id, const native::PortalScreenRect&) override {
         return note("redock", session_id);
     }
-    Result<void> resume(dispatch::HostWindow&, std::string_view session_id, const records::AppPortalBoundsDto&) override {
+    Result<void> resume(std::string_view session_id, const native::PortalScreenRect&) override {
         return note("resume", session_id);
     }
+    Result<native::PortalPreview> return_to_world(std::string_view session_id) override { return preview("hide", session_id); }
+    Result<native::PortalPreview> detach(std::string_view session_id) override { return preview("detach", session_id); }
+    Result<native::PortalPreview> close_program(std::string_view session_id) override { return preview("close", session_id); }
     void abandon(std::string_view session_id) override { (void)note("abandon", session_id); }
     void close_poster_sessions(std::string_view poster_id) override { (void)note("poster", poster_id); }
     void close_all_sessions() override { log_->add("portals every world"); }
@@ -91,6 +99,10 @@ private:
     Result<void> note(std::string_view call, std::string_view id) {
         log_->add("portals " + std::string(call) + " " + std::string(id));
         return {};
+    }
+    Result<native::PortalPreview> preview(std::string_view call, std::string_view id) {
+        (void)note(call, id);
+        return native::PortalPreview{};
     }
     std::shared_ptr<SessionLog> log_;
 };

@@ -20,8 +20,14 @@ Outcome terminal_resize_arm(CommandCall& call);
 Outcome terminal_restart_arm(CommandCall& call);
 Outcome terminal_stop_arm(CommandCall& call);
 
+// Program-window portals. Open and the three that end or pause a session run as tasks, their window
+// work on the task's own thread; redock, resume and abandon run on the main thread.
+Outcome native_app_portal_open(CommandCall& call);
 Outcome native_app_portal_redock_arm(CommandCall& call);
 Outcome native_app_portal_resume_arm(CommandCall& call);
+Outcome native_app_portal_return_to_world(CommandCall& call);
+Outcome native_app_portal_detach(CommandCall& call);
+Outcome native_app_portal_close_program(CommandCall& call);
 // Answers null whenever its arguments decoded.
 Outcome native_app_portal_abandon_arm(CommandCall& call);
 

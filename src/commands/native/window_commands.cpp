@@ -41,26 +41,6 @@ Expected<void, std::string> window_center_point(HostWindow& window) {
 
 }  // namespace
 
-Outcome native_app_portal_redock_arm(CommandCall& call) {
-    HostWindow* window = VANTAREL_TRY(calling_window(call));
-    auto session_id = VANTAREL_TRY(call.argument<std::string>("sessionId"));
-    auto bounds = VANTAREL_TRY(call.argument<records::AppPortalBoundsDto>("bounds"));
-    return answer(call.states().native_app_portals->redock(*window, session_id, bounds));
-}
-
-Outcome native_app_portal_resume_arm(CommandCall& call) {
-    HostWindow* window = VANTAREL_TRY(calling_window(call));
-    auto session_id = VANTAREL_TRY(call.argument<std::string>("sessionId"));
-    auto bounds = VANTAREL_TRY(call.argument<records::AppPortalBoundsDto>("bounds"));
-    return answer(call.states().native_app_portals->resume(*window, session_id, bounds));
-}
-
-Outcome native_app_portal_abandon_arm(CommandCall& call) {
-    auto session_id = VANTAREL_TRY(call.argument<std::string>("sessionId"));
-    call.states().native_app_portals->abandon(session_id);
-    return std::string(kNoResult);
-}
-
 Outcome set_native_look_mode_arm(CommandCall& call) {
     HostWindow* window = VANTAREL_TRY(calling_window(call));
     const bool active = VANTAREL_TRY(call.argument<bool>("active"));

@@ -404,6 +404,15 @@ gboolean install_drops(gpointer data) {
     auto unavailable = job->handlers.unavailable;
     if (!gtk::install_drop_target(rt->view, std::move(job->handlers)) && unavailable) unavailable();
     return G_SOURCE_REMOVE;
+// X11 first, through XWayland where the session is Wayland: confining and warping the cursor and
+// docking other programs' windows need it; another backend only where X11 is not there at all.
+bool init_gtk() {
+    static bool backends_chosen = [] {
+        gdk_set_allowed_backends("x11,*");
+        return true;
+    }();
+    (void)backends_chosen;
+    return gtk_init_check(nullptr, nullptr);
 }
 
 class GtkShell final : public Shell {
@@ -417,7 +426,7 @@ public:
     }
 
     Expected<int, std::string> run(ShellApplication application) override {
-        if (!gtk_init_check(nullptr, nullptr)) return Unexpected(std::string("GTK cannot open the display."));
+        if (!init_gtk()) return Unexpected(std::string("GTK cannot open the display."));
         auto rt = std::make_shared<Runtime>();
         rt->app = std::move(application);
         rt->options = options_;
@@ -498,7 +507,7 @@ private:
 
 }  // namespace
 
-bool display_available() { return gtk_init_check(nullptr, nullptr); }
+bool display_available() { return init_gtk(); }
 
 std::unique_ptr<Shell> make_gtk_shell(GtkShellOptions options) { return std::make_unique<GtkShell>(std::move(options)); }
 

@@ -2,6 +2,9 @@
 
 #include <X11/Xlib.h>
 #include <gdk/gdkx.h>
+#include <webkit2/webkit2.h>
+
+#include <functional>
 
 #include <future>
 #include <string>
@@ -19,6 +22,26 @@ std::string grab_failure_text(int status) {
         case GrabFrozen: return "The cursor is frozen by another grab.";
         default: return "The cursor could not be confined to the window (X11 status " + std::to_string(status) + ").";
     }
+}
+
+// Runs `work` on the thread that runs the main loop and answers its value; directly when the caller is
+// that thread.
+template <class T>
+T on_main_thread(std::function<T()> work) {
+    if (g_main_context_is_owner(g_main_context_default())) return work();
+    struct Job {
+        std::function<T()> work;
+        std::promise<T> done;
+    } job{std::move(work), {}};
+    std::future<T> answer = job.done.get_future();
+    g_idle_add(
+        [](gpointer data) -> gboolean {
+            auto* j = static_cast<Job*>(data);
+            j->done.set_value(j->work());
+            return G_SOURCE_REMOVE;
+        },
+        &job);
+    return answer.get();
 }
 
 }  // namespace
@@ -43,12 +66,44 @@ GdkCursor* GtkHostWindow::blank_cursor() {
 }
 
 Expected<dispatch::HostWindow::Size, std::string> GtkHostWindow::client_size() {
-    if (window_ == nullptr || client_ == nullptr) return Unexpected(std::string("The window is closed."));
-    int scale = gtk_widget_get_scale_factor(client_);
-    int width = gtk_widget_get_allocated_width(client_);
-    int height = gtk_widget_get_allocated_height(client_);
-    return Size{static_cast<std::uint32_t>(width > 0 ? width * scale : 0),
-                static_cast<std::uint32_t>(height > 0 ? height * scale : 0)};
+    return on_main_thread<Expected<Size, std::string>>([this]() -> Expected<Size, std::string> {
+        if (window_ == nullptr || client_ == nullptr) return Unexpected(std::string("The window is closed."));
+        int scale = gtk_widget_get_scale_factor(client_);
+        int width = gtk_widget_get_allocated_width(client_);
+        int height = gtk_widget_get_allocated_height(client_);
+        return Size{static_cast<std::uint32_t>(width > 0 ? width * scale : 0),
+                    static_cast<std::uint32_t>(height > 0 ? height * scale : 0)};
+    });
+}
+
+Expected<dispatch::HostWindow::Point, std::string> GtkHostWindow::client_origin() {
+    return on_main_thread<Expected<Point, std::string>>([this]() -> Expected<Point, std::string> {
+        if (window_ == nullptr || client_ == nullptr) return Unexpected(std::string("The window is closed."));
+        GdkWindow* gdk_window = gtk_widget_get_window(GTK_WIDGET(window_));
+        if (gdk_window == nullptr) return Unexpected(std::string("The window is not shown."));
+        int x = 0, y = 0, dx = 0, dy = 0;
+        gdk_window_get_origin(gdk_window, &x, &y);
+        if (!gtk_widget_translate_coordinates(client_, GTK_WIDGET(window_), 0, 0, &dx, &dy)) {
+            return Unexpected(std::string("The web view is not placed in the window."));
+        }
+        const int scale = gtk_widget_get_scale_factor(client_);
+        return Point{(x + dx) * scale, (y + dy) * scale};
+    });
+}
+
+Expected<double, std::string> GtkHostWindow::scale_factor() {
+    return on_main_thread<Expected<double, std::string>>([this]() -> Expected<double, std::string> {
+        if (window_ == nullptr || client_ == nullptr) return Unexpected(std::string("The window is closed."));
+        double zoom = WEBKIT_IS_WEB_VIEW(client_) ? webkit_web_view_get_zoom_level(WEBKIT_WEB_VIEW(client_)) : 1.0;
+        return static_cast<double>(gtk_widget_get_scale_factor(client_)) * zoom;
+    });
+}
+
+Expected<std::uint64_t, std::string> GtkHostWindow::native_id() {
+    return on_main_thread<Expected<std::uint64_t, std::string>>([this]() -> Expected<std::uint64_t, std::string> {
+        if (auto ok = ready(); !ok) return Unexpected(std::move(ok).error());
+        return static_cast<std::uint64_t>(GDK_WINDOW_XID(gtk_widget_get_window(GTK_WIDGET(window_))));
+    });
 }
 
 Expected<void, std::string> GtkHostWindow::set_cursor_grab(bool on) {

@@ -18,6 +18,12 @@ public:
     GtkHostWindow& operator=(const GtkHostWindow&) = delete;
 
     Expected<Size, std::string> client_size() override;
+    // The three below are read on the main thread, whichever thread asks.
+    Expected<Point, std::string> client_origin() override;
+    // Device pixels per widget pixel times the web view's zoom level.
+    Expected<double, std::string> scale_factor() override;
+    // The X11 id of the top-level window.
+    Expected<std::uint64_t, std::string> native_id() override;
     Expected<void, std::string> set_cursor_grab(bool on) override;
     Expected<void, std::string> set_cursor_visible(bool visible) override;
     Expected<void, std::string> set_cursor_position(std::int32_t x, std::int32_t y) override;

@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "dispatch/host.hpp"
+#include "support/virtual_display.hpp"
 #include "platform/dialogs.hpp"
 #include "shell/asset_packing.hpp"
 #include "shell/assets.hpp"
@@ -35,62 +36,7 @@ extern "C" const char* __lsan_default_suppressions() {
 namespace vantarel::shell {
 namespace {
 
-// An X server of our own on a free display number, ended (by its pid) when the test is done.
-class VirtualDisplay {
-public:
-    static std::optional<std::string> xvfb_binary() {
-        const char* path = std::getenv("PATH");
-        std::string dirs = path ? path : "/usr/bin:/bin";
-        std::size_t start = 0;
-        while (start <= dirs.size()) {
-            std::size_t end = dirs.find(':', start);
-            if (end == std::string::npos) end = dirs.size();
-            std::filesystem::path candidate = std::filesystem::path(dirs.substr(start, end - start)) / "Xvfb";
-            if (::access(candidate.c_str(), X_OK) == 0) return candidate.string();
-            start = end + 1;
-        }
-        return std::nullopt;
-    }
-
-    bool start(const std::string& binary) {
-        for (int number = 90; number < 200; ++number) {
-            if (std::filesystem::exists("/tmp/.X" + std::to_string(number) + "-lock") ||
-                std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(number))) {
-                continue;
-            }
-            std::string display = ":" + std::to_string(number);
-            std::vector<std::string> args{binary, display, "-screen", "0", "1600x1000x24", "-nolisten", "tcp"};
-            std::vector<char*> argv;
-            for (std::string& a : args) argv.push_back(a.data());
-            argv.push_back(nullptr);
-            if (posix_spawn(&pid_, binary.c_str(), nullptr, nullptr, argv.data(), environ) != 0) return false;
-            auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
-            while (std::chrono::steady_clock::now() < deadline) {
-                if (std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(number))) {
-                    ::setenv("DISPLAY", display.c_str(), 1);
-                    return true;
-                }
-                int status = 0;
-                if (::waitpid(pid_, &status, WNOHANG) == pid_) break;  // lost a race for the number
-                std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            }
-            stop();
-        }
-        return false;
-    }
-
-    void stop() {
-        if (pid_ <= 0) return;
-        ::kill(pid_, SIGTERM);
-        int status = 0;
-        ::waitpid(pid_, &status, 0);
-        pid_ = -1;
-    }
-    ~VirtualDisplay() { stop(); }
-
-private:
-    pid_t pid_ = -1;
-};
+using testing::VirtualDisplay;
 
 // Runs the main loop until `done` or the deadline; false on time-out.
 bool spin_until(const std::function<bool()>& done, std::chrono::seconds limit = std::chrono::seconds(30)) {

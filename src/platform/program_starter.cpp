@@ -1,0 +1,43 @@
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <cerrno>
+#include <string>
+#include <thread>
+
+#include "platform/window_system.hpp"
+
+extern char** environ;
+
+namespace vantarel::platform {
+
+Expected<std::uint32_t, ProgramStartFailure> SpawnProgramStarter::start(const std::filesystem::path& program) {
+    posix_spawnattr_t attributes;
+    if (::posix_spawnattr_init(&attributes) != 0) return Unexpected(ProgramStartFailure::Failed);
+    // A session of its own, so that the program outlives a terminal or process group we belong to; the
+    // signal mask and dispositions are reset, since the core may block signals on its threads.
+    sigset_t empty;
+    sigset_t all;
+    sigemptyset(&empty);
+    sigfillset(&all);
+    ::posix_spawnattr_setsigmask(&attributes, &empty);
+    ::posix_spawnattr_setsigdefault(&attributes, &all);
+    ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    std::string path = program.string();
+    char* argv[] = {path.data(), nullptr};
+    pid_t pid = -1;
+    const int rc = ::posix_spawn(&pid, path.c_str(), nullptr, &attributes, argv, environ);
+    ::posix_spawnattr_destroy(&attributes);
+    if (rc == ENOENT || rc == EACCES || rc == EPERM) return Unexpected(ProgramStartFailure::NotStartable);
+    if (rc != 0) return Unexpected(ProgramStartFailure::Failed);
+    // Every started program is reaped when it ends, whoever ends it.
+    std::thread([pid] {
+        int status = 0;
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+    }).detach();
+    return static_cast<std::uint32_t>(pid);
+}
+
+}  // namespace vantarel::platform

@@ -1,0 +1,10 @@
+find_package(PNG REQUIRED)
+target_link_libraries(${target} PRIVATE PNG::PNG)
+# The windows of a docked program under a virtual display: a small X client of our own, and xterm.
+pkg_check_modules(PORTAL_TEST_X11 REQUIRED IMPORTED_TARGET x11)
+add_executable(vantarel_portal_fixture_client ${CMAKE_CURRENT_SOURCE_DIR}/native/portal/fixture/portal_fixture_client.cpp)
+target_link_libraries(vantarel_portal_fixture_client PRIVATE PkgConfig::PORTAL_TEST_X11)
+add_dependencies(${target} vantarel_portal_fixture_client)
+target_link_libraries(${target} PRIVATE PkgConfig::PORTAL_TEST_X11)
+target_compile_definitions(${target} PRIVATE
+  VANTAREL_PORTAL_FIXTURE_CLIENT="$<TARGET_FILE:vantarel_portal_fixture_client>")

@@ -1,0 +1,109 @@
+#pragma once
+// An X server of our own (Xvfb) on a free display number, and the programs a test runs on it, each
+// ended by its own pid when the test is done.
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace vantarel::testing {
+
+// The first executable of that name on $PATH.
+inline std::optional<std::string> find_program(const std::string& name) {
+    const char* path = std::getenv("PATH");
+    std::string dirs = path ? path : "/usr/bin:/bin";
+    std::size_t start = 0;
+    while (start <= dirs.size()) {
+        std::size_t end = dirs.find(':', start);
+        if (end == std::string::npos) end = dirs.size();
+        std::filesystem::path candidate = std::filesystem::path(dirs.substr(start, end - start)) / name;
+        if (::access(candidate.c_str(), X_OK) == 0) return candidate.string();
+        start = end + 1;
+    }
+    return std::nullopt;
+}
+
+// A child process ended by SIGTERM (then reaped) when it goes out of scope.
+class ChildProcess {
+public:
+    ChildProcess() = default;
+    ChildProcess(const ChildProcess&) = delete;
+    ChildProcess& operator=(const ChildProcess&) = delete;
+    ~ChildProcess() { stop(); }
+
+    bool start(std::vector<std::string> args) {
+        std::vector<char*> argv;
+        for (std::string& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        return posix_spawn(&pid_, args[0].c_str(), nullptr, nullptr, argv.data(), environ) == 0;
+    }
+    // True once the process has ended (and it is reaped).
+    bool ended() {
+        if (pid_ <= 0) return true;
+        int status = 0;
+        if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+            pid_ = -1;
+            return true;
+        }
+        return false;
+    }
+    void stop() {
+        if (pid_ <= 0) return;
+        ::kill(pid_, SIGTERM);
+        int status = 0;
+        ::waitpid(pid_, &status, 0);
+        pid_ = -1;
+    }
+    pid_t pid() const { return pid_; }
+
+private:
+    pid_t pid_ = -1;
+};
+
+class VirtualDisplay {
+public:
+    static std::optional<std::string> xvfb_binary() { return find_program("Xvfb"); }
+
+    // Starts the server and points $DISPLAY at it.
+    bool start(const std::string& binary) {
+        for (int number = 90; number < 200; ++number) {
+            if (std::filesystem::exists("/tmp/.X" + std::to_string(number) + "-lock") ||
+                std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(number))) {
+                continue;
+            }
+            display_ = ":" + std::to_string(number);
+            if (!server_.start({binary, display_, "-screen", "0", "1600x1000x24", "-nolisten", "tcp"})) return false;
+            auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+            while (std::chrono::steady_clock::now() < deadline) {
+                if (std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(number))) {
+                    ::setenv("DISPLAY", display_.c_str(), 1);
+                    return true;
+                }
+                if (server_.ended()) break;  // lost a race for the number
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            }
+            server_.stop();
+        }
+        return false;
+    }
+
+    void stop() { server_.stop(); }
+    const std::string& display() const { return display_; }
+
+private:
+    ChildProcess server_;
+    std::string display_;
+};
+
+}  // namespace vantarel::testing
