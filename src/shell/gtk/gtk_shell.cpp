@@ -404,6 +404,8 @@ gboolean install_drops(gpointer data) {
     auto unavailable = job->handlers.unavailable;
     if (!gtk::install_drop_target(rt->view, std::move(job->handlers)) && unavailable) unavailable();
     return G_SOURCE_REMOVE;
+}
+
 // X11 first, through XWayland where the session is Wayland: confining and warping the cursor and
 // docking other programs' windows need it; another backend only where X11 is not there at all.
 bool init_gtk() {
