@@ -69,5 +69,5 @@ export async function startProgram({
     rmSync(home, { recursive: true, force: true });
   }
 
-  return { ...address, ipc, stop, output: () => output };
+  return { ...address, documentsDir, ipc, stop, output: () => output };
 }

@@ -17,6 +17,7 @@
 #include "commands/floor_plan/elements/element_commands.hpp"
 #include "commands/floor_plan/segments/segment_commands.hpp"
 #include "commands/floor_plan/surfaces/surface_commands.hpp"
+#include "commands/managed/managed_commands.hpp"
 #include "commands/native/native_commands.hpp"
 #include "commands/native/web_link_commands.hpp"
 #include "commands/posters/artwork/artwork_commands.hpp"
@@ -392,16 +393,17 @@ std::vector<CommandSpec> build_table() {
 
     // Managed file commands.
     t.push_back(task("create_managed_folder", Guarded, none,
-                     {arg<Text>("boxId"), arg<Text>("directoryId"), arg<Text>("name")}));
+                     {arg<Text>("boxId"), arg<Text>("directoryId"), arg<Text>("name")}, &create_managed_folder_arm));
     t.push_back(task("create_managed_file", Guarded, none,
-                     {arg<Text>("boxId"), arg<Text>("directoryId"), arg<Text>("name"), arg<Text>("content")}));
+                     {arg<Text>("boxId"), arg<Text>("directoryId"), arg<Text>("name"), arg<Text>("content")},
+                     &create_managed_file_arm));
     t.push_back(task("create_numbered_managed_entry", Guarded, none,
-                     {arg<Text>("boxId"), arg<Text>("directoryId"), arg<ManagedEntryKind>("kind")}));
-    for (std::string_view name : {"create_managed_folder_box", "create_managed_file_box"}) {
-        t.push_back(task(name, Guarded, none,
-                         {arg<OptText>("name"), arg<Text>("roomId"), arg<I32>("gridX"), arg<I32>("gridY"),
-                          arg<I32>("gridZ")}));
-    }
+                     {arg<Text>("boxId"), arg<Text>("directoryId"), arg<ManagedEntryKind>("kind")},
+                     &create_numbered_managed_entry_arm));
+    const std::vector<ArgumentSpec> box_cell = {arg<OptText>("name"), arg<Text>("roomId"), arg<I32>("gridX"),
+                                                arg<I32>("gridY"), arg<I32>("gridZ")};
+    t.push_back(task("create_managed_folder_box", Guarded, none, box_cell, &create_managed_folder_box_arm));
+    t.push_back(task("create_managed_file_box", Guarded, none, box_cell, &create_managed_file_box_arm));
     t.push_back(task("rename_managed_entry", Guarded, none,
                      {arg<Text>("boxId"), arg<Text>("entryId"), arg<ManagedEntryKind>("kind"), arg<Text>("newName")}));
     t.push_back(task("move_managed_entry", Guarded, none,

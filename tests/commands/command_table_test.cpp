@@ -116,6 +116,8 @@ const std::set<std::string_view> kCommandsWithBody = {
     "subscribe_external_drops", "unsubscribe_external_drops", "cancel_external_drop", "set_native_look_mode",
     "recenter_native_look", "release_source_media", "release_wall_poster_media",
     "get_undo_status", "undo_last_action",
+    "create_managed_folder", "create_managed_file", "create_numbered_managed_entry", "create_managed_folder_box",
+    "create_managed_file_box",
     "choose_workspace_folder", "activate_workspace_selection", "open_workspace_folder", "list_device_presence",
     "update_device_presence", "get_device_presence_settings", "update_device_presence_settings",
     "list_portable_sessions", "open_document_link", "open_internet_website_page",

@@ -79,6 +79,12 @@ Result<RegisteredBox> reregister_managed(Connection& c, const KnownSource& known
     return RegisteredBox{std::move(*first), known.id};
 }
 
+Result<void> mark_source_managed(Connection& c, std::string_view source_id, std::int64_t now) {
+    auto update = VANTAREL_TRY(sql(c.prepare("UPDATE folder_sources SET managed = 1, updated_at = ? WHERE id = ?")));
+    update.bind(1, now).bind(2, source_id);
+    return sql(update.run());
+}
+
 Result<void> refresh_known_source(Connection& c, const KnownSource& known, const SourceLocator& locator, std::int64_t now) {
     VANTAREL_TRY(refresh_source_row(c, known.id, locator.display_name, identity_of(locator), now));
     // The synchronisation shows an item again once the user registers it again.
@@ -117,11 +123,13 @@ Result<RegisteredBox> register_in_transaction(Connection& c, const Plan& plan, c
     bool source_managed = r.managed;
     if (known) {
         if (known->source_kind != json::wire_name(r.kind)) return fail(ErrorKind::CorruptData);
-        if (r.managed) return reregister_managed(c, *known, now);
+        const bool is_managed_root = managed_root && fs::path(plan.locator.native_locator) == *managed_root;
+        if (r.managed && is_managed_root) return reregister_managed(c, *known, now);
         // The workspace folder itself is never an ordinary source.
-        if (managed_root && fs::path(plan.locator.native_locator) == *managed_root)
-            return fail(ErrorKind::ManagedRootProtected);
-        source_managed = known->managed;
+        if (is_managed_root) return fail(ErrorKind::ManagedRootProtected);
+        // A new item at the path of an earlier one takes over its row and gets a box of its own.
+        if (r.managed && !known->managed) VANTAREL_TRY(mark_source_managed(c, known->id, now));
+        source_managed = known->managed || r.managed;
     }
 
     const std::string world_id = plan.world_id.empty() ? VANTAREL_TRY(first_world_id(c)) : plan.world_id;

@@ -55,8 +55,8 @@ struct RegisteredBox {
 };
 
 // One "BEGIN IMMEDIATE" transaction. A known location reuses its source row (refreshing its name,
-// identity and availability) and adds a box; a managed registration of a known location marks it managed,
-// names it "Vantarel" and answers its oldest box instead. An explicit cell fails with the placement
+// identity and availability) and adds a box, marking it managed for a managed registration; a managed
+// registration of the workspace folder itself names it "Vantarel" and answers its oldest box instead. An explicit cell fails with the placement
 // test's error (InvalidPosition, PositionOccupied, PlanIntersectsBox, ...); a search without a free cell
 // is RoomFull. Nothing is written on failure. With the active portable workspace's id (its folder is the
 // managed root) a new source inside it takes the id derived from its workspace-relative path, and the new

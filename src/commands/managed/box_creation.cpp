@@ -1,0 +1,96 @@
+// Creating a folder or an empty file at the top of the workspace folder and placing a box for it on the
+// cell the user picked. The box stands on exactly that cell or the new item is taken away again.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "commands/managed/managed_command.hpp"
+#include "commands/managed/managed_commands.hpp"
+#include "records/commands/box_records.hpp"
+#include "storage/boxes/box_rows.hpp"
+#include "storage/boxes/source_registration.hpp"
+#include "storage/database/sql_result.hpp"
+#include "storage/managed/managed_box_source.hpp"
+#include "storage/managed/managed_entries.hpp"
+#include "storage/managed/managed_paths.hpp"
+
+namespace vantarel::commands {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::string_view kCreateFolderBoxLabel = "Create managed folder object";
+constexpr std::string_view kCreateFileBoxLabel = "Create managed file object";
+
+struct BoxRequest {
+    std::optional<std::string> name;  // none: the next numbered name
+    std::string room_id;
+    storage::GridCell cell;
+};
+
+Expected<BoxRequest, dispatch::Failure> read_box_request(CommandCall& call) {
+    BoxRequest request;
+    request.name = VANTAREL_TRY(call.argument<std::optional<std::string>>("name"));
+    request.room_id = VANTAREL_TRY(call.argument<std::string>("roomId"));
+    request.cell.x = VANTAREL_TRY(call.argument<std::int32_t>("gridX"));
+    request.cell.level = VANTAREL_TRY(call.argument<std::int32_t>("gridY"));
+    request.cell.z = VANTAREL_TRY(call.argument<std::int32_t>("gridZ"));
+    return request;
+}
+
+Result<fs::path> create_top_level_item(const fs::path& root, const BoxRequest& request, bool is_file) {
+    if (is_file) {
+        if (request.name) return storage::create_managed_file_on_disk(root, root, *request.name, {});
+        return storage::create_numbered_managed_file(root, root, "NewFile", "md");
+    }
+    if (request.name) return storage::create_managed_folder_on_disk(root, root, *request.name);
+    return storage::create_numbered_managed_folder(root, root, "NewFolder");
+}
+
+Result<ManagedOutcome<records::BoxDto>> create_item_with_box(const storage::LocalState& s, const BoxRequest& request,
+                                                             records::SourceKind kind) {
+    if (!s.managed_root) return fail(ErrorKind::ReadOnlySource);
+    const fs::path& root = *s.managed_root;
+    VANTAREL_TRY(storage::resolve_managed_path(root, root, true));
+    const bool is_file = kind == records::SourceKind::File;
+    const fs::path made = VANTAREL_TRY(create_top_level_item(root, request, is_file));
+
+    std::optional<std::string> workspace_id;
+    if (s.workspace_layout) workspace_id = s.workspace_layout->workspace_id;
+    const storage::SourceRegistration registration{made, request.room_id, kind, true, request.cell, std::nullopt};
+    auto registered = storage::register_folder_source(s.managed_root, *s.database, registration, workspace_id);
+    if (!registered) {
+        auto removed = is_file ? storage::rollback_created_managed_file(root, made)
+                               : storage::rollback_created_managed_folder(root, made);
+        if (!removed) return Unexpected(std::move(removed).error());
+        return Unexpected(std::move(registered).error());
+    }
+
+    // From here the item, its source and its box exist: a failure keeps them and leaves nothing undoable.
+    auto record = storage::load_managed_box_source(s, registered->box_id);
+    if (!record) return history_discarded<records::BoxDto>(std::move(record).error());
+    auto box = storage::run_in_deferred_transaction(
+        *s.database, [&](storage::Connection& c) { return storage::read_box(c, registered->box_id); });
+    if (!box) return history_discarded<records::BoxDto>(std::move(box).error());
+    return committed(std::move(*box), std::move(*record));
+}
+
+Outcome create_managed_box(CommandCall& call, std::string_view label, records::SourceKind kind) {
+    const BoxRequest request = VANTAREL_TRY(read_box_request(call));
+    return dispatch::answer(run_managed_change(*call.local_access->state, label, [&](const storage::LocalState& s) {
+        return create_item_with_box(s, request, kind);
+    }));
+}
+
+}  // namespace
+
+Outcome create_managed_folder_box_arm(CommandCall& call) {
+    return create_managed_box(call, kCreateFolderBoxLabel, records::SourceKind::Directory);
+}
+Outcome create_managed_file_box_arm(CommandCall& call) {
+    return create_managed_box(call, kCreateFileBoxLabel, records::SourceKind::File);
+}
+
+}  // namespace vantarel::commands

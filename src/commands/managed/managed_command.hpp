@@ -1,0 +1,76 @@
+#pragma once
+// The one routine every command that changes real files runs in: the undo bracket (write gate and image)
+// around a body that checks the box and entries, passes the path gate, takes its one disk step, writes
+// the database and takes the disk step back itself when a later step fails. The body then says how the
+// bracket ends: committed with what it did on disk, or, when the change took effect but cannot be kept
+// as an undo entry, with the undo slot emptied, since the entry before would now undo both.
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <utility>
+#include <variant>
+
+#include "dispatch/command_answers.hpp"
+#include "error/result.hpp"
+#include "storage/database/undo.hpp"
+#include "storage/managed/managed_disk_change.hpp"
+#include "storage/startup/local_state.hpp"
+
+namespace vantarel::commands {
+
+enum class ManagedEnding {
+    Commit,          // the change and its disk record become the one undo entry
+    DiscardHistory,  // the change took effect but is not recorded: nothing stays undoable
+};
+
+// What a body answers once its disk step has happened: its value or the failure of a later step that
+// could not be taken back, the record of the disk effect, and the ending.
+template <class T>
+struct ManagedOutcome {
+    Result<T> value;
+    std::optional<storage::ManagedDiskChange> disk_change = {};
+    ManagedEnding ending = ManagedEnding::Commit;
+};
+
+template <class T>
+ManagedOutcome<std::decay_t<T>> committed(T&& value, storage::ManagedDiskChange disk_change) {
+    return {std::forward<T>(value), std::move(disk_change), ManagedEnding::Commit};
+}
+// The change stays but the undo slot is emptied; the command answers `error`.
+template <class T>
+ManagedOutcome<T> history_discarded(CoreError error) {
+    return {Unexpected(std::move(error)), std::nullopt, ManagedEnding::DiscardHistory};
+}
+
+// Runs `body(state)` (returning Result<ManagedOutcome<T>>) inside the bracket labelled `label`. A body
+// that fails abandons the bracket and the previous undo entry stays; otherwise the bracket ends as the
+// body says. Answers the body's value (or failure).
+template <class F>
+auto run_managed_change(const storage::LocalState& state, std::string_view label, F&& body)
+    -> decltype(std::declval<typename std::invoke_result_t<F&, const storage::LocalState&>::value_type>().value) {
+    auto guard = storage::begin_undoable_change(state.write_gate, *state.database, label);
+    if (!guard) return Unexpected(std::move(guard).error());
+    auto outcome = body(state);
+    if (!outcome) return Unexpected(std::move(outcome).error());
+    switch (outcome->ending) {
+    case ManagedEnding::Commit:
+        if (outcome->disk_change)
+            std::move(*guard).commit_undoable_change_with_disk_change(std::move(*outcome->disk_change));
+        else std::move(*guard).commit();
+        break;
+    case ManagedEnding::DiscardHistory:
+        std::move(*guard).discard_undo_history();
+        break;
+    }
+    return std::move(outcome->value);
+}
+
+// The answer of a command whose change has no value: null, or the failure through the one mapper.
+inline dispatch::Outcome answer_null(Result<std::monostate> done) {
+    if (!done) return dispatch::answer(Result<void>(Unexpected(std::move(done).error())));
+    return std::string(dispatch::kNoResult);
+}
+
+}  // namespace vantarel::commands
