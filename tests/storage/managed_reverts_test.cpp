@@ -195,7 +195,7 @@ std::vector<TreeSnapshot> partial_states(const Made& make) {
     prepare_tree(dir.path());
     const ManagedDiskChange change = make(dir.path());
     std::vector<TreeSnapshot> states{snapshot(dir.path())};
-    if (const auto* batch = std::get_if<BatchChange>(&change.kind))
+    if (const auto* batch = std::get_if<BatchChange>(&change.change))
         for (auto step = batch->changes.rbegin(); step + 1 != batch->changes.rend(); ++step) {
             ok(revert_managed_operation(dir.path(), *step));
             states.push_back(snapshot(dir.path()));

@@ -355,7 +355,7 @@ TEST_F(Undo, EachBracketEndingLeavesTheSlotAsItSays) {
         EXPECT_EQ(after ? after->label : "(none)", ending.label_after);
         EXPECT_EQ(after && after->disk_change.has_value(), ending.disk_change_after);
         if (ending.disk_change_after) {
-            EXPECT_EQ(std::get<CreatedFolderChange>(after->disk_change->kind).path, "/workspace/New");
+            EXPECT_EQ(std::get<CreatedFolderChange>(after->disk_change->change).path, "/workspace/New");
         }
     }
 }

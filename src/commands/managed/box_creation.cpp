@@ -12,7 +12,7 @@
 #include "storage/boxes/box_rows.hpp"
 #include "storage/boxes/source_registration.hpp"
 #include "storage/database/sql_result.hpp"
-#include "storage/managed/managed_box_source.hpp"
+#include "storage/managed/managed_boxes.hpp"
 #include "storage/managed/managed_entries.hpp"
 #include "storage/managed/managed_paths.hpp"
 

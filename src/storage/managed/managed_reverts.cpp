@@ -158,7 +158,7 @@ Result<void> revert_managed_operation(const fs::path& managed_root, const Manage
                 return {};
             },
         },
-        change.kind);
+        change.change);
 }
 
 Result<void> check_managed_operation_revertible(const fs::path& managed_root, const ManagedDiskChange& change) {
@@ -186,7 +186,7 @@ Result<void> check_managed_operation_revertible(const fs::path& managed_root, co
                 return {};
             },
         },
-        change.kind);
+        change.change);
 }
 
 }  // namespace vantarel::storage
