@@ -20,7 +20,7 @@ TEST_F(DispatchTest, UnknownNameIsAnsweredWithTheNotFoundText) {
 
 TEST_F(DispatchTest, CommandWithoutItsBodyAnswersUnsupportedAfterDecoding) {
     EXPECT_EQ(call(kAwaitingCommand, kAwaitingArguments), rejected(kUnsupported));
-    EXPECT_EQ(call("list_world_backups"), rejected(kUnsupported));
+    EXPECT_EQ(call("close_application_window"), rejected(kUnsupported));
 }
 
 struct ArgumentCase {
@@ -84,7 +84,7 @@ TEST_F(DispatchTest, ByteBodyFailsEveryNamedArgument) {
               rejected(text_value("invalid args `sessionId` for command `terminal_stop`: command terminal_stop "
                                   "expected a value for key sessionId but the IPC call used a bytes payload")));
     // A command without arguments does not read the body.
-    EXPECT_EQ(host.deliver_bytes(dispatcher, "list_world_backups", {1})->wait_first(5s), rejected(kUnsupported));
+    EXPECT_EQ(host.deliver_bytes(dispatcher, "close_application_window", {1})->wait_first(5s), rejected(kUnsupported));
 }
 
 TEST_F(DispatchTest, ArgumentTextThatIsNotJsonIsRejected) {

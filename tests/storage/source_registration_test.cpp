@@ -31,21 +31,34 @@ protected:
     }
 };
 
-TEST_F(SourceRegistrationTest, AManagedRegistrationOfAKnownFolderAnswersItsOldestBox) {
+TEST_F(SourceRegistrationTest, AManagedItemAtAKnownPathTakesItsRowAndGetsABoxOfItsOwn) {
     const fs::path folder = outside_folder("Shared");
     auto first = add(folder, false);
     ASSERT_TRUE(first) << first.error().log_text();
     ASSERT_TRUE(add(folder, false));
     auto again = add(folder, true);
     ASSERT_TRUE(again) << again.error().log_text();
+    EXPECT_EQ(again->source_id, first->source_id);
+    EXPECT_NE(again->box_id, first->box_id);
+    EXPECT_EQ(one(*state.database, "SELECT managed || '|' || display_name FROM folder_sources WHERE id = '" +
+                                       first->source_id + "'"),
+              "1|Shared");
+    EXPECT_EQ(one(*state.database, "SELECT COUNT(*) FROM boxes WHERE folder_source_id = '" + first->source_id + "'"), "3");
+}
+
+TEST_F(SourceRegistrationTest, TheWorkspaceFolderRegisteredAgainAnswersItsOldestBox) {
+    ASSERT_TRUE(state.managed_root);
+    auto first = add(*state.managed_root, true);
+    ASSERT_TRUE(first) << first.error().log_text();
+    auto again = add(*state.managed_root, true);
+    ASSERT_TRUE(again) << again.error().log_text();
     EXPECT_EQ(again->box_id, first->box_id);
     EXPECT_EQ(one(*state.database, "SELECT managed || '|' || display_name FROM folder_sources WHERE id = '" +
                                        first->source_id + "'"),
               "1|Vantarel");
-    EXPECT_EQ(one(*state.database, "SELECT COUNT(*) FROM boxes WHERE folder_source_id = '" + first->source_id + "'"), "2");
 
     exec_ok(*state.database, "DELETE FROM boxes WHERE folder_source_id = '" + first->source_id + "'");
-    auto boxless = add(folder, true);
+    auto boxless = add(*state.managed_root, true);
     ASSERT_FALSE(boxless);
     EXPECT_EQ(boxless.error().kind(), ErrorKind::CorruptData);
 }
