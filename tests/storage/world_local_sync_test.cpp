@@ -66,8 +66,8 @@ TEST_F(WorldLocalSyncTest, DirectItemsGetASourceAndABoxDeeperItemsOnlyARow) {
                            "folder_sources WHERE local_world_id = '" + world + "' ORDER BY display_name"),
               (std::vector<std::string>{"a-dir|directory|1|1|available|local_world",
                                         "b.txt|file|1|1|available|local_world"}));
-    EXPECT_EQ(boxes(), (std::vector<std::string>{"a-dir|4|4|#2F7664|normal|local_world|explicit",
-                                                 "b.txt|3|4|#2F7664|normal|local_world|explicit"}));
+    EXPECT_EQ(boxes(), (std::vector<std::string>{"a-dir|0|4|#2F7664|normal|local_world|explicit",
+                                                 "b.txt|1|4|#2F7664|normal|local_world|explicit"}));
     for (const auto& id : rows(pool(), "SELECT id FROM boxes WHERE room_id = '" + world + "' UNION ALL SELECT id FROM "
                                        "folder_sources WHERE local_world_id = '" + world + "'"))
         EXPECT_EQ(util::Uuid::parse_canonical(id)->version(), 5u) << id;
@@ -125,8 +125,9 @@ TEST_F(WorldLocalSyncTest, RemovedItemsGoWithTheirSourceAndBoxes) {
     LocalContentChanges changes;
     EXPECT_EQ(sync(changes), 0u);
     EXPECT_EQ(changes.removed_box_ids, std::set<std::string>{gone_box});
-    // "gone" came first in name order and took the landing cell; the kept box stays where it landed.
-    EXPECT_EQ(boxes(), std::vector<std::string>{"keep.txt|3|4|#2F7664|normal|local_world|explicit"});
+    // "gone" came first in name order and took the first cell beside the landing cell; the kept box
+    // stays where it landed.
+    EXPECT_EQ(boxes(), std::vector<std::string>{"keep.txt|1|4|#2F7664|normal|local_world|explicit"});
     EXPECT_EQ(one(pool(), "SELECT COUNT(*) FROM folder_sources WHERE local_world_id = '" + world + "'"), "1");
     EXPECT_EQ(one(pool(), "SELECT group_concat(display_name) FROM local_world_sync_entries" + where_world()),
               "keep.txt");

@@ -86,16 +86,6 @@ Result<bool> materialize_in_transaction(Connection& c, std::string_view fallback
 
 }  // namespace
 
-Result<rules::Cell> find_free_landing_cell(Connection& c, LandingSearch& search, records::SourceKind) {
-    if (!search.floor) search.floor = VANTAREL_TRY(load_world_floor(c, search.world_id));
-    WorldFloor& floor = *search.floor;
-    auto free = rules::find_free_grid_position(floor.size, floor.boxes, floor.segments, floor.containers, 0,
-                                               records::BoxSize::Normal, search.landing);
-    if (!free) return Unexpected(CoreError(ErrorKind::RoomFull));
-    floor.boxes.push_back(*free);
-    return rules::Cell{free->grid_x, free->grid_z};
-}
-
 Result<void> delete_managed_source_with_objects(Connection& c, std::string_view source_id,
                                                 LocalContentChanges& changes) {
     for (auto& id : VANTAREL_TRY(list_source_box_ids(c, source_id))) changes.removed_box_ids.insert(std::move(id));

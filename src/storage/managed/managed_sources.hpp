@@ -1,7 +1,7 @@
 #pragma once
 // The managed root's share of world storage: the boxes of its top-level items in the home world, the
-// free-cell search near the landing cell that new boxes use, the removal of a source with everything
-// standing for it, and the settings the world view shows.
+// removal of a source with everything standing for it, and the settings the world view shows. New boxes
+// take their cells from the landing search.
 
 #include <filesystem>
 #include <optional>
@@ -15,22 +15,11 @@
 #include "rules/footprint.hpp"
 #include "storage/boxes/source_registration.hpp"
 #include "storage/database/database.hpp"
+#include "storage/managed_sync/landing_cells.hpp"
 #include "storage/startup/local_state.hpp"
 #include "storage/worlds/world_local_sync.hpp"
 
 namespace vantarel::storage {
-
-// One free-cell search in one world inside one transaction: the world's floor is read at the first
-// search and every cell handed out is kept as taken, so several boxes placed in a row never collide.
-struct LandingSearch {
-    std::string world_id;
-    rules::Cell landing;
-    std::optional<WorldFloor> floor;
-};
-
-// The first cell around the landing cell where a "normal" box fits, now counted as taken. RoomFull when
-// there is none; NotFound for a world that does not exist.
-Result<rules::Cell> find_free_landing_cell(Connection& c, LandingSearch& search, records::SourceKind kind);
 
 // Removes the source's mounted posters, its boxes and the source itself, in that order, recording the
 // ids of the removed boxes and posters in `changes`.

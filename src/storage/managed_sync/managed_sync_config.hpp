@@ -7,18 +7,30 @@
 
 #include "error/result.hpp"
 #include "records/commands/box_records.hpp"
+#include "rules/footprint.hpp"
 #include "storage/database/database.hpp"
 
 namespace vantarel::storage {
 
+// Where boxes for new entries land in a world of this size unless the user chose otherwise:
+// (min(4, w - 1), min(4, d - 1)), never negative.
+rules::Cell default_landing_cell(rules::RoomSize size);
+
 // Makes sure configuration row 1 exists, with the first world (by sort order, then creation) as its home
-// and a landing cell inside that world, and repairs a row whose home world is gone or whose landing cell
-// lies outside it; makes sure scan-state row 1 exists (generation 0, no baseline). One transaction.
-// Database on a failing statement.
+// and that world's default landing cell, and sends a row whose home world is gone or whose landing cell
+// lies outside it back to the first world at its default cell, raising its revision; makes sure scan-state
+// row 1 exists (generation 0, no baseline). Runs on the caller's connection or transaction and opens none.
+// Database (row not found) when there is no world at all; CorruptData for a size beyond 32 bits.
+Result<void> ensure_managed_sync_config_in(Connection& c);
+
+// The same as one "BEGIN IMMEDIATE" transaction on the pool, for the storage start-up.
 Result<void> ensure_managed_sync_config(DatabasePool& pool);
 
-// Makes sure the settings rows exist and are valid (which may write them), then reads row 1.
-// Database on a failing statement; CorruptData when the row still names no home world.
+// Ensures the rows on the caller's connection, then reads row 1. CorruptData for a landing cell beyond
+// 32 bits, or a row that still names no home world.
+Result<records::ManagedSyncConfigDto> load_managed_sync_config_in(Connection& c);
+
+// The same as one "BEGIN IMMEDIATE" transaction on the pool (a load may repair the row).
 Result<records::ManagedSyncConfigDto> load_managed_sync_config(DatabasePool& pool);
 
 // Points the configuration at a home world and landing cell on the caller's connection,

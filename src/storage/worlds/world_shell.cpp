@@ -75,6 +75,14 @@ Result<std::vector<WorldGridSize>> list_other_room_sizes(Connection& c, std::str
     return worlds;
 }
 
+Result<std::optional<WorldGridSize>> read_first_room_size(Connection& c) {
+    auto rows = VANTAREL_TRY(
+        prepare(c, "SELECT id, grid_width, grid_depth FROM rooms ORDER BY sort_order, created_at, id LIMIT 1"));
+    if (!VANTAREL_TRY(step(rows))) return std::optional<WorldGridSize>();
+    std::string id = VANTAREL_TRY(RowColumns(rows).text("id"));
+    return std::optional<WorldGridSize>(WorldGridSize{std::move(id), VANTAREL_TRY(decode_room_size(rows))});
+}
+
 Result<bool> room_exists(Connection& c, std::string_view room_id) {
     auto statement = VANTAREL_TRY(prepare(c, "SELECT EXISTS(SELECT 1 FROM rooms WHERE id = ?)"));
     statement.bind(1, room_id);

@@ -28,6 +28,10 @@ struct WorldGridSize {
 // Every world but `except_room_id`, in list order, with its grid size; sizes are read as read_room_size.
 Result<std::vector<WorldGridSize>> list_other_room_sizes(Connection& c, std::string_view except_room_id);
 
+// The first world of the list (by sort order, then creation, then id) with its grid size; none when
+// there is no world. Sizes are read as read_room_size.
+Result<std::optional<WorldGridSize>> read_first_room_size(Connection& c);
+
 // Whether world `room_id` exists.
 Result<bool> room_exists(Connection& c, std::string_view room_id);
 
