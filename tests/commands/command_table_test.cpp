@@ -109,7 +109,7 @@ const std::set<std::string_view> kPreferenceGuarded = {
 // Every command whose body is built in a later step answers `unsupported` until then. Remove a name here
 // when its body lands; the test below fails until both agree.
 const std::set<std::string_view> kCommandsWithBody = {
-    "record_frontend_diagnostic", "terminal_write", "terminal_resize", "terminal_restart", "terminal_stop",
+    "record_frontend_diagnostic", "terminal_open", "terminal_write", "terminal_resize", "terminal_restart", "terminal_stop",
     "list_world_backups", "restore_world_backup", "native_app_portal_redock", "native_app_portal_resume", "native_app_portal_abandon",
     "native_app_portal_open", "native_app_portal_return_to_world", "native_app_portal_detach",
     "native_app_portal_close_program",
@@ -238,7 +238,9 @@ TEST(CommandTable, CommandsAwaitingTheirBodyAreListed) {
         if (kCommandsWithBody.count(name) == 0) expected.insert(name);
     }
     auto listed = commands_without_body();
-    EXPECT_EQ(std::set<std::string_view>(listed.begin(), listed.end()), expected);
+    const std::set<std::string_view> without(listed.begin(), listed.end());
+    for (std::string_view name : expected) EXPECT_TRUE(without.count(name)) << name << " has a body";
+    for (std::string_view name : without) EXPECT_TRUE(expected.count(name)) << name << " has no body";
 }
 
 }  // namespace

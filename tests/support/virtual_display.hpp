@@ -1,7 +1,9 @@
 #pragma once
-// An X server of our own (Xvfb) on a free display number, and the programs a test runs on it, each
+// An X server of our own (Xvfb) on a display number it chooses, and the programs a test runs on it, each
 // ended by its own pid when the test is done.
 
+#include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -75,27 +77,34 @@ class VirtualDisplay {
 public:
     static std::optional<std::string> xvfb_binary() { return find_program("Xvfb"); }
 
-    // Starts the server and points $DISPLAY at it.
+    // Starts the server and points $DISPLAY at it. The server picks a free display number itself and
+    // tells it through a pipe once it accepts connections, so tests running side by side never meet on
+    // one number.
     bool start(const std::string& binary) {
-        for (int number = 90; number < 200; ++number) {
-            if (std::filesystem::exists("/tmp/.X" + std::to_string(number) + "-lock") ||
-                std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(number))) {
-                continue;
-            }
-            display_ = ":" + std::to_string(number);
-            if (!server_.start({binary, display_, "-screen", "0", "1600x1000x24", "-nolisten", "tcp"})) return false;
-            auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
-            while (std::chrono::steady_clock::now() < deadline) {
-                if (std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(number))) {
-                    ::setenv("DISPLAY", display_.c_str(), 1);
-                    return true;
-                }
-                if (server_.ended()) break;  // lost a race for the number
-                std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            }
-            server_.stop();
+        int fds[2];
+        if (::pipe2(fds, O_CLOEXEC) != 0) return false;
+        ::fcntl(fds[1], F_SETFD, 0);  // the write end is the server's
+        const bool started = server_.start({binary, "-displayfd", std::to_string(fds[1]), "-screen", "0",
+                                            "1600x1000x24", "-nolisten", "tcp"});
+        ::close(fds[1]);
+        std::string number;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+        while (started) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            pollfd ready{fds[0], POLLIN, 0};
+            if (left.count() <= 0 || ::poll(&ready, 1, static_cast<int>(left.count())) <= 0) break;
+            char c = 0;
+            if (::read(fds[0], &c, 1) != 1 || c == '\n') break;
+            number += c;
         }
-        return false;
+        ::close(fds[0]);
+        if (number.empty()) {
+            server_.stop();
+            return false;
+        }
+        display_ = ":" + number;
+        ::setenv("DISPLAY", display_.c_str(), 1);
+        return true;
     }
 
     void stop() { server_.stop(); }
