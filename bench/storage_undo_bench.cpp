@@ -48,31 +48,7 @@ PoolHandle build_database(const std::string& name, int boxes, int segments, int 
     auto pool = open_database_pool_raw(file, ConnectionProfile::local());
     must(pool, "open");
     must((*pool)->run([](Connection& c) { return apply_migrations(c, embedded_migrations()); }), "migrate");
-    exec(**pool, "BEGIN;"
-                 "INSERT INTO rooms (id, name, grid_width, grid_depth, created_at, updated_at)"
-                 " VALUES ('room', 'Bench', 4096, 4096, 1, 1);"
-                 "INSERT INTO folder_sources (id, platform, locator_native, locator_hash, display_name, created_at,"
-                 " updated_at) VALUES ('src', 'linux', x'2f', randomblob(32), 'src', 1, 1);"
-                 "COMMIT");
-    exec(**pool, "BEGIN; WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i + 1 < " +
-                     std::to_string(boxes) +
-                     ") INSERT INTO boxes (id, room_id, folder_source_id, color, grid_x, grid_z, created_at, updated_at)"
-                     " SELECT 'box-' || i, 'room', 'src', '#336699', i % 1000, i / 1000, 1, 1 FROM n; COMMIT");
-    const int walls = std::max(segments, asset_mib);
-    exec(**pool, "BEGIN; WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i + 1 < " +
-                     std::to_string(walls) +
-                     ") INSERT INTO plan_segments (id, room_id, grid_x, grid_z, orientation, kind, created_at, updated_at)"
-                     " SELECT 'seg-' || i, 'room', i % 2000, i / 2000, 'horizontal', 'wall', 1, 1 FROM n; COMMIT");
-    for (int i = 0; i < asset_mib; ++i) {
-        const std::string id = std::to_string(i);
-        exec(**pool, "BEGIN;"
-                     "INSERT INTO wall_posters (id, segment_id, side, kind, title, created_at, updated_at)"
-                     " VALUES ('poster-" + id + "', 'seg-" + id + "', 'positive', 'display', 'P', 1, 1);"
-                     "INSERT INTO poster_assets (id, poster_owner, poster_id, mime_type, size_bytes, digest, width,"
-                     " height, bytes, created_at, updated_at) VALUES ('asset-" + id + "', 'normal', 'poster-" + id +
-                     "', 'image/png', 1048576, randomblob(32), 1024, 1024, randomblob(1048576), 1, 1);"
-                     "COMMIT");
-    }
+    vantarel::bench::fill_bench_world(**pool, boxes, segments, asset_mib);
     exec(**pool, "PRAGMA wal_checkpoint(TRUNCATE)");
     return *pool;
 }

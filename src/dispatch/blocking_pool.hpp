@@ -8,16 +8,18 @@
 #include <functional>
 #include <future>
 #include <memory>
+#include <mutex>
 #include <type_traits>
 
+#include "dispatch/task_pool.hpp"
 #include "error/result.hpp"
 
 namespace vantarel::dispatch {
 
 class BlockingPool {
 public:
-    explicit BlockingPool(std::size_t threads);
-    ~BlockingPool();  // waits for the work already started
+    explicit BlockingPool(std::size_t threads) : threads_(threads) {}
+    ~BlockingPool() { join(); }  // waits for the work already started
     BlockingPool(const BlockingPool&) = delete;
     BlockingPool& operator=(const BlockingPool&) = delete;
 
@@ -59,8 +61,9 @@ private:
     // False when the pool has stopped and `task` was dropped.
     bool post(std::function<void()> task);
 
-    struct Threads;
-    std::unique_ptr<Threads> threads_;
+    TaskPool threads_;
+    std::mutex mutex_;
+    bool stopped_ = false;
 };
 
 }  // namespace vantarel::dispatch

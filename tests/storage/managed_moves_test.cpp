@@ -23,7 +23,7 @@ using testing::Tree;
 using testing::tree_of;
 using testing::write_file;
 
-ErrorKind kind(const auto& result) { return result ? ErrorKind::Io : result.error().kind(); }
+using testing::kind;
 
 class ManagedMoves : public ::testing::Test {
 protected:

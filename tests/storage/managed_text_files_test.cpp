@@ -24,7 +24,7 @@ using testing::TempDir;
 using testing::tree_of;
 using testing::write_file;
 
-ErrorKind kind(const auto& result) { return result ? ErrorKind::Io : result.error().kind(); }
+using testing::kind;
 
 mode_t mode_of(const fs::path& path) {
     struct stat info {};

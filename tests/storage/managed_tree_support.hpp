@@ -10,7 +10,13 @@
 #include <sstream>
 #include <string>
 
+#include "error/result.hpp"
+
 namespace vantarel::storage::testing {
+
+// The kind of a failed step; a step that succeeded reads as Io, so that an expected refusal that did not
+// happen never passes.
+inline ErrorKind kind(const auto& result) { return result ? ErrorKind::Io : result.error().kind(); }
 
 using Tree = std::map<std::string, std::string>;
 
