@@ -43,6 +43,7 @@ protected:
             ASSERT_TRUE(openbox) << "openbox is not installed";
             ASSERT_TRUE(manager_.start({*openbox, "--sm-disable"}));
             ASSERT_TRUE(eventually([&] { return observer().manager_running(); }));
+            ASSERT_TRUE(observer().manager_takes_windows());
         }
         (void)observer();  // first, so that its error handler is in place before the system's
         auto system = platform::connect_x11_window_system();
@@ -99,17 +100,16 @@ protected:
 TEST_P(PortalX11Test, DocksReturnsResumesDetachesAndClosesARealXterm) {
     auto xterm = testing::find_program("xterm");
     ASSERT_TRUE(xterm) << "xterm is not installed";
-    // The program starts without arguments, so what it shows comes from the shell it runs: a listing,
-    // so that the preview has content to show.
-    const std::filesystem::path shell = std::filesystem::temp_directory_path() /
-                                        ("vantarel-portal-shell-" + std::to_string(::getpid()));
+    // The program starts without arguments, so the target is a script that hands over to an xterm showing
+    // a listing (exec keeps the launched process), so that the preview has content to show.
+    const std::filesystem::path program = std::filesystem::temp_directory_path() /
+                                          ("vantarel-portal-xterm-" + std::to_string(::getpid()));
     {
-        std::ofstream script(shell);
-        script << "#!/bin/sh\nls -l /usr/bin | head -60\nexec sleep 600\n";
+        std::ofstream script(program);
+        script << "#!/bin/sh\nexec " << *xterm << " -e /bin/sh -c 'ls -l /usr/bin | head -60; exec sleep 600'\n";
     }
-    std::filesystem::permissions(shell, std::filesystem::perms::owner_all);
-    ::setenv("SHELL", shell.c_str(), 1);
-    auto opened = portals_->open(ProgramPortalTarget{"poster", "world", *xterm}, kDock, 0);
+    std::filesystem::permissions(program, std::filesystem::perms::owner_all);
+    auto opened = portals_->open(ProgramPortalTarget{"poster", "world", program.string()}, kDock, 0);
     ASSERT_TRUE(opened) << opened.error().log_text();
     ASSERT_TRUE(opened->session_id);
     const std::string id = *opened->session_id;
@@ -119,12 +119,8 @@ TEST_P(PortalX11Test, DocksReturnsResumesDetachesAndClosesARealXterm) {
 
     auto preview = portals_->return_to_world(id);
     ASSERT_TRUE(preview);
-    // Under openbox the capture of the xterm comes back unusable (not yet understood); the window is
-    // hidden all the same.
-    if (!GetParam()) {
-        ASSERT_TRUE(preview->has_value()) << "no usable image of the xterm";
-        EXPECT_TRUE(preview->value().starts_with("data:image/png;base64,iVBORw0KGgo"));
-    }
+    ASSERT_TRUE(preview->has_value()) << "no usable image of the xterm";
+    EXPECT_TRUE(preview->value().starts_with("data:image/png;base64,iVBORw0KGgo"));
     EXPECT_TRUE(eventually([&] { return !observer().state(*window)->second; }));
 
     ASSERT_TRUE(portals_->redock(id, kDock));  // paused: stays hidden
@@ -136,9 +132,7 @@ TEST_P(PortalX11Test, DocksReturnsResumesDetachesAndClosesARealXterm) {
 
     auto detached = portals_->detach(id);
     ASSERT_TRUE(detached);
-    if (!GetParam()) {
-        EXPECT_TRUE(detached->has_value());
-    }
+    EXPECT_TRUE(detached->has_value());
     EXPECT_TRUE(eventually([&] {
         auto s = observer().state(*window);
         return s && s->second && s->first != platform::ScreenRect{kDock.x, kDock.y, kDock.width, kDock.height};
@@ -146,7 +140,7 @@ TEST_P(PortalX11Test, DocksReturnsResumesDetachesAndClosesARealXterm) {
     EXPECT_EQ(portals_->session_count(), 0u);
 
     // Docked again and closed: the xterm ends.
-    auto again = portals_->open(ProgramPortalTarget{"poster", "world", *xterm}, kDock, 0);
+    auto again = portals_->open(ProgramPortalTarget{"poster", "world", program.string()}, kDock, 0);
     ASSERT_TRUE(again && again->session_id);
     std::optional<XWindow> second;
     ASSERT_TRUE(eventually([&] {
@@ -171,9 +165,6 @@ TEST_P(PortalX11Test, ASplashScreenIsPassedOverForTheMainWindow) {
 }
 
 TEST_P(PortalX11Test, NeitherAnOwnedDialogNorAUtilityWindowIsDocked) {
-    // Under openbox the fixture's main window is now and then not found in time (about one run in six,
-    // not yet understood); the rule does not depend on the manager and runs here without one.
-    if (GetParam()) GTEST_SKIP() << "runs without a window manager";
     for (const char* mode : {"dialog", "utility"}) {
         auto opened = open_fixture(mode);
         ASSERT_TRUE(opened && opened->session_id) << mode;
@@ -186,9 +177,6 @@ TEST_P(PortalX11Test, NeitherAnOwnedDialogNorAUtilityWindowIsDocked) {
 }
 
 TEST_P(PortalX11Test, OfTwoWindowsOfEqualAreaTheLastListedIsDocked) {
-    // Openbox lists the two windows in the order it came to manage them, which is not always the order
-    // the fixture mapped them in; the rule does not depend on the manager and runs here without one.
-    if (GetParam()) GTEST_SKIP() << "runs without a window manager";
     auto opened = open_fixture("equal");
     ASSERT_TRUE(opened && opened->session_id);
     auto second = observer().named("second");
@@ -207,9 +195,6 @@ TEST_P(PortalX11Test, AProgramWithoutAWindowKeepsRunningAndNothingIsDocked) {
 }
 
 TEST_P(PortalX11Test, AHandedOffWindowIsFoundButAnOlderOneOfTheSameProgramIsNever) {
-    // Under openbox the window the test starts itself is not seen shown in time (not yet understood);
-    // the rule does not depend on the manager and runs here without one.
-    if (GetParam()) GTEST_SKIP() << "runs without a window manager";
     ::setenv("VANTAREL_FIXTURE_MODE", "plain", 1);
     ChildProcess earlier;
     ASSERT_TRUE(earlier.start({VANTAREL_PORTAL_FIXTURE_CLIENT}));

@@ -4,6 +4,8 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <unistd.h>
+
 #include <vector>
 
 namespace vantarel::native::portal {
@@ -84,6 +86,43 @@ public:
         return count == 1;
     }
 
+    // A manager announces itself before it takes in new windows, and a window mapped in between stays
+    // unmanaged and unshown for good. A probe window that gets framed and shown (one probe after
+    // another until one does) shows that the manager is at work; it is taken away again before the test.
+    bool manager_takes_windows() {
+        const Window root = DefaultRootWindow(display_);
+        for (int attempt = 0; attempt < 25; ++attempt) {
+            const Window probe = XCreateSimpleWindow(display_, root, 0, 0, 16, 16, 0, 0, 0);
+            XStoreName(display_, probe, "vantarel-manager-probe");
+            XMapWindow(display_, probe);
+            XSync(display_, False);
+            bool taken = false;
+            for (int i = 0; i < 20 && !(taken = framed_and_shown(probe)); ++i) usleep(10'000);
+            XDestroyWindow(display_, probe);
+            XSync(display_, False);
+            if (!taken) continue;
+            for (int i = 0; i < 500 && listed(probe); ++i) usleep(10'000);
+            return !listed(probe);
+        }
+        return false;
+    }
+    bool framed_and_shown(Window window) {
+        Window found_root = None, parent = None;
+        Window* children = nullptr;
+        unsigned n = 0;
+        if (!XQueryTree(display_, window, &found_root, &parent, &children, &n)) return false;
+        if (children != nullptr) XFree(children);
+        XWindowAttributes attributes;
+        return parent != DefaultRootWindow(display_) && XGetWindowAttributes(display_, window, &attributes) &&
+               attributes.map_state == IsViewable;
+    }
+    bool listed(Window window) {
+        for (Window each : top_levels()) {
+            if (each == window) return true;
+        }
+        return false;
+    }
+
     std::vector<Window> top_levels() {
         std::vector<Window> windows;
         Atom list = XInternAtom(display_, "_NET_CLIENT_LIST", False);
@@ -120,6 +159,7 @@ std::optional<std::pair<platform::ScreenRect, bool>> Observer::state(XWindow win
 }
 bool Observer::exists(XWindow window) { return ObserverImpl(as_display(display_)).exists(window); }
 bool Observer::manager_running() { return ObserverImpl(as_display(display_)).manager_running(); }
+bool Observer::manager_takes_windows() { return ObserverImpl(as_display(display_)).manager_takes_windows(); }
 
 
 }  // namespace vantarel::native::portal

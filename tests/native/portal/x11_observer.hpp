@@ -28,6 +28,8 @@ public:
     std::optional<std::pair<platform::ScreenRect, bool>> state(XWindow window);
     bool exists(XWindow window);
     bool manager_running();
+    // Whether the manager frames and shows a new window, not only announces itself.
+    bool manager_takes_windows();
 
 private:
     void* display_;
