@@ -4,7 +4,10 @@
 #include <string>
 #include <vector>
 
+#include <array>
+
 #include "json/parse.hpp"
+#include "json/writer.hpp"
 #include "records/world/manifest.hpp"
 #include "util/sha.hpp"
 
@@ -33,6 +36,20 @@ inline constexpr const char* kObjectKey = "3e6d1908-2ceb-49f7-8b58-4a3928170efd"
 inline constexpr const char* kSegmentKey = "4f5c08f7-1bda-48e6-9a47-392817f6fdec";
 inline constexpr const char* kLightKey = "5a4bf7e6-0ac9-47d5-8936-2817f6e5ecdb";
 inline constexpr const char* kPosterKey = "6b3ae6d5-f9b8-46c4-9825-17f6e5d4dbca";
+
+// Fills worldJsonSha256 and rootDigest of a version-5 manifest as a writer would.
+inline void seal(records::world::WorldPackageManifest& m) {
+    auto& integrity = *m.integrity;
+    records::world::WorldPackageManifest document = m;
+    document.integrity.reset();
+    integrity.world_json_sha256 = util::sha256_hex(*document.canonical_bytes());
+    auto files = records::package::integrity_files_to_json_value(integrity.files);
+    const std::array<json::Member, 2> members = {{
+        {"files", files->value()},
+        {"worldJsonSha256", json::Value::string(integrity.world_json_sha256)},
+    }};
+    integrity.root_digest = util::sha256_hex(*json::to_canonical(json::Value::object(members)));
+}
 
 // The envelope of a version-4 or -5 manifest with an empty 32 x 32 world.
 inline records::world::WorldPackageManifest valid_envelope(std::uint32_t version) {

@@ -8,7 +8,6 @@
 #include <fstream>
 #include <functional>
 
-#include "json/writer.hpp"
 #include "package/package_fixtures.hpp"
 #include "package/version_requirements.hpp"
 #include "support/image_bytes.hpp"
@@ -77,20 +76,6 @@ PackageParts legacy_package() {
     return parts;
 }
 
-// Fills worldJsonSha256 and rootDigest as a writer would.
-void seal(WorldPackageManifest& m) {
-    auto& integrity = *m.integrity;
-    WorldPackageManifest document = m;
-    document.integrity.reset();
-    integrity.world_json_sha256 = util::sha256_hex(*document.canonical_bytes());
-    auto files = records::package::integrity_files_to_json_value(integrity.files);
-    const std::array<json::Member, 2> members = {{
-        {"files", files->value()},
-        {"worldJsonSha256", json::Value::string(integrity.world_json_sha256)},
-    }};
-    integrity.root_digest = util::sha256_hex(*json::to_canonical(json::Value::object(members)));
-}
-
 constexpr const char* kSourceKey = "7c29d5c4-e8a7-45b3-8714-06e5d4c3b2a9";
 constexpr const char* kContentUri = "content/docs/readme.txt";
 const std::string kContent = "read me first";
@@ -131,7 +116,7 @@ PackageParts v5_package() {
     m.integrity->algorithm = "sha256";
     m.integrity->canonicalization = "JCS-RFC8785";
     m.integrity->files = {{kContentUri, "text/plain", kContent.size(), util::sha256_hex(kContent)}};
-    seal(m);
+    testing::seal(m);
     PackageParts parts{std::move(m), {}, {}, false};
     parts.entries = {RawZipEntry("content/"), RawZipEntry("content/docs/"), file_entry(kContentUri, kContent)};
     return parts;
@@ -408,9 +393,13 @@ TEST_F(PackageReader, HostileVersionFivePackagesAreRefusedWithTheirMessages) {
         {"companion bound by integrity", [](auto& p) {
              p.manifest.integrity->files.insert(p.manifest.integrity->files.begin(),
                                                 {"AI_WORLD_BUILD_GUIDE.md", "text/markdown", 1, std::string(64, 'a')});
-             seal(p.manifest);
+             testing::seal(p.manifest);
          }, "integrity resource \"AI_WORLD_BUILD_GUIDE.md\" is not referenced by a chunk, asset, or included source",
          kUnsafe},
+        {"extension 9 deep", [](auto& p) {
+             (*p.manifest.extensions)["org.example.deep"] = testing::tree(std::string(9, '[') + std::string(9, ']'));
+             testing::seal(p.manifest);
+         }, "extension \"org.example.deep\" must be namespaced, at most 65536 bytes, and at most 8 levels deep"},
         {"chunk of another world", [](auto& p) {
              records::world::WorldChunkDocument d;
              d.format = "vantarel.world-chunk";
@@ -429,7 +418,7 @@ TEST_F(PackageReader, HostileVersionFivePackagesAreRefusedWithTheirMessages) {
              p.manifest.world.objects.clear();
              p.manifest.integrity->files.insert(p.manifest.integrity->files.begin(),
                                                 {*chunk.uri, *chunk.media_type, bytes.size(), digest});
-             seal(p.manifest);
+             testing::seal(p.manifest);
              p.entries.push_back(file_entry(*chunk.uri, bytes));
          }, "external chunk \"chunks/sha256-"},
     };
@@ -530,12 +519,12 @@ TEST_F(PackageReader, StandaloneWorldDocuments) {
     layout.world.sources[0].uri.reset();
     layout.world.sources[0].availability.reset();
     layout.integrity->files.clear();
-    seal(layout);
+    testing::seal(layout);
     EXPECT_EQ(outcome(load_bytes(layout.to_pretty_json())),
               "formatVersion 4 or newer layout_only requires placeholder sources, no source payload URI, and "
               "shared-source-placements when objects reuse a source");
     layout.world.sources[0].availability = records::world::SourceAvailability::Placeholder;
-    seal(layout);
+    testing::seal(layout);
     const auto v5_loaded = load_bytes(layout.to_pretty_json());
     EXPECT_EQ(outcome(v5_loaded), "accepted");
     EXPECT_TRUE(v5_loaded && v5_loaded->standalone);
