@@ -231,6 +231,19 @@ TEST_F(PackageReader, HostileLegacyEntriesAreRefusedWithTheirMessages) {
          "ZIP entry \"content/src1/docs/A.txt\" collides with another entry under Windows path rules", kUnsafe},
         {"duplicate name", extra("content/src1/docs/a.txt"),
          "ZIP entry \"content/src1/docs/a.txt\" collides with another entry under Windows path rules", kUnsafe},
+        // Names are UTF-8 only when flagged; otherwise code page 437, so the same bytes name two files.
+        {"same bytes flagged and unflagged", [](auto& p) {
+             p.entries.push_back(file_entry("content/src1/docs/\xC3\xBC.txt", "x"));
+             RawZipEntry flagged("content/src1/docs/\xC3\xBC.txt", "y");
+             flagged.flags = 0x800;
+             p.entries.push_back(flagged);
+         }, "accepted"},
+        {"code page 437 against UTF-8", [](auto& p) {
+             p.entries.push_back(file_entry("content/src1/docs/\x81.txt", "x"));
+             RawZipEntry flagged("content/src1/docs/\xC3\xBC.txt", "y");
+             flagged.flags = 0x800;
+             p.entries.push_back(flagged);
+         }, "ZIP entry \"content/src1/docs/\xC3\xBC.txt\" collides with another entry under Windows path rules", kUnsafe},
         {"undeclared file", extra("notes.txt"), "ZIP entry \"notes.txt\" is not allowed in a Vantarel package", kUnsafe},
         {"undeclared asset", extra("assets/posters/b.png"),
          "ZIP entry \"assets/posters/b.png\" is not a declared poster asset", kUnsafe},
