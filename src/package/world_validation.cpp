@@ -1,7 +1,6 @@
 #include "package/world_validation.hpp"
 
 #include <algorithm>
-#include <cmath>
 
 #include "package/conformance_levels.hpp"
 #include "package/loaded_package.hpp"
@@ -10,6 +9,7 @@
 #include "package/plan_geometry.hpp"
 #include "package/version_requirements.hpp"
 #include "package/world_objects.hpp"
+#include "records/defaults/template_acceptance.hpp"
 #include "storage/database/validation.hpp"
 
 namespace vantarel::package {
@@ -24,9 +24,9 @@ using records::world::WorldPackageManifest;
 inline constexpr std::uint32_t kLowestFormatVersion = 1;
 inline constexpr std::uint32_t kHighestFormatVersion = 5;
 
+// The one pose rule of the system: finite, and within half the grid either way of its centre.
 bool pose_in_world(const PoseBlueprint& pose, std::int32_t width, std::int32_t depth) {
-    if (!std::isfinite(pose.x) || !std::isfinite(pose.z) || !std::isfinite(pose.yaw)) return false;
-    return std::abs(pose.x) <= width / 2.0 && std::abs(pose.z) <= depth / 2.0;
+    return records::template_pose_allowed(records::TemplatePose{pose.x, pose.z, pose.yaw}, width, depth);
 }
 
 std::size_t spatial_element_count(const WorldBlueprint& w) {

@@ -51,6 +51,22 @@ records::world::SegmentBlueprint& seg(WorldPackageManifest& m, std::size_t i) { 
 records::world::PosterBlueprint& poster(WorldPackageManifest& m) { return m.world.wall_posters[0]; }
 records::world::PosterPresentationBlueprint& look(WorldPackageManifest& m) { return *poster(m).presentation; }
 
+// The box hung on the far face of the first wall, showing a video file.
+void make_mounted_video(WorldPackageManifest& m, std::string name, records::SourceKind kind) {
+    auto& source = m.world.sources[0];
+    source.display_name = name;
+    source.kind = kind;
+    source.archive_path = "content/src1/" + name;
+    auto presentation = *poster(m).presentation;
+    presentation.asset_key.reset();
+    m.world.objects[0].mounted = records::world::MountedSourceBlueprint{"w1", records::DoorSide::Positive,
+                                                                         std::vector<std::string>{"w1"}, presentation};
+    m.optional_features = std::vector<std::string>{"wall-source-media"};
+    m.extensions.emplace();
+    m.extensions->emplace("app.vantarel.wall-media",
+                          testing::tree(R"({"videos":{"obj1":{"volume":0.5,"repeat":false,"autoplay":false,"aspectRatio":"source"}}})"));
+}
+
 TEST(WorldValidation, TheFixtureWorldPasses) { EXPECT_EQ(outcome(validate_world_blueprint(valid_legacy_world())), "accepted"); }
 
 // One fault per stage, in stage order.
@@ -296,6 +312,14 @@ TEST(WorldValidation, PlanObjectAndPosterRulesGiveTheirMessages) {
                                                                                   look(m)};
              m.world.objects[0].mounted->presentation->asset_key.reset();
          }, "accepted"},
+        {"mounted MP4 video", [](auto& m) { make_mounted_video(m, "clip.MP4", records::SourceKind::File); }, "accepted"},
+        {"video on a folder source", [](auto& m) { make_mounted_video(m, "clip.mp4", records::SourceKind::Directory); },
+         "wall-media video entry \"obj1\" must reference a mounted MP4 or WebM file source"},
+        {"video of a missing object", [](auto& m) {
+             make_mounted_video(m, "clip.mp4", records::SourceKind::File);
+             m.extensions->at("app.vantarel.wall-media") = testing::tree(
+                 R"({"videos":{"zz":{"volume":0.5,"repeat":false,"autoplay":false,"aspectRatio":"source"}}})");
+         }, "wall-media video entry references missing object \"zz\""},
         {"objects in one place", [](auto& m) {
              m.required_features = std::vector<std::string>{"shared-source-placements"};
              m.world.objects.push_back(m.world.objects[0]);
