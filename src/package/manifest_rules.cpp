@@ -8,6 +8,7 @@
 #include "json/writer.hpp"
 #include "package/extension_pairs.hpp"
 #include "package/package_errors.hpp"
+#include "package/world_objects.hpp"
 #include "storage/database/validation.hpp"
 #include "url/internet_world_url.hpp"
 #include "util/unicode.hpp"
@@ -43,12 +44,6 @@ bool is_language_tag(std::string_view tag) {
     return tag.size() >= 2 && tag.size() <= 35 && std::all_of(tag.begin(), tag.end(), [](char c) {
                return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-';
            });
-}
-
-bool is_stable_world_uri(std::string_view uri) {
-    constexpr std::string_view kUrnPrefix = "urn:uuid:";
-    if (uri.starts_with(kUrnPrefix) && util::Uuid::parse(uri.substr(kUrnPrefix.size()))) return true;
-    return url::validate_public_https_url(uri).has_value();
 }
 
 Result<void> validate_metadata(const WorldPackageManifest& manifest) {

@@ -41,16 +41,7 @@ Result<void> verify_files(const std::vector<IntegrityFileBlueprint>& files) {
     for (std::size_t i = 0; i < files.size(); ++i) {
         const IntegrityFileBlueprint& file = files[i];
         auto normalized = normalize_relative_location(file.uri);
-        if (!normalized) {
-            const std::string message = file_at(i) + ".uri is not a safe relative URI";
-            switch (normalized.error().kind()) {
-                case ErrorKind::UnsafeWorldPackage:
-                case ErrorKind::UnsafeWorldPackageDetail: return unsafe_world_package_detail(message);
-                case ErrorKind::WorldPackageTooLarge:
-                case ErrorKind::WorldPackageTooLargeDetail: return world_package_too_large_detail(message);
-                default: return invalid_world_package_detail(message);
-            }
-        }
+        if (!normalized) return package_error_like(normalized.error(), file_at(i) + ".uri is not a safe relative URI");
         if (*normalized != file.uri || file.size_bytes < 1 || file.size_bytes > kMaxContentFileBytes ||
             !is_lower_hex_digest(file.sha256) || file.media_type.empty() || file.media_type.size() > 120 ||
             !collision_keys.insert(windows_collision_key(file.uri)).second)

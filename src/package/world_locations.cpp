@@ -18,17 +18,6 @@ std::string at(std::string_view list, std::size_t index) {
     return "world." + std::string(list) + "[" + std::to_string(index) + "]";
 }
 
-// "uri is invalid" takes the kind of the location check's refusal.
-Unexpected<CoreError> location_refused(const CoreError& cause, std::string message) {
-    switch (cause.kind()) {
-        case ErrorKind::UnsafeWorldPackage:
-        case ErrorKind::UnsafeWorldPackageDetail: return unsafe_world_package_detail(std::move(message));
-        case ErrorKind::WorldPackageTooLarge:
-        case ErrorKind::WorldPackageTooLargeDetail: return world_package_too_large_detail(std::move(message));
-        default: return invalid_world_package_detail(std::move(message));
-    }
-}
-
 Result<std::string_view> poster_asset_location(const records::world::PosterAssetBlueprint& asset,
                                                std::uint32_t format_version) {
     if (format_version < 4) {
@@ -111,7 +100,7 @@ Result<void> validate_poster_asset_declarations(const WorldPackageManifest& mani
             return invalid_world_package_detail(name + ".key is invalid or duplicated");
         const std::string_view location = VANTAREL_TRY(poster_asset_location(asset, version));
         auto normalized = normalize_relative_location(location);
-        if (!normalized) return location_refused(normalized.error(), name + ".uri is invalid");
+        if (!normalized) return package_error_like(normalized.error(), name + ".uri is invalid");
 
         const std::size_t last_dot = location.rfind('.');
         const bool hash_addressed =
@@ -164,7 +153,7 @@ Result<void> validate_source_declarations(const WorldPackageManifest& manifest, 
         if (source.availability != SourceAvailability::Placeholder) {
             const std::string_view location = VANTAREL_TRY(source_location(source, version));
             auto checked = version < 4 ? check_source_path_legacy(location, source.key) : check_source_uri_v4(location);
-            if (!checked) return location_refused(checked.error(), name + ".uri is invalid");
+            if (!checked) return package_error_like(checked.error(), name + ".uri is invalid");
             if (!declared.collision_keys.insert(windows_collision_key(location)).second)
                 return unsafe_world_package_detail(name + ".uri collides with another source under Windows path rules");
         }

@@ -4,8 +4,12 @@
 #include <string>
 #include <vector>
 
+#include <array>
+
 #include "json/parse.hpp"
+#include "json/writer.hpp"
 #include "records/world/manifest.hpp"
+#include "util/sha.hpp"
 
 namespace vantarel::package::testing {
 
@@ -32,6 +36,20 @@ inline constexpr const char* kObjectKey = "3e6d1908-2ceb-49f7-8b58-4a3928170efd"
 inline constexpr const char* kSegmentKey = "4f5c08f7-1bda-48e6-9a47-392817f6fdec";
 inline constexpr const char* kLightKey = "5a4bf7e6-0ac9-47d5-8936-2817f6e5ecdb";
 inline constexpr const char* kPosterKey = "6b3ae6d5-f9b8-46c4-9825-17f6e5d4dbca";
+
+// Fills worldJsonSha256 and rootDigest of a version-5 manifest as a writer would.
+inline void seal(records::world::WorldPackageManifest& m) {
+    auto& integrity = *m.integrity;
+    records::world::WorldPackageManifest document = m;
+    document.integrity.reset();
+    integrity.world_json_sha256 = util::sha256_hex(*document.canonical_bytes());
+    auto files = records::package::integrity_files_to_json_value(integrity.files);
+    const std::array<json::Member, 2> members = {{
+        {"files", files->value()},
+        {"worldJsonSha256", json::Value::string(integrity.world_json_sha256)},
+    }};
+    integrity.root_digest = util::sha256_hex(*json::to_canonical(json::Value::object(members)));
+}
 
 // The envelope of a version-4 or -5 manifest with an empty 32 x 32 world.
 inline records::world::WorldPackageManifest valid_envelope(std::uint32_t version) {
@@ -102,6 +120,96 @@ inline records::world::WorldPackageManifest valid_chunked(std::uint32_t version)
                          {ChunkEntityKind::Light, kLightKey, 31, 31},
                          {ChunkEntityKind::WallPoster, kPosterKey, 10, 0}};
     m.world.spatial_chunks = std::vector{chunk};
+    return m;
+}
+
+
+// A version-3 world with one of every entity that passes the whole world validation: an included folder
+// source shown by a box, two walls carrying a poster with artwork, a locked door, a window, a cabinet,
+// a floor line and a light.
+inline records::world::WorldPackageManifest valid_legacy_world(const std::string& png_bytes = std::string(57, 'x'),
+                                                              std::uint32_t png_width = 4, std::uint32_t png_height = 3) {
+    using namespace records::world;
+    WorldPackageManifest m;
+    m.format = "vantarel.world-package";
+    m.format_version = 3;
+    m.content_mode = records::package::PackageContentMode::WithSources;
+    auto& w = m.world;
+    w.name = "Garden room";
+    w.grid_width = 32;
+    w.grid_depth = 32;
+    for (std::string* color : {&w.ceiling_color, &w.floor_color, &w.boundary_north_color, &w.boundary_south_color,
+                               &w.boundary_west_color, &w.boundary_east_color})
+        *color = "#FFFFFF";
+    SourceBlueprint source;
+    source.key = "src1";
+    source.display_name = "Docs";
+    source.kind = records::SourceKind::Directory;
+    source.archive_path = "content/src1/docs";
+    w.sources.push_back(source);
+    SourceObjectBlueprint object;
+    object.key = "obj1";
+    object.source_key = "src1";
+    object.name = "Docs";
+    object.color = "#112233";
+    object.grid_x = 2;
+    object.grid_z = 2;
+    w.objects.push_back(object);
+    const auto segment = [](std::string key, std::int32_t x, std::int32_t z, records::PlanSegmentKind kind,
+                            records::PlanSegmentOrientation orientation) {
+        SegmentBlueprint s;
+        s.key = std::move(key);
+        s.grid_x = x;
+        s.grid_z = z;
+        s.kind = kind;
+        s.orientation = orientation;
+        s.span = kind == records::PlanSegmentKind::Door ? 2 : 1;
+        s.color = s.negative_color = s.positive_color = "#C0C0C0";
+        return s;
+    };
+    using records::PlanSegmentKind;
+    using records::PlanSegmentOrientation;
+    w.segments = {segment("w1", 10, 5, PlanSegmentKind::Wall, PlanSegmentOrientation::Horizontal),
+                  segment("w2", 11, 5, PlanSegmentKind::Wall, PlanSegmentOrientation::Horizontal),
+                  segment("d1", 20, 5, PlanSegmentKind::Door, PlanSegmentOrientation::Horizontal),
+                  segment("win1", 5, 10, PlanSegmentKind::Window, PlanSegmentOrientation::Vertical)};
+    w.floor_lines.push_back({"fl1", 0, 0, 4, 0, "#000000"});
+    w.lights.push_back({"l1", 16, 16});
+    StorageContainerBlueprint cabinet;
+    cabinet.key = "c1";
+    cabinet.kind = records::StorageContainerKind::Cabinet;
+    cabinet.grid_x = 25;
+    cabinet.grid_z = 20;
+    w.storage_containers.push_back(cabinet);
+    PosterBlueprint poster;
+    poster.key = "p1";
+    poster.segment_key = "w1";
+    poster.kind = records::WallPosterKind::Website;
+    poster.title = "Site";
+    poster.website_url = "https://example.com/";
+    poster.covered_segment_keys = std::vector<std::string>{"w1", "w2"};
+    PosterPresentationBlueprint presentation;
+    presentation.height_meters = 1.0;
+    presentation.vertical_center_meters = 2.0;
+    presentation.background_color = presentation.text_color = presentation.accent_color = "#123456";
+    presentation.asset_key = "a1";
+    presentation.image_alt = "A picture";
+    poster.presentation = presentation;
+    w.wall_posters.push_back(poster);
+    DoorLockBlueprint lock;
+    lock.segment_key = "d1";
+    lock.question = "Which colour?";
+    lock.timeout_seconds = 60;
+    w.door_locks.push_back(lock);
+    PosterAssetBlueprint asset;
+    asset.key = "a1";
+    asset.archive_path = "assets/posters/a1.png";
+    asset.mime_type = "image/png";
+    asset.size_bytes = png_bytes.size();
+    asset.sha256 = util::sha256_hex(png_bytes);
+    asset.width_pixels = png_width;
+    asset.height_pixels = png_height;
+    w.poster_assets = std::vector{asset};
     return m;
 }
 

@@ -1,0 +1,79 @@
+#include <zip.h>
+
+#include "package/package_errors.hpp"
+#include "package/package_reader.hpp"
+#include "package/package_resources.hpp"
+#include "package/selected_package_file.hpp"
+#include "storage/zip/zip_entry_view.hpp"
+
+namespace vantarel::package {
+namespace {
+
+std::string bytes_limit(std::uint64_t limit) { return std::to_string(limit) + " bytes"; }
+
+Unexpected<CoreError> world_json_too_large() {
+    return world_package_too_large_detail("world.json is larger than " + bytes_limit(kMaxWorldJsonBytes));
+}
+
+// Entry count and declared sizes, from the central directory only: nothing is inflated before world.json.
+Result<void> check_archive_totals(zip_t* archive) {
+    const zip_int64_t count = zip_get_num_entries(archive, 0);
+    if (count < 0) return invalid_world_package_detail("the selected file is not a readable ZIP archive");
+    if (static_cast<std::uint64_t>(count) > kMaxPackageZipEntries)
+        return world_package_too_large_detail("the ZIP contains more than " + std::to_string(kMaxPackageZipEntries) +
+                                              " entries");
+    std::uint64_t total = 0;
+    for (zip_uint64_t i = 0; i < static_cast<zip_uint64_t>(count); ++i) {
+        const auto view = storage::read_zip_entry_view(archive, i, storage::ZipNameEncoding::Strict);
+        if (!view) return invalid_world_package_detail("ZIP entry " + std::to_string(i) + " is unreadable");
+        if (view->is_directory) continue;
+        if (total > UINT64_MAX - view->declared_size)
+            return world_package_too_large_detail("the expanded ZIP byte total overflows");
+        total += view->declared_size;
+        if (total > kMaxPackageExpandedBytes)
+            return world_package_too_large_detail("the ZIP expands beyond " + bytes_limit(kMaxPackageExpandedBytes));
+    }
+    return {};
+}
+
+Result<records::world::WorldPackageManifest> read_world_json(zip_t* archive) {
+    const zip_int64_t index = zip_name_locate(archive, "world.json", ZIP_FL_ENC_RAW);
+    if (index < 0) return invalid_world_package_detail("the required world.json file is missing");
+    const auto entry = static_cast<zip_uint64_t>(index);
+    const auto view = storage::read_zip_entry_view(archive, entry, storage::ZipNameEncoding::Strict);
+    if (!view) return invalid_world_package_detail("the required world.json file is missing");
+    if (view->is_directory || view->is_link()) return invalid_world_package_detail("world.json must be a regular file");
+    if (view->declared_size > kMaxWorldJsonBytes) return world_json_too_large();
+    auto bytes = storage::read_zip_entry_bounded(archive, entry, kMaxWorldJsonBytes);
+    if (!bytes) return invalid_world_package_detail("world.json could not be read from the ZIP");
+    if (bytes->size() > kMaxWorldJsonBytes) return world_json_too_large();
+    auto manifest = records::world::WorldPackageManifest::from_json_bytes(*bytes);
+    if (!manifest)
+        return invalid_world_package_detail("world.json is not valid for the manifest schema: " + manifest.error());
+    return std::move(*manifest);
+}
+
+}  // namespace
+
+Result<LoadedWorldPackage> read_world_package_source(const std::filesystem::path& path) {
+    const std::uint64_t size = VANTAREL_TRY(selected_package_size(path));
+    if (size > kMaxPackageZipBytes)
+        return world_package_too_large_detail("the ZIP file is larger than " + bytes_limit(kMaxPackageZipBytes));
+    SelectedPackageFile selected = VANTAREL_TRY(open_selected_package(path));
+    if (selected.size > kMaxPackageZipBytes)
+        return world_package_too_large_detail("the ZIP file is larger than " + bytes_limit(kMaxPackageZipBytes));
+    // The ZIP library would take an empty file for a new, empty archive.
+    if (selected.size == 0) return invalid_world_package_detail("the selected file is not a readable ZIP archive");
+    // Opened without the consistency check, so that two entries of one name reach the collision rule.
+    int error = 0;
+    zip_t* opened = zip_fdopen(selected.file.get(), ZIP_RDONLY, &error);
+    if (!opened) return invalid_world_package_detail("the selected file is not a readable ZIP archive");
+    selected.file.release();  // the archive owns the descriptor now
+    const storage::ZipArchive archive(opened);
+    VANTAREL_TRY(check_archive_totals(archive.get()));
+    auto manifest = VANTAREL_TRY(read_world_json(archive.get()));
+    if (manifest.format_version < 5) return read_legacy_package_resources(archive.get(), std::move(manifest));
+    return verify_v5_package_resources(archive.get(), std::move(manifest));
+}
+
+}  // namespace vantarel::package
