@@ -161,7 +161,8 @@ protected:
                 it.disable_recursion_pending();
                 continue;
             }
-            entries.push_back(relative + (it->is_regular_file() ? "=" + read_file(it->path()) : "/"));
+            // A file's first bytes tell its versions apart.
+            entries.push_back(relative + (it->is_regular_file() ? "=" + read_file(it->path()).substr(0, 40) : "/"));
         }
         std::sort(entries.begin(), entries.end());
         return entries;
