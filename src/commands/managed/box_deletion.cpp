@@ -182,8 +182,7 @@ Outcome delete_managed_entries_arm(CommandCall& call) {
         *call.local_access->state, kDeleteEntriesLabel,
         [&](const storage::LocalState& s) -> Result<ManagedOutcome<std::uint64_t>> {
             const std::size_t moved = VANTAREL_TRY(delete_entries(s, call.states(), box_id, selections));
-            if (moved == 0) return unchanged(std::uint64_t{0});
-            return irreversible(static_cast<std::uint64_t>(moved));
+            return irreversible_if_any(static_cast<std::uint64_t>(moved), moved);
         }));
 }
 
