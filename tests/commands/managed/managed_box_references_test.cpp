@@ -26,14 +26,6 @@ protected:
     std::string source_of(const std::string& box) {
         return one("SELECT folder_source_id FROM boxes WHERE id = '" + box + "'");
     }
-    // The synchronisation of the workspace folder owns the source and has recorded it.
-    void own_by_synchronisation(const std::string& source) {
-        exec("UPDATE folder_sources SET sync_owned = 1 WHERE id = '" + source + "'");
-        exec("INSERT INTO managed_sync_entries (entry_key, top_level_key, platform, locator_native, locator_hash, "
-             "display_name, source_kind, relative_depth, folder_source_id, last_seen_generation, created_at, "
-             "updated_at) VALUES (randomblob(32), randomblob(32), 'linux', x'00', randomblob(32), 'x', 'directory', 1, '" +
-             source + "', 1, 1, 1)");
-    }
 };
 
 TEST_F(ManagedBoxReferencesTest, DuplicatesTakeTheNearestFreeCellsInOrder) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "managed_test_support.hpp"
+#include "platform/file_faults.hpp"
 
 namespace vantarel::commands {
 namespace {
@@ -159,6 +160,18 @@ TEST_F(ManagedDeletionTest, ABoxWhoseItemIsShownElsewhereLeavesAlone) {
     EXPECT_FALSE(can_undo());
 }
 
+TEST_F(ManagedDeletionTest, ASynchronisedSourceStaysMarkedWhenItsLastBoxGoes) {
+    const std::string folder = add_folder_box("Holder");
+    add_file_box("Holder/shown.md");
+    const std::string source = source_of(folder);
+    own_by_synchronisation(source);
+    ok("delete_managed_box", at_revision(folder));
+    EXPECT_EQ(one("SELECT COUNT(*) FROM folder_sources WHERE id = '" + source + "'"), "1");
+    EXPECT_EQ(one("SELECT representation_suppressed FROM managed_sync_entries WHERE folder_source_id = '" + source + "'"),
+              "1");
+    EXPECT_TRUE(fs::is_directory(root() / "Holder"));
+}
+
 TEST_F(ManagedDeletionTest, DeleteBoxRefusalsChangeNothing) {
     const std::string low = add_file_box("Projects/low.txt", storage::GridCell{20, 0, 20});
     add_file_box("Projects/high.txt", storage::GridCell{20, 1, 20});
@@ -189,7 +202,33 @@ TEST_F(ManagedDeletionTest, AFailedDatabaseStepBringsTheItemBackFromTheTrash) {
     EXPECT_TRUE(fs::exists(root() / "Projects" / "a.txt"));
     EXPECT_EQ(trash(), std::vector<std::string>{});
     EXPECT_EQ(undo_label(), kEarlierChange);
-    (void)before_disk;
+    // Everything is back; the trash folder the move made stays, empty, for the next delete.
+    auto now = tree();
+    std::erase(now, "Trash/");
+    EXPECT_EQ(now, before_disk);
+
+    // How many disk steps a move to the trash takes, counted on another file that really goes there.
+    const std::string counted = add_file_box("Projects/counted.txt");
+    unsigned trash_steps = 0;
+    {
+        exec("DROP TRIGGER temp.refuse_delete");
+        platform::ScopedFileFault count(platform::FileFault{platform::FileStep::AnyChange, 0, {}, 0, false});
+        ok("delete_managed_box", at_revision(counted));
+        trash_steps = count.failures();
+        exec("CREATE TEMP TRIGGER refuse_delete BEFORE DELETE ON main.folder_sources BEGIN SELECT RAISE(ABORT, "
+             "'refused'); END");
+    }
+    ASSERT_GT(trash_steps, 0u);
+    seed_undo_entry();
+    const std::string rows_now = stored();
+    {
+        // The way back out of the trash fails too: the item stays in the trash, the rows as they were.
+        platform::ScopedFileFault fault(platform::FileFault{platform::FileStep::AnyChange, EIO, {}, trash_steps, true});
+        EXPECT_EQ(refusal("delete_managed_box", at_revision(file)), kRestoreFailed);
+    }
+    EXPECT_EQ(stored(), rows_now);
+    EXPECT_TRUE(fs::exists(root() / "Trash" / "a.txt"));
+    EXPECT_EQ(undo_label(), kEarlierChange);
 }
 
 TEST_F(ManagedDeletionTest, AnInternetWorldRefusesBothBeforeTheirArguments) {

@@ -202,7 +202,10 @@ TEST_F(ManagedGatheringTest, EntriesAreTakenOutNextToTheirBox) {
     const auto before_disk = tree();
     const std::string before_rows = stored(true);
 
-    auto change = ok("extract_managed_entries_to_world", entries_of(projects, {"x.md", "Sub", "y.md"}, root() / "Projects"));
+    const std::string arguments = entries_of(projects, {"x.md", "Sub", "y.md"}, root() / "Projects");
+    auto change = ok("extract_managed_entries_to_world", arguments);
+    // The ids of the view are forgotten: the same request again finds none of them.
+    EXPECT_EQ(refusal("extract_managed_entries_to_world", arguments), kEntryMissing);
     const auto& boxes = change.root().find("boxes")->as_array();
     ASSERT_EQ(boxes.size(), 3u);
     const std::vector<std::string> cells = {"9,10", "11,10", "10,9"};

@@ -172,6 +172,14 @@ protected:
         return one("SELECT f.display_name FROM boxes b JOIN folder_sources f ON f.id = b.folder_source_id WHERE b.id = '" +
                    box + "'");
     }
+    // The synchronisation of the workspace folder owns the source and has recorded it.
+    void own_by_synchronisation(const std::string& source) {
+        exec("UPDATE folder_sources SET sync_owned = 1 WHERE id = '" + source + "'");
+        exec("INSERT INTO managed_sync_entries (entry_key, top_level_key, platform, locator_native, locator_hash, "
+             "display_name, source_kind, relative_depth, folder_source_id, last_seen_generation, created_at, "
+             "updated_at) VALUES (randomblob(32), randomblob(32), 'linux', x'00', randomblob(32), 'x', 'directory', 1, '" +
+             source + "', 1, 1, 1)");
+    }
     bool can_undo() { return ok("get_undo_status").root().find("canUndo")->as_bool(); }
 
     std::string root_box;
