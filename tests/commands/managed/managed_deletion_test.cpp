@@ -40,6 +40,16 @@ protected:
     std::string source_of(const std::string& box) {
         return one("SELECT folder_source_id FROM boxes WHERE id = '" + box + "'");
     }
+    // The source of `box` mounted on a wall of its own instead of standing as that box.
+    void mount_on_wall(const std::string& box) {
+        const std::string source = source_of(box);
+        exec("INSERT INTO plan_segments (id, room_id, grid_x, grid_z, orientation, kind, created_at, updated_at) "
+             "VALUES ('wall-" + box + "', '" + home + "', 150, 150, 'horizontal', 'wall', 1, 1)");
+        exec("INSERT INTO source_wall_posters (id, segment_id, side, box_id, folder_source_id, color, size_preset, "
+             "last_grid_x, last_grid_y, last_grid_z, box_revision, created_at, updated_at) VALUES ('poster-" + box +
+             "', 'wall-" + box + "', 'positive', '" + box + "', '" + source + "', '#2F7664', 'normal', 1, 0, 1, 1, 1, 1)");
+        exec("DELETE FROM boxes WHERE id = '" + box + "'");
+    }
 };
 
 // What counts as still shown, for the entries of a view and for a box.
@@ -49,6 +59,7 @@ TEST_F(ManagedDeletionTest, OnlyEntriesNothingShowsGoToTheTrash) {
     const std::string other_world = add_world("00000000-0000-7000-8000-0000000000bb", "Other");
     write_file(root() / "elsewhere.md", "e");
     add_box(root() / "elsewhere.md", records::SourceKind::File, std::nullopt, other_world);  // shown in another world
+    mount_on_wall(add_file_box("wall.md"));                 // a source on a wall
     write_file(root() / "loose.md", "l");                   // lies in the box's own folder: not shown itself
     write_file(root() / "plain.txt", "p");
     seed_undo_entry();
@@ -60,6 +71,7 @@ TEST_F(ManagedDeletionTest, OnlyEntriesNothingShowsGoToTheTrash) {
     const std::vector<Case> cases = {
         {{"Holder"}, "0"},
         {{"elsewhere.md"}, "0"},
+        {{"wall.md"}, "0"},
         {{"loose.md"}, "1"},
         {{"Holder", "plain.txt", "Projects"}, "2"},
     };
@@ -70,6 +82,7 @@ TEST_F(ManagedDeletionTest, OnlyEntriesNothingShowsGoToTheTrash) {
     EXPECT_EQ(trash(), (std::vector<std::string>{"Projects", "loose.md", "plain.txt"}));
     EXPECT_TRUE(fs::exists(root() / "Holder" / "shown.md"));
     EXPECT_TRUE(fs::exists(root() / "elsewhere.md"));
+    EXPECT_TRUE(fs::exists(root() / "wall.md"));
     EXPECT_FALSE(can_undo());
 }
 
