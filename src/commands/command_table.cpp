@@ -405,24 +405,33 @@ std::vector<CommandSpec> build_table() {
     t.push_back(task("create_managed_folder_box", Guarded, none, box_cell, &create_managed_folder_box_arm));
     t.push_back(task("create_managed_file_box", Guarded, none, box_cell, &create_managed_file_box_arm));
     t.push_back(task("rename_managed_entry", Guarded, none,
-                     {arg<Text>("boxId"), arg<Text>("entryId"), arg<ManagedEntryKind>("kind"), arg<Text>("newName")}));
+                     {arg<Text>("boxId"), arg<Text>("entryId"), arg<ManagedEntryKind>("kind"), arg<Text>("newName")},
+                     &rename_managed_entry_arm));
     t.push_back(task("move_managed_entry", Guarded, none,
                      {arg<Text>("boxId"), arg<Text>("entryId"), arg<ManagedEntryKind>("kind"),
-                      arg<Text>("destinationDirectoryId")}));
+                      arg<Text>("destinationDirectoryId")},
+                     &move_managed_entry_arm));
     t.push_back(task("move_managed_boxes_into_box", Guarded, none,
-                     {arg<std::vector<records::BoxSelectionDto>>("selections"), arg<Text>("destinationBoxId")}));
-    for (std::string_view name : {"copy_managed_box", "copy_external_box_to_managed", "duplicate_box_reference",
-                                  "delete_managed_box", "remove_box_reference", "extract_zip_to_managed_box",
+                     {arg<std::vector<records::BoxSelectionDto>>("selections"), arg<Text>("destinationBoxId")},
+                     &move_managed_boxes_into_box_arm));
+    const std::vector<ArgumentSpec> box_revision = {arg<Text>("id"), arg<I64>("revision")};
+    t.push_back(task("duplicate_box_reference", Guarded, none, box_revision, &duplicate_box_reference_arm));
+    t.push_back(task("delete_managed_box", Guarded, none, box_revision, &delete_managed_box_arm));
+    t.push_back(task("remove_box_reference", Guarded, none, box_revision, &remove_box_reference_arm));
+    for (std::string_view name : {"copy_managed_box", "copy_external_box_to_managed", "extract_zip_to_managed_box",
                                   "create_zip_from_managed_box"}) {
         t.push_back(task(name, Guarded, none, {arg<Text>("id"), arg<I64>("revision")}));
     }
-    for (std::string_view name : {"copy_managed_entries", "delete_managed_entries", "extract_managed_entries_to_world"}) {
-        t.push_back(task(name, Guarded, none,
-                         {arg<Text>("boxId"), arg<std::vector<records::ManagedEntrySelectionDto>>("selections")}));
-    }
+    const std::vector<ArgumentSpec> box_entries = {
+        arg<Text>("boxId"), arg<std::vector<records::ManagedEntrySelectionDto>>("selections")};
+    t.push_back(task("delete_managed_entries", Guarded, none, box_entries, &delete_managed_entries_arm));
+    t.push_back(task("extract_managed_entries_to_world", Guarded, none, box_entries,
+                     &extract_managed_entries_to_world_arm));
+    t.push_back(task("copy_managed_entries", Guarded, none, box_entries));
     t.push_back(task("update_managed_box_properties", Guarded, none,
                      {arg<Text>("id"), arg<Text>("name"), arg<Text>("color"), arg<BoxSize>("size"),
-                      arg<I64>("revision")}));
+                      arg<I64>("revision")},
+                     &update_managed_box_properties_arm));
     t.push_back(task("synchronize_managed_root", Guarded, none, {arg<Bool>("forceRescan")}));
 
     // Managed root synchronisation.

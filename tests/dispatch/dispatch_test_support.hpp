@@ -117,8 +117,8 @@ inline const std::string kMoveBoxArguments =
 
 // A guarded task command whose body is still to come: it passes every gate and answers `unsupported`.
 // Pick another when its body lands.
-inline const std::string kAwaitingCommand = "delete_managed_box";
-inline const std::string kAwaitingArguments = R"({"id":"b1","revision":3})";
+inline const std::string kAwaitingCommand = "set_max_open_workspace_items";
+inline const std::string kAwaitingArguments = R"({"maxOpenItems":3})";
 
 inline const std::string kUnsupported =
     R"({"code":"unsupported","message":"This action is not available in this version of Vantarel.","retryable":false})";

@@ -72,10 +72,10 @@ TEST_F(DispatchTest, OptionalArgumentSentAsNullIsOmitted) {
 }
 
 TEST_F(DispatchTest, UndeclaredMembersAndRepeatedKeysFollowTheArgumentReader) {
-    EXPECT_EQ(call(kAwaitingCommand, R"({"id":"b1","revision":3,"extra":[1]})"),
+    EXPECT_EQ(call(kAwaitingCommand, R"({"maxOpenItems":3,"extra":[1]})"),
               rejected(kUnsupported));
     // The last of a repeated key counts.
-    EXPECT_EQ(call(kAwaitingCommand, R"({"id":"c","revision":"x","revision":4})"), rejected(kUnsupported));
+    EXPECT_EQ(call(kAwaitingCommand, R"({"maxOpenItems":"x","maxOpenItems":4})"), rejected(kUnsupported));
 }
 
 TEST_F(DispatchTest, ByteBodyFailsEveryNamedArgument) {

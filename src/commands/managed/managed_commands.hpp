@@ -22,4 +22,26 @@ Outcome create_numbered_managed_entry_arm(CommandCall& call);
 Outcome create_managed_folder_box_arm(CommandCall& call);
 Outcome create_managed_file_box_arm(CommandCall& call);
 
+// An entry of a managed folder box's view renamed in its folder, or moved into another folder of the
+// box; the sources below it follow. Both answer null.
+Outcome rename_managed_entry_arm(CommandCall& call);
+Outcome move_managed_entry_arm(CommandCall& call);
+
+// The colour and size of a managed box and the name of its real item; answers the box.
+Outcome update_managed_box_properties_arm(CommandCall& call);
+// One more box of the same source on the nearest free floor cell; answers the new box.
+Outcome duplicate_box_reference_arm(CommandCall& call);
+// The real items of up to 24 managed boxes put into the folder of another box, their boxes removed.
+Outcome move_managed_boxes_into_box_arm(CommandCall& call);
+// Entries of a managed folder box moved to the top of the workspace folder, each with a box of its own.
+Outcome extract_managed_entries_to_world_arm(CommandCall& call);
+
+// A managed box removed: alone while its item is still shown elsewhere, else with its item put in the
+// trash. Answers the removed box and poster ids; nothing stays undoable.
+Outcome delete_managed_box_arm(CommandCall& call);
+// Entries of a managed folder box that nothing shows put in the trash; answers how many.
+Outcome delete_managed_entries_arm(CommandCall& call);
+// A box taken out of its world without touching the disk; answers null.
+Outcome remove_box_reference_arm(CommandCall& call);
+
 }  // namespace vantarel::commands

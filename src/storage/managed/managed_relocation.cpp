@@ -31,18 +31,6 @@ struct PendingUpdate {
     SourceLocator locator;
 };
 
-Result<std::vector<ManagedSourceRow>> read_managed_sources(Connection& c) {
-    auto select =
-        VANTAREL_TRY(prepare(c, "SELECT id, platform, locator_native, source_kind FROM folder_sources WHERE managed = 1"));
-    std::vector<ManagedSourceRow> rows;
-    while (VANTAREL_TRY(step(select))) {
-        const auto locator = select.column_blob(2);
-        rows.push_back(ManagedSourceRow{select.column_text(0), select.column_text(1),
-                                        std::string(locator.begin(), locator.end()), select.column_text(3)});
-    }
-    return rows;
-}
-
 // The row's new locator when it lies at or below `old_path`.
 Result<std::optional<PendingUpdate>> rebased(const ManagedSourceRow& row, const fs::path& old_path,
                                              const fs::path& new_path) {
@@ -59,11 +47,18 @@ Result<std::optional<PendingUpdate>> rebased(const ManagedSourceRow& row, const 
 }  // namespace
 
 Result<void> rebase_managed_source_locators(Connection& c, const fs::path& old_path, const fs::path& new_path) {
+    // Rows are checked as they are read: only the few below the old path are kept.
     std::vector<PendingUpdate> updates;
-    for (const ManagedSourceRow& row : VANTAREL_TRY(read_managed_sources(c))) {
+    auto select =
+        VANTAREL_TRY(prepare(c, "SELECT id, platform, locator_native, source_kind FROM folder_sources WHERE managed = 1"));
+    while (VANTAREL_TRY(step(select))) {
+        const auto locator = select.column_blob(2);
+        const ManagedSourceRow row{select.column_text(0), select.column_text(1),
+                                   std::string(locator.begin(), locator.end()), select.column_text(3)};
         auto update = VANTAREL_TRY(rebased(row, old_path, new_path));
         if (update) updates.push_back(std::move(*update));
     }
+    VANTAREL_TRY(sql(select.reset()));
     if (updates.empty()) return {};
 
     const std::int64_t now = now_unix_millis();

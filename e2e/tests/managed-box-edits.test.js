@@ -1,0 +1,114 @@
+// A managed folder box changed the ways its properties, references and deletion allow: renamed with a
+// new colour (the real folder follows), shown a second time, that second box removed, and the box
+// deleted, which puts the real folder in the trash and leaves nothing to undo.
+import { after, before, describe, it } from "node:test";
+import assert from "node:assert/strict";
+import { existsSync, mkdirSync, readdirSync, statSync, writeFileSync } from "node:fs";
+import { join } from "node:path";
+
+import { openBrowser } from "../support/browser.js";
+import { repositoryRoot, startProgram } from "../support/program.js";
+
+const artifacts = join(repositoryRoot, "build", "test-logs", "e2e");
+const FIRST = "E2E Plans";
+const RENAMED = "E2E Drafts";
+const SETTLE_MS = 1500;
+
+let program;
+let browser;
+let page;
+
+// Every folder of that name below the Documents folder (the workspace folder lies inside it).
+function foldersNamed(name, directory = program.documentsDir, depth = 4) {
+  if (depth === 0 || !existsSync(directory)) return [];
+  const found = [];
+  for (const entry of readdirSync(directory)) {
+    const path = join(directory, entry);
+    if (!statSync(path).isDirectory()) continue;
+    if (entry === name) found.push(path);
+    else found.push(...foldersNamed(name, path, depth - 1));
+  }
+  return found;
+}
+
+async function openWorld() {
+  const open = page.locator(".vt-picker button.vt-primary");
+  await open.waitFor({ timeout: 20000 });
+  await open.click();
+  await page.locator("canvas").first().waitFor({ timeout: 30000 });
+  await page.waitForTimeout(SETTLE_MS);
+}
+
+async function shownBoxes() {
+  const state = await program.ipc("get_bootstrap");
+  return state.bootstrap.boxes;
+}
+
+async function screenshot(name) {
+  await page.reload();
+  await openWorld();
+  writeFileSync(join(artifacts, name), await page.screenshot());
+}
+
+before(async () => {
+  mkdirSync(artifacts, { recursive: true });
+  program = await startProgram();
+  browser = await openBrowser();
+  page = browser.context.pages()[0] ?? (await browser.context.newPage());
+  await page.goto(program.url);
+  await openWorld();
+});
+
+after(async () => {
+  await browser?.close();
+  await program?.stop();
+});
+
+describe("a managed folder box", () => {
+  it("is renamed with its folder, shown twice, and deleted into the trash", async () => {
+    const { bootstrap } = await program.ipc("get_bootstrap");
+    const roomId = bootstrap.room.id;
+    // Beside the box of the workspace folder, which the camera faces when the world opens.
+    const workspace = bootstrap.boxes.find((shown) => shown.name === "Vantarel") ?? { gridX: 10, gridZ: 10 };
+    let box = null;
+    for (let cell = 0; box === null && cell < 64; cell += 1) {
+      try {
+        box = await program.ipc("create_managed_folder_box", {
+          name: FIRST, roomId, gridX: workspace.gridX + 2 + (cell % 8), gridY: 0, gridZ: workspace.gridZ + Math.floor(cell / 8),
+        });
+      } catch (failure) {
+        if (failure.record?.message !== "An object already occupies this position.") throw failure;
+      }
+    }
+    assert.ok(box, "a free cell was found");
+
+    const renamed = await program.ipc("update_managed_box_properties", {
+      id: box.id, name: RENAMED, color: "#c04020", size: "normal", revision: box.revision,
+    });
+    assert.equal(renamed.name, RENAMED);
+    assert.equal(renamed.color, "#C04020");
+    assert.equal(foldersNamed(FIRST).length, 0, "the old folder name is gone");
+    assert.equal(foldersNamed(RENAMED).length, 1, "the folder has its new name");
+    assert.deepEqual(await program.ipc("get_undo_status"),
+      { canUndo: true, label: "Change real managed item and appearance" });
+    await screenshot("managed-box-renamed.png");
+
+    const second = await program.ipc("duplicate_box_reference", { id: box.id, revision: renamed.revision });
+    assert.notEqual(second.id, box.id);
+    assert.equal(second.name, RENAMED);
+    assert.equal((await shownBoxes()).filter((shown) => shown.name === RENAMED).length, 2);
+    await screenshot("managed-box-shown-twice.png");
+
+    assert.equal(await program.ipc("remove_box_reference", { id: second.id, revision: second.revision }), null);
+    assert.equal((await shownBoxes()).filter((shown) => shown.name === RENAMED).length, 1);
+    assert.equal(foldersNamed(RENAMED).length, 1, "removing a reference leaves the folder");
+
+    const removed = await program.ipc("delete_managed_box", { id: box.id, revision: renamed.revision });
+    assert.deepEqual(removed, { removedBoxIds: [box.id], removedWallPosterIds: [] });
+    const [trashed] = foldersNamed(RENAMED);
+    assert.ok(trashed && trashed.includes(join("Trash", RENAMED)), `the folder is in the trash: ${trashed}`);
+    assert.equal((await program.ipc("get_undo_status")).canUndo, false);
+    await screenshot("managed-box-deleted.png");
+    assert.ok(!(await shownBoxes()).some((shown) => shown.id === box.id));
+  });
+});

@@ -1,0 +1,189 @@
+// Deleting what the world shows of real items: a managed box, and entries picked in a managed folder
+// box's view. A real item goes to the trash only once nothing in any world shows it any more; moving
+// it there cannot be undone, so the undo slot is emptied.
+
+#include <algorithm>
+#include <filesystem>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "commands/managed/managed_box_checks.hpp"
+#include "commands/managed/managed_command.hpp"
+#include "commands/managed/managed_commands.hpp"
+#include "commands/managed/managed_selection.hpp"
+#include "dispatch/blocking_pool.hpp"
+#include "records/commands/box_records.hpp"
+#include "storage/boxes/box_rows.hpp"
+#include "storage/boxes/box_sources.hpp"
+#include "storage/database/sql_result.hpp"
+#include "storage/database/transaction.hpp"
+#include "storage/managed/managed_box_rows.hpp"
+#include "storage/managed/managed_boxes.hpp"
+#include "storage/managed/managed_moves.hpp"
+#include "storage/managed/managed_paths.hpp"
+#include "util/path_components.hpp"
+#include "util/uuid.hpp"
+
+namespace vantarel::commands {
+namespace {
+
+namespace fs = std::filesystem;
+using storage::Connection;
+using storage::StorageTransaction;
+
+constexpr std::string_view kDeleteBoxLabel = "Delete managed item";
+constexpr std::string_view kDeleteEntriesLabel = "Move real managed items to Vantarel Trash";
+constexpr std::string_view kOperation = "managed_deletion";
+
+// Whether the world still shows `path` elsewhere: a listed path is it, or, for a folder, lies inside it.
+bool is_shown(const fs::path& path, bool is_folder, const std::vector<fs::path>& shown) {
+    return std::any_of(shown.begin(), shown.end(), [&](const fs::path& listed) {
+        return is_folder ? util::path_lies_under(listed, path) : util::same_path(listed, path);
+    });
+}
+
+// Work on the blocking pool; no pool, or work that ends without a result, is SourceUnavailable.
+template <class F>
+auto on_blocking_pool(const dispatch::StateRegistry& states, F&& work) -> std::invoke_result_t<F&> {
+    if (!states.blocking) return fail(ErrorKind::SourceUnavailable);
+    return states.blocking->run(std::forward<F>(work), ErrorKind::SourceUnavailable);
+}
+
+struct BoxDeletionPlan {
+    storage::ManagedBoxRow row;
+    fs::path path;
+    bool shown_elsewhere = false;
+    records::RemovedObjectsDto removed;  // branch B: every box and poster of the source
+};
+
+Result<BoxDeletionPlan> plan_box_deletion(Connection& c, const fs::path& root, std::string_view id,
+                                          std::int64_t revision) {
+    BoxDeletionPlan plan;
+    plan.row = VANTAREL_TRY(storage::read_managed_box_row(c, id));
+    const records::BoxDto& box = plan.row.box;
+    if (box.revision != revision) return fail(ErrorKind::RevisionConflict);
+    if (!box.managed) return fail(ErrorKind::ReadOnlySource);
+    plan.path = VANTAREL_TRY(storage::decode_native_locator(plan.row.platform, plan.row.locator));
+    if (VANTAREL_TRY(storage::managed_path_is_root(root, plan.path))) return fail(ErrorKind::ManagedRootProtected);
+    const auto shown = VANTAREL_TRY(storage::list_represented_managed_locators(c, box.id));
+    plan.shown_elsewhere = is_shown(plan.path, box.source_kind == records::SourceKind::Directory, shown);
+    if (plan.shown_elsewhere) {
+        VANTAREL_TRY(ensure_nothing_rests_on(c, box.room_id, storage::placement_of(box), {box.id}));
+        return plan;
+    }
+    // Every box of the source goes: each must carry nothing but boxes of the same source.
+    const auto boxes = VANTAREL_TRY(storage::list_source_boxes(c, plan.row.source_id));
+    std::set<std::string> own_ids;
+    for (const auto& own : boxes) own_ids.insert(own.id);
+    for (const auto& own : boxes) {
+        plan.removed.removed_box_ids.push_back(own.id);
+        VANTAREL_TRY(ensure_nothing_rests_on(c, own.room_id, own.placement, own_ids));
+    }
+    plan.removed.removed_wall_poster_ids = VANTAREL_TRY(storage::list_source_wall_poster_ids(c, plan.row.source_id));
+    if (!own_ids.contains(box.id)) return fail(ErrorKind::RevisionConflict);
+    return plan;
+}
+
+Result<records::RemovedObjectsDto> delete_box(const storage::LocalState& s, const dispatch::StateRegistry& states,
+                                              std::string_view id, std::int64_t revision) {
+    if (!s.managed_root) return fail(ErrorKind::ManagedRootRequired);
+    const fs::path root = *s.managed_root;
+    const std::string operation_id = util::Uuid::new_v7().to_string();
+    std::optional<StorageTransaction> transaction =
+        VANTAREL_TRY(storage::begin_storage_transaction(*s.database, kOperation, "begin_delete_box", operation_id));
+    const BoxDeletionPlan plan = VANTAREL_TRY(
+        storage::run_in(*transaction, [&](Connection& c) { return plan_box_deletion(c, root, id, revision); }));
+
+    if (plan.shown_elsewhere) {
+        VANTAREL_TRY(storage::run_in(*transaction, [&](Connection& c) {
+            return storage::remove_box_and_retire_source(c, plan.row.box.id, revision, plan.row.source_id,
+                                                         plan.row.box.room_id);
+        }));
+        VANTAREL_TRY(storage::commit_storage_transaction(std::move(*transaction), kOperation, "commit_delete_box",
+                                                         operation_id));
+        return records::RemovedObjectsDto{{plan.row.box.id}, {}};
+    }
+
+    // The transaction stays open across the move, so nothing can start showing the item meanwhile.
+    const storage::TrashedEntry trashed = VANTAREL_TRY(
+        on_blocking_pool(states, [&] { return storage::move_managed_entry_to_trash(root, plan.path); }));
+    auto written = storage::run_in(*transaction, [&](Connection& c) {
+        return storage::remove_source_with_its_objects(c, plan.row.source_id);
+    });
+    if (written) {
+        written = storage::commit_storage_transaction(std::move(*transaction), kOperation, "commit_delete_box",
+                                                      operation_id);
+    }
+    transaction.reset();  // rolled back unless committed
+    if (!written) {
+        if (!on_blocking_pool(states, [&] { return storage::restore_trashed_entry(root, trashed); }))
+            return fail(ErrorKind::UndoRestoreFailed);
+        return Unexpected(std::move(written).error());
+    }
+    records::RemovedObjectsDto removed = plan.removed;
+    std::sort(removed.removed_box_ids.begin(), removed.removed_box_ids.end());
+    std::sort(removed.removed_wall_poster_ids.begin(), removed.removed_wall_poster_ids.end());
+    return removed;
+}
+
+// The canonical paths of the selected entries that nothing shows, in selection order.
+Result<std::vector<fs::path>> unshown_entries(Connection& c, const fs::path& root,
+                                              const std::vector<ResolvedEntry>& entries) {
+    const auto shown = VANTAREL_TRY(storage::list_represented_managed_locators(c, std::nullopt));
+    std::vector<fs::path> unshown;
+    for (const ResolvedEntry& entry : entries) {
+        fs::path canonical = VANTAREL_TRY(storage::resolve_managed_path(root, entry.path, false));
+        if (!is_shown(canonical, entry.kind == records::ManagedEntryKind::Directory, shown))
+            unshown.push_back(std::move(canonical));
+    }
+    return unshown;
+}
+
+Result<std::size_t> delete_entries(const storage::LocalState& s, const dispatch::StateRegistry& states,
+                                   std::string_view box_id,
+                                   const std::vector<records::ManagedEntrySelectionDto>& selections) {
+    const auto target = VANTAREL_TRY(storage::load_managed_box_target(s, box_id));
+    const fs::path& root = target.managed_root;
+    VANTAREL_TRY(storage::resolve_managed_path(root, target.folder, true));
+    const auto entries = VANTAREL_TRY(resolve_managed_selection(s, box_id, selections));
+    const std::string operation_id = util::Uuid::new_v7().to_string();
+    std::optional<StorageTransaction> transaction = VANTAREL_TRY(
+        storage::begin_storage_transaction(*s.database, kOperation, "begin_delete_entries", operation_id));
+    const auto trash_list = VANTAREL_TRY(
+        storage::run_in(*transaction, [&](Connection& c) { return unshown_entries(c, root, entries); }));
+    if (trash_list.empty()) return std::size_t{0};
+    // The transaction only keeps other writers from showing an entry until the move is done; it wrote
+    // nothing, so it ends with a rollback and the count stands whatever that rollback answers.
+    const auto trashed = VANTAREL_TRY(
+        on_blocking_pool(states, [&] { return storage::trash_managed_entries(root, trash_list); }));
+    transaction.reset();
+    return trashed.size();
+}
+
+}  // namespace
+
+Outcome delete_managed_box_arm(CommandCall& call) {
+    const auto id = VANTAREL_TRY(call.argument<std::string>("id"));
+    const auto revision = VANTAREL_TRY(call.argument<std::int64_t>("revision"));
+    return dispatch::answer(run_managed_change(
+        *call.local_access->state, kDeleteBoxLabel,
+        [&](const storage::LocalState& s) -> Result<ManagedOutcome<records::RemovedObjectsDto>> {
+            return irreversible(VANTAREL_TRY(delete_box(s, call.states(), id, revision)));
+        }));
+}
+
+Outcome delete_managed_entries_arm(CommandCall& call) {
+    const auto box_id = VANTAREL_TRY(call.argument<std::string>("boxId"));
+    const auto selections = VANTAREL_TRY(call.argument<std::vector<records::ManagedEntrySelectionDto>>("selections"));
+    return dispatch::answer(run_managed_change(
+        *call.local_access->state, kDeleteEntriesLabel,
+        [&](const storage::LocalState& s) -> Result<ManagedOutcome<std::uint64_t>> {
+            const std::size_t moved = VANTAREL_TRY(delete_entries(s, call.states(), box_id, selections));
+            return irreversible_if_any(static_cast<std::uint64_t>(moved), moved);
+        }));
+}
+
+}  // namespace vantarel::commands

@@ -1,0 +1,254 @@
+// Deleting managed boxes and entries through the dispatcher: a real item goes to the trash only when no
+// world shows it any more, and then nothing stays undoable.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "managed_test_support.hpp"
+#include "platform/file_faults.hpp"
+
+namespace vantarel::commands {
+namespace {
+
+using namespace testing;
+
+class ManagedDeletionTest : public ManagedCommandTest {
+protected:
+    std::string at_revision(const std::string& box) {
+        return R"({"id":")" + box + R"(","revision":)" + revision_of(box) + "}";
+    }
+    // The selection of the named entries of one view of the root box's folder at `relative`.
+    std::string selection(const std::vector<std::string>& names, const std::string& relative = "") {
+        auto ids = ids_in(root_box, relative);
+        std::string list;
+        for (const std::string& name : names) {
+            if (!list.empty()) list += ",";
+            const bool folder = fs::is_directory(root() / relative / name);
+            list += R"({"id":")" + ids[name] + R"(","kind":")" + (folder ? "directory" : "file") + "\"}";
+        }
+        return R"({"boxId":")" + root_box + R"(","selections":[)" + list + "]}";
+    }
+    std::vector<std::string> trash() {
+        std::vector<std::string> names;
+        if (!fs::exists(root() / "Trash")) return names;
+        for (const auto& entry : fs::directory_iterator(root() / "Trash")) names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+    std::string source_of(const std::string& box) {
+        return one("SELECT folder_source_id FROM boxes WHERE id = '" + box + "'");
+    }
+    // The source of `box` mounted on a wall of its own instead of standing as that box.
+    void mount_on_wall(const std::string& box) {
+        const std::string source = source_of(box);
+        exec("INSERT INTO plan_segments (id, room_id, grid_x, grid_z, orientation, kind, created_at, updated_at) "
+             "VALUES ('wall-" + box + "', '" + home + "', 150, 150, 'horizontal', 'wall', 1, 1)");
+        exec("INSERT INTO source_wall_posters (id, segment_id, side, box_id, folder_source_id, color, size_preset, "
+             "last_grid_x, last_grid_y, last_grid_z, box_revision, created_at, updated_at) VALUES ('poster-" + box +
+             "', 'wall-" + box + "', 'positive', '" + box + "', '" + source + "', '#2F7664', 'normal', 1, 0, 1, 1, 1, 1)");
+        exec("DELETE FROM boxes WHERE id = '" + box + "'");
+    }
+};
+
+// What counts as still shown, for the entries of a view and for a box.
+TEST_F(ManagedDeletionTest, OnlyEntriesNothingShowsGoToTheTrash) {
+    fs::create_directories(root() / "Holder");
+    add_file_box("Holder/shown.md");                       // a folder holding a shown file
+    const std::string other_world = add_world("00000000-0000-7000-8000-0000000000bb", "Other");
+    write_file(root() / "elsewhere.md", "e");
+    add_box(root() / "elsewhere.md", records::SourceKind::File, std::nullopt, other_world);  // shown in another world
+    mount_on_wall(add_file_box("wall.md"));                 // a source on a wall
+    write_file(root() / "loose.md", "l");                   // lies in the box's own folder: not shown itself
+    write_file(root() / "plain.txt", "p");
+    seed_undo_entry();
+
+    struct Case {
+        std::vector<std::string> names;
+        std::string moved;
+    };
+    const std::vector<Case> cases = {
+        {{"Holder"}, "0"},
+        {{"elsewhere.md"}, "0"},
+        {{"wall.md"}, "0"},
+        {{"loose.md"}, "1"},
+        {{"Holder", "plain.txt", "Projects"}, "2"},
+    };
+    for (const Case& c : cases) {
+        const std::string moved = answer("delete_managed_entries", selection(c.names));
+        EXPECT_EQ(moved, c.moved) << c.names.front();
+    }
+    EXPECT_EQ(trash(), (std::vector<std::string>{"Projects", "loose.md", "plain.txt"}));
+    EXPECT_TRUE(fs::exists(root() / "Holder" / "shown.md"));
+    EXPECT_TRUE(fs::exists(root() / "elsewhere.md"));
+    EXPECT_TRUE(fs::exists(root() / "wall.md"));
+    EXPECT_FALSE(can_undo());
+}
+
+TEST_F(ManagedDeletionTest, NothingMovedKeepsTheEarlierUndoStepAndASecondDeleteTakesANewName) {
+    add_file_box("shown.md");
+    seed_undo_entry();
+    EXPECT_EQ(answer("delete_managed_entries", selection({"shown.md"})), "0");
+    EXPECT_EQ(undo_label(), kEarlierChange);
+
+    write_file(root() / "Projects" / "note.md", "1");
+    EXPECT_EQ(answer("delete_managed_entries", selection({"note.md"}, "Projects")), "1");
+    write_file(root() / "Projects" / "note.md", "2");
+    EXPECT_EQ(answer("delete_managed_entries", selection({"note.md"}, "Projects")), "1");
+    const auto names = trash();
+    ASSERT_EQ(names.size(), 2u);
+    EXPECT_EQ(names[0], "note (1).md");
+    EXPECT_EQ(names[1], "note.md");
+    EXPECT_EQ(read_file(root() / "Trash" / "note.md"), "1");
+    EXPECT_EQ(undo_label(), "(none)");
+}
+
+TEST_F(ManagedDeletionTest, SelectionRefusalsComeBeforeAnyMove) {
+    fs::create_directories(root() / "Projects" / "Inner");
+    write_file(root() / "Projects" / "a.txt", "a");
+    const std::string file_box = add_file_box("single.txt");
+    const std::string unmanaged = add_unmanaged_box("Elsewhere");
+    auto ids = ids_in(root_box, "Projects");
+    const std::string a = R"({"id":")" + ids["a.txt"] + R"(","kind":"file"})";
+    const std::string self = R"({"id":")" + ids["."] + R"(","kind":"directory"})";
+    std::string many;
+    for (int i = 0; i < 25; ++i) many += (i ? "," : "") + a;
+    const auto in_box = [&](const std::string& box, const std::string& list) {
+        return R"({"boxId":")" + box + R"(","selections":[)" + list + "]}";
+    };
+    struct Case {
+        const char* what;
+        std::string arguments;
+        std::string record;
+    };
+    const std::vector<Case> cases = {
+        {"none", in_box(root_box, ""), kInvalidSelection},
+        {"25", in_box(root_box, many), kInvalidSelection},
+        {"twice", in_box(root_box, a + "," + a), kInvalidSelection},
+        {"folder and its file", in_box(root_box, self + "," + a), kInvalidSelection},
+        {"wrong kind", in_box(root_box, R"({"id":")" + ids["a.txt"] + R"(","kind":"directory"})"), kInvalidEntry},
+        {"unknown id", in_box(root_box, R"({"id":"00000000-0000-4000-8000-000000000000","kind":"file"})"), kEntryMissing},
+        {"file box", in_box(file_box, a), kReadOnly},
+        {"unmanaged box", in_box(unmanaged, a), kReadOnly},
+    };
+    seed_undo_entry();
+    const auto before_disk = tree();
+    for (const Case& c : cases) {
+        EXPECT_EQ(refusal("delete_managed_entries", c.arguments), c.record) << c.what;
+        EXPECT_EQ(undo_label(), kEarlierChange) << c.what;
+    }
+    EXPECT_EQ(tree(), before_disk);
+}
+
+TEST_F(ManagedDeletionTest, ABoxShownNowhereElseTakesItsItemToTheTrash) {
+    const std::string file = add_file_box("Projects/a.txt");
+    const std::string source = source_of(file);
+    seed_undo_entry();
+    EXPECT_EQ(answer("delete_managed_box", at_revision(file)),
+              R"({"removedBoxIds":[")" + file + R"("],"removedWallPosterIds":[]})");
+    EXPECT_EQ(read_file(root() / "Trash" / "a.txt"), "text of Projects/a.txt");
+    EXPECT_FALSE(fs::exists(root() / "Projects" / "a.txt"));
+    EXPECT_EQ(one("SELECT COUNT(*) FROM folder_sources WHERE id = '" + source + "'"), "0");
+    EXPECT_FALSE(can_undo());
+}
+
+TEST_F(ManagedDeletionTest, ABoxWhoseItemIsShownElsewhereLeavesAlone) {
+    // A folder holding a file shown as its own box: only the folder's box goes, its source with it.
+    const std::string folder = add_folder_box("Holder");
+    add_file_box("Holder/shown.md");
+    const std::string folder_source = source_of(folder);
+    EXPECT_EQ(answer("delete_managed_box", at_revision(folder)),
+              R"({"removedBoxIds":[")" + folder + R"("],"removedWallPosterIds":[]})");
+    EXPECT_TRUE(fs::exists(root() / "Holder" / "shown.md"));
+    EXPECT_EQ(one("SELECT COUNT(*) FROM folder_sources WHERE id = '" + folder_source + "'"), "0");
+
+    // A file with a second box of the same source: this box goes, the source stays.
+    const std::string file = add_file_box("Projects/a.txt");
+    ok("duplicate_box_reference", at_revision(file));
+    const std::string file_source = source_of(file);
+    ok("delete_managed_box", at_revision(file));
+    EXPECT_EQ(one("SELECT COUNT(*) FROM folder_sources WHERE id = '" + file_source + "'"), "1");
+    EXPECT_TRUE(fs::exists(root() / "Projects" / "a.txt"));
+    EXPECT_FALSE(can_undo());
+}
+
+TEST_F(ManagedDeletionTest, ASynchronisedSourceStaysMarkedWhenItsLastBoxGoes) {
+    const std::string folder = add_folder_box("Holder");
+    add_file_box("Holder/shown.md");
+    const std::string source = source_of(folder);
+    own_by_synchronisation(source);
+    ok("delete_managed_box", at_revision(folder));
+    EXPECT_EQ(one("SELECT COUNT(*) FROM folder_sources WHERE id = '" + source + "'"), "1");
+    EXPECT_EQ(one("SELECT representation_suppressed FROM managed_sync_entries WHERE folder_source_id = '" + source + "'"),
+              "1");
+    EXPECT_TRUE(fs::is_directory(root() / "Holder"));
+}
+
+TEST_F(ManagedDeletionTest, DeleteBoxRefusalsChangeNothing) {
+    const std::string low = add_file_box("Projects/low.txt", storage::GridCell{20, 0, 20});
+    add_file_box("Projects/high.txt", storage::GridCell{20, 1, 20});
+    const std::string unmanaged = add_unmanaged_box("Elsewhere");
+    seed_undo_entry();
+    const std::string before_rows = stored();
+    const auto before_disk = tree();
+    EXPECT_EQ(refusal("delete_managed_box", at_revision(low)), kSupportsOthers);
+    EXPECT_EQ(refusal("delete_managed_box", R"({"id":")" + low + R"(","revision":99})"), kRevisionConflict);
+    EXPECT_EQ(refusal("delete_managed_box", at_revision(root_box)), kRootProtected);
+    EXPECT_EQ(refusal("delete_managed_box", at_revision(unmanaged)), kReadOnly);
+    EXPECT_EQ(refusal("delete_managed_box", R"({"id":"nope","revision":1})"), kNotFound);
+    EXPECT_EQ(stored(), before_rows);
+    EXPECT_EQ(tree(), before_disk);
+    EXPECT_EQ(undo_label(), kEarlierChange);
+    state->managed_root.reset();
+    EXPECT_EQ(refusal("delete_managed_box", R"({"id":"nope","revision":1})"), kRootRequired);
+}
+
+TEST_F(ManagedDeletionTest, AFailedDatabaseStepBringsTheItemBackFromTheTrash) {
+    const std::string file = add_file_box("Projects/a.txt");
+    seed_undo_entry();
+    const std::string before_rows = stored();
+    const auto before_disk = tree();
+    exec("CREATE TEMP TRIGGER refuse_delete BEFORE DELETE ON main.folder_sources BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    EXPECT_NE(refusal("delete_managed_box", at_revision(file)).find("\"code\":\"database\""), std::string::npos);
+    EXPECT_EQ(stored(), before_rows);
+    EXPECT_TRUE(fs::exists(root() / "Projects" / "a.txt"));
+    EXPECT_EQ(trash(), std::vector<std::string>{});
+    EXPECT_EQ(undo_label(), kEarlierChange);
+    // Everything is back; the trash folder the move made stays, empty, for the next delete.
+    auto now = tree();
+    std::erase(now, "Trash/");
+    EXPECT_EQ(now, before_disk);
+
+    // How many disk steps a move to the trash takes, counted on another file that really goes there.
+    const std::string counted = add_file_box("Projects/counted.txt");
+    unsigned trash_steps = 0;
+    {
+        exec("DROP TRIGGER temp.refuse_delete");
+        platform::ScopedFileFault count(platform::FileFault{platform::FileStep::AnyChange, 0, {}, 0, false});
+        ok("delete_managed_box", at_revision(counted));
+        trash_steps = count.failures();
+        exec("CREATE TEMP TRIGGER refuse_delete BEFORE DELETE ON main.folder_sources BEGIN SELECT RAISE(ABORT, "
+             "'refused'); END");
+    }
+    ASSERT_GT(trash_steps, 0u);
+    seed_undo_entry();
+    const std::string rows_now = stored();
+    {
+        // The way back out of the trash fails too: the item stays in the trash, the rows as they were.
+        platform::ScopedFileFault fault(platform::FileFault{platform::FileStep::AnyChange, EIO, {}, trash_steps, true});
+        EXPECT_EQ(refusal("delete_managed_box", at_revision(file)), kRestoreFailed);
+    }
+    EXPECT_EQ(stored(), rows_now);
+    EXPECT_TRUE(fs::exists(root() / "Trash" / "a.txt"));
+    EXPECT_EQ(undo_label(), kEarlierChange);
+}
+
+TEST_F(ManagedDeletionTest, AnInternetWorldRefusesBothBeforeTheirArguments) {
+    show_internet_world();
+    for (const char* command : {"delete_managed_box", "delete_managed_entries"})
+        EXPECT_EQ(refusal(command, "{}"), kLocalAccessBlocked) << command;
+}
+
+}  // namespace
+}  // namespace vantarel::commands
