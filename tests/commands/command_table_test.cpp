@@ -118,6 +118,7 @@ const std::set<std::string_view> kCommandsWithBody = {
     "get_undo_status", "undo_last_action",
     "create_managed_folder", "create_managed_file", "create_numbered_managed_entry", "create_managed_folder_box",
     "create_managed_file_box",
+    "synchronize_managed_root", "set_managed_sync_config", "acknowledge_managed_new_items",
     "choose_workspace_folder", "activate_workspace_selection", "open_workspace_folder", "list_device_presence",
     "update_device_presence", "get_device_presence_settings", "update_device_presence_settings",
     "list_portable_sessions", "open_document_link", "open_internet_website_page",
