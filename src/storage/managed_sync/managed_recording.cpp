@@ -284,16 +284,16 @@ void ManagedSyncChanges::add(ManagedSyncChanges other) {
     preserved_objects = saturating_sum(preserved_objects, other.preserved_objects);
     new_nested_items = saturating_sum(new_nested_items, other.new_nested_items);
     changed_paths.insert(changed_paths.end(), other.changed_paths.begin(), other.changed_paths.end());
-    removed_unknown_paths = removed_unknown_paths || other.removed_unknown_paths;
+    unattributed_changes = unattributed_changes || other.unattributed_changes;
 }
 
 void ManagedSyncChanges::add(LocalContentChanges content) {
     box_ids.merge(content.created_box_ids);
     created_objects = saturating_sum(created_objects, content.created_box_count);
-    if (!content.removed_box_ids.empty() || !content.removed_poster_ids.empty()) removed_unknown_paths = true;
+    if (content.created_box_count > 0 || !content.removed_box_ids.empty() || !content.removed_poster_ids.empty())
+        unattributed_changes = true;
     removed_box_ids.merge(content.removed_box_ids);
     removed_wall_poster_ids.merge(content.removed_poster_ids);
-    if (content.created_box_count > 0) removed_unknown_paths = true;  // the world's own folder changed
 }
 
 Result<ManagedSyncChanges> record_scanned_entries(const LocalState& state, std::span<const ScannedEntry> batch,

@@ -29,8 +29,9 @@ struct ManagedSyncChanges {
     // The paths of the entries behind the changes above, so that a change the program made itself
     // (recorded with the undoable action) can be told from one made outside it.
     std::vector<std::filesystem::path> changed_paths;
-    // A box or poster went, or one of the entries behind it was removed without a path to tell.
-    bool removed_unknown_paths = false;
+    // Changes whose entries' paths are not known (stale rows of a generation, a world's own folder):
+    // they can never be told apart from changes made outside the program.
+    bool unattributed_changes = false;
 
     bool any() const;
     void add(ManagedSyncChanges other);

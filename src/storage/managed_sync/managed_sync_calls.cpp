@@ -88,7 +88,7 @@ void collect_change_paths(const ManagedDiskChange& change, std::vector<fs::path>
 // Whether everything the call changed lies in what the stored undoable action did on disk itself:
 // the command's own change reaching the mirror a moment later must not take its undo away.
 bool only_own_disk_change(const ManagedSyncChanges& changes, const std::optional<UndoEntry>& undo) {
-    if (!undo || !undo->disk_change || changes.removed_unknown_paths) return false;
+    if (!undo || !undo->disk_change || changes.unattributed_changes) return false;
     std::vector<fs::path> own;
     collect_change_paths(*undo->disk_change, own);
     for (const fs::path& path : changes.changed_paths) {
@@ -177,7 +177,7 @@ Result<void> close_generation(const LocalState& state, const ManagedSyncRuntime&
             auto remove = VANTAREL_TRY(prepare(c, "DELETE FROM managed_sync_entries WHERE last_seen_generation < ?"));
             remove.bind(1, runtime.generation);
             VANTAREL_TRY(run(remove));
-            if (c.changes() > 0) removed.removed_unknown_paths = true;
+            if (c.changes() > 0) removed.unattributed_changes = true;
             for (const std::string& source : sources) VANTAREL_TRY(delete_source_if_unnamed(c, source, removed));
         }
         auto closed = VANTAREL_TRY(prepare(
@@ -313,7 +313,7 @@ Result<ManagedSyncChanges> delete_next_removals(const LocalState& state, Managed
                 auto path = portable::decode_native_locator(
                     row.column_text(1), std::string_view(reinterpret_cast<const char*>(native.data()), native.size()));
                 if (path) changes.changed_paths.push_back(std::move(*path));
-                else changes.removed_unknown_paths = true;
+                else changes.unattributed_changes = true;
             }
             auto remove = VANTAREL_TRY(prepare(c, "DELETE FROM managed_sync_entries WHERE entry_key = ?"));
             remove.bind_blob(1, key);
