@@ -311,6 +311,37 @@ TEST_F(ManagedSyncTest, AWorldWithoutAFreeCellDoesNotHoldBackTheOthers) {
     EXPECT_EQ(top_level_boxes(), (std::vector<std::string>{"Item|automatic"}));
 }
 
+TEST_F(ManagedSyncTest, EveryWorldGetsABoxUnlessSuppressedThereOrDeletedElsewhere) {
+    const std::string home = one(pool(), "SELECT home_room_id FROM managed_sync_config");
+    const std::string other = add_world(30, 30, 7);
+    make_dirs(root() / "Shared");
+    EXPECT_EQ(scan_to_end().created_objects, 1u);  // one item, however many worlds
+    EXPECT_EQ(rows(pool(), "SELECT b.room_id = '" + home + "', b.portable_placement_kind, b.grid_x, b.grid_z, "
+                           "b.color FROM boxes b ORDER BY 1 DESC"),
+              (std::vector<std::string>{"1|automatic|0|4|#2F7664", "0|explicit|0|4|#2F7664"}));
+    EXPECT_EQ(one(pool(), "SELECT COUNT(*) || '|' || SUM(representation_suppressed) FROM managed_global_references"), "2|0");
+    // The home world's box follows the workspace: the same id on every device.
+    const std::string source = one(pool(), "SELECT id FROM folder_sources WHERE display_name = 'Shared'");
+    EXPECT_EQ(one(pool(), "SELECT id FROM boxes WHERE room_id = '" + home + "'"),
+              derive_automatic_placement_id(layout.workspace_id, source).value_or("error"));
+
+    // Removed by the user in the home world (the entry suppressed), removed on another device in the other.
+    exec_ok(pool(), "DELETE FROM boxes");
+    exec_ok(pool(), "DELETE FROM managed_global_references");
+    exec_ok(pool(), "UPDATE managed_sync_entries SET representation_suppressed = 1 WHERE display_name = 'Shared'");
+    const std::string other_id = derive_global_world_placement_id(std::string_view(layout.workspace_id), source, other).value_or("");
+    exec_ok(pool(), "INSERT INTO portable_tombstones (entity_kind, entity_id, lamport_clock, device_id, operation_id, "
+                    "created_at) VALUES ('box', '" + other_id + "', 1, '" + std::string(kDeviceId) + "', '" +
+                        std::string(kDeviceId) + "', 1)");
+    ASSERT_TRUE(materialize_managed_sources(state, std::nullopt));
+    EXPECT_EQ(rows(pool(), "SELECT s.display_name, b.room_id = '" + home + "' FROM boxes b JOIN folder_sources s ON "
+                           "s.id = b.folder_source_id ORDER BY 1, 2"),
+              (std::vector<std::string>{}));
+    EXPECT_EQ(rows(pool(), "SELECT world_id = '" + home + "', representation_suppressed FROM managed_global_references "
+                           "WHERE folder_source_id = '" + source + "' ORDER BY 1"),
+              (std::vector<std::string>{"0|1", "1|1"}));
+}
+
 TEST_F(ManagedSyncTest, AnEmptyRootClosesAtOnceAndAScanThatChangedNothingKeepsTheUndo) {
     auto first = scan(true);
     EXPECT_EQ(first.processed_entries, 0u);
