@@ -415,6 +415,20 @@ TEST_F(ManagedSyncTest, ADeletedTopLevelFolderTakesItsSourceBoxesAndPosters) {
     EXPECT_GT(state.folder_entries_cleared->load(), epoch);
 }
 
+TEST_F(ManagedSyncTest, ARowThatCannotBeDeletedDoesNotKeepTheOthers) {
+    write_text(root() / "Old" / "a" / "b.txt", "x");
+    scan_to_end();
+    const std::string box = one(pool(), "SELECT id FROM boxes");
+    exec_ok(pool(), "CREATE TRIGGER keep_b BEFORE DELETE ON managed_sync_entries WHEN OLD.display_name = 'b.txt' "
+                    "BEGIN SELECT RAISE(ABORT, 'kept'); END");
+    fs::remove_all(root() / "Old");
+    LogWatch log;
+    auto result = refresh_to_end({root() / "Old"});
+    EXPECT_EQ(result.removed_box_ids, (std::vector<std::string>{box}));
+    EXPECT_EQ(log.count("managed_sync.removal_set_aside"), 1u);
+    EXPECT_EQ(rows(pool(), "SELECT display_name FROM managed_sync_entries"), (std::vector<std::string>{"b.txt"}));
+}
+
 TEST_F(ManagedSyncTest, PathsReportedWhileWorkIsQueuedAreKeptForLater) {
     for (int j = 0; j < 600; ++j) write_text(root() / "many" / std::to_string(j), "");
     scan(true);  // a full scan's queue is waiting

@@ -7,6 +7,7 @@
 #include <string>
 #include <variant>
 
+#include "diagnostics/service.hpp"
 #include "platform/file_identity.hpp"
 #include "portable/source_locators.hpp"
 #include "storage/boxes/folder_entry_registry.hpp"
@@ -27,6 +28,8 @@ namespace vantarel::storage {
 namespace {
 
 namespace fs = std::filesystem;
+
+constexpr std::string_view kRemovalSetAsideContext = "managed_sync.removal_set_aside";
 
 std::uint64_t saturating_sum(std::uint64_t a, std::uint64_t b) {
     return a > std::numeric_limits<std::uint64_t>::max() - b ? std::numeric_limits<std::uint64_t>::max() : a + b;
@@ -291,15 +294,9 @@ Result<std::vector<ManagedEntryKey>> vanished_keys(DatabasePool& pool, const std
     });
 }
 
-// Deletes the next keys' rows, and each source that no row names any more with its boxes and posters.
-Result<ManagedSyncChanges> delete_next_removals(const LocalState& state, ManagedSyncRuntime& runtime,
-                                                std::uint64_t& processed) {
-    const std::size_t n = std::min(kManagedSyncBatchSize, runtime.pending_removals.size());
-    std::vector<ManagedEntryKey> keys(runtime.pending_removals.begin(),
-                                      runtime.pending_removals.begin() + static_cast<std::ptrdiff_t>(n));
-    runtime.pending_removals.erase(runtime.pending_removals.begin(),
-                                   runtime.pending_removals.begin() + static_cast<std::ptrdiff_t>(n));
-    processed = n;
+// Deletes the keys' rows, and each source that no row names any more with its boxes and posters, in
+// one transaction.
+Result<ManagedSyncChanges> delete_removals(const LocalState& state, const std::vector<ManagedEntryKey>& keys) {
     return run_in_immediate_transaction(*state.database, [&](Connection& c) -> Result<ManagedSyncChanges> {
         ManagedSyncChanges changes;
         std::set<std::string> sources;
@@ -322,6 +319,26 @@ Result<ManagedSyncChanges> delete_next_removals(const LocalState& state, Managed
         for (const std::string& source : sources) VANTAREL_TRY(delete_source_if_unnamed(c, source, changes));
         return changes;
     });
+}
+
+// The next batch of keys; when it fails, each key alone, so that one row that cannot be deleted does
+// not keep the others (the next full scan deals with it).
+ManagedSyncChanges delete_next_removals(const LocalState& state, ManagedSyncRuntime& runtime, std::uint64_t& processed) {
+    const std::size_t n = std::min(kManagedSyncBatchSize, runtime.pending_removals.size());
+    std::vector<ManagedEntryKey> keys(runtime.pending_removals.begin(),
+                                      runtime.pending_removals.begin() + static_cast<std::ptrdiff_t>(n));
+    runtime.pending_removals.erase(runtime.pending_removals.begin(),
+                                   runtime.pending_removals.begin() + static_cast<std::ptrdiff_t>(n));
+    processed = n;
+    auto whole = delete_removals(state, keys);
+    if (whole) return std::move(*whole);
+    ManagedSyncChanges changes;
+    for (const ManagedEntryKey& key : keys) {
+        auto alone = delete_removals(state, std::vector<ManagedEntryKey>{key});
+        if (alone) changes.add(std::move(*alone));
+        else diagnostics::record_error_event(kRemovalSetAsideContext, alone.error());
+    }
+    return changes;
 }
 
 // Walks the changed paths under the stored generation and queues what vanished.
@@ -411,7 +428,7 @@ Result<records::ManagedSyncResultDto> apply_managed_path_changes(const LocalStat
     std::uint64_t processed = 0;
     ManagedSyncChanges changes;
     if (!runtime.pending_entries.empty()) changes = record_next_batch(state, runtime, processed);
-    else changes = VANTAREL_TRY(delete_next_removals(state, runtime, processed));
+    else changes = delete_next_removals(state, runtime, processed);
 
     if (runtime.pending_entries.empty() && runtime.pending_removals.empty()) {
         for (const std::string& world : worlds) {
