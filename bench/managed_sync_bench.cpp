@@ -45,6 +45,10 @@ storage::LocalState& started() {
         fs::create_directories(layout.database_path.parent_path());
         auto state = storage::run_storage_startup(layout, false);
         bench::must(state, "storage start-up");
+        // Only the bench's own entries: the start-up's sample items leave.
+        for (const auto& entry : fs::directory_iterator(layout.managed_root))
+            if (entry.path().filename() != ".vantarel" && entry.path().filename() != "local-worlds")
+                fs::remove_all(entry.path());
         const fs::path nested = layout.managed_root / "Archive";
         fs::create_directory(nested);
         for (int f = 0; f < kFolders - 1; ++f) {
