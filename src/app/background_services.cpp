@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "storage/managed_sync/managed_sync_calls.hpp"
 #include "storage/world_backup/world_snapshot.hpp"
 
 namespace vantarel::app {
@@ -25,11 +26,12 @@ background::BackgroundServices startup_background_services() {
         [](storage::DatabasePool&, const storage::WorkspaceLayout&, background::LogicalIdentityRepairProgress&) {
             return unavailable<bool>();
         };
-    services.managed.scan_managed_root = [](const storage::LocalState&) {
-        return unavailable<records::ManagedSyncResultDto>();
+    services.managed.scan_managed_root = [](const storage::LocalState& state, bool force) {
+        return storage::scan_managed_root(state, force);
     };
-    services.managed.apply_managed_path_changes = [](const storage::LocalState&, std::vector<std::filesystem::path>) {
-        return unavailable<records::ManagedSyncResultDto>();
+    services.managed.apply_managed_path_changes = [](const storage::LocalState& state,
+                                                     std::vector<std::filesystem::path> paths) {
+        return storage::apply_managed_path_changes(state, std::move(paths));
     };
     services.backup.world_backup_snapshot = [](storage::Lease& lease) -> Result<void> {
         // Whether a backup was written or the world was unchanged, the step is done.

@@ -18,6 +18,7 @@
 #include "commands/floor_plan/segments/segment_commands.hpp"
 #include "commands/floor_plan/surfaces/surface_commands.hpp"
 #include "commands/managed/managed_commands.hpp"
+#include "commands/managed_sync/sync_commands.hpp"
 #include "commands/native/native_commands.hpp"
 #include "commands/native/web_link_commands.hpp"
 #include "commands/posters/artwork/artwork_commands.hpp"
@@ -432,14 +433,15 @@ std::vector<CommandSpec> build_table() {
                      {arg<Text>("id"), arg<Text>("name"), arg<Text>("color"), arg<BoxSize>("size"),
                       arg<I64>("revision")},
                      &update_managed_box_properties_arm));
-    t.push_back(task("synchronize_managed_root", Guarded, none, {arg<Bool>("forceRescan")}));
+    t.push_back(task("synchronize_managed_root", Guarded, none, {arg<Bool>("forceRescan")}, &synchronize_managed_root));
 
     // Managed root synchronisation.
     t.push_back(task("set_managed_sync_config", Guarded, none,
-                     {arg<OptText>("homeRoomId"), arg<I32>("landingGridX"), arg<I32>("landingGridZ"),
-                      arg<I64>("revision")}));
+                     {arg<Text>("homeRoomId"), arg<I32>("landingGridX"), arg<I32>("landingGridZ"),
+                      arg<I64>("revision")},
+                     &set_managed_sync_config));
     t.push_back(task("acknowledge_managed_new_items", Guarded, none,
-                     {arg<Text>("boxId"), arg<U64>("acknowledgedCount")}));
+                     {arg<Text>("boxId"), arg<U64>("acknowledgedCount")}, &acknowledge_managed_new_items));
 
     // Workspace sessions.
     t.push_back(task("load_workspace_session", Guarded, none, {arg<Text>("worldId")}));

@@ -121,6 +121,7 @@ const std::set<std::string_view> kCommandsWithBody = {
     "rename_managed_entry", "move_managed_entry", "update_managed_box_properties", "duplicate_box_reference",
     "move_managed_boxes_into_box", "extract_managed_entries_to_world", "delete_managed_box", "delete_managed_entries",
     "remove_box_reference",
+    "synchronize_managed_root", "set_managed_sync_config", "acknowledge_managed_new_items",
     "choose_workspace_folder", "activate_workspace_selection", "open_workspace_folder", "list_device_presence",
     "update_device_presence", "get_device_presence_settings", "update_device_presence_settings",
     "list_portable_sessions", "open_document_link", "open_internet_website_page",

@@ -219,7 +219,7 @@ export const COMMANDS = {
   ),
   setManagedSyncConfig: command(
     "set_managed_sync_config",
-    { homeRoomId: maybeText, landingGridX: number, landingGridZ: number, revision: number },
+    { homeRoomId: text, landingGridX: number, landingGridZ: number, revision: number },
     answers<ManagedSyncConfigDto>(),
   ),
   acknowledgeManagedNewItems: command(

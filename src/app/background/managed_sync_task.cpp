@@ -105,7 +105,7 @@ private:
         if (!access) return false;
         ScanRequest taken = std::exchange(next_, ScanRequest{false, {}});
 
-        auto result = taken.full ? in_.services.scan_managed_root(in_.state)
+        auto result = taken.full ? in_.services.scan_managed_root(in_.state, true)
                                  : in_.services.apply_managed_path_changes(in_.state, taken.paths);
         for (;;) {
             if (!result) {
@@ -117,8 +117,10 @@ private:
             }
             if (!result->has_more) return true;
             if (!clock_.sleep_for(kManagedContinuationPause)) return false;
-            // Continuations are path scans with the same list, even after a full scan.
-            result = in_.services.apply_managed_path_changes(in_.state, taken.paths);
+            // A full scan goes on as a full scan, so that the call emptying its queue closes the
+            // generation; a path scan goes on with the same list.
+            result = taken.full ? in_.services.scan_managed_root(in_.state, false)
+                                : in_.services.apply_managed_path_changes(in_.state, taken.paths);
         }
     }
 

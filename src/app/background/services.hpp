@@ -36,9 +36,10 @@ struct PortableWorkspaceServices {
 };
 
 struct ManagedRootSyncServices {
-    // A full scan of the managed root as a new generation; takes the write gate and the managed-root
-    // lock itself. has_more: call apply_managed_path_changes for the rest.
-    std::function<Result<records::ManagedSyncResultDto>(const storage::LocalState&)> scan_managed_root;
+    // One step of the full scan (force: start over once the work under way is done); takes the write
+    // gate and the managed-root lock itself. has_more: call it again (unforced) for the rest, so that
+    // the generation it opened is closed.
+    std::function<Result<records::ManagedSyncResultDto>(const storage::LocalState&, bool force)> scan_managed_root;
     // Refreshes the mirror for the given absolute paths (possibly none, possibly repeated).
     std::function<Result<records::ManagedSyncResultDto>(const storage::LocalState&,
                                                         std::vector<std::filesystem::path>)>

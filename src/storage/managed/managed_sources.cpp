@@ -10,6 +10,7 @@
 #include "storage/database/sql_result.hpp"
 #include "storage/database/transaction.hpp"
 #include "storage/database/validation.hpp"
+#include "storage/managed_sync/managed_source_boxes.hpp"
 #include "storage/managed_sync/managed_sync_config.hpp"
 #include "util/uuid.hpp"
 
@@ -32,56 +33,24 @@ Result<void> run_for_source(Connection& c, std::string_view text, std::string_vi
 
 struct ManagedTopLevelSource {
     std::string id;
-    records::SourceKind kind = records::SourceKind::Directory;
     bool suppressed = false;
 };
 
-Result<bool> materialize_in_transaction(Connection& c, std::string_view fallback_world) {
-    if (VANTAREL_TRY(sql(c.query_int64("SELECT COUNT(*) FROM rooms"))).value_or(0) == 0) return false;
-
-    auto config = VANTAREL_TRY(sql(c.prepare(
-        "SELECT home_room_id, landing_grid_x, landing_grid_z FROM managed_sync_config WHERE id = 1")));
-    LandingSearch search{std::string(fallback_world), rules::Cell{4, 4}, std::nullopt};
-    if (VANTAREL_TRY(sql(config.step()))) {
-        if (!config.column_is_null(0)) search.world_id = config.column_text(0);
-        search.landing = {VANTAREL_TRY(read_i32_column(config, "landing_grid_x")),
-                          VANTAREL_TRY(read_i32_column(config, "landing_grid_z"))};
-    }
-
-    auto listed = VANTAREL_TRY(sql(c.prepare(
-        "SELECT DISTINCT s.id, s.source_kind, COALESCE(g.representation_suppressed, 0) FROM managed_sync_entries e "
-        "JOIN folder_sources s ON s.id = e.folder_source_id LEFT JOIN managed_global_references g "
-        "ON g.folder_source_id = s.id AND g.world_id = ?1 WHERE e.relative_depth = 1 AND s.storage_scope = 'portable' "
-        "ORDER BY s.id")));
-    listed.bind(1, search.world_id);
-    std::vector<ManagedTopLevelSource> sources;
-    while (VANTAREL_TRY(sql(listed.step()))) {
-        auto kind = json::from_wire_name<records::SourceKind>(listed.column_text(1));
-        if (!kind) return Unexpected(CoreError(ErrorKind::CorruptData));
-        sources.push_back({listed.column_text(0), *kind, listed.column_int64(2) != 0});
-    }
-
-    bool created = false;
-    const std::int64_t now = now_unix_millis();
-    for (const ManagedTopLevelSource& source : sources) {
-        if (source.suppressed) continue;
-        if (!VANTAREL_TRY(source_is_shown(c, source.id))) {
-            const rules::Cell cell = VANTAREL_TRY(find_free_landing_cell(c, search, source.kind));
-            NewBoxRow row;
-            row.id = util::Uuid::new_v7().to_string();
-            row.room_id = search.world_id;
-            row.folder_source_id = source.id;
-            row.color = std::string(kManagedBoxColor);
-            row.grid_x = cell.x;
-            row.grid_z = cell.z;
-            row.created_at = row.updated_at = now;
-            row.portable_placement_kind = "automatic";
-            VANTAREL_TRY(sql(insert_box_row(c, row)));
-            created = true;
+// Every portable source that stands for an item directly inside the managed root.
+Result<std::vector<ManagedTopLevelSource>> read_top_level_sources(DatabasePool& pool) {
+    return run_in_deferred_transaction(pool, [](Connection& c) -> Result<std::vector<ManagedTopLevelSource>> {
+        auto listed = VANTAREL_TRY(sql(c.prepare(
+            "SELECT s.id, s.source_kind, MAX(e.representation_suppressed) FROM managed_sync_entries e "
+            "JOIN folder_sources s ON s.id = e.folder_source_id WHERE e.relative_depth = 1 AND "
+            "s.storage_scope = 'portable' GROUP BY s.id, s.source_kind")));
+        std::vector<ManagedTopLevelSource> sources;
+        while (VANTAREL_TRY(sql(listed.step()))) {
+            if (!json::from_wire_name<records::SourceKind>(listed.column_text(1)))
+                return Unexpected(CoreError(ErrorKind::CorruptData));
+            sources.push_back({listed.column_text(0), listed.column_int64(2) != 0});
         }
-        VANTAREL_TRY(reference_source_box_worlds(c, source.id, now));
-    }
-    return created;
+        return sources;
+    });
 }
 
 }  // namespace
@@ -97,18 +66,29 @@ Result<void> delete_managed_source_with_objects(Connection& c, std::string_view 
     return run_for_source(c, "DELETE FROM folder_sources WHERE id = ?", source_id);
 }
 
-Result<bool> materialize_managed_sources(const LocalState& state, std::string_view world_id) {
+Result<bool> materialize_managed_sources(const LocalState& state, std::optional<std::string_view> world_id) {
     if (!state.managed_root) return false;
     DatabasePool& pool = *state.database;
-    VANTAREL_TRY(ensure_managed_sync_config(pool));
-    auto transaction = VANTAREL_TRY(begin_storage_transaction(pool, "materialize_managed_sources", "begin", ""));
-    auto outcome = transaction.run([world = std::string(world_id)](Connection& c) -> SqlResult<Result<bool>> {
-        return materialize_in_transaction(c, world);
+    const std::vector<ManagedTopLevelSource> sources = VANTAREL_TRY(read_top_level_sources(pool));
+    if (sources.empty()) return false;
+    if (VANTAREL_TRY(run_in_deferred_transaction(pool, [](Connection& c) -> Result<std::int64_t> {
+            return VANTAREL_TRY(sql(c.query_int64("SELECT COUNT(*) FROM rooms"))).value_or(0);
+        })) == 0)
+        return false;
+    const records::ManagedSyncConfigDto config = VANTAREL_TRY(load_managed_sync_config(pool));
+    std::optional<std::string> only_world;
+    if (world_id) only_world = std::string(*world_id);
+    std::optional<std::string> workspace_id;
+    if (state.workspace_layout) workspace_id = state.workspace_layout->workspace_id;
+    return run_in_immediate_transaction(pool, [&](Connection& c) -> Result<bool> {
+        bool created = false;
+        for (const ManagedTopLevelSource& source : sources) {
+            const SourceBoxes boxes =
+                VANTAREL_TRY(ensure_managed_source_boxes(c, config, source.id, source.suppressed, only_world, workspace_id));
+            created = created || boxes.created;
+        }
+        return created;
     });
-    if (!outcome) return Unexpected(CoreError::database(std::move(outcome).error()));
-    const bool created = VANTAREL_TRY(std::move(*outcome));
-    VANTAREL_TRY(commit_storage_transaction(std::move(transaction), "materialize_managed_sources", "commit", ""));
-    return created;
 }
 
 Result<std::vector<ManagedTopLevelSourcePath>> read_managed_top_level_source_paths(DatabasePool& pool) {

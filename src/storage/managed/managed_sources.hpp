@@ -26,10 +26,10 @@ namespace vantarel::storage {
 Result<void> delete_managed_source_with_objects(Connection& c, std::string_view source_id,
                                                 LocalContentChanges& changes);
 
-// Gives every top-level item of the managed root that is not suppressed and stands nowhere yet a box
-// in the home world (the given world while none is set), and records in which worlds each such source
-// stands. One "BEGIN IMMEDIATE" transaction; nothing without a managed root. True when a box was made.
-Result<bool> materialize_managed_sources(const LocalState& state, std::string_view world_id);
+// Gives every portable source of an item directly inside the managed root a box in each world (or only
+// in `world_id`) where it is neither shown nor suppressed. One "BEGIN IMMEDIATE" transaction; nothing
+// without a managed root. True when a box was made.
+Result<bool> materialize_managed_sources(const LocalState& state, std::optional<std::string_view> world_id);
 
 // An available portable source of one of the managed root's top-level items, and where it is.
 struct ManagedTopLevelSourcePath {

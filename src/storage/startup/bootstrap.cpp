@@ -16,6 +16,7 @@
 #include "storage/managed/managed_files.hpp"
 #include "storage/managed/managed_staging.hpp"
 #include "storage/managed_sync/managed_sync_config.hpp"
+#include "storage/managed_sync/managed_sync_runtime.hpp"
 #include "storage/package_import/import_recovery.hpp"
 #include "storage/sync_state/portable_workspace.hpp"
 #include "storage/worlds/default_template.hpp"
@@ -160,6 +161,8 @@ Result<LocalState> run_storage_startup(const WorkspaceLayout& layout, bool datab
     state.workspace_layout = layout;
     state.database = pool;
     state.write_gate = WriteGate::create();
+    // Every later walk must find this very folder at the root's path (not, say, an empty mount folder).
+    if (auto identity = read_managed_root_identity(managed_root)) state.managed_sync->root_identity = *identity;
 
     if (new_world) VANTAREL_TRY(place_default_world_entries(state, world_template, *new_world));
     recover_orphaned_staging(managed_root, layout.metadata_root, layout.device_id, *pool);

@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -23,24 +22,10 @@ namespace vantarel::storage {
 class DatabasePool;
 class WriteGate;
 
-// A value with the lock that guards it.
-template <class T>
-struct Guarded {
-    std::mutex mutex;
-    T value;
-};
-
-// What a managed-root scan has still to handle; held locked for the whole scan.
-struct ManagedScanQueue {
-    std::vector<std::filesystem::path> pending_folders;
-    std::vector<std::filesystem::path> pending_files;
-};
-
-// The managed root as the managed-root watcher last saw it, and what it watches below it.
-struct ManagedWatchRegistry {
-    std::optional<std::filesystem::path> managed_root;
-    std::map<std::filesystem::path, std::uint64_t> watched;
-};
+// The managed-root synchronisation's queues and progress, kept in memory between calls
+// (storage/managed_sync/managed_sync_runtime.hpp).
+struct ManagedSyncRuntime;
+std::shared_ptr<ManagedSyncRuntime> make_managed_sync_runtime();
 
 struct LocalState {
     std::string run_id;  // a fresh random UUID (version 4) for every start-up
@@ -60,8 +45,8 @@ struct LocalState {
     std::shared_ptr<std::mutex> portable_sync_lock = std::make_shared<std::mutex>();
     std::shared_ptr<std::mutex> managed_sync_lock = std::make_shared<std::mutex>();
     std::shared_ptr<WriteGate> write_gate;
-    std::shared_ptr<Guarded<ManagedScanQueue>> managed_scan = std::make_shared<Guarded<ManagedScanQueue>>();
-    std::shared_ptr<Guarded<ManagedWatchRegistry>> managed_watch = std::make_shared<Guarded<ManagedWatchRegistry>>();
+    // Taken after managed_sync_lock (and after portable_sync_lock where both are held).
+    std::shared_ptr<ManagedSyncRuntime> managed_sync = make_managed_sync_runtime();
     // Refreshes the managed-root mirror for files the program itself changed (a saved document); unset
     // where nothing mirrors the managed root.
     std::function<Result<void>(const LocalState&, std::vector<std::filesystem::path>)> apply_managed_path_changes;

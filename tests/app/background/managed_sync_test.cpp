@@ -31,7 +31,13 @@ protected:
     void start(bool with_sender = true) {
         if (with_sender) sender_.emplace(queue_);
         ManagedRootSyncServices services;
-        services.scan_managed_root = [this](const storage::LocalState&) { return record(true, {}); };
+        services.scan_managed_root = [this](const storage::LocalState&, bool force) {
+            {
+                std::lock_guard lock(mutex_);
+                forced_.push_back(force);
+            }
+            return record(true, {});
+        };
         services.apply_managed_path_changes = [this](const storage::LocalState&, Paths paths) {
             return record(false, std::move(paths));
         };
@@ -53,6 +59,11 @@ protected:
         }
         if (answer) return answer(n);
         return records::ManagedSyncResultDto{};
+    }
+
+    std::vector<bool> forced() {
+        std::lock_guard lock(mutex_);
+        return forced_;
     }
 
     std::vector<Scan> scans() {
@@ -78,6 +89,7 @@ protected:
     std::function<Result<records::ManagedSyncResultDto>(std::size_t)> answer;
     std::mutex mutex_;
     std::vector<Scan> scans_;
+    std::vector<bool> forced_;
     std::vector<std::int64_t> ends_;
 };
 
@@ -157,13 +169,28 @@ TEST_F(ManagedSyncTest, FullScanRequests) {
     }
 }
 
-TEST_F(ManagedSyncTest, ContinuationsArePathScansTwentyMillisecondsApart) {
+TEST_F(ManagedSyncTest, AFullScanContinuesAsAnUnforcedFullScanTwentyMillisecondsApart) {
+    // Only a full-scan call can close the generation its walk opened.
     answer = [](std::size_t n) { return changed_result(n < 3); };
     start();
     world_load->finish_maintenance();
     advance(1s);
-    EXPECT_EQ(scans(), (std::vector<Scan>{{0, true, {}}, {20, false, {}}, {40, false, {}}, {60, false, {}}}));
+    EXPECT_EQ(scans(), (std::vector<Scan>{{0, true, {}}, {20, true, {}}, {40, true, {}}, {60, true, {}}}));
+    EXPECT_EQ(forced(), (std::vector<bool>{true, false, false, false}));
     EXPECT_EQ(host->emitted().size(), 4u);
+}
+
+TEST_F(ManagedSyncTest, APathScanContinuesWithTheSamePaths) {
+    start_after_first_scan();
+    answer = [](std::size_t n) { return changed_result(n < 3); };
+    offer({"/w/a"});
+    advance(1s);
+    const auto all = scans();
+    ASSERT_EQ(all.size(), 4u);
+    for (std::size_t i = 1; i < all.size(); ++i) {
+        EXPECT_FALSE(all[i].full);
+        EXPECT_EQ(all[i].paths, Paths{"/w/a"});
+    }
 }
 
 TEST_F(ManagedSyncTest, EmitsOnlyWhenBoxesOrPostersChanged) {

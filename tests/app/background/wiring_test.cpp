@@ -67,7 +67,7 @@ TEST_F(WiringTest, StartsAllFourTasksAndReleasesTheSynchronisationAfterMaintenan
     auto wiring = wire_background_channels(state, diagnostics::process_diagnostics());
     CallLog full_scans;
     BackgroundServices services;
-    services.managed.scan_managed_root = [&](const storage::LocalState&) -> Result<records::ManagedSyncResultDto> {
+    services.managed.scan_managed_root = [&](const storage::LocalState&, bool) -> Result<records::ManagedSyncResultDto> {
         full_scans.add(clock->now());
         return records::ManagedSyncResultDto{};
     };

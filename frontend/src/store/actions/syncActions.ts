@@ -17,7 +17,7 @@ export interface SyncActions {
   synchronizeWorkspace(): Promise<boolean>;
   chooseWorkspace(mode: WorkspaceMode): Promise<boolean>;
   openWorkspaceFolder(): Promise<void>;
-  setManagedSyncConfig(homeRoomId: string | null, landingGridX: number, landingGridZ: number): Promise<boolean>;
+  setManagedSyncConfig(homeRoomId: string, landingGridX: number, landingGridZ: number): Promise<boolean>;
   acknowledgeManagedNewItems(boxId: string): Promise<void>;
 }
 

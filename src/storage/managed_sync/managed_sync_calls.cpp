@@ -1,0 +1,448 @@
+#include "storage/managed_sync/managed_sync_calls.hpp"
+
+#include <algorithm>
+#include <limits>
+#include <mutex>
+#include <set>
+#include <string>
+#include <variant>
+
+#include "diagnostics/service.hpp"
+#include "platform/file_identity.hpp"
+#include "portable/source_locators.hpp"
+#include "storage/boxes/folder_entry_registry.hpp"
+#include "storage/database/sql_result.hpp"
+#include "storage/database/validation.hpp"
+#include "storage/database/write_gate.hpp"
+#include "storage/managed/managed_sources.hpp"
+#include "storage/managed_sync/managed_path_rules.hpp"
+#include "storage/managed_sync/managed_recording.hpp"
+#include "storage/managed_sync/managed_source_boxes.hpp"
+#include "storage/managed_sync/managed_sync_config.hpp"
+#include "storage/managed_sync/managed_sync_runtime.hpp"
+#include "storage/sync_state/workspace_sync.hpp"
+#include "storage/worlds/world_local_sync.hpp"
+#include "util/path_components.hpp"
+
+namespace vantarel::storage {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::string_view kRemovalSetAsideContext = "managed_sync.removal_set_aside";
+
+std::uint64_t saturating_sum(std::uint64_t a, std::uint64_t b) {
+    return a > std::numeric_limits<std::uint64_t>::max() - b ? std::numeric_limits<std::uint64_t>::max() : a + b;
+}
+
+ManagedEntryKey key_of(const std::vector<std::uint8_t>& bytes) {
+    ManagedEntryKey key{};
+    std::copy(bytes.begin(), bytes.end(), key.begin());
+    return key;
+}
+
+struct StoredState {
+    std::int64_t generation = 0;
+    bool baseline_complete = false;
+};
+
+Result<StoredState> read_stored_state(DatabasePool& pool) {
+    return run_in_deferred_transaction(pool, [](Connection& c) -> Result<StoredState> {
+        auto statement = VANTAREL_TRY(prepare(c, "SELECT generation, baseline_complete FROM managed_sync_state WHERE id = 1"));
+        if (!VANTAREL_TRY(step(statement)) || !statement.column_is_integer(0) || !statement.column_is_integer(1))
+            return fail(ErrorKind::Database);
+        return StoredState{statement.column_int64(0), statement.column_int64(1) == 1};
+    });
+}
+
+Result<KnownKeysByHash> read_known_keys_by_hash(DatabasePool& pool) {
+    return run_in_deferred_transaction(pool, [](Connection& c) -> Result<KnownKeysByHash> {
+        auto statement = VANTAREL_TRY(prepare(c, "SELECT locator_hash, entry_key FROM managed_sync_entries"));
+        KnownKeysByHash known;
+        while (VANTAREL_TRY(step(statement))) {
+            const auto hash = statement.column_blob(0);
+            const auto key = statement.column_blob(1);
+            if (statement.column_class(0) != Statement::StorageClass::Blob ||
+                statement.column_class(1) != Statement::StorageClass::Blob || hash.size() != 32 || key.size() != 32)
+                return fail(ErrorKind::Database);
+            known.emplace(key_of(hash), key_of(key));
+        }
+        return known;
+    });
+}
+
+// Every path a managed command's own disk change touched.
+void collect_change_paths(const ManagedDiskChange& change, std::vector<fs::path>& out) {
+    std::visit(
+        [&](const auto& part) {
+            using T = std::decay_t<decltype(part)>;
+            if constexpr (std::is_same_v<T, RenameChange>) {
+                out.push_back(part.current_path);
+                out.push_back(part.previous_path);
+            } else if constexpr (std::is_same_v<T, BatchChange>) {
+                for (const ManagedDiskChange& inner : part.changes) collect_change_paths(inner, out);
+            } else {
+                out.push_back(part.path);
+            }
+        },
+        change.change);
+}
+
+// Whether everything the call changed lies in what the stored undoable action did on disk itself:
+// the command's own change reaching the mirror a moment later must not take its undo away.
+bool only_own_disk_change(const ManagedSyncChanges& changes, const std::optional<UndoEntry>& undo) {
+    if (!undo || !undo->disk_change || changes.unattributed_changes) return false;
+    std::vector<fs::path> own;
+    collect_change_paths(*undo->disk_change, own);
+    for (const fs::path& path : changes.changed_paths) {
+        const bool covered = std::any_of(own.begin(), own.end(), [&](const fs::path& o) { return util::path_lies_under(path, o); });
+        if (!covered) return false;
+    }
+    return true;
+}
+
+// The locks of one call, in their order; released in reverse.
+struct CallLocks {
+    WriteGateHold gate;
+    std::unique_lock<std::mutex> managed_root;
+    std::unique_lock<std::mutex> runtime;
+};
+
+Result<CallLocks> take_locks(const LocalState& state) {
+    CallLocks locks;
+    locks.gate = state.write_gate->acquire().get();
+    locks.managed_root = std::unique_lock(*state.managed_sync_lock);
+    if (!state.managed_root) return fail(ErrorKind::ManagedRootRequired);
+    VANTAREL_TRY(ensure_managed_sync_config(*state.database));
+    locks.runtime = std::unique_lock(state.managed_sync->mutex);
+    return locks;
+}
+
+// Opens a new generation by walking the whole root; nothing changes when the walk fails.
+Result<void> start_full_generation(const LocalState& state, ManagedSyncRuntime& runtime) {
+    const StoredState stored = VANTAREL_TRY(read_stored_state(*state.database));
+    runtime.generation = stored.generation == std::numeric_limits<std::int64_t>::max() ? stored.generation
+                                                                                        : stored.generation + 1;
+    runtime.baseline_complete = stored.baseline_complete;
+    runtime.scan_started_at = now_unix_millis();
+    const KnownKeysByHash known = VANTAREL_TRY(read_known_keys_by_hash(*state.database));
+    if (!runtime.root_identity) runtime.root_identity = VANTAREL_TRY(read_managed_root_identity(*state.managed_root));
+    ManagedWalkResult walk = VANTAREL_TRY(walk_managed_root(*state.managed_root, known, true, runtime.root_identity));
+    runtime.pending_entries.assign(std::make_move_iterator(walk.entries.begin()), std::make_move_iterator(walk.entries.end()));
+    runtime.skipped_entries = walk.skipped_entries;
+    runtime.rescan_requested = false;
+    runtime.filled_by_full_walk = true;
+    // The whole root is covered now, paths kept for later included.
+    runtime.kept_paths.clear();
+    runtime.kept_paths_overflowed = false;
+    return {};
+}
+
+// The next batch of walked entries; what cannot be recorded is set aside and counted as skipped.
+ManagedSyncChanges record_next_batch(const LocalState& state, ManagedSyncRuntime& runtime, std::uint64_t& processed) {
+    const std::size_t n = std::min(kManagedSyncBatchSize, runtime.pending_entries.size());
+    std::vector<ScannedEntry> batch(std::make_move_iterator(runtime.pending_entries.begin()),
+                                    std::make_move_iterator(runtime.pending_entries.begin() + static_cast<std::ptrdiff_t>(n)));
+    runtime.pending_entries.erase(runtime.pending_entries.begin(), runtime.pending_entries.begin() + static_cast<std::ptrdiff_t>(n));
+    std::uint64_t set_aside = 0;
+    ManagedSyncChanges changes =
+        record_scanned_entries_setting_aside(state, batch, runtime.generation, runtime.baseline_complete, set_aside);
+    runtime.skipped_entries = saturating_sum(runtime.skipped_entries, set_aside);
+    processed = n;
+    return changes;
+}
+
+Result<void> delete_source_if_unnamed(Connection& c, const std::string& source, ManagedSyncChanges& changes) {
+    auto named = VANTAREL_TRY(prepare(c, "SELECT EXISTS(SELECT 1 FROM managed_sync_entries WHERE folder_source_id = ?)"));
+    named.bind(1, source);
+    VANTAREL_TRY(step(named));
+    if (named.column_int64(0) != 0) return {};
+    LocalContentChanges removed;
+    VANTAREL_TRY(delete_managed_source_with_objects(c, source, removed));
+    changes.removed_box_ids.merge(removed.removed_box_ids);
+    changes.removed_wall_poster_ids.merge(removed.removed_poster_ids);
+    return {};
+}
+
+// Deletes what the generation did not see (only after a walk that skipped nothing) and stores it as
+// closed, in one transaction.
+Result<void> close_generation(const LocalState& state, const ManagedSyncRuntime& runtime, bool delete_stale,
+                              ManagedSyncChanges& changes) {
+    ManagedSyncChanges removed;
+    VANTAREL_TRY(run_in_immediate_transaction(*state.database, [&](Connection& c) -> Result<void> {
+        if (delete_stale) {
+            auto stale = VANTAREL_TRY(prepare(
+                c, "SELECT DISTINCT folder_source_id FROM managed_sync_entries WHERE last_seen_generation < ? AND "
+                   "folder_source_id IS NOT NULL"));
+            stale.bind(1, runtime.generation);
+            std::vector<std::string> sources;
+            while (VANTAREL_TRY(step(stale))) sources.push_back(stale.column_text(0));
+            auto remove = VANTAREL_TRY(prepare(c, "DELETE FROM managed_sync_entries WHERE last_seen_generation < ?"));
+            remove.bind(1, runtime.generation);
+            VANTAREL_TRY(run(remove));
+            if (c.changes() > 0) removed.unattributed_changes = true;
+            for (const std::string& source : sources) VANTAREL_TRY(delete_source_if_unnamed(c, source, removed));
+        }
+        auto closed = VANTAREL_TRY(prepare(
+            c, "UPDATE managed_sync_state SET generation = ?1, baseline_complete = 1, last_scan_at = ?2, updated_at = ?2 "
+               "WHERE id = 1"));
+        closed.bind(1, runtime.generation).bind(2, runtime.scan_started_at);
+        return run(closed);
+    }));
+    changes.add(std::move(removed));
+    return {};
+}
+
+// The world-local content of one world, its changes and skips added to the call's.
+Result<void> reconcile_world(const LocalState& state, std::string_view world_id, ManagedSyncRuntime& runtime,
+                             ManagedSyncChanges& changes) {
+    LocalContentChanges content;
+    const std::uint64_t skipped = VANTAREL_TRY(sync_world_local_content(state, world_id, content));
+    runtime.skipped_entries = saturating_sum(runtime.skipped_entries, skipped);
+    changes.add(std::move(content));
+    return {};
+}
+
+// The end of every successful call: the undoable action and the folder views learn of the changes, and
+// the answer is built.
+Result<records::ManagedSyncResultDto> finish(const LocalState& state, CallLocks& locks, ManagedSyncChanges changes,
+                                             std::uint64_t processed, std::uint64_t queued, bool has_more) {
+    ManagedSyncRuntime& runtime = *state.managed_sync;
+    if (changes.any() && !only_own_disk_change(changes, locks.gate.undo_slot())) locks.gate.undo_slot().reset();
+    locks.gate.release();
+    if (changes.preserved_objects > 0 || !changes.removed_box_ids.empty() || !changes.removed_wall_poster_ids.empty())
+        clear_folder_entry_registry(state);
+
+    records::ManagedSyncResultDto result;
+    result.processed_entries = processed;
+    result.queued_entries = queued;
+    result.created_objects = changes.created_objects;
+    result.preserved_objects = changes.preserved_objects;
+    result.new_nested_items = changes.new_nested_items;
+    result.skipped_entries = runtime.skipped_entries;
+    result.scanned_at = runtime.scan_started_at;
+    result.has_more = has_more;
+    result.boxes = load_managed_box_view(*state.database, changes.box_ids);
+    result.removed_box_ids.assign(changes.removed_box_ids.begin(), changes.removed_box_ids.end());
+    result.removed_wall_poster_ids.assign(changes.removed_wall_poster_ids.begin(), changes.removed_wall_poster_ids.end());
+    result.config = VANTAREL_TRY(load_managed_sync_config(*state.database));
+    return result;
+}
+
+// ---- the refresh's own steps ---------------------------------------------------------------------
+
+std::span<const std::uint8_t> bytes_of(std::string_view text) {
+    return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+}
+
+// The stored keys of the changed paths and of their folders inside the root.
+Result<KnownKeysByPath> read_known_keys_by_path(DatabasePool& pool, const fs::path& root,
+                                                const std::vector<fs::path>& changed) {
+    std::set<fs::path> affected;
+    for (const fs::path& path : changed) {
+        auto normalised = managed_event_path_under_root(root, path);
+        if (!normalised) continue;
+        for (fs::path at = *normalised; util::components_below(at, root) && !util::same_path(at, root); at = at.parent_path())
+            if (!affected.insert(at).second) break;
+    }
+    return run_in_deferred_transaction(pool, [&](Connection& c) -> Result<KnownKeysByPath> {
+        KnownKeysByPath known;
+        auto statement = VANTAREL_TRY(prepare(
+            c, "SELECT entry_key FROM managed_sync_entries WHERE platform = ? AND locator_native = ? LIMIT 1"));
+        for (const fs::path& path : affected) {
+            VANTAREL_TRY(sql(statement.reset()));
+            statement.bind(1, platform::kLinuxPlatform).bind_blob(2, bytes_of(path.native()));
+            if (!VANTAREL_TRY(step(statement))) continue;
+            const auto key = statement.column_blob(0);
+            if (statement.column_class(0) != Statement::StorageClass::Blob || key.size() != 32) return fail(ErrorKind::Database);
+            known.emplace(path, key_of(key));
+        }
+        return known;
+    });
+}
+
+struct StoredLocator {
+    ManagedEntryKey key{};
+    fs::path path;
+};
+
+// The keys of every stored entry at or below a vanished path, except those the walk found again.
+Result<std::vector<ManagedEntryKey>> vanished_keys(DatabasePool& pool, const std::vector<fs::path>& vanished,
+                                                   const std::vector<ScannedEntry>& walked) {
+    std::set<ManagedEntryKey> found_again;
+    for (const ScannedEntry& entry : walked) found_again.insert(entry.entry_key);
+    return run_in_deferred_transaction(pool, [&](Connection& c) -> Result<std::vector<ManagedEntryKey>> {
+        auto statement = VANTAREL_TRY(prepare(c, "SELECT entry_key, platform, locator_native FROM managed_sync_entries"));
+        std::set<ManagedEntryKey> keys;
+        while (VANTAREL_TRY(step(statement))) {
+            const auto key = statement.column_blob(0);
+            if (statement.column_class(0) != Statement::StorageClass::Blob || key.size() != 32) return fail(ErrorKind::Database);
+            const auto native = statement.column_blob(2);
+            auto path = portable::decode_native_locator(
+                statement.column_text(1), std::string_view(reinterpret_cast<const char*>(native.data()), native.size()));
+            if (!path) continue;  // a row that does not decode is passed over
+            for (const fs::path& gone : vanished)
+                if (util::path_lies_under(*path, gone)) {
+                    keys.insert(key_of(key));
+                    break;
+                }
+        }
+        std::vector<ManagedEntryKey> out;
+        for (const ManagedEntryKey& key : keys)
+            if (!found_again.count(key)) out.push_back(key);
+        return out;
+    });
+}
+
+// Deletes the keys' rows, and each source that no row names any more with its boxes and posters, in
+// one transaction.
+Result<ManagedSyncChanges> delete_removals(const LocalState& state, const std::vector<ManagedEntryKey>& keys) {
+    return run_in_immediate_transaction(*state.database, [&](Connection& c) -> Result<ManagedSyncChanges> {
+        ManagedSyncChanges changes;
+        std::set<std::string> sources;
+        for (const ManagedEntryKey& key : keys) {
+            auto row = VANTAREL_TRY(prepare(
+                c, "SELECT folder_source_id, platform, locator_native FROM managed_sync_entries WHERE entry_key = ?"));
+            row.bind_blob(1, key);
+            while (VANTAREL_TRY(step(row))) {
+                if (row.column_class(0) == Statement::StorageClass::Text) sources.insert(row.column_text(0));
+                const auto native = row.column_blob(2);
+                auto path = portable::decode_native_locator(
+                    row.column_text(1), std::string_view(reinterpret_cast<const char*>(native.data()), native.size()));
+                if (path) changes.changed_paths.push_back(std::move(*path));
+                else changes.unattributed_changes = true;
+            }
+            auto remove = VANTAREL_TRY(prepare(c, "DELETE FROM managed_sync_entries WHERE entry_key = ?"));
+            remove.bind_blob(1, key);
+            VANTAREL_TRY(run(remove));
+        }
+        for (const std::string& source : sources) VANTAREL_TRY(delete_source_if_unnamed(c, source, changes));
+        return changes;
+    });
+}
+
+// The next batch of keys; when it fails, each key alone, so that one row that cannot be deleted does
+// not keep the others (the next full scan deals with it).
+ManagedSyncChanges delete_next_removals(const LocalState& state, ManagedSyncRuntime& runtime, std::uint64_t& processed) {
+    const std::size_t n = std::min(kManagedSyncBatchSize, runtime.pending_removals.size());
+    std::vector<ManagedEntryKey> keys(runtime.pending_removals.begin(),
+                                      runtime.pending_removals.begin() + static_cast<std::ptrdiff_t>(n));
+    runtime.pending_removals.erase(runtime.pending_removals.begin(),
+                                   runtime.pending_removals.begin() + static_cast<std::ptrdiff_t>(n));
+    processed = n;
+    auto whole = delete_removals(state, keys);
+    if (whole) return std::move(*whole);
+    ManagedSyncChanges changes;
+    for (const ManagedEntryKey& key : keys) {
+        auto alone = delete_removals(state, std::vector<ManagedEntryKey>{key});
+        if (alone) changes.add(std::move(*alone));
+        else diagnostics::record_error_event(kRemovalSetAsideContext, alone.error());
+    }
+    return changes;
+}
+
+// Walks the changed paths under the stored generation and queues what vanished.
+Result<void> start_refresh_walk(const LocalState& state, ManagedSyncRuntime& runtime, std::vector<fs::path> changed) {
+    const StoredState stored = VANTAREL_TRY(read_stored_state(*state.database));
+    runtime.scan_started_at = now_unix_millis();
+    runtime.skipped_entries = 0;
+    // Before the first closed generation no row may be stamped: the first full scan covers everything.
+    if (stored.generation == 0) return {};
+    if (runtime.kept_paths_overflowed) return start_full_generation(state, runtime);
+    runtime.generation = stored.generation;
+    runtime.baseline_complete = stored.baseline_complete;
+    changed.insert(changed.end(), runtime.kept_paths.begin(), runtime.kept_paths.end());
+    runtime.kept_paths.clear();
+    const fs::path& root = *state.managed_root;
+    const KnownKeysByPath known = VANTAREL_TRY(read_known_keys_by_path(*state.database, root, changed));
+    if (!runtime.root_identity) runtime.root_identity = VANTAREL_TRY(read_managed_root_identity(root));
+    ManagedWalkResult walk = VANTAREL_TRY(walk_managed_changed_paths(root, changed, known, runtime.root_identity));
+    runtime.filled_by_full_walk = false;
+    const std::vector<fs::path> vanished = collect_vanished_event_paths(changed, root);
+    std::vector<ManagedEntryKey> removals;
+    if (!vanished.empty()) removals = VANTAREL_TRY(vanished_keys(*state.database, vanished, walk.entries));
+    runtime.pending_entries.assign(std::make_move_iterator(walk.entries.begin()), std::make_move_iterator(walk.entries.end()));
+    runtime.pending_removals.assign(removals.begin(), removals.end());
+    runtime.skipped_entries = walk.skipped_entries;
+    return {};
+}
+
+// Paths that arrive while work is queued wait for the call that empties the queues.
+void keep_paths(ManagedSyncRuntime& runtime, const fs::path& root, const std::vector<fs::path>& changed) {
+    if (runtime.kept_paths_overflowed) return;
+    for (const fs::path& path : changed) {
+        if (!util::components_below(path, root)) continue;
+        runtime.kept_paths.insert(path);
+        if (runtime.kept_paths.size() > kMaxKeptManagedPaths) {
+            runtime.kept_paths.clear();
+            runtime.kept_paths_overflowed = true;
+            return;
+        }
+    }
+}
+
+}  // namespace
+
+
+Result<records::ManagedSyncResultDto> scan_managed_root(const LocalState& state, bool force_rescan) {
+    CallLocks locks = VANTAREL_TRY(take_locks(state));
+    ManagedSyncRuntime& runtime = *state.managed_sync;
+    if (force_rescan && (!runtime.pending_entries.empty() || !runtime.pending_removals.empty()))
+        runtime.rescan_requested = true;
+
+    if (runtime.pending_entries.empty() && runtime.pending_removals.empty())
+        VANTAREL_TRY(start_full_generation(state, runtime));
+    std::uint64_t processed = 0;
+    ManagedSyncChanges changes = record_next_batch(state, runtime, processed);
+
+    bool closed = false;
+    if (runtime.pending_entries.empty() && runtime.pending_removals.empty() && runtime.filled_by_full_walk) {
+        runtime.filled_by_full_walk = false;
+        VANTAREL_TRY(close_generation(state, runtime, runtime.skipped_entries == 0, changes));
+        closed = true;
+        const std::string active = VANTAREL_TRY(resolve_active_room_id(*state.database));
+        VANTAREL_TRY(reconcile_world(state, active, runtime, changes));
+    }
+
+    bool has_more = !runtime.pending_entries.empty();
+    if (!has_more && closed && runtime.rescan_requested) {
+        runtime.rescan_requested = false;
+        has_more = true;
+    }
+    return finish(state, locks, std::move(changes), processed, runtime.pending_entries.size(), has_more);
+}
+
+Result<records::ManagedSyncResultDto> apply_managed_path_changes(const LocalState& state,
+                                                                 std::vector<fs::path> changed_paths) {
+    CallLocks locks = VANTAREL_TRY(take_locks(state));
+    ManagedSyncRuntime& runtime = *state.managed_sync;
+    const fs::path root = *state.managed_root;
+    std::set<std::string> worlds;
+    collect_local_world_ids(changed_paths, root, worlds);
+
+    if (!runtime.pending_entries.empty() || !runtime.pending_removals.empty())
+        keep_paths(runtime, root, changed_paths);
+    else
+        VANTAREL_TRY(start_refresh_walk(state, runtime, std::move(changed_paths)));
+
+    std::uint64_t processed = 0;
+    ManagedSyncChanges changes;
+    if (!runtime.pending_entries.empty()) changes = record_next_batch(state, runtime, processed);
+    else changes = delete_next_removals(state, runtime, processed);
+
+    if (runtime.pending_entries.empty() && runtime.pending_removals.empty()) {
+        for (const std::string& world : worlds) {
+            const bool exists = VANTAREL_TRY(run_in_deferred_transaction(*state.database, [&](Connection& c) -> Result<bool> {
+                auto statement = VANTAREL_TRY(prepare(c, "SELECT EXISTS(SELECT 1 FROM rooms WHERE id = ?)"));
+                statement.bind(1, world);
+                VANTAREL_TRY(step(statement));
+                return statement.column_int64(0) != 0;
+            }));
+            if (exists) VANTAREL_TRY(reconcile_world(state, world, runtime, changes));
+        }
+    }
+    const std::uint64_t queued = saturating_sum(runtime.pending_entries.size(), runtime.pending_removals.size());
+    return finish(state, locks, std::move(changes), processed, queued, queued > 0);
+}
+
+}  // namespace vantarel::storage

@@ -1,0 +1,58 @@
+#include "storage/managed_sync/managed_sync_settings.hpp"
+
+#include <limits>
+#include <string>
+
+#include "storage/boxes/box_rows.hpp"
+#include "storage/database/sql_result.hpp"
+#include "storage/database/validation.hpp"
+#include "storage/managed_sync/managed_sync_config.hpp"
+
+namespace vantarel::storage {
+
+Result<records::ManagedSyncConfigDto> update_managed_sync_config(DatabasePool& pool, std::string_view home_room_id,
+                                                                 std::int32_t landing_grid_x, std::int32_t landing_grid_z,
+                                                                 std::int64_t revision) {
+    VANTAREL_TRY(ensure_managed_sync_config(pool));
+    VANTAREL_TRY(run_in_deferred_transaction(pool, [&](Connection& c) -> Result<void> {
+        auto world = VANTAREL_TRY(prepare(c, "SELECT grid_width, grid_depth FROM rooms WHERE id = ?"));
+        world.bind(1, home_room_id);
+        if (!VANTAREL_TRY(step(world))) return fail(ErrorKind::NotFound);
+        const std::int64_t width = world.column_int64(0);
+        const std::int64_t depth = world.column_int64(1);
+        if (width > std::numeric_limits<std::int32_t>::max() || depth > std::numeric_limits<std::int32_t>::max())
+            return fail(ErrorKind::CorruptData);
+        if (landing_grid_x < 0 || landing_grid_x >= width || landing_grid_z < 0 || landing_grid_z >= depth)
+            return fail(ErrorKind::InvalidPosition);
+        return {};
+    }));
+    VANTAREL_TRY(run_in_immediate_transaction(pool, [&](Connection& c) -> Result<void> {
+        auto update = VANTAREL_TRY(prepare(
+            c, "UPDATE managed_sync_config SET home_room_id = ?, landing_grid_x = ?, landing_grid_z = ?, "
+               "revision = revision + 1, updated_at = ? WHERE id = 1 AND revision = ?"));
+        update.bind(1, home_room_id).bind(2, landing_grid_x).bind(3, landing_grid_z).bind(4, now_unix_millis()).bind(5, revision);
+        VANTAREL_TRY(run(update));
+        if (c.changes() != 1) return fail(ErrorKind::RevisionConflict);
+        return {};
+    }));
+    return load_managed_sync_config(pool);
+}
+
+Result<records::BoxDto> acknowledge_managed_new_items(DatabasePool& pool, std::string_view box_id, std::uint64_t count) {
+    if (count > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
+        return fail(ErrorKind::InvalidManagedSelection);
+    VANTAREL_TRY(run_in_immediate_transaction(pool, [&](Connection& c) -> Result<void> {
+        auto box = VANTAREL_TRY(prepare(c, "SELECT folder_source_id FROM boxes WHERE id = ?"));
+        box.bind(1, box_id);
+        if (!VANTAREL_TRY(step(box))) return fail(ErrorKind::NotFound);
+        const std::string source = box.column_text(0);
+        auto lower = VANTAREL_TRY(prepare(
+            c, "UPDATE folder_sources SET sync_new_count = MAX(sync_new_count - ?, 0), revision = revision + 1, "
+               "updated_at = ? WHERE id = ? AND managed = 1 AND source_kind = 'directory' AND sync_new_count > 0"));
+        lower.bind(1, static_cast<std::int64_t>(count)).bind(2, now_unix_millis()).bind(3, source);
+        return run(lower);
+    }));
+    return run_in_deferred_transaction(pool, [&](Connection& c) { return read_box(c, box_id); });
+}
+
+}  // namespace vantarel::storage

@@ -1,0 +1,340 @@
+#include "storage/managed_sync/managed_walk.hpp"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <deque>
+#include <limits>
+#include <memory>
+#include <set>
+#include <string>
+#include <unordered_map>
+
+#include "platform/file_calls.hpp"
+#include "platform/file_handle.hpp"
+#include "platform/file_identity.hpp"
+#include "storage/managed_sync/managed_path_rules.hpp"
+#include "util/path_components.hpp"
+#include "util/text_case.hpp"
+
+namespace vantarel::storage {
+namespace {
+
+namespace fs = std::filesystem;
+
+void count(std::uint64_t& counter) {
+    if (counter < std::numeric_limits<std::uint64_t>::max()) ++counter;
+}
+
+struct Listed {
+    std::string name;
+    std::string sort_text;
+};
+
+// The names of one opened folder, sorted by their lower-cased text (stable, so equal texts keep the
+// listing's order). An entry that cannot be read is dropped.
+std::vector<Listed> list_folder(platform::FileHandle folder) {
+    std::vector<Listed> out;
+    std::unique_ptr<DIR, int (*)(DIR*)> dir(::fdopendir(folder.get()), ::closedir);
+    if (!dir) return out;
+    folder.release();  // now owned by the listing
+    for (;;) {
+        errno = 0;
+        const dirent* entry = ::readdir(dir.get());
+        if (!entry) break;
+        const std::string_view name = entry->d_name;
+        if (name == "." || name == "..") continue;
+        out.push_back({std::string(name), util::lowercase_full(name)});
+    }
+    std::stable_sort(out.begin(), out.end(), [](const Listed& a, const Listed& b) { return a.sort_text < b.sort_text; });
+    return out;
+}
+
+std::string relative_text(const std::vector<std::string>& names) {
+    std::string out;
+    for (const std::string& name : names) {
+        if (!out.empty()) out.push_back('/');
+        out += name;
+    }
+    return out;
+}
+
+// The walk's view of the root: its handle and device, and the entry test both walks share.
+class RootView {
+public:
+    static Result<RootView> open(const fs::path& root, const std::optional<ManagedRootIdentity>& expected) {
+        VANTAREL_TRY(validate_managed_root(root));
+        RootView view;
+        view.root_ = root;
+        view.handle_ = platform::FileHandle(::open(root.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (!view.handle_.valid()) return Unexpected(CoreError::io(IoError::from_errno(errno)));
+        struct stat info {};
+        if (::fstat(view.handle_.get(), &info) != 0) return Unexpected(CoreError::io(IoError::from_errno(errno)));
+        view.device_ = static_cast<std::uint64_t>(info.st_dev);
+        if (expected && (expected->device != view.device_ || expected->inode != static_cast<std::uint64_t>(info.st_ino)))
+            return fail(ErrorKind::ManagedRootMismatch);
+        return view;
+    }
+
+    const fs::path& root() const { return root_; }
+
+    // The folder's listing, opened beneath the root; none when it cannot be opened.
+    std::optional<std::vector<Listed>> list(const fs::path& folder) const {
+        const auto names = util::components_below(folder, root_);
+        if (!names) return std::nullopt;
+        const int flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+        platform::FileHandle handle(names->empty() ? platform::open_entry(root_.c_str(), flags)
+                                                   : platform::open_beneath(handle_.get(), relative_text(*names).c_str(), flags));
+        if (!handle.valid()) return std::nullopt;
+        return list_folder(std::move(handle));
+    }
+
+    // The metadata of an entry below the root, links not followed; none when it cannot be read or a
+    // link stands on the way.
+    std::optional<struct stat> query(const fs::path& path) const {
+        const auto names = util::components_below(path, root_);
+        if (!names || names->empty()) return std::nullopt;
+        platform::FileHandle handle(
+            platform::open_beneath(handle_.get(), relative_text(*names).c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+        if (!handle.valid()) return std::nullopt;
+        struct stat info {};
+        if (::fstat(handle.get(), &info) != 0) return std::nullopt;
+        return info;
+    }
+
+    enum class Verdict { Record, Skip, Ignore };
+    struct Tested {
+        Verdict verdict = Verdict::Skip;
+        bool is_file = false;
+        SourceLocator locator;
+    };
+
+    // Steps after the exclusion test: metadata, links and special files, transient editor files, the
+    // root's bounds and the locator. `path` is the parent's canonical path joined with the name.
+    Tested test(const fs::path& path, const std::optional<struct stat>& info) const {
+        Tested out;
+        if (!info) return out;
+        const bool is_directory = S_ISDIR(info->st_mode);
+        // A link, a special file or a folder on another device (a mount point) is never recorded.
+        if (!is_directory && !S_ISREG(info->st_mode)) return out;
+        if (static_cast<std::uint64_t>(info->st_dev) != device_) return out;
+        out.is_file = !is_directory;
+        if (out.is_file && is_transient_editor_file_name(path.filename().native())) {
+            out.verdict = Verdict::Ignore;
+            return out;
+        }
+        const auto below = util::components_below(path, root_);
+        if (!below || below->empty()) return out;
+        auto locator = resolve_source_locator(path, out.is_file);
+        // The locator must name exactly the entry the handle saw: no link may have been swapped in since.
+        if (!locator || locator->native_locator != path.native() ||
+            locator->identity_value != identity_text(*info))
+            return out;
+        out.locator = std::move(*locator);
+        out.verdict = Verdict::Record;
+        return out;
+    }
+
+private:
+    static std::string identity_text(const struct stat& info) {
+        const auto bytes = platform::linux_file_identity(static_cast<std::uint64_t>(info.st_dev),
+                                                         static_cast<std::uint64_t>(info.st_ino));
+        return std::string(bytes.begin(), bytes.end());
+    }
+
+    fs::path root_;
+    platform::FileHandle handle_;
+    std::uint64_t device_ = 0;
+};
+
+bool entry_order(const ScannedEntry& a, const ScannedEntry& b) {
+    if (a.relative_depth != b.relative_depth) return a.relative_depth < b.relative_depth;
+    return a.locator.display_name < b.locator.display_name;
+}
+
+struct DigestHash {
+    std::size_t operator()(const ManagedEntryKey& key) const {
+        std::size_t out = 0;
+        for (std::size_t i = 0; i < sizeof(std::size_t); ++i) out = (out << 8) | key[i];
+        return out;
+    }
+};
+
+}  // namespace
+
+Result<ManagedRootIdentity> read_managed_root_identity(const fs::path& root) {
+    struct stat info {};
+    if (::lstat(root.c_str(), &info) != 0) return Unexpected(CoreError::io(IoError::from_errno(errno)));
+    return ManagedRootIdentity{static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
+}
+
+Result<ManagedWalkResult> walk_managed_root(const fs::path& root, const KnownKeysByHash& known, bool apply_exclusions,
+                                            const std::optional<ManagedRootIdentity>& expected) {
+    const RootView view = VANTAREL_TRY(RootView::open(root, expected));
+    ManagedWalkResult result;
+    // Where each record's folder stands in the output, so that replaced keys reach what lies inside.
+    std::vector<std::optional<std::size_t>> parent_of;
+    std::vector<std::size_t> top_of;
+
+    struct Item {
+        fs::path path;
+        std::uint64_t depth = 0;
+        std::optional<std::size_t> record;  // none for the root
+    };
+    std::deque<Item> queue{Item{root, 0, std::nullopt}};
+    while (!queue.empty()) {
+        Item item = std::move(queue.front());
+        queue.pop_front();
+        const auto listed = view.list(item.path);
+        if (!listed) {
+            count(result.skipped_entries);
+            continue;
+        }
+        const std::uint64_t depth = item.depth + 1;
+        for (const Listed& name : *listed) {
+            if (result.entries.size() >= kMaxManagedWalkEntries) return fail(ErrorKind::ManagedOperationTooLarge);
+            const fs::path path = item.path / name.name;
+            if (apply_exclusions && depth == 1 && is_excluded_from_managed_sync(root, path)) continue;
+            RootView::Tested tested = view.test(path, view.query(path));
+            if (tested.verdict == RootView::Verdict::Ignore) continue;
+            if (tested.verdict == RootView::Verdict::Skip) {
+                count(result.skipped_entries);
+                continue;
+            }
+            ScannedEntry entry;
+            entry.locator = std::move(tested.locator);
+            entry.is_file = tested.is_file;
+            entry.relative_depth = depth;
+            const auto stored = known.find(entry.locator.locator_hash);
+            entry.entry_key = stored != known.end() ? stored->second : derive_entry_identity_key(entry.locator, entry.is_file);
+            const std::size_t index = result.entries.size();
+            parent_of.push_back(item.record);
+            top_of.push_back(item.record ? top_of[*item.record] : index);
+            result.entries.push_back(std::move(entry));
+            if (!tested.is_file) {
+                if (depth >= kMaxManagedWalkDepth) count(result.skipped_entries);
+                else queue.push_back(Item{path, depth, index});
+            }
+        }
+    }
+
+    // A key met more than once (the names of one hard-linked file, or a stored key reused for one path
+    // that equals the identity key found at another) gives way to each entry's locator key.
+    std::unordered_map<ManagedEntryKey, unsigned, DigestHash> uses;
+    for (const ScannedEntry& entry : result.entries) ++uses[entry.entry_key];
+    for (ScannedEntry& entry : result.entries)
+        if (uses[entry.entry_key] > 1) entry.entry_key = derive_entry_locator_key(entry.locator.locator_hash, entry.is_file);
+    for (std::size_t i = 0; i < result.entries.size(); ++i) {
+        ScannedEntry& entry = result.entries[i];
+        entry.top_level_key = result.entries[top_of[i]].entry_key;
+        if (parent_of[i]) entry.parent_entry_key = result.entries[*parent_of[i]].entry_key;
+    }
+
+    std::stable_sort(result.entries.begin(), result.entries.end(), [](const ScannedEntry& a, const ScannedEntry& b) {
+        if (a.relative_depth != b.relative_depth) return a.relative_depth < b.relative_depth;
+        if (a.locator.display_name != b.locator.display_name) return a.locator.display_name < b.locator.display_name;
+        return a.locator.locator_hash < b.locator.locator_hash;
+    });
+    return result;
+}
+
+namespace {
+
+// The changed-path walk: one visit per changed path, recursing into changed folders.
+class ChangedPathWalk {
+public:
+    ChangedPathWalk(const RootView& view, const KnownKeysByPath& known) : view_(view), known_(known) {}
+
+    Result<void> visit(const fs::path& path, std::uint64_t depth, const std::optional<ManagedEntryKey>& parent_key,
+                       const std::optional<ManagedEntryKey>& top_key) {
+        if (is_excluded_from_managed_sync(view_.root(), path)) return {};
+        if (result.entries.size() >= kMaxManagedWalkEntries) return fail(ErrorKind::ManagedOperationTooLarge);
+        RootView::Tested tested = view_.test(path, view_.query(path));
+        if (tested.verdict == RootView::Verdict::Ignore) return {};
+        if (tested.verdict == RootView::Verdict::Skip) {
+            count(result.skipped_entries);
+            return {};
+        }
+        if (!visited_.insert(path).second) return {};
+        ScannedEntry entry;
+        entry.locator = std::move(tested.locator);
+        entry.is_file = tested.is_file;
+        entry.relative_depth = depth;
+        const auto stored = known_.find(path);
+        entry.entry_key = stored != known_.end() ? stored->second : derive_entry_identity_key(entry.locator, entry.is_file);
+        entry.top_level_key = top_key ? *top_key : entry.entry_key;
+        entry.parent_entry_key = parent_key;
+        const ManagedEntryKey own = entry.entry_key;
+        const ManagedEntryKey top = entry.top_level_key;
+        result.entries.push_back(std::move(entry));
+        if (tested.is_file || depth >= kMaxManagedWalkDepth) return {};
+        const auto listed = view_.list(path);
+        if (!listed) {
+            count(result.skipped_entries);
+            return {};
+        }
+        for (const Listed& name : *listed) VANTAREL_TRY(visit(path / name.name, depth + 1, own, top));
+        return {};
+    }
+
+    // The key the mirror knows the folder by: the stored one, else its identity key.
+    std::optional<ManagedEntryKey> folder_key(const fs::path& path) const {
+        if (const auto stored = known_.find(path); stored != known_.end()) return stored->second;
+        auto locator = resolve_source_locator(path, false);
+        if (!locator) return std::nullopt;
+        return derive_entry_identity_key(*locator, false);
+    }
+
+    // Whether the path or one of its folders was visited already.
+    bool covered(const fs::path& path) const {
+        fs::path prefix;
+        for (const fs::path& part : path) {
+            prefix /= part;
+            if (visited_.count(prefix)) return true;
+        }
+        return false;
+    }
+
+    ManagedWalkResult result;
+
+private:
+    const RootView& view_;
+    const KnownKeysByPath& known_;
+    std::set<fs::path> visited_;
+};
+
+}  // namespace
+
+Result<ManagedWalkResult> walk_managed_changed_paths(const fs::path& root, const std::vector<fs::path>& changed,
+                                                     const KnownKeysByPath& known,
+                                                     const std::optional<ManagedRootIdentity>& expected) {
+    const RootView view = VANTAREL_TRY(RootView::open(root, expected));
+    std::vector<fs::path> paths = collect_syncable_event_paths(changed, root);
+    // Component-wise order puts a folder before everything inside it.
+    std::sort(paths.begin(), paths.end());
+    paths.erase(std::unique(paths.begin(), paths.end()), paths.end());
+
+    ChangedPathWalk walk(view, known);
+    for (const fs::path& path : paths) {
+        if (walk.covered(path)) continue;
+        const auto names = util::components_below(path, root);
+        if (!names || names->empty()) continue;
+        const std::uint64_t depth = names->size();
+        if (depth > kMaxManagedWalkDepth) {
+            count(walk.result.skipped_entries);
+            continue;
+        }
+        const std::optional<ManagedEntryKey> parent_key =
+            depth == 1 ? std::nullopt : walk.folder_key(path.parent_path());
+        const std::optional<ManagedEntryKey> top_key = depth == 1 ? std::nullopt : walk.folder_key(root / names->front());
+        VANTAREL_TRY(walk.visit(path, depth, parent_key, top_key));
+    }
+    std::stable_sort(walk.result.entries.begin(), walk.result.entries.end(), entry_order);
+    return std::move(walk.result);
+}
+
+}  // namespace vantarel::storage
