@@ -132,8 +132,7 @@ Result<WorkspaceItemDto> decode_workspace_item(const Statement& row) {
     item.content_type = VANTAREL_TRY(columns.text("content_type"));
     item.title = VANTAREL_TRY(columns.text("title"));
     item.pinned = VANTAREL_TRY(columns.boolean("pinned"));
-    if (VANTAREL_TRY(columns.holds_value("last_focused_at")))
-        item.last_focused_at = VANTAREL_TRY(columns.int64("last_focused_at"));
+    item.last_focused_at = VANTAREL_TRY(columns.optional_int64("last_focused_at"));
     item.last_used_at = VANTAREL_TRY(columns.int64("last_used_at"));
     item.revision = VANTAREL_TRY(columns.int64("revision"));
 
