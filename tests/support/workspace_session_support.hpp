@@ -14,6 +14,7 @@
 #include "platform/opener.hpp"
 #include "storage/boxes/folder_entry_registry.hpp"
 #include "support/command_test_support.hpp"
+#include "support/session_registries.hpp"
 #include "util/uuid.hpp"
 
 namespace vantarel::testing {
@@ -51,6 +52,8 @@ protected:
     SessionTest() {
         states.app = std::make_shared<dispatch::ApplicationServices>(
             dispatch::ApplicationServices{dialogs, opener, nullptr, [] { return IoError{}; }});
+        states.terminals = std::make_shared<RecordingTerminals>(native_sessions);
+        states.native_app_portals = std::make_shared<RecordingPortals>(native_sessions);
         world = world_id();
         folder_box = one("SELECT b.id FROM boxes b JOIN folder_sources f ON f.id = b.folder_source_id "
                          "WHERE f.source_kind = 'directory' AND b.room_id = '" + world + "' ORDER BY b.created_at LIMIT 1");
@@ -104,6 +107,7 @@ protected:
         return json::to_compact(*v);
     }
 
+    std::shared_ptr<SessionLog> native_sessions = std::make_shared<SessionLog>();
     std::shared_ptr<platform::ScriptedDialogs> dialogs = std::make_shared<platform::ScriptedDialogs>();
     std::shared_ptr<platform::RecordingOpener> opener = std::make_shared<platform::RecordingOpener>();
     std::string world, folder_box, file_box;
