@@ -27,6 +27,9 @@
 #include "commands/posters/walls/poster_commands.hpp"
 #include "commands/preferences/preference_commands.hpp"
 #include "commands/session/diagnostics/frontend_diagnostic_commands.hpp"
+#include "commands/session/drafts/draft_commands.hpp"
+#include "commands/session/items/workspace_item_commands.hpp"
+#include "commands/session/sources/item_source_commands.hpp"
 #include "commands/session/undo/undo_commands.hpp"
 #include "commands/workspace/presence_commands.hpp"
 #include "commands/workspace/workspace_folder_commands.hpp"
@@ -444,24 +447,33 @@ std::vector<CommandSpec> build_table() {
                      {arg<Text>("boxId"), arg<U64>("acknowledgedCount")}, &acknowledge_managed_new_items));
 
     // Workspace sessions.
-    t.push_back(task("load_workspace_session", Guarded, none, {arg<Text>("worldId")}));
-    t.push_back(task("create_workspace_item", Guarded, none, {arg<records::WorkspaceItemCreateInput>("input")}));
-    t.push_back(task("update_workspace_item", Guarded, none, {arg<records::WorkspaceItemUpdateInput>("input")}));
+    t.push_back(task("load_workspace_session", Guarded, none, {arg<Text>("worldId")}, &load_workspace_session));
+    t.push_back(task("create_workspace_item", Guarded, none, {arg<records::WorkspaceItemCreateInput>("input")},
+                     &create_workspace_item));
+    t.push_back(task("update_workspace_item", Guarded, none, {arg<records::WorkspaceItemUpdateInput>("input")},
+                     &update_workspace_item));
     t.push_back(task("update_workspace_transform", Guarded, none,
-                     {arg<records::WorkspaceTransformUpdateInput>("input")}));
-    t.push_back(task("focus_workspace_item", Guarded, none, {arg<Text>("worldId"), arg<OptText>("itemId")}));
+                     {arg<records::WorkspaceTransformUpdateInput>("input")}, &update_workspace_transform));
+    t.push_back(task("focus_workspace_item", Guarded, none, {arg<Text>("worldId"), arg<OptText>("itemId")},
+                     &focus_workspace_item));
     t.push_back(task("close_workspace_item", Guarded, Injected::Terminals | Injected::NativeAppPortals,
-                     {arg<Text>("itemId"), arg<I64>("expectedRevision")}));
-    t.push_back(task("set_max_open_workspace_items", Guarded, none, {arg<I32>("maxOpenItems")}));
-    t.push_back(task("open_workspace_item_with_default_program", Guarded, none, {arg<Text>("itemId")}));
-    t.push_back(task("read_workspace_text_document", Guarded, none, {arg<Text>("itemId")}));
-    t.push_back(task("load_workspace_recovery_drafts", Guarded, none, {arg<Text>("worldId")}));
+                     {arg<Text>("itemId"), arg<I64>("expectedRevision")}, &close_workspace_item));
+    t.push_back(task("set_max_open_workspace_items", Guarded, none, {arg<I32>("maxOpenItems")},
+                     &set_max_open_workspace_items));
+    t.push_back(task("open_workspace_item_with_default_program", Guarded, only(Injected::Application),
+                     {arg<Text>("itemId")}, &open_workspace_item_with_default_program));
+    t.push_back(task("read_workspace_text_document", Guarded, none, {arg<Text>("itemId")}, &read_workspace_text_document));
+    t.push_back(task("load_workspace_recovery_drafts", Guarded, none, {arg<Text>("worldId")},
+                     &load_workspace_recovery_drafts));
     t.push_back(task("save_workspace_recovery_draft", Guarded, none,
-                     {arg<Text>("workspaceItemId"), arg<Text>("editSessionId"), arg<Text>("content")}));
-    t.push_back(task("save_workspace_recovery_draft_as", Guarded, none, {arg<Text>("workspaceItemId")}));
-    t.push_back(task("discard_workspace_recovery_draft", Guarded, none, {arg<Text>("workspaceItemId")}));
-    t.push_back(task("locate_workspace_source", Guarded, none,
-                     {arg<Text>("boxId"), arg<SourceKind>("sourceKind"), arg<Text>("title")}));
+                     {arg<Text>("workspaceItemId"), arg<Text>("editSessionId"), arg<Text>("content")},
+                     &save_workspace_recovery_draft));
+    t.push_back(task("save_workspace_recovery_draft_as", Guarded, only(Injected::Application),
+                     {arg<Text>("workspaceItemId")}, &save_workspace_recovery_draft_as));
+    t.push_back(task("discard_workspace_recovery_draft", Guarded, none, {arg<Text>("workspaceItemId")},
+                     &discard_workspace_recovery_draft));
+    t.push_back(task("locate_workspace_source", Guarded, only(Injected::Application),
+                     {arg<Text>("boxId"), arg<SourceKind>("sourceKind"), arg<Text>("title")}, &locate_workspace_source));
     t.push_back(task("publish_portable_workspace_session", Guarded, none, {arg<Text>("worldId")}));
     t.push_back(task("resume_portable_workspace_session", Guarded, none, {arg<Text>("sessionRef"), arg<Text>("worldId")}));
     t.push_back(task("synchronize_portable_workspace", Guarded, none, {}));

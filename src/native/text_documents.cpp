@@ -275,6 +275,17 @@ Result<records::TextDocumentDto> open_text_document(const storage::LocalState& s
     return document_record(std::move(file), std::move(session_id));
 }
 
+Result<EditSessionLookup> lookup_edit_session(TextEditSessions& sessions, std::string_view session_id) {
+    const auto parsed = util::Uuid::parse(session_id);
+    if (!parsed) return fail(ErrorKind::TextDocumentEditSessionExpired);
+    const auto now = sessions.now();
+    remove_expired(sessions, now);
+    const auto found = sessions.sessions.find(parsed->to_string());
+    if (found == sessions.sessions.end()) return fail(ErrorKind::TextDocumentEditSessionExpired);
+    found->second.stamp = now;
+    return EditSessionLookup{found->second.path, found->second.digest};
+}
+
 Result<SavedTextDocument> write_text_document(TextEditSessions& sessions, const std::optional<fs::path>& managed_root,
                                               std::string_view session_id, std::string_view content) {
     const auto parsed = util::Uuid::parse(session_id);

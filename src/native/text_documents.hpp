@@ -54,6 +54,16 @@ std::string restore_text_document_format(std::string_view text, TextEncoding enc
 Result<records::TextDocumentDto> open_text_document(const storage::LocalState& state,
                                                     const std::filesystem::path& path);
 
+// What a recovery draft needs of an edit session: the document's path as it was read and the digest of
+// the version the session holds.
+struct EditSessionLookup {
+    std::filesystem::path path;
+    util::Sha256Digest fingerprint{};
+};
+// Finds the session (any written form of its id) after removing idle ones, and restarts its lifetime.
+// Malformed, unknown or expired: TextDocumentEditSessionExpired. The caller holds `sessions.mutex`.
+Result<EditSessionLookup> lookup_edit_session(TextEditSessions& sessions, std::string_view session_id);
+
 // A saved document as it now stands, with the file it was written to.
 struct SavedTextDocument {
     records::TextDocumentDto document;

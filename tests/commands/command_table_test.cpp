@@ -116,6 +116,12 @@ const std::set<std::string_view> kCommandsWithBody = {
     "subscribe_external_drops", "unsubscribe_external_drops", "cancel_external_drop", "set_native_look_mode",
     "recenter_native_look", "release_source_media", "release_wall_poster_media",
     "get_undo_status", "undo_last_action",
+    // Workspace sessions.
+    "load_workspace_session", "create_workspace_item", "update_workspace_item", "update_workspace_transform",
+    "focus_workspace_item", "close_workspace_item", "set_max_open_workspace_items",
+    "open_workspace_item_with_default_program", "read_workspace_text_document", "load_workspace_recovery_drafts",
+    "save_workspace_recovery_draft", "save_workspace_recovery_draft_as", "discard_workspace_recovery_draft",
+    "locate_workspace_source",
     "create_managed_folder", "create_managed_file", "create_numbered_managed_entry", "create_managed_folder_box",
     "create_managed_file_box",
     "rename_managed_entry", "move_managed_entry", "update_managed_box_properties", "duplicate_box_reference",

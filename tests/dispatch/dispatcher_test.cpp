@@ -64,11 +64,13 @@ TEST_F(DispatchTest, ArgumentsAreDecodedInTheirDeclaredOrder) {
 }
 
 TEST_F(DispatchTest, OptionalArgumentSentAsNullIsOmitted) {
-    EXPECT_EQ(call("focus_workspace_item", R"({"worldId":"r","itemId":null})"), rejected(kUnsupported));
-    EXPECT_EQ(call("focus_workspace_item", R"({"worldId":"r"})"), rejected(kUnsupported));
-    EXPECT_EQ(call("focus_workspace_item", R"({"worldId":"r","itemId":5})"),
-              rejected(text_value("invalid args `itemId` for command `focus_workspace_item`: invalid type: integer "
-                                  "`5`, expected a string")));
+    const std::string rest = R"(,"landingGridX":0,"landingGridZ":0,"revision":1})";
+    EXPECT_EQ(call("set_managed_sync_config", R"({"homeRoomId":null)" + rest), rejected(kUnsupported));
+    EXPECT_EQ(call("set_managed_sync_config", R"({"landingGridX":0,"landingGridZ":0,"revision":1})"),
+              rejected(kUnsupported));
+    EXPECT_EQ(call("set_managed_sync_config", R"({"homeRoomId":5)" + rest),
+              rejected(text_value("invalid args `homeRoomId` for command `set_managed_sync_config`: invalid type: "
+                                  "integer `5`, expected a string")));
 }
 
 TEST_F(DispatchTest, UndeclaredMembersAndRepeatedKeysFollowTheArgumentReader) {

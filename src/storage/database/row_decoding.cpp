@@ -65,6 +65,13 @@ Result<std::int64_t> RowColumns::int64(std::string_view column) const {
     return row_.column_int64(index);
 }
 
+Result<std::optional<std::int64_t>> RowColumns::optional_int64(std::string_view column) const {
+    const auto index = find(column);
+    if (!index) return Unexpected(unreadable(column, "is not in the row"));
+    if (row_.column_is_null(*index)) return std::optional<std::int64_t>();
+    return std::optional<std::int64_t>(VANTAREL_TRY(int64(column)));
+}
+
 Result<std::int32_t> RowColumns::int32(std::string_view column) const { return read_i32_column(row_, column); }
 
 Result<double> RowColumns::real(std::string_view column) const {

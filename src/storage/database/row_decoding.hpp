@@ -43,6 +43,8 @@ public:
     Result<bool> boolean(std::string_view column) const;       // an INTEGER; non-zero is true
     // Whether an optional bytes column holds a value (NULL is false); the bytes are not copied out.
     Result<bool> holds_value(std::string_view column) const;
+    // NULL is none; any other value must be an INTEGER.
+    Result<std::optional<std::int64_t>> optional_int64(std::string_view column) const;
 
     // A text column that must be one of E's wire names exactly; any other text is CorruptData.
     template <class E>

@@ -16,7 +16,7 @@
 #include "storage/database/validation.hpp"
 #include "storage/managed/managed_sources.hpp"
 #include "storage/managed_sync/managed_sync_config.hpp"
-#include "storage/workspace_session/workspace_session_view.hpp"
+#include "storage/workspace_session/workspace_items.hpp"
 #include "storage/worlds/world_content_folder.hpp"
 #include "storage/worlds/world_local_sync.hpp"
 #include "storage/worlds/world_view.hpp"
@@ -127,7 +127,7 @@ Result<ActivatedWorld> activate_world(const LocalState& state, std::string_view 
     ActivatedWorld activated;
     activated.bootstrap = VANTAREL_TRY(load_world_view(
         pool, world_id, state.managed_root ? ManagedSyncSettingsReader(load_managed_sync_config) : nullptr));
-    activated.workspace_session = VANTAREL_TRY(load_workspace_session_view(pool, world_id));
+    activated.workspace_session = VANTAREL_TRY(load_workspace_session_view(state, world_id));
 
     auto recorded = pool.run([id = std::string(world_id), now = now_unix_millis()](Connection& c) -> SqlResult<void> {
                             auto statement =

@@ -1,12 +1,12 @@
 #include "commands/content/media/media_commands.hpp"
 
-#include "commands/content/media/workspace_pdf_source.hpp"
 #include "dispatch/command_answers.hpp"
 #include "native/folder_entries.hpp"
 #include "native/local_media.hpp"
 #include "native/media_validation.hpp"
 #include "native/text_documents.hpp"
 #include "records/commands/media_records.hpp"
+#include "storage/workspace_session/workspace_items.hpp"
 #include "storage/boxes/box_sources.hpp"
 #include "storage/posters/source_poster_reads.hpp"
 #include "util/unicode.hpp"
@@ -60,9 +60,9 @@ Result<records::PreparedMediaDto> source_pdf(LocalMediaRegistry& media, const st
 
 Result<records::PreparedMediaDto> workspace_pdf(LocalMediaRegistry& media, const storage::LocalState& state,
                                                 const std::string& item_id) {
-    auto item = VANTAREL_TRY(load_workspace_item(state, item_id));
-    if (item.item_kind != "pdf") return fail(ErrorKind::InvalidWorkspaceItem);
-    auto path = VANTAREL_TRY(resolve_workspace_source_ref(state, item));
+    auto item = VANTAREL_TRY(storage::load_workspace_item(*state.database, item_id));
+    if (item.item_kind != records::WorkspaceItemKind::Pdf) return fail(ErrorKind::InvalidWorkspaceItem);
+    auto path = VANTAREL_TRY(storage::resolve_workspace_source_ref(state, item));
     return register_pdf_media(media, path);
 }
 

@@ -139,13 +139,18 @@ TEST_F(MediaCommandsTest, FolderPdfNeedsAnIdentifierOfTheBoxsFolderView) {
     EXPECT_EQ(text(not_folder, "message"), "Choose an existing, readable folder.");
 }
 
+constexpr const char* kPdfViewer = R"({"kind":"pdf","page":1,"scrollRatio":0,"zoomPercent":100})";
+constexpr const char* kTextViewer =
+    R"({"kind":"text","viewMode":"source","scrollRatio":0,"zoomPercent":100,"dirty":false})";
+
 TEST_F(MediaCommandsTest, WorkspacePdfFollowsTheItemToItsFile) {
     const auto box = box_for(write("book.pdf", "%PDF-1.5"), records::SourceKind::File);
     auto item = [&](const std::string& kind) {
         const std::string id = util::Uuid::new_v7().to_string();
         exec("INSERT INTO workspace_items (id, room_id, item_kind, object_id, content_type, title, presentation_mode, "
              "lifecycle_status, last_used_at, viewer_state_json, created_at, updated_at) VALUES ('" + id + "', '" +
-             world_id() + "', '" + kind + "', '" + box.box_id + "', 'application/pdf', 't', 'overlay', 'open', 1, '{}', 1, 1)");
+             world_id() + "', '" + kind + "', '" + box.box_id + "', 'application/pdf', 't', 'overlay', 'open', 1, '" +
+             (kind == "pdf" ? kPdfViewer : kTextViewer) + "', 1, 1)");
         return id;
     };
     auto prepared = ok("prepare_workspace_pdf", R"({"itemId":")" + item("pdf") + R"("})");
@@ -168,7 +173,7 @@ TEST_F(MediaCommandsTest, WorkspacePdfInsideAFolderStaysInsideIt) {
         exec("INSERT INTO workspace_items (id, room_id, item_kind, object_id, source_ref, content_type, title, "
              "presentation_mode, lifecycle_status, last_used_at, viewer_state_json, created_at, updated_at) VALUES ('" +
              id + "', '" + world_id() + "', 'pdf', '" + folder.box_id + "', '" + ref +
-             "', 'application/pdf', 't', 'overlay', 'open', 1, '{}', 1, 1)");
+             "', 'application/pdf', 't', 'overlay', 'open', 1, '" + std::string(kPdfViewer) + "', 1, 1)");
         return id;
     };
     auto prepared = ok("prepare_workspace_pdf", R"({"itemId":")" + item_with_ref("chapter.pdf") + R"("})");

@@ -1,0 +1,124 @@
+// Reading a world's whole workspace session with 64 open items (the most a world may hold): 24
+// pictures and 8 videos on boxes, 16 texts on the world's file box, 16 PDFs inside its folder box named
+// by references. Every item is checked for availability, which asks the file system about the file
+// sources and references. The baseline is the one query of the same 64 rows without any of that.
+
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "storage/database/pool_work.hpp"
+#include "storage/database/sql_result.hpp"
+#include "storage/startup/bootstrap.hpp"
+#include "storage/workspace_session/workspace_items.hpp"
+#include "support/storage_bench_support.hpp"
+#include "util/uuid.hpp"
+
+namespace {
+using namespace vantarel;
+using namespace vantarel::storage;
+
+struct SessionWorld {
+    std::unique_ptr<LocalState> state;
+    std::string world;
+};
+
+std::string first(DatabasePool& pool, const std::string& sql) {
+    std::string out;
+    bench::must(pool.run([&](Connection& c) -> SqlResult<void> {
+                    auto s = c.prepare(sql);
+                    if (!s) return Unexpected(std::move(s).error());
+                    auto row = s->step();
+                    if (!row) return Unexpected(std::move(row).error());
+                    if (*row) out = s->column_text(0);
+                    return {};
+                }),
+                "query");
+    return out;
+}
+
+SessionWorld& session_world() {
+    static SessionWorld made = [] {
+        const auto dir = bench::scratch_dir("vantarel-session-bench");
+        WorkspaceLayout layout;
+        layout.managed_root = dir / "workspace";
+        layout.metadata_root = layout.managed_root / kMetadataFolderName;
+        layout.database_path = dir / "data" / "vantarel.sqlite3";
+        layout.workspace_id = "0190a1b2-c3d4-4e5f-8a9b-0c1d2e3f4a5c";
+        layout.device_id = "0190a1b2-c3d4-7e5f-8a9b-0c1d2e3f4a5b";
+        std::filesystem::create_directories(layout.managed_root);
+        std::filesystem::create_directories(layout.database_path.parent_path());
+        auto started = run_storage_startup(layout, false);
+        bench::must(started, "start-up");
+        SessionWorld w{std::make_unique<LocalState>(std::move(*started)), {}};
+        DatabasePool& pool = *w.state->database;
+        w.world = first(pool, "SELECT id FROM rooms ORDER BY sort_order, created_at LIMIT 1");
+        const std::string where = "FROM boxes b JOIN folder_sources f ON f.id = b.folder_source_id WHERE b.room_id = '" + w.world + "'";
+        const std::string folder_box = first(pool, "SELECT b.id " + where + " AND f.source_kind = 'directory' LIMIT 1");
+        const std::string file_box = first(pool, "SELECT b.id " + where + " AND f.source_kind = 'file' LIMIT 1");
+        const std::filesystem::path folder(first(pool, "SELECT CAST(f.locator_native AS TEXT) " + where +
+                                                           " AND b.id = '" + folder_box + "'"));
+        std::string sql = "BEGIN;";
+        auto item = [&](const std::string& kind, const std::string& object, const std::string& ref, const char* viewer,
+                        int i) {
+            sql += "INSERT INTO workspace_items (id, room_id, item_kind, object_id, source_ref, content_type, title, "
+                   "presentation_mode, lifecycle_status, last_used_at, viewer_state_json, created_at, updated_at) VALUES ('" +
+                   util::Uuid::new_v7().to_string() + "', '" + w.world + "', '" + kind + "', '" + object + "', " + ref +
+                   ", 'x/y', 'Item " + std::to_string(i) + "', 'overlay', 'open', " + std::to_string(i) + ", '" + viewer +
+                   "', 1, 1);";
+        };
+        int n = 0;
+        for (int i = 0; i < 24; ++i) item("image", i % 2 ? folder_box : file_box, "NULL", R"({"kind":"image","zoom":1})", n++);
+        for (int i = 0; i < 8; ++i)
+            item("local_video", file_box, "NULL", R"({"kind":"local_video","positionSeconds":0,"volume":1,"muted":true,"paused":true})", n++);
+        for (int i = 0; i < 16; ++i)
+            item("text", file_box, "NULL", R"({"kind":"text","viewMode":"source","scrollRatio":0,"zoomPercent":100,"dirty":false})", n++);
+        for (int i = 0; i < 16; ++i) {
+            const std::string name = "doc-" + std::to_string(i) + ".pdf";
+            std::ofstream(folder / name) << "%PDF-1.4\n";
+            const std::string ref = util::Uuid::new_v7().to_string();
+            sql += "INSERT INTO workspace_source_refs VALUES ('" + ref + "', '" + folder_box + "', 'linux', CAST('" +
+                   name + "' AS BLOB), 1);";
+            item("pdf", folder_box, "'" + ref + "'", R"({"kind":"pdf","page":1,"scrollRatio":0,"zoomPercent":100})", n++);
+        }
+        bench::exec(pool, sql + "COMMIT;");
+        return w;
+    }();
+    return made;
+}
+
+void BM_LoadWorkspaceSessionView64(benchmark::State& s) {
+    auto& w = session_world();
+    for (auto _ : s) {
+        auto view = load_workspace_session_view(*w.state, w.world);
+        bench::must(view, "load");
+        if (view->items.size() != 64) std::abort();
+        benchmark::DoNotOptimize(view);
+    }
+}
+
+void BM_SelectTheSameRows(benchmark::State& s) {
+    auto& w = session_world();
+    for (auto _ : s) {
+        auto rows = run_on_pool(*w.state->database, [&](Connection& c) -> Result<int> {
+            auto select = VANTAREL_TRY(prepare(c, "SELECT " + std::string(kWorkspaceItemColumns) +
+                                                      " FROM workspace_items WHERE room_id = ? ORDER BY last_used_at DESC"));
+            select.bind(1, w.world);
+            int count = 0;
+            while (VANTAREL_TRY(step(select))) ++count;
+            return count;
+        });
+        bench::must(rows, "select");
+        benchmark::DoNotOptimize(rows);
+    }
+}
+
+BENCHMARK(BM_SelectTheSameRows)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LoadWorkspaceSessionView64)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

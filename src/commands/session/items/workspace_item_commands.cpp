@@ -1,0 +1,86 @@
+// Session data is device-local: none of these commands takes the write gate or leaves an undo step.
+
+#include "commands/session/items/workspace_item_commands.hpp"
+
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "dispatch/command_answers.hpp"
+#include "native/folder_entries.hpp"
+#include "records/commands/workspace_session.hpp"
+#include "storage/boxes/box_sources.hpp"
+#include "storage/workspace_session/workspace_item_changes.hpp"
+#include "storage/workspace_session/workspace_items.hpp"
+
+namespace vantarel::commands {
+namespace {
+
+const storage::LocalState& local_state(const CommandCall& call) { return *call.local_access->state; }
+
+// The reference an opened document is stored under: an existing reference of the box, or a folder
+// entry of the box turned into one. A reference made here stays even when the opening fails later.
+Result<std::optional<std::string>> resolved_reference(const storage::LocalState& state,
+                                                      const records::WorkspaceItemCreateInput& input) {
+    if (!input.source_ref) return std::optional<std::string>();
+    if (auto known = VANTAREL_TRY(storage::find_workspace_source_ref(*state.database, *input.source_ref, input.object_id)))
+        return known;
+    auto folder = VANTAREL_TRY(storage::resolve_box_folder_source(state, input.object_id));
+    auto entry = VANTAREL_TRY(native::resolve_box_entry_location(state, input.object_id, *input.source_ref));
+    return std::optional<std::string>(
+        VANTAREL_TRY(storage::workspace_source_ref_for_file(*state.database, input.object_id, folder.path, entry)));
+}
+
+Result<records::WorkspaceItemDto> create(const storage::LocalState& state, const records::WorkspaceItemCreateInput& input) {
+    VANTAREL_TRY(storage::check_new_workspace_item(state, input));
+    const auto reference = VANTAREL_TRY(resolved_reference(state, input));
+    return storage::create_workspace_item(state, input, reference);
+}
+
+}  // namespace
+
+Outcome load_workspace_session(CommandCall& call) {
+    auto world_id = VANTAREL_TRY(call.argument<std::string>("worldId"));
+    return dispatch::answer(storage::load_workspace_session_view(local_state(call), world_id));
+}
+
+Outcome create_workspace_item(CommandCall& call) {
+    auto input = VANTAREL_TRY(call.argument<records::WorkspaceItemCreateInput>("input"));
+    return dispatch::answer(create(local_state(call), input));
+}
+
+Outcome update_workspace_item(CommandCall& call) {
+    auto input = VANTAREL_TRY(call.argument<records::WorkspaceItemUpdateInput>("input"));
+    return dispatch::answer(storage::update_workspace_item(local_state(call), input));
+}
+
+Outcome update_workspace_transform(CommandCall& call) {
+    auto input = VANTAREL_TRY(call.argument<records::WorkspaceTransformUpdateInput>("input"));
+    return dispatch::answer(storage::update_workspace_transform(local_state(call), input));
+}
+
+Outcome focus_workspace_item(CommandCall& call) {
+    auto world_id = VANTAREL_TRY(call.argument<std::string>("worldId"));
+    auto item_id = VANTAREL_TRY(call.argument<std::optional<std::string>>("itemId"));
+    return dispatch::answer(storage::focus_workspace_item(local_state(call), world_id, item_id));
+}
+
+Outcome close_workspace_item(CommandCall& call) {
+    auto item_id = VANTAREL_TRY(call.argument<std::string>("itemId"));
+    auto revision = VANTAREL_TRY(call.argument<std::int64_t>("expectedRevision"));
+    auto closed = storage::close_workspace_item(local_state(call), item_id, revision);
+    if (!closed) return dispatch::answer(Result<void>(Unexpected(std::move(closed).error())));
+    // Only after the commit: a close that failed leaves the terminal or program running.
+    if (closed->kind == records::WorkspaceItemKind::Terminal && call.states().terminals)
+        call.states().terminals->stop_poster_sessions(closed->object_id);
+    if (closed->kind == records::WorkspaceItemKind::NativeApp && call.states().native_app_portals)
+        call.states().native_app_portals->close_poster_sessions(closed->object_id);
+    return std::string(dispatch::kNoResult);
+}
+
+Outcome set_max_open_workspace_items(CommandCall& call) {
+    auto cap = VANTAREL_TRY(call.argument<std::int32_t>("maxOpenItems"));
+    return dispatch::answer(storage::set_max_open_workspace_items(local_state(call), cap));
+}
+
+}  // namespace vantarel::commands

@@ -1,0 +1,30 @@
+#pragma once
+// The `portable_source_bindings` table: where each portable source lies on this device. The rows never
+// leave the device; the synchronisation reads them when it applies another device's change of a source.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "error/result.hpp"
+#include "storage/database/database.hpp"
+#include "util/sha.hpp"
+
+namespace vantarel::storage {
+
+struct PortableSourceBinding {
+    std::string platform;
+    std::string locator_native;
+    util::Sha256Digest locator_hash{};
+    std::optional<std::string> identity_kind;
+    std::optional<std::string> identity_value;
+    bool available = true;
+};
+
+// Inserts the source's binding, or replaces every other column of the one it has; stamped now.
+Result<void> insert_portable_source_binding(Connection& c, std::string_view portable_source_id,
+                                            const PortableSourceBinding& binding);
+
+}  // namespace vantarel::storage

@@ -1,0 +1,68 @@
+#include "storage/workspace_session/source_location.hpp"
+
+#include <optional>
+#include <string>
+
+#include "portable/source_locators.hpp"
+#include "storage/boxes/box_rows.hpp"
+#include "storage/database/pool_work.hpp"
+#include "storage/database/sql_result.hpp"
+#include "storage/sync_state/portable_source_bindings.hpp"
+#include "util/bytes.hpp"
+#include "util/time.hpp"
+#include "util/unicode.hpp"
+
+namespace vantarel::storage {
+namespace {
+
+Result<std::string> box_source_id(Connection& c, std::string_view box_id) {
+    auto select = VANTAREL_TRY(prepare(c, "SELECT folder_source_id FROM boxes WHERE id = ?"));
+    select.bind(1, box_id);
+    if (!VANTAREL_TRY(step(select))) return fail(ErrorKind::NotFound);
+    return select.column_text(0);
+}
+
+Result<std::string> portable_source_kind(Connection& c, std::string_view source_id) {
+    auto select = VANTAREL_TRY(prepare(c, "SELECT source_kind FROM folder_sources WHERE id = ? AND storage_scope = 'portable'"));
+    select.bind(1, source_id);
+    if (!VANTAREL_TRY(step(select))) return fail(ErrorKind::NotFound);
+    return select.column_text(0);
+}
+
+}  // namespace
+
+Result<records::BoxDto> locate_portable_source(const LocalState& state, std::string_view box_id,
+                                               const std::filesystem::path& picked) {
+    DatabasePool& pool = *state.database;
+    const std::string source_id = VANTAREL_TRY(run_on_pool(pool, [&](Connection& c) { return box_source_id(c, box_id); }));
+    if (source_id.empty() || source_id.size() > 128 || !util::is_valid_utf8(source_id) ||
+        util::contains_control_character(source_id))
+        return fail(ErrorKind::InvalidWorkspaceMetadata);
+    const std::string kind =
+        VANTAREL_TRY(run_on_pool(pool, [&](Connection& c) { return portable_source_kind(c, source_id); }));
+    if (kind != "file" && kind != "directory") return fail(ErrorKind::CorruptData);
+    const auto locator = VANTAREL_TRY(portable::resolve_source_locator(picked, kind == "file", false));
+    const std::int64_t now = util::now_unix_millis();
+    VANTAREL_TRY(run_in_deferred_transaction(pool, [&](Connection& c) -> Result<void> {
+        auto update = VANTAREL_TRY(prepare(
+            c, "UPDATE folder_sources SET platform = ?, locator_native = ?, locator_hash = ?, identity_kind = ?, "
+               "identity_value = ?, status = 'available', last_seen_at = ?, revision = revision + 1, updated_at = ? "
+               "WHERE id = ?"));
+        update.bind(1, locator.platform).bind_blob(2, util::as_bytes(locator.native_locator));
+        update.bind_blob(3, locator.locator_hash).bind(4, locator.identity_kind);
+        update.bind_blob(5, util::as_bytes(locator.identity_value)).bind(6, now).bind(7, now).bind(8, source_id);
+        VANTAREL_TRY(run(update));
+        return insert_portable_source_binding(
+            c, source_id,
+            PortableSourceBinding{locator.platform, locator.native_locator, locator.locator_hash, locator.identity_kind,
+                                  locator.identity_value, true});
+    }));
+    return run_on_pool(pool, [&](Connection& c) -> Result<records::BoxDto> {
+        auto box = read_box(c, box_id);
+        if (!box && box.error().kind() == ErrorKind::NotFound)
+            return Unexpected(CoreError::database(SqlFailure::layer("the located box vanished")));
+        return box;
+    });
+}
+
+}  // namespace vantarel::storage

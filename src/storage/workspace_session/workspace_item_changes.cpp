@@ -1,0 +1,290 @@
+#include "storage/workspace_session/workspace_item_changes.hpp"
+
+#include <utility>
+#include <vector>
+
+#include "json/describe.hpp"
+#include "rules/workspace_transform.hpp"
+#include "storage/boxes/box_rows.hpp"
+#include "storage/containers/container_rows.hpp"
+#include "storage/database/pool_work.hpp"
+#include "storage/database/row_decoding.hpp"
+#include "storage/database/sql_result.hpp"
+#include "storage/database/validation.hpp"
+#include "storage/floor_plan/plan_segments.hpp"
+#include "storage/preferences/preferences.hpp"
+#include "storage/workspace_session/workspace_item_rules.hpp"
+#include "storage/workspace_session/workspace_items.hpp"
+#include "util/uuid.hpp"
+
+namespace vantarel::storage {
+namespace {
+
+using records::WorkspaceItemDto;
+
+const std::string kItemSelect = "SELECT " + std::string(kWorkspaceItemColumns) + " FROM workspace_items ";
+
+Result<std::string> viewer_text(const records::WorkspaceViewerState& state) {
+    auto text = records::workspace::viewer_state_to_text(state);
+    if (!text) return fail(ErrorKind::InvalidWorkspaceItem);
+    return std::move(*text);
+}
+
+// The open item of the world, kind, object and reference (NULL-safe), when there is one.
+Result<std::optional<WorkspaceItemDto>> find_open_item(Connection& c, const records::WorkspaceItemCreateInput& input,
+                                                       const std::optional<std::string>& ref, bool null_safe) {
+    auto select = VANTAREL_TRY(prepare(
+        c, kItemSelect + "WHERE room_id = ?1 AND item_kind = ?2 AND object_id = ?3 AND " +
+               (null_safe ? "((source_ref IS NULL AND ?4 IS NULL) OR source_ref = ?4)" : "source_ref IS ?4")));
+    select.bind(1, input.world_id).bind(2, json::wire_name(input.item_kind)).bind(3, input.object_id);
+    bind_optional(select, 4, ref);
+    if (!VANTAREL_TRY(step(select))) return std::optional<WorkspaceItemDto>();
+    return std::optional<WorkspaceItemDto>(VANTAREL_TRY(decode_workspace_item(select)));
+}
+
+Result<void> insert_item(Connection& c, const WorkspaceItemDto& item, const std::optional<std::string>& transform,
+                         const std::string& viewer, std::int64_t created_at) {
+    auto insert = VANTAREL_TRY(prepare(
+        c, "INSERT INTO workspace_items (id, room_id, item_kind, object_id, source_ref, content_type, title, "
+           "presentation_mode, lifecycle_status, pinned, last_focused_at, last_used_at, transform_json, "
+           "viewer_state_json, revision, created_at, updated_at) "
+           "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 1, ?, ?)"));
+    insert.bind(1, item.id).bind(2, item.world_id).bind(3, json::wire_name(item.item_kind)).bind(4, item.object_id);
+    bind_optional(insert, 5, item.source_ref);
+    insert.bind(6, item.content_type).bind(7, item.title).bind(8, json::wire_name(item.presentation_mode));
+    insert.bind(9, json::wire_name(item.lifecycle_status)).bind(10, item.pinned ? 1 : 0);
+    bind_optional(insert, 11, item.last_focused_at);
+    insert.bind(12, item.last_used_at);
+    bind_optional(insert, 13, transform);
+    insert.bind(14, viewer).bind(15, created_at).bind(16, created_at);
+    return sql(insert.run());
+}
+
+// Opens or reopens inside the creating transaction; the limits count only for a new item.
+Result<WorkspaceItemDto> open_in(Connection& c, const records::WorkspaceItemCreateInput& input,
+                                 const WorkspaceItemDto& record, const std::optional<std::string>& transform,
+                                 const std::string& viewer) {
+    const std::int64_t now = now_unix_millis();
+    VANTAREL_TRY(ensure_workspace_session_row(c, input.world_id, now));
+    if (auto open = VANTAREL_TRY(find_open_item(c, input, record.source_ref, true))) {
+        auto reopen = VANTAREL_TRY(prepare(c, "UPDATE workspace_items SET presentation_mode = ?, "
+                                              "lifecycle_status = 'open', revision = revision + 1, updated_at = ? "
+                                              "WHERE id = ?"));
+        reopen.bind(1, json::wire_name(input.presentation_mode)).bind(2, now).bind(3, open->id);
+        VANTAREL_TRY(run(reopen));
+        VANTAREL_TRY(mark_workspace_item_focused(c, input.world_id, open->id, now_unix_millis()));
+        return load_workspace_item(c, open->id);
+    }
+    VANTAREL_TRY(check_workspace_item_limits(c, input.world_id, input.item_kind));
+    auto inserted = insert_item(c, record, transform, viewer, record.last_used_at);
+    if (!inserted) {
+        const SqlFailure* failure = inserted.error().sql_failure();
+        if (!failure || !is_key_clash(*failure)) return Unexpected(std::move(inserted).error());
+        // Written meanwhile through another connection: that row is the open item.
+        auto clash = VANTAREL_TRY(find_open_item(c, input, record.source_ref, false));
+        if (!clash) return Unexpected(std::move(inserted).error());
+        VANTAREL_TRY(mark_workspace_item_focused(c, input.world_id, clash->id, now_unix_millis()));
+        return load_workspace_item(c, clash->id);
+    }
+    VANTAREL_TRY(mark_workspace_item_focused(c, input.world_id, record.id, now_unix_millis()));
+    return record;
+}
+
+struct ItemInWorld {
+    WorkspaceItemDto item;
+    std::int32_t width = 0;
+    std::int32_t depth = 0;
+};
+
+Result<ItemInWorld> read_item_with_grid(Connection& c, std::string_view item_id) {
+    auto select = VANTAREL_TRY(prepare(
+        c, "SELECT items.id AS id, items.room_id AS room_id, item_kind, object_id, source_ref, content_type, title, "
+           "presentation_mode, lifecycle_status, pinned, last_focused_at, last_used_at, transform_json, "
+           "viewer_state_json, items.revision AS revision, rooms.grid_width AS grid_width, "
+           "rooms.grid_depth AS grid_depth FROM workspace_items items JOIN rooms ON rooms.id = items.room_id "
+           "WHERE items.id = ?"));
+    select.bind(1, item_id);
+    if (!VANTAREL_TRY(step(select))) return fail(ErrorKind::NotFound);
+    ItemInWorld found;
+    found.item = VANTAREL_TRY(decode_workspace_item(select));
+    const RowColumns columns(select);
+    found.width = VANTAREL_TRY(columns.int32("grid_width"));
+    found.depth = VANTAREL_TRY(columns.int32("grid_depth"));
+    return found;
+}
+
+Result<std::vector<ScreenCell>> other_screens(Connection& c, const ItemInWorld& moving) {
+    auto select = VANTAREL_TRY(prepare(c, "SELECT transform_json FROM workspace_items WHERE room_id = ? AND id <> ? "
+                                          "AND presentation_mode = 'spatial' AND transform_json IS NOT NULL"));
+    select.bind(1, moving.item.world_id).bind(2, moving.item.id);
+    std::vector<ScreenCell> screens;
+    while (VANTAREL_TRY(step(select))) {
+        auto transform = records::workspace::read_transform_text(select.column_text(0));
+        if (!transform) return fail(ErrorKind::InvalidWorkspaceItem);
+        screens.push_back(VANTAREL_TRY(workspace_screen_cell(*transform, moving.width, moving.depth)));
+    }
+    return screens;
+}
+
+Result<void> move_in(Connection& c, const records::WorkspaceTransformUpdateInput& input) {
+    const ItemInWorld found = VANTAREL_TRY(read_item_with_grid(c, input.workspace_item_id));
+    if (found.item.revision != input.expected_revision) return fail(ErrorKind::RevisionConflict);
+    if (found.item.item_kind == records::WorkspaceItemKind::ExpandedFolder ||
+        found.item.presentation_mode != records::WorkspacePresentationMode::Spatial ||
+        found.item.lifecycle_status != records::WorkspaceLifecycleStatus::Open)
+        return fail(ErrorKind::InvalidWorkspaceItem);
+
+    std::vector<rules::BoxPlacement> boxes;
+    for (auto& placed : VANTAREL_TRY(list_box_placements(c, found.item.world_id))) boxes.push_back(placed.placement);
+    const auto segments = VANTAREL_TRY(read_world_placements(c, found.item.world_id));
+    const auto containers = VANTAREL_TRY(list_world_containers(c, found.item.world_id));
+    const auto screens = VANTAREL_TRY(other_screens(c, found));
+
+    const ScreenCell cell{input.grid_x, input.grid_z, input.rotation_quarter_turns};
+    VANTAREL_TRY(check_workspace_screen_footprint(cell, found.width, found.depth,
+                                                  ScreenObstacles{boxes, containers, screens, segments}));
+    const auto transform = VANTAREL_TRY(
+        checked_workspace_transform(screen_transform_for_cell(cell, found.width, found.depth)));
+    const std::int64_t now = now_unix_millis();
+    auto update = VANTAREL_TRY(prepare(c, "UPDATE workspace_items SET transform_json = ?, last_used_at = ?, "
+                                          "revision = revision + 1, updated_at = ? WHERE id = ? AND revision = ?"));
+    update.bind(1, *transform).bind(2, now).bind(3, now).bind(4, input.workspace_item_id).bind(5, input.expected_revision);
+    VANTAREL_TRY(run(update));
+    if (c.changes() != 1) return fail(ErrorKind::RevisionConflict);
+    return {};
+}
+
+}  // namespace
+
+Result<void> check_new_workspace_item(const LocalState& state, const records::WorkspaceItemCreateInput& input) {
+    VANTAREL_TRY(validate_workspace_item_input(input));
+    VANTAREL_TRY(run_on_pool(*state.database, [&](Connection& c) { return require_world_exists(c, input.world_id); }));
+    if (input.source_ref && input.item_kind != records::WorkspaceItemKind::Text &&
+        input.item_kind != records::WorkspaceItemKind::Pdf)
+        return fail(ErrorKind::InvalidWorkspaceItem);
+    return {};
+}
+
+Result<WorkspaceItemDto> create_workspace_item(const LocalState& state, const records::WorkspaceItemCreateInput& input,
+                                               const std::optional<std::string>& source_ref) {
+    WorkspaceItemDto record;
+    record.id = util::Uuid::new_v7().to_string();
+    record.world_id = input.world_id;
+    record.item_kind = input.item_kind;
+    record.object_id = input.object_id;
+    record.source_ref = source_ref;
+    record.content_type = input.content_type;
+    record.title = input.title;
+    record.presentation_mode = input.presentation_mode;
+    record.lifecycle_status = input.lifecycle_status;
+    record.pinned = input.pinned;
+    record.last_focused_at = now_unix_millis();
+    record.last_used_at = now_unix_millis();
+    record.transform = input.transform;
+    record.viewer_state = input.viewer_state;
+    record.revision = 1;
+
+    if (!VANTAREL_TRY(check_workspace_item_available(state, record))) return fail(ErrorKind::NotFound);
+    const auto transform = VANTAREL_TRY(checked_workspace_transform(input.transform));
+    const std::string viewer = VANTAREL_TRY(viewer_text(input.viewer_state));
+    return run_in_deferred_transaction(*state.database, [&](Connection& c) {
+        return open_in(c, input, record, transform, viewer);
+    });
+}
+
+Result<WorkspaceItemDto> update_workspace_item(const LocalState& state, const records::WorkspaceItemUpdateInput& input) {
+    if (!parses_as_uuid(input.id) || !parses_as_uuid(input.world_id) || input.expected_revision < 1)
+        return fail(ErrorKind::InvalidWorkspaceItem);
+    VANTAREL_TRY(rules::validate_workspace_transform(input.transform));
+    DatabasePool& pool = *state.database;
+    const WorkspaceItemDto stored = VANTAREL_TRY(run_on_pool(pool, [&](Connection& c) -> Result<WorkspaceItemDto> {
+        auto select = VANTAREL_TRY(prepare(c, kItemSelect + "WHERE id = ? AND room_id = ?"));
+        select.bind(1, input.id).bind(2, input.world_id);
+        if (!VANTAREL_TRY(step(select))) return fail(ErrorKind::NotFound);
+        return decode_workspace_item(select);
+    }));
+    VANTAREL_TRY(validate_viewer_state_for_kind(stored.item_kind, input.viewer_state));
+    if (stored.transform != input.transform) return fail(ErrorKind::InvalidWorkspaceItem);
+    const std::int64_t now = now_unix_millis();
+    const auto transform = VANTAREL_TRY(checked_workspace_transform(input.transform));
+    const std::string viewer = VANTAREL_TRY(viewer_text(input.viewer_state));
+    VANTAREL_TRY(run_on_pool(pool, [&](Connection& c) -> Result<void> {
+        auto update = VANTAREL_TRY(prepare(
+            c, "UPDATE workspace_items SET presentation_mode = ?, lifecycle_status = ?, pinned = ?, "
+               "transform_json = ?, viewer_state_json = ?, last_used_at = ?, revision = revision + 1, updated_at = ? "
+               "WHERE id = ? AND room_id = ? AND revision = ?"));
+        update.bind(1, json::wire_name(input.presentation_mode)).bind(2, json::wire_name(input.lifecycle_status));
+        update.bind(3, input.pinned ? 1 : 0);
+        bind_optional(update, 4, transform);
+        update.bind(5, viewer).bind(6, now).bind(7, now).bind(8, input.id).bind(9, input.world_id);
+        update.bind(10, input.expected_revision);
+        VANTAREL_TRY(run(update));
+        if (c.changes() != 1) return fail(ErrorKind::RevisionConflict);
+        return {};
+    }));
+    return load_workspace_item(pool, input.id);
+}
+
+Result<WorkspaceItemDto> update_workspace_transform(const LocalState& state,
+                                                    const records::WorkspaceTransformUpdateInput& input) {
+    if (!parses_as_uuid(input.workspace_item_id) || input.expected_revision < 1 || input.rotation_quarter_turns < 0 ||
+        input.rotation_quarter_turns > 3)
+        return fail(ErrorKind::InvalidWorkspaceItem);
+    VANTAREL_TRY(run_in_deferred_transaction(*state.database, [&](Connection& c) { return move_in(c, input); }));
+    return load_workspace_item(*state.database, input.workspace_item_id);
+}
+
+Result<void> focus_workspace_item(const LocalState& state, std::string_view world_id,
+                                  const std::optional<std::string>& item_id) {
+    if (!parses_as_uuid(world_id)) return fail(ErrorKind::InvalidWorkspaceItem);
+    return run_in_deferred_transaction(*state.database, [&](Connection& c) -> Result<void> {
+        const std::int64_t now = now_unix_millis();
+        VANTAREL_TRY(ensure_workspace_session_row(c, world_id, now));
+        if (item_id) {
+            if (!parses_as_uuid(*item_id)) return fail(ErrorKind::InvalidWorkspaceItem);
+            return mark_workspace_item_focused(c, world_id, *item_id, now);
+        }
+        auto clear = VANTAREL_TRY(prepare(c, "UPDATE workspace_sessions SET active_item_id = NULL, "
+                                             "revision = revision + 1, updated_at = ? WHERE room_id = ?"));
+        clear.bind(1, now).bind(2, world_id);
+        return run(clear);
+    });
+}
+
+Result<ClosedWorkspaceItem> close_workspace_item(const LocalState& state, std::string_view item_id,
+                                                 std::int64_t expected_revision) {
+    const WorkspaceItemDto item = VANTAREL_TRY(load_workspace_item(*state.database, item_id));
+    return run_in_deferred_transaction(*state.database, [&](Connection& c) -> Result<ClosedWorkspaceItem> {
+        auto select = VANTAREL_TRY(prepare(c, "SELECT room_id FROM workspace_items WHERE id = ? AND revision = ?"));
+        select.bind(1, item_id).bind(2, expected_revision);
+        if (!VANTAREL_TRY(step(select))) return fail(ErrorKind::RevisionConflict);
+        ClosedWorkspaceItem closed{select.column_text(0), item.item_kind, item.object_id};
+        auto remove = VANTAREL_TRY(prepare(c, "DELETE FROM workspace_items WHERE id = ? AND revision = ?"));
+        remove.bind(1, item_id).bind(2, expected_revision);
+        VANTAREL_TRY(run(remove));
+        auto session = VANTAREL_TRY(prepare(
+            c, "UPDATE workspace_sessions SET active_item_id = CASE WHEN active_item_id = ? THEN NULL "
+               "ELSE active_item_id END, revision = revision + 1, updated_at = ? WHERE room_id = ?"));
+        session.bind(1, item_id).bind(2, now_unix_millis()).bind(3, closed.world_id);
+        VANTAREL_TRY(run(session));
+        return closed;
+    });
+}
+
+Result<records::PreferencesDto> set_max_open_workspace_items(const LocalState& state, std::int32_t cap) {
+    if (cap != 16 && cap != 32 && cap != 64) return fail(ErrorKind::InvalidPreferences);
+    VANTAREL_TRY(run_in_deferred_transaction(*state.database, [&](Connection& c) -> Result<void> {
+        const std::int64_t now = now_unix_millis();
+        for (std::string_view table : {"workspace_session_settings", "app_preferences"}) {
+            const std::string column = table == "app_preferences" ? "max_open_workspace_items" : "max_open_items";
+            auto update = VANTAREL_TRY(prepare(c, "UPDATE " + std::string(table) + " SET " + column +
+                                                      " = ?, revision = revision + 1, updated_at = ? WHERE id = 1"));
+            update.bind(1, cap).bind(2, now);
+            VANTAREL_TRY(run(update));
+        }
+        return {};
+    }));
+    return load_preferences(*state.database);
+}
+
+}  // namespace vantarel::storage

@@ -1,0 +1,317 @@
+#include "storage/workspace_session/workspace_items.hpp"
+
+#include <limits>
+#include <system_error>
+#include <utility>
+#include <vector>
+
+#include "diagnostics/service.hpp"
+#include "json/describe.hpp"
+#include "storage/boxes/box_sources.hpp"
+#include "storage/database/pool_work.hpp"
+#include "storage/database/row_decoding.hpp"
+#include "storage/database/sql_result.hpp"
+#include "storage/database/validation.hpp"
+#include "storage/workspace_session/workspace_item_rules.hpp"
+#include "util/path_components.hpp"
+#include "util/uuid.hpp"
+
+namespace vantarel::storage {
+namespace {
+
+using records::WorkspaceItemDto;
+using records::WorkspaceItemKind;
+
+CoreError invalid_item() { return CoreError(ErrorKind::InvalidWorkspaceItem); }
+
+template <class E>
+Result<E> stored_enum(const RowColumns& columns, std::string_view column) {
+    auto text = VANTAREL_TRY(columns.text(column));
+    auto value = records::workspace::read_variant_name<E>(text);
+    if (!value) return Unexpected(invalid_item());
+    return *value;
+}
+
+Result<bool> exists(Connection& c, std::string_view sql, std::string_view a, std::string_view b) {
+    auto statement = VANTAREL_TRY(prepare(c, sql));
+    statement.bind(1, a).bind(2, b);
+    if (!VANTAREL_TRY(step(statement))) return false;
+    return statement.column_int64(0) != 0;
+}
+
+constexpr std::string_view kPosterOfKindInWorld =
+    "SELECT EXISTS(SELECT 1 FROM wall_posters p JOIN plan_segments s ON s.id = p.segment_id "
+    "WHERE p.id = ?1 AND s.room_id = ?2 AND p.kind = ?3)";
+
+Result<bool> poster_of_kind_in_world(Connection& c, const WorkspaceItemDto& item, std::string_view kind) {
+    auto statement = VANTAREL_TRY(prepare(c, kPosterOfKindInWorld));
+    statement.bind(1, item.object_id).bind(2, item.world_id).bind(3, kind);
+    if (!VANTAREL_TRY(step(statement))) return false;
+    return statement.column_int64(0) != 0;
+}
+
+Result<bool> object_exists(Connection& c, const WorkspaceItemDto& item) {
+    switch (item.item_kind) {
+    case WorkspaceItemKind::Youtube: return poster_of_kind_in_world(c, item, "website");
+    case WorkspaceItemKind::Terminal: return poster_of_kind_in_world(c, item, "terminal");
+    case WorkspaceItemKind::NativeApp: return poster_of_kind_in_world(c, item, "program");
+    case WorkspaceItemKind::ExpandedFolder:
+        return exists(c,
+                      "SELECT EXISTS(SELECT 1 FROM boxes b JOIN folder_sources f ON f.id = b.folder_source_id "
+                      "WHERE b.id = ?1 AND b.room_id = ?2 AND f.source_kind = 'directory')",
+                      item.object_id, item.world_id);
+    default:
+        return exists(c,
+                      "SELECT EXISTS(SELECT 1 FROM boxes WHERE id = ?1 AND room_id = ?2) "
+                      "OR EXISTS(SELECT 1 FROM source_wall_posters p JOIN plan_segments s ON s.id = p.segment_id "
+                      "WHERE p.id = ?1 AND s.room_id = ?2) "
+                      "OR EXISTS(SELECT 1 FROM wall_posters p JOIN plan_segments s ON s.id = p.segment_id "
+                      "WHERE p.id = ?1 AND s.room_id = ?2)",
+                      item.object_id, item.world_id);
+    }
+}
+
+// A damaged row is logged with its failure's kind, and the cause of a database failure.
+void log_damaged_row(const CoreError& error) {
+    std::string details = "category=" + std::string(error.name());
+    if (error.kind() == ErrorKind::Database) details += " cause=" + error.log_text();
+    diagnostics::record_error_message(
+        "workspace_session.invalid_record",
+        "A damaged workspace-session item was skipped while the remaining session was restored.", details);
+}
+
+struct StoredSession {
+    std::optional<std::string> active_item_id;
+    std::int64_t revision = 1;
+    std::vector<Result<WorkspaceItemDto>> rows;
+};
+
+Result<StoredSession> read_session(Connection& c, const std::string& world_id, std::int64_t now) {
+    VANTAREL_TRY(require_world_exists(c, world_id));
+    VANTAREL_TRY(ensure_workspace_session_row(c, world_id, now));
+    StoredSession session;
+    auto head = VANTAREL_TRY(prepare(c, "SELECT active_item_id, revision FROM workspace_sessions WHERE room_id = ?"));
+    head.bind(1, world_id);
+    if (VANTAREL_TRY(step(head))) {
+        if (!head.column_is_null(0)) session.active_item_id = head.column_text(0);
+        session.revision = head.column_int64(1);
+    }
+    auto items = VANTAREL_TRY(prepare(c, "SELECT " + std::string(kWorkspaceItemColumns) +
+                                             " FROM workspace_items WHERE room_id = ? "
+                                             "ORDER BY last_used_at DESC, created_at ASC"));
+    items.bind(1, world_id);
+    while (VANTAREL_TRY(step(items))) session.rows.push_back(decode_workspace_item(items));
+    return session;
+}
+
+}  // namespace
+
+Result<WorkspaceItemDto> decode_workspace_item(const Statement& row) {
+    const RowColumns columns(row);
+    WorkspaceItemDto item;
+    item.item_kind = VANTAREL_TRY(stored_enum<WorkspaceItemKind>(columns, "item_kind"));
+    item.presentation_mode = VANTAREL_TRY(stored_enum<records::WorkspacePresentationMode>(columns, "presentation_mode"));
+    item.lifecycle_status = VANTAREL_TRY(stored_enum<records::WorkspaceLifecycleStatus>(columns, "lifecycle_status"));
+
+    auto viewer = records::workspace::read_viewer_state_text(VANTAREL_TRY(columns.text("viewer_state_json")));
+    if (!viewer) return Unexpected(invalid_item());
+    VANTAREL_TRY(validate_viewer_state_for_kind(item.item_kind, *viewer));
+    item.viewer_state = std::move(*viewer);
+
+    if (auto text = VANTAREL_TRY(columns.optional_text("transform_json"))) {
+        auto transform = records::workspace::read_transform_text(*text);
+        if (!transform) return Unexpected(invalid_item());
+        VANTAREL_TRY(checked_workspace_transform(*transform));
+        item.transform = *transform;
+    }
+
+    item.id = VANTAREL_TRY(columns.text("id"));
+    item.world_id = VANTAREL_TRY(columns.text("room_id"));
+    item.object_id = VANTAREL_TRY(columns.text("object_id"));
+    item.source_ref = VANTAREL_TRY(columns.optional_text("source_ref"));
+    item.content_type = VANTAREL_TRY(columns.text("content_type"));
+    item.title = VANTAREL_TRY(columns.text("title"));
+    item.pinned = VANTAREL_TRY(columns.boolean("pinned"));
+    item.last_focused_at = VANTAREL_TRY(columns.optional_int64("last_focused_at"));
+    item.last_used_at = VANTAREL_TRY(columns.int64("last_used_at"));
+    item.revision = VANTAREL_TRY(columns.int64("revision"));
+
+    for (const std::string* id : {&item.id, &item.world_id, &item.object_id}) VANTAREL_TRY(require_uuid_text(*id));
+    VANTAREL_TRY(validate_display_text(item.title, kMaxTitleScalars));
+    VANTAREL_TRY(validate_display_text(item.content_type, kMaxContentTypeScalars));
+    VANTAREL_TRY(validate_reference_text(item.source_ref));
+    return item;
+}
+
+Result<WorkspaceItemDto> load_workspace_item(Connection& c, std::string_view item_id) {
+    auto row = VANTAREL_TRY(
+        prepare(c, "SELECT " + std::string(kWorkspaceItemColumns) + " FROM workspace_items WHERE id = ?"));
+    row.bind(1, item_id);
+    if (!VANTAREL_TRY(step(row))) return fail(ErrorKind::NotFound);
+    return decode_workspace_item(row);
+}
+
+Result<WorkspaceItemDto> load_workspace_item(DatabasePool& pool, std::string_view item_id) {
+    return run_on_pool(pool, [&](Connection& c) { return load_workspace_item(c, item_id); });
+}
+
+Result<void> require_world_exists(Connection& c, std::string_view world_id) {
+    auto statement = VANTAREL_TRY(prepare(c, "SELECT EXISTS(SELECT 1 FROM rooms WHERE id = ?)"));
+    statement.bind(1, world_id);
+    if (!VANTAREL_TRY(step(statement)) || statement.column_int64(0) == 0) return fail(ErrorKind::NotFound);
+    return {};
+}
+
+Result<void> ensure_workspace_session_row(Connection& c, std::string_view world_id, std::int64_t now) {
+    auto insert = VANTAREL_TRY(prepare(
+        c, "INSERT INTO workspace_sessions (room_id, active_item_id, revision, created_at, updated_at) "
+           "VALUES (?, NULL, 1, ?, ?) ON CONFLICT(room_id) DO NOTHING"));
+    insert.bind(1, world_id).bind(2, now).bind(3, now);
+    return run(insert);
+}
+
+Result<void> mark_workspace_item_focused(Connection& c, std::string_view world_id, std::string_view item_id,
+                                         std::int64_t now) {
+    auto item = VANTAREL_TRY(prepare(c, "UPDATE workspace_items SET last_focused_at = ?1, last_used_at = ?1, "
+                                        "updated_at = ?1 WHERE id = ?2 AND room_id = ?3"));
+    item.bind(1, now).bind(2, item_id).bind(3, world_id);
+    VANTAREL_TRY(run(item));
+    if (c.changes() != 1) return fail(ErrorKind::NotFound);
+    auto session = VANTAREL_TRY(prepare(c, "UPDATE workspace_sessions SET active_item_id = ?, "
+                                           "revision = revision + 1, updated_at = ? WHERE room_id = ?"));
+    session.bind(1, item_id).bind(2, now).bind(3, world_id);
+    return run(session);
+}
+
+Result<void> check_workspace_item_limits(Connection& c, std::string_view world_id, WorkspaceItemKind kind) {
+    auto cap = VANTAREL_TRY(sql(c.query_int64("SELECT max_open_items FROM workspace_session_settings WHERE id = 1")));
+    auto total = VANTAREL_TRY(prepare(c, "SELECT COUNT(*) FROM workspace_items WHERE room_id = ?"));
+    total.bind(1, world_id);
+    VANTAREL_TRY(step(total));
+    if (total.column_int64(0) >= std::min(cap.value_or(32), kMaxOpenItemsCeiling))
+        return fail(ErrorKind::WorkspaceItemLimitReached);
+
+    const bool picture = kind == WorkspaceItemKind::Image || kind == WorkspaceItemKind::Svg;
+    auto of_kind = VANTAREL_TRY(prepare(
+        c, picture ? "SELECT COUNT(*) FROM workspace_items WHERE room_id = ? AND item_kind IN ('image', 'svg')"
+                   : "SELECT COUNT(*) FROM workspace_items WHERE room_id = ? AND item_kind = ?"));
+    of_kind.bind(1, world_id);
+    if (!picture) of_kind.bind(2, json::wire_name(kind));
+    VANTAREL_TRY(step(of_kind));
+    if (of_kind.column_int64(0) >= workspace_kind_limit(kind)) return fail(ErrorKind::WorkspaceItemLimitReached);
+    return {};
+}
+
+Result<bool> poster_exists(DatabasePool& pool, std::string_view object_id) {
+    return run_on_pool(pool, [&](Connection& c) -> Result<bool> {
+        auto statement = VANTAREL_TRY(prepare(c, "SELECT EXISTS(SELECT 1 FROM wall_posters WHERE id = ?1) "
+                                                 "OR EXISTS(SELECT 1 FROM source_wall_posters WHERE id = ?1)"));
+        statement.bind(1, object_id);
+        return VANTAREL_TRY(step(statement)) && statement.column_int64(0) != 0;
+    });
+}
+
+Result<std::filesystem::path> resolve_workspace_source_ref(const LocalState& state, const WorkspaceItemDto& item) {
+    if (!item.source_ref) {
+        auto source = VANTAREL_TRY(resolve_box_source(state, item.object_id));
+        if (!source.is_file) return fail(ErrorKind::InvalidFile);
+        return std::move(source.path);
+    }
+    struct StoredRef {
+        std::string platform;
+        std::string locator;
+    };
+    auto ref = VANTAREL_TRY(run_on_pool(*state.database, [&](Connection& c) -> Result<std::optional<StoredRef>> {
+        auto statement = VANTAREL_TRY(prepare(
+            c, "SELECT platform, relative_locator_native FROM workspace_source_refs WHERE id = ? AND box_id = ?"));
+        statement.bind(1, *item.source_ref).bind(2, item.object_id);
+        if (!VANTAREL_TRY(step(statement))) return std::optional<StoredRef>();
+        const auto bytes = statement.column_blob(1);
+        return std::optional<StoredRef>(StoredRef{statement.column_text(0), std::string(bytes.begin(), bytes.end())});
+    }));
+    if (!ref) return fail(ErrorKind::EntryMissing);
+    const auto decoded = VANTAREL_TRY(decode_native_locator(ref->platform, ref->locator));
+    const std::string relative = VANTAREL_TRY(validate_relative_path(decoded.string()));
+    auto folder = VANTAREL_TRY(resolve_box_folder_source(state, item.object_id));
+    std::error_code ec;
+    const std::filesystem::path base = std::filesystem::canonical(folder.path, ec);
+    if (ec) return Unexpected(CoreError::io(IoError::from_error_code(ec)));
+    std::filesystem::path canonical = std::filesystem::canonical(base / relative, ec);
+    if (ec) return Unexpected(CoreError::io(IoError::from_error_code(ec)));
+    // A link below the folder that points out of it never makes its target reachable.
+    if (!util::path_lies_under(canonical, base) || util::same_path(canonical, base))
+        return fail(ErrorKind::EntryOutsideSource);
+    return canonical;
+}
+
+Result<bool> check_workspace_item_available(const LocalState& state, const WorkspaceItemDto& item) {
+    if (!VANTAREL_TRY(run_on_pool(*state.database, [&](Connection& c) { return object_exists(c, item); })))
+        return false;
+    const bool document = item.item_kind == WorkspaceItemKind::Text || item.item_kind == WorkspaceItemKind::Pdf;
+    if (!item.source_ref && !document) return true;
+    if (!item.source_ref && VANTAREL_TRY(poster_exists(*state.database, item.object_id))) return true;
+    return resolve_workspace_source_ref(state, item).has_value();
+}
+
+Result<records::WorkspaceSessionDto> load_workspace_session_view(const LocalState& state, std::string_view world_id) {
+    if (!parses_as_uuid(world_id)) return fail(ErrorKind::InvalidWorkspaceItem);
+    const std::string id(world_id);
+    const std::int64_t now = now_unix_millis();
+    auto stored = VANTAREL_TRY(run_on_pool(*state.database, [&](Connection& c) { return read_session(c, id, now); }));
+
+    records::WorkspaceSessionDto session;
+    session.world_id = id;
+    session.revision = stored.revision;
+    for (auto& row : stored.rows) {
+        if (!row) {
+            if (session.skipped_invalid_records < std::numeric_limits<std::uint64_t>::max())
+                ++session.skipped_invalid_records;
+            log_damaged_row(row.error());
+            continue;
+        }
+        if (!VANTAREL_TRY(check_workspace_item_available(state, *row)))
+            row->lifecycle_status = records::WorkspaceLifecycleStatus::Unavailable;
+        session.items.push_back(std::move(*row));
+    }
+    for (const auto& item : session.items)
+        if (stored.active_item_id == item.id) session.active_item_id = item.id;
+    return session;
+}
+
+Result<std::optional<std::string>> find_workspace_source_ref(DatabasePool& pool, std::string_view ref_id,
+                                                             std::string_view box_id) {
+    return run_on_pool(pool, [&](Connection& c) -> Result<std::optional<std::string>> {
+        auto statement = VANTAREL_TRY(prepare(c, "SELECT id FROM workspace_source_refs WHERE id = ? AND box_id = ?"));
+        statement.bind(1, ref_id).bind(2, box_id);
+        if (!VANTAREL_TRY(step(statement))) return std::optional<std::string>();
+        return std::optional<std::string>(statement.column_text(0));
+    });
+}
+
+Result<std::string> workspace_source_ref_for_file(DatabasePool& pool, std::string_view box_id,
+                                                  const std::filesystem::path& folder,
+                                                  const std::filesystem::path& entry_path) {
+    std::error_code ec;
+    const std::filesystem::path base = std::filesystem::weakly_canonical(folder, ec);
+    auto below = util::components_below(entry_path, ec ? folder : base);
+    if (!below || below->empty()) return fail(ErrorKind::EntryOutsideSource);
+    std::string joined;
+    for (const auto& component : *below) joined += (joined.empty() ? "" : "/") + component;
+    const std::string relative = VANTAREL_TRY(validate_relative_path(joined));
+    const std::vector<std::uint8_t> locator(relative.begin(), relative.end());
+    return run_on_pool(pool, [&](Connection& c) -> Result<std::string> {
+        auto found = VANTAREL_TRY(prepare(c, "SELECT id FROM workspace_source_refs "
+                                             "WHERE box_id = ? AND platform = ? AND relative_locator_native = ?"));
+        found.bind(1, box_id).bind(2, kWorkspaceRefPlatform).bind_blob(3, locator);
+        if (VANTAREL_TRY(step(found))) return found.column_text(0);
+        const std::string id = util::Uuid::new_v7().to_string();
+        auto insert = VANTAREL_TRY(prepare(c, "INSERT INTO workspace_source_refs "
+                                              "(id, box_id, platform, relative_locator_native, created_at) "
+                                              "VALUES (?, ?, ?, ?, ?)"));
+        insert.bind(1, id).bind(2, box_id).bind(3, kWorkspaceRefPlatform).bind_blob(4, locator).bind(5, now_unix_millis());
+        VANTAREL_TRY(run(insert));
+        return id;
+    });
+}
+
+}  // namespace vantarel::storage

@@ -1,0 +1,73 @@
+#pragma once
+// The `workspace_items`, `workspace_sessions` and `workspace_source_refs` tables: the device-local open
+// items of each world. The one place that reads and decodes an item row, decides whether an item can
+// still be shown, resolves the file it shows and reads a world's whole session.
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "error/result.hpp"
+#include "records/commands/workspace_session.hpp"
+#include "storage/database/database.hpp"
+#include "storage/startup/local_state.hpp"
+
+namespace vantarel::storage {
+
+// The fifteen item columns `decode_workspace_item` reads.
+inline constexpr std::string_view kWorkspaceItemColumns =
+    "id, room_id, item_kind, object_id, source_ref, content_type, title, presentation_mode, lifecycle_status, "
+    "pinned, last_focused_at, last_used_at, transform_json, viewer_state_json, revision";
+
+// The platform written with a file reference: the relative locator holds the path's raw bytes.
+inline constexpr std::string_view kWorkspaceRefPlatform = "linux";
+
+// One row of `kWorkspaceItemColumns` (found by name). A stored value that breaks a rule of the session
+// commands, or JSON that does not read, is InvalidWorkspaceItem; an unreadable column, Database.
+Result<records::WorkspaceItemDto> decode_workspace_item(const Statement& row);
+
+// The item with that id in any world; NotFound when there is none, its decoding failure when damaged.
+Result<records::WorkspaceItemDto> load_workspace_item(Connection& c, std::string_view item_id);
+Result<records::WorkspaceItemDto> load_workspace_item(DatabasePool& pool, std::string_view item_id);
+
+// NotFound unless a world with that id exists.
+Result<void> require_world_exists(Connection& c, std::string_view world_id);
+// The world's session row at revision 1 when it has none yet.
+Result<void> ensure_workspace_session_row(Connection& c, std::string_view world_id, std::int64_t now);
+// Stamps the item's focus and use times (NotFound unless it is an item of that world), then makes it
+// the session's active item and raises the session's revision.
+Result<void> mark_workspace_item_focused(Connection& c, std::string_view world_id, std::string_view item_id,
+                                         std::int64_t now);
+// WorkspaceItemLimitReached when the world holds min(cap, 64) items, or its limit of the kind.
+Result<void> check_workspace_item_limits(Connection& c, std::string_view world_id, records::WorkspaceItemKind kind);
+
+// Whether a wall poster or a mounted source poster has that id, in any world.
+Result<bool> poster_exists(DatabasePool& pool, std::string_view object_id);
+
+// The file the item shows: without a reference the box's own file source (a folder: InvalidFile);
+// with one, the file it names below the box's folder (no such reference EntryMissing, an undecodable
+// locator CorruptPath, a stored path that is not plain InvalidWorkspaceItem, a path that cannot be made
+// canonical Io, one that leaves the folder EntryOutsideSource). The box's source failures pass through.
+Result<std::filesystem::path> resolve_workspace_source_ref(const LocalState& state,
+                                                           const records::WorkspaceItemDto& item);
+
+// Whether the item's object still stands in its world and, for a document, its file resolves. Fails
+// only on a failing existence query.
+Result<bool> check_workspace_item_available(const LocalState& state, const records::WorkspaceItemDto& item);
+
+// The world's session (its row created when missing), items most recently used first; damaged rows are
+// left out, counted and logged; items that cannot be shown are reported "unavailable".
+Result<records::WorkspaceSessionDto> load_workspace_session_view(const LocalState& state, std::string_view world_id);
+
+// The reference `ref_id` when it is one of the box's; none otherwise.
+Result<std::optional<std::string>> find_workspace_source_ref(DatabasePool& pool, std::string_view ref_id,
+                                                             std::string_view box_id);
+// The box's reference to the file `entry_path` (canonical, below `folder`), made when there is none
+// yet. Not below the folder: EntryOutsideSource; a remainder that is not plain: InvalidWorkspaceItem.
+Result<std::string> workspace_source_ref_for_file(DatabasePool& pool, std::string_view box_id,
+                                                  const std::filesystem::path& folder,
+                                                  const std::filesystem::path& entry_path);
+
+}  // namespace vantarel::storage
