@@ -411,14 +411,19 @@ std::vector<CommandSpec> build_table() {
                       arg<Text>("destinationDirectoryId")}));
     t.push_back(task("move_managed_boxes_into_box", Guarded, none,
                      {arg<std::vector<records::BoxSelectionDto>>("selections"), arg<Text>("destinationBoxId")}));
-    for (std::string_view name : {"copy_managed_box", "copy_external_box_to_managed", "duplicate_box_reference",
-                                  "delete_managed_box", "remove_box_reference", "extract_zip_to_managed_box",
-                                  "create_zip_from_managed_box"}) {
-        t.push_back(task(name, Guarded, none, {arg<Text>("id"), arg<I64>("revision")}));
+    const std::vector<ArgumentSpec> box_revision = {arg<Text>("id"), arg<I64>("revision")};
+    t.push_back(task("copy_managed_box", Guarded, none, box_revision, &copy_managed_box_arm));
+    t.push_back(task("copy_external_box_to_managed", Guarded, none, box_revision, &copy_external_box_to_managed_arm));
+    t.push_back(task("extract_zip_to_managed_box", Guarded, none, box_revision, &extract_zip_to_managed_box_arm));
+    t.push_back(task("create_zip_from_managed_box", Guarded, none, box_revision, &create_zip_from_managed_box_arm));
+    for (std::string_view name : {"duplicate_box_reference", "delete_managed_box", "remove_box_reference"}) {
+        t.push_back(task(name, Guarded, none, box_revision));
     }
-    for (std::string_view name : {"copy_managed_entries", "delete_managed_entries", "extract_managed_entries_to_world"}) {
-        t.push_back(task(name, Guarded, none,
-                         {arg<Text>("boxId"), arg<std::vector<records::ManagedEntrySelectionDto>>("selections")}));
+    const std::vector<ArgumentSpec> box_selections = {
+        arg<Text>("boxId"), arg<std::vector<records::ManagedEntrySelectionDto>>("selections")};
+    t.push_back(task("copy_managed_entries", Guarded, none, box_selections, &copy_managed_entries_arm));
+    for (std::string_view name : {"delete_managed_entries", "extract_managed_entries_to_world"}) {
+        t.push_back(task(name, Guarded, none, box_selections));
     }
     t.push_back(task("update_managed_box_properties", Guarded, none,
                      {arg<Text>("id"), arg<Text>("name"), arg<Text>("color"), arg<BoxSize>("size"),
