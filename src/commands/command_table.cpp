@@ -422,16 +422,16 @@ std::vector<CommandSpec> build_table() {
     t.push_back(task("duplicate_box_reference", Guarded, none, box_revision, &duplicate_box_reference_arm));
     t.push_back(task("delete_managed_box", Guarded, none, box_revision, &delete_managed_box_arm));
     t.push_back(task("remove_box_reference", Guarded, none, box_revision, &remove_box_reference_arm));
-    for (std::string_view name : {"copy_managed_box", "copy_external_box_to_managed", "extract_zip_to_managed_box",
-                                  "create_zip_from_managed_box"}) {
-        t.push_back(task(name, Guarded, none, {arg<Text>("id"), arg<I64>("revision")}));
-    }
+    t.push_back(task("copy_managed_box", Guarded, none, box_revision, &copy_managed_box_arm));
+    t.push_back(task("copy_external_box_to_managed", Guarded, none, box_revision, &copy_external_box_to_managed_arm));
+    t.push_back(task("extract_zip_to_managed_box", Guarded, none, box_revision, &extract_zip_to_managed_box_arm));
+    t.push_back(task("create_zip_from_managed_box", Guarded, none, box_revision, &create_zip_from_managed_box_arm));
     const std::vector<ArgumentSpec> box_entries = {
         arg<Text>("boxId"), arg<std::vector<records::ManagedEntrySelectionDto>>("selections")};
     t.push_back(task("delete_managed_entries", Guarded, none, box_entries, &delete_managed_entries_arm));
     t.push_back(task("extract_managed_entries_to_world", Guarded, none, box_entries,
                      &extract_managed_entries_to_world_arm));
-    t.push_back(task("copy_managed_entries", Guarded, none, box_entries));
+    t.push_back(task("copy_managed_entries", Guarded, none, box_entries, &copy_managed_entries_arm));
     t.push_back(task("update_managed_box_properties", Guarded, none,
                      {arg<Text>("id"), arg<Text>("name"), arg<Text>("color"), arg<BoxSize>("size"),
                       arg<I64>("revision")},

@@ -97,6 +97,12 @@ auto run_managed_change(const storage::LocalState& state, std::string_view label
     return std::move(outcome->value);
 }
 
+// The id under which new sources of the active workspace folder are known on every device, if one is active.
+inline std::optional<std::string> portable_workspace_id(const storage::LocalState& state) {
+    if (!state.workspace_layout) return std::nullopt;
+    return state.workspace_layout->workspace_id;
+}
+
 // The answer of a command whose change has no value: null, or the failure through the one mapper.
 inline dispatch::Outcome answer_null(Result<std::monostate> done) {
     if (!done) return dispatch::answer(Result<void>(Unexpected(std::move(done).error())));

@@ -44,4 +44,17 @@ Outcome delete_managed_entries_arm(CommandCall& call);
 // A box taken out of its world without touching the disk; answers null.
 Outcome remove_box_reference_arm(CommandCall& call);
 
+// A copy of a managed box's item beside it, or of an outside box's item at the top of the workspace
+// folder, shown as a new box next to the copied one; both answer the new box.
+Outcome copy_managed_box_arm(CommandCall& call);
+Outcome copy_external_box_to_managed_arm(CommandCall& call);
+// Copies of up to 24 entries selected in a managed folder box's view, each beside its original; answers
+// how many were made.
+Outcome copy_managed_entries_arm(CommandCall& call);
+
+// A folder extracted from the archive behind a file box, or an archive packed from a managed folder,
+// shown as a new box next to the chosen one; both answer the new box.
+Outcome extract_zip_to_managed_box_arm(CommandCall& call);
+Outcome create_zip_from_managed_box_arm(CommandCall& call);
+
 }  // namespace vantarel::commands

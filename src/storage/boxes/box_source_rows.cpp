@@ -11,8 +11,8 @@ namespace {
 // The columns of a box with its source, for `decode_box_source_row`.
 constexpr std::string_view kBoxSourceSelect =
     "SELECT b.id AS box_id, b.room_id, COALESCE(b.label_override, f.display_name) AS name, f.id AS source_id, "
-    "f.platform, f.locator_native, f.identity_kind, f.identity_value, f.source_kind, f.managed, f.display_name "
-    "FROM boxes b JOIN folder_sources f ON f.id = b.folder_source_id ";
+    "f.platform, f.locator_native, f.identity_kind, f.identity_value, f.source_kind, f.managed, f.display_name, "
+    "b.revision, b.grid_x, b.grid_z FROM boxes b JOIN folder_sources f ON f.id = b.folder_source_id ";
 
 std::string bytes_as_text(const Statement& row, int column) {
     const auto bytes = row.column_blob(column);
@@ -32,6 +32,9 @@ BoxSourceRow decode_box_source_row(const Statement& row) {
     out.source_kind = row.column_text(8);
     out.managed = row.column_int64(9) != 0;
     out.display_name = row.column_text(10);
+    out.revision = row.column_int64(11);
+    out.grid_x = row.column_int64(12);
+    out.grid_z = row.column_int64(13);
     return out;
 }
 

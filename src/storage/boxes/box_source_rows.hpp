@@ -29,6 +29,10 @@ struct BoxSourceRow {
     std::string source_kind;
     bool managed = false;
     std::string display_name;  // the source's own name
+    std::int64_t revision = 0;  // the box's
+    // The box's cell as stored; whoever needs it as 32-bit values refuses a wider one itself.
+    std::int64_t grid_x = 0;
+    std::int64_t grid_z = 0;
 };
 
 // The box with that id and its source; none when there is no such box.

@@ -82,7 +82,11 @@ Result<void> extract_file(zip_t* archive, const ZipEntryPlan& entry, int folder,
     if (!data) return fail(ErrorKind::InvalidManagedArchive);
     const std::string& name = entry.components.back();
     platform::FileHandle file(platform::open_entry_at(folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
-    if (!file.valid()) return fail(ErrorKind::InvalidManagedArchive);
+    if (!file.valid()) {
+        // A name already there or a link can only come from the archive; anything else is the disk's.
+        if (errno == EEXIST || errno == ELOOP) return fail(ErrorKind::InvalidManagedArchive);
+        return errno_failure();
+    }
     const std::uint64_t budget = kMaxManagedTreeBytes - std::min(written, kMaxManagedTreeBytes);
     // Never more than one byte past what the entry declares or the budget allows: enough to tell that
     // the data is longer, without inflating a bomb.
@@ -94,7 +98,7 @@ Result<void> extract_file(zip_t* archive, const ZipEntryPlan& entry, int folder,
         if (n < 0) return fail(ErrorKind::InvalidManagedArchive);
         if (n == 0) break;
         if (platform::write_all_to(file.get(), buffer.data(), static_cast<std::size_t>(n), name.c_str()) != 0)
-            return fail(ErrorKind::InvalidManagedArchive);
+            return errno_failure();
         copied += static_cast<std::uint64_t>(n);
     }
     if (copied > budget) return fail(ErrorKind::ManagedOperationTooLarge);

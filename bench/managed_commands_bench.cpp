@@ -1,0 +1,178 @@
+// Managed file commands through the real dispatcher against the bare disk operation they wrap, in the
+// same run: `copy_managed_box` of a folder of 10,000 files (the undo image, the box checks, the copy
+// with its fingerprint on the blocking pool, the registration and the commit) against
+// `copy_managed_entry_in_place` of the same folder. Each round times one of each, in alternating order,
+// after a `sync -f`; every copy is taken away again before the next, untimed (the command's source row
+// and box stay, a few rows more for each round's undo image). Prints the median of each
+// and their ratio.
+//
+//   vantarel_bench_managed_commands_bench [rounds]   (VANTAREL_BENCH_DIR picks the scratch folder's parent)
+
+#include <stdlib.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "commands/command_table.hpp"
+#include "diagnostics/service.hpp"
+#include "dispatch/blocking_pool.hpp"
+#include "dispatch/dispatcher.hpp"
+#include "dispatch/fake_host.hpp"
+#include "dispatch/task_pool.hpp"
+#include "storage/boxes/source_registration.hpp"
+#include "storage/managed/managed_reverts.hpp"
+#include "storage/managed/managed_trees.hpp"
+#include "storage/database/undo.hpp"
+#include "storage/startup/bootstrap.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace vantarel;
+
+constexpr int kFiles = 10'000;
+constexpr int kFilesPerFolder = 100;
+
+template <class T>
+T must(Result<T> result, const char* what) {
+    if (!result) {
+        std::fprintf(stderr, "%s failed: %s\n", what, result.error().log_text().c_str());
+        std::exit(1);
+    }
+    return std::move(*result);
+}
+void must(Result<void> result, const char* what) {
+    if (!result) {
+        std::fprintf(stderr, "%s failed: %s\n", what, result.error().log_text().c_str());
+        std::exit(1);
+    }
+}
+
+fs::path scratch() {
+    const char* parent = std::getenv("VANTAREL_BENCH_DIR");
+    std::string pattern = ((parent ? fs::path(parent) : fs::temp_directory_path()) / "managed-commands-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) std::exit(1);
+    return pattern;
+}
+
+double seconds(const fs::path& root, const std::function<void()>& work) {
+    if (std::system(("sync -f '" + root.string() + "'").c_str()) != 0) std::exit(1);
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// The program's state objects, its command table and a host that records answers.
+struct Program {
+    explicit Program(const fs::path& dir) {
+        diagnostics::set_process_diagnostics(std::make_shared<diagnostics::DiagnosticsService>(dir / "log", std::nullopt));
+        storage::WorkspaceLayout layout;
+        layout.managed_root = dir / "workspace";
+        layout.metadata_root = layout.managed_root / storage::kMetadataFolderName;
+        layout.database_path = dir / "data" / "vantarel.sqlite3";
+        layout.workspace_id = "0190a1b2-c3d4-4e5f-8a9b-0c1d2e3f4a5c";
+        layout.device_id = "0190a1b2-c3d4-7e5f-8a9b-0c1d2e3f4a5b";
+        fs::create_directories(layout.managed_root);
+        fs::create_directories(layout.database_path.parent_path());
+        state = std::make_shared<storage::LocalState>(must(storage::run_storage_startup(layout, false), "start-up"));
+        states.local_state = state;
+        states.preferences = std::make_shared<dispatch::PreferenceState>(dispatch::PreferenceState{state->database, state->write_gate});
+        states.world_load = std::make_shared<dispatch::WorldLoadGate>();
+        states.local_access = dispatch::LocalAccessGate::create();
+        states.selections = std::make_shared<dispatch::WorkspaceSelectionState>();
+        states.blocking = std::make_shared<dispatch::BlockingPool>(2);
+    }
+    ~Program() { pool.join(); }
+
+    std::string call(const std::string& command, const std::string& arguments) {
+        auto reply = host.call(dispatcher, command, arguments);
+        if (!reply || !reply->resolved) {
+            std::fprintf(stderr, "%s failed: %s\n", command.c_str(), reply ? reply->json.c_str() : "no answer");
+            std::exit(1);
+        }
+        return reply->json;
+    }
+
+    // The fingerprint the last command recorded with its undo entry.
+    storage::ManagedDigest copied_fingerprint() {
+        auto hold = state->write_gate->acquire().get();
+        const auto& change = hold.undo_slot()->disk_change;
+        return std::get<storage::CopiedTreeChange>(change->change).fingerprint;
+    }
+
+    std::shared_ptr<storage::LocalState> state;
+    dispatch::StateRegistry states;
+    dispatch::FakeHost host;
+    dispatch::TaskPool pool{2};
+    dispatch::Dispatcher dispatcher{states, host, pool, &commands::find_command};
+};
+
+void write_tree(const fs::path& folder) {
+    const std::string content(512, 'x');
+    for (int i = 0; i < kFiles; ++i) {
+        const fs::path sub = folder / ("part-" + std::to_string(i / kFilesPerFolder));
+        if (i % kFilesPerFolder == 0) fs::create_directories(sub);
+        std::ofstream(sub / ("file-" + std::to_string(i) + ".txt"), std::ios::binary) << content << i;
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+    const fs::path dir = scratch();
+    {
+        Program program(dir);
+        const fs::path root = *program.state->managed_root;
+        const fs::path folder = root / "Big";
+        write_tree(folder);
+        const storage::SourceRegistration registration{folder, "", records::SourceKind::Directory, true, {}, {}};
+        const std::string box =
+            must(storage::register_folder_source(program.state->managed_root, *program.state->database, registration),
+                 "registration")
+                .box_id;
+        const std::string arguments = R"({"id":")" + box + R"(","revision":1})";
+
+        std::vector<double> command_times, bare_times;
+        for (int round = 0; round < rounds; ++round) {
+            const auto through_dispatcher = [&] {
+                command_times.push_back(seconds(root, [&] { program.call("copy_managed_box", arguments); }));
+                // The copy goes again; its source row stays and takes the next round's copy too.
+                must(storage::revert_created_tree(root, root / "Big (1)", program.copied_fingerprint()), "removal");
+            };
+            const auto bare = [&] {
+                storage::CreatedTree copy;
+                bare_times.push_back(seconds(root, [&] { copy = must(storage::copy_managed_entry_in_place(root, folder), "copy"); }));
+                must(storage::revert_created_tree(root, copy.path, copy.fingerprint), "removal");
+            };
+            if (round % 2 == 0) {
+                through_dispatcher();
+                bare();
+            } else {
+                bare();
+                through_dispatcher();
+            }
+        }
+        const double command = median(command_times);
+        const double plain = median(bare_times);
+        std::printf("copy of a %d-file folder, median of %d rounds\n", kFiles, rounds);
+        std::printf("  copy_managed_box through the dispatcher  %8.3f s\n", command);
+        std::printf("  copy_managed_entry_in_place               %8.3f s\n", plain);
+        std::printf("  ratio                                     %8.2f (goal <= 1.20)\n", command / plain);
+    }
+    fs::remove_all(dir);
+    return 0;
+}

@@ -1,0 +1,116 @@
+// A real folder copied beside itself and packed into a ZIP from its box, each taken back with Ctrl+Z in
+// the room: the copy and the archive appear with boxes of their own, and each undo removes one again.
+import { after, before, describe, it } from "node:test";
+import assert from "node:assert/strict";
+import { existsSync, mkdirSync, readdirSync, statSync, writeFileSync } from "node:fs";
+import { join } from "node:path";
+
+import { openBrowser } from "../support/browser.js";
+import { repositoryRoot, startProgram } from "../support/program.js";
+
+const artifacts = join(repositoryRoot, "build", "test-logs", "e2e");
+const FOLDER = "E2E Copies";
+const SETTLE_MS = 1500;
+
+let program;
+let browser;
+let page;
+
+async function waitFor(condition, timeoutMs, what) {
+  const deadline = Date.now() + timeoutMs;
+  for (;;) {
+    const value = await condition();
+    if (value) return value;
+    if (Date.now() > deadline) throw new Error(`timed out after ${timeoutMs} ms waiting for ${what}`);
+    await new Promise((resolve) => setTimeout(resolve, 200));
+  }
+}
+
+// Every entry of that name below the Documents folder (the workspace folder lies inside it).
+function entriesNamed(name, directory = program.documentsDir, depth = 4) {
+  if (depth === 0 || !existsSync(directory)) return [];
+  const found = [];
+  for (const entry of readdirSync(directory)) {
+    const path = join(directory, entry);
+    if (entry === name) found.push(path);
+    else if (statSync(path).isDirectory()) found.push(...entriesNamed(name, path, depth - 1));
+  }
+  return found;
+}
+
+async function openWorld() {
+  const open = page.locator(".vt-picker button.vt-primary");
+  await open.waitFor({ timeout: 20000 });
+  await open.click();
+  await page.locator("canvas").first().waitFor({ timeout: 30000 });
+  await page.waitForTimeout(SETTLE_MS);
+}
+
+async function boxIds() {
+  const state = await program.ipc("get_bootstrap");
+  return state.bootstrap.boxes.map((box) => box.id);
+}
+
+before(async () => {
+  mkdirSync(artifacts, { recursive: true });
+  program = await startProgram();
+  browser = await openBrowser();
+  page = browser.context.pages()[0] ?? (await browser.context.newPage());
+  await page.goto(program.url);
+  await openWorld();
+});
+
+after(async () => {
+  await browser?.close();
+  await program?.stop();
+});
+
+// The world shown afresh, then Ctrl+Z pressed in the room: `name` and `box` are gone again.
+async function undoInRoom(name, box, shot) {
+  await page.reload();
+  await openWorld();
+  writeFileSync(join(artifacts, `${shot}.png`), await page.screenshot());
+  await page.mouse.click(640, 400);
+  await page.keyboard.press("Control+KeyZ");
+  await waitFor(async () => entriesNamed(name).length === 0, 10000, `${name} to be removed`);
+  await waitFor(async () => !(await boxIds()).includes(box.id), 10000, "the box to be removed");
+  await page.waitForTimeout(SETTLE_MS);
+  writeFileSync(join(artifacts, `${shot}-undone.png`), await page.screenshot());
+}
+
+describe("copies and archives of a managed folder box", () => {
+  it("appear beside the folder with boxes of their own and go again with Ctrl+Z", async () => {
+    const state = await program.ipc("get_bootstrap");
+    const roomId = state.bootstrap.room.id;
+    let folder = null;
+    for (let cell = 0; folder === null && cell < 64; cell += 1) {
+      try {
+        folder = await program.ipc("create_managed_folder_box", {
+          name: FOLDER, roomId, gridX: 1 + (cell % 8), gridY: 0, gridZ: 1 + Math.floor(cell / 8),
+        });
+      } catch (failure) {
+        if (failure.record?.message !== "An object already occupies this position.") throw failure;
+      }
+    }
+    assert.ok(folder, "a free cell was found");
+    const [made] = entriesNamed(FOLDER);
+    writeFileSync(join(made, "notes.txt"), "kept in every copy");
+
+    const copy = await program.ipc("copy_managed_box", { id: folder.id, revision: folder.revision });
+    assert.equal(copy.name, `${FOLDER} (1)`);
+    assert.equal(copy.managed, true);
+    assert.notEqual(copy.id, folder.id);
+    assert.equal(entriesNamed(`${FOLDER} (1)`).length, 1, "the copy exists on disk");
+    assert.deepEqual(await program.ipc("get_undo_status"), { canUndo: true, label: "Copy real managed item" });
+    await undoInRoom(`${FOLDER} (1)`, copy, "managed-copy");
+    assert.equal(entriesNamed(FOLDER).length, 1, "the copied folder stays");
+
+    const archive = await program.ipc("create_zip_from_managed_box", { id: folder.id, revision: folder.revision });
+    assert.equal(archive.name, `${FOLDER}.zip`);
+    assert.equal(archive.sourceKind, "file");
+    assert.equal(entriesNamed(`${FOLDER}.zip`).length, 1, "the archive exists on disk");
+    assert.deepEqual(await program.ipc("get_undo_status"), { canUndo: true, label: "Create ZIP from managed folder" });
+    await undoInRoom(`${FOLDER}.zip`, archive, "managed-zip");
+    assert.ok((await boxIds()).includes(folder.id), "the folder's own box stays");
+  });
+});
