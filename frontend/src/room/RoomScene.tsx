@@ -25,6 +25,7 @@ import type { DoorSide, FloorPoint, GraphicsPreferences, PlayerPose, RoomPrefere
 import { WalkMap } from "./walkability";
 import { DEFAULT_KEYBOARD_LOOK_SPEED, DEFAULT_WALK_SPEED, type DoorState } from "./walker";
 import { BoxInstances, ContainerInstances, boxPlacement } from "./scene/Boxes";
+import { Carrying, type CarryCallbacks } from "./scene/Carrying";
 import { CeilingLights } from "./scene/CeilingLights";
 import { Doors } from "./scene/Doors";
 import { FloorLines, GridLines } from "./scene/FloorMarks";
@@ -60,7 +61,7 @@ const DEFAULT_FIELD_OF_VIEW = 70;
 const DAYLIGHT_REFRESH_MS = 60_000;
 const BOX_LABEL_LIFT = 0.28;
 
-export interface RoomSceneProps extends WalkerCallbacks {
+export interface RoomSceneProps extends WalkerCallbacks, CarryCallbacks {
   /** The world the core delivers (room, boxes, floor plan). */
   world: RoomWorldView;
   /** The user's preferences; until they are loaded the medium preset and default speeds stand in. */
@@ -75,6 +76,11 @@ export interface RoomSceneProps extends WalkerCallbacks {
   /** While set, walking, keyboard turning and clicks are off. */
   busyId?: string | null;
   selectedId?: string | null;
+  selectedCabinetId?: string | null;
+  /** The box or container the user carries through the room (after a menu's Move). */
+  carryBoxId?: string | null;
+  carryCabinetId?: string | null;
+  cleanupSelectedIds?: readonly string[];
   unlockedDoorIds?: ReadonlySet<string> | readonly string[];
   /** Moves the walker each time its id changes. */
   teleportRequest?: TeleportRequest | null;
@@ -286,6 +292,16 @@ function RoomContent(
     priority,
   ]);
   const drawnBoxes = useMemo(() => boxes.filter((b) => drawnIds.has(b.id)), [boxes, drawnIds]);
+  // The carried box stays in place as a faint ghost; its preview shows where it would go.
+  const standingBoxes = useMemo(
+    () => (props.carryBoxId ? drawnBoxes.filter((b) => b.id !== props.carryBoxId) : drawnBoxes),
+    [drawnBoxes, props.carryBoxId],
+  );
+  const carriedBox = props.carryBoxId ? boxes.find((b) => b.id === props.carryBoxId) : undefined;
+  const placementWorld = useMemo(
+    () => ({ gridWidth, gridDepth, boxes, containers, segments }),
+    [gridWidth, gridDepth, boxes, containers, segments],
+  );
   const drawnContainers = useMemo(() => containers.filter((c) => drawnIds.has(c.id)), [containers, drawnIds]);
   const boxSpheres = useMemo(
     () =>
@@ -339,12 +355,27 @@ function RoomContent(
         </>
       )}
       <MemoBoxInstances
-        boxes={drawnBoxes}
+        boxes={standingBoxes}
         gridWidth={gridWidth}
         gridDepth={gridDepth}
         selectedId={props.selectedId ?? null}
       />
-      <MemoContainerInstances containers={drawnContainers} gridWidth={gridWidth} gridDepth={gridDepth} />
+      <MemoContainerInstances
+        containers={drawnContainers}
+        gridWidth={gridWidth}
+        gridDepth={gridDepth}
+        selectedId={props.selectedCabinetId ?? null}
+      />
+      {carriedBox && <CarriedGhost box={carriedBox} gridWidth={gridWidth} gridDepth={gridDepth} />}
+      <Carrying
+        carryBoxId={props.carryBoxId ?? null}
+        carryCabinetId={props.carryCabinetId ?? null}
+        world={placementWorld}
+        readOnly={props.readOnly ?? false}
+        onMove={props.onMove}
+        onMoveCabinet={props.onMoveCabinet}
+        onCarryComplete={props.onCarryComplete}
+      />
       {graphics.labelsEnabled &&
         drawnBoxes.map((box) => {
           const p = boxPlacement(box, gridWidth, gridDepth);
@@ -395,11 +426,24 @@ function RoomContent(
         selectedId={props.selectedId ?? null}
         returnPortalId={props.returnPortalId ?? null}
         boxSpheres={boxSpheres}
+        carrying={Boolean(props.carryBoxId || props.carryCabinetId)}
+        placementWorld={placementWorld}
       />
       {graphics.maxShadowLights > 0 && (
         <ShadowUpdates pose={pose} doorStates={doorStates} invalidation={shadowInvalidation} />
       )}
     </>
+  );
+}
+
+/** The carried box at its old place, drawn as moving. */
+function CarriedGhost({ box, gridWidth, gridDepth }: { box: RoomSceneProps["world"]["boxes"][number]; gridWidth: number; gridDepth: number }) {
+  const p = boxPlacement(box, gridWidth, gridDepth);
+  return (
+    <mesh position={[p.x, p.y, p.z]} scale={[p.sizeX - 0.05, p.sizeY - 0.05, p.sizeZ - 0.05]} raycast={() => null}>
+      <boxGeometry />
+      <meshStandardMaterial color={box.color} transparent opacity={0.24} depthWrite={false} />
+    </mesh>
   );
 }
 
