@@ -169,7 +169,8 @@ export function ApplicationView({
   }, [shownWorldId]);
 
   // Boxes or containers changed: prune the clean-up selection and close what refers to vanished objects.
-  const containers = containersOf(state.floorPlan);
+  const cabinetList = state.floorPlan?.cabinets;
+  const containers = useMemo(() => cabinetList ?? [], [cabinetList]);
   useEffect(() => {
     const boxIds = new Set(state.boxes.map((box) => box.id));
     const cabinetIds = new Set(containers.map((c) => c.id));
