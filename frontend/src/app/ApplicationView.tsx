@@ -1,7 +1,15 @@
 import { lazy, Suspense, useCallback, useEffect, useMemo, useReducer, useRef, useState } from "react";
 import { useStore } from "zustand";
 
-import { client, confirmAction, isCommandError, report, translateMessage, UNDO_STATE_CHANGED_EVENT } from "../client";
+import {
+  bridge,
+  client,
+  confirmAction,
+  isCommandError,
+  report,
+  translateMessage,
+  UNDO_STATE_CHANGED_EVENT,
+} from "../client";
 import { isEditableTarget } from "../room/geometry";
 import { exitLookMode } from "../room/lookMode";
 import { isLooseBox, supportsOthers } from "../room/placement";
@@ -500,6 +508,77 @@ export function ApplicationView({
     return () => window.removeEventListener("keydown", onKey, true);
   }, [store, runKey, organize]);
 
+  // The drop channel lives as long as the view (a plain page without a host has none).
+  useEffect(() => {
+    if (!bridge()) return;
+    let live = true;
+    let unsubscribe: (() => Promise<void>) | null = null;
+    client
+      .subscribeExternalDrops((message) => {
+        if (message.kind === "rejected") {
+          dispatch({ type: "dropFailed", error: asError(message.error, "Vantarel could not read the folder contents.") });
+          playCue("error");
+        } else {
+          dispatch({ type: "dropRequested", dropId: message.dropId, clientX: message.clientX, clientY: message.clientY });
+        }
+      })
+      .then(
+        (stop) => {
+          if (live) unsubscribe = stop;
+          else void stop();
+        },
+        (failure) => {
+          if (!live) return;
+          dispatch({ type: "dropFailed", error: asError(failure, "Vantarel could not read the folder contents.") });
+          playCue("error");
+        },
+      );
+    return () => {
+      live = false;
+      void unsubscribe?.();
+    };
+  }, [playCue]);
+
+  // A drop the core keeps is always cancelled when it cannot be placed.
+  const cancelDrop = useCallback(
+    (dropId: string, message: string | null) => {
+      void client.cancelExternalDrop({ dropId }).catch(() => undefined);
+      if (message) {
+        dispatch({ type: "dropFailed", error: { code: "validation", message: say(message) } as CommandError });
+        playCue("error");
+      } else dispatch({ type: "dropSettled" });
+    },
+    [playCue],
+  );
+
+  const dropsBlocked =
+    state.loading ||
+    !state.room ||
+    !state.floorPlan ||
+    state.busyId !== null ||
+    view.overlay !== null ||
+    view.dialog !== null ||
+    view.panel !== null ||
+    passwordWorldId !== null;
+  useEffect(() => {
+    if (view.dropRequest && dropsBlocked)
+      cancelDrop(view.dropRequest.dropId, "Close the open panel, then drag one folder or file into the 3D world.");
+  }, [view.dropRequest, dropsBlocked, cancelDrop]);
+
+  const placeDrop = useCallback(
+    async (dropId: string, placement: { gridX: number; gridY: number; gridZ: number } | null, boxId: string | null) => {
+      if (viewRef.current.dropRequest?.dropId !== dropId) return;
+      if (!placement && !boxId) return cancelDrop(dropId, "Drag the folder or file inside the visible 3D world.");
+      dispatch({ type: "dropSettled" });
+      const s = store.getState();
+      const done = boxId
+        ? await s.relinkExternalDrop(dropId, boxId)
+        : await s.addExternalDrop(dropId, placement!.gridX, placement!.gridY, placement!.gridZ);
+      if (!done) void client.cancelExternalDrop({ dropId }).catch(() => undefined);
+    },
+    [store, cancelDrop],
+  );
+
   // Whatever takes over the room releases the pointer look first.
   const takesOver = view.overlay !== null || view.dialog !== null || view.panel !== null;
   useEffect(() => {
@@ -539,6 +618,9 @@ export function ApplicationView({
     onMoveCabinet: (id, x, z, turns, revision) => void store.getState().moveCabinet(id, x, z, turns, revision),
     onCarryComplete: () => dispatch({ type: "carryComplete" }),
     onCrosshairTargetChange: setCrosshairName,
+    externalDropRequest: dropsBlocked ? null : view.dropRequest,
+    sourceRelations: view.relationsShown ? view.relations : [],
+    onExternalDropPlacement: (dropId, placement, boxId) => void placeDrop(dropId, placement, boxId),
   };
 
   const openWorld = useCallback(

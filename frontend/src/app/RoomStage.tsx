@@ -22,6 +22,9 @@ export type RoomInteraction = Pick<
   | "onMoveCabinet"
   | "onCarryComplete"
   | "onCrosshairTargetChange"
+  | "externalDropRequest"
+  | "sourceRelations"
+  | "onExternalDropPlacement"
 >;
 
 export interface RoomStageProps {

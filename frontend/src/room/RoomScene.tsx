@@ -27,6 +27,8 @@ import { DEFAULT_KEYBOARD_LOOK_SPEED, DEFAULT_WALK_SPEED, type DoorState } from 
 import { BoxInstances, ContainerInstances, boxPlacement } from "./scene/Boxes";
 import { Carrying, type CarryCallbacks } from "./scene/Carrying";
 import { CeilingLights } from "./scene/CeilingLights";
+import { RelationLines, type SourceRelationLine } from "./scene/RelationLines";
+import { ExternalDrops, type ExternalDropPlacement, type ExternalDropRequest } from "./scene/ExternalDrops";
 import { Doors } from "./scene/Doors";
 import { FloorLines, GridLines } from "./scene/FloorMarks";
 import { IncomingLanding } from "./scene/IncomingLanding";
@@ -81,6 +83,11 @@ export interface RoomSceneProps extends WalkerCallbacks, CarryCallbacks {
   carryBoxId?: string | null;
   carryCabinetId?: string | null;
   cleanupSelectedIds?: readonly string[];
+  /** Folder relations to draw (while the user shows them). */
+  sourceRelations?: readonly SourceRelationLine[];
+  /** A file drop waiting for its place (withheld by the view while drops are blocked). */
+  externalDropRequest?: ExternalDropRequest | null;
+  onExternalDropPlacement?: ExternalDropPlacement;
   unlockedDoorIds?: ReadonlySet<string> | readonly string[];
   /** Moves the walker each time its id changes. */
   teleportRequest?: TeleportRequest | null;
@@ -367,6 +374,14 @@ function RoomContent(
         selectedId={props.selectedCabinetId ?? null}
       />
       {carriedBox && <CarriedGhost box={carriedBox} gridWidth={gridWidth} gridDepth={gridDepth} />}
+      {graphics.decorationsEnabled && (props.sourceRelations?.length ?? 0) > 0 && (
+        <RelationLines relations={props.sourceRelations!} boxes={boxes} gridWidth={gridWidth} gridDepth={gridDepth} />
+      )}
+      <ExternalDrops
+        request={props.externalDropRequest ?? null}
+        world={placementWorld}
+        onPlacement={props.onExternalDropPlacement}
+      />
       <Carrying
         carryBoxId={props.carryBoxId ?? null}
         carryCabinetId={props.carryCabinetId ?? null}
