@@ -3,8 +3,9 @@
 // (the whole build and what the page loads before the picker).
 import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
-import { mkdirSync, readFileSync, readdirSync, statSync, writeFileSync } from "node:fs";
-import { join } from "node:path";
+import { mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, statSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { basename, join } from "node:path";
 
 import { openBrowser } from "../support/browser.js";
 import { repositoryRoot, startProgram } from "../support/program.js";
@@ -19,6 +20,8 @@ const BOX_NAME = "Getting started";
 
 let program;
 let browser;
+let dropped;
+let related;
 let page;
 const consoleErrors = [];
 
@@ -81,7 +84,11 @@ function bundleSizes() {
 
 before(async () => {
   mkdirSync(artifacts, { recursive: true });
-  program = await startProgram();
+  dropped = mkdtempSync(join(tmpdir(), "vantarel-dropped-"));
+  writeFileSync(join(dropped, "notes.txt"), "dropped from the desktop\n");
+  related = mkdtempSync(join(tmpdir(), "vantarel-related-"));
+  writeFileSync(join(related, "inside.md"), "# Inside\n");
+  program = await startProgram({ args: ["--test-hooks"] });
   browser = await openBrowser();
   page = browser.context.pages()[0] ?? (await browser.context.newPage());
   page.on("console", (message) => {
@@ -110,7 +117,51 @@ before(async () => {
 after(async () => {
   await browser?.close();
   await program?.stop();
+  for (const dir of [dropped, related]) if (dir) rmSync(dir, { recursive: true, force: true });
 });
+
+async function post(path, body) {
+  const response = await fetch(program.origin + path, {
+    method: "POST",
+    headers: { "Content-Type": "application/json", "X-Vantarel-Token": program.token },
+    body: JSON.stringify(body),
+  });
+  assert.equal(response.status, 200, `${path} answered ${response.status}`);
+}
+
+const notices = () => page.locator(".vt-notices");
+
+async function closeNotice() {
+  await releaseLook();
+  const close = notices().locator("button");
+  if ((await close.count()) > 0) await close.first().click();
+}
+
+// Right-clicks the floor at a window point and picks an item of the room menu.
+async function roomMenu(x, y, item) {
+  await releaseLook();
+  await page.mouse.click(x, y, { button: "right" });
+  const menu = page.locator('.vt-card[aria-label="Room menu"]');
+  await menu.waitFor({ timeout: 5000 });
+  await menu.locator("button", { hasText: item }).first().click();
+}
+
+async function screenPointOfBox(box) {
+  const state = await bootstrap();
+  const { room } = state;
+  const fieldOfView = state.preferences?.fieldOfView ?? 72;
+  const pose = await page.evaluate(() => null);
+  void pose;
+  return screenPoint(
+    {
+      x: box.gridX + 0.5 - room.gridWidth / 2,
+      y: (box.gridY + 0.5) * LEVEL,
+      z: box.gridZ + 0.5 - room.gridDepth / 2,
+    },
+    { x: room.playerX, z: room.playerZ, yaw: room.playerYaw },
+    fieldOfView,
+  );
+}
 
 describe("the application view", () => {
   it("keeps the bundle within its caps and loads no 3D code before the picker", () => {
@@ -156,15 +207,14 @@ describe("the application view", () => {
     const menu = page.locator(`.vt-card[aria-label="Actions for ${BOX_NAME}"]`);
     await menu.waitFor({ timeout: 5000 });
     writeFileSync(join(artifacts, "box-menu.png"), await page.screenshot());
-    await menu.locator("button", { hasText: /^Move$/ }).click();
+    // Chosen with the keyboard, so that the mouse stays where the box is and the view does not turn.
+    await menu.locator("button", { hasText: /^Move$/ }).focus();
+    await page.keyboard.press("Enter");
 
-    // The preview follows the view; a click puts the box down there.
-    await page.mouse.move(640, 420);
-    await page.waitForTimeout(600);
-    const preview = await page.evaluate(() => document.querySelector("canvas") !== null);
-    assert.ok(preview);
+    // The preview follows the crosshair; a click (without moving the view) puts the box down there.
+    await page.waitForTimeout(800);
     writeFileSync(join(artifacts, "box-carried.png"), await page.screenshot());
-    await page.mouse.click(640, 420);
+    await page.mouse.click(at.x, at.y);
     const moved = await waitFor(
       async () => {
         const now = boxNamed(await bootstrap(), BOX_NAME);
@@ -192,7 +242,9 @@ describe("the application view", () => {
       },
       8000,
       "the cabinet to be stored",
-    );
+    ).catch(async (failure) => {
+      throw new Error(`${failure.message}; the notice area says: ${await notices().innerText()}`);
+    });
     assert.equal(placed.length, before + 1);
     await page.locator(".vt-notices", { hasText: "The open 4 × 4 cabinet was placed." }).waitFor({ timeout: 5000 });
     await page.waitForTimeout(500);
@@ -206,6 +258,118 @@ describe("the application view", () => {
     );
     await page.waitForTimeout(500);
     writeFileSync(join(artifacts, "cabinet-undone.png"), await page.screenshot());
+  });
+
+  it("a folder dropped at the centre of the room becomes a box of that name at that cell", async () => {
+    // Turn away from the carried box, so that the centre shows free floor, and wait for the saved pose.
+    const yaw = (await bootstrap()).room.playerYaw;
+    await waitFor(
+      async () => {
+        await page.keyboard.down("PageUp");
+        await page.waitForTimeout(600);
+        await page.keyboard.up("PageUp");
+        await page.waitForTimeout(900);
+        return Math.abs((await bootstrap()).room.playerYaw - yaw) > 0.3;
+      },
+      12000,
+      "the turned pose",
+    );
+    await page.waitForTimeout(1200);
+    const state = await bootstrap();
+    const { room } = state;
+    await releaseLook();
+    await post("/test/drops", { paths: [dropped], clientX: 640, clientY: 400 });
+    const box = await waitFor(
+      async () => boxNamed(await bootstrap(), basename(dropped)),
+      10000,
+      "the dropped folder's box",
+    ).catch(async (failure) => {
+      throw new Error(`${failure.message}; the notice area says: ${await notices().innerText()}`);
+    });
+    // The crosshair meets the floor this far ahead (eye height over the tangent of the look's pitch).
+    const ahead = EYE_HEIGHT / Math.tan(-INITIAL_PITCH);
+    const floorX = room.playerX - Math.sin(room.playerYaw) * ahead + room.gridWidth / 2;
+    const floorZ = room.playerZ - Math.cos(room.playerYaw) * ahead + room.gridDepth / 2;
+    assert.ok(
+      Math.abs(box.gridX + 0.5 - floorX) <= 1.5 && Math.abs(box.gridZ + 0.5 - floorZ) <= 1.5,
+      `the box stands where the drop pointed (${box.gridX}, ${box.gridZ} for ${floorX}, ${floorZ})`,
+    );
+    await page.waitForTimeout(500);
+    writeFileSync(join(artifacts, "dropped-box.png"), await page.screenshot());
+  });
+
+  it("the properties card of the dropped folder shows its real size", async () => {
+    const box = boxNamed(await bootstrap(), basename(dropped));
+    const at = await screenPointOfBox(box);
+    await releaseLook();
+    await page.mouse.click(at.x, at.y, { button: "right" });
+    const menu = page.locator(`.vt-card[aria-label="Actions for ${basename(dropped)}"]`);
+    await menu.waitFor({ timeout: 5000 });
+    await menu.locator("button", { hasText: /^Properties/ }).click();
+    const size = page.locator(".vt-real-size");
+    await size.waitFor({ timeout: 5000 });
+    assert.match(await size.innerText(), /^25 bytes$/);
+    writeFileSync(join(artifacts, "properties.png"), await page.screenshot());
+    await page.keyboard.press("Escape");
+    await waitFor(async () => (await page.locator(".vt-card").count()) === 0, 5000, "the card to close");
+  });
+
+  it("a drop while the help is open is cancelled with the validation text, two paths with the refusal", async () => {
+    const count = (await bootstrap()).boxes.length;
+    await page.keyboard.press("F1");
+    await page.locator(".vt-help").waitFor({ timeout: 5000 });
+    await post("/test/drops", { paths: [related], clientX: 640, clientY: 400 });
+    await notices()
+      .getByText("Close the open panel, then drag one folder or file into the 3D world.")
+      .waitFor({ timeout: 5000 });
+    writeFileSync(join(artifacts, "drop-blocked.png"), await page.screenshot());
+    await page.keyboard.press("F1");
+    assert.equal((await bootstrap()).boxes.length, count, "nothing was added");
+    await closeNotice();
+
+    await post("/test/drops", { paths: [related, dropped], clientX: 640, clientY: 400 });
+    await notices().getByText("Drag one folder or one file at a time from Windows Explorer.").waitFor({ timeout: 5000 });
+    assert.equal((await bootstrap()).boxes.length, count, "still nothing was added");
+    await closeNotice();
+  });
+
+  it("L draws the relation between a folder and a file inside it", async () => {
+    const relationCount = async () =>
+      (await program.ipc("get_source_relations", { referenceIds: (await bootstrap()).boxes.map((b) => b.id) })).length;
+    const before = await relationCount();
+    await post("/test/dialogs", [{ kind: "folder", path: related }]);
+    await roomMenu(420, 640, "Add folder");
+    await waitFor(async () => boxNamed(await bootstrap(), basename(related)), 8000, "the folder box");
+    await post("/test/dialogs", [{ kind: "file", path: join(related, "inside.md") }]);
+    await roomMenu(860, 640, "Add file");
+    await waitFor(async () => boxNamed(await bootstrap(), "inside.md"), 8000, "the file box");
+    await notices().getByText(/inside\.md/).waitFor({ timeout: 5000 });
+    await page.waitForTimeout(300);
+    const count = await relationCount();
+    assert.equal(count, before + 1, "the folder and its file make one more relation");
+    await page.keyboard.press("KeyL");
+    await notices()
+      .getByText(`${count} current folder relationship${count === 1 ? "" : "s"} shown.`)
+      .waitFor({ timeout: 5000 })
+      .catch(async (failure) => {
+        throw new Error(`${failure.message}; the notice area says: ${await notices().innerText()}`);
+      });
+    await page.waitForTimeout(400);
+    writeFileSync(join(artifacts, "relations.png"), await page.screenshot());
+    await page.keyboard.press("KeyL");
+    await notices().getByText("Folder relations hidden.").waitFor({ timeout: 5000 });
+  });
+
+  it("Ctrl+A selects the loose boxes and offers a new organizer box", async () => {
+    await page.keyboard.press("Control+KeyA");
+    const bar = page.locator('.vt-cleanup-bar[aria-label="Cleanup selection"]');
+    await bar.waitFor({ timeout: 5000 });
+    await bar.locator("button", { hasText: "New organizer box" }).waitFor({ timeout: 5000 });
+    assert.match(await notices().innerText(), /loose objects? selected/);
+    writeFileSync(join(artifacts, "cleanup-selection.png"), await page.screenshot());
+    // Escape empties the selection (the bar's "Clear" key cap).
+    await page.keyboard.press("Escape");
+    await waitFor(async () => (await bar.count()) === 0, 5000, "the selection to clear");
   });
 
   it("logs no errors on the console", () => {
