@@ -10,6 +10,7 @@ import {
   translateMessage,
   UNDO_STATE_CHANGED_EVENT,
 } from "../client";
+import { say } from "./say";
 import { isEditableTarget } from "../room/geometry";
 import { exitLookMode } from "../room/lookMode";
 import { isLooseBox, supportsOthers } from "../room/placement";
@@ -37,8 +38,6 @@ const HelpPage = lazy(() => import("./HelpPage"));
 
 export const NOTICE_DURATION_MS = 3500;
 export const LOCAL_NOTICE_DURATION_MS = 4200;
-
-const say = (text: string, values?: Record<string, string | number>) => translateMessage(text, values);
 
 const asError = (failure: unknown, fallback: string): CommandError =>
   isCommandError(failure) ? failure : ({ code: "io", message: fallback } as CommandError);
@@ -269,7 +268,12 @@ export function ApplicationView({
         .map((id) => s.boxes.find((box) => box.id === id))
         .filter((box): box is BoxDto => box !== undefined);
       if (s.busyId !== null || !organizeAllowed(kind, selected)) return;
-      if (await s.organizeBoxes(selected.map(({ id, revision }) => ({ id, revision })), kind))
+      if (
+        await s.organizeBoxes(
+          selected.map(({ id, revision }) => ({ id, revision })),
+          kind,
+        )
+      )
         dispatch({ type: "clearCleanup" });
     },
     [store],
@@ -297,13 +301,19 @@ export function ApplicationView({
       removeCabinet: (container) => closeThen(() => removeContainer(container))(),
       toggleCleanup: (box) => {
         const current = s();
-        dispatch({ type: "toggleCleanup", boxId: box.id, loose: isLooseBox(box, current.boxes, containersOf(current.floorPlan)) });
+        dispatch({
+          type: "toggleCleanup",
+          boxId: box.id,
+          loose: isLooseBox(box, current.boxes, containersOf(current.floorPlan)),
+        });
         dispatch({ type: "closeOverlay" });
       },
       relink: (box) => closeThen(() => s().relinkSource(box.id))(),
       duplicate: (box) => closeThen(() => s().duplicateBoxReference(box.id, box.revision))(),
       copy: (box) =>
-        closeThen(() => (box.managed ? s().copyManagedBox(box.id, box.revision) : s().copyExternalBoxToManaged(box.id, box.revision)))(),
+        closeThen(() =>
+          box.managed ? s().copyManagedBox(box.id, box.revision) : s().copyExternalBoxToManaged(box.id, box.revision),
+        )(),
       openRename: (box) => dispatch({ type: "openOverlay", overlay: { kind: "renameManaged", boxId: box.id } }),
       zip: (box) => closeThen(() => s().createZipFromManagedBox(box.id, box.revision))(),
       extractZip: (box) => closeThen(() => s().extractZipToManagedBox(box.id, box.revision))(),
@@ -347,15 +357,27 @@ export function ApplicationView({
         case "open":
           return;
         case "rename":
-          return dispatch({ type: "openOverlay", overlay: { kind: box.managed ? "renameManaged" : "inspector", boxId: box.id } });
+          return dispatch({
+            type: "openOverlay",
+            overlay: { kind: box.managed ? "renameManaged" : "inspector", boxId: box.id },
+          });
         case "copy":
-          return void (box.managed ? s.copyManagedBox(box.id, box.revision) : s.copyExternalBoxToManaged(box.id, box.revision));
+          return void (box.managed
+            ? s.copyManagedBox(box.id, box.revision)
+            : s.copyExternalBoxToManaged(box.id, box.revision));
         case "explorer":
           return void openInExplorer(box);
         case "inspect":
           return dispatch({ type: "openOverlay", overlay: { kind: "inspector", boxId: box.id } });
         case "rotate":
-          return void s.moveBox(box.id, box.gridX, box.gridY, box.gridZ, (box.rotationQuarterTurns + 1) % 4, box.revision);
+          return void s.moveBox(
+            box.id,
+            box.gridX,
+            box.gridY,
+            box.gridZ,
+            (box.rotationQuarterTurns + 1) % 4,
+            box.revision,
+          );
         case "unpack":
           return void unpack(box);
         case "zip":
@@ -434,7 +456,9 @@ export function ApplicationView({
         }
         case "turnCabinet": {
           const c = containersOf(s.floorPlan).find((item) => item.id === viewRef.current.selectedCabinetId);
-          return c ? void s.moveCabinet(c.id, c.gridX, c.gridZ, (c.rotationQuarterTurns + 1) % 4, c.revision) : undefined;
+          return c
+            ? void s.moveCabinet(c.id, c.gridX, c.gridZ, (c.rotationQuarterTurns + 1) % 4, c.revision)
+            : undefined;
         }
         case "closeInspector":
           return dispatch({ type: "closeOverlay" });
@@ -516,10 +540,18 @@ export function ApplicationView({
     client
       .subscribeExternalDrops((message) => {
         if (message.kind === "rejected") {
-          dispatch({ type: "dropFailed", error: asError(message.error, "Vantarel could not read the folder contents.") });
+          dispatch({
+            type: "dropFailed",
+            error: asError(message.error, "Vantarel could not read the folder contents."),
+          });
           playCue("error");
         } else {
-          dispatch({ type: "dropRequested", dropId: message.dropId, clientX: message.clientX, clientY: message.clientY });
+          dispatch({
+            type: "dropRequested",
+            dropId: message.dropId,
+            clientX: message.clientX,
+            clientY: message.clientY,
+          });
         }
       })
       .then(
@@ -600,7 +632,8 @@ export function ApplicationView({
     onToggleCleanupSelection: (id) => {
       const s = store.getState();
       const box = s.boxes.find((b) => b.id === id);
-      if (box) dispatch({ type: "toggleCleanup", boxId: id, loose: isLooseBox(box, s.boxes, containersOf(s.floorPlan)) });
+      if (box)
+        dispatch({ type: "toggleCleanup", boxId: id, loose: isLooseBox(box, s.boxes, containersOf(s.floorPlan)) });
     },
     onContext: (target) => {
       if (target.target === "box") {
@@ -722,10 +755,7 @@ export function ApplicationView({
               </Suspense>
             )}
             {(view.panel !== null || view.dialog?.kind === "settings") && (
-              <PanelSlot
-                panel={view.panel ?? "settings"}
-                onClose={() => dispatch({ type: "closePanel" })}
-              />
+              <PanelSlot panel={view.panel ?? "settings"} onClose={() => dispatch({ type: "closePanel" })} />
             )}
           </>
         )}

@@ -1,15 +1,27 @@
 // The small cards over the room: the room, container and box menus with their key caps, the
 // properties and rename cards, and the clean-up selection bar when no card is open.
 
-import { Archive, Box, Copy, FolderOpen, FolderPlus, FilePlus, Move, Package, Pencil, Trash2, Info, X } from "lucide-react";
+import {
+  Archive,
+  Box,
+  Copy,
+  FolderOpen,
+  FolderPlus,
+  FilePlus,
+  Move,
+  Package,
+  Pencil,
+  Trash2,
+  Info,
+  X,
+} from "lucide-react";
 import { useEffect, useState, type FormEvent, type ReactNode } from "react";
 
-import { formatDateTime, formatNumber, translateMessage } from "../client";
+import { formatDateTime, formatNumber } from "../client";
+import { say } from "./say";
 import { supportsOthers, isLooseBox, contentsOf } from "../room/placement";
 import type { BoxDto, StorageContainerDto } from "../store/records";
 import { CLEANUP_LIMIT, type ContextOverlay, type Placement } from "./viewState";
-
-const say = (text: string, values?: Record<string, string | number>) => translateMessage(text, values);
 
 export const BOX_SIZES = ["normal", "wide", "deep", "high", "large"] as const;
 const SIZE_LABELS: Record<string, string> = {
@@ -97,11 +109,17 @@ function Item({
       type="button"
       role="menuitem"
       className="vt-menu-item"
-      aria-label={shortcut ? say("{{value0}}, keyboard shortcut {{value1}}", { value0: label, value1: shortcut }) : undefined}
+      aria-label={
+        shortcut ? say("interactionOverlay.valueKeyboardShortcutValue", { value0: label, value1: shortcut }) : undefined
+      }
       disabled={disabled}
       onClick={onClick}
     >
-      {icon && <span className="vt-menu-icon" aria-hidden="true">{icon}</span>}
+      {icon && (
+        <span className="vt-menu-icon" aria-hidden="true">
+          {icon}
+        </span>
+      )}
       <span className="vt-menu-label">{label}</span>
       {shortcut && (
         <kbd className="vt-keycap" aria-hidden="true">
@@ -130,7 +148,12 @@ function Card({
         if (event.target === event.currentTarget) onClose();
       }}
     >
-      <div className={compact ? "vt-card vt-card-compact" : "vt-card"} role="dialog" aria-modal="true" aria-label={label}>
+      <div
+        className={compact ? "vt-card vt-card-compact" : "vt-card"}
+        role="dialog"
+        aria-modal="true"
+        aria-label={label}
+      >
         {children}
       </div>
     </div>
@@ -267,7 +290,11 @@ function BoxMenu({
       <div role="menu" className="vt-menu">
         <Item label={cleanupLabel} disabled={!selected && !loose} onClick={() => actions.toggleCleanup(box)} />
         {box.managed && opened?.managed && opened.id !== box.id && (
-          <Item label={say("Put real item in opened box")} disabled={loaded} onClick={() => actions.putIntoOpenedBox(box)} />
+          <Item
+            label={say("Put real item in opened box")}
+            disabled={loaded}
+            onClick={() => actions.putIntoOpenedBox(box)}
+          />
         )}
         <Item label={say("Place another reference")} icon={<Copy size={16} />} onClick={() => actions.duplicate(box)} />
         <Item
@@ -277,7 +304,12 @@ function BoxMenu({
           onClick={() => actions.copy(box)}
         />
         {box.managed && (
-          <Item label={say("Rename real item…")} shortcut="F2" icon={<Pencil size={16} />} onClick={() => actions.openRename(box)} />
+          <Item
+            label={say("Rename real item…")}
+            shortcut="F2"
+            icon={<Pencil size={16} />}
+            onClick={() => actions.openRename(box)}
+          />
         )}
         {box.managed && folder && (
           <Item label={say("Create ZIP from real folder")} shortcut="X" onClick={() => actions.zip(box)} />
@@ -292,7 +324,12 @@ function BoxMenu({
           onClick={() => actions.carryBox(box)}
         />
         <Item label={say("Properties")} shortcut="P" icon={<Info size={16} />} onClick={() => actions.inspect(box)} />
-        <Item label={say("Open or close in Vantarel")} shortcut="Enter" icon={<Box size={16} />} onClick={() => actions.openBox(box)} />
+        <Item
+          label={say("Open or close in Vantarel")}
+          shortcut="Enter"
+          icon={<Box size={16} />}
+          onClick={() => actions.openBox(box)}
+        />
         <Item label={say("Open in Explorer")} shortcut="E" onClick={() => actions.explorer(box)} />
         {folder && (
           <Item
@@ -302,7 +339,13 @@ function BoxMenu({
             onClick={() => actions.unpack(box)}
           />
         )}
-        <Item label={deleteLabel} shortcut="Delete" icon={<Trash2 size={16} />} disabled={loaded} onClick={() => actions.remove(box)} />
+        <Item
+          label={deleteLabel}
+          shortcut="Delete"
+          icon={<Trash2 size={16} />}
+          disabled={loaded}
+          onClick={() => actions.remove(box)}
+        />
       </div>
     </Card>
   );
@@ -376,7 +419,11 @@ function PropertiesCard({ box, busy, actions }: { box: BoxDto; busy: boolean; ac
         </label>
         <label>
           {say("Color of the {{value0}}", { value0: say(folder ? "box" : "file") })}
-          <input type="color" value={/^#[0-9a-f]{6}$/i.test(color) ? color : "#888888"} onChange={(e) => setColor(e.target.value.toUpperCase())} />
+          <input
+            type="color"
+            value={/^#[0-9a-f]{6}$/i.test(color) ? color : "#888888"}
+            onChange={(e) => setColor(e.target.value.toUpperCase())}
+          />
         </label>
         <div className="vt-actions">
           <button type="submit" className="vt-primary" disabled={busy || name.trim() === ""}>
@@ -390,7 +437,9 @@ function PropertiesCard({ box, busy, actions }: { box: BoxDto; busy: boolean; ac
           </button>
         </div>
         {real === null ? (
-          <p className="vt-hint">{say(failed ? "The real properties could not be read." : "Reading real properties…")}</p>
+          <p className="vt-hint">
+            {say(failed ? "The real properties could not be read." : "Reading real properties…")}
+          </p>
         ) : (
           <div className="vt-property-lists">
             <h3>{say("General")}</h3>
@@ -469,7 +518,12 @@ function RenameCard({ box, busy, actions }: { box: BoxDto; busy: boolean; action
         <p className="vt-eyebrow">{say(box.sourceKind === "file" ? "File" : "Folder")}</p>
         <div className="vt-card-head">
           <h2>{say("Rename real item")}</h2>
-          <button type="button" className="vt-icon-button" aria-label={say("Close real item rename")} onClick={actions.close}>
+          <button
+            type="button"
+            className="vt-icon-button"
+            aria-label={say("Close real item rename")}
+            onClick={actions.close}
+          >
             <X size={16} />
           </button>
         </div>

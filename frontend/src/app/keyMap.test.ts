@@ -27,7 +27,12 @@ describe("the key map", () => {
     ["M over settings switches to the floor plan", room({ openPanel: "settings" }), key("KeyM"), panel("floorPlan")],
     ["M with an opened box does nothing", room({ openedBox: true }), key("KeyM"), null],
     ["Q with an opened box does nothing", room({ openedBox: true }), key("KeyQ"), null],
-    ["Q over the floor plan switches to the world selector", room({ openPanel: "floorPlan" }), key("KeyQ"), panel("worldSelector")],
+    [
+      "Q over the floor plan switches to the world selector",
+      room({ openPanel: "floorPlan" }),
+      key("KeyQ"),
+      panel("worldSelector"),
+    ],
     ["a repeated panel key", room(), key("F1", { repeat: true }), null],
     ["a panel key while a program portal is active", room({ programPortal: true }), key("F1"), null],
     ["a panel key before a world is shown", room({ worldShown: false }), key("F1"), null],
@@ -50,9 +55,24 @@ describe("the key map", () => {
     ["Z on a selected box", room({ selectedBox: true }), key("KeyZ"), { type: "box", action: "resize" }],
     ["period on a selected box", room({ selectedBox: true }), key("Period"), { type: "box", action: "hueUp" }],
     ["Shift+Delete on a selected box", room({ selectedBox: true }), key("Delete", { shift: true }), null],
-    ["P with the inspector open", room({ selectedBox: true, inspectorOpen: true, contextOverlay: true }), key("KeyP"), { type: "closeInspector" }],
-    ["Escape with a managed entry overlay", room({ managedEntryTarget: true, videoPlayer: true }), key("Escape"), { type: "closeManagedEntry" }],
-    ["Escape over the world selector", room({ openPanel: "worldSelector" }), key("Escape"), { type: "closeWorldSelector" }],
+    [
+      "P with the inspector open",
+      room({ selectedBox: true, inspectorOpen: true, contextOverlay: true }),
+      key("KeyP"),
+      { type: "closeInspector" },
+    ],
+    [
+      "Escape with a managed entry overlay",
+      room({ managedEntryTarget: true, videoPlayer: true }),
+      key("Escape"),
+      { type: "closeManagedEntry" },
+    ],
+    [
+      "Escape over the world selector",
+      room({ openPanel: "worldSelector" }),
+      key("Escape"),
+      { type: "closeWorldSelector" },
+    ],
     ["Escape in the room is the walker's", room(), key("Escape"), null],
   ])("%s", (_name, flags, input, expected) => {
     expect(keyAction(flags, input)).toEqual(expected);

@@ -1,5 +1,12 @@
 import { describe, expect, it } from "vitest";
-import { cleanupSelectionNotice, initialViewState, openPanelKey, viewReducer, type ViewAction, type ViewState } from "./viewState";
+import {
+  cleanupSelectionNotice,
+  initialViewState,
+  openPanelKey,
+  viewReducer,
+  type ViewAction,
+  type ViewState,
+} from "./viewState";
 
 const run = (actions: ViewAction[], from: ViewState = initialViewState) => actions.reduce(viewReducer, from);
 
@@ -16,7 +23,10 @@ describe("the view reducer", () => {
   });
 
   it("keeps a non-panel dialog when a panel key switches help", () => {
-    const state = run([{ type: "togglePanel", panel: "help" }, { type: "togglePanel", panel: "helpCompact" }]);
+    const state = run([
+      { type: "togglePanel", panel: "help" },
+      { type: "togglePanel", panel: "helpCompact" },
+    ]);
     expect(state.dialog).toEqual({ kind: "help", compact: true });
   });
 
@@ -40,7 +50,9 @@ describe("the view reducer", () => {
     ]);
     expect(carrying.overlay).toBeNull();
     expect(carrying.carryBoxId).toBe("b");
-    expect(viewReducer(carrying, { type: "openOverlay", overlay: { kind: "inspector", boxId: "b" } }).carryBoxId).toBeNull();
+    expect(
+      viewReducer(carrying, { type: "openOverlay", overlay: { kind: "inspector", boxId: "b" } }).carryBoxId,
+    ).toBeNull();
     expect(viewReducer(carrying, { type: "carryComplete" }).carryBoxId).toBeNull();
   });
 
@@ -68,16 +80,29 @@ describe("the view reducer", () => {
     expect(next.cleanupIds).toEqual(["a"]);
     expect(next.selectedCabinetId).toBeNull();
     expect(next.overlay).toBeNull();
-    const same = viewReducer(next, { type: "dataChanged", boxIds: new Set(["a"]), cabinetIds: new Set(), looseIds: new Set(["a"]) });
+    const same = viewReducer(next, {
+      type: "dataChanged",
+      boxIds: new Set(["a"]),
+      cabinetIds: new Set(),
+      looseIds: new Set(["a"]),
+    });
     expect(same).toBe(next);
   });
 
   it("undo clears the transient pieces and voids pending relation answers", () => {
-    const shown = run([{ type: "setCleanup", boxIds: ["a"] }, { type: "relationsRequested" }, { type: "togglePanel", panel: "worldSelector" }]);
+    const shown = run([
+      { type: "setCleanup", boxIds: ["a"] },
+      { type: "relationsRequested" },
+      { type: "togglePanel", panel: "worldSelector" },
+    ]);
     const request = shown.relationsRequest;
     const undone = viewReducer(shown, { type: "undone" });
     expect(undone).toMatchObject({ cleanupIds: [], relationsShown: false, panel: null, overlay: null, dialog: null });
-    const late = viewReducer(undone, { type: "relationsArrived", request, relations: [{ parentBoxId: "a", childBoxId: "b" }] });
+    const late = viewReducer(undone, {
+      type: "relationsArrived",
+      request,
+      relations: [{ parentBoxId: "a", childBoxId: "b" }],
+    });
     expect(late.relations).toEqual([]);
   });
 
@@ -103,7 +128,10 @@ describe("the clean-up notice", () => {
     [0, "There are no loose floor objects to select for cleanup."],
     [1, "{{count}} loose object selected for cleanup."],
     [16, "{{count}} loose objects selected for cleanup."],
-    [17, "{{count}} loose objects selected. One new box or cabinet can hold at most 16; Shift-click objects to narrow the selection."],
+    [
+      17,
+      "{{count}} loose objects selected. One new box or cabinet can hold at most 16; Shift-click objects to narrow the selection.",
+    ],
   ])("%i selected", (count, template) => {
     expect(cleanupSelectionNotice(count).template).toBe(template);
   });

@@ -159,7 +159,13 @@ export function viewReducer(state: ViewState, action: ViewAction): ViewState {
     case "closePanel":
       return panelOf(state) === null ? state : { ...withPanel(state, null), lookResume: state.lookResume + 1 };
     case "carryBox":
-      return { ...state, carryBoxId: action.boxId, carryCabinetId: null, overlay: null, lookResume: state.lookResume + 1 };
+      return {
+        ...state,
+        carryBoxId: action.boxId,
+        carryCabinetId: null,
+        overlay: null,
+        lookResume: state.lookResume + 1,
+      };
     case "carryCabinet":
       return {
         ...state,
@@ -228,7 +234,11 @@ export function viewReducer(state: ViewState, action: ViewAction): ViewState {
         relationsRequest: state.relationsRequest + 1,
       };
     case "dropRequested":
-      return { ...state, dropError: null, dropRequest: { dropId: action.dropId, clientX: action.clientX, clientY: action.clientY } };
+      return {
+        ...state,
+        dropError: null,
+        dropRequest: { dropId: action.dropId, clientX: action.clientX, clientY: action.clientY },
+      };
     case "dropSettled":
       return { ...state, dropRequest: null };
     case "dropFailed":
@@ -236,7 +246,13 @@ export function viewReducer(state: ViewState, action: ViewAction): ViewState {
     case "clearDropError":
       return { ...state, dropError: null };
     case "relationsRequested":
-      return { ...state, relationsShown: true, relations: [], relationsError: null, relationsRequest: state.relationsRequest + 1 };
+      return {
+        ...state,
+        relationsShown: true,
+        relations: [],
+        relationsError: null,
+        relationsRequest: state.relationsRequest + 1,
+      };
     case "relationsArrived":
       return action.request !== state.relationsRequest ? state : { ...state, relations: action.relations };
     case "relationsFailed":
@@ -267,7 +283,8 @@ export function cleanupSelectionNotice(count: number): { template: string; count
       count,
     };
   return {
-    template: count === 1 ? "{{count}} loose object selected for cleanup." : "{{count}} loose objects selected for cleanup.",
+    template:
+      count === 1 ? "{{count}} loose object selected for cleanup." : "{{count}} loose objects selected for cleanup.",
     count,
   };
 }

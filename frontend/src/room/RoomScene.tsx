@@ -452,7 +452,15 @@ function RoomContent(
 }
 
 /** The carried box at its old place, drawn as moving. */
-function CarriedGhost({ box, gridWidth, gridDepth }: { box: RoomSceneProps["world"]["boxes"][number]; gridWidth: number; gridDepth: number }) {
+function CarriedGhost({
+  box,
+  gridWidth,
+  gridDepth,
+}: {
+  box: RoomSceneProps["world"]["boxes"][number];
+  gridWidth: number;
+  gridDepth: number;
+}) {
   const p = boxPlacement(box, gridWidth, gridDepth);
   return (
     <mesh position={[p.x, p.y, p.z]} scale={[p.sizeX - 0.05, p.sizeY - 0.05, p.sizeZ - 0.05]} raycast={() => null}>

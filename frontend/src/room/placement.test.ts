@@ -58,14 +58,32 @@ describe("box placement", () => {
     ["a free floor cell", { id: "m", size: "normal" }, at(3, 0, 3), world(), "none"],
     ["outside the grid", { id: "m", size: "wide" }, at(19, 0, 3), world(), "bounds"],
     ["a negative level", { id: "m", size: "normal" }, at(3, -1, 3), world(), "bounds"],
-    ["a high box on level 4", { id: "m", size: "high" }, at(5, 4, 5), world({ boxes: [box("b", "normal", 5, 0, 5)] }), "height"],
+    [
+      "a high box on level 4",
+      { id: "m", size: "high" },
+      at(5, 4, 5),
+      world({ boxes: [box("b", "normal", 5, 0, 5)] }),
+      "height",
+    ],
     ["another box's cell", { id: "m", size: "normal" }, at(6, 0, 5), world({ boxes: [wideBase] }), "occupied"],
     ["its own old place", { id: "base", size: "wide" }, at(5, 0, 5), world({ boxes: [wideBase] }), "none"],
     ["a normal box on a wide one", { id: "m", size: "normal" }, at(6, 1, 5), world({ boxes: [wideBase] }), "none"],
     ["a wide box on one normal", { id: "m", size: "wide" }, at(5, 1, 5), world({ boxes: [normalBase] }), "unsupported"],
     ["floating in the air", { id: "m", size: "normal" }, at(2, 2, 2), world(), "unsupported"],
-    ["a wall along the footprint's edge", { id: "m", size: "wide" }, at(5, 0, 5), world({ segments: [segment({ gridX: 5, gridZ: 5, orientation: "horizontal", span: 2 })] }), "none"],
-    ["a wall through the footprint", { id: "m", size: "wide" }, at(5, 0, 5), world({ segments: [segment({ gridX: 6, gridZ: 5, orientation: "vertical" })] }), "wall"],
+    [
+      "a wall along the footprint's edge",
+      { id: "m", size: "wide" },
+      at(5, 0, 5),
+      world({ segments: [segment({ gridX: 5, gridZ: 5, orientation: "horizontal", span: 2 })] }),
+      "none",
+    ],
+    [
+      "a wall through the footprint",
+      { id: "m", size: "wide" },
+      at(5, 0, 5),
+      world({ segments: [segment({ gridX: 6, gridZ: 5, orientation: "vertical" })] }),
+      "wall",
+    ],
     ["a wide box in a cabinet", { id: "m", size: "wide" }, at(10, 0, 10), world({ containers: [shelf] }), "cabinet"],
     ["a normal box on shelf 3", { id: "m", size: "normal" }, at(12, 3, 10), world({ containers: [shelf] }), "none"],
     ["a box half over a cabinet", { id: "m", size: "wide" }, at(13, 0, 10), world({ containers: [shelf] }), "cabinet"],
@@ -143,7 +161,12 @@ describe("containers", () => {
 describe("the drop target under a ray", () => {
   const eye = { x: 0, y: 1.65, z: 5 };
   it("takes the nearest floor cell ahead", () => {
-    const preview = boxDropTarget({ id: "m", size: "normal" }, 0, { origin: eye, direction: { x: 0, y: -0.5, z: -1 } }, world());
+    const preview = boxDropTarget(
+      { id: "m", size: "normal" },
+      0,
+      { origin: eye, direction: { x: 0, y: -0.5, z: -1 } },
+      world(),
+    );
     expect(preview).toMatchObject({ gridX: 10, gridY: 0, gridZ: 11, valid: true, reason: "none" });
   });
 
@@ -170,10 +193,16 @@ describe("the drop target under a ray", () => {
   });
 
   it("shows nothing with neither a surface nor a blocker", () => {
-    expect(boxDropTarget({ id: "m", size: "normal" }, 0, { origin: eye, direction: { x: 0, y: 1, z: -1 } }, world())).toBeNull();
+    expect(
+      boxDropTarget({ id: "m", size: "normal" }, 0, { origin: eye, direction: { x: 0, y: 1, z: -1 } }, world()),
+    ).toBeNull();
   });
 
   it("a new item goes 4 m ahead on the floor when the ray meets nothing", () => {
-    expect(defaultPlacement({ origin: eye, direction: { x: 0, y: 1, z: -1 } }, world())).toEqual({ gridX: 10, gridY: 0, gridZ: 11 });
+    expect(defaultPlacement({ origin: eye, direction: { x: 0, y: 1, z: -1 } }, world())).toEqual({
+      gridX: 10,
+      gridY: 0,
+      gridZ: 11,
+    });
   });
 });

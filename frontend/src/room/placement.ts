@@ -78,7 +78,11 @@ export function clampBoxPosition(
 }
 
 export function containerRect(container: Pick<StorageContainer, "kind" | "gridX" | "gridZ" | "rotationQuarterTurns">) {
-  return footprintRect(container.gridX, container.gridZ, containerFootprint(container.kind, container.rotationQuarterTurns));
+  return footprintRect(
+    container.gridX,
+    container.gridZ,
+    containerFootprint(container.kind, container.rotationQuarterTurns),
+  );
 }
 
 /** Whether a box at its place is content of the container: organiser boxes take any floor box inside;
@@ -340,9 +344,14 @@ export function boxDropTarget(
   const addPlane = (y: number, level: number, rect: CellRect | null) => {
     const hit = planeHit(ray, y);
     if (!hit) return;
-    if (rect ? !insideRect(hit.point, rect, W, D) : !insideRect(hit.point, { minX: 0, minZ: 0, maxX: W, maxZ: D }, W, D))
+    if (
+      rect ? !insideRect(hit.point, rect, W, D) : !insideRect(hit.point, { minX: 0, minZ: 0, maxX: W, maxZ: D }, W, D)
+    )
       return;
-    candidates.push({ distance: hit.distance, position: snapBoxToPoint(box.size, rotationQuarterTurns, hit.point, level, W, D) });
+    candidates.push({
+      distance: hit.distance,
+      position: snapBoxToPoint(box.size, rotationQuarterTurns, hit.point, level, W, D),
+    });
   };
   addPlane(0, 0, null);
   for (const other of world.boxes) {
@@ -360,7 +369,11 @@ export function boxDropTarget(
       [rect.maxX - W / 2, CABINET_HEIGHT, rect.maxZ - D / 2],
     );
     if (t === null) continue;
-    const hit = { x: ray.origin.x + t * ray.direction.x, y: ray.origin.y + t * ray.direction.y, z: ray.origin.z + t * ray.direction.z };
+    const hit = {
+      x: ray.origin.x + t * ray.direction.x,
+      y: ray.origin.y + t * ray.direction.y,
+      z: ray.origin.z + t * ray.direction.z,
+    };
     const along = container.rotationQuarterTurns % 2 === 1 ? hit.z + D / 2 - rect.minZ : hit.x + W / 2 - rect.minX;
     const slot = clamp(Math.floor(along), 0, CABINET_SHELVES - 1);
     const level = clamp(Math.floor(hit.y / BOX_LEVEL_HEIGHT), 0, CABINET_SHELVES - 1);
@@ -382,17 +395,19 @@ export function boxDropTarget(
     if (!Number.isFinite(blockerDistance)) return null;
     const reach = Math.max(0, blockerDistance - BLOCKED_STANDOFF) / len;
     const point = { x: ray.origin.x + reach * ray.direction.x, z: ray.origin.z + reach * ray.direction.z };
-    return { boxId: box.id, ...snapBoxToPoint(box.size, rotationQuarterTurns, point, 0, W, D), valid: false, reason: "wall" };
+    return {
+      boxId: box.id,
+      ...snapBoxToPoint(box.size, rotationQuarterTurns, point, 0, W, D),
+      valid: false,
+      reason: "wall",
+    };
   }
   const reason = boxPlacementReason(box, best.position, world);
   return { boxId: box.id, ...best.position, valid: reason === "none", reason };
 }
 
 /** The cell and level for a new item under a ray (no blocker limit), else 4 m ahead on the floor. */
-export function defaultPlacement(
-  ray: Ray,
-  world: PlacementWorld,
-): { gridX: number; gridY: number; gridZ: number } {
+export function defaultPlacement(ray: Ray, world: PlacementWorld): { gridX: number; gridY: number; gridZ: number } {
   const target = boxDropTarget({ id: "", size: "normal" }, 0, ray, world);
   if (target) return { gridX: target.gridX, gridY: target.gridY, gridZ: target.gridZ };
   const flat = Math.hypot(ray.direction.x, ray.direction.z) || 1;

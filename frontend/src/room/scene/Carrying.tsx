@@ -6,7 +6,14 @@ import { useFrame, useThree } from "@react-three/fiber";
 import { useEffect, useRef, useState } from "react";
 import * as THREE from "three";
 import { playCue, translate, translateMessage } from "../../client";
-import { BOX_LEVEL_HEIGHT, boxExtent, boxFootprint, containerFootprint, footprintCentre, normaliseQuarterTurns } from "../geometry";
+import {
+  BOX_LEVEL_HEIGHT,
+  boxExtent,
+  boxFootprint,
+  containerFootprint,
+  footprintCentre,
+  normaliseQuarterTurns,
+} from "../geometry";
 import { isLookModeActive } from "../lookMode";
 import {
   BLOCKED_STANDOFF,
@@ -92,7 +99,13 @@ function containerPreviewAt(
   };
 }
 
-function BoxGhost({ box, at, valid, gridWidth, gridDepth }: {
+function BoxGhost({
+  box,
+  at,
+  valid,
+  gridWidth,
+  gridDepth,
+}: {
   box: RoomBox;
   at: { gridX: number; gridY: number; gridZ: number; rotationQuarterTurns: number };
   valid: boolean;
@@ -117,7 +130,10 @@ function BoxGhost({ box, at, valid, gridWidth, gridDepth }: {
           depthWrite={false}
         />
       </mesh>
-      <lineSegments scale={[footprint.x * 1.015, levels * BOX_LEVEL_HEIGHT * 1.015, footprint.z * 1.015]} raycast={() => null}>
+      <lineSegments
+        scale={[footprint.x * 1.015, levels * BOX_LEVEL_HEIGHT * 1.015, footprint.z * 1.015]}
+        raycast={() => null}
+      >
         <edgesGeometry args={[new THREE.BoxGeometry(1, 1, 1)]} />
         <lineBasicMaterial color={valid ? "#FEF08A" : "#FECACA"} />
       </lineSegments>
@@ -135,7 +151,10 @@ export function Carrying(props: CarryingProps) {
   const pointer = useRef({ x: 0, y: 0 });
   const [boxPreview, setBoxPreview] = useState<BoxPreview | null>(null);
   const [containerPreview, setContainerPreview] = useState<ContainerPreview | null>(null);
-  const previewRef = useRef<{ box: BoxPreview | null; container: ContainerPreview | null }>({ box: null, container: null });
+  const previewRef = useRef<{ box: BoxPreview | null; container: ContainerPreview | null }>({
+    box: null,
+    container: null,
+  });
 
   const carriedBox = props.carryBoxId ? (props.world.boxes.find((b) => b.id === props.carryBoxId) ?? null) : null;
   const carriedContainer = props.carryCabinetId
@@ -178,7 +197,12 @@ export function Carrying(props: CarryingProps) {
       const old = previewRef.current.container;
       if (
         !old !== !next ||
-        (old && next && (old.gridX !== next.gridX || old.gridZ !== next.gridZ || old.rotationQuarterTurns !== next.rotationQuarterTurns || old.valid !== next.valid))
+        (old &&
+          next &&
+          (old.gridX !== next.gridX ||
+            old.gridZ !== next.gridZ ||
+            old.rotationQuarterTurns !== next.rotationQuarterTurns ||
+            old.valid !== next.valid))
       ) {
         previewRef.current.container = next;
         setContainerPreview(next);
@@ -202,7 +226,14 @@ export function Carrying(props: CarryingProps) {
             preview.gridZ !== box.gridZ ||
             preview.rotationQuarterTurns !== normaliseQuarterTurns(box.rotationQuarterTurns);
           if (changed)
-            p.onMove?.(box.id, preview.gridX, preview.gridY, preview.gridZ, preview.rotationQuarterTurns, box.revision ?? 0);
+            p.onMove?.(
+              box.id,
+              preview.gridX,
+              preview.gridY,
+              preview.gridZ,
+              preview.rotationQuarterTurns,
+              box.revision ?? 0,
+            );
         } else if (preview) playCue("collision");
       } else if (p.carryCabinetId) {
         const preview = previewRef.current.container;
@@ -213,7 +244,13 @@ export function Carrying(props: CarryingProps) {
             preview.gridZ !== container.gridZ ||
             preview.rotationQuarterTurns !== normaliseQuarterTurns(container.rotationQuarterTurns);
           if (changed)
-            p.onMoveCabinet?.(container.id, preview.gridX, preview.gridZ, preview.rotationQuarterTurns, container.revision ?? 0);
+            p.onMoveCabinet?.(
+              container.id,
+              preview.gridX,
+              preview.gridZ,
+              preview.rotationQuarterTurns,
+              container.revision ?? 0,
+            );
         } else if (preview) playCue("collision");
       }
       finish();
@@ -269,7 +306,13 @@ export function Carrying(props: CarryingProps) {
     const top = (boxPreview.gridY + boxExtent(carriedBox.size).levels) * BOX_LEVEL_HEIGHT;
     return (
       <group name="carry-preview" userData={{ preview: { valid: boxPreview.valid, reason: boxPreview.reason } }}>
-        <BoxGhost box={carriedBox} at={boxPreview} valid={boxPreview.valid} gridWidth={gridWidth} gridDepth={gridDepth} />
+        <BoxGhost
+          box={carriedBox}
+          at={boxPreview}
+          valid={boxPreview.valid}
+          gridWidth={gridWidth}
+          gridDepth={gridDepth}
+        />
         <WorldLabel
           position={[centre.x, top + 0.3, centre.z]}
           eyebrow={translate(
@@ -289,12 +332,23 @@ export function Carrying(props: CarryingProps) {
   }
   if (carriedContainer && containerPreview) {
     const footprint = containerFootprint(carriedContainer.kind, containerPreview.rotationQuarterTurns);
-    const centre = footprintCentre(containerPreview.gridX, containerPreview.gridZ, footprint.x, footprint.z, gridWidth, gridDepth);
+    const centre = footprintCentre(
+      containerPreview.gridX,
+      containerPreview.gridZ,
+      footprint.x,
+      footprint.z,
+      gridWidth,
+      gridDepth,
+    );
     const height = carriedContainer.kind === "cabinet" ? CABINET_HEIGHT : 0.52;
     const colour = containerPreview.valid ? "#806346" : "#EF4444";
     return (
       <group name="carry-preview">
-        <mesh position={[centre.x, height / 2, centre.z]} scale={[footprint.x, height, footprint.z]} raycast={() => null}>
+        <mesh
+          position={[centre.x, height / 2, centre.z]}
+          scale={[footprint.x, height, footprint.z]}
+          raycast={() => null}
+        >
           <boxGeometry />
           <meshStandardMaterial color={colour} transparent opacity={0.38} depthWrite={false} />
         </mesh>
