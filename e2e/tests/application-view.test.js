@@ -3,15 +3,7 @@
 // (the whole build and what the page loads before the picker).
 import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
-import {
-  mkdirSync,
-  mkdtempSync,
-  readFileSync,
-  readdirSync,
-  rmSync,
-  statSync,
-  writeFileSync,
-} from "node:fs";
+import { mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, statSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { basename, join } from "node:path";
 
@@ -38,8 +30,7 @@ async function waitFor(condition, timeoutMs, what) {
   for (;;) {
     const value = await condition();
     if (value) return value;
-    if (Date.now() > deadline)
-      throw new Error(`timed out after ${timeoutMs} ms waiting for ${what}`);
+    if (Date.now() > deadline) throw new Error(`timed out after ${timeoutMs} ms waiting for ${what}`);
     await new Promise((resolve) => setTimeout(resolve, 200));
   }
 }
@@ -50,8 +41,7 @@ async function bootstrap() {
   return state.bootstrap;
 }
 
-const cabinetsOf = (b) =>
-  (b.floorPlan.cabinets ?? []).filter((c) => c.kind === "cabinet");
+const cabinetsOf = (b) => (b.floorPlan.cabinets ?? []).filter((c) => c.kind === "cabinet");
 const boxNamed = (b, name) => b.boxes.find((box) => box.name === name);
 
 // Where a point of the room appears in the 1280×800 window, seen from the player's pose.
@@ -72,11 +62,7 @@ function screenPoint(point, pose, fieldOfView) {
 // Escape releases the mouse look, so that a right click acts where the pointer is.
 async function releaseLook() {
   await page.keyboard.press("Escape");
-  await waitFor(
-    () => page.evaluate(() => document.pointerLockElement === null),
-    5000,
-    "the mouse look to end",
-  );
+  await waitFor(() => page.evaluate(() => document.pointerLockElement === null), 5000, "the mouse look to end");
   await page.waitForTimeout(200);
 }
 
@@ -91,9 +77,7 @@ function bundleSizes() {
   };
   walk(dist);
   const html = readFileSync(join(dist, "index.html"), "utf8");
-  const loaded = [...html.matchAll(/(?:src|href)="\/([^"]+)"/g)]
-    .map((m) => m[1])
-    .filter((p) => !p.endsWith(".svg"));
+  const loaded = [...html.matchAll(/(?:src|href)="\/([^"]+)"/g)].map((m) => m[1]).filter((p) => !p.endsWith(".svg"));
   const startup = loaded.reduce(
     (sum, p) => sum + statSync(join(dist, p)).size,
     statSync(join(dist, "index.html")).size,
@@ -111,8 +95,7 @@ before(async () => {
   browser = await openBrowser();
   page = browser.context.pages()[0] ?? (await browser.context.newPage());
   page.on("console", (message) => {
-    if (message.type() === "error")
-      consoleErrors.push(`console: ${message.text()}`);
+    if (message.type() === "error") consoleErrors.push(`console: ${message.text()}`);
   });
   page.on("pageerror", (error) => consoleErrors.push(`page: ${error.message}`));
 
@@ -142,8 +125,7 @@ before(async () => {
 after(async () => {
   await browser?.close();
   await program?.stop();
-  for (const dir of [dropped, related])
-    if (dir) rmSync(dir, { recursive: true, force: true });
+  for (const dir of [dropped, related]) if (dir) rmSync(dir, { recursive: true, force: true });
 });
 
 async function post(path, body) {
@@ -175,71 +157,32 @@ async function roomMenu(x, y, item) {
   await menu.locator("button", { hasText: item }).first().click();
 }
 
-async function screenPointOfBox(box) {
-  const state = await bootstrap();
-  const { room } = state;
-  const fieldOfView = state.preferences?.fieldOfView ?? 72;
-  const pose = await page.evaluate(() => null);
-  void pose;
-  return screenPoint(
-    {
-      x: box.gridX + 0.5 - room.gridWidth / 2,
-      y: (box.gridY + 0.5) * LEVEL,
-      z: box.gridZ + 0.5 - room.gridDepth / 2,
-    },
-    { x: room.playerX, z: room.playerZ, yaw: room.playerYaw },
-    fieldOfView,
-  );
-}
-
 describe("the application view", () => {
   it("keeps the bundle within its caps and loads no 3D code before the picker", () => {
     const { total, startup, loaded } = bundleSizes();
-    console.log(
-      `bundle: dist ${total} bytes; start-up set ${startup} bytes (${loaded.join(", ")})`,
-    );
+    console.log(`bundle: dist ${total} bytes; start-up set ${startup} bytes (${loaded.join(", ")})`);
     assert.ok(startup <= 600 * 1024, `start-up set ${startup} bytes`);
     assert.ok(total <= 4.5 * 1024 * 1024, `dist ${total} bytes`);
-    assert.ok(
-      !loaded.some((p) => /three|scene-binding/.test(p)),
-      "the picker loads no 3D code",
-    );
+    assert.ok(!loaded.some((p) => /three|scene-binding/.test(p)), "the picker loads no 3D code");
   });
 
   it("F1 shows the full help with ten sections and the safety card, H the brief one with three", async () => {
     await page.keyboard.press("F1");
     const help = page.locator(".vt-help");
     await help.waitFor({ timeout: 10000 });
-    assert.equal(
-      await help.locator(".vt-help-section:not(.vt-help-safety)").count(),
-      10,
-    );
+    assert.equal(await help.locator(".vt-help-section:not(.vt-help-safety)").count(), 10);
     assert.equal(await help.locator(".vt-help-safety").count(), 1);
-    assert.equal(
-      await help.locator(".vt-help-intro .vt-keycap").innerText(),
-      "F1",
-    );
+    assert.equal(await help.locator(".vt-help-intro .vt-keycap").innerText(), "F1");
     writeFileSync(join(artifacts, "help-full.png"), await page.screenshot());
 
     await page.keyboard.press("KeyH");
-    await waitFor(
-      async () => (await help.locator(".vt-help-section").count()) === 3,
-      5000,
-      "the brief help",
-    );
+    await waitFor(async () => (await help.locator(".vt-help-section").count()) === 3, 5000, "the brief help");
     assert.equal(await help.locator(".vt-help-safety").count(), 0);
-    assert.equal(
-      await help.locator(".vt-help-intro .vt-keycap").innerText(),
-      "H",
-    );
+    assert.equal(await help.locator(".vt-help-intro .vt-keycap").innerText(), "H");
     writeFileSync(join(artifacts, "help-brief.png"), await page.screenshot());
 
     await page.keyboard.press("KeyH");
-    await waitFor(
-      async () => (await page.locator(".vt-help").count()) === 0,
-      5000,
-      "the help to close",
-    );
+    await waitFor(async () => (await page.locator(".vt-help").count()) === 0, 5000, "the help to close");
   });
 
   it(`carries "${BOX_NAME}" to another cell`, async () => {
@@ -294,31 +237,17 @@ describe("the application view", () => {
       8000,
       "the cabinet to be stored",
     ).catch(async (failure) => {
-      throw new Error(
-        `${failure.message}; the notice area says: ${await notices().innerText()}`,
-      );
+      throw new Error(`${failure.message}; the notice area says: ${await notices().innerText()}`);
     });
     assert.equal(placed.length, before + 1);
-    await page
-      .locator(".vt-notices", { hasText: "The open 4 × 4 cabinet was placed." })
-      .waitFor({ timeout: 5000 });
+    await page.locator(".vt-notices", { hasText: "The open 4 × 4 cabinet was placed." }).waitFor({ timeout: 5000 });
     await page.waitForTimeout(500);
-    writeFileSync(
-      join(artifacts, "cabinet-placed.png"),
-      await page.screenshot(),
-    );
+    writeFileSync(join(artifacts, "cabinet-placed.png"), await page.screenshot());
 
     await page.keyboard.press("Control+KeyZ");
-    await waitFor(
-      async () => cabinetsOf(await bootstrap()).length === before,
-      8000,
-      "the undo to remove the cabinet",
-    );
+    await waitFor(async () => cabinetsOf(await bootstrap()).length === before, 8000, "the undo to remove the cabinet");
     await page.waitForTimeout(500);
-    writeFileSync(
-      join(artifacts, "cabinet-undone.png"),
-      await page.screenshot(),
-    );
+    writeFileSync(join(artifacts, "cabinet-undone.png"), await page.screenshot());
   });
 
   it("a folder dropped at the centre of the room becomes a box of that name at that cell", async () => {
@@ -335,7 +264,20 @@ describe("the application view", () => {
       12000,
       "the turned pose",
     );
-    await page.waitForTimeout(1200);
+    // The saved pose catches up with the shown one.
+    let last = null;
+    await waitFor(
+      async () => {
+        const { playerX, playerZ, playerYaw } = (await bootstrap()).room;
+        const now = `${playerX},${playerZ},${playerYaw}`;
+        const settled = now === last;
+        last = now;
+        if (!settled) await page.waitForTimeout(800);
+        return settled;
+      },
+      10000,
+      "the saved pose to settle",
+    );
     const state = await bootstrap();
     const { room } = state;
     await releaseLook();
@@ -345,19 +287,14 @@ describe("the application view", () => {
       10000,
       "the dropped folder's box",
     ).catch(async (failure) => {
-      throw new Error(
-        `${failure.message}; the notice area says: ${await notices().innerText()}`,
-      );
+      throw new Error(`${failure.message}; the notice area says: ${await notices().innerText()}`);
     });
     // The crosshair meets the floor this far ahead (eye height over the tangent of the look's pitch).
     const ahead = EYE_HEIGHT / Math.tan(-INITIAL_PITCH);
-    const floorX =
-      room.playerX - Math.sin(room.playerYaw) * ahead + room.gridWidth / 2;
-    const floorZ =
-      room.playerZ - Math.cos(room.playerYaw) * ahead + room.gridDepth / 2;
+    const floorX = room.playerX - Math.sin(room.playerYaw) * ahead + room.gridWidth / 2;
+    const floorZ = room.playerZ - Math.cos(room.playerYaw) * ahead + room.gridDepth / 2;
     assert.ok(
-      Math.abs(box.gridX + 0.5 - floorX) <= 1.5 &&
-        Math.abs(box.gridZ + 0.5 - floorZ) <= 1.5,
+      Math.abs(box.gridX + 0.5 - floorX) <= 1.5 && Math.abs(box.gridZ + 0.5 - floorZ) <= 1.5,
       `the box stands where the drop pointed (${box.gridX}, ${box.gridZ} for ${floorX}, ${floorZ})`,
     );
     await page.waitForTimeout(500);
@@ -365,25 +302,15 @@ describe("the application view", () => {
   });
 
   it("the properties card of the dropped folder shows its real size", async () => {
-    const box = boxNamed(await bootstrap(), basename(dropped));
-    const at = await screenPointOfBox(box);
-    await releaseLook();
-    await page.mouse.click(at.x, at.y, { button: "right" });
-    const menu = page.locator(
-      `.vt-card[aria-label="Actions for ${basename(dropped)}"]`,
-    );
-    await menu.waitFor({ timeout: 5000 });
-    await menu.locator("button", { hasText: /^Properties/ }).click();
+    // A new box is selected; P opens its properties.
+    await page.keyboard.press("KeyP");
+    await page.locator(`.vt-card[aria-label="Properties of ${basename(dropped)}"]`).waitFor({ timeout: 5000 });
     const size = page.locator(".vt-real-size");
     await size.waitFor({ timeout: 5000 });
     assert.match(await size.innerText(), /^25 bytes$/);
     writeFileSync(join(artifacts, "properties.png"), await page.screenshot());
     await page.keyboard.press("Escape");
-    await waitFor(
-      async () => (await page.locator(".vt-card").count()) === 0,
-      5000,
-      "the card to close",
-    );
+    await waitFor(async () => (await page.locator(".vt-card").count()) === 0, 5000, "the card to close");
   });
 
   it("a drop while the help is open is cancelled with the validation text, two paths with the refusal", async () => {
@@ -392,9 +319,7 @@ describe("the application view", () => {
     await page.locator(".vt-help").waitFor({ timeout: 5000 });
     await post("/test/drops", { paths: [related], clientX: 640, clientY: 400 });
     await notices()
-      .getByText(
-        "Close the open panel, then drag one folder or file into the 3D world.",
-      )
+      .getByText("Close the open panel, then drag one folder or file into the 3D world.")
       .waitFor({ timeout: 5000 });
     writeFileSync(join(artifacts, "drop-blocked.png"), await page.screenshot());
     await page.keyboard.press("F1");
@@ -409,11 +334,7 @@ describe("the application view", () => {
     await notices()
       .getByText("Drag one folder or one file at a time from Windows Explorer.")
       .waitFor({ timeout: 5000 });
-    assert.equal(
-      (await bootstrap()).boxes.length,
-      count,
-      "still nothing was added",
-    );
+    assert.equal((await bootstrap()).boxes.length, count, "still nothing was added");
     await closeNotice();
   });
 
@@ -427,68 +348,39 @@ describe("the application view", () => {
     const before = await relationCount();
     await post("/test/dialogs", [{ kind: "folder", path: related }]);
     await roomMenu(420, 640, "Add folder");
-    await waitFor(
-      async () => boxNamed(await bootstrap(), basename(related)),
-      8000,
-      "the folder box",
-    );
-    await post("/test/dialogs", [
-      { kind: "file", path: join(related, "inside.md") },
-    ]);
+    await waitFor(async () => boxNamed(await bootstrap(), basename(related)), 8000, "the folder box");
+    await post("/test/dialogs", [{ kind: "file", path: join(related, "inside.md") }]);
     await roomMenu(860, 640, "Add file");
-    await waitFor(
-      async () => boxNamed(await bootstrap(), "inside.md"),
-      8000,
-      "the file box",
-    );
+    await waitFor(async () => boxNamed(await bootstrap(), "inside.md"), 8000, "the file box");
     await notices()
       .getByText(/inside\.md/)
       .waitFor({ timeout: 5000 });
     await page.waitForTimeout(300);
     const count = await relationCount();
-    assert.equal(
-      count,
-      before + 1,
-      "the folder and its file make one more relation",
-    );
+    assert.equal(count, before + 1, "the folder and its file make one more relation");
     await page.keyboard.press("KeyL");
     await notices()
-      .getByText(
-        `${count} current folder relationship${count === 1 ? "" : "s"} shown.`,
-      )
+      .getByText(`${count} current folder relationship${count === 1 ? "" : "s"} shown.`)
       .waitFor({ timeout: 5000 })
       .catch(async (failure) => {
-        throw new Error(
-          `${failure.message}; the notice area says: ${await notices().innerText()}`,
-        );
+        throw new Error(`${failure.message}; the notice area says: ${await notices().innerText()}`);
       });
     await page.waitForTimeout(400);
     writeFileSync(join(artifacts, "relations.png"), await page.screenshot());
     await page.keyboard.press("KeyL");
-    await notices()
-      .getByText("Folder relations hidden.")
-      .waitFor({ timeout: 5000 });
+    await notices().getByText("Folder relations hidden.").waitFor({ timeout: 5000 });
   });
 
   it("Ctrl+A selects the loose boxes and offers a new organizer box", async () => {
     await page.keyboard.press("Control+KeyA");
     const bar = page.locator('.vt-cleanup-bar[aria-label="Cleanup selection"]');
     await bar.waitFor({ timeout: 5000 });
-    await bar
-      .locator("button", { hasText: "New organizer box" })
-      .waitFor({ timeout: 5000 });
+    await bar.locator("button", { hasText: "New organizer box" }).waitFor({ timeout: 5000 });
     assert.match(await notices().innerText(), /loose objects? selected/);
-    writeFileSync(
-      join(artifacts, "cleanup-selection.png"),
-      await page.screenshot(),
-    );
+    writeFileSync(join(artifacts, "cleanup-selection.png"), await page.screenshot());
     // Escape empties the selection (the bar's "Clear" key cap).
     await page.keyboard.press("Escape");
-    await waitFor(
-      async () => (await bar.count()) === 0,
-      5000,
-      "the selection to clear",
-    );
+    await waitFor(async () => (await bar.count()) === 0, 5000, "the selection to clear");
   });
 
   it("logs no errors on the console", () => {

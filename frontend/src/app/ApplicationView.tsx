@@ -11,6 +11,8 @@ import {
   UNDO_STATE_CHANGED_EVENT,
 } from "../client";
 import { say } from "./say";
+import { arrivalPose } from "../store/arrival";
+import { walkableIn } from "./roomBinding";
 import { isEditableTarget } from "../room/geometry";
 import { exitLookMode } from "../room/lookMode";
 import { isLooseBox, supportsOthers } from "../room/placement";
@@ -462,6 +464,18 @@ export function ApplicationView({
         }
         case "closeInspector":
           return dispatch({ type: "closeOverlay" });
+        case "teleportToEntry": {
+          if (!s.room || !s.floorPlan) return;
+          const wished = { x: s.room.entryX, z: s.room.entryZ, yaw: s.room.entryYaw };
+          const pose = arrivalPose(
+            wished,
+            s.room.gridWidth,
+            s.room.gridDepth,
+            walkableIn(s.room, s.floorPlan, s.boxes),
+          );
+          playCue("teleport");
+          return setTeleport((current) => ({ id: (current?.id ?? 0) + 1, pose }));
+        }
         case "box":
           return boxKey(action.action);
         default:
@@ -469,7 +483,7 @@ export function ApplicationView({
           return;
       }
     },
-    [store, selectAllLoose, toggleRelations, removeContainer, boxKey],
+    [store, selectAllLoose, toggleRelations, removeContainer, boxKey, playCue],
   );
 
   // The view's keys act before the room's (capture phase) and stop the event when they act.

@@ -299,12 +299,14 @@ function RoomContent(
     priority,
   ]);
   const drawnBoxes = useMemo(() => boxes.filter((b) => drawnIds.has(b.id)), [boxes, drawnIds]);
-  // The carried box stays in place as a faint ghost; its preview shows where it would go.
+  // The carried or dragged box stays in place as a faint ghost; its preview shows where it would go.
+  const [dragBoxId, setDragBoxId] = useState<string | null>(null);
+  const movingId = props.carryBoxId ?? dragBoxId;
   const standingBoxes = useMemo(
-    () => (props.carryBoxId ? drawnBoxes.filter((b) => b.id !== props.carryBoxId) : drawnBoxes),
-    [drawnBoxes, props.carryBoxId],
+    () => (movingId ? drawnBoxes.filter((b) => b.id !== movingId) : drawnBoxes),
+    [drawnBoxes, movingId],
   );
-  const carriedBox = props.carryBoxId ? boxes.find((b) => b.id === props.carryBoxId) : undefined;
+  const carriedBox = movingId ? boxes.find((b) => b.id === movingId) : undefined;
   const placementWorld = useMemo(
     () => ({ gridWidth, gridDepth, boxes, containers, segments }),
     [gridWidth, gridDepth, boxes, containers, segments],
@@ -384,6 +386,8 @@ function RoomContent(
       />
       <Carrying
         carryBoxId={props.carryBoxId ?? null}
+        dragBoxId={dragBoxId}
+        onDragChange={setDragBoxId}
         carryCabinetId={props.carryCabinetId ?? null}
         world={placementWorld}
         readOnly={props.readOnly ?? false}

@@ -16,6 +16,7 @@ import {
 } from "../geometry";
 import { isLookModeActive } from "../lookMode";
 import {
+  supportsOthers,
   BLOCKED_STANDOFF,
   boxDropTarget,
   carriedContents,
@@ -26,7 +27,10 @@ import {
 } from "../placement";
 import { useRenderScheduler } from "../sceneSettings";
 import type { RoomBox, StorageContainer } from "../types";
-import { dropBlockerDistance, rayAt } from "./picking";
+import { dropBlockerDistance, pickAt, rayAt } from "./picking";
+
+/** Less movement than this between press and release is a click, not a drag. */
+const DRAG_THRESHOLD_PX = 2;
 import { WorldLabel } from "./WorldLabel";
 
 export interface CarryCallbacks {
@@ -47,6 +51,9 @@ interface ContainerPreview {
 
 export interface CarryingProps extends CarryCallbacks {
   carryBoxId: string | null;
+  /** The box being dragged (pressed in look mode and moved at least 2 pixels), held by the room. */
+  dragBoxId: string | null;
+  onDragChange: (boxId: string | null) => void;
   carryCabinetId: string | null;
   world: PlacementWorld;
   readOnly: boolean;
@@ -156,7 +163,8 @@ export function Carrying(props: CarryingProps) {
     container: null,
   });
 
-  const carriedBox = props.carryBoxId ? (props.world.boxes.find((b) => b.id === props.carryBoxId) ?? null) : null;
+  const movingBoxId = props.carryBoxId ?? props.dragBoxId;
+  const carriedBox = movingBoxId ? (props.world.boxes.find((b) => b.id === movingBoxId) ?? null) : null;
   const carriedContainer = props.carryCabinetId
     ? (props.world.containers.find((c) => c.id === props.carryCabinetId) ?? null)
     : null;
@@ -169,23 +177,24 @@ export function Carrying(props: CarryingProps) {
     setContainerPreview(null);
     // Only a new carried object resets the turn.
     // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, [props.carryBoxId, props.carryCabinetId]);
+  }, [movingBoxId, props.carryCabinetId]);
 
   useEffect(() => {
-    scheduler.keepAlive("carry", Boolean(props.carryBoxId || props.carryCabinetId));
+    scheduler.keepAlive("carry", Boolean(movingBoxId || props.carryCabinetId));
     return () => scheduler.keepAlive("carry", false);
-  }, [scheduler, props.carryBoxId, props.carryCabinetId]);
+  }, [scheduler, movingBoxId, props.carryCabinetId]);
 
   useFrame(() => {
     const p = latest.current;
-    if (!p.carryBoxId && !p.carryCabinetId) return;
+    const boxId = p.carryBoxId ?? p.dragBoxId;
+    if (!boxId && !p.carryCabinetId) return;
     const look = isLookModeActive(canvas);
     const x = look ? 0 : pointer.current.x;
     const y = look ? 0 : pointer.current.y;
     const ray = rayAt(camera, x, y);
     const blocker = dropBlockerDistance(scene, camera, x, y);
-    if (p.carryBoxId) {
-      const box = p.world.boxes.find((b) => b.id === p.carryBoxId);
+    if (boxId) {
+      const box = p.world.boxes.find((b) => b.id === boxId);
       const next = box ? boxDropTarget(box, turns.current, ray, p.world, blocker) : null;
       if (!sameBoxPreview(previewRef.current.box, next)) {
         previewRef.current.box = next;
@@ -211,14 +220,21 @@ export function Carrying(props: CarryingProps) {
   });
 
   useEffect(() => {
-    const carrying = () => Boolean(latest.current.carryBoxId || latest.current.carryCabinetId);
-    const finish = () => latest.current.onCarryComplete?.();
+    const carrying = () =>
+      Boolean(latest.current.carryBoxId || latest.current.carryCabinetId || latest.current.dragBoxId);
+    const press = { boxId: null as string | null, moved: 0 };
+    const finish = () => {
+      press.boxId = null;
+      if (latest.current.dragBoxId) latest.current.onDragChange(null);
+      if (latest.current.carryBoxId || latest.current.carryCabinetId) latest.current.onCarryComplete?.();
+    };
     const drop = () => {
       const p = latest.current;
       if (p.readOnly) return finish();
-      if (p.carryBoxId) {
+      const boxId = p.carryBoxId ?? p.dragBoxId;
+      if (boxId) {
         const preview = previewRef.current.box;
-        const box = p.world.boxes.find((b) => b.id === p.carryBoxId);
+        const box = p.world.boxes.find((b) => b.id === boxId);
         if (box && preview?.valid) {
           const changed =
             preview.gridX !== box.gridX ||
@@ -259,10 +275,27 @@ export function Carrying(props: CarryingProps) {
       const rect = canvas.getBoundingClientRect();
       pointer.current.x = ((event.clientX - rect.left) / Math.max(1, rect.width)) * 2 - 1;
       pointer.current.y = -(((event.clientY - rect.top) / Math.max(1, rect.height)) * 2 - 1);
-      if (event.button !== 0 || !carrying()) return;
-      drop();
+      if (event.button !== 0) return;
+      if (carrying()) return drop();
+      // A press in look mode on a box that carries nothing may become a drag.
+      const p = latest.current;
+      if (p.readOnly || !isLookModeActive(canvas)) return;
+      const target = pickAt(scene, camera, 0, 0);
+      const box = target?.kind === "box" ? p.world.boxes.find((b) => b.id === target.id) : undefined;
+      if (!box || supportsOthers(box, p.world.boxes, p.world.containers)) return;
+      press.boxId = box.id;
+      press.moved = 0;
+    };
+    const onPointerUp = (event: PointerEvent) => {
+      if (event.button !== 0) return;
+      if (latest.current.dragBoxId) drop();
+      press.boxId = null;
     };
     const onPointerMove = (event: PointerEvent) => {
+      if (press.boxId && !latest.current.dragBoxId) {
+        press.moved += Math.abs(event.movementX) + Math.abs(event.movementY);
+        if (press.moved >= DRAG_THRESHOLD_PX) latest.current.onDragChange(press.boxId);
+      }
       if (isLookModeActive(canvas)) return;
       const rect = canvas.getBoundingClientRect();
       pointer.current.x = ((event.clientX - rect.left) / Math.max(1, rect.width)) * 2 - 1;
@@ -289,15 +322,17 @@ export function Carrying(props: CarryingProps) {
     };
     canvas.addEventListener("pointerdown", onPointerDown);
     canvas.addEventListener("pointermove", onPointerMove);
+    canvas.addEventListener("pointerup", onPointerUp);
     canvas.addEventListener("wheel", onWheel, { capture: true, passive: false });
     window.addEventListener("keydown", onKeyDown);
     return () => {
       canvas.removeEventListener("pointerdown", onPointerDown);
       canvas.removeEventListener("pointermove", onPointerMove);
+      canvas.removeEventListener("pointerup", onPointerUp);
       canvas.removeEventListener("wheel", onWheel, { capture: true });
       window.removeEventListener("keydown", onKeyDown);
     };
-  }, [canvas, scheduler]);
+  }, [canvas, scheduler, scene, camera]);
 
   const { gridWidth, gridDepth } = props.world;
   if (carriedBox && boxPreview) {
