@@ -6,9 +6,11 @@ import react from "@vitejs/plugin-react";
 // send (scripts from 'self' only).
 const libraries: { name: string; test: RegExp }[] = [
   { name: "react", test: /node_modules[\\/](react|react-dom|scheduler)[\\/]/ },
+  // Declared before the scene binding, which would otherwise take the shared state library along as
+  // its dependency and make the picker load the 3D code.
+  { name: "store", test: /node_modules[\\/]zustand[\\/]/ },
   { name: "three", test: /node_modules[\\/]three[\\/]/ },
   { name: "scene-binding", test: /node_modules[\\/]@react-three[\\/]/ },
-  { name: "store", test: /node_modules[\\/]zustand[\\/]/ },
   // The command client with the English catalog; the Dutch catalog stays a chunk of its own, loaded on
   // first use.
   { name: "client", test: /src[\\/]client[\\/](?!catalogs[\\/]nl)/ },

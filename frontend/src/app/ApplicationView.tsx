@@ -1,8 +1,28 @@
-import { lazy, Suspense, useCallback, useEffect, useMemo, useRef, useState } from "react";
+import { lazy, Suspense, useCallback, useEffect, useMemo, useReducer, useRef, useState } from "react";
 import { useStore } from "zustand";
 
-import { client, report, translateMessage, UNDO_STATE_CHANGED_EVENT } from "../client";
+import {
+  bridge,
+  client,
+  confirmAction,
+  isCommandError,
+  report,
+  translateMessage,
+  UNDO_STATE_CHANGED_EVENT,
+} from "../client";
+import { say } from "./say";
+import { arrivalPose } from "../store/arrival";
+import { walkableIn } from "./roomBinding";
 import { isEditableTarget } from "../room/geometry";
+import { exitLookMode } from "../room/lookMode";
+import { isLooseBox, supportsOthers } from "../room/placement";
+import type { BoxDto, CommandError, StorageContainerDto } from "../store/records";
+import { nextBoxSize, turnHue } from "./boxKeys";
+import { InteractionOverlay, organizeAllowed, type OverlayActions, type RealProperties } from "./InteractionOverlay";
+import { IDLE_ROOM, keyAction, type BoxKeyAction, type KeyAction, type ViewFlags } from "./keyMap";
+import { PanelSlot } from "./PanelSlot";
+import type { RoomInteraction } from "./RoomStage";
+import { cleanupSelectionNotice, initialViewState, openPanelKey, viewReducer, type ViewState } from "./viewState";
 import { connectCoreEvents, type CoreEventSource, type WorkspaceSyncEvent } from "../store/coreEvents";
 import type { InterfaceStore } from "../store/interfaceState";
 import type { PlayerPose } from "../store/records";
@@ -16,8 +36,16 @@ import { WorldPasswordDialog } from "./WorldPasswordDialog";
 import type { WorldEntry } from "./worldEntry";
 
 const RoomStage = lazy(() => import("./RoomStage"));
+const HelpPage = lazy(() => import("./HelpPage"));
 
 export const NOTICE_DURATION_MS = 3500;
+export const LOCAL_NOTICE_DURATION_MS = 4200;
+
+const asError = (failure: unknown, fallback: string): CommandError =>
+  isCommandError(failure) ? failure : ({ code: "io", message: fallback } as CommandError);
+
+const containersOf = (plan: { cabinets?: StorageContainerDto[] | null } | null): StorageContainerDto[] =>
+  plan?.cabinets ?? [];
 
 export interface ApplicationViewProps {
   store: InterfaceStore;
@@ -53,6 +81,16 @@ export function ApplicationView({
   const [passwordWorldId, setPasswordWorldId] = useState<string | null>(null);
   const [teleport, setTeleport] = useState<{ id: number; pose: PlayerPose } | null>(null);
   const lockedAsked = useRef<string | null>(null);
+  const [view, dispatch] = useReducer(viewReducer, initialViewState);
+  const viewRef = useRef<ViewState>(view);
+  viewRef.current = view;
+  const passwordRef = useRef<string | null>(null);
+  passwordRef.current = passwordWorldId;
+  const [crosshairName, setCrosshairName] = useState<string | null>(null);
+
+  const localNotice = useCallback((text: string, values?: Record<string, string | number>) => {
+    dispatch({ type: "localNotice", text: say(text, values) });
+  }, []);
 
   useEffect(() => {
     void store.getState().initialize();
@@ -89,21 +127,6 @@ export function ApplicationView({
       ),
     [store, coreEvents],
   );
-
-  // Ctrl+Z (or the command key with Z) outside text fields undoes the last change of the shown world.
-  useEffect(() => {
-    const undo = (event: KeyboardEvent) => {
-      if (event.code !== "KeyZ" || !(event.ctrlKey || event.metaKey) || event.shiftKey || event.altKey || event.repeat)
-        return;
-      if (isEditableTarget(event.target)) return;
-      const current = store.getState();
-      if (!current.room || current.loading || current.busyId !== null || !current.undoStatus.canUndo) return;
-      event.preventDefault();
-      void current.undoLastAction();
-    };
-    window.addEventListener("keydown", undo);
-    return () => window.removeEventListener("keydown", undo);
-  }, [store]);
 
   // Each newly shown world gets a silent scan of the managed root and fresh source statuses, once the
   // switch that showed it has released the busy marker.
@@ -148,6 +171,504 @@ export function ApplicationView({
     const pose = entry.placement();
     if (pose) setTeleport((current) => ({ id: (current?.id ?? 0) + 1, pose }));
   }, [entry, state.room, state.floorPlan, state.loading]);
+
+  // A newly shown world starts without the old world's selections, menus and relations.
+  useEffect(() => {
+    dispatch({ type: "worldChanged" });
+  }, [shownWorldId]);
+
+  // Boxes or containers changed: prune the clean-up selection and close what refers to vanished objects.
+  const cabinetList = state.floorPlan?.cabinets;
+  const containers = useMemo(() => cabinetList ?? [], [cabinetList]);
+  useEffect(() => {
+    const boxIds = new Set(state.boxes.map((box) => box.id));
+    const cabinetIds = new Set(containers.map((c) => c.id));
+    const looseIds = new Set(state.boxes.filter((box) => isLooseBox(box, state.boxes, containers)).map((b) => b.id));
+    dispatch({ type: "dataChanged", boxIds, cabinetIds, looseIds });
+  }, [state.boxes, containers]);
+
+  useEffect(() => {
+    if (!view.localNotice) return;
+    const timer = window.setTimeout(() => dispatch({ type: "localNotice", text: "" }), LOCAL_NOTICE_DURATION_MS);
+    return () => window.clearTimeout(timer);
+  }, [view.localNotice]);
+
+  // The browser's own context menu never shows; clicks on the room or on controls sound.
+  useEffect(() => {
+    const suppress = (event: Event) => event.preventDefault();
+    const click = (event: MouseEvent) => {
+      const target = event.target as Element | null;
+      if (
+        target?.closest?.(
+          "canvas, button, input, textarea, select, a, [contenteditable=true], [role=button], [role=menuitem]",
+        )
+      )
+        playCue("interface");
+    };
+    document.addEventListener("contextmenu", suppress);
+    document.addEventListener("click", click);
+    return () => {
+      document.removeEventListener("contextmenu", suppress);
+      document.removeEventListener("click", click);
+    };
+  }, [playCue]);
+
+  const boxOf = (id: string | null) => (id ? store.getState().boxes.find((box) => box.id === id) : undefined);
+
+  const saveAppearance = useCallback(
+    (box: BoxDto, name: string, color: string, size: string) => {
+      const s = store.getState();
+      return box.managed
+        ? s.updateManagedProperties(box.id, name, color, size, box.revision)
+        : s.updateAppearance(box.id, name, color, size, box.revision).then(() => store.getState().error === null);
+    },
+    [store],
+  );
+
+  const openInExplorer = useCallback(
+    async (box: BoxDto) => {
+      try {
+        await client.openSourceInExplorer({ id: box.id });
+      } catch (failure) {
+        playCue("error");
+        localNotice(asError(failure, "Vantarel could not open the source in the file explorer.").message);
+      }
+    },
+    [localNotice, playCue],
+  );
+
+  const unpack = useCallback(
+    async (box: BoxDto) => {
+      const s = store.getState();
+      if (box.managed && box.sourceKind === "file" && box.name.toLowerCase().endsWith(".zip")) {
+        void s.extractZipToManagedBox(box.id, box.revision);
+      } else if (box.sourceKind === "file") {
+        localNotice("U unpacks a folder layer or extracts a managed ZIP file.");
+      } else if (supportsOthers(box, s.boxes, containersOf(s.floorPlan))) {
+        localNotice("Remove the objects above this box before unpacking it.");
+      } else if (await confirmAction("confirm.permanentlyUnpackOneLayer", { boxName: box.name })) {
+        void store.getState().unpackBoxPermanently(box.id, box.revision);
+      }
+    },
+    [store, localNotice],
+  );
+
+  const removeContainer = useCallback(
+    async (container: StorageContainerDto) => {
+      const label = say(container.kind === "box" ? "organizer box" : "cabinet");
+      if (!(await confirmAction("Remove this empty {{label}} from Vantarel?", { label }))) return;
+      if (await store.getState().removeCabinet(container.id, container.revision))
+        dispatch({ type: "cabinetSelected", cabinetId: null });
+    },
+    [store],
+  );
+
+  const organize = useCallback(
+    async (kind: "box" | "cabinet") => {
+      const s = store.getState();
+      const selected = viewRef.current.cleanupIds
+        .map((id) => s.boxes.find((box) => box.id === id))
+        .filter((box): box is BoxDto => box !== undefined);
+      if (s.busyId !== null || !organizeAllowed(kind, selected)) return;
+      if (
+        await s.organizeBoxes(
+          selected.map(({ id, revision }) => ({ id, revision })),
+          kind,
+        )
+      )
+        dispatch({ type: "clearCleanup" });
+    },
+    [store],
+  );
+
+  const overlayActions = useMemo<OverlayActions>(() => {
+    const closeThen = (run: () => unknown) => () => {
+      dispatch({ type: "closeOverlay" });
+      void run();
+    };
+    const s = () => store.getState();
+    return {
+      close: () => dispatch({ type: "closeOverlay" }),
+      addFolder: (at) => closeThen(() => s().addFolder(at.gridX, at.gridY, at.gridZ))(),
+      addFile: (at) => closeThen(() => s().addFile(at.gridX, at.gridY, at.gridZ))(),
+      addManaged: (at, kind) =>
+        closeThen(() =>
+          kind === "directory"
+            ? s().addManagedFolder(null, at.gridX, at.gridY, at.gridZ)
+            : s().addManagedFile(null, at.gridX, at.gridY, at.gridZ),
+        )(),
+      addContainer: (at, kind) => closeThen(() => s().addStorageContainer(at.gridX, at.gridZ, kind))(),
+      carryBox: (box) => dispatch({ type: "carryBox", boxId: box.id }),
+      carryCabinet: (container) => dispatch({ type: "carryCabinet", cabinetId: container.id }),
+      removeCabinet: (container) => closeThen(() => removeContainer(container))(),
+      toggleCleanup: (box) => {
+        const current = s();
+        dispatch({
+          type: "toggleCleanup",
+          boxId: box.id,
+          loose: isLooseBox(box, current.boxes, containersOf(current.floorPlan)),
+        });
+        dispatch({ type: "closeOverlay" });
+      },
+      relink: (box) => closeThen(() => s().relinkSource(box.id))(),
+      duplicate: (box) => closeThen(() => s().duplicateBoxReference(box.id, box.revision))(),
+      copy: (box) =>
+        closeThen(() =>
+          box.managed ? s().copyManagedBox(box.id, box.revision) : s().copyExternalBoxToManaged(box.id, box.revision),
+        )(),
+      openRename: (box) => dispatch({ type: "openOverlay", overlay: { kind: "renameManaged", boxId: box.id } }),
+      zip: (box) => closeThen(() => s().createZipFromManagedBox(box.id, box.revision))(),
+      extractZip: (box) => closeThen(() => s().extractZipToManagedBox(box.id, box.revision))(),
+      inspect: (box) => dispatch({ type: "openOverlay", overlay: { kind: "inspector", boxId: box.id } }),
+      // Opening a box's folder view in the room comes with the readers; until then the menu closes.
+      openBox: () => dispatch({ type: "closeOverlay" }),
+      explorer: (box) => void openInExplorer(box),
+      unpack: (box) => closeThen(() => unpack(box))(),
+      remove: (box) => closeThen(() => s().removeBox(box.id, box.revision))(),
+      putIntoOpenedBox: () => dispatch({ type: "closeOverlay" }),
+      saveProperties: saveAppearance,
+      showFullPath: async (box) => {
+        try {
+          const copied = await client.showSourceLocation({
+            id: box.id,
+            title: say("Full path"),
+            copyLabel: say("Copy full path"),
+            closeLabel: say("Close"),
+          });
+          if (copied === true) localNotice("The full path was copied to the Windows clipboard.");
+        } catch {
+          playCue("error");
+          localNotice("Vantarel could not copy the full path to the Windows clipboard.");
+        }
+      },
+      readProperties: (box) => client.getSourceBoxProperties({ boxId: box.id }) as Promise<RealProperties>,
+      readManagedName: (box) => client.getManagedBoxProperties({ boxId: box.id }) as Promise<RealProperties>,
+      organize: (kind) => void organize(kind),
+      clearCleanup: () => dispatch({ type: "clearCleanup" }),
+    };
+  }, [store, removeContainer, openInExplorer, unpack, saveAppearance, localNotice, organize, playCue]);
+
+  const boxKey = useCallback(
+    (action: BoxKeyAction) => {
+      const s = store.getState();
+      const box = boxOf(s.selectedId);
+      if (!box) return;
+      switch (action) {
+        case "delete":
+          return void s.removeBox(box.id, box.revision);
+        case "open":
+          return;
+        case "rename":
+          return dispatch({
+            type: "openOverlay",
+            overlay: { kind: box.managed ? "renameManaged" : "inspector", boxId: box.id },
+          });
+        case "copy":
+          return void (box.managed
+            ? s.copyManagedBox(box.id, box.revision)
+            : s.copyExternalBoxToManaged(box.id, box.revision));
+        case "explorer":
+          return void openInExplorer(box);
+        case "inspect":
+          return dispatch({ type: "openOverlay", overlay: { kind: "inspector", boxId: box.id } });
+        case "rotate":
+          return void s.moveBox(
+            box.id,
+            box.gridX,
+            box.gridY,
+            box.gridZ,
+            (box.rotationQuarterTurns + 1) % 4,
+            box.revision,
+          );
+        case "unpack":
+          return void unpack(box);
+        case "zip":
+          if (box.managed && box.sourceKind !== "file") return void s.createZipFromManagedBox(box.id, box.revision);
+          return localNotice("X creates a ZIP from a managed folder.");
+        case "resize":
+          return void saveAppearance(box, box.name, box.color, nextBoxSize(box.size));
+        case "hueDown":
+        case "hueUp":
+          return void saveAppearance(box, box.name, turnHue(box.color, action === "hueUp" ? 30 : -30), box.size);
+      }
+    },
+    // boxOf reads the store each time.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+    [store, openInExplorer, unpack, saveAppearance, localNotice],
+  );
+
+  const toggleRelations = useCallback(async () => {
+    if (viewRef.current.relationsShown) {
+      dispatch({ type: "hideRelations" });
+      localNotice("Folder relations hidden.");
+      return;
+    }
+    dispatch({ type: "relationsRequested" });
+    const request = viewRef.current.relationsRequest + 1;
+    const worldId = store.getState().room?.id;
+    try {
+      const found = await client.getSourceRelations({ referenceIds: store.getState().boxes.map((box) => box.id) });
+      if (viewRef.current.relationsRequest !== request || store.getState().room?.id !== worldId) return;
+      const relations = found.map((r) => ({ parentBoxId: r.parentId, childBoxId: r.childId }));
+      dispatch({ type: "relationsArrived", request, relations });
+      if (relations.length === 0) localNotice("No current folder relationships were found between visible objects.");
+      else
+        localNotice(
+          relations.length === 1
+            ? "{{count}} current folder relationship shown."
+            : "{{count}} current folder relationships shown.",
+          { count: relations.length },
+        );
+    } catch (failure) {
+      dispatch({
+        type: "relationsFailed",
+        request,
+        error: asError(failure, "Vantarel could not read the current folder relationships."),
+      });
+    }
+  }, [store, localNotice]);
+
+  const selectAllLoose = useCallback(() => {
+    const s = store.getState();
+    const containersNow = containersOf(s.floorPlan);
+    const loose = s.boxes.filter((box) => isLooseBox(box, s.boxes, containersNow)).map((box) => box.id);
+    dispatch({ type: "setCleanup", boxIds: loose });
+    const { template, count } = cleanupSelectionNotice(loose.length);
+    localNotice(count > 16 ? "app.looseObjectsSelectedAtMostSixteen" : template, { count });
+  }, [store, localNotice]);
+
+  const runKey = useCallback(
+    (action: KeyAction) => {
+      const s = store.getState();
+      switch (action.type) {
+        case "togglePanel":
+          exitLookMode();
+          return dispatch({ type: "togglePanel", panel: action.panel });
+        case "closeWorldSelector":
+          return dispatch({ type: "closePanel" });
+        case "undo":
+          return void s.undoLastAction().then((done) => done && dispatch({ type: "undone" }));
+        case "selectAllLoose":
+          return selectAllLoose();
+        case "toggleRelations":
+          return void toggleRelations();
+        case "removeCabinet": {
+          const container = containersOf(s.floorPlan).find((c) => c.id === viewRef.current.selectedCabinetId);
+          return container ? void removeContainer(container) : undefined;
+        }
+        case "turnCabinet": {
+          const c = containersOf(s.floorPlan).find((item) => item.id === viewRef.current.selectedCabinetId);
+          return c
+            ? void s.moveCabinet(c.id, c.gridX, c.gridZ, (c.rotationQuarterTurns + 1) % 4, c.revision)
+            : undefined;
+        }
+        case "closeInspector":
+          return dispatch({ type: "closeOverlay" });
+        case "teleportToEntry": {
+          if (!s.room || !s.floorPlan) return;
+          const wished = { x: s.room.entryX, z: s.room.entryZ, yaw: s.room.entryYaw };
+          const pose = arrivalPose(
+            wished,
+            s.room.gridWidth,
+            s.room.gridDepth,
+            walkableIn(s.room, s.floorPlan, s.boxes),
+          );
+          playCue("teleport");
+          return setTeleport((current) => ({ id: (current?.id ?? 0) + 1, pose }));
+        }
+        case "box":
+          return boxKey(action.action);
+        default:
+          // Teleports, posters, videos and managed entries come with their own views.
+          return;
+      }
+    },
+    [store, selectAllLoose, toggleRelations, removeContainer, boxKey, playCue],
+  );
+
+  // The view's keys act before the room's (capture phase) and stop the event when they act.
+  useEffect(() => {
+    const onKey = (event: KeyboardEvent) => {
+      if (event.defaultPrevented) return;
+      const s = store.getState();
+      const v = viewRef.current;
+      const open = openPanelKey(v);
+      const otherDialog =
+        (v.dialog !== null && v.dialog.kind !== "help" && v.dialog.kind !== "settings") || passwordRef.current !== null;
+      const flags: ViewFlags = {
+        ...IDLE_ROOM,
+        startupDone: !s.loading,
+        loading: s.loading,
+        worldShown: s.room !== null,
+        floorPlanShown: s.floorPlan !== null,
+        busy: s.busyId !== null,
+        preferencesLoaded: s.preferences !== null,
+        worldsKnown: s.availableWorlds.length > 0 || s.rooms.length > 0,
+        canUndo: s.undoStatus.canUndo,
+        openPanel: open,
+        contextOverlay: v.overlay !== null,
+        otherDialog,
+        workspaceActionRunning: s.workspaceBusy,
+        carrying: v.carryBoxId !== null || v.carryCabinetId !== null,
+        pendingDrop: v.dropRequest !== null,
+        selectedBox: s.selectedId !== null && s.boxes.some((box) => box.id === s.selectedId),
+        selectedCabinet: v.selectedCabinetId !== null,
+        inspectorOpen: v.overlay?.kind === "inspector",
+      };
+      const action = keyAction(flags, {
+        code: event.code,
+        ctrl: event.ctrlKey,
+        meta: event.metaKey,
+        alt: event.altKey,
+        shift: event.shiftKey,
+        repeat: event.repeat,
+        inTextField: isEditableTarget(event.target),
+      });
+      if (!action) {
+        // An open card closes with Escape; the clean-up bar's keys work while no card is open.
+        if (event.code === "Escape" && !event.repeat && v.overlay) {
+          event.preventDefault();
+          dispatch({ type: "closeOverlay" });
+        } else if (!v.overlay && v.cleanupIds.length > 0 && !event.repeat && !isEditableTarget(event.target)) {
+          if (event.code === "KeyB" || event.code === "KeyK") {
+            event.preventDefault();
+            event.stopImmediatePropagation();
+            void organize(event.code === "KeyB" ? "box" : "cabinet");
+          } else if (event.code === "Escape") dispatch({ type: "clearCleanup" });
+        }
+        return;
+      }
+      event.preventDefault();
+      event.stopImmediatePropagation();
+      runKey(action);
+    };
+    window.addEventListener("keydown", onKey, true);
+    return () => window.removeEventListener("keydown", onKey, true);
+  }, [store, runKey, organize]);
+
+  // The drop channel lives as long as the view (a plain page without a host has none).
+  useEffect(() => {
+    if (!bridge()) return;
+    let live = true;
+    let unsubscribe: (() => Promise<void>) | null = null;
+    client
+      .subscribeExternalDrops((message) => {
+        if (message.kind === "rejected") {
+          dispatch({
+            type: "dropFailed",
+            error: asError(message.error, "Vantarel could not read the folder contents."),
+          });
+          playCue("error");
+        } else {
+          dispatch({
+            type: "dropRequested",
+            dropId: message.dropId,
+            clientX: message.clientX,
+            clientY: message.clientY,
+          });
+        }
+      })
+      .then(
+        (stop) => {
+          if (live) unsubscribe = stop;
+          else void stop();
+        },
+        (failure) => {
+          if (!live) return;
+          dispatch({ type: "dropFailed", error: asError(failure, "Vantarel could not read the folder contents.") });
+          playCue("error");
+        },
+      );
+    return () => {
+      live = false;
+      void unsubscribe?.();
+    };
+  }, [playCue]);
+
+  // A drop the core keeps is always cancelled when it cannot be placed.
+  const cancelDrop = useCallback(
+    (dropId: string, message: string | null) => {
+      void client.cancelExternalDrop({ dropId }).catch(() => undefined);
+      if (message) {
+        dispatch({ type: "dropFailed", error: { code: "validation", message: say(message) } as CommandError });
+        playCue("error");
+      } else dispatch({ type: "dropSettled" });
+    },
+    [playCue],
+  );
+
+  const dropsBlocked =
+    state.loading ||
+    !state.room ||
+    !state.floorPlan ||
+    state.busyId !== null ||
+    view.overlay !== null ||
+    view.dialog !== null ||
+    view.panel !== null ||
+    passwordWorldId !== null;
+  useEffect(() => {
+    if (view.dropRequest && dropsBlocked)
+      cancelDrop(view.dropRequest.dropId, "Close the open panel, then drag one folder or file into the 3D world.");
+  }, [view.dropRequest, dropsBlocked, cancelDrop]);
+
+  const placeDrop = useCallback(
+    async (dropId: string, placement: { gridX: number; gridY: number; gridZ: number } | null, boxId: string | null) => {
+      if (viewRef.current.dropRequest?.dropId !== dropId) return;
+      if (!placement && !boxId) return cancelDrop(dropId, "Drag the folder or file inside the visible 3D world.");
+      dispatch({ type: "dropSettled" });
+      const s = store.getState();
+      const done = boxId
+        ? await s.relinkExternalDrop(dropId, boxId)
+        : await s.addExternalDrop(dropId, placement!.gridX, placement!.gridY, placement!.gridZ);
+      if (!done) void client.cancelExternalDrop({ dropId }).catch(() => undefined);
+    },
+    [store, cancelDrop],
+  );
+
+  // Whatever takes over the room releases the pointer look first.
+  const takesOver = view.overlay !== null || view.dialog !== null || view.panel !== null;
+  useEffect(() => {
+    if (takesOver) exitLookMode();
+  }, [takesOver]);
+
+  const interaction: RoomInteraction = {
+    selectedId: state.selectedId,
+    selectedCabinetId: view.selectedCabinetId,
+    carryBoxId: view.carryBoxId,
+    carryCabinetId: view.carryCabinetId,
+    cleanupSelectedIds: view.cleanupIds,
+    resumeLookRequest: view.lookResume,
+    onSelect: (id) => {
+      store.getState().selectBox(id);
+      if (id) dispatch({ type: "boxSelected" });
+    },
+    onSelectCabinet: (id) => dispatch({ type: "cabinetSelected", cabinetId: id }),
+    onToggleCleanupSelection: (id) => {
+      const s = store.getState();
+      const box = s.boxes.find((b) => b.id === id);
+      if (box)
+        dispatch({ type: "toggleCleanup", boxId: id, loose: isLooseBox(box, s.boxes, containersOf(s.floorPlan)) });
+    },
+    onContext: (target) => {
+      if (target.target === "box") {
+        store.getState().selectBox(target.boxId);
+        dispatch({ type: "openOverlay", overlay: { kind: "menu", target: "box", boxId: target.boxId } });
+      } else if (target.target === "cabinet") {
+        store.getState().selectBox(null);
+        dispatch({ type: "openOverlay", overlay: { kind: "menu", target: "cabinet", cabinetId: target.cabinetId } });
+      } else {
+        store.getState().selectBox(null);
+        dispatch({ type: "openOverlay", overlay: { kind: "menu", target: "floor", placement: target.placement } });
+      }
+    },
+    onMove: (id, x, y, z, turns, revision) => void store.getState().moveBox(id, x, y, z, turns, revision),
+    onMoveCabinet: (id, x, z, turns, revision) => void store.getState().moveCabinet(id, x, z, turns, revision),
+    onCarryComplete: () => dispatch({ type: "carryComplete" }),
+    onCrosshairTargetChange: setCrosshairName,
+    externalDropRequest: dropsBlocked ? null : view.dropRequest,
+    sourceRelations: view.relationsShown ? view.relations : [],
+    onExternalDropPlacement: (dropId, placement, boxId) => void placeDrop(dropId, placement, boxId),
+  };
 
   const openWorld = useCallback(
     (worldId: string) => {
@@ -206,7 +727,8 @@ export function ApplicationView({
           floorPlan={state.floorPlan}
           preferences={state.preferences}
           teleportRequest={teleport}
-          overlayOpen={passwordWorldId !== null}
+          overlayOpen={passwordWorldId !== null || takesOver}
+          interaction={interaction}
           busyId={state.busyId}
           onPlayerPoseChange={(pose) => entry.recordPose(pose)}
         />
@@ -227,12 +749,40 @@ export function ApplicationView({
             onChange={(next) => void store.getState().setLanguage(next)}
           />
         )}
+        {state.room && state.floorPlan && !state.loading && (
+          <>
+            <div className="vt-status" aria-live="polite" title={crosshairName ?? undefined}>
+              {crosshairName ?? ""}
+            </div>
+            <InteractionOverlay
+              overlay={view.panel === "quickSearch" || view.panel === "floorPlan" ? null : view.overlay}
+              boxes={state.boxes}
+              containers={containers}
+              cleanupIds={view.cleanupIds}
+              openedBoxId={null}
+              busy={state.busyId !== null}
+              actions={overlayActions}
+            />
+            {view.dialog?.kind === "help" && (
+              <Suspense fallback={<LoadingScreen />}>
+                <HelpPage compact={view.dialog.compact} onClose={() => dispatch({ type: "closeDialog" })} />
+              </Suspense>
+            )}
+            {(view.panel !== null || view.dialog?.kind === "settings") && (
+              <PanelSlot panel={view.panel ?? "settings"} onClose={() => dispatch({ type: "closePanel" })} />
+            )}
+          </>
+        )}
         {state.room && (
           <NoticeArea
             backupWarning={state.backupWarning}
-            error={state.error}
-            notice={state.notice}
-            onClearError={state.clearError}
+            error={view.dropError ?? view.relationsError ?? state.error}
+            notice={view.localNotice || state.notice}
+            onClearError={() => {
+              if (view.dropError) dispatch({ type: "clearDropError" });
+              else if (view.relationsError) dispatch({ type: "clearRelationsError" });
+              else state.clearError();
+            }}
           />
         )}
         {passwordWorld && (

@@ -1,11 +1,34 @@
 // The room full-window with the crosshair over it; loaded on demand, with the 3D engine.
 
 import { DEFAULT_GRAPHICS } from "../room/graphicsPresets";
-import type { RoomPreferences, RoomWorldView } from "../room";
+import type { RoomPreferences, RoomSceneProps, RoomWorldView } from "../room";
 import { RoomScene } from "../room/RoomScene";
 import type { BoxDto, FloorPlanDto, PlayerPose, PreferencesDto, WorldDto } from "../store/records";
 
+/** The room's selection, carry and context inputs and callbacks, handed through unchanged. */
+export type RoomInteraction = Pick<
+  RoomSceneProps,
+  | "selectedId"
+  | "selectedCabinetId"
+  | "carryBoxId"
+  | "carryCabinetId"
+  | "cleanupSelectedIds"
+  | "resumeLookRequest"
+  | "onSelect"
+  | "onSelectCabinet"
+  | "onToggleCleanupSelection"
+  | "onContext"
+  | "onMove"
+  | "onMoveCabinet"
+  | "onCarryComplete"
+  | "onCrosshairTargetChange"
+  | "externalDropRequest"
+  | "sourceRelations"
+  | "onExternalDropPlacement"
+>;
+
 export interface RoomStageProps {
+  interaction?: RoomInteraction;
   room: WorldDto;
   boxes: BoxDto[];
   floorPlan: FloorPlanDto;
@@ -33,6 +56,7 @@ export default function RoomStage(props: RoomStageProps) {
   return (
     <>
       <RoomScene
+        {...props.interaction}
         world={world}
         preferences={preferences}
         teleportRequest={props.teleportRequest}

@@ -25,7 +25,10 @@ import type { DoorSide, FloorPoint, GraphicsPreferences, PlayerPose, RoomPrefere
 import { WalkMap } from "./walkability";
 import { DEFAULT_KEYBOARD_LOOK_SPEED, DEFAULT_WALK_SPEED, type DoorState } from "./walker";
 import { BoxInstances, ContainerInstances, boxPlacement } from "./scene/Boxes";
+import { Carrying, type CarryCallbacks } from "./scene/Carrying";
 import { CeilingLights } from "./scene/CeilingLights";
+import { RelationLines, type SourceRelationLine } from "./scene/RelationLines";
+import { ExternalDrops, type ExternalDropPlacement, type ExternalDropRequest } from "./scene/ExternalDrops";
 import { Doors } from "./scene/Doors";
 import { FloorLines, GridLines } from "./scene/FloorMarks";
 import { IncomingLanding } from "./scene/IncomingLanding";
@@ -60,7 +63,7 @@ const DEFAULT_FIELD_OF_VIEW = 70;
 const DAYLIGHT_REFRESH_MS = 60_000;
 const BOX_LABEL_LIFT = 0.28;
 
-export interface RoomSceneProps extends WalkerCallbacks {
+export interface RoomSceneProps extends WalkerCallbacks, CarryCallbacks {
   /** The world the core delivers (room, boxes, floor plan). */
   world: RoomWorldView;
   /** The user's preferences; until they are loaded the medium preset and default speeds stand in. */
@@ -75,6 +78,16 @@ export interface RoomSceneProps extends WalkerCallbacks {
   /** While set, walking, keyboard turning and clicks are off. */
   busyId?: string | null;
   selectedId?: string | null;
+  selectedCabinetId?: string | null;
+  /** The box or container the user carries through the room (after a menu's Move). */
+  carryBoxId?: string | null;
+  carryCabinetId?: string | null;
+  cleanupSelectedIds?: readonly string[];
+  /** Folder relations to draw (while the user shows them). */
+  sourceRelations?: readonly SourceRelationLine[];
+  /** A file drop waiting for its place (withheld by the view while drops are blocked). */
+  externalDropRequest?: ExternalDropRequest | null;
+  onExternalDropPlacement?: ExternalDropPlacement;
   unlockedDoorIds?: ReadonlySet<string> | readonly string[];
   /** Moves the walker each time its id changes. */
   teleportRequest?: TeleportRequest | null;
@@ -286,6 +299,18 @@ function RoomContent(
     priority,
   ]);
   const drawnBoxes = useMemo(() => boxes.filter((b) => drawnIds.has(b.id)), [boxes, drawnIds]);
+  // The carried or dragged box stays in place as a faint ghost; its preview shows where it would go.
+  const [dragBoxId, setDragBoxId] = useState<string | null>(null);
+  const movingId = props.carryBoxId ?? dragBoxId;
+  const standingBoxes = useMemo(
+    () => (movingId ? drawnBoxes.filter((b) => b.id !== movingId) : drawnBoxes),
+    [drawnBoxes, movingId],
+  );
+  const carriedBox = movingId ? boxes.find((b) => b.id === movingId) : undefined;
+  const placementWorld = useMemo(
+    () => ({ gridWidth, gridDepth, boxes, containers, segments }),
+    [gridWidth, gridDepth, boxes, containers, segments],
+  );
   const drawnContainers = useMemo(() => containers.filter((c) => drawnIds.has(c.id)), [containers, drawnIds]);
   const boxSpheres = useMemo(
     () =>
@@ -339,12 +364,37 @@ function RoomContent(
         </>
       )}
       <MemoBoxInstances
-        boxes={drawnBoxes}
+        boxes={standingBoxes}
         gridWidth={gridWidth}
         gridDepth={gridDepth}
         selectedId={props.selectedId ?? null}
       />
-      <MemoContainerInstances containers={drawnContainers} gridWidth={gridWidth} gridDepth={gridDepth} />
+      <MemoContainerInstances
+        containers={drawnContainers}
+        gridWidth={gridWidth}
+        gridDepth={gridDepth}
+        selectedId={props.selectedCabinetId ?? null}
+      />
+      {carriedBox && <CarriedGhost box={carriedBox} gridWidth={gridWidth} gridDepth={gridDepth} />}
+      {graphics.decorationsEnabled && (props.sourceRelations?.length ?? 0) > 0 && (
+        <RelationLines relations={props.sourceRelations!} boxes={boxes} gridWidth={gridWidth} gridDepth={gridDepth} />
+      )}
+      <ExternalDrops
+        request={props.externalDropRequest ?? null}
+        world={placementWorld}
+        onPlacement={props.onExternalDropPlacement}
+      />
+      <Carrying
+        carryBoxId={props.carryBoxId ?? null}
+        dragBoxId={dragBoxId}
+        onDragChange={setDragBoxId}
+        carryCabinetId={props.carryCabinetId ?? null}
+        world={placementWorld}
+        readOnly={props.readOnly ?? false}
+        onMove={props.onMove}
+        onMoveCabinet={props.onMoveCabinet}
+        onCarryComplete={props.onCarryComplete}
+      />
       {graphics.labelsEnabled &&
         drawnBoxes.map((box) => {
           const p = boxPlacement(box, gridWidth, gridDepth);
@@ -395,11 +445,32 @@ function RoomContent(
         selectedId={props.selectedId ?? null}
         returnPortalId={props.returnPortalId ?? null}
         boxSpheres={boxSpheres}
+        carrying={Boolean(props.carryBoxId || props.carryCabinetId)}
+        placementWorld={placementWorld}
       />
       {graphics.maxShadowLights > 0 && (
         <ShadowUpdates pose={pose} doorStates={doorStates} invalidation={shadowInvalidation} />
       )}
     </>
+  );
+}
+
+/** The carried box at its old place, drawn as moving. */
+function CarriedGhost({
+  box,
+  gridWidth,
+  gridDepth,
+}: {
+  box: RoomSceneProps["world"]["boxes"][number];
+  gridWidth: number;
+  gridDepth: number;
+}) {
+  const p = boxPlacement(box, gridWidth, gridDepth);
+  return (
+    <mesh position={[p.x, p.y, p.z]} scale={[p.sizeX - 0.05, p.sizeY - 0.05, p.sizeZ - 0.05]} raycast={() => null}>
+      <boxGeometry />
+      <meshStandardMaterial color={box.color} transparent opacity={0.24} depthWrite={false} />
+    </mesh>
   );
 }
 

@@ -37,13 +37,14 @@ export type PlanLight = Pick<PlanLightDto, "id" | "gridX" | "gridZ">;
 
 export type DoorLock = Pick<DoorLockDto, "segmentId" | "lockedSide">;
 
-export type StorageContainer = Pick<StorageContainerDto, "id" | "kind" | "gridX" | "gridZ" | "rotationQuarterTurns">;
+export type StorageContainer = Pick<StorageContainerDto, "id" | "kind" | "gridX" | "gridZ" | "rotationQuarterTurns"> &
+  Partial<Pick<StorageContainerDto, "revision">>;
 
 export type RoomBox = Pick<
   BoxDto,
   "id" | "name" | "color" | "size" | "gridX" | "gridY" | "gridZ" | "rotationQuarterTurns"
 > &
-  Partial<Pick<BoxDto, "status" | "sourceKind">>;
+  Partial<Pick<BoxDto, "status" | "sourceKind" | "revision" | "managed">>;
 
 export interface FloorPlan extends Pick<FloorPlanDto, "roomId" | "gridWidth" | "gridDepth"> {
   segments: readonly PlanSegment[];

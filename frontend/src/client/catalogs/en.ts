@@ -16,6 +16,8 @@ export const enCatalog = {
   "app.currentFolderRelationshipsShown": "{{count}} current folder relationships shown.",
   "app.fileOpenedWithDefaultWindowsProgram": "File opened with its default Windows program.",
   "app.looseObjectSelectedForCleanup": "{{count}} loose object selected for cleanup.",
+  "app.looseObjectsSelectedAtMostSixteen":
+    "{{count}} loose objects selected. One new box or cabinet can hold at most 16; Shift-click objects to narrow the selection.",
   "app.looseObjectsSelectedForCleanup": "{{count}} loose objects selected for cleanup.",
   "app.tooManyLooseObjectsSelectedForCleanup":
     "Too many loose objects selected for cleanup: an organizer box holds at most 6 objects.",

@@ -15,6 +15,8 @@ export const nlCatalog = {
   "app.currentFolderRelationshipsShown": "{{count}} huidige maprelaties getoond.",
   "app.fileOpenedWithDefaultWindowsProgram": "Bestand geopend met het standaardprogramma van Windows.",
   "app.looseObjectSelectedForCleanup": "{{count}} los object geselecteerd om op te ruimen.",
+  "app.looseObjectsSelectedAtMostSixteen":
+    "{{count}} losse objecten geselecteerd. Eén nieuwe doos of kast bevat er hoogstens 16; Shift-klik op objecten om de selectie te verkleinen.",
   "app.looseObjectsSelectedForCleanup": "{{count}} losse objecten geselecteerd om op te ruimen.",
   "app.tooManyLooseObjectsSelectedForCleanup":
     "Te veel losse objecten geselecteerd om op te ruimen: een ordenerdoos bevat hoogstens 6 objecten.",

@@ -92,10 +92,12 @@ export function ContainerInstances({
   containers,
   gridWidth,
   gridDepth,
+  selectedId = null,
 }: {
   containers: readonly StorageContainer[];
   gridWidth: number;
   gridDepth: number;
+  selectedId?: string | null;
 }) {
   const mesh = useRef<THREE.InstancedMesh>(null);
   const pick = useMemo<ContainerPickData>(
@@ -119,13 +121,16 @@ export function ContainerInstances({
         new THREE.Vector3(footprint.x - GAP, height, footprint.z - GAP),
       );
       target.setMatrixAt(i, matrix);
-      target.setColorAt(i, color.set(c.kind === "cabinet" ? "#5b5f66" : "#8a7a5c"));
+      color.set(c.kind === "cabinet" ? "#5f4a37" : "#a96f2c");
+      // A selected container glows.
+      if (c.id === selectedId) color.lerp(new THREE.Color("#2F7664"), 0.55);
+      target.setColorAt(i, color);
     });
     target.count = containers.length;
     target.instanceMatrix.needsUpdate = true;
     if (target.instanceColor) target.instanceColor.needsUpdate = true;
     target.computeBoundingSphere();
-  }, [containers, gridWidth, gridDepth]);
+  }, [containers, gridWidth, gridDepth, selectedId]);
   if (containers.length === 0) return null;
   return (
     <instancedMesh

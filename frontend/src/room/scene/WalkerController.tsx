@@ -30,7 +30,8 @@ import {
   type WalkResult,
 } from "../walker";
 import { FieldOfViewZoom } from "../zoom";
-import { pickAt } from "./picking";
+import { defaultPlacement, type PlacementWorld } from "../placement";
+import { pickAt, rayAt } from "./picking";
 
 export const DOUBLE_CLICK_MS = 320;
 export const GROUND_DOUBLE_CLICK_DISTANCE = 0.75;
@@ -51,7 +52,16 @@ export interface WalkerCallbacks {
   onGroundDoubleClick?: (pose: PlayerPose) => void;
   onCrosshairTargetChange?: (name: string | null) => void;
   onSelect?: (boxId: string | null) => void;
+  onSelectCabinet?: (cabinetId: string | null) => void;
+  onToggleCleanupSelection?: (boxId: string) => void;
+  /** A right click or the context key on a box, a container or the floor (with the new item's place). */
+  onContext?: (target: ContextTarget) => void;
 }
+
+export type ContextTarget =
+  | { target: "box"; boxId: string }
+  | { target: "cabinet"; cabinetId: string }
+  | { target: "floor"; placement: { gridX: number; gridY: number; gridZ: number } };
 
 export interface WalkerControllerProps extends WalkerCallbacks {
   roomId: string;
@@ -83,6 +93,10 @@ export interface WalkerControllerProps extends WalkerCallbacks {
   returnPortalId: string | null;
   /** The drawn boxes in list order with their bounding spheres, for Tab selection. */
   boxSpheres: readonly { id: string; x: number; y: number; z: number; radius: number }[];
+  /** While a box or container is carried, a click drops it instead of selecting. */
+  carrying: boolean;
+  /** What new items are placed among. */
+  placementWorld: PlacementWorld;
 }
 
 const tabFrustum = new THREE.Frustum();
@@ -222,6 +236,23 @@ export function WalkerController(props: WalkerControllerProps) {
       return { p, look, overlayBlocks, canMove };
     };
     const crosshairTarget = () => pickAt(scene, camera, 0, 0);
+    const openContext = (x: number, y: number) => {
+      const p = latest.current;
+      if (p.busy || p.readOnly) return;
+      const target = pickAt(scene, camera, x, y);
+      if (target?.kind === "box") {
+        p.onSelectCabinet?.(null);
+        p.onContext?.({ target: "box", boxId: target.id });
+      } else if (target?.kind === "container") {
+        p.onSelect?.(null);
+        p.onSelectCabinet?.(target.id);
+        p.onContext?.({ target: "cabinet", cabinetId: target.id });
+      } else if (target?.kind === "ground") {
+        p.onSelect?.(null);
+        p.onSelectCabinet?.(null);
+        p.onContext?.({ target: "floor", placement: defaultPlacement(rayAt(camera, x, y), p.placementWorld) });
+      }
+    };
 
     const onKeyDown = (event: KeyboardEvent) => {
       if (isEditableTarget(event.target)) {
@@ -266,6 +297,15 @@ export function WalkerController(props: WalkerControllerProps) {
           if (next) p.onSelect?.(next);
           return;
         }
+        case "ContextMenu":
+        case "F10": {
+          if (code === "F10" && !event.shiftKey) return;
+          if (p.overlayOpen || event.repeat) return;
+          event.preventDefault();
+          if (look) exitLookMode();
+          openContext(0, 0);
+          return;
+        }
         case "Enter": {
           if (!look) return;
           const target = crosshairTarget();
@@ -294,10 +334,37 @@ export function WalkerController(props: WalkerControllerProps) {
         if (event.button === 0 && p.overlayOpen && p.allowMovementWhenOverlayOpen && !p.busy) enterLookMode(canvas);
         return;
       }
-      if (event.button !== 0 || look) return;
       const rect = canvas.getBoundingClientRect();
       const x = ((event.clientX - rect.left) / Math.max(1, rect.width)) * 2 - 1;
       const y = -(((event.clientY - rect.top) / Math.max(1, rect.height)) * 2 - 1);
+      if (event.button === 2) {
+        // The menu needs the cursor: look mode ends, and the menu is for what lies under the crosshair
+        // (in look mode) or the pointer.
+        if (look) exitLookMode();
+        openContext(look ? 0 : x, look ? 0 : y);
+        return;
+      }
+      if (event.button !== 0 || p.carrying) {
+        if (event.button === 0 && !look) enterLookMode(canvas);
+        return;
+      }
+      if (look) {
+        // A press in look mode selects what the crosshair is on.
+        const aimed = crosshairTarget();
+        if (aimed?.kind === "box") {
+          if (event.shiftKey) p.onToggleCleanupSelection?.(aimed.id);
+          else {
+            p.onSelectCabinet?.(null);
+            p.onSelect?.(aimed.id);
+          }
+        } else if (aimed?.kind === "container") {
+          p.onSelect?.(null);
+          p.onSelectCabinet?.(aimed.id);
+        } else {
+          p.onSelect?.(null);
+        }
+        return;
+      }
       const target = pickAt(scene, camera, x, y);
       const now = performance.now();
       const last = walker.lastClick;

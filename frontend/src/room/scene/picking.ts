@@ -1,6 +1,7 @@
 // What lies under a point of the canvas: the nearest door, wall segment, box or container, or the ground.
 
 import * as THREE from "three";
+import type { Ray } from "../placement";
 import type { FloorPoint } from "../types";
 
 export type PickTarget =
@@ -52,4 +53,28 @@ export function pickAt(scene: THREE.Object3D, camera: THREE.Camera, x: number, y
     if (target) return target;
   }
   return null;
+}
+
+/** The ray through normalised device coordinates, as plain numbers for the placement rules. */
+export function rayAt(camera: THREE.Camera, x: number, y: number): Ray {
+  ndc.set(x, y);
+  raycaster.setFromCamera(ndc, camera);
+  const { origin, direction } = raycaster.ray;
+  return {
+    origin: { x: origin.x, y: origin.y, z: origin.z },
+    direction: { x: direction.x, y: direction.y, z: direction.z },
+  };
+}
+
+/** The distance along that ray to the first wall or door, which a carried object cannot pass. */
+export function dropBlockerDistance(scene: THREE.Object3D, camera: THREE.Camera, x: number, y: number): number {
+  ndc.set(x, y);
+  raycaster.setFromCamera(ndc, camera);
+  hits.length = 0;
+  raycaster.intersectObject(scene, true, hits);
+  for (const hit of hits) {
+    const kind = (hit.object.userData as PickData).kind;
+    if (kind === "wall" || kind === "door") return hit.distance;
+  }
+  return Infinity;
 }

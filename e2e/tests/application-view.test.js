@@ -1,0 +1,389 @@
+// The room as a workplace, tried as a new user would: the help pages, carrying a box to another cell,
+// adding a cabinet from the floor's menu and taking it back with Ctrl+Z. Also prints the bundle sizes
+// (the whole build and what the page loads before the picker).
+import { after, before, describe, it } from "node:test";
+import assert from "node:assert/strict";
+import { mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, statSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { basename, join } from "node:path";
+
+import { openBrowser } from "../support/browser.js";
+import { repositoryRoot, startProgram } from "../support/program.js";
+
+const artifacts = join(repositoryRoot, "build", "test-logs", "e2e");
+const dist = join(repositoryRoot, "frontend", "dist");
+const SETTLE_MS = 1500;
+const EYE_HEIGHT = 1.65;
+const INITIAL_PITCH = -0.14;
+const LEVEL = 0.88;
+const BOX_NAME = "Getting started";
+
+let program;
+let browser;
+let dropped;
+let related;
+let page;
+const consoleErrors = [];
+
+async function waitFor(condition, timeoutMs, what) {
+  const deadline = Date.now() + timeoutMs;
+  for (;;) {
+    const value = await condition();
+    if (value) return value;
+    if (Date.now() > deadline) throw new Error(`timed out after ${timeoutMs} ms waiting for ${what}`);
+    await new Promise((resolve) => setTimeout(resolve, 200));
+  }
+}
+
+async function bootstrap() {
+  const state = await program.ipc("get_bootstrap");
+  assert.ok(state.bootstrap, "a world is shown");
+  return state.bootstrap;
+}
+
+const cabinetsOf = (b) => (b.floorPlan.cabinets ?? []).filter((c) => c.kind === "cabinet");
+const boxNamed = (b, name) => b.boxes.find((box) => box.name === name);
+
+// Where a point of the room appears in the 1280×800 window, seen from the player's pose.
+function screenPoint(point, pose, fieldOfView) {
+  const dx = point.x - pose.x;
+  const dy = point.y - EYE_HEIGHT;
+  const dz = point.z - pose.z;
+  const x1 = dx * Math.cos(pose.yaw) - dz * Math.sin(pose.yaw);
+  const z1 = dx * Math.sin(pose.yaw) + dz * Math.cos(pose.yaw);
+  const y2 = dy * Math.cos(INITIAL_PITCH) + z1 * Math.sin(INITIAL_PITCH);
+  const z2 = -dy * Math.sin(INITIAL_PITCH) + z1 * Math.cos(INITIAL_PITCH);
+  const half = Math.tan(((fieldOfView / 2) * Math.PI) / 180);
+  const ndcX = x1 / (-z2 * half * (1280 / 800));
+  const ndcY = y2 / (-z2 * half);
+  return { x: ((ndcX + 1) / 2) * 1280, y: ((1 - ndcY) / 2) * 800 };
+}
+
+// Escape releases the mouse look, so that a right click acts where the pointer is.
+async function releaseLook() {
+  await page.keyboard.press("Escape");
+  await waitFor(() => page.evaluate(() => document.pointerLockElement === null), 5000, "the mouse look to end");
+  await page.waitForTimeout(200);
+}
+
+function bundleSizes() {
+  let total = 0;
+  const walk = (dir) => {
+    for (const name of readdirSync(dir)) {
+      const path = join(dir, name);
+      if (statSync(path).isDirectory()) walk(path);
+      else total += statSync(path).size;
+    }
+  };
+  walk(dist);
+  const html = readFileSync(join(dist, "index.html"), "utf8");
+  const loaded = [...html.matchAll(/(?:src|href)="\/([^"]+)"/g)].map((m) => m[1]).filter((p) => !p.endsWith(".svg"));
+  const startup = loaded.reduce(
+    (sum, p) => sum + statSync(join(dist, p)).size,
+    statSync(join(dist, "index.html")).size,
+  );
+  return { total, startup, loaded };
+}
+
+before(async () => {
+  mkdirSync(artifacts, { recursive: true });
+  dropped = mkdtempSync(join(tmpdir(), "vantarel-dropped-"));
+  writeFileSync(join(dropped, "notes.txt"), "dropped from the desktop\n");
+  related = mkdtempSync(join(tmpdir(), "vantarel-related-"));
+  writeFileSync(join(related, "inside.md"), "# Inside\n");
+  program = await startProgram({ args: ["--test-hooks"] });
+  browser = await openBrowser();
+  page = browser.context.pages()[0] ?? (await browser.context.newPage());
+  page.on("console", (message) => {
+    if (message.type() === "error") consoleErrors.push(`console: ${message.text()}`);
+  });
+  page.on("pageerror", (error) => consoleErrors.push(`page: ${error.message}`));
+
+  // The player stands five metres in front of the "Getting started" box, facing it.
+  const index = await program.ipc("get_startup_index");
+  const worldId = index.lastOpenedWorldId || index.worlds[0].id;
+  const first = await bootstrap();
+  const box = boxNamed(first, BOX_NAME);
+  assert.ok(box, `the default world holds "${BOX_NAME}"`);
+  const centreX = box.gridX + 0.5 - first.room.gridWidth / 2;
+  const centreZ = box.gridZ + 0.5 - first.room.gridDepth / 2;
+  await program.ipc("save_player_pose", {
+    roomId: worldId,
+    x: centreX,
+    z: centreZ + 5,
+    yaw: 0,
+  });
+
+  await page.goto(program.url);
+  const open = page.locator(".vt-picker button.vt-primary");
+  await open.waitFor({ timeout: 20000 });
+  await open.click();
+  await page.locator("canvas").first().waitFor({ timeout: 30000 });
+  await page.waitForTimeout(SETTLE_MS);
+});
+
+after(async () => {
+  await browser?.close();
+  await program?.stop();
+  for (const dir of [dropped, related]) if (dir) rmSync(dir, { recursive: true, force: true });
+});
+
+async function post(path, body) {
+  const response = await fetch(program.origin + path, {
+    method: "POST",
+    headers: {
+      "Content-Type": "application/json",
+      "X-Vantarel-Token": program.token,
+    },
+    body: JSON.stringify(body),
+  });
+  assert.equal(response.status, 200, `${path} answered ${response.status}`);
+}
+
+const notices = () => page.locator(".vt-notices");
+
+async function closeNotice() {
+  await releaseLook();
+  const close = notices().locator("button");
+  if ((await close.count()) > 0) await close.first().click();
+}
+
+// Right-clicks the floor at a window point and picks an item of the room menu.
+async function roomMenu(x, y, item) {
+  await releaseLook();
+  await page.mouse.click(x, y, { button: "right" });
+  const menu = page.locator('.vt-card[aria-label="Room menu"]');
+  await menu.waitFor({ timeout: 5000 });
+  await menu.locator("button", { hasText: item }).first().click();
+}
+
+describe("the application view", () => {
+  it("keeps the bundle within its caps and loads no 3D code before the picker", () => {
+    const { total, startup, loaded } = bundleSizes();
+    console.log(`bundle: dist ${total} bytes; start-up set ${startup} bytes (${loaded.join(", ")})`);
+    assert.ok(startup <= 600 * 1024, `start-up set ${startup} bytes`);
+    assert.ok(total <= 4.5 * 1024 * 1024, `dist ${total} bytes`);
+    assert.ok(!loaded.some((p) => /three|scene-binding/.test(p)), "the picker loads no 3D code");
+  });
+
+  it("F1 shows the full help with ten sections and the safety card, H the brief one with three", async () => {
+    await page.keyboard.press("F1");
+    const help = page.locator(".vt-help");
+    await help.waitFor({ timeout: 10000 });
+    assert.equal(await help.locator(".vt-help-section:not(.vt-help-safety)").count(), 10);
+    assert.equal(await help.locator(".vt-help-safety").count(), 1);
+    assert.equal(await help.locator(".vt-help-intro .vt-keycap").innerText(), "F1");
+    writeFileSync(join(artifacts, "help-full.png"), await page.screenshot());
+
+    await page.keyboard.press("KeyH");
+    await waitFor(async () => (await help.locator(".vt-help-section").count()) === 3, 5000, "the brief help");
+    assert.equal(await help.locator(".vt-help-safety").count(), 0);
+    assert.equal(await help.locator(".vt-help-intro .vt-keycap").innerText(), "H");
+    writeFileSync(join(artifacts, "help-brief.png"), await page.screenshot());
+
+    await page.keyboard.press("KeyH");
+    await waitFor(async () => (await page.locator(".vt-help").count()) === 0, 5000, "the help to close");
+  });
+
+  it(`carries "${BOX_NAME}" to another cell`, async () => {
+    const before = await bootstrap();
+    const box = boxNamed(before, BOX_NAME);
+    const { room } = before;
+    const pose = { x: room.playerX, z: room.playerZ, yaw: room.playerYaw };
+    const centre = {
+      x: box.gridX + 0.5 - room.gridWidth / 2,
+      y: (box.gridY + 0.5) * LEVEL,
+      z: box.gridZ + 0.5 - room.gridDepth / 2,
+    };
+    const at = screenPoint(centre, pose, before.preferences?.fieldOfView ?? 72);
+    await releaseLook();
+    await page.mouse.click(at.x, at.y, { button: "right" });
+    const menu = page.locator(`.vt-card[aria-label="Actions for ${BOX_NAME}"]`);
+    await menu.waitFor({ timeout: 5000 });
+    writeFileSync(join(artifacts, "box-menu.png"), await page.screenshot());
+    // Chosen with the keyboard, so that the mouse stays where the box is and the view does not turn.
+    await menu.locator("button", { hasText: /^Move$/ }).focus();
+    await page.keyboard.press("Enter");
+
+    // The preview follows the crosshair; a click (without moving the view) puts the box down there.
+    await page.waitForTimeout(800);
+    writeFileSync(join(artifacts, "box-carried.png"), await page.screenshot());
+    await page.mouse.click(at.x, at.y);
+    const moved = await waitFor(
+      async () => {
+        const now = boxNamed(await bootstrap(), BOX_NAME);
+        return now.gridX !== box.gridX || now.gridZ !== box.gridZ ? now : null;
+      },
+      8000,
+      "the box to stand in another cell",
+    );
+    assert.equal(moved.gridY, 0);
+    writeFileSync(join(artifacts, "box-moved.png"), await page.screenshot());
+  });
+
+  it('right-click on the floor → "Add open 4 × 4 cabinet" puts a cabinet there, and Ctrl+Z takes it back', async () => {
+    await releaseLook();
+    const before = cabinetsOf(await bootstrap()).length;
+    await page.mouse.click(300, 700, { button: "right" });
+    const menu = page.locator('.vt-card[aria-label="Room menu"]');
+    await menu.waitFor({ timeout: 5000 });
+    writeFileSync(join(artifacts, "room-menu.png"), await page.screenshot());
+    await menu.locator("button", { hasText: "Add open 4 × 4 cabinet" }).click();
+    const placed = await waitFor(
+      async () => {
+        const list = cabinetsOf(await bootstrap());
+        return list.length === before + 1 ? list : null;
+      },
+      8000,
+      "the cabinet to be stored",
+    ).catch(async (failure) => {
+      throw new Error(`${failure.message}; the notice area says: ${await notices().innerText()}`);
+    });
+    assert.equal(placed.length, before + 1);
+    await page.locator(".vt-notices", { hasText: "The open 4 × 4 cabinet was placed." }).waitFor({ timeout: 5000 });
+    await page.waitForTimeout(500);
+    writeFileSync(join(artifacts, "cabinet-placed.png"), await page.screenshot());
+
+    await page.keyboard.press("Control+KeyZ");
+    await waitFor(async () => cabinetsOf(await bootstrap()).length === before, 8000, "the undo to remove the cabinet");
+    await page.waitForTimeout(500);
+    writeFileSync(join(artifacts, "cabinet-undone.png"), await page.screenshot());
+  });
+
+  it("a folder dropped at the centre of the room becomes a box of that name at that cell", async () => {
+    // Turn away from the carried box, so that the centre shows free floor, and wait for the saved pose.
+    const yaw = (await bootstrap()).room.playerYaw;
+    await waitFor(
+      async () => {
+        await page.keyboard.down("PageUp");
+        await page.waitForTimeout(600);
+        await page.keyboard.up("PageUp");
+        await page.waitForTimeout(900);
+        return Math.abs((await bootstrap()).room.playerYaw - yaw) > 0.3;
+      },
+      12000,
+      "the turned pose",
+    );
+    // The saved pose catches up with the shown one.
+    let last = null;
+    await waitFor(
+      async () => {
+        const { playerX, playerZ, playerYaw } = (await bootstrap()).room;
+        const now = `${playerX},${playerZ},${playerYaw}`;
+        const settled = now === last;
+        last = now;
+        if (!settled) await page.waitForTimeout(800);
+        return settled;
+      },
+      10000,
+      "the saved pose to settle",
+    );
+    const state = await bootstrap();
+    const { room } = state;
+    await releaseLook();
+    await post("/test/drops", { paths: [dropped], clientX: 640, clientY: 400 });
+    const box = await waitFor(
+      async () => boxNamed(await bootstrap(), basename(dropped)),
+      10000,
+      "the dropped folder's box",
+    ).catch(async (failure) => {
+      throw new Error(`${failure.message}; the notice area says: ${await notices().innerText()}`);
+    });
+    // The crosshair meets the floor this far ahead (eye height over the tangent of the look's pitch).
+    const ahead = EYE_HEIGHT / Math.tan(-INITIAL_PITCH);
+    const floorX = room.playerX - Math.sin(room.playerYaw) * ahead + room.gridWidth / 2;
+    const floorZ = room.playerZ - Math.cos(room.playerYaw) * ahead + room.gridDepth / 2;
+    assert.ok(
+      Math.abs(box.gridX + 0.5 - floorX) <= 1.5 && Math.abs(box.gridZ + 0.5 - floorZ) <= 1.5,
+      `the box stands where the drop pointed (${box.gridX}, ${box.gridZ} for ${floorX}, ${floorZ})`,
+    );
+    await page.waitForTimeout(500);
+    writeFileSync(join(artifacts, "dropped-box.png"), await page.screenshot());
+  });
+
+  it("the properties card of the dropped folder shows its real size", async () => {
+    // A new box is selected; P opens its properties.
+    await page.keyboard.press("KeyP");
+    await page.locator(`.vt-card[aria-label="Properties of ${basename(dropped)}"]`).waitFor({ timeout: 5000 });
+    const size = page.locator(".vt-real-size");
+    await size.waitFor({ timeout: 5000 });
+    assert.match(await size.innerText(), /^25 bytes$/);
+    writeFileSync(join(artifacts, "properties.png"), await page.screenshot());
+    await page.keyboard.press("Escape");
+    await waitFor(async () => (await page.locator(".vt-card").count()) === 0, 5000, "the card to close");
+  });
+
+  it("a drop while the help is open is cancelled with the validation text, two paths with the refusal", async () => {
+    const count = (await bootstrap()).boxes.length;
+    await page.keyboard.press("F1");
+    await page.locator(".vt-help").waitFor({ timeout: 5000 });
+    await post("/test/drops", { paths: [related], clientX: 640, clientY: 400 });
+    await notices()
+      .getByText("Close the open panel, then drag one folder or file into the 3D world.")
+      .waitFor({ timeout: 5000 });
+    writeFileSync(join(artifacts, "drop-blocked.png"), await page.screenshot());
+    await page.keyboard.press("F1");
+    assert.equal((await bootstrap()).boxes.length, count, "nothing was added");
+    await closeNotice();
+
+    await post("/test/drops", {
+      paths: [related, dropped],
+      clientX: 640,
+      clientY: 400,
+    });
+    await notices()
+      .getByText("Drag one folder or one file at a time from Windows Explorer.")
+      .waitFor({ timeout: 5000 });
+    assert.equal((await bootstrap()).boxes.length, count, "still nothing was added");
+    await closeNotice();
+  });
+
+  it("L draws the relation between a folder and a file inside it", async () => {
+    const relationCount = async () =>
+      (
+        await program.ipc("get_source_relations", {
+          referenceIds: (await bootstrap()).boxes.map((b) => b.id),
+        })
+      ).length;
+    const before = await relationCount();
+    await post("/test/dialogs", [{ kind: "folder", path: related }]);
+    await roomMenu(420, 640, "Add folder");
+    await waitFor(async () => boxNamed(await bootstrap(), basename(related)), 8000, "the folder box");
+    await post("/test/dialogs", [{ kind: "file", path: join(related, "inside.md") }]);
+    await roomMenu(860, 640, "Add file");
+    await waitFor(async () => boxNamed(await bootstrap(), "inside.md"), 8000, "the file box");
+    await notices()
+      .getByText(/inside\.md/)
+      .waitFor({ timeout: 5000 });
+    await page.waitForTimeout(300);
+    const count = await relationCount();
+    assert.equal(count, before + 1, "the folder and its file make one more relation");
+    await page.keyboard.press("KeyL");
+    await notices()
+      .getByText(`${count} current folder relationship${count === 1 ? "" : "s"} shown.`)
+      .waitFor({ timeout: 5000 })
+      .catch(async (failure) => {
+        throw new Error(`${failure.message}; the notice area says: ${await notices().innerText()}`);
+      });
+    await page.waitForTimeout(400);
+    writeFileSync(join(artifacts, "relations.png"), await page.screenshot());
+    await page.keyboard.press("KeyL");
+    await notices().getByText("Folder relations hidden.").waitFor({ timeout: 5000 });
+  });
+
+  it("Ctrl+A selects the loose boxes and offers a new organizer box", async () => {
+    await page.keyboard.press("Control+KeyA");
+    const bar = page.locator('.vt-cleanup-bar[aria-label="Cleanup selection"]');
+    await bar.waitFor({ timeout: 5000 });
+    await bar.locator("button", { hasText: "New organizer box" }).waitFor({ timeout: 5000 });
+    assert.match(await notices().innerText(), /loose objects? selected/);
+    writeFileSync(join(artifacts, "cleanup-selection.png"), await page.screenshot());
+    // Escape empties the selection (the bar's "Clear" key cap).
+    await page.keyboard.press("Escape");
+    await waitFor(async () => (await bar.count()) === 0, 5000, "the selection to clear");
+  });
+
+  it("logs no errors on the console", () => {
+    assert.deepEqual(consoleErrors, []);
+  });
+});

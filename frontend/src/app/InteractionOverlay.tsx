@@ -1,0 +1,646 @@
+// The small cards over the room: the room, container and box menus with their key caps, the
+// properties and rename cards, and the clean-up selection bar when no card is open.
+
+import {
+  Archive,
+  Box,
+  Copy,
+  FolderOpen,
+  FolderPlus,
+  FilePlus,
+  Move,
+  Package,
+  Pencil,
+  Trash2,
+  Info,
+  X,
+} from "lucide-react";
+import { useEffect, useState, type FormEvent, type ReactNode } from "react";
+
+import { formatDateTime, formatNumber } from "../client";
+import { say } from "./say";
+import { supportsOthers, isLooseBox, contentsOf } from "../room/placement";
+import type { BoxDto, StorageContainerDto } from "../store/records";
+import { CLEANUP_LIMIT, type ContextOverlay, type Placement } from "./viewState";
+
+export const BOX_SIZES = ["normal", "wide", "deep", "high", "large"] as const;
+const SIZE_LABELS: Record<string, string> = {
+  normal: "Normal · 1 × 1 × 1",
+  wide: "Wide · 2 × 1 × 1",
+  deep: "Deep · 1 × 1 × 2",
+  high: "High · 1 × 2 × 1",
+  large: "Large · 2 × 2 × 1",
+};
+
+export interface RealProperties {
+  typeName?: string;
+  extension?: string | null;
+  relativeLocation?: string;
+  sizeBytes?: number;
+  fileCount?: number;
+  folderCount?: number;
+  createdAt?: number | null;
+  modifiedAt?: number | null;
+  accessedAt?: number | null;
+  readOnly?: boolean;
+  hidden?: boolean;
+  name?: string;
+  managedRoot?: boolean;
+}
+
+export interface OverlayActions {
+  close(): void;
+  addFolder(at: Placement): void;
+  addFile(at: Placement): void;
+  addManaged(at: Placement, kind: "directory" | "file"): void;
+  addContainer(at: Placement, kind: "box" | "cabinet"): void;
+  carryBox(box: BoxDto): void;
+  carryCabinet(container: StorageContainerDto): void;
+  removeCabinet(container: StorageContainerDto): void;
+  toggleCleanup(box: BoxDto): void;
+  relink(box: BoxDto): void;
+  duplicate(box: BoxDto): void;
+  copy(box: BoxDto): void;
+  openRename(box: BoxDto): void;
+  zip(box: BoxDto): void;
+  extractZip(box: BoxDto): void;
+  inspect(box: BoxDto): void;
+  openBox(box: BoxDto): void;
+  explorer(box: BoxDto): void;
+  unpack(box: BoxDto): void;
+  remove(box: BoxDto): void;
+  putIntoOpenedBox(box: BoxDto): void;
+  saveProperties(box: BoxDto, name: string, color: string, size: string): Promise<boolean>;
+  showFullPath(box: BoxDto): void;
+  readProperties(box: BoxDto): Promise<RealProperties>;
+  readManagedName(box: BoxDto): Promise<RealProperties>;
+  organize(kind: "box" | "cabinet"): void;
+  clearCleanup(): void;
+}
+
+export interface InteractionOverlayProps {
+  overlay: ContextOverlay | null;
+  boxes: readonly BoxDto[];
+  containers: readonly StorageContainerDto[];
+  cleanupIds: readonly string[];
+  openedBoxId: string | null;
+  busy: boolean;
+  actions: OverlayActions;
+}
+
+const isZip = (box: BoxDto) => box.sourceKind === "file" && box.name.toLowerCase().endsWith(".zip");
+
+/** A menu entry: its shortcut's key cap, and the label that names the shortcut to assistive technology. */
+function Item({
+  label,
+  shortcut,
+  icon,
+  disabled,
+  onClick,
+}: {
+  label: string;
+  shortcut?: string;
+  icon?: ReactNode;
+  disabled?: boolean;
+  onClick(): void;
+}) {
+  return (
+    <button
+      type="button"
+      role="menuitem"
+      className="vt-menu-item"
+      aria-label={
+        shortcut ? say("interactionOverlay.valueKeyboardShortcutValue", { value0: label, value1: shortcut }) : undefined
+      }
+      disabled={disabled}
+      onClick={onClick}
+    >
+      {icon && (
+        <span className="vt-menu-icon" aria-hidden="true">
+          {icon}
+        </span>
+      )}
+      <span className="vt-menu-label">{label}</span>
+      {shortcut && (
+        <kbd className="vt-keycap" aria-hidden="true">
+          {shortcut}
+        </kbd>
+      )}
+    </button>
+  );
+}
+
+function Card({
+  label,
+  compact,
+  onClose,
+  children,
+}: {
+  label: string;
+  compact?: boolean;
+  onClose(): void;
+  children: ReactNode;
+}) {
+  return (
+    <div
+      className="vt-card-layer"
+      onMouseDown={(event) => {
+        if (event.target === event.currentTarget) onClose();
+      }}
+    >
+      <div
+        className={compact ? "vt-card vt-card-compact" : "vt-card"}
+        role="dialog"
+        aria-modal="true"
+        aria-label={label}
+      >
+        {children}
+      </div>
+    </div>
+  );
+}
+
+function RoomMenu({ placement, actions }: { placement: Placement; actions: OverlayActions }) {
+  return (
+    <Card label={say("Room menu")} compact onClose={actions.close}>
+      <p className="vt-eyebrow">{say("Room")}</p>
+      <div role="menu" className="vt-menu">
+        <Item label={say("Add folder")} icon={<FolderOpen size={16} />} onClick={() => actions.addFolder(placement)} />
+        <Item label={say("Add file")} icon={<FilePlus size={16} />} onClick={() => actions.addFile(placement)} />
+        <Item
+          label={say("Add new folder in a Vantarel box")}
+          shortcut="F"
+          icon={<FolderPlus size={16} />}
+          onClick={() => actions.addManaged(placement, "directory")}
+        />
+        <Item
+          label={say("Add new file in a Vantarel box")}
+          shortcut="N"
+          icon={<FilePlus size={16} />}
+          onClick={() => actions.addManaged(placement, "file")}
+        />
+        <Item
+          label={say("Add open 4 × 4 organizer box")}
+          shortcut="B"
+          icon={<Package size={16} />}
+          onClick={() => actions.addContainer(placement, "box")}
+        />
+        <Item
+          label={say("Add open 4 × 4 cabinet")}
+          shortcut="K"
+          icon={<Archive size={16} />}
+          onClick={() => actions.addContainer(placement, "cabinet")}
+        />
+      </div>
+    </Card>
+  );
+}
+
+function ContainerMenu({
+  container,
+  boxes,
+  actions,
+}: {
+  container: StorageContainerDto;
+  boxes: readonly BoxDto[];
+  actions: OverlayActions;
+}) {
+  const organiser = container.kind === "box";
+  const kindLabel = say(organiser ? "organizer box" : "cabinet");
+  const count = contentsOf(container, boxes).length;
+  const heading = organiser
+    ? say("{{value0}} {{value1}} stored", { value0: count, value1: say(count === 1 ? "object" : "objects") })
+    : say("{{value0}} of 16 slots occupied", { value0: count });
+  const removeLabel =
+    count === 0
+      ? say("Remove empty {{value0}}", { value0: kindLabel })
+      : say(organiser ? "Remove · empty the organizer box first" : "Remove · empty all 16 slots first");
+  return (
+    <Card label={say("Actions for {{value0}}", { value0: kindLabel })} compact onClose={actions.close}>
+      <p className="vt-eyebrow">{say(organiser ? "Open organizer box" : "Open cabinet")}</p>
+      <h2>{heading}</h2>
+      <p className="vt-hint">
+        {say(
+          organiser
+            ? "Loose folder boxes and file objects can be grouped inside."
+            : "Normal folder boxes and file objects can be placed from either side.",
+        )}
+      </p>
+      <div role="menu" className="vt-menu">
+        <Item
+          label={say(count > 0 ? "Move and rotate with all contents" : "Move and rotate")}
+          icon={<Move size={16} />}
+          onClick={() => actions.carryCabinet(container)}
+        />
+        <Item
+          label={removeLabel}
+          shortcut="Delete"
+          icon={<Trash2 size={16} />}
+          disabled={count > 0}
+          onClick={() => actions.removeCabinet(container)}
+        />
+      </div>
+    </Card>
+  );
+}
+
+function BoxMenu({
+  box,
+  boxes,
+  containers,
+  cleanupIds,
+  openedBoxId,
+  actions,
+}: {
+  box: BoxDto;
+  boxes: readonly BoxDto[];
+  containers: readonly StorageContainerDto[];
+  cleanupIds: readonly string[];
+  openedBoxId: string | null;
+  actions: OverlayActions;
+}) {
+  const loaded = supportsOthers(box, boxes, containers);
+  const loose = isLooseBox(box, boxes, containers);
+  const selected = cleanupIds.includes(box.id);
+  const available = box.status === "available";
+  const folder = box.sourceKind !== "file";
+  const opened = openedBoxId ? boxes.find((b) => b.id === openedBoxId) : undefined;
+  const cleanupLabel = selected
+    ? say("Remove from cleanup selection")
+    : loose
+      ? say("Select for cleanup")
+      : say("Select for cleanup · move it to the floor first");
+  const deleteLabel = loaded
+    ? say("Remove the objects above it first")
+    : say(box.managed ? "Delete managed item" : "Remove from Vantarel only");
+  return (
+    <Card label={say("Actions for {{value0}}", { value0: box.name })} compact onClose={actions.close}>
+      <p className="vt-eyebrow">{say(folder ? "Box" : "File")}</p>
+      <h2 className="vt-plain-name">{box.name}</h2>
+      {!available && (
+        <div className="vt-hint">
+          <p>
+            {say(
+              "Source unavailable. Locate it explicitly or drag the matching file or folder from Explorer onto this ghost.",
+            )}
+          </p>
+          <Item label={say("Locate on this device…")} onClick={() => actions.relink(box)} />
+        </div>
+      )}
+      <div role="menu" className="vt-menu">
+        <Item label={cleanupLabel} disabled={!selected && !loose} onClick={() => actions.toggleCleanup(box)} />
+        {box.managed && opened?.managed && opened.id !== box.id && (
+          <Item
+            label={say("Put real item in opened box")}
+            disabled={loaded}
+            onClick={() => actions.putIntoOpenedBox(box)}
+          />
+        )}
+        <Item label={say("Place another reference")} icon={<Copy size={16} />} onClick={() => actions.duplicate(box)} />
+        <Item
+          label={say(box.managed ? "Copy real item" : "Copy into Vantarel workspace")}
+          shortcut="C"
+          disabled={!available}
+          onClick={() => actions.copy(box)}
+        />
+        {box.managed && (
+          <Item
+            label={say("Rename real item…")}
+            shortcut="F2"
+            icon={<Pencil size={16} />}
+            onClick={() => actions.openRename(box)}
+          />
+        )}
+        {box.managed && folder && (
+          <Item label={say("Create ZIP from real folder")} shortcut="X" onClick={() => actions.zip(box)} />
+        )}
+        {box.managed && isZip(box) && (
+          <Item label={say("Extract ZIP to managed box")} shortcut="U" onClick={() => actions.extractZip(box)} />
+        )}
+        <Item
+          label={say(loaded ? "Move · remove objects above it" : "Move")}
+          icon={<Move size={16} />}
+          disabled={loaded}
+          onClick={() => actions.carryBox(box)}
+        />
+        <Item label={say("Properties")} shortcut="P" icon={<Info size={16} />} onClick={() => actions.inspect(box)} />
+        <Item
+          label={say("Open or close in Vantarel")}
+          shortcut="Enter"
+          icon={<Box size={16} />}
+          onClick={() => actions.openBox(box)}
+        />
+        <Item label={say("Open in Explorer")} shortcut="E" onClick={() => actions.explorer(box)} />
+        {folder && (
+          <Item
+            label={say(loaded ? "Unpack one layer · remove objects above it" : "Permanently unpack one box layer")}
+            shortcut="U"
+            disabled={loaded}
+            onClick={() => actions.unpack(box)}
+          />
+        )}
+        <Item
+          label={deleteLabel}
+          shortcut="Delete"
+          icon={<Trash2 size={16} />}
+          disabled={loaded}
+          onClick={() => actions.remove(box)}
+        />
+      </div>
+    </Card>
+  );
+}
+
+function dateOrUnavailable(value: number | null | undefined): string {
+  return typeof value === "number" && Number.isFinite(value) ? formatDateTime(value) : say("Unavailable");
+}
+
+function PropertiesCard({ box, busy, actions }: { box: BoxDto; busy: boolean; actions: OverlayActions }) {
+  const [name, setName] = useState(box.name);
+  const [size, setSize] = useState<string>(box.size);
+  const [color, setColor] = useState(box.color);
+  const [real, setReal] = useState<RealProperties | null>(null);
+  const [failed, setFailed] = useState(false);
+  const folder = box.sourceKind !== "file";
+  useEffect(() => {
+    let live = true;
+    setReal(null);
+    setFailed(false);
+    actions.readProperties(box).then(
+      (properties) => {
+        if (!live) return;
+        setReal(properties);
+        if (box.managed && properties.name) setName(properties.name);
+      },
+      () => live && setFailed(true),
+    );
+    return () => {
+      live = false;
+    };
+    // Read once per opened box.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [box.id]);
+  const submit = (event: FormEvent) => {
+    event.preventDefault();
+    if (busy || name.trim() === "") return;
+    void actions.saveProperties(box, name.trim(), color, size);
+  };
+  const attributes = [real?.readOnly ? say("Read-only") : null, real?.hidden ? say("Hidden") : null].filter(Boolean);
+  return (
+    <Card label={say("Properties of {{value0}}", { value0: box.name })} onClose={actions.close}>
+      <form className="vt-properties" onSubmit={submit}>
+        <p className="vt-eyebrow">
+          {say(folder ? "Box" : "File")} · {say(box.managed ? "Managed" : "Read-only")}
+        </p>
+        <div className="vt-card-head">
+          <h2>{say("Properties")}</h2>
+          <button type="button" className="vt-icon-button" aria-label={say("Close properties")} onClick={actions.close}>
+            <X size={16} />
+          </button>
+        </div>
+        <label>
+          {say(box.managed ? "Real Windows name" : "Name in Vantarel")}
+          <input
+            required
+            maxLength={box.managed ? 240 : 80}
+            value={name}
+            onChange={(event) => setName(event.target.value)}
+          />
+        </label>
+        <label>
+          {say("Size")}
+          <select value={size} onChange={(event) => setSize(event.target.value)}>
+            {BOX_SIZES.map((value) => (
+              <option key={value} value={value}>
+                {say(SIZE_LABELS[value]!)}
+              </option>
+            ))}
+          </select>
+        </label>
+        <label>
+          {say("Color of the {{value0}}", { value0: say(folder ? "box" : "file") })}
+          <input
+            type="color"
+            value={/^#[0-9a-f]{6}$/i.test(color) ? color : "#888888"}
+            onChange={(e) => setColor(e.target.value.toUpperCase())}
+          />
+        </label>
+        <div className="vt-actions">
+          <button type="submit" className="vt-primary" disabled={busy || name.trim() === ""}>
+            {say(box.managed ? "Rename real item and save appearance" : "Save changes")}
+          </button>
+          <button type="button" onClick={() => actions.showFullPath(box)}>
+            {say("Show full path")}
+          </button>
+          <button type="button" onClick={() => actions.explorer(box)}>
+            {say("Open in Explorer (E)")}
+          </button>
+        </div>
+        {real === null ? (
+          <p className="vt-hint">
+            {say(failed ? "The real properties could not be read." : "Reading real properties…")}
+          </p>
+        ) : (
+          <div className="vt-property-lists">
+            <h3>{say("General")}</h3>
+            <dl>
+              <dt>{say("Type")}</dt>
+              <dd>{real.typeName ?? ""}</dd>
+              <dt>{say("Location")}</dt>
+              <dd>{box.managed ? (real.relativeLocation ?? "") : say("External source")}</dd>
+              <dt>{say("Size")}</dt>
+              <dd className="vt-real-size">
+                {formatNumber(real.sizeBytes ?? 0)}
+                {say(" bytes")}
+              </dd>
+              {folder && (
+                <>
+                  <dt>{say("Contains")}</dt>
+                  <dd>
+                    {formatNumber(real.fileCount ?? 0)}
+                    {say(" files, ")}
+                    {formatNumber(real.folderCount ?? 0)}
+                    {say(" folders")}
+                  </dd>
+                </>
+              )}
+            </dl>
+            <h3>{say("Details")}</h3>
+            <dl>
+              <dt>{say("Extension")}</dt>
+              <dd>{real.extension || say("None")}</dd>
+              <dt>{say("Created")}</dt>
+              <dd>{dateOrUnavailable(real.createdAt)}</dd>
+              <dt>{say("Modified")}</dt>
+              <dd>{dateOrUnavailable(real.modifiedAt)}</dd>
+              <dt>{say("Accessed")}</dt>
+              <dd>{dateOrUnavailable(real.accessedAt)}</dd>
+              <dt>{say("Attributes")}</dt>
+              <dd>{attributes.length > 0 ? attributes.join(", ") : say("None")}</dd>
+            </dl>
+          </div>
+        )}
+      </form>
+    </Card>
+  );
+}
+
+function RenameCard({ box, busy, actions }: { box: BoxDto; busy: boolean; actions: OverlayActions }) {
+  const [name, setName] = useState("");
+  const [state, setState] = useState<"reading" | "ready" | "failed" | "root">("reading");
+  useEffect(() => {
+    let live = true;
+    actions.readManagedName(box).then(
+      (properties) => {
+        if (!live) return;
+        if (properties.managedRoot) setState("root");
+        else {
+          setName(properties.name ?? box.name);
+          setState("ready");
+        }
+      },
+      () => live && setState("failed"),
+    );
+    return () => {
+      live = false;
+    };
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [box.id]);
+  const enabled = state === "ready" && !busy && name.trim() !== "";
+  const submit = async (event: FormEvent) => {
+    event.preventDefault();
+    if (!enabled) return;
+    if (await actions.saveProperties(box, name.trim(), box.color, box.size)) actions.close();
+  };
+  return (
+    <Card label={say("Rename real item {{value0}}", { value0: box.name })} onClose={actions.close}>
+      <form onSubmit={submit}>
+        <p className="vt-eyebrow">{say(box.sourceKind === "file" ? "File" : "Folder")}</p>
+        <div className="vt-card-head">
+          <h2>{say("Rename real item")}</h2>
+          <button
+            type="button"
+            className="vt-icon-button"
+            aria-label={say("Close real item rename")}
+            onClick={actions.close}
+          >
+            <X size={16} />
+          </button>
+        </div>
+        <p>
+          {say(
+            "This changes the real Windows file or folder name inside the active Vantarel workspace. Position, color, size, and other Vantarel metadata stay in place.",
+          )}
+        </p>
+        <label>
+          {say("Real Windows item name")}
+          <input
+            autoFocus
+            required
+            maxLength={240}
+            disabled={state !== "ready"}
+            value={name}
+            onChange={(event) => setName(event.target.value)}
+          />
+        </label>
+        {state === "reading" && <p className="vt-hint">{say("Reading the real name…")}</p>}
+        {state === "failed" && <p role="alert">{say("The real name could not be read.")}</p>}
+        {state === "root" && <p role="alert">{say("The active Vantarel workspace root itself cannot be renamed.")}</p>}
+        <div className="vt-actions">
+          <button type="button" onClick={actions.close}>
+            {say("Cancel")}
+          </button>
+          <button type="submit" className="vt-primary" disabled={!enabled}>
+            {say("Rename real item")}
+          </button>
+        </div>
+      </form>
+    </Card>
+  );
+}
+
+/** Whether the selection may go into a new organizer box or cabinet. */
+export function organizeAllowed(kind: "box" | "cabinet", selected: readonly BoxDto[]): boolean {
+  if (selected.length === 0 || selected.length > CLEANUP_LIMIT) return false;
+  return kind === "box" || selected.every((box) => box.size === "normal");
+}
+
+function CleanupBar({
+  selected,
+  busy,
+  actions,
+}: {
+  selected: readonly BoxDto[];
+  busy: boolean;
+  actions: OverlayActions;
+}) {
+  const count = selected.length;
+  const boxAllowed = organizeAllowed("box", selected);
+  const cabinetAllowed = organizeAllowed("cabinet", selected);
+  return (
+    <section className="vt-cleanup-bar" aria-label={say("Cleanup selection")}>
+      <strong>
+        {count} {say(count === 1 ? "object" : "objects")}
+        {say(" selected")}
+      </strong>
+      <span className="vt-hint">{say("Shift-click toggles · Ctrl+A selects all loose objects")}</span>
+      <button
+        type="button"
+        disabled={busy || !boxAllowed}
+        title={boxAllowed ? undefined : say("One organizer box accepts at most 16 objects.")}
+        onClick={() => actions.organize("box")}
+      >
+        {say("New organizer box")} <kbd className="vt-keycap">B</kbd>
+      </button>
+      <button
+        type="button"
+        disabled={busy || !cabinetAllowed}
+        title={cabinetAllowed ? undefined : say("A cabinet accepts up to 16 normal-size objects.")}
+        onClick={() => actions.organize("cabinet")}
+      >
+        {say("New cabinet")} <kbd className="vt-keycap">K</kbd>
+      </button>
+      <button type="button" onClick={actions.clearCleanup}>
+        {say("Clear")} <kbd className="vt-keycap">Esc</kbd>
+      </button>
+    </section>
+  );
+}
+
+export function InteractionOverlay({
+  overlay,
+  boxes,
+  containers,
+  cleanupIds,
+  openedBoxId,
+  busy,
+  actions,
+}: InteractionOverlayProps) {
+  if (!overlay) {
+    if (cleanupIds.length === 0) return null;
+    const selected = cleanupIds
+      .map((id) => boxes.find((box) => box.id === id))
+      .filter((box): box is BoxDto => box !== undefined);
+    return <CleanupBar selected={selected} busy={busy} actions={actions} />;
+  }
+  if (overlay.kind === "menu" && overlay.target === "floor")
+    return <RoomMenu placement={overlay.placement} actions={actions} />;
+  if (overlay.kind === "menu" && overlay.target === "cabinet") {
+    const container = containers.find((c) => c.id === overlay.cabinetId);
+    return container ? <ContainerMenu container={container} boxes={boxes} actions={actions} /> : null;
+  }
+  const box = boxes.find((b) => b.id === overlay.boxId);
+  if (!box) return null;
+  if (overlay.kind === "inspector") return <PropertiesCard box={box} busy={busy} actions={actions} />;
+  if (overlay.kind === "renameManaged") return <RenameCard box={box} busy={busy} actions={actions} />;
+  return (
+    <BoxMenu
+      box={box}
+      boxes={boxes}
+      containers={containers}
+      cleanupIds={cleanupIds}
+      openedBoxId={openedBoxId}
+      actions={actions}
+    />
+  );
+}

@@ -1,0 +1,80 @@
+import { describe, expect, it } from "vitest";
+import { IDLE_ROOM, keyAction, type KeyAction, type KeyInput, type ViewFlags } from "./keyMap";
+
+const key = (code: string, extra: Partial<KeyInput> = {}): KeyInput => ({
+  code,
+  ctrl: false,
+  meta: false,
+  alt: false,
+  shift: false,
+  repeat: false,
+  inTextField: false,
+  ...extra,
+});
+
+const room = (extra: Partial<ViewFlags> = {}): ViewFlags => ({ ...IDLE_ROOM, ...extra });
+const panel = (p: string): KeyAction => ({ type: "togglePanel", panel: p as never });
+
+describe("the key map", () => {
+  it.each<[string, ViewFlags, KeyInput, KeyAction | null]>([
+    ["F3 in a text field opens quick search", room(), key("F3", { inTextField: true }), panel("quickSearch")],
+    ["H in a text field does nothing", room(), key("KeyH", { inTextField: true }), null],
+    ["H in the room opens the brief help", room(), key("KeyH"), panel("helpCompact")],
+    ["F1 opens the full help", room(), key("F1"), panel("help")],
+    ["I opens settings", room(), key("KeyI"), panel("settings")],
+    ["I a second time closes them again", room({ openPanel: "settings" }), key("KeyI"), panel("settings")],
+    ["I before the preferences are loaded", room({ preferencesLoaded: false }), key("KeyI"), null],
+    ["M over settings switches to the floor plan", room({ openPanel: "settings" }), key("KeyM"), panel("floorPlan")],
+    ["M with an opened box does nothing", room({ openedBox: true }), key("KeyM"), null],
+    ["Q with an opened box does nothing", room({ openedBox: true }), key("KeyQ"), null],
+    [
+      "Q over the floor plan switches to the world selector",
+      room({ openPanel: "floorPlan" }),
+      key("KeyQ"),
+      panel("worldSelector"),
+    ],
+    ["a repeated panel key", room(), key("F1", { repeat: true }), null],
+    ["a panel key while a program portal is active", room({ programPortal: true }), key("F1"), null],
+    ["a panel key before a world is shown", room({ worldShown: false }), key("F1"), null],
+    ["Ctrl+Z with something to undo", room({ canUndo: true }), key("KeyZ", { ctrl: true }), { type: "undo" }],
+    ["command+Z", room({ canUndo: true }), key("KeyZ", { meta: true }), { type: "undo" }],
+    ["Ctrl+Z while busy", room({ canUndo: true, busy: true }), key("KeyZ", { ctrl: true }), null],
+    ["Ctrl+Shift+Z", room({ canUndo: true }), key("KeyZ", { ctrl: true, shift: true }), null],
+    ["Ctrl+Z with nothing to undo", room(), key("KeyZ", { ctrl: true }), null],
+    ["Ctrl+Z in a text field", room({ canUndo: true }), key("KeyZ", { ctrl: true, inTextField: true }), null],
+    ["Ctrl+A in a free room", room(), key("KeyA", { ctrl: true }), { type: "selectAllLoose" }],
+    ["Ctrl+A with a menu open", room({ contextOverlay: true }), key("KeyA", { ctrl: true }), null],
+    ["L shows relations", room(), key("KeyL"), { type: "toggleRelations" }],
+    ["L over the help page", room({ openPanel: "help" }), key("KeyL"), null],
+    ["T when everything is idle", room(), key("KeyT"), { type: "teleportToEntry" }],
+    ["T while carrying", room({ carrying: true }), key("KeyT"), null],
+    ["Delete on a selected cabinet", room({ selectedCabinet: true }), key("Delete"), { type: "removeCabinet" }],
+    ["R on a selected cabinet", room({ selectedCabinet: true }), key("KeyR"), { type: "turnCabinet" }],
+    ["R on a cabinet while carrying", room({ selectedCabinet: true, carrying: true }), key("KeyR"), null],
+    ["Delete on a selected box", room({ selectedBox: true }), key("Delete"), { type: "box", action: "delete" }],
+    ["Z on a selected box", room({ selectedBox: true }), key("KeyZ"), { type: "box", action: "resize" }],
+    ["period on a selected box", room({ selectedBox: true }), key("Period"), { type: "box", action: "hueUp" }],
+    ["Shift+Delete on a selected box", room({ selectedBox: true }), key("Delete", { shift: true }), null],
+    [
+      "P with the inspector open",
+      room({ selectedBox: true, inspectorOpen: true, contextOverlay: true }),
+      key("KeyP"),
+      { type: "closeInspector" },
+    ],
+    [
+      "Escape with a managed entry overlay",
+      room({ managedEntryTarget: true, videoPlayer: true }),
+      key("Escape"),
+      { type: "closeManagedEntry" },
+    ],
+    [
+      "Escape over the world selector",
+      room({ openPanel: "worldSelector" }),
+      key("Escape"),
+      { type: "closeWorldSelector" },
+    ],
+    ["Escape in the room is the walker's", room(), key("Escape"), null],
+  ])("%s", (_name, flags, input, expected) => {
+    expect(keyAction(flags, input)).toEqual(expected);
+  });
+});

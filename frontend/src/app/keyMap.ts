@@ -1,0 +1,284 @@
+// The application view's keyboard map: one table of keys, the conditions under which each acts and
+// the action it asks for. Pure: the view gathers the flags, this module decides.
+
+import type { PanelKey } from "./viewState";
+
+export interface KeyInput {
+  code: string;
+  ctrl: boolean;
+  meta: boolean;
+  alt: boolean;
+  shift: boolean;
+  repeat: boolean;
+  /** The key went to a text field, text area, select or editable element. */
+  inTextField: boolean;
+}
+
+/** What the view knows when a key arrives. */
+export interface ViewFlags {
+  startupDone: boolean;
+  loading: boolean;
+  worldShown: boolean;
+  floorPlanShown: boolean;
+  busy: boolean;
+  internetWorld: boolean;
+  programPortal: boolean;
+  preferencesLoaded: boolean;
+  worldsKnown: boolean;
+  canUndo: boolean;
+  openPanel: PanelKey | null;
+  contextOverlay: boolean;
+  /** A dialog other than help or settings. */
+  otherDialog: boolean;
+  openedBox: boolean;
+  openedBoxLoaded: boolean;
+  folderFocusOnBox: boolean;
+  documentReader: boolean;
+  posterOverlay: boolean;
+  wallDocument: boolean;
+  videoPlayer: boolean;
+  focusedTerminal: boolean;
+  managedEntryTarget: boolean;
+  workspaceActionRunning: boolean;
+  carrying: boolean;
+  pendingDrop: boolean;
+  selectedBox: boolean;
+  selectedCabinet: boolean;
+  inspectorOpen: boolean;
+}
+
+export type BoxKeyAction =
+  | "delete"
+  | "open"
+  | "rename"
+  | "copy"
+  | "explorer"
+  | "inspect"
+  | "rotate"
+  | "unpack"
+  | "zip"
+  | "resize"
+  | "hueDown"
+  | "hueUp";
+
+export type KeyAction =
+  | { type: "togglePanel"; panel: PanelKey }
+  | { type: "closeManagedEntry" }
+  | { type: "minimisePoster" }
+  | { type: "minimiseVideo" }
+  | { type: "closeWorldSelector" }
+  | { type: "undo" }
+  | { type: "selectAllLoose" }
+  | { type: "toggleRelations" }
+  | { type: "teleportToEntry" }
+  | { type: "removeCabinet" }
+  | { type: "turnCabinet" }
+  | { type: "closeInspector" }
+  | { type: "box"; action: BoxKeyAction };
+
+const noModifier = (k: KeyInput) => !k.ctrl && !k.meta && !k.alt && !k.shift;
+const noOpenPanel = (f: ViewFlags) => f.openPanel === null;
+
+/** No world change in progress and something to act on. */
+const base = (f: ViewFlags) => !f.internetWorld && !f.loading && !f.busy;
+
+export const conditions = {
+  roomFree: (f: ViewFlags) =>
+    base(f) &&
+    f.worldShown &&
+    f.floorPlanShown &&
+    !f.contextOverlay &&
+    !f.otherDialog &&
+    f.openPanel !== "help" &&
+    f.openPanel !== "helpCompact" &&
+    f.openPanel !== "settings" &&
+    f.openPanel !== "worldSelector" &&
+    f.openPanel !== "floorPlan" &&
+    !f.openedBox &&
+    !f.documentReader &&
+    !f.posterOverlay &&
+    !f.wallDocument,
+  everythingIdle: (f: ViewFlags) =>
+    conditions.roomFree(f) &&
+    !f.workspaceActionRunning &&
+    f.openPanel !== "quickSearch" &&
+    !f.managedEntryTarget &&
+    !f.focusedTerminal &&
+    !f.videoPlayer &&
+    !f.programPortal &&
+    !f.carrying &&
+    !f.pendingDrop,
+  objectFree: (f: ViewFlags) =>
+    base(f) &&
+    !f.contextOverlay &&
+    !f.otherDialog &&
+    f.openPanel !== "help" &&
+    f.openPanel !== "helpCompact" &&
+    f.openPanel !== "settings" &&
+    f.openPanel !== "worldSelector" &&
+    f.openPanel !== "floorPlan" &&
+    !f.openedBox &&
+    !f.documentReader &&
+    !f.posterOverlay &&
+    !f.wallDocument &&
+    !f.videoPlayer &&
+    !f.programPortal,
+};
+
+interface PanelRow {
+  code: string;
+  panel: PanelKey;
+  /** Also acts inside text fields. */
+  inTextFields?: boolean;
+  requires?: (f: ViewFlags) => boolean;
+  /** Extra conditions that hold only when opening from the room (no panel open). */
+  fromRoom?: (f: ViewFlags) => boolean;
+}
+
+const PANEL_KEYS: readonly PanelRow[] = [
+  { code: "F3", panel: "quickSearch", inTextFields: true },
+  { code: "F1", panel: "help" },
+  { code: "KeyH", panel: "helpCompact" },
+  { code: "KeyI", panel: "settings", requires: (f) => f.preferencesLoaded },
+  {
+    code: "KeyM",
+    panel: "floorPlan",
+    requires: (f) => f.floorPlanShown,
+    fromRoom: (f) => !f.openedBox && !f.documentReader && !f.posterOverlay && !f.wallDocument && !f.otherDialog,
+  },
+  {
+    code: "KeyQ",
+    panel: "worldSelector",
+    requires: (f) => f.worldsKnown,
+    fromRoom: (f) =>
+      !f.contextOverlay && !f.openedBox && !f.otherDialog && !f.documentReader && !f.posterOverlay && !f.wallDocument,
+  },
+];
+
+interface KeyRow {
+  codes: readonly string[];
+  when: (f: ViewFlags, k: KeyInput) => boolean;
+  action: (k: KeyInput) => KeyAction;
+}
+
+const BOX_KEYS: Readonly<Record<string, BoxKeyAction>> = {
+  Delete: "delete",
+  Enter: "open",
+  F2: "rename",
+  KeyC: "copy",
+  KeyE: "explorer",
+  KeyP: "inspect",
+  KeyR: "rotate",
+  KeyU: "unpack",
+  KeyX: "zip",
+  KeyZ: "resize",
+  Comma: "hueDown",
+  Period: "hueUp",
+};
+
+const KEY_ROWS: readonly KeyRow[] = [
+  { codes: ["Escape"], when: (f) => f.managedEntryTarget, action: () => ({ type: "closeManagedEntry" }) },
+  { codes: ["Escape"], when: (f) => f.posterOverlay, action: () => ({ type: "minimisePoster" }) },
+  { codes: ["Escape"], when: (f) => f.videoPlayer, action: () => ({ type: "minimiseVideo" }) },
+  { codes: ["Escape"], when: (f) => f.openPanel === "worldSelector", action: () => ({ type: "closeWorldSelector" }) },
+  {
+    codes: ["KeyZ"],
+    when: (f, k) =>
+      (k.ctrl || k.meta) &&
+      !k.shift &&
+      !k.repeat &&
+      !k.inTextField &&
+      f.worldShown &&
+      base(f) &&
+      !f.programPortal &&
+      f.canUndo,
+    action: () => ({ type: "undo" }),
+  },
+  {
+    codes: ["KeyA"],
+    when: (f, k) => (k.ctrl || k.meta) && !k.repeat && !k.inTextField && conditions.roomFree(f),
+    action: () => ({ type: "selectAllLoose" }),
+  },
+  {
+    codes: ["KeyL"],
+    when: (f, k) => !k.ctrl && !k.meta && !k.repeat && !k.inTextField && conditions.roomFree(f),
+    action: () => ({ type: "toggleRelations" }),
+  },
+  {
+    codes: ["KeyT"],
+    when: (f, k) => noModifier(k) && !k.repeat && !k.inTextField && conditions.everythingIdle(f),
+    action: () => ({ type: "teleportToEntry" }),
+  },
+  {
+    codes: ["Delete", "KeyR"],
+    when: (f, k) =>
+      f.selectedCabinet && noModifier(k) && !k.repeat && !k.inTextField && conditions.objectFree(f) && !f.carrying,
+    action: (k) => (k.code === "Delete" ? { type: "removeCabinet" } : { type: "turnCabinet" }),
+  },
+  {
+    codes: ["KeyP"],
+    when: (f, k) => f.selectedBox && !k.inTextField && f.inspectorOpen,
+    action: () => ({ type: "closeInspector" }),
+  },
+  {
+    codes: Object.keys(BOX_KEYS),
+    when: (f, k) =>
+      f.selectedBox &&
+      noModifier(k) &&
+      !k.repeat &&
+      !k.inTextField &&
+      conditions.objectFree(f) &&
+      noOpenPanel(f) &&
+      !(k.code === "KeyR" && f.carrying),
+    action: (k) => ({ type: "box", action: BOX_KEYS[k.code]! }),
+  },
+];
+
+/** The action a key asks for, or null when the key is not the view's. */
+export function keyAction(flags: ViewFlags, key: KeyInput): KeyAction | null {
+  const panel = PANEL_KEYS.find((row) => row.code === key.code);
+  if (panel && !key.ctrl && !key.meta && !key.alt) {
+    if (!flags.worldShown || !flags.startupDone || flags.programPortal || flags.internetWorld || key.repeat)
+      return null;
+    if (key.inTextField && !panel.inTextFields) return null;
+    if (panel.requires && !panel.requires(flags)) return null;
+    if (flags.openPanel === null && panel.fromRoom && !panel.fromRoom(flags)) return null;
+    return { type: "togglePanel", panel: panel.panel };
+  }
+  for (const row of KEY_ROWS) {
+    if (row.codes.includes(key.code) && row.when(flags, key)) return row.action(key);
+  }
+  return null;
+}
+
+/** Flags for a shown, idle room: the starting point the view and the tests change from. */
+export const IDLE_ROOM: ViewFlags = {
+  startupDone: true,
+  loading: false,
+  worldShown: true,
+  floorPlanShown: true,
+  busy: false,
+  internetWorld: false,
+  programPortal: false,
+  preferencesLoaded: true,
+  worldsKnown: true,
+  canUndo: false,
+  openPanel: null,
+  contextOverlay: false,
+  otherDialog: false,
+  openedBox: false,
+  openedBoxLoaded: false,
+  folderFocusOnBox: false,
+  documentReader: false,
+  posterOverlay: false,
+  wallDocument: false,
+  videoPlayer: false,
+  focusedTerminal: false,
+  managedEntryTarget: false,
+  workspaceActionRunning: false,
+  carrying: false,
+  pendingDrop: false,
+  selectedBox: false,
+  selectedCabinet: false,
+  inspectorOpen: false,
+};
