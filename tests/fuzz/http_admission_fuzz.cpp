@@ -27,22 +27,26 @@ namespace {
 constexpr std::uint16_t kPort = 4711;
 const std::string kToken(64, 'a');
 
-// Feeds the parser as a socket would, until it asks for no more or the bytes run out.
+// Feeds the parser as a socket read would: all bytes at hand, again while it takes some, and the end of
+// the stream once they run out (an empty stream is no message at all).
 template <class Parser>
-boost::beast::error_code feed(Parser& parser, std::string_view& bytes) {
+boost::beast::error_code feed(Parser& parser, std::string_view& bytes, bool head_only) {
     boost::beast::error_code ec;
-    while (!bytes.empty() && !ec) {
-        const std::size_t used = parser.put(boost::asio::buffer(bytes.data(), bytes.size()), ec);
-        bytes.remove_prefix(used);
-        if (ec == bhttp::error::need_more) return ec;
-        if (parser.is_header_done() && !parser.is_done() && used == 0) break;
-        if (parser.is_done()) break;
-        if (used == 0) break;
+    for (;;) {
+        if (head_only ? parser.is_header_done() : parser.is_done()) return {};
+        std::size_t used = 0;
+        if (!bytes.empty()) {
+            used = parser.put(boost::asio::buffer(bytes.data(), bytes.size()), ec);
+            bytes.remove_prefix(used);
+            if (ec && ec != bhttp::error::need_more) return ec;
+            ec = {};
+        }
+        if (used == 0) {
+            if (!parser.got_some()) return bhttp::error::end_of_stream;
+            parser.put_eof(ec);
+            return ec;
+        }
     }
-    if (!ec && bytes.empty() && !parser.is_done()) {
-        parser.put_eof(ec);
-    }
-    return ec;
 }
 
 void check_admission(const shell::http::RequestHead& head, const shell::http::Admission& a) {
@@ -95,8 +99,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     bhttp::request_parser<bhttp::empty_body> head_parser;
     head_parser.body_limit(boost::none);
-    head_parser.eager(false);
-    auto ec = feed(head_parser, bytes);
+    auto ec = feed(head_parser, bytes, true);
     if (!head_parser.is_header_done()) return 0;  // the connection answers 400 or 431, or keeps reading
     const auto& message = head_parser.get();
     const shell::http::RequestHead head = shell::http::request_head_of(message);
@@ -113,7 +116,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (auto length = head_parser.content_length(); length && *length > shell::http::kRequestBodyLimit) return 0;
     bhttp::request_parser<bhttp::string_body> full(std::move(head_parser));
     full.body_limit(shell::http::kRequestBodyLimit);
-    ec = feed(full, bytes);
+    full.eager(true);
+    ec = feed(full, bytes, false);
     if (full.is_done()) {
         const auto& body = full.get().body();
         if (auto length = full.content_length())

@@ -56,7 +56,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     auto media = native::validate_local_media_file(path);
     if (media) {
-        fuzz::check(!content.empty(), "an empty file passed");
+        // Only a text document may be empty.
+        fuzz::check(!content.empty() || media->kind == native::WallMediaKind::Markdown, "an empty file passed");
         fuzz::check(!media->mime_type.empty(), "a medium without a media type");
         if (media->kind != native::WallMediaKind::Markdown) {
             auto again = native::revalidate_media_content(path, media->mime_type);

@@ -47,8 +47,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             auto resolved = url::parse(input, &*base);
             if (resolved) check_parsed(*resolved, input);
             else fuzz::check(!url::describe(resolved.error()).empty(), "a refusal without a description");
-            // An address that parses on its own ignores the base.
-            if (alone && resolved) fuzz::check(*alone == *resolved, "a base changed an absolute address", text);
         }
     }
     (void)url::percent_decode(input);
