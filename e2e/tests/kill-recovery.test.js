@@ -68,13 +68,17 @@ async function verifyAfterRestart(program, model) {
       if (!deletedInFlight) assert.ok(present.has(name), `acknowledged world ${name} is missing`);
     }
     for (const name of present.keys()) {
-      const createdInFlight = flight && (flight.command === "create_world" || flight.command === "copy_world") && flight.name === name;
+      const createdInFlight =
+        flight && (flight.command === "create_world" || flight.command === "copy_world") && flight.name === name;
       assert.ok(model.worlds.has(name) || createdInFlight, `world ${name} was never acknowledged`);
     }
     if (model.walkSpeed !== null) {
       const allowed = [model.walkSpeed];
       if (flight?.command === "set_walk_speed") allowed.push(flight.value);
-      assert.ok(allowed.includes(index.preferences.walkSpeed), `walk speed ${index.preferences.walkSpeed}, acknowledged ${allowed}`);
+      assert.ok(
+        allowed.includes(index.preferences.walkSpeed),
+        `walk speed ${index.preferences.walkSpeed}, acknowledged ${allowed}`,
+      );
     }
   }
   // Every world opens whole.
@@ -98,7 +102,11 @@ async function oneChange(program, model, random, label) {
   if (choice < 0.35 || names.length === 0) {
     const name = `${label} new`;
     model.inFlight = { command: "create_world", name };
-    const answer = await program.ipc("create_world", { name, gridWidth: 12 + Math.floor(random() * 20), gridDepth: 12 });
+    const answer = await program.ipc("create_world", {
+      name,
+      gridWidth: 12 + Math.floor(random() * 20),
+      gridDepth: 12,
+    });
     model.worlds.set(name, { id: answer.bootstrap.room.id, revision: answer.bootstrap.room.revision });
   } else if (choice < 0.5) {
     const source = names[Math.floor(random() * names.length)];

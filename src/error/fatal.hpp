@@ -36,7 +36,8 @@ FailureHandler replace_failure_handler(FailureHandler handler);
 using SourcePlace = std::source_location;
 #else
 struct SourcePlace {
-    static constexpr SourcePlace current(const char* file = __builtin_FILE(), std::uint_least32_t line = __builtin_LINE(),
+    static constexpr SourcePlace current(const char* file = __builtin_FILE(),
+                                         std::uint_least32_t line = __builtin_LINE(),
                                          std::uint_least32_t column = __builtin_COLUMN()) noexcept {
         return SourcePlace{file, line, column};
     }

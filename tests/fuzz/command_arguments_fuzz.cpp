@@ -30,8 +30,7 @@ void check_refusal(const dispatch::CommandSpec& spec, std::string_view command, 
     fuzz::finding("a refusal that names no declared argument", text);
 }
 
-void read_arguments(const dispatch::CommandSpec& spec, std::string_view command,
-                    const json::ArgumentPayload& payload) {
+void read_arguments(const dispatch::CommandSpec& spec, std::string_view command, const json::ArgumentPayload& payload) {
     auto first = dispatch::check_call_arguments(spec, command, payload);
     auto second = dispatch::check_call_arguments(spec, command, payload);
     fuzz::check(first.has_value() == second.has_value(), "the same arguments read differently");

@@ -17,6 +17,8 @@ inline void check(bool holds, std::string_view what, std::string_view detail = {
     if (!holds) finding(what, detail);
 }
 
-inline bool starts_with(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
+inline bool starts_with(std::string_view text, std::string_view prefix) {
+    return text.substr(0, prefix.size()) == prefix;
+}
 
 }  // namespace vantarel::fuzz

@@ -27,9 +27,18 @@ Pulled pull_value(json::TextReader& in, json::CompactWriter& out) {
         out.string(s);
         return {};
     }
-    case 't': VANTAREL_TRY(in.read_literal("true")); out.boolean(true); return {};
-    case 'f': VANTAREL_TRY(in.read_literal("false")); out.boolean(false); return {};
-    case 'n': VANTAREL_TRY(in.read_literal("null")); out.null(); return {};
+    case 't':
+        VANTAREL_TRY(in.read_literal("true"));
+        out.boolean(true);
+        return {};
+    case 'f':
+        VANTAREL_TRY(in.read_literal("false"));
+        out.boolean(false);
+        return {};
+    case 'n':
+        VANTAREL_TRY(in.read_literal("null"));
+        out.null();
+        return {};
     case '[': {
         VANTAREL_TRY(in.enter());
         out.begin_array();
@@ -83,7 +92,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         fuzz::check(pulled.has_value(), "the reader refuses what the parser takes", text);
         auto again = json::parse_arguments(out.text());
         fuzz::check(again.has_value(), "pulled tokens do not write a document", out.text());
-        fuzz::check(json::equal(again->root(), parsed->root()), "the reader and the parser read different values", text);
+        fuzz::check(json::equal(again->root(), parsed->root()), "the reader and the parser read different values",
+                    text);
         fuzz::check(in.offset() == text.size(), "the reader stopped before the end", text);
     } else {
         fuzz::check(!pulled.has_value(), "the reader takes what the parser refuses", parsed.error().text());

@@ -19,7 +19,7 @@ using namespace vantarel;
 
 namespace {
 
-constexpr std::string_view kExtensions[] = {"png", "jpg", "jpeg", "gif", "webp", "bmp", "ico", "svg",
+constexpr std::string_view kExtensions[] = {"png", "jpg", "jpeg", "gif", "webp", "bmp", "ico",  "svg",
                                             "pdf", "mp4", "webm", "md",  "PNG",  "txt", "tiff", "avif"};
 
 const std::filesystem::path& temporary_root() {

@@ -69,11 +69,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t split = text.find('\0');
     const std::string_view world = text.substr(0, split);
     const std::string_view settings = split == std::string_view::npos ? std::string_view{} : text.substr(split + 1);
-    const std::vector<records::TemplateArchiveEntryInfo> listing = {
-        {"AI_WORLD_BUILD_GUIDE.md", false},
-        {"content", true},
-        {"content/Getting started", true},
-        {"content/Getting started/Example note.md", false}};
+    const std::vector<records::TemplateArchiveEntryInfo> listing = {{"AI_WORLD_BUILD_GUIDE.md", false},
+                                                                    {"content", true},
+                                                                    {"content/Getting started", true},
+                                                                    {"content/Getting started/Example note.md", false}};
     auto accepted = records::accept_default_world_template(world, settings, listing);
     if (accepted) {
         auto checked = records::check_default_world_template(accepted->manifest, accepted->settings, listing);
