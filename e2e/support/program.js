@@ -14,8 +14,10 @@ export async function startProgram({
   timeoutMs = 30000,
   // More switches after --serve (e.g. "--test-hooks").
   args = [],
+  // An existing folder whose data and Documents folders to start on again (kept when the program stops).
+  home: givenHome,
 } = {}) {
-  const home = mkdtempSync(join(tmpdir(), "vantarel-e2e-"));
+  const home = givenHome ?? mkdtempSync(join(tmpdir(), "vantarel-e2e-"));
   const dataDir = join(home, "data");
   const documentsDir = join(home, "documents");
   const env = { ...process.env, VANTAREL_DATA_DIR: dataDir, VANTAREL_DOCUMENTS_DIR: documentsDir };
@@ -66,8 +68,14 @@ export async function startProgram({
       await exited;
       clearTimeout(timer);
     }
-    rmSync(home, { recursive: true, force: true });
+    if (!givenHome) rmSync(home, { recursive: true, force: true });
   }
 
-  return { ...address, documentsDir, ipc, stop, output: () => output };
+  // Ends the process at once, as a crash or a power cut would; the folders stay.
+  async function kill() {
+    if (child.exitCode === null && child.signalCode === null) child.kill("SIGKILL");
+    return exited;
+  }
+
+  return { ...address, home, dataDir, documentsDir, ipc, stop, kill, output: () => output };
 }

@@ -107,6 +107,27 @@ Expected<void, Failure> take_state(const CommandSpec& spec, CommandCall& call, c
 
 }  // namespace
 
+Expected<json::Document, std::string> parse_call_arguments(std::string_view command, std::string_view body) {
+    auto parsed = json::parse_arguments(body);
+    if (!parsed) {
+        std::string text = "invalid JSON arguments for command `";
+        text += command;
+        text += "`: ";
+        text += parsed.error().text();
+        return Unexpected(std::move(text));
+    }
+    return std::move(parsed).value();
+}
+
+Expected<void, std::string> check_call_arguments(const CommandSpec& spec, std::string_view command,
+                                                 const json::ArgumentPayload& payload) {
+    for (const ArgumentSpec& argument : spec.arguments) {
+        auto checked = argument.check(command, argument.key, payload);
+        if (!checked) return Unexpected(std::move(checked).error());
+    }
+    return {};
+}
+
 void run_command(const CommandSpec& spec, Invocation invocation, Host& host, const StateRegistry& states) {
     Resolver resolver(std::move(invocation.reply));
     const std::string& command = invocation.command;
@@ -116,10 +137,9 @@ void run_command(const CommandSpec& spec, Invocation invocation, Host& host, con
     if (auto* raw = std::get_if<std::vector<std::uint8_t>>(&invocation.body)) {
         payload = json::ArgumentPayload::bytes(*raw);
     } else {
-        auto parsed = json::parse_arguments(std::get<std::string>(invocation.body));
+        auto parsed = parse_call_arguments(command, std::get<std::string>(invocation.body));
         if (!parsed) {
-            std::string text = "invalid JSON arguments for command `" + command + "`: " + parsed.error().text();
-            resolver.reject(json::to_compact(text));
+            resolver.reject(json::to_compact(parsed.error()));
             return;
         }
         arguments = std::move(parsed).value();
@@ -129,10 +149,8 @@ void run_command(const CommandSpec& spec, Invocation invocation, Host& host, con
     Outcome outcome = [&]() -> Outcome {
         CommandCall call(command, *payload, host, states);
         if (auto taken = take_state(spec, call, states); !taken) return Unexpected(std::move(taken).error());
-        for (const ArgumentSpec& argument : spec.arguments) {
-            auto checked = argument.check(command, argument.key, *payload);
-            if (!checked) return Unexpected(Failure::text(std::move(checked).error()));
-        }
+        if (auto checked = check_call_arguments(spec, command, *payload); !checked)
+            return Unexpected(Failure::text(std::move(checked).error()));
         if (spec.body == nullptr) return Unexpected(Failure::from(CoreError(kNotYetAvailable)));
         // Every hold the call took is released when it ends, before the answer goes out.
         return spec.body(call);

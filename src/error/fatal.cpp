@@ -40,7 +40,7 @@ void raise_failure(const FailureInfo& info) {
     ::_exit(kFatalExitStatus);
 }
 
-void fatal(std::string_view message, std::source_location where) {
+void fatal(std::string_view message, SourcePlace where) {
     FailureInfo info;
     info.message = message;
     info.file = where.file_name();

@@ -30,6 +30,26 @@ FailureHandler replace_failure_handler(FailureHandler handler);
 // Runs the handler chain; if a handler returns, the process still ends with status 101.
 [[noreturn]] void raise_failure(const FailureInfo& info);
 
-[[noreturn]] void fatal(std::string_view message, std::source_location where = std::source_location::current());
+// The place of a fatal() call. clang 14 over libstdc++ 12 (the fuzz build) has no std::source_location;
+// there the same place comes from the builtins it is made of.
+#if defined(__cpp_lib_source_location)
+using SourcePlace = std::source_location;
+#else
+struct SourcePlace {
+    static constexpr SourcePlace current(const char* file = __builtin_FILE(),
+                                         std::uint_least32_t line = __builtin_LINE(),
+                                         std::uint_least32_t column = __builtin_COLUMN()) noexcept {
+        return SourcePlace{file, line, column};
+    }
+    constexpr const char* file_name() const noexcept { return file_; }
+    constexpr std::uint_least32_t line() const noexcept { return line_; }
+    constexpr std::uint_least32_t column() const noexcept { return column_; }
+    const char* file_ = "";
+    std::uint_least32_t line_ = 0;
+    std::uint_least32_t column_ = 0;
+};
+#endif
+
+[[noreturn]] void fatal(std::string_view message, SourcePlace where = SourcePlace::current());
 
 }  // namespace vantarel

@@ -90,7 +90,10 @@ bool search(UnreadableSearch& s, const T& value) {
             if (s.element(i, [&] { return search(s, value[i]); })) return true;
         return false;
     } else if constexpr (is_text_map<T>::value) {
-        for (const auto& [key, entry] : value) {
+        // Named members rather than a structured binding: clang 14 (the fuzz build) cannot capture one.
+        for (const auto& member : value) {
+            const std::string& key = member.first;
+            const auto& entry = member.second;
             if (!util::is_valid_utf8(key)) return s.report(kNotUtf8);
             if (s.member(key, [&] { return search(s, entry); })) return true;
         }

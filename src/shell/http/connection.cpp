@@ -11,6 +11,7 @@
 #include "shell/http/drop_injection.hpp"
 #include "shell/http/event_socket.hpp"
 #include "shell/http/loopback_server.hpp"
+#include "shell/http/request_head.hpp"
 
 namespace vantarel::shell::http_server {
 
@@ -22,8 +23,7 @@ namespace websocket = boost::beast::websocket;
 using http::Admission;
 using http::Route;
 
-// Argument bodies hold at most a 1 MiB text document, which JSON escaping can make a few times larger.
-constexpr std::uint64_t kBodyLimit = 16u * 1024 * 1024;
+constexpr std::uint64_t kBodyLimit = http::kRequestBodyLimit;
 // How long an idle connection may take to send its next request.
 constexpr auto kReadTimeout = std::chrono::seconds(120);
 // How long a refused connection's remaining input is read and dropped before it is closed.
@@ -142,22 +142,7 @@ void Connection::on_head(beast::error_code ec) {
 
     const auto& message = head_->get();
     version_ = message.version();
-    auto header = [&](bhttp::field name) -> std::optional<std::string_view> {
-        auto it = message.find(name);
-        if (it == message.end()) return std::nullopt;
-        return std::string_view(it->value().data(), it->value().size());
-    };
-    auto token = message.find("X-Vantarel-Token");
-    http::RequestHead head{
-        std::string_view(message.method_string().data(), message.method_string().size()),
-        std::string_view(message.target().data(), message.target().size()),
-        header(bhttp::field::host),
-        header(bhttp::field::origin),
-        token == message.end() ? std::nullopt
-                               : std::optional<std::string_view>(std::string_view(token->value().data(), token->value().size())),
-        header(bhttp::field::cookie),
-        websocket::is_upgrade(message),
-    };
+    const http::RequestHead head = http::request_head_of(message);
     admission_ = http::admit(head, server_.rules());
     if (admission_.route == Route::Refused) return refuse(admission_.status);
     if (auto length = head_->content_length(); length && *length > kBodyLimit) return refuse(413);

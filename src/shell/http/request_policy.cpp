@@ -168,6 +168,9 @@ Admission admit(const RequestHead& head, const AdmissionRules& rules) {
         allowed = cookie && rules.token->matches(*cookie);
     }
     if (!allowed) return refused(403);
+    // Only a path is a target here: the absolute form, "*" and anything else not starting with "/" would
+    // reach an asset or a scheme handler as something that is no path.
+    if (head.target.empty() || head.target.front() != '/') return refused(400);
 
     if (*site != Site::App) {
         a.route = Route::Scheme;

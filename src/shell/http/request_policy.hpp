@@ -12,6 +12,10 @@
 
 namespace vantarel::shell::http {
 
+// The largest request body taken (413 beyond it). Argument bodies hold at most a 1 MiB text document,
+// which JSON escaping can make a few times larger.
+inline constexpr std::uint64_t kRequestBodyLimit = 16u * 1024 * 1024;
+
 // The per-run secret: 32 bytes from the system's random source as 64 lower-case hex digits.
 class AccessToken {
 public:

@@ -95,7 +95,8 @@ SqlResult<void> apply_migrations(Connection& connection, std::span<const Migrati
         }
     }
 
-    for (const auto& [version, checksum] : recorded) {
+    for (const auto& entry : recorded) {
+        const auto version = entry.first;  // named, not bound: clang 14 cannot capture a structured binding
         const bool embedded = std::any_of(migrations.begin(), migrations.end(),
                                           [&](const Migration& m) { return m.version == version; });
         if (!embedded)

@@ -253,6 +253,13 @@ TEST_F(HttpShellTest, MalformedUnknownAndOversizedRequests) {
     EXPECT_EQ(request(shell.port, "POST", "/ipc/", with_token, "{}").status, 404);
     EXPECT_EQ(request(shell.port, "GET", "/ipc/count", with_token).status, 405);
     EXPECT_EQ(request(shell.port, "DELETE", "/index.html", with_token).status, 405);
+    // Targets that are no path, with the right token: refused as malformed.
+    const std::vector<std::string> no_paths = {"index.html", "http://" + shell.app_host() + "/index.html", "*"};
+    for (const std::string& target : no_paths) {
+        const std::string head = "GET " + target + " HTTP/1.1\r\nHost: " + shell.app_host() +
+                                 "\r\nX-Vantarel-Token: " + shell.token + "\r\n\r\n";
+        EXPECT_TRUE(raw_exchange(shell.port, head).starts_with("HTTP/1.1 400")) << target;
+    }
     // The test endpoints are closed unless asked for.
     EXPECT_EQ(request(shell.port, "POST", "/test/dialogs", with_token, "[]").status, 404);
     EXPECT_EQ(request(shell.port, "POST", "/test/drops", with_token, R"({"paths":["/a"],"clientX":1,"clientY":2})").status,

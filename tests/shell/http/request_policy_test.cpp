@@ -91,6 +91,11 @@ TEST(RequestPolicy, RoutesOfAdmittedRequests) {
         {"PUT", "/ipc/x", host, false, Route::Refused, 405, ""},
         {"GET", "/x?token=" + kToken + "&a=b", "VANTAREL-SOURCE.localhost:8080", false, Route::Scheme, 200, "/x?a=b"},
         {"POST", "/y", "vantarel-media.localhost:8080", false, Route::Scheme, 200, "/y"},
+        // A target that is no path reaches neither an asset nor a scheme handler.
+        {"GET", "+events", host, true, Route::Refused, 400, ""},
+        {"GET", "http://127.0.0.1:8080/index.html", host, false, Route::Refused, 400, ""},
+        {"OPTIONS", "*", host, false, Route::Refused, 400, ""},
+        {"GET", "x?token=" + kToken, "vantarel-source.localhost:8080", false, Route::Refused, 400, ""},
     };
     for (const Case& c : cases) {
         RequestHead head{c.method, c.target, c.host, std::nullopt, kToken, std::nullopt, c.upgrade};
