@@ -218,6 +218,11 @@ TEST_F(RegisteredStart, RegistryRulesAndFolderStates) {
         {"provider of 81 characters", [&] { auto e = entry(std::string(kWorkspace), folder); e.provider = std::string(81, 'p'); return registry_of({e}, std::string(kWorkspace)); }, ErrorKind::InvalidWorkspaceMetadata},
         {"folder deleted", [&] { return registry_of({entry(std::string(kWorkspace), shared / "gone")}, std::string(kWorkspace)); }, ErrorKind::WorkspaceUnavailable},
         {"folder of another workspace", [&] { return registry_of({entry(other, folder)}, other); }, ErrorKind::WorkspaceIdentityMismatch},
+        {"upper-case hexadecimal", [&] { auto e = entry(std::string(kWorkspace), folder); for (char& ch : e.root_native_hex) ch = static_cast<char>(std::toupper(ch)); return registry_of({e}, std::string(kWorkspace)); }, ErrorKind::InvalidWorkspaceMetadata},
+        {"odd hexadecimal", [&] { auto e = entry(std::string(kWorkspace), folder); e.root_native_hex.pop_back(); return registry_of({e}, std::string(kWorkspace)); }, ErrorKind::InvalidWorkspaceMetadata},
+        {"empty folder path", [&] { auto e = entry(std::string(kWorkspace), folder); e.root_native_hex.clear(); return registry_of({e}, std::string(kWorkspace)); }, ErrorKind::CorruptPath},
+        {"NUL in the path", [&] { auto e = entry(std::string(kWorkspace), folder); e.root_native_hex += "00"; return registry_of({e}, std::string(kWorkspace)); }, ErrorKind::CorruptPath},
+        {"path text over its cap", [&] { auto e = entry(std::string(kWorkspace), folder); e.root_native_hex = std::string(65538, '2'); return registry_of({e}, std::string(kWorkspace)); }, ErrorKind::InvalidWorkspaceMetadata},
         {"relative folder", [&] { auto e = entry(std::string(kWorkspace), "Shared"); return registry_of({e}, std::string(kWorkspace)); }, ErrorKind::InvalidWorkspaceMetadata},
     };
     for (const Case& c : cases) {
