@@ -7,6 +7,7 @@
 #include "diagnostics/failure_recorder.hpp"
 #include "error/fatal.hpp"
 #include "platform/known_folders_linux.hpp"
+#include "portable/workspace_registry.hpp"
 #include "storage/startup/bootstrap.hpp"
 
 namespace vantarel::app {
@@ -51,7 +52,7 @@ SetupSteps default_setup_steps(std::shared_ptr<platform::KnownFolders> folders) 
     steps.create_local_data_dir = [](const std::filesystem::path& dir) { return platform::create_private_directory(dir); };
     steps.locate_documents_dir = [folders] { return folders->documents_dir(); };
     steps.open_workspace = [](const std::filesystem::path& data_dir, const std::filesystem::path& documents_dir) {
-        return load_workspace_registry(data_dir, documents_dir);
+        return portable::load_workspace_registry(data_dir, documents_dir);
     };
     steps.start_diagnostics = [](const std::filesystem::path& data_dir, const storage::WorkspaceLayout& layout) {
         auto service = std::make_shared<diagnostics::DiagnosticsService>(
@@ -79,7 +80,7 @@ Expected<void, std::string> setup_application(const SetupSteps& steps, platform:
     // 4: the workspace, before the log exists.
     auto workspace = steps.open_workspace(*data_dir, *documents_dir);
     if (!workspace) return fail(dialogs, kWorkspaceOpenFailed, workspace.error().log_text());
-    const storage::WorkspaceLayout& layout = workspace->layout;
+    const storage::WorkspaceLayout& layout = *workspace;
 
     // 5-7: from here on every failure reaches the log.
     std::shared_ptr<diagnostics::DiagnosticsService> log = steps.start_diagnostics(*data_dir, layout);
@@ -102,7 +103,7 @@ Expected<void, std::string> setup_application(const SetupSteps& steps, platform:
     diagnostics::record_info_event("application_start.storage_ready", kStorageReadyMessage);
     if (steps.wire) {
         steps.wire(StartupInputs{std::move(log), *data_dir, layout, std::move(state).value(), database_existed,
-                                 workspace->database_relocated});
+                                 workspace->migrated_legacy_database});
     }
 
     // 11: the state objects and background tasks above live on even when this fails.

@@ -20,7 +20,6 @@
 #include <string>
 
 #include "app/startup_failure.hpp"
-#include "app/workspace_open.hpp"
 #include "diagnostics/service.hpp"
 #include "error/io_error.hpp"
 #include "error/result.hpp"
@@ -45,8 +44,8 @@ struct SetupSteps {
     std::function<platform::FolderResult<std::filesystem::path>()> locate_local_data_dir;
     std::function<Expected<void, IoError>(const std::filesystem::path&)> create_local_data_dir;
     std::function<platform::FolderResult<std::filesystem::path>()> locate_documents_dir;
-    std::function<Result<OpenedWorkspace>(const std::filesystem::path& local_data_dir,
-                                          const std::filesystem::path& documents_dir)>
+    std::function<Result<storage::WorkspaceLayout>(const std::filesystem::path& local_data_dir,
+                                                   const std::filesystem::path& documents_dir)>
         open_workspace;
     // Creates the service, makes it the process-wide log (once per process) and installs the failure
     // recorder (once per process).

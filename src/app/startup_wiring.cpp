@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "commands/workspace/portable_workspace_service.hpp"
 #include "native/terminals/terminal_sessions.hpp"
 #include "native/portal/portal_registry.hpp"
 #include "platform/window_system.hpp"
@@ -67,6 +68,8 @@ RunningApplication wire_startup(WiringTargets targets, StartupInputs inputs) {
     dispatch::StateRegistry::register_once<dispatch::NativeAppPortalRegistry>(registry.native_app_portals,
                                                                               program_window_portals());
     dispatch::StateRegistry::register_once(registry.selections, std::make_shared<dispatch::WorkspaceSelectionState>());
+    dispatch::StateRegistry::register_once<dispatch::PortableWorkspaceService>(
+        registry.portable_workspace, std::make_shared<commands::PortableWorkspaceOperations>());
 
     running.tasks = background::start_background_tasks(targets.clock, std::move(channels), std::move(start));
     return running;

@@ -29,6 +29,7 @@
 #include "platform/dialogs.hpp"
 #include "platform/known_folders.hpp"
 #include "platform/opener.hpp"
+#include "portable/workspace_selection.hpp"
 #include "records/commands/media_records.hpp"
 #include "records/commands/presence.hpp"
 #include "records/commands/selection_inputs.hpp"
@@ -86,20 +87,23 @@ using native::TerminalRegistry;
 // The program-window portal registry as commands see it (built by the native module).
 using native::NativeAppPortalRegistry;
 
-// The pending workspace-folder choices by identifier, and their identifiers in arrival order.
+// The pending workspace-folder choices by identifier, and their identifiers in arrival order: at most
+// the 8 most recent choices wait; an older one is pushed out. The two parts have a lock each; only the
+// eviction holds both, the order lock first.
 class WorkspaceSelectionState {
 public:
-    struct Pending {
-        std::filesystem::path folder;
-        std::string mode;
-    };
+    using Pending = portable::WorkspaceCandidate;
+    static constexpr std::size_t kMaxPending = 8;
+
     void add(std::string id, Pending pending);
+    // Removes and gives the candidate; an identifier used, pushed out or never given is none.
     std::optional<Pending> take(std::string_view id);
     std::size_t size() const;
 
 private:
-    mutable std::mutex mutex_;
-    std::map<std::string, Pending, std::less<>> pending_;
+    mutable std::mutex candidates_mutex_;  // "workspace candidates"
+    std::map<std::string, Pending, std::less<>> candidates_;
+    std::mutex order_mutex_;  // "workspace selection order"
     std::deque<std::string> order_;
 };
 
@@ -129,10 +133,12 @@ public:
 
     virtual Result<records::DevicePresenceSettingsDto> load_device_presence_settings(
         const storage::WorkspaceLayout& workspace) = 0;
+    // `app_session_id` names this run of the program in the presence records written.
     virtual Result<records::DevicePresenceSettingsDto> save_device_presence_settings(
         const storage::WorkspaceLayout& workspace, std::string_view device_name, bool share_presence,
-        std::string_view device_id) = 0;
-    virtual Result<void> write_device_presence(const storage::WorkspaceLayout& workspace, std::string_view device_id,
+        std::string_view app_session_id) = 0;
+    virtual Result<void> write_device_presence(const storage::WorkspaceLayout& workspace,
+                                               std::string_view app_session_id,
                                                const records::DevicePresenceUpdateInput& input) = 0;
     virtual Result<records::DevicePresenceListDto> collect_device_presence(const storage::WorkspaceLayout& workspace) = 0;
     virtual Result<records::PortableSessionListDto> collect_portable_sessions(const storage::WorkspaceLayout& workspace,

@@ -1,28 +1,35 @@
-#include <algorithm>
-
 #include "dispatch/state_objects.hpp"
 
 namespace vantarel::dispatch {
 
 void WorkspaceSelectionState::add(std::string id, Pending pending) {
-    std::lock_guard lock(mutex_);
-    auto [it, inserted] = pending_.insert_or_assign(id, std::move(pending));
-    if (inserted) order_.push_back(std::move(id));
+    {
+        std::lock_guard candidates(candidates_mutex_);
+        candidates_.insert_or_assign(id, std::move(pending));
+    }
+    std::lock_guard order(order_mutex_);
+    order_.push_back(std::move(id));
+    while (order_.size() > kMaxPending) {
+        const std::string oldest = std::move(order_.front());
+        order_.pop_front();
+        std::lock_guard candidates(candidates_mutex_);
+        candidates_.erase(oldest);
+    }
 }
 
 std::optional<WorkspaceSelectionState::Pending> WorkspaceSelectionState::take(std::string_view id) {
-    std::lock_guard lock(mutex_);
-    auto it = pending_.find(id);
-    if (it == pending_.end()) return std::nullopt;
+    // A used id keeps its place in the order until it is pushed out.
+    std::lock_guard candidates(candidates_mutex_);
+    auto it = candidates_.find(id);
+    if (it == candidates_.end()) return std::nullopt;
     Pending out = std::move(it->second);
-    pending_.erase(it);
-    order_.erase(std::find(order_.begin(), order_.end(), id));
+    candidates_.erase(it);
     return out;
 }
 
 std::size_t WorkspaceSelectionState::size() const {
-    std::lock_guard lock(mutex_);
-    return pending_.size();
+    std::lock_guard candidates(candidates_mutex_);
+    return candidates_.size();
 }
 
 }  // namespace vantarel::dispatch

@@ -12,7 +12,14 @@ inline constexpr std::string_view kPortableSourceLabel = "vantarel.portable-sour
 // The automatic placement id of a portable source (31 bytes).
 inline constexpr std::string_view kAutomaticPlacementLabel = "vantarel.automatic-placement.v1";
 
+// A device's presence as other devices name it towards the interface (22 bytes).
+inline constexpr std::string_view kDeviceReferenceLabel = "vantarel.device-ref.v1";
+// One device's session snapshot of one world as other devices name it (23 bytes).
+inline constexpr std::string_view kSessionReferenceLabel = "vantarel.session-ref.v1";
+
 static_assert(kPortableSourceLabel.size() == 28);
+static_assert(kDeviceReferenceLabel.size() == 22);
+static_assert(kSessionReferenceLabel.size() == 23);
 static_assert(kAutomaticPlacementLabel.size() == 31);
 
 }  // namespace vantarel::portable

@@ -181,4 +181,13 @@ Result<std::optional<PortableSourceIdentity>> derive_portable_source_id(std::str
     return None(std::move(identity));
 }
 
+Result<std::string> derive_automatic_placement_id(std::string_view workspace_id, std::string_view portable_source_id) {
+    const auto name_space = util::Uuid::parse(workspace_id);
+    if (!name_space) return fail(ErrorKind::InvalidWorkspaceMetadata);
+    std::string name(kAutomaticPlacementLabel);
+    name.push_back('\0');
+    name += portable_source_id;
+    return util::Uuid::new_v5(*name_space, std::string_view(name)).to_string();
+}
+
 }  // namespace vantarel::portable

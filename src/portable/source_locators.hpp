@@ -57,4 +57,9 @@ Result<std::optional<PortableSourceIdentity>> derive_portable_source_id(std::str
                                                                         const std::filesystem::path& root,
                                                                         const std::filesystem::path& path);
 
+// The id of a portable source's automatic placement, the same on every device: a name-based UUID in the
+// workspace id's namespace over the placement label, a zero byte and the source id as given.
+// InvalidWorkspaceMetadata when the workspace id is not a UUID.
+Result<std::string> derive_automatic_placement_id(std::string_view workspace_id, std::string_view portable_source_id);
+
 }  // namespace vantarel::portable

@@ -43,15 +43,15 @@ struct ScriptedSetup {
                 return Unexpected(platform::KnownFolderError{platform::KnownFolderFailure::CouldNotLocate, "", {}});
             return root / "docs";
         };
-        s.open_workspace = [this, fail_at](const fs::path&, const fs::path&) -> Result<OpenedWorkspace> {
+        s.open_workspace = [this, fail_at](const fs::path&, const fs::path&) -> Result<storage::WorkspaceLayout> {
             ran.push_back("open workspace");
             if (fail_at == FailAt::Workspace) return Unexpected(CoreError(ErrorKind::InvalidWorkspaceMetadata));
-            OpenedWorkspace opened;
-            opened.layout.managed_root = root / "docs" / "Vantarel";
-            opened.layout.metadata_root = opened.layout.managed_root / ".vantarel";
-            opened.layout.database_path = root / "data" / "db";
-            opened.layout.workspace_id = "0190a8b2-3c4d-7e5f-8a9b-0c1d2e3f4a5b";
-            opened.layout.device_id = "device";
+            storage::WorkspaceLayout opened;
+            opened.managed_root = root / "docs" / "Vantarel";
+            opened.metadata_root = opened.managed_root / ".vantarel";
+            opened.database_path = root / "data" / "db";
+            opened.workspace_id = "0190a8b2-3c4d-7e5f-8a9b-0c1d2e3f4a5b";
+            opened.device_id = "device";
             return opened;
         };
         s.start_diagnostics = [this](const fs::path& data, const storage::WorkspaceLayout&) {

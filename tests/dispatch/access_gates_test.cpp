@@ -83,8 +83,8 @@ TEST_F(GuardTest, PreferenceGuardNeverRefusesForTheInternetWorldOrABusyGate) {
 
 TEST(WorkspaceSelectionState, TakesAChoiceOnce) {
     WorkspaceSelectionState selections;
-    selections.add("a", {"/tmp/a", "create_new"});
-    selections.add("b", {"/tmp/b", "open_existing"});
+    selections.add("a", {"/tmp/a", std::nullopt, true, false});
+    selections.add("b", {"/tmp/b", std::nullopt, false, false});
     auto a = selections.take("a");
     ASSERT_TRUE(a.has_value());
     EXPECT_EQ(a->folder, "/tmp/a");

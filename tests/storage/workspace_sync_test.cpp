@@ -86,7 +86,7 @@ struct Fixture {
     Recorder recorder;
     Fixture() {
         state.database = testing::fresh_database(dir);
-        state.workspace_layout = WorkspaceLayout{dir.path(), dir / ".vantarel", dir / "db", "ws", "device", "Test workspace", "Custom folder"};
+        state.workspace_layout = WorkspaceLayout{dir.path(), dir / ".vantarel", dir / "db", "ws", "device", "Test workspace", "Custom folder", dir / "data", false};
         recorder.state = &state;
     }
 };

@@ -31,14 +31,14 @@ Outcome update_device_presence_settings_arm(CommandCall& call) {
     auto device_name = VANTAREL_TRY(call.argument<std::string>("deviceName"));
     const bool share_presence = VANTAREL_TRY(call.argument<bool>("sharePresence"));
     const auto* workspace = VANTAREL_TRY(active_workspace(call));
-    return answer(
-        portable(call).save_device_presence_settings(*workspace, device_name, share_presence, workspace->device_id));
+    return answer(portable(call).save_device_presence_settings(*workspace, device_name, share_presence,
+                                                               call.local_access->state->run_id));
 }
 
 Outcome update_device_presence_arm(CommandCall& call) {
     auto input = VANTAREL_TRY(call.argument<records::DevicePresenceUpdateInput>("input"));
     const auto* workspace = VANTAREL_TRY(active_workspace(call));
-    return answer(portable(call).write_device_presence(*workspace, workspace->device_id, input));
+    return answer(portable(call).write_device_presence(*workspace, call.local_access->state->run_id, input));
 }
 
 Outcome list_device_presence_arm(CommandCall& call) {

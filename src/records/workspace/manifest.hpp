@@ -94,8 +94,5 @@ inline constexpr std::size_t kMaxRootNativeHexLength = 65536;
 // Lower-case hexadecimal of the raw path bytes.
 std::string encode_native_root(std::string_view path_bytes);
 
-// The root path of an entry: registered on this platform, lower-case hexadecimal within its cap,
-// decoding to an absolute path without NUL bytes.
-Expected<std::string, std::string> decode_native_root(const RegisteredWorkspace& entry);
 
 }  // namespace vantarel::records::workspace

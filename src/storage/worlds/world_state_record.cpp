@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "portable/workspace_documents.hpp"
+#include "portable/workspace_registry.hpp"
 #include "storage/managed_sync/managed_sync_config.hpp"
 #include "storage/sync_state/sync_status_reads.hpp"
 #include "storage/worlds/world_view.hpp"
@@ -12,6 +14,9 @@ WorkspaceSyncServices world_state_read_services() {
     WorkspaceSyncServices services;
     services.load_managed_sync_config = &load_managed_sync_config;
     services.read_portable_sync_status = &read_portable_sync_status;
+    services.ensure_workspace_metadata_layout = &portable::ensure_workspace_metadata_layout;
+    services.read_v157_migration_marker = &portable::read_v157_migration_marker;
+    services.write_v157_migration_marker = &portable::write_v157_migration_marker;
     services.load_world_view = [](DatabasePool& pool, std::string_view world_id, bool with_managed_settings) {
         return load_world_view(pool, world_id,
                                with_managed_settings ? ManagedSyncSettingsReader(&load_managed_sync_config) : nullptr);

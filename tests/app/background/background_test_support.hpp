@@ -154,7 +154,7 @@ inline storage::PoolHandle open_test_database(const std::filesystem::path& file)
 
 inline storage::WorkspaceLayout test_layout(const std::filesystem::path& root) {
     return storage::WorkspaceLayout{root, root / ".vantarel", root / "vantarel.sqlite3", "workspace-1",
-                                    "00000000-0000-4000-8000-000000000001", "Test workspace", "Custom folder"};
+                                    "00000000-0000-4000-8000-000000000001", "Test workspace", "Custom folder", root / "data", false};
 }
 
 // A virtual clock, the two gates and a recording host; every task is stopped after the test.

@@ -37,7 +37,7 @@ public:
         if (!create_new && !std::filesystem::exists(folder / ".vantarel")) {
             return Unexpected(CoreError(ErrorKind::InvalidWorkspaceMetadata));
         }
-        selections.add("sel-1", {folder, create_new ? "create_new" : "open_existing"});
+        selections.add("sel-1", {folder, std::nullopt, create_new, true});
         return records::WorkspaceSelectionDto{"sel-1", folder.filename().string(), "Custom folder", !create_new, true,
                                               std::nullopt};
     }
@@ -54,16 +54,16 @@ public:
     }
     Result<records::DevicePresenceSettingsDto> save_device_presence_settings(const storage::WorkspaceLayout& w,
                                                                              std::string_view name, bool share,
-                                                                             std::string_view device_id) override {
+                                                                             std::string_view session_id) override {
         calls.push_back("save settings " + w.workspace_id + " " + std::string(name) + (share ? " shared " : " private ") +
-                        std::string(device_id));
+                        std::string(session_id));
         if (name.empty()) return Unexpected(CoreError(ErrorKind::InvalidWorkspaceMetadata));
         // Stored as the service keeps it: trimmed, with its own short identifier and colour.
         return records::DevicePresenceSettingsDto{"a1b2c3d4", "Desk", share, "#4f8cc9"};
     }
-    Result<void> write_device_presence(const storage::WorkspaceLayout& w, std::string_view device_id,
+    Result<void> write_device_presence(const storage::WorkspaceLayout& w, std::string_view session_id,
                                        const records::DevicePresenceUpdateInput& input) override {
-        calls.push_back("write presence " + w.workspace_id + " " + std::string(device_id) + " " +
+        calls.push_back("write presence " + w.workspace_id + " " + std::string(session_id) + " " +
                         input.world_id.value_or("-") + " " + std::to_string(static_cast<int>(input.x)));
         if (input.status == records::DevicePresenceStatus::Stale) {
             return Unexpected(CoreError(ErrorKind::InvalidWorkspaceMetadata));
@@ -119,6 +119,7 @@ protected:
         layout.workspace_id = "ws-1";
         layout.device_id = "0190a1b2-0000-7000-8000-000000000001";
         states.local_state->workspace_layout = layout;
+        states.local_state->run_id = "0190a1b2-0000-4000-8000-0000000000aa";
     }
 
     std::shared_ptr<platform::ScriptedDialogs> dialogs = std::make_shared<platform::ScriptedDialogs>();
@@ -181,7 +182,7 @@ TEST_F(WorkspaceCommandsTest, CancelledOrUnusablePickerAnswers) {
 }
 
 TEST_F(WorkspaceCommandsTest, ActivationRestartsAndNeverAnswersSuccess) {
-    states.selections->add("sel-1", {temp.path(), "create_new"});
+    states.selections->add("sel-1", {temp.path(), std::nullopt, true, true});
     // The fake restart returns, as a failed exec would: the call reports the failure, not success.
     EXPECT_EQ(call("activate_workspace_selection", R"({"selectionId":"sel-1","confirmNonEmpty":true})"),
               rejected(kLaunchFailed));
@@ -257,7 +258,8 @@ TEST_F(WorkspaceCommandsTest, PresenceCommandsAnswerTheServicesRecords) {
                        R"("avatarColor":"#ffaa00"}],"skippedInvalidFiles":2})"));
     EXPECT_EQ(call("list_portable_sessions", R"({"worldId":"w1"})"), resolved(R"({"sessions":[],"skippedInvalidFiles":0})"));
 
-    const std::string device = "0190a1b2-0000-7000-8000-000000000001";
+    // The records carry this run's session id, not the device id.
+    const std::string device = "0190a1b2-0000-4000-8000-0000000000aa";
     EXPECT_EQ(portable->calls, (std::vector<std::string>{
                                    "load settings ws-1",
                                    "save settings ws-1   Desk   private " + device,

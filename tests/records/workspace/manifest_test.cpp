@@ -147,31 +147,6 @@ TEST(WorkspaceRegistry, FileFormAndRefusals) {
               "`displayName`");
 }
 
-TEST(WorkspaceRegistry, NativeRootsBelongToThisPlatform) {
-    const std::string raw = "/home/u/caf\xC3\xA9/\xFF\xFE-not-utf8";
-    RegisteredWorkspace entry{"a", std::string(kRunningPlatform), encode_native_root(raw), "Custom folder", "x"};
-    EXPECT_EQ(decode_native_root(entry).value(), raw);
-
-    const struct {
-        std::string platform;
-        std::string hex;
-    } refused[] = {
-        {"windows", encode_native_root(raw)},
-        {"Linux", encode_native_root(raw)},
-        {"linux", "2F686F6D65"},             // upper-case digits
-        {"linux", "2f686f6d6"},              // odd length
-        {"linux", ""},                       // empty path
-        {"linux", encode_native_root("home/u")},
-        {"linux", encode_native_root(std::string("/home\0/u", 8))},
-        {"linux", std::string(65538, '2')},  // beyond the cap
-    };
-    for (const auto& r : refused) {
-        entry.platform = r.platform;
-        entry.root_native_hex = r.hex;
-        EXPECT_FALSE(decode_native_root(entry).has_value()) << r.platform << " " << r.hex.substr(0, 40);
-    }
-}
-
 TEST(V157MigrationMarker, FileFormAndRefusals) {
     const V157MigrationMarker marker{std::string(kV157MigrationMarkerFormat), 1, "w", 46};
     EXPECT_EQ(written(marker), R"({
