@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/file_faults.hpp"
+#include "portable/source_locators.hpp"
 #include "startup_test_support.hpp"
 #include "storage/database/write_gate.hpp"
 #include "storage/managed/managed_sources.hpp"
@@ -323,7 +324,7 @@ TEST_F(ManagedSyncTest, EveryWorldGetsABoxUnlessSuppressedThereOrDeletedElsewher
     // The home world's box follows the workspace: the same id on every device.
     const std::string source = one(pool(), "SELECT id FROM folder_sources WHERE display_name = 'Shared'");
     EXPECT_EQ(one(pool(), "SELECT id FROM boxes WHERE room_id = '" + home + "'"),
-              derive_automatic_placement_id(layout.workspace_id, source).value_or("error"));
+              portable::derive_automatic_placement_id(layout.workspace_id, source).value_or("error"));
 
     // Removed by the user in the home world (the entry suppressed), removed on another device in the other.
     exec_ok(pool(), "DELETE FROM boxes");

@@ -1,6 +1,5 @@
 #include "storage/managed_sync/managed_entry_keys.hpp"
 
-#include "portable/identity_labels.hpp"
 #include "util/uuid.hpp"
 
 namespace vantarel::storage {
@@ -38,12 +37,6 @@ Result<std::string> derive_global_world_placement_id(const std::optional<std::st
     const auto name_space = util::Uuid::parse(workspace_id.value_or(world_id));
     if (!name_space) return fail(workspace_id ? ErrorKind::InvalidWorkspaceMetadata : ErrorKind::CorruptData);
     return util::Uuid::new_v5(*name_space, zero_joined(kManagedBoxPlacementLabel, source_id, world_id)).to_string();
-}
-
-Result<std::string> derive_automatic_placement_id(std::string_view workspace_id, std::string_view source_id) {
-    const auto name_space = util::Uuid::parse(workspace_id);
-    if (!name_space) return fail(ErrorKind::InvalidWorkspaceMetadata);
-    return util::Uuid::new_v5(*name_space, zero_joined(portable::kAutomaticPlacementLabel, source_id)).to_string();
 }
 
 }  // namespace vantarel::storage

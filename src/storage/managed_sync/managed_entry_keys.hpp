@@ -38,9 +38,5 @@ Result<std::string> derive_global_world_placement_id(const std::optional<std::st
 
 namespace vantarel::storage {
 
-// The device-independent id of a portable source's automatic placement: a version-5 UUID in the
-// workspace id's namespace over the automatic-placement label, 0 and the source id.
-// InvalidWorkspaceMetadata when the workspace id is not a UUID.
-Result<std::string> derive_automatic_placement_id(std::string_view workspace_id, std::string_view source_id);
 
 }  // namespace vantarel::storage

@@ -9,6 +9,7 @@
 #include "storage/database/sql_result.hpp"
 #include "storage/database/validation.hpp"
 #include "storage/managed_sync/landing_cells.hpp"
+#include "portable/source_locators.hpp"
 #include "storage/managed_sync/managed_entry_keys.hpp"
 #include "storage/managed_sync/managed_sync_config.hpp"
 
@@ -79,7 +80,7 @@ Result<SourceBoxes> ensure_managed_source_boxes(Connection& c, const records::Ma
         const bool stored_suppressed = VANTAREL_TRY(step(stored)) && stored.column_int64(0) != 0;
 
         std::string placement_id = VANTAREL_TRY(
-            is_home && workspace_id ? derive_automatic_placement_id(*workspace_id, source_id)
+            is_home && workspace_id ? portable::derive_automatic_placement_id(*workspace_id, source_id)
                                     : derive_global_world_placement_id(
                                           workspace_id ? std::optional<std::string_view>(*workspace_id) : std::nullopt,
                                           source_id, world.id));
