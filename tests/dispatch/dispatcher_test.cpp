@@ -64,20 +64,20 @@ TEST_F(DispatchTest, ArgumentsAreDecodedInTheirDeclaredOrder) {
 }
 
 TEST_F(DispatchTest, OptionalArgumentSentAsNullIsOmitted) {
-    const std::string rest = R"(,"landingGridX":0,"landingGridZ":0,"revision":1})";
-    EXPECT_EQ(call("set_managed_sync_config", R"({"homeRoomId":null)" + rest), rejected(kUnsupported));
-    EXPECT_EQ(call("set_managed_sync_config", R"({"landingGridX":0,"landingGridZ":0,"revision":1})"),
-              rejected(kUnsupported));
-    EXPECT_EQ(call("set_managed_sync_config", R"({"homeRoomId":5)" + rest),
-              rejected(text_value("invalid args `homeRoomId` for command `set_managed_sync_config`: invalid type: "
+    // A command still without its body, so that only the decoding answers.
+    const std::string rest = R"(,"includeSources":true,"includeGuide":false})";
+    EXPECT_EQ(call("choose_and_export_world_package", R"({"roomId":"r","password":null)" + rest), rejected(kUnsupported));
+    EXPECT_EQ(call("choose_and_export_world_package", R"({"roomId":"r")" + rest), rejected(kUnsupported));
+    EXPECT_EQ(call("choose_and_export_world_package", R"({"roomId":"r","password":5)" + rest),
+              rejected(text_value("invalid args `password` for command `choose_and_export_world_package`: invalid type: "
                                   "integer `5`, expected a string")));
 }
 
 TEST_F(DispatchTest, UndeclaredMembersAndRepeatedKeysFollowTheArgumentReader) {
-    EXPECT_EQ(call(kAwaitingCommand, R"({"maxOpenItems":3,"extra":[1]})"),
+    EXPECT_EQ(call(kAwaitingCommand, R"({"worldId":"w1","extra":[1]})"),
               rejected(kUnsupported));
     // The last of a repeated key counts.
-    EXPECT_EQ(call(kAwaitingCommand, R"({"maxOpenItems":"x","maxOpenItems":4})"), rejected(kUnsupported));
+    EXPECT_EQ(call(kAwaitingCommand, R"({"worldId":5,"worldId":"w1"})"), rejected(kUnsupported));
 }
 
 TEST_F(DispatchTest, ByteBodyFailsEveryNamedArgument) {
