@@ -16,6 +16,7 @@
 #include "storage/managed/managed_files.hpp"
 #include "storage/managed/managed_staging.hpp"
 #include "storage/managed_sync/managed_sync_config.hpp"
+#include "storage/package_import/import_cleanup.hpp"
 #include "storage/package_import/import_recovery.hpp"
 #include "storage/sync_state/portable_workspace.hpp"
 #include "storage/worlds/default_template.hpp"
@@ -163,6 +164,8 @@ Result<LocalState> run_storage_startup(const WorkspaceLayout& layout, bool datab
 
     if (new_world) VANTAREL_TRY(place_default_world_entries(state, world_template, *new_world));
     recover_orphaned_staging(managed_root, layout.metadata_root, layout.device_id, *pool);
+    // Imports made while no portable workspace was active keep their files under the label "local".
+    recover_orphaned_staging(managed_root, managed_root / kMetadataFolderName, kLocalDeviceLabel, *pool);
     // Half-built copies, archives and extractions of a run that ended mid-operation; never shown.
     if (auto cleaned = remove_leftover_staging_folders(managed_root); !cleaned)
         diagnostics::record_error_event("storage.managed_staging_cleanup", cleaned.error());
