@@ -259,6 +259,9 @@ bool write_import_cleanup_record(const fs::path& recovery_directory, CleanupTarg
         platform::FileHandle folder(
             platform::open_entry(recovery_directory.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         if (!folder.valid()) return Unexpected(IoError::last_os_error());
+        // A temporary of the same name is what a process that ended mid-write left; it holds nothing.
+        if (platform::remove_entry_at(folder.get(), temporary.c_str(), 0) != 0 && errno != ENOENT)
+            return Unexpected(IoError::last_os_error());
         auto staged = platform::stage_file_at(folder.get(), final_path.filename().string(), text, 0666, std::nullopt,
                                               [&] { return temporary; }, 1);
         if (!staged) return Unexpected(std::move(staged).error());

@@ -149,6 +149,12 @@ void scan_recovery_records(const fs::path& recovery_directory, const fs::path& m
                            const ImportLeftoverCleanup& cleanup) {
     for (const auto& name : list_folder(recovery_directory, kImportRecoveryScanLimit).names) {
         const fs::path file = recovery_directory / name;
+        // A record whose writer ended before renaming it: nothing in it was ever acted on.
+        if (name.starts_with('.') && name.ends_with(kPartialSuffix)) {
+            const auto info = entry_status(file);
+            if (info && S_ISREG(info->st_mode)) (void)::unlink(file.c_str());
+            continue;
+        }
         if (file.extension() != ".json") continue;
         const auto text = read_small_file(file);
         if (!text) continue;
