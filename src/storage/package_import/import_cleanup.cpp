@@ -35,6 +35,14 @@ std::vector<fs::path> components(const fs::path& path) {
 
 bool same_components(const fs::path& a, const fs::path& b) { return components(a) == components(b); }
 
+// The path without its last component, whatever separators it ends with.
+fs::path parent_of(const fs::path& path) {
+    const auto parts = components(path);
+    fs::path parent;
+    for (std::size_t i = 0; i + 1 < parts.size(); ++i) parent /= parts[i];
+    return parent;
+}
+
 bool starts_with_components(const fs::path& path, const fs::path& prefix) {
     const auto p = components(path), f = components(prefix);
     return p.size() >= f.size() && std::equal(f.begin(), f.end(), p.begin());
@@ -166,7 +174,7 @@ Result<void> prepare_reserved_import_directory(const fs::path& managed_root, con
                                                std::string_view correlation_id) {
     const auto metadata_parts = components(metadata_root);
     if (metadata_parts.empty() || metadata_parts.back() != ".vantarel" ||
-        !same_components(metadata_root.lexically_normal().parent_path(), managed_root) ||
+        !same_components(parent_of(metadata_root), managed_root) ||
         !starts_with_components(target, metadata_root) || same_components(target, metadata_root))
         return Unexpected(CoreError(ErrorKind::ManagedRootMismatch));
     // One level at a time from the metadata folder down, so that a link on the way is refused.
@@ -219,8 +227,7 @@ std::optional<CleanupTarget> import_cleanup_shape(const fs::path& target, const 
     const auto parts = components(target);
     if (parts.empty()) return std::nullopt;
     const std::string name = parts.back().string();
-    fs::path parent;
-    for (std::size_t i = 0; i + 1 < parts.size(); ++i) parent /= parts[i];
+    const fs::path parent = parent_of(target);
     if (same_components(parent, folders.staging_parent()))
         return name.ends_with(kPartialSuffix) ? std::optional(CleanupTarget::Staging) : std::nullopt;
     if (!same_components(parent, folders.managed_root)) return std::nullopt;
@@ -312,8 +319,9 @@ void discard_unimported_world_folder(const fs::path& folder, const std::optional
                                      const std::optional<PortableImportLabel>& portable,
                                      std::string_view correlation_id) {
     if (!managed_root) return;
-    if (!same_components(folder.lexically_normal().parent_path(), *managed_root) ||
-        !folder.filename().string().starts_with(kPublishedWorldPrefix))
+    const auto parts = components(folder);
+    if (parts.empty() || !same_components(parent_of(folder), *managed_root) ||
+        !parts.back().string().starts_with(kPublishedWorldPrefix))
         return;
     const ImportFolders folders = import_folders_for(*managed_root, portable);
     (void)clean_up_import_target(folder, folders, folders.recovery_directory(), correlation_id);

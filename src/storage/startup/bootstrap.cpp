@@ -163,9 +163,11 @@ Result<LocalState> run_storage_startup(const WorkspaceLayout& layout, bool datab
     state.write_gate = WriteGate::create();
 
     if (new_world) VANTAREL_TRY(place_default_world_entries(state, world_template, *new_world));
-    recover_orphaned_staging(managed_root, layout.metadata_root, layout.device_id, *pool);
+    // The reserved folder of the canonical root, so that its place is checked against that root.
+    const fs::path metadata_root = managed_root / kMetadataFolderName;
+    recover_orphaned_staging(managed_root, metadata_root, layout.device_id, *pool);
     // Imports made while no portable workspace was active keep their files under the label "local".
-    recover_orphaned_staging(managed_root, managed_root / kMetadataFolderName, kLocalDeviceLabel, *pool);
+    recover_orphaned_staging(managed_root, metadata_root, kLocalDeviceLabel, *pool);
     // Half-built copies, archives and extractions of a run that ended mid-operation; never shown.
     if (auto cleaned = remove_leftover_staging_folders(managed_root); !cleaned)
         diagnostics::record_error_event("storage.managed_staging_cleanup", cleaned.error());
