@@ -3,8 +3,10 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 
+#include "platform/file_handle.hpp"
 #include "records/world/manifest.hpp"
 
 namespace vantarel::package {
@@ -21,6 +23,9 @@ struct LoadedWorldPackage {
     std::uint64_t content_byte_count = 0;
     // A standalone world.json rather than a ZIP: no assets, all counts 0.
     bool standalone = false;
+    // The archive file that was read, still open, so that an import extracts the very bytes that were
+    // validated even when the path names another file by then. Empty for a standalone document.
+    std::shared_ptr<const platform::FileHandle> archive_file;
 };
 
 inline constexpr std::uint64_t kMaxPackageZipBytes = 1'073'741'824;

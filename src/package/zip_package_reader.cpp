@@ -1,4 +1,8 @@
+#include <unistd.h>
 #include <zip.h>
+
+#include <cerrno>
+#include <memory>
 
 #include "package/package_errors.hpp"
 #include "package/package_reader.hpp"
@@ -65,6 +69,8 @@ Result<LoadedWorldPackage> read_world_package_source(const std::filesystem::path
     // The ZIP library would take an empty file for a new, empty archive.
     if (selected.size == 0) return invalid_world_package_detail("the selected file is not a readable ZIP archive");
     // Opened without the consistency check, so that two entries of one name reach the collision rule.
+    auto kept = std::make_shared<const platform::FileHandle>(::dup(selected.file.get()));
+    if (!kept->valid()) return Unexpected(selected_package_io_error("open_selected_package", path, errno));
     int error = 0;
     zip_t* opened = zip_fdopen(selected.file.get(), ZIP_RDONLY, &error);
     if (!opened) return invalid_world_package_detail("the selected file is not a readable ZIP archive");
@@ -72,8 +78,11 @@ Result<LoadedWorldPackage> read_world_package_source(const std::filesystem::path
     const storage::ZipArchive archive(opened);
     VANTAREL_TRY(check_archive_totals(archive.get()));
     auto manifest = VANTAREL_TRY(read_world_json(archive.get()));
-    if (manifest.format_version < 5) return read_legacy_package_resources(archive.get(), std::move(manifest));
-    return verify_v5_package_resources(archive.get(), std::move(manifest));
+    LoadedWorldPackage loaded =
+        VANTAREL_TRY(manifest.format_version < 5 ? read_legacy_package_resources(archive.get(), std::move(manifest))
+                                                 : verify_v5_package_resources(archive.get(), std::move(manifest)));
+    loaded.archive_file = std::move(kept);
+    return loaded;
 }
 
 }  // namespace vantarel::package

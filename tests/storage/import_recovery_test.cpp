@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 
 #include "platform/file_faults.hpp"
 #include "records/defaults/import_cleanup_recovery.hpp"
@@ -81,14 +82,9 @@ TEST_F(ImportRecoveryTest, ManagedRootLeftoversOfThisDeviceAreHandedToTheCleanUp
         {".vantarel-import-" + D + "-a1b2", false},
         {".vantarel-import-" + D + ".partial", false},
         {".VANTAREL-IMPORT-" + D + "-a1b2.partial", false},
-        {"Imported world - Garden - " + D + " - 0123abCD", true},
-        {"Imported world - Garden - " + D + " - 0123456789ab", true},
-        {"Imported world - A - " + D + " - B - " + D + " - deadbeef", true},
-        {"Imported world - Garden - " + D + " - 0123abc", false},
-        {"Imported world - Garden - " + D + " - 0123abcg", false},
-        {"Imported world - Garden - " + D + " - 0123456789", false},
-        {"Imported world - Garden - " + std::string(kOtherDevice) + " - 0123abcd", false},
-        {"imported world - Garden - " + D + " - 0123abcd", false},
+        // Imported world folders are never taken by their name alone: a deleted world leaves one behind.
+        {"Imported world - Garden - " + D + " - 0123abcd", false},
+        {"Imported world - Garden - local - 0123456789ab", false},
         {"Garden", false},
     };
     for (const auto& c : cases) fs::create_directory(root / c.name);
@@ -99,19 +95,27 @@ TEST_F(ImportRecoveryTest, ManagedRootLeftoversOfThisDeviceAreHandedToTheCleanUp
     EXPECT_EQ(correlations.front().size(), 36u);
 }
 
-TEST_F(ImportRecoveryTest, PublishedWorldFolderHoldingARegisteredSourceIsLeftInPlace) {
+TEST_F(ImportRecoveryTest, RecordedFolderHoldingARegisteredSourceIsLeftAndItsRecordDropped) {
     const fs::path used = root / ("Imported world - Used - " + D + " - 0123abcd");
     const fs::path exact = root / ("Imported world - Exact - " + D + " - 0123abce");
     const fs::path unused = root / ("Imported world - Unused - " + D + " - 0123abcf");
     const fs::path prefix_only = root / ("Imported world - Used - " + D + " - 0123abc");
-    for (const auto& folder : {used, exact, unused}) fs::create_directories(folder / "notes");
+    for (const auto& folder : {used, exact, unused, prefix_only}) fs::create_directories(folder / "notes");
     register_folder_source("inside", used / "notes");
     register_folder_source("same", exact);
     register_folder_source("sibling", fs::path(prefix_only.string() + "d-extra"));
+    std::vector<fs::path> files;
+    for (const auto& folder : {used, exact, unused, prefix_only})
+        files.push_back(write_record(folder.filename().string() + ".json",
+                                     record_for("published", folder.filename().string())));
     recover();
     EXPECT_FALSE(was_handed(used));
     EXPECT_FALSE(was_handed(exact));
     EXPECT_TRUE(was_handed(unused));
+    EXPECT_TRUE(was_handed(prefix_only)) << "a longer name is another folder";
+    EXPECT_FALSE(fs::exists(files[0])) << "the world of a folder in use was imported: its record is stale";
+    EXPECT_FALSE(fs::exists(files[1]));
+    EXPECT_TRUE(fs::exists(files[2])) << "its target is still there (the clean-up here only notes it)";
 }
 
 TEST_F(ImportRecoveryTest, MatchingEntryThatIsNoFolderIsKeptAndReported) {
@@ -164,6 +168,16 @@ TEST_F(ImportRecoveryTest, RecoveryRecordsFromTheWorkspaceAreActedOnOnlyWhenSafe
         {"backslash.json", record_for("published", "a\\b")},
         {"control.json", record_for("published", "tar\x01get")},
         {"kind.json", record_for("trash", "target")},
+        {"correlation.json", [] {
+             auto record = record_for("published", "target");
+             record.correlation_id = "../../escape";
+             return record;
+         }()},
+        {"upper-correlation.json", [] {
+             auto record = record_for("published", "target");
+             record.correlation_id = "0190A1B2-0000-7000-8000-000000000001";
+             return record;
+         }()},
     };
     std::vector<fs::path> refused_files;
     for (const auto& c : refused) refused_files.push_back(write_record(c.file, c.record));
@@ -188,13 +202,14 @@ TEST_F(ImportRecoveryTest, RecoveryRecordsFromTheWorkspaceAreActedOnOnlyWhenSafe
     EXPECT_FALSE(fs::exists(gone)) << "a record whose target is gone is deleted";
 }
 
-TEST_F(ImportRecoveryTest, UnlistableManagedRootEndsTheRecoveryWithOneRecord) {
+TEST_F(ImportRecoveryTest, AMetadataFolderOfAnotherRootEndsTheRecoveryWithOneRecord) {
     const fs::path gone = write_record("gone.json", record_for("publication", "already-removed"));
     const fs::path missing_root = dir / "no-such-root";
     LogWatch log;
     recover_orphaned_staging(missing_root, layout.metadata_root, layout.device_id, *pool,
                              [this](const fs::path& target, std::string_view) { handed.push_back(target); });
-    EXPECT_EQ(log.count("storage.import_recovery.enumerate"), 1u);
+    EXPECT_EQ(log.count("storage.import_recovery.staging"), 1u);
+    EXPECT_TRUE(handed.empty());
     EXPECT_TRUE(fs::exists(gone)) << "the recovery records wait for the next start-up";
 }
 
@@ -255,13 +270,20 @@ TEST_F(ImportCleanupTest, CrashLeftoversAreRemovedWithoutFollowingLinksOut) {
     EXPECT_EQ(read_text(outside / "precious.txt"), "keep me");
 }
 
-TEST_F(ImportCleanupTest, PublishedWorldFolderIsTheUsersAndIsNeverDeleted) {
-    const fs::path published = root / ("Imported world - Garden - " + D + " - 0123abcd");
-    write_text(published / "my notes.txt", "added by the user");
-    const fs::path record = write_record("published.json", record_for("published", published.filename().string()));
+TEST_F(ImportCleanupTest, APublishedFolderIsRemovedOnlyThroughItsRecordAndOnlyWhenNoSourceUsesIt) {
+    const fs::path crashed = root / ("Imported world - Garden - " + D + " - 0123abcd");
+    const fs::path imported = root / ("Imported world - Park - " + D + " - 0123abce");
+    const fs::path deleted_world = root / ("Imported world - Old - " + D + " - 0123abcf");
+    for (const auto& folder : {crashed, imported, deleted_world}) write_text(folder / "file.txt", "x");
+    register_folder_source("park", imported);
+    const fs::path crashed_record = write_record("a.json", record_for("published", crashed.filename().string()));
+    const fs::path imported_record = write_record("b.json", record_for("published", imported.filename().string()));
     recover_for_real();
-    EXPECT_EQ(read_text(published / "my notes.txt"), "added by the user");
-    EXPECT_TRUE(fs::exists(record));
+    EXPECT_FALSE(fs::exists(crashed)) << "the import never reached its commit";
+    EXPECT_FALSE(fs::exists(crashed_record));
+    EXPECT_TRUE(fs::exists(imported / "file.txt"));
+    EXPECT_FALSE(fs::exists(imported_record));
+    EXPECT_TRUE(fs::exists(deleted_world / "file.txt")) << "no record names it";
 }
 
 TEST_F(ImportCleanupTest, HostileRecordsTouchNothingOutsideTheirFolders) {
@@ -280,59 +302,200 @@ TEST_F(ImportCleanupTest, HostileRecordsTouchNothingOutsideTheirFolders) {
     EXPECT_TRUE(fs::exists(layout.metadata_root));
 }
 
-TEST(ImportCleanup, RemovableOnlyWhereALeftoverMayBe) {
+// The clean-up of one leftover, on folders made for each case.
+class ImportCleanupTargetTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        root = fs::canonical(dir.path()) / "root";
+        folders = {root, root / ".vantarel", D};
+        fs::create_directories(folders.recovery_directory());
+    }
+    CleanupOutcome clean(const fs::path& target) {
+        return clean_up_import_target(target, folders, folders.recovery_directory(), kCorrelation);
+    }
+    std::vector<fs::path> record_files() const {
+        std::vector<fs::path> files;
+        for (const auto& entry : fs::directory_iterator(folders.recovery_directory())) files.push_back(entry.path());
+        return files;
+    }
+
+    static constexpr std::string_view kCorrelation = "0190a1b2-0000-7000-8000-00000000c0de";
     TempDir dir;
-    const fs::path root = dir / "root";
-    const fs::path metadata = root / ".vantarel";
-    const fs::path records_dir = metadata / "recovery" / "imports" / D;
-    fs::create_directories(records_dir);
+    fs::path root;
+    ImportFolders folders;
+};
+
+TEST_F(ImportCleanupTargetTest, OnlyTheFourLeftoverShapesAreRemoved) {
+    const fs::path staging = folders.staging_parent();
     struct Case {
         fs::path target;
         CleanupOutcome outcome;
+        std::optional<records::CleanupTarget> shape;
     };
+    using records::CleanupTarget;
     const std::vector<Case> cases = {
-        {root / (".vantarel-import-" + D + "-a.partial"), CleanupOutcome::Succeeded},
-        {root / "nested" / (".vantarel-import-" + D + "-a.partial"), CleanupOutcome::SkippedUnsafeTarget},
-        {root / ("Imported world - W - " + D + " - 0123abcd"), CleanupOutcome::SkippedUnsafeTarget},
-        {root / "Holiday photos", CleanupOutcome::SkippedUnsafeTarget},
-        {metadata / "temporary" / "imports" / D / "x.partial", CleanupOutcome::Succeeded},
-        {metadata / "temporary" / "imports" / D / "x", CleanupOutcome::SkippedUnsafeTarget},
-        {dir / (".vantarel-import-" + D + "-a.partial"), CleanupOutcome::SkippedUnsafeTarget},
+        {staging / "x.partial", CleanupOutcome::Succeeded, CleanupTarget::Staging},
+        {root / ".vantarel-import-.partial", CleanupOutcome::Succeeded, CleanupTarget::Published},
+        {root / ".vantarel-publish-local-1.partial", CleanupOutcome::Succeeded, CleanupTarget::Publication},
+        {root / "Imported world - Garden - local - 0123456789ab", CleanupOutcome::Succeeded, CleanupTarget::Published},
+        {root / "nested" / "Imported world - Garden", CleanupOutcome::SkippedUnsafeTarget, std::nullopt},
+        {root / ".vantarel" / "temporary" / "imports" / "local" / "y.partial", CleanupOutcome::SkippedUnsafeTarget,
+         std::nullopt},
+        {staging / "x", CleanupOutcome::SkippedUnsafeTarget, std::nullopt},
+        {root / "Imported world -Garden", CleanupOutcome::SkippedUnsafeTarget, std::nullopt},
+        {root / ".vantarel-import-x", CleanupOutcome::SkippedUnsafeTarget, std::nullopt},
+        {root / "Holiday photos", CleanupOutcome::SkippedUnsafeTarget, std::nullopt},
+        {dir.path() / ".vantarel-import-a.partial", CleanupOutcome::SkippedUnsafeTarget, std::nullopt},
     };
     for (const auto& c : cases) {
         fs::create_directories(c.target / "inner");
-        EXPECT_EQ(clean_up_import_leftover(c.target, root, metadata, D, records_dir, "corr"), c.outcome) << c.target;
+        write_text(c.target / "inner" / "file", "x");
+        EXPECT_EQ(import_cleanup_shape(c.target, folders), c.shape) << c.target;
+        EXPECT_EQ(clean(c.target), c.outcome) << c.target;
         EXPECT_EQ(fs::exists(c.target), c.outcome != CleanupOutcome::Succeeded) << c.target;
     }
+    EXPECT_EQ(clean(staging / "x.partial"), CleanupOutcome::Succeeded) << "a target already gone";
+    // A file or link of a leftover's name is not something an import made.
+    write_text(root / "Imported world - notes.txt", "mine");
+    EXPECT_EQ(clean(root / "Imported world - notes.txt"), CleanupOutcome::SkippedUnsafeTarget);
+    EXPECT_TRUE(record_files().empty());
 }
 
-TEST(ImportCleanup, FailedRemovalLeavesARecoveryRecordForTheNextStartUp) {
-    TempDir dir;
-    const fs::path root = dir / "root";
-    const fs::path metadata = root / ".vantarel";
-    const fs::path records_dir = metadata / "recovery" / "imports" / D;
-    fs::create_directories(records_dir);
-    const fs::path target = root / (".vantarel-import-" + D + "-a.partial");
-    write_text(target / "locked" / "file", "x");
+TEST_F(ImportCleanupTargetTest, LinksInsideAreRemovedNeverFollowed) {
+    write_text(dir.path() / "outside" / "precious.txt", "keep me");
+    const fs::path target = root / "Imported world - W - local - 0123456789ab";
+    fs::create_directories(target / "deep");
+    fs::create_directory_symlink(dir.path() / "outside", target / "deep" / "link");
+    EXPECT_EQ(clean(target), CleanupOutcome::Succeeded);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(target)));
+    EXPECT_EQ(read_text(dir.path() / "outside" / "precious.txt"), "keep me");
+}
+
+TEST_F(ImportCleanupTargetTest, ABusyFolderReleasedAfterTwoAttemptsGoesOnTheThird) {
+    const fs::path target = folders.staging_parent() / "busy.partial";
+    write_text(target / "held", "x");
+    platform::ScopedFileFault first({platform::FileStep::Remove, EBUSY, "held", 0, true});
+    platform::ScopedFileFault second({platform::FileStep::Remove, EBUSY, "held", 0, true});
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_EQ(clean(target), CleanupOutcome::Succeeded);
+    EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(100));  // 25 + 75 ms waited
+    EXPECT_EQ(first.failures() + second.failures(), 2u);
+    EXPECT_FALSE(fs::exists(target));
+    EXPECT_TRUE(record_files().empty());
+}
+
+TEST_F(ImportCleanupTargetTest, APermanentFailureIsNotRetriedAndLeavesTheExactRecord) {
+    const fs::path target = folders.staging_parent() / "stuck.partial";
+    write_text(target / "file", "x");
     const LogWatch log;
     {
-        // The file cannot be removed, as below a folder that denies writing.
-        platform::ScopedFileFault denied({platform::FileStep::Remove, EACCES, "file"});
-        EXPECT_EQ(clean_up_import_leftover(target, root, metadata, D, records_dir, "corr"), CleanupOutcome::Failed);
-        EXPECT_GT(denied.failures(), 1u);  // retried before giving up
+        platform::ScopedFileFault denied({platform::FileStep::Remove, EROFS, "file"});
+        EXPECT_EQ(clean(target), CleanupOutcome::Failed);
+        EXPECT_EQ(denied.steps(), 1u) << "a read-only file system is not worth a retry";
     }
     const auto logged = log.with_context("storage.cleanup");
     ASSERT_EQ(logged.size(), 1u);
     EXPECT_NE(logged[0].find("; cleanup=failed"), std::string::npos) << logged[0];
-    EXPECT_TRUE(fs::exists(target / "locked" / "file"));
-    std::vector<fs::path> written;
-    for (const auto& entry : fs::directory_iterator(records_dir)) written.push_back(entry.path());
-    ASSERT_EQ(written.size(), 1u);
-    auto record = records::read_import_cleanup_recovery(read_text(written[0]));
+    const auto files = record_files();
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(files[0].filename(), std::string(kCorrelation) + "-staging.json");
+    EXPECT_EQ(read_text(files[0]),
+              "{\n"
+              "  \"format\": \"vantarel.import-cleanup-recovery\",\n"
+              "  \"formatVersion\": 1,\n"
+              "  \"correlationId\": \"0190a1b2-0000-7000-8000-00000000c0de\",\n"
+              "  \"targetKind\": \"staging\",\n"
+              "  \"targetName\": \"stuck.partial\"\n"
+              "}");
+}
+
+TEST_F(ImportCleanupTargetTest, RecordKindFollowsTheShapeAndASecondFailureReplacesTheRecord) {
+    const fs::path legacy = root / ".vantarel-import-.partial";
+    write_text(legacy / "file", "x");
+    platform::ScopedFileFault busy({platform::FileStep::Remove, EBUSY, "file"});
+    EXPECT_EQ(clean(legacy), CleanupOutcome::Failed);
+    EXPECT_EQ(busy.steps(), 5u) << "five attempts in all";
+    EXPECT_EQ(clean(legacy), CleanupOutcome::Failed);
+    const auto files = record_files();
+    ASSERT_EQ(files.size(), 1u) << "one record per import and kind, no temporary left";
+    EXPECT_EQ(files[0].filename(), std::string(kCorrelation) + "-published.json");
+    auto record = records::read_import_cleanup_recovery(read_text(files[0]));
     ASSERT_TRUE(record);
-    EXPECT_EQ(record->target_kind, "staging");
-    EXPECT_EQ(record->target_name, target.filename().string());
-    EXPECT_EQ(record->correlation_id, "corr");
+    EXPECT_EQ(record->target_name, ".vantarel-import-.partial");
+}
+
+TEST_F(ImportCleanupTargetTest, ACorrelationThatIsNoCanonicalUuidWritesNoRecord) {
+    const fs::path target = folders.staging_parent() / "stuck.partial";
+    write_text(target / "file", "x");
+    platform::ScopedFileFault denied({platform::FileStep::Remove, EROFS, "file"});
+    EXPECT_EQ(clean_up_import_target(target, folders, folders.recovery_directory(), "../../x"), CleanupOutcome::Failed);
+    EXPECT_TRUE(record_files().empty());
+}
+
+TEST_F(ImportCleanupTargetTest, AnUnwritableRecordIsLoggedAndTheTemporaryRemoved) {
+    const fs::path target = folders.staging_parent() / "stuck.partial";
+    write_text(target / "file", "x");
+    const LogWatch log;
+    platform::ScopedFileFault denied({platform::FileStep::Remove, EROFS, "file"});
+    platform::ScopedFileFault full({platform::FileStep::WriteFile, ENOSPC});
+    EXPECT_EQ(clean(target), CleanupOutcome::Failed);
+    EXPECT_EQ(log.count("storage.import_cleanup.recovery_record"), 1u);
+    EXPECT_TRUE(record_files().empty());
+}
+
+TEST_F(ImportCleanupTargetTest, DiscardRemovesOnlyAnImportedWorldFolderOfTheManagedRoot) {
+    const fs::path world = root / "Imported world - W - local - 0123456789ab";
+    const fs::path nested = root / "keep" / "Imported world - W - local - 0123456789ab";
+    const fs::path other = root / "Garden";
+    for (const auto& folder : {world, nested, other}) fs::create_directories(folder);
+    discard_unimported_world_folder(world, std::nullopt, std::nullopt, kCorrelation);
+    EXPECT_TRUE(fs::exists(world)) << "no managed root, nothing done";
+    discard_unimported_world_folder(nested, root, std::nullopt, kCorrelation);
+    discard_unimported_world_folder(other, root, std::nullopt, kCorrelation);
+    discard_unimported_world_folder(world, root, std::nullopt, kCorrelation);
+    EXPECT_FALSE(fs::exists(world));
+    EXPECT_TRUE(fs::exists(nested));
+    EXPECT_TRUE(fs::exists(other));
+}
+
+TEST(ImportCleanupPaths, AnyPathAtOrUnderComparesWholeComponents) {
+    const std::vector<fs::path> inside{"/w/a/b.txt"}, exact{"/w/a/"}, longer{"/w/ab"};
+    EXPECT_TRUE(any_path_at_or_under("/w/a", false, inside));
+    EXPECT_FALSE(any_path_at_or_under("/w/a", true, inside));
+    EXPECT_TRUE(any_path_at_or_under("/w/a", true, exact));
+    EXPECT_FALSE(any_path_at_or_under("/w/a", false, longer));
+    EXPECT_FALSE(any_path_at_or_under("/w/a/b.txt", false, exact));
+    EXPECT_FALSE(any_path_at_or_under("/w/a", false, {}));
+}
+
+TEST(ImportCleanupPaths, ReservedFoldersStayInsideTheMetadataFolderOfThisRoot) {
+    TempDir dir;
+    const fs::path root = fs::canonical(dir.path()) / "root";
+    fs::create_directories(root);
+    const std::string corr = "0190a1b2-0000-7000-8000-000000000001";
+    auto local = prepare_import_staging_parent(root, root / ".vantarel", "local", corr);
+    ASSERT_TRUE(local) << static_cast<int>(local.error().kind());
+    EXPECT_EQ(*local, root / ".vantarel" / "temporary" / "imports" / "local");
+    EXPECT_TRUE(fs::is_directory(*local));
+
+    EXPECT_EQ(prepare_import_recovery_directory(root, root / ".vantarel", "..", corr).error().kind(),
+              ErrorKind::CorruptPath);
+    EXPECT_EQ(prepare_import_staging_parent(root, root / "meta", "local", corr).error().kind(),
+              ErrorKind::ManagedRootMismatch);
+    EXPECT_EQ(prepare_import_staging_parent(root, dir.path() / ".vantarel", "local", corr).error().kind(),
+              ErrorKind::ManagedRootMismatch);
+    EXPECT_FALSE(fs::exists(dir.path() / ".vantarel")) << "the lexical check comes before anything is made";
+
+    // A metadata folder that is a link to elsewhere: the walk refuses the link.
+    const fs::path other = fs::canonical(dir.path()) / "other";
+    fs::create_directories(other / ".vantarel");
+    fs::create_directories(root / "linked");
+    fs::create_directory_symlink(other / ".vantarel", root / "linked" / ".vantarel");
+    EXPECT_EQ(prepare_import_recovery_directory(root / "linked", root / "linked" / ".vantarel", "local", corr)
+                  .error()
+                  .kind(),
+              ErrorKind::ManagedLinkBlocked);
+    EXPECT_TRUE(fs::is_empty(other / ".vantarel"));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "records/defaults/import_cleanup_recovery.hpp"
 
 #include "util/unicode.hpp"
+#include "util/uuid.hpp"
 
 namespace vantarel::records {
 
@@ -22,7 +23,8 @@ bool plain_component(std::string_view name) {
 
 std::optional<CleanupTarget> actionable_cleanup_target(const ImportCleanupRecovery& record) {
     if (record.format != kImportCleanupRecoveryFormat ||
-        record.format_version != kImportCleanupRecoveryFormatVersion || !plain_component(record.target_name))
+        record.format_version != kImportCleanupRecoveryFormatVersion || !plain_component(record.target_name) ||
+        !util::Uuid::parse_canonical(record.correlation_id))
         return std::nullopt;
     if (record.target_kind == "staging") return CleanupTarget::Staging;
     if (record.target_kind == "publication") return CleanupTarget::Publication;

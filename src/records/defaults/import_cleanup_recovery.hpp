@@ -42,7 +42,8 @@ Expected<ImportCleanupRecovery, std::string> read_import_cleanup_recovery(std::s
 bool plain_component(std::string_view name);
 
 // The target the start-up may remove, or none when the document is to be passed over: the format and
-// version must match exactly, the kind must be one of the three, and the name one plain component.
+// version must match exactly, the kind must be one of the three, the name one plain component and the
+// correlation identifier, which names the record's own files, a canonical UUID.
 std::optional<CleanupTarget> actionable_cleanup_target(const ImportCleanupRecovery& record);
 
 }  // namespace vantarel::records

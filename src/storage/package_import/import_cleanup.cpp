@@ -2,7 +2,6 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,8 +12,7 @@
 #include "diagnostics/service.hpp"
 #include "platform/durable_files.hpp"
 #include "platform/file_calls.hpp"
-#include "util/hex.hpp"
-#include "util/sha.hpp"
+#include "platform/file_handle.hpp"
 #include "util/uuid.hpp"
 
 namespace vantarel::storage {
@@ -27,54 +25,69 @@ constexpr std::chrono::milliseconds kRemoveRetryDelays[] = {std::chrono::millise
                                                             std::chrono::milliseconds(150),
                                                             std::chrono::milliseconds(300)};
 
-bool is_hex_digit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
-
-bool reserved_partial(std::string_view name, std::string_view prefix, std::string_view device_id) {
-    if (!name.starts_with(prefix)) return false;
-    name.remove_prefix(prefix.size());
-    if (!name.starts_with(device_id)) return false;
-    name.remove_prefix(device_id.size());
-    return name.starts_with('-') && name.size() >= 1 + kPartialSuffix.size() && name.ends_with(kPartialSuffix);
+// The path's components without empty ones (a trailing separator) and without "." steps.
+std::vector<fs::path> components(const fs::path& path) {
+    std::vector<fs::path> parts;
+    for (const auto& part : path.lexically_normal())
+        if (!part.empty() && part != ".") parts.push_back(part);
+    return parts;
 }
 
-bool published_world(std::string_view name, std::string_view device_id) {
-    if (!name.starts_with(kPublishedWorldPrefix)) return false;
-    const std::string marker = " - " + std::string(device_id) + " - ";
-    const auto at = name.rfind(marker);
-    if (at == std::string_view::npos) return false;
-    const std::string_view tail = name.substr(at + marker.size());
-    if (tail.size() != 8 && tail.size() != 12) return false;
-    for (char c : tail)
-        if (!is_hex_digit(c)) return false;
-    return true;
+bool same_components(const fs::path& a, const fs::path& b) { return components(a) == components(b); }
+
+// The path without its last component, whatever separators it ends with.
+fs::path parent_of(const fs::path& path) {
+    const auto parts = components(path);
+    fs::path parent;
+    for (std::size_t i = 0; i + 1 < parts.size(); ++i) parent /= parts[i];
+    return parent;
+}
+
+bool starts_with_components(const fs::path& path, const fs::path& prefix) {
+    const auto p = components(path), f = components(prefix);
+    return p.size() >= f.size() && std::equal(f.begin(), f.end(), p.begin());
+}
+
+Unexpected<CoreError> io_failure(std::string_view phase, std::string_view role, const fs::path& path, int error,
+                                 std::string_view correlation_id) {
+    return Unexpected(CoreError(StorageIoError::from_os_error("import", phase, role, path, IoError::from_errno(error),
+                                                              std::string(correlation_id))));
 }
 
 // Makes one folder level: created when missing, refused when it is a link or not a folder.
-Result<void> ensure_real_folder(const fs::path& path) {
+Result<void> ensure_real_folder(const fs::path& path, std::string_view phase, std::string_view role,
+                                std::string_view correlation_id) {
     struct stat info {};
     if (::lstat(path.c_str(), &info) != 0) {
-        if (errno != ENOENT) return Unexpected(CoreError::io(IoError::last_os_error()));
-        if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return Unexpected(CoreError::io(IoError::last_os_error()));
-        if (::lstat(path.c_str(), &info) != 0) return Unexpected(CoreError::io(IoError::last_os_error()));
+        if (errno != ENOENT) return io_failure(phase, role, path, errno, correlation_id);
+        if (platform::make_folder(path.c_str(), 0700) != 0 && errno != EEXIST)
+            return io_failure(phase, role, path, errno, correlation_id);
+        if (::lstat(path.c_str(), &info) != 0) return io_failure(phase, role, path, errno, correlation_id);
     }
     if (S_ISLNK(info.st_mode)) return Unexpected(CoreError(ErrorKind::ManagedLinkBlocked));
-    if (!S_ISDIR(info.st_mode)) return Unexpected(CoreError::io(IoError::from_errno(ENOTDIR)));
+    if (!S_ISDIR(info.st_mode)) return io_failure(phase, role, path, ENOTDIR, correlation_id);
     return {};
 }
 
-Result<fs::path> prepare_device_folder(const fs::path& metadata_root, std::string_view area, std::string_view device_id) {
-    if (!util::Uuid::parse_canonical(device_id)) return Unexpected(CoreError(ErrorKind::CorruptPath));
-    VANTAREL_TRY(ensure_real_folder(metadata_root));
-    fs::path folder = metadata_root;
-    for (const std::string_view level : {area, std::string_view("imports"), device_id}) {
-        folder /= std::string(level);
-        VANTAREL_TRY(ensure_real_folder(folder));
-    }
+Result<fs::path> resolved(const fs::path& path, std::string_view phase, std::string_view role,
+                          std::string_view correlation_id) {
+    std::error_code error;
+    fs::path canonical = fs::canonical(path, error);
+    if (error) return io_failure(phase, role, path, error.value(), correlation_id);
+    return canonical;
+}
+
+Result<fs::path> prepare_device_folder(const fs::path& managed_root, const fs::path& metadata_root,
+                                       std::string_view area, std::string_view device_label, std::string_view phase,
+                                       std::string_view role, std::string_view correlation_id) {
+    if (!is_import_device_label(device_label)) return Unexpected(CoreError(ErrorKind::CorruptPath));
+    const fs::path folder = metadata_root / std::string(area) / "imports" / std::string(device_label);
+    VANTAREL_TRY(prepare_reserved_import_directory(managed_root, metadata_root, folder, phase, role, correlation_id));
     return folder;
 }
 
 // Removes everything below the open folder `dir` (which it closes), never leaving it through a link:
-// entries are opened relative to their folder with O_NOFOLLOW.
+// entries are opened relative to their folder with O_NOFOLLOW, and a link is removed as an entry.
 int remove_contents(int dir) {
     DIR* listing = ::fdopendir(dir);
     if (!listing) {
@@ -112,81 +125,84 @@ int remove_contents(int dir) {
     return failure;
 }
 
-// 0, or the errno of the first failure. A target that is already gone counts as removed.
+// 0, or the errno of the first failure; ENOENT when the target is gone.
 int remove_tree(const fs::path& target) {
     const int dir = platform::open_entry(target.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (dir < 0) return errno == ENOENT ? 0 : errno;
+    if (dir < 0) return errno;
     if (const int failure = remove_contents(dir); failure != 0) return failure;
-    if (platform::remove_folder(target.c_str()) != 0 && errno != ENOENT) return errno;
+    if (platform::remove_folder(target.c_str()) != 0) return errno;
     return 0;
-}
-
-bool same_folder(const fs::path& a, const fs::path& b) {
-    std::error_code error_a, error_b;
-    const fs::path ca = fs::weakly_canonical(a, error_a), cb = fs::weakly_canonical(b, error_b);
-    return !error_a && !error_b && ca == cb;
-}
-
-// Which kind of leftover the target is, when it is one this clean-up may remove.
-std::optional<CleanupTarget> removable_kind(const fs::path& target, const fs::path& managed_root,
-                                            const fs::path& metadata_root, std::string_view device_id) {
-    const std::string name = target.filename().string();
-    if (!records::plain_component(name)) return std::nullopt;
-    struct stat info {};
-    if (::lstat(target.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return std::nullopt;
-    const fs::path parent = target.parent_path();
-    if (same_folder(parent, managed_root)) {
-        const auto kind = classify_managed_root_leftover(name, device_id);
-        if (kind == CleanupTarget::Staging || kind == CleanupTarget::Publication) return kind;
-        return std::nullopt;
-    }
-    if (same_folder(parent, metadata_root / "temporary" / "imports" / std::string(device_id)) &&
-        name.ends_with(kPartialSuffix))
-        return CleanupTarget::Staging;
-    return std::nullopt;
-}
-
-std::string_view target_kind_text(CleanupTarget kind) {
-    switch (kind) {
-        case CleanupTarget::Staging: return "staging";
-        case CleanupTarget::Publication: return "publication";
-        case CleanupTarget::Published: return "published";
-    }
-    return "staging";
-}
-
-// Replaced whole, never half-written. One record per target, so retrying the same target
-// at every start-up replaces its record instead of adding another.
-Result<void> write_recovery_record(const fs::path& recovery_directory, CleanupTarget kind, const std::string& name,
-                                   std::string_view correlation_id) {
-    records::ImportCleanupRecovery record;
-    record.correlation_id = std::string(correlation_id);
-    record.target_kind = std::string(target_kind_text(kind));
-    record.target_name = name;
-    const std::string text = records::write_import_cleanup_recovery(record);
-    const std::string digest = util::hex_lower(util::ByteView(util::sha256(util::as_bytes(record.target_kind + "/" + name))));
-    const fs::path file = recovery_directory / ("cleanup-" + digest.substr(0, 32) + ".json");
-    return platform::as_core_result(platform::replace_file_durably(file, text, 0666));
 }
 
 }  // namespace
 
-std::optional<CleanupTarget> classify_managed_root_leftover(std::string_view name, std::string_view device_id) {
-    if (device_id.empty()) return std::nullopt;
-    if (reserved_partial(name, kImportStagingPrefix, device_id)) return CleanupTarget::Staging;
-    if (reserved_partial(name, kPublicationPrefix, device_id)) return CleanupTarget::Publication;
-    if (published_world(name, device_id)) return CleanupTarget::Published;
-    return std::nullopt;
+bool is_import_device_label(std::string_view label) {
+    return label == kLocalDeviceLabel || util::Uuid::parse_canonical(label).has_value();
 }
 
-Result<fs::path> prepare_import_staging_parent(const fs::path&, const fs::path& metadata_root,
-                                               std::string_view device_id, std::string_view) {
-    return prepare_device_folder(metadata_root, "temporary", device_id);
+fs::path ImportFolders::staging_parent() const { return metadata_root / "temporary" / "imports" / device_label; }
+fs::path ImportFolders::recovery_directory() const { return metadata_root / "recovery" / "imports" / device_label; }
+
+bool is_interrupted_import_leftover(std::string_view name, std::string_view device_label) {
+    if (device_label.empty()) return false;
+    for (const std::string_view prefix : {kImportStagingPrefix, kPublicationPrefix}) {
+        std::string_view rest = name;
+        if (!rest.starts_with(prefix)) continue;
+        rest.remove_prefix(prefix.size());
+        if (!rest.starts_with(device_label)) continue;
+        rest.remove_prefix(device_label.size());
+        if (rest.starts_with('-') && rest.size() > kPartialSuffix.size() && rest.ends_with(kPartialSuffix)) return true;
+    }
+    return false;
 }
 
-Result<fs::path> prepare_import_recovery_directory(const fs::path&, const fs::path& metadata_root,
-                                                   std::string_view device_id, std::string_view) {
-    return prepare_device_folder(metadata_root, "recovery", device_id);
+bool is_transient_lock_error(const IoError& error) {
+    if (const auto code = error.raw_os_error(); code && (is_access_denied_errno(*code) || is_busy_errno(*code)))
+        return true;
+    const IoKind kind = error.kind();
+    return kind == IoKind::WouldBlock || kind == IoKind::TimedOut || kind == IoKind::Interrupted;
+}
+
+bool any_path_at_or_under(const fs::path& path, bool exact_only, const std::vector<fs::path>& paths) {
+    for (const auto& listed : paths)
+        if (exact_only ? same_components(listed, path) : starts_with_components(listed, path)) return true;
+    return false;
+}
+
+Result<void> prepare_reserved_import_directory(const fs::path& managed_root, const fs::path& metadata_root,
+                                               const fs::path& target, std::string_view phase, std::string_view role,
+                                               std::string_view correlation_id) {
+    const auto metadata_parts = components(metadata_root);
+    if (metadata_parts.empty() || metadata_parts.back() != ".vantarel" ||
+        !same_components(parent_of(metadata_root), managed_root) ||
+        !starts_with_components(target, metadata_root) || same_components(target, metadata_root))
+        return Unexpected(CoreError(ErrorKind::ManagedRootMismatch));
+    // One level at a time from the metadata folder down, so that a link on the way is refused.
+    VANTAREL_TRY(ensure_real_folder(metadata_root, phase, role, correlation_id));
+    fs::path level = metadata_root;
+    const auto target_parts = components(target);
+    for (std::size_t i = metadata_parts.size(); i < target_parts.size(); ++i) {
+        level /= target_parts[i];
+        VANTAREL_TRY(ensure_real_folder(level, phase, role, correlation_id));
+    }
+    const fs::path root = VANTAREL_TRY(resolved(managed_root, phase, role, correlation_id));
+    const fs::path metadata = VANTAREL_TRY(resolved(metadata_root, phase, role, correlation_id));
+    const fs::path folder = VANTAREL_TRY(resolved(target, phase, role, correlation_id));
+    if (!same_components(metadata.parent_path(), root) || !starts_with_components(folder, metadata))
+        return Unexpected(CoreError(ErrorKind::ManagedRootMismatch));
+    return {};
+}
+
+Result<fs::path> prepare_import_staging_parent(const fs::path& managed_root, const fs::path& metadata_root,
+                                               std::string_view device_label, std::string_view correlation_id) {
+    return prepare_device_folder(managed_root, metadata_root, "temporary", device_label, "prepare_staging_parent",
+                                 "import staging parent", correlation_id);
+}
+
+Result<fs::path> prepare_import_recovery_directory(const fs::path& managed_root, const fs::path& metadata_root,
+                                                   std::string_view device_label, std::string_view correlation_id) {
+    return prepare_device_folder(managed_root, metadata_root, "recovery", device_label, "prepare_recovery_directory",
+                                 "import recovery directory", correlation_id);
 }
 
 std::string_view cleanup_outcome_name(CleanupOutcome outcome) {
@@ -198,32 +214,117 @@ std::string_view cleanup_outcome_name(CleanupOutcome outcome) {
     return "failed";
 }
 
-CleanupOutcome clean_up_import_leftover(const fs::path& target, const fs::path& managed_root,
-                                        const fs::path& metadata_root, std::string_view device_id,
-                                        const fs::path& recovery_directory, std::string_view correlation_id) {
-    const auto kind = removable_kind(target, managed_root, metadata_root, device_id);
-    if (!kind) {
-        diagnostics::record_info_event("storage.cleanup", "An import leftover was kept because the clean-up may not remove it.",
-                                       "outcome=" + std::string(cleanup_outcome_name(CleanupOutcome::SkippedUnsafeTarget)) +
-                                           " correlation_id=" + std::string(correlation_id));
+std::string_view cleanup_target_kind_name(CleanupTarget kind) {
+    switch (kind) {
+        case CleanupTarget::Staging: return "staging";
+        case CleanupTarget::Publication: return "publication";
+        case CleanupTarget::Published: return "published";
+    }
+    return "staging";
+}
+
+std::optional<CleanupTarget> import_cleanup_shape(const fs::path& target, const ImportFolders& folders) {
+    const auto parts = components(target);
+    if (parts.empty()) return std::nullopt;
+    const std::string name = parts.back().string();
+    const fs::path parent = parent_of(target);
+    if (same_components(parent, folders.staging_parent()))
+        return name.ends_with(kPartialSuffix) ? std::optional(CleanupTarget::Staging) : std::nullopt;
+    if (!same_components(parent, folders.managed_root)) return std::nullopt;
+    if (name.starts_with(kImportStagingPrefix) && name.size() >= kImportStagingPrefix.size() &&
+        name.ends_with(kPartialSuffix))
+        return CleanupTarget::Published;
+    if (name.starts_with(kPublicationPrefix) && name.size() >= kPublicationPrefix.size() &&
+        name.ends_with(kPartialSuffix))
+        return CleanupTarget::Publication;
+    if (name.starts_with(kPublishedWorldPrefix)) return CleanupTarget::Published;
+    return std::nullopt;
+}
+
+fs::path import_cleanup_record_path(const fs::path& recovery_directory, std::string_view correlation_id,
+                                    CleanupTarget kind) {
+    return recovery_directory /
+           (std::string(correlation_id) + "-" + std::string(cleanup_target_kind_name(kind)) + ".json");
+}
+
+bool write_import_cleanup_record(const fs::path& recovery_directory, CleanupTarget kind, std::string_view target_name,
+                                 std::string_view correlation_id) {
+    // Both values name files: a correlation identifier only in its canonical form, one plain name.
+    if (!util::Uuid::parse_canonical(correlation_id) || !records::plain_component(target_name)) return false;
+    records::ImportCleanupRecovery record;
+    record.correlation_id = std::string(correlation_id);
+    record.target_kind = std::string(cleanup_target_kind_name(kind));
+    record.target_name = std::string(target_name);
+    const std::string text = records::write_import_cleanup_recovery(record);
+
+    std::error_code made;
+    fs::create_directories(recovery_directory, made);
+    if (made) return false;
+    const fs::path final_path = import_cleanup_record_path(recovery_directory, correlation_id, kind);
+    const std::string temporary = "." + record.correlation_id + "-" + record.target_kind + std::string(kPartialSuffix);
+    auto written = [&]() -> Expected<void, IoError> {
+        platform::FileHandle folder(
+            platform::open_entry(recovery_directory.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (!folder.valid()) return Unexpected(IoError::last_os_error());
+        // A temporary of the same name is what a process that ended mid-write left; it holds nothing.
+        if (platform::remove_entry_at(folder.get(), temporary.c_str(), 0) != 0 && errno != ENOENT)
+            return Unexpected(IoError::last_os_error());
+        auto staged = platform::stage_file_at(folder.get(), final_path.filename().string(), text, 0666, std::nullopt,
+                                              [&] { return temporary; }, 1);
+        if (!staged) return Unexpected(std::move(staged).error());
+        return staged->put_in_place(true);
+    }();
+    if (written) return true;
+    auto failure = StorageIoError::from_os_error("import", "record_cleanup_recovery", "import recovery record",
+                                                 final_path, written.error(), record.correlation_id);
+    failure.cleanup_result = cleanup_outcome_name(CleanupOutcome::Failed);
+    diagnostics::record_error_event("storage.import_cleanup.recovery_record", CoreError(std::move(failure)));
+    return false;
+}
+
+CleanupOutcome clean_up_import_target(const fs::path& target, const ImportFolders& folders,
+                                      const fs::path& recovery_directory, std::string_view correlation_id) {
+    const auto kind = import_cleanup_shape(target, folders);
+    if (!kind) return CleanupOutcome::SkippedUnsafeTarget;
+    // An import leaves only folders: a file or link of a leftover's name is someone else's.
+    struct stat info {};
+    if (::lstat(target.c_str(), &info) != 0) {
+        if (errno == ENOENT) return CleanupOutcome::Succeeded;
+    } else if (!S_ISDIR(info.st_mode)) {
         return CleanupOutcome::SkippedUnsafeTarget;
     }
+
     int failure = remove_tree(target);
     for (const auto delay : kRemoveRetryDelays) {
-        if (failure == 0) break;
+        if (failure == 0 || failure == ENOENT || !is_transient_lock_error(IoError::from_errno(failure))) break;
         std::this_thread::sleep_for(delay);
         failure = remove_tree(target);
     }
-    if (failure == 0) return CleanupOutcome::Succeeded;
+    if (failure == 0 || failure == ENOENT) return CleanupOutcome::Succeeded;
 
     auto removal = StorageIoError::from_os_error("import", "cleanup", "staging or imported directory", target,
                                                  IoError::from_errno(failure), std::string(correlation_id));
     removal.cleanup_result = cleanup_outcome_name(CleanupOutcome::Failed);
     diagnostics::record_error_event("storage.cleanup", CoreError(std::move(removal)));
-    if (auto written = write_recovery_record(recovery_directory, *kind, target.filename().string(), correlation_id);
-        !written)
-        diagnostics::record_error_event("storage.import_cleanup.recovery_record", written.error());
+    (void)write_import_cleanup_record(recovery_directory, *kind, target.filename().string(), correlation_id);
     return CleanupOutcome::Failed;
+}
+
+ImportFolders import_folders_for(const fs::path& managed_root, const std::optional<PortableImportLabel>& portable) {
+    if (portable) return {managed_root, portable->metadata_root, portable->device_id};
+    return {managed_root, managed_root / ".vantarel", std::string(kLocalDeviceLabel)};
+}
+
+void discard_unimported_world_folder(const fs::path& folder, const std::optional<fs::path>& managed_root,
+                                     const std::optional<PortableImportLabel>& portable,
+                                     std::string_view correlation_id) {
+    if (!managed_root) return;
+    const auto parts = components(folder);
+    if (parts.empty() || !same_components(parent_of(folder), *managed_root) ||
+        !parts.back().string().starts_with(kPublishedWorldPrefix))
+        return;
+    const ImportFolders folders = import_folders_for(*managed_root, portable);
+    (void)clean_up_import_target(folder, folders, folders.recovery_directory(), correlation_id);
 }
 
 }  // namespace vantarel::storage

@@ -88,17 +88,6 @@ SqlResult<std::vector<fs::path>> read_protected_source_paths(Connection& connect
     }
 }
 
-// True when `path` is `folder` or lies inside it, compared component by component.
-bool within(const fs::path& path, const fs::path& folder) {
-    const fs::path p = path.lexically_normal(), f = folder.lexically_normal();
-    auto pi = p.begin();
-    for (auto fi = f.begin(); fi != f.end(); ++fi, ++pi) {
-        if (fi->empty()) continue;  // a trailing separator
-        if (pi == p.end() || *pi != *fi) return false;
-    }
-    return true;
-}
-
 std::optional<std::string> read_small_file(const fs::path& path) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) return std::nullopt;
@@ -140,8 +129,7 @@ bool scan_managed_root(const fs::path& managed_root, std::string_view device_id,
         return false;
     }
     for (const auto& name : listing.names) {
-        const auto kind = classify_managed_root_leftover(util::utf8_lossy(name), device_id);
-        if (!kind) continue;
+        if (!is_interrupted_import_leftover(util::utf8_lossy(name), device_id)) continue;
         const fs::path entry = managed_root / name;
         const auto info = entry_status(entry);
         if (!info) continue;
@@ -150,20 +138,23 @@ bool scan_managed_root(const fs::path& managed_root, std::string_view device_id,
                                               "correlation_id=" + std::string(correlation_id));
             continue;
         }
-        if (*kind == CleanupTarget::Published) {
-            bool in_use = false;
-            for (const auto& source : protected_paths) in_use = in_use || within(source, entry);
-            if (in_use) continue;
-        }
+        if (any_path_at_or_under(entry, false, protected_paths)) continue;
         cleanup(entry, correlation_id);
     }
     return true;
 }
 
 void scan_recovery_records(const fs::path& recovery_directory, const fs::path& managed_root,
-                           const fs::path& staging_parent, const ImportLeftoverCleanup& cleanup) {
+                           const fs::path& staging_parent, const std::vector<fs::path>& protected_paths,
+                           const ImportLeftoverCleanup& cleanup) {
     for (const auto& name : list_folder(recovery_directory, kImportRecoveryScanLimit).names) {
         const fs::path file = recovery_directory / name;
+        // A record whose writer ended before renaming it: nothing in it was ever acted on.
+        if (name.starts_with('.') && name.ends_with(kPartialSuffix)) {
+            const auto info = entry_status(file);
+            if (info && S_ISREG(info->st_mode)) (void)::unlink(file.c_str());
+            continue;
+        }
         if (file.extension() != ".json") continue;
         const auto text = read_small_file(file);
         if (!text) continue;
@@ -173,6 +164,11 @@ void scan_recovery_records(const fs::path& recovery_directory, const fs::path& m
         const auto kind = records::actionable_cleanup_target(*record);
         if (!kind) continue;
         const fs::path target = (*kind == CleanupTarget::Staging ? staging_parent : managed_root) / record->target_name;
+        // A folder a registered source lies in holds a world that was imported: the record is stale.
+        if (any_path_at_or_under(target, false, protected_paths)) {
+            (void)::unlink(file.c_str());
+            continue;
+        }
         if (entry_status(target)) cleanup(target, record->correlation_id);
         if (!entry_status(target)) (void)::unlink(file.c_str());
     }
@@ -203,16 +199,16 @@ void recover_orphaned_staging(const fs::path& managed_root, const fs::path& meta
 
     scan_staging_parent(*staging_parent, correlation_id, cleanup);
     if (!scan_managed_root(managed_root, device_id, *protected_paths, correlation_id, cleanup)) return;
-    scan_recovery_records(*recovery_directory, managed_root, *staging_parent, cleanup);
+    scan_recovery_records(*recovery_directory, managed_root, *staging_parent, *protected_paths, cleanup);
 }
 
 void recover_orphaned_staging(const fs::path& managed_root, const fs::path& metadata_root, std::string_view device_id,
                               DatabasePool& pool) {
-    fs::path recovery_directory = metadata_root / "recovery" / "imports" / std::string(device_id);
+    const ImportFolders folders{managed_root, metadata_root, std::string(device_id)};
     recover_orphaned_staging(managed_root, metadata_root, device_id, pool,
                              [&](const fs::path& target, std::string_view correlation_id) {
-                                 (void)clean_up_import_leftover(target, managed_root, metadata_root, device_id,
-                                                                recovery_directory, correlation_id);
+                                 (void)clean_up_import_target(target, folders, folders.recovery_directory(),
+                                                              correlation_id);
                              });
 }
 

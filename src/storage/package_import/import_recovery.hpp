@@ -1,7 +1,9 @@
 #pragma once
-// Start-up recovery of interrupted world-package imports: finds this device's leftovers (staging folders,
-// publications in progress, and the targets named by recovery records) and hands each to the import
-// clean-up. Never fails the start-up: every outcome goes to the diagnostics log.
+// Start-up recovery of interrupted world-package imports: finds one device label's leftovers (staging
+// folders, publications in progress, and the targets named by recovery records) and hands each to the
+// import clean-up. A leftover that a registered source lies in is never handed over (its world exists),
+// and an imported world folder is handed over only when a record names it. Never fails the start-up:
+// every outcome goes to the diagnostics log.
 
 #include <cstddef>
 #include <filesystem>
@@ -21,7 +23,7 @@ using ImportLeftoverCleanup = std::function<void(const std::filesystem::path& ta
 void recover_orphaned_staging(const std::filesystem::path& managed_root, const std::filesystem::path& metadata_root,
                               std::string_view device_id, DatabasePool& pool);
 
-// The same with the clean-up given; the one above passes clean_up_import_leftover.
+// The same with the clean-up given; the one above passes clean_up_import_target.
 void recover_orphaned_staging(const std::filesystem::path& managed_root, const std::filesystem::path& metadata_root,
                               std::string_view device_id, DatabasePool& pool, const ImportLeftoverCleanup& cleanup);
 

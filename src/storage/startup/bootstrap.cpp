@@ -17,6 +17,7 @@
 #include "storage/managed/managed_staging.hpp"
 #include "storage/managed_sync/managed_sync_config.hpp"
 #include "storage/managed_sync/managed_sync_runtime.hpp"
+#include "storage/package_import/import_cleanup.hpp"
 #include "storage/package_import/import_recovery.hpp"
 #include "storage/sync_state/portable_workspace.hpp"
 #include "storage/worlds/default_template.hpp"
@@ -165,7 +166,11 @@ Result<LocalState> run_storage_startup(const WorkspaceLayout& layout, bool datab
     if (auto identity = read_managed_root_identity(managed_root)) state.managed_sync->root_identity = *identity;
 
     if (new_world) VANTAREL_TRY(place_default_world_entries(state, world_template, *new_world));
-    recover_orphaned_staging(managed_root, layout.metadata_root, layout.device_id, *pool);
+    // The reserved folder of the canonical root, so that its place is checked against that root.
+    const fs::path metadata_root = managed_root / kMetadataFolderName;
+    recover_orphaned_staging(managed_root, metadata_root, layout.device_id, *pool);
+    // Imports made while no portable workspace was active keep their files under the label "local".
+    recover_orphaned_staging(managed_root, metadata_root, kLocalDeviceLabel, *pool);
     // Half-built copies, archives and extractions of a run that ended mid-operation; never shown.
     if (auto cleaned = remove_leftover_staging_folders(managed_root); !cleaned)
         diagnostics::record_error_event("storage.managed_staging_cleanup", cleaned.error());

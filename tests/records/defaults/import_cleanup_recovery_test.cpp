@@ -13,7 +13,7 @@ namespace {
 
 ImportCleanupRecovery recovery(std::string kind, std::string name) {
     ImportCleanupRecovery r;
-    r.correlation_id = "c0ffee";
+    r.correlation_id = "0190a1b2-0000-7000-8000-00000000c0de";
     r.target_kind = std::move(kind);
     r.target_name = std::move(name);
     return r;
@@ -26,7 +26,7 @@ TEST(ImportCleanupRecovery, WrittenIndentedAndReadBack) {
               "{\n"
               "  \"format\": \"vantarel.import-cleanup-recovery\",\n"
               "  \"formatVersion\": 1,\n"
-              "  \"correlationId\": \"c0ffee\",\n"
+              "  \"correlationId\": \"0190a1b2-0000-7000-8000-00000000c0de\",\n"
               "  \"targetKind\": \"staging\",\n"
               "  \"targetName\": \"import-1.partial\"\n"
               "}");
@@ -36,7 +36,7 @@ TEST(ImportCleanupRecovery, WrittenIndentedAndReadBack) {
     EXPECT_EQ(actionable_cleanup_target(*read), CleanupTarget::Staging);
 
     auto positional = read_import_cleanup_recovery(
-        R"(["vantarel.import-cleanup-recovery",1,"c","published","World 2"])");
+        R"(["vantarel.import-cleanup-recovery",1,"0190a1b2-0000-7000-8000-00000000c0de","published","World 2"])");
     ASSERT_TRUE(positional) << positional.error();
     EXPECT_EQ(actionable_cleanup_target(*positional), CleanupTarget::Published);
 }
@@ -77,6 +77,13 @@ TEST(ImportCleanupRecovery, WhenTheStartUpActs) {
     version_two.format_version = 2;
     ImportCleanupRecovery other_format = recovery("staging", "x");
     other_format.format = "vantarel.import-cleanup-recovery ";
+    // The correlation identifier names the record's files: only its canonical form is acted on.
+    ImportCleanupRecovery short_correlation = recovery("staging", "x");
+    short_correlation.correlation_id = "c0ffee";
+    ImportCleanupRecovery upper_correlation = recovery("staging", "x");
+    upper_correlation.correlation_id = "0190A1B2-0000-7000-8000-00000000C0DE";
+    ImportCleanupRecovery climbing_correlation = recovery("staging", "x");
+    climbing_correlation.correlation_id = "../0190a1b2-0000-7000-8000-00000000c0de";
     const Case cases[] = {
         {recovery("staging", "a.partial"), CleanupTarget::Staging},
         {recovery("publication", ".vantarel-publish-1"), CleanupTarget::Publication},
@@ -84,6 +91,9 @@ TEST(ImportCleanupRecovery, WhenTheStartUpActs) {
         {recovery("published", "..."), CleanupTarget::Published},  // only "." and ".." are special
         {version_two, std::nullopt},
         {other_format, std::nullopt},
+        {short_correlation, std::nullopt},
+        {upper_correlation, std::nullopt},
+        {climbing_correlation, std::nullopt},
         {recovery("Staging", "x"), std::nullopt},
         {recovery("trash", "x"), std::nullopt},
         {recovery("staging", ""), std::nullopt},

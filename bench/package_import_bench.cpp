@@ -1,0 +1,66 @@
+// The file side of a package import against the system tools doing the same work in the same run:
+// staging and publishing the content of a package-shaped archive (world.json and about 100 MB in about
+// 1,200 files, version 5) against `unzip -q` of it followed by `sync -f`. Prints both times and their
+// ratio; the goal is at most 3.
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "package/import_staging.hpp"
+#include "package/package_reader.hpp"
+#include "support/package_bench_support.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace vantarel;
+
+double seconds(const std::function<void()>& work) {
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+void run(const std::string& command) {
+    if (std::system(command.c_str()) != 0) {
+        std::fprintf(stderr, "failed: %s\n", command.c_str());
+        std::exit(1);
+    }
+}
+
+}  // namespace
+
+int main() {
+    const fs::path dir = fs::temp_directory_path() / ("vantarel-import-bench-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    const fs::path package_path = dir / "package.vantarel";
+    bench::write_package(package_path, 1200, 83'000);
+    auto package = package::load_and_validate_world_package(package_path);
+    bench::must(package, "package read");
+
+    // Best of three each, alternating, so that both sides meet the same load of a shared machine.
+    double ours = 1e300, anchor = 1e300;
+    for (int i = 0; i < 3; ++i) {
+        const fs::path root = dir / ("root" + std::to_string(i));
+        fs::create_directories(root);
+        const auto folders = storage::import_folders_for(root, std::nullopt);
+        ours = std::min(ours, seconds([&] {
+                            bench::must(package::import_world_package_files(package_path, *package, folders,
+                                                                            "0190a1b2-0000-7000-8000-00000000beef"),
+                                        "import");
+                        }));
+        fs::remove_all(root);
+        const fs::path out = dir / ("unzip" + std::to_string(i));
+        anchor = std::min(anchor, seconds([&] {
+                              run("unzip -q '" + package_path.string() + "' -d '" + out.string() + "' && sync -f '" +
+                                  out.string() + "'");
+                          }));
+        fs::remove_all(out);
+    }
+    std::printf("| %-58s | %8.3f s | %8.3f s | %5.2f |\n", "import staging and publication vs unzip -q + sync -f", ours,
+                anchor, ours / anchor);
+    fs::remove_all(dir);
+    return 0;
+}

@@ -1,0 +1,109 @@
+#include "storage/package_import/world_standard_rows.hpp"
+
+#include <limits>
+#include <vector>
+
+#include "json/codec.hpp"
+#include "rules/image_header.hpp"
+#include "storage/database/sql_result.hpp"
+#include "util/hex.hpp"
+#include "util/uuid.hpp"
+
+namespace vantarel::storage {
+
+namespace {
+
+Unexpected<CoreError> invalid_package() { return Unexpected(CoreError(ErrorKind::InvalidWorldPackage)); }
+
+void bind_optional(Statement& statement, int index, const std::optional<std::string>& text) {
+    if (text)
+        statement.bind(index, std::string_view(*text));
+    else
+        statement.bind_null(index);
+}
+
+}  // namespace
+
+Result<void> import_world_standard_identities(Connection& c, std::string_view world_id, std::string_view entity_kind,
+                                              std::string_view entity_id, std::string_view standard_id) {
+    auto insert = VANTAREL_TRY(prepare(c, "INSERT INTO world_standard_identities (world_id, entity_kind, entity_id, "
+                                          "standard_id) VALUES (?1, ?2, ?3, ?4)"));
+    insert.bind(1, world_id).bind(2, entity_kind).bind(3, entity_id).bind(4, standard_id);
+    return run(insert);
+}
+
+Result<void> import_world_standard_links(Connection& c, std::string_view world_id, std::string_view entity_kind,
+                                         std::string_view entity_id, std::string_view target_uri) {
+    auto insert = VANTAREL_TRY(prepare(c, "INSERT INTO world_standard_links (world_id, entity_kind, entity_id, "
+                                          "link_kind, target_uri) VALUES (?1, ?2, ?3, 'world_uri', ?4)"));
+    insert.bind(1, world_id).bind(2, entity_kind).bind(3, entity_id).bind(4, target_uri);
+    return run(insert);
+}
+
+std::string world_link_target(const records::package::WorldDeepLinkBlueprint& target) {
+    if (target.canonical_url) return *target.canonical_url;
+    return "urn:uuid:" + target.world_id;
+}
+
+Result<void> import_world_standard_metadata(Connection& c, std::string_view world_id,
+                                            const records::world::WorldPackageManifest& manifest, std::int64_t now) {
+    if (!manifest.metadata) return invalid_package();
+    const auto& metadata = *manifest.metadata;
+    std::optional<std::string> derived_from;
+    if (metadata.derived_from) derived_from = json::to_compact(*metadata.derived_from);
+    std::optional<std::string> digest;
+    if (manifest.integrity) digest = manifest.integrity->root_digest;
+    constexpr auto kMaxRevision = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
+    const std::uint64_t revision = manifest.world.revision.value_or(1);
+    auto insert = VANTAREL_TRY(prepare(c, "INSERT INTO world_standard_metadata (world_id, canonical_url, "
+                                          "derived_from_json, imported_snapshot_digest, imported_revision, "
+                                          "created_at, updated_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?6)"));
+    insert.bind(1, world_id);
+    bind_optional(insert, 2, metadata.canonical_url);
+    bind_optional(insert, 3, derived_from);
+    bind_optional(insert, 4, digest);
+    insert.bind(5, static_cast<std::int64_t>(std::min(revision, kMaxRevision))).bind(6, now);
+    return run(insert);
+}
+
+Result<std::optional<std::string>> import_poster_assets(Connection& c, PosterOwner owner, std::string_view poster_id,
+                                                        const records::world::PosterPresentationBlueprint& presentation,
+                                                        const records::world::WorldBlueprint& world,
+                                                        const std::map<std::string, std::string>& asset_bytes,
+                                                        std::int64_t now) {
+    if (!presentation.asset_key) return std::optional<std::string>();
+    const records::world::PosterAssetBlueprint* declared = nullptr;
+    if (world.poster_assets)
+        for (const auto& asset : *world.poster_assets)
+            if (asset.key == *presentation.asset_key) {
+                declared = &asset;
+                break;
+            }
+    if (!declared) return invalid_package();
+    const auto carried = asset_bytes.find(*presentation.asset_key);
+    if (carried == asset_bytes.end()) return invalid_package();
+    auto image = rules::sniff_image_header(std::vector<std::uint8_t>(carried->second.begin(), carried->second.end()));
+    if (!image) return invalid_package();
+    if (image->mime_type != declared->mime_type || image->bytes.size() != declared->size_bytes ||
+        image->width != declared->width_pixels || image->height != declared->height_pixels ||
+        util::hex_lower(util::ByteView(image->digest)) != declared->sha256)
+        return invalid_package();
+    const std::string id = util::Uuid::new_v7().to_string();
+    auto insert = VANTAREL_TRY(prepare(c, "INSERT INTO poster_assets (id, poster_owner, poster_id, mime_type, "
+                                          "size_bytes, digest, width, height, bytes, created_at, updated_at) "
+                                          "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?10)"));
+    insert.bind(1, std::string_view(id))
+        .bind(2, poster_owner_text(owner))
+        .bind(3, poster_id)
+        .bind(4, image->mime_type)
+        .bind(5, static_cast<std::int64_t>(image->bytes.size()))
+        .bind_blob(6, std::span<const std::uint8_t>(image->digest.data(), image->digest.size()))
+        .bind(7, static_cast<std::int64_t>(image->width))
+        .bind(8, static_cast<std::int64_t>(image->height))
+        .bind_blob(9, image->bytes)
+        .bind(10, now);
+    VANTAREL_TRY(run(insert));
+    return std::optional<std::string>(id);
+}
+
+}  // namespace vantarel::storage
