@@ -95,6 +95,9 @@ describe("copies and archives of a managed folder box", () => {
     assert.ok(folder, "a free cell was found");
     const [made] = entriesNamed(FOLDER);
     writeFileSync(join(made, "notes.txt"), "kept in every copy");
+    // The mirror takes the new file in now: seen only after the copy, it would be another change on disk
+    // than the copy's own, and the copy could no longer be undone.
+    await program.ipc("synchronize_managed_root", { forceRescan: false });
 
     const copy = await program.ipc("copy_managed_box", { id: folder.id, revision: folder.revision });
     assert.equal(copy.name, `${FOLDER} (1)`);
