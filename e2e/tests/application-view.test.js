@@ -9,10 +9,9 @@ import { basename, join } from "node:path";
 
 import { openBrowser } from "../support/browser.js";
 import { repositoryRoot, startProgram } from "../support/program.js";
+import { artifacts, SETTLE_MS, waitFor } from "../support/room.js";
 
-const artifacts = join(repositoryRoot, "build", "test-logs", "e2e");
 const dist = join(repositoryRoot, "frontend", "dist");
-const SETTLE_MS = 1500;
 const EYE_HEIGHT = 1.65;
 const INITIAL_PITCH = -0.14;
 const LEVEL = 0.88;
@@ -24,16 +23,6 @@ let dropped;
 let related;
 let page;
 const consoleErrors = [];
-
-async function waitFor(condition, timeoutMs, what) {
-  const deadline = Date.now() + timeoutMs;
-  for (;;) {
-    const value = await condition();
-    if (value) return value;
-    if (Date.now() > deadline) throw new Error(`timed out after ${timeoutMs} ms waiting for ${what}`);
-    await new Promise((resolve) => setTimeout(resolve, 200));
-  }
-}
 
 async function bootstrap() {
   const state = await program.ipc("get_bootstrap");
@@ -59,10 +48,19 @@ function screenPoint(point, pose, fieldOfView) {
   return { x: ((ndcX + 1) / 2) * 1280, y: ((1 - ndcY) / 2) * 800 };
 }
 
-// Escape releases the mouse look, so that a right click acts where the pointer is.
+// Escape releases the mouse look, so that a right click acts where the pointer is. The lock is taken
+// asynchronously after a click, so an Escape pressed before it took hold is pressed again.
 async function releaseLook() {
-  await page.keyboard.press("Escape");
-  await waitFor(() => page.evaluate(() => document.pointerLockElement === null), 5000, "the mouse look to end");
+  const released = () => page.evaluate(() => document.pointerLockElement === null);
+  for (let attempt = 1; ; attempt += 1) {
+    await page.keyboard.press("Escape");
+    try {
+      await waitFor(released, 1500, "the mouse look to end");
+      break;
+    } catch (failure) {
+      if (attempt === 4) throw failure;  // else pressed too early: once more
+    }
+  }
   await page.waitForTimeout(200);
 }
 

@@ -3,41 +3,22 @@
 // deleted, which puts the real folder in the trash and leaves nothing to undo.
 import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
-import { existsSync, mkdirSync, readdirSync, statSync, writeFileSync } from "node:fs";
+import { mkdirSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 
 import { openBrowser } from "../support/browser.js";
-import { repositoryRoot, startProgram } from "../support/program.js";
+import { startProgram } from "../support/program.js";
+import { artifacts, entriesNamed, openWorld as openWorldIn, SETTLE_MS } from "../support/room.js";
 
-const artifacts = join(repositoryRoot, "build", "test-logs", "e2e");
 const FIRST = "E2E Plans";
 const RENAMED = "E2E Drafts";
-const SETTLE_MS = 1500;
 
 let program;
 let browser;
 let page;
 
-// Every folder of that name below the Documents folder (the workspace folder lies inside it).
-function foldersNamed(name, directory = program.documentsDir, depth = 4) {
-  if (depth === 0 || !existsSync(directory)) return [];
-  const found = [];
-  for (const entry of readdirSync(directory)) {
-    const path = join(directory, entry);
-    if (!statSync(path).isDirectory()) continue;
-    if (entry === name) found.push(path);
-    else found.push(...foldersNamed(name, path, depth - 1));
-  }
-  return found;
-}
-
-async function openWorld() {
-  const open = page.locator(".vt-picker button.vt-primary");
-  await open.waitFor({ timeout: 20000 });
-  await open.click();
-  await page.locator("canvas").first().waitFor({ timeout: 30000 });
-  await page.waitForTimeout(SETTLE_MS);
-}
+const foldersNamed = (name) => entriesNamed(program.documentsDir, name, { foldersOnly: true });
+const openWorld = () => openWorldIn(page);
 
 async function shownBoxes() {
   const state = await program.ipc("get_bootstrap");

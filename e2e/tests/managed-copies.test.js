@@ -2,49 +2,21 @@
 // the room: the copy and the archive appear with boxes of their own, and each undo removes one again.
 import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
-import { existsSync, mkdirSync, readdirSync, statSync, writeFileSync } from "node:fs";
+import { mkdirSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 
 import { openBrowser } from "../support/browser.js";
-import { repositoryRoot, startProgram } from "../support/program.js";
+import { startProgram } from "../support/program.js";
+import { artifacts, entriesNamed as entriesBelow, openWorld as openWorldIn, SETTLE_MS, waitFor } from "../support/room.js";
 
-const artifacts = join(repositoryRoot, "build", "test-logs", "e2e");
 const FOLDER = "E2E Copies";
-const SETTLE_MS = 1500;
 
 let program;
 let browser;
 let page;
 
-async function waitFor(condition, timeoutMs, what) {
-  const deadline = Date.now() + timeoutMs;
-  for (;;) {
-    const value = await condition();
-    if (value) return value;
-    if (Date.now() > deadline) throw new Error(`timed out after ${timeoutMs} ms waiting for ${what}`);
-    await new Promise((resolve) => setTimeout(resolve, 200));
-  }
-}
-
-// Every entry of that name below the Documents folder (the workspace folder lies inside it).
-function entriesNamed(name, directory = program.documentsDir, depth = 4) {
-  if (depth === 0 || !existsSync(directory)) return [];
-  const found = [];
-  for (const entry of readdirSync(directory)) {
-    const path = join(directory, entry);
-    if (entry === name) found.push(path);
-    else if (statSync(path).isDirectory()) found.push(...entriesNamed(name, path, depth - 1));
-  }
-  return found;
-}
-
-async function openWorld() {
-  const open = page.locator(".vt-picker button.vt-primary");
-  await open.waitFor({ timeout: 20000 });
-  await open.click();
-  await page.locator("canvas").first().waitFor({ timeout: 30000 });
-  await page.waitForTimeout(SETTLE_MS);
-}
+const entriesNamed = (name) => entriesBelow(program.documentsDir, name);
+const openWorld = () => openWorldIn(page);
 
 async function boxIds() {
   const state = await program.ipc("get_bootstrap");

@@ -2,50 +2,21 @@
 // world through the file-system watcher and the background synchronisation, without a reload.
 import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
-import { existsSync, mkdirSync, readdirSync, statSync, writeFileSync } from "node:fs";
+import { mkdirSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 
 import { openBrowser } from "../support/browser.js";
-import { repositoryRoot, startProgram } from "../support/program.js";
+import { startProgram } from "../support/program.js";
+import { artifacts, openWorld as openWorldIn, SETTLE_MS, waitFor, workspaceFolder as workspaceFolderBelow } from "../support/room.js";
 
-const artifacts = join(repositoryRoot, "build", "test-logs", "e2e");
 const FOLDER = "E2E Arrived From Disk";
-const SETTLE_MS = 1500;
 
 let program;
 let browser;
 let page;
 
-async function waitFor(condition, timeoutMs, what) {
-  const deadline = Date.now() + timeoutMs;
-  for (;;) {
-    const value = await condition();
-    if (value) return value;
-    if (Date.now() > deadline) throw new Error(`timed out after ${timeoutMs} ms waiting for ${what}`);
-    await new Promise((resolve) => setTimeout(resolve, 200));
-  }
-}
-
-// The workspace folder: the folder below Documents that holds the reserved ".vantarel" folder.
-function workspaceFolder(directory = program.documentsDir, depth = 4) {
-  if (depth === 0 || !existsSync(directory)) return null;
-  if (existsSync(join(directory, ".vantarel"))) return directory;
-  for (const entry of readdirSync(directory)) {
-    const path = join(directory, entry);
-    if (!statSync(path).isDirectory()) continue;
-    const found = workspaceFolder(path, depth - 1);
-    if (found) return found;
-  }
-  return null;
-}
-
-async function openWorld() {
-  const open = page.locator(".vt-picker button.vt-primary");
-  await open.waitFor({ timeout: 20000 });
-  await open.click();
-  await page.locator("canvas").first().waitFor({ timeout: 30000 });
-  await page.waitForTimeout(SETTLE_MS);
-}
+const workspaceFolder = () => workspaceFolderBelow(program.documentsDir);
+const openWorld = () => openWorldIn(page);
 
 before(async () => {
   mkdirSync(artifacts, { recursive: true });

@@ -7,10 +7,9 @@ import { join } from "node:path";
 
 import { openBrowser } from "../support/browser.js";
 import { decodePng, pictureVariety } from "../support/png.js";
-import { repositoryRoot, startProgram } from "../support/program.js";
+import { startProgram } from "../support/program.js";
+import { artifacts, SETTLE_MS, waitFor } from "../support/room.js";
 
-const artifacts = join(repositoryRoot, "build", "test-logs", "e2e");
-const SETTLE_MS = 1500;
 
 let program;
 let browser;
@@ -22,16 +21,6 @@ async function storedPose() {
   assert.ok(state.bootstrap, "the default world is shown");
   const { playerX, playerZ, playerYaw } = state.bootstrap.room;
   return { x: playerX, z: playerZ, yaw: playerYaw };
-}
-
-async function waitFor(condition, timeoutMs, what) {
-  const deadline = Date.now() + timeoutMs;
-  for (;;) {
-    const value = await condition();
-    if (value) return value;
-    if (Date.now() > deadline) throw new Error(`timed out after ${timeoutMs} ms waiting for ${what}`);
-    await new Promise((resolve) => setTimeout(resolve, 200));
-  }
 }
 
 // Frames the page shows per second while the view keeps changing (the room draws on demand, so the

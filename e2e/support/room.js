@@ -1,0 +1,57 @@
+// What the tests that walk into the room share: where screenshots go, waiting for a condition, opening
+// the first world from the picker, and finding real items the program made below the Documents folder.
+import { existsSync, readdirSync, statSync } from "node:fs";
+import { join } from "node:path";
+
+import { repositoryRoot } from "./program.js";
+
+export const artifacts = join(repositoryRoot, "build", "test-logs", "e2e");
+// Long enough for the room to draw after a change.
+export const SETTLE_MS = 1500;
+
+// Polls `condition` every 200 ms until it gives a truthy value, which it answers.
+export async function waitFor(condition, timeoutMs, what) {
+  const deadline = Date.now() + timeoutMs;
+  for (;;) {
+    const value = await condition();
+    if (value) return value;
+    if (Date.now() > deadline) throw new Error(`timed out after ${timeoutMs} ms waiting for ${what}`);
+    await new Promise((resolve) => setTimeout(resolve, 200));
+  }
+}
+
+// "Open world" on the picker, then the room drawn and settled.
+export async function openWorld(page) {
+  const open = page.locator(".vt-picker button.vt-primary");
+  await open.waitFor({ timeout: 20000 });
+  await open.click();
+  await page.locator("canvas").first().waitFor({ timeout: 30000 });
+  await page.waitForTimeout(SETTLE_MS);
+}
+
+// Every entry of that name below `directory` (the workspace folder lies inside the Documents folder);
+// only folders with `foldersOnly`.
+export function entriesNamed(directory, name, { foldersOnly = false, depth = 4 } = {}) {
+  if (depth === 0 || !existsSync(directory)) return [];
+  const found = [];
+  for (const entry of readdirSync(directory)) {
+    const path = join(directory, entry);
+    const isFolder = statSync(path).isDirectory();
+    if (entry === name && (isFolder || !foldersOnly)) found.push(path);
+    else if (isFolder) found.push(...entriesNamed(path, name, { foldersOnly, depth: depth - 1 }));
+  }
+  return found;
+}
+
+// The folder holding ".vantarel" below `directory`: the workspace folder.
+export function workspaceFolder(directory, depth = 4) {
+  if (depth === 0 || !existsSync(directory)) return null;
+  if (existsSync(join(directory, ".vantarel"))) return directory;
+  for (const entry of readdirSync(directory)) {
+    const path = join(directory, entry);
+    if (!statSync(path).isDirectory()) continue;
+    const found = workspaceFolder(path, depth - 1);
+    if (found) return found;
+  }
+  return null;
+}
