@@ -1,9 +1,10 @@
 // What the tests that walk into the room share: where screenshots go, waiting for a condition, opening
 // the first world from the picker, and finding real items the program made below the Documents folder.
-import { existsSync, readdirSync, statSync } from "node:fs";
+import { existsSync, mkdirSync, readdirSync, statSync } from "node:fs";
 import { join } from "node:path";
 
-import { repositoryRoot } from "./program.js";
+import { openBrowser } from "./browser.js";
+import { repositoryRoot, startProgram } from "./program.js";
 
 export const artifacts = join(repositoryRoot, "build", "test-logs", "e2e");
 // Long enough for the room to draw after a change.
@@ -27,6 +28,43 @@ export async function openWorld(page) {
   await open.click();
   await page.locator("canvas").first().waitFor({ timeout: 30000 });
   await page.waitForTimeout(SETTLE_MS);
+}
+
+// The program on a fresh data folder, a browser on its page and the first world open: `{program, browser,
+// page}`. `leaveRoom` ends both.
+export async function enterRoom() {
+  mkdirSync(artifacts, { recursive: true });
+  const program = await startProgram();
+  const browser = await openBrowser();
+  const page = browser.context.pages()[0] ?? (await browser.context.newPage());
+  await page.goto(program.url);
+  await openWorld(page);
+  return { program, browser, page };
+}
+
+export async function leaveRoom(room) {
+  await room?.browser?.close();
+  await room?.program?.stop();
+}
+
+// The boxes the shown world holds, as the core answers them.
+export async function shownBoxes(program) {
+  const state = await program.ipc("get_bootstrap");
+  return state.bootstrap.boxes;
+}
+
+// A new real folder `name` with its box on the first free cell of an 8 × 8 block from (x, z).
+export async function createFolderBoxOnFreeCell(program, name, roomId, x, z) {
+  for (let cell = 0; cell < 64; cell += 1) {
+    try {
+      return await program.ipc("create_managed_folder_box", {
+        name, roomId, gridX: x + (cell % 8), gridY: 0, gridZ: z + Math.floor(cell / 8),
+      });
+    } catch (failure) {
+      if (failure.record?.message !== "An object already occupies this position.") throw failure;
+    }
+  }
+  return null;
 }
 
 // Every entry of that name below `directory` (the workspace folder lies inside the Documents folder);

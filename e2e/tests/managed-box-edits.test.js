@@ -3,27 +3,29 @@
 // deleted, which puts the real folder in the trash and leaves nothing to undo.
 import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
-import { mkdirSync, writeFileSync } from "node:fs";
+import { writeFileSync } from "node:fs";
 import { join } from "node:path";
 
-import { openBrowser } from "../support/browser.js";
-import { startProgram } from "../support/program.js";
-import { artifacts, entriesNamed, openWorld as openWorldIn, SETTLE_MS } from "../support/room.js";
+import {
+  artifacts,
+  createFolderBoxOnFreeCell,
+  enterRoom,
+  entriesNamed,
+  leaveRoom,
+  openWorld as openWorldIn,
+  SETTLE_MS,
+  shownBoxes,
+} from "../support/room.js";
 
 const FIRST = "E2E Plans";
 const RENAMED = "E2E Drafts";
 
+let room;
 let program;
-let browser;
 let page;
 
 const foldersNamed = (name) => entriesNamed(program.documentsDir, name, { foldersOnly: true });
 const openWorld = () => openWorldIn(page);
-
-async function shownBoxes() {
-  const state = await program.ipc("get_bootstrap");
-  return state.bootstrap.boxes;
-}
 
 async function screenshot(name) {
   await page.reload();
@@ -32,18 +34,11 @@ async function screenshot(name) {
 }
 
 before(async () => {
-  mkdirSync(artifacts, { recursive: true });
-  program = await startProgram();
-  browser = await openBrowser();
-  page = browser.context.pages()[0] ?? (await browser.context.newPage());
-  await page.goto(program.url);
-  await openWorld();
+  room = await enterRoom();
+  ({ program, page } = room);
 });
 
-after(async () => {
-  await browser?.close();
-  await program?.stop();
-});
+after(() => leaveRoom(room));
 
 describe("a managed folder box", () => {
   it("is renamed with its folder, shown twice, and deleted into the trash", async () => {
@@ -51,16 +46,7 @@ describe("a managed folder box", () => {
     const roomId = bootstrap.room.id;
     // Beside the box of the workspace folder, which the camera faces when the world opens.
     const workspace = bootstrap.boxes.find((shown) => shown.name === "Vantarel") ?? { gridX: 10, gridZ: 10 };
-    let box = null;
-    for (let cell = 0; box === null && cell < 64; cell += 1) {
-      try {
-        box = await program.ipc("create_managed_folder_box", {
-          name: FIRST, roomId, gridX: workspace.gridX + 2 + (cell % 8), gridY: 0, gridZ: workspace.gridZ + Math.floor(cell / 8),
-        });
-      } catch (failure) {
-        if (failure.record?.message !== "An object already occupies this position.") throw failure;
-      }
-    }
+    const box = await createFolderBoxOnFreeCell(program, FIRST, roomId, workspace.gridX + 2, workspace.gridZ);
     assert.ok(box, "a free cell was found");
 
     const renamed = await program.ipc("update_managed_box_properties", {
@@ -77,11 +63,11 @@ describe("a managed folder box", () => {
     const second = await program.ipc("duplicate_box_reference", { id: box.id, revision: renamed.revision });
     assert.notEqual(second.id, box.id);
     assert.equal(second.name, RENAMED);
-    assert.equal((await shownBoxes()).filter((shown) => shown.name === RENAMED).length, 2);
+    assert.equal((await shownBoxes(program)).filter((shown) => shown.name === RENAMED).length, 2);
     await screenshot("managed-box-shown-twice.png");
 
     assert.equal(await program.ipc("remove_box_reference", { id: second.id, revision: second.revision }), null);
-    assert.equal((await shownBoxes()).filter((shown) => shown.name === RENAMED).length, 1);
+    assert.equal((await shownBoxes(program)).filter((shown) => shown.name === RENAMED).length, 1);
     assert.equal(foldersNamed(RENAMED).length, 1, "removing a reference leaves the folder");
 
     const removed = await program.ipc("delete_managed_box", { id: box.id, revision: renamed.revision });
@@ -90,6 +76,6 @@ describe("a managed folder box", () => {
     assert.ok(trashed && trashed.includes(join("Trash", RENAMED)), `the folder is in the trash: ${trashed}`);
     assert.equal((await program.ipc("get_undo_status")).canUndo, false);
     await screenshot("managed-box-deleted.png");
-    assert.ok(!(await shownBoxes()).some((shown) => shown.id === box.id));
+    assert.ok(!(await shownBoxes(program)).some((shown) => shown.id === box.id));
   });
 });

@@ -2,40 +2,38 @@
 // the room: the copy and the archive appear with boxes of their own, and each undo removes one again.
 import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
-import { mkdirSync, writeFileSync } from "node:fs";
+import { writeFileSync } from "node:fs";
 import { join } from "node:path";
 
-import { openBrowser } from "../support/browser.js";
-import { startProgram } from "../support/program.js";
-import { artifacts, entriesNamed as entriesBelow, openWorld as openWorldIn, SETTLE_MS, waitFor } from "../support/room.js";
+import {
+  artifacts,
+  createFolderBoxOnFreeCell,
+  enterRoom,
+  entriesNamed as entriesBelow,
+  leaveRoom,
+  openWorld as openWorldIn,
+  SETTLE_MS,
+  shownBoxes,
+  waitFor,
+} from "../support/room.js";
 
 const FOLDER = "E2E Copies";
 
+let room;
 let program;
-let browser;
 let page;
 
 const entriesNamed = (name) => entriesBelow(program.documentsDir, name);
 const openWorld = () => openWorldIn(page);
 
-async function boxIds() {
-  const state = await program.ipc("get_bootstrap");
-  return state.bootstrap.boxes.map((box) => box.id);
-}
+const boxIds = async () => (await shownBoxes(program)).map((box) => box.id);
 
 before(async () => {
-  mkdirSync(artifacts, { recursive: true });
-  program = await startProgram();
-  browser = await openBrowser();
-  page = browser.context.pages()[0] ?? (await browser.context.newPage());
-  await page.goto(program.url);
-  await openWorld();
+  room = await enterRoom();
+  ({ program, page } = room);
 });
 
-after(async () => {
-  await browser?.close();
-  await program?.stop();
-});
+after(() => leaveRoom(room));
 
 // The world shown afresh, then Ctrl+Z pressed in the room: `name` and `box` are gone again.
 async function undoInRoom(name, box, shot) {
@@ -54,16 +52,7 @@ describe("copies and archives of a managed folder box", () => {
   it("appear beside the folder with boxes of their own and go again with Ctrl+Z", async () => {
     const state = await program.ipc("get_bootstrap");
     const roomId = state.bootstrap.room.id;
-    let folder = null;
-    for (let cell = 0; folder === null && cell < 64; cell += 1) {
-      try {
-        folder = await program.ipc("create_managed_folder_box", {
-          name: FOLDER, roomId, gridX: 1 + (cell % 8), gridY: 0, gridZ: 1 + Math.floor(cell / 8),
-        });
-      } catch (failure) {
-        if (failure.record?.message !== "An object already occupies this position.") throw failure;
-      }
-    }
+    const folder = await createFolderBoxOnFreeCell(program, FOLDER, roomId, 1, 1);
     assert.ok(folder, "a free cell was found");
     const [made] = entriesNamed(FOLDER);
     writeFileSync(join(made, "notes.txt"), "kept in every copy");

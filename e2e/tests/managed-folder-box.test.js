@@ -2,56 +2,45 @@
 // workspace folder with its box, and the undo removes both.
 import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
-import { mkdirSync, writeFileSync } from "node:fs";
+import { writeFileSync } from "node:fs";
 import { join } from "node:path";
 
-import { openBrowser } from "../support/browser.js";
-import { startProgram } from "../support/program.js";
-import { artifacts, entriesNamed, openWorld as openWorldIn, SETTLE_MS, waitFor } from "../support/room.js";
+import {
+  artifacts,
+  createFolderBoxOnFreeCell,
+  enterRoom,
+  entriesNamed,
+  leaveRoom,
+  openWorld as openWorldIn,
+  SETTLE_MS,
+  shownBoxes,
+  waitFor,
+} from "../support/room.js";
 
 const FOLDER = "E2E Research";
 
+let room;
 let program;
-let browser;
 let page;
 
 const foldersNamed = (name) => entriesNamed(program.documentsDir, name, { foldersOnly: true });
 const openWorld = () => openWorldIn(page);
 
-async function boxIds() {
-  const state = await program.ipc("get_bootstrap");
-  return state.bootstrap.boxes.map((box) => box.id);
-}
+const boxIds = async () => (await shownBoxes(program)).map((box) => box.id);
 
 before(async () => {
-  mkdirSync(artifacts, { recursive: true });
-  program = await startProgram();
-  browser = await openBrowser();
-  page = browser.context.pages()[0] ?? (await browser.context.newPage());
-  await page.goto(program.url);
-  await openWorld();
+  room = await enterRoom();
+  ({ program, page } = room);
 });
 
-after(async () => {
-  await browser?.close();
-  await program?.stop();
-});
+after(() => leaveRoom(room));
 
 describe("a managed folder box", () => {
   it("appears as a real folder with its box and is gone again after Ctrl+Z", async () => {
     const state = await program.ipc("get_bootstrap");
     const roomId = state.bootstrap.room.id;
 
-    let box = null;
-    for (let cell = 0; box === null && cell < 64; cell += 1) {
-      try {
-        box = await program.ipc("create_managed_folder_box", {
-          name: FOLDER, roomId, gridX: 1 + (cell % 8), gridY: 0, gridZ: 1 + Math.floor(cell / 8),
-        });
-      } catch (failure) {
-        if (failure.record?.message !== "An object already occupies this position.") throw failure;
-      }
-    }
+    const box = await createFolderBoxOnFreeCell(program, FOLDER, roomId, 1, 1);
     assert.ok(box, "a free cell was found");
     assert.equal(box.name, FOLDER);
     assert.equal(box.managed, true);

@@ -5,32 +5,31 @@ import assert from "node:assert/strict";
 import { mkdirSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 
-import { openBrowser } from "../support/browser.js";
-import { startProgram } from "../support/program.js";
-import { artifacts, openWorld as openWorldIn, SETTLE_MS, waitFor, workspaceFolder as workspaceFolderBelow } from "../support/room.js";
+import {
+  artifacts,
+  enterRoom,
+  leaveRoom,
+  openWorld as openWorldIn,
+  SETTLE_MS,
+  waitFor,
+  workspaceFolder as workspaceFolderBelow,
+} from "../support/room.js";
 
 const FOLDER = "E2E Arrived From Disk";
 
+let room;
 let program;
-let browser;
 let page;
 
 const workspaceFolder = () => workspaceFolderBelow(program.documentsDir);
 const openWorld = () => openWorldIn(page);
 
 before(async () => {
-  mkdirSync(artifacts, { recursive: true });
-  program = await startProgram();
-  browser = await openBrowser();
-  page = browser.context.pages()[0] ?? (await browser.context.newPage());
-  await page.goto(program.url);
-  await openWorld();
+  room = await enterRoom();
+  ({ program, page } = room);
 });
 
-after(async () => {
-  await browser?.close();
-  await program?.stop();
-});
+after(() => leaveRoom(room));
 
 describe("the managed-root synchronisation", () => {
   it("shows a folder made on disk as a box in the world", async () => {

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "commands/managed/managed_test_support.hpp"
 #include "commands/worlds/switching/switch_test_support.hpp"
 #include "platform/file_faults.hpp"
 #include "storage/boxes/source_registration.hpp"
@@ -27,23 +28,18 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::error_record;
+using testing::kReadOnly;
+using testing::kUnsafePath;
+using testing::kInvalidSelection;
+using testing::kEntryMissing;
+using testing::kRevisionConflict;
+using testing::kRootProtected;
+using testing::kRootRequired;
+using testing::kRestoreFailed;
+using testing::kRollbackUnsafe;
+using testing::read_file;
+using testing::write_file;
 
-const std::string kRevisionConflict = error_record("conflict", "This item changed in the meantime. Try again.", true);
-const std::string kReadOnly = error_record(
-    "permission_denied", "This box is read-only. Management actions are only available in the active Vantarel workspace.");
-const std::string kRootRequired =
-    error_record("unsupported", "Folders and files can only be imported into the active Vantarel workspace.");
-const std::string kRootProtected = error_record(
-    "permission_denied", "The active Vantarel workspace root itself cannot be renamed, copied, moved, or deleted.");
-const std::string kLinkBlocked = error_record(
-    "permission_denied", "The write action was stopped because the final path is not safely inside the active Vantarel workspace.");
-const std::string kInvalidSelection = error_record(
-    "validation", "Select only current managed files or folders without overlapping parent and child items.");
-const std::string kEntryMissing = error_record("not_found", "This item no longer exists. Refresh the folder view.", true);
-const std::string kRollbackUnsafe =
-    error_record("conflict", "The new managed item changed in the meantime and was therefore not removed.");
-const std::string kUndoRestoreFailed = error_record(
-    "database", "Vantarel could not restore the previous state safely. No undo history was consumed.", true);
 const std::string kUnsupportedArchive = error_record("unsupported", "Only a .zip file can be extracted to a managed box.");
 const std::string kInvalidArchive = error_record(
     "validation", "This ZIP is damaged or contains an unsafe path, link, duplicate, or unsupported entry.");
@@ -52,27 +48,21 @@ const std::string kArchiveSourceRequired = error_record(
 const std::string kSourceMissing = error_record("source_missing", "The registered source no longer exists at this location.");
 const std::string kRoomFull = error_record("conflict", "There are no free grid positions left in this room.");
 
-void write(const fs::path& path, const std::string& content) { std::ofstream(path, std::ios::binary) << content; }
-std::string read(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 class ManagedCopyTest : public testing::WorldSwitchTest {
 protected:
     void SetUp() override {
         WorldSwitchTest::SetUp();
         root_box = register_box(root(), true, records::SourceKind::Directory);
         fs::create_directories(root() / "Projects" / "Plans" / "Drafts");
-        write(root() / "Projects" / "Plans" / "a.txt", "alpha");
-        write(root() / "Projects" / "Plans" / "Drafts" / "b.txt", "beta");
-        write(root() / "Projects" / "Report.txt", "report");
+        write_file(root() / "Projects" / "Plans" / "a.txt", "alpha");
+        write_file(root() / "Projects" / "Plans" / "Drafts" / "b.txt", "beta");
+        write_file(root() / "Projects" / "Report.txt", "report");
         plans_box = register_box(root() / "Projects" / "Plans", true, records::SourceKind::Directory);
         report_box = register_box(root() / "Projects" / "Report.txt", true, records::SourceKind::File);
         projects_box = register_box(root() / "Projects", true, records::SourceKind::Directory);
         fs::create_directories(outside() / "Notes");
-        write(outside() / "Notes" / "n.md", "note");
-        write(outside() / "Notes.md", "# Notes");
+        write_file(outside() / "Notes" / "n.md", "note");
+        write_file(outside() / "Notes.md", "# Notes");
         notes_box = register_box(outside() / "Notes", false, records::SourceKind::Directory);
         notes_file_box = register_box(outside() / "Notes.md", false, records::SourceKind::File);
     }
@@ -136,7 +126,7 @@ protected:
                     continue;
                 }
                 const std::string name = it->path().lexically_relative(dir.path()).string();
-                out.push_back(it->is_directory() ? name + "/" : name + "=" + read(it->path()));
+                out.push_back(it->is_directory() ? name + "/" : name + "=" + read_file(it->path()));
             }
         std::sort(out.begin(), out.end());
         return out;
@@ -208,8 +198,8 @@ TEST_F(ManagedCopyTest, AManagedFolderIsCopiedBesideItselfWithABoxOfItsOwnAndUnd
     EXPECT_EQ(b.find("revision")->as_uint(), 1u);
     EXPECT_EQ(b.find("sourceKind")->as_string(), "directory");
     EXPECT_TRUE(b.find("managed")->as_bool());
-    EXPECT_EQ(read(root() / "Projects" / "Plans (1)" / "a.txt"), "alpha");
-    EXPECT_EQ(read(root() / "Projects" / "Plans (1)" / "Drafts" / "b.txt"), "beta");
+    EXPECT_EQ(read_file(root() / "Projects" / "Plans (1)" / "a.txt"), "alpha");
+    EXPECT_EQ(read_file(root() / "Projects" / "Plans (1)" / "Drafts" / "b.txt"), "beta");
     EXPECT_EQ(one("SELECT managed || source_kind FROM folder_sources WHERE id = (SELECT folder_source_id FROM boxes "
                   "WHERE id = '" + copy_box + "')"),
               "1directory");
@@ -226,11 +216,11 @@ TEST_F(ManagedCopyTest, AFileCopyTakesTheNextFreeNumberAndAnEditedCopyIsNotUndon
     EXPECT_EQ(first.root().find("sourceKind")->as_string(), "file");
     auto second = ok("copy_managed_box", box_args(std::string(first.root().find("id")->as_string())));
     EXPECT_EQ(second.root().find("name")->as_string(), "Report (2).txt");
-    EXPECT_EQ(read(root() / "Projects" / "Report (2).txt"), "report");
+    EXPECT_EQ(read_file(root() / "Projects" / "Report (2).txt"), "report");
 
-    write(root() / "Projects" / "Report (2).txt", "edited");
+    write_file(root() / "Projects" / "Report (2).txt", "edited");
     EXPECT_EQ(refusal("undo_last_action", "{}"), kRollbackUnsafe);
-    EXPECT_EQ(read(root() / "Projects" / "Report (2).txt"), "edited");
+    EXPECT_EQ(read_file(root() / "Projects" / "Report (2).txt"), "edited");
     EXPECT_EQ(undo_label(), "Copy real managed item");
 }
 
@@ -270,7 +260,7 @@ TEST_F(ManagedCopyTest, BoxRefusalsComeBeforeAnyCopyAndKeepTheEarlierUndoStep) {
         {"stale revision", "copy_managed_box", box_args(plans_box, "7"), kRevisionConflict},
         {"outside box", "copy_managed_box", box_args(notes_box), kReadOnly},
         {"workspace folder", "copy_managed_box", box_args(root_box), kRootProtected},
-        {"link in the tree", "copy_managed_box", box_args(linked_box), kLinkBlocked},
+        {"link in the tree", "copy_managed_box", box_args(linked_box), kUnsafePath},
         {"no such box", "copy_managed_box", box_args(no_box, "1"), testing::kNotFound},
         {"external: stale revision", "copy_external_box_to_managed", box_args(notes_box, "7"), kRevisionConflict},
         {"external: managed box", "copy_external_box_to_managed", box_args(plans_box), kReadOnly},
@@ -291,16 +281,16 @@ TEST_F(ManagedCopyTest, AnOutsideItemIsCopiedIntoTheWorkspaceFolderAlwaysWithANu
     auto file = ok("copy_external_box_to_managed", box_args(notes_file_box));
     EXPECT_EQ(file.root().find("name")->as_string(), "Notes (1).md");
     EXPECT_TRUE(file.root().find("managed")->as_bool());
-    EXPECT_EQ(read(root() / "Notes (1).md"), "# Notes");
+    EXPECT_EQ(read_file(root() / "Notes (1).md"), "# Notes");
     EXPECT_EQ(undo_label(), "Copy external item into managed folder");
     EXPECT_EQ(ok("copy_external_box_to_managed", box_args(notes_file_box)).root().find("name")->as_string(),
               "Notes (2).md");
     auto folder = ok("copy_external_box_to_managed", box_args(notes_box));
     EXPECT_EQ(folder.root().find("name")->as_string(), "Notes (1)");
-    EXPECT_EQ(read(root() / "Notes (1)" / "n.md"), "note");
+    EXPECT_EQ(read_file(root() / "Notes (1)" / "n.md"), "note");
 
     // The outside items, their boxes and sources stay as they were.
-    EXPECT_EQ(read(outside() / "Notes.md"), "# Notes");
+    EXPECT_EQ(read_file(outside() / "Notes.md"), "# Notes");
     EXPECT_EQ(one("SELECT managed FROM folder_sources WHERE id = (SELECT folder_source_id FROM boxes WHERE id = '" +
                   notes_box + "')"),
               "0");
@@ -356,8 +346,8 @@ TEST_F(ManagedCopyTest, SelectedEntriesAreCopiedBesideThemselvesWithoutRows) {
     EXPECT_EQ(answer("copy_managed_entries",
                      entries_args(projects_box, selection({{ids["Plans"], "directory"}, {ids["Report.txt"], "file"}}))),
               "2");
-    EXPECT_EQ(read(root() / "Projects" / "Plans (1)" / "Drafts" / "b.txt"), "beta");
-    EXPECT_EQ(read(root() / "Projects" / "Report (1).txt"), "report");
+    EXPECT_EQ(read_file(root() / "Projects" / "Plans (1)" / "Drafts" / "b.txt"), "beta");
+    EXPECT_EQ(read_file(root() / "Projects" / "Report (1).txt"), "report");
     EXPECT_EQ(stored(), was.rows);
     EXPECT_EQ(undo_label(), "Copy real managed items");
     ok("undo_last_action");
@@ -366,13 +356,13 @@ TEST_F(ManagedCopyTest, SelectedEntriesAreCopiedBesideThemselvesWithoutRows) {
 
 TEST_F(ManagedCopyTest, TwentyFourEntriesAreCopied) {
     fs::create_directory(root() / "Many");
-    for (int i = 0; i < 24; ++i) write(root() / "Many" / ("f" + std::to_string(10 + i) + ".txt"), std::to_string(i));
+    for (int i = 0; i < 24; ++i) write_file(root() / "Many" / ("f" + std::to_string(10 + i) + ".txt"), std::to_string(i));
     const std::string many = register_box(root() / "Many", true, records::SourceKind::Directory);
     auto ids = view_ids(many);
     std::vector<std::pair<std::string, std::string>> all;
     for (int i = 0; i < 24; ++i) all.push_back({ids["f" + std::to_string(10 + i) + ".txt"], "file"});
     EXPECT_EQ(answer("copy_managed_entries", entries_args(many, selection(all))), "24");
-    EXPECT_EQ(read(root() / "Many" / "f33 (1).txt"), "23");
+    EXPECT_EQ(read_file(root() / "Many" / "f33 (1).txt"), "23");
 }
 
 TEST_F(ManagedCopyTest, SelectionRefusalsComeBeforeAnyCopy) {
@@ -432,7 +422,7 @@ TEST_F(ManagedCopyTest, AFailedThirdCopyTakesTheEarlierCopiesAway) {
                       entries_args(projects_box, selection({{ids["Plans"], "directory"},
                                                             {ids["Report.txt"], "file"},
                                                             {ids["Linked"], "directory"}}))),
-              kLinkBlocked);
+              kUnsafePath);
     expect_unchanged(was, "third copy");
 
     // ... and when an earlier copy cannot be taken away, that is said and it stays.
@@ -443,7 +433,7 @@ TEST_F(ManagedCopyTest, AFailedThirdCopyTakesTheEarlierCopiesAway) {
                           entries_args(projects_box, selection({{ids["Plans"], "directory"},
                                                                 {ids["Report.txt"], "file"},
                                                                 {ids["Linked"], "directory"}}))),
-                  kUndoRestoreFailed);
+                  kRestoreFailed);
     }
     EXPECT_TRUE(fs::exists(root() / "Projects" / "Report (1).txt"));
     EXPECT_EQ(stored(), was.rows);
@@ -463,8 +453,8 @@ TEST_F(ManagedCopyTest, AFolderIsPackedBesideItselfAndTheArchiveExtractsIntoTheW
     auto folder = ok("extract_zip_to_managed_box", box_args(zip_box));
     EXPECT_EQ(folder.root().find("name")->as_string(), "Plans");
     EXPECT_EQ(folder.root().find("sourceKind")->as_string(), "directory");
-    EXPECT_EQ(read(root() / "Plans" / "a.txt"), "alpha");
-    EXPECT_EQ(read(root() / "Plans" / "Drafts" / "b.txt"), "beta");
+    EXPECT_EQ(read_file(root() / "Plans" / "a.txt"), "alpha");
+    EXPECT_EQ(read_file(root() / "Plans" / "Drafts" / "b.txt"), "beta");
     EXPECT_EQ(undo_label(), "Extract ZIP to managed box");
     EXPECT_EQ(ok("extract_zip_to_managed_box", box_args(zip_box)).root().find("name")->as_string(), "Plans (1)");
 
@@ -474,12 +464,12 @@ TEST_F(ManagedCopyTest, AFolderIsPackedBesideItselfAndTheArchiveExtractsIntoTheW
 }
 
 TEST_F(ManagedCopyTest, AnOutsideArchiveOfAnyCaseExtractsAndUndoTakesTheFolderAway) {
-    write(outside() / "Backup.ZIP", ::vantarel::testing::RawZipWriter().folder("docs/").file("docs/x.txt", "x").bytes());
+    write_file(outside() / "Backup.ZIP", ::vantarel::testing::RawZipWriter().folder("docs/").file("docs/x.txt", "x").bytes());
     const std::string box = register_box(outside() / "Backup.ZIP", false, records::SourceKind::File);
     const Before was = before();
     auto folder = ok("extract_zip_to_managed_box", box_args(box));
     EXPECT_EQ(folder.root().find("name")->as_string(), "Backup");
-    EXPECT_EQ(read(root() / "Backup" / "docs" / "x.txt"), "x");
+    EXPECT_EQ(read_file(root() / "Backup" / "docs" / "x.txt"), "x");
     EXPECT_EQ(folder.root().find("roomId")->as_string(), home);
     ok("undo_last_action");
     EXPECT_EQ(tree(), was.tree);
@@ -488,7 +478,7 @@ TEST_F(ManagedCopyTest, AnOutsideArchiveOfAnyCaseExtractsAndUndoTakesTheFolderAw
 
 TEST_F(ManagedCopyTest, ArchiveRefusalsComeBeforeAnyFolderOrArchive) {
     const auto archive_box = [&](const std::string& name, const std::string& bytes) {
-        write(outside() / name, bytes);
+        write_file(outside() / name, bytes);
         return register_box(outside() / name, false, records::SourceKind::File);
     };
     const std::string good = ::vantarel::testing::RawZipWriter().file("x.txt", "x").bytes();
@@ -539,7 +529,7 @@ TEST_F(ManagedCopyTest, AFailedDiskStepLeavesNothingOfAnyCommand) {
     sweep_disk_steps("copy_managed_box", box_args(plans_box));
     sweep_disk_steps("copy_external_box_to_managed", box_args(notes_box));
     sweep_disk_steps("create_zip_from_managed_box", box_args(plans_box));
-    write(root() / "Packed.zip", ::vantarel::testing::RawZipWriter().folder("d/").file("d/x.txt", "x").bytes());
+    write_file(root() / "Packed.zip", ::vantarel::testing::RawZipWriter().folder("d/").file("d/x.txt", "x").bytes());
     const std::string packed = register_box(root() / "Packed.zip", true, records::SourceKind::File);
     sweep_disk_steps("extract_zip_to_managed_box", box_args(packed));
     sweep_disk_steps("copy_managed_entries", "", [&] {
@@ -554,7 +544,7 @@ TEST_F(ManagedCopyTest, AFailedDatabaseStepTakesTheNewItemAwayUnlessItChanged) {
         std::string box;
         std::string made;  // below the workspace folder
     };
-    write(root() / "Packed.zip", ::vantarel::testing::RawZipWriter().file("x.txt", "x").bytes());
+    write_file(root() / "Packed.zip", ::vantarel::testing::RawZipWriter().file("x.txt", "x").bytes());
     const std::string packed = register_box(root() / "Packed.zip", true, records::SourceKind::File);
     const std::vector<Case> cases = {
         {"copy_managed_box", plans_box, "Projects/Plans (1)"},
@@ -576,8 +566,8 @@ TEST_F(ManagedCopyTest, AFailedDatabaseStepTakesTheNewItemAwayUnlessItChanged) {
         {
             platform::ScopedFileFault change(platform::FileFault{
                 platform::FileStep::FlushFolder, 0, made.filename().string(), 0, true, [&] {
-                    if (fs::is_directory(made)) write(made / "added.txt", "meanwhile");
-                    else write(made, "meanwhile");
+                    if (fs::is_directory(made)) write_file(made / "added.txt", "meanwhile");
+                    else write_file(made, "meanwhile");
                 }});
             EXPECT_EQ(refusal(c.command, box_args(c.box)), kRollbackUnsafe) << c.command;
         }
@@ -608,7 +598,7 @@ TEST_F(ManagedCopyTest, APartialCopyThatCannotBeClearedIsUndoRestoreFailed) {
     {
         platform::ScopedFileFault write_fails(platform::FileFault{platform::FileStep::WriteFile, EIO, {}, 0, true});
         platform::ScopedFileFault clear_fails(platform::FileFault{platform::FileStep::Remove, EIO});
-        EXPECT_EQ(refusal("copy_managed_box", box_args(plans_box)), kUndoRestoreFailed);
+        EXPECT_EQ(refusal("copy_managed_box", box_args(plans_box)), kRestoreFailed);
     }
     EXPECT_EQ(tree(), was.tree);
     EXPECT_EQ(stored(), was.rows);

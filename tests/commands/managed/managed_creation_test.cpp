@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "commands/managed/managed_test_support.hpp"
 #include "commands/worlds/switching/switch_test_support.hpp"
 #include "platform/file_faults.hpp"
 #include "storage/boxes/source_registration.hpp"
@@ -22,24 +23,14 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::error_record;
+using testing::kReadOnly;
+using testing::kUnsafePath;
+using testing::kDestinationExists;
+using testing::kInvalidName;
+using testing::kRollbackUnsafe;
+using testing::read_file;
+using testing::write_file;
 using testing::q;
-
-const std::string kDestinationExists =
-    error_record("conflict", "An item with this name already exists at the destination.");
-const std::string kInvalidName =
-    error_record("validation", "Use a valid Windows name without paths, reserved names, or trailing periods.");
-const std::string kUnsafePath = error_record(
-    "permission_denied", "The write action was stopped because the final path is not safely inside the active Vantarel workspace.");
-const std::string kReadOnly = error_record(
-    "permission_denied", "This box is read-only. Management actions are only available in the active Vantarel workspace.");
-const std::string kRollbackUnsafe =
-    error_record("conflict", "The new managed item changed in the meantime and was therefore not removed.");
-
-void write(const fs::path& path, const std::string& content) { std::ofstream(path, std::ios::binary) << content; }
-std::string read(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 class ManagedCreationTest : public testing::WorldSwitchTest {
 protected:
@@ -108,16 +99,16 @@ TEST_F(ManagedCreationTest, AFolderIsCreatedInTheChosenDirectoryAndUndoRemovesIt
 
 TEST_F(ManagedCreationTest, AFileHoldsItsContentAndAnEditedFileIsNotUndone) {
     EXPECT_EQ(answer("create_managed_file", in(directory_id(), R"("name":"note.md","content":"# Hello")")), "null");
-    EXPECT_EQ(read(root() / "note.md"), "# Hello");
+    EXPECT_EQ(read_file(root() / "note.md"), "# Hello");
     EXPECT_EQ(undo_label(), "Create managed file");
 
-    write(root() / "note.md", "edited");
+    write_file(root() / "note.md", "edited");
     EXPECT_EQ(refusal("undo_last_action", "{}"), kRollbackUnsafe);
-    EXPECT_EQ(read(root() / "note.md"), "edited");
+    EXPECT_EQ(read_file(root() / "note.md"), "edited");
     EXPECT_EQ(undo_label(), "Create managed file");
     EXPECT_TRUE(ok("get_undo_status").root().find("canUndo")->as_bool());
 
-    write(root() / "note.md", "# Hello");
+    write_file(root() / "note.md", "# Hello");
     ok("undo_last_action");
     EXPECT_FALSE(fs::exists(root() / "note.md"));
 }
@@ -129,7 +120,7 @@ TEST_F(ManagedCreationTest, TheLargestSimpleFileIsAccepted) {
 }
 
 TEST_F(ManagedCreationTest, RefusalsChangeNothingAndKeepTheEarlierUndoStep) {
-    write(root() / "Projects" / "taken.txt", "mine");
+    write_file(root() / "Projects" / "taken.txt", "mine");
     const std::string other_box = [&] {
         fs::create_directory(root() / "Other");
         storage::SourceRegistration registration{root() / "Other", home, records::SourceKind::Directory, true, {}, {}};
@@ -177,13 +168,13 @@ TEST_F(ManagedCreationTest, RefusalsChangeNothingAndKeepTheEarlierUndoStep) {
     }
     EXPECT_EQ(top_level(), before_disk);
     EXPECT_EQ(stored(), before_rows);
-    EXPECT_EQ(read(root() / "Projects" / "taken.txt"), "mine");
+    EXPECT_EQ(read_file(root() / "Projects" / "taken.txt"), "mine");
     EXPECT_FALSE(fs::exists(root() / "Projects" / "big.txt"));
 }
 
 TEST_F(ManagedCreationTest, NumberedEntriesTakeTheFirstFreeNumber) {
-    write(root() / "Projects" / "NewFile(1).md", "");
-    write(root() / "Projects" / "NewFile(2).txt", "");
+    write_file(root() / "Projects" / "NewFile(1).md", "");
+    write_file(root() / "Projects" / "NewFile(2).txt", "");
     fs::create_directory(root() / "Projects" / "NewFolder(1)");
     fs::create_directory(root() / "Projects" / "NewFolder(3)");
     EXPECT_EQ(answer("create_numbered_managed_entry", in(projects_id, R"("kind":"file")")),
@@ -249,7 +240,7 @@ TEST_F(ManagedCreationTest, AFolderBoxIsPlacedOnTheChosenCellAndUndoRemovesBoth)
 TEST_F(ManagedCreationTest, BoxesWithoutANameTakeTheNextNumber) {
     fs::create_directory(root() / "NewFolder(1)");
     fs::create_directory(root() / "NewFolder(2)");
-    write(root() / "NewFile(1).md", "");
+    write_file(root() / "NewFile(1).md", "");
     EXPECT_EQ(ok("create_managed_folder_box", cell(1, 0, 1)).root().find("name")->as_string(), "NewFolder(3)");
     auto file = ok("create_managed_file_box", cell(2, 0, 1));
     EXPECT_EQ(file.root().find("name")->as_string(), "NewFile(2).md");
@@ -258,7 +249,7 @@ TEST_F(ManagedCreationTest, BoxesWithoutANameTakeTheNextNumber) {
     EXPECT_EQ(undo_label(), "Create managed file object");
 
     // Written to since: the undo keeps the file, the box and the undo step.
-    write(root() / "NewFile(2).md", "text");
+    write_file(root() / "NewFile(2).md", "text");
     EXPECT_EQ(refusal("undo_last_action", "{}"), kRollbackUnsafe);
     EXPECT_EQ(count("boxes", "id = '" + std::string(file.root().find("id")->as_string()) + "'"), "1");
     EXPECT_EQ(undo_label(), "Create managed file object");

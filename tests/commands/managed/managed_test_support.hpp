@@ -51,6 +51,8 @@ inline const std::string kRootProtected = error_record(
 inline const std::string kSupportsOthers = error_record("conflict", "Move the objects stacked on top of this one first.");
 inline const std::string kRootRequired =
     error_record("unsupported", "Folders and files can only be imported into the active Vantarel workspace.");
+inline const std::string kRollbackUnsafe =
+    error_record("conflict", "The new managed item changed in the meantime and was therefore not removed.");
 inline const std::string kRestoreFailed = error_record(
     "database", "Vantarel could not restore the previous state safely. No undo history was consumed.", true);
 
