@@ -1,4 +1,5 @@
 #include "package/package_integrity.hpp"
+#include "support/test_paths.hpp"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +19,7 @@ constexpr const char* kWithSourcesWorldDigest = "575a4ab7dbdf6f0fc73432d51bcf074
 constexpr const char* kRootDigestWithoutFiles = "cfcd0580e24f2d73f70d5d9a6a056d0ac072c60a7cfe3e3819e55b695d2fcf45";
 
 std::string fixture_text() {
-    std::ifstream in(std::string(VANTAREL_FIXTURES_DIR) + "/package/integrity_v5.json", std::ios::binary);
+    std::ifstream in(test_paths::fixtures_dir() / "package" / "integrity_v5.json", std::ios::binary);
     std::stringstream text;
     text << in.rdbuf();
     return text.str();

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "plan_support.hpp"
+#include "support/test_paths.hpp"
 
 namespace vantarel::planning {
 namespace {
@@ -52,7 +53,7 @@ ScannedFolderTree small_tree() {
 }
 
 std::string read_fixture(const std::string& name) {
-    std::ifstream in(std::string(VANTAREL_FIXTURES_DIR) + "/planning/" + name, std::ios::binary);
+    std::ifstream in(test_paths::fixtures_dir() / "planning" / name, std::ios::binary);
     std::ostringstream text;
     text << in.rdbuf();
     return text.str();

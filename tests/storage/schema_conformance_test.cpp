@@ -11,13 +11,14 @@
 #include <sstream>
 
 #include "storage_test_support.hpp"
+#include "support/test_paths.hpp"
 
 namespace vantarel::storage {
 namespace {
 using namespace testing;
 
 const std::filesystem::path kSchemaFixture =
-    std::filesystem::path(VANTAREL_FIXTURES_DIR).parent_path() / "storage" / "fixtures" / "schema.txt";
+    test_paths::source_root() / "tests" / "storage" / "fixtures" / "schema.txt";
 
 std::string collapse(const std::string& text) {
     std::string out;
@@ -103,7 +104,7 @@ TEST(SchemaConformance, EmbeddedListIsContiguousWithLiteralDescriptions) {
     EXPECT_EQ(list[38].description, "portable workspace sync");
     EXPECT_EQ(list[51].description, "room ceiling style");
     // The checksum is the SHA-384 of the embedded bytes, which are the file's bytes exactly.
-    const auto file = std::filesystem::path(VANTAREL_FIXTURES_DIR).parent_path().parent_path() /
+    const auto file = test_paths::source_root() /
                       "src/storage/database/migrations/0039_portable_workspace_sync.sql";
     std::ifstream in(file, std::ios::binary);
     ASSERT_TRUE(in);

@@ -15,6 +15,7 @@
 #include "storage/worlds/default_template.hpp"
 #include "storage/worlds/template_world.hpp"
 #include "storage_test_support.hpp"
+#include "support/test_paths.hpp"
 
 namespace vantarel::storage {
 namespace {
@@ -22,7 +23,7 @@ namespace {
 using namespace testing;
 
 const std::filesystem::path kDefaultWorldGolden =
-    std::filesystem::path(VANTAREL_FIXTURES_DIR) / "world_view" / "default_world.json";
+    test_paths::fixtures_dir() / "world_view" / "default_world.json";
 
 // A fixed id, so that the derived row ids and the golden text stay the same.
 constexpr std::string_view kDefaultWorldId = "3f6c2a1e-8b4d-4e7a-9c15-2d7b9e0f4a63";

@@ -18,6 +18,7 @@
 #include "storage/database/database.hpp"
 #include "storage/database/migrations.hpp"
 #include "support/temp_dir.hpp"
+#include "support/test_paths.hpp"
 #include "util/hex.hpp"
 #include "util/sha.hpp"
 
@@ -26,12 +27,7 @@ namespace vantarel::testing {
 namespace detail {
 
 inline std::filesystem::path migrated_database_cache_dir() {
-#ifdef VANTAREL_TEST_CACHE_DIR
-    return VANTAREL_TEST_CACHE_DIR;
-#else
-    static TempDir dir;  // no shared place: one migration run per process
-    return dir.path();
-#endif
+    return test_paths::test_cache_dir();
 }
 
 // Names the migration list: any change to a migration's text or the list's order gives another name.

@@ -12,13 +12,14 @@
 
 #include "json/codec.hpp"
 #include "records/defaults/default_settings.hpp"
+#include "support/test_paths.hpp"
 
 namespace vantarel::records {
 namespace {
 
 std::string embedded_settings_text() {
-    // Found from the fixtures folder, an absolute path however the compiler was called.
-    const auto path = std::filesystem::path(VANTAREL_FIXTURES_DIR).parent_path().parent_path() /
+    // Found from the checkout, an absolute path however the compiler was called.
+    const auto path = test_paths::source_root() /
                       "src/records/defaults/template/default-settings.json";
     std::ifstream in(path, std::ios::binary);
     EXPECT_TRUE(in);

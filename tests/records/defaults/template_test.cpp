@@ -17,6 +17,7 @@
 #include "records/defaults/template_acceptance.hpp"
 #include "records/defaults/template_archive.hpp"
 #include "records/defaults/template_mapping.hpp"
+#include "support/test_paths.hpp"
 
 namespace vantarel::records {
 namespace {
@@ -24,7 +25,7 @@ namespace {
 // The documents live in the source tree beside the module that embeds them (found from the fixtures
 // folder, an absolute path however the compiler was called).
 const std::string kTemplateDir =
-    (std::filesystem::path(VANTAREL_FIXTURES_DIR).parent_path().parent_path() / "src/records/defaults/template/")
+    (test_paths::source_root() / "src/records/defaults/template/")
         .string();
 
 std::string slurp(const std::string& name) {
