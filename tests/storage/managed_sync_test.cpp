@@ -474,13 +474,13 @@ TEST_F(ManagedSyncTest, ScansRefreshesBoxMovesAndWorkspaceSynchronisationNeverDe
     threads.emplace_back([&] {  // a box move: the write gate, then both synchronisation locks
         for (int i = 0; i < 15; ++i) {
             auto gate = state.write_gate->acquire().get();
-            std::scoped_lock sync(*state.managed_sync_lock, *state.portable_sync_lock);
+            std::scoped_lock sync(*state.managed_root_lock, *state.portable_sync_lock);
         }
         ++finished;
     });
     threads.emplace_back([&] {  // the workspace synchronisation: both locks, never the gate
         for (int i = 0; i < 15; ++i) {
-            std::unique_lock managed(*state.managed_sync_lock);
+            std::unique_lock managed(*state.managed_root_lock);
             std::unique_lock portable(*state.portable_sync_lock);
             (void)materialize_managed_sources(state, std::nullopt);
         }

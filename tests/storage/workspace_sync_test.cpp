@@ -21,8 +21,8 @@ struct Recorder {
     const LocalState* state = nullptr;
 
     std::string held() const {
-        const bool managed = !state->managed_sync_lock->try_lock();
-        if (!managed) state->managed_sync_lock->unlock();
+        const bool managed = !state->managed_root_lock->try_lock();
+        if (!managed) state->managed_root_lock->unlock();
         const bool portable = !state->portable_sync_lock->try_lock();
         if (!portable) state->portable_sync_lock->unlock();
         return managed && portable ? "" : "!unlocked";
@@ -100,7 +100,7 @@ TEST(WorkspaceSync, WithoutWorkspaceNothingRuns) {
     EXPECT_EQ(run_v157_workspace_migration(f.state, services).error().kind(), ErrorKind::WorkspaceUnavailable);
     EXPECT_TRUE(f.recorder.calls.empty());
     // The migration let both locks go again.
-    EXPECT_TRUE(f.state.managed_sync_lock->try_lock());
+    EXPECT_TRUE(f.state.managed_root_lock->try_lock());
     EXPECT_TRUE(f.state.portable_sync_lock->try_lock());
 }
 
@@ -135,7 +135,7 @@ TEST(WorkspaceSync, MigrationMarksAnUnmarkedWorkspaceOnce) {
     f.recorder.marked = true;
     ASSERT_TRUE(run_v157_workspace_migration(f.state, f.recorder.services()));
     EXPECT_EQ(f.recorder.calls, (std::vector<std::string>{"read marker", "pass", "materialize"}));
-    EXPECT_TRUE(f.state.managed_sync_lock->try_lock());
+    EXPECT_TRUE(f.state.managed_root_lock->try_lock());
     EXPECT_TRUE(f.state.portable_sync_lock->try_lock());
 }
 

@@ -21,7 +21,7 @@ inline std::optional<dispatch::LocalAccessHold> take_shared_access(Clock& clock,
 // The managed-root lock, then the portable synchronisation lock; members release in reverse order.
 struct PortableSyncLocks {
     explicit PortableSyncLocks(const storage::LocalState& state)
-        : managed_root(*state.managed_sync_lock), portable_sync(*state.portable_sync_lock) {}
+        : managed_root(*state.managed_root_lock), portable_sync(*state.portable_sync_lock) {}
     std::unique_lock<std::mutex> managed_root;
     std::unique_lock<std::mutex> portable_sync;
 };

@@ -111,7 +111,7 @@ struct CallLocks {
 Result<CallLocks> take_locks(const LocalState& state) {
     CallLocks locks;
     locks.gate = state.write_gate->acquire().get();
-    locks.managed_root = std::unique_lock(*state.managed_sync_lock);
+    locks.managed_root = std::unique_lock(*state.managed_root_lock);
     if (!state.managed_root) return fail(ErrorKind::ManagedRootRequired);
     VANTAREL_TRY(ensure_managed_sync_config(*state.database));
     locks.runtime = std::unique_lock(state.managed_sync->mutex);

@@ -41,11 +41,11 @@ struct LocalState {
     std::shared_ptr<TextEditSessions> text_sessions = std::make_shared<TextEditSessions>();
     std::shared_ptr<DatabasePool> database;
     // Guard no data: they order the workspace synchronisation and the managed-root work (in that order
-    // after the write gate: managed_sync_lock, then portable_sync_lock, then the pooled connection).
+    // after the write gate: managed_root_lock, then portable_sync_lock, then the pooled connection).
     std::shared_ptr<std::mutex> portable_sync_lock = std::make_shared<std::mutex>();
-    std::shared_ptr<std::mutex> managed_sync_lock = std::make_shared<std::mutex>();
+    std::shared_ptr<std::mutex> managed_root_lock = std::make_shared<std::mutex>();
     std::shared_ptr<WriteGate> write_gate;
-    // Taken after managed_sync_lock (and after portable_sync_lock where both are held).
+    // Taken after managed_root_lock (and after portable_sync_lock where both are held).
     std::shared_ptr<ManagedSyncRuntime> managed_sync = make_managed_sync_runtime();
     // Refreshes the managed-root mirror for files the program itself changed (a saved document); unset
     // where nothing mirrors the managed root.

@@ -84,7 +84,7 @@ Result<void> checkpoint_portable_workspace(const LocalState& state, const Worksp
 Result<records::PortableSyncResultDto> run_v157_workspace_migration(const LocalState& state,
                                                                     const WorkspaceSyncServices& services) {
     // Released in reverse order when the locks go out of scope.
-    std::unique_lock managed(*state.managed_sync_lock);
+    std::unique_lock managed(*state.managed_root_lock);
     std::unique_lock portable(*state.portable_sync_lock);
     if (!state.workspace_layout) return fail(ErrorKind::WorkspaceUnavailable);
     VANTAREL_TRY(require(services.read_v157_migration_marker));

@@ -2,7 +2,7 @@
 // The entry points that bring the local database and the portable workspace folder into step, and the
 // read of everything the interface shows of the active world.
 //
-// Lock order: every synchronising path takes the state's managed_sync_lock, then its
+// Lock order: every synchronising path takes the state's managed_root_lock, then its
 // portable_sync_lock, and lets them go in reverse. synchronize_workspace and
 // checkpoint_portable_workspace expect the caller to hold both; run_v157_workspace_migration takes them
 // itself. None of them takes the write gate.

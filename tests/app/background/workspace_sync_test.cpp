@@ -177,7 +177,7 @@ TEST_F(WorkspaceSyncTest, APassHoldsTheSynchronisationLocks) {
         // Probed from another thread: try_lock by the holder itself would be undefined.
         std::thread([&] {
             int free = 0;
-            if (state.managed_sync_lock->try_lock()) ++free, state.managed_sync_lock->unlock();
+            if (state.managed_root_lock->try_lock()) ++free, state.managed_root_lock->unlock();
             if (state.portable_sync_lock->try_lock()) ++free, state.portable_sync_lock->unlock();
             free_locks = free;
         }).join();

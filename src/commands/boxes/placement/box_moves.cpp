@@ -36,7 +36,7 @@ struct Phases {
 template <class F>
 Result<BoxDto> in_box_transaction(const storage::LocalState& state, Phases phases, F&& work) {
     const std::string operation_id = util::Uuid::new_v7().to_string();
-    std::scoped_lock sync(*state.managed_sync_lock, *state.portable_sync_lock);
+    std::scoped_lock sync(*state.managed_root_lock, *state.portable_sync_lock);
     auto transaction =
         VANTAREL_TRY(storage::begin_storage_transaction(*state.database, kOperation, phases.begin, operation_id));
     BoxDto box = VANTAREL_TRY(storage::run_in(transaction, std::forward<F>(work)));
