@@ -603,6 +603,11 @@ CommandError CoreError::fixed_record(ErrorKind kind) {
 
 CommandError CoreError::build_record() const {
     const KindRow& r = row(kind_);
+    // A full disk is named as such whichever step ran into it: a fixed text such as "The registered source
+    // is currently unavailable." with a retry offered would send the user after the wrong cause.
+    if (const IoError* io = io_error(); io && (r.form == TextForm::Fixed || r.form == TextForm::DetailInLog) &&
+                                        (io->kind() == IoKind::StorageFull || io->kind() == IoKind::QuotaExceeded))
+        return CommandError{ErrorCode::io, std::string(storage_full_headline()), false};
     switch (r.form) {
     case TextForm::Database: {
         const SqlFailure* failure = sql_failure();
@@ -648,6 +653,7 @@ std::vector<std::string> CoreError::answerable_messages() {
         case TextForm::StorageRecord: break;
         }
     }
+    add(std::string(storage_full_headline()));
     add(std::string(kPoolBusyMessage));
     add(std::string(kDatabaseMessage));
     add(std::string(kStorageDatabaseLockedMessage));

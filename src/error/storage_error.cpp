@@ -48,6 +48,8 @@ constexpr std::string_view kStorageIoMessageTail = " Step: {step}. {detail}. Ref
 
 std::string new_correlation_id() { return util::Uuid::new_v7().to_string(); }
 
+std::string_view storage_full_headline() { return kStorageIoHeadlines[2]; }
+
 std::string safe_path_component(const std::filesystem::path& path) {
     // The last non-empty part between separators; "." and ".." and a bare root name nothing.
     const std::string& native = path.native();

@@ -18,6 +18,9 @@ namespace vantarel {
 // A new correlation id: the text of a time-ordered (version 7) UUID.
 std::string new_correlation_id();
 
+// "There is not enough free disk space to finish this operation.": the headline of a full disk.
+std::string_view storage_full_headline();
+
 // Operations and phases are static texts from the callers' fixed vocabularies.
 struct StorageIoError {
     std::string_view operation;  // "export" or "import"

@@ -1,5 +1,6 @@
 // Every kind against the user record and log text it must produce, word for word.
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -613,6 +614,21 @@ TEST(CoreErrorForms, DebugFormsAndCauses) {
     EXPECT_EQ(db.debug_form(), R"(Database(Database(SqliteError { code: Some("5"), message: "database is locked" })))");
     ASSERT_EQ(db.causes().size(), 1u);
     EXPECT_EQ(db.causes()[0].display, "error returned from database: (code: 5) database is locked");
+}
+
+TEST(CoreErrorIo, AFullDiskIsNamedAndNotRetried) {
+    const CommandError full{ErrorCode::io, "There is not enough free disk space to finish this operation.", false};
+    const CommandError other{ErrorCode::io, "The registered source is currently unavailable.", true};
+    const struct {
+        int number;
+        CommandError expected;
+    } cases[] = {{ENOSPC, full}, {EDQUOT, full}, {ENOENT, other}, {EIO, other}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.number);
+        EXPECT_EQ(CoreError::io(IoError::from_errno(c.number)).to_command_error(), c.expected);
+    }
+    const auto listed = CoreError::answerable_messages();
+    EXPECT_NE(std::find(listed.begin(), listed.end(), full.message), listed.end());
 }
 
 TEST(CoreErrorStorage, RecordsDecideRetryAndMessage) {

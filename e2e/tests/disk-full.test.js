@@ -1,0 +1,162 @@
+// A full disk loses nothing. The loopback host runs with its data and Documents folders on a small tmpfs;
+// once the rest of it is filled, each kind of change (a world created and copied, a preference, a managed
+// folder made, copied and zipped) either answers the storage-full error of its layer or, where it still
+// fits, succeeds and stays. Refused changes leave nothing behind, not even a half-made folder or archive;
+// once there is room to read them every database passes `PRAGMA integrity_check`, and the same changes
+// then succeed, before and after a restart. Mounting needs root; elsewhere the test says why it did not run.
+import { after, before, describe, it } from "node:test";
+import assert from "node:assert/strict";
+import { execFileSync } from "node:child_process";
+import { closeSync, mkdtempSync, openSync, readdirSync, rmSync, statSync, writeFileSync, writeSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+
+import { startProgram } from "../support/program.js";
+import { createFolderBoxOnFreeCell, entriesNamed } from "../support/room.js";
+
+const TMPFS_SIZE = "48m";
+const FOLDER = "Disk Full Folder";
+// The storage-full records: SQLite's SQLITE_FULL through the database error, ENOSPC through the storage one.
+const STORAGE_FULL = /SQLite code: 13\.|There is not enough free disk space to finish this operation\./;
+
+let home;
+let mounted = false;
+
+function tryMount() {
+  home = mkdtempSync(join(tmpdir(), "vantarel-full-"));
+  try {
+    execFileSync("mount", ["-t", "tmpfs", "-o", `size=${TMPFS_SIZE}`, "tmpfs", home], { stdio: "pipe" });
+    mounted = true;
+  } catch (failure) {
+    return `a tmpfs could not be mounted (${String(failure.stderr ?? failure).trim()}); run as root`;
+  }
+  return null;
+}
+
+function filesBelow(directory, test) {
+  const found = [];
+  for (const entry of readdirSync(directory)) {
+    const path = join(directory, entry);
+    if (statSync(path).isDirectory()) found.push(...filesBelow(path, test));
+    else if (test(entry)) found.push(path);
+  }
+  return found;
+}
+
+function checkDatabases(dataDir) {
+  const databases = filesBelow(dataDir, (name) => name.endsWith(".sqlite3"));
+  assert.ok(databases.length > 0, "no database in the data folder");
+  for (const database of databases) {
+    const answer = execFileSync("sqlite3", ["-readonly", database, "PRAGMA integrity_check;"]).toString().trim();
+    assert.equal(answer, "ok", `integrity_check of ${database}`);
+  }
+}
+
+// Fills what is left of the tmpfs down to the last byte: large writes, then pages, then single bytes.
+function fillDisk(path) {
+  const fd = openSync(path, "w");
+  try {
+    for (const size of [1 << 20, 1 << 12, 1]) {
+      const chunk = Buffer.alloc(size, 0x5a);
+      try {
+        for (;;) writeSync(fd, chunk);
+      } catch (failure) {
+        if (failure.code !== "ENOSPC") throw failure;
+      }
+    }
+  } finally {
+    closeSync(fd);
+  }
+}
+
+const skipReason = tryMount();
+
+after(() => {
+  if (mounted) execFileSync("umount", ["-l", home]);
+  rmSync(home, { recursive: true, force: true });
+});
+
+describe("a full disk", { skip: skipReason ?? false }, () => {
+  let program;
+  before(async () => {
+    program = await startProgram({ home });
+  });
+  after(async () => program?.stop());
+
+  it("refuses changes with the storage-full error, keeps what was stored, and recovers", async () => {
+    const { bootstrap } = await program.ipc("get_bootstrap");
+    const roomId = bootstrap.room.id;
+    const kept = await program.ipc("create_world", { name: "Kept world", gridWidth: 12, gridDepth: 12 });
+    const folder = await createFolderBoxOnFreeCell(program, FOLDER, roomId, 2, 2);
+    assert.ok(folder, "a free cell was found");
+    const [folderPath] = entriesNamed(program.documentsDir, FOLDER, { foldersOnly: true });
+    // Enough content that a copy or an archive of it cannot fit in what is left.
+    writeFileSync(join(folderPath, "payload.bin"), Buffer.alloc(4 << 20, 7));
+    await program.ipc("synchronize_managed_root", { forceRescan: true });
+    const before = await program.ipc("get_startup_index");
+    const walkSpeed = before.preferences.walkSpeed;
+
+    fillDisk(join(home, "filler"));
+    const attempts = [
+      ["create_world", { name: "Made when full", gridWidth: 12, gridDepth: 12 }],
+      ["copy_world", { roomId: kept.bootstrap.room.id, name: "Copied when full", password: null }],
+      ["set_walk_speed", { walkSpeed: walkSpeed === 7.5 ? 6.5 : 7.5 }],
+      ["create_managed_folder_box", { name: "Folder when full", roomId, gridX: 2, gridY: 0, gridZ: 9 }],
+      ["copy_managed_box", { id: folder.id, revision: folder.revision }],
+      ["create_zip_from_managed_box", { id: folder.id, revision: folder.revision }],
+    ];
+    const succeeded = new Set();
+    for (const [command, args] of attempts) {
+      try {
+        await program.ipc(command, args);
+        succeeded.add(command);
+      } catch (failure) {
+        assert.match(failure.record?.message ?? String(failure), STORAGE_FULL, `${command} on a full disk`);
+        assert.equal(failure.record.retryable, false, `${command}: a full disk is not retried`);
+      }
+    }
+    console.log(`succeeded on a full disk: ${[...succeeded].join(", ") || "none"}`);
+    // A copy or an archive of 4 MiB cannot have fitted.
+    assert.ok(!succeeded.has("copy_managed_box") && !succeeded.has("create_zip_from_managed_box"));
+    assert.equal(entriesNamed(program.documentsDir, `${FOLDER} (1)`).length, 0, "no half-made copy");
+    assert.equal(entriesNamed(program.documentsDir, `${FOLDER}.zip`).length, 0, "no half-made archive");
+    if (!succeeded.has("create_managed_folder_box"))
+      assert.equal(entriesNamed(program.documentsDir, "Folder when full").length, 0, "no half-made folder");
+
+    // What was stored before is all there, and the worlds are exactly the acknowledged ones.
+    const during = await program.ipc("get_startup_index");
+    const names = (index) => index.worlds.map((world) => world.name).sort();
+    const expected = [...names(before)];
+    if (succeeded.has("create_world")) expected.push("Made when full");
+    if (succeeded.has("copy_world")) expected.push("Copied when full");
+    assert.deepEqual(names(during), expected.sort());
+    for (const world of during.worlds) assert.ok(world.loadable, `world ${world.name} loads`);
+
+    // Space returns (the checker itself needs some to read the databases), and before anything else is
+    // written the databases are whole; then the same changes succeed at once.
+    rmSync(join(home, "filler"));
+    checkDatabases(program.dataDir);
+    const after = await program.ipc("create_world", { name: "Made after", gridWidth: 12, gridDepth: 12 });
+    const copy = await program.ipc("copy_managed_box", { id: folder.id, revision: folder.revision });
+    assert.equal(copy.name, `${FOLDER} (1)`);
+    assert.equal(entriesNamed(program.documentsDir, `${FOLDER} (1)`).length, 1, "the copy exists on disk");
+
+    // And everything is there after a restart.
+    await program.stop();
+    program = await startProgram({ home });
+    const restarted = await program.ipc("get_startup_index");
+    assert.ok(
+      restarted.worlds.some((world) => world.id === after.bootstrap.room.id),
+      "the world made after",
+    );
+    assert.ok(
+      restarted.worlds.some((world) => world.id === kept.bootstrap.room.id),
+      "the world kept",
+    );
+    const shown = await program.ipc("get_world", { roomId, password: null });
+    const boxNames = shown.bootstrap.boxes.map((box) => box.name);
+    assert.ok(boxNames.includes(FOLDER) && boxNames.includes(`${FOLDER} (1)`), `boxes: ${boxNames}`);
+    await program.ipc("set_walk_speed", { walkSpeed: 5.5 });
+    checkDatabases(program.dataDir);
+  });
+});
