@@ -11,6 +11,7 @@ import {
   UNDO_STATE_CHANGED_EVENT,
 } from "../client";
 import { say } from "./say";
+import { installCloseFlush } from "./closeFlush";
 import { arrivalPose } from "../store/arrival";
 import { walkableIn } from "./roomBinding";
 import { isEditableTarget } from "../room/geometry";
@@ -54,6 +55,8 @@ export interface ApplicationViewProps {
   languages: readonly string[];
   languageName(language: string): string;
   playCue(cue: SoundCue): void;
+  /** Asks the core to close the main window after its own close steps (the store's command port). */
+  closeWindow?: () => Promise<unknown>;
   // The core's own announcements; the command client's subscriptions unless a test gives others.
   coreEvents?: CoreEventSource;
 }
@@ -73,6 +76,7 @@ export function ApplicationView({
   languages,
   languageName,
   playCue,
+  closeWindow,
   coreEvents = clientCoreEvents,
 }: ApplicationViewProps) {
   const state = useStore(store);
@@ -116,6 +120,19 @@ export function ApplicationView({
       window.removeEventListener("beforeunload", onUnload);
     };
   }, [entry]);
+
+  // With a host, its close request first saves the pose and the session, then closes through the core.
+  useEffect(() => {
+    const host = bridge();
+    if (!host || !closeWindow) return;
+    return installCloseFlush({
+      listen: (event, handler) => host.listen(event, handler),
+      flushPose: () => entry.flushPose(),
+      flushWorkspace: () => entry.flushWorkspace(),
+      closeWindow,
+      report: (origin, context, failure) => report(origin, context, failure),
+    });
+  }, [entry, closeWindow]);
 
   useEffect(
     () =>
