@@ -22,6 +22,8 @@ import { nextBoxSize, turnHue } from "./boxKeys";
 import { InteractionOverlay, organizeAllowed, type OverlayActions, type RealProperties } from "./InteractionOverlay";
 import { IDLE_ROOM, keyAction, type BoxKeyAction, type KeyAction, type ViewFlags } from "./keyMap";
 import { PanelSlot } from "./PanelSlot";
+import { ManagedEntryOverlay, type ManagedEntryActions, type ManagedFolderRef } from "./ManagedEntryOverlay";
+import { initialManagedEntryState, managedEntryReducer, type ManagedEntry } from "./managedEntryState";
 import type { RoomInteraction } from "./RoomStage";
 import { cleanupSelectionNotice, initialViewState, openPanelKey, viewReducer, type ViewState } from "./viewState";
 import { connectCoreEvents, type CoreEventSource, type WorkspaceSyncEvent } from "../store/coreEvents";
@@ -47,6 +49,19 @@ const asError = (failure: unknown, fallback: string): CommandError =>
 
 const containersOf = (plan: { cabinets?: StorageContainerDto[] | null } | null): StorageContainerDto[] =>
   plan?.cabinets ?? [];
+
+/** What the folder view of an opened managed box shows now, and what it does for the card. */
+export interface ShownManagedFolder {
+  boxId: string;
+  directoryId: string;
+  entries: readonly ManagedEntry[];
+  folders: readonly ManagedFolderRef[];
+  /** Reads the shown folder page again after a change. */
+  reload(): void;
+  /** Closes the folder view (after entries were taken out into the room). */
+  close(): void;
+  open(entry: ManagedEntry): void;
+}
 
 export interface ApplicationViewProps {
   store: InterfaceStore;
@@ -91,6 +106,11 @@ export function ApplicationView({
   const passwordRef = useRef<string | null>(null);
   passwordRef.current = passwordWorldId;
   const [crosshairName, setCrosshairName] = useState<string | null>(null);
+  // The folder an opened managed box shows now (set by its folder view); the managed-entry card acts in it.
+  const [shownFolder, setShownFolder] = useState<ShownManagedFolder | null>(null);
+  const [managed, managedDispatch] = useReducer(managedEntryReducer, initialManagedEntryState);
+  const managedRef = useRef(managed);
+  managedRef.current = managed;
 
   const localNotice = useCallback((text: string, values?: Record<string, string | number>) => {
     dispatch({ type: "localNotice", text: say(text, values) });
@@ -192,7 +212,13 @@ export function ApplicationView({
   // A newly shown world starts without the old world's selections, menus and relations.
   useEffect(() => {
     dispatch({ type: "worldChanged" });
+    setShownFolder(null);
   }, [shownWorldId]);
+
+  // Another folder shown (or none): the card and the file selection of the old one go.
+  useEffect(() => {
+    managedDispatch({ type: "folderChanged" });
+  }, [shownFolder?.boxId, shownFolder?.directoryId]);
 
   // Boxes or containers changed: prune the clean-up selection and close what refers to vanished objects.
   const cabinetList = state.floorPlan?.cabinets;
@@ -365,6 +391,45 @@ export function ApplicationView({
     };
   }, [store, removeContainer, openInExplorer, unpack, saveAppearance, localNotice, organize, playCue]);
 
+  const managedActions = useMemo<ManagedEntryActions>(() => {
+    const s = () => store.getState();
+    const boxId = () => shownFolder?.boxId ?? "";
+    const selections = (entries: readonly ManagedEntry[]) => entries.map(({ id, kind }) => ({ id, kind }));
+    const changed = (done: Promise<boolean>) =>
+      done.then((ok) => {
+        if (ok) {
+          managedDispatch({ type: "clearSelection" });
+          shownFolder?.reload();
+        }
+        return ok;
+      });
+    return {
+      close: () => managedDispatch({ type: "close" }),
+      toggleSelection: (entry) => managedDispatch({ type: "toggle", entry }),
+      rename: (entry, newName) => changed(s().renameManagedEntry(boxId(), entry.id, entry.kind, newName)),
+      move: (entry, destination) => changed(s().moveManagedEntry(boxId(), entry.id, entry.kind, destination)),
+      copy: (entries) => changed(s().copyManagedEntries(boxId(), selections(entries))),
+      takeOut: (entries) =>
+        s()
+          .extractManagedEntries(boxId(), selections(entries))
+          .then((ok) => {
+            if (ok) {
+              managedDispatch({ type: "clearSelection" });
+              shownFolder?.close();
+            }
+            return ok;
+          }),
+      remove: (entries) => changed(s().deleteManagedEntries(boxId(), selections(entries))),
+      open: (entry) => shownFolder?.open(entry),
+      readProperties: (entry) =>
+        client.getManagedEntryProperties({
+          boxId: boxId(),
+          entryId: entry.id,
+          kind: entry.kind,
+        }) as Promise<RealProperties>,
+    };
+  }, [store, shownFolder]);
+
   const boxKey = useCallback(
     (action: BoxKeyAction) => {
       const s = store.getState();
@@ -495,6 +560,8 @@ export function ApplicationView({
         }
         case "box":
           return boxKey(action.action);
+        case "closeManagedEntry":
+          return managedDispatch({ type: "back" });
         default:
           // Teleports, posters, videos and managed entries come with their own views.
           return;
@@ -523,7 +590,9 @@ export function ApplicationView({
         worldsKnown: s.availableWorlds.length > 0 || s.rooms.length > 0,
         canUndo: s.undoStatus.canUndo,
         openPanel: open,
-        contextOverlay: v.overlay !== null,
+        // A managed-entry card is a context card too: the object keys wait while it is open.
+        contextOverlay: v.overlay !== null || managedRef.current.target !== null,
+        managedEntryTarget: managedRef.current.target !== null,
         otherDialog,
         workspaceActionRunning: s.workspaceBusy,
         carrying: v.carryBoxId !== null || v.carryCabinetId !== null,
@@ -670,6 +739,9 @@ export function ApplicationView({
       if (target.target === "box") {
         store.getState().selectBox(target.boxId);
         dispatch({ type: "openOverlay", overlay: { kind: "menu", target: "box", boxId: target.boxId } });
+      } else if (target.target === "managedEntry") {
+        const entry = shownFolder?.entries.find((e) => e.id === target.entryId && e.kind === target.entryKind);
+        if (shownFolder && entry) managedDispatch({ type: "open", boxId: shownFolder.boxId, entry });
       } else if (target.target === "cabinet") {
         store.getState().selectBox(null);
         dispatch({ type: "openOverlay", overlay: { kind: "menu", target: "cabinet", cabinetId: target.cabinetId } });
@@ -772,7 +844,11 @@ export function ApplicationView({
               {crosshairName ?? ""}
             </div>
             <InteractionOverlay
-              overlay={view.panel === "quickSearch" || view.panel === "floorPlan" ? null : view.overlay}
+              overlay={
+                view.panel === "quickSearch" || view.panel === "floorPlan" || managed.target !== null
+                  ? null
+                  : view.overlay
+              }
               boxes={state.boxes}
               containers={containers}
               cleanupIds={view.cleanupIds}
@@ -780,6 +856,16 @@ export function ApplicationView({
               busy={state.busyId !== null}
               actions={overlayActions}
             />
+            {managed.target && shownFolder && view.panel !== "quickSearch" && view.panel !== "floorPlan" && (
+              <ManagedEntryOverlay
+                target={managed.target}
+                selection={managed.selection}
+                folders={shownFolder.folders}
+                busy={state.busyId !== null}
+                actions={managedActions}
+                onView={(next) => managedDispatch({ type: "showView", view: next })}
+              />
+            )}
             {view.dialog?.kind === "help" && (
               <Suspense fallback={<LoadingScreen />}>
                 <HelpPage compact={view.dialog.compact} onClose={() => dispatch({ type: "closeDialog" })} />
