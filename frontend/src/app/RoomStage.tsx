@@ -20,6 +20,7 @@ export type RoomInteraction = Pick<
   | "onContext"
   | "onMove"
   | "onMoveCabinet"
+  | "onMoveLight"
   | "onCarryComplete"
   | "onCrosshairTargetChange"
   | "externalDropRequest"
