@@ -26,6 +26,8 @@ import { WalkMap } from "./walkability";
 import { DEFAULT_KEYBOARD_LOOK_SPEED, DEFAULT_WALK_SPEED, type DoorState } from "./walker";
 import { BoxInstances, ContainerInstances, boxPlacement } from "./scene/Boxes";
 import { contentsOf } from "./placement";
+import { Avatars, type RemoteDevice } from "./scene/Avatars";
+import { ReturnPortal } from "./scene/ReturnPortal";
 import { Carrying, type CarryCallbacks } from "./scene/Carrying";
 import { CeilingLights } from "./scene/CeilingLights";
 import { RelationLines, type SourceRelationLine } from "./scene/RelationLines";
@@ -96,6 +98,8 @@ export interface RoomSceneProps extends WalkerCallbacks, CarryCallbacks {
   resumeLookRequest?: number;
   /** The return portal box of an internet world. */
   returnPortalId?: string | null;
+  /** Other devices in this world, drawn as avatars. */
+  remoteDevices?: readonly RemoteDevice[];
   /** The landing cell of new managed arrivals, when there is one. */
   incomingLanding?: { gridX: number; gridZ: number } | null;
 }
@@ -312,10 +316,16 @@ function RoomContent(
     if (container) for (const box of contentsOf(container, boxes)) ids.add(box.id);
     return ids;
   }, [movingId, movingCabinetId, containers, boxes]);
+  // The return portal box is drawn as its ring instead.
+  const returnPortalId = props.returnPortalId ?? null;
   const standingBoxes = useMemo(
-    () => (movingIds.size > 0 ? drawnBoxes.filter((b) => !movingIds.has(b.id)) : drawnBoxes),
-    [drawnBoxes, movingIds],
+    () =>
+      movingIds.size > 0 || returnPortalId
+        ? drawnBoxes.filter((b) => !movingIds.has(b.id) && b.id !== returnPortalId)
+        : drawnBoxes,
+    [drawnBoxes, movingIds, returnPortalId],
   );
+  const returnPortalBox = returnPortalId ? boxes.find((b) => b.id === returnPortalId) : undefined;
   const movingBoxes = useMemo(() => boxes.filter((b) => movingIds.has(b.id)), [boxes, movingIds]);
   const placementWorld = useMemo(
     () => ({ gridWidth, gridDepth, boxes, containers, segments }),
@@ -389,6 +399,21 @@ function RoomContent(
         gridDepth={gridDepth}
         selectedId={props.selectedCabinetId ?? null}
       />
+      {returnPortalBox && (
+        <ReturnPortal
+          box={returnPortalBox}
+          gridWidth={gridWidth}
+          gridDepth={gridDepth}
+          labels={graphics.labelsEnabled}
+        />
+      )}
+      {(props.remoteDevices?.length ?? 0) > 0 && (
+        <Avatars
+          devices={props.remoteDevices!}
+          transparent={graphics.transparencyEnabled}
+          labels={graphics.labelsEnabled}
+        />
+      )}
       {movingBoxes.map((box) => (
         <CarriedGhost key={box.id} box={box} gridWidth={gridWidth} gridDepth={gridDepth} />
       ))}

@@ -153,11 +153,13 @@ export function Carrying(props: CarryingProps) {
   const [dragLightId, setDragLightId] = useState<string | null>(null);
   const dragLightRef = useRef<string | null>(null);
   dragLightRef.current = dragLightId;
-  const previewRef = useRef<{ box: BoxPreview | null; container: ContainerPreview | null; light: LightPreview | null }>({
-    box: null,
-    container: null,
-    light: null,
-  });
+  const previewRef = useRef<{ box: BoxPreview | null; container: ContainerPreview | null; light: LightPreview | null }>(
+    {
+      box: null,
+      container: null,
+      light: null,
+    },
+  );
 
   const movingBoxId = props.carryBoxId ?? props.dragBoxId;
   const carriedBox = movingBoxId ? (props.world.boxes.find((b) => b.id === movingBoxId) ?? null) : null;
@@ -230,10 +232,10 @@ export function Carrying(props: CarryingProps) {
     const carrying = () =>
       Boolean(
         latest.current.carryBoxId ||
-          latest.current.carryCabinetId ||
-          latest.current.dragBoxId ||
-          latest.current.dragCabinetId ||
-          dragLightRef.current,
+        latest.current.carryCabinetId ||
+        latest.current.dragBoxId ||
+        latest.current.dragCabinetId ||
+        dragLightRef.current,
       );
     // A press in look mode on a box, container or light; it becomes a drag after 2 pixels of movement.
     const press = { kind: null as "box" | "container" | "light" | null, id: "", moved: 0 };

@@ -19,6 +19,8 @@ interface PickData {
   segmentId?: string;
   triangleSegmentIds?: readonly string[];
   ids?: readonly string[];
+  /** A single mesh that stands for one box (the return portal). */
+  boxId?: string;
   /** A ceiling light's fixture parts carry the light's id. */
   lightId?: string;
   surface?: string;
@@ -40,6 +42,7 @@ function targetOf(hit: THREE.Intersection): PickTarget | null {
     const id = data.ids[hit.instanceId];
     return id ? { kind: data.kind, id, distance: hit.distance } : null;
   }
+  if (data.kind === "box" && data.boxId) return { kind: "box", id: data.boxId, distance: hit.distance };
   if (data.kind === "light" && data.lightId) return { kind: "light", id: data.lightId, distance: hit.distance };
   if (data.surface === "ground")
     return { kind: "ground", point: { x: hit.point.x, z: hit.point.z }, distance: hit.distance };
