@@ -22,6 +22,7 @@ import { nextBoxSize, turnHue } from "./boxKeys";
 import { InteractionOverlay, organizeAllowed, type OverlayActions, type RealProperties } from "./InteractionOverlay";
 import { IDLE_ROOM, keyAction, type BoxKeyAction, type KeyAction, type ViewFlags } from "./keyMap";
 import { PanelSlot } from "./PanelSlot";
+import { ProgramWindowBar } from "./ProgramWindowBar";
 import { ManagedEntryOverlay, type ManagedEntryActions, type ManagedFolderRef } from "./ManagedEntryOverlay";
 import { initialManagedEntryState, managedEntryReducer, type ManagedEntry } from "./managedEntryState";
 import type { RoomInteraction } from "./RoomStage";
@@ -429,6 +430,35 @@ export function ApplicationView({
         }) as Promise<RealProperties>,
     };
   }, [store, shownFolder]);
+
+  // The bar's three ways out; each gives back a picture of the program for its poster, and a failure
+  // gives the session up and shows why.
+  const programChoice = useCallback(
+    async (choice: "return" | "detach" | "close") => {
+      const bar = viewRef.current.programBar;
+      if (!bar?.sessionId || bar.busy || !bar.ready) return;
+      const sessionId = bar.sessionId;
+      dispatch({ type: "programBarBusy", busy: true });
+      try {
+        const preview =
+          choice === "return"
+            ? await client.returnFromAppPortal({ sessionId })
+            : choice === "detach"
+              ? await client.detachAppPortal({ sessionId })
+              : await client.closeAppPortalProgram({ sessionId });
+        if (choice === "return" && !preview)
+          localNotice(
+            "Windows did not provide a usable program image. Vantarel is showing a paused placeholder instead.",
+          );
+      } catch (failure) {
+        void client.abandonAppPortal({ sessionId }).catch(() => undefined);
+        playCue("error");
+        localNotice(asError(failure, "The program window could not be captured.").message);
+      }
+      dispatch({ type: "programBarClosed" });
+    },
+    [localNotice, playCue],
+  );
 
   const boxKey = useCallback(
     (action: BoxKeyAction) => {
@@ -865,6 +895,14 @@ export function ApplicationView({
                 busy={state.busyId !== null}
                 actions={managedActions}
                 onView={(next) => managedDispatch({ type: "showView", view: next })}
+              />
+            )}
+            {view.programBar && (
+              <ProgramWindowBar
+                bar={view.programBar}
+                onBackToWorld={() => void programChoice("return")}
+                onDetach={() => void programChoice("detach")}
+                onCloseProgram={() => void programChoice("close")}
               />
             )}
             {view.dialog?.kind === "help" && (
