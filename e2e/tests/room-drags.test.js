@@ -20,7 +20,8 @@ let browser;
 let page;
 let cabinet;
 const consoleErrors = [];
-const plan = async () => (await program.ipc("get_bootstrap")).bootstrap.floorPlan;
+const plan = async () =>
+  (await program.ipc("get_bootstrap")).bootstrap.floorPlan;
 
 before(async () => {
   mkdirSync(artifacts, { recursive: true });
@@ -33,11 +34,17 @@ before(async () => {
     gridX: room.gridWidth / 2 - 2,
     gridZ: room.gridDepth / 2 + 4,
   });
-  await program.ipc("save_player_pose", { roomId: room.id, x: 0, z: 9, yaw: 0 });
+  await program.ipc("save_player_pose", {
+    roomId: room.id,
+    x: 0,
+    z: 9,
+    yaw: 0,
+  });
   browser = await openBrowser();
   page = browser.context.pages()[0] ?? (await browser.context.newPage());
   page.on("console", (message) => {
-    if (message.type() === "error") consoleErrors.push(`console: ${message.text()}`);
+    if (message.type() === "error")
+      consoleErrors.push(`console: ${message.text()}`);
   });
   page.on("pageerror", (error) => consoleErrors.push(`page: ${error.message}`));
   await page.goto(program.url);
@@ -79,19 +86,31 @@ describe("dragging in the room", () => {
     // A few pixels to the side make the press a drag; the footprint follows the crosshair's floor point.
     await moveBy(12, 0, 6);
     await page.waitForTimeout(600);
-    writeFileSync(join(artifacts, "cabinet-dragged.png"), await page.screenshot());
+    writeFileSync(
+      join(artifacts, "cabinet-dragged.png"),
+      await page.screenshot(),
+    );
     await page.mouse.up();
     const moved = await waitFor(
-      async () => (await plan()).cabinets.find((c) => c.id === cabinet.id && c.gridZ !== cabinet.gridZ),
+      async () =>
+        (await plan()).cabinets.find(
+          (c) => c.id === cabinet.id && c.gridZ !== cabinet.gridZ,
+        ),
       8000,
       "the cabinet to stand in another cell",
     );
     // The crosshair meets the floor about 11.7 m ahead: the cabinet now stands around there.
     const ahead = EYE_HEIGHT / Math.tan(-INITIAL_PITCH);
     const expectedZ = Math.round(9 - ahead + 100);
-    assert.ok(Math.abs(moved.gridZ - expectedZ) <= 1, `cabinet at z ${moved.gridZ}, expected about ${expectedZ}`);
+    assert.ok(
+      Math.abs(moved.gridZ - expectedZ) <= 1,
+      `cabinet at z ${moved.gridZ}, expected about ${expectedZ}`,
+    );
     await page.waitForTimeout(500);
-    writeFileSync(join(artifacts, "cabinet-moved.png"), await page.screenshot());
+    writeFileSync(
+      join(artifacts, "cabinet-moved.png"),
+      await page.screenshot(),
+    );
   });
 
   it("a ceiling light pressed and dragged moves to another grid point", async () => {
@@ -107,21 +126,36 @@ describe("dragging in the room", () => {
     const pitch = Math.atan((4.85 - EYE_HEIGHT) / horizontal);
     await enterLook();
     const yaw = room.playerYaw;
-    await moveBy(-(yawToLight - yaw) / LOOK_PER_PIXEL, -(pitch - INITIAL_PITCH) / LOOK_PER_PIXEL, 25);
+    await moveBy(
+      -(yawToLight - yaw) / LOOK_PER_PIXEL,
+      -(pitch - INITIAL_PITCH) / LOOK_PER_PIXEL,
+      25,
+    );
     await page.waitForTimeout(400);
     writeFileSync(join(artifacts, "light-aimed.png"), await page.screenshot());
     await page.mouse.down();
     await moveBy(-200, 0, 20);
     await page.waitForTimeout(600);
-    writeFileSync(join(artifacts, "light-dragged.png"), await page.screenshot());
+    writeFileSync(
+      join(artifacts, "light-dragged.png"),
+      await page.screenshot(),
+    );
     await page.mouse.up();
     const moved = await waitFor(
-      async () => (await plan()).lights.find((l) => l.id === light.id && (l.gridX !== light.gridX || l.gridZ !== light.gridZ)),
+      async () =>
+        (await plan()).lights.find(
+          (l) =>
+            l.id === light.id &&
+            (l.gridX !== light.gridX || l.gridZ !== light.gridZ),
+        ),
       8000,
       "the light at another grid point",
     );
     // Turned to the left, the light moved towards −x.
-    assert.ok(moved.gridX < light.gridX, `light at ${moved.gridX}, ${moved.gridZ}`);
+    assert.ok(
+      moved.gridX < light.gridX,
+      `light at ${moved.gridX}, ${moved.gridZ}`,
+    );
     writeFileSync(join(artifacts, "light-moved.png"), await page.screenshot());
   });
 
