@@ -3,12 +3,12 @@
 // on the way.
 import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
-import { mkdirSync, writeFileSync } from "node:fs";
+import { existsSync, mkdirSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 
 import { openBrowser } from "../support/browser.js";
 import { startProgram } from "../support/program.js";
-import { artifacts, openWorld, waitFor } from "../support/room.js";
+import { artifacts, entriesNamed, openWorld, waitFor } from "../support/room.js";
 
 // The look turns this much per pixel of mouse movement.
 const LOOK_PER_PIXEL = 0.0021;
@@ -79,6 +79,34 @@ async function moveBy(dx, dy, steps = 10) {
   }
 }
 
+// The pose the core has saved, once it stops changing (saves follow the look after 1.5 s).
+async function settledPose() {
+  let last = null;
+  return waitFor(
+    async () => {
+      const { room } = (await program.ipc("get_bootstrap")).bootstrap;
+      const now = { x: room.playerX, z: room.playerZ, yaw: room.playerYaw, room };
+      const same = last && last.x === now.x && last.z === now.z && last.yaw === now.yaw;
+      last = now;
+      if (!same) await page.waitForTimeout(900);
+      return same ? now : null;
+    },
+    15000,
+    "the saved pose to settle",
+  );
+}
+
+// Turns the look from the saved yaw (and the level pitch) to look at a point of the room.
+async function aimAt(pose, point, pitchNow = INITIAL_PITCH) {
+  const yaw = Math.atan2(-(point.x - pose.x), -(point.z - pose.z));
+  const pitch = Math.atan((point.y - EYE_HEIGHT) / Math.hypot(point.x - pose.x, point.z - pose.z));
+  let turnBy = yaw - pose.yaw;
+  while (turnBy > Math.PI) turnBy -= 2 * Math.PI;
+  while (turnBy < -Math.PI) turnBy += 2 * Math.PI;
+  await moveBy(-turnBy / LOOK_PER_PIXEL, -(pitch - pitchNow) / LOOK_PER_PIXEL, 25);
+  return { yaw, pitch };
+}
+
 describe("dragging in the room", () => {
   it("a cabinet pressed in look mode and dragged stands in another cell", async () => {
     await enterLook();
@@ -113,10 +141,42 @@ describe("dragging in the room", () => {
     );
   });
 
+  it("a managed folder box dragged onto another one goes inside it, on disk too", async () => {
+    const pose = await settledPose();
+    const { room } = pose;
+    // Two new folder boxes 7 m ahead, two cells apart.
+    const ahead = { x: pose.x - Math.sin(pose.yaw) * 7, z: pose.z - Math.cos(pose.yaw) * 7 };
+    const cellX = Math.floor(ahead.x + room.gridWidth / 2);
+    const cellZ = Math.floor(ahead.z + room.gridDepth / 2);
+    const make = (name, gridX) =>
+      program.ipc("create_managed_folder_box", { name, roomId: room.id, gridX, gridY: 0, gridZ: cellZ });
+    const inner = await make("Drafts to file", cellX);
+    const outer = await make("Archive folder", cellX - 2);
+    await page.waitForTimeout(1500);
+    const centre = (box) => ({ x: box.gridX + 0.5 - room.gridWidth / 2, y: 0.44, z: box.gridZ + 0.5 - room.gridDepth / 2 });
+    await enterLook();
+    const aimed = await aimAt(pose, centre(inner));
+    await page.waitForTimeout(300);
+    await page.mouse.down();
+    await aimAt({ ...pose, yaw: aimed.yaw }, centre(outer), aimed.pitch);
+    await page.waitForTimeout(600);
+    writeFileSync(join(artifacts, "managed-box-onto-folder.png"), await page.screenshot());
+    await page.mouse.up();
+    await waitFor(
+      async () => !(await program.ipc("get_bootstrap")).bootstrap.boxes.some((b) => b.id === inner.id),
+      8000,
+      "the dragged box to go into the folder",
+    );
+    const [outerFolder] = entriesNamed(program.documentsDir, "Archive folder", { foldersOnly: true });
+    assert.ok(outerFolder && existsSync(join(outerFolder, "Drafts to file")), "the real folder moved inside");
+    // Back to the level look for the next test.
+    await moveBy(0, -(INITIAL_PITCH - aimed.pitch) / LOOK_PER_PIXEL, 10);
+  });
+
   it("a ceiling light pressed and dragged moves to another grid point", async () => {
     const light = (await plan()).lights[0];
     assert.ok(light, "the default world has a ceiling light");
-    const { room } = (await program.ipc("get_bootstrap")).bootstrap;
+    const { room } = await settledPose();
     // Look up at the middle of the light's shade from where the player stands.
     const pose = { x: room.playerX, z: room.playerZ };
     const lx = light.gridX - room.gridWidth / 2;

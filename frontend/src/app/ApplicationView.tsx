@@ -783,6 +783,10 @@ export function ApplicationView({
     onMove: (id, x, y, z, turns, revision) => void store.getState().moveBox(id, x, y, z, turns, revision),
     onMoveCabinet: (id, x, z, turns, revision) => void store.getState().moveCabinet(id, x, z, turns, revision),
     onMoveLight: (id, x, z, revision) => void store.getState().moveLight(id, x, z, revision),
+    onMoveIntoManagedBox: (id, targetId) => {
+      const moving = store.getState().boxes.find((box) => box.id === id);
+      if (moving) void store.getState().moveManagedBoxesIntoBox([{ id, revision: moving.revision }], targetId);
+    },
     onCarryComplete: () => dispatch({ type: "carryComplete" }),
     onCrosshairTargetChange: setCrosshairName,
     externalDropRequest: dropsBlocked ? null : view.dropRequest,

@@ -21,6 +21,7 @@ export type RoomInteraction = Pick<
   | "onMove"
   | "onMoveCabinet"
   | "onMoveLight"
+  | "onMoveIntoManagedBox"
   | "onCarryComplete"
   | "onCrosshairTargetChange"
   | "externalDropRequest"

@@ -434,6 +434,7 @@ function RoomContent(
         onCabinetDragChange={setDragCabinetId}
         lights={floorPlan.lights}
         onMoveLight={props.onMoveLight}
+        onMoveIntoManagedBox={props.onMoveIntoManagedBox}
         world={placementWorld}
         readOnly={props.readOnly ?? false}
         onMove={props.onMove}

@@ -39,6 +39,8 @@ export interface CarryCallbacks {
   onMove?: (boxId: string, gridX: number, gridY: number, gridZ: number, turns: number, revision: number) => void;
   onMoveCabinet?: (id: string, gridX: number, gridZ: number, turns: number, revision: number) => void;
   onMoveLight?: (id: string, gridX: number, gridZ: number, revision: number) => void;
+  /** A managed box dropped on a managed folder box: its real item moves into that folder. */
+  onMoveIntoManagedBox?: (boxId: string, targetBoxId: string) => void;
   onCarryComplete?: () => void;
 }
 
@@ -74,6 +76,7 @@ export interface DraggableLight {
 }
 
 const CABINET_HEIGHT = 4 * BOX_LEVEL_HEIGHT;
+const UNIT_BOX = new THREE.BoxGeometry(1, 1, 1);
 const sameBoxPreview = (a: BoxPreview | null, b: BoxPreview | null) =>
   a === b ||
   (a !== null &&
@@ -150,6 +153,8 @@ export function Carrying(props: CarryingProps) {
   const [boxPreview, setBoxPreview] = useState<BoxPreview | null>(null);
   const [containerPreview, setContainerPreview] = useState<ContainerPreview | null>(null);
   const [lightPreview, setLightPreview] = useState<LightPreview | null>(null);
+  const [moveTargetId, setMoveTargetId] = useState<string | null>(null);
+  const moveTargetRef = useRef<string | null>(null);
   const [dragLightId, setDragLightId] = useState<string | null>(null);
   const dragLightRef = useRef<string | null>(null);
   dragLightRef.current = dragLightId;
@@ -172,6 +177,8 @@ export function Carrying(props: CarryingProps) {
   useEffect(() => {
     turns.current = carriedBox?.rotationQuarterTurns ?? carriedContainer?.rotationQuarterTurns ?? 0;
     previewRef.current = { box: null, container: null, light: null };
+    moveTargetRef.current = null;
+    setMoveTargetId(null);
     setBoxPreview(null);
     setContainerPreview(null);
     setLightPreview(null);
@@ -197,7 +204,18 @@ export function Carrying(props: CarryingProps) {
     const blocker = dropBlockerDistance(scene, camera, x, y);
     if (boxId) {
       const box = p.world.boxes.find((b) => b.id === boxId);
-      const next = box ? boxDropTarget(box, turns.current, ray, p.world, blocker) : null;
+      // A managed box aimed at another managed folder box goes into it; no placement is previewed then.
+      const aimed = box?.managed ? pickAt(scene, camera, x, y) : null;
+      const target =
+        aimed?.kind === "box" && aimed.id !== boxId
+          ? p.world.boxes.find((b) => b.id === aimed.id && b.managed && b.sourceKind === "directory")
+          : undefined;
+      const targetId = target?.id ?? null;
+      if (targetId !== moveTargetRef.current) {
+        moveTargetRef.current = targetId;
+        setMoveTargetId(targetId);
+      }
+      const next = box && !targetId ? boxDropTarget(box, turns.current, ray, p.world, blocker) : null;
       if (!sameBoxPreview(previewRef.current.box, next)) {
         previewRef.current.box = next;
         setBoxPreview(next);
@@ -256,7 +274,9 @@ export function Carrying(props: CarryingProps) {
       if (boxId) {
         const preview = previewRef.current.box;
         const box = p.world.boxes.find((b) => b.id === boxId);
-        if (box && preview?.valid) {
+        if (box && moveTargetRef.current) {
+          p.onMoveIntoManagedBox?.(box.id, moveTargetRef.current);
+        } else if (box && preview?.valid) {
           const changed =
             preview.gridX !== box.gridX ||
             preview.gridY !== box.gridY ||
@@ -380,6 +400,24 @@ export function Carrying(props: CarryingProps) {
   }, [canvas, scheduler, scene, camera]);
 
   const { gridWidth, gridDepth } = props.world;
+  const moveTarget = moveTargetId ? props.world.boxes.find((b) => b.id === moveTargetId) : undefined;
+  if (carriedBox && moveTarget) {
+    const footprint = boxFootprint(moveTarget.size, moveTarget.rotationQuarterTurns);
+    const levels = boxExtent(moveTarget.size).levels;
+    const centre = footprintCentre(moveTarget.gridX, moveTarget.gridZ, footprint.x, footprint.z, gridWidth, gridDepth);
+    return (
+      <group name="carry-preview" userData={{ preview: { valid: true, reason: "moveInto", targetId: moveTarget.id } }}>
+        <lineSegments
+          position={[centre.x, (moveTarget.gridY + levels / 2) * BOX_LEVEL_HEIGHT, centre.z]}
+          scale={[footprint.x * 1.025, levels * BOX_LEVEL_HEIGHT * 1.025, footprint.z * 1.025]}
+          raycast={() => null}
+        >
+          <edgesGeometry args={[UNIT_BOX]} />
+          <lineBasicMaterial color="#fff7d1" />
+        </lineSegments>
+      </group>
+    );
+  }
   if (carriedBox && boxPreview) {
     const footprint = boxFootprint(carriedBox.size, boxPreview.rotationQuarterTurns);
     const centre = footprintCentre(boxPreview.gridX, boxPreview.gridZ, footprint.x, footprint.z, gridWidth, gridDepth);
