@@ -623,6 +623,7 @@ export function ApplicationView({
         // A managed-entry card is a context card too: the object keys wait while it is open.
         contextOverlay: v.overlay !== null || managedRef.current.target !== null,
         managedEntryTarget: managedRef.current.target !== null,
+        programPortal: v.programBar !== null,
         otherDialog,
         workspaceActionRunning: s.workspaceBusy,
         carrying: v.carryBoxId !== null || v.carryCabinetId !== null,
