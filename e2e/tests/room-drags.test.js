@@ -20,8 +20,7 @@ let browser;
 let page;
 let cabinet;
 const consoleErrors = [];
-const plan = async () =>
-  (await program.ipc("get_bootstrap")).bootstrap.floorPlan;
+const plan = async () => (await program.ipc("get_bootstrap")).bootstrap.floorPlan;
 
 before(async () => {
   mkdirSync(artifacts, { recursive: true });
@@ -43,8 +42,7 @@ before(async () => {
   browser = await openBrowser();
   page = browser.context.pages()[0] ?? (await browser.context.newPage());
   page.on("console", (message) => {
-    if (message.type() === "error")
-      consoleErrors.push(`console: ${message.text()}`);
+    if (message.type() === "error") consoleErrors.push(`console: ${message.text()}`);
   });
   page.on("pageerror", (error) => consoleErrors.push(`page: ${error.message}`));
   await page.goto(program.url);
@@ -114,31 +112,19 @@ describe("dragging in the room", () => {
     // A few pixels to the side make the press a drag; the footprint follows the crosshair's floor point.
     await moveBy(12, 0, 6);
     await page.waitForTimeout(600);
-    writeFileSync(
-      join(artifacts, "cabinet-dragged.png"),
-      await page.screenshot(),
-    );
+    writeFileSync(join(artifacts, "cabinet-dragged.png"), await page.screenshot());
     await page.mouse.up();
     const moved = await waitFor(
-      async () =>
-        (await plan()).cabinets.find(
-          (c) => c.id === cabinet.id && c.gridZ !== cabinet.gridZ,
-        ),
+      async () => (await plan()).cabinets.find((c) => c.id === cabinet.id && c.gridZ !== cabinet.gridZ),
       8000,
       "the cabinet to stand in another cell",
     );
     // The crosshair meets the floor about 11.7 m ahead: the cabinet now stands around there.
     const ahead = EYE_HEIGHT / Math.tan(-INITIAL_PITCH);
     const expectedZ = Math.round(9 - ahead + 100);
-    assert.ok(
-      Math.abs(moved.gridZ - expectedZ) <= 1,
-      `cabinet at z ${moved.gridZ}, expected about ${expectedZ}`,
-    );
+    assert.ok(Math.abs(moved.gridZ - expectedZ) <= 1, `cabinet at z ${moved.gridZ}, expected about ${expectedZ}`);
     await page.waitForTimeout(500);
-    writeFileSync(
-      join(artifacts, "cabinet-moved.png"),
-      await page.screenshot(),
-    );
+    writeFileSync(join(artifacts, "cabinet-moved.png"), await page.screenshot());
   });
 
   it("a managed folder box dragged onto another one goes inside it, on disk too", async () => {
@@ -153,7 +139,11 @@ describe("dragging in the room", () => {
     const inner = await make("Drafts to file", cellX);
     const outer = await make("Archive folder", cellX - 2);
     await page.waitForTimeout(1500);
-    const centre = (box) => ({ x: box.gridX + 0.5 - room.gridWidth / 2, y: 0.44, z: box.gridZ + 0.5 - room.gridDepth / 2 });
+    const centre = (box) => ({
+      x: box.gridX + 0.5 - room.gridWidth / 2,
+      y: 0.44,
+      z: box.gridZ + 0.5 - room.gridDepth / 2,
+    });
     await enterLook();
     const aimed = await aimAt(pose, centre(inner));
     await page.waitForTimeout(300);
@@ -186,37 +176,49 @@ describe("dragging in the room", () => {
     const pitch = Math.atan((4.85 - EYE_HEIGHT) / horizontal);
     await enterLook();
     const yaw = room.playerYaw;
-    await moveBy(
-      -(yawToLight - yaw) / LOOK_PER_PIXEL,
-      -(pitch - INITIAL_PITCH) / LOOK_PER_PIXEL,
-      25,
-    );
+    await moveBy(-(yawToLight - yaw) / LOOK_PER_PIXEL, -(pitch - INITIAL_PITCH) / LOOK_PER_PIXEL, 25);
     await page.waitForTimeout(400);
     writeFileSync(join(artifacts, "light-aimed.png"), await page.screenshot());
     await page.mouse.down();
     await moveBy(-200, 0, 20);
     await page.waitForTimeout(600);
-    writeFileSync(
-      join(artifacts, "light-dragged.png"),
-      await page.screenshot(),
-    );
+    writeFileSync(join(artifacts, "light-dragged.png"), await page.screenshot());
     await page.mouse.up();
     const moved = await waitFor(
       async () =>
-        (await plan()).lights.find(
-          (l) =>
-            l.id === light.id &&
-            (l.gridX !== light.gridX || l.gridZ !== light.gridZ),
-        ),
+        (await plan()).lights.find((l) => l.id === light.id && (l.gridX !== light.gridX || l.gridZ !== light.gridZ)),
       8000,
       "the light at another grid point",
     );
     // Turned to the left, the light moved towards −x.
-    assert.ok(
-      moved.gridX < light.gridX,
-      `light at ${moved.gridX}, ${moved.gridZ}`,
-    );
+    assert.ok(moved.gridX < light.gridX, `light at ${moved.gridX}, ${moved.gridZ}`);
     writeFileSync(join(artifacts, "light-moved.png"), await page.screenshot());
+    // Back to the level look for the next test.
+    await moveBy(0, (pitch - INITIAL_PITCH) / LOOK_PER_PIXEL, 25);
+  });
+
+  it("a box dragged until it points at a wall shows a blocked preview and stays where it was", async () => {
+    const pose = await settledPose();
+    const { room } = pose;
+    const before = (await program.ipc("get_bootstrap")).bootstrap.boxes.find((b) => b.name === "Import help");
+    assert.ok(before, 'the default world holds "Import help"');
+    const centre = { x: before.gridX + 0.5 - room.gridWidth / 2, y: 0.44, z: before.gridZ + 0.5 - room.gridDepth / 2 };
+    const aimed = await aimAt(pose, centre);
+    await page.waitForTimeout(300);
+    await page.mouse.down();
+    // Half a turn: the crosshair meets the wall behind before it meets the floor.
+    await moveBy(Math.PI / LOOK_PER_PIXEL, 0, 40);
+    await page.waitForTimeout(600);
+    writeFileSync(join(artifacts, "box-blocked-by-wall.png"), await page.screenshot());
+    await page.mouse.up();
+    await page.waitForTimeout(1500);
+    const after = (await program.ipc("get_bootstrap")).bootstrap.boxes.find((b) => b.id === before.id);
+    assert.deepEqual(
+      [after.gridX, after.gridY, after.gridZ, after.revision],
+      [before.gridX, before.gridY, before.gridZ, before.revision],
+      "nothing was sent",
+    );
+    await moveBy(0, -(INITIAL_PITCH - aimed.pitch) / LOOK_PER_PIXEL, 10);
   });
 
   it("logs no errors on the console", () => {
