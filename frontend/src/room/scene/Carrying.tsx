@@ -138,6 +138,22 @@ function BoxGhost({
         <edgesGeometry args={[new THREE.BoxGeometry(1, 1, 1)]} />
         <lineBasicMaterial color={valid ? "#FEF08A" : "#FECACA"} />
       </lineSegments>
+      {!valid && <BlockedCross sizeX={footprint.x} sizeZ={footprint.z} y={-y + 0.03} />}
+    </group>
+  );
+}
+
+/** The red cross on the floor under a blocked preview: two bars across the footprint's diagonals. */
+function BlockedCross({ sizeX, sizeZ, y }: { sizeX: number; sizeZ: number; y: number }) {
+  const length = 0.82 * Math.hypot(sizeX, sizeZ);
+  return (
+    <group position={[0, y, 0]}>
+      {[Math.PI / 4, -Math.PI / 4].map((angle) => (
+        <mesh key={angle} rotation={[0, angle, 0]} raycast={() => null}>
+          <boxGeometry args={[length, 0.03, 0.12]} />
+          <meshStandardMaterial color="#ef4444" emissive="#dc2626" emissiveIntensity={0.6} />
+        </mesh>
+      ))}
     </group>
   );
 }
@@ -493,6 +509,11 @@ export function Carrying(props: CarryingProps) {
         {containerPreview.contents.map((box) => (
           <BoxGhost key={box.id} box={box} at={box} valid gridWidth={gridWidth} gridDepth={gridDepth} />
         ))}
+        {!containerPreview.valid && (
+          <group position={[centre.x, 0, centre.z]}>
+            <BlockedCross sizeX={footprint.x} sizeZ={footprint.z} y={0.03} />
+          </group>
+        )}
         {!containerPreview.valid && (
           <WorldLabel
             position={[centre.x, height + 0.3, centre.z]}
