@@ -216,6 +216,14 @@ export function ApplicationView({
     setShownFolder(null);
   }, [shownWorldId]);
 
+  // Closing the managed-entry card gives the look back, as closing any card does.
+  const managedOpen = managed.target !== null;
+  const wasManagedOpen = useRef(false);
+  useEffect(() => {
+    if (wasManagedOpen.current && !managedOpen) dispatch({ type: "resumeLook" });
+    wasManagedOpen.current = managedOpen;
+  }, [managedOpen]);
+
   // Another folder shown (or none): the card and the file selection of the old one go.
   useEffect(() => {
     managedDispatch({ type: "folderChanged" });
@@ -743,7 +751,7 @@ export function ApplicationView({
   );
 
   // Whatever takes over the room releases the pointer look first.
-  const takesOver = view.overlay !== null || view.dialog !== null || view.panel !== null;
+  const takesOver = view.overlay !== null || view.dialog !== null || view.panel !== null || managed.target !== null;
   useEffect(() => {
     if (takesOver) exitLookMode();
   }, [takesOver]);
