@@ -53,6 +53,7 @@ createRoot(container).render(
           languages={SUPPORTED_LANGUAGES}
           languageName={languageDisplayName}
           playCue={playCue}
+          closeWindow={clientServices.commands.closeApplicationWindow}
         />
       </InterfaceErrorBoundary>
     </TextsContext.Provider>

@@ -11,6 +11,7 @@ import {
   UNDO_STATE_CHANGED_EVENT,
 } from "../client";
 import { say } from "./say";
+import { installCloseFlush } from "./closeFlush";
 import { arrivalPose } from "../store/arrival";
 import { walkableIn } from "./roomBinding";
 import { isEditableTarget } from "../room/geometry";
@@ -21,6 +22,9 @@ import { nextBoxSize, turnHue } from "./boxKeys";
 import { InteractionOverlay, organizeAllowed, type OverlayActions, type RealProperties } from "./InteractionOverlay";
 import { IDLE_ROOM, keyAction, type BoxKeyAction, type KeyAction, type ViewFlags } from "./keyMap";
 import { PanelSlot } from "./PanelSlot";
+import { ProgramWindowBar } from "./ProgramWindowBar";
+import { ManagedEntryOverlay, type ManagedEntryActions, type ManagedFolderRef } from "./ManagedEntryOverlay";
+import { initialManagedEntryState, managedEntryReducer, type ManagedEntry } from "./managedEntryState";
 import type { RoomInteraction } from "./RoomStage";
 import { cleanupSelectionNotice, initialViewState, openPanelKey, viewReducer, type ViewState } from "./viewState";
 import { connectCoreEvents, type CoreEventSource, type WorkspaceSyncEvent } from "../store/coreEvents";
@@ -47,6 +51,19 @@ const asError = (failure: unknown, fallback: string): CommandError =>
 const containersOf = (plan: { cabinets?: StorageContainerDto[] | null } | null): StorageContainerDto[] =>
   plan?.cabinets ?? [];
 
+/** What the folder view of an opened managed box shows now, and what it does for the card. */
+export interface ShownManagedFolder {
+  boxId: string;
+  directoryId: string;
+  entries: readonly ManagedEntry[];
+  folders: readonly ManagedFolderRef[];
+  /** Reads the shown folder page again after a change. */
+  reload(): void;
+  /** Closes the folder view (after entries were taken out into the room). */
+  close(): void;
+  open(entry: ManagedEntry): void;
+}
+
 export interface ApplicationViewProps {
   store: InterfaceStore;
   entry: WorldEntry;
@@ -54,6 +71,8 @@ export interface ApplicationViewProps {
   languages: readonly string[];
   languageName(language: string): string;
   playCue(cue: SoundCue): void;
+  /** Asks the core to close the main window after its own close steps (the store's command port). */
+  closeWindow?: () => Promise<unknown>;
   // The core's own announcements; the command client's subscriptions unless a test gives others.
   coreEvents?: CoreEventSource;
 }
@@ -73,6 +92,7 @@ export function ApplicationView({
   languages,
   languageName,
   playCue,
+  closeWindow,
   coreEvents = clientCoreEvents,
 }: ApplicationViewProps) {
   const state = useStore(store);
@@ -87,6 +107,11 @@ export function ApplicationView({
   const passwordRef = useRef<string | null>(null);
   passwordRef.current = passwordWorldId;
   const [crosshairName, setCrosshairName] = useState<string | null>(null);
+  // The folder an opened managed box shows now (set by its folder view); the managed-entry card acts in it.
+  const [shownFolder, setShownFolder] = useState<ShownManagedFolder | null>(null);
+  const [managed, managedDispatch] = useReducer(managedEntryReducer, initialManagedEntryState);
+  const managedRef = useRef(managed);
+  managedRef.current = managed;
 
   const localNotice = useCallback((text: string, values?: Record<string, string | number>) => {
     dispatch({ type: "localNotice", text: say(text, values) });
@@ -116,6 +141,19 @@ export function ApplicationView({
       window.removeEventListener("beforeunload", onUnload);
     };
   }, [entry]);
+
+  // With a host, its close request first saves the pose and the session, then closes through the core.
+  useEffect(() => {
+    const host = bridge();
+    if (!host || !closeWindow) return;
+    return installCloseFlush({
+      listen: (event, handler) => host.listen(event, handler),
+      flushPose: () => entry.flushPose(),
+      flushWorkspace: () => entry.flushWorkspace(),
+      closeWindow,
+      report: (origin, context, failure) => report(origin, context, failure),
+    });
+  }, [entry, closeWindow]);
 
   useEffect(
     () =>
@@ -175,7 +213,21 @@ export function ApplicationView({
   // A newly shown world starts without the old world's selections, menus and relations.
   useEffect(() => {
     dispatch({ type: "worldChanged" });
+    setShownFolder(null);
   }, [shownWorldId]);
+
+  // Closing the managed-entry card gives the look back, as closing any card does.
+  const managedOpen = managed.target !== null;
+  const wasManagedOpen = useRef(false);
+  useEffect(() => {
+    if (wasManagedOpen.current && !managedOpen) dispatch({ type: "resumeLook" });
+    wasManagedOpen.current = managedOpen;
+  }, [managedOpen]);
+
+  // Another folder shown (or none): the card and the file selection of the old one go.
+  useEffect(() => {
+    managedDispatch({ type: "folderChanged" });
+  }, [shownFolder?.boxId, shownFolder?.directoryId]);
 
   // Boxes or containers changed: prune the clean-up selection and close what refers to vanished objects.
   const cabinetList = state.floorPlan?.cabinets;
@@ -348,6 +400,74 @@ export function ApplicationView({
     };
   }, [store, removeContainer, openInExplorer, unpack, saveAppearance, localNotice, organize, playCue]);
 
+  const managedActions = useMemo<ManagedEntryActions>(() => {
+    const s = () => store.getState();
+    const boxId = () => shownFolder?.boxId ?? "";
+    const selections = (entries: readonly ManagedEntry[]) => entries.map(({ id, kind }) => ({ id, kind }));
+    const changed = (done: Promise<boolean>) =>
+      done.then((ok) => {
+        if (ok) {
+          managedDispatch({ type: "clearSelection" });
+          shownFolder?.reload();
+        }
+        return ok;
+      });
+    return {
+      close: () => managedDispatch({ type: "close" }),
+      toggleSelection: (entry) => managedDispatch({ type: "toggle", entry }),
+      rename: (entry, newName) => changed(s().renameManagedEntry(boxId(), entry.id, entry.kind, newName)),
+      move: (entry, destination) => changed(s().moveManagedEntry(boxId(), entry.id, entry.kind, destination)),
+      copy: (entries) => changed(s().copyManagedEntries(boxId(), selections(entries))),
+      takeOut: (entries) =>
+        s()
+          .extractManagedEntries(boxId(), selections(entries))
+          .then((ok) => {
+            if (ok) {
+              managedDispatch({ type: "clearSelection" });
+              shownFolder?.close();
+            }
+            return ok;
+          }),
+      remove: (entries) => changed(s().deleteManagedEntries(boxId(), selections(entries))),
+      open: (entry) => shownFolder?.open(entry),
+      readProperties: (entry) =>
+        client.getManagedEntryProperties({
+          boxId: boxId(),
+          entryId: entry.id,
+          kind: entry.kind,
+        }) as Promise<RealProperties>,
+    };
+  }, [store, shownFolder]);
+
+  // The bar's three ways out; each gives back a picture of the program for its poster, and a failure
+  // gives the session up and shows why.
+  const programChoice = useCallback(
+    async (choice: "return" | "detach" | "close") => {
+      const bar = viewRef.current.programBar;
+      if (!bar?.sessionId || bar.busy || !bar.ready) return;
+      const sessionId = bar.sessionId;
+      dispatch({ type: "programBarBusy", busy: true });
+      try {
+        const preview =
+          choice === "return"
+            ? await client.returnFromAppPortal({ sessionId })
+            : choice === "detach"
+              ? await client.detachAppPortal({ sessionId })
+              : await client.closeAppPortalProgram({ sessionId });
+        if (choice === "return" && !preview)
+          localNotice(
+            "Windows did not provide a usable program image. Vantarel is showing a paused placeholder instead.",
+          );
+      } catch (failure) {
+        void client.abandonAppPortal({ sessionId }).catch(() => undefined);
+        playCue("error");
+        localNotice(asError(failure, "The program window could not be captured.").message);
+      }
+      dispatch({ type: "programBarClosed" });
+    },
+    [localNotice, playCue],
+  );
+
   const boxKey = useCallback(
     (action: BoxKeyAction) => {
       const s = store.getState();
@@ -478,6 +598,8 @@ export function ApplicationView({
         }
         case "box":
           return boxKey(action.action);
+        case "closeManagedEntry":
+          return managedDispatch({ type: "back" });
         default:
           // Teleports, posters, videos and managed entries come with their own views.
           return;
@@ -506,7 +628,10 @@ export function ApplicationView({
         worldsKnown: s.availableWorlds.length > 0 || s.rooms.length > 0,
         canUndo: s.undoStatus.canUndo,
         openPanel: open,
-        contextOverlay: v.overlay !== null,
+        // A managed-entry card is a context card too: the object keys wait while it is open.
+        contextOverlay: v.overlay !== null || managedRef.current.target !== null,
+        managedEntryTarget: managedRef.current.target !== null,
+        programPortal: v.programBar !== null,
         otherDialog,
         workspaceActionRunning: s.workspaceBusy,
         carrying: v.carryBoxId !== null || v.carryCabinetId !== null,
@@ -626,7 +751,7 @@ export function ApplicationView({
   );
 
   // Whatever takes over the room releases the pointer look first.
-  const takesOver = view.overlay !== null || view.dialog !== null || view.panel !== null;
+  const takesOver = view.overlay !== null || view.dialog !== null || view.panel !== null || managed.target !== null;
   useEffect(() => {
     if (takesOver) exitLookMode();
   }, [takesOver]);
@@ -653,6 +778,9 @@ export function ApplicationView({
       if (target.target === "box") {
         store.getState().selectBox(target.boxId);
         dispatch({ type: "openOverlay", overlay: { kind: "menu", target: "box", boxId: target.boxId } });
+      } else if (target.target === "managedEntry") {
+        const entry = shownFolder?.entries.find((e) => e.id === target.entryId && e.kind === target.entryKind);
+        if (shownFolder && entry) managedDispatch({ type: "open", boxId: shownFolder.boxId, entry });
       } else if (target.target === "cabinet") {
         store.getState().selectBox(null);
         dispatch({ type: "openOverlay", overlay: { kind: "menu", target: "cabinet", cabinetId: target.cabinetId } });
@@ -663,6 +791,11 @@ export function ApplicationView({
     },
     onMove: (id, x, y, z, turns, revision) => void store.getState().moveBox(id, x, y, z, turns, revision),
     onMoveCabinet: (id, x, z, turns, revision) => void store.getState().moveCabinet(id, x, z, turns, revision),
+    onMoveLight: (id, x, z, revision) => void store.getState().moveLight(id, x, z, revision),
+    onMoveIntoManagedBox: (id, targetId) => {
+      const moving = store.getState().boxes.find((box) => box.id === id);
+      if (moving) void store.getState().moveManagedBoxesIntoBox([{ id, revision: moving.revision }], targetId);
+    },
     onCarryComplete: () => dispatch({ type: "carryComplete" }),
     onCrosshairTargetChange: setCrosshairName,
     externalDropRequest: dropsBlocked ? null : view.dropRequest,
@@ -755,7 +888,11 @@ export function ApplicationView({
               {crosshairName ?? ""}
             </div>
             <InteractionOverlay
-              overlay={view.panel === "quickSearch" || view.panel === "floorPlan" ? null : view.overlay}
+              overlay={
+                view.panel === "quickSearch" || view.panel === "floorPlan" || managed.target !== null
+                  ? null
+                  : view.overlay
+              }
               boxes={state.boxes}
               containers={containers}
               cleanupIds={view.cleanupIds}
@@ -763,6 +900,24 @@ export function ApplicationView({
               busy={state.busyId !== null}
               actions={overlayActions}
             />
+            {managed.target && shownFolder && view.panel !== "quickSearch" && view.panel !== "floorPlan" && (
+              <ManagedEntryOverlay
+                target={managed.target}
+                selection={managed.selection}
+                folders={shownFolder.folders}
+                busy={state.busyId !== null}
+                actions={managedActions}
+                onView={(next) => managedDispatch({ type: "showView", view: next })}
+              />
+            )}
+            {view.programBar && (
+              <ProgramWindowBar
+                bar={view.programBar}
+                onBackToWorld={() => void programChoice("return")}
+                onDetach={() => void programChoice("detach")}
+                onCloseProgram={() => void programChoice("close")}
+              />
+            )}
             {view.dialog?.kind === "help" && (
               <Suspense fallback={<LoadingScreen />}>
                 <HelpPage compact={view.dialog.compact} onClose={() => dispatch({ type: "closeDialog" })} />

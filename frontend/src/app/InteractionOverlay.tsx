@@ -91,7 +91,7 @@ export interface InteractionOverlayProps {
 const isZip = (box: BoxDto) => box.sourceKind === "file" && box.name.toLowerCase().endsWith(".zip");
 
 /** A menu entry: its shortcut's key cap, and the label that names the shortcut to assistive technology. */
-function Item({
+export function Item({
   label,
   shortcut,
   icon,
@@ -130,7 +130,7 @@ function Item({
   );
 }
 
-function Card({
+export function Card({
   label,
   compact,
   onClose,
@@ -355,6 +355,59 @@ function dateOrUnavailable(value: number | null | undefined): string {
   return typeof value === "number" && Number.isFinite(value) ? formatDateTime(value) : say("Unavailable");
 }
 
+/** The real item's properties as read from disk: the "General" and "Details" lists. */
+export function RealPropertyLists({
+  real,
+  folder,
+  location,
+}: {
+  real: RealProperties;
+  folder: boolean;
+  location: string;
+}) {
+  const attributes = [real.readOnly ? say("Read-only") : null, real.hidden ? say("Hidden") : null].filter(Boolean);
+  return (
+    <div className="vt-property-lists">
+      <h3>{say("General")}</h3>
+      <dl>
+        <dt>{say("Type")}</dt>
+        <dd>{real.typeName ?? ""}</dd>
+        <dt>{say("Location")}</dt>
+        <dd>{location}</dd>
+        <dt>{say("Size")}</dt>
+        <dd className="vt-real-size">
+          {formatNumber(real.sizeBytes ?? 0)}
+          {say(" bytes")}
+        </dd>
+        {folder && (
+          <>
+            <dt>{say("Contains")}</dt>
+            <dd>
+              {formatNumber(real.fileCount ?? 0)}
+              {say(" files, ")}
+              {formatNumber(real.folderCount ?? 0)}
+              {say(" folders")}
+            </dd>
+          </>
+        )}
+      </dl>
+      <h3>{say("Details")}</h3>
+      <dl>
+        <dt>{say("Extension")}</dt>
+        <dd>{real.extension || say("None")}</dd>
+        <dt>{say("Created")}</dt>
+        <dd>{dateOrUnavailable(real.createdAt)}</dd>
+        <dt>{say("Modified")}</dt>
+        <dd>{dateOrUnavailable(real.modifiedAt)}</dd>
+        <dt>{say("Accessed")}</dt>
+        <dd>{dateOrUnavailable(real.accessedAt)}</dd>
+        <dt>{say("Attributes")}</dt>
+        <dd>{attributes.length > 0 ? attributes.join(", ") : say("None")}</dd>
+      </dl>
+    </div>
+  );
+}
+
 function PropertiesCard({ box, busy, actions }: { box: BoxDto; busy: boolean; actions: OverlayActions }) {
   const [name, setName] = useState(box.name);
   const [size, setSize] = useState<string>(box.size);
@@ -385,7 +438,6 @@ function PropertiesCard({ box, busy, actions }: { box: BoxDto; busy: boolean; ac
     if (busy || name.trim() === "") return;
     void actions.saveProperties(box, name.trim(), color, size);
   };
-  const attributes = [real?.readOnly ? say("Read-only") : null, real?.hidden ? say("Hidden") : null].filter(Boolean);
   return (
     <Card label={say("Properties of {{value0}}", { value0: box.name })} onClose={actions.close}>
       <form className="vt-properties" onSubmit={submit}>
@@ -441,44 +493,11 @@ function PropertiesCard({ box, busy, actions }: { box: BoxDto; busy: boolean; ac
             {say(failed ? "The real properties could not be read." : "Reading real properties…")}
           </p>
         ) : (
-          <div className="vt-property-lists">
-            <h3>{say("General")}</h3>
-            <dl>
-              <dt>{say("Type")}</dt>
-              <dd>{real.typeName ?? ""}</dd>
-              <dt>{say("Location")}</dt>
-              <dd>{box.managed ? (real.relativeLocation ?? "") : say("External source")}</dd>
-              <dt>{say("Size")}</dt>
-              <dd className="vt-real-size">
-                {formatNumber(real.sizeBytes ?? 0)}
-                {say(" bytes")}
-              </dd>
-              {folder && (
-                <>
-                  <dt>{say("Contains")}</dt>
-                  <dd>
-                    {formatNumber(real.fileCount ?? 0)}
-                    {say(" files, ")}
-                    {formatNumber(real.folderCount ?? 0)}
-                    {say(" folders")}
-                  </dd>
-                </>
-              )}
-            </dl>
-            <h3>{say("Details")}</h3>
-            <dl>
-              <dt>{say("Extension")}</dt>
-              <dd>{real.extension || say("None")}</dd>
-              <dt>{say("Created")}</dt>
-              <dd>{dateOrUnavailable(real.createdAt)}</dd>
-              <dt>{say("Modified")}</dt>
-              <dd>{dateOrUnavailable(real.modifiedAt)}</dd>
-              <dt>{say("Accessed")}</dt>
-              <dd>{dateOrUnavailable(real.accessedAt)}</dd>
-              <dt>{say("Attributes")}</dt>
-              <dd>{attributes.length > 0 ? attributes.join(", ") : say("None")}</dd>
-            </dl>
-          </div>
+          <RealPropertyLists
+            real={real}
+            folder={folder}
+            location={box.managed ? (real.relativeLocation ?? "") : say("External source")}
+          />
         )}
       </form>
     </Card>

@@ -20,6 +20,8 @@ export type RoomInteraction = Pick<
   | "onContext"
   | "onMove"
   | "onMoveCabinet"
+  | "onMoveLight"
+  | "onMoveIntoManagedBox"
   | "onCarryComplete"
   | "onCrosshairTargetChange"
   | "externalDropRequest"

@@ -85,6 +85,21 @@ export class WorldEntry {
     return arrivalPose(wished, room.gridWidth, room.gridDepth, this.deps.walkableIn(room, floorPlan, boxes));
   }
 
+  // Before the window closes: the last movement is saved.
+  flushPose(): Promise<void> {
+    return this.deps.poseSaver.flush();
+  }
+
+  // Before the window closes: the shown world's session is published for other devices; a failure is
+  // only worth a diagnostic.
+  async flushWorkspace(): Promise<void> {
+    const shown = this.deps.store.getState().room;
+    if (!shown) return;
+    await this.deps.publishSession(shown.id).catch((failure: unknown) => {
+      this.deps.report("frontend.workspace_session", "publish_before_close", failure);
+    });
+  }
+
   // Started when the page unloads: the last movement is saved without waiting for it.
   flushOnUnload(): void {
     void this.deps.poseSaver.flush();

@@ -25,6 +25,9 @@ import type { DoorSide, FloorPoint, GraphicsPreferences, PlayerPose, RoomPrefere
 import { WalkMap } from "./walkability";
 import { DEFAULT_KEYBOARD_LOOK_SPEED, DEFAULT_WALK_SPEED, type DoorState } from "./walker";
 import { BoxInstances, ContainerInstances, boxPlacement } from "./scene/Boxes";
+import { contentsOf } from "./placement";
+import { Avatars, type RemoteDevice } from "./scene/Avatars";
+import { ReturnPortal } from "./scene/ReturnPortal";
 import { Carrying, type CarryCallbacks } from "./scene/Carrying";
 import { CeilingLights } from "./scene/CeilingLights";
 import { RelationLines, type SourceRelationLine } from "./scene/RelationLines";
@@ -95,6 +98,8 @@ export interface RoomSceneProps extends WalkerCallbacks, CarryCallbacks {
   resumeLookRequest?: number;
   /** The return portal box of an internet world. */
   returnPortalId?: string | null;
+  /** Other devices in this world, drawn as avatars. */
+  remoteDevices?: readonly RemoteDevice[];
   /** The landing cell of new managed arrivals, when there is one. */
   incomingLanding?: { gridX: number; gridZ: number } | null;
 }
@@ -301,17 +306,36 @@ function RoomContent(
   const drawnBoxes = useMemo(() => boxes.filter((b) => drawnIds.has(b.id)), [boxes, drawnIds]);
   // The carried or dragged box stays in place as a faint ghost; its preview shows where it would go.
   const [dragBoxId, setDragBoxId] = useState<string | null>(null);
+  const [dragCabinetId, setDragCabinetId] = useState<string | null>(null);
   const movingId = props.carryBoxId ?? dragBoxId;
+  const movingCabinetId = props.carryCabinetId ?? dragCabinetId;
+  // A moving container's contents move with it and are drawn as moving too.
+  const movingIds = useMemo(() => {
+    const ids = new Set<string>(movingId ? [movingId] : []);
+    const container = movingCabinetId ? containers.find((c) => c.id === movingCabinetId) : undefined;
+    if (container) for (const box of contentsOf(container, boxes)) ids.add(box.id);
+    return ids;
+  }, [movingId, movingCabinetId, containers, boxes]);
+  // The return portal box is drawn as its ring instead.
+  const returnPortalId = props.returnPortalId ?? null;
   const standingBoxes = useMemo(
-    () => (movingId ? drawnBoxes.filter((b) => b.id !== movingId) : drawnBoxes),
-    [drawnBoxes, movingId],
+    () =>
+      movingIds.size > 0 || returnPortalId
+        ? drawnBoxes.filter((b) => !movingIds.has(b.id) && b.id !== returnPortalId)
+        : drawnBoxes,
+    [drawnBoxes, movingIds, returnPortalId],
   );
-  const carriedBox = movingId ? boxes.find((b) => b.id === movingId) : undefined;
+  const returnPortalBox = returnPortalId ? boxes.find((b) => b.id === returnPortalId) : undefined;
+  const movingBoxes = useMemo(() => boxes.filter((b) => movingIds.has(b.id)), [boxes, movingIds]);
   const placementWorld = useMemo(
     () => ({ gridWidth, gridDepth, boxes, containers, segments }),
     [gridWidth, gridDepth, boxes, containers, segments],
   );
-  const drawnContainers = useMemo(() => containers.filter((c) => drawnIds.has(c.id)), [containers, drawnIds]);
+  // The carried or dragged container is drawn only as its preview.
+  const drawnContainers = useMemo(
+    () => containers.filter((c) => drawnIds.has(c.id) && c.id !== movingCabinetId),
+    [containers, drawnIds, movingCabinetId],
+  );
   const boxSpheres = useMemo(
     () =>
       drawnBoxes.map((box) => {
@@ -375,7 +399,24 @@ function RoomContent(
         gridDepth={gridDepth}
         selectedId={props.selectedCabinetId ?? null}
       />
-      {carriedBox && <CarriedGhost box={carriedBox} gridWidth={gridWidth} gridDepth={gridDepth} />}
+      {returnPortalBox && (
+        <ReturnPortal
+          box={returnPortalBox}
+          gridWidth={gridWidth}
+          gridDepth={gridDepth}
+          labels={graphics.labelsEnabled}
+        />
+      )}
+      {(props.remoteDevices?.length ?? 0) > 0 && (
+        <Avatars
+          devices={props.remoteDevices!}
+          transparent={graphics.transparencyEnabled}
+          labels={graphics.labelsEnabled}
+        />
+      )}
+      {movingBoxes.map((box) => (
+        <CarriedGhost key={box.id} box={box} gridWidth={gridWidth} gridDepth={gridDepth} />
+      ))}
       {graphics.decorationsEnabled && (props.sourceRelations?.length ?? 0) > 0 && (
         <RelationLines relations={props.sourceRelations!} boxes={boxes} gridWidth={gridWidth} gridDepth={gridDepth} />
       )}
@@ -389,6 +430,11 @@ function RoomContent(
         dragBoxId={dragBoxId}
         onDragChange={setDragBoxId}
         carryCabinetId={props.carryCabinetId ?? null}
+        dragCabinetId={dragCabinetId}
+        onCabinetDragChange={setDragCabinetId}
+        lights={floorPlan.lights}
+        onMoveLight={props.onMoveLight}
+        onMoveIntoManagedBox={props.onMoveIntoManagedBox}
         world={placementWorld}
         readOnly={props.readOnly ?? false}
         onMove={props.onMove}

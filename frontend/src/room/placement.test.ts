@@ -4,11 +4,13 @@ import {
   boxPlacementReason,
   carriedContents,
   clampBoxPosition,
+  containerDropTarget,
   containerOf,
   containerPlacementReason,
   defaultPlacement,
   freePlaceBeside,
   isLooseBox,
+  lightDropTarget,
   supportsOthers,
   type PlacementWorld,
 } from "./placement";
@@ -204,5 +206,58 @@ describe("the drop target under a ray", () => {
       gridY: 0,
       gridZ: 11,
     });
+  });
+});
+
+describe("dragging a ceiling light", () => {
+  const lights = [
+    { id: "a", gridX: 10, gridZ: 10 },
+    { id: "b", gridX: 12, gridZ: 10 },
+  ];
+  // From eye height 1.65 m the ray climbs 3.75 m to the 5.4 m ceiling.
+  const up = (dx: number, dz: number) => ({ origin: { x: 0, y: 1.65, z: 0 }, direction: { x: dx, y: 3.75, z: dz } });
+  it.each([
+    ["straight up, onto its own point", up(0, 0), { gridX: 10, gridZ: 10, valid: true }],
+    ["onto a free point", up(1, -3), { gridX: 11, gridZ: 7, valid: true }],
+    ["onto another light", up(2, 0), { gridX: 12, gridZ: 10, valid: false }],
+    ["beyond the grid, kept at its edge", up(400, 0), { gridX: 20, gridZ: 10, valid: true }],
+  ])("%s", (_name, ray, expected) => {
+    expect(lightDropTarget("a", ray, lights, 20, 20)).toMatchObject(expected);
+  });
+  it("gives nothing for a ray that does not point up", () => {
+    expect(
+      lightDropTarget("a", { origin: { x: 0, y: 1.65, z: 0 }, direction: { x: 0, y: -1, z: 1 } }, lights, 20, 20),
+    ).toBeNull();
+  });
+});
+
+describe("dragging a container", () => {
+  // From eye height 1.65 m, looking down at 45° along −z, the floor point is 1.65 m ahead.
+  const ahead = { origin: { x: 0.5, y: 1.65, z: 5 }, direction: { x: 0, y: -1, z: -1 } };
+  it("follows the floor point, centred and snapped, and carries its boxes", () => {
+    const c = cabinet("c", 2, 2);
+    const target = containerDropTarget(
+      c,
+      0,
+      ahead,
+      Infinity,
+      world({ containers: [c], boxes: [box("n", "normal", 3, 1, 2)] }),
+    );
+    // Floor point (0.5, 3.35) → cell (10.5, 13.35); a 4 × 1 cabinet centred there starts at (9, 13).
+    expect(target).toMatchObject({ gridX: 9, gridZ: 13, valid: true, reason: "none" });
+  });
+  it("stands 0.45 m before a wall nearer than the floor point, blocked", () => {
+    const c = cabinet("c", 2, 2);
+    const target = containerDropTarget(c, 0, ahead, 1, world({ containers: [c] }));
+    expect(target).toMatchObject({ valid: false, reason: "wall" });
+  });
+  it("keeps a turned cabinet inside the room at the edge", () => {
+    const c = cabinet("c", 2, 2);
+    const inside = box("n", "normal", 5, 0, 2);
+    const nearEdge = { origin: { x: 9.5, y: 1.65, z: 0 }, direction: { x: 0, y: -1, z: -0.01 } };
+    const turned = containerDropTarget(c, 1, nearEdge, Infinity, world({ containers: [c], boxes: [inside] }));
+    expect(turned).not.toBeNull();
+    expect(turned!.gridX).toBe(19);
+    expect(turned!.rotationQuarterTurns).toBe(1);
   });
 });

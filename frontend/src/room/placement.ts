@@ -4,6 +4,7 @@
 
 import {
   BOX_LEVEL_HEIGHT,
+  WALL_HEIGHT as CEILING_HEIGHT,
   boxExtent,
   boxFootprint,
   containerFootprint,
@@ -414,4 +415,72 @@ export function defaultPlacement(ray: Ray, world: PlacementWorld): { gridX: numb
   const point = { x: ray.origin.x + (4 * ray.direction.x) / flat, z: ray.origin.z + (4 * ray.direction.z) / flat };
   const at = snapBoxToPoint("normal", 0, point, 0, world.gridWidth, world.gridDepth);
   return { gridX: at.gridX, gridY: 0, gridZ: at.gridZ };
+}
+
+export interface LightPreview {
+  lightId: string;
+  gridX: number;
+  gridZ: number;
+  valid: boolean;
+}
+
+/**
+ * Where a dragged ceiling light would go: the grid point where the ray meets the ceiling (only a ray
+ * pointing upwards does), valid when no other light stands there.
+ */
+export function lightDropTarget(
+  lightId: string,
+  ray: Ray,
+  lights: readonly { id: string; gridX: number; gridZ: number }[],
+  gridWidth: number,
+  gridDepth: number,
+): LightPreview | null {
+  if (!(ray.direction.y > 1e-9)) return null;
+  const t = (CEILING_HEIGHT - ray.origin.y) / ray.direction.y;
+  if (!(t > 0) || !Number.isFinite(t)) return null;
+  const x = ray.origin.x + t * ray.direction.x;
+  const z = ray.origin.z + t * ray.direction.z;
+  const gridX = clamp(Math.round(finiteOr0(x) + gridWidth / 2), 0, gridWidth);
+  const gridZ = clamp(Math.round(finiteOr0(z) + gridDepth / 2), 0, gridDepth);
+  const valid = !lights.some((light) => light.id !== lightId && light.gridX === gridX && light.gridZ === gridZ);
+  return { lightId, gridX, gridZ, valid };
+}
+
+/**
+ * Where a dragged container's footprint goes: it follows the ray's floor point, snapped and kept inside
+ * the room; a floor point beyond the first drop blocker puts it 0.45 m before the blocker, blocked.
+ */
+export function containerDropTarget(
+  container: StorageContainer,
+  turns: number,
+  ray: Ray,
+  blockerDistance: number,
+  world: PlacementWorld,
+): { gridX: number; gridZ: number; rotationQuarterTurns: number; valid: boolean; reason: PlacementReason } | null {
+  const hit = planeHit(ray, 0);
+  if (!hit) return null;
+  const footprint = containerFootprint(container.kind, turns);
+  const len = Math.hypot(ray.direction.x, ray.direction.y, ray.direction.z) || 1;
+  let point = hit.point;
+  let blocked = false;
+  if (hit.distance > blockerDistance + BLOCKER_TOLERANCE) {
+    const reach = Math.max(0, blockerDistance - BLOCKED_STANDOFF) / len;
+    point = { x: ray.origin.x + reach * ray.direction.x, z: ray.origin.z + reach * ray.direction.z };
+    blocked = true;
+  }
+  const target = {
+    gridX: clamp(
+      Math.round(point.x + world.gridWidth / 2 - footprint.x / 2),
+      0,
+      Math.max(0, world.gridWidth - footprint.x),
+    ),
+    gridZ: clamp(
+      Math.round(point.z + world.gridDepth / 2 - footprint.z / 2),
+      0,
+      Math.max(0, world.gridDepth - footprint.z),
+    ),
+    rotationQuarterTurns: normaliseQuarterTurns(turns),
+  };
+  const reason: PlacementReason = blocked ? "wall" : containerPlacementReason(container, target, world, true);
+  return { ...target, valid: reason === "none", reason };
 }

@@ -8,6 +8,7 @@ import * as THREE from "three";
 import { playCue, translate, translateMessage } from "../../client";
 import {
   BOX_LEVEL_HEIGHT,
+  WALL_HEIGHT,
   boxExtent,
   boxFootprint,
   containerFootprint,
@@ -17,11 +18,12 @@ import {
 import { isLookModeActive } from "../lookMode";
 import {
   supportsOthers,
-  BLOCKED_STANDOFF,
   boxDropTarget,
   carriedContents,
-  containerPlacementReason,
+  containerDropTarget,
+  lightDropTarget,
   type BoxPreview,
+  type LightPreview,
   type PlacementReason,
   type PlacementWorld,
 } from "../placement";
@@ -36,6 +38,9 @@ import { WorldLabel } from "./WorldLabel";
 export interface CarryCallbacks {
   onMove?: (boxId: string, gridX: number, gridY: number, gridZ: number, turns: number, revision: number) => void;
   onMoveCabinet?: (id: string, gridX: number, gridZ: number, turns: number, revision: number) => void;
+  onMoveLight?: (id: string, gridX: number, gridZ: number, revision: number) => void;
+  /** A managed box dropped on a managed folder box: its real item moves into that folder. */
+  onMoveIntoManagedBox?: (boxId: string, targetBoxId: string) => void;
   onCarryComplete?: () => void;
 }
 
@@ -55,11 +60,23 @@ export interface CarryingProps extends CarryCallbacks {
   dragBoxId: string | null;
   onDragChange: (boxId: string | null) => void;
   carryCabinetId: string | null;
+  /** The container being dragged from a press, held by the room so that it hides the original. */
+  dragCabinetId: string | null;
+  onCabinetDragChange: (cabinetId: string | null) => void;
+  lights: readonly DraggableLight[];
   world: PlacementWorld;
   readOnly: boolean;
 }
 
+export interface DraggableLight {
+  id: string;
+  gridX: number;
+  gridZ: number;
+  revision?: number;
+}
+
 const CABINET_HEIGHT = 4 * BOX_LEVEL_HEIGHT;
+const UNIT_BOX = new THREE.BoxGeometry(1, 1, 1);
 const sameBoxPreview = (a: BoxPreview | null, b: BoxPreview | null) =>
   a === b ||
   (a !== null &&
@@ -78,32 +95,9 @@ function containerPreviewAt(
   blocker: number,
   world: PlacementWorld,
 ): ContainerPreview | null {
-  const footprint = containerFootprint(container.kind, turns);
-  if (ray.direction.y >= -1e-9) return null;
-  const t = -ray.origin.y / ray.direction.y;
-  const len = Math.hypot(ray.direction.x, ray.direction.y, ray.direction.z);
-  let reach = t;
-  let blocked = false;
-  if (t * len > blocker + 0.02) {
-    reach = Math.max(0, blocker - BLOCKED_STANDOFF) / len;
-    blocked = true;
-  }
-  const x = ray.origin.x + reach * ray.direction.x;
-  const z = ray.origin.z + reach * ray.direction.z;
-  const clamp = (v: number, hi: number) => Math.min(Math.max(v, 0), Math.max(0, hi));
-  const target = {
-    gridX: clamp(Math.round(x + world.gridWidth / 2 - footprint.x / 2), world.gridWidth - footprint.x),
-    gridZ: clamp(Math.round(z + world.gridDepth / 2 - footprint.z / 2), world.gridDepth - footprint.z),
-    rotationQuarterTurns: normaliseQuarterTurns(turns),
-  };
-  const reason = blocked ? "wall" : containerPlacementReason(container, target, world, true);
-  return {
-    containerId: container.id,
-    ...target,
-    valid: reason === "none",
-    reason,
-    contents: carriedContents(container, target, world.boxes),
-  };
+  const target = containerDropTarget(container, turns, ray, blocker, world);
+  if (!target) return null;
+  return { containerId: container.id, ...target, contents: carriedContents(container, target, world.boxes) };
 }
 
 function BoxGhost({
@@ -144,6 +138,22 @@ function BoxGhost({
         <edgesGeometry args={[new THREE.BoxGeometry(1, 1, 1)]} />
         <lineBasicMaterial color={valid ? "#FEF08A" : "#FECACA"} />
       </lineSegments>
+      {!valid && <BlockedCross sizeX={footprint.x} sizeZ={footprint.z} y={-y + 0.03} />}
+    </group>
+  );
+}
+
+/** The red cross on the floor under a blocked preview: two bars across the footprint's diagonals. */
+function BlockedCross({ sizeX, sizeZ, y }: { sizeX: number; sizeZ: number; y: number }) {
+  const length = 0.82 * Math.hypot(sizeX, sizeZ);
+  return (
+    <group position={[0, y, 0]}>
+      {[Math.PI / 4, -Math.PI / 4].map((angle) => (
+        <mesh key={angle} rotation={[0, angle, 0]} raycast={() => null}>
+          <boxGeometry args={[length, 0.03, 0.12]} />
+          <meshStandardMaterial color="#ef4444" emissive="#dc2626" emissiveIntensity={0.6} />
+        </mesh>
+      ))}
     </group>
   );
 }
@@ -158,36 +168,51 @@ export function Carrying(props: CarryingProps) {
   const pointer = useRef({ x: 0, y: 0 });
   const [boxPreview, setBoxPreview] = useState<BoxPreview | null>(null);
   const [containerPreview, setContainerPreview] = useState<ContainerPreview | null>(null);
-  const previewRef = useRef<{ box: BoxPreview | null; container: ContainerPreview | null }>({
-    box: null,
-    container: null,
-  });
+  const [lightPreview, setLightPreview] = useState<LightPreview | null>(null);
+  const [moveTargetId, setMoveTargetId] = useState<string | null>(null);
+  const moveTargetRef = useRef<string | null>(null);
+  const [dragLightId, setDragLightId] = useState<string | null>(null);
+  const dragLightRef = useRef<string | null>(null);
+  dragLightRef.current = dragLightId;
+  const previewRef = useRef<{ box: BoxPreview | null; container: ContainerPreview | null; light: LightPreview | null }>(
+    {
+      box: null,
+      container: null,
+      light: null,
+    },
+  );
 
   const movingBoxId = props.carryBoxId ?? props.dragBoxId;
   const carriedBox = movingBoxId ? (props.world.boxes.find((b) => b.id === movingBoxId) ?? null) : null;
-  const carriedContainer = props.carryCabinetId
-    ? (props.world.containers.find((c) => c.id === props.carryCabinetId) ?? null)
+  const movingCabinetId = props.carryCabinetId ?? props.dragCabinetId;
+  const carriedContainer = movingCabinetId
+    ? (props.world.containers.find((c) => c.id === movingCabinetId) ?? null)
     : null;
 
   // Each carry starts from the object's own turn.
   useEffect(() => {
     turns.current = carriedBox?.rotationQuarterTurns ?? carriedContainer?.rotationQuarterTurns ?? 0;
-    previewRef.current = { box: null, container: null };
+    previewRef.current = { box: null, container: null, light: null };
+    moveTargetRef.current = null;
+    setMoveTargetId(null);
     setBoxPreview(null);
     setContainerPreview(null);
+    setLightPreview(null);
     // Only a new carried object resets the turn.
     // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, [movingBoxId, props.carryCabinetId]);
+  }, [movingBoxId, movingCabinetId, dragLightId]);
 
   useEffect(() => {
-    scheduler.keepAlive("carry", Boolean(movingBoxId || props.carryCabinetId));
+    scheduler.keepAlive("carry", Boolean(movingBoxId || movingCabinetId || dragLightId));
     return () => scheduler.keepAlive("carry", false);
-  }, [scheduler, movingBoxId, props.carryCabinetId]);
+  }, [scheduler, movingBoxId, movingCabinetId, dragLightId]);
 
   useFrame(() => {
     const p = latest.current;
     const boxId = p.carryBoxId ?? p.dragBoxId;
-    if (!boxId && !p.carryCabinetId) return;
+    const cabinetId = p.carryCabinetId ?? p.dragCabinetId;
+    const lightId = dragLightRef.current;
+    if (!boxId && !cabinetId && !lightId) return;
     const look = isLookModeActive(canvas);
     const x = look ? 0 : pointer.current.x;
     const y = look ? 0 : pointer.current.y;
@@ -195,13 +220,31 @@ export function Carrying(props: CarryingProps) {
     const blocker = dropBlockerDistance(scene, camera, x, y);
     if (boxId) {
       const box = p.world.boxes.find((b) => b.id === boxId);
-      const next = box ? boxDropTarget(box, turns.current, ray, p.world, blocker) : null;
+      // A managed box aimed at another managed folder box goes into it; no placement is previewed then.
+      const aimed = box?.managed ? pickAt(scene, camera, x, y) : null;
+      const target =
+        aimed?.kind === "box" && aimed.id !== boxId
+          ? p.world.boxes.find((b) => b.id === aimed.id && b.managed && b.sourceKind === "directory")
+          : undefined;
+      const targetId = target?.id ?? null;
+      if (targetId !== moveTargetRef.current) {
+        moveTargetRef.current = targetId;
+        setMoveTargetId(targetId);
+      }
+      const next = box && !targetId ? boxDropTarget(box, turns.current, ray, p.world, blocker) : null;
       if (!sameBoxPreview(previewRef.current.box, next)) {
         previewRef.current.box = next;
         setBoxPreview(next);
       }
-    } else if (p.carryCabinetId) {
-      const container = p.world.containers.find((c) => c.id === p.carryCabinetId);
+    } else if (lightId) {
+      const next = lightDropTarget(lightId, ray, p.lights, p.world.gridWidth, p.world.gridDepth);
+      const old = previewRef.current.light;
+      if (!old !== !next || (old && next && (old.gridX !== next.gridX || old.gridZ !== next.gridZ))) {
+        previewRef.current.light = next;
+        setLightPreview(next);
+      }
+    } else if (cabinetId) {
+      const container = p.world.containers.find((c) => c.id === cabinetId);
       const next = container ? containerPreviewAt(container, turns.current, ray, blocker, p.world) : null;
       const old = previewRef.current.container;
       if (
@@ -221,11 +264,23 @@ export function Carrying(props: CarryingProps) {
 
   useEffect(() => {
     const carrying = () =>
-      Boolean(latest.current.carryBoxId || latest.current.carryCabinetId || latest.current.dragBoxId);
-    const press = { boxId: null as string | null, moved: 0 };
+      Boolean(
+        latest.current.carryBoxId ||
+        latest.current.carryCabinetId ||
+        latest.current.dragBoxId ||
+        latest.current.dragCabinetId ||
+        dragLightRef.current,
+      );
+    // A press in look mode on a box, container or light; it becomes a drag after 2 pixels of movement.
+    const press = { kind: null as "box" | "container" | "light" | null, id: "", moved: 0 };
     const finish = () => {
-      press.boxId = null;
+      press.kind = null;
       if (latest.current.dragBoxId) latest.current.onDragChange(null);
+      if (latest.current.dragCabinetId) latest.current.onCabinetDragChange(null);
+      if (dragLightRef.current) {
+        dragLightRef.current = null;
+        setDragLightId(null);
+      }
       if (latest.current.carryBoxId || latest.current.carryCabinetId) latest.current.onCarryComplete?.();
     };
     const drop = () => {
@@ -235,7 +290,9 @@ export function Carrying(props: CarryingProps) {
       if (boxId) {
         const preview = previewRef.current.box;
         const box = p.world.boxes.find((b) => b.id === boxId);
-        if (box && preview?.valid) {
+        if (box && moveTargetRef.current) {
+          p.onMoveIntoManagedBox?.(box.id, moveTargetRef.current);
+        } else if (box && preview?.valid) {
           const changed =
             preview.gridX !== box.gridX ||
             preview.gridY !== box.gridY ||
@@ -251,9 +308,17 @@ export function Carrying(props: CarryingProps) {
               box.revision ?? 0,
             );
         } else if (preview) playCue("collision");
-      } else if (p.carryCabinetId) {
+      } else if (dragLightRef.current) {
+        const preview = previewRef.current.light;
+        const light = p.lights.find((l) => l.id === dragLightRef.current);
+        if (light && preview?.valid) {
+          if (preview.gridX !== light.gridX || preview.gridZ !== light.gridZ)
+            p.onMoveLight?.(light.id, preview.gridX, preview.gridZ, light.revision ?? 0);
+        } else if (preview) playCue("collision");
+      } else if (p.carryCabinetId ?? p.dragCabinetId) {
+        const cabinetId = p.carryCabinetId ?? p.dragCabinetId;
         const preview = previewRef.current.container;
-        const container = p.world.containers.find((c) => c.id === p.carryCabinetId);
+        const container = p.world.containers.find((c) => c.id === cabinetId);
         if (container && preview?.valid) {
           const changed =
             preview.gridX !== container.gridX ||
@@ -277,24 +342,40 @@ export function Carrying(props: CarryingProps) {
       pointer.current.y = -(((event.clientY - rect.top) / Math.max(1, rect.height)) * 2 - 1);
       if (event.button !== 0) return;
       if (carrying()) return drop();
-      // A press in look mode on a box that carries nothing may become a drag.
+      // A press in look mode on a box that carries nothing, a container or a light may become a drag.
       const p = latest.current;
       if (p.readOnly || !isLookModeActive(canvas)) return;
       const target = pickAt(scene, camera, 0, 0);
-      const box = target?.kind === "box" ? p.world.boxes.find((b) => b.id === target.id) : undefined;
-      if (!box || supportsOthers(box, p.world.boxes, p.world.containers)) return;
-      press.boxId = box.id;
+      press.kind = null;
       press.moved = 0;
+      if (target?.kind === "box") {
+        const box = p.world.boxes.find((b) => b.id === target.id);
+        if (!box || supportsOthers(box, p.world.boxes, p.world.containers)) return;
+        press.kind = "box";
+        press.id = box.id;
+      } else if (target?.kind === "container" || target?.kind === "light") {
+        press.kind = target.kind;
+        press.id = target.id;
+      }
     };
     const onPointerUp = (event: PointerEvent) => {
       if (event.button !== 0) return;
-      if (latest.current.dragBoxId) drop();
-      press.boxId = null;
+      if (latest.current.dragBoxId || latest.current.dragCabinetId || dragLightRef.current) drop();
+      press.kind = null;
+    };
+    const startDrag = () => {
+      if (press.kind === "box") latest.current.onDragChange(press.id);
+      else if (press.kind === "container") latest.current.onCabinetDragChange(press.id);
+      else if (press.kind === "light") {
+        dragLightRef.current = press.id;
+        setDragLightId(press.id);
+      }
+      press.kind = null;
     };
     const onPointerMove = (event: PointerEvent) => {
-      if (press.boxId && !latest.current.dragBoxId) {
+      if (press.kind && !carrying()) {
         press.moved += Math.abs(event.movementX) + Math.abs(event.movementY);
-        if (press.moved >= DRAG_THRESHOLD_PX) latest.current.onDragChange(press.boxId);
+        if (press.moved >= DRAG_THRESHOLD_PX) startDrag();
       }
       if (isLookModeActive(canvas)) return;
       const rect = canvas.getBoundingClientRect();
@@ -335,6 +416,24 @@ export function Carrying(props: CarryingProps) {
   }, [canvas, scheduler, scene, camera]);
 
   const { gridWidth, gridDepth } = props.world;
+  const moveTarget = moveTargetId ? props.world.boxes.find((b) => b.id === moveTargetId) : undefined;
+  if (carriedBox && moveTarget) {
+    const footprint = boxFootprint(moveTarget.size, moveTarget.rotationQuarterTurns);
+    const levels = boxExtent(moveTarget.size).levels;
+    const centre = footprintCentre(moveTarget.gridX, moveTarget.gridZ, footprint.x, footprint.z, gridWidth, gridDepth);
+    return (
+      <group name="carry-preview" userData={{ preview: { valid: true, reason: "moveInto", targetId: moveTarget.id } }}>
+        <lineSegments
+          position={[centre.x, (moveTarget.gridY + levels / 2) * BOX_LEVEL_HEIGHT, centre.z]}
+          scale={[footprint.x * 1.025, levels * BOX_LEVEL_HEIGHT * 1.025, footprint.z * 1.025]}
+          raycast={() => null}
+        >
+          <edgesGeometry args={[UNIT_BOX]} />
+          <lineBasicMaterial color="#fff7d1" />
+        </lineSegments>
+      </group>
+    );
+  }
   if (carriedBox && boxPreview) {
     const footprint = boxFootprint(carriedBox.size, boxPreview.rotationQuarterTurns);
     const centre = footprintCentre(boxPreview.gridX, boxPreview.gridZ, footprint.x, footprint.z, gridWidth, gridDepth);
@@ -365,6 +464,26 @@ export function Carrying(props: CarryingProps) {
       </group>
     );
   }
+  if (dragLightId && lightPreview) {
+    const x = lightPreview.gridX - gridWidth / 2;
+    const z = lightPreview.gridZ - gridDepth / 2;
+    const colour = lightPreview.valid ? "#FEF08A" : "#EF4444";
+    return (
+      <group name="carry-preview" userData={{ preview: { valid: lightPreview.valid, reason: "light" } }}>
+        <mesh position={[x, WALL_HEIGHT - 0.06, z]} raycast={() => null}>
+          <cylinderGeometry args={[0.42, 0.42, 0.1, 28]} />
+          <meshStandardMaterial
+            color={colour}
+            emissive={colour}
+            emissiveIntensity={0.6}
+            transparent
+            opacity={0.62}
+            depthWrite={false}
+          />
+        </mesh>
+      </group>
+    );
+  }
   if (carriedContainer && containerPreview) {
     const footprint = containerFootprint(carriedContainer.kind, containerPreview.rotationQuarterTurns);
     const centre = footprintCentre(
@@ -390,6 +509,11 @@ export function Carrying(props: CarryingProps) {
         {containerPreview.contents.map((box) => (
           <BoxGhost key={box.id} box={box} at={box} valid gridWidth={gridWidth} gridDepth={gridDepth} />
         ))}
+        {!containerPreview.valid && (
+          <group position={[centre.x, 0, centre.z]}>
+            <BlockedCross sizeX={footprint.x} sizeZ={footprint.z} y={0.03} />
+          </group>
+        )}
         {!containerPreview.valid && (
           <WorldLabel
             position={[centre.x, height + 0.3, centre.z]}

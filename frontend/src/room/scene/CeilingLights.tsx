@@ -151,6 +151,7 @@ export function CeilingLights({
               geometry={part.geometry}
               position={[part.x ?? 0, part.y, 0]}
               material={part.lamp ? materials.lamp : part.material ? materials[part.material] : materials.body}
+              userData={{ kind: "light", lightId: drawn[i]?.id }}
             />
           ))}
           <pointLight

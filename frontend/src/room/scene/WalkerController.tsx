@@ -61,7 +61,8 @@ export interface WalkerCallbacks {
 export type ContextTarget =
   | { target: "box"; boxId: string }
   | { target: "cabinet"; cabinetId: string }
-  | { target: "floor"; placement: { gridX: number; gridY: number; gridZ: number } };
+  | { target: "floor"; placement: { gridX: number; gridY: number; gridZ: number } }
+  | { target: "managedEntry"; entryId: string; entryKind: "directory" | "file" };
 
 export interface WalkerControllerProps extends WalkerCallbacks {
   roomId: string;

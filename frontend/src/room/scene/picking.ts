@@ -1,4 +1,5 @@
-// What lies under a point of the canvas: the nearest door, wall segment, box or container, or the ground.
+// What lies under a point of the canvas: the nearest door, wall segment, box, container or ceiling light,
+// or the ground.
 
 import * as THREE from "three";
 import type { Ray } from "../placement";
@@ -9,6 +10,7 @@ export type PickTarget =
   | { kind: "wall"; segmentId: string; distance: number }
   | { kind: "box"; id: string; distance: number }
   | { kind: "container"; id: string; distance: number }
+  | { kind: "light"; id: string; distance: number }
   | { kind: "ground"; point: FloorPoint; distance: number }
   | { kind: "ceiling"; distance: number };
 
@@ -17,6 +19,10 @@ interface PickData {
   segmentId?: string;
   triangleSegmentIds?: readonly string[];
   ids?: readonly string[];
+  /** A single mesh that stands for one box (the return portal). */
+  boxId?: string;
+  /** A ceiling light's fixture parts carry the light's id. */
+  lightId?: string;
   surface?: string;
 }
 
@@ -36,6 +42,8 @@ function targetOf(hit: THREE.Intersection): PickTarget | null {
     const id = data.ids[hit.instanceId];
     return id ? { kind: data.kind, id, distance: hit.distance } : null;
   }
+  if (data.kind === "box" && data.boxId) return { kind: "box", id: data.boxId, distance: hit.distance };
+  if (data.kind === "light" && data.lightId) return { kind: "light", id: data.lightId, distance: hit.distance };
   if (data.surface === "ground")
     return { kind: "ground", point: { x: hit.point.x, z: hit.point.z }, distance: hit.distance };
   if (data.surface === "ceiling") return { kind: "ceiling", distance: hit.distance };

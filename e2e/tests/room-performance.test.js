@@ -1,0 +1,173 @@
+// How fast the interface is as a user meets it: from starting the program to the world picker, from
+// "Open world" to the first frame of the room, and the frame rate while turning in the default world and
+// in a world of 500 boxes (a new folder box in the workspace filled with 500 files and unpacked one layer),
+// each beside an empty canvas in the same browser. The figures are printed; bench/README.md keeps them.
+import { after, before, describe, it } from "node:test";
+import assert from "node:assert/strict";
+import { mkdirSync, writeFileSync } from "node:fs";
+import { join } from "node:path";
+
+import { openBrowser } from "../support/browser.js";
+import { startProgram } from "../support/program.js";
+import { artifacts, entriesNamed, SETTLE_MS } from "../support/room.js";
+
+const FILES = 500;
+let program;
+let browser;
+let page;
+let startedAt;
+
+// Frames the page shows per second while the player turns (the room draws on demand).
+async function framesWhileTurning(seconds) {
+  await page.mouse.click(640, 400);
+  await page.keyboard.down("ArrowLeft");
+  try {
+    return await page.evaluate(countFrames, seconds * 1000);
+  } finally {
+    await page.keyboard.up("ArrowLeft");
+    await page.keyboard.press("Escape");
+  }
+}
+
+function countFrames(ms) {
+  return new Promise((resolve) => {
+    let frames = 0;
+    let start = 0;
+    const tick = (now) => {
+      if (start === 0) start = now;
+      else frames += 1;
+      if (now - start < ms) requestAnimationFrame(tick);
+      else resolve((frames * 1000) / (now - start));
+    };
+    requestAnimationFrame(tick);
+  });
+}
+
+// The same browser drawing nothing but a cleared 1280×800 WebGL canvas every frame: its ceiling here.
+async function emptyCanvasFrames(seconds) {
+  const blank = await browser.context.newPage();
+  try {
+    await blank.setContent('<canvas id="c" width="1280" height="800" style="width:100vw;height:100vh"></canvas>');
+    return await blank.evaluate((ms) => {
+      const gl = document.getElementById("c").getContext("webgl2", { antialias: true });
+      return new Promise((resolve) => {
+        let frames = 0;
+        let start = 0;
+        const tick = (now) => {
+          gl.clearColor((frames % 255) / 255, 0.5, 0.5, 1);
+          gl.clear(gl.COLOR_BUFFER_BIT);
+          if (start === 0) start = now;
+          else frames += 1;
+          if (now - start < ms) requestAnimationFrame(tick);
+          else resolve((frames * 1000) / (now - start));
+        };
+        requestAnimationFrame(tick);
+      });
+    }, seconds * 1000);
+  } finally {
+    await blank.close();
+  }
+}
+
+// "Open world" on the picker, then the milliseconds until the room's canvas has drawn a frame.
+async function openWorldTimed() {
+  const open = page.locator(".vt-picker button.vt-primary");
+  await open.waitFor({ timeout: 30000 });
+  const clicked = Date.now();
+  await open.click();
+  await page.waitForFunction(
+    () =>
+      new Promise((resolve) => {
+        const canvas = document.getElementById("vantarel-scene");
+        if (!canvas) return resolve(false);
+        requestAnimationFrame(() => requestAnimationFrame(() => resolve(true)));
+      }),
+    null,
+    { timeout: 60000, polling: 20 },
+  );
+  return Date.now() - clicked;
+}
+
+before(async () => {
+  mkdirSync(artifacts, { recursive: true });
+  browser = await openBrowser();
+  page = browser.context.pages()[0] ?? (await browser.context.newPage());
+});
+
+after(async () => {
+  await browser?.close();
+  await program?.stop();
+});
+
+describe("interface performance", () => {
+  it("reaches the picker and the first frame of the default world", async () => {
+    startedAt = Date.now();
+    program = await startProgram({ args: ["--test-hooks"] });
+    await page.goto(program.url);
+    await page.locator(".vt-picker button.vt-primary").waitFor({ timeout: 30000 });
+    const toPicker = Date.now() - startedAt;
+    const toFrame = await openWorldTimed();
+    console.log(
+      `start-up: process start → picker ${toPicker} ms; "Open world" → first frame (default world) ${toFrame} ms`,
+    );
+    assert.ok(toPicker > 0 && toFrame > 0);
+    await page.waitForTimeout(SETTLE_MS);
+  });
+
+  it("turns in the default world, beside an empty canvas", async () => {
+    const room = await framesWhileTurning(3);
+    const empty = await emptyCanvasFrames(3);
+    console.log(
+      `frames per second (default world, default preset, turning): ${room.toFixed(1)}; empty canvas ${empty.toFixed(1)}; ratio ${(room / empty).toFixed(2)}`,
+    );
+    assert.ok(Number.isFinite(room) && Number.isFinite(empty));
+  });
+
+  it("opens and turns in a world of 500 boxes", async () => {
+    const { room } = (await program.ipc("get_bootstrap")).bootstrap;
+    // The folder stands in the open hall, away from the inner room, and the player faces it.
+    const gridX = 40;
+    const gridZ = 40;
+    const box = await program.ipc("create_managed_folder_box", {
+      name: "Five hundred",
+      roomId: room.id,
+      gridX,
+      gridY: 0,
+      gridZ,
+    });
+    const [folder] = entriesNamed(program.documentsDir, "Five hundred", {
+      foldersOnly: true,
+    });
+    assert.ok(folder, "the real folder exists");
+    for (let i = 0; i < FILES; i += 1) writeFileSync(join(folder, `file-${String(i).padStart(3, "0")}.txt`), `${i}\n`);
+    const current = (await program.ipc("get_bootstrap")).bootstrap.boxes.find((b) => b.id === box.id);
+    const unpacked = await program.ipc("unpack_box_permanently", {
+      id: box.id,
+      revision: current.revision,
+    });
+    const boxes = (await program.ipc("get_bootstrap")).bootstrap.boxes;
+    assert.ok(
+      boxes.length >= FILES,
+      `the world holds ${boxes.length} boxes (${JSON.stringify(unpacked).slice(0, 200)})`,
+    );
+    const x = gridX - room.gridWidth / 2;
+    const z = gridZ - room.gridDepth / 2;
+    await program.ipc("save_player_pose", {
+      roomId: room.id,
+      x: x + 0.5,
+      z: z + 18,
+      yaw: 0,
+    });
+
+    await page.goto(program.url);
+    const toFrame = await openWorldTimed();
+    await page.waitForTimeout(SETTLE_MS);
+    writeFileSync(join(artifacts, "world-500-boxes.png"), await page.screenshot());
+    const rate = await framesWhileTurning(3);
+    const empty = await emptyCanvasFrames(3);
+    console.log(
+      `500-box world (${boxes.length} boxes): "Open world" → first frame ${toFrame} ms; frames per second turning ${rate.toFixed(1)}; empty canvas ${empty.toFixed(1)}; ratio ${(rate / empty).toFixed(2)}`,
+    );
+    assert.ok(Number.isFinite(rate));
+  });
+});
