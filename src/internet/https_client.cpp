@@ -421,7 +421,12 @@ Result<void> HttpsClient::request(std::string_view start, const RequestOptions& 
         hop.idle = options.idle.value_or(options_.limits.idle);
         const auto connect = options.connect.value_or(options_.limits.connect);
 
-        List pinned, headers;
+        List pinned, headers, redirected_port;
+        const auto moved = options_.default_port_target;
+        if (moved && port == 443 &&
+            (!append(pinned, resolve_entry(host, *moved, addresses)) ||
+             !append(redirected_port, host + ":443::" + std::to_string(*moved))))
+            return fail(ErrorKind::InternetWorldNetwork);
         if (!append(pinned, resolve_entry(host, port, addresses)) ||
             !append(headers, "Accept: " + std::string(options.accept)) ||
             (options.if_none_match && !append(headers, "If-None-Match: " + *options.if_none_match)))
@@ -441,6 +446,7 @@ Result<void> HttpsClient::request(std::string_view start, const RequestOptions& 
         set(curl_easy_setopt(h, CURLOPT_USERAGENT, std::string(kUserAgent).c_str()));
         set(curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.get()));
         set(curl_easy_setopt(h, CURLOPT_RESOLVE, pinned.get()));
+        if (redirected_port) set(curl_easy_setopt(h, CURLOPT_CONNECT_TO, redirected_port.get()));
         // Bodies are taken as they come over the wire, so the limits count what was received.
         set(curl_easy_setopt(h, CURLOPT_HTTP_CONTENT_DECODING, 0L));
         set(curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L));

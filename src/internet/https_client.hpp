@@ -56,6 +56,8 @@ struct HttpsClientOptions {
     std::optional<IpAddress> admitted_address;
     std::string ca_file;
     ConnectObserver connect_observer;
+    // Test builds only: connections meant for port 443 go to this port (the test server's) instead.
+    std::optional<std::uint16_t> default_port_target;
 };
 
 // The answer that ends the redirect chain, as the caller sees it before its body.

@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "internet/https_client.hpp"
-#include "internet_test_support.hpp"
+#include "support/https_test_client.hpp"
 #include "support/temp_dir.hpp"
 
 namespace vantarel::internet {

@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
+#include <memory>
+#include <optional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -44,8 +47,10 @@ private:
     std::map<std::string, std::size_t> turns_;
 };
 
+// `port`: where connections meant for port 443 go (the test server's port), when set.
 inline internet::HttpsClientOptions test_client_options(std::shared_ptr<ScriptedResolver> resolver,
-                                                        internet::ClientLimits limits = {}) {
+                                                        internet::ClientLimits limits = {},
+                                                        std::optional<std::uint16_t> port = std::nullopt) {
     internet::HttpsClientOptions options;
     options.resolver = [resolver](std::string_view host, std::uint16_t port) { return (*resolver)(host, port); };
     options.limits = limits;
@@ -54,6 +59,7 @@ inline internet::HttpsClientOptions test_client_options(std::shared_ptr<Scripted
     options.connect_observer = [](const internet::IpAddress& address, std::uint16_t) {
         if (address != internet::IpAddress::v4(127, 0, 0, 2)) ADD_FAILURE() << "connected to " << address.text();
     };
+    options.default_port_target = port;
     return options;
 }
 
