@@ -12,12 +12,15 @@ std::uint64_t HttpCache::take_stamp() {
     return next_stamp_++;
 }
 
+HttpCache::Order::iterator HttpCache::add_record(Kind kind, std::string_view key) {
+    const std::uint64_t stamp = take_stamp();
+    return lru_.insert(lru_.end(), EntryRef{stamp, kind, std::string(key)});
+}
+
 // Moves an item behind all others, reusing its order record.
-void HttpCache::restamp(std::uint64_t& stamp) {
-    auto node = lru_.extract(stamp);
-    stamp = take_stamp();
-    node.key() = stamp;
-    lru_.insert(std::move(node));
+void HttpCache::restamp(Order::iterator record) {
+    record->stamp = take_stamp();
+    lru_.splice(lru_.end(), lru_, record);
 }
 
 void HttpCache::add(std::uint64_t bytes) {
@@ -30,15 +33,14 @@ void HttpCache::subtract(std::uint64_t bytes) { total_bytes_ = bytes > total_byt
 
 void HttpCache::insert_response(std::string_view url, CachedResponse response) {
     if (const auto found = responses_.find(url); found != responses_.end()) {
-        lru_.erase(found->second.stamp);
+        lru_.erase(found->second.record);
         subtract(found->second.item.length);
         responses_.erase(found);
     }
     if (response.length > kBudgetBytes) return;
-    const std::uint64_t stamp = take_stamp();
     const std::uint64_t length = response.length;
-    responses_.insert_or_assign(std::string(url), Stamped<CachedResponse>{std::move(response), stamp});
-    lru_.emplace(stamp, EntryRef{Kind::Response, std::string(url)});
+    const auto record = add_record(Kind::Response, url);
+    responses_.insert_or_assign(std::string(url), Stamped<CachedResponse>{std::move(response), record});
     add(length);
     evict();
 }
@@ -46,16 +48,15 @@ void HttpCache::insert_response(std::string_view url, CachedResponse response) {
 std::optional<CachedResponse> HttpCache::get_response(std::string_view url) {
     const auto found = responses_.find(url);
     if (found == responses_.end()) return std::nullopt;
-    restamp(found->second.stamp);
+    restamp(found->second.record);
     return found->second.item;
 }
 
 void HttpCache::insert_body(std::string_view key, SharedBytes bytes, std::uint64_t length) {
     remove_body(key);
     if (length > kBudgetBytes) return;
-    const std::uint64_t stamp = take_stamp();
-    bodies_.insert_or_assign(std::string(key), Stamped<CachedBody>{CachedBody{std::move(bytes), length}, stamp});
-    lru_.emplace(stamp, EntryRef{Kind::Body, std::string(key)});
+    const auto record = add_record(Kind::Body, key);
+    bodies_.insert_or_assign(std::string(key), Stamped<CachedBody>{CachedBody{std::move(bytes), length}, record});
     add(length);
     evict();
 }
@@ -63,14 +64,14 @@ void HttpCache::insert_body(std::string_view key, SharedBytes bytes, std::uint64
 std::optional<CachedBody> HttpCache::get_body(std::string_view key) {
     const auto found = bodies_.find(key);
     if (found == bodies_.end()) return std::nullopt;
-    restamp(found->second.stamp);
+    restamp(found->second.record);
     return found->second.item;
 }
 
 void HttpCache::remove_body(std::string_view key) {
     const auto found = bodies_.find(key);
     if (found == bodies_.end()) return;
-    lru_.erase(found->second.stamp);
+    lru_.erase(found->second.record);
     subtract(found->second.item.length);
     bodies_.erase(found);
 }
@@ -81,22 +82,17 @@ void HttpCache::evict() {
             clear();
             return;
         }
-        auto oldest = lru_.extract(lru_.begin());
-        const EntryRef& ref = oldest.mapped();
-        // A record whose item carries another stamp is stale and only dropped.
-        if (ref.kind == Kind::Response) {
-            const auto found = responses_.find(ref.key);
-            if (found != responses_.end() && found->second.stamp == oldest.key()) {
-                subtract(found->second.item.length);
-                responses_.erase(found);
-            }
+        const EntryRef& oldest = lru_.front();
+        if (oldest.kind == Kind::Response) {
+            const auto found = responses_.find(oldest.key);
+            subtract(found->second.item.length);
+            responses_.erase(found);
         } else {
-            const auto found = bodies_.find(ref.key);
-            if (found != bodies_.end() && found->second.stamp == oldest.key()) {
-                subtract(found->second.item.length);
-                bodies_.erase(found);
-            }
+            const auto found = bodies_.find(oldest.key);
+            subtract(found->second.item.length);
+            bodies_.erase(found);
         }
+        lru_.pop_front();
     }
 }
 

@@ -8,7 +8,7 @@
 
 #include <chrono>
 #include <cstdint>
-#include <map>
+#include <list>
 #include <memory>
 #include <optional>
 #include <string>
@@ -55,9 +55,14 @@ public:
 private:
     enum class Kind : std::uint8_t { Response, Body };
     struct EntryRef {
+        std::uint64_t stamp;
         Kind kind;
         std::string key;
     };
+    // Every new stamp is larger than all before it, so the records ordered by stamp are simply the
+    // records in the order they were stamped: a list with the least recently used item first, where a
+    // hit moves its record to the end without allocating.
+    using Order = std::list<EntryRef>;
     struct KeyHash {
         using is_transparent = void;
         std::size_t operator()(std::string_view key) const { return std::hash<std::string_view>{}(key); }
@@ -65,20 +70,21 @@ private:
     template <class T>
     struct Stamped {
         T item;
-        std::uint64_t stamp = 0;
+        Order::iterator record;
     };
     template <class T>
     using Table = std::unordered_map<std::string, Stamped<T>, KeyHash, std::equal_to<>>;
 
     std::uint64_t take_stamp();
-    void restamp(std::uint64_t& stamp);
+    Order::iterator add_record(Kind kind, std::string_view key);
+    void restamp(Order::iterator record);
     void add(std::uint64_t bytes);
     void subtract(std::uint64_t bytes);
     void evict();
 
     Table<CachedResponse> responses_;
     Table<CachedBody> bodies_;
-    std::map<std::uint64_t, EntryRef> lru_;
+    Order lru_;
     std::uint64_t next_stamp_ = 0;
     std::uint64_t total_bytes_ = 0;
 };

@@ -449,6 +449,8 @@ Result<void> HttpsClient::request(std::string_view start, const RequestOptions& 
         if (redirected_port) set(curl_easy_setopt(h, CURLOPT_CONNECT_TO, redirected_port.get()));
         // Bodies are taken as they come over the wire, so the limits count what was received.
         set(curl_easy_setopt(h, CURLOPT_HTTP_CONTENT_DECODING, 0L));
+        // Larger pieces than the default 16 KiB: fewer calls into the handler for large bodies.
+        set(curl_easy_setopt(h, CURLOPT_BUFFERSIZE, 256L * 1024));
         set(curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L));
         set(curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L));
         if (!options_.ca_file.empty()) set(curl_easy_setopt(h, CURLOPT_CAINFO, options_.ca_file.c_str()));
