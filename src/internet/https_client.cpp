@@ -196,6 +196,7 @@ std::size_t on_header(char* data, std::size_t size, std::size_t count, void* use
     const std::size_t length = size * count;
     const std::string_view line(data, length);
     hop.last_data = Clock::now();
+    if (hop.final_answer) return length;  // trailers after a chunked body change nothing
     if (line.starts_with("HTTP/")) {
         // A new answer (an interim 1xx answer comes before the real one).
         long status = 0;

@@ -196,6 +196,16 @@ TEST_F(HttpsClientTest, TheByteLimitHoldsForDeclaredAndUndeclaredBodies) {
     EXPECT_EQ(fetched(fetch(server.url("site.test", "/gzip"), 108)).body.size(), 108u);
 }
 
+TEST_F(HttpsClientTest, AnInterimAnswerAndTrailersLeaveTheFinalAnswerAsItIs) {
+    server.route("/interim", answer_with("HTTP/1.1 103 Early Hints\r\nLink: </a.css>\r\n\r\n"
+                                         "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nTransfer-Encoding: chunked\r\n"
+                                         "Trailer: ETag\r\n\r\n5\r\nhello\r\n0\r\nETag: \"late\"\r\n\r\n"));
+    const auto outcome = fetch(server.url("site.test", "/interim"));
+    EXPECT_EQ(text_of(fetched(outcome).body), "hello");
+    EXPECT_EQ(fetched(outcome).content_type, "text/plain");
+    EXPECT_EQ(fetched(outcome).etag, std::nullopt);
+}
+
 TEST_F(HttpsClientTest, TheIdleLimitRestartsWithEveryPieceAndNotWithTheClock) {
     const ClientLimits quick{std::chrono::milliseconds(2000), std::chrono::milliseconds(400)};
     server.route("/silent", [](ServerExchange& exchange) { exchange.pause(1500ms); });
