@@ -28,8 +28,8 @@ testing::HttpsTestServer& server() {
 
 struct Served {
     Served() {
-        server().route("/big", testing::answer_with(testing::http_answer(200, std::string(kBigBytes, 'b'),
-                                                                         "Content-Type: application/octet-stream\r\n")));
+        server().route("/big", testing::answer_with(testing::http_answer(
+                                   200, std::string(kBigBytes, 'b'), "Content-Type: application/octet-stream\r\n")));
     }
 };
 
@@ -49,7 +49,8 @@ void BM_FetchPublicResource32MiB(benchmark::State& state) {
     const auto address = *url::parse(server().url("bench.test", "/big"));
     for (auto _ : state) {
         auto outcome = https.fetch_public_resource({address, "*/*", kBigBytes, std::nullopt});
-        if (!outcome || std::get<internet::Fetched>(*outcome).body.size() != kBigBytes) state.SkipWithError("fetch failed");
+        if (!outcome || std::get<internet::Fetched>(*outcome).body.size() != kBigBytes)
+            state.SkipWithError("fetch failed");
         benchmark::DoNotOptimize(outcome);
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kBigBytes));
@@ -108,7 +109,8 @@ void BM_FetchPackageFileHit1MiB(benchmark::State& state) {
     cache.cache.insert_body(digest, std::make_shared<const std::vector<std::uint8_t>>(file_bytes()), kFileBytes);
     const auto address = *url::parse("https://bench.test/never-asked.bin");
     for (auto _ : state) {
-        auto bytes = internet::fetch_package_file(https, cache, address, digest, "application/octet-stream", kFileBytes);
+        auto bytes =
+            internet::fetch_package_file(https, cache, address, digest, "application/octet-stream", kFileBytes);
         if (!bytes) state.SkipWithError("no hit");
         benchmark::DoNotOptimize(bytes);
     }

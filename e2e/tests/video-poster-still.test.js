@@ -14,7 +14,9 @@ import { startProgram } from "../support/program.js";
 
 const STILL_PATH = "/vi/dQw4w9WgXcQ/hqdefault.jpg";
 // A baseline JPEG of 480 x 360: start of image, one frame header, end of image.
-const JPEG = Buffer.from([0xff, 0xd8, 0xff, 0xc0, 0x00, 0x0b, 8, 0x01, 0x68, 0x01, 0xe0, 0x01, 0x01, 0x11, 0x00, 0xff, 0xd9]);
+const JPEG = Buffer.from([
+  0xff, 0xd8, 0xff, 0xc0, 0x00, 0x0b, 8, 0x01, 0x68, 0x01, 0xe0, 0x01, 0x01, 0x11, 0x00, 0xff, 0xd9,
+]);
 
 describe("video poster still", () => {
   let folder;
@@ -27,9 +29,29 @@ describe("video poster still", () => {
     folder = mkdtempSync(join(tmpdir(), "vantarel-still-"));
     const key = join(folder, "key.pem");
     const certificate = join(folder, "certificate.pem");
-    execFileSync("openssl", ["req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:P-256", "-nodes",
-      "-keyout", key, "-out", certificate, "-days", "1", "-subj", "/CN=i.ytimg.com",
-      "-addext", "subjectAltName=DNS:i.ytimg.com"], { stdio: "ignore" });
+    execFileSync(
+      "openssl",
+      [
+        "req",
+        "-x509",
+        "-newkey",
+        "ec",
+        "-pkeyopt",
+        "ec_paramgen_curve:P-256",
+        "-nodes",
+        "-keyout",
+        key,
+        "-out",
+        certificate,
+        "-days",
+        "1",
+        "-subj",
+        "/CN=i.ytimg.com",
+        "-addext",
+        "subjectAltName=DNS:i.ytimg.com",
+      ],
+      { stdio: "ignore" },
+    );
     server = createServer({ key: readFileSync(key), cert: readFileSync(certificate) }, (request, response) => {
       requests.push({ url: request.url, headers: request.headers });
       response.writeHead(answer.status, { "Content-Type": answer.type });
@@ -54,9 +76,20 @@ describe("video poster still", () => {
     const anchor = walls[requests.length % walls.length];
     return program.ipc("upsert_wall_poster", {
       input: {
-        anchorSegmentId: anchor.id, side: "positive", spanCells: 1, kind: "website", title,
-        style: "classic", frame: "slim", imageFit: "cover", textAlign: "center", heightMeters: 1.0,
-        verticalCenterMeters: 1.6, backgroundColor: "#172033", textColor: "#f8fafc", accentColor: "#E6B84A",
+        anchorSegmentId: anchor.id,
+        side: "positive",
+        spanCells: 1,
+        kind: "website",
+        title,
+        style: "classic",
+        frame: "slim",
+        imageFit: "cover",
+        textAlign: "center",
+        heightMeters: 1.0,
+        verticalCenterMeters: 1.6,
+        backgroundColor: "#172033",
+        textColor: "#f8fafc",
+        accentColor: "#E6B84A",
         websiteUrl: "https://www.youtube.com/watch?v=dQw4w9WgXcQ",
       },
     });

@@ -35,28 +35,33 @@ Result<void> validate_world_chunk_document(const records::world::WorldPackageMan
     if (document.chunk_id != chunk.id) return invalid();
 
     // All twelve key sets first, then compared kind by kind, then the counts.
-    const KeySet found[] = {keys_of(document.objects),     keys_of(document.segments),
-                            keys_of(document.floor_lines), keys_of(document.lights),
-                            keys_of(document.storage_containers), keys_of(document.wall_posters)};
-    const KeySet listed[] = {keys_of(chunk.object_keys),     keys_of(chunk.segment_keys),
-                             keys_of(chunk.floor_line_keys), keys_of(chunk.light_keys),
-                             keys_of(chunk.storage_container_keys), keys_of(chunk.wall_poster_keys)};
+    const KeySet found[] = {
+        keys_of(document.objects), keys_of(document.segments),           keys_of(document.floor_lines),
+        keys_of(document.lights),  keys_of(document.storage_containers), keys_of(document.wall_posters)};
+    const KeySet listed[] = {
+        keys_of(chunk.object_keys), keys_of(chunk.segment_keys),           keys_of(chunk.floor_line_keys),
+        keys_of(chunk.light_keys),  keys_of(chunk.storage_container_keys), keys_of(chunk.wall_poster_keys)};
     for (std::size_t kind = 0; kind < std::size(found); ++kind)
         if (found[kind] != listed[kind]) return invalid();
-    const std::size_t counts[] = {document.objects.size(),     document.segments.size(),
-                                  document.floor_lines.size(), document.lights.size(),
-                                  document.storage_containers.size(), document.wall_posters.size()};
-    const std::size_t listed_counts[] = {chunk.object_keys.size(),     chunk.segment_keys.size(),
-                                         chunk.floor_line_keys.size(), chunk.light_keys.size(),
-                                         chunk.storage_container_keys.size(), chunk.wall_poster_keys.size()};
+    const std::size_t counts[] = {
+        document.objects.size(), document.segments.size(),           document.floor_lines.size(),
+        document.lights.size(),  document.storage_containers.size(), document.wall_posters.size()};
+    const std::size_t listed_counts[] = {
+        chunk.object_keys.size(), chunk.segment_keys.size(),           chunk.floor_line_keys.size(),
+        chunk.light_keys.size(),  chunk.storage_container_keys.size(), chunk.wall_poster_keys.size()};
     for (std::size_t kind = 0; kind < std::size(counts); ++kind)
         if (counts[kind] != listed_counts[kind]) return invalid();
 
     // Without a grid there is no cell to clamp into.
     if (world.grid_width < 1 || world.grid_depth < 1) return invalid();
-    const package::SpatialEntities entities{world.grid_width,   world.grid_depth,  document.objects,
-                                            document.segments,  document.floor_lines, document.lights,
-                                            document.storage_containers, document.wall_posters};
+    const package::SpatialEntities entities{world.grid_width,
+                                            world.grid_depth,
+                                            document.objects,
+                                            document.segments,
+                                            document.floor_lines,
+                                            document.lights,
+                                            document.storage_containers,
+                                            document.wall_posters};
     package::ChunkAnchorSet derived;
     package::for_each_hydrated_anchor(
         entities, [&](const package::ChunkAnchor& anchor) { derived.insert(anchor); },

@@ -51,7 +51,8 @@ std::optional<std::uint64_t> parse_length(std::string_view text) {
     for (const char c : text) {
         if (c < '0' || c > '9') return std::nullopt;
         const auto digit = static_cast<std::uint64_t>(c - '0');
-        if (value > (std::numeric_limits<std::uint64_t>::max() - digit) / 10) return std::numeric_limits<std::uint64_t>::max();
+        if (value > (std::numeric_limits<std::uint64_t>::max() - digit) / 10)
+            return std::numeric_limits<std::uint64_t>::max();
         value = value * 10 + digit;
     }
     return value;
@@ -215,10 +216,14 @@ std::size_t on_header(char* data, std::size_t size, std::size_t count, void* use
     const auto colon = line.find(':');
     if (colon == std::string_view::npos) return length;
     const std::string value(trim_ows(line.substr(colon + 1)));
-    if (header_name_is(line, "location")) hop.location = value;
-    else if (header_name_is(line, "content-type")) hop.content_type = value;
-    else if (header_name_is(line, "etag")) hop.etag = value;
-    else if (header_name_is(line, "content-length")) hop.content_length = parse_length(value);
+    if (header_name_is(line, "location"))
+        hop.location = value;
+    else if (header_name_is(line, "content-type"))
+        hop.content_type = value;
+    else if (header_name_is(line, "etag"))
+        hop.etag = value;
+    else if (header_name_is(line, "content-length"))
+        hop.content_length = parse_length(value);
     return length;
 }
 
@@ -470,12 +475,12 @@ Result<void> HttpsClient::request(std::string_view start, const RequestOptions& 
 
         const CURLcode code = curl_easy_perform(h);
         switch (hop.stop) {
-            case Stop::Cancelled: return fail(ErrorKind::InternetWorldLoadCancelled);
-            case Stop::PeerBlocked: return fail(ErrorKind::InternetWorldHostBlocked);
-            case Stop::Handler: return Unexpected(std::move(*hop.failure));
-            case Stop::Idle: return fail(ErrorKind::InternetWorldNetwork);
-            case Stop::AtHead:
-            case Stop::None: break;
+        case Stop::Cancelled: return fail(ErrorKind::InternetWorldLoadCancelled);
+        case Stop::PeerBlocked: return fail(ErrorKind::InternetWorldHostBlocked);
+        case Stop::Handler: return Unexpected(std::move(*hop.failure));
+        case Stop::Idle: return fail(ErrorKind::InternetWorldNetwork);
+        case Stop::AtHead:
+        case Stop::None: break;
         }
         if (hop.final_answer) {
             if (hop.stop == Stop::AtHead || code == CURLE_OK) return {};
@@ -500,7 +505,8 @@ Result<FetchOutcome> HttpsClient::fetch_public_resource(const FetchRequest& requ
     options.accept = request.accept;
     options.if_none_match = request.if_none_match;
     options.cancel = cancel;
-    if (auto done = this->request(request.url.href(), options, handler); !done) return Unexpected(std::move(done).error());
+    if (auto done = this->request(request.url.href(), options, handler); !done)
+        return Unexpected(std::move(done).error());
     return std::move(handler).outcome();
 }
 

@@ -113,23 +113,23 @@ bool check_webp_header(Header h, std::uint64_t size) {
     if (le32(h, 4) + 8 != size || !has(h, 12, "VP8")) return false;
     std::uint64_t width = 0, height = 0;
     switch (h[15]) {
-        case ' ':
-            if (h[23] != 0x9D || h[24] != 0x01 || h[25] != 0x2A) return false;
-            width = le16(h, 26) & 0x3FFF;
-            height = le16(h, 28) & 0x3FFF;
-            break;
-        case 'L': {
-            if (h[20] != 0x2F) return false;
-            const std::uint64_t bits = le32(h, 21);
-            width = 1 + (bits & 0x3FFF);
-            height = 1 + ((bits >> 14) & 0x3FFF);
-            break;
-        }
-        case 'X':
-            width = 1 + le24(h, 24);
-            height = 1 + le24(h, 27);
-            break;
-        default: return false;
+    case ' ':
+        if (h[23] != 0x9D || h[24] != 0x01 || h[25] != 0x2A) return false;
+        width = le16(h, 26) & 0x3FFF;
+        height = le16(h, 28) & 0x3FFF;
+        break;
+    case 'L': {
+        if (h[20] != 0x2F) return false;
+        const std::uint64_t bits = le32(h, 21);
+        width = 1 + (bits & 0x3FFF);
+        height = 1 + ((bits >> 14) & 0x3FFF);
+        break;
+    }
+    case 'X':
+        width = 1 + le24(h, 24);
+        height = 1 + le24(h, 27);
+        break;
+    default: return false;
     }
     return plausible(width, height);
 }
@@ -237,7 +237,8 @@ Result<DetectedMediaType> media_type_for_extension(const std::filesystem::path& 
         if (!read_some(file.fd(), reinterpret_cast<std::uint8_t*>(content.data()), content.size(), got))
             return fail(ErrorKind::InvalidWorldPackage);
         content.resize(got);
-        if (util::is_valid_utf8(content)) return DetectedMediaType{InternetContentKind::Text, "text/plain; charset=utf-8"};
+        if (util::is_valid_utf8(content))
+            return DetectedMediaType{InternetContentKind::Text, "text/plain; charset=utf-8"};
     }
 
     const File file(path);
@@ -251,7 +252,8 @@ Result<DetectedMediaType> media_type_for_extension(const std::filesystem::path& 
         return passed ? DetectedMediaType{kind, type} : kDownload;
     };
 
-    if (extension == "png") return result(small_image && check_png_header(h, size), InternetContentKind::Image, "image/png");
+    if (extension == "png")
+        return result(small_image && check_png_header(h, size), InternetContentKind::Image, "image/png");
     if (extension == "jpg" || extension == "jpeg") {
         if (!small_image) return kDownload;
         const auto jpeg = check_jpeg_file(path, size);
@@ -259,7 +261,8 @@ Result<DetectedMediaType> media_type_for_extension(const std::filesystem::path& 
         return result(*jpeg, InternetContentKind::Image, "image/jpeg");
     }
     if (extension == "gif") return result(small_image && check_gif_header(h), InternetContentKind::Image, "image/gif");
-    if (extension == "bmp") return result(small_image && check_bmp_header(h, size), InternetContentKind::Image, "image/bmp");
+    if (extension == "bmp")
+        return result(small_image && check_bmp_header(h, size), InternetContentKind::Image, "image/bmp");
     if (extension == "webp")
         return result(small_image && check_webp_header(h, size), InternetContentKind::Image, "image/webp");
     if (extension == "pdf") {
@@ -273,8 +276,11 @@ Result<DetectedMediaType> media_type_for_extension(const std::filesystem::path& 
     if (extension == "ogv") return result(has(h, 0, "OggS"), InternetContentKind::Video, "video/ogg");
     if (extension == "mp3") return result(check_mp3_header(h), InternetContentKind::Audio, "audio/mpeg");
     if (extension == "m4a") return result(has_ftyp(h), InternetContentKind::Audio, "audio/mp4");
-    if (extension == "wav") return result(h.size() >= 12 && has(h, 0, "RIFF") && has(h, 8, "WAVE"), InternetContentKind::Audio, "audio/wav");
-    if (extension == "ogg" || extension == "oga") return result(has(h, 0, "OggS"), InternetContentKind::Audio, "audio/ogg");
+    if (extension == "wav")
+        return result(h.size() >= 12 && has(h, 0, "RIFF") && has(h, 8, "WAVE"), InternetContentKind::Audio,
+                      "audio/wav");
+    if (extension == "ogg" || extension == "oga")
+        return result(has(h, 0, "OggS"), InternetContentKind::Audio, "audio/ogg");
     if (extension == "flac") return result(has(h, 0, "fLaC"), InternetContentKind::Audio, "audio/flac");
     return kDownload;
 }

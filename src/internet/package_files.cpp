@@ -43,7 +43,8 @@ Result<SharedBytes> fetch_package_file(const HttpsClient& client, FetchCache& ca
         cache.cache.remove_body(sha256);
     }
 
-    auto outcome = VANTAREL_TRY(client.fetch_public_resource(FetchRequest{url, std::string(media_type), size_bytes, std::nullopt}));
+    auto outcome = VANTAREL_TRY(
+        client.fetch_public_resource(FetchRequest{url, std::string(media_type), size_bytes, std::nullopt}));
     auto* fetched = std::get_if<Fetched>(&outcome);
     if (!fetched) return fail(ErrorKind::InternetWorldNetwork);
     if (!matches_listing(fetched->body, size_bytes, sha256)) return fail(ErrorKind::InvalidInternetWorldContent);
@@ -72,8 +73,8 @@ Result<records::world::WorldChunkDocument> fetch_chunk_document(const HttpsClien
     if (!chunk.sha256 || *chunk.sha256 != listed.sha256) return invalid();
 
     const auto address = VANTAREL_TRY(resolve_package_relative_url(package_url, *chunk.uri));
-    const SharedBytes bytes = VANTAREL_TRY(fetch_package_file(client, cache, address, listed.sha256,
-                                                              records::world::kChunkDocumentMediaType, listed.size_bytes));
+    const SharedBytes bytes = VANTAREL_TRY(fetch_package_file(
+        client, cache, address, listed.sha256, records::world::kChunkDocumentMediaType, listed.size_bytes));
     auto document = records::world::WorldChunkDocument::from_json_bytes(util::as_text(util::ByteView(*bytes)));
     if (!document) return invalid();
     VANTAREL_TRY(validate_world_chunk_document(manifest, chunk, *document));

@@ -85,7 +85,8 @@ bool is_public_ipv4(const std::array<std::uint8_t, 4>& octets) {
 }
 
 bool is_public_address(const IpAddress& address) {
-    if (address.family == IpAddress::Family::V4) return is_public_ipv4({address.bytes[0], address.bytes[1], address.bytes[2], address.bytes[3]});
+    if (address.family == IpAddress::Family::V4)
+        return is_public_ipv4({address.bytes[0], address.bytes[1], address.bytes[2], address.bytes[3]});
     if (matches(address.bytes.data(), kMappedV4))
         return is_public_ipv4({address.bytes[12], address.bytes[13], address.bytes[14], address.bytes[15]});
     return std::none_of(std::begin(kRefusedV6), std::end(kRefusedV6),

@@ -30,8 +30,8 @@ struct Fixture {
         chunk.light_keys = {"l1"};
         chunk.storage_container_keys = {"k1"};
         chunk.wall_poster_keys = {"p1"};
-        chunk.anchors = {{ChunkEntityKind::Object, "o1", 2, 3},      {ChunkEntityKind::Segment, "s1", 4, 5},
-                         {ChunkEntityKind::FloorLine, "f1", 6, 7},   {ChunkEntityKind::Light, "l1", 29, 0},
+        chunk.anchors = {{ChunkEntityKind::Object, "o1", 2, 3},           {ChunkEntityKind::Segment, "s1", 4, 5},
+                         {ChunkEntityKind::FloorLine, "f1", 6, 7},        {ChunkEntityKind::Light, "l1", 29, 0},
                          {ChunkEntityKind::StorageContainer, "k1", 8, 9}, {ChunkEntityKind::WallPoster, "p1", 4, 5}};
         document.format = std::string(kChunkDocumentFormat);
         document.format_version = 5;
@@ -85,8 +85,16 @@ TEST(ChunkDocuments, EveryDifferenceFromTheAnnouncementRefusesTheDocument) {
         {"another format", [](Fixture& f) { f.document.format = "vantarel.world-package"; }},
         {"the format in capitals", [](Fixture& f) { f.document.format = "Vantarel.World-Chunk"; }},
         {"another version", [](Fixture& f) { f.document.format_version = 4; }},
-        {"no world id", [](Fixture& f) { f.manifest.world.id.reset(); f.document.world_id.clear(); }},
-        {"no room id", [](Fixture& f) { f.manifest.world.room_id.reset(); f.document.room_id.clear(); }},
+        {"no world id",
+         [](Fixture& f) {
+             f.manifest.world.id.reset();
+             f.document.world_id.clear();
+         }},
+        {"no room id",
+         [](Fixture& f) {
+             f.manifest.world.room_id.reset();
+             f.document.room_id.clear();
+         }},
         {"another world", [](Fixture& f) { f.document.world_id = "world-2"; }},
         {"another room", [](Fixture& f) { f.document.room_id = "room-2"; }},
         {"another chunk", [](Fixture& f) { f.document.chunk_id = "c1"; }},
@@ -95,12 +103,19 @@ TEST(ChunkDocuments, EveryDifferenceFromTheAnnouncementRefusesTheDocument) {
              f.chunk.object_keys = {"s1"};
              f.chunk.segment_keys = {"o1"};
          }},
-        {"a listed key twice", [](Fixture& f) { f.chunk.light_keys = {"l1", "l1"}; }},
+        {"a listed key twice",
+         [](Fixture& f) {
+             f.chunk.light_keys = {"l1", "l1"};
+         }},
         {"a record twice", [](Fixture& f) { f.document.lights.push_back(f.document.lights[0]); }},
         {"an anchor listed twice", [](Fixture& f) { f.chunk.anchors.push_back(f.chunk.anchors[0]); }},
-        {"the light at its unclamped cell", [](Fixture& f) { f.chunk.anchors[3] = {ChunkEntityKind::Light, "l1", 35, -2}; }},
+        {"the light at its unclamped cell",
+         [](Fixture& f) {
+             f.chunk.anchors[3] = {ChunkEntityKind::Light, "l1", 35, -2};
+         }},
         {"an anchor of another kind", [](Fixture& f) { f.chunk.anchors[0].kind = ChunkEntityKind::StorageContainer; }},
-        {"a poster of another chunk's segment still anchored", [](Fixture& f) { f.document.wall_posters[0].segment_key = "s9"; }},
+        {"a poster of another chunk's segment still anchored",
+         [](Fixture& f) { f.document.wall_posters[0].segment_key = "s9"; }},
         {"no grid", [](Fixture& f) { f.manifest.world.grid_width = 0; }},
     };
     for (const Case& c : cases) {

@@ -14,18 +14,20 @@
 namespace vantarel::internet {
 namespace {
 
+using testing::answer_with;
+using testing::http_answer;
 using testing::HttpsTestServer;
 using testing::ServerCertificate;
 using testing::ServerExchange;
-using testing::http_answer;
-using testing::answer_with;
 using namespace std::chrono_literals;
 
 std::string text_of(const std::vector<std::uint8_t>& bytes) { return {bytes.begin(), bytes.end()}; }
 
 class HttpsClientTest : public ::testing::Test {
 protected:
-    HttpsClient client(ClientLimits limits = {}) const { return HttpsClient(testing::test_client_options(resolver, limits)); }
+    HttpsClient client(ClientLimits limits = {}) const {
+        return HttpsClient(testing::test_client_options(resolver, limits));
+    }
 
     Result<FetchOutcome> fetch(const std::string& address, std::uint64_t max_bytes = 1 << 20,
                                std::optional<std::string> etag = std::nullopt, ClientLimits limits = {}) {
@@ -50,7 +52,8 @@ protected:
 };
 
 TEST_F(HttpsClientTest, SendsOneGetWithItsOwnHeadersAndReadsTheAnswer) {
-    server.route("/page?q=1", answer_with(http_answer(200, "hello", "Content-Type: Text/HTML; Charset=UTF-8\r\nETag: \"v1\"\r\n")));
+    server.route("/page?q=1",
+                 answer_with(http_answer(200, "hello", "Content-Type: Text/HTML; Charset=UTF-8\r\nETag: \"v1\"\r\n")));
     const auto outcome = fetch(server.url("Site.TEST", "/page?q=1"));
     const Fetched& page = fetched(outcome);
     EXPECT_EQ(text_of(page.body), "hello");
@@ -71,7 +74,8 @@ TEST_F(HttpsClientTest, SendsOneGetWithItsOwnHeadersAndReadsTheAnswer) {
 
 TEST_F(HttpsClientTest, AMissingOrUnreadableTypeIsOctetStreamAndAnUnreadableEtagIsDropped) {
     server.route("/none", answer_with(http_answer(200, "x")));
-    server.route("/odd", answer_with(http_answer(200, "x", "Content-Type: text/\xe9t\xe9\r\nETag: \"caf\xc3\xa9\"\r\n")));
+    server.route("/odd",
+                 answer_with(http_answer(200, "x", "Content-Type: text/\xe9t\xe9\r\nETag: \"caf\xc3\xa9\"\r\n")));
     for (const char* path : {"/none", "/odd"}) {
         const auto outcome = fetch(server.url("site.test", path));
         EXPECT_EQ(fetched(outcome).content_type, "application/octet-stream") << path;
@@ -80,7 +84,9 @@ TEST_F(HttpsClientTest, AMissingOrUnreadableTypeIsOctetStreamAndAnUnreadableEtag
 }
 
 TEST_F(HttpsClientTest, AHostWithAnyAnswerThatIsNotPublicIsRefusedBeforeAnyConnection) {
-    const auto v4 = [](std::uint8_t a, std::uint8_t b, std::uint8_t c, std::uint8_t d) { return IpAddress::v4(a, b, c, d); };
+    const auto v4 = [](std::uint8_t a, std::uint8_t b, std::uint8_t c, std::uint8_t d) {
+        return IpAddress::v4(a, b, c, d);
+    };
     const auto v6 = [](const char* text) { return *IpAddress::parse(text); };
     struct Case {
         const char* name;
@@ -137,7 +143,8 @@ TEST_F(HttpsClientTest, RedirectTargetsAreCheckedLikeTheFirstAddress) {
     server.route("/dir/no-location", answer_with(http_answer(302, "")));
     server.route("/dir/wide-location", answer_with(http_answer(302, "", "Location: /caf\xc3\xa9\r\n")));
     server.route("/dir/relative", answer_with(http_answer(303, "", "Location: ../b\r\n")));
-    server.route("/dir/other-host", answer_with(http_answer(301, "", "Location: https://b.site.test:" + port + "/b\r\n")));
+    server.route("/dir/other-host",
+                 answer_with(http_answer(301, "", "Location: https://b.site.test:" + port + "/b\r\n")));
     server.route("/b", answer_with(http_answer(200, "b")));
     server.route("/dir/300", answer_with(http_answer(300, "", "Location: /b\r\n")));
     server.route("/dir/305", answer_with(http_answer(305, "", "Location: /b\r\n")));
@@ -182,8 +189,9 @@ TEST_F(HttpsClientTest, TheByteLimitHoldsForDeclaredAndUndeclaredBodies) {
     // Without a length the body ends with the connection.
     server.route("/open-100", answer_with("HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n" + hundred));
     server.route("/open-101", answer_with("HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n" + hundred + "b"));
-    server.route("/chunked-101", answer_with("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n40\r\n" +
-                                             hundred.substr(0, 64) + "\r\n25\r\n" + hundred.substr(0, 37) + "\r\n0\r\n\r\n"));
+    server.route("/chunked-101",
+                 answer_with("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n40\r\n" + hundred.substr(0, 64) +
+                             "\r\n25\r\n" + hundred.substr(0, 37) + "\r\n0\r\n\r\n"));
     // A compressed body counts as sent: the client asks for none and unpacks none.
     server.route("/gzip", answer_with(http_answer(200, std::string("\x1f\x8b\x08\0\0\0\0\0", 8) + hundred,
                                                   "Content-Encoding: gzip\r\n")));
@@ -218,8 +226,10 @@ TEST_F(HttpsClientTest, TheIdleLimitRestartsWithEveryPieceAndNotWithTheClock) {
         for (int i = 0; i < 8; ++i)
             if (!exchange.pause(150ms) || !exchange.write("x")) return;
     });
-    EXPECT_EQ(kind_of(fetch(server.url("site.test", "/silent"), 100, std::nullopt, quick)), ErrorKind::InternetWorldNetwork);
-    EXPECT_EQ(kind_of(fetch(server.url("site.test", "/stalls"), 100, std::nullopt, quick)), ErrorKind::InternetWorldNetwork);
+    EXPECT_EQ(kind_of(fetch(server.url("site.test", "/silent"), 100, std::nullopt, quick)),
+              ErrorKind::InternetWorldNetwork);
+    EXPECT_EQ(kind_of(fetch(server.url("site.test", "/stalls"), 100, std::nullopt, quick)),
+              ErrorKind::InternetWorldNetwork);
     // 1.2 s in all, three times the limit, but never 400 ms without a byte.
     EXPECT_EQ(text_of(fetched(fetch(server.url("site.test", "/steady"), 100, std::nullopt, quick)).body), "xxxxxxxx");
 }
@@ -261,7 +271,8 @@ protected:
 
 TEST_F(DownloadTest, StreamsTheBodyIntoANewFileAndNamesTheFinalAddress) {
     for (int i = 0; i < 3; ++i)
-        server.route("/hop" + std::to_string(i), answer_with(http_answer(302, "", "Location: /hop" + std::to_string(i + 1) + "\r\n")));
+        server.route("/hop" + std::to_string(i),
+                     answer_with(http_answer(302, "", "Location: /hop" + std::to_string(i + 1) + "\r\n")));
     server.route("/hop3", answer_with(http_answer(200, "PK-package", "ETag: \"p1\"\r\n")));
     const auto outcome = download("/hop0");
     ASSERT_TRUE(outcome && std::holds_alternative<Downloaded>(*outcome));

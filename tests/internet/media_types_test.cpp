@@ -80,8 +80,8 @@ class MediaTypes : public ::testing::Test {
 protected:
     Result<DetectedMediaType> detect(const std::string& name, const Bytes& bytes, std::uint64_t size = UINT64_MAX) {
         const auto path = folder / name;
-        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                     static_cast<std::streamsize>(bytes.size()));
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
         return media_type_for_extension(path, size == UINT64_MAX ? bytes.size() : size);
     }
     testing::TempDir folder;
@@ -110,7 +110,13 @@ TEST_F(MediaTypes, TheExtensionProposesAndTheBytesConfirm) {
         {"big.png", images::png(8, 8), download, 33 * 1024 * 1024},
         {"photo.jpg", images::jpeg(640, 480), as(InternetContentKind::Image, "image/jpeg")},
         {"png-named.jpg", images::png(8, 8), download},
-        {"no-end.jpeg", [] { auto b = images::jpeg(64, 64); b.back() = 0; return b; }(), download},
+        {"no-end.jpeg",
+         [] {
+             auto b = images::jpeg(64, 64);
+             b.back() = 0;
+             return b;
+         }(),
+         download},
         {"scan-first.jpg", Bytes{0xFF, 0xD8, 0xFF, 0xDA, 0, 4, 0, 0, 0, 0, 0, 0, 0xFF, 0xD9}, download},
         {"long-segment.jpg", jpeg_with_long_segment(), download},
         {"tiny.jpg", Bytes{0xFF, 0xD8, 0xFF, 0xD9}, download},
@@ -137,7 +143,8 @@ TEST_F(MediaTypes, TheExtensionProposesAndTheBytesConfirm) {
         {"track.ogg", images::text("OggS"), as(InternetContentKind::Audio, "audio/ogg")},
         {"clip.ogv", images::text("OggS"), as(InternetContentKind::Video, "video/ogg")},
         {"clip.webm", Bytes{0x1A, 0x45, 0xDF, 0xA3, 0x9F}, as(InternetContentKind::Video, "video/webm")},
-        {"sound.wav", images::text(std::string_view("RIFF\x24\0\0\0WAVEfmt ", 16)), as(InternetContentKind::Audio, "audio/wav")},
+        {"sound.wav", images::text(std::string_view("RIFF\x24\0\0\0WAVEfmt ", 16)),
+         as(InternetContentKind::Audio, "audio/wav")},
         {"sound.flac", images::text("fLaC"), as(InternetContentKind::Audio, "audio/flac")},
         {"archive.zip", images::text("PK\x03\x04"), download},
         {"README", images::text("plain"), download},

@@ -72,11 +72,13 @@ TEST_F(PackageFiles, SizeDigestAndTypeMustBeTheListedOnes) {
     };
     const std::uint64_t n = kBody.size();
     const std::vector<Case> cases = {
-        {"octet-stream is accepted for any listed type", "/w/octet", digest, "model/gltf-binary", n, ErrorKind::CorruptData},
+        {"octet-stream is accepted for any listed type", "/w/octet", digest, "model/gltf-binary", n,
+         ErrorKind::CorruptData},
         {"the listed type with parameters", "/w/params", digest, "image/png", n, ErrorKind::CorruptData},
         {"another type", "/w/other", digest, "image/png", n, ErrorKind::InvalidInternetWorldContent},
         {"a listed type in capitals", "/w/params", digest, "IMAGE/PNG", n, ErrorKind::InvalidInternetWorldContent},
-        {"a listed type in capitals, served as octet-stream", "/w/octet", digest, "IMAGE/PNG", n, ErrorKind::CorruptData},
+        {"a listed type in capitals, served as octet-stream", "/w/octet", digest, "IMAGE/PNG", n,
+         ErrorKind::CorruptData},
         {"a length one above", "/w/long", digest, "image/png", n, ErrorKind::WorldPackageTooLarge},
         {"a body one byte shorter", "/w/short", short_digest, "image/png", n, ErrorKind::InvalidInternetWorldContent},
         {"a digest in capitals", "/w/params", "", "image/png", n, ErrorKind::InvalidInternetWorldContent},
@@ -86,7 +88,8 @@ TEST_F(PackageFiles, SizeDigestAndTypeMustBeTheListedOnes) {
         if (c.sha.empty())
             for (const char ch : digest) c.sha.push_back(ch >= 'a' && ch <= 'f' ? static_cast<char>(ch - 32) : ch);
         FetchCache fresh;
-        const auto r = fetch_package_file(client, fresh, *url::parse(server.url("site.test", c.path)), c.sha, c.type, c.size);
+        const auto r =
+            fetch_package_file(client, fresh, *url::parse(server.url("site.test", c.path)), c.sha, c.type, c.size);
         EXPECT_EQ(kind_of(r), c.expected) << c.name;
     }
 }
@@ -111,8 +114,9 @@ public:
         document.room_id = "room-1";
         document.chunk_id = chunk_id;
         body = document.canonical_bytes();
-        server.route("/w/chunks/c0.json",
-                     answer_with(http_answer(200, body, "Content-Type: application/vnd.vantarel.world-chunk+json\r\n")));
+        server.route(
+            "/w/chunks/c0.json",
+            answer_with(http_answer(200, body, "Content-Type: application/vnd.vantarel.world-chunk+json\r\n")));
         listed = {"chunks/c0.json", std::string(kChunkDocumentMediaType), body.size(), util::sha256_hex(body)};
         chunk.uri = listed.uri;
         chunk.media_type = listed.media_type;
@@ -121,8 +125,8 @@ public:
     }
     Result<WorldChunkDocument> fetch_chunk() {
         const IntegrityFilesByUri index{{listed.uri, &listed}};
-        return fetch_chunk_document(client, cache, *url::parse(server.url("site.test", "/w/world.json")), manifest, chunk,
-                                    index);
+        return fetch_chunk_document(client, cache, *url::parse(server.url("site.test", "/w/world.json")), manifest,
+                                    chunk, index);
     }
 
     WorldPackageManifest manifest;

@@ -102,8 +102,8 @@ enum class ServerCertificate { Valid, Expired, OtherName, SelfSigned };
 class TestCertificates {
 public:
     // Every name a valid certificate covers; OtherName covers only "other.test".
-    static inline const std::vector<std::string> kNames = {"site.test", "a.site.test", "b.site.test",
-                                                           "i.ytimg.com", "bench.test"};
+    static inline const std::vector<std::string> kNames = {"site.test", "a.site.test", "b.site.test", "i.ytimg.com",
+                                                           "bench.test"};
 
     static const TestCertificates& get() {
         static const TestCertificates certificates;
@@ -115,10 +115,10 @@ public:
 
     std::pair<std::string, std::string> server(ServerCertificate kind) const {
         switch (kind) {
-            case ServerCertificate::Valid: return valid_;
-            case ServerCertificate::Expired: return expired_;
-            case ServerCertificate::OtherName: return other_;
-            case ServerCertificate::SelfSigned: return self_signed_;
+        case ServerCertificate::Valid: return valid_;
+        case ServerCertificate::Expired: return expired_;
+        case ServerCertificate::OtherName: return other_;
+        case ServerCertificate::SelfSigned: return self_signed_;
         }
         return valid_;
     }
@@ -132,8 +132,9 @@ private:
         Key key(EVP_EC_gen("P-256"), EVP_PKEY_free);
         const std::string key_pem = pem_of(key.get());
         const auto signed_for = [&](const std::vector<std::string>& names, long from, long to, long serial) {
-            return std::pair{pem_of(make_certificate(key.get(), names, ca.get(), ca_key.get(), false, from, to, serial).get()),
-                             key_pem};
+            return std::pair{
+                pem_of(make_certificate(key.get(), names, ca.get(), ca_key.get(), false, from, to, serial).get()),
+                key_pem};
         };
         valid_ = signed_for(kNames, -3600, 86400, 2);
         expired_ = signed_for(kNames, -7200, -3600, 3);
@@ -254,7 +255,8 @@ private:
         stream.handshake(boost::asio::ssl::stream_base::server, error);
         if (error) return;
         std::string head;
-        const std::size_t length = boost::asio::read_until(stream, boost::asio::dynamic_buffer(head), "\r\n\r\n", error);
+        const std::size_t length =
+            boost::asio::read_until(stream, boost::asio::dynamic_buffer(head), "\r\n\r\n", error);
         if (error) return;
         head.resize(length);
         ServerHandler handler;
@@ -267,8 +269,10 @@ private:
             if (found != routes_.end()) handler = found->second;
         }
         ServerExchange exchange(stream, head, stopping_, mutex_, wake_);
-        if (handler) handler(exchange);
-        else exchange.write(http_answer(404, "missing"));
+        if (handler)
+            handler(exchange);
+        else
+            exchange.write(http_answer(404, "missing"));
         // No TLS close: it would wait for the client's.
         stream.lowest_layer().shutdown(boost::asio::ip::tcp::socket::shutdown_both, error);
     }

@@ -134,7 +134,8 @@ Expected<void, TemplateRejection> check_coverage(const DefaultWorldManifest& man
                                                  std::span<const TemplateArchiveEntryInfo> archive) {
     for (const auto& e : archive) {
         if (!e.name.starts_with("content/")) continue;
-        if (!template_entry_covers_path(manifest.sources, e.name)) return refuse(TemplateFailure::CorruptData, "archive entry without a source: " + e.name);
+        if (!template_entry_covers_path(manifest.sources, e.name))
+            return refuse(TemplateFailure::CorruptData, "archive entry without a source: " + e.name);
     }
     return {};
 }

@@ -14,7 +14,8 @@ class StillHandler final : public internet::ResponseHandler {
 public:
     Result<bool> head(const internet::ResponseHead& head) override {
         if (head.status != 200) return fail(ErrorKind::InternetWorldNetwork);
-        if (head.content_length && *head.content_length > kMaxStillImageBytes) return fail(ErrorKind::WorldPackageTooLarge);
+        if (head.content_length && *head.content_length > kMaxStillImageBytes)
+            return fail(ErrorKind::WorldPackageTooLarge);
         const auto type = internet::visible_ascii(head.content_type);
         std::string lowered = type.value_or("");
         for (char& c : lowered) c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;

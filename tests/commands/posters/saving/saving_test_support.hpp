@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "commands/posters/saving/video_stills.hpp"
-#include "support/https_test_client.hpp"
 #include "commands/posters/wall_poster_test_support.hpp"
 #include "json/writer.hpp"
+#include "support/https_test_client.hpp"
 
 namespace vantarel::testing {
 
@@ -90,8 +90,10 @@ protected:
         return json::to_compact(*value);
     }
     std::string faces_of(const std::string& poster) {
-        return one("SELECT group_concat(segment_id, ',') FROM (SELECT segment_id FROM wall_poster_faces WHERE "
-                   "poster_id = '" + poster + "' ORDER BY ordinal)");
+        return one(
+            "SELECT group_concat(segment_id, ',') FROM (SELECT segment_id FROM wall_poster_faces WHERE "
+            "poster_id = '" +
+            poster + "' ORDER BY ordinal)");
     }
 
     std::shared_ptr<ImageHost> image_host = std::make_shared<ImageHost>();

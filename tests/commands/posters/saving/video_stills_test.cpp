@@ -65,7 +65,8 @@ TEST_F(StillDownload, AnswersThatAreNotAPlainSmallJpegGiveNoImage) {
         {"a type that is not visible text", http_answer(200, jpeg, "Content-Type: image/jpeg\xc3\xa9\r\n"), false},
         {"capitals and a parameter", http_answer(200, jpeg, "Content-Type: IMAGE/JPEG; charset=binary\r\n"), true},
         {"a declared length one past 2 MiB",
-         "HTTP/1.1 200 OK\r\n" + jpeg_type + "Content-Length: " + std::to_string(kMaxStillImageBytes + 1) + "\r\n\r\n" + jpeg,
+         "HTTP/1.1 200 OK\r\n" + jpeg_type + "Content-Length: " + std::to_string(kMaxStillImageBytes + 1) + "\r\n\r\n" +
+             jpeg,
          false},
         {"an undeclared body one past 2 MiB", open_body(testing::png_bytes(8, 8, kMaxStillImageBytes + 1)), false},
         {"an undeclared body of exactly 2 MiB", open_body(testing::png_bytes(8, 8, kMaxStillImageBytes)), true},
