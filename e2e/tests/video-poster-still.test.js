@@ -1,7 +1,8 @@
 // A video poster gets its still through the program's one HTTPS client. The program runs with its test
 // hooks pointed at an HTTPS server of this test on 127.0.0.2 (every name resolves there, trusted through
 // a certificate made here); saving a website poster of a video brings the still as the poster's artwork,
-// and an image host that answers with something else leaves the poster saved without one.
+// and an image host that answers with something else leaves the poster saved without one. (The room
+// draws no wall posters yet, so there is no browser view of the still to take.)
 import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
@@ -72,8 +73,9 @@ describe("video poster still", () => {
 
   async function saveVideoPoster(title) {
     const state = await program.ipc("get_bootstrap");
+    // Each poster on a wall segment of its own.
     const walls = state.bootstrap.floorPlan.segments.filter((segment) => segment.kind === "wall");
-    const anchor = walls[requests.length % walls.length];
+    const anchor = walls[requests.length];
     return program.ipc("upsert_wall_poster", {
       input: {
         anchorSegmentId: anchor.id,
@@ -104,6 +106,9 @@ describe("video poster still", () => {
     assert.equal(requests[0].headers["user-agent"], "Vantarel/0.1.207");
     assert.equal(requests[0].headers.accept, "image/jpeg");
     assert.equal(requests[0].headers["accept-encoding"], undefined);
+
+    const shown = await program.ipc("get_bootstrap");
+    assert.ok(shown.bootstrap.floorPlan.wallPosters.some((p) => p.id === poster.id && p.assetId === poster.assetId));
   });
 
   it("saves the poster without a still when the image host answers with something else", async () => {
