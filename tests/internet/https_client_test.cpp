@@ -72,6 +72,12 @@ TEST_F(HttpsClientTest, SendsOneGetWithItsOwnHeadersAndReadsTheAnswer) {
         EXPECT_EQ(head.find(absent), std::string::npos) << absent << " in " << head;
 }
 
+TEST_F(HttpsClientTest, AHostWithTrailingDotsIsPinnedAsWritten) {
+    server.route("/", answer_with(http_answer(200, "dotted")));
+    EXPECT_EQ(text_of(fetched(fetch(server.url("site.test."))).body), "dotted");
+    EXPECT_EQ(resolver->lookups, std::vector<std::string>{"site.test.:" + std::to_string(server.port())});
+}
+
 TEST_F(HttpsClientTest, AMissingOrUnreadableTypeIsOctetStreamAndAnUnreadableEtagIsDropped) {
     server.route("/none", answer_with(http_answer(200, "x")));
     server.route("/odd",
