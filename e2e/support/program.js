@@ -16,11 +16,13 @@ export async function startProgram({
   args = [],
   // An existing folder whose data and Documents folders to start on again (kept when the program stops).
   home: givenHome,
+  // More environment for the program (test hooks read theirs from it).
+  env: extraEnv = {},
 } = {}) {
   const home = givenHome ?? mkdtempSync(join(tmpdir(), "vantarel-e2e-"));
   const dataDir = join(home, "data");
   const documentsDir = join(home, "documents");
-  const env = { ...process.env, VANTAREL_DATA_DIR: dataDir, VANTAREL_DOCUMENTS_DIR: documentsDir };
+  const env = { ...process.env, ...extraEnv, VANTAREL_DATA_DIR: dataDir, VANTAREL_DOCUMENTS_DIR: documentsDir };
   delete env.DISPLAY;
   delete env.WAYLAND_DISPLAY;
   const child = spawn(binary, ["--serve", ...args], { env, stdio: ["ignore", "pipe", "pipe"] });

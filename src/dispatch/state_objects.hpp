@@ -22,7 +22,7 @@
 #include "dispatch/drop_broker.hpp"
 #include "dispatch/host.hpp"
 #include "error/result.hpp"
-#include "error/result.hpp"
+#include "internet/https_client.hpp"
 #include "native/local_media_service.hpp"
 #include "native/terminals/terminal_registry.hpp"
 #include "native/program_portals.hpp"
@@ -172,6 +172,8 @@ public:
     std::shared_ptr<PortableWorkspaceService> portable_workspace;
     // Where commands run file-system work that may walk a whole tree.
     std::shared_ptr<BlockingPool> blocking;
+    // The one HTTPS client; none until the program makes it, so no test reaches the network unasked.
+    std::shared_ptr<const internet::HttpsClient> https;
 };
 
 inline constexpr std::string_view kLocalStateMissing = "Vantarel local state is unavailable.";

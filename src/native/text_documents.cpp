@@ -264,13 +264,13 @@ Result<records::TextDocumentDto> open_text_document(const storage::LocalState& s
                                              [](const auto& a, const auto& b) { return a.second.stamp < b.second.stamp; });
         sessions.sessions.erase(oldest);
     }
-    auto id = util::Uuid::new_v4();
-    if (!id) return fail(ErrorKind::Crypto);
+    // Time-ordered identifiers, as every identifier this program makes.
+    const util::Uuid id = util::Uuid::new_v7();
     TextEditSession session;
     session.path = path;
     session.stamp = now;
     renew(session, file);
-    std::string session_id = id->to_string();
+    std::string session_id = id.to_string();
     sessions.sessions.emplace(session_id, std::move(session));
     return document_record(std::move(file), std::move(session_id));
 }

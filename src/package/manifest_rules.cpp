@@ -57,7 +57,7 @@ Result<void> validate_metadata(const WorldPackageManifest& manifest) {
         if (!is_stable_world_uri(*metadata.canonical_uri))
             return invalid_world_package_detail("metadata.canonicalUri must be a stable world URI");
     }
-    if (metadata.canonical_url && !url::validate_public_https_url(*metadata.canonical_url))
+    if (metadata.canonical_url && !url::check_public_https_url(*metadata.canonical_url))
         return invalid_world_package_detail("metadata.canonicalUrl must be a safe public HTTPS URL");
     if (!is_language_tag(metadata.language))
         return invalid_world_package_detail("metadata.language must be a bounded BCP 47-style language tag");

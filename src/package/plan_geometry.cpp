@@ -100,7 +100,7 @@ Result<void> validate_segment_links(const WorldValidationState& state, const Seg
     if (s.internet_target_url) {
         if (!door) return invalid_world_package_detail(name + ".internetTargetUrl is allowed only on a door");
         if (version == 1) return invalid_world_package_detail(name + ".internetTargetUrl requires formatVersion 2");
-        if (version <= 3 && !url::validate_public_https_url(*s.internet_target_url))
+        if (version <= 3 && !url::check_public_https_url(*s.internet_target_url))
             return invalid_world_package_detail(
                 name + ".internetTargetUrl must be a credential-free HTTPS URL without a fragment or IP-literal host");
     }

@@ -108,7 +108,7 @@ Result<void> validate_poster_links(const WorldValidationState& state, const reco
             if (version < 4) {
                 if (!poster.internet_target_url)
                     return invalid_world_package_detail(w + ".internetTargetUrl is required for an internet-world poster");
-                if (!url::validate_public_https_url(*poster.internet_target_url))
+                if (!url::check_public_https_url(*poster.internet_target_url))
                     return invalid_world_package_detail(
                         w + ".internetTargetUrl must be a credential-free HTTPS URL without a fragment or IP-literal host");
                 return {};
@@ -139,7 +139,7 @@ Result<void> validate_poster_links(const WorldValidationState& state, const reco
 bool is_stable_world_uri(std::string_view uri) {
     constexpr std::string_view kUrnPrefix = "urn:uuid:";
     if (uri.starts_with(kUrnPrefix)) return util::Uuid::parse(uri.substr(kUrnPrefix.size())).has_value();
-    return url::validate_public_https_url(uri).has_value();
+    return url::check_public_https_url(uri).has_value();
 }
 
 Result<void> validate_world_deep_link(const records::package::WorldDeepLinkBlueprint& link, std::string_view prefix) {
@@ -148,7 +148,7 @@ Result<void> validate_world_deep_link(const records::package::WorldDeepLinkBluep
     if (link.room_id) VANTAREL_TRY(require_lowercase_canonical_uuid(*link.room_id, p + ".roomId"));
     if (link.chunk_id) VANTAREL_TRY(require_lowercase_canonical_uuid(*link.chunk_id, p + ".chunkId"));
     if (link.object_id) VANTAREL_TRY(require_lowercase_canonical_uuid(*link.object_id, p + ".objectId"));
-    if (link.canonical_url && !url::validate_public_https_url(*link.canonical_url))
+    if (link.canonical_url && !url::check_public_https_url(*link.canonical_url))
         return invalid_world_package_detail(p + ".canonicalUrl must be a safe public HTTPS URL");
     return {};
 }

@@ -48,7 +48,7 @@ std::string_view last_non_empty_segment(std::string_view path) {
 
 }  // namespace
 
-std::optional<std::string> validate_public_https_url(std::string_view text) {
+std::optional<std::string> check_public_https_url(std::string_view text) {
     const std::string_view trimmed = util::trim_white_space(text);
     if (util::count_scalars(trimmed) > kMaxInternetAddressCharacters) return std::nullopt;
     // Checked before parsing, which would silently drop tabs and newlines inside the address.
@@ -72,7 +72,7 @@ std::optional<std::string> normalize_internet_world_url(std::string_view text) {
     // Re-parsed below, so that a port that is the https default disappears with the change of scheme.
     if (typed->scheme() == "http") address.insert(4, "s");
 
-    auto checked = validate_public_https_url(address);
+    auto checked = check_public_https_url(address);
     if (!checked) return std::nullopt;
     auto safe = parse(*checked);
     if (!safe) return std::nullopt;

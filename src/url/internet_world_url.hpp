@@ -16,7 +16,7 @@ inline constexpr std::size_t kMaxInternetAddressCharacters = 2048;
 // and no control character, and parses on its own as an https address with a host that is neither
 // "localhost", a name below ".localhost" (trailing dots ignored, any letter case) nor an IPv4 or IPv6
 // literal, and has no user name, password or fragment. A query is allowed. None otherwise.
-std::optional<std::string> validate_public_https_url(std::string_view text);
+std::optional<std::string> check_public_https_url(std::string_view text);
 
 // What the user typed as an internet world's address, as it is stored: trimmed; "https://" put in
 // front of text without "://"; an http scheme made https; then the rules above. An address naming a

@@ -46,20 +46,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             fuzz::check(url::normalized_web_link(*link) == link, "a web link is not stable", *link);
     }
 
-    if (auto https = url::validate_public_https_url(text)) {
+    if (auto https = url::check_public_https_url(text)) {
         const url::Url address = parsed(*https, "public https address");
         fuzz::check(address.scheme() == "https" && !address.has_credentials() && !address.fragment(),
                     "a public https address breaks its rules", *https);
         fuzz::check(address.has_host() && std::holds_alternative<url::Host::Domain>(address.host()->value),
                     "a public https address without a domain", *https);
         if (https->size() <= url::kMaxInternetAddressCharacters)
-            fuzz::check(url::validate_public_https_url(*https) == https, "a public https address is not stable",
+            fuzz::check(url::check_public_https_url(*https) == https, "a public https address is not stable",
                         *https);
     }
 
     if (auto world = url::normalize_internet_world_url(text)) {
         if (world->size() <= url::kMaxInternetAddressCharacters) {
-            fuzz::check(url::validate_public_https_url(*world).has_value(),
+            fuzz::check(url::check_public_https_url(*world).has_value(),
                         "an internet world address breaks the rules", *world);
             fuzz::check(url::normalize_internet_world_url(*world) == world, "an internet world address is not stable",
                         *world);

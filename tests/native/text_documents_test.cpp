@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "util/uuid.hpp"
+
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -188,6 +190,31 @@ TEST_F(TextSessionTest, SavesInTheEncodingAndStyleTheFileHad) {
         EXPECT_EQ(read(path), restore_text_document_format("x\ny", read_text_document_file(path)->encoding,
                                                            read_text_document_file(path)->line_ending));
     }
+}
+
+TEST_F(TextSessionTest, SessionIdsAreTimeOrderedLowerCaseUuidsThatALookupRefreshes) {
+    const auto path = doc("n.txt", "x");
+    const auto first = open_text_document(state, path);
+    const auto second = open_text_document(state, path);
+    ASSERT_TRUE(first && second);
+    const std::string id = *first->edit_session_id;
+    ASSERT_EQ(id.size(), 36u);
+    EXPECT_EQ(id[14], '7') << id;
+    EXPECT_TRUE(id[19] == '8' || id[19] == '9' || id[19] == 'a' || id[19] == 'b') << id;
+    EXPECT_EQ(id, util::Uuid::parse(id)->to_string()) << "lower case";
+    EXPECT_NE(id, *second->edit_session_id) << "each opening is a session of its own";
+
+    // A lookup (as a recovery draft does) refreshes the session; a save after it counts from there.
+    now += std::chrono::seconds(7'000);
+    {
+        std::lock_guard lock(state.text_sessions->mutex);
+        const auto found = lookup_edit_session(*state.text_sessions, id);
+        ASSERT_TRUE(found);
+        EXPECT_EQ(found->path, path);
+    }
+    now += std::chrono::seconds(7'200);  // exactly the lifetime since the lookup: still alive
+    EXPECT_TRUE(save(id, "kept"));
+    EXPECT_EQ(save(*second->edit_session_id, "late").error().kind(), ErrorKind::TextDocumentEditSessionExpired);
 }
 
 TEST_F(TextSessionTest, OutsideTheWorkspaceIsReadOnly) {

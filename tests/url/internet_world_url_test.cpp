@@ -89,7 +89,7 @@ TEST(PublicHttpsUrl, AcceptsOnlyPublicHttpsAddressesAndWritesThemBack) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
-        EXPECT_EQ(validate_public_https_url(c.typed), c.stored);
+        EXPECT_EQ(check_public_https_url(c.typed), c.stored);
     }
 }
 

@@ -4,7 +4,10 @@
 //   vantarel --serve   the loopback host; prints the one line with its address and token
 //   vantarel --serve --test-hooks
 //                      (test builds only) the loopback host with scripted dialogs (`/test/dialogs`)
-//                      and injected drops (`POST /test/drops`), both behind the run's token
+//                      and injected drops (`POST /test/drops`), both behind the run's token; when
+//                      VANTAREL_TEST_HTTPS_CA_FILE and VANTAREL_TEST_HTTPS_PORT are set, every HTTPS
+//                      name resolves to the test server on 127.0.0.2 at that port, trusted through
+//                      that certificate file alone
 //   vantarel --command-table, vantarel --messages
 //                      prints the command table or the message texts as JSON and exits, starting nothing
 //
@@ -12,6 +15,8 @@
 // through the one dispatcher until the process ends.
 
 #include <algorithm>
+#include <charconv>
+#include <cstdlib>
 #include <cstdio>
 #include <iostream>
 #include <memory>
@@ -28,11 +33,11 @@
 #include "app/setup_step.hpp"
 #include "app/startup_wiring.hpp"
 #include "commands/command_table.hpp"
-#include "commands/posters/saving/tls_still_transport.hpp"
 #include "dispatch/dispatcher.hpp"
 #include "dispatch/blocking_pool.hpp"
 #include "dispatch/task_pool.hpp"
 #include "error/fatal.hpp"
+#include "internet/https_client.hpp"
 #include "platform/known_folders_linux.hpp"
 #include "platform/opener.hpp"
 #include "platform/restart.hpp"
@@ -85,6 +90,32 @@ private:
     std::shared_ptr<native::LocalMediaRegistry> media_;
     std::shared_ptr<app::InternetWorldService> remote_world_;
 };
+
+// The HTTPS client: names are looked up on the blocking pool.
+std::shared_ptr<internet::HttpsClient> make_https_client(std::shared_ptr<dispatch::BlockingPool> blocking,
+                                                         [[maybe_unused]] bool test_hooks) {
+    internet::HttpsClientOptions options;
+    options.resolver = [blocking](std::string_view host, std::uint16_t port) {
+        return blocking->run([name = std::string(host), port] { return internet::resolve_with_system(name, port); },
+                             ErrorKind::InternetWorldNetwork);
+    };
+#if VANTAREL_TEST_HOOKS
+    const char* ca_file = std::getenv("VANTAREL_TEST_HTTPS_CA_FILE");
+    const char* port_text = std::getenv("VANTAREL_TEST_HTTPS_PORT");
+    std::uint16_t port = 0;
+    if (test_hooks && ca_file && port_text &&
+        std::from_chars(port_text, port_text + std::char_traits<char>::length(port_text), port).ec == std::errc{}) {
+        const auto server = internet::IpAddress::v4(127, 0, 0, 2);
+        options.resolver = [server](std::string_view, std::uint16_t) {
+            return Result<std::vector<internet::IpAddress>>(std::vector<internet::IpAddress>{server});
+        };
+        options.admitted_address = server;
+        options.ca_file = ca_file;
+        options.default_port_target = port;
+    }
+#endif
+    return std::make_shared<internet::HttpsClient>(std::move(options));
+}
 
 }  // namespace
 
@@ -140,8 +171,8 @@ int main(int argc, char** argv) {
         registry.app = std::make_shared<dispatch::ApplicationServices>(dispatch::ApplicationServices{
             std::shared_ptr<platform::Dialogs>(&dialogs, [](platform::Dialogs*) {}),
             std::make_shared<platform::XdgOpener>(), folders, [] { return platform::restart_application(); }});
-        // The client through which video posters fetch their still image.
-        commands::install_still_image_transport(commands::make_tls_still_image_transport());
+        // The one HTTPS client, through which video posters fetch their still image.
+        registry.https = make_https_client(registry.blocking, test_hooks);
         app::SetupSteps steps = app::default_setup_steps(folders);
         steps.wire = [&](app::StartupInputs inputs) {
             running = app::wire_startup(

@@ -134,14 +134,23 @@ Expected<void, TemplateRejection> check_coverage(const DefaultWorldManifest& man
                                                  std::span<const TemplateArchiveEntryInfo> archive) {
     for (const auto& e : archive) {
         if (!e.name.starts_with("content/")) continue;
-        const bool covered = std::any_of(manifest.sources.begin(), manifest.sources.end(), [&](const auto& s) {
-            return e.name == s.archive_path ||
-                   (s.kind == SourceKind::Directory && e.name.starts_with(s.archive_path + "/"));
-        });
-        if (!covered) return refuse(TemplateFailure::CorruptData, "archive entry without a source: " + e.name);
+        if (!template_entry_covers_path(manifest.sources, e.name))
+            return refuse(TemplateFailure::CorruptData, "archive entry without a source: " + e.name);
     }
     return {};
 }
+
+}  // namespace
+
+bool template_entry_covers_path(std::span<const DefaultWorldEntry> entries, std::string_view name) {
+    return std::any_of(entries.begin(), entries.end(), [&](const DefaultWorldEntry& entry) {
+        const std::string_view path = entry.archive_path;
+        return name == path || (entry.kind == SourceKind::Directory && name.size() > path.size() &&
+                                name.starts_with(path) && name[path.size()] == '/');
+    });
+}
+
+namespace {
 
 bool in_range(std::int64_t v, std::int64_t low, std::int64_t high) { return v >= low && v <= high; }
 

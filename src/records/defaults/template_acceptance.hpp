@@ -58,6 +58,10 @@ Expected<void, TemplateRejection> check_default_world_template(const DefaultWorl
                                                                const DefaultSettings& settings,
                                                                std::span<const TemplateArchiveEntryInfo> archive);
 
+// Whether an entry covers the archive item `name`: an entry's own path, or anything below a folder
+// entry's path and "/". Byte for byte: letter case counts and nothing is normalised.
+bool template_entry_covers_path(std::span<const DefaultWorldEntry> entries, std::string_view name);
+
 // Single rules, shared with the size mapping.
 bool template_color_allowed(std::string_view color);   // "#" and six hexadecimal digits, either case
 bool template_element_id_allowed(std::string_view id); // 1 to 80 bytes, no control character, no ":"

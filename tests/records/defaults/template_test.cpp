@@ -253,13 +253,34 @@ INSTANTIATE_TEST_SUITE_P(
         RuleCase{"source count", [](M&, S&, A&) {},
                  [](M& m, S&, A&) { m.sources.resize(257, m.sources[0]); }, TemplateFailure::CorruptData},
         RuleCase{"archive coverage", [](M&, S&, A& a) { a.push_back({"content/Getting started/more.md", false}); },
-                 [](M&, S&, A& a) { a.push_back({"content/stray.md", false}); }, TemplateFailure::CorruptData}),
+                 [](M&, S&, A& a) { a.push_back({"content/stray.md", false}); }, TemplateFailure::CorruptData},
+        RuleCase{"archive coverage of a folder's sibling",
+                 [](M&, S&, A& a) { a.push_back({"content/Getting started/deeper/er", true}); },
+                 [](M&, S&, A& a) { a.push_back({"content/Getting started 2", true}); }, TemplateFailure::CorruptData}),
     [](const testing::TestParamInfo<RuleCase>& info) {
         std::string n = info.param.name;
         for (char& c : n)
             if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
         return n;
     });
+
+TEST(TemplateAcceptance, AnEntryCoversItsOwnPathAndAFolderEverythingBelowIt) {
+    const std::vector<DefaultWorldEntry> entries = {{"Getting started", "content/Getting started", SourceKind::Directory, {}},
+                                                    {"notes.md", "content/notes.md", SourceKind::File, {}}};
+    struct Case {
+        const char* name;
+        bool covered;
+    };
+    const Case cases[] = {
+        {"content/Getting started", true},         {"content/Getting started/a.md", true},
+        {"content/Getting started/x/y/z", true},   {"content/Getting started2", false},
+        {"content/Getting started 2/a.md", false}, {"content/getting started/a.md", false},
+        {"content/notes.md", true},                {"content/notes.md/inner", false},
+        {"content/notes.mdx", false},              {"content", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(template_entry_covers_path(entries, c.name), c.covered) << c.name;
+    EXPECT_FALSE(template_entry_covers_path({}, "content/notes.md"));
+}
 
 TEST(TemplateAcceptance, ReadFailuresAreCorruptData) {
     std::string world = slurp("world.json");

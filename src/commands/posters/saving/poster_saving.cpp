@@ -34,16 +34,16 @@ bool is_blank(const std::optional<std::string>& text) {
 }
 
 // A poster that already has artwork keeps it, so its still is not even downloaded.
-std::optional<rules::ValidatedImage> download_still(const storage::LocalState& state,
+std::optional<rules::ValidatedImage> download_still(const internet::HttpsClient* client,
+                                                    const storage::LocalState& state,
                                                     const records::UpsertWallPosterInput& in,
                                                     std::string_view video_id) {
-    const auto transport = installed_still_image_transport();
-    if (!transport) return std::nullopt;
+    if (!client) return std::nullopt;
     if (in.poster_id) {
         const auto has_artwork = storage::normal_poster_has_artwork(*state.database, *in.poster_id);
         if (has_artwork && *has_artwork) return std::nullopt;
     }
-    return fetch_video_still(*transport, video_id);
+    return fetch_video_still(*client, video_id);
 }
 
 // What the poster opens, when its kind and addresses agree.
@@ -87,7 +87,7 @@ Outcome upsert_wall_poster(CommandCall& call) {
     if (video) {
         if (is_blank(input.alt_text))
             input.alt_text = "Thumbnail for " + std::string(util::trim_white_space(input.title)) + " on YouTube";
-        still = download_still(state, input, *video);
+        still = download_still(call.states().https.get(), state, input, *video);
     }
     const auto target = target_of(input);
     if (!target) return dispatch::answer(Result<void>(fail(ErrorKind::InvalidPoster)));

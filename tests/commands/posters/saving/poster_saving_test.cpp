@@ -73,8 +73,8 @@ TEST_F(PosterSaving, AVideoPosterGetsADescriptionAndItsStillImageInOneUndoStep) 
     EXPECT_NE(member(reply, "assetId"), "null");
     EXPECT_EQ(member(reply, "altText"), "Thumbnail for Launch day on YouTube");
     EXPECT_EQ(one("SELECT mime_type || ' ' || width || 'x' || height FROM poster_assets"), "image/jpeg 480x360");
-    ASSERT_EQ(image_host->requests.size(), 1u);
-    EXPECT_EQ(image_host->requests[0].target, "/vi/dQw4w9WgXcQ/hqdefault.jpg");
+    ASSERT_EQ(image_host->requests().size(), 1u);
+    EXPECT_TRUE(image_host->requests()[0].starts_with("GET /vi/dQw4w9WgXcQ/hqdefault.jpg HTTP/1.1\r\n"));
     EXPECT_EQ(undo_label(), "Save wall poster");
     undo();
     EXPECT_EQ(one("SELECT (SELECT COUNT(*) FROM wall_posters) || ' ' || (SELECT COUNT(*) FROM poster_assets)"), "0 0");
@@ -92,7 +92,7 @@ TEST_F(PosterSaving, AVideoPosterWithoutItsStillIsStillSaved) {
         {"a null one", R"(,"altText":null)", "Thumbnail for Launch day on YouTube"},
         {"the user's own", R"(,"altText":" A rocket ")", "A rocket"},
     };
-    image_host->answer.status = 404;
+    image_host->serve(http_answer(404, ""));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         exec("DELETE FROM wall_posters");
@@ -104,7 +104,7 @@ TEST_F(PosterSaving, AVideoPosterWithoutItsStillIsStillSaved) {
         EXPECT_EQ(member(reply, "altText"), c.stored);
     }
     // No client at all: the same.
-    commands::install_still_image_transport(nullptr);
+    states.https.reset();
     exec("DELETE FROM wall_posters");
     EXPECT_EQ(member(save(video()), "assetId"), "null");
 }
@@ -115,7 +115,7 @@ TEST_F(PosterSaving, ResavingAVideoPosterKeepsTheArtworkItHas) {
     const std::string again = save(resave(video(), first));
     EXPECT_EQ(member(again, "revision"), "3");
     EXPECT_EQ(member(again, "assetId"), fetched);
-    EXPECT_EQ(image_host->requests.size(), 1u) << "no second download for a poster with artwork";
+    EXPECT_EQ(image_host->requests().size(), 1u) << "no second download for a poster with artwork";
 
     // Artwork the user chose stays too.
     exec("UPDATE poster_assets SET id = 'chosen', mime_type = 'image/png'");
@@ -128,7 +128,7 @@ TEST_F(PosterSaving, ResavingAVideoPosterKeepsTheArtworkItHas) {
     const std::string refreshed = save(resave(video(), chosen));
     EXPECT_EQ(member(refreshed, "revision"), "6");
     EXPECT_NE(member(refreshed, "assetId"), "null");
-    EXPECT_EQ(image_host->requests.size(), 2u);
+    EXPECT_EQ(image_host->requests().size(), 2u);
 }
 
 TEST_F(PosterSaving, OnlyAWebsitePosterOfAVideoDownloads) {
@@ -144,7 +144,7 @@ TEST_F(PosterSaving, OnlyAWebsitePosterOfAVideoDownloads) {
     world.anchor = "w3";
     world.extra = std::string(kVideo) + R"(,"internetTargetUrl":"https://worlds.example.org/w")";
     EXPECT_EQ(refused(world), kInvalidPoster);
-    EXPECT_TRUE(image_host->lookups.empty());
+    EXPECT_TRUE(image_host->resolver->lookups.empty());
 }
 
 TEST_F(PosterSaving, KindsAndAddressesThatDisagreeAreRefusedBeforeTheUndoStep) {
@@ -370,7 +370,7 @@ TEST_F(PosterSaving, ATerminalKeepsItsSessionsOnlyWhileItStaysATerminal) {
 TEST_F(PosterSaving, WhileAnInternetWorldIsShownNothingIsSaved) {
     show_internet_world();
     EXPECT_EQ(refused(video()), kLocalAccessBlocked);
-    EXPECT_TRUE(image_host->lookups.empty());
+    EXPECT_TRUE(image_host->resolver->lookups.empty());
     EXPECT_EQ(one("SELECT COUNT(*) FROM wall_posters"), "0");
 }
 

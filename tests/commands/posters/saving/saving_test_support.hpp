@@ -1,6 +1,6 @@
 #pragma once
-// Saving posters through the dispatcher: the wall poster fixture with a scripted image host in place of
-// the network, the poster input, and the error records only saving meets.
+// Saving posters through the dispatcher: the wall poster fixture with the HTTPS test server as the
+// video service's image host, the poster input, and the error records only saving meets.
 
 #include <algorithm>
 #include <cstdint>
@@ -15,6 +15,7 @@
 #include "commands/posters/saving/video_stills.hpp"
 #include "commands/posters/wall_poster_test_support.hpp"
 #include "json/writer.hpp"
+#include "support/https_test_client.hpp"
 
 namespace vantarel::testing {
 
@@ -31,70 +32,21 @@ inline std::string png_bytes(std::uint32_t width, std::uint32_t height, std::siz
     return images::as_string(images::png(width, height, total));
 }
 
-// A scripted image host: what the name resolves to, the answer's head and its body in pieces.
-class ScriptedImageHost final : public commands::StillImageTransport {
+// The video service's image host: the HTTPS test server under the image host's name, answering the
+// still of the test video with `answer` (a JPEG of 480 x 360 unless a test says otherwise).
+class ImageHost {
 public:
-    struct Answer {
-        unsigned status = 200;
-        std::optional<std::string> content_type = "image/jpeg";
-        bool declare_length = true;
-        std::optional<std::uint64_t> declared_length;  // the body's size unless set
-        std::string body = jpeg_bytes(480, 360);
-        std::size_t piece = 7;
-        bool fail_after_body = false;  // a read failure once the body was sent
-        std::optional<commands::IpAddress> remote;  // the first resolved address unless set
-    };
+    static constexpr const char* kStillPath = "/vi/dQw4w9WgXcQ/hqdefault.jpg";
 
-    std::optional<std::vector<commands::IpAddress>> addresses =
-        std::vector<commands::IpAddress>{commands::IpAddress::v4(142, 250, 1, 1)};
-    bool connects = true;
-    Answer answer;
-
-    std::optional<std::vector<commands::IpAddress>> resolve(std::string_view host, std::uint16_t port) override {
-        std::lock_guard lock(mutex_);
-        lookups.push_back(std::string(host) + ":" + std::to_string(port));
-        return addresses;
+    ImageHost() { serve(http_answer(200, jpeg_bytes(480, 360), "Content-Type: image/jpeg\r\n")); }
+    void serve(std::string raw) { server.route(kStillPath, answer_with(std::move(raw))); }
+    std::shared_ptr<const internet::HttpsClient> client() const {
+        return std::make_shared<internet::HttpsClient>(test_client_options(resolver, {}, server.port()));
     }
+    std::vector<std::string> requests() const { return server.requests(); }
 
-    std::unique_ptr<commands::StillImageResponse> get(const commands::StillImageRequest& request) override {
-        std::lock_guard lock(mutex_);
-        requests.push_back(request);
-        if (!connects) return nullptr;
-        auto remote = answer.remote;
-        if (!remote && !request.addresses.empty()) remote = request.addresses.front();
-        return std::make_unique<Response>(answer, remote);
-    }
-
-    std::vector<std::string> lookups;
-    std::vector<commands::StillImageRequest> requests;
-
-private:
-    class Response final : public commands::StillImageResponse {
-    public:
-        Response(Answer answer, std::optional<commands::IpAddress> remote) : a_(std::move(answer)), remote_(remote) {}
-        std::optional<commands::IpAddress> remote_address() const override { return remote_; }
-        unsigned status() const override { return a_.status; }
-        std::optional<std::uint64_t> declared_length() const override {
-            if (!a_.declare_length) return std::nullopt;
-            return a_.declared_length.value_or(a_.body.size());
-        }
-        std::optional<std::string> content_type() const override { return a_.content_type; }
-        bool read_piece(std::vector<std::uint8_t>& into, std::size_t limit) override {
-            if (sent_ == a_.body.size()) return !a_.fail_after_body;
-            const std::size_t n = std::min({a_.piece, limit, a_.body.size() - sent_});
-            into.insert(into.end(), a_.body.begin() + static_cast<std::ptrdiff_t>(sent_),
-                        a_.body.begin() + static_cast<std::ptrdiff_t>(sent_ + n));
-            sent_ += n;
-            return true;
-        }
-
-    private:
-        Answer a_;
-        std::optional<commands::IpAddress> remote_;
-        std::size_t sent_ = 0;
-    };
-
-    std::mutex mutex_;
+    std::shared_ptr<ScriptedResolver> resolver = std::make_shared<ScriptedResolver>();
+    HttpsTestServer server;
 };
 
 // The members of a poster input; `extra` holds further members as JSON text (",\"websiteUrl\":...").
@@ -126,8 +78,7 @@ struct PosterInput {
 
 class SavingTest : public WallPosterTest {
 protected:
-    SavingTest() { commands::install_still_image_transport(image_host); }
-    ~SavingTest() override { commands::install_still_image_transport(nullptr); }
+    SavingTest() { states.https = image_host->client(); }
 
     // The reply's member as text ("null" for a JSON null).
     static std::string member(const std::string& reply, std::string_view key) {
@@ -139,11 +90,13 @@ protected:
         return json::to_compact(*value);
     }
     std::string faces_of(const std::string& poster) {
-        return one("SELECT group_concat(segment_id, ',') FROM (SELECT segment_id FROM wall_poster_faces WHERE "
-                   "poster_id = '" + poster + "' ORDER BY ordinal)");
+        return one(
+            "SELECT group_concat(segment_id, ',') FROM (SELECT segment_id FROM wall_poster_faces WHERE "
+            "poster_id = '" +
+            poster + "' ORDER BY ordinal)");
     }
 
-    std::shared_ptr<ScriptedImageHost> image_host = std::make_shared<ScriptedImageHost>();
+    std::shared_ptr<ImageHost> image_host = std::make_shared<ImageHost>();
 };
 
 }  // namespace vantarel::testing

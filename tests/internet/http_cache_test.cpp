@@ -1,0 +1,111 @@
+// The HTTP cache: one budget and one recency order over responses and bodies, replacement by key,
+// and buffers that outlive their items. Lengths are given apart from the buffers, so budget-sized
+// items need no budget-sized memory.
+
+#include <gtest/gtest.h>
+
+#include "internet/http_cache.hpp"
+
+namespace vantarel::internet {
+namespace {
+
+constexpr std::uint64_t kBudget = HttpCache::kBudgetBytes;
+
+SharedBytes bytes(std::string_view text) {
+    return std::make_shared<const std::vector<std::uint8_t>>(text.begin(), text.end());
+}
+
+CachedResponse response(std::uint64_t length, std::string etag = "\"e\"") {
+    CachedResponse r;
+    r.final_url = "https://site.test/world.json";
+    r.etag = std::move(etag);
+    r.body = bytes("doc");
+    r.length = length;
+    return r;
+}
+
+TEST(HttpCache, ABodyOfExactlyTheBudgetEvictsEverythingElseAndOneByteMoreIsNotKept) {
+    HttpCache cache;
+    cache.insert_body("a", bytes("a"), 10);
+    cache.insert_response("https://site.test/", response(20));
+    cache.insert_body("big", bytes("x"), kBudget);
+    EXPECT_TRUE(cache.get_body("big"));
+    EXPECT_FALSE(cache.get_body("a"));
+    EXPECT_FALSE(cache.get_response("https://site.test/"));
+    EXPECT_EQ(cache.total_bytes(), kBudget);
+
+    cache.insert_body("big", bytes("y"), kBudget + 1);
+    EXPECT_FALSE(cache.get_body("big")) << "the old body for the key stays removed";
+    EXPECT_EQ(cache.total_bytes(), 0u);
+    cache.insert_response("https://site.test/", response(10));
+    cache.insert_response("https://site.test/", response(kBudget + 1));
+    EXPECT_FALSE(cache.get_response("https://site.test/"));
+    EXPECT_EQ(cache.total_bytes(), 0u);
+}
+
+TEST(HttpCache, StoringUnderAStoredKeyReplacesTheItemAndItsSize) {
+    HttpCache cache;
+    cache.insert_body("k", bytes("old"), 300);
+    cache.insert_body("k", bytes("new"), 7);
+    EXPECT_EQ(cache.total_bytes(), 7u);
+    const auto body = cache.get_body("k");
+    ASSERT_TRUE(body);
+    EXPECT_EQ(*body->bytes, std::vector<std::uint8_t>({'n', 'e', 'w'}));
+    EXPECT_EQ(body->length, 7u);
+    cache.insert_response("u", response(100, "\"1\""));
+    cache.insert_response("u", response(40, "\"2\""));
+    EXPECT_EQ(cache.total_bytes(), 47u);
+    EXPECT_EQ(cache.get_response("u")->etag, "\"2\"");
+}
+
+TEST(HttpCache, AHitMovesTheItemBehindAllOthers) {
+    HttpCache cache;
+    const std::uint64_t quarter = kBudget / 4;
+    cache.insert_body("first", bytes("1"), quarter);
+    cache.insert_response("second", response(quarter));
+    cache.insert_body("third", bytes("3"), quarter);
+    cache.insert_body("fourth", bytes("4"), quarter);
+    ASSERT_TRUE(cache.get_body("first"));
+    cache.insert_body("fifth", bytes("5"), quarter);  // over the budget by one quarter
+    EXPECT_TRUE(cache.get_body("first"));
+    EXPECT_FALSE(cache.get_response("second")) << "the oldest item not hit since goes";
+    EXPECT_TRUE(cache.get_body("third"));
+    cache.insert_body("sixth", bytes("6"), quarter);
+    EXPECT_FALSE(cache.get_body("fourth"));
+    EXPECT_TRUE(cache.get_body("fifth"));
+}
+
+TEST(HttpCache, AResponseAndABodyUnderEqualKeysAreIndependent) {
+    HttpCache cache;
+    cache.insert_response("same", response(5));
+    cache.insert_body("same", bytes("b"), 3);
+    cache.remove_body("same");
+    EXPECT_TRUE(cache.get_response("same"));
+    EXPECT_FALSE(cache.get_body("same"));
+    EXPECT_EQ(cache.total_bytes(), 5u);
+    cache.remove_body("never stored");
+    EXPECT_EQ(cache.total_bytes(), 5u);
+}
+
+TEST(HttpCache, MissesChangeNothingAndStampsSurviveClear) {
+    HttpCache cache;
+    cache.insert_body("a", bytes("a"), 1);
+    const std::uint64_t before = cache.next_stamp();
+    EXPECT_FALSE(cache.get_body("b"));
+    EXPECT_FALSE(cache.get_response("a"));
+    EXPECT_EQ(cache.next_stamp(), before);
+    ASSERT_TRUE(cache.get_body("a"));
+    EXPECT_EQ(cache.next_stamp(), before + 1);
+
+    const auto held = cache.get_body("a");
+    cache.clear();
+    EXPECT_EQ(cache.total_bytes(), 0u);
+    EXPECT_FALSE(cache.get_body("a"));
+    EXPECT_EQ(cache.next_stamp(), before + 2);
+    EXPECT_EQ(*held->bytes, std::vector<std::uint8_t>{'a'}) << "a handed-out buffer outlives the cache's copy";
+    cache.insert_body("c", bytes("c"), 1);
+    EXPECT_EQ(cache.next_stamp(), before + 3);
+}
+
+}  // namespace
+}  // namespace vantarel::internet
