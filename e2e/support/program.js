@@ -79,5 +79,5 @@ export async function startProgram({
     return exited;
   }
 
-  return { ...address, home, dataDir, documentsDir, ipc, stop, kill, output: () => output };
+  return { ...address, pid: child.pid, home, dataDir, documentsDir, ipc, stop, kill, output: () => output };
 }
