@@ -20,6 +20,7 @@ namespace {
 namespace fs = std::filesystem;
 using testing::archives::PackageParts;
 using testing::error_record;
+using vantarel::testing::RawZipEntry;
 
 const std::string kManagedRootRequired =
     error_record("unsupported", "Folders and files can only be imported into the active Vantarel workspace.");
@@ -374,6 +375,131 @@ TEST_F(WorldPackageImport, DoorsLeadToTheWorldTheirAddressNamesButNeverToTheImpo
     fs::remove_all(imported_folder());
     const std::string later = shown_world(imported(third));
     EXPECT_EQ(one("SELECT portal_target_room_id FROM plan_segments WHERE id = '" + door_of(later) + "'"), world);
+}
+
+// A version-5 package: a cell of the outer wall with a poster on it, a door that
+// names its world by a target record, an internet-world poster known only by its world URI, and a
+// source mounted on a wall with its wall-media settings.
+PackageParts version_five_walls(const std::string& portal_world) {
+    using namespace records::world;
+    PackageParts parts = testing::archives::v5_package();
+    auto& m = parts.manifest;
+    auto& w = m.world;
+    const auto wall = [](std::string key, std::int32_t x, std::int32_t z) {
+        SegmentBlueprint s;
+        s.key = std::move(key);
+        s.grid_x = x;
+        s.grid_z = z;
+        s.span = 1;
+        s.color = s.negative_color = s.positive_color = "#C0C0C0";
+        return s;
+    };
+    const std::string boundary_key = "a1b2c3d4-0001-4000-8000-000000000001";
+    const std::string door_key = "a1b2c3d4-0002-4000-8000-000000000002";
+    const std::string wall_key = "a1b2c3d4-0003-4000-8000-000000000003";
+    SegmentBlueprint boundary = wall(boundary_key, 12, 0);
+    boundary.boundary_side = records::BoundaryWallSide::North;
+    boundary.color = boundary.negative_color = boundary.positive_color = w.boundary_north_color;
+    SegmentBlueprint door = wall(door_key, 20, 5);
+    door.kind = records::PlanSegmentKind::Door;
+    door.span = 2;
+    door.portal_target = records::package::WorldDeepLinkBlueprint{portal_world, std::nullopt, std::nullopt,
+                                                                 std::nullopt, std::nullopt};
+    w.segments = {boundary, door, wall(wall_key, 10, 8)};
+
+    SourceBlueprint clip;
+    clip.key = "a1b2c3d4-0004-4000-8000-000000000004";
+    clip.display_name = "clip.mp4";
+    clip.kind = records::SourceKind::File;
+    clip.availability = SourceAvailability::Included;
+    clip.uri = "content/media/clip.mp4";
+    w.sources.push_back(clip);
+    const std::string video = "not really a video";
+    parts.entries.push_back(RawZipEntry("content/media/"));
+    parts.entries.push_back(testing::archives::file_entry(*clip.uri, video));
+    m.integrity->files.push_back({*clip.uri, "video/mp4", video.size(), util::sha256_hex(video)});
+    SourceObjectBlueprint mounted;
+    mounted.key = "a1b2c3d4-0005-4000-8000-000000000005";
+    mounted.source_key = clip.key;
+    mounted.name = "Clip";
+    mounted.color = "#778899";
+    mounted.grid_x = 10;
+    mounted.grid_z = 9;
+    mounted.mounted.emplace();
+    mounted.mounted->segment_key = wall_key;
+    mounted.mounted->side = records::DoorSide::Positive;
+    mounted.mounted->covered_segment_keys = std::vector<std::string>{wall_key};
+    mounted.mounted->presentation = testing::PresentationBlueprintHolder{}.value;
+    w.objects.push_back(mounted);
+
+    PosterBlueprint plain;
+    plain.key = "a1b2c3d4-0006-4000-8000-000000000006";
+    plain.segment_key = boundary_key;
+    plain.side = records::DoorSide::Positive;
+    plain.kind = records::WallPosterKind::Display;
+    plain.title = "Welcome";
+    PosterBlueprint internet;
+    internet.key = "a1b2c3d4-0007-4000-8000-000000000007";
+    internet.segment_key = wall_key;
+    internet.kind = records::WallPosterKind::InternetWorld;
+    internet.title = "Elsewhere";
+    internet.world_uri = "urn:uuid:9d3c1e7a-2b4f-4a6e-8c1d-5e7f9a0b1c2d";
+    for (PosterBlueprint* poster : {&plain, &internet}) {
+        poster->covered_segment_keys = std::vector<std::string>{poster->segment_key};
+        poster->presentation = testing::PresentationBlueprintHolder{}.value;
+    }
+    w.wall_posters = {plain, internet};
+
+    auto& chunk = w.spatial_chunks->at(0);
+    chunk.object_keys = {w.objects[0].key, mounted.key};
+    chunk.segment_keys = {boundary_key, door_key, wall_key};
+    chunk.wall_poster_keys = {plain.key, internet.key};
+    chunk.anchors = {{ChunkEntityKind::Object, w.objects[0].key, 3, 4},
+                     {ChunkEntityKind::Object, mounted.key, 10, 9},
+                     {ChunkEntityKind::Segment, boundary_key, 12, 0},
+                     {ChunkEntityKind::Segment, door_key, 20, 5},
+                     {ChunkEntityKind::Segment, wall_key, 10, 8},
+                     {ChunkEntityKind::WallPoster, plain.key, 12, 0},
+                     {ChunkEntityKind::WallPoster, internet.key, 10, 8}};
+    m.required_features->push_back("boundary-wall-surfaces");
+    m.optional_features->push_back("wall-source-media");
+    (*m.extensions)["app.vantarel.wall-media"] = package::testing::tree(
+        R"({"videos":{")" + mounted.key + R"(":{"volume":0.5,"repeat":true,"autoplay":false,"aspectRatio":"16_9"}}})");
+    package::testing::seal(m);
+    return parts;
+}
+
+TEST_F(WorldPackageImport, OuterWallCellsDeepLinksAndWallMediaOfAVersionFivePackage) {
+    const PackageParts parts = version_five_walls(home);
+    (void)read_back(parts);
+    const std::string id = shown_world(imported(parts));
+    ASSERT_NE(id, "(no world)");
+    const auto& w = parts.manifest.world;
+    // The outer wall's cell is the world's own addressable cell, named after the side and coordinate.
+    const std::string cell = id + ":boundary:north:12";
+    EXPECT_EQ(entity_of(id, w.segments[0].key), cell);
+    EXPECT_EQ(one("SELECT boundary_side || ' ' || color FROM plan_segments WHERE id = '" + cell + "'"), "north #FFFFFF");
+    // A poster hangs on the cell's inner face with its presentation, the body trimmed.
+    const std::string plain = entity_of(id, w.wall_posters[0].key);
+    EXPECT_EQ(one("SELECT segment_id || '|' || side || '|' || body || '|' || background_color || '|' || height_meters "
+                  "FROM wall_posters WHERE id = '" + plain + "'"),
+              cell + "|positive|Some words|#101010|1.5");
+    // A door's target record names the world; the link keeps its URI.
+    const std::string door = entity_of(id, w.segments[1].key);
+    EXPECT_EQ(one("SELECT portal_target_room_id FROM plan_segments WHERE id = '" + door + "'"), home);
+    EXPECT_EQ(one("SELECT target_uri FROM world_standard_links WHERE entity_id = '" + door + "'"), "urn:uuid:" + home);
+    // An internet world known only by its URI: no address to go to yet, its link written before it.
+    const std::string internet = entity_of(id, w.wall_posters[1].key);
+    EXPECT_EQ(one("SELECT (internet_target_url IS NULL) || ' ' || kind FROM wall_posters WHERE id = '" + internet + "'"),
+              "1 internet_world");
+    EXPECT_EQ(one("SELECT target_uri FROM world_standard_links WHERE entity_id = '" + internet + "'"),
+              "urn:uuid:9d3c1e7a-2b4f-4a6e-8c1d-5e7f9a0b1c2d");
+    // The mounted video plays as the package says.
+    EXPECT_EQ(one("SELECT video_volume || ' ' || video_loop || video_autoplay || ' ' || video_aspect_ratio FROM "
+                  "source_wall_posters WHERE box_id = '" + entity_of(id, w.objects[1].key) + "'"),
+              "0.5 10 16_9");
+    EXPECT_EQ(one("SELECT imported_snapshot_digest FROM world_standard_metadata WHERE world_id = '" + id + "'"),
+              parts.manifest.integrity->root_digest);
 }
 
 }  // namespace
