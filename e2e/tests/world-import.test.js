@@ -53,7 +53,7 @@ function writePackage(folder) {
       boundaryEastColor: "#D8D2C4",
       entryPose: { x: 0, z: 6, yaw: 0 },
       resumePose: { x: 0, z: 6, yaw: 0 },
-      sources: [{ key: "notes", displayName: "Notes", kind: "directory", archivePath: "content/notes" }],
+      sources: [{ key: "notes", displayName: "Notes", kind: "directory", archivePath: "content/notes/Garden notes" }],
       objects: [
         {
           key: "notes-box",
@@ -76,11 +76,18 @@ function writePackage(folder) {
       doorLocks: [],
       posterAssets: [],
     },
+    omissions: {
+      worldPasswordExcluded: false,
+      doorLockAnswersExcluded: false,
+      nativeProgramTargetsExcluded: false,
+      crossWorldPortalsRequireRelink: false,
+    },
   };
   const source = join(folder, "tree");
-  mkdirSync(join(source, "content", "notes"), { recursive: true });
+  // A legacy package keeps each source below a folder named after its key.
+  mkdirSync(join(source, "content", "notes", "Garden notes"), { recursive: true });
   writeFileSync(join(source, "world.json"), JSON.stringify(world, null, 2));
-  writeFileSync(join(source, "content", "notes", "plants.txt"), "Tomatoes by the south wall.\n");
+  writeFileSync(join(source, "content", "notes", "Garden notes", "plants.txt"), "Tomatoes by the south wall.\n");
   const archive = join(folder, "garden.vantarel");
   execFileSync("zip", ["-q", "-X", "-r", archive, "world.json", "content"], { cwd: source });
   return archive;
@@ -159,7 +166,7 @@ describe("importing a world package", () => {
     };
     walk(documents, 0);
     assert.equal(found.length, 1, `one imported world folder below ${documents}`);
-    assert.equal(readFileSync(join(found[0], "notes", "plants.txt"), "utf8"), "Tomatoes by the south wall.\n");
+    assert.equal(readFileSync(join(found[0], "notes", "Garden notes", "plants.txt"), "utf8"), "Tomatoes by the south wall.\n");
 
     const undo = await program.ipc("get_undo_status");
     assert.equal(undo.canUndo, false, "an import that brought files cannot be undone");
