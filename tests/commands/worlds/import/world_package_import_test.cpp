@@ -268,6 +268,12 @@ TEST_F(WorldPackageImport, ContentWithoutAWorkspaceFolderIsRefusedBeforeAnything
     EXPECT_EQ(workspace_tree(), files_before);
     EXPECT_EQ(undo_label(), testing::kEarlierChange);
     expect_no_switch();
+
+    // A package whose sources are all placeholders needs no workspace folder.
+    choose_text(standalone_document(), dir / "packages" / "world.json");
+    const std::string id = shown_world(ok("choose_and_import_world_package"));
+    expect_switched_to(id);
+    EXPECT_EQ(workspace_tree(), files_before);
 }
 
 // Whatever is refused leaves no world, no folder and no record, and the undo entry as it was.
