@@ -46,9 +46,17 @@ Result<void> insert_placeholder_source(ImportContext& import, const records::wor
     const std::vector<std::uint8_t> native = util::encode_utf16le(".vantarel-placeholder\\" + id);
     const util::Sha256Digest hash = util::sha256("vantarel-placeholder:" + import.world_id + ":" + id);
     const std::string_view native_text(reinterpret_cast<const char*>(native.data()), native.size());
-    NewSourceRow row{id, "windows", native_text, hash, source.display_name, std::nullopt, source.kind, false,
-                     std::nullopt, import.now};
-    row.missing = true;
+    NewSourceRow row{.id = id,
+                     .platform = "windows",
+                     .native_locator = native_text,
+                     .locator_hash = hash,
+                     .display_name = source.display_name,
+                     .identity = std::nullopt,
+                     .kind = source.kind,
+                     .managed = false,
+                     .local_world_id = std::nullopt,
+                     .now = import.now,
+                     .missing = true};
     return sql(insert_source_row(import.c, row));
 }
 
@@ -75,11 +83,19 @@ Result<std::string> insert_included_source(ImportContext& import, const records:
     if (!import.inputs.managed_root) return fail(ErrorKind::ManagedRootRequired);
     VANTAREL_TRY(resolve_managed_path(*import.inputs.managed_root, copy->second, true));
     const bool is_file = source.kind == records::SourceKind::File;
-    const portable::ResolvedSourceLocator locator = VANTAREL_TRY(portable::resolve_source_locator(copy->second, is_file));
+    const portable::ResolvedSourceLocator locator =
+        VANTAREL_TRY(portable::resolve_source_locator(copy->second, is_file));
     auto [id, derived] = VANTAREL_TRY(included_source_id(import, copy->second));
-    NewSourceRow row{id, locator.platform, locator.native_locator, locator.locator_hash, locator.display_name,
-                     SourceIdentity{locator.identity_kind, bytes_of(locator.identity_value)}, source.kind, true,
-                     std::nullopt, import.now};
+    NewSourceRow row{.id = id,
+                     .platform = locator.platform,
+                     .native_locator = locator.native_locator,
+                     .locator_hash = locator.locator_hash,
+                     .display_name = locator.display_name,
+                     .identity = SourceIdentity{locator.identity_kind, bytes_of(locator.identity_value)},
+                     .kind = source.kind,
+                     .managed = true,
+                     .local_world_id = std::nullopt,
+                     .now = import.now};
     VANTAREL_TRY(sql(insert_source_row(import.c, row)));
     if (derived) VANTAREL_TRY(record_portable_source_alias(import.c, id, import.now));
     return id;
@@ -133,14 +149,15 @@ Result<void> mount_on_wall(ImportContext& import, const records::world::SourceOb
     records::WallPosterVideoSettings video;
     const auto entry = import.inputs.videos.find(object.key);
     if (entry != import.inputs.videos.end()) video = entry->second;
-    auto insert = VANTAREL_TRY(prepare(
-        import.c, "INSERT INTO source_wall_posters (id, segment_id, side, box_id, folder_source_id, label_override, "
-                  "color, size_preset, source_rotation_quarter_turns, last_grid_x, last_grid_y, last_grid_z, body, "
-                  "badge, alt_text, style, frame, image_fit, text_align, height_meters, vertical_center_meters, "
-                  "background_color, text_color, accent_color, video_volume, video_loop, video_autoplay, "
-                  "video_aspect_ratio, box_revision, revision, created_at, updated_at) VALUES (?1, ?2, ?3, ?4, ?5, "
-                  "?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17, ?18, ?19, ?20, ?21, ?22, ?23, ?24, ?25, "
-                  "?26, ?27, ?28, 1, 1, ?29, ?29)"));
+    auto insert = VANTAREL_TRY(
+        prepare(import.c,
+                "INSERT INTO source_wall_posters (id, segment_id, side, box_id, folder_source_id, label_override, "
+                "color, size_preset, source_rotation_quarter_turns, last_grid_x, last_grid_y, last_grid_z, body, "
+                "badge, alt_text, style, frame, image_fit, text_align, height_meters, vertical_center_meters, "
+                "background_color, text_color, accent_color, video_volume, video_loop, video_autoplay, "
+                "video_aspect_ratio, box_revision, revision, created_at, updated_at) VALUES (?1, ?2, ?3, ?4, ?5, "
+                "?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17, ?18, ?19, ?20, ?21, ?22, ?23, ?24, ?25, "
+                "?26, ?27, ?28, 1, 1, ?29, ?29)"));
     insert.bind(1, std::string_view(poster_id))
         .bind(2, std::string_view(*segment))
         .bind(3, json::wire_name(mounted.side))
@@ -171,7 +188,8 @@ Result<void> import_wall_poster(ImportContext& import, const records::world::Pos
     const std::string id = util::Uuid::new_v7().to_string();
     const PosterPresentationBlueprint presentation = rules::clone_blueprint_record(poster.presentation);
     // The schema refuses an internet-world poster without a navigable address unless its link exists.
-    const std::string link = poster.world_target ? world_link_target(*poster.world_target) : poster.world_uri.value_or("");
+    const std::string link =
+        poster.world_target ? world_link_target(*poster.world_target) : poster.world_uri.value_or("");
     if (poster.world_target || poster.world_uri)
         VANTAREL_TRY(import_world_standard_links(import.c, import.world_id, "wall_poster", id, link));
     std::optional<std::string_view> internet_target;
@@ -181,12 +199,13 @@ Result<void> import_wall_poster(ImportContext& import, const records::world::Pos
         internet_target = *poster.world_uri;
     else if (poster.internet_target_url)
         internet_target = *poster.internet_target_url;
-    auto insert = VANTAREL_TRY(prepare(
-        import.c, "INSERT INTO wall_posters (id, segment_id, side, kind, title, website_url, internet_target_url, "
-                  "target_platform, target_native, body, badge, alt_text, style, frame, image_fit, text_align, "
-                  "height_meters, vertical_center_meters, background_color, text_color, accent_color, revision, "
-                  "created_at, updated_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, NULL, NULL, ?8, ?9, ?10, ?11, ?12, "
-                  "?13, ?14, ?15, ?16, ?17, ?18, ?19, 1, ?20, ?20)"));
+    auto insert = VANTAREL_TRY(
+        prepare(import.c,
+                "INSERT INTO wall_posters (id, segment_id, side, kind, title, website_url, internet_target_url, "
+                "target_platform, target_native, body, badge, alt_text, style, frame, image_fit, text_align, "
+                "height_meters, vertical_center_meters, background_color, text_color, accent_color, revision, "
+                "created_at, updated_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, NULL, NULL, ?8, ?9, ?10, ?11, ?12, "
+                "?13, ?14, ?15, ?16, ?17, ?18, ?19, 1, ?20, ?20)"));
     insert.bind(1, std::string_view(id))
         .bind(2, std::string_view(*segment))
         .bind(3, json::wire_name(poster.side))
@@ -197,8 +216,8 @@ Result<void> import_wall_poster(ImportContext& import, const records::world::Pos
     bind_presentation(insert, 8, presentation);
     insert.bind(20, import.now);
     VANTAREL_TRY(refused_as_invariant(insert.run(), poster.key, "world.wallPosters[].worldUri/worldTarget"));
-    VANTAREL_TRY(write_faces(import, PosterOwner::Normal, id, poster.segment_key, poster.covered_segment_keys,
-                             poster.side));
+    VANTAREL_TRY(
+        write_faces(import, PosterOwner::Normal, id, poster.segment_key, poster.covered_segment_keys, poster.side));
     const auto asset = VANTAREL_TRY(import_poster_assets(import.c, PosterOwner::Normal, id, presentation,
                                                          import.world(), import.poster_asset_bytes, import.now));
     VANTAREL_TRY(import.identity("wall_poster", id, poster.key));

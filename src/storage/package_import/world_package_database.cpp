@@ -30,9 +30,10 @@ Result<void> refused_as_invariant(SqlResult<void> inserted, std::string_view key
     if (inserted) return {};
     const auto& code = inserted.error().result_code();
     // SQLITE_CONSTRAINT_CHECK and SQLITE_CONSTRAINT_FOREIGNKEY.
-    if (inserted.error().is_engine_error() && (code == std::optional<std::string>("275") ||
-                                               code == std::optional<std::string>("787")))
-        return Unexpected(CoreError::database_invariant("object " + std::string(key) + ", field " + std::string(member)));
+    if (inserted.error().is_engine_error() &&
+        (code == std::optional<std::string>("275") || code == std::optional<std::string>("787")))
+        return Unexpected(
+            CoreError::database_invariant("object " + std::string(key) + ", field " + std::string(member)));
     return Unexpected(CoreError::database(std::move(inserted).error()));
 }
 
@@ -54,9 +55,9 @@ std::string link_target_of(const std::optional<records::package::WorldDeepLinkBl
 }
 
 // The first of: the target's canonical URL, a URI that is an https address, the package's internet target.
-std::optional<std::string_view> internet_target_of(const std::optional<records::package::WorldDeepLinkBlueprint>& target,
-                                                   const std::optional<std::string>& uri,
-                                                   const std::optional<std::string>& internet_target) {
+std::optional<std::string_view> internet_target_of(
+    const std::optional<records::package::WorldDeepLinkBlueprint>& target, const std::optional<std::string>& uri,
+    const std::optional<std::string>& internet_target) {
     if (target && target->canonical_url) return std::string_view(*target->canonical_url);
     if (uri && uri->starts_with("https://")) return std::string_view(*uri);
     if (internet_target) return std::string_view(*internet_target);
@@ -72,9 +73,10 @@ Result<std::optional<std::string>> resolve_portal_world(const ImportContext& imp
         lookup = segment.portal_uri->substr(9);
     else
         return std::optional<std::string>();
-    auto query = VANTAREL_TRY(prepare(import.c, "SELECT entity_id FROM world_standard_identities WHERE entity_kind = "
-                                                "'world' AND standard_id = ?1 UNION SELECT id FROM rooms WHERE id = ?1 "
-                                                "LIMIT 1"));
+    auto query = VANTAREL_TRY(prepare(import.c,
+                                      "SELECT entity_id FROM world_standard_identities WHERE entity_kind = "
+                                      "'world' AND standard_id = ?1 UNION SELECT id FROM rooms WHERE id = ?1 "
+                                      "LIMIT 1"));
     query.bind(1, std::string_view(lookup));
     if (!VANTAREL_TRY(step(query))) return std::optional<std::string>();
     std::string found = query.column_text(0);
@@ -111,13 +113,15 @@ Result<void> import_interior_segment(ImportContext& import, const SegmentBluepri
     if (segment.label) row.label = *segment.label;
     row.now = import.now;
     if (portal_world) row.portal_target_room_id = *portal_world;
-    row.internet_target_url = internet_target_of(segment.portal_target, segment.portal_uri, segment.internet_target_url);
+    row.internet_target_url =
+        internet_target_of(segment.portal_target, segment.portal_uri, segment.internet_target_url);
     VANTAREL_TRY(package_import::refused_as_invariant(insert_segment_row(import.c, row), segment.key,
                                                       "world.segments[].portalUri/portalTarget"));
     import.segments.insert_or_assign(segment.key, id);
     VANTAREL_TRY(import.identity("segment", id, segment.key));
     if (!link_target.empty()) return import_world_standard_links(import.c, import.world_id, "segment", id, link_target);
-    if (segment.portal_uri) return import_world_standard_links(import.c, import.world_id, "segment", id, *segment.portal_uri);
+    if (segment.portal_uri)
+        return import_world_standard_links(import.c, import.world_id, "segment", id, *segment.portal_uri);
     return {};
 }
 
@@ -243,8 +247,8 @@ Result<std::string> import_world_package_database(DatabasePool& pool,
         ImportContext import{c, manifest, poster_asset_bytes, inputs, {}, 0, {}, {}};
         return write_world(import);
     }));
-    VANTAREL_TRY(commit_storage_transaction(std::move(transaction), kOperation, "commit_database_publication",
-                                            correlation_id));
+    VANTAREL_TRY(
+        commit_storage_transaction(std::move(transaction), kOperation, "commit_database_publication", correlation_id));
     return world_id;
 }
 

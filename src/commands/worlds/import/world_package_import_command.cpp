@@ -61,8 +61,8 @@ public:
     PackageImport(const storage::LocalState& state, fs::path path, const worlds::SwitchObjects& objects)
         : state_(state), pool_(*state.database), path_(std::move(path)), objects_(objects) {
         if (state.workspace_layout)
-            label_ = storage::PortableImportLabel{state.workspace_layout->metadata_root,
-                                                  state.workspace_layout->device_id};
+            label_ =
+                storage::PortableImportLabel{state.workspace_layout->metadata_root, state.workspace_layout->device_id};
     }
 
     Result<records::PackageImportResultDto> run() {
@@ -132,7 +132,8 @@ public:
 
 private:
     void discard_folder() {
-        if (folder_) (void)storage::discard_unimported_world_folder(*folder_, state_.managed_root, label_, correlation_);
+        if (folder_)
+            (void)storage::discard_unimported_world_folder(*folder_, state_.managed_root, label_, correlation_);
     }
 
     const storage::LocalState& state_;
@@ -155,9 +156,9 @@ dispatch::Outcome choose_and_import_world_package(dispatch::CommandCall& call) {
     if (!chosen) return std::string(dispatch::kNoResult);
     const auto path = platform::chosen_local_path(*chosen);
     if (!path)
-        return dispatch::answer(Result<void>(Unexpected(CoreError(StorageIoError::for_path(
-            "import", "resolve_native_selection", "selected package", "selected.vantarel",
-            IoError::from_errno(EINVAL))))));
+        return dispatch::answer(Result<void>(
+            Unexpected(CoreError(StorageIoError::for_path("import", "resolve_native_selection", "selected package",
+                                                          "selected.vantarel", IoError::from_errno(EINVAL))))));
     const worlds::SwitchObjects objects = worlds::SwitchObjects::of(call);
     return dispatch::answer(PackageImport(*call.local_access->state, *path, objects).run());
 }

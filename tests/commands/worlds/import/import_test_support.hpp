@@ -153,7 +153,8 @@ protected:
             const auto folder = layout.metadata_root / sub;
             if (!std::filesystem::exists(folder)) continue;
             for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
-                if (!entry.is_directory()) names.push_back(entry.path().lexically_relative(layout.metadata_root).string());
+                if (!entry.is_directory())
+                    names.push_back(entry.path().lexically_relative(layout.metadata_root).string());
                 else if (entry.path().filename().string().ends_with(".partial"))
                     names.push_back(entry.path().lexically_relative(layout.metadata_root).string());
         }

@@ -89,9 +89,10 @@ protected:
         }
         const std::string root = layout.managed_root.string() + "/";
         for (const auto& locator : storage::testing::rows(
-                 pool, "SELECT CAST(f.locator_native AS TEXT) FROM folder_sources f JOIN boxes b ON b.folder_source_id "
-                       "= f.id JOIN rooms r ON r.id = b.room_id WHERE r.name LIKE 'Garden room (imported%' AND "
-                       "f.managed = 1")) {
+                 pool,
+                 "SELECT CAST(f.locator_native AS TEXT) FROM folder_sources f JOIN boxes b ON b.folder_source_id "
+                 "= f.id JOIN rooms r ON r.id = b.room_id WHERE r.name LIKE 'Garden room (imported%' AND "
+                 "f.managed = 1")) {
             EXPECT_TRUE(locator.starts_with(root)) << when << ": " << locator;
             of_worlds.insert(locator.substr(root.size(), locator.find('/', root.size()) - root.size()));
         }
@@ -125,17 +126,19 @@ TEST_F(ImportCrash, AnEndWhileAFailedImportCleansUpLeavesItsFolderToTheStartUp) 
         {"the last insert fails",
          [](storage::DatabasePool& pool) {
              storage::testing::exec_ok(
-                 pool, "CREATE TEMP TRIGGER refuse_last BEFORE INSERT ON main.world_standard_identities WHEN "
-                       "NEW.entity_kind = 'wall_poster' AND (SELECT COUNT(*) FROM main.world_standard_identities WHERE "
-                       "entity_kind = 'wall_poster' AND world_id = NEW.world_id) = 3 BEGIN SELECT RAISE(ABORT, "
-                       "'refused'); END");
+                 pool,
+                 "CREATE TEMP TRIGGER refuse_last BEFORE INSERT ON main.world_standard_identities WHEN "
+                 "NEW.entity_kind = 'wall_poster' AND (SELECT COUNT(*) FROM main.world_standard_identities WHERE "
+                 "entity_kind = 'wall_poster' AND world_id = NEW.world_id) = 3 BEGIN SELECT RAISE(ABORT, "
+                 "'refused'); END");
          }},
         {"the activation fails",
          [](storage::DatabasePool& pool) {
              storage::testing::exec_ok(
-                 pool, "CREATE TEMP TRIGGER refuse_activation BEFORE UPDATE OF active_room_id ON main.app_preferences "
-                       "WHEN (SELECT name FROM main.rooms WHERE id = NEW.active_room_id) LIKE 'Garden room (imported%' "
-                       "BEGIN SELECT RAISE(ABORT, 'refused'); END");
+                 pool,
+                 "CREATE TEMP TRIGGER refuse_activation BEFORE UPDATE OF active_room_id ON main.app_preferences "
+                 "WHEN (SELECT name FROM main.rooms WHERE id = NEW.active_room_id) LIKE 'Garden room (imported%' "
+                 "BEGIN SELECT RAISE(ABORT, 'refused'); END");
          }},
     };
     for (const auto& c : cases) {

@@ -18,17 +18,19 @@ namespace vantarel::commands {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::archives::PackageParts;
 using testing::error_record;
+using testing::archives::PackageParts;
 using vantarel::testing::RawZipEntry;
 
 const std::string kManagedRootRequired =
     error_record("unsupported", "Folders and files can only be imported into the active Vantarel workspace.");
-const std::string kInvalidPackage = error_record(
-    "validation", "Choose a valid .vantarel ZIP or standalone world.json. Vantarel could not identify a more specific "
-                  "manifest error.");
+const std::string kInvalidPackage =
+    error_record("validation",
+                 "Choose a valid .vantarel ZIP or standalone world.json. Vantarel could not identify a more specific "
+                 "manifest error.");
 
-const std::string kStandaloneNote = "This world was imported directly from standalone world.json without ZIP processing.";
+const std::string kStandaloneNote =
+    "This world was imported directly from standalone world.json without ZIP processing.";
 
 // A version-5 world.json that carries no content: its one source a placeholder.
 std::string standalone_document(const std::string& name = "Garden room") {
@@ -96,7 +98,7 @@ TEST_F(WorldPackageImport, EveryRecordKindIsStoredAsTheImportSaysAndShownAsTheNe
     // The answer: the package's counts and notes, the world as the world view shows it.
     const json::Value& root = reply.root();
     EXPECT_EQ(root.find("sourceCount")->as_uint(), 3u);
-    EXPECT_EQ(root.find("fileCount")->as_uint(), 1u);  // a.txt below content/; the artwork is no content
+    EXPECT_EQ(root.find("fileCount")->as_uint(), 1u);       // a.txt below content/; the artwork is no content
     EXPECT_EQ(root.find("directoryCount")->as_uint(), 1u);  // the included folder's own entry
     EXPECT_EQ(root.find("contentBytes")->as_uint(), 5u);
     ASSERT_NE(root.find("warnings"), nullptr);
@@ -114,7 +116,8 @@ TEST_F(WorldPackageImport, EveryRecordKindIsStoredAsTheImportSaysAndShownAsTheNe
 
     // The world row: sorted last, no password, the package's surfaces.
     EXPECT_EQ(one("SELECT name || '|' || grid_width || 'x' || grid_depth || '|' || (password_hash IS NULL) || '|' || "
-                  "revision || '|' || (sort_order = (SELECT MAX(sort_order) FROM rooms)) FROM rooms WHERE id = '" + id + "'"),
+                  "revision || '|' || (sort_order = (SELECT MAX(sort_order) FROM rooms)) FROM rooms WHERE id = '" +
+                  id + "'"),
               "Garden room (imported)|32x32|1|1|1");
     // Every entity keeps its package key as its standard identity.
     EXPECT_EQ(standard_ids(id, "world"), *w.id + " ");
@@ -128,13 +131,16 @@ TEST_F(WorldPackageImport, EveryRecordKindIsStoredAsTheImportSaysAndShownAsTheNe
     EXPECT_EQ(standard_ids(id, "wall_poster"), keys_of(w.wall_posters)) << "the program poster too";
     EXPECT_EQ(standard_ids(id, "poster_asset"), keys_of(*w.poster_assets));
     EXPECT_EQ(one("SELECT (canonical_url IS NULL) || '|' || (imported_snapshot_digest IS NULL) || '|' || "
-                  "imported_revision FROM world_standard_metadata WHERE world_id = '" + id + "'"),
+                  "imported_revision FROM world_standard_metadata WHERE world_id = '" +
+                  id + "'"),
               "1|1|1");
 
     // The plan: a window is a wall with its flag, a door leads to the local world its URI names.
     const auto key = [&](std::string_view legacy) {
         for (const auto& s : w.segments)
-            if (s.grid_x == (legacy == "win1" ? 5 : legacy == "d1" ? 20 : 10) &&
+            if (s.grid_x == (legacy == "win1" ? 5
+                             : legacy == "d1" ? 20
+                                              : 10) &&
                 s.grid_z == (legacy == "win1" ? 10 : 5))
                 return s.key;
         return std::string();
@@ -143,7 +149,8 @@ TEST_F(WorldPackageImport, EveryRecordKindIsStoredAsTheImportSaysAndShownAsTheNe
               "wall 1");
     const std::string door = entity_of(id, key("d1"));
     EXPECT_EQ(one("SELECT kind || ' ' || portal_target_room_id || ' ' || (internet_target_url IS NULL) FROM "
-                  "plan_segments WHERE id = '" + door + "'"),
+                  "plan_segments WHERE id = '" +
+                  door + "'"),
               "door " + home + " 1");
     EXPECT_EQ(one("SELECT target_uri FROM world_standard_links WHERE entity_id = '" + door + "'"), "urn:uuid:" + home);
 
@@ -160,36 +167,44 @@ TEST_F(WorldPackageImport, EveryRecordKindIsStoredAsTheImportSaysAndShownAsTheNe
     std::set<std::string> placeholder_hashes;
     for (std::size_t i = 1; i < 3; ++i) {
         const std::string source = entity_of(id, w.sources[i].key);
-        EXPECT_EQ(one("SELECT display_name || '|' || status || '|' || managed || '|' || platform || '|' || "
-                      "(last_seen_at IS NULL) || '|' || (identity_kind IS NULL) || '|' || lower(hex(locator_native)) || '|' "
-                      "|| lower(hex(locator_hash)) FROM folder_sources WHERE id = '" + source + "'"),
-                  w.sources[i].display_name + "|missing|0|windows|1|1|" +
-                      util::hex_lower(util::ByteView(util::encode_utf16le(".vantarel-placeholder\\" + source))) + "|" +
-                      util::sha256_hex("vantarel-placeholder:" + id + ":" + source));
+        EXPECT_EQ(
+            one("SELECT display_name || '|' || status || '|' || managed || '|' || platform || '|' || "
+                "(last_seen_at IS NULL) || '|' || (identity_kind IS NULL) || '|' || lower(hex(locator_native)) || '|' "
+                "|| lower(hex(locator_hash)) FROM folder_sources WHERE id = '" +
+                source + "'"),
+            w.sources[i].display_name + "|missing|0|windows|1|1|" +
+                util::hex_lower(util::ByteView(util::encode_utf16le(".vantarel-placeholder\\" + source))) + "|" +
+                util::sha256_hex("vantarel-placeholder:" + id + ":" + source));
         placeholder_hashes.insert(one("SELECT hex(locator_hash) FROM folder_sources WHERE id = '" + source + "'"));
     }
     EXPECT_EQ(placeholder_hashes.size(), 2u);
 
     // Objects: a box as the package places it; a mounted source has no box, only its poster row.
     const std::string wide = entity_of(id, w.objects[1].key);
-    EXPECT_EQ(one("SELECT label_override || '|' || color || '|' || size_preset || '|' || grid_x || ',' || grid_z || '|' "
-                  "|| rotation_quarter_turns FROM boxes WHERE id = '" + wide + "'"),
-              "Left out|#445566|wide|6,2|1");
+    EXPECT_EQ(
+        one("SELECT label_override || '|' || color || '|' || size_preset || '|' || grid_x || ',' || grid_z || '|' "
+            "|| rotation_quarter_turns FROM boxes WHERE id = '" +
+            wide + "'"),
+        "Left out|#445566|wide|6,2|1");
     const std::string mounted_box = entity_of(id, w.objects[2].key);
     EXPECT_EQ(count("boxes", "id = '" + mounted_box + "'"), "0");
     EXPECT_EQ(one("SELECT side || '|' || label_override || '|' || body || '|' || video_volume || '|' || video_loop || "
                   "video_autoplay || '|' || video_aspect_ratio || '|' || last_grid_x || ',' || last_grid_z FROM "
-                  "source_wall_posters WHERE box_id = '" + mounted_box + "'"),
+                  "source_wall_posters WHERE box_id = '" +
+                  mounted_box + "'"),
               "positive|Clip|Some words|0.0|00|source|8,8");
 
     // Posters: faces in order, artwork checked and stored, links before rows, a program poster unlinked.
     const std::string website = entity_of(id, w.wall_posters[0].key);
-    EXPECT_EQ(rows("SELECT ordinal || ' ' || segment_id FROM wall_poster_faces WHERE poster_id = '" + website +
-                   "' ORDER BY ordinal"),
-              (std::vector<std::string>{"0 " + entity_of(id, key("w1")), "1 " + one("SELECT segment_id FROM "
-                                        "wall_poster_faces WHERE poster_id = '" + website + "' AND ordinal = 1")}));
+    EXPECT_EQ(
+        rows("SELECT ordinal || ' ' || segment_id FROM wall_poster_faces WHERE poster_id = '" + website +
+             "' ORDER BY ordinal"),
+        (std::vector<std::string>{"0 " + entity_of(id, key("w1")), "1 " + one("SELECT segment_id FROM "
+                                                                              "wall_poster_faces WHERE poster_id = '" +
+                                                                              website + "' AND ordinal = 1")}));
     EXPECT_EQ(one("SELECT mime_type || ' ' || width || 'x' || height || ' ' || size_bytes FROM poster_assets WHERE "
-                  "poster_id = '" + website + "'"),
+                  "poster_id = '" +
+                  website + "'"),
               "image/png 4x3 " + std::to_string(testing::archives::kPng.size()));
     const std::string internet = entity_of(id, w.wall_posters[1].key);
     EXPECT_EQ(one("SELECT kind || ' ' || internet_target_url FROM wall_posters WHERE id = '" + internet + "'"),
@@ -198,7 +213,8 @@ TEST_F(WorldPackageImport, EveryRecordKindIsStoredAsTheImportSaysAndShownAsTheNe
               "urn:uuid:9d3c1e7a-2b4f-4a6e-8c1d-5e7f9a0b1c2d");
     const std::string program = entity_of(id, w.wall_posters[3].key);
     EXPECT_EQ(one("SELECT kind || ' ' || (target_platform IS NULL) || (target_native IS NULL) || ' ' || title FROM "
-                  "wall_posters WHERE id = '" + program + "'"),
+                  "wall_posters WHERE id = '" +
+                  program + "'"),
               "program 11 Editor");
 
     // Files came into the workspace: nothing can be undone, not even the change before.
@@ -232,10 +248,12 @@ TEST_F(WorldPackageImport, AStandaloneWorldJsonLeavesTheWorkspaceFolderAloneAndC
     EXPECT_EQ(warnings.back().as_string(), kStandaloneNote);
     EXPECT_TRUE(import_leftovers().empty());
     EXPECT_EQ(one("SELECT status || ' ' || managed FROM folder_sources f JOIN boxes b ON b.folder_source_id = f.id "
-                  "WHERE b.room_id = '" + id + "'"),
+                  "WHERE b.room_id = '" +
+                  id + "'"),
               "missing 0");
-    EXPECT_EQ(one("SELECT imported_snapshot_digest IS NOT NULL FROM world_standard_metadata WHERE world_id = '" + id + "'"),
-              "1");
+    EXPECT_EQ(
+        one("SELECT imported_snapshot_digest IS NOT NULL FROM world_standard_metadata WHERE world_id = '" + id + "'"),
+        "1");
     EXPECT_EQ(undo_label(), "Import world");
     undo();
     EXPECT_EQ(count("rooms", "id = '" + id + "'"), "0");
@@ -246,7 +264,8 @@ TEST_F(WorldPackageImport, NamesAreNumberedWhileTakenAndCutToFitEightyCharacters
     std::vector<std::string> names;
     for (int i = 0; i < 3; ++i) {
         choose_text(standalone_document(), path);
-        names.push_back(one("SELECT name FROM rooms WHERE id = '" + shown_world(ok("choose_and_import_world_package")) + "'"));
+        names.push_back(
+            one("SELECT name FROM rooms WHERE id = '" + shown_world(ok("choose_and_import_world_package")) + "'"));
     }
     EXPECT_EQ(names, (std::vector<std::string>{"Garden room (imported)", "Garden room (imported 2)",
                                                "Garden room (imported 3)"}));
@@ -309,7 +328,8 @@ TEST_F(WorldPackageImport, RefusalsAnswerTheirRecordAndLeaveNothing) {
         const std::string record = refusal("choose_and_import_world_package", "{}");
         if (c.record == "(a storage record)") {
             EXPECT_TRUE(record.starts_with(R"({"code":"io","message":"Vantarel could not complete this storage )"
-                                           R"(operation. Step: resolve_native_selection.)")) << record;
+                                           R"(operation. Step: resolve_native_selection.)"))
+                << record;
         } else {
             EXPECT_EQ(record, c.record);
         }
@@ -326,10 +346,12 @@ TEST_F(WorldPackageImport, RefusalsAnswerTheirRecordAndLeaveNothing) {
 
 TEST_F(WorldPackageImport, AFailureInTheLastPosterLeavesNoWorldAndNoFolder) {
     seed_undo_entry();
-    const std::string before = count("rooms") + " " + count("folder_sources") + " " + count("world_standard_identities");
-    exec("CREATE TEMP TRIGGER refuse_last_poster BEFORE INSERT ON main.world_standard_identities WHEN "
-         "NEW.entity_kind = 'wall_poster' AND (SELECT COUNT(*) FROM main.world_standard_identities WHERE entity_kind "
-         "= 'wall_poster' AND world_id = NEW.world_id) = 3 BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    const std::string before =
+        count("rooms") + " " + count("folder_sources") + " " + count("world_standard_identities");
+    exec(
+        "CREATE TEMP TRIGGER refuse_last_poster BEFORE INSERT ON main.world_standard_identities WHEN "
+        "NEW.entity_kind = 'wall_poster' AND (SELECT COUNT(*) FROM main.world_standard_identities WHERE entity_kind "
+        "= 'wall_poster' AND world_id = NEW.world_id) = 3 BEGIN SELECT RAISE(ABORT, 'refused'); END");
     const std::string record = refused(testing::every_record_kind(home));
     EXPECT_TRUE(record.starts_with(R"({"code":"database")")) << record;
     EXPECT_EQ(count("rooms") + " " + count("folder_sources") + " " + count("world_standard_identities"), before);
@@ -361,7 +383,8 @@ TEST_F(WorldPackageImport, DoorsLeadToTheWorldTheirAddressNamesButNeverToTheImpo
     };
     std::string door = door_of(world);
     EXPECT_EQ(one("SELECT portal_target_room_id IS NULL FROM plan_segments WHERE id = '" + door + "'"), "1");
-    EXPECT_EQ(one("SELECT target_uri FROM world_standard_links WHERE entity_id = '" + door + "'"), "urn:uuid:" + absent);
+    EXPECT_EQ(one("SELECT target_uri FROM world_standard_links WHERE entity_id = '" + door + "'"),
+              "urn:uuid:" + absent);
 
     // The package's own world: the new world is never its own door's target.
     auto self = testing::every_record_kind(absent);
@@ -409,8 +432,8 @@ PackageParts version_five_walls(const std::string& portal_world) {
     SegmentBlueprint door = wall(door_key, 20, 5);
     door.kind = records::PlanSegmentKind::Door;
     door.span = 2;
-    door.portal_target = records::package::WorldDeepLinkBlueprint{portal_world, std::nullopt, std::nullopt,
-                                                                 std::nullopt, std::nullopt};
+    door.portal_target =
+        records::package::WorldDeepLinkBlueprint{portal_world, std::nullopt, std::nullopt, std::nullopt, std::nullopt};
     w.segments = {boundary, door, wall(wall_key, 10, 8)};
 
     SourceBlueprint clip;
@@ -460,12 +483,9 @@ PackageParts version_five_walls(const std::string& portal_world) {
     chunk.object_keys = {w.objects[0].key, mounted.key};
     chunk.segment_keys = {boundary_key, door_key, wall_key};
     chunk.wall_poster_keys = {plain.key, internet.key};
-    chunk.anchors = {{ChunkEntityKind::Object, w.objects[0].key, 3, 4},
-                     {ChunkEntityKind::Object, mounted.key, 10, 9},
-                     {ChunkEntityKind::Segment, boundary_key, 12, 0},
-                     {ChunkEntityKind::Segment, door_key, 20, 5},
-                     {ChunkEntityKind::Segment, wall_key, 10, 8},
-                     {ChunkEntityKind::WallPoster, plain.key, 12, 0},
+    chunk.anchors = {{ChunkEntityKind::Object, w.objects[0].key, 3, 4}, {ChunkEntityKind::Object, mounted.key, 10, 9},
+                     {ChunkEntityKind::Segment, boundary_key, 12, 0},   {ChunkEntityKind::Segment, door_key, 20, 5},
+                     {ChunkEntityKind::Segment, wall_key, 10, 8},       {ChunkEntityKind::WallPoster, plain.key, 12, 0},
                      {ChunkEntityKind::WallPoster, internet.key, 10, 8}};
     m.required_features->push_back("boundary-wall-surfaces");
     m.optional_features->push_back("wall-source-media");
@@ -484,11 +504,13 @@ TEST_F(WorldPackageImport, OuterWallCellsDeepLinksAndWallMediaOfAVersionFivePack
     // The outer wall's cell is the world's own addressable cell, named after the side and coordinate.
     const std::string cell = id + ":boundary:north:12";
     EXPECT_EQ(entity_of(id, w.segments[0].key), cell);
-    EXPECT_EQ(one("SELECT boundary_side || ' ' || color FROM plan_segments WHERE id = '" + cell + "'"), "north #FFFFFF");
+    EXPECT_EQ(one("SELECT boundary_side || ' ' || color FROM plan_segments WHERE id = '" + cell + "'"),
+              "north #FFFFFF");
     // A poster hangs on the cell's inner face with its presentation, the body trimmed.
     const std::string plain = entity_of(id, w.wall_posters[0].key);
     EXPECT_EQ(one("SELECT segment_id || '|' || side || '|' || body || '|' || background_color || '|' || height_meters "
-                  "FROM wall_posters WHERE id = '" + plain + "'"),
+                  "FROM wall_posters WHERE id = '" +
+                  plain + "'"),
               cell + "|positive|Some words|#101010|1.5");
     // A door's target record names the world; the link keeps its URI.
     const std::string door = entity_of(id, w.segments[1].key);
@@ -496,13 +518,15 @@ TEST_F(WorldPackageImport, OuterWallCellsDeepLinksAndWallMediaOfAVersionFivePack
     EXPECT_EQ(one("SELECT target_uri FROM world_standard_links WHERE entity_id = '" + door + "'"), "urn:uuid:" + home);
     // An internet world known only by its URI: no address to go to yet, its link written before it.
     const std::string internet = entity_of(id, w.wall_posters[1].key);
-    EXPECT_EQ(one("SELECT (internet_target_url IS NULL) || ' ' || kind FROM wall_posters WHERE id = '" + internet + "'"),
-              "1 internet_world");
+    EXPECT_EQ(
+        one("SELECT (internet_target_url IS NULL) || ' ' || kind FROM wall_posters WHERE id = '" + internet + "'"),
+        "1 internet_world");
     EXPECT_EQ(one("SELECT target_uri FROM world_standard_links WHERE entity_id = '" + internet + "'"),
               "urn:uuid:9d3c1e7a-2b4f-4a6e-8c1d-5e7f9a0b1c2d");
     // The mounted video plays as the package says.
     EXPECT_EQ(one("SELECT video_volume || ' ' || video_loop || video_autoplay || ' ' || video_aspect_ratio FROM "
-                  "source_wall_posters WHERE box_id = '" + entity_of(id, w.objects[1].key) + "'"),
+                  "source_wall_posters WHERE box_id = '" +
+                  entity_of(id, w.objects[1].key) + "'"),
               "0.5 10 16_9");
     EXPECT_EQ(one("SELECT imported_snapshot_digest FROM world_standard_metadata WHERE world_id = '" + id + "'"),
               parts.manifest.integrity->root_digest);
