@@ -119,12 +119,13 @@ public:
             if (!taken_back) std::move(change).discard_undo_history();
             return Unexpected(std::move(shown).error());
         }
-        // The world exists and is shown: its folder needs no record any more.
-        if (folder_) package::finish_import_publication(*folders_, correlation_);
-        if (folder_)
+        if (folder_) {
+            // The world exists and is shown: its folder needs no record any more.
+            package::finish_import_publication(*folders_, correlation_);
             std::move(change).commit_irreversible_change();
-        else
+        } else {
             std::move(change).commit();
+        }
         result.bootstrap = std::move(shown->bootstrap);
         result.workspace_session = std::move(shown->workspace_session);
         return result;
