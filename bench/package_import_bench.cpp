@@ -1,16 +1,25 @@
 // The file side of a package import against the system tools doing the same work in the same run:
 // staging and publishing the content of a package-shaped archive (world.json and about 100 MB in about
 // 1,200 files, version 5) against `unzip -q` of it followed by `sync -f`. Prints both times and their
-// ratio; the goal is at most 3.
+// ratio; the goal is at most 3. Then the whole import command on a started workspace, whose time is how
+// long it holds the storage write gate (read, validation, staging, the database import and the switch).
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <string>
 
+#include "commands/command_table.hpp"
+#include "diagnostics/service.hpp"
+#include "dispatch/dispatcher.hpp"
+#include "dispatch/fake_host.hpp"
+#include "dispatch/task_pool.hpp"
 #include "package/import_staging.hpp"
 #include "package/package_reader.hpp"
+#include "platform/dialogs.hpp"
+#include "storage/startup/bootstrap.hpp"
 #include "support/package_bench_support.hpp"
+#include "support/session_registries.hpp"
 
 namespace {
 
@@ -28,6 +37,43 @@ void run(const std::string& command) {
         std::fprintf(stderr, "failed: %s\n", command.c_str());
         std::exit(1);
     }
+}
+
+// The import command through the dispatcher on a workspace started in `dir`, the file dialog choosing
+// the package; the seconds it took.
+double import_command(const fs::path& dir, const fs::path& package_path) {
+    diagnostics::set_process_diagnostics(std::make_shared<diagnostics::DiagnosticsService>(dir / "log", std::nullopt));
+    storage::WorkspaceLayout layout;
+    layout.managed_root = dir / "workspace";
+    layout.metadata_root = layout.managed_root / storage::kMetadataFolderName;
+    layout.database_path = dir / "data" / "vantarel.sqlite3";
+    layout.workspace_id = "0190a1b2-c3d4-4e5f-8a9b-0c1d2e3f4a5c";
+    layout.device_id = "0190a1b2-c3d4-7e5f-8a9b-0c1d2e3f4a5b";
+    fs::create_directories(layout.managed_root);
+    fs::create_directories(layout.database_path.parent_path());
+    auto started = storage::run_storage_startup(layout, false);
+    bench::must(started, "start-up");
+    dispatch::StateRegistry states;
+    states.local_state = std::make_shared<storage::LocalState>(std::move(*started));
+    states.world_load = std::make_shared<dispatch::WorldLoadGate>();
+    states.local_access = dispatch::LocalAccessGate::create();
+    auto dialogs = std::make_shared<platform::ScriptedDialogs>();
+    dialogs->answer_file(package_path);
+    auto app = std::make_shared<dispatch::ApplicationServices>();
+    app->dialogs = dialogs;
+    states.app = app;
+    (void)testing::record_sessions(states);
+    dispatch::FakeHost host;
+    dispatch::TaskPool pool{2};
+    dispatch::Dispatcher dispatcher{states, host, pool, &commands::find_command};
+    std::optional<dispatch::Reply> reply;
+    const double took = seconds([&] { reply = host.call(dispatcher, "choose_and_import_world_package", "{}"); });
+    if (!reply || !reply->resolved) {
+        std::fprintf(stderr, "import failed: %s\n", reply ? reply->json.c_str() : "no answer");
+        std::exit(1);
+    }
+    pool.join();
+    return took;
 }
 
 }  // namespace
@@ -61,6 +107,13 @@ int main() {
     }
     std::printf("| %-58s | %8.3f s | %8.3f s | %5.2f |\n", "import staging and publication vs unzip -q + sync -f", ours,
                 anchor, ours / anchor);
+    double hold = 1e300;
+    for (int i = 0; i < 3; ++i) {
+        const fs::path run_dir = dir / ("command" + std::to_string(i));
+        hold = std::min(hold, import_command(run_dir, package_path));
+        fs::remove_all(run_dir);
+    }
+    std::printf("| %-58s | %8.3f s |\n", "import command: write-gate hold", hold);
     fs::remove_all(dir);
     return 0;
 }

@@ -33,6 +33,7 @@
 #include "commands/session/undo/undo_commands.hpp"
 #include "commands/workspace/presence_commands.hpp"
 #include "commands/workspace/workspace_folder_commands.hpp"
+#include "commands/worlds/import/world_package_import_command.hpp"
 #include "commands/worlds/poses/pose_commands.hpp"
 #include "commands/worlds/removal/world_removal_commands.hpp"
 #include "commands/worlds/switching/world_commands.hpp"
@@ -500,7 +501,8 @@ std::vector<CommandSpec> build_table() {
                             &list_portable_sessions_arm));
 
     // World packages and backups.
-    t.push_back(task("choose_and_import_world_package", Guarded, kWorldSwitch, {}));
+    t.push_back(task("choose_and_import_world_package", Guarded, kWorldSwitch | Injected::Application, {},
+                     &choose_and_import_world_package));
     t.push_back(task("choose_and_export_world_package", Guarded, none,
                      {arg<Text>("roomId"), arg<OptText>("password"), arg<Bool>("includeSources"),
                       arg<Bool>("includeGuide")}));

@@ -165,6 +165,8 @@ const std::set<std::string_view> kCommandsWithBody = {
     "add_storage_container", "move_cabinet", "remove_cabinet", "organize_boxes",
     // Worlds: opening, creating, copying and building one from a folder.
     "get_world", "create_world", "copy_world", "choose_and_create_world_from_folder",
+    // World packages: import.
+    "choose_and_import_world_package",
 };
 
 TEST(CommandTable, HoldsEachInterfaceCommandOnce) {

@@ -25,7 +25,7 @@ SqlResult<void> insert_source_row(Connection& c, const NewSourceRow& row) {
     auto insert = c.prepare(
         "INSERT INTO folder_sources (id, platform, locator_native, locator_hash, display_name, identity_kind, "
         "identity_value, status, source_kind, managed, last_seen_at, revision, created_at, updated_at, "
-        "storage_scope, local_world_id) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, 'available', ?8, ?9, ?10, 1, ?10, ?10, "
+        "storage_scope, local_world_id) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?13, ?8, ?9, ?14, 1, ?10, ?10, "
         "?11, ?12)");
     if (!insert) return Unexpected(std::move(insert).error());
     insert->bind(1, row.id).bind(2, row.platform).bind_blob(3, bytes_of(row.native_locator));
@@ -35,6 +35,9 @@ SqlResult<void> insert_source_row(Connection& c, const NewSourceRow& row) {
     insert->bind(11, row.local_world_id ? "local_world" : "portable");
     if (row.local_world_id) insert->bind(12, *row.local_world_id);
     else insert->bind_null(12);
+    insert->bind(13, row.missing ? "missing" : "available");
+    if (row.missing) insert->bind_null(14);
+    else insert->bind(14, row.now);
     return insert->run();
 }
 

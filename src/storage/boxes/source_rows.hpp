@@ -33,6 +33,8 @@ struct NewSourceRow {
     bool managed = false;
     std::optional<std::string_view> local_world_id;  // scope 'local_world' with it, else 'portable'
     std::int64_t now = 0;
+    // A source known only by name (an imported package left it out): status 'missing', never seen.
+    bool missing = false;
 };
 
 // The engine's failure is kept so that a caller can tell a key clash apart.

@@ -44,8 +44,8 @@ Result<std::vector<rules::PlanSegmentPlacement>> read_placements(Statement& stat
 SqlResult<void> insert_segment_row(Connection& c, const NewSegmentRow& row, TakenSegmentId taken) {
     std::string text =
         "INSERT INTO plan_segments (id, room_id, grid_x, grid_z, orientation, kind, span, color, negative_color, "
-        "positive_color, label, is_window, boundary_side, revision, created_at, updated_at) VALUES (?1, ?2, ?3, ?4, ?5, "
-        "?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, 1, ?14, ?14)";
+        "positive_color, label, is_window, boundary_side, revision, created_at, updated_at, portal_target_room_id, "
+        "internet_target_url) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, 1, ?14, ?14, ?15, ?16)";
     if (taken == TakenSegmentId::Keep) text += " ON CONFLICT(id) DO NOTHING";
     auto insert = c.prepare(text);
     if (!insert) return Unexpected(std::move(insert).error());
@@ -56,6 +56,8 @@ SqlResult<void> insert_segment_row(Connection& c, const NewSegmentRow& row, Take
     insert->bind(12, row.is_window ? 1 : 0);
     bind_optional(*insert, 13, row.boundary_side);
     insert->bind(14, row.now);
+    bind_optional(*insert, 15, row.portal_target_room_id);
+    bind_optional(*insert, 16, row.internet_target_url);
     return insert->run();
 }
 

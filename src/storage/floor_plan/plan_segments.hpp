@@ -51,6 +51,9 @@ struct NewSegmentRow {
     bool is_window = false;
     std::optional<std::string_view> boundary_side;
     std::int64_t now = 0;  // created and updated
+    // Where a door leads: another stored world, an internet address.
+    std::optional<std::string_view> portal_target_room_id;
+    std::optional<std::string_view> internet_target_url;
 };
 enum class TakenSegmentId { Fail, Keep };
 // The one INSERT of a segment row. With TakenSegmentId::Keep a row already under the id stays and

@@ -315,16 +315,23 @@ ImportFolders import_folders_for(const fs::path& managed_root, const std::option
     return {managed_root, managed_root / ".vantarel", std::string(kLocalDeviceLabel)};
 }
 
-void discard_unimported_world_folder(const fs::path& folder, const std::optional<fs::path>& managed_root,
-                                     const std::optional<PortableImportLabel>& portable,
-                                     std::string_view correlation_id) {
-    if (!managed_root) return;
+CleanupOutcome discard_unimported_world_folder(const fs::path& folder, const std::optional<fs::path>& managed_root,
+                                               const std::optional<PortableImportLabel>& portable,
+                                               std::string_view correlation_id) {
+    if (!managed_root) return CleanupOutcome::SkippedUnsafeTarget;
     const auto parts = components(folder);
     if (parts.empty() || !same_components(parent_of(folder), *managed_root) ||
         !parts.back().string().starts_with(kPublishedWorldPrefix))
-        return;
+        return CleanupOutcome::SkippedUnsafeTarget;
     const ImportFolders folders = import_folders_for(*managed_root, portable);
-    (void)clean_up_import_target(folder, folders, folders.recovery_directory(), correlation_id);
+    const CleanupOutcome outcome = clean_up_import_target(folder, folders, folders.recovery_directory(), correlation_id);
+    // A folder that stays is named by its record, rewritten by the clean-up, for the next start-up.
+    if (outcome == CleanupOutcome::Succeeded) {
+        const fs::path record =
+            import_cleanup_record_path(folders.recovery_directory(), correlation_id, records::CleanupTarget::Published);
+        (void)platform::remove_file(record.c_str());
+    }
+    return outcome;
 }
 
 }  // namespace vantarel::storage

@@ -98,15 +98,16 @@ std::filesystem::path import_cleanup_record_path(const std::filesystem::path& re
 bool write_import_cleanup_record(const std::filesystem::path& recovery_directory, records::CleanupTarget kind,
                                  std::string_view target_name, std::string_view correlation_id);
 
-// Removes the folder an import published when its world was not created. Does nothing without a managed
-// root, or for a folder that is not an "Imported world - …" folder directly in it. `portable` gives the
-// metadata folder and device label of the active portable workspace; without one they are the managed
-// root's ".vantarel" and "local".
+// Removes the folder an import published when its world was not created, and with it the "published"
+// record naming it; a folder that stays is recorded for the next start-up. Does nothing (skipped) without
+// a managed root, or for a folder that is not an "Imported world - …" folder directly in it. `portable`
+// gives the metadata folder and device label of the active portable workspace; without one they are the
+// managed root's ".vantarel" and "local".
 struct PortableImportLabel {
     std::filesystem::path metadata_root;
     std::string device_id;
 };
-void discard_unimported_world_folder(const std::filesystem::path& folder,
+CleanupOutcome discard_unimported_world_folder(const std::filesystem::path& folder,
                                      const std::optional<std::filesystem::path>& managed_root,
                                      const std::optional<PortableImportLabel>& portable,
                                      std::string_view correlation_id);

@@ -1,0 +1,178 @@
+// Importing a world package as a user does: "Import world" on the start screen, a file chosen in the
+// (scripted) file dialog, and the imported world shown with its box standing for the included folder.
+// A closed dialog leaves the start screen as it was.
+import { after, before, describe, it } from "node:test";
+import assert from "node:assert/strict";
+import { execFileSync } from "node:child_process";
+import { existsSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+
+import { openBrowser } from "../support/browser.js";
+import { startProgram } from "../support/program.js";
+import { artifacts, SETTLE_MS } from "../support/room.js";
+
+let program;
+let browser;
+let page;
+let work;
+let packagePath;
+const consoleErrors = [];
+
+const wall = (key, gridX, gridZ) => ({
+  key,
+  gridX,
+  gridZ,
+  orientation: "horizontal",
+  kind: "wall",
+  span: 1,
+  color: "#C0C0C0",
+  negativeColor: "#C0C0C0",
+  positiveColor: "#C0C0C0",
+  label: null,
+  portalTargetWorldName: null,
+  internetTargetUrl: null,
+});
+
+// A version-3 package: one included folder shown by a box in front of a short wall, and a light.
+function writePackage(folder) {
+  const world = {
+    format: "vantarel.world-package",
+    formatVersion: 3,
+    exportedAtUtcMs: 0,
+    contentMode: "with_sources",
+    world: {
+      name: "Garden room",
+      gridWidth: 24,
+      gridDepth: 24,
+      ceilingColor: "#F2EFE8",
+      floorColor: "#8A7B66",
+      boundaryNorthColor: "#D8D2C4",
+      boundarySouthColor: "#D8D2C4",
+      boundaryWestColor: "#D8D2C4",
+      boundaryEastColor: "#D8D2C4",
+      entryPose: { x: 0, z: 6, yaw: 0 },
+      resumePose: { x: 0, z: 6, yaw: 0 },
+      sources: [{ key: "notes", displayName: "Notes", kind: "directory", archivePath: "content/notes/Garden notes" }],
+      objects: [
+        {
+          key: "notes-box",
+          sourceKey: "notes",
+          name: "Garden notes",
+          color: "#2F7664",
+          size: "normal",
+          gridX: 12,
+          gridY: 0,
+          gridZ: 12,
+          rotationQuarterTurns: 0,
+          mounted: null,
+        },
+      ],
+      segments: [wall("w1", 11, 10), wall("w2", 12, 10), wall("w3", 13, 10)],
+      floorLines: [],
+      lights: [{ key: "l1", gridX: 12, gridZ: 12 }],
+      storageContainers: [],
+      wallPosters: [],
+      doorLocks: [],
+      posterAssets: [],
+    },
+    omissions: {
+      worldPasswordExcluded: false,
+      doorLockAnswersExcluded: false,
+      nativeProgramTargetsExcluded: false,
+      crossWorldPortalsRequireRelink: false,
+    },
+  };
+  const source = join(folder, "tree");
+  // A legacy package keeps each source below a folder named after its key.
+  mkdirSync(join(source, "content", "notes", "Garden notes"), { recursive: true });
+  writeFileSync(join(source, "world.json"), JSON.stringify(world, null, 2));
+  writeFileSync(join(source, "content", "notes", "Garden notes", "plants.txt"), "Tomatoes by the south wall.\n");
+  const archive = join(folder, "garden.vantarel");
+  execFileSync("zip", ["-q", "-X", "-r", archive, "world.json", "content"], { cwd: source });
+  return archive;
+}
+
+async function post(path, body) {
+  const response = await fetch(program.origin + path, {
+    method: "POST",
+    headers: { "Content-Type": "application/json", "X-Vantarel-Token": program.token },
+    body: JSON.stringify(body),
+  });
+  assert.equal(response.status, 200, `${path} answered ${response.status}`);
+}
+
+before(async () => {
+  mkdirSync(artifacts, { recursive: true });
+  work = mkdtempSync(join(tmpdir(), "vantarel-import-"));
+  packagePath = writePackage(work);
+  program = await startProgram({ args: ["--test-hooks"] });
+  browser = await openBrowser();
+  page = browser.context.pages()[0] ?? (await browser.context.newPage());
+  page.on("console", (message) => {
+    if (message.type() === "error") consoleErrors.push(`console: ${message.text()}`);
+  });
+  page.on("pageerror", (error) => consoleErrors.push(`page: ${error.message}`));
+  await page.goto(program.url);
+  await page.locator(".vt-picker").waitFor({ timeout: 20000 });
+});
+
+after(async () => {
+  await browser?.close();
+  await program?.stop();
+  if (work) rmSync(work, { recursive: true, force: true });
+});
+
+const importButton = () => page.locator(".vt-picker button", { hasText: "Import world" });
+
+describe("importing a world package", () => {
+  it("a closed file dialog leaves the start screen and the worlds as they were", async () => {
+    const before = await program.ipc("get_startup_index");
+    await post("/test/dialogs", [{ kind: "file", path: null }]);
+    await importButton().click();
+    await page.waitForTimeout(800);
+    assert.equal(await page.locator(".vt-picker").count(), 1, "still on the start screen");
+    const afterwards = await program.ipc("get_startup_index");
+    assert.equal(afterwards.worlds.length, before.worlds.length);
+  });
+
+  it("the chosen package becomes the shown world, its folder a box of the workspace", async () => {
+    await post("/test/dialogs", [{ kind: "file", path: packagePath }]);
+    await importButton().click();
+    await page.locator("canvas").first().waitFor({ timeout: 30000 });
+    const state = await program.ipc("get_bootstrap");
+    assert.equal(state.bootstrap.room.name, "Garden room (imported)");
+    const box = state.bootstrap.boxes.find((b) => b.name === "Garden notes");
+    assert.ok(box, "the box of the included folder stands in the world");
+    assert.equal(box.status, "available");
+    assert.equal(box.managed, true);
+    assert.equal(state.bootstrap.floorPlan.segments.length, 3);
+    await page
+      .getByText("Garden room (imported) was imported and opened.", { exact: false })
+      .first()
+      .waitFor({ timeout: 10000 });
+
+    // The folder's file was copied into the workspace folder, under the imported world's folder.
+    const documents = program.documentsDir;
+    const found = [];
+    const walk = (dir, depth) => {
+      if (depth > 3 || !existsSync(dir)) return;
+      for (const name of readdirSync(dir, { withFileTypes: true })) {
+        if (!name.isDirectory()) continue;
+        const path = join(dir, name.name);
+        if (name.name.startsWith("Imported world - Garden room - ")) found.push(path);
+        else walk(path, depth + 1);
+      }
+    };
+    walk(documents, 0);
+    assert.equal(found.length, 1, `one imported world folder below ${documents}`);
+    assert.equal(readFileSync(join(found[0], "notes", "Garden notes", "plants.txt"), "utf8"), "Tomatoes by the south wall.\n");
+
+    const undo = await program.ipc("get_undo_status");
+    assert.equal(undo.canUndo, false, "an import that brought files cannot be undone");
+
+    await page.waitForTimeout(SETTLE_MS);
+    writeFileSync(join(artifacts, "world-import.png"), await page.screenshot());
+    assert.deepEqual(consoleErrors, []);
+  });
+});

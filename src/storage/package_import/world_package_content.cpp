@@ -1,0 +1,283 @@
+// The sources, objects and wall posters of an imported package, written inside the import's
+// transaction after the plan elements. Included sources point at their copies in the imported world
+// folder; a source the package left out becomes a placeholder that is marked missing and names no
+// real path, so that its boxes still stand. A program poster arrives unlinked (no program of this device
+// is ever taken from a package): the user picks its program again.
+
+#include <utility>
+#include <vector>
+
+#include "json/describe.hpp"
+#include "portable/source_locators.hpp"
+#include "rules/poster_presentation.hpp"
+#include "storage/boxes/box_rows.hpp"
+#include "storage/boxes/placement_aliases.hpp"
+#include "storage/boxes/source_rows.hpp"
+#include "storage/database/sql_result.hpp"
+#include "storage/managed/managed_paths.hpp"
+#include "storage/package_import/world_package_rows.hpp"
+#include "storage/package_import/world_standard_rows.hpp"
+#include "storage/posters/poster_faces.hpp"
+#include "util/sha.hpp"
+#include "util/unicode.hpp"
+#include "util/uuid.hpp"
+
+namespace vantarel::storage::package_import {
+namespace {
+
+namespace fs = std::filesystem;
+using records::world::PosterPresentationBlueprint;
+
+Unexpected<CoreError> invalid_package() { return Unexpected(CoreError(ErrorKind::InvalidWorldPackage)); }
+
+std::span<const std::uint8_t> bytes_of(std::string_view text) {
+    return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+}
+
+const std::string* find_key(const std::map<std::string, std::string, std::less<>>& map, std::string_view key) {
+    const auto found = map.find(key);
+    return found == map.end() ? nullptr : &found->second;
+}
+
+// A source the package left out: a Windows-form locator below ".vantarel-placeholder" that names no
+// file of any device, its hash unique to this world and source.
+Result<void> insert_placeholder_source(ImportContext& import, const records::world::SourceBlueprint& source,
+                                       const std::string& id) {
+    const std::vector<std::uint8_t> native = util::encode_utf16le(".vantarel-placeholder\\" + id);
+    const util::Sha256Digest hash = util::sha256("vantarel-placeholder:" + import.world_id + ":" + id);
+    const std::string_view native_text(reinterpret_cast<const char*>(native.data()), native.size());
+    NewSourceRow row{.id = id,
+                     .platform = "windows",
+                     .native_locator = native_text,
+                     .locator_hash = hash,
+                     .display_name = source.display_name,
+                     .identity = std::nullopt,
+                     .kind = source.kind,
+                     .managed = false,
+                     .local_world_id = std::nullopt,
+                     .now = import.now,
+                     .missing = true};
+    return sql(insert_source_row(import.c, row));
+}
+
+// The id of an included source: the one every device derives for its place in the portable workspace,
+// unless a source already holds it, else a fresh one.
+Result<std::pair<std::string, bool>> included_source_id(const ImportContext& import, const fs::path& copy) {
+    if (import.inputs.portable_workspace_id && import.inputs.managed_root) {
+        auto derived = VANTAREL_TRY(portable::derive_portable_source_id(*import.inputs.portable_workspace_id,
+                                                                        *import.inputs.managed_root, copy));
+        if (derived) {
+            auto taken = VANTAREL_TRY(prepare(import.c, "SELECT EXISTS(SELECT 1 FROM folder_sources WHERE id = ?)"));
+            taken.bind(1, std::string_view(derived->source_id));
+            if (VANTAREL_TRY(step(taken)) && taken.column_int64(0) == 0)
+                return std::pair<std::string, bool>(std::move(derived->source_id), true);
+        }
+    }
+    return std::pair<std::string, bool>(util::Uuid::new_v7().to_string(), false);
+}
+
+Result<std::string> insert_included_source(ImportContext& import, const records::world::SourceBlueprint& source,
+                                           const std::map<std::string, fs::path>& content) {
+    const auto copy = content.find(source.key);
+    if (copy == content.end()) return invalid_package();
+    if (!import.inputs.managed_root) return fail(ErrorKind::ManagedRootRequired);
+    VANTAREL_TRY(resolve_managed_path(*import.inputs.managed_root, copy->second, true));
+    const bool is_file = source.kind == records::SourceKind::File;
+    const portable::ResolvedSourceLocator locator =
+        VANTAREL_TRY(portable::resolve_source_locator(copy->second, is_file));
+    auto [id, derived] = VANTAREL_TRY(included_source_id(import, copy->second));
+    NewSourceRow row{.id = id,
+                     .platform = locator.platform,
+                     .native_locator = locator.native_locator,
+                     .locator_hash = locator.locator_hash,
+                     .display_name = locator.display_name,
+                     .identity = SourceIdentity{locator.identity_kind, bytes_of(locator.identity_value)},
+                     .kind = source.kind,
+                     .managed = true,
+                     .local_world_id = std::nullopt,
+                     .now = import.now};
+    VANTAREL_TRY(sql(insert_source_row(import.c, row)));
+    if (derived) VANTAREL_TRY(record_portable_source_alias(import.c, id, import.now));
+    return id;
+}
+
+// The faces a poster or mounted source covers, in order, each a segment of this world's package.
+Result<void> write_faces(ImportContext& import, PosterOwner owner, std::string_view poster_id,
+                         std::string_view segment_key, const std::optional<std::vector<std::string>>& covered,
+                         records::DoorSide side) {
+    std::vector<CoveredFace> faces;
+    for (const std::string_view key : rules::collect_text_slices(segment_key, covered)) {
+        const std::string* segment = find_key(import.segments, key);
+        if (!segment) return invalid_package();
+        faces.push_back(CoveredFace{*segment, import.world_id});
+    }
+    return write_poster_faces(import.c, owner, poster_id, side, faces);
+}
+
+Result<void> import_artwork(ImportContext& import, PosterOwner owner, std::string_view poster_id,
+                            const PosterPresentationBlueprint& presentation) {
+    const auto asset = VANTAREL_TRY(import_poster_assets(import.c, owner, poster_id, presentation, import.world(),
+                                                         import.poster_asset_bytes, import.now));
+    if (asset && presentation.asset_key) return import.identity("poster_asset", *asset, *presentation.asset_key);
+    return {};
+}
+
+// Binds the presentation columns from `first` on: body, badge, alt_text, style, frame, image_fit,
+// text_align, height_meters, vertical_center_meters, background_color, text_color, accent_color.
+void bind_presentation(Statement& insert, int first, const PosterPresentationBlueprint& p) {
+    bind_optional(insert, first, p.body);
+    bind_optional(insert, first + 1, p.badge);
+    bind_optional(insert, first + 2, p.image_alt);
+    insert.bind(first + 3, json::wire_name(p.style))
+        .bind(first + 4, json::wire_name(p.frame))
+        .bind(first + 5, json::wire_name(p.image_fit))
+        .bind(first + 6, json::wire_name(p.text_align))
+        .bind(first + 7, p.height_meters)
+        .bind(first + 8, p.vertical_center_meters)
+        .bind(first + 9, std::string_view(p.background_color))
+        .bind(first + 10, std::string_view(p.text_color))
+        .bind(first + 11, std::string_view(p.accent_color));
+}
+
+Result<void> mount_on_wall(ImportContext& import, const records::world::SourceObjectBlueprint& object,
+                           const std::string& box_id, const std::string& source_id) {
+    const auto& mounted = *object.mounted;
+    const std::string* segment = find_key(import.segments, mounted.segment_key);
+    if (!segment) return invalid_package();
+    const std::string poster_id = util::Uuid::new_v7().to_string();
+    const PosterPresentationBlueprint presentation = rules::clone_blueprint_record(mounted.presentation);
+    records::WallPosterVideoSettings video;
+    const auto entry = import.inputs.videos.find(object.key);
+    if (entry != import.inputs.videos.end()) video = entry->second;
+    auto insert = VANTAREL_TRY(
+        prepare(import.c,
+                "INSERT INTO source_wall_posters (id, segment_id, side, box_id, folder_source_id, label_override, "
+                "color, size_preset, source_rotation_quarter_turns, last_grid_x, last_grid_y, last_grid_z, body, "
+                "badge, alt_text, style, frame, image_fit, text_align, height_meters, vertical_center_meters, "
+                "background_color, text_color, accent_color, video_volume, video_loop, video_autoplay, "
+                "video_aspect_ratio, box_revision, revision, created_at, updated_at) VALUES (?1, ?2, ?3, ?4, ?5, "
+                "?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17, ?18, ?19, ?20, ?21, ?22, ?23, ?24, ?25, "
+                "?26, ?27, ?28, 1, 1, ?29, ?29)"));
+    insert.bind(1, std::string_view(poster_id))
+        .bind(2, std::string_view(*segment))
+        .bind(3, json::wire_name(mounted.side))
+        .bind(4, std::string_view(box_id))
+        .bind(5, std::string_view(source_id))
+        .bind(6, std::string_view(object.name))
+        .bind(7, std::string_view(object.color))
+        .bind(8, json::wire_name(object.size))
+        .bind(9, object.rotation_quarter_turns)
+        .bind(10, object.grid_x)
+        .bind(11, object.grid_y)
+        .bind(12, object.grid_z);
+    bind_presentation(insert, 13, presentation);
+    insert.bind(25, video.volume)
+        .bind(26, video.repeat ? 1 : 0)
+        .bind(27, video.autoplay ? 1 : 0)
+        .bind(28, json::wire_name(video.aspect_ratio))
+        .bind(29, import.now);
+    VANTAREL_TRY(run(insert));
+    VANTAREL_TRY(write_faces(import, PosterOwner::Source, poster_id, mounted.segment_key, mounted.covered_segment_keys,
+                             mounted.side));
+    return import_artwork(import, PosterOwner::Source, poster_id, presentation);
+}
+
+Result<void> import_wall_poster(ImportContext& import, const records::world::PosterBlueprint& poster) {
+    const std::string* segment = find_key(import.segments, poster.segment_key);
+    if (!segment) return invalid_package();
+    const std::string id = util::Uuid::new_v7().to_string();
+    const PosterPresentationBlueprint presentation = rules::clone_blueprint_record(poster.presentation);
+    // The schema refuses an internet-world poster without a navigable address unless its link exists.
+    const std::string link =
+        poster.world_target ? world_link_target(*poster.world_target) : poster.world_uri.value_or("");
+    if (poster.world_target || poster.world_uri)
+        VANTAREL_TRY(import_world_standard_links(import.c, import.world_id, "wall_poster", id, link));
+    std::optional<std::string_view> internet_target;
+    if (poster.world_target && poster.world_target->canonical_url)
+        internet_target = *poster.world_target->canonical_url;
+    else if (poster.world_uri && poster.world_uri->starts_with("https://"))
+        internet_target = *poster.world_uri;
+    else if (poster.internet_target_url)
+        internet_target = *poster.internet_target_url;
+    auto insert = VANTAREL_TRY(
+        prepare(import.c,
+                "INSERT INTO wall_posters (id, segment_id, side, kind, title, website_url, internet_target_url, "
+                "target_platform, target_native, body, badge, alt_text, style, frame, image_fit, text_align, "
+                "height_meters, vertical_center_meters, background_color, text_color, accent_color, revision, "
+                "created_at, updated_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, NULL, NULL, ?8, ?9, ?10, ?11, ?12, "
+                "?13, ?14, ?15, ?16, ?17, ?18, ?19, 1, ?20, ?20)"));
+    insert.bind(1, std::string_view(id))
+        .bind(2, std::string_view(*segment))
+        .bind(3, json::wire_name(poster.side))
+        .bind(4, json::wire_name(poster.kind))
+        .bind(5, std::string_view(poster.title));
+    bind_optional(insert, 6, poster.website_url);
+    bind_optional(insert, 7, internet_target);
+    bind_presentation(insert, 8, presentation);
+    insert.bind(20, import.now);
+    VANTAREL_TRY(refused_as_invariant(insert.run(), poster.key, "world.wallPosters[].worldUri/worldTarget"));
+    VANTAREL_TRY(
+        write_faces(import, PosterOwner::Normal, id, poster.segment_key, poster.covered_segment_keys, poster.side));
+    const auto asset = VANTAREL_TRY(import_poster_assets(import.c, PosterOwner::Normal, id, presentation,
+                                                         import.world(), import.poster_asset_bytes, import.now));
+    VANTAREL_TRY(import.identity("wall_poster", id, poster.key));
+    if (asset && presentation.asset_key) return import.identity("poster_asset", *asset, *presentation.asset_key);
+    return {};
+}
+
+}  // namespace
+
+Result<void> import_sources(ImportContext& import) {
+    const auto& sources = import.world().sources;
+    // Built before any source row, reading nothing from the disk.
+    if (!import.inputs.content) return Unexpected(std::move(import.inputs.content).error());
+    const auto& content = *import.inputs.content;
+    for (const auto& source : sources) {
+        std::string id;
+        if (source.availability == records::world::SourceAvailability::Included) {
+            id = VANTAREL_TRY(insert_included_source(import, source, content));
+        } else {
+            id = util::Uuid::new_v7().to_string();
+            VANTAREL_TRY(insert_placeholder_source(import, source, id));
+        }
+        import.sources.insert_or_assign(source.key, id);
+        VANTAREL_TRY(import.identity("source", id, source.key));
+    }
+    return {};
+}
+
+Result<void> import_objects(ImportContext& import) {
+    for (const auto& object : import.world().objects) {
+        const std::string* source = find_key(import.sources, object.source_key);
+        if (!source) return invalid_package();
+        const std::string box_id = util::Uuid::new_v7().to_string();
+        if (object.mounted) {
+            VANTAREL_TRY(mount_on_wall(import, object, box_id, *source));
+        } else {
+            NewBoxRow row;
+            row.id = box_id;
+            row.room_id = import.world_id;
+            row.folder_source_id = *source;
+            row.label_override = object.name;
+            row.color = object.color;
+            row.size = object.size;
+            row.grid_x = object.grid_x;
+            row.grid_y = object.grid_y;
+            row.grid_z = object.grid_z;
+            row.rotation_quarter_turns = object.rotation_quarter_turns;
+            row.created_at = row.updated_at = import.now;
+            VANTAREL_TRY(sql(insert_box_row(import.c, row)));
+            if (import.inputs.portable_workspace_id)
+                VANTAREL_TRY(record_portable_placement_alias(import.c, box_id, *source, import.now));
+        }
+        VANTAREL_TRY(import.identity("source_object", box_id, object.key));
+    }
+    return {};
+}
+
+Result<void> import_wall_posters(ImportContext& import) {
+    for (const auto& poster : import.world().wall_posters) VANTAREL_TRY(import_wall_poster(import, poster));
+    return {};
+}
+
+}  // namespace vantarel::storage::package_import
