@@ -17,6 +17,7 @@
 #include "storage/boxes/folder_entry_registry.hpp"
 #include "storage/package_export/export_rows.hpp"
 #include "storage/worlds/world_view.hpp"
+#include "util/hex.hpp"
 #include "util/sha.hpp"
 #include "util/time.hpp"
 
@@ -68,7 +69,7 @@ Result<Artwork> collect_artwork(const storage::LocalState& state, const records:
         if (!as_recorded) return Unexpected(corrupt());
 
         const std::string key = keys.key("poster_asset", row->id);
-        const std::string digest = util::sha256_hex(util::ByteView(image->digest.data(), image->digest.size()));
+        const std::string digest = util::hex_lower(util::ByteView(image->digest.data(), image->digest.size()));
         const std::string uri = "assets/sha256-" + digest + "." + std::string(extension_of(image->mime_type));
         artwork.keys.emplace(row->id, key);
         world::PosterAssetBlueprint declaration;

@@ -13,6 +13,7 @@
 #include "package/package_paths.hpp"
 #include "platform/file_calls.hpp"
 #include "platform/file_handle.hpp"
+#include "util/hex.hpp"
 #include "util/sha.hpp"
 #include "util/unicode.hpp"
 
@@ -173,7 +174,7 @@ Result<void> add_included_source_file(const fs::path& location, std::string_view
     IncludedSourceEntry entry;
     entry.native_path = location;
     entry.archive_path = *normalized;
-    entry.sha256 = util::sha256_hex(util::ByteView(digest.data(), digest.size()));
+    entry.sha256 = util::hex_lower(util::ByteView(digest.data(), digest.size()));
     entry.size_bytes = length;
     entry.identity = walked;
     VANTAREL_TRY(take_name(budget, entry.archive_path));

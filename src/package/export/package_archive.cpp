@@ -15,6 +15,7 @@
 #include "package/package_paths.hpp"
 #include "platform/file_calls.hpp"
 #include "rules/image_header.hpp"
+#include "util/hex.hpp"
 #include "util/sha.hpp"
 
 namespace vantarel::package {
@@ -151,7 +152,7 @@ struct IncludedFileSource {
             return fail(run->io("recheck_source_after_copy", "included source", entry->native_path, IoError::from_errno(errno)));
         const auto digest = hasher.finish();
         if (!same_file(st) || copied != entry->size_bytes || !entry->sha256 ||
-            util::sha256_hex(util::ByteView(digest.data(), digest.size())) != *entry->sha256)
+            util::hex_lower(util::ByteView(digest.data(), digest.size())) != *entry->sha256)
             return fail(changed());
         return 0;
     }
