@@ -10,6 +10,7 @@
 
 #include "commands/packages/export/export_test_support.hpp"
 #include "platform/file_faults.hpp"
+#include "util/uuid.hpp"
 
 namespace vantarel::testing {
 namespace {
@@ -377,6 +378,104 @@ TEST_F(ExportTest, AnExportIsRefusedWhileAnInternetWorldIsShown) {
     show_internet_world();
     EXPECT_EQ(refusal("choose_and_export_world_package", export_args("w", false, false)), kLocalAccessBlocked);
     EXPECT_TRUE(save_dialogs->saves.empty());
+}
+
+}  // namespace
+}  // namespace vantarel::testing
+
+namespace vantarel::testing {
+namespace {
+
+// The manifest of the package an export of "w" writes to `name`.
+class ExportManifestTest : public ExportTest {
+protected:
+    records::world::WorldPackageManifest manifest_of(const std::string& name, bool sources = false) {
+        exported(exports / name, sources);
+        auto read = package::load_and_validate_world_package(exports / name);
+        EXPECT_TRUE(read) << (read ? "" : read.error().log_text());
+        return read ? read->manifest : records::world::WorldPackageManifest{};
+    }
+    void add_lights(int from, int to) {
+        for (int i = from; i < to; ++i)
+            exec("INSERT INTO plan_lights (id, room_id, grid_x, grid_z, created_at, updated_at) VALUES ('l" +
+                 std::to_string(i) + "', 'w', " + std::to_string(i) + ", 1, 1, 1)");
+    }
+};
+
+TEST_F(ExportManifestTest, TheLevelFollowsTheGridTheLightsAndTheEntities) {
+    using records::package::ConformanceLevel;
+    exec("UPDATE rooms SET grid_width = 200, grid_depth = 200 WHERE id = 'w'");
+    add_lights(0, 14);
+    EXPECT_EQ(manifest_of("a.vantarel").conformance_level, ConformanceLevel::Level1);
+    add_lights(14, 15);
+    EXPECT_EQ(manifest_of("b.vantarel").conformance_level, ConformanceLevel::Level2);
+    exec("DELETE FROM plan_lights WHERE id = 'l14'");
+    exec("UPDATE rooms SET grid_width = 201 WHERE id = 'w'");
+    EXPECT_EQ(manifest_of("c.vantarel").conformance_level, ConformanceLevel::Level2);
+}
+
+TEST_F(ExportManifestTest, StoredIdentitiesAndTheImportedRevisionAreKept) {
+    add_lights(0, 2);
+    exec("INSERT INTO world_standard_identities (world_id, entity_kind, entity_id, standard_id) VALUES "
+         "('w', 'world', 'w', '6ba7b810-9dad-11d1-80b4-00c04fd430c8'), "
+         "('w', 'light', 'l0', '6ba7b811-9dad-11d1-80b4-00c04fd430c8')");
+    exec("INSERT INTO world_standard_metadata (world_id, canonical_url, imported_revision, created_at, updated_at) "
+         "VALUES ('w', 'https://worlds.example.org/w', 12, 1, 1)");
+    const auto m = manifest_of("k.vantarel");
+    EXPECT_EQ(m.world.id, "6ba7b810-9dad-11d1-80b4-00c04fd430c8");
+    EXPECT_EQ(m.world.revision, 12u);
+    EXPECT_EQ(m.metadata->canonical_url, "https://worlds.example.org/w");
+    EXPECT_EQ(m.metadata->title, "World w");
+    EXPECT_EQ(m.metadata->language, "en");
+    ASSERT_EQ(m.world.lights.size(), 2u);
+    EXPECT_EQ(m.world.lights[0].key, "6ba7b811-9dad-11d1-80b4-00c04fd430c8");
+    // Not a UUID and without a stored key: the name-based key in the world's namespace.
+    const auto ns = *util::Uuid::parse_canonical("6ba7b810-9dad-11d1-80b4-00c04fd430c8");
+    EXPECT_EQ(m.world.lights[1].key, util::Uuid::new_v5(ns, "light:l1").to_string());
+    exec("UPDATE world_standard_metadata SET imported_revision = 1 WHERE world_id = 'w'");
+    exec("UPDATE rooms SET revision = 5 WHERE id = 'w'");
+    EXPECT_EQ(manifest_of("r.vantarel").world.revision, 5u);
+}
+
+TEST_F(ExportManifestTest, AWorldIdThatIsNoUuidOrDamagedArtworkFailsBeforeAnythingIsWritten) {
+    exec("INSERT INTO world_standard_identities (world_id, entity_kind, entity_id, standard_id) VALUES "
+         "('w', 'world', 'w', 'not-a-uuid')");
+    dialogs->answer_save_file(exports / "x.vantarel");
+    EXPECT_EQ(error_message("choose_and_export_world_package", export_args("w", false, false)),
+              "The local Vantarel data cannot be read safely.");
+    exec("DELETE FROM world_standard_identities");
+
+    build_rich_world();
+    exec("UPDATE poster_assets SET digest = randomblob(32)");
+    dialogs->answer_save_file(exports / "x.vantarel");
+    EXPECT_EQ(error_message("choose_and_export_world_package", export_args("w", false, false)),
+              "The local Vantarel data cannot be read safely.");
+    EXPECT_TRUE(names_in(exports).empty());
+}
+
+TEST_F(ExportManifestTest, ArtworkThatStaysOnThisDeviceIsLeftOutAndThePosterTravelsWithoutIt) {
+    build_rich_world();
+    exec("UPDATE poster_assets SET storage_scope = 'local_world'");
+    const auto m = manifest_of("local.vantarel");
+    EXPECT_TRUE(m.world.poster_assets->empty());
+    std::size_t with_art = 0;
+    for (const auto& p : m.world.wall_posters) with_art += p.presentation && p.presentation->asset_key.has_value();
+    EXPECT_EQ(with_art, 0u);
+    EXPECT_EQ(m.world.wall_posters.size(), 2u);
+}
+
+TEST_F(ExportManifestTest, WithoutContentSourcesArePlaceholdersAndNothingOnDiskIsRead) {
+    build_rich_world();
+    // Gone from disk: a layout-only export never looks.
+    std::filesystem::remove_all(photos);
+    const auto m = manifest_of("layout.vantarel");
+    EXPECT_EQ(m.content_mode, records::package::PackageContentMode::LayoutOnly);
+    EXPECT_FALSE(m.permissions->local_file_access);
+    for (const auto& s : m.world.sources) {
+        EXPECT_EQ(s.availability, records::world::SourceAvailability::Placeholder);
+        EXPECT_FALSE(s.uri.has_value());
+    }
+    EXPECT_EQ(m.world.objects.size(), 3u);
 }
 
 }  // namespace
