@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "package/export/build_guide.hpp"
 #include "package/export/export_checks.hpp"
 #include "package/export/package_documents.hpp"
 #include "package/package_integrity.hpp"
@@ -131,6 +132,47 @@ TEST(ExportDocuments, BoundFilesThatOneCaseInsensitiveFolderCannotHoldAreRefused
     auto other = manifest_with(1);
     other.format_version = 4;
     EXPECT_EQ(prepare_package_documents(other, {}, {}).error().kind(), ErrorKind::InvalidWorldPackage);
+}
+
+}  // namespace
+}  // namespace vantarel::package
+
+namespace vantarel::package {
+namespace {
+
+TEST(BuildGuide, FillsInTheIdentityTheBudgetsOfTheLevelAndTheOmissions) {
+    auto m = manifest_with(1);
+    m.world.id.reset();
+    m.world.grid_width = 37;
+    m.world.grid_depth = 12;
+    m.conformance_level = records::package::ConformanceLevel::Level2;
+    m.content_mode = records::package::PackageContentMode::WithSources;
+    m.omissions.door_lock_answers_excluded = true;
+    m.exported_at_utc_ms = 1'700'000'000'123;
+    const std::string guide = render_build_guide(m);
+    EXPECT_EQ(guide.rfind("# Vantarel World Standard build guide\n", 0), 0u);
+    for (const char* line :
+         {"This guide describes how to rebuild the world **Lights**.", "- permanent world UUID: `legacy-world`",
+          "- conformance level: `level_2`", "- content mode: `with_sources`",
+          "- exported at UTC Unix milliseconds: `1700000000123`",
+          "`storageContainers`, `wallPosters` and `doorLocks`: 100000", "- ceiling-light records: 1024",
+          "The world uses an integer X/Z floor grid of 37 by 12", "- The room is 37 x 12; all geometry is within bounds.",
+          "- world password excluded: false", "- door lock answers excluded: true",
+          "- native program targets excluded: false", "- cross-world portals require relinking: false",
+          "versions 1 through 5; new exports use exactly 5"})
+        EXPECT_NE(guide.find(line), std::string::npos) << line;
+    // The sections in their order.
+    std::size_t at = 0;
+    for (const char* heading :
+         {"## Purpose and authority", "## Package files and local validation", "## Exact package limits",
+          "## Exact ZIP and content rules", "## Exact JSON rules", "## Non-negotiable Vantarel rules",
+          "## Coordinate system and world shell", "## Manifest collections", "## Complete runtime behavior",
+          "## Deterministic build order", "## Validation checklist for an AI builder", "## Export-specific omissions"}) {
+        const std::size_t found = guide.find(heading, at);
+        ASSERT_NE(found, std::string::npos) << heading;
+        at = found;
+    }
+    EXPECT_LE(guide.size(), 1'048'576u);
 }
 
 }  // namespace

@@ -480,3 +480,40 @@ TEST_F(ExportManifestTest, WithoutContentSourcesArePlaceholdersAndNothingOnDiskI
 
 }  // namespace
 }  // namespace vantarel::testing
+
+namespace vantarel::testing {
+namespace {
+
+TEST_F(ExportTest, ADestinationWhoseFolderIsMissingFailsAtItsCheck) {
+    dialogs->answer_save_file(exports / "missing" / "x.vantarel");
+    std::string message = error_message("choose_and_export_world_package", export_args("w", false, false));
+    EXPECT_NE(message.find("Step: validate_destination."), std::string::npos) << message;
+    // With sources the destination's folder is resolved first.
+    register_folder(folder("Photos"), 3, 3);
+    std::ofstream(outside / "Photos" / "a.txt") << "a";
+    dialogs->answer_save_file(exports / "missing" / "x.vantarel");
+    message = error_message("choose_and_export_world_package", export_args("w", true, false));
+    EXPECT_NE(message.find("Step: canonicalize_destination. OS error: 2."), std::string::npos) << message;
+    EXPECT_TRUE(names_in(exports).empty());
+}
+
+TEST_F(ExportTest, ATemporaryFileThatCannotBeRemovedIsReportedAndTheExportsOwnFailureAnswers) {
+    const auto photos = folder("Photos");
+    write(photos / "a.txt", "alpha");
+    register_folder(photos, 3, 3);
+    ScopedFileFault grow(FileFault{FileStep::CreateFile, 0, "", 0, true, [&] { write(photos / "a.txt", "alpha!"); }});
+    ScopedFileFault stuck(FileFault{FileStep::Remove, EIO});
+    const storage::testing::LogWatch log;
+    dialogs->answer_save_file(exports / "x.vantarel");
+    EXPECT_EQ(refusal("choose_and_export_world_package", export_args("w", true, false)), kSourceChanged);
+    EXPECT_EQ(stuck.failures(), 1u);
+    const auto records = log.with_context("storage.cleanup");
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_NE(records[0].find("cleanup"), std::string::npos) << records[0];
+    const auto left = names_in(exports);
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_TRUE(left[0].starts_with(".x.vantarel.") && left[0].ends_with(".partial")) << left[0];
+}
+
+}  // namespace
+}  // namespace vantarel::testing
