@@ -85,6 +85,8 @@ Result<std::optional<PackageExportResultDto>> export_world(const dispatch::Comma
         for (const auto& source : world.included_sources)
             VANTAREL_TRY(package::collect_included_source(source, entries, budget));
     }
+    // Told from the export state: the documents take the entities of a chunked world out of world.json.
+    std::vector<std::string> warnings = package::describe_export_omissions(world.manifest);
     const package::PackageDocuments documents =
         VANTAREL_TRY(package::prepare_package_documents(world.manifest, entries, world.poster_asset_files));
     if (budget.total_bytes > package::kMaxExportContentBytes ||
@@ -107,7 +109,7 @@ Result<std::optional<PackageExportResultDto>> export_world(const dispatch::Comma
     result.file_count = budget.file_count;
     result.directory_count = budget.directory_count;
     result.content_bytes = budget.total_bytes;
-    result.warnings = package::describe_export_omissions(world.manifest);
+    result.warnings = std::move(warnings);
     if (standalone) result.warnings.emplace_back(kStandaloneNote);
     else if (guide) result.warnings.emplace_back(kGuideNote);
     return std::optional<PackageExportResultDto>(std::move(result));

@@ -92,7 +92,10 @@ TEST_F(ExportTest, ARichWorldReadsBackWithEveryEntityItsContentAndItsArtwork) {
     EXPECT_EQ(member("directoryCount"), "3");
     EXPECT_EQ(member("contentBytes"), std::to_string(5 + 7 + 70'000 + 12));
     const std::string warnings = warnings_of(reply);
-    EXPECT_NE(warnings.find(std::string(kGuideNote)), std::string::npos) << warnings;
+    EXPECT_EQ(warnings, "Door lock answers were not included.|Cross-world portal destinations require relinking after "
+                        "import.|This Level 2 world contains 15 ceiling lights. Vantarel preserves them but activates "
+                        "only the first 14; no more than four nearby active lights cast dynamic shadows.|" +
+                            std::string(kGuideNote) + "|");
 
     const auto read = package::load_and_validate_world_package(exports / "rich.vantarel");
     ASSERT_TRUE(read) << read.error().log_text();
