@@ -3,12 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "package/export/build_guide.hpp"
 #include "package/export/export_checks.hpp"
 #include "package/export/package_documents.hpp"
 #include "package/package_integrity.hpp"
 #include "package/spatial_chunks.hpp"
 #include "util/sha.hpp"
+#include "support/temp_dir.hpp"
 #include "util/uuid.hpp"
 
 namespace vantarel::package {
@@ -173,6 +176,72 @@ TEST(BuildGuide, FillsInTheIdentityTheBudgetsOfTheLevelAndTheOmissions) {
         at = found;
     }
     EXPECT_LE(guide.size(), 1'048'576u);
+}
+
+}  // namespace
+}  // namespace vantarel::package
+
+namespace vantarel::package {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<std::string> archive_paths(const std::vector<IncludedSourceEntry>& entries) {
+    std::vector<std::string> out;
+    for (const auto& e : entries) out.push_back(e.archive_path);
+    return out;
+}
+
+TEST(IncludedContent, TheWorkspaceRootLeavesOutOnlyItsOwnLocalWorldsFolder) {
+    testing::TempDir dir;
+    const fs::path root = dir / "Workspace";
+    for (const char* folder : {"Local-Worlds/w", "b/local-worlds", "a", "empty"}) fs::create_directories(root / folder);
+    std::ofstream(root / "b" / "local-worlds" / "kept.txt") << "kept";
+    std::ofstream(root / "Local-Worlds" / "w" / "skipped.txt") << "skipped";
+    std::ofstream(root / "a" / "Z.txt") << "z";
+    std::ofstream(root / "a" / "B.txt") << "b";
+
+    for (const bool is_root : {true, false}) {
+        std::vector<IncludedSourceEntry> entries;
+        IncludedContentBudget budget;
+        const IncludedSourceContent source{"key", "content/key/Workspace", root, records::SourceKind::Directory, is_root};
+        ASSERT_TRUE(collect_included_source(source, entries, budget));
+        std::vector<std::string> expected = {"content/key/Workspace/", "content/key/Workspace/Local-Worlds/",
+                                             "content/key/Workspace/Local-Worlds/w/",
+                                             "content/key/Workspace/Local-Worlds/w/skipped.txt",
+                                             "content/key/Workspace/a/", "content/key/Workspace/a/B.txt",
+                                             "content/key/Workspace/a/Z.txt", "content/key/Workspace/b/",
+                                             "content/key/Workspace/b/local-worlds/",
+                                             "content/key/Workspace/b/local-worlds/kept.txt",
+                                             "content/key/Workspace/empty/"};
+        if (is_root) expected.erase(expected.begin() + 1, expected.begin() + 4);
+        EXPECT_EQ(archive_paths(entries), expected) << is_root;
+        EXPECT_EQ(budget.file_count, is_root ? 3u : 4u);
+        EXPECT_EQ(budget.directory_count, is_root ? 5u : 7u);
+    }
+}
+
+TEST(IncludedContent, AFileSourceIsOneEntryAndAnEmptyFolderIsItsOwnEntry) {
+    testing::TempDir dir;
+    std::ofstream(dir / "notes.md") << "# notes";
+    fs::create_directories(dir / "Empty");
+    std::vector<IncludedSourceEntry> entries;
+    IncludedContentBudget budget;
+    ASSERT_TRUE(collect_included_source({"f", "content/f/notes.md", dir / "notes.md", records::SourceKind::File, false},
+                                        entries, budget));
+    ASSERT_TRUE(collect_included_source({"e", "content/e/Empty", dir / "Empty", records::SourceKind::Directory, false},
+                                        entries, budget));
+    EXPECT_EQ(archive_paths(entries), (std::vector<std::string>{"content/f/notes.md", "content/e/Empty/"}));
+    EXPECT_EQ(entries[0].sha256, util::sha256_hex(std::string_view("# notes")));
+    EXPECT_EQ(entries[0].size_bytes, 7u);
+    // A source whose kind changed, and a key that is no package key.
+    EXPECT_EQ(collect_included_source({"f", "content/f/x", dir / "Empty", records::SourceKind::File, false}, entries, budget)
+                  .error().kind(),
+              ErrorKind::SourceChanged);
+    EXPECT_EQ(collect_included_source({"bad key", "content/x/y", dir / "Empty", records::SourceKind::Directory, false},
+                                      entries, budget)
+                  .error().kind(),
+              ErrorKind::InvalidWorldPackage);
 }
 
 }  // namespace
