@@ -103,19 +103,18 @@ int main() {
                             auto documents = package::prepare_package_documents(m, entries, {});
                             bench::must(documents, "documents");
                             const std::vector<package::PosterAssetPayload> assets;
-                            const package::PackageContents contents{documents->world_json, documents->chunk_documents,
-                                                                    entries, assets, no_guide, true};
+                            const package::PackageContents contents{
+                                documents->world_json, documents->chunk_documents, entries, assets, no_guide, true};
                             bench::must(package::export_world_package(destination, contents), "export");
                         }));
         fs::remove(destination);
         const fs::path zipped = dir / ("zip" + std::to_string(i) + ".zip");
-        anchor = std::min(anchor, seconds([&] {
-                              run("cd '" + dir.string() + "' && zip -r -q '" + zipped.string() + "' tree");
-                          }));
+        anchor = std::min(
+            anchor, seconds([&] { run("cd '" + dir.string() + "' && zip -r -q '" + zipped.string() + "' tree"); }));
         fs::remove(zipped);
     }
-    std::printf("| %-58s | %8.3f s | %8.3f s | %5.2f |\n", "export with sources (collect, write, read back) vs zip -r -q",
-                ours, anchor, ours / anchor);
+    std::printf("| %-58s | %8.3f s | %8.3f s | %5.2f |\n",
+                "export with sources (collect, write, read back) vs zip -r -q", ours, anchor, ours / anchor);
     fs::remove_all(dir);
     return 0;
 }

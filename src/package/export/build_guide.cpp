@@ -15,10 +15,7 @@ std::string_view flag(bool value) { return value ? "true" : "false"; }
 std::string text_of(std::string_view text) { return std::string(text); }
 std::string text_of(const std::string& text) { return text; }
 template <class N>
-    requires std::is_integral_v<N>
-std::string text_of(N number) {
-    return std::to_string(number);
-}
+requires std::is_integral_v<N> std::string text_of(N number) { return std::to_string(number); }
 
 // `pattern` with each "{}" replaced by the next value: texts as they are, numbers in plain decimal.
 template <class... Values>
@@ -45,7 +42,8 @@ std::string render_build_guide(const records::world::WorldPackageManifest& manif
     const auto& world = manifest.world;
     const bool level_2 = manifest.conformance_level == ConformanceLevel::Level2;
     const std::string_view level = level_2 ? "level_2" : "level_1";
-    const std::string_view mode = manifest.content_mode == PackageContentMode::WithSources ? "with_sources" : "layout_only";
+    const std::string_view mode =
+        manifest.content_mode == PackageContentMode::WithSources ? "with_sources" : "layout_only";
     const std::string world_id = world.id.value_or("legacy-world");
     const unsigned entry_budget = level_2 ? 100000 : 2000;
     const unsigned light_budget = level_2 ? 1024 : 14;
@@ -61,9 +59,10 @@ std::string render_build_guide(const records::world::WorldPackageManifest& manif
     line("## Purpose and authority");
     line("");
     line(fill("This guide describes how to rebuild the world **{}**.", world.name));
-    line("`world.json` is the authoritative source of this package; where this guide and `world.json` differ, "
-         "`world.json` wins. Never invent native paths, passwords, door answers, network services or permissions "
-         "that the package does not declare.");
+    line(
+        "`world.json` is the authoritative source of this package; where this guide and `world.json` differ, "
+        "`world.json` wins. Never invent native paths, passwords, door answers, network services or permissions "
+        "that the package does not declare.");
     line("");
     line("Package identity:");
     line(fill("- format: `{}`", manifest.format));
@@ -77,12 +76,13 @@ std::string render_build_guide(const records::world::WorldPackageManifest& manif
     line("");
     line("## Package files and local validation");
     line("");
-    line("A package holds `world.json` (required); this guide, `world.schema.json` and a validator script are "
-         "optional and inert; declared chunk documents below `chunks/`, poster artwork below `assets/` and "
-         "included source content below `content/` complete it. Code supplied by a package is never executed: "
-         "only the trusted Vantarel core validates a package, and it reports a package as valid only when every "
-         "rule below holds. A world without chunk documents, artwork or content may be stored as a standalone "
-         "`world.json` document.");
+    line(
+        "A package holds `world.json` (required); this guide, `world.schema.json` and a validator script are "
+        "optional and inert; declared chunk documents below `chunks/`, poster artwork below `assets/` and "
+        "included source content below `content/` complete it. Code supplied by a package is never executed: "
+        "only the trusted Vantarel core validates a package, and it reports a package as valid only when every "
+        "rule below holds. A world without chunk documents, artwork or content may be stored as a standalone "
+        "`world.json` document.");
     line("");
     line("## Exact package limits");
     line("");
@@ -100,32 +100,35 @@ std::string render_build_guide(const records::world::WorldPackageManifest& manif
     line(fill("- the guide, the schema and the validator script, bytes each: {}", kMaxCompanionFileBytes));
     line(fill("- archive path, UTF-8 bytes: {}", kMaxPackagePathBytes));
     line(fill("- archive path, components: {}", kMaxPackagePathComponents));
-    line(fill("- combined entries in `sources`, `objects`, `segments`, `floorLines`, `lights`, "
-                     "`storageContainers`, `wallPosters` and `doorLocks`: {}",
-                     entry_budget));
+    line(
+        fill("- combined entries in `sources`, `objects`, `segments`, `floorLines`, `lights`, "
+             "`storageContainers`, `wallPosters` and `doorLocks`: {}",
+             entry_budget));
     line(fill("- ceiling-light records: {}", light_budget));
     line("- the application activates at most 14 lights and gives dynamic shadows to at most four");
     line("- a stack of boxes is at most five cells high");
     line("");
     line("## Exact ZIP and content rules");
     line("");
-    line("Archive paths are relative, use `/` only, contain no empty, `.` or `..` component, no drive or device "
-         "name, no control character and none of `\" * : < > ? \\ |`, and no two of them may name the same file "
-         "on a case-insensitive file system. Links, encrypted entries and entries outside the declared files "
-         "are refused. Each source declares its URI below `content/`; `layout_only` packages carry no content "
-         "and their sources are placeholders, `with_sources` packages carry each included source below its "
-         "root, bound by the integrity block. Content is extracted into a new folder of the workspace, never "
-         "over existing files.");
+    line(
+        "Archive paths are relative, use `/` only, contain no empty, `.` or `..` component, no drive or device "
+        "name, no control character and none of `\" * : < > ? \\ |`, and no two of them may name the same file "
+        "on a case-insensitive file system. Links, encrypted entries and entries outside the declared files "
+        "are refused. Each source declares its URI below `content/`; `layout_only` packages carry no content "
+        "and their sources are placeholders, `with_sources` packages carry each included source below its "
+        "root, bound by the integrity block. Content is extracted into a new folder of the workspace, never "
+        "over existing files.");
     line("");
     line("## Exact JSON rules");
     line("");
-    line(fill("Members are exact: unknown or repeated members are refused. Readers accept format "
-                     "versions 1 through {}; new exports use exactly {}. Version 4 and later require stable "
-                     "UUID keys, spatial chunks and the required feature list; every optional feature is "
-                     "paired with its extension. Keys are 1 to 80 ASCII letters, digits, `_` or `-`; names "
-                     "hold 1 to 80 visible characters; colours are `#RRGGBB`; grid positions lie within the "
-                     "grid; enumerations use their exact wire names.",
-                     manifest.format_version, manifest.format_version));
+    line(
+        fill("Members are exact: unknown or repeated members are refused. Readers accept format "
+             "versions 1 through {}; new exports use exactly {}. Version 4 and later require stable "
+             "UUID keys, spatial chunks and the required feature list; every optional feature is "
+             "paired with its extension. Keys are 1 to 80 ASCII letters, digits, `_` or `-`; names "
+             "hold 1 to 80 visible characters; colours are `#RRGGBB`; grid positions lie within the "
+             "grid; enumerations use their exact wire names.",
+             manifest.format_version, manifest.format_version));
     line("");
     line("## Non-negotiable Vantarel rules");
     line("");
@@ -141,11 +144,12 @@ std::string render_build_guide(const records::world::WorldPackageManifest& manif
     line("");
     line("## Coordinate system and world shell");
     line("");
-    line(fill("The world uses an integer X/Z floor grid of {} by {} one-metre cells. X grows to the "
-                     "east, Z to the south; rotations are quarter turns clockwise. `entryPose` is where a "
-                     "visitor arrives and `resumePose` where the owner left off, in metres from the room's "
-                     "centre with yaw in radians. The ceiling, floor and four outer walls carry their own colours.",
-                     world.grid_width, world.grid_depth));
+    line(
+        fill("The world uses an integer X/Z floor grid of {} by {} one-metre cells. X grows to the "
+             "east, Z to the south; rotations are quarter turns clockwise. `entryPose` is where a "
+             "visitor arrives and `resumePose` where the owner left off, in metres from the room's "
+             "centre with yaw in radians. The ceiling, floor and four outer walls carry their own colours.",
+             world.grid_width, world.grid_depth));
     line("");
     line("## Manifest collections");
     line("");

@@ -38,8 +38,10 @@ std::string whitespace_to_hyphens(std::string_view text) {
     for (std::size_t pos = 0; pos < text.size();) {
         const auto step = util::decode_utf8_step(text, pos);
         const std::size_t length = step.length ? step.length : 1;
-        if (step.valid && util::is_white_space(step.scalar)) out.push_back('-');
-        else out.append(text.substr(pos, length));
+        if (step.valid && util::is_white_space(step.scalar))
+            out.push_back('-');
+        else
+            out.append(text.substr(pos, length));
         pos += length;
     }
     return out;
@@ -49,15 +51,15 @@ std::string sanitize_export_file_name(std::string_view world_name) {
     return whitespace_to_hyphens(sanitize_import_folder_name(world_name)) + ".vantarel";
 }
 
-Result<void> validate_export_destination(const fs::path& destination, const std::vector<IncludedSourceContent>& sources) {
+Result<void> validate_export_destination(const fs::path& destination,
+                                         const std::vector<IncludedSourceContent>& sources) {
     const fs::path parent = destination.parent_path();
     if (parent.empty()) return Unexpected(invalid_destination("destination", destination, "destination has no parent"));
     std::error_code ec;
     const fs::path canonical_parent = fs::canonical(parent, ec);
     if (ec)
-        return Unexpected(CoreError(StorageIoError::for_path("export", "canonicalize_destination",
-                                                             "destination directory", parent,
-                                                             IoError::from_error_code(ec))));
+        return Unexpected(CoreError(StorageIoError::for_path(
+            "export", "canonicalize_destination", "destination directory", parent, IoError::from_error_code(ec))));
     const fs::path name = destination.filename();
     if (name.empty() || name == "." || name == "..")
         return Unexpected(invalid_destination("destination", destination, "invalid destination name"));
@@ -104,8 +106,8 @@ std::string_view content_media_type(std::string_view archive_path) {
 
 std::optional<records::package::IntegrityFileBlueprint> content_file_integrity_entry(const IncludedSourceEntry& entry) {
     if (entry.is_directory || !entry.sha256) return std::nullopt;
-    return records::package::IntegrityFileBlueprint{entry.archive_path, std::string(content_media_type(entry.archive_path)),
-                                                    entry.size_bytes, *entry.sha256};
+    return records::package::IntegrityFileBlueprint{
+        entry.archive_path, std::string(content_media_type(entry.archive_path)), entry.size_bytes, *entry.sha256};
 }
 
 }  // namespace vantarel::package

@@ -78,7 +78,8 @@ std::vector<SegmentBlueprint> map_package_entities(const std::vector<records::Pl
     return out;
 }
 
-std::vector<LightBlueprint> map_export_lights(const std::vector<records::PlanLightDto>& lights, const ExportKeys& keys) {
+std::vector<LightBlueprint> map_export_lights(const std::vector<records::PlanLightDto>& lights,
+                                              const ExportKeys& keys) {
     std::vector<LightBlueprint> out;
     out.reserve(lights.size());
     for (const auto& l : lights) out.push_back({keys.key("light", l.id), l.grid_x, l.grid_z});

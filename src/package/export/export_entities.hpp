@@ -21,10 +21,10 @@ namespace vantarel::package {
 
 // What the keys of one export are made from.
 struct ExportKeys {
-    rules::PackageKeyMap identities;                       // the world's own identity rows
-    util::Uuid world_uuid;                                 // the namespace of name-based keys
-    std::map<std::string, std::string> world_identities;   // room id → that world's standard id
-    rules::PackageKeyMap links;                            // (kind, id) → "world_uri" target
+    rules::PackageKeyMap identities;                      // the world's own identity rows
+    util::Uuid world_uuid;                                // the namespace of name-based keys
+    std::map<std::string, std::string> world_identities;  // room id → that world's standard id
+    rules::PackageKeyMap links;                           // (kind, id) → "world_uri" target
 
     std::string key(std::string_view kind, std::string_view id) const {
         return rules::stable_entity_key(identities, world_uuid, kind, id);

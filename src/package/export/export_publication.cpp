@@ -101,7 +101,8 @@ Result<bool> write_and_publish(const Export& run, const fs::path& destination, c
 
         struct stat existing {};
         if (::stat(destination.c_str(), &existing) != 0) {
-            if (platform::rename_entry_at(folder.get(), temporary.c_str(), folder.get(), name.c_str(), RENAME_NOREPLACE) == 0)
+            if (platform::rename_entry_at(folder.get(), temporary.c_str(), folder.get(), name.c_str(),
+                                          RENAME_NOREPLACE) == 0)
                 return contents.standalone();
             // A file that appeared meanwhile is replaced like any existing destination.
             if (errno != EEXIST)
@@ -122,8 +123,8 @@ Result<bool> write_and_publish(const Export& run, const fs::path& destination, c
 
 void cleanup_export_file(const fs::path& path, std::string_view operation_id) {
     if (platform::remove_file(path.c_str()) == 0 || errno == ENOENT) return;
-    auto failure = StorageIoError::from_os_error("export", "cleanup", "temporary file", path, IoError::from_errno(errno),
-                                                 std::string(operation_id));
+    auto failure = StorageIoError::from_os_error("export", "cleanup", "temporary file", path,
+                                                 IoError::from_errno(errno), std::string(operation_id));
     failure.cleanup_result = "failed";
     diagnostics::record_error_event("storage.cleanup", CoreError(std::move(failure)));
 }

@@ -64,8 +64,8 @@ Result<Artwork> collect_artwork(const storage::LocalState& state, const records:
         const bool as_recorded =
             row->poster_owner == (mounted ? "source" : "normal") && row->poster_id == poster.id &&
             row->size_bytes == static_cast<std::int64_t>(byte_count) && row->digest.size() == image->digest.size() &&
-            std::equal(row->digest.begin(), row->digest.end(), image->digest.begin()) &&
-            row->width == image->width && row->height == image->height && row->mime_type == image->mime_type;
+            std::equal(row->digest.begin(), row->digest.end(), image->digest.begin()) && row->width == image->width &&
+            row->height == image->height && row->mime_type == image->mime_type;
         if (!as_recorded) return Unexpected(corrupt());
 
         const std::string key = keys.key("poster_asset", row->id);
@@ -102,7 +102,8 @@ struct Placements {
 };
 
 Result<Placements> plan_placements(const storage::LocalState& state, std::string_view room_id,
-                                   const storage::WorldViewDto& view, const std::map<std::string, std::string>& segment_keys,
+                                   const storage::WorldViewDto& view,
+                                   const std::map<std::string, std::string>& segment_keys,
                                    const AssetKeyMap& asset_keys, const ExportKeys& keys, bool include_sources) {
     const auto rows = VANTAREL_TRY(storage::read_portable_source_rows(*state.database, room_id));
 
@@ -133,7 +134,8 @@ Result<Placements> plan_placements(const storage::LocalState& state, std::string
         if (placement.video) out.videos.insert_or_assign(object_key, *placement.video);
         std::string archive_folder;
         if (include_sources) {
-            if (!check_safe_path_component(row.display_name)) return Unexpected(CoreError(ErrorKind::UnsafeWorldPackage));
+            if (!check_safe_path_component(row.display_name))
+                return Unexpected(CoreError(ErrorKind::UnsafeWorldPackage));
             archive_folder = "content/" + source_key + "/" + row.display_name;
             if (refreshed.insert(row.source_id).second) {
                 const auto checked = VANTAREL_TRY(storage::refresh_source_status(state, row.source_id));
@@ -143,7 +145,8 @@ Result<Placements> plan_placements(const storage::LocalState& state, std::string
                 content.archive_folder = archive_folder;
                 content.native_path = checked.path;
                 content.kind = row.source_kind;
-                content.is_workspace_root = state.managed_root && storage::path_relative_below(checked.path, *state.managed_root) &&
+                content.is_workspace_root = state.managed_root &&
+                                            storage::path_relative_below(checked.path, *state.managed_root) &&
                                             storage::path_relative_below(checked.path, *state.managed_root)->empty();
                 out.included.push_back(std::move(content));
             }
@@ -154,7 +157,8 @@ Result<Placements> plan_placements(const storage::LocalState& state, std::string
             source.display_name = row.display_name;
             source.kind = row.source_kind;
             if (include_sources) source.uri = archive_folder;
-            source.availability = include_sources ? world::SourceAvailability::Included : world::SourceAvailability::Placeholder;
+            source.availability =
+                include_sources ? world::SourceAvailability::Included : world::SourceAvailability::Placeholder;
             out.sources.push_back(std::move(source));
         }
         world::SourceObjectBlueprint object;
@@ -262,10 +266,9 @@ Result<ExportWorldState> collect_export_world_state(const storage::LocalState& s
     m.min_reader_version = 5;
     m.profiles = std::vector{records::package::WorldProfile::Archive, records::package::WorldProfile::Web};
     m.conformance_level = level_2 ? ConformanceLevel::Level2 : ConformanceLevel::Level1;
-    m.required_features = std::vector<std::string>{"stable-uuids",      "source-placeholders", "relative-asset-uris",
-                                                   "sha256-assets",     "spatial-chunks",      "external-chunks",
-                                                   "jcs-integrity",     "snapshot-root-digest", "world-deep-links",
-                                                   "conformance-levels"};
+    m.required_features = std::vector<std::string>{
+        "stable-uuids",    "source-placeholders", "relative-asset-uris",  "sha256-assets",    "spatial-chunks",
+        "external-chunks", "jcs-integrity",       "snapshot-root-digest", "world-deep-links", "conformance-levels"};
     if (shared_placements) m.required_features->push_back("shared-source-placements");
     if (boundary_surfaces) m.required_features->push_back("boundary-wall-surfaces");
     m.optional_features = select_optional_features({include_sources, wall_media, floor_material, ceiling_style});

@@ -111,13 +111,15 @@ Result<void> collect_source_directory(int folder, const fs::path& folder_path, s
             platform::FileHandle child(
                 platform::open_entry_at(folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
             if (!child.valid()) {
-                if (errno == ELOOP || errno == ENOTDIR) return Unexpected(CoreError(ErrorKind::WorldPackageSourceChanged));
+                if (errno == ELOOP || errno == ENOTDIR)
+                    return Unexpected(CoreError(ErrorKind::WorldPackageSourceChanged));
                 return Unexpected(io("enumerate_source_directory", "included source directory", child_path, errno));
             }
             struct stat opened {};
             if (::fstat(child.get(), &opened) != 0 || opened.st_dev != st.st_dev || opened.st_ino != st.st_ino)
                 return Unexpected(CoreError(ErrorKind::WorldPackageSourceChanged));
-            VANTAREL_TRY(collect_source_directory(child.get(), child_path, child_archive, false, identity, entries, budget));
+            VANTAREL_TRY(
+                collect_source_directory(child.get(), child_path, child_archive, false, identity, entries, budget));
         } else if (S_ISREG(st.st_mode)) {
             VANTAREL_TRY(add_included_source_file(child_path, child_archive, identity, entries, budget));
         } else {
@@ -135,8 +137,7 @@ Result<void> add_included_source_file(const fs::path& location, std::string_view
                                       IncludedContentBudget& budget) {
     auto normalized = normalize_relative_location(archive_path);
     if (!normalized) return Unexpected(CoreError(ErrorKind::UnsafeWorldPackage));
-    platform::FileHandle file(
-        platform::open_entry(location.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    platform::FileHandle file(platform::open_entry(location.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     if (!file.valid()) {
         // The walk saw a file here: a link in its place now is another item, never followed.
         if (errno == ELOOP) return Unexpected(CoreError(ErrorKind::WorldPackageSourceChanged));

@@ -41,9 +41,7 @@ struct ArchiveRun {
     }
 };
 
-IoError zip_failure(zip_t* archive) {
-    return IoError::custom(IoKind::Other, zip_strerror(archive));
-}
+IoError zip_failure(zip_t* archive) { return IoError::custom(IoKind::Other, zip_strerror(archive)); }
 
 // The temporary file as the archive's storage: libzip writes the whole archive through these calls when
 // it is closed. Reading is offered only because libzip asks every storage for it; the file starts empty.
@@ -63,56 +61,44 @@ struct DescriptorTarget {
 
     zip_int64_t handle(void* data, zip_uint64_t length, zip_source_cmd_t command) {
         switch (command) {
-            case ZIP_SOURCE_OPEN:
-            case ZIP_SOURCE_CLOSE:
-                return 0;
-            case ZIP_SOURCE_READ:
-                return 0;  // nothing to read from a new archive
-            case ZIP_SOURCE_STAT: {
-                auto* st = ZIP_SOURCE_GET_ARGS(zip_stat_t, data, length, &error);
-                if (!st) return -1;
-                zip_stat_init(st);
-                st->valid = ZIP_STAT_SIZE;
-                st->size = 0;
-                return sizeof(zip_stat_t);
-            }
-            case ZIP_SOURCE_SEEK:
-                return 0;
-            case ZIP_SOURCE_TELL:
-                return 0;
-            case ZIP_SOURCE_BEGIN_WRITE:
-                if (::ftruncate(fd, 0) != 0 || ::lseek(fd, 0, SEEK_SET) != 0) return fail_write(errno);
-                return 0;
-            case ZIP_SOURCE_WRITE:
-                if (platform::write_all_to(fd, data, length, run->temporary.filename().c_str()) != 0)
-                    return fail_write(errno);
-                return static_cast<zip_int64_t>(length);
-            case ZIP_SOURCE_SEEK_WRITE: {
-                auto* args = ZIP_SOURCE_GET_ARGS(zip_source_args_seek_t, data, length, &error);
-                if (!args) return -1;
-                if (::lseek(fd, args->offset, args->whence) < 0) return fail_write(errno);
-                return 0;
-            }
-            case ZIP_SOURCE_TELL_WRITE: {
-                const off_t at = ::lseek(fd, 0, SEEK_CUR);
-                if (at < 0) return fail_write(errno);
-                return at;
-            }
-            case ZIP_SOURCE_COMMIT_WRITE:
-                return 0;  // the caller flushes the file to the disk
-            case ZIP_SOURCE_ROLLBACK_WRITE:
-            case ZIP_SOURCE_REMOVE:
-                (void)::ftruncate(fd, 0);
-                return 0;
-            case ZIP_SOURCE_ERROR:
-                return zip_error_to_data(&error, data, length);
-            case ZIP_SOURCE_FREE:
-                delete this;
-                return 0;
-            case ZIP_SOURCE_SUPPORTS:
-                return ZIP_SOURCE_SUPPORTS_WRITABLE;
-            default:
-                return fail(ZIP_ER_OPNOTSUPP, 0);
+        case ZIP_SOURCE_OPEN:
+        case ZIP_SOURCE_CLOSE: return 0;
+        case ZIP_SOURCE_READ: return 0;  // nothing to read from a new archive
+        case ZIP_SOURCE_STAT: {
+            auto* st = ZIP_SOURCE_GET_ARGS(zip_stat_t, data, length, &error);
+            if (!st) return -1;
+            zip_stat_init(st);
+            st->valid = ZIP_STAT_SIZE;
+            st->size = 0;
+            return sizeof(zip_stat_t);
+        }
+        case ZIP_SOURCE_SEEK: return 0;
+        case ZIP_SOURCE_TELL: return 0;
+        case ZIP_SOURCE_BEGIN_WRITE:
+            if (::ftruncate(fd, 0) != 0 || ::lseek(fd, 0, SEEK_SET) != 0) return fail_write(errno);
+            return 0;
+        case ZIP_SOURCE_WRITE:
+            if (platform::write_all_to(fd, data, length, run->temporary.filename().c_str()) != 0)
+                return fail_write(errno);
+            return static_cast<zip_int64_t>(length);
+        case ZIP_SOURCE_SEEK_WRITE: {
+            auto* args = ZIP_SOURCE_GET_ARGS(zip_source_args_seek_t, data, length, &error);
+            if (!args) return -1;
+            if (::lseek(fd, args->offset, args->whence) < 0) return fail_write(errno);
+            return 0;
+        }
+        case ZIP_SOURCE_TELL_WRITE: {
+            const off_t at = ::lseek(fd, 0, SEEK_CUR);
+            if (at < 0) return fail_write(errno);
+            return at;
+        }
+        case ZIP_SOURCE_COMMIT_WRITE: return 0;  // the caller flushes the file to the disk
+        case ZIP_SOURCE_ROLLBACK_WRITE:
+        case ZIP_SOURCE_REMOVE: (void)::ftruncate(fd, 0); return 0;
+        case ZIP_SOURCE_ERROR: return zip_error_to_data(&error, data, length);
+        case ZIP_SOURCE_FREE: delete this; return 0;
+        case ZIP_SOURCE_SUPPORTS: return ZIP_SOURCE_SUPPORTS_WRITABLE;
+        default: return fail(ZIP_ER_OPNOTSUPP, 0);
         }
     }
     static zip_int64_t callback(void* state, void* data, zip_uint64_t length, zip_source_cmd_t command) {
@@ -149,7 +135,8 @@ struct IncludedFileSource {
         finished = true;
         struct stat st {};
         if (::fstat(fd, &st) != 0)
-            return fail(run->io("recheck_source_after_copy", "included source", entry->native_path, IoError::from_errno(errno)));
+            return fail(run->io("recheck_source_after_copy", "included source", entry->native_path,
+                                IoError::from_errno(errno)));
         const auto digest = hasher.finish();
         if (!same_file(st) || copied != entry->size_bytes || !entry->sha256 ||
             util::hex_lower(util::ByteView(digest.data(), digest.size())) != *entry->sha256)
@@ -159,60 +146,57 @@ struct IncludedFileSource {
 
     zip_int64_t handle(void* data, zip_uint64_t length, zip_source_cmd_t command) {
         switch (command) {
-            case ZIP_SOURCE_OPEN: {
-                fd = platform::open_entry(entry->native_path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-                if (fd < 0) {
-                    if (errno == ELOOP) return fail(changed());
-                    return fail(run->io("open_source", "included source", entry->native_path, IoError::from_errno(errno)));
-                }
-                struct stat st {};
-                if (::fstat(fd, &st) != 0)
-                    return fail(run->io("recheck_source_before_copy", "included source", entry->native_path,
-                                        IoError::from_errno(errno)));
-                if (!same_file(st)) return fail(changed());
-                copied = 0;
-                finished = false;
-                hasher = util::Sha256Hasher();
-                return 0;
+        case ZIP_SOURCE_OPEN: {
+            fd = platform::open_entry(entry->native_path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+            if (fd < 0) {
+                if (errno == ELOOP) return fail(changed());
+                return fail(run->io("open_source", "included source", entry->native_path, IoError::from_errno(errno)));
             }
-            case ZIP_SOURCE_READ: {
-                if (finished) return 0;
-                const std::size_t want = static_cast<std::size_t>(std::min<zip_uint64_t>(length, kCopyBlock));
-                ssize_t n;
-                do n = ::read(fd, data, want);
-                while (n < 0 && errno == EINTR);
-                if (n < 0)
-                    return fail(run->io("copy_source", "included source", entry->native_path, IoError::from_errno(errno)));
-                if (n == 0) return finish();
-                copied += static_cast<std::uint64_t>(n);
-                if (copied > entry->size_bytes) return fail(changed());
-                hasher.update(util::ByteView(static_cast<const std::uint8_t*>(data), static_cast<std::size_t>(n)));
-                return n;
-            }
-            case ZIP_SOURCE_CLOSE:
-                if (fd >= 0) ::close(fd);
-                fd = -1;
-                return 0;
-            case ZIP_SOURCE_STAT: {
-                auto* st = ZIP_SOURCE_GET_ARGS(zip_stat_t, data, length, &error);
-                if (!st) return -1;
-                zip_stat_init(st);
-                st->valid = ZIP_STAT_SIZE;
-                st->size = entry->size_bytes;
-                return sizeof(zip_stat_t);
-            }
-            case ZIP_SOURCE_ERROR:
-                return zip_error_to_data(&error, data, length);
-            case ZIP_SOURCE_FREE:
-                if (fd >= 0) ::close(fd);
-                delete this;
-                return 0;
-            case ZIP_SOURCE_SUPPORTS:
-                return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE,
-                                                      ZIP_SOURCE_STAT, ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
-            default:
-                zip_error_set(&error, ZIP_ER_OPNOTSUPP, 0);
-                return -1;
+            struct stat st {};
+            if (::fstat(fd, &st) != 0)
+                return fail(run->io("recheck_source_before_copy", "included source", entry->native_path,
+                                    IoError::from_errno(errno)));
+            if (!same_file(st)) return fail(changed());
+            copied = 0;
+            finished = false;
+            hasher = util::Sha256Hasher();
+            return 0;
+        }
+        case ZIP_SOURCE_READ: {
+            if (finished) return 0;
+            const std::size_t want = static_cast<std::size_t>(std::min<zip_uint64_t>(length, kCopyBlock));
+            ssize_t n;
+            do n = ::read(fd, data, want);
+            while (n < 0 && errno == EINTR);
+            if (n < 0)
+                return fail(run->io("copy_source", "included source", entry->native_path, IoError::from_errno(errno)));
+            if (n == 0) return finish();
+            copied += static_cast<std::uint64_t>(n);
+            if (copied > entry->size_bytes) return fail(changed());
+            hasher.update(util::ByteView(static_cast<const std::uint8_t*>(data), static_cast<std::size_t>(n)));
+            return n;
+        }
+        case ZIP_SOURCE_CLOSE:
+            if (fd >= 0) ::close(fd);
+            fd = -1;
+            return 0;
+        case ZIP_SOURCE_STAT: {
+            auto* st = ZIP_SOURCE_GET_ARGS(zip_stat_t, data, length, &error);
+            if (!st) return -1;
+            zip_stat_init(st);
+            st->valid = ZIP_STAT_SIZE;
+            st->size = entry->size_bytes;
+            return sizeof(zip_stat_t);
+        }
+        case ZIP_SOURCE_ERROR: return zip_error_to_data(&error, data, length);
+        case ZIP_SOURCE_FREE:
+            if (fd >= 0) ::close(fd);
+            delete this;
+            return 0;
+        case ZIP_SOURCE_SUPPORTS:
+            return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
+                                                  ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
+        default: zip_error_set(&error, ZIP_ER_OPNOTSUPP, 0); return -1;
         }
     }
     static zip_int64_t callback(void* state, void* data, zip_uint64_t length, zip_source_cmd_t command) {
@@ -247,8 +231,8 @@ public:
                             const fs::path& reported, std::string correlation_id) {
         const zip_int64_t index = zip_dir_add(archive_, name.c_str(), ZIP_FL_ENC_UTF_8);
         if (index < 0 || !settle(index, ZIP_CM_STORE, kFolderMode))
-            return Unexpected(CoreError(
-                StorageIoError::from_os_error("export", phase, role, reported, zip_failure(archive_), std::move(correlation_id))));
+            return Unexpected(CoreError(StorageIoError::from_os_error(
+                "export", phase, role, reported, zip_failure(archive_), std::move(correlation_id))));
         return {};
     }
 
@@ -280,7 +264,8 @@ public:
     }
 
 private:
-    Result<void> add_source(const std::string& name, zip_source_t* source, std::string_view phase, std::string_view role) {
+    Result<void> add_source(const std::string& name, zip_source_t* source, std::string_view phase,
+                            std::string_view role) {
         const zip_int64_t index = zip_file_add(archive_, name.c_str(), source, ZIP_FL_ENC_UTF_8);
         if (index < 0) {
             zip_source_free(source);
@@ -332,19 +317,23 @@ Result<void> write_zip(int fd, ArchiveRun& run, const PackageContents& contents)
     zip_source_t* storage = zip_source_function_create(&DescriptorTarget::callback, target, &error);
     if (!storage) {
         delete target;
-        return Unexpected(run.io("finish_zip", "temporary file", run.temporary, IoError::custom(IoKind::Other, zip_error_strerror(&error))));
+        return Unexpected(run.io("finish_zip", "temporary file", run.temporary,
+                                 IoError::custom(IoKind::Other, zip_error_strerror(&error))));
     }
     std::unique_ptr<zip_t, ArchiveCloser> archive(zip_open_from_source(storage, ZIP_CREATE | ZIP_TRUNCATE, &error));
     if (!archive) {
         zip_source_free(storage);
-        return Unexpected(run.io("finish_zip", "temporary file", run.temporary, IoError::custom(IoKind::Other, zip_error_strerror(&error))));
+        return Unexpected(run.io("finish_zip", "temporary file", run.temporary,
+                                 IoError::custom(IoKind::Other, zip_error_strerror(&error))));
     }
     ArchiveWriter writer(archive.get(), run);
 
     VANTAREL_TRY(writer.add_bytes("world.json", contents.world_json, "write_zip_manifest", "ZIP entry world.json"));
     if (contents.guide) {
-        if (contents.guide->size() > kMaxCompanionFileBytes) return Unexpected(CoreError(ErrorKind::WorldPackageTooLarge));
-        VANTAREL_TRY(writer.add_bytes("AI_WORLD_BUILD_GUIDE.md", *contents.guide, "write_zip_guide", "ZIP guide entry"));
+        if (contents.guide->size() > kMaxCompanionFileBytes)
+            return Unexpected(CoreError(ErrorKind::WorldPackageTooLarge));
+        VANTAREL_TRY(
+            writer.add_bytes("AI_WORLD_BUILD_GUIDE.md", *contents.guide, "write_zip_guide", "ZIP guide entry"));
     }
     for (const auto& chunk : contents.chunk_documents) {
         if (chunk.bytes.size() > kMaxChunkDocumentBytes || util::sha256_hex(chunk.bytes) != chunk.sha256)
@@ -362,8 +351,10 @@ Result<void> write_zip(int fd, ArchiveRun& run, const PackageContents& contents)
                                        std::string(run.operation_id)));
     for (const auto& entry : contents.source_entries) {
         VANTAREL_TRY(writer.ensure_parent_directories(entry.archive_path));
-        if (entry.is_directory) VANTAREL_TRY(writer.add_source_folder(entry.archive_path));
-        else VANTAREL_TRY(writer.add_included_file(entry));
+        if (entry.is_directory)
+            VANTAREL_TRY(writer.add_source_folder(entry.archive_path));
+        else
+            VANTAREL_TRY(writer.add_included_file(entry));
     }
 
     if (zip_close(archive.get()) != 0) {

@@ -41,8 +41,8 @@ Result<std::vector<Record>> resolve(const std::vector<std::string>& keys,
 }
 
 std::size_t spatial_entity_count(const WorldBlueprint& w) {
-    return w.objects.size() + w.segments.size() + w.floor_lines.size() + w.lights.size() +
-           w.storage_containers.size() + w.wall_posters.size();
+    return w.objects.size() + w.segments.size() + w.floor_lines.size() + w.lights.size() + w.storage_containers.size() +
+           w.wall_posters.size();
 }
 
 Result<std::vector<GeneratedPackageFile>> write_chunk_documents(records::world::WorldPackageManifest& manifest) {
@@ -115,7 +115,8 @@ Result<PackageDocuments> prepare_package_documents(records::world::WorldPackageM
     // No two bound files that a case-insensitive file system would take for one.
     std::set<std::string> taken;
     for (const auto& f : files)
-        if (!taken.insert(windows_collision_key(f.uri)).second) return Unexpected(CoreError(ErrorKind::UnsafeWorldPackage));
+        if (!taken.insert(windows_collision_key(f.uri)).second)
+            return Unexpected(CoreError(ErrorKind::UnsafeWorldPackage));
 
     manifest.integrity.reset();
     if (records::world::first_unreadable_value(manifest)) return Unexpected(CoreError(ErrorKind::InvalidWorldPackage));

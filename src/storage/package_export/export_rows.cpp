@@ -41,10 +41,11 @@ Result<rules::PackageKeyMap> read_key_map(DatabasePool& pool, std::string_view s
 
 Result<std::optional<std::string>> read_export_world_name(DatabasePool& pool, std::string_view room_id) {
     std::optional<std::string> name;
-    VANTAREL_TRY(each_row(pool, "SELECT name FROM rooms WHERE id = ?", room_id, 1, [&](const RowColumns& c) -> Result<void> {
-        name = VANTAREL_TRY(c.text("name"));
-        return {};
-    }));
+    VANTAREL_TRY(
+        each_row(pool, "SELECT name FROM rooms WHERE id = ?", room_id, 1, [&](const RowColumns& c) -> Result<void> {
+            name = VANTAREL_TRY(c.text("name"));
+            return {};
+        }));
     return name;
 }
 
@@ -116,28 +117,28 @@ Result<std::optional<StoredPosterAsset>> read_export_poster_asset(DatabasePool& 
 }
 
 Result<std::map<std::string, PortableSourceRow>> read_portable_source_rows(DatabasePool& pool,
-                                                                          std::string_view room_id) {
+                                                                           std::string_view room_id) {
     std::map<std::string, PortableSourceRow> rows;
-    VANTAREL_TRY(each_row(
-        pool,
-        "SELECT b.id AS object_id, b.folder_source_id AS source_id, s.display_name, s.source_kind "
-        "FROM boxes AS b JOIN folder_sources AS s ON s.id = b.folder_source_id "
-        "WHERE b.room_id = ? AND s.storage_scope = 'portable' "
-        "UNION ALL "
-        "SELECT p.box_id AS object_id, p.folder_source_id AS source_id, s.display_name, s.source_kind "
-        "FROM source_wall_posters AS p JOIN plan_segments AS seg ON seg.id = p.segment_id "
-        "JOIN folder_sources AS s ON s.id = p.folder_source_id "
-        "WHERE seg.room_id = ? AND s.storage_scope = 'portable'",
-        room_id, 2, [&](const RowColumns& c) -> Result<void> {
-            PortableSourceRow row;
-            row.object_id = VANTAREL_TRY(c.text("object_id"));
-            row.source_id = VANTAREL_TRY(c.text("source_id"));
-            row.display_name = VANTAREL_TRY(c.text("display_name"));
-            row.source_kind = VANTAREL_TRY(c.enumerated<records::SourceKind>("source_kind"));
-            std::string key = row.object_id;
-            rows.insert_or_assign(std::move(key), std::move(row));
-            return {};
-        }));
+    VANTAREL_TRY(
+        each_row(pool,
+                 "SELECT b.id AS object_id, b.folder_source_id AS source_id, s.display_name, s.source_kind "
+                 "FROM boxes AS b JOIN folder_sources AS s ON s.id = b.folder_source_id "
+                 "WHERE b.room_id = ? AND s.storage_scope = 'portable' "
+                 "UNION ALL "
+                 "SELECT p.box_id AS object_id, p.folder_source_id AS source_id, s.display_name, s.source_kind "
+                 "FROM source_wall_posters AS p JOIN plan_segments AS seg ON seg.id = p.segment_id "
+                 "JOIN folder_sources AS s ON s.id = p.folder_source_id "
+                 "WHERE seg.room_id = ? AND s.storage_scope = 'portable'",
+                 room_id, 2, [&](const RowColumns& c) -> Result<void> {
+                     PortableSourceRow row;
+                     row.object_id = VANTAREL_TRY(c.text("object_id"));
+                     row.source_id = VANTAREL_TRY(c.text("source_id"));
+                     row.display_name = VANTAREL_TRY(c.text("display_name"));
+                     row.source_kind = VANTAREL_TRY(c.enumerated<records::SourceKind>("source_kind"));
+                     std::string key = row.object_id;
+                     rows.insert_or_assign(std::move(key), std::move(row));
+                     return {};
+                 }));
     return rows;
 }
 

@@ -59,6 +59,6 @@ struct PortableSourceRow {
 // The room's boxes, then its wall-mounted sources, whose source is portable; a later row for the same
 // object wins. CorruptData for a source kind other than "directory" or "file".
 Result<std::map<std::string, PortableSourceRow>> read_portable_source_rows(DatabasePool& pool,
-                                                                          std::string_view room_id);
+                                                                           std::string_view room_id);
 
 }  // namespace vantarel::storage

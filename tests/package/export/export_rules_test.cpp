@@ -10,8 +10,8 @@
 #include "package/export/package_documents.hpp"
 #include "package/package_integrity.hpp"
 #include "package/spatial_chunks.hpp"
-#include "util/sha.hpp"
 #include "support/temp_dir.hpp"
+#include "util/sha.hpp"
 #include "util/uuid.hpp"
 
 namespace vantarel::package {
@@ -40,13 +40,20 @@ TEST(ExportMediaTypes, ByTheLowerCasedExtensionOfTheLastComponent) {
         const char* path;
         const char* type;
     } cases[] = {
-        {"content/k/Notes.MD", "text/plain"},     {"content/k/a.txt", "text/plain"},
-        {"content/k/clip.MP4", "video/mp4"},      {"content/k/archive.tar.gz", "application/octet-stream"},
-        {"content/k/README", "application/octet-stream"}, {"content/k/.json", "application/octet-stream"},
-        {"content/k.d/file", "application/octet-stream"}, {"content/k/photo.JPEG", "image/jpeg"},
-        {"content/k/a.webm", "video/webm"},       {"content/k/a.wav", "audio/wav"},
-        {"content/k/a.mp3", "audio/mpeg"},        {"content/k/a.pdf", "application/pdf"},
-        {"content/k/a.json", "application/json"}, {"content/k/a.webp", "image/webp"},
+        {"content/k/Notes.MD", "text/plain"},
+        {"content/k/a.txt", "text/plain"},
+        {"content/k/clip.MP4", "video/mp4"},
+        {"content/k/archive.tar.gz", "application/octet-stream"},
+        {"content/k/README", "application/octet-stream"},
+        {"content/k/.json", "application/octet-stream"},
+        {"content/k.d/file", "application/octet-stream"},
+        {"content/k/photo.JPEG", "image/jpeg"},
+        {"content/k/a.webm", "video/webm"},
+        {"content/k/a.wav", "audio/wav"},
+        {"content/k/a.mp3", "audio/mpeg"},
+        {"content/k/a.pdf", "application/pdf"},
+        {"content/k/a.json", "application/json"},
+        {"content/k/a.webp", "image/webp"},
     };
     for (const auto& c : cases) EXPECT_EQ(content_media_type(c.path), c.type) << c.path;
     IncludedSourceEntry folder;
@@ -63,10 +70,9 @@ records::world::WorldPackageManifest manifest_with(std::size_t lights) {
     m.min_reader_version = 5;
     m.profiles = std::vector{records::package::WorldProfile::Archive, records::package::WorldProfile::Web};
     m.conformance_level = records::package::ConformanceLevel::Level1;
-    m.required_features = std::vector<std::string>{"stable-uuids",  "source-placeholders", "relative-asset-uris",
-                                                   "sha256-assets", "spatial-chunks",      "external-chunks",
-                                                   "jcs-integrity", "snapshot-root-digest", "world-deep-links",
-                                                   "conformance-levels"};
+    m.required_features = std::vector<std::string>{
+        "stable-uuids",    "source-placeholders", "relative-asset-uris",  "sha256-assets",    "spatial-chunks",
+        "external-chunks", "jcs-integrity",       "snapshot-root-digest", "world-deep-links", "conformance-levels"};
     m.optional_features = std::vector<std::string>{"poster-presentation", "world-portals"};
     m.extensions.emplace();
     m.metadata = records::package::WorldMetadataBlueprint{"Lights", {}, {}, {}, {}, "en", {}, {}};
@@ -84,8 +90,8 @@ records::world::WorldPackageManifest manifest_with(std::size_t lights) {
     for (std::size_t i = 0; i < lights; ++i) {
         // Floor lines stand in for any entity: each one of its own, across two chunks.
         const auto n = static_cast<std::int32_t>(i);
-        w.floor_lines.push_back({util::Uuid::new_v5(*util::Uuid::parse(*w.id), std::to_string(i)).to_string(),
-                                 n % 39, n / 39, n % 39 + 1, n / 39, "#2563EB"});
+        w.floor_lines.push_back({util::Uuid::new_v5(*util::Uuid::parse(*w.id), std::to_string(i)).to_string(), n % 39,
+                                 n / 39, n % 39 + 1, n / 39, "#2563EB"});
     }
     w.poster_assets.emplace();
     w.spatial_chunks = *build_spatial_chunks(*w.id, SpatialEntities::of(w));
@@ -159,10 +165,10 @@ TEST(BuildGuide, FillsInTheIdentityTheBudgetsOfTheLevelAndTheOmissions) {
           "- conformance level: `level_2`", "- content mode: `with_sources`",
           "- exported at UTC Unix milliseconds: `1700000000123`",
           "`storageContainers`, `wallPosters` and `doorLocks`: 100000", "- ceiling-light records: 1024",
-          "The world uses an integer X/Z floor grid of 37 by 12", "- The room is 37 x 12; all geometry is within bounds.",
-          "- world password excluded: false", "- door lock answers excluded: true",
-          "- native program targets excluded: false", "- cross-world portals require relinking: false",
-          "versions 1 through 5; new exports use exactly 5"})
+          "The world uses an integer X/Z floor grid of 37 by 12",
+          "- The room is 37 x 12; all geometry is within bounds.", "- world password excluded: false",
+          "- door lock answers excluded: true", "- native program targets excluded: false",
+          "- cross-world portals require relinking: false", "versions 1 through 5; new exports use exactly 5"})
         EXPECT_NE(guide.find(line), std::string::npos) << line;
     // The sections in their order.
     std::size_t at = 0;
@@ -170,7 +176,8 @@ TEST(BuildGuide, FillsInTheIdentityTheBudgetsOfTheLevelAndTheOmissions) {
          {"## Purpose and authority", "## Package files and local validation", "## Exact package limits",
           "## Exact ZIP and content rules", "## Exact JSON rules", "## Non-negotiable Vantarel rules",
           "## Coordinate system and world shell", "## Manifest collections", "## Complete runtime behavior",
-          "## Deterministic build order", "## Validation checklist for an AI builder", "## Export-specific omissions"}) {
+          "## Deterministic build order", "## Validation checklist for an AI builder",
+          "## Export-specific omissions"}) {
         const std::size_t found = guide.find(heading, at);
         ASSERT_NE(found, std::string::npos) << heading;
         at = found;
@@ -204,13 +211,17 @@ TEST(IncludedContent, TheWorkspaceRootLeavesOutOnlyItsOwnLocalWorldsFolder) {
     for (const bool is_root : {true, false}) {
         std::vector<IncludedSourceEntry> entries;
         IncludedContentBudget budget;
-        const IncludedSourceContent source{"key", "content/key/Workspace", root, records::SourceKind::Directory, is_root};
+        const IncludedSourceContent source{"key", "content/key/Workspace", root, records::SourceKind::Directory,
+                                           is_root};
         ASSERT_TRUE(collect_included_source(source, entries, budget));
-        std::vector<std::string> expected = {"content/key/Workspace/", "content/key/Workspace/Local-Worlds/",
+        std::vector<std::string> expected = {"content/key/Workspace/",
+                                             "content/key/Workspace/Local-Worlds/",
                                              "content/key/Workspace/Local-Worlds/w/",
                                              "content/key/Workspace/Local-Worlds/w/skipped.txt",
-                                             "content/key/Workspace/a/", "content/key/Workspace/a/B.txt",
-                                             "content/key/Workspace/a/Z.txt", "content/key/Workspace/b/",
+                                             "content/key/Workspace/a/",
+                                             "content/key/Workspace/a/B.txt",
+                                             "content/key/Workspace/a/Z.txt",
+                                             "content/key/Workspace/b/",
                                              "content/key/Workspace/b/local-worlds/",
                                              "content/key/Workspace/b/local-worlds/kept.txt",
                                              "content/key/Workspace/empty/"};
@@ -235,12 +246,15 @@ TEST(IncludedContent, AFileSourceIsOneEntryAndAnEmptyFolderIsItsOwnEntry) {
     EXPECT_EQ(entries[0].sha256, util::sha256_hex(std::string_view("# notes")));
     EXPECT_EQ(entries[0].size_bytes, 7u);
     // A source whose kind changed, and a key that is no package key.
-    EXPECT_EQ(collect_included_source({"f", "content/f/x", dir / "Empty", records::SourceKind::File, false}, entries, budget)
-                  .error().kind(),
-              ErrorKind::SourceChanged);
+    EXPECT_EQ(
+        collect_included_source({"f", "content/f/x", dir / "Empty", records::SourceKind::File, false}, entries, budget)
+            .error()
+            .kind(),
+        ErrorKind::SourceChanged);
     EXPECT_EQ(collect_included_source({"bad key", "content/x/y", dir / "Empty", records::SourceKind::Directory, false},
                                       entries, budget)
-                  .error().kind(),
+                  .error()
+                  .kind(),
               ErrorKind::InvalidWorldPackage);
 }
 

@@ -56,7 +56,8 @@ std::uint64_t estimated_entries(const package::ExportWorldState& state, const pa
     return estimate;
 }
 
-Result<std::optional<PackageExportResultDto>> export_world(const dispatch::CommandCall& call, const ExportRequest& request) {
+Result<std::optional<PackageExportResultDto>> export_world(const dispatch::CommandCall& call,
+                                                           const ExportRequest& request) {
     const storage::LocalState& state = *call.local_access->state;
     const auto name = VANTAREL_TRY(storage::read_export_world_name(*state.database, request.room_id));
     if (!name) return Unexpected(CoreError(ErrorKind::NotFound));
@@ -69,9 +70,9 @@ Result<std::optional<PackageExportResultDto>> export_world(const dispatch::Comma
     if (!answer) return std::optional<PackageExportResultDto>();
     const auto chosen = platform::chosen_local_path(*answer);
     if (!chosen)
-        return Unexpected(CoreError(StorageIoError::for_path(
-            "export", "resolve_native_selection", "selected destination", "selected.vantarel",
-            IoError::custom(IoKind::InvalidInput, "the selection is not a local file"))));
+        return Unexpected(CoreError(
+            StorageIoError::for_path("export", "resolve_native_selection", "selected destination", "selected.vantarel",
+                                     IoError::custom(IoKind::InvalidInput, "the selection is not a local file"))));
     const fs::path destination = with_package_extension(*chosen);
 
     VANTAREL_TRY(storage::check_world_password(*state.database, request.room_id, request.password));
@@ -91,15 +92,14 @@ Result<std::optional<PackageExportResultDto>> export_world(const dispatch::Comma
         VANTAREL_TRY(package::prepare_package_documents(world.manifest, entries, world.poster_asset_files));
     if (budget.total_bytes > package::kMaxExportContentBytes ||
         estimated_entries(world, documents, entries.size(), request.include_guide) > package::kMaxExportContentEntries)
-        return package::world_package_too_large_detail("exports allow at most " +
-                                                       std::to_string(package::kMaxExportContentEntries) +
-                                                       " ZIP entries and " +
-                                                       std::to_string(package::kMaxExportContentBytes) + " content bytes");
+        return package::world_package_too_large_detail(
+            "exports allow at most " + std::to_string(package::kMaxExportContentEntries) + " ZIP entries and " +
+            std::to_string(package::kMaxExportContentBytes) + " content bytes");
     std::optional<std::string> guide;
     if (request.include_guide) guide = package::render_build_guide(world.manifest);
 
-    const package::PackageContents contents{documents.world_json, documents.chunk_documents, entries,
-                                            world.poster_asset_files, guide, true};
+    const package::PackageContents contents{
+        documents.world_json, documents.chunk_documents, entries, world.poster_asset_files, guide, true};
     const bool standalone = VANTAREL_TRY(package::export_world_package(destination, contents));
 
     PackageExportResultDto result;
@@ -110,8 +110,10 @@ Result<std::optional<PackageExportResultDto>> export_world(const dispatch::Comma
     result.directory_count = budget.directory_count;
     result.content_bytes = budget.total_bytes;
     result.warnings = std::move(warnings);
-    if (standalone) result.warnings.emplace_back(kStandaloneNote);
-    else if (guide) result.warnings.emplace_back(kGuideNote);
+    if (standalone)
+        result.warnings.emplace_back(kStandaloneNote);
+    else if (guide)
+        result.warnings.emplace_back(kGuideNote);
     return std::optional<PackageExportResultDto>(std::move(result));
 }
 

@@ -45,7 +45,9 @@ TEST_F(ExportTest, AnEmptyWorldIsAStandaloneDocumentUnderTheVantarelExtension) {
     const struct {
         const char* chosen;
         const char* written;
-    } cases[] = {{"Plan.zip", "Plan.vantarel"}, {"Plan", "Plan.vantarel"}, {"Plan.VANTAREL", "Plan.vantarel"},
+    } cases[] = {{"Plan.zip", "Plan.vantarel"},
+                 {"Plan", "Plan.vantarel"},
+                 {"Plan.VANTAREL", "Plan.vantarel"},
                  {"Other.vantarel", "Other.vantarel"}};
     for (const auto& c : cases) {
         const auto reply = exported(exports / c.chosen);
@@ -69,15 +71,15 @@ TEST_F(ExportTest, TheGuideAloneMakesAZipOfTwoEntries) {
     EXPECT_EQ(entries[0].name, "world.json");
     EXPECT_EQ(entries[1].name, "AI_WORLD_BUILD_GUIDE.md");
     const std::string guide = *entry_bytes(exports / "g.vantarel", "AI_WORLD_BUILD_GUIDE.md");
-    for (const char* line : {"- format: `vantarel.world-package`", "- format version: `5`",
-                             "- minimum reader version: `5`", "- profiles: `archive`, `web`",
-                             "- conformance level: `level_1`", "- content mode: `layout_only`",
-                             "- The room is 20 x 20; all geometry is within bounds.",
-                             "The world uses an integer X/Z floor grid of 20 by 20",
-                             "- world password excluded: false", "- cross-world portals require relinking: false",
-                             "- combined entries in `sources`, `objects`, `segments`, `floorLines`, `lights`, "
-                             "`storageContainers`, `wallPosters` and `doorLocks`: 2000",
-                             "- ceiling-light records: 14", "- `world.json` bytes: 33554432 (32 MiB)"})
+    for (const char* line :
+         {"- format: `vantarel.world-package`", "- format version: `5`", "- minimum reader version: `5`",
+          "- profiles: `archive`, `web`", "- conformance level: `level_1`", "- content mode: `layout_only`",
+          "- The room is 20 x 20; all geometry is within bounds.",
+          "The world uses an integer X/Z floor grid of 20 by 20", "- world password excluded: false",
+          "- cross-world portals require relinking: false",
+          "- combined entries in `sources`, `objects`, `segments`, `floorLines`, `lights`, "
+          "`storageContainers`, `wallPosters` and `doorLocks`: 2000",
+          "- ceiling-light records: 14", "- `world.json` bytes: 33554432 (32 MiB)"})
         EXPECT_NE(guide.find(line), std::string::npos) << line;
 }
 
@@ -92,10 +94,11 @@ TEST_F(ExportTest, ARichWorldReadsBackWithEveryEntityItsContentAndItsArtwork) {
     EXPECT_EQ(member("directoryCount"), "3");
     EXPECT_EQ(member("contentBytes"), std::to_string(5 + 7 + 70'000 + 12));
     const std::string warnings = warnings_of(reply);
-    EXPECT_EQ(warnings, "Door lock answers were not included.|Cross-world portal destinations require relinking after "
-                        "import.|This Level 2 world contains 15 ceiling lights. Vantarel preserves them but activates "
-                        "only the first 14; no more than four nearby active lights cast dynamic shadows.|" +
-                            std::string(kGuideNote) + "|");
+    EXPECT_EQ(warnings,
+              "Door lock answers were not included.|Cross-world portal destinations require relinking after "
+              "import.|This Level 2 world contains 15 ceiling lights. Vantarel preserves them but activates "
+              "only the first 14; no more than four nearby active lights cast dynamic shadows.|" +
+                  std::string(kGuideNote) + "|");
 
     const auto read = package::load_and_validate_world_package(exports / "rich.vantarel");
     ASSERT_TRUE(read) << read.error().log_text();
@@ -127,7 +130,8 @@ TEST_F(ExportTest, ARichWorldReadsBackWithEveryEntityItsContentAndItsArtwork) {
     EXPECT_TRUE(has(m.optional_features, "included-source-content"));
     EXPECT_TRUE(m.omissions.door_lock_answers_excluded);
     EXPECT_TRUE(m.omissions.cross_world_portals_require_relink);
-    const auto portal = std::find_if(world.segments.begin(), world.segments.end(), [](const auto& s) { return s.portal_target.has_value(); });
+    const auto portal = std::find_if(world.segments.begin(), world.segments.end(),
+                                     [](const auto& s) { return s.portal_target.has_value(); });
     ASSERT_NE(portal, world.segments.end());
     EXPECT_EQ(portal->portal_target->world_id, kOtherWorld);
 
@@ -137,10 +141,12 @@ TEST_F(ExportTest, ARichWorldReadsBackWithEveryEntityItsContentAndItsArtwork) {
     EXPECT_EQ(content_files, 4u);
     const std::string photos_root = "content/" + world.sources[0].key + "/Photos/";
     const auto source_of = [&](std::string_view name) {
-        for (const auto& s : world.sources) if (s.display_name == name) return "content/" + s.key + "/" + s.display_name;
+        for (const auto& s : world.sources)
+            if (s.display_name == name) return "content/" + s.key + "/" + s.display_name;
         return std::string();
     };
-    EXPECT_EQ(*entry_bytes(exports / "rich.vantarel", source_of("Photos") + "/sub/deeper/c.bin"), std::string(70'000, 'x'));
+    EXPECT_EQ(*entry_bytes(exports / "rich.vantarel", source_of("Photos") + "/sub/deeper/c.bin"),
+              std::string(70'000, 'x'));
     EXPECT_EQ(*entry_bytes(exports / "rich.vantarel", source_of("Photos") + "/a.txt"), "alpha");
     EXPECT_EQ(*entry_bytes(exports / "rich.vantarel", source_of("clip.mp4")), read_bytes(outside / "clip.mp4"));
     const auto media = std::find_if(m.integrity->files.begin(), m.integrity->files.end(),
@@ -190,8 +196,10 @@ TEST_F(ExportTest, TheCentralDirectoryHasTheFixedOrderMethodsModesAndDate) {
         const std::string top = e.name.substr(0, e.name.find('/'));
         if (kinds.empty() || kinds.back() != top) kinds.push_back(top);
     }
-    EXPECT_EQ(kinds, (std::vector<std::string>{"world.json", "AI_WORLD_BUILD_GUIDE.md", "chunks", "assets", "content"}));
-    const auto content = std::find_if(entries.begin(), entries.end(), [](const auto& e) { return e.name.starts_with("content"); });
+    EXPECT_EQ(kinds,
+              (std::vector<std::string>{"world.json", "AI_WORLD_BUILD_GUIDE.md", "chunks", "assets", "content"}));
+    const auto content =
+        std::find_if(entries.begin(), entries.end(), [](const auto& e) { return e.name.starts_with("content"); });
     EXPECT_EQ(content->name, "content/");
     // Depth first below each source, names in byte order.
     std::vector<std::string> photos;
@@ -419,11 +427,13 @@ TEST_F(ExportManifestTest, TheLevelFollowsTheGridTheLightsAndTheEntities) {
 
 TEST_F(ExportManifestTest, StoredIdentitiesAndTheImportedRevisionAreKept) {
     add_lights(0, 2);
-    exec("INSERT INTO world_standard_identities (world_id, entity_kind, entity_id, standard_id) VALUES "
-         "('w', 'world', 'w', '6ba7b810-9dad-11d1-80b4-00c04fd430c8'), "
-         "('w', 'light', 'l0', '6ba7b811-9dad-11d1-80b4-00c04fd430c8')");
-    exec("INSERT INTO world_standard_metadata (world_id, canonical_url, imported_revision, created_at, updated_at) "
-         "VALUES ('w', 'https://worlds.example.org/w', 12, 1, 1)");
+    exec(
+        "INSERT INTO world_standard_identities (world_id, entity_kind, entity_id, standard_id) VALUES "
+        "('w', 'world', 'w', '6ba7b810-9dad-11d1-80b4-00c04fd430c8'), "
+        "('w', 'light', 'l0', '6ba7b811-9dad-11d1-80b4-00c04fd430c8')");
+    exec(
+        "INSERT INTO world_standard_metadata (world_id, canonical_url, imported_revision, created_at, updated_at) "
+        "VALUES ('w', 'https://worlds.example.org/w', 12, 1, 1)");
     const auto m = manifest_of("k.vantarel");
     EXPECT_EQ(m.world.id, "6ba7b810-9dad-11d1-80b4-00c04fd430c8");
     EXPECT_EQ(m.world.revision, 12u);
@@ -441,8 +451,9 @@ TEST_F(ExportManifestTest, StoredIdentitiesAndTheImportedRevisionAreKept) {
 }
 
 TEST_F(ExportManifestTest, AWorldIdThatIsNoUuidOrDamagedArtworkFailsBeforeAnythingIsWritten) {
-    exec("INSERT INTO world_standard_identities (world_id, entity_kind, entity_id, standard_id) VALUES "
-         "('w', 'world', 'w', 'not-a-uuid')");
+    exec(
+        "INSERT INTO world_standard_identities (world_id, entity_kind, entity_id, standard_id) VALUES "
+        "('w', 'world', 'w', 'not-a-uuid')");
     dialogs->answer_save_file(exports / "x.vantarel");
     EXPECT_EQ(error_message("choose_and_export_world_package", export_args("w", false, false)),
               "The local Vantarel data cannot be read safely.");

@@ -33,7 +33,8 @@ inline constexpr std::string_view kUnsafe =
     R"({"code":"permission_denied","message":"Vantarel rejected an unsafe path, link, or conflicting item in this world package.","retryable":false})";
 inline constexpr std::string_view kStandaloneNote =
     "No ZIP was needed: this .vantarel file contains a standalone world.json document for faster processing.";
-inline constexpr std::string_view kGuideNote = "The optional AI_WORLD_BUILD_GUIDE.md was included as inert documentation.";
+inline constexpr std::string_view kGuideNote =
+    "The optional AI_WORLD_BUILD_GUIDE.md was included as inert documentation.";
 
 // Answers everything from the scripted dialogs and keeps each save dialog as it was asked for.
 class SaveDialogs final : public platform::Dialogs {
@@ -41,8 +42,12 @@ public:
     explicit SaveDialogs(std::shared_ptr<platform::ScriptedDialogs> script) : script_(std::move(script)) {}
     platform::DialogAnswer message(const platform::MessageDialog& d) override { return script_->message(d); }
     bool confirm(const std::string& t, const std::string& x) override { return script_->confirm(t, x); }
-    std::optional<std::filesystem::path> pick_folder(const platform::PickerDialog& d) override { return script_->pick_folder(d); }
-    std::optional<std::filesystem::path> pick_file(const platform::PickerDialog& d) override { return script_->pick_file(d); }
+    std::optional<std::filesystem::path> pick_folder(const platform::PickerDialog& d) override {
+        return script_->pick_folder(d);
+    }
+    std::optional<std::filesystem::path> pick_file(const platform::PickerDialog& d) override {
+        return script_->pick_file(d);
+    }
     std::optional<std::filesystem::path> pick_save_file(const platform::PickerDialog& d) override {
         saves.push_back(d);
         return script_->pick_save_file(d);
@@ -73,9 +78,12 @@ inline std::string read_bytes(const std::filesystem::path& path) {
 inline std::vector<CentralEntry> central_directory(const std::filesystem::path& path, std::uint16_t* archive_comment) {
     const std::string bytes = read_bytes(path);
     const auto u16 = [&](std::size_t at) {
-        return static_cast<std::uint16_t>(static_cast<std::uint8_t>(bytes[at]) | static_cast<std::uint8_t>(bytes[at + 1]) << 8);
+        return static_cast<std::uint16_t>(static_cast<std::uint8_t>(bytes[at]) |
+                                          static_cast<std::uint8_t>(bytes[at + 1]) << 8);
     };
-    const auto u32 = [&](std::size_t at) { return static_cast<std::uint32_t>(u16(at)) | static_cast<std::uint32_t>(u16(at + 2)) << 16; };
+    const auto u32 = [&](std::size_t at) {
+        return static_cast<std::uint32_t>(u16(at)) | static_cast<std::uint32_t>(u16(at + 2)) << 16;
+    };
     std::vector<CentralEntry> out;
     const std::size_t end = bytes.rfind(std::string("PK\x05\x06", 4));
     if (end == std::string::npos) return out;
@@ -149,9 +157,11 @@ protected:
     }
 
     void add_wall(const std::string& id, int x, int z, const std::string& kind = "wall") {
-        exec("INSERT INTO plan_segments (id, room_id, grid_x, grid_z, orientation, kind, span, created_at, updated_at) "
-             "VALUES ('" + id + "', 'w', " + std::to_string(x) + ", " + std::to_string(z) + ", 'horizontal', '" + kind +
-             "', 1, 1, 1)");
+        exec(
+            "INSERT INTO plan_segments (id, room_id, grid_x, grid_z, orientation, kind, span, created_at, updated_at) "
+            "VALUES ('" +
+            id + "', 'w', " + std::to_string(x) + ", " + std::to_string(z) + ", 'horizontal', '" + kind +
+            "', 1, 1, 1)");
     }
     static void write(const std::filesystem::path& path, const std::string& text) {
         std::filesystem::create_directories(path.parent_path());
@@ -164,19 +174,24 @@ protected:
     // two boxes, and a video file mounted on a wall.
     void build_rich_world() {
         for (int x = 0; x < 12; ++x) add_wall("w" + std::to_string(x), x, 8);
-        exec("INSERT INTO plan_segments (id, room_id, grid_x, grid_z, orientation, kind, span, created_at, updated_at) "
-             "VALUES ('door', 'w', 14, 8, 'horizontal', 'door', 2, 1, 1)");
+        exec(
+            "INSERT INTO plan_segments (id, room_id, grid_x, grid_z, orientation, kind, span, created_at, updated_at) "
+            "VALUES ('door', 'w', 14, 8, 'horizontal', 'door', 2, 1, 1)");
         exec("UPDATE plan_segments SET is_window = 1 WHERE id = 'w6'");
-        exec("INSERT INTO rooms (id, name, sort_order, grid_width, grid_depth, created_at, updated_at) VALUES "
-             "('" + std::string(kOtherWorld) + "', 'Other', 10, 10, 10, 1, 1)");
+        exec(
+            "INSERT INTO rooms (id, name, sort_order, grid_width, grid_depth, created_at, updated_at) VALUES "
+            "('" +
+            std::string(kOtherWorld) + "', 'Other', 10, 10, 10, 1, 1)");
         exec("UPDATE plan_segments SET portal_target_room_id = '" + std::string(kOtherWorld) + "' WHERE id = 'door'");
         for (int i = 0; i < 15; ++i)
             exec("INSERT INTO plan_lights (id, room_id, grid_x, grid_z, created_at, updated_at) VALUES ('l" +
                  std::to_string(i) + "', 'w', " + std::to_string(i) + ", 2, 1, 1)");
-        exec("INSERT INTO floor_lines (id, room_id, start_grid_x, start_grid_z, end_grid_x, end_grid_z, color, "
-             "created_at, updated_at) VALUES ('f1', 'w', 1, 12, 6, 12, '#2563EB', 1, 1)");
-        exec("INSERT INTO cabinets (id, room_id, kind, grid_x, grid_z, rotation_quarter_turns, created_at, updated_at) "
-             "VALUES ('c1', 'w', 'cabinet', 15, 15, 0, 1, 1)");
+        exec(
+            "INSERT INTO floor_lines (id, room_id, start_grid_x, start_grid_z, end_grid_x, end_grid_z, color, "
+            "created_at, updated_at) VALUES ('f1', 'w', 1, 12, 6, 12, '#2563EB', 1, 1)");
+        exec(
+            "INSERT INTO cabinets (id, room_id, kind, grid_x, grid_z, rotation_quarter_turns, created_at, updated_at) "
+            "VALUES ('c1', 'w', 'cabinet', 15, 15, 0, 1, 1)");
         ok("set_master_password", R"({"newPassword":"a long master password"})");
         ok("configure_door_lock", R"({"segmentId":"door","lockedSide":"positive","question":"Who?","answer":"me",)"
                                   R"("timeoutSeconds":300,"masterPassword":"a long master password"})");
@@ -204,10 +219,14 @@ protected:
         write(photos / "sub" / "b.md", "# beta\n");
         write(photos / "sub" / "deeper" / "c.bin", std::string(70'000, 'x'));
         photo_box = register_folder(photos, 3, 3);
-        exec("INSERT INTO boxes (id, room_id, folder_source_id, color, size_preset, grid_x, grid_y, grid_z, "
-             "rotation_quarter_turns, revision, created_at, updated_at) SELECT 'second', 'w', folder_source_id, "
-             "'#E6B84A', 'normal', 4, 0, 4, 0, 1, 1, 1 FROM boxes WHERE id = '" + photo_box + "'");
-        const auto clip = file("clip.mp4", std::string("\0\0\0\x18" "ftypmp42", 12));
+        exec(
+            "INSERT INTO boxes (id, room_id, folder_source_id, color, size_preset, grid_x, grid_y, grid_z, "
+            "rotation_quarter_turns, revision, created_at, updated_at) SELECT 'second', 'w', folder_source_id, "
+            "'#E6B84A', 'normal', 4, 0, 4, 0, 1, 1, 1 FROM boxes WHERE id = '" +
+            photo_box + "'");
+        const auto clip = file("clip.mp4", std::string("\0\0\0\x18"
+                                                       "ftypmp42",
+                                                       12));
         const std::string clip_box = register_file(clip, 6, 6);
         ok("mount_box_on_wall", R"({"boxId":")" + clip_box +
                                     R"(","segmentId":"w3","side":"positive","rotationQuarterTurns":0,"revision":1})");
