@@ -95,7 +95,8 @@ TEST_F(ExportTest, ARichWorldReadsBackWithEveryEntityItsContentAndItsArtwork) {
     EXPECT_EQ(member("contentBytes"), std::to_string(5 + 7 + 70'000 + 12));
     const std::string warnings = warnings_of(reply);
     EXPECT_EQ(warnings,
-              "Door lock answers were not included.|Cross-world portal destinations require relinking after "
+              "Door lock answers were not included.|Native program targets require relinking after import.|"
+              "Cross-world portal destinations require relinking after "
               "import.|This Level 2 world contains 15 ceiling lights. Vantarel preserves them but activates "
               "only the first 14; no more than four nearby active lights cast dynamic shadows.|" +
                   std::string(kGuideNote) + "|");
@@ -111,7 +112,10 @@ TEST_F(ExportTest, ARichWorldReadsBackWithEveryEntityItsContentAndItsArtwork) {
     EXPECT_EQ(world.storage_containers.size(), 1u);
     EXPECT_EQ(world.door_locks.size(), 1u);
     EXPECT_TRUE(world.door_locks[0].answer_excluded);
-    EXPECT_EQ(world.wall_posters.size(), 2u);
+    ASSERT_EQ(world.wall_posters.size(), 3u);
+    for (const auto& p : world.wall_posters)
+        EXPECT_EQ(p.requires_user_relink, p.kind == records::WallPosterKind::Program) << p.title;
+    EXPECT_TRUE(m.omissions.native_program_targets_excluded);
     EXPECT_EQ(world.sources.size(), 2u);
     EXPECT_EQ(world.objects.size(), 3u);  // two boxes of the folder, the mounted clip
     ASSERT_TRUE(world.poster_assets && world.poster_assets->size() == 1u);
@@ -475,7 +479,7 @@ TEST_F(ExportManifestTest, ArtworkThatStaysOnThisDeviceIsLeftOutAndThePosterTrav
     std::size_t with_art = 0;
     for (const auto& p : m.world.wall_posters) with_art += p.presentation && p.presentation->asset_key.has_value();
     EXPECT_EQ(with_art, 0u);
-    EXPECT_EQ(m.world.wall_posters.size(), 2u);
+    EXPECT_EQ(m.world.wall_posters.size(), 3u);
 }
 
 TEST_F(ExportManifestTest, WithoutContentSourcesArePlaceholdersAndNothingOnDiskIsRead) {

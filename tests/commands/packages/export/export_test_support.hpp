@@ -214,6 +214,14 @@ protected:
            R"("textAlign":"center","heightMeters":1.0,"verticalCenterMeters":2.0,"backgroundColor":"#172033",)"
            R"("textColor":"#f8fafc","accentColor":"#E6B84A"}})");
 
+        // A program poster: its target stays on this device.
+        exec(
+            "INSERT INTO wall_posters (id, segment_id, side, kind, title, created_at, updated_at) VALUES "
+            "('program', 'w4', 'positive', 'program', 'Editor', 1, 1)");
+        exec(
+            "INSERT INTO wall_poster_faces (poster_owner, poster_id, segment_id, side, ordinal) VALUES "
+            "('normal', 'program', 'w4', 'positive', 0)");
+
         photos = folder("Photos");
         write(photos / "a.txt", "alpha");
         write(photos / "sub" / "b.md", "# beta\n");
