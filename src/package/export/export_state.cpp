@@ -36,8 +36,8 @@ std::string_view extension_of(std::string_view mime_type) {
     return "webp";
 }
 
-// The artwork of every poster, checked against what was recorded for it (Part of the collection that
-// fills the asset keys, `posterAssets` and the files).
+// The artwork of every poster, checked against what was recorded for it: the asset keys, the
+// `posterAssets` declarations and the bytes that go into the archive.
 struct Artwork {
     AssetKeyMap keys;
     std::vector<world::PosterAssetBlueprint> declarations;
@@ -145,9 +145,11 @@ Result<Placements> plan_placements(const storage::LocalState& state, std::string
                 content.archive_folder = archive_folder;
                 content.native_path = checked.path;
                 content.kind = row.source_kind;
-                content.is_workspace_root = state.managed_root &&
-                                            storage::path_relative_below(checked.path, *state.managed_root) &&
-                                            storage::path_relative_below(checked.path, *state.managed_root)->empty();
+                // Only the managed root itself holds the folder of this device's world content at its top.
+                if (state.managed_root) {
+                    const auto below = storage::path_relative_below(checked.path, *state.managed_root);
+                    content.is_workspace_root = below && below->empty();
+                }
                 out.included.push_back(std::move(content));
             }
         }
