@@ -307,6 +307,14 @@ TEST_F(ExportTest, ContentPastTheEntryAndByteLimitsIsRefusedWhileItIsGathered) {
     // 20,000 files and the folder itself: one entry too many.
     dialogs->answer_save_file(exports / "many.vantarel");
     EXPECT_EQ(refusal("choose_and_export_world_package", export_args("w", true, false)), kTooLarge);
+    // 19,999 files and their folder pass the gathering, but with world.json and the source's own folders
+    // the archive would hold more than 20,000 entries.
+    fs::remove(many / "f19999");
+    dialogs->answer_save_file(exports / "many.vantarel");
+    EXPECT_EQ(
+        refusal("choose_and_export_world_package", export_args("w", true, false)),
+        R"({"code":"unsupported","message":"This world package exceeds a safe limit: exports allow at most 20000 )"
+        R"(ZIP entries and 536870912 content bytes","retryable":false})");
     const auto empty_many = [&] {
         for (const auto& e : fs::directory_iterator(many)) fs::remove(e.path());
     };
