@@ -21,6 +21,7 @@
 #include "commands/managed_sync/sync_commands.hpp"
 #include "commands/native/native_commands.hpp"
 #include "commands/native/web_link_commands.hpp"
+#include "commands/packages/export/export_commands.hpp"
 #include "commands/posters/artwork/artwork_commands.hpp"
 #include "commands/posters/removal/removal_commands.hpp"
 #include "commands/posters/saving/saving_commands.hpp"
@@ -503,9 +504,10 @@ std::vector<CommandSpec> build_table() {
     // World packages and backups.
     t.push_back(task("choose_and_import_world_package", Guarded, kWorldSwitch | Injected::Application, {},
                      &choose_and_import_world_package));
-    t.push_back(task("choose_and_export_world_package", Guarded, none,
+    t.push_back(task("choose_and_export_world_package", Guarded, only(Injected::Application),
                      {arg<Text>("roomId"), arg<OptText>("password"), arg<Bool>("includeSources"),
-                      arg<Bool>("includeGuide")}));
+                      arg<Bool>("includeGuide")},
+                     &choose_and_export_world_package));
     t.push_back(task("list_world_backups", Guarded, none, {}, &list_world_backups));
     t.push_back(task("restore_world_backup", Guarded, kWorldSwitch,
                      {arg<Text>("backupId"), arg<Text>("name"), arg<OptText>("password")}, &restore_world_backup));

@@ -58,8 +58,9 @@ Result<void> verify_files(const std::vector<IntegrityFileBlueprint>& files) {
     return {};
 }
 
-// The canonical bytes of {"files": [...], "worldJsonSha256": "..."}.
-Expected<std::string, std::string> root_bytes(const records::package::SnapshotIntegrityBlueprint& integrity) {
+}  // namespace
+
+Expected<std::string, std::string> integrity_root_bytes(const records::package::SnapshotIntegrityBlueprint& integrity) {
     auto files = records::package::integrity_files_to_json_value(integrity.files);
     if (!files) return Unexpected(std::move(files.error()));
     const std::array<json::Member, 2> members = {{
@@ -68,8 +69,6 @@ Expected<std::string, std::string> root_bytes(const records::package::SnapshotIn
     }};
     return json::to_canonical(json::Value::object(members));
 }
-
-}  // namespace
 
 void push_hex_bytes(util::ByteView bytes, std::string& out) {
     static constexpr char kDigits[] = "0123456789abcdef";
@@ -99,7 +98,7 @@ Result<std::vector<IntegrityFileBlueprint>> verify_world_package_integrity(
         return invalid_world_package_detail("a with_sources snapshot requires integrity-bound resource files");
     VANTAREL_TRY(verify_files(integrity.files));
 
-    auto root = root_bytes(integrity);
+    auto root = integrity_root_bytes(integrity);
     if (!root) return invalid_world_package_detail("integrity root is not JCS-safe");
     if (util::sha256_hex(*root) != integrity.root_digest)
         return invalid_world_package_detail("integrity.rootDigest does not bind the complete snapshot");

@@ -16,6 +16,10 @@ namespace vantarel::package {
 Result<std::vector<records::package::IntegrityFileBlueprint>> verify_world_package_integrity(
     const records::world::WorldPackageManifest& manifest);
 
+// The canonical bytes of {"files": [...], "worldJsonSha256": "..."} that the root digest is taken over; the
+// reader checks it and the export computes it. Fails for a text that is not UTF-8.
+Expected<std::string, std::string> integrity_root_bytes(const records::package::SnapshotIntegrityBlueprint& integrity);
+
 // Appends each byte as two lower-case hexadecimal digits, high nibble first.
 void push_hex_bytes(util::ByteView bytes, std::string& out);
 

@@ -93,6 +93,11 @@ int rename_entry_at(int from_folder, const char* from, int to_folder, const char
     return ::renameat2(from_folder, from, to_folder, to, flags);
 }
 
+int link_entry_at(int from_folder, const char* from, int to_folder, const char* to) {
+    if (refused(FileStep::CreateFile, to) != 0) return -1;
+    return ::linkat(from_folder, from, to_folder, to, 0);
+}
+
 int write_all_to(int fd, const void* bytes, std::size_t size, const char* name) {
     const char* next = static_cast<const char*>(bytes);
     while (size > 0) {

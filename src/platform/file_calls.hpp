@@ -33,6 +33,8 @@ int open_beneath(int folder, const char* relative, int flags, mode_t mode = 0);
 int make_folder_at(int folder, const char* name, mode_t mode);
 // renameat2(2), guarded as Rename under the destination's name.
 int rename_entry_at(int from_folder, const char* from, int to_folder, const char* to, unsigned flags);
+// linkat(2) without following a link, guarded as CreateFile under the new name.
+int link_entry_at(int from_folder, const char* from, int to_folder, const char* to);
 // write(2) of the whole buffer, repeated over short and interrupted writes; guarded as WriteFile.
 // 0, or -1 with errno set.
 int write_all_to(int fd, const void* bytes, std::size_t size, const char* name);

@@ -46,13 +46,13 @@ std::vector<std::string> website_poster_wall_segments(std::uint64_t poster_numbe
     return ids;
 }
 
-std::vector<records::world::FloorLineBlueprint> export_floor_lines(const std::vector<records::FloorLineDto>& lines,
+std::vector<records::world::FloorLineBlueprint> map_export_floor_lines(const std::vector<records::FloorLineDto>& lines,
                                                                    const PackageKeyMap& keys,
                                                                    const util::Uuid& name_space) {
     std::vector<records::world::FloorLineBlueprint> out;
     out.reserve(lines.size());
     for (const auto& l : lines)
-        out.push_back({remap_package_key_to_new_id(keys, name_space, "floor_line", l.id), l.start_grid_x, l.start_grid_z, l.end_grid_x, l.end_grid_z,
+        out.push_back({stable_entity_key(keys, name_space, "floor_line", l.id), l.start_grid_x, l.start_grid_z, l.end_grid_x, l.end_grid_z,
                        l.color});
     return out;
 }

@@ -42,7 +42,7 @@ std::vector<std::string> website_poster_wall_segments(std::uint64_t poster_numbe
 
 // A room's floor lines as package blueprints, keyed by the export's key assignment and namespace; the
 // room id and revision are not carried.
-std::vector<records::world::FloorLineBlueprint> export_floor_lines(const std::vector<records::FloorLineDto>& lines,
+std::vector<records::world::FloorLineBlueprint> map_export_floor_lines(const std::vector<records::FloorLineDto>& lines,
                                                                    const PackageKeyMap& keys,
                                                                    const util::Uuid& name_space);
 

@@ -2,7 +2,7 @@
 
 namespace vantarel::rules {
 
-std::string remap_package_key_to_new_id(const PackageKeyMap& keys, const util::Uuid& name_space,
+std::string stable_entity_key(const PackageKeyMap& keys, const util::Uuid& name_space,
                                         std::string_view kind, std::string_view id) {
     if (auto stored = keys.find(std::pair<std::string, std::string>(kind, id)); stored != keys.end())
         return stored->second;

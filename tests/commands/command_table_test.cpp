@@ -110,7 +110,7 @@ const std::set<std::string_view> kPreferenceGuarded = {
 // when its body lands; the test below fails until both agree.
 const std::set<std::string_view> kCommandsWithBody = {
     "record_frontend_diagnostic", "terminal_open", "terminal_write", "terminal_resize", "terminal_restart", "terminal_stop",
-    "list_world_backups", "restore_world_backup", "native_app_portal_redock", "native_app_portal_resume", "native_app_portal_abandon",
+    "list_world_backups", "restore_world_backup", "choose_and_export_world_package", "native_app_portal_redock", "native_app_portal_resume", "native_app_portal_abandon",
     "native_app_portal_open", "native_app_portal_return_to_world", "native_app_portal_detach",
     "native_app_portal_close_program",
     "subscribe_external_drops", "unsubscribe_external_drops", "cancel_external_drop", "set_native_look_mode",

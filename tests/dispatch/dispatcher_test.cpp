@@ -64,13 +64,18 @@ TEST_F(DispatchTest, ArgumentsAreDecodedInTheirDeclaredOrder) {
 }
 
 TEST_F(DispatchTest, OptionalArgumentSentAsNullIsOmitted) {
-    // A command still without its body, so that only the decoding answers.
-    const std::string rest = R"(,"includeSources":true,"includeGuide":false})";
-    EXPECT_EQ(call("choose_and_export_world_package", R"({"roomId":"r","password":null)" + rest), rejected(kUnsupported));
-    EXPECT_EQ(call("choose_and_export_world_package", R"({"roomId":"r")" + rest), rejected(kUnsupported));
-    EXPECT_EQ(call("choose_and_export_world_package", R"({"roomId":"r","password":5)" + rest),
-              rejected(text_value("invalid args `password` for command `choose_and_export_world_package`: invalid type: "
-                                  "integer `5`, expected a string")));
+    // No command without a body takes an optional argument any more: a null `label` must reach the body
+    // exactly as a missing one does (here the body meets a database without its tables), while a value of
+    // another type is refused before it.
+    const auto without_reference = [](const Reply& reply) { return reply.json.substr(0, reply.json.find("Reference:")); };
+    const auto omitted = call("update_door_label", R"({"id":"missing","revision":1})");
+    const auto null = call("update_door_label", R"({"id":"missing","label":null,"revision":1})");
+    EXPECT_EQ(null.resolved, omitted.resolved);
+    EXPECT_EQ(without_reference(null), without_reference(omitted));
+    EXPECT_NE(omitted.json.find("database"), std::string::npos) << omitted.json;
+    EXPECT_EQ(call("update_door_label", R"({"id":"missing","label":5,"revision":1})"),
+              rejected(text_value("invalid args `label` for command `update_door_label`: invalid type: integer `5`, "
+                                  "expected a string")));
 }
 
 TEST_F(DispatchTest, UndeclaredMembersAndRepeatedKeysFollowTheArgumentReader) {

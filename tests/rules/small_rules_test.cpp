@@ -249,16 +249,16 @@ TEST(PackageKeys, StoredKeyThenUuidThenNameBasedKey) {
         {"floor_line", "{0F8FAD5B-D9CB-469F-A165-70867728950E}", "0f8fad5b-d9cb-469f-a165-70867728950e"},
         {"floor_line", "0f8fad5bd9cb469fa16570867728950e", "0f8fad5b-d9cb-469f-a165-70867728950e"},
     };
-    for (const auto& c : cases) EXPECT_EQ(remap_package_key_to_new_id(keys, ns, c.kind, c.id), c.expected) << c.id;
+    for (const auto& c : cases) EXPECT_EQ(stable_entity_key(keys, ns, c.kind, c.id), c.expected) << c.id;
     EXPECT_EQ(util::Uuid::parse_canonical(name_based)->version(), 5u);
 }
 
 TEST(GeneratedRecords, ExportAndLights) {
     const auto ns = *util::Uuid::parse_canonical("6ba7b810-9dad-11d1-80b4-00c04fd430c8");
     records::FloorLineDto line{"L1", "room", 1, 2, 3, 4, "#2563EB", 7};
-    const auto lines = export_floor_lines({line}, PackageKeyMap{{{"floor_line", "L1"}, "key-1"}}, ns);
+    const auto lines = map_export_floor_lines({line}, PackageKeyMap{{{"floor_line", "L1"}, "key-1"}}, ns);
     EXPECT_EQ(lines, (std::vector<records::world::FloorLineBlueprint>{{"key-1", 1, 2, 3, 4, "#2563EB"}}));
-    EXPECT_TRUE(export_floor_lines({}, {}, ns).empty());
+    EXPECT_TRUE(map_export_floor_lines({}, {}, ns).empty());
     EXPECT_TRUE(internet_world_plan_lights({}, "r").empty());
     EXPECT_EQ(internet_world_plan_lights({{"k", 5, -6}}, "r"), (std::vector<records::PlanLightDto>{{"k", "r", 5, -6, 1}}));
 }

@@ -137,6 +137,15 @@ Result<std::int64_t> count_room_elements(DatabasePool& pool, std::string_view ro
     return count;
 }
 
+Result<std::vector<records::WallPosterDto>> decode_room_wall_posters(DatabasePool& pool, std::string_view room_id) {
+    auto posters = VANTAREL_TRY(read_room_list(pool, std::string(kWallPosterSelect) + std::string(kRoomPostersTail),
+                                               room_id, decode_wall_poster_row));
+    auto mounted = VANTAREL_TRY(read_room_list(
+        pool, std::string(kSourceWallPosterSelect) + std::string(kRoomPostersTail), room_id, decode_source_poster_row));
+    posters.insert(posters.end(), std::make_move_iterator(mounted.begin()), std::make_move_iterator(mounted.end()));
+    return posters;
+}
+
 Result<WorldViewDto> load_world_view(DatabasePool& pool, std::string_view room_id,
                                      const ManagedSyncSettingsReader& managed_sync) {
     VANTAREL_TRY(count_room_elements(pool, room_id));
@@ -162,12 +171,7 @@ Result<WorldViewDto> load_world_view(DatabasePool& pool, std::string_view room_i
     auto floor_lines = VANTAREL_TRY(read_room_list(pool, kFloorLinesSql, room_id, decode_floor_line_row));
     auto lights = VANTAREL_TRY(read_room_list(pool, kLightsSql, room_id, decode_plan_light_row));
     auto door_locks = VANTAREL_TRY(read_room_list(pool, kDoorLocksSql, room_id, decode_door_lock_row));
-    auto posters = VANTAREL_TRY(
-        read_room_list(pool, std::string(kWallPosterSelect) + std::string(kRoomPostersTail), room_id,
-                       decode_wall_poster_row));
-    auto mounted = VANTAREL_TRY(
-        read_room_list(pool, std::string(kSourceWallPosterSelect) + std::string(kRoomPostersTail), room_id,
-                       decode_source_poster_row));
+    auto posters = VANTAREL_TRY(decode_room_wall_posters(pool, room_id));
     auto cabinets = VANTAREL_TRY(read_room_list(pool, kCabinetsSql, room_id, decode_storage_container_row));
 
     records::FloorPlanDto& plan = view.floor_plan;
@@ -183,8 +187,6 @@ Result<WorldViewDto> load_world_view(DatabasePool& pool, std::string_view room_i
     plan.lights = std::move(lights);
     plan.door_locks = std::move(door_locks);
     plan.wall_posters = std::move(posters);
-    plan.wall_posters.insert(plan.wall_posters.end(), std::make_move_iterator(mounted.begin()),
-                             std::make_move_iterator(mounted.end()));
     plan.cabinets = std::move(cabinets);
 
     view.preferences = VANTAREL_TRY(load_preferences(pool));

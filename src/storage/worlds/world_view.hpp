@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <string_view>
+#include <vector>
 
 #include "error/result.hpp"
 #include "records/commands/box_records.hpp"
@@ -29,6 +30,10 @@ Result<std::int64_t> count_room_elements(DatabasePool& pool, std::string_view ro
 // Reads the managed-root synchronisation settings (creating or repairing them first). That belongs to
 // the managed-root code; the view calls it only when the caller passes one, i.e. when a managed root is set.
 using ManagedSyncSettingsReader = std::function<Result<records::ManagedSyncConfigDto>(DatabasePool&)>;
+
+// The room's wall posters in creation order, then its wall-mounted sources in mounting order; the first
+// row that does not decode fails the list.
+Result<std::vector<records::WallPosterDto>> decode_room_wall_posters(DatabasePool& pool, std::string_view room_id);
 
 // NotFound when there is no such room; WorldLoadTooLarge, Database, or the failure of the first row
 // that does not decode (a damaged entry of the navigation list is left out and logged instead).

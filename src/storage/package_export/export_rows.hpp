@@ -1,0 +1,64 @@
+#pragma once
+// What a world export reads besides the world view: the world's name and the package identities, links
+// and metadata it keeps from an earlier import, one poster artwork at a time, and the portable sources
+// its boxes and wall-mounted sources show. Every read is a statement of its own outside any transaction,
+// so an export never holds the write gate.
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "error/result.hpp"
+#include "records/enums.hpp"
+#include "rules/package_keys.hpp"
+#include "storage/database/database.hpp"
+
+namespace vantarel::storage {
+
+// The stored name of the world; none when there is no such world.
+Result<std::optional<std::string>> read_export_world_name(DatabasePool& pool, std::string_view room_id);
+
+// (entity kind, entity id) → standard id of the world's own identity rows; a later row wins.
+Result<rules::PackageKeyMap> read_identity_rows(DatabasePool& pool, std::string_view room_id);
+// Room id → standard id of every world's "world" identity row.
+Result<std::map<std::string, std::string>> read_world_identity_rows(DatabasePool& pool);
+// (entity kind, entity id) → target URI of the world's "world_uri" links.
+Result<rules::PackageKeyMap> read_world_link_rows(DatabasePool& pool, std::string_view room_id);
+
+struct StoredWorldStandardMetadata {
+    std::optional<std::string> canonical_url;
+    std::optional<std::string> derived_from_json;
+    std::int64_t imported_revision = 1;  // 1 without a row and for NULL
+};
+Result<StoredWorldStandardMetadata> read_world_standard_metadata(DatabasePool& pool, std::string_view room_id);
+
+struct StoredPosterAsset {
+    std::string id;
+    std::string storage_scope;  // "portable" or "local_world"
+    std::string poster_owner;
+    std::string poster_id;
+    std::string mime_type;
+    std::int64_t size_bytes = 0;
+    std::vector<std::uint8_t> digest;
+    std::int64_t width = 0;
+    std::int64_t height = 0;
+    std::vector<std::uint8_t> bytes;
+};
+// The poster_assets row with that id; none when there is none.
+Result<std::optional<StoredPosterAsset>> read_export_poster_asset(DatabasePool& pool, std::string_view asset_id);
+
+struct PortableSourceRow {
+    std::string object_id;  // the box id, also for a source mounted on a wall
+    std::string source_id;
+    std::string display_name;
+    records::SourceKind source_kind = records::SourceKind::Directory;
+};
+// The room's boxes, then its wall-mounted sources, whose source is portable; a later row for the same
+// object wins. CorruptData for a source kind other than "directory" or "file".
+Result<std::map<std::string, PortableSourceRow>> read_portable_source_rows(DatabasePool& pool,
+                                                                           std::string_view room_id);
+
+}  // namespace vantarel::storage
