@@ -50,17 +50,20 @@ fs::path portable_asset_store_dir(const fs::path& workspace_root) {
     return metadata_root_of(workspace_root) / "assets" / "sha256";
 }
 
+Result<void> verify_stored_poster_asset(const fs::path& workspace_root, std::string_view digest_hex) {
+    const std::vector<std::uint8_t> wanted = VANTAREL_TRY(decode_hex_bounded(digest_hex));
+    if (wanted.size() != 32) return invalid();
+    const rules::ValidatedImage image =
+        VANTAREL_TRY(read_store_file(portable_asset_store_dir(workspace_root) / std::string(digest_hex)));
+    if (!std::equal(wanted.begin(), wanted.end(), image.digest.begin())) return invalid();
+    return {};
+}
+
 Result<void> store_poster_asset_file(const ActiveWorkspaceLayout& workspace, std::string_view digest_hex,
                                      std::span<const std::uint8_t> bytes) {
     VANTAREL_TRY(ensure_workspace_metadata_layout(workspace.managed_root, workspace.device_id));
     const fs::path target = portable_asset_store_dir(workspace.managed_root) / std::string(digest_hex);
-    const auto check_existing = [&]() -> Result<void> {
-        const rules::ValidatedImage image = VANTAREL_TRY(read_store_file(target));
-        const std::vector<std::uint8_t> wanted = VANTAREL_TRY(decode_hex_bounded(digest_hex));
-        if (wanted.size() != image.digest.size() || !std::equal(wanted.begin(), wanted.end(), image.digest.begin()))
-            return invalid();
-        return {};
-    };
+    const auto check_existing = [&] { return verify_stored_poster_asset(workspace.managed_root, digest_hex); };
     struct stat existing {};
     if (::lstat(target.c_str(), &existing) == 0) return check_existing();
 

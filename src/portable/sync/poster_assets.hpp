@@ -18,6 +18,11 @@ namespace vantarel::portable::sync {
 // .vantarel/assets/sha256
 std::filesystem::path portable_asset_store_dir(const std::filesystem::path& workspace_root);
 
+// The store file named by the digest text is a plain file (no link) of at most 8 MiB holding a PNG, JPEG
+// or WebP image whose SHA-256 is that digest. InvalidWorkspaceMetadata otherwise; Io, UnsafeWorldPackage
+// or CloudPlaceholderUnavailable when it cannot be read as a plain local file.
+Result<void> verify_stored_poster_asset(const std::filesystem::path& workspace_root, std::string_view digest_hex);
+
 // Puts the bytes into the store under their digest text, never over an existing file; an existing file
 // is only checked (InvalidWorkspaceMetadata when it is not this image).
 Result<void> store_poster_asset_file(const ActiveWorkspaceLayout& workspace, std::string_view digest_hex,

@@ -28,8 +28,6 @@ namespace fs = std::filesystem;
 namespace ws = records::workspace;
 using namespace testing;
 
-constexpr const char* kWorkspaceId = "a1b2c3d4-e5f6-4789-8abc-def012345678";
-constexpr const char* kDevice = "0f0e0d0c-0b0a-4908-8706-050403020100";
 constexpr const char* kPeerA = "aaaaaaaa-0000-4000-8000-000000000001";
 constexpr const char* kPeerB = "bbbbbbbb-0000-4000-8000-000000000002";
 
@@ -37,18 +35,10 @@ class Publication : public ::testing::Test {
 protected:
     TempDir dir;
     TempDir root_dir;
-    ActiveWorkspaceLayout workspace = [&] {
-        ActiveWorkspaceLayout layout;
-        layout.managed_root = root_dir.path();
-        layout.metadata_root = root_dir.path() / ".vantarel";
-        layout.workspace_id = kWorkspaceId;
-        layout.device_id = kDevice;
-        return layout;
-    }();
+    ActiveWorkspaceLayout workspace = workspace_at(root_dir.path());
     storage::PoolHandle pool;
 
     void SetUp() override {
-        ASSERT_TRUE(prepare_workspace_metadata_layout(workspace.managed_root, kDevice));
         pool = fresh_pool(dir, "local.sqlite3", true);
     }
 

@@ -7,6 +7,8 @@
 #include <sstream>
 #include <string>
 
+#include "portable/active_layout.hpp"
+#include "portable/workspace_documents.hpp"
 #include "storage/database/sql_result.hpp"
 #include "storage/storage_test_support.hpp"
 
@@ -27,6 +29,20 @@ inline constexpr const char* kLine = "66666666-6666-4666-8666-666666666666";
 inline constexpr const char* kCabinet = "77777777-7777-4777-8777-777777777777";
 inline constexpr const char* kPoster = "88888888-8888-4888-8888-888888888888";
 inline constexpr const char* kSourcePoster = "99999999-9999-4999-8999-999999999999";
+
+inline constexpr const char* kWorkspaceId = "a1b2c3d4-e5f6-4789-8abc-def012345678";
+inline constexpr const char* kDevice = "0f0e0d0c-0b0a-4908-8706-050403020100";
+
+// This device's view of a workspace folder at `root`, its metadata folders made.
+inline ActiveWorkspaceLayout workspace_at(const std::filesystem::path& root, const char* device = kDevice) {
+    ActiveWorkspaceLayout layout;
+    layout.managed_root = root;
+    layout.metadata_root = root / ".vantarel";
+    layout.workspace_id = kWorkspaceId;
+    layout.device_id = device;
+    if (!prepare_workspace_metadata_layout(root, device)) ADD_FAILURE() << "no metadata layout";
+    return layout;
+}
 
 inline std::string fixture_text(const std::string& name) {
     std::ifstream in(std::string(VANTAREL_FIXTURES_DIR) + "/portable_sync/" + name, std::ios::binary);
