@@ -109,11 +109,11 @@ Result<std::optional<json::Document>> source_payload(Connection& connection, con
     return std::optional<json::Document>(std::move(doc));
 }
 
-Result<std::optional<json::Document>> payload_of(Connection& connection, const ActiveWorkspaceLayout& workspace,
-                                                const OutboxEntry& entry) {
+Result<std::optional<json::Document>> payload_of(Connection& connection, EntityPayloadReader& reader,
+                                                const ActiveWorkspaceLayout& workspace, const OutboxEntry& entry) {
     if (entry.entity_kind == "source") return source_payload(connection, workspace, entry.entity_id);
     if (entry.entity_kind == "poster_asset") return publish_poster_asset(connection, workspace, entry.entity_id);
-    return read_entity_payload(connection, entry.entity_kind, entry.entity_id);
+    return reader.read(entry.entity_kind, entry.entity_id);
 }
 
 Result<std::optional<PendingPublication>> stored_pending(storage::DatabasePool& pool,
@@ -136,11 +136,12 @@ Result<std::optional<PendingPublication>> build_new(Connection& connection, cons
     if (entries.empty()) return std::optional<PendingPublication>();
 
     PendingPublication pending;
+    EntityPayloadReader reader(connection);
     for (const OutboxEntry& entry : entries) {
         ws::EntityMutation mutation{ws::MutationKind::Tombstone, entry.entity_kind, entry.entity_id, std::nullopt};
         if (!entry.tombstone) {
             VANTAREL_TRY(is_valid_utf8_short(entry.entity_id));
-            if (auto payload = VANTAREL_TRY(payload_of(connection, workspace, entry))) {
+            if (auto payload = VANTAREL_TRY(payload_of(connection, reader, workspace, entry))) {
                 mutation.kind = ws::MutationKind::Upsert;
                 mutation.payload = json::Tree(std::move(*payload));
             }
@@ -297,12 +298,12 @@ Result<void> publish_pending_publication(storage::DatabasePool& pool, const Acti
     std::copy(hash_bytes.begin(), hash_bytes.end(), hash.begin());
     return storage::run_in_immediate_transaction(pool, [&](Connection& connection) -> Result<void> {
         VANTAREL_TRY(record_applied_operation(connection, envelope, hash));
+        EntityVersionWriter versions(connection);
         for (const ws::EntityMutation& mutation : envelope.mutations) {
-            VANTAREL_TRY(store_entity_version(connection, envelope, mutation));
+            VANTAREL_TRY(versions.store(envelope, mutation));
             if (mutation.entity_kind == "box") VANTAREL_TRY(record_own_box_intent(connection, envelope, mutation));
         }
-        for (const ws::OutboxGeneration& packed : pending.generations)
-            VANTAREL_TRY(retire_outbox_entry(connection, packed.entity_kind, packed.entity_id, packed.generation));
+        VANTAREL_TRY(retire_outbox_entries(connection, pending.generations));
         VANTAREL_TRY(storage::sql(connection.execute("DELETE FROM portable_pending_publication WHERE id = 1")));
         VANTAREL_TRY(advance_device_clock(connection, envelope));
         reached(PublicationStep::BeforeCommit);

@@ -27,56 +27,13 @@ Result<json::Value> column_value(json::Document& doc, const Statement& row, int 
     return fail(ErrorKind::CorruptData);
 }
 
-Result<json::Value> poster_faces(storage::Connection& connection, json::Document& doc, std::string_view owner,
-                                 std::string_view entity_id) {
-    Statement faces = VANTAREL_TRY(storage::prepare(
-        connection, "SELECT segment_id, side, ordinal FROM wall_poster_faces WHERE poster_owner = ?1 AND poster_id = ?2 "
-                    "ORDER BY ordinal"));
-    faces.bind(1, owner).bind(2, entity_id);
-    std::vector<json::Value> elements;
-    while (VANTAREL_TRY(storage::step(faces))) {
-        elements.push_back(object_of(doc, {
-                                              {"segmentId", string_in(doc, faces.column_text(0))},
-                                              {"side", string_in(doc, faces.column_text(1))},
-                                              {"ordinal", json::Value::integer(faces.column_int64(2))},
-                                          }));
-    }
-    return array_of(doc, elements);
-}
-
-Result<std::optional<std::string>> single_text(storage::Connection& connection, std::string_view sql,
-                                               std::string_view first, std::string_view second,
-                                               std::string_view third = {}) {
-    Statement statement = VANTAREL_TRY(storage::prepare(connection, sql));
-    statement.bind(1, first).bind(2, second);
-    if (!third.empty()) statement.bind(3, third);
+Result<std::optional<std::string>> first_text(Statement& statement) {
     if (!VANTAREL_TRY(storage::step(statement)) || statement.column_is_null(0)) return std::optional<std::string>();
     return std::optional<std::string>(statement.column_text(0));
 }
 
-Result<json::Value> world_standard_metadata(storage::Connection& connection, json::Document& doc,
-                                            std::string_view world_id, bool& found) {
-    Statement statement = VANTAREL_TRY(storage::prepare(
-        connection, "SELECT canonical_url, derived_from_json, imported_snapshot_digest, imported_revision "
-                    "FROM world_standard_metadata WHERE world_id = ?1"));
-    statement.bind(1, world_id);
-    found = VANTAREL_TRY(storage::step(statement));
-    if (!found) return json::Value::null();
-    const auto optional_text = [&](int column) {
-        return statement.column_is_null(column) ? json::Value::null() : string_in(doc, statement.column_text(column));
-    };
-    json::Value derived = json::Value::null();
-    if (!statement.column_is_null(1)) {
-        const json::Document parsed = VANTAREL_TRY(parse_payload_json(statement.column_text(1)));
-        derived = doc.import(parsed.root());
-    }
-    return object_of(doc, {
-                              {"canonicalUrl", optional_text(0)},
-                              {"derivedFrom", derived},
-                              {"importedSnapshotDigest", optional_text(2)},
-                              {"importedRevision", json::Value::integer(statement.column_int64(3))},
-                          });
-}
+// Ready for the next use: the last row read, bindings cleared.
+void rewind(Statement& statement) { (void)statement.reset(); }
 
 }  // namespace
 
@@ -86,23 +43,32 @@ Result<json::Document> parse_payload_json(std::string_view text) {
     return std::move(parsed).value();
 }
 
-Result<std::optional<json::Document>> read_entity_payload(storage::Connection& connection, std::string_view kind,
-                                                         std::string_view entity_id) {
+Result<Statement*> EntityPayloadReader::statement(std::optional<Statement>& slot, std::string_view sql) {
+    if (!slot) slot.emplace(VANTAREL_TRY(storage::prepare(connection_, sql)));
+    rewind(*slot);
+    return &*slot;
+}
+
+Result<std::optional<json::Document>> EntityPayloadReader::read(std::string_view kind, std::string_view entity_id) {
     const EntityKindInfo* info = find_entity_kind(kind);
     if (info == nullptr) return fail(ErrorKind::InvalidWorkspaceMetadata);
-    const std::vector<std::string> columns = VANTAREL_TRY(portable_table_columns(connection, kind, info->table));
-
-    std::string text = "SELECT ";
-    for (std::size_t i = 0; i < columns.size(); ++i) {
-        if (i > 0) text += ", ";
-        text += quoted_identifier(columns[i]);
+    auto known = kinds_.find(kind);
+    if (known == kinds_.end()) {
+        std::vector<std::string> columns = VANTAREL_TRY(portable_table_columns(connection_, kind, info->table));
+        std::string text = "SELECT ";
+        for (std::size_t i = 0; i < columns.size(); ++i) {
+            if (i > 0) text += ", ";
+            text += quoted_identifier(columns[i]);
+        }
+        text += " FROM " + quoted_identifier(info->table) + " WHERE id = ?1";
+        if (kind == "box" || kind == "source_wall_poster") text += " AND storage_scope = 'portable'";
+        text += " LIMIT 1";
+        Statement row = VANTAREL_TRY(storage::prepare(connection_, text));
+        known = kinds_.emplace(std::string(kind), KindStatements{std::move(columns), std::move(row)}).first;
     }
-    text += " FROM ";
-    text += quoted_identifier(info->table);
-    text += " WHERE id = ?1";
-    if (kind == "box" || kind == "source_wall_poster") text += " AND storage_scope = 'portable'";
-    text += " LIMIT 1";
-    Statement row = VANTAREL_TRY(storage::prepare(connection, text));
+    const std::vector<std::string>& columns = known->second.columns;
+    Statement& row = known->second.row;
+    rewind(row);
     row.bind(1, entity_id);
     if (!VANTAREL_TRY(storage::step(row))) return std::optional<json::Document>();
 
@@ -113,28 +79,65 @@ Result<std::optional<json::Document>> read_entity_payload(storage::Connection& c
         const json::Value value = VANTAREL_TRY(column_value(doc, row, static_cast<int>(i)));
         members.push_back({doc.arena().copy(columns[i]), value});
     }
-    if (info->poster_owner)
-        members.push_back({"faces", VANTAREL_TRY(poster_faces(connection, doc, *info->poster_owner, entity_id))});
+    rewind(row);
+    if (info->poster_owner) {
+        Statement* faces = VANTAREL_TRY(statement(
+            faces_, "SELECT segment_id, side, ordinal FROM wall_poster_faces WHERE poster_owner = ?1 AND poster_id = ?2 "
+                    "ORDER BY ordinal"));
+        faces->bind(1, *info->poster_owner).bind(2, entity_id);
+        std::vector<json::Value> elements;
+        while (VANTAREL_TRY(storage::step(*faces))) {
+            elements.push_back(object_of(doc, {
+                                                  {"segmentId", string_in(doc, faces->column_text(0))},
+                                                  {"side", string_in(doc, faces->column_text(1))},
+                                                  {"ordinal", json::Value::integer(faces->column_int64(2))},
+                                              }));
+        }
+        members.push_back({"faces", array_of(doc, elements)});
+    }
     if (kind == "segment" || kind == "wall_poster") {
-        const auto uri = VANTAREL_TRY(single_text(
-            connection,
-            "SELECT target_uri FROM world_standard_links WHERE entity_kind = ?1 AND entity_id = ?2 AND link_kind = 'world_uri'",
-            kind, entity_id));
-        if (uri) members.push_back({"worldUri", string_in(doc, *uri)});
+        Statement* link = VANTAREL_TRY(statement(
+            link_, "SELECT target_uri FROM world_standard_links WHERE entity_kind = ?1 AND entity_id = ?2 AND link_kind = 'world_uri'"));
+        link->bind(1, kind).bind(2, entity_id);
+        if (const auto uri = VANTAREL_TRY(first_text(*link))) members.push_back({"worldUri", string_in(doc, *uri)});
     }
     if (info->identity_kind) {
-        const auto standard = VANTAREL_TRY(single_text(
-            connection, "SELECT standard_id FROM world_standard_identities WHERE entity_kind = ?1 AND entity_id = ?2",
-            *info->identity_kind, entity_id));
-        if (standard) members.push_back({"standardId", string_in(doc, *standard)});
+        Statement* identity = VANTAREL_TRY(statement(
+            identity_, "SELECT standard_id FROM world_standard_identities WHERE entity_kind = ?1 AND entity_id = ?2"));
+        identity->bind(1, *info->identity_kind).bind(2, entity_id);
+        if (const auto standard = VANTAREL_TRY(first_text(*identity)))
+            members.push_back({"standardId", string_in(doc, *standard)});
     }
     if (kind == "room") {
-        bool found = false;
-        const json::Value metadata = VANTAREL_TRY(world_standard_metadata(connection, doc, entity_id, found));
-        if (found) members.push_back({"worldStandardMetadata", metadata});
+        Statement* metadata = VANTAREL_TRY(statement(
+            metadata_, "SELECT canonical_url, derived_from_json, imported_snapshot_digest, imported_revision "
+                       "FROM world_standard_metadata WHERE world_id = ?1"));
+        metadata->bind(1, entity_id);
+        if (VANTAREL_TRY(storage::step(*metadata))) {
+            const auto optional_text = [&](int column) {
+                return metadata->column_is_null(column) ? json::Value::null() : string_in(doc, metadata->column_text(column));
+            };
+            json::Value derived = json::Value::null();
+            if (!metadata->column_is_null(1)) {
+                const json::Document parsed = VANTAREL_TRY(parse_payload_json(metadata->column_text(1)));
+                derived = doc.import(parsed.root());
+            }
+            members.push_back({"worldStandardMetadata",
+                               object_of(doc, {
+                                                  {"canonicalUrl", optional_text(0)},
+                                                  {"derivedFrom", derived},
+                                                  {"importedSnapshotDigest", optional_text(2)},
+                                                  {"importedRevision", json::Value::integer(metadata->column_int64(3))},
+                                              })});
+        }
     }
     doc.set_root(object_of(doc, std::move(members)));
     return std::optional<json::Document>(std::move(doc));
+}
+
+Result<std::optional<json::Document>> read_entity_payload(storage::Connection& connection, std::string_view kind,
+                                                         std::string_view entity_id) {
+    return EntityPayloadReader(connection).read(kind, entity_id);
 }
 
 }  // namespace vantarel::portable::sync

@@ -23,6 +23,19 @@ constexpr std::uint64_t kLargestSigned = static_cast<std::uint64_t>(std::numeric
 
 Result<void> store_entity_version(storage::Connection& connection, const ws::ChangeEnvelope& envelope,
                                   const ws::EntityMutation& mutation) {
+    return EntityVersionWriter(connection).store(envelope, mutation);
+}
+
+namespace {
+Result<Statement*> prepared(storage::Connection& connection, std::optional<Statement>& slot, std::string_view sql) {
+    if (!slot) slot.emplace(VANTAREL_TRY(storage::prepare(connection, sql)));
+    (void)slot->reset();
+    return &*slot;
+}
+}  // namespace
+
+Result<void> EntityVersionWriter::store(const ws::ChangeEnvelope& envelope, const ws::EntityMutation& mutation) {
+    storage::Connection& connection = connection_;
     std::optional<std::string> payload_json;
     if (mutation.payload) {
         auto text = json::to_canonical(mutation.payload->value());
@@ -35,8 +48,8 @@ Result<void> store_entity_version(storage::Connection& connection, const ws::Cha
     if (envelope.lamport_clock > kLargestSigned) return fail(ErrorKind::PortableWorkspaceLimitExceeded);
     const bool tombstone = mutation.kind == ws::MutationKind::Tombstone;
 
-    Statement version = VANTAREL_TRY(storage::prepare(
-        connection,
+    Statement& version = *VANTAREL_TRY(prepared(
+        connection, version_,
         "INSERT INTO portable_entity_versions (entity_kind, entity_id, lamport_clock, device_id, operation_id,\n"
         "    payload_hash, vector_clock_json, tombstone, payload_json, updated_at)\n"
         "    VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)\n"
@@ -58,8 +71,8 @@ Result<void> store_entity_version(storage::Connection& connection, const ws::Cha
     VANTAREL_TRY(storage::run(version));
 
     if (tombstone) {
-        Statement mark = VANTAREL_TRY(storage::prepare(
-            connection,
+        Statement& mark = *VANTAREL_TRY(prepared(
+            connection, mark_,
             "INSERT INTO portable_tombstones (entity_kind, entity_id, lamport_clock, device_id, operation_id, created_at)\n"
             "    VALUES (?, ?, ?, ?, ?, ?)\n"
             "ON CONFLICT(entity_kind, entity_id) DO UPDATE SET\n"
@@ -73,8 +86,8 @@ Result<void> store_entity_version(storage::Connection& connection, const ws::Cha
             .bind(6, util::utc_now_millis());
         return storage::run(mark);
     }
-    Statement revive = VANTAREL_TRY(
-        storage::prepare(connection, "DELETE FROM portable_tombstones WHERE entity_kind = ? AND entity_id = ?"));
+    Statement& revive = *VANTAREL_TRY(
+        prepared(connection, revive_, "DELETE FROM portable_tombstones WHERE entity_kind = ? AND entity_id = ?"));
     revive.bind(1, mutation.entity_kind).bind(2, mutation.entity_id);
     return storage::run(revive);
 }

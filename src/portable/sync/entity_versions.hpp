@@ -3,6 +3,7 @@
 // its payload and digest), the tombstones of deleted ones, and the removal of an entity's rows when its
 // deletion wins.
 
+#include <optional>
 #include <string_view>
 
 #include "error/result.hpp"
@@ -16,6 +17,17 @@ namespace vantarel::portable::sync {
 // PortableWorkspaceLimitExceeded for a Lamport clock past the signed 64-bit range, Database otherwise.
 Result<void> store_entity_version(storage::Connection& connection, const records::workspace::ChangeEnvelope& envelope,
                                   const records::workspace::EntityMutation& mutation);
+
+// The same for many mutations on one connection, its statements prepared once.
+class EntityVersionWriter {
+public:
+    explicit EntityVersionWriter(storage::Connection& connection) : connection_(connection) {}
+    Result<void> store(const records::workspace::ChangeEnvelope& envelope, const records::workspace::EntityMutation& mutation);
+
+private:
+    storage::Connection& connection_;
+    std::optional<storage::Statement> version_, mark_, revive_;
+};
 
 // Deletes the entity's row and the world links, identity and binding that belong to it. The settings
 // rows are never deleted. InvalidWorkspaceMetadata for a bad id or an unknown kind.

@@ -30,13 +30,17 @@ Result<std::vector<OutboxEntry>> read_outbox_entries(storage::Connection& connec
     return entries;
 }
 
-Result<void> retire_outbox_entry(storage::Connection& connection, std::string_view entity_kind,
-                                 std::string_view entity_id, std::int64_t generation) {
+Result<void> retire_outbox_entries(storage::Connection& connection,
+                                   const std::vector<records::workspace::OutboxGeneration>& packed) {
     storage::Statement statement = VANTAREL_TRY(storage::prepare(
         connection,
         "DELETE FROM portable_workspace_outbox WHERE entity_kind = ? AND entity_id = ? AND generation = ?"));
-    statement.bind(1, entity_kind).bind(2, entity_id).bind(3, generation);
-    return storage::run(statement);
+    for (const records::workspace::OutboxGeneration& row : packed) {
+        statement.bind(1, row.entity_kind).bind(2, row.entity_id).bind(3, row.generation);
+        VANTAREL_TRY(storage::run(statement));
+        (void)statement.reset();
+    }
+    return {};
 }
 
 }  // namespace vantarel::portable::sync

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "error/result.hpp"
+#include "records/workspace/outbox.hpp"
 #include "storage/database/database.hpp"
 
 namespace vantarel::portable::sync {
@@ -27,8 +28,8 @@ struct OutboxEntry {
 // At most `limit` rows, oldest queue position first.
 Result<std::vector<OutboxEntry>> read_outbox_entries(storage::Connection& connection, std::int64_t limit);
 
-// Retires a published row unless it was recorded again after it was packed.
-Result<void> retire_outbox_entry(storage::Connection& connection, std::string_view entity_kind,
-                                 std::string_view entity_id, std::int64_t generation);
+// Retires the published rows, each unless it was recorded again after it was packed.
+Result<void> retire_outbox_entries(storage::Connection& connection,
+                                   const std::vector<records::workspace::OutboxGeneration>& packed);
 
 }  // namespace vantarel::portable::sync
