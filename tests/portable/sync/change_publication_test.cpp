@@ -18,7 +18,9 @@
 #include "portable/sync/outbox.hpp"
 #include "portable/workspace_documents.hpp"
 #include "records/workspace/document.hpp"
+#include "support/image_bytes.hpp"
 #include "sync_test_support.hpp"
+#include "util/sha.hpp"
 #include "util/hex.hpp"
 
 namespace vantarel::portable::sync {
@@ -207,6 +209,31 @@ TEST_F(Publication, AnotherEnvelopeUnderTheSameNameBlocksEveryCycle) {
     }
     EXPECT_EQ(one(*pool, "SELECT count(*) FROM portable_pending_publication"), "1");
     EXPECT_EQ(one(*pool, "SELECT count(*) FROM portable_workspace_outbox"), "12");
+}
+
+// A change folder or asset store that another program replaced by a link to elsewhere is not written
+// through: the publication fails, nothing appears outside the workspace folder and nothing is used up.
+TEST_F(Publication, LinkedFoldersAreNotWrittenThrough) {
+    const auto image = ::vantarel::testing::images::png(4, 4);
+    exec_ok(*pool, "INSERT INTO poster_assets (id, poster_owner, poster_id, mime_type, size_bytes, digest, width, height, "
+                   "bytes, created_at, updated_at) VALUES ('asset-1', 'normal', '" + std::string(kPoster) + "', 'image/png', " +
+                       std::to_string(image.size()) + ", X'" +
+                       util::hex_lower(util::ByteView(util::sha256(util::ByteView(image.data(), image.size())))) + "', 4, 4, X'" +
+                       util::hex_lower(util::ByteView(image.data(), image.size())) + "', 1, 1)");
+    for (const fs::path& linked : {own_folder(), workspace.metadata_root / "assets" / "sha256"}) {
+        SCOPED_TRACE(linked.string());
+        TempDir outside;
+        TempDir again;
+        const ActiveWorkspaceLayout fresh = workspace_at(again.path());
+        const fs::path target = fresh.metadata_root / linked.lexically_relative(workspace.metadata_root);
+        fs::remove_all(target);
+        fs::create_directory_symlink(outside.path(), target);
+        auto published = publish_local_changes(*pool, fresh);
+        ASSERT_FALSE(published);
+        EXPECT_TRUE(fs::is_empty(outside.path()));
+        EXPECT_EQ(one(*pool, "SELECT local_sequence FROM portable_sync_status"), "0");
+        EXPECT_EQ(one(*pool, "SELECT count(*) FROM portable_workspace_outbox"), "13");
+    }
 }
 
 // The digest of a fixed envelope, against canonical JSON written independently (golden/envelope_digest.py).

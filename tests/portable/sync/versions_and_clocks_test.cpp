@@ -151,6 +151,9 @@ TEST_F(VersionsAndClocks, TheRecordingRuleAndTheBracket) {
     EXPECT_EQ(one(*pool, "SELECT suppress_outbox FROM portable_sync_runtime"), "0");
     EXPECT_EQ(rows(*pool, "SELECT entity_kind, entity_id, tombstone, generation, created_at, updated_at FROM portable_workspace_outbox"),
               std::vector<std::string>{"source|S-old|0|2|7|9"});
+    // The open-item limit travels with the preferences but changing only it records nothing.
+    exec_ok(*pool, "UPDATE app_preferences SET max_open_workspace_items = 16");
+    EXPECT_EQ(one(*pool, "SELECT count(*) FROM portable_workspace_outbox WHERE entity_kind = 'preferences'"), "0");
     // Outside it, an edit is recorded as the triggers do.
     exec_ok(*pool, std::string("UPDATE plan_lights SET grid_x = 42 WHERE id = '") + kLight + "'");
     EXPECT_EQ(one(*pool, "SELECT count(*) FROM portable_workspace_outbox WHERE entity_kind = 'light'"), "1");
