@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cerrno>
 #include <cstdio>
 #include <memory>
@@ -59,6 +60,23 @@ std::string change_file_name(std::uint64_t sequence, std::string_view operation_
     name += operation_id;
     name += ".json";
     return name;
+}
+
+std::optional<std::uint64_t> sequence_of_file_name(std::string_view name) {
+    if (name.size() != 62 || name[20] != '-' || !name.ends_with(".json")) return std::nullopt;
+    std::uint64_t sequence = 0;
+    const auto [end, error] = std::from_chars(name.data(), name.data() + 20, sequence);
+    if (error != std::errc() || end != name.data() + 20) return std::nullopt;
+    return sequence;
+}
+
+std::uint64_t highest_named_change_sequence(const fs::path& workspace_root, std::string_view device_id) {
+    std::unique_ptr<DIR, DirCloser> dir(::opendir((metadata_root_of(workspace_root) / "changes" / std::string(device_id)).c_str()));
+    if (!dir) return 0;
+    std::uint64_t highest = 0;
+    while (const dirent* entry = ::readdir(dir.get()))
+        if (const auto sequence = sequence_of_file_name(entry->d_name)) highest = std::max(highest, *sequence);
+    return highest;
 }
 
 fs::path change_file_path(const fs::path& workspace_root, std::string_view device_id, std::uint64_t sequence,

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,8 +17,13 @@ namespace vantarel::portable::sync {
 
 inline constexpr std::size_t kMaxListedChangeFiles = 2048;
 
-// The sequence as 20 zero-padded digits, "-", the operation id, ".json".
+// The sequence as 20 zero-padded digits, "-", the operation id, ".json" (checkpoints are named alike,
+// with their checkpoint id).
 std::string change_file_name(std::uint64_t sequence, std::string_view operation_id);
+// The sequence of a name of that form (62 characters); none for any other name.
+std::optional<std::uint64_t> sequence_of_file_name(std::string_view name);
+// The highest sequence the change files of a device's folder name; 0 when there are none.
+std::uint64_t highest_named_change_sequence(const std::filesystem::path& workspace_root, std::string_view device_id);
 // .vantarel/changes/{deviceId}/{name}
 std::filesystem::path change_file_path(const std::filesystem::path& workspace_root, std::string_view device_id,
                                        std::uint64_t sequence, std::string_view operation_id);

@@ -1,7 +1,5 @@
 #include "portable/sync/change_publication.hpp"
 
-#include <dirent.h>
-
 #include <charconv>
 #include <limits>
 #include <memory>
@@ -51,24 +49,6 @@ void reached(PublicationStep step) {
 #else
     (void)step;
 #endif
-}
-
-// The highest sequence among this device's own change-file names. A fresh database under a surviving
-// device id must go on after them: a sequence used again is a conflict every peer refuses.
-std::uint64_t highest_sequence_in_own_folder(const ActiveWorkspaceLayout& workspace) {
-    const fs::path folder = metadata_root_of(workspace.managed_root) / "changes" / workspace.device_id;
-    std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.c_str()), ::closedir);
-    if (!dir) return 0;
-    std::uint64_t highest = 0;
-    while (const dirent* entry = ::readdir(dir.get())) {
-        const std::string_view name = entry->d_name;
-        if (name.size() != 62 || name[20] != '-' || !name.ends_with(".json")) continue;
-        std::uint64_t sequence = 0;
-        const auto [end, error] = std::from_chars(name.data(), name.data() + 20, sequence);
-        if (error != std::errc() || end != name.data() + 20) continue;
-        if (sequence <= static_cast<std::uint64_t>(kLargestSigned) && sequence > highest) highest = sequence;
-    }
-    return highest;
 }
 
 Result<std::int64_t> single_integer(Connection& connection, std::string_view sql, std::string_view bound = {}) {
@@ -157,7 +137,10 @@ Result<std::optional<PendingPublication>> build_new(Connection& connection, cons
     const std::int64_t stored_lamport = status.column_int64(1);
     const std::int64_t own_clock = VANTAREL_TRY(
         single_integer(connection, "SELECT highest_sequence FROM portable_device_clocks WHERE device_id = ?", workspace.device_id));
-    const std::uint64_t in_folder = highest_sequence_in_own_folder(workspace);
+    // A fresh database under a surviving device id must go on after the device's own files: a sequence
+    // used again is a conflict every peer refuses.
+    std::uint64_t in_folder = highest_named_change_sequence(workspace.managed_root, workspace.device_id);
+    if (in_folder > static_cast<std::uint64_t>(kLargestSigned)) in_folder = 0;
     const std::int64_t last = std::max({local_sequence, own_clock, static_cast<std::int64_t>(in_folder)});
     if (last >= kLargestSigned) return fail(ErrorKind::PortableWorkspaceLimitExceeded);
     const std::int64_t sequence = last + 1;

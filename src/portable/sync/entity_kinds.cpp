@@ -63,13 +63,6 @@ Result<void> website_url(std::string_view text) {
     return {};
 }
 
-bool is_lower_hex_digest(std::string_view text) {
-    if (text.size() != 64) return false;
-    for (const char c : text)
-        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
-    return true;
-}
-
 Result<void> wall_poster_shape(const json::Value& payload) {
     const std::string_view kind = VANTAREL_TRY(require_string_member(payload, "kind"));
     for (const std::string_view name : {"website_url"sv, "internet_target_url"sv}) {

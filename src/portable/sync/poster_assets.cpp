@@ -24,11 +24,6 @@ using std::string_view_literals::operator""sv;
 
 Unexpected<CoreError> invalid() { return fail(ErrorKind::InvalidWorkspaceMetadata); }
 
-std::string sha256_hex(std::span<const std::uint8_t> bytes) {
-    const util::Sha256Digest digest = util::sha256(util::ByteView(bytes.data(), bytes.size()));
-    return util::hex_lower(util::ByteView(digest));
-}
-
 // A store file read whole (no link followed, a plain file of at most 8 MiB) and recognised as an image;
 // InvalidWorkspaceMetadata for anything else but the read failures themselves.
 Result<rules::ValidatedImage> read_store_file(const fs::path& path) {
@@ -73,7 +68,7 @@ Result<void> store_poster_asset_file(const ActiveWorkspaceLayout& workspace, std
                                                     const std::string back = VANTAREL_TRY(
                                                         read_document_bytes_bounded(written, rules::kMaxImageBytes));
                                                     const auto* data = reinterpret_cast<const std::uint8_t*>(back.data());
-                                                    if (sha256_hex({data, back.size()}) != digest_hex)
+                                                    if (util::sha256_hex(util::ByteView(data, back.size())) != digest_hex)
                                                         return fail(ErrorKind::CorruptData);
                                                     return {};
                                                 });

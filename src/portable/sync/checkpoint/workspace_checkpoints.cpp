@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "portable/canonical_text.hpp"
+#include "portable/sync/change_files.hpp"
 #include "portable/sync/entity_kinds.hpp"
 #include "portable/sync/entity_payload_reader.hpp"
 #include "portable/sync/payload_members.hpp"
@@ -45,26 +46,6 @@ using DirHandle = std::unique_ptr<DIR, int (*)(DIR*)>;
 DirHandle open_dir(const fs::path& folder) { return DirHandle(::opendir(folder.c_str()), ::closedir); }
 
 Unexpected<CoreError> last_io_error() { return Unexpected(CoreError::io(IoError::from_errno(errno))); }
-
-bool is_lower_hex_digest(std::string_view text) {
-    return text.size() == 64 &&
-           std::all_of(text.begin(), text.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
-}
-
-// The highest sequence named by a device's change files: a checkpoint cannot honestly claim more.
-std::uint64_t highest_named_change_sequence(const fs::path& root, const std::string& device_id) {
-    DirHandle dir = open_dir(metadata_root_of(root) / "changes" / device_id);
-    if (!dir) return 0;
-    std::uint64_t highest = 0;
-    while (const dirent* entry = ::readdir(dir.get())) {
-        const std::string_view name = entry->d_name;
-        if (name.size() != 62 || name[20] != '-' || !name.ends_with(".json")) continue;
-        std::uint64_t sequence = 0;
-        const auto [end, error] = std::from_chars(name.data(), name.data() + 20, sequence);
-        if (error == std::errc() && end == name.data() + 20) highest = std::max(highest, sequence);
-    }
-    return highest;
-}
 
 struct Snapshot {
     std::int64_t local_sequence = 0;
@@ -122,9 +103,7 @@ void remove_older_own_checkpoints(const ActiveWorkspaceLayout& workspace) {
     std::vector<std::string> names;
     while (const dirent* entry = ::readdir(dir.get())) {
         const std::string_view name = entry->d_name;
-        if (name.size() == 62 && name[20] == '-' && name.ends_with(".json") &&
-            std::all_of(name.begin(), name.begin() + 20, [](char c) { return c >= '0' && c <= '9'; }))
-            names.emplace_back(name);
+        if (sequence_of_file_name(name)) names.emplace_back(name);
     }
     if (names.size() <= kCheckpointFilesKept) return;
     std::sort(names.begin(), names.end());
@@ -181,9 +160,7 @@ Result<ws::WorkspaceCheckpoint> read_candidate(const ActiveWorkspaceLayout& work
 }  // namespace
 
 std::string checkpoint_file_name(std::uint64_t sequence, std::string_view checkpoint_id) {
-    char digits[24];
-    std::snprintf(digits, sizeof digits, "%020llu", static_cast<unsigned long long>(sequence));
-    return std::string(digits) + "-" + std::string(checkpoint_id) + ".json";
+    return change_file_name(sequence, checkpoint_id);
 }
 
 ClockSum checkpoint_clock_sum(const ws::VectorClock& clock) {
