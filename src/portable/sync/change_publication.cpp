@@ -21,6 +21,7 @@
 #include "storage/database/sql_result.hpp"
 #include "util/time.hpp"
 #include "util/hex.hpp"
+#include "util/sha.hpp"
 #include "util/uuid.hpp"
 
 namespace vantarel::portable::sync {
@@ -165,7 +166,10 @@ Result<std::optional<PendingPublication>> build_new(Connection& connection, cons
     envelope.vector_clock[workspace.device_id] = envelope.sequence;
     const std::int64_t now = util::utc_now_millis();
     envelope.created_at = util::format_rfc3339_millis(now);
-    const util::Sha256Digest digest = VANTAREL_TRY(envelope_integrity_digest(envelope));
+    // Its digest member is still empty: the canonical form of the envelope itself is what is hashed.
+    auto canonical = ws::canonical_bytes(envelope);
+    if (!canonical) return fail(ErrorKind::InvalidWorkspaceMetadata);
+    const util::Sha256Digest digest = util::sha256(std::string_view(*canonical));
     envelope.integrity_sha256 = util::hex_lower(util::ByteView(digest));
     VANTAREL_TRY(validate_change_envelope(envelope, workspace.workspace_id));
 
