@@ -166,6 +166,10 @@ TEST_F(EntityPayloads, BadPayloadsAreRefusedAndWriteNothing) {
          ErrorKind::InvalidWorkspaceMetadata},
         {"unknown member", "light", kLight, light.substr(0, light.size() - 1) + R"(,"brightness":3})",
          ErrorKind::InvalidWorkspaceMetadata},
+        // A program's native locator never comes from another device.
+        {"program target", "wall_poster", kPoster,
+         R"({"id":")" + std::string(kPoster) + R"(","kind":"program","target_native":"/bin/sh","target_platform":"linux"})",
+         ErrorKind::InvalidWorkspaceMetadata},
         {"master password", "preferences", "1", R"({"id":1,"master_hash":"00"})", ErrorKind::InvalidWorkspaceMetadata},
         {"open-item limit 48", "preferences", "1", R"({"id":1,"max_open_workspace_items":48})", ErrorKind::Database},
         {"null ceiling", "room", kRoom, R"({"ceiling_style":null,"id":")" + std::string(kRoom) + R"("})",
