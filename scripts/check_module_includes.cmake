@@ -23,9 +23,14 @@ function(module_of path out)
   set(${out} "" PARENT_SCOPE)
 endfunction()
 
+# The place of the longest leading part of the module's path that the order names.
 function(rank_of module out)
-  string(REGEX REPLACE "/.*" "" top ${module})
+  set(top ${module})
   list(FIND module_order ${top} rank)
+  while(rank EQUAL -1 AND top MATCHES "/")
+    string(REGEX REPLACE "/[^/]*$" "" top ${top})
+    list(FIND module_order ${top} rank)
+  endwhile()
   set(${out} ${rank} PARENT_SCOPE)
 endfunction()
 

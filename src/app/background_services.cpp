@@ -2,7 +2,10 @@
 
 #include <utility>
 
+#include "portable/sync/checkpoint/workspace_checkpoints.hpp"
 #include "storage/managed_sync/managed_sync_calls.hpp"
+#include "storage/sync_state/workspace_sync.hpp"
+#include "storage/worlds/world_state_record.hpp"
 #include "storage/world_backup/world_snapshot.hpp"
 
 namespace vantarel::app {
@@ -20,7 +23,11 @@ background::BackgroundServices startup_background_services() {
     services.portable.synchronize_workspace = [](const storage::LocalState&) {
         return unavailable<records::PortableSyncResultDto>();
     };
-    services.portable.checkpoint_portable_workspace = [](const storage::LocalState&) { return unavailable<void>(); };
+    services.portable.checkpoint_portable_workspace = [](const storage::LocalState& state) {
+        storage::WorkspaceSyncServices sync = storage::world_state_read_services();
+        sync.write_workspace_checkpoint = &portable::sync::write_workspace_checkpoint;
+        return storage::checkpoint_portable_workspace(state, sync);
+    };
     services.portable.ensure_v157_workspace_migration = [](const storage::LocalState&) { return unavailable<void>(); };
     services.portable.repair_portable_logical_identities =
         [](storage::DatabasePool&, const storage::WorkspaceLayout&, background::LogicalIdentityRepairProgress&) {

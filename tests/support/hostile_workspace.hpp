@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstddef>
 #include <filesystem>
 #include <fstream>
@@ -102,6 +103,89 @@ inline std::vector<HostileFile> hostile_document_files(const std::string& valid,
         cases.push_back({"6,400,001 values", bytes(many_values(6'400'001)), Kind::PortableWorkspaceLimitExceeded});
     }
     return cases;
+}
+
+// Entries another program can leave where a listing of change or checkpoint files walks. Each plants
+// itself into a folder (a device folder, or the folder of device folders) and says whether the listing
+// takes it.
+struct HostileEntry {
+    std::string name;
+    std::function<void(const std::filesystem::path& folder)> plant;
+    bool listed;
+};
+
+// In a device folder: `valid_name` is a file name the listing takes, `valid` its content.
+inline std::vector<HostileEntry> hostile_device_folder_entries(const std::string& valid_name, const std::string& valid) {
+    namespace fs = std::filesystem;
+    const std::string stem = valid_name.substr(0, valid_name.size() - 5);
+    return {
+        {"plain file", [=](const fs::path& d) { write_bytes(d / valid_name, valid); }, true},
+        {"upper-case extension", [=](const fs::path& d) { write_bytes(d / (stem + ".JSON"), valid); }, false},
+        {"partial file", [=](const fs::path& d) { write_bytes(d / (valid_name + ".partial"), valid); }, false},
+        {"symbolic link to a file",
+         [=](const fs::path& d) {
+             write_bytes(d / "real.txt", valid);
+             fs::create_symlink(d / "real.txt", d / valid_name);
+         },
+         false},
+        {"dangling link", [=](const fs::path& d) { fs::create_symlink(d / "nowhere", d / valid_name); }, false},
+        {"FIFO", [=](const fs::path& d) { ::mkfifo((d / valid_name).c_str(), 0600); }, false},
+        {"folder", [=](const fs::path& d) { fs::create_directory(d / valid_name); }, false},
+        {"temporary folder", [=](const fs::path& d) {
+             fs::create_directory(d / "temporary");
+             write_bytes(d / "temporary" / valid_name, valid);
+         }, false},
+    };
+}
+
+// In the folder of device folders: `device` is a canonical device id whose folder would be listed.
+inline std::vector<HostileEntry> hostile_device_folders(const std::string& device, const std::string& valid_name,
+                                                        const std::string& valid) {
+    namespace fs = std::filesystem;
+    std::string upper = device;
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    const auto folder_with_file = [=](std::string name) {
+        return [=](const fs::path& d) {
+            fs::create_directories(d / name);
+            write_bytes(d / name / valid_name, valid);
+        };
+    };
+    return {
+        {"canonical device folder", folder_with_file(device), true},
+        {"upper-case device folder", folder_with_file(upper), false},
+        {"braced device folder", folder_with_file("{" + device + "}"), false},
+        {"odd folder name", folder_with_file("not-a-device"), false},
+        {"symbolic link to a device folder",
+         [=](const fs::path& d) {
+             folder_with_file("elsewhere")(d);
+             fs::create_symlink(d / "elsewhere", d / device);
+         },
+         false},
+        {"file named as a device", [=](const fs::path& d) { write_bytes(d / device, valid); }, false},
+    };
+}
+
+// Store files that must not pass as `image` under its SHA-256 name; `other` is another valid image.
+inline std::vector<HostileFile> hostile_asset_files(const std::string& image, const std::string& other) {
+    using Kind = ErrorKind;
+    const auto bytes = [](std::string text) {
+        return [text = std::move(text)](const std::filesystem::path& p) { write_bytes(p, text); };
+    };
+    return {
+        {"the image", bytes(image), std::nullopt},
+        {"no image", bytes("not an image at all"), Kind::InvalidWorkspaceMetadata},
+        {"another image (wrongly hashed)", bytes(other), Kind::InvalidWorkspaceMetadata},
+        {"over 8 MiB", bytes(std::string((8u << 20) + 1, 'x')), Kind::InvalidWorkspaceMetadata},
+        {"folder", [](const std::filesystem::path& p) { std::filesystem::create_directory(p); },
+         Kind::InvalidWorkspaceMetadata},
+        {"symbolic link to the image",
+         [image](const std::filesystem::path& p) {
+             const auto real = p.parent_path() / "real.png";
+             write_bytes(real, image);
+             std::filesystem::create_symlink(real, p);
+         },
+         Kind::UnsafeWorldPackage},
+    };
 }
 
 }  // namespace vantarel::testing

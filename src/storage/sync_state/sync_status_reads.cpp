@@ -5,6 +5,8 @@
 
 #include "json/describe.hpp"
 #include "storage/managed_sync/managed_sync_config.hpp"
+#include "storage/database/sql_result.hpp"
+#include "util/time.hpp"
 #include "util/unicode.hpp"
 
 namespace vantarel::storage {
@@ -54,6 +56,22 @@ Result<records::WorkspaceSyncStatusDto> read_portable_sync_status(DatabasePool& 
     status.conflict_count = not_negative(stored->conflicts);
     status.waiting_file_count = not_negative(stored->waiting);
     return status;
+}
+
+Result<void> write_portable_sync_status(DatabasePool& pool, records::WorkspaceSyncState status,
+                                        const std::optional<std::string>& last_error_code) {
+    const std::string text(json::wire_name(status));
+    return sql(pool.run([&](Connection& c) -> SqlResult<void> {
+        auto statement = c.prepare(
+            "UPDATE portable_sync_status SET status = ?, last_error_code = ?,\n"
+            "    last_synchronized_at = CASE WHEN ? = 'up_to_date' THEN ? ELSE last_synchronized_at END, updated_at = ?\n"
+            "WHERE id = 1");
+        if (!statement) return Unexpected(std::move(statement).error());
+        statement->bind(1, text);
+        bind_optional(*statement, 2, last_error_code);
+        statement->bind(3, text).bind(4, util::utc_now_millis()).bind(5, util::utc_now_millis());
+        return statement->run();
+    }));
 }
 
 }  // namespace vantarel::storage

@@ -2,6 +2,9 @@
 // The two status records that the start-up index and the world state carry beside the worlds: the
 // managed-root synchronisation settings and the portable workspace's synchronisation status.
 
+#include <optional>
+#include <string>
+
 #include "error/result.hpp"
 #include "records/commands/box_records.hpp"
 #include "records/commands/presence.hpp"
@@ -14,5 +17,10 @@ namespace vantarel::storage {
 // The stored synchronisation state with the unresolved conflicts and the portable sources not available
 // here, named as the workspace is registered on this device. CorruptData for an unknown stored state.
 Result<records::WorkspaceSyncStatusDto> read_portable_sync_status(DatabasePool& pool, const WorkspaceLayout& workspace);
+
+// Records where the synchronisation stands: the status, its last error code (none clears it), and the
+// time of being in step when the status is up to date. One statement, outside any transaction.
+Result<void> write_portable_sync_status(DatabasePool& pool, records::WorkspaceSyncState status,
+                                        const std::optional<std::string>& last_error_code);
 
 }  // namespace vantarel::storage

@@ -1,0 +1,38 @@
+#pragma once
+// The bracket in which rows that came from other devices (or from a repair) are written: outbox
+// recording is switched off for exactly the length of one transaction, raised as its first write and
+// lowered as its last before the commit, so the raised flag is never seen outside it and any rollback
+// undoes it.
+
+#include <optional>
+#include <type_traits>
+#include <utility>
+
+#include "error/result.hpp"
+#include "storage/database/database.hpp"
+#include "storage/database/sql_result.hpp"
+
+namespace vantarel::portable::sync {
+
+Result<void> raise_outbox_suppression(storage::Connection& connection);
+Result<void> lower_outbox_suppression(storage::Connection& connection);
+
+// Runs body(Connection&) -> Result<T> in a transaction begun with "BEGIN IMMEDIATE", foreign keys
+// deferred to the commit and outbox recording suppressed; committed when the body succeeds, rolled back
+// (the flag with it) when it or the commit fails.
+template <class F>
+auto in_portable_apply_transaction(storage::DatabasePool& pool, F&& body) -> std::invoke_result_t<F&, storage::Connection&> {
+    return storage::run_in_immediate_transaction(
+        pool, [&](storage::Connection& connection) -> std::invoke_result_t<F&, storage::Connection&> {
+            if (auto deferred = storage::sql(connection.execute("PRAGMA defer_foreign_keys = ON")); !deferred)
+                return Unexpected(std::move(deferred).error());
+            if (auto raised = raise_outbox_suppression(connection); !raised) return Unexpected(std::move(raised).error());
+            auto done = body(connection);
+            if (!done) return done;
+            if (auto lowered = lower_outbox_suppression(connection); !lowered)
+                return Unexpected(std::move(lowered).error());
+            return done;
+        });
+}
+
+}  // namespace vantarel::portable::sync

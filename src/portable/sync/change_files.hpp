@@ -1,0 +1,49 @@
+#pragma once
+// Change files: where each device's envelopes lie in the workspace folder, how they are named, listed
+// and read. Everything read here is another device's and is treated as hostile.
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "error/result.hpp"
+#include "portable/active_layout.hpp"
+#include "records/workspace/change_envelope.hpp"
+
+namespace vantarel::portable::sync {
+
+inline constexpr std::size_t kMaxListedChangeFiles = 2048;
+
+// The sequence as 20 zero-padded digits, "-", the operation id, ".json" (checkpoints are named alike,
+// with their checkpoint id).
+std::string change_file_name(std::uint64_t sequence, std::string_view operation_id);
+// The sequence of a name of that form (62 characters); none for any other name.
+std::optional<std::uint64_t> sequence_of_file_name(std::string_view name);
+// The highest sequence the change files of a device's folder name; 0 when there are none.
+std::uint64_t highest_named_change_sequence(const std::filesystem::path& workspace_root, std::string_view device_id);
+// .vantarel/changes/{deviceId}/{name}
+std::filesystem::path change_file_path(const std::filesystem::path& workspace_root, std::string_view device_id,
+                                       std::uint64_t sequence, std::string_view operation_id);
+
+// Every change file of every device folder (folders named by a canonical UUID, plain files ending in
+// ".json", no links, nothing partial), at most 2,048, sorted by device folder then file name. Io when
+// the changes folder, a device folder or an entry's attributes cannot be read.
+Result<std::vector<std::filesystem::path>> list_change_files(const ActiveWorkspaceLayout& workspace);
+
+// The envelope of one change file, read without following links and with the byte cap: Io,
+// UnsafeWorldPackage for a link, InvalidWorkspaceMetadata for anything but a plain file within the cap
+// holding one strict envelope, PortableWorkspaceLimitExceeded past the JSON limits.
+Result<records::workspace::ChangeEnvelope> read_envelope_file_bounded(const std::filesystem::path& path,
+                                                                     std::size_t cap);
+
+// The file's name and folder match the envelope; InvalidWorkspaceMetadata otherwise.
+Result<void> verify_change_file_location(const std::filesystem::path& path,
+                                         const records::workspace::ChangeEnvelope& envelope);
+
+// True when some listed change file reads, validates and lies where its envelope says.
+Result<bool> workspace_has_valid_change_file(const ActiveWorkspaceLayout& workspace);
+
+}  // namespace vantarel::portable::sync

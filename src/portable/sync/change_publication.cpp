@@ -1,0 +1,323 @@
+#include "portable/sync/change_publication.hpp"
+
+#include <charconv>
+#include <limits>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "json/writer.hpp"
+#include "portable/canonical_text.hpp"
+#include "portable/envelope_checks.hpp"
+#include "portable/source_locators.hpp"
+#include "portable/sync/change_files.hpp"
+#include "portable/sync/device_clocks.hpp"
+#include "portable/sync/entity_payload_reader.hpp"
+#include "portable/sync/entity_versions.hpp"
+#include "portable/sync/outbox.hpp"
+#include "portable/sync/payload_members.hpp"
+#include "portable/sync/poster_assets.hpp"
+#include "portable/workspace_documents.hpp"
+#include "storage/database/sql_result.hpp"
+#include "util/time.hpp"
+#include "util/hex.hpp"
+#include "util/sha.hpp"
+#include "util/uuid.hpp"
+
+namespace vantarel::portable::sync {
+namespace {
+
+namespace fs = std::filesystem;
+namespace ws = records::workspace;
+using storage::Connection;
+using storage::Statement;
+
+constexpr std::int64_t kLargestSigned = std::numeric_limits<std::int64_t>::max();
+
+#if VANTAREL_TEST_HOOKS
+std::mutex hook_mutex;
+std::function<void(PublicationStep)> active_hook;
+#endif
+
+void reached(PublicationStep step) {
+#if VANTAREL_TEST_HOOKS
+    std::function<void(PublicationStep)> hook;
+    {
+        std::lock_guard lock(hook_mutex);
+        hook = active_hook;
+    }
+    if (hook) hook(step);
+#else
+    (void)step;
+#endif
+}
+
+Result<std::int64_t> single_integer(Connection& connection, std::string_view sql, std::string_view bound = {}) {
+    Statement statement = VANTAREL_TRY(storage::prepare(connection, sql));
+    if (!bound.empty()) statement.bind(1, bound);
+    if (!VANTAREL_TRY(storage::step(statement)) || statement.column_is_null(0)) return std::int64_t{0};
+    return statement.column_int64(0);
+}
+
+// The payload of a source: its name and kind, and where it lies when that is below the workspace root.
+// The native locator itself never travels.
+Result<std::optional<json::Document>> source_payload(Connection& connection, const ActiveWorkspaceLayout& workspace,
+                                                    std::string_view source_id) {
+    Statement row = VANTAREL_TRY(storage::prepare(
+        connection, "SELECT platform, locator_native, display_name, source_kind, managed FROM folder_sources "
+                    "WHERE id = ? AND storage_scope = 'portable'"));
+    row.bind(1, source_id);
+    if (!VANTAREL_TRY(storage::step(row))) return std::optional<json::Document>();
+    const std::vector<std::uint8_t> locator = row.column_blob(1);
+    const fs::path path = VANTAREL_TRY(decode_native_locator(
+        row.column_text(0), std::string_view(reinterpret_cast<const char*>(locator.data()), locator.size())));
+    json::Document doc;
+    json::Value binding = object_of(doc, {{"kind", string_in(doc, "external")}});
+    if (auto relative = encode_workspace_relative_path(workspace.managed_root, path)) {
+        const std::string text = json::to_canonical(*relative, json::NonFinite::Fail).value();
+        const json::Document encoded = VANTAREL_TRY(parse_payload_json(text));
+        binding = object_of(doc, {{"kind", string_in(doc, "workspace_relative")}, {"relativePath", doc.import(encoded.root())}});
+    }
+    doc.set_root(object_of(doc, {
+                                    {"id", string_in(doc, source_id)},
+                                    {"portableSourceId", string_in(doc, source_id)},
+                                    {"portableIdentityVersion", json::Value::integer(1)},
+                                    {"displayName", string_in(doc, row.column_text(2))},
+                                    {"sourceKind", string_in(doc, row.column_text(3))},
+                                    {"managed", json::Value::boolean(row.column_int64(4) != 0)},
+                                    {"binding", binding},
+                                }));
+    return std::optional<json::Document>(std::move(doc));
+}
+
+Result<std::optional<json::Document>> payload_of(Connection& connection, EntityPayloadReader& reader,
+                                                const ActiveWorkspaceLayout& workspace, const OutboxEntry& entry) {
+    if (entry.entity_kind == "source") return source_payload(connection, workspace, entry.entity_id);
+    if (entry.entity_kind == "poster_asset") return publish_poster_asset(connection, workspace, entry.entity_id);
+    return reader.read(entry.entity_kind, entry.entity_id);
+}
+
+Result<std::optional<PendingPublication>> stored_pending(storage::DatabasePool& pool,
+                                                        const ActiveWorkspaceLayout& workspace) {
+    return storage::run_in_deferred_transaction(pool, [&](Connection& connection) -> Result<std::optional<PendingPublication>> {
+        Statement row = VANTAREL_TRY(storage::prepare(
+            connection, "SELECT envelope_json, outbox_generations_json FROM portable_pending_publication WHERE id = 1"));
+        if (!VANTAREL_TRY(storage::step(row))) return std::optional<PendingPublication>();
+        auto envelope = ws::read_strict_text<ws::ChangeEnvelope>(row.column_text(0));
+        if (!envelope) return fail(ErrorKind::InvalidWorkspaceMetadata);
+        auto generations = ws::parse_outbox_generations_json(row.column_text(1));
+        if (!generations) return fail(ErrorKind::InvalidWorkspaceMetadata);
+        VANTAREL_TRY(validate_change_envelope(*envelope, workspace.workspace_id));
+        return std::optional<PendingPublication>(PendingPublication{std::move(*envelope), std::move(*generations)});
+    });
+}
+
+Result<std::optional<PendingPublication>> build_new(Connection& connection, const ActiveWorkspaceLayout& workspace) {
+    const std::vector<OutboxEntry> entries = VANTAREL_TRY(read_outbox_entries(connection, kMaxMutationsPerEnvelope));
+    if (entries.empty()) return std::optional<PendingPublication>();
+
+    PendingPublication pending;
+    EntityPayloadReader reader(connection);
+    for (const OutboxEntry& entry : entries) {
+        ws::EntityMutation mutation{ws::MutationKind::Tombstone, entry.entity_kind, entry.entity_id, std::nullopt};
+        if (!entry.tombstone) {
+            VANTAREL_TRY(is_valid_utf8_short(entry.entity_id));
+            if (auto payload = VANTAREL_TRY(payload_of(connection, reader, workspace, entry))) {
+                mutation.kind = ws::MutationKind::Upsert;
+                mutation.payload = json::Tree(std::move(*payload));
+            }
+        }
+        pending.envelope.mutations.push_back(std::move(mutation));
+        pending.generations.push_back({entry.entity_kind, entry.entity_id, entry.generation});
+    }
+
+    Statement status = VANTAREL_TRY(
+        storage::prepare(connection, "SELECT local_sequence, lamport_clock FROM portable_sync_status WHERE id = 1"));
+    if (!VANTAREL_TRY(storage::step(status))) return fail(ErrorKind::CorruptData);
+    const std::int64_t local_sequence = status.column_int64(0);
+    const std::int64_t stored_lamport = status.column_int64(1);
+    const std::int64_t own_clock = VANTAREL_TRY(
+        single_integer(connection, "SELECT highest_sequence FROM portable_device_clocks WHERE device_id = ?", workspace.device_id));
+    // A fresh database under a surviving device id must go on after the device's own files: a sequence
+    // used again is a conflict every peer refuses.
+    std::uint64_t in_folder = highest_named_change_sequence(workspace.managed_root, workspace.device_id);
+    if (in_folder > static_cast<std::uint64_t>(kLargestSigned)) in_folder = 0;
+    const std::int64_t last = std::max({local_sequence, own_clock, static_cast<std::int64_t>(in_folder)});
+    if (last >= kLargestSigned) return fail(ErrorKind::PortableWorkspaceLimitExceeded);
+    const std::int64_t sequence = last + 1;
+    const std::int64_t highest_lamport =
+        VANTAREL_TRY(single_integer(connection, "SELECT COALESCE(MAX(highest_lamport), 0) FROM portable_device_clocks"));
+    const std::int64_t lamport_base = std::max(highest_lamport, stored_lamport);
+    if (lamport_base >= kLargestSigned) return fail(ErrorKind::PortableWorkspaceLimitExceeded);
+    const std::int64_t lamport = lamport_base + 1;
+
+    ws::ChangeEnvelope& envelope = pending.envelope;
+    envelope.format = std::string(ws::kChangeEnvelopeFormat);
+    envelope.schema_version = 1;
+    envelope.protocol_version = 1;
+    envelope.workspace_id = workspace.workspace_id;
+    auto operation = util::Uuid::new_v4();
+    if (!operation) return fail(ErrorKind::Crypto);
+    envelope.operation_id = operation->to_string();
+    envelope.device_id = workspace.device_id;
+    envelope.sequence = static_cast<std::uint64_t>(sequence);
+    envelope.lamport_clock = static_cast<std::uint64_t>(lamport);
+    envelope.vector_clock = VANTAREL_TRY(load_device_clocks(connection));
+    envelope.vector_clock[workspace.device_id] = envelope.sequence;
+    const std::int64_t now = util::utc_now_millis();
+    envelope.created_at = util::format_rfc3339_millis(now);
+    // Its digest member is still empty: the canonical form of the envelope itself is what is hashed.
+    auto canonical = ws::canonical_bytes(envelope);
+    if (!canonical) return fail(ErrorKind::InvalidWorkspaceMetadata);
+    const util::Sha256Digest digest = util::sha256(std::string_view(*canonical));
+    envelope.integrity_sha256 = util::hex_lower(util::ByteView(digest));
+    VANTAREL_TRY(validate_change_envelope(envelope, workspace.workspace_id));
+
+    auto envelope_json = ws::to_compact_finite(envelope);
+    if (!envelope_json) return fail(ErrorKind::InvalidWorkspaceMetadata);
+    Statement insert = VANTAREL_TRY(storage::prepare(
+        connection, "INSERT INTO portable_pending_publication (id, sequence, operation_id, envelope_json, envelope_hash, "
+                    "outbox_generations_json, created_at) VALUES (1, ?, ?, ?, ?, ?, ?)"));
+    insert.bind(1, sequence)
+        .bind(2, envelope.operation_id)
+        .bind(3, *envelope_json)
+        .bind_blob(4, digest)
+        .bind(5, ws::outbox_generations_to_canonical_bytes(pending.generations))
+        .bind(6, now);
+    VANTAREL_TRY(storage::run(insert));
+    Statement advance = VANTAREL_TRY(storage::prepare(
+        connection, "UPDATE portable_sync_status SET local_sequence = ?, lamport_clock = ?, status = 'publishing_changes', "
+                    "updated_at = ? WHERE id = 1"));
+    advance.bind(1, sequence).bind(2, lamport).bind(3, util::utc_now_millis());
+    VANTAREL_TRY(storage::run(advance));
+    return std::optional<PendingPublication>(std::move(pending));
+}
+
+// This device's own placement intent of a box it published: what it asked for is already in place.
+Result<void> record_own_box_intent(Connection& connection, const ws::ChangeEnvelope& envelope,
+                                   const ws::EntityMutation& mutation) {
+    if (mutation.kind == ws::MutationKind::Tombstone) {
+        Statement remove = VANTAREL_TRY(
+            storage::prepare(connection, "DELETE FROM portable_box_placement_intents WHERE entity_id = ?"));
+        remove.bind(1, mutation.entity_id);
+        return storage::run(remove);
+    }
+    const json::Value& payload = mutation.payload->value();
+    if (!payload.is_object()) return fail(ErrorKind::InvalidWorkspaceMetadata);
+    const std::string_view room = VANTAREL_TRY(require_string_member(payload, "room_id"));
+    const std::string_view source = VANTAREL_TRY(require_string_member(payload, "folder_source_id"));
+    const json::Value* kind = payload.find("portable_placement_kind");
+    const std::string_view placement = kind != nullptr && kind->is_string() ? kind->as_string() : "explicit";
+    const std::string_view size = VANTAREL_TRY(require_string_member(payload, "size_preset"));
+    const std::int64_t x = VANTAREL_TRY(require_integer_member(payload, "grid_x"));
+    const std::int64_t y = VANTAREL_TRY(require_integer_member(payload, "grid_y"));
+    const std::int64_t z = VANTAREL_TRY(require_integer_member(payload, "grid_z"));
+    const std::int64_t rotation = VANTAREL_TRY(require_integer_member(payload, "rotation_quarter_turns"));
+    auto clock = ws::vector_clock_to_canonical(envelope.vector_clock);
+    auto payload_json = json::to_canonical(payload);
+    if (!clock || !payload_json) return fail(ErrorKind::CorruptData);
+    Statement upsert = VANTAREL_TRY(storage::prepare(
+        connection,
+        "INSERT INTO portable_box_placement_intents (entity_id, room_id, folder_source_id, placement_kind, size_preset,\n"
+        "    desired_grid_x, desired_grid_y, desired_grid_z, desired_rotation_quarter_turns, lamport_clock, device_id,\n"
+        "    operation_id, vector_clock_json, payload_json, materialized, updated_at)\n"
+        "    VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 1, ?)\n"
+        "ON CONFLICT(entity_id) DO UPDATE SET room_id = excluded.room_id, folder_source_id = excluded.folder_source_id,\n"
+        "    placement_kind = excluded.placement_kind, size_preset = excluded.size_preset,\n"
+        "    desired_grid_x = excluded.desired_grid_x, desired_grid_y = excluded.desired_grid_y,\n"
+        "    desired_grid_z = excluded.desired_grid_z,\n"
+        "    desired_rotation_quarter_turns = excluded.desired_rotation_quarter_turns,\n"
+        "    lamport_clock = excluded.lamport_clock, device_id = excluded.device_id,\n"
+        "    operation_id = excluded.operation_id, vector_clock_json = excluded.vector_clock_json,\n"
+        "    payload_json = excluded.payload_json, materialized = 1, updated_at = excluded.updated_at"));
+    upsert.bind(1, mutation.entity_id)
+        .bind(2, room)
+        .bind(3, source)
+        .bind(4, placement)
+        .bind(5, size)
+        .bind(6, x)
+        .bind(7, y)
+        .bind(8, z)
+        .bind(9, rotation)
+        .bind(10, static_cast<std::int64_t>(envelope.lamport_clock))
+        .bind(11, envelope.device_id)
+        .bind(12, envelope.operation_id)
+        .bind(13, *clock)
+        .bind(14, *payload_json)
+        .bind(15, util::utc_now_millis());
+    return storage::run(upsert);
+}
+
+Result<void> confirm_or_write_file(const ActiveWorkspaceLayout& workspace, const ws::ChangeEnvelope& envelope) {
+    const fs::path file =
+        change_file_path(workspace.managed_root, workspace.device_id, envelope.sequence, envelope.operation_id);
+    std::error_code error;
+    const auto status = fs::symlink_status(file, error);
+    if (error || status.type() == fs::file_type::not_found) {
+        return write_workspace_document(workspace.managed_root, workspace.device_id, file, envelope, kChangeFileCap);
+    }
+    const ws::ChangeEnvelope found = VANTAREL_TRY(read_envelope_file_bounded(file, kChangeFileCap));
+    VANTAREL_TRY(validate_change_envelope(found, workspace.workspace_id));
+    if (VANTAREL_TRY(envelope_integrity_digest(found)) != VANTAREL_TRY(envelope_integrity_digest(envelope)))
+        return fail(ErrorKind::PortableWorkspaceSequenceConflict);
+    return {};
+}
+
+}  // namespace
+
+Result<std::optional<PendingPublication>> build_change_publication(storage::DatabasePool& pool,
+                                                                  const ActiveWorkspaceLayout& workspace) {
+    if (auto resumed = VANTAREL_TRY(stored_pending(pool, workspace))) return resumed;
+    auto built = storage::run_in_immediate_transaction(
+        pool, [&](Connection& connection) { return build_new(connection, workspace); });
+    if (built && *built) reached(PublicationStep::PendingStored);
+    return built;
+}
+
+Result<void> publish_pending_publication(storage::DatabasePool& pool, const ActiveWorkspaceLayout& workspace,
+                                         const PendingPublication& pending) {
+    const ws::ChangeEnvelope& envelope = pending.envelope;
+    VANTAREL_TRY(confirm_or_write_file(workspace, envelope));
+    reached(PublicationStep::FileConfirmed);
+    const std::vector<std::uint8_t> hash_bytes = VANTAREL_TRY(decode_hex_bounded(envelope.integrity_sha256));
+    if (hash_bytes.size() != 32) return fail(ErrorKind::InvalidWorkspaceMetadata);
+    util::Sha256Digest hash{};
+    std::copy(hash_bytes.begin(), hash_bytes.end(), hash.begin());
+    return storage::run_in_immediate_transaction(pool, [&](Connection& connection) -> Result<void> {
+        VANTAREL_TRY(record_applied_operation(connection, envelope, hash));
+        EntityVersionWriter versions(connection);
+        for (const ws::EntityMutation& mutation : envelope.mutations) {
+            VANTAREL_TRY(versions.store(envelope, mutation));
+            if (mutation.entity_kind == "box") VANTAREL_TRY(record_own_box_intent(connection, envelope, mutation));
+        }
+        VANTAREL_TRY(retire_outbox_entries(connection, pending.generations));
+        VANTAREL_TRY(storage::sql(connection.execute("DELETE FROM portable_pending_publication WHERE id = 1")));
+        VANTAREL_TRY(advance_device_clock(connection, envelope));
+        reached(PublicationStep::BeforeCommit);
+        return {};
+    });
+}
+
+Result<std::uint32_t> publish_local_changes(storage::DatabasePool& pool, const ActiveWorkspaceLayout& workspace) {
+    std::uint32_t published = 0;
+    for (int round = 0; round < kMaxEnvelopesPerCycle; ++round) {
+        const auto pending = VANTAREL_TRY(build_change_publication(pool, workspace));
+        if (!pending) break;
+        VANTAREL_TRY(publish_pending_publication(pool, workspace, *pending));
+        ++published;
+    }
+    return published;
+}
+
+#if VANTAREL_TEST_HOOKS
+ScopedPublicationHook::ScopedPublicationHook(std::function<void(PublicationStep)> hook) {
+    std::lock_guard lock(hook_mutex);
+    active_hook = std::move(hook);
+}
+ScopedPublicationHook::~ScopedPublicationHook() {
+    std::lock_guard lock(hook_mutex);
+    active_hook = nullptr;
+}
+#endif
+
+}  // namespace vantarel::portable::sync

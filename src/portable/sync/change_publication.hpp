@@ -1,0 +1,59 @@
+#pragma once
+// Publishing this device's outbox as numbered change envelopes. An envelope is first made durable in the
+// database as the one pending publication (its sequence, operation id and the outbox generations it
+// covers), then written as a change file, and only once the file is confirmed by name and digest are the
+// outbox rows retired. A restart between any two steps publishes the same envelope again, never another
+// one under its number.
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "error/result.hpp"
+#include "portable/active_layout.hpp"
+#include "records/workspace/change_envelope.hpp"
+#include "records/workspace/outbox.hpp"
+#include "storage/database/database.hpp"
+
+namespace vantarel::portable::sync {
+
+inline constexpr std::int64_t kMaxMutationsPerEnvelope = 512;
+inline constexpr int kMaxEnvelopesPerCycle = 256;
+
+struct PendingPublication {
+    records::workspace::ChangeEnvelope envelope;
+    std::vector<records::workspace::OutboxGeneration> generations;  // one per mutation, in mutation order
+};
+
+// The stored pending publication, else a new one built from at most 512 outbox rows and stored (with
+// the sequence and Lamport clock it takes); none when there is nothing to publish.
+Result<std::optional<PendingPublication>> build_change_publication(storage::DatabasePool& pool,
+                                                                  const ActiveWorkspaceLayout& workspace);
+
+// Writes the pending envelope's change file, or confirms the one already there, then retires what it
+// covered in one transaction. PortableWorkspaceSequenceConflict when a different envelope holds its name.
+Result<void> publish_pending_publication(storage::DatabasePool& pool, const ActiveWorkspaceLayout& workspace,
+                                         const PendingPublication& pending);
+
+// Builds and publishes until the outbox is empty, at most 256 envelopes; the number finalised.
+Result<std::uint32_t> publish_local_changes(storage::DatabasePool& pool, const ActiveWorkspaceLayout& workspace);
+
+// ---- for tests; defined only in builds with VANTAREL_TEST_HOOKS ----------------------------------------
+
+enum class PublicationStep : std::uint8_t {
+    PendingStored,  // the pending row is committed, no file yet
+    FileConfirmed,  // the change file is in place, before the finalising transaction
+    BeforeCommit,   // the finalising transaction has done its writes, before its commit
+};
+
+// Calls `hook` at each step while it lives (a test kills its process there).
+class ScopedPublicationHook {
+public:
+    explicit ScopedPublicationHook(std::function<void(PublicationStep)> hook);
+    ~ScopedPublicationHook();
+    ScopedPublicationHook(const ScopedPublicationHook&) = delete;
+    ScopedPublicationHook& operator=(const ScopedPublicationHook&) = delete;
+};
+
+}  // namespace vantarel::portable::sync

@@ -1,0 +1,305 @@
+#include "portable/sync/checkpoint/workspace_checkpoints.hpp"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cstdio>
+#include <limits>
+#include <map>
+#include <memory>
+#include <set>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+#include "portable/canonical_text.hpp"
+#include "portable/sync/change_files.hpp"
+#include "portable/sync/entity_kinds.hpp"
+#include "portable/sync/entity_payload_reader.hpp"
+#include "portable/sync/payload_members.hpp"
+#include "portable/sync/poster_assets.hpp"
+#include "portable/workspace_documents.hpp"
+#include "storage/database/sql_result.hpp"
+#include "util/time.hpp"
+#include "util/uuid.hpp"
+
+namespace vantarel::portable::sync {
+namespace {
+
+namespace fs = std::filesystem;
+namespace ws = records::workspace;
+using storage::Connection;
+using storage::Statement;
+
+constexpr std::uint64_t kLargestSigned = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
+
+Unexpected<CoreError> invalid() { return fail(ErrorKind::InvalidWorkspaceMetadata); }
+
+fs::path checkpoints_dir(const fs::path& root) { return metadata_root_of(root) / "checkpoints"; }
+
+using DirHandle = std::unique_ptr<DIR, int (*)(DIR*)>;
+
+DirHandle open_dir(const fs::path& folder) { return DirHandle(::opendir(folder.c_str()), ::closedir); }
+
+Unexpected<CoreError> last_io_error() { return Unexpected(CoreError::io(IoError::from_errno(errno))); }
+
+struct Snapshot {
+    std::int64_t local_sequence = 0;
+    std::optional<std::int64_t> last_checkpoint;
+    std::vector<ws::CheckpointEntity> entities;
+    ws::VectorClock clock;
+};
+
+Result<Snapshot> read_snapshot(Connection& connection, std::string_view device_id, bool force, bool& due) {
+    Snapshot snapshot;
+    Statement status = VANTAREL_TRY(storage::prepare(connection, "SELECT local_sequence FROM portable_sync_status WHERE id = 1"));
+    if (!VANTAREL_TRY(storage::step(status))) return fail(ErrorKind::CorruptData);
+    snapshot.local_sequence = status.column_int64(0);
+    Statement last = VANTAREL_TRY(
+        storage::prepare(connection, "SELECT highest_sequence FROM portable_checkpoint_status WHERE device_id = ?"));
+    last.bind(1, device_id);
+    if (VANTAREL_TRY(storage::step(last))) snapshot.last_checkpoint = last.column_int64(0);
+    std::int64_t grown = snapshot.local_sequence;
+    if (snapshot.last_checkpoint) {
+        // Saturating: a stored value can be anything the column admits.
+        const std::int64_t from = *snapshot.last_checkpoint;
+        if (from < 0 && grown > std::numeric_limits<std::int64_t>::max() + from) grown = std::numeric_limits<std::int64_t>::max();
+        else grown -= from;
+    }
+    due = force || grown >= kCheckpointInterval;
+    if (!due) return snapshot;
+
+    Statement rows = VANTAREL_TRY(storage::prepare(
+        connection, "SELECT entity_kind, entity_id, payload_json, lamport_clock, device_id, operation_id "
+                    "FROM portable_entity_versions WHERE tombstone = 0 ORDER BY entity_kind, entity_id"));
+    while (VANTAREL_TRY(storage::step(rows))) {
+        if (snapshot.entities.size() == kMaxCheckpointEntities) return fail(ErrorKind::PortableWorkspaceLimitExceeded);
+        json::Document payload = VANTAREL_TRY(parse_payload_json(rows.column_text(2)));
+        const std::int64_t lamport = rows.column_int64(3);
+        if (lamport < 0) return fail(ErrorKind::CorruptData);
+        snapshot.entities.push_back({rows.column_text(0), rows.column_text(1), json::Tree(std::move(payload)),
+                                     static_cast<std::uint64_t>(lamport), rows.column_text(4), rows.column_text(5)});
+    }
+    Statement clocks =
+        VANTAREL_TRY(storage::prepare(connection, "SELECT device_id, highest_sequence FROM portable_device_clocks"));
+    while (VANTAREL_TRY(storage::step(clocks))) {
+        const std::int64_t sequence = clocks.column_int64(1);
+        if (sequence < 0) return fail(ErrorKind::CorruptData);
+        snapshot.clock[clocks.column_text(0)] = static_cast<std::uint64_t>(sequence);
+    }
+    return snapshot;
+}
+
+// Keeps this device's newest checkpoint files; nothing else removes them, and under the scan's cap of
+// 2,048 files old ones would hide new ones.
+void remove_older_own_checkpoints(const ActiveWorkspaceLayout& workspace) {
+    const fs::path folder = checkpoints_dir(workspace.managed_root) / workspace.device_id;
+    DirHandle dir = open_dir(folder);
+    if (!dir) return;
+    std::vector<std::string> names;
+    while (const dirent* entry = ::readdir(dir.get())) {
+        const std::string_view name = entry->d_name;
+        if (sequence_of_file_name(name)) names.emplace_back(name);
+    }
+    if (names.size() <= kCheckpointFilesKept) return;
+    std::sort(names.begin(), names.end());
+    names.resize(names.size() - kCheckpointFilesKept);
+    for (const std::string& name : names) (void)::unlinkat(::dirfd(dir.get()), name.c_str(), 0);
+}
+
+Result<void> record_checkpoint(storage::DatabasePool& pool, const ws::WorkspaceCheckpoint& checkpoint) {
+    const std::vector<std::uint8_t> hash = VANTAREL_TRY(decode_hex_bounded(checkpoint.integrity_sha256));
+    auto clock = ws::vector_clock_to_canonical(checkpoint.vector_clock);
+    if (!clock) return fail(ErrorKind::CorruptData);
+    return storage::run_in_immediate_transaction(pool, [&](Connection& connection) -> Result<void> {
+        const std::int64_t now = util::utc_now_millis();
+        Statement upsert = VANTAREL_TRY(storage::prepare(
+            connection,
+            "INSERT INTO portable_checkpoint_status (device_id, highest_sequence, checkpoint_id, checkpoint_hash,\n"
+            "    vector_clock_json, created_at, updated_at) VALUES (?, ?, ?, ?, ?, ?, ?)\n"
+            "ON CONFLICT(device_id) DO UPDATE SET highest_sequence = excluded.highest_sequence,\n"
+            "    checkpoint_id = excluded.checkpoint_id, checkpoint_hash = excluded.checkpoint_hash,\n"
+            "    vector_clock_json = excluded.vector_clock_json, created_at = excluded.created_at,\n"
+            "    updated_at = excluded.updated_at"));
+        upsert.bind(1, checkpoint.device_id)
+            .bind(2, static_cast<std::int64_t>(checkpoint.sequence))
+            .bind(3, checkpoint.checkpoint_id)
+            .bind_blob(4, hash)
+            .bind(5, *clock)
+            .bind(6, now)
+            .bind(7, now);
+        return storage::run(upsert);
+    });
+}
+
+// A checkpoint file as it lies in a device folder: read, verified, named and placed as its content says,
+// its clock no further than the devices' change files reach, and every asset it names in the store.
+Result<ws::WorkspaceCheckpoint> read_candidate(const ActiveWorkspaceLayout& workspace, const fs::path& file,
+                                               std::map<std::string, std::uint64_t>& named_sequences) {
+    ws::WorkspaceCheckpoint checkpoint =
+        VANTAREL_TRY(read_workspace_document<ws::WorkspaceCheckpoint>(file, kCheckpointFileCap));
+    VANTAREL_TRY(verify_workspace_checkpoint(checkpoint, workspace.workspace_id));
+    if (file.filename().string() != checkpoint_file_name(checkpoint.sequence, checkpoint.checkpoint_id) ||
+        file.parent_path().filename().string() != checkpoint.device_id)
+        return invalid();
+    for (const auto& [device, counter] : checkpoint.vector_clock) {
+        auto known = named_sequences.find(device);
+        if (known == named_sequences.end())
+            known = named_sequences.emplace(device, highest_named_change_sequence(workspace.managed_root, device)).first;
+        if (counter > known->second) return invalid();
+    }
+    for (const std::string& digest : checkpoint.asset_sha256)
+        VANTAREL_TRY(verify_stored_poster_asset(workspace.managed_root, digest));
+    return checkpoint;
+}
+
+}  // namespace
+
+std::string checkpoint_file_name(std::uint64_t sequence, std::string_view checkpoint_id) {
+    return change_file_name(sequence, checkpoint_id);
+}
+
+ClockSum checkpoint_clock_sum(const ws::VectorClock& clock) {
+    ClockSum sum = 0;
+    for (const auto& [device, counter] : clock) sum += counter;
+    return sum;
+}
+
+bool is_better_checkpoint_candidate(const CheckpointRank& candidate, const CheckpointRank& best) {
+    if (candidate.clock_sum != best.clock_sum) return candidate.clock_sum > best.clock_sum;
+    if (candidate.device_id != best.device_id) return candidate.device_id > best.device_id;
+    return candidate.checkpoint_id > best.checkpoint_id;
+}
+
+Result<void> verify_workspace_checkpoint(const ws::WorkspaceCheckpoint& checkpoint, std::string_view expected_workspace_id) {
+    if (checkpoint.format != ws::kWorkspaceCheckpointFormat || checkpoint.schema_version != 1 ||
+        checkpoint.protocol_version != 1 || checkpoint.workspace_id != expected_workspace_id ||
+        checkpoint.entities.size() > kMaxCheckpointEntities || checkpoint.asset_sha256.size() > kMaxCheckpointEntities ||
+        checkpoint.vector_clock.size() > 128)
+        return invalid();
+    if (!util::parse_rfc3339_millis(checkpoint.created_at)) return invalid();
+    VANTAREL_TRY(require_canonical_uuid(checkpoint.checkpoint_id));
+    VANTAREL_TRY(require_canonical_uuid(checkpoint.device_id));
+    const auto own = checkpoint.vector_clock.find(checkpoint.device_id);
+    if (checkpoint.sequence > (own == checkpoint.vector_clock.end() ? 0 : own->second)) return invalid();
+    for (const auto& [device, counter] : checkpoint.vector_clock) {
+        VANTAREL_TRY(require_canonical_uuid(device));
+        if (counter > kLargestSigned) return fail(ErrorKind::PortableWorkspaceLimitExceeded);
+    }
+    std::set<std::pair<std::string_view, std::string_view>> seen;
+    for (const ws::CheckpointEntity& entity : checkpoint.entities) {
+        if (!is_valid_utf8_short(entity.entity_id)) return invalid();
+        VANTAREL_TRY(require_canonical_uuid(entity.device_id));
+        VANTAREL_TRY(require_canonical_uuid(entity.operation_id));
+        if (!entity_kind_table_name(entity.entity_kind)) return invalid();
+        VANTAREL_TRY(validate_entity_payload(entity.payload.value(), entity.entity_kind, entity.entity_id));
+        if (!seen.emplace(entity.entity_kind, entity.entity_id).second) return invalid();
+    }
+    std::unordered_set<std::string_view> digests;
+    for (const std::string& digest : checkpoint.asset_sha256)
+        if (!is_lower_hex_digest(digest) || !digests.insert(digest).second) return invalid();
+    auto digest = ws::integrity_sha256(checkpoint);
+    if (!digest || *digest != checkpoint.integrity_sha256) return invalid();
+    return {};
+}
+
+Result<void> write_workspace_checkpoint(storage::DatabasePool& pool, const ActiveWorkspaceLayout& workspace, bool force) {
+    bool due = false;
+    Snapshot snapshot = VANTAREL_TRY(storage::run_in_deferred_transaction(
+        pool, [&](Connection& connection) { return read_snapshot(connection, workspace.device_id, force, due); }));
+    if (!due) return {};
+    if (snapshot.local_sequence < 0) return fail(ErrorKind::CorruptData);
+
+    ws::WorkspaceCheckpoint checkpoint;
+    checkpoint.format = std::string(ws::kWorkspaceCheckpointFormat);
+    checkpoint.schema_version = 1;
+    checkpoint.protocol_version = 1;
+    checkpoint.workspace_id = workspace.workspace_id;
+    auto id = util::Uuid::new_v4();
+    if (!id) return fail(ErrorKind::Crypto);
+    checkpoint.checkpoint_id = id->to_string();
+    checkpoint.device_id = workspace.device_id;
+    checkpoint.sequence = static_cast<std::uint64_t>(snapshot.local_sequence);
+    checkpoint.vector_clock = std::move(snapshot.clock);
+    checkpoint.created_at = util::format_rfc3339_millis(util::utc_now_millis());
+    checkpoint.entities = std::move(snapshot.entities);
+    checkpoint.asset_sha256 = ws::checkpoint_asset_digests(checkpoint.entities);
+    auto digest = ws::integrity_sha256(checkpoint);
+    if (!digest) return invalid();
+    checkpoint.integrity_sha256 = std::move(digest).value();
+    VANTAREL_TRY(verify_workspace_checkpoint(checkpoint, workspace.workspace_id));
+
+    const fs::path file = checkpoints_dir(workspace.managed_root) / workspace.device_id /
+                          checkpoint_file_name(checkpoint.sequence, checkpoint.checkpoint_id);
+    VANTAREL_TRY(write_workspace_document(workspace.managed_root, workspace.device_id, file, checkpoint, kCheckpointFileCap));
+    VANTAREL_TRY(record_checkpoint(pool, checkpoint));
+    remove_older_own_checkpoints(workspace);
+    return {};
+}
+
+Result<std::optional<ws::WorkspaceCheckpoint>> load_workspace_checkpoints(const ActiveWorkspaceLayout& workspace) {
+    const fs::path folder = checkpoints_dir(workspace.managed_root);
+    DirHandle devices = open_dir(folder);
+    if (!devices) return last_io_error();
+    std::optional<ws::WorkspaceCheckpoint> best;
+    CheckpointRank best_rank;
+    std::map<std::string, std::uint64_t> named_sequences;
+    std::size_t files_seen = 0;
+    for (;;) {
+        errno = 0;
+        const dirent* device = ::readdir(devices.get());
+        if (device == nullptr) {
+            if (errno != 0) return last_io_error();
+            break;
+        }
+        const std::string name = device->d_name;
+        if (name == "." || name == "..") continue;
+        struct stat attributes {};
+        if (::fstatat(::dirfd(devices.get()), name.c_str(), &attributes, AT_SYMLINK_NOFOLLOW) != 0) return last_io_error();
+        const fs::path device_folder = folder / name;
+        if (!S_ISDIR(attributes.st_mode) || !check_placeholder_or_link(device_folder) || !require_canonical_uuid(name))
+            continue;
+        DirHandle files = open_dir(device_folder);
+        if (!files) return last_io_error();
+        for (;;) {
+            errno = 0;
+            const dirent* entry = ::readdir(files.get());
+            if (entry == nullptr) {
+                if (errno != 0) return last_io_error();
+                break;
+            }
+            const std::string file_name = entry->d_name;
+            if (file_name == "." || file_name == "..") continue;
+            const fs::path file = device_folder / file_name;
+            if (is_partial_or_temporary_name(file) || file.extension() != ".json") continue;
+            if (++files_seen > kMaxCheckpointFilesRead) return best;
+            auto candidate = read_candidate(workspace, file, named_sequences);
+            if (!candidate) continue;
+            CheckpointRank rank{checkpoint_clock_sum(candidate->vector_clock), candidate->device_id, candidate->checkpoint_id};
+            if (!best || is_better_checkpoint_candidate(rank, best_rank)) {
+                best = std::move(candidate).value();
+                best_rank = std::move(rank);
+            }
+        }
+    }
+    return best;
+}
+
+Result<void> clear_tables_for_checkpoint(Connection& connection) {
+    static constexpr const char* kTables[] = {
+        "portable_box_placement_intents", "portable_placement_aliases", "portable_source_aliases",
+        "portable_source_bindings",       "poster_assets",              "wall_poster_faces",
+        "source_wall_posters",            "wall_posters",               "boxes",
+        "cabinets",                       "floor_lines",                "plan_lights",
+        "door_locks",                     "plan_segments",              "managed_sync_entries",
+        "folder_sources",                 "managed_sync_config",        "rooms"};
+    for (const char* table : kTables)
+        VANTAREL_TRY(storage::sql(connection.execute("DELETE FROM " + quoted_identifier(table))));
+    return {};
+}
+
+}  // namespace vantarel::portable::sync

@@ -1,0 +1,56 @@
+#pragma once
+// Workspace checkpoints: the picture of every live synchronised entity as one device knows it at one of
+// its sequence numbers, written into the device's checkpoint folder, so that a device joining later can
+// start from it. Writing when due, verifying, choosing the best of all devices' checkpoints, and
+// emptying the local tables before one is applied.
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "error/result.hpp"
+#include "portable/active_layout.hpp"
+#include "records/workspace/checkpoint.hpp"
+#include "storage/database/database.hpp"
+
+namespace vantarel::portable::sync {
+
+inline constexpr std::size_t kMaxCheckpointEntities = 100'000;
+inline constexpr std::size_t kMaxCheckpointFilesRead = 2048;
+inline constexpr std::int64_t kCheckpointInterval = 100;
+inline constexpr std::size_t kCheckpointFilesKept = 2;
+
+// {sequence, 20 digits}-{checkpointId}.json
+std::string checkpoint_file_name(std::uint64_t sequence, std::string_view checkpoint_id);
+
+// Writes a checkpoint when forced or when the local sequence has grown by 100 since this device's last
+// one, records it in portable_checkpoint_status, and then removes this device's older checkpoint files
+// but the newest two.
+Result<void> write_workspace_checkpoint(storage::DatabasePool& pool, const ActiveWorkspaceLayout& workspace, bool force);
+
+// InvalidWorkspaceMetadata, PortableWorkspaceLimitExceeded or the failure of a canonical-id check.
+Result<void> verify_workspace_checkpoint(const records::workspace::WorkspaceCheckpoint& checkpoint,
+                                         std::string_view expected_workspace_id);
+
+// The best valid checkpoint of every device's folder, or none; Io only when a folder cannot be listed.
+Result<std::optional<records::workspace::WorkspaceCheckpoint>> load_workspace_checkpoints(
+    const ActiveWorkspaceLayout& workspace);
+
+// The sum of a clock's counters: up to 128 counters below 2^63 need more than 64 bits.
+__extension__ typedef unsigned __int128 ClockSum;
+ClockSum checkpoint_clock_sum(const records::workspace::VectorClock& clock);
+
+// The larger clock sum wins, then the larger device id, then the larger checkpoint id (bytes).
+struct CheckpointRank {
+    ClockSum clock_sum = 0;
+    std::string device_id;
+    std::string checkpoint_id;
+};
+bool is_better_checkpoint_candidate(const CheckpointRank& candidate, const CheckpointRank& best);
+
+// Empties the eighteen tables a checkpoint replaces, rooms last; inside the applying transaction.
+Result<void> clear_tables_for_checkpoint(storage::Connection& connection);
+
+}  // namespace vantarel::portable::sync

@@ -1,0 +1,37 @@
+#pragma once
+// What this database has taken in of every device: the highest sequence and Lamport clock per device,
+// and one row per applied envelope (its operation id, device, sequence and digest).
+
+#include <span>
+#include <string_view>
+
+#include "error/result.hpp"
+#include "records/workspace/change_envelope.hpp"
+#include "storage/database/database.hpp"
+#include "util/sha.hpp"
+
+namespace vantarel::portable::sync {
+
+// Device id to highest sequence, by device id; CorruptData for a negative stored sequence.
+Result<records::workspace::VectorClock> load_device_clocks(storage::Connection& connection);
+
+// Raises the device's clock row (never lowers it) and the database's own Lamport clock.
+// PortableWorkspaceLimitExceeded for counters past the signed 64-bit range.
+Result<void> advance_device_clock(storage::Connection& connection, const records::workspace::ChangeEnvelope& envelope);
+
+// Records the envelope as applied; an envelope already recorded (by operation id or by device and
+// sequence) writes nothing and is no failure.
+Result<void> record_applied_operation(storage::Connection& connection,
+                                      const records::workspace::ChangeEnvelope& envelope,
+                                      const util::Sha256Digest& envelope_hash);
+
+// True when this very envelope was applied; PortableWorkspaceSequenceConflict when its operation id was
+// applied for another envelope.
+Result<bool> find_applied_operation(storage::Connection& connection, const records::workspace::ChangeEnvelope& envelope,
+                                    const util::Sha256Digest& envelope_hash);
+
+// True when the envelope's (device, sequence) slot holds another envelope (or cannot be read).
+Result<bool> find_applied_sequence(storage::Connection& connection, const records::workspace::ChangeEnvelope& envelope,
+                                   const util::Sha256Digest& envelope_hash);
+
+}  // namespace vantarel::portable::sync

@@ -1,0 +1,37 @@
+#pragma once
+// The stored version of every synchronised entity (who wrote its current state, under which clocks,
+// its payload and digest), the tombstones of deleted ones, and the removal of an entity's rows when its
+// deletion wins.
+
+#include <optional>
+#include <string_view>
+
+#include "error/result.hpp"
+#include "records/workspace/change_envelope.hpp"
+#include "storage/database/database.hpp"
+
+namespace vantarel::portable::sync {
+
+// Records the envelope's version of the mutation's entity, replacing the stored one (the caller decided
+// that it wins). CorruptData when the payload or clock cannot be written as JSON,
+// PortableWorkspaceLimitExceeded for a Lamport clock past the signed 64-bit range, Database otherwise.
+Result<void> store_entity_version(storage::Connection& connection, const records::workspace::ChangeEnvelope& envelope,
+                                  const records::workspace::EntityMutation& mutation);
+
+// The same for many mutations on one connection, its statements prepared once.
+class EntityVersionWriter {
+public:
+    explicit EntityVersionWriter(storage::Connection& connection) : connection_(connection) {}
+    Result<void> store(const records::workspace::ChangeEnvelope& envelope, const records::workspace::EntityMutation& mutation);
+
+private:
+    storage::Connection& connection_;
+    std::optional<storage::Statement> version_, mark_, revive_;
+};
+
+// Deletes the entity's row and the world links, identity and binding that belong to it. The settings
+// rows are never deleted. InvalidWorkspaceMetadata for a bad id or an unknown kind.
+Result<void> delete_portable_entity_rows(storage::Connection& connection, std::string_view kind,
+                                         std::string_view entity_id);
+
+}  // namespace vantarel::portable::sync

@@ -1,0 +1,35 @@
+#pragma once
+// The outbox of local changes still to publish: one row per entity, written by the schema's triggers in
+// the transaction of each edit, and by the repairs through enqueue_outbox_entry.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "error/result.hpp"
+#include "records/workspace/outbox.hpp"
+#include "storage/database/database.hpp"
+
+namespace vantarel::portable::sync {
+
+// Records the entity as the triggers do (a new row at generation 1, or the row's tombstone replaced and
+// its generation raised), whatever suppress_outbox says.
+Result<void> enqueue_outbox_entry(storage::Connection& connection, std::string_view entity_kind,
+                                  std::string_view entity_id, bool tombstone, std::int64_t now_millis);
+
+struct OutboxEntry {
+    std::string entity_kind;
+    std::string entity_id;
+    bool tombstone = false;
+    std::int64_t generation = 0;
+};
+
+// At most `limit` rows, oldest queue position first.
+Result<std::vector<OutboxEntry>> read_outbox_entries(storage::Connection& connection, std::int64_t limit);
+
+// Retires the published rows, each unless it was recorded again after it was packed.
+Result<void> retire_outbox_entries(storage::Connection& connection,
+                                   const std::vector<records::workspace::OutboxGeneration>& packed);
+
+}  // namespace vantarel::portable::sync

@@ -1,0 +1,168 @@
+#include "portable/sync/poster_assets.hpp"
+
+#include <sys/stat.h>
+
+#include <array>
+#include <cerrno>
+#include <string>
+#include <vector>
+
+#include "portable/canonical_text.hpp"
+#include "portable/sync/payload_members.hpp"
+#include "portable/workspace_documents.hpp"
+#include "rules/image_header.hpp"
+#include "storage/database/sql_result.hpp"
+#include "util/hex.hpp"
+#include "util/time.hpp"
+
+namespace vantarel::portable::sync {
+namespace {
+
+namespace fs = std::filesystem;
+using storage::Statement;
+using std::string_view_literals::operator""sv;
+
+Unexpected<CoreError> invalid() { return fail(ErrorKind::InvalidWorkspaceMetadata); }
+
+// A store file read whole (no link followed, a plain file of at most 8 MiB) and recognised as an image;
+// InvalidWorkspaceMetadata for anything else but the read failures themselves.
+Result<rules::ValidatedImage> read_store_file(const fs::path& path) {
+    auto bytes = read_document_bytes_bounded(path, rules::kMaxImageBytes);
+    if (!bytes) {
+        const ErrorKind kind = bytes.error().kind();
+        if (kind == ErrorKind::Io || kind == ErrorKind::UnsafeWorldPackage || kind == ErrorKind::CloudPlaceholderUnavailable)
+            return Unexpected(std::move(bytes).error());
+        return invalid();
+    }
+    auto image = rules::sniff_image_header(std::vector<std::uint8_t>(bytes->begin(), bytes->end()));
+    if (!image) return invalid();
+    return std::move(image).value();
+}
+
+}  // namespace
+
+fs::path portable_asset_store_dir(const fs::path& workspace_root) {
+    return metadata_root_of(workspace_root) / "assets" / "sha256";
+}
+
+Result<void> verify_stored_poster_asset(const fs::path& workspace_root, std::string_view digest_hex) {
+    const std::vector<std::uint8_t> wanted = VANTAREL_TRY(decode_hex_bounded(digest_hex));
+    if (wanted.size() != 32) return invalid();
+    const rules::ValidatedImage image =
+        VANTAREL_TRY(read_store_file(portable_asset_store_dir(workspace_root) / std::string(digest_hex)));
+    if (!std::equal(wanted.begin(), wanted.end(), image.digest.begin())) return invalid();
+    return {};
+}
+
+Result<void> store_poster_asset_file(const ActiveWorkspaceLayout& workspace, std::string_view digest_hex,
+                                     std::span<const std::uint8_t> bytes) {
+    VANTAREL_TRY(ensure_workspace_metadata_layout(workspace.managed_root, workspace.device_id));
+    const fs::path target = portable_asset_store_dir(workspace.managed_root) / std::string(digest_hex);
+    const auto check_existing = [&] { return verify_stored_poster_asset(workspace.managed_root, digest_hex); };
+    struct stat existing {};
+    if (::lstat(target.c_str(), &existing) == 0) return check_existing();
+
+    const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    auto stored = detail::publish_document_text(workspace.managed_root, workspace.device_id, target, text,
+                                                [&](const fs::path& written) -> Result<void> {
+                                                    const std::string back = VANTAREL_TRY(
+                                                        read_document_bytes_bounded(written, rules::kMaxImageBytes));
+                                                    const auto* data = reinterpret_cast<const std::uint8_t*>(back.data());
+                                                    if (util::sha256_hex(util::ByteView(data, back.size())) != digest_hex)
+                                                        return fail(ErrorKind::CorruptData);
+                                                    return {};
+                                                });
+    // Another device stored the same content meanwhile: the move never replaces, and the file is checked.
+    if (!stored && stored.error().kind() == ErrorKind::WorkspaceIdentityMismatch) return check_existing();
+    return stored;
+}
+
+Result<std::optional<json::Document>> publish_poster_asset(storage::Connection& connection,
+                                                          const ActiveWorkspaceLayout& workspace,
+                                                          std::string_view asset_id) {
+    Statement row = VANTAREL_TRY(storage::prepare(
+        connection, "SELECT poster_owner, poster_id, mime_type, size_bytes, digest, width, height, bytes "
+                    "FROM poster_assets WHERE id = ? AND storage_scope = 'portable'"));
+    row.bind(1, asset_id);
+    if (!VANTAREL_TRY(storage::step(row))) return std::optional<json::Document>();
+    std::vector<std::uint8_t> bytes = row.column_blob(7);
+    if (bytes.size() > rules::kMaxImageBytes) return fail(ErrorKind::PortableWorkspaceLimitExceeded);
+    const std::int64_t size = row.column_int64(3);
+    const std::vector<std::uint8_t> digest = row.column_blob(4);
+    const std::string mime = row.column_text(2);
+    const std::int64_t width = row.column_int64(5);
+    const std::int64_t height = row.column_int64(6);
+    auto image = rules::sniff_image_header(std::move(bytes));
+    if (!image) return fail(ErrorKind::CorruptData);
+    if (digest.size() != image->digest.size() || !std::equal(digest.begin(), digest.end(), image->digest.begin()) ||
+        mime != image->mime_type || width != image->width || height != image->height ||
+        size != static_cast<std::int64_t>(image->bytes.size()))
+        return fail(ErrorKind::CorruptData);
+    const std::string digest_hex = util::hex_lower(util::ByteView(image->digest));
+    VANTAREL_TRY(store_poster_asset_file(workspace, digest_hex, image->bytes));
+
+    json::Document doc;
+    doc.set_root(object_of(doc, {
+                                    {"id", string_in(doc, asset_id)},
+                                    {"poster_owner", string_in(doc, row.column_text(0))},
+                                    {"poster_id", string_in(doc, row.column_text(1))},
+                                    {"mime_type", string_in(doc, mime)},
+                                    {"size_bytes", json::Value::integer(size)},
+                                    {"sha256", string_in(doc, digest_hex)},
+                                    {"width", json::Value::integer(width)},
+                                    {"height", json::Value::integer(height)},
+                                }));
+    return std::optional<json::Document>(std::move(doc));
+}
+
+Result<void> apply_poster_asset_mutation(storage::Connection& connection, const ActiveWorkspaceLayout& workspace,
+                                         std::string_view asset_id, const json::Value& payload) {
+    static constexpr std::array kKeys{"id"sv,    "poster_owner"sv, "poster_id"sv, "mime_type"sv,
+                                      "size_bytes"sv, "sha256"sv,   "width"sv,     "height"sv};
+    if (!payload.is_object()) return invalid();
+    for (const json::Member& m : payload.as_object())
+        if (std::find(kKeys.begin(), kKeys.end(), m.name) == kKeys.end()) return invalid();
+    const std::string_view digest_hex = VANTAREL_TRY(require_string_member(payload, "sha256"));
+    const std::vector<std::uint8_t> digest = VANTAREL_TRY(decode_hex_bounded(digest_hex));
+    if (digest.size() != 32) return invalid();
+    // The name is joined only after it decoded to a digest: 64 lower-case hexadecimal digits.
+    const fs::path file = portable_asset_store_dir(workspace.managed_root) / std::string(digest_hex);
+    struct stat attributes {};
+    if (::lstat(file.c_str(), &attributes) != 0) {
+        if (errno == ENOENT) return fail(ErrorKind::PortableWorkspaceDependencyPending);
+        return Unexpected(CoreError::io(IoError::from_errno(errno)));
+    }
+    rules::ValidatedImage image = VANTAREL_TRY(read_store_file(file));
+    const auto mime = require_string_member(payload, "mime_type");
+    const auto size = require_integer_member(payload, "size_bytes");
+    const auto width = require_integer_member(payload, "width");
+    const auto height = require_integer_member(payload, "height");
+    if (!std::equal(digest.begin(), digest.end(), image.digest.begin()) || !mime || *mime != image.mime_type || !size ||
+        *size != static_cast<std::int64_t>(image.bytes.size()) || !width || *width != image.width || !height ||
+        *height != image.height)
+        return invalid();
+    const std::string_view owner = VANTAREL_TRY(require_string_member(payload, "poster_owner"));
+    const std::string_view poster = VANTAREL_TRY(require_string_member(payload, "poster_id"));
+    const std::int64_t now = util::utc_now_millis();
+    Statement upsert = VANTAREL_TRY(storage::prepare(
+        connection,
+        "INSERT INTO poster_assets (id, poster_owner, poster_id, mime_type, size_bytes, digest, width, height, bytes,\n"
+        "    created_at, updated_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)\n"
+        "ON CONFLICT(id) DO UPDATE SET poster_owner = excluded.poster_owner, poster_id = excluded.poster_id,\n"
+        "    mime_type = excluded.mime_type, size_bytes = excluded.size_bytes, digest = excluded.digest,\n"
+        "    width = excluded.width, height = excluded.height, bytes = excluded.bytes, updated_at = excluded.updated_at"));
+    upsert.bind(1, asset_id)
+        .bind(2, owner)
+        .bind(3, poster)
+        .bind(4, *mime)
+        .bind(5, *size)
+        .bind_blob(6, digest)
+        .bind(7, *width)
+        .bind(8, *height)
+        .bind_blob(9, image.bytes)
+        .bind(10, now)
+        .bind(11, now);
+    return storage::run(upsert);
+}
+
+}  // namespace vantarel::portable::sync

@@ -1,0 +1,329 @@
+// Publishing the outbox as change files: what an envelope holds, how many rows go into one, which sequence
+// it takes, and that a crash at any step publishes the same envelope again and never another under its
+// number.
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "json/parse.hpp"
+#include "platform/file_faults.hpp"
+#include "portable/envelope_checks.hpp"
+#include "portable/sync/change_files.hpp"
+#include "portable/sync/change_publication.hpp"
+#include "portable/sync/outbox.hpp"
+#include "portable/workspace_documents.hpp"
+#include "records/workspace/document.hpp"
+#include "support/image_bytes.hpp"
+#include "sync_test_support.hpp"
+#include "util/sha.hpp"
+#include "util/hex.hpp"
+
+namespace vantarel::portable::sync {
+namespace {
+
+namespace fs = std::filesystem;
+namespace ws = records::workspace;
+using namespace testing;
+
+constexpr const char* kPeerA = "aaaaaaaa-0000-4000-8000-000000000001";
+constexpr const char* kPeerB = "bbbbbbbb-0000-4000-8000-000000000002";
+
+class Publication : public ::testing::Test {
+protected:
+    TempDir dir;
+    TempDir root_dir;
+    ActiveWorkspaceLayout workspace = workspace_at(root_dir.path());
+    storage::PoolHandle pool;
+
+    void SetUp() override {
+        pool = fresh_pool(dir, "local.sqlite3", true);
+    }
+
+    fs::path own_folder() const { return workspace.metadata_root / "changes" / kDevice; }
+
+    std::vector<std::string> own_files() const {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(own_folder())) names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    ws::ChangeEnvelope file_envelope(const std::string& name) const {
+        auto envelope = read_envelope_file_bounded(own_folder() / name, kChangeFileCap);
+        EXPECT_TRUE(envelope);
+        return envelope ? *envelope : ws::ChangeEnvelope{};
+    }
+
+    std::uint32_t publish() {
+        auto published = publish_local_changes(*pool, workspace);
+        EXPECT_TRUE(published) << (published ? "" : published.error().log_text());
+        return published ? *published : 0;
+    }
+};
+
+TEST_F(Publication, NothingToPublishChangesNothing) {
+    exec_ok(*pool, "DELETE FROM portable_workspace_outbox");
+    const auto before = rows(*pool, "SELECT * FROM portable_sync_status");
+    auto built = build_change_publication(*pool, workspace);
+    ASSERT_TRUE(built);
+    EXPECT_FALSE(*built);
+    EXPECT_EQ(rows(*pool, "SELECT * FROM portable_sync_status"), before);
+    EXPECT_TRUE(own_files().empty());
+}
+
+TEST_F(Publication, TheWorldIsPublishedAsOneValidEnvelopeAndItsBookkeepingSettled) {
+    ASSERT_EQ(publish(), 1u);
+    const auto files = own_files();
+    ASSERT_EQ(files.size(), 1u);
+    const ws::ChangeEnvelope envelope = file_envelope(files[0]);
+    EXPECT_TRUE(validate_change_envelope(envelope, kWorkspaceId));
+    EXPECT_TRUE(verify_change_file_location(own_folder() / files[0], envelope));
+    EXPECT_EQ(envelope.sequence, 1u);
+    EXPECT_EQ(envelope.lamport_clock, 1u);
+    EXPECT_EQ(envelope.vector_clock, (ws::VectorClock{{kDevice, 1}}));
+    EXPECT_EQ(envelope.mutations.size(), 12u);
+    for (const ws::EntityMutation& m : envelope.mutations) EXPECT_EQ(m.kind, ws::MutationKind::Upsert) << m.entity_kind;
+
+    // The source travels without its native path, which lies outside the workspace folder.
+    const auto source = std::find_if(envelope.mutations.begin(), envelope.mutations.end(),
+                                     [](const ws::EntityMutation& m) { return m.entity_kind == "source"; });
+    ASSERT_NE(source, envelope.mutations.end());
+    EXPECT_EQ(json::to_canonical(source->payload->value()).value(),
+              std::string(R"({"binding":{"kind":"external"},"displayName":"Notes","id":")") + kSource +
+                  R"(","managed":false,"portableIdentityVersion":1,"portableSourceId":")" + kSource +
+                  R"(","sourceKind":"directory"})");
+
+    EXPECT_EQ(one(*pool, "SELECT count(*) FROM portable_workspace_outbox"), "0");
+    EXPECT_EQ(one(*pool, "SELECT count(*) FROM portable_pending_publication"), "0");
+    EXPECT_EQ(one(*pool, "SELECT count(*) FROM portable_entity_versions WHERE tombstone = 0"), "12");
+    EXPECT_EQ(rows(*pool, "SELECT local_sequence, lamport_clock, status FROM portable_sync_status"),
+              std::vector<std::string>{"1|1|publishing_changes"});
+    EXPECT_EQ(rows(*pool, "SELECT device_id, highest_sequence, highest_lamport FROM portable_device_clocks"),
+              std::vector<std::string>{std::string(kDevice) + "|1|1"});
+    EXPECT_EQ(rows(*pool, "SELECT device_id, sequence, lower(hex(envelope_hash)) FROM portable_applied_operations"),
+              std::vector<std::string>{std::string(kDevice) + "|1|" + envelope.integrity_sha256});
+    EXPECT_EQ(rows(*pool, "SELECT entity_id, room_id, placement_kind, size_preset, desired_grid_x, desired_grid_z, "
+                          "desired_rotation_quarter_turns, materialized FROM portable_box_placement_intents"),
+              std::vector<std::string>{std::string(kBox) + "|" + kRoom + "|automatic|wide|3|4|2|1"});
+}
+
+TEST_F(Publication, ASourceBelowTheWorkspaceFolderPublishesItsRelativePath) {
+    exec_ok(*pool, "DELETE FROM portable_workspace_outbox");
+    const std::string locator = (workspace.managed_root / "Projects" / "Alpha").string();
+    exec_ok(*pool, "INSERT INTO folder_sources (id, platform, locator_native, locator_hash, display_name, created_at, "
+                   "updated_at, managed) VALUES ('cccccccc-0000-4000-8000-000000000003', 'linux', CAST('" + locator +
+                   "' AS BLOB), randomblob(32), 'Alpha', 1, 1, 1)");
+    ASSERT_EQ(publish(), 1u);
+    const ws::ChangeEnvelope envelope = file_envelope(own_files()[0]);
+    ASSERT_EQ(envelope.mutations.size(), 1u);
+    // "Projects" and "Alpha" as the hexadecimal of their UTF-16LE bytes.
+    EXPECT_EQ(json::to_canonical(*envelope.mutations[0].payload->value().find("binding")).value(),
+              R"({"kind":"workspace_relative","relativePath":{"components":["500072006f006a006500630074007300","41006c00700068006100"],"encoding":"windows-utf16le-hex"}})");
+}
+
+TEST_F(Publication, AThousandRowsGoIntoTwoEnvelopesInQueueOrder) {
+    exec_ok(*pool, "DELETE FROM portable_workspace_outbox");
+    exec_ok(*pool, std::string("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 999) "
+                               "INSERT INTO plan_lights (id, room_id, grid_x, grid_z, created_at, updated_at) "
+                               "SELECT printf('light-%04d', i), '") + kRoom + "', i, 100, 1, 1 FROM n");
+    ASSERT_EQ(publish(), 2u);
+    const auto files = own_files();
+    ASSERT_EQ(files.size(), 2u);
+    const ws::ChangeEnvelope first = file_envelope(files[0]);
+    const ws::ChangeEnvelope second = file_envelope(files[1]);
+    ASSERT_EQ(first.mutations.size(), 512u);
+    ASSERT_EQ(second.mutations.size(), 488u);
+    EXPECT_EQ(first.mutations.front().entity_id, "light-0000");
+    EXPECT_EQ(first.mutations.back().entity_id, "light-0511");
+    EXPECT_EQ(second.mutations.front().entity_id, "light-0512");
+    EXPECT_EQ(second.sequence, 2u);
+    EXPECT_EQ(second.vector_clock, (ws::VectorClock{{kDevice, 2}}));
+    EXPECT_EQ(second.lamport_clock, 2u);
+    EXPECT_EQ(one(*pool, "SELECT count(*) FROM portable_workspace_outbox"), "0");
+}
+
+TEST_F(Publication, SequenceAndClocksFollowTheDevicesSeen) {
+    exec_ok(*pool, std::string("INSERT INTO portable_device_clocks VALUES ('") + kPeerA + "', 7, 12, 1), ('" + kPeerB +
+                       "', 3, 2, 1); UPDATE portable_sync_status SET local_sequence = 4, lamport_clock = 10");
+    ASSERT_EQ(publish(), 1u);
+    const ws::ChangeEnvelope envelope = file_envelope(own_files()[0]);
+    EXPECT_EQ(envelope.sequence, 5u);
+    EXPECT_EQ(envelope.lamport_clock, 13u);
+    EXPECT_EQ(envelope.vector_clock, (ws::VectorClock{{kPeerA, 7}, {kPeerB, 3}, {kDevice, 5}}));
+}
+
+// A database made afresh under a device id that already published goes on after the device's own files
+// instead of using sequence 1 again.
+TEST_F(Publication, AFreshDatabaseUnderASurvivingDeviceContinuesItsSequence) {
+    ASSERT_EQ(publish(), 1u);
+    exec_ok(*pool, std::string("UPDATE plan_lights SET grid_x = 9 WHERE id = '") + kLight + "'");
+    ASSERT_EQ(publish(), 1u);
+    TempDir other;
+    storage::PoolHandle fresh = fresh_pool(other, "again.sqlite3", false);
+    ASSERT_TRUE(publish_local_changes(*fresh, workspace));
+    const auto files = own_files();
+    ASSERT_EQ(files.size(), 3u);
+    EXPECT_EQ(file_envelope(files[2]).sequence, 3u);
+    EXPECT_EQ(one(*fresh, "SELECT local_sequence FROM portable_sync_status"), "3");
+}
+
+TEST_F(Publication, EditsAfterPackingArePublishedAgainAndDeletionsAsTombstones) {
+    auto pending = build_change_publication(*pool, workspace);
+    ASSERT_TRUE(pending && *pending);
+    // Edited after packing: its row stays for the next envelope. Deleted unseen: published as a tombstone.
+    exec_ok(*pool, std::string("UPDATE plan_lights SET grid_x = 9 WHERE id = '") + kLight + "'");
+    exec_ok(*pool, std::string("DELETE FROM floor_lines WHERE id = '") + kLine + "'");
+    ASSERT_TRUE(publish_pending_publication(*pool, workspace, **pending));
+    EXPECT_EQ(rows(*pool, "SELECT entity_kind, tombstone, generation FROM portable_workspace_outbox ORDER BY id"),
+              (std::vector<std::string>{"light|0|2", "floor_line|1|2"}));
+    ASSERT_EQ(publish(), 1u);
+    const ws::ChangeEnvelope second = file_envelope(own_files()[1]);
+    ASSERT_EQ(second.mutations.size(), 2u);
+    EXPECT_EQ(second.mutations[0].payload->value().find("grid_x")->as_uint(), 9u);
+    EXPECT_EQ(second.mutations[1].kind, ws::MutationKind::Tombstone);
+    EXPECT_EQ(rows(*pool, std::string("SELECT tombstone, quote(payload_json), lower(hex(payload_hash)) FROM portable_entity_versions "
+                                      "WHERE entity_id = '") + kLine + "'"),
+              // SHA-256 of the nine bytes "tombstone".
+              std::vector<std::string>{"1|NULL|9be4d820aca910ba177fcfeeab2762afefa4b7888e4a92f25fec0032a5688078"});
+    EXPECT_EQ(one(*pool, std::string("SELECT count(*) FROM portable_tombstones WHERE entity_id = '") + kLine + "'"), "1");
+    EXPECT_EQ(one(*pool, "SELECT count(*) FROM portable_workspace_outbox"), "0");
+}
+
+TEST_F(Publication, AnotherEnvelopeUnderTheSameNameBlocksEveryCycle) {
+    auto pending = build_change_publication(*pool, workspace);
+    ASSERT_TRUE(pending && *pending);
+    ws::ChangeEnvelope other = (*pending)->envelope;
+    other.created_at = "2020-01-01T00:00:00.000Z";
+    other.integrity_sha256 = util::hex_lower(util::ByteView(*envelope_integrity_digest(other)));
+    const fs::path name = change_file_path(workspace.managed_root, kDevice, other.sequence, other.operation_id);
+    ASSERT_TRUE(write_workspace_document(workspace.managed_root, kDevice, name, other, kChangeFileCap));
+    for (int cycle = 0; cycle < 2; ++cycle) {
+        auto published = publish_local_changes(*pool, workspace);
+        ASSERT_FALSE(published);
+        EXPECT_EQ(published.error().kind(), ErrorKind::PortableWorkspaceSequenceConflict);
+    }
+    EXPECT_EQ(one(*pool, "SELECT count(*) FROM portable_pending_publication"), "1");
+    EXPECT_EQ(one(*pool, "SELECT count(*) FROM portable_workspace_outbox"), "12");
+}
+
+// A change folder or asset store that another program replaced by a link to elsewhere is not written
+// through: the publication fails, nothing appears outside the workspace folder and nothing is used up.
+TEST_F(Publication, LinkedFoldersAreNotWrittenThrough) {
+    const auto image = ::vantarel::testing::images::png(4, 4);
+    exec_ok(*pool, "INSERT INTO poster_assets (id, poster_owner, poster_id, mime_type, size_bytes, digest, width, height, "
+                   "bytes, created_at, updated_at) VALUES ('asset-1', 'normal', '" + std::string(kPoster) + "', 'image/png', " +
+                       std::to_string(image.size()) + ", X'" +
+                       util::hex_lower(util::ByteView(util::sha256(util::ByteView(image.data(), image.size())))) + "', 4, 4, X'" +
+                       util::hex_lower(util::ByteView(image.data(), image.size())) + "', 1, 1)");
+    for (const fs::path& linked : {own_folder(), workspace.metadata_root / "assets" / "sha256"}) {
+        SCOPED_TRACE(linked.string());
+        TempDir outside;
+        TempDir again;
+        const ActiveWorkspaceLayout fresh = workspace_at(again.path());
+        const fs::path target = fresh.metadata_root / linked.lexically_relative(workspace.metadata_root);
+        fs::remove_all(target);
+        fs::create_directory_symlink(outside.path(), target);
+        auto published = publish_local_changes(*pool, fresh);
+        ASSERT_FALSE(published);
+        EXPECT_TRUE(fs::is_empty(outside.path()));
+        EXPECT_EQ(one(*pool, "SELECT local_sequence FROM portable_sync_status"), "0");
+        EXPECT_EQ(one(*pool, "SELECT count(*) FROM portable_workspace_outbox"), "13");
+    }
+}
+
+// The digest of a fixed envelope, against canonical JSON written independently (golden/envelope_digest.py).
+TEST(EnvelopeDigest, GoldenEnvelopeAndDigest) {
+    const std::string text = R"({"createdAt":"2026-12-16T15:10:24.125Z","deviceId":"0f0e0d0c-0b0a-4908-8706-050403020100","format":"vantarel.workspace-change","integritySha256":"","lamportClock":9223372036854775807,"mutations":[{"entityId":"L-1","entityKind":"light","kind":"upsert","payload":{"id":"L-1","large":1e+21,"max":9223372036854775807,"negative_zero":-0.0,"tenth":0.1,"text":"Grüße \"quoted\"\n","whole":5.0}},{"entityId":"B-1","entityKind":"box","kind":"tombstone"}],"operationId":"00112233-4455-4677-8899-aabbccddeeff","protocolVersion":1,"schemaVersion":1,"sequence":7,"vectorClock":{"0f0e0d0c-0b0a-4908-8706-050403020100":7,"ffffffff-ffff-4fff-8fff-ffffffffffff":3},"workspaceId":"a1b2c3d4-e5f6-4789-8abc-def012345678"})";
+    // RFC 8785 writes every number as its nearest double: 2^63 - 1 becomes 9223372036854776000.
+    const std::string golden_canonical = R"({"createdAt":"2026-12-16T15:10:24.125Z","deviceId":"0f0e0d0c-0b0a-4908-8706-050403020100","format":"vantarel.workspace-change","integritySha256":"","lamportClock":9223372036854776000,"mutations":[{"entityId":"L-1","entityKind":"light","kind":"upsert","payload":{"id":"L-1","large":1e+21,"max":9223372036854776000,"negative_zero":0,"tenth":0.1,"text":"Grüße \"quoted\"\n","whole":5}},{"entityId":"B-1","entityKind":"box","kind":"tombstone"}],"operationId":"00112233-4455-4677-8899-aabbccddeeff","protocolVersion":1,"schemaVersion":1,"sequence":7,"vectorClock":{"0f0e0d0c-0b0a-4908-8706-050403020100":7,"ffffffff-ffff-4fff-8fff-ffffffffffff":3},"workspaceId":"a1b2c3d4-e5f6-4789-8abc-def012345678"})";
+    auto envelope = ws::read_strict_text<ws::ChangeEnvelope>(text);
+    ASSERT_TRUE(envelope) << envelope.error();
+    EXPECT_EQ(ws::canonical_bytes(*envelope).value(), golden_canonical);
+    EXPECT_EQ(util::hex_lower(util::ByteView(*envelope_integrity_digest(*envelope))),
+              "de2f11e0c22d361243ed3b9bed05c08c9198b1af0feffea50ebed0cd79e4df93");
+}
+
+// The stored pending envelope, the file written from it and the digest bytes beside it agree.
+TEST_F(Publication, FileAndStoredEnvelopeGiveOneDigest) {
+    auto pending = build_change_publication(*pool, workspace);
+    ASSERT_TRUE(pending && *pending);
+    const std::string stored = one(*pool, "SELECT envelope_json FROM portable_pending_publication");
+    const std::string stored_hash = one(*pool, "SELECT lower(hex(envelope_hash)) FROM portable_pending_publication");
+    ASSERT_TRUE(publish_pending_publication(*pool, workspace, **pending));
+    const ws::ChangeEnvelope from_file = file_envelope(own_files()[0]);
+    const ws::ChangeEnvelope from_row = ws::read_strict_text<ws::ChangeEnvelope>(stored).value();
+    const std::string file_digest = util::hex_lower(util::ByteView(*envelope_integrity_digest(from_file)));
+    EXPECT_EQ(file_digest, util::hex_lower(util::ByteView(*envelope_integrity_digest(from_row))));
+    EXPECT_EQ(file_digest, stored_hash);
+    EXPECT_EQ(file_digest, from_file.integrity_sha256);
+}
+
+// A forked child runs the publication and is killed at one step; the parent then restarts it.
+enum class Crash { PendingStored, TemporaryWritten, BeforeRename, FileInPlace, BeforeFinalCommit };
+
+class PublicationCrash : public Publication, public ::testing::WithParamInterface<Crash> {};
+
+TEST_P(PublicationCrash, ARestartPublishesTheSameEnvelopeOnce) {
+    const fs::path database = dir / "local.sqlite3";
+    pool.reset();
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        auto own = storage::open_database_pool_raw(database, storage::ConnectionProfile::local());
+        if (!own) ::_exit(5);
+        const auto die = [] { ::_exit(0); };
+        std::optional<platform::ScopedFileFault> fault;
+        if (GetParam() == Crash::TemporaryWritten)
+            fault.emplace(platform::FileFault{platform::FileStep::FlushFile, 0, "", 0, false, die});
+        if (GetParam() == Crash::BeforeRename)
+            fault.emplace(platform::FileFault{platform::FileStep::Rename, 0, "", 0, false, die});
+        ScopedPublicationHook hook([](PublicationStep step) {
+            if ((step == PublicationStep::PendingStored && GetParam() == Crash::PendingStored) ||
+                (step == PublicationStep::FileConfirmed && GetParam() == Crash::FileInPlace) ||
+                (step == PublicationStep::BeforeCommit && GetParam() == Crash::BeforeFinalCommit))
+                ::_exit(0);
+        });
+        (void)publish_local_changes(**own, workspace);
+        ::_exit(3);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the child did not stop at its step";
+
+    pool = storage::testing::open_pool(database);
+    const std::string first = one(*pool, "SELECT envelope_json FROM portable_pending_publication");
+    ASSERT_FALSE(first.empty());
+    // An entity edited meanwhile is published again after the interrupted envelope.
+    exec_ok(*pool, std::string("UPDATE plan_lights SET grid_x = 11 WHERE id = '") + kLight + "'");
+    ASSERT_EQ(publish(), 2u);
+
+    const auto files = own_files();
+    ASSERT_EQ(files.size(), 2u);
+    const ws::ChangeEnvelope original = ws::read_strict_text<ws::ChangeEnvelope>(first).value();
+    EXPECT_EQ(files[0], change_file_name(1, original.operation_id));
+    EXPECT_EQ(ws::canonical_bytes(file_envelope(files[0])).value(), ws::canonical_bytes(original).value());
+    const ws::ChangeEnvelope again = file_envelope(files[1]);
+    EXPECT_EQ(again.sequence, 2u);
+    ASSERT_EQ(again.mutations.size(), 1u);
+    EXPECT_EQ(again.mutations[0].entity_id, kLight);
+    EXPECT_EQ(rows(*pool, "SELECT local_sequence FROM portable_sync_status"), std::vector<std::string>{"2"});
+    EXPECT_EQ(one(*pool, "SELECT count(*) FROM portable_applied_operations"), "2");
+    EXPECT_EQ(one(*pool, "SELECT count(*) FROM portable_workspace_outbox"), "0");
+    EXPECT_EQ(one(*pool, "SELECT count(*) FROM portable_pending_publication"), "0");
+    // Nothing half-written is left where a reader would look.
+    const auto listed = list_change_files(workspace);
+    ASSERT_TRUE(listed);
+    for (const fs::path& path : *listed) EXPECT_EQ(path.parent_path(), own_folder());
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryStep, PublicationCrash,
+                         ::testing::Values(Crash::PendingStored, Crash::TemporaryWritten, Crash::BeforeRename,
+                                           Crash::FileInPlace, Crash::BeforeFinalCommit));
+
+}  // namespace
+}  // namespace vantarel::portable::sync
