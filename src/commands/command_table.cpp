@@ -29,6 +29,7 @@
 #include "commands/session/diagnostics/frontend_diagnostic_commands.hpp"
 #include "commands/session/drafts/draft_commands.hpp"
 #include "commands/session/items/workspace_item_commands.hpp"
+#include "commands/session/publication/session_publication_commands.hpp"
 #include "commands/session/sources/item_source_commands.hpp"
 #include "commands/session/undo/undo_commands.hpp"
 #include "commands/workspace/presence_commands.hpp"
@@ -474,8 +475,10 @@ std::vector<CommandSpec> build_table() {
                      &discard_workspace_recovery_draft));
     t.push_back(task("locate_workspace_source", Guarded, only(Injected::Application),
                      {arg<Text>("boxId"), arg<SourceKind>("sourceKind"), arg<Text>("title")}, &locate_workspace_source));
-    t.push_back(task("publish_portable_workspace_session", Guarded, none, {arg<Text>("worldId")}));
-    t.push_back(task("resume_portable_workspace_session", Guarded, none, {arg<Text>("sessionRef"), arg<Text>("worldId")}));
+    t.push_back(task("publish_portable_workspace_session", Guarded, none, {arg<Text>("worldId")},
+                     &publish_portable_workspace_session));
+    t.push_back(task("resume_portable_workspace_session", Guarded, none, {arg<Text>("sessionRef"), arg<Text>("worldId")},
+                     &resume_portable_workspace_session));
     t.push_back(task("synchronize_portable_workspace", Guarded, none, {}));
     t.push_back(task("get_undo_status", Guarded, none, {}, &get_undo_status));
     t.push_back(task("undo_last_action", Guarded, kWorldSwitch, {}, &undo_last_action));
