@@ -26,6 +26,7 @@
 #include "commands/posters/saving/saving_commands.hpp"
 #include "commands/posters/walls/poster_commands.hpp"
 #include "commands/preferences/preference_commands.hpp"
+#include "commands/session/closing/window_closing_commands.hpp"
 #include "commands/session/diagnostics/frontend_diagnostic_commands.hpp"
 #include "commands/session/drafts/draft_commands.hpp"
 #include "commands/session/items/workspace_item_commands.hpp"
@@ -483,7 +484,9 @@ std::vector<CommandSpec> build_table() {
     t.push_back(task("get_undo_status", Guarded, none, {}, &get_undo_status));
     t.push_back(task("undo_last_action", Guarded, kWorldSwitch, {}, &undo_last_action));
     t.push_back(task("close_application_window", StateAccess::LocalStateDirect,
-                     Injected::Terminals | Injected::NativeAppPortals, {}));
+                     Injected::WorldLoad | Injected::LocalAccessGate | Injected::RemoteWorld | Injected::Terminals |
+                         Injected::NativeAppPortals,
+                     {}, &close_application_window));
 
     // Portable workspace.
     constexpr std::uint16_t kWorkspaceChoice = Injected::Selections | Injected::Application | Injected::PortableWorkspace;

@@ -122,6 +122,7 @@ const std::set<std::string_view> kCommandsWithBody = {
     "open_workspace_item_with_default_program", "read_workspace_text_document", "load_workspace_recovery_drafts",
     "save_workspace_recovery_draft", "save_workspace_recovery_draft_as", "discard_workspace_recovery_draft",
     "locate_workspace_source", "publish_portable_workspace_session", "resume_portable_workspace_session",
+    "close_application_window",
     "create_managed_folder", "create_managed_file", "create_numbered_managed_entry", "create_managed_folder_box",
     "create_managed_file_box", "copy_managed_box", "copy_managed_entries", "copy_external_box_to_managed",
     "extract_zip_to_managed_box", "create_zip_from_managed_box",
