@@ -196,6 +196,43 @@ TEST_F(SessionPublicationTest, ResumedItemsMeetThisDevicesLimitsInSnapshotOrder)
     (void)terminal;
 }
 
+TEST_F(SessionPublicationTest, TerminalsAndProgramWindowsComeBackSuspendedWhereTheyCanRunAgain) {
+    const auto segments = rows("SELECT id FROM plan_segments WHERE room_id = '" + world + "' ORDER BY id LIMIT 3");
+    ASSERT_EQ(segments.size(), 3u);
+    const auto poster = [&](const std::string& id, const std::string& segment, const std::string& kind,
+                            const std::string& target) {
+        exec("INSERT INTO wall_posters (id, segment_id, side, kind, title, target_platform, target_native, created_at, "
+             "updated_at) VALUES ('" + id + "', '" + segment + "', 'negative', '" + kind + "', 'Poster', " + target + ", 1, 1)");
+    };
+    const std::string terminal = "0190aaaa-0000-7000-8000-00000000000a";
+    const std::string program = "0190aaaa-0000-7000-8000-00000000000b";
+    const std::string program_elsewhere = "0190aaaa-0000-7000-8000-00000000000c";
+    poster(terminal, segments[0], "terminal", "NULL, NULL");
+    poster(program, segments[1], "program", "'linux', CAST('/usr/bin/true' AS BLOB)");
+    poster(program_elsewhere, segments[2], "program", "'linux', CAST('/usr/bin/false' AS BLOB)");
+    insert_item("terminal", terminal);
+    insert_item("native_app", program);
+    insert_item("native_app", program_elsewhere);
+    // An item that was not showable where it was published stays so, whatever its object here.
+    const std::string shown_nowhere = insert_item("pdf", file_box);
+    exec("UPDATE workspace_items SET lifecycle_status = 'unavailable' WHERE id = '" + shown_nowhere + "'");
+    ASSERT_TRUE(call("publish_portable_workspace_session", world_arg()).resolved);
+
+    auto b = second();
+    // Launch targets are this device's own: the second program has none on B.
+    b->exec("UPDATE wall_posters SET target_platform = NULL, target_native = NULL WHERE id = '" + program_elsewhere + "'");
+    ASSERT_TRUE(b->call("resume_portable_workspace_session", resume_args(ref_of(layout.device_id))).resolved);
+    const auto status = [&](const std::string& object) {
+        return b->one("SELECT lifecycle_status FROM workspace_items WHERE object_id = '" + object + "'");
+    };
+    EXPECT_EQ(status(terminal), "suspended");
+    EXPECT_EQ(status(program), "suspended");
+    EXPECT_EQ(status(program_elsewhere), "unavailable");
+    EXPECT_EQ(status(file_box), "unavailable");
+    EXPECT_EQ(b->one("SELECT viewer_state_json FROM workspace_items WHERE object_id = '" + terminal + "'"),
+              R"({"kind":"terminal","needsRestart":true})");
+}
+
 TEST_F(SessionPublicationTest, OtherDevicesSnapshotsAreCheckedBeforeAnythingChanges) {
     const std::string kept = text_of(create(ItemInput{}), "id");
     ItemInput text_in;
