@@ -284,6 +284,14 @@ TEST_F(SessionPublicationTest, OtherDevicesSnapshotsAreCheckedBeforeAnythingChan
     auto resumed = ok("resume_portable_workspace_session", resume_args(ref_of(kDeviceC)));
     EXPECT_EQ(kinds_and_status(resumed), std::vector<std::string>{"pdf open"});
 
+    // A database failure inside the replacement rolls back its delete as well.
+    const std::string before = one("SELECT group_concat(id) FROM workspace_items");
+    exec("CREATE TEMP TRIGGER refuse_items BEFORE INSERT ON workspace_items BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    EXPECT_TRUE(err("resume_portable_workspace_session", resume_args(ref_of(kDeviceC))).root().find("code")->as_string() ==
+                "database");
+    exec("DROP TRIGGER temp.refuse_items");
+    EXPECT_EQ(one("SELECT group_concat(id) FROM workspace_items"), before);
+
     // References: malformed, and well formed for nobody.
     std::string upper = ref_of(kDeviceC);
     upper[0] = 'A';
