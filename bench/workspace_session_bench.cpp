@@ -2,17 +2,27 @@
 // pictures and 8 videos on boxes, 16 texts on the world's file box, 16 PDFs inside its folder box named
 // by references. Every item is checked for availability, which asks the file system about the file
 // sources and references. The baseline is the one query of the same 64 rows without any of that.
+//
+// Publishing the same session into this device's snapshot file, against writing the bytes of that file
+// to a temporary sibling, flushing it and renaming it into place.
 
 #include <benchmark/benchmark.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <memory>
 #include <string>
 
 #include "storage/database/pool_work.hpp"
 #include "storage/database/sql_result.hpp"
+#include "portable/workspace_documents.hpp"
 #include "storage/startup/bootstrap.hpp"
+#include "storage/workspace_session/session_publication.hpp"
 #include "storage/workspace_session/workspace_items.hpp"
 #include "support/storage_bench_support.hpp"
 #include "util/uuid.hpp"
@@ -49,8 +59,10 @@ SessionWorld& session_world() {
         layout.database_path = dir / "data" / "vantarel.sqlite3";
         layout.workspace_id = "0190a1b2-c3d4-4e5f-8a9b-0c1d2e3f4a5c";
         layout.device_id = "0190a1b2-c3d4-7e5f-8a9b-0c1d2e3f4a5b";
+        layout.local_data_dir = dir / "data";
         std::filesystem::create_directories(layout.managed_root);
         std::filesystem::create_directories(layout.database_path.parent_path());
+        bench::must(portable::prepare_workspace_metadata_layout(layout.managed_root, layout.device_id), "layout");
         auto started = run_storage_startup(layout, false);
         bench::must(started, "start-up");
         SessionWorld w{std::make_unique<LocalState>(std::move(*started)), {}};
@@ -116,7 +128,38 @@ void BM_SelectTheSameRows(benchmark::State& s) {
     }
 }
 
+std::filesystem::path snapshot_file(const SessionWorld& w) {
+    const auto& layout = *w.state->workspace_layout;
+    return layout.metadata_root / "device-state" / layout.device_id / "sessions" / (w.world + ".json");
+}
+
+void BM_PublishWorkspaceSessionSnapshot64(benchmark::State& s) {
+    auto& w = session_world();
+    for (auto _ : s) bench::must(publish_workspace_session_snapshot(*w.state, w.world), "publish");
+    s.counters["bytes"] = static_cast<double>(std::filesystem::file_size(snapshot_file(w)));
+}
+
+void BM_WriteFlushAndRenameTheSameBytes(benchmark::State& s) {
+    auto& w = session_world();
+    bench::must(publish_workspace_session_snapshot(*w.state, w.world), "publish");
+    std::stringstream text;
+    text << std::ifstream(snapshot_file(w), std::ios::binary).rdbuf();
+    const std::string bytes = text.str();
+    const auto target = snapshot_file(w).parent_path() / "plain.json";
+    const auto temporary = snapshot_file(w).parent_path() / ".plain.partial";
+    for (auto _ : s) {
+        const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        if (fd < 0 || ::write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()) || ::fsync(fd) != 0)
+            std::abort();
+        ::close(fd);
+        if (std::rename(temporary.c_str(), target.c_str()) != 0) std::abort();
+    }
+    s.counters["bytes"] = static_cast<double>(bytes.size());
+}
+
 BENCHMARK(BM_SelectTheSameRows)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_WriteFlushAndRenameTheSameBytes)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PublishWorkspaceSessionSnapshot64)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LoadWorkspaceSessionView64)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

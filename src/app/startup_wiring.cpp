@@ -44,6 +44,13 @@ RunningApplication wire_startup(WiringTargets targets, StartupInputs inputs) {
     // channels, never the registry.
     background::BackgroundWiring channels = background::wire_background_channels(state, inputs.diagnostics);
 
+    // Closing the window runs the same workspace work as the background tasks.
+    auto closing = std::make_shared<dispatch::WindowClosingServices>();
+    closing->synchronize_workspace = targets.services.portable.synchronize_workspace;
+    closing->checkpoint_portable_workspace = targets.services.portable.checkpoint_portable_workspace;
+    closing->world_backup_snapshot = targets.services.backup.world_backup_snapshot;
+    dispatch::StateRegistry::register_once(registry.closing, std::move(closing));
+
     // The tasks get copies taken before the state itself is registered; copies share every lock and pool.
     background::BackgroundStart start{targets.host,      state,          world_load, local_access,
                                       inputs.database_existed, inputs.database_relocated, std::move(targets.services)};

@@ -27,9 +27,11 @@
 #include "commands/posters/saving/saving_commands.hpp"
 #include "commands/posters/walls/poster_commands.hpp"
 #include "commands/preferences/preference_commands.hpp"
+#include "commands/session/closing/window_closing_commands.hpp"
 #include "commands/session/diagnostics/frontend_diagnostic_commands.hpp"
 #include "commands/session/drafts/draft_commands.hpp"
 #include "commands/session/items/workspace_item_commands.hpp"
+#include "commands/session/publication/session_publication_commands.hpp"
 #include "commands/session/sources/item_source_commands.hpp"
 #include "commands/session/undo/undo_commands.hpp"
 #include "commands/workspace/presence_commands.hpp"
@@ -476,13 +478,17 @@ std::vector<CommandSpec> build_table() {
                      &discard_workspace_recovery_draft));
     t.push_back(task("locate_workspace_source", Guarded, only(Injected::Application),
                      {arg<Text>("boxId"), arg<SourceKind>("sourceKind"), arg<Text>("title")}, &locate_workspace_source));
-    t.push_back(task("publish_portable_workspace_session", Guarded, none, {arg<Text>("worldId")}));
-    t.push_back(task("resume_portable_workspace_session", Guarded, none, {arg<Text>("sessionRef"), arg<Text>("worldId")}));
+    t.push_back(task("publish_portable_workspace_session", Guarded, none, {arg<Text>("worldId")},
+                     &publish_portable_workspace_session));
+    t.push_back(task("resume_portable_workspace_session", Guarded, none, {arg<Text>("sessionRef"), arg<Text>("worldId")},
+                     &resume_portable_workspace_session));
     t.push_back(task("synchronize_portable_workspace", Guarded, none, {}));
     t.push_back(task("get_undo_status", Guarded, none, {}, &get_undo_status));
     t.push_back(task("undo_last_action", Guarded, kWorldSwitch, {}, &undo_last_action));
     t.push_back(task("close_application_window", StateAccess::LocalStateDirect,
-                     Injected::Terminals | Injected::NativeAppPortals, {}));
+                     Injected::WorldLoad | Injected::LocalAccessGate | Injected::RemoteWorld | Injected::Terminals |
+                         Injected::NativeAppPortals,
+                     {}, &close_application_window));
 
     // Portable workspace.
     constexpr std::uint16_t kWorkspaceChoice = Injected::Selections | Injected::Application | Injected::PortableWorkspace;

@@ -135,4 +135,16 @@ std::shared_ptr<FakeChannel> FakeHost::channel_named(const std::string& argument
     return it == channels_.end() ? nullptr : it->second;
 }
 
+Expected<void, std::string> FakeHost::destroy_main_window() {
+    std::lock_guard lock(mutex_);
+    if (destroy_failure) return Unexpected(*destroy_failure);
+    ++destroyed_;
+    return {};
+}
+
+int FakeHost::destroyed() const {
+    std::lock_guard lock(mutex_);
+    return destroyed_;
+}
+
 }  // namespace vantarel::dispatch

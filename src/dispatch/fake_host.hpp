@@ -95,8 +95,14 @@ public:
     std::vector<Event> events() const;
     std::shared_ptr<FakeChannel> channel_named(const std::string& argument_json) const;
 
+    Expected<void, std::string> destroy_main_window() override;
+    // How often the main window was destroyed; set `destroy_failure` to make it fail with that text.
+    int destroyed() const;
+    std::optional<std::string> destroy_failure;
+
 private:
     bool window_ = true;
+    int destroyed_ = 0;
     mutable std::mutex mutex_;
     std::vector<Event> events_;
     std::map<std::string, std::shared_ptr<FakeChannel>> channels_;

@@ -77,6 +77,11 @@ public:
     virtual std::string scheme_base(std::string_view scheme) const { return "http://" + std::string(scheme) + ".localhost/"; }
     // The origin of this host's own page; empty when it has none.
     virtual std::string page_origin() const { return {}; }
+    // Destroys the main window once the answer of the call in progress has gone out. Unlike a close, it
+    // raises no further close request; the host's run then ends. A failure is the shell's own text.
+    virtual Expected<void, std::string> destroy_main_window() {
+        return Unexpected(std::string("This host has no window to destroy."));
+    }
 };
 
 // One call as the host delivers it: the command name as sent, the argument object's JSON text or a raw

@@ -6,6 +6,7 @@
 // services that belong to other modules appear here only as the interfaces the dispatcher and its guards
 // need; their owners derive from them.
 
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <filesystem>
@@ -39,6 +40,7 @@ namespace vantarel {
 namespace diagnostics { class DiagnosticsService; }
 namespace storage {
 class DatabasePool;
+class Lease;
 class WriteGate;
 }  // namespace storage
 }  // namespace vantarel
@@ -145,6 +147,19 @@ public:
                                                                               std::string_view world_id) = 0;
 };
 
+// The workspace work of closing the main window, from the modules that own it; the start-up wiring
+// fills it in. Its steps share one deadline: past it the step still running is logged and left to
+// finish on its own, and the window closes without it.
+struct WindowClosingServices {
+    // One synchronisation pass; the caller holds the managed-root lock, then the portable sync lock.
+    std::function<Result<records::PortableSyncResultDto>(const storage::LocalState&)> synchronize_workspace;
+    // A forced checkpoint, under the same two locks.
+    std::function<Result<void>(const storage::LocalState&)> checkpoint_portable_workspace;
+    // Copies the active world into the backup database attached as "vantarel_backups".
+    std::function<Result<void>(storage::Lease&)> world_backup_snapshot;
+    std::chrono::milliseconds deadline{15'000};
+};
+
 // The eleven state objects. A null member is not registered. Registration keeps the first value.
 class StateRegistry {
 public:
@@ -174,6 +189,7 @@ public:
     std::shared_ptr<BlockingPool> blocking;
     // The one HTTPS client; none until the program makes it, so no test reaches the network unasked.
     std::shared_ptr<const internet::HttpsClient> https;
+    std::shared_ptr<WindowClosingServices> closing;
 };
 
 inline constexpr std::string_view kLocalStateMissing = "Vantarel local state is unavailable.";

@@ -2,10 +2,12 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <unordered_set>
 
+#include "diagnostics/service.hpp"
 #include "portable/canonical_text.hpp"
 #include "portable/device_presence.hpp"
 #include "portable/identity_labels.hpp"
@@ -94,7 +96,56 @@ fs::path snapshot_path(const fs::path& device_folder, std::string_view world_id)
     return device_folder / "sessions" / (std::string(world_id) + ".json");
 }
 
+// The first item checks of a publication: ids, texts, reference and transform.
+Result<void> check_publishable_item(const records::WorkspaceItemDto& item) {
+    VANTAREL_TRY(require_canonical_uuid(item.id));
+    VANTAREL_TRY(require_canonical_uuid(item.world_id));
+    VANTAREL_TRY(require_canonical_uuid(item.object_id));
+    VANTAREL_TRY(check_display_text(item.title, 120));
+    VANTAREL_TRY(check_display_text(item.content_type, 80));
+    VANTAREL_TRY(validate_source_ref_text(item.source_ref));
+    return validate_portable_transform(item.transform);
+}
+
+Result<ws::PortableSessionItem> portable_item(const records::WorkspaceItemDto& item) {
+    VANTAREL_TRY(check_publishable_item(item));
+    ws::PortableSessionItem out;
+    out.id = item.id;
+    out.item_kind = item.item_kind;
+    out.object_id = item.object_id;
+    out.source_ref = item.source_ref;
+    out.content_type = item.content_type;
+    out.title = item.title;
+    out.presentation_mode = item.presentation_mode;
+    out.lifecycle_status = item.lifecycle_status;
+    out.pinned = item.pinned;
+    out.transform = item.transform;
+    out.viewer_state = VANTAREL_TRY(to_portable_viewer_state(item.item_kind, item.viewer_state));
+    VANTAREL_TRY(validate_portable_viewer_state(item.item_kind, out.viewer_state));
+    return out;
+}
+
 }  // namespace
+
+Result<ws::WorkspaceViewerState> to_portable_viewer_state(WorkspaceItemKind kind, const ws::WorkspaceViewerState& viewer) {
+    if (viewer.state.index() != viewer_index_of(kind)) return fail(ErrorKind::InvalidWorkspaceItem);
+    ws::WorkspaceViewerState out = viewer;
+    std::visit(
+        [](auto& state) {
+            using T = std::decay_t<decltype(state)>;
+            if constexpr (std::is_same_v<T, ws::TextViewerState>) state.dirty = false;
+            else if constexpr (std::is_same_v<T, ws::LocalVideoViewerState> || std::is_same_v<T, ws::YoutubeViewerState>)
+                state.paused = true;
+            else if constexpr (std::is_same_v<T, ws::TerminalViewerState>) state.needs_restart = true;
+            else if constexpr (std::is_same_v<T, ws::NativeAppViewerState>) state.needs_resume = true;
+            else if constexpr (std::is_same_v<T, ws::ExpandedFolderViewerState>) {
+                state.directory_ref.reset();
+                state.layout_json.reset();
+            }
+        },
+        out.state);
+    return out;
+}
 
 Result<void> validate_source_ref_text(const std::optional<std::string>& source_ref) {
     if (!source_ref) return {};
@@ -305,5 +356,39 @@ Result<ws::PortableSessionSnapshot> read_portable_session_snapshot(const ActiveW
     return fail(ErrorKind::NotFound);
 }
 
+Result<void> publish_portable_session_snapshot(const ActiveWorkspaceLayout& layout, std::string_view app_session_id,
+                                               const records::WorkspaceSessionDto& session, std::int32_t max_open_items) {
+    VANTAREL_TRY(require_canonical_uuid(app_session_id));
+    VANTAREL_TRY(require_canonical_uuid(session.world_id));
+    if (max_open_items != 16 && max_open_items != 32 && max_open_items != 64) return fail(ErrorKind::InvalidPreferences);
+    const ws::LocalPresenceSettings settings = VANTAREL_TRY(load_or_create_presence_settings(layout));
+
+    ws::PortableSessionSnapshot snapshot;
+    const std::size_t looked_at = std::min(session.items.size(), kMaxSnapshotItems);
+    for (std::size_t i = 0; i < looked_at; ++i)
+        if (auto item = portable_item(session.items[i])) snapshot.items.push_back(std::move(item).value());
+    if (session.active_item_id &&
+        std::any_of(snapshot.items.begin(), snapshot.items.end(),
+                    [&](const ws::PortableSessionItem& item) { return item.id == *session.active_item_id; }))
+        snapshot.active_item_id = session.active_item_id;
+
+    const std::int64_t now = util::now_unix_millis();
+    snapshot.format = std::string(ws::kSessionSnapshotFormat);
+    snapshot.format_version = 1;
+    snapshot.workspace_id = layout.workspace_id;
+    snapshot.device_id = layout.device_id;
+    snapshot.app_session_id = std::string(app_session_id);
+    snapshot.device_name = settings.device_name;
+    snapshot.app_version = std::string(diagnostics::kAppVersion);
+    snapshot.saved_at = util::format_rfc3339_millis(now);
+    snapshot.world_id = session.world_id;
+    snapshot.session_revision = std::max<std::int64_t>(session.revision, 1);
+    snapshot.max_open_items = max_open_items;
+    VANTAREL_TRY(validate_session_snapshot(snapshot, layout.workspace_id, layout.device_id, now));
+
+    VANTAREL_TRY(ensure_device_sessions_dir(layout));
+    return replace_document_file(snapshot_path(layout.metadata_root / "device-state" / layout.device_id, session.world_id),
+                                 snapshot, kSessionSnapshotCap);
+}
 
 }  // namespace vantarel::portable

@@ -11,6 +11,7 @@
 
 #include "error/result.hpp"
 #include "portable/active_layout.hpp"
+#include "records/commands/workspace_session.hpp"
 #include "records/workspace/session.hpp"
 
 namespace vantarel::portable {
@@ -21,6 +22,11 @@ Result<void> validate_source_ref_text(const std::optional<std::string>& source_r
 Result<void> validate_portable_transform(const std::optional<records::workspace::WorkspaceTransformDto>& transform);
 Result<void> validate_portable_viewer_state(records::workspace::WorkspaceItemKind kind,
                                             const records::workspace::WorkspaceViewerState& viewer);
+// The viewer state as another device may take it up: text not dirty, media paused, terminals to be
+// restarted, program windows to be resumed, folder references and layouts dropped. InvalidWorkspaceItem
+// when the state is not the kind's own.
+Result<records::workspace::WorkspaceViewerState> to_portable_viewer_state(
+    records::workspace::WorkspaceItemKind kind, const records::workspace::WorkspaceViewerState& viewer);
 // An item as a snapshot carries it: frozen (not dirty, paused, to be restarted or resumed).
 Result<void> validate_session_item(const records::workspace::PortableSessionItem& item);
 // The snapshot's savedAt in milliseconds.
@@ -61,6 +67,12 @@ struct SessionListing {
 // Every device's snapshot of `world_id`, this device's included.
 Result<SessionListing> collect_portable_sessions(const ActiveWorkspaceLayout& layout, std::string_view world_id,
                                                  std::int64_t now_millis);
+
+// Replaces this device's snapshot of the session's world with the session's first 64 items that pass
+// the item checks, in portable form. A limit other than 16, 32 or 64 is InvalidPreferences; nothing is
+// written when the snapshot as a whole fails its checks or passes 512 KiB.
+Result<void> publish_portable_session_snapshot(const ActiveWorkspaceLayout& layout, std::string_view app_session_id,
+                                               const records::WorkspaceSessionDto& session, std::int32_t max_open_items);
 
 // The snapshot a session reference names: InvalidWorkspaceItem for a malformed reference or a snapshot of
 // another world, NotFound when no device matches.

@@ -117,8 +117,8 @@ inline const std::string kMoveBoxArguments =
 
 // A guarded task command whose body is still to come: it passes every gate and answers `unsupported`.
 // Pick another when its body lands.
-inline const std::string kAwaitingCommand = "publish_portable_workspace_session";
-inline const std::string kAwaitingArguments = R"({"worldId":"w1"})";
+inline const std::string kAwaitingCommand = "synchronize_portable_workspace";
+inline const std::string kAwaitingArguments = "{}";
 
 inline const std::string kUnsupported =
     R"({"code":"unsupported","message":"This action is not available in this version of Vantarel.","retryable":false})";

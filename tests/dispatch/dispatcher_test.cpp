@@ -20,7 +20,7 @@ TEST_F(DispatchTest, UnknownNameIsAnsweredWithTheNotFoundText) {
 
 TEST_F(DispatchTest, CommandWithoutItsBodyAnswersUnsupportedAfterDecoding) {
     EXPECT_EQ(call(kAwaitingCommand, kAwaitingArguments), rejected(kUnsupported));
-    EXPECT_EQ(call("close_application_window"), rejected(kUnsupported));
+    EXPECT_EQ(call("choose_and_import_world_package"), rejected(kUnsupported));
 }
 
 struct ArgumentCase {
@@ -79,10 +79,13 @@ TEST_F(DispatchTest, OptionalArgumentSentAsNullIsOmitted) {
 }
 
 TEST_F(DispatchTest, UndeclaredMembersAndRepeatedKeysFollowTheArgumentReader) {
-    EXPECT_EQ(call(kAwaitingCommand, R"({"worldId":"w1","extra":[1]})"),
-              rejected(kUnsupported));
+    // Without an open workspace folder the publication answers null without reading anything.
+    EXPECT_EQ(call("publish_portable_workspace_session", R"({"worldId":"w1","extra":[1]})"), resolved("null"));
     // The last of a repeated key counts.
-    EXPECT_EQ(call(kAwaitingCommand, R"({"worldId":5,"worldId":"w1"})"), rejected(kUnsupported));
+    EXPECT_EQ(call("publish_portable_workspace_session", R"({"worldId":5,"worldId":"w1"})"), resolved("null"));
+    EXPECT_EQ(call("publish_portable_workspace_session", R"({"worldId":"w1","worldId":5})"),
+              rejected(text_value("invalid args `worldId` for command `publish_portable_workspace_session`: invalid "
+                                  "type: integer `5`, expected a string")));
 }
 
 TEST_F(DispatchTest, ByteBodyFailsEveryNamedArgument) {
@@ -91,7 +94,7 @@ TEST_F(DispatchTest, ByteBodyFailsEveryNamedArgument) {
               rejected(text_value("invalid args `sessionId` for command `terminal_stop`: command terminal_stop "
                                   "expected a value for key sessionId but the IPC call used a bytes payload")));
     // A command without arguments does not read the body.
-    EXPECT_EQ(host.deliver_bytes(dispatcher, "close_application_window", {1})->wait_first(5s), rejected(kUnsupported));
+    EXPECT_EQ(host.deliver_bytes(dispatcher, kAwaitingCommand, {1})->wait_first(5s), rejected(kUnsupported));
 }
 
 TEST_F(DispatchTest, ArgumentTextThatIsNotJsonIsRejected) {

@@ -6,7 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <filesystem>
 
+#include "portable/workspace_documents.hpp"
+#include "support/temp_dir.hpp"
 #include "util/time.hpp"
 
 namespace vantarel::portable {
@@ -126,6 +130,86 @@ TEST(ValidateSessionSnapshot, SnapshotWideRules) {
             EXPECT_EQ(checked.error().kind(), *c.expected);
         }
     }
+}
+
+// A session of `count` text items with ids ...01, ...02, ...; the first is active.
+records::WorkspaceSessionDto session_of(std::size_t count) {
+    records::WorkspaceSessionDto session;
+    session.world_id = "5b000000-0000-4000-8000-000000000001";
+    session.revision = 0;
+    for (std::size_t n = 1; n <= count; ++n) {
+        records::WorkspaceItemDto i;
+        char id[40];
+        std::snprintf(id, sizeof id, "7a000000-0000-4000-8000-%012zu", n);
+        i.id = id;
+        i.world_id = session.world_id;
+        i.item_kind = WorkspaceItemKind::Text;
+        i.object_id = "6a000000-0000-4000-8000-000000000001";
+        i.content_type = "text/plain";
+        i.title = "Notes";
+        i.viewer_state.state = ws::TextViewerState{"source", 0, 100, {}, {}, true};
+        session.items.push_back(i);
+    }
+    if (count > 0) session.active_item_id = session.items[0].id;
+    return session;
+}
+
+class PublishSessionSnapshot : public ::testing::Test {
+protected:
+    PublishSessionSnapshot() {
+        layout.managed_root = dir.path() / "workspace";
+        layout.metadata_root = layout.managed_root / ".vantarel";
+        layout.local_data_dir = dir.path() / "data";
+        layout.workspace_id = std::string(kWorkspace);
+        layout.device_id = std::string(kDevice);
+        std::filesystem::create_directories(layout.local_data_dir);
+        EXPECT_TRUE(prepare_workspace_metadata_layout(layout.managed_root, layout.device_id));
+    }
+    std::filesystem::path file(const records::WorkspaceSessionDto& s) const {
+        return layout.metadata_root / "device-state" / layout.device_id / "sessions" / (s.world_id + ".json");
+    }
+    Result<ws::PortableSessionSnapshot> published(const records::WorkspaceSessionDto& s, std::int32_t limit = 32) {
+        VANTAREL_TRY(publish_portable_session_snapshot(layout, kRunId, s, limit));
+        SnapshotRead read = VANTAREL_TRY(read_session_snapshot_file(file(s), kWorkspace, kDevice, util::now_unix_millis()));
+        return std::move(read.snapshot);
+    }
+
+    static constexpr std::string_view kRunId = "1c000000-0000-4000-8000-000000000001";
+    vantarel::testing::TempDir dir;
+    ActiveWorkspaceLayout layout;
+};
+
+TEST_F(PublishSessionSnapshot, OnlyTheFirst64ItemsAreLookedAtAndTheWrittenOnesAreFrozen) {
+    auto seventy = session_of(70);
+    seventy.items[1].title = "";  // fails the item checks: left out
+    seventy.active_item_id = seventy.items[65].id;  // beyond the first 64
+    seventy.items[2].item_kind = WorkspaceItemKind::ExpandedFolder;
+    seventy.items[2].viewer_state.state = ws::ExpandedFolderViewerState{3, "dir-ref", "{\"x\":1}"};
+    seventy.items[3].item_kind = WorkspaceItemKind::LocalVideo;
+    seventy.items[3].viewer_state.state = ws::LocalVideoViewerState{12, 0.5, false, false};
+    auto snapshot = published(seventy);
+    ASSERT_TRUE(snapshot) << snapshot.error().log_text();
+    EXPECT_EQ(snapshot->items.size(), 63u);
+    EXPECT_EQ(snapshot->items.back().id, seventy.items[63].id);
+    EXPECT_FALSE(snapshot->active_item_id.has_value());
+    EXPECT_EQ(snapshot->session_revision, 1);  // raised to 1
+    EXPECT_EQ(snapshot->app_session_id, kRunId);
+    EXPECT_EQ(std::get<ws::TextViewerState>(snapshot->items[0].viewer_state.state).dirty, false);
+    EXPECT_EQ(snapshot->items[1].viewer_state.state, ws::ViewerStateVariant(ws::ExpandedFolderViewerState{3, {}, {}}));
+    EXPECT_EQ(snapshot->items[2].viewer_state.state, ws::ViewerStateVariant(ws::LocalVideoViewerState{12, 0.5, false, true}));
+}
+
+TEST_F(PublishSessionSnapshot, ARefusedPublicationWritesNothingAndKeepsTheFileBefore) {
+    const auto good = session_of(2);
+    ASSERT_TRUE(published(good));
+    const auto before = std::filesystem::last_write_time(file(good));
+    auto twins = session_of(2);
+    twins.items[1].id = twins.items[0].id;
+    EXPECT_EQ(publish_portable_session_snapshot(layout, kRunId, twins, 32).error().kind(), ErrorKind::InvalidWorkspaceMetadata);
+    EXPECT_EQ(publish_portable_session_snapshot(layout, kRunId, good, 48).error().kind(), ErrorKind::InvalidPreferences);
+    EXPECT_EQ(publish_portable_session_snapshot(layout, "not-a-run", good, 32).error().kind(),
+              ErrorKind::InvalidWorkspaceMetadata);
+    EXPECT_EQ(std::filesystem::last_write_time(file(good)), before);
 }
 
 }  // namespace

@@ -50,6 +50,9 @@ struct ItemInput {
 class SessionTest : public CommandTest {
 protected:
     SessionTest() {
+        // This device's own settings (the name its session snapshots carry) live beside its database.
+        layout.local_data_dir = layout.database_path.parent_path();
+        state->workspace_layout->local_data_dir = layout.local_data_dir;
         states.app = std::make_shared<dispatch::ApplicationServices>(
             dispatch::ApplicationServices{dialogs, opener, nullptr, [] { return IoError{}; }});
         states.terminals = std::make_shared<RecordingTerminals>(native_sessions);

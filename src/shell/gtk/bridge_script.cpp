@@ -30,6 +30,7 @@ constexpr std::string_view kScript = R"JS((() => {
     },
     listen(event, callback) {
       const name = String(event);
+      if (name === __CLOSE_EVENT__) post({ kind: "listen-close-request" }).catch(() => {});
       if (!listeners.has(name)) listeners.set(name, new Set());
       const entry = { callback };
       listeners.get(name).add(entry);
@@ -74,6 +75,7 @@ constexpr std::string_view kScript = R"JS((() => {
 std::string bridge_script(std::string_view token) {
     std::string script(kScript);
     script.replace(script.find("__TOKEN__"), 9, quoted(token));
+    script.replace(script.find("__CLOSE_EVENT__"), 15, quoted(kCloseRequestEvent));
     return script;
 }
 

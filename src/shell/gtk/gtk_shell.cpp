@@ -41,6 +41,9 @@ struct Runtime {
     std::vector<dispatch::Invocation> waiting;  // calls that arrived before the set-up step finished
 
     std::atomic<bool> open{true};
+    // The page listens for the window's close request; the first one is handed to it, later ones close.
+    bool close_listened = false;
+    bool close_handed = false;
     // Each page load starts a new generation; channels of an earlier page are gone.
     std::atomic<std::uint64_t> generation{0};
     std::mutex channel_mutex;
@@ -97,6 +100,16 @@ private:
     std::uint64_t generation_;
 };
 
+// The window goes a moment after the answer of the closing call was queued, so that answer still
+// reaches the page; destroying raises no close request.
+gboolean destroy_window_later(gpointer data) {
+    std::unique_ptr<std::weak_ptr<Runtime>> weak(static_cast<std::weak_ptr<Runtime>*>(data));
+    if (auto rt = weak->lock(); rt && rt->window != nullptr) gtk_widget_destroy(GTK_WIDGET(rt->window));
+    return G_SOURCE_REMOVE;
+}
+
+constexpr guint kDestroyDelayMillis = 200;
+
 // What the dispatcher sees of this host. It outlives the window: calls on it after the window closed
 // fail quietly.
 class GtkHost final : public dispatch::Host {
@@ -120,6 +133,12 @@ public:
     }
     std::string scheme_base(std::string_view scheme) const override { return std::string(scheme) + "://localhost/"; }
     std::string page_origin() const override { return std::string(kAppScheme) + "://localhost"; }
+    Expected<void, std::string> destroy_main_window() override {
+        auto rt = runtime_.lock();
+        if (!rt || !rt->open.load()) return Unexpected(std::string("The window is closed."));
+        g_timeout_add(kDestroyDelayMillis, destroy_window_later, new std::weak_ptr<Runtime>(rt));
+        return {};
+    }
 
 private:
     std::weak_ptr<Runtime> runtime_;
@@ -303,6 +322,11 @@ gboolean on_script_message(WebKitUserContentManager*, JSCValue* message, WebKitS
         return_text(reply, context, gtk::reply_envelope(true, "null"));
         return TRUE;
     }
+    if (kind == "listen-close-request") {
+        rt->close_listened = true;
+        return_text(reply, context, gtk::reply_envelope(true, "null"));
+        return TRUE;
+    }
     if (kind == "message") {
         std::string answer = dialog_answer_text(rt->dialogs().message(message_of(message)));
         return_text(reply, context, gtk::reply_envelope(true, json::to_compact(json::Value::string(answer))));
@@ -353,9 +377,20 @@ void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) 
         std::lock_guard lock(rt->channel_mutex);
         rt->generation.fetch_add(1);
         rt->closed_channels.clear();
+        rt->close_listened = false;
     } else if (event == WEBKIT_LOAD_FINISHED && rt->options.on_load_finished) {
         rt->options.on_load_finished(view);
     }
+}
+
+// The first close request goes to a page that listens for it, which flushes and then asks the core to
+// close; any later one (or one nobody listens for) closes the window at once.
+gboolean on_delete_event(GtkWidget*, GdkEvent*, gpointer data) {
+    auto rt = static_cast<std::weak_ptr<Runtime>*>(data)->lock();
+    if (!rt || !rt->close_listened || rt->close_handed) return FALSE;
+    rt->close_handed = true;
+    queue_script(rt, gtk::event_script(gtk::kCloseRequestEvent, "null"), rt->generation.load());
+    return TRUE;
 }
 
 void on_destroy(GtkWidget*, gpointer data) {
@@ -487,6 +522,7 @@ public:
         gtk_container_add(GTK_CONTAINER(window), view);
         rt->cursor = std::make_unique<GtkHostWindow>(GTK_WINDOW(window), view);
         rt->native_dialogs = std::make_unique<GtkDialogs>(GTK_WINDOW(window));
+        g_signal_connect(window, "delete-event", G_CALLBACK(on_delete_event), weak.get());
         g_signal_connect(window, "destroy", G_CALLBACK(on_destroy), weak.get());
         gtk_widget_show_all(window);
 

@@ -11,7 +11,10 @@
 //   sourceBase, mediaBase         the two media address bases above
 //   invoke(command, args?)        → Promise: resolves with the command's parsed result, rejects with its
 //                                 parsed failure value (the error record, or a plain text)
-//   listen(event, handler)        → Promise of an unlisten function; handler(payload) per core event
+//   listen(event, handler)        → Promise of an unlisten function; handler(payload) per core event.
+//                                 Listening for "vantarel:close-requested" makes the first close request
+//                                 of the window such an event instead of a close; the page then closes
+//                                 the window through the command close_application_window
 //   channel(onmessage)            → a per-call channel: pass it as an argument (it serialises as
 //                                 {"__channel": n}); `onmessage` may be replaced; close() tells the core
 //                                 that no more messages are wanted

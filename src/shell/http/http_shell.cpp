@@ -10,6 +10,8 @@ namespace vantarel::shell {
 
 namespace http_server {
 
+constexpr std::chrono::milliseconds kStopAfterDestroy{200};
+
 Expected<std::uint16_t, std::string> Server::listen(std::uint16_t port) {
     boost::system::error_code ec;
     tcp::endpoint endpoint(asio::ip::make_address_v4("127.0.0.1"), port);
@@ -41,7 +43,16 @@ int Server::run(std::stop_token stop) {
     });
     accept();
     std::stop_callback on_stop(stop, [this] { loop_->post([this] { shut_down(); }); });
+    host_.on_window_destroyed([this, loop = loop_] {
+        loop->post([this] {
+            closing_.expires_after(kStopAfterDestroy);
+            closing_.async_wait([this](boost::system::error_code waited) {
+                if (!waited && !stopping_) shut_down();
+            });
+        });
+    });
     io_.run();
+    host_.on_window_destroyed(nullptr);
     loop_->close();
     host_.detach();
     // Whatever the two pools still hold finishes before the sockets' loop goes.
@@ -77,6 +88,7 @@ void Server::shut_down() {
     boost::system::error_code ignored;
     acceptor_.close(ignored);
     retry_.cancel();
+    closing_.cancel();
     auto connections = std::move(connections_);
     for (const auto& c : connections) close_connection(*c);
     auto sockets = std::move(sockets_);

@@ -75,6 +75,18 @@ std::string LoopbackHost::scheme_base(std::string_view scheme) const {
 
 std::string LoopbackHost::page_origin() const { return app_origin(port_.load()); }
 
+Expected<void, std::string> LoopbackHost::destroy_main_window() {
+    std::lock_guard lock(stop_mutex_);
+    if (!stop_) return Unexpected(std::string("The loopback host is not serving."));
+    stop_();
+    return {};
+}
+
+void LoopbackHost::on_window_destroyed(std::function<void()> stop) {
+    std::lock_guard lock(stop_mutex_);
+    stop_ = std::move(stop);
+}
+
 void LoopbackHost::attach(FrameDelivery delivery) {
     std::lock_guard lock(link_->mutex);
     link_->delivery = std::move(delivery);

@@ -37,6 +37,10 @@ public:
     // "http://<scheme>.localhost:<port>/" and "http://127.0.0.1:<port>" once the port is known.
     std::string scheme_base(std::string_view scheme) const override;
     std::string page_origin() const override;
+    // Runs the server's stop once the window would be gone; the answer of the call in progress is sent
+    // first. Without a server there is nothing to destroy.
+    Expected<void, std::string> destroy_main_window() override;
+    void on_window_destroyed(std::function<void()> stop);
     // The port the host listens on; set before the set-up step runs.
     void set_port(std::uint16_t port) { port_.store(port); }
 
@@ -54,6 +58,8 @@ public:
 private:
     std::shared_ptr<Link> link_;
     std::atomic<std::uint16_t> port_{0};
+    std::mutex stop_mutex_;
+    std::function<void()> stop_;
 };
 
 }  // namespace vantarel::shell::http

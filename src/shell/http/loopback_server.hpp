@@ -121,6 +121,8 @@ private:
     asio::io_context io_{1};
     tcp::acceptor acceptor_;
     asio::steady_timer retry_{io_};
+    // Stops serving shortly after the window was destroyed, once the closing call's answer is out.
+    asio::steady_timer closing_{io_};
     dispatch::TaskPool calls_{1};
     asio::thread_pool files_{kFileThreads};
     http::AdmissionRules rules_;

@@ -141,10 +141,12 @@ Result<std::optional<UndoImage>> capture_undo_snapshot(DatabasePool& pool, std::
 
 Result<UndoGuard> begin_undoable_change(WriteGateHold held, DatabasePool& pool, std::string_view label,
                                         std::size_t limit_bytes) {
+    // Read first: a change applied while the image is taken counts as later than the image.
+    const std::uint64_t incoming = held.incoming_changes();
     auto image = capture_undo_snapshot(pool, limit_bytes);
     // A failed capture releases the gate with `held` as it goes out of scope.
     if (!image) return Unexpected(std::move(image).error());
-    return UndoGuard(std::string(label), std::move(*image), std::move(held));
+    return UndoGuard(std::string(label), std::move(*image), std::move(held), incoming);
 }
 
 Result<UndoGuard> begin_undoable_change(const std::shared_ptr<WriteGate>& gate, DatabasePool& pool,
@@ -177,7 +179,7 @@ void UndoGuard::commit_irreversible_change_if_any(std::size_t count) && {
 
 void UndoGuard::store(std::optional<ManagedDiskChange> disk_change) {
     auto& slot = gate_.undo_slot();
-    if (image_) slot = UndoEntry{std::move(label_), std::move(*image_), std::move(disk_change)};
+    if (image_) slot = UndoEntry{std::move(label_), std::move(*image_), std::move(disk_change), incoming_changes_};
     else slot.reset();
     image_.reset();
     gate_.release();

@@ -27,8 +27,9 @@ inline constexpr std::size_t kMaxUndoImageBytes = 268'435'456;
 // is too large for one) and the write gate.
 class UndoGuard {
 public:
-    UndoGuard(std::string label, std::optional<UndoImage> image, WriteGateHold gate)
-        : label_(std::move(label)), image_(std::move(image)), gate_(std::move(gate)) {}
+    // `incoming_changes` is the gate's count of applied incoming changes read before the image was taken.
+    UndoGuard(std::string label, std::optional<UndoImage> image, WriteGateHold gate, std::uint64_t incoming_changes)
+        : label_(std::move(label)), image_(std::move(image)), gate_(std::move(gate)), incoming_changes_(incoming_changes) {}
     UndoGuard(UndoGuard&&) noexcept = default;
     UndoGuard& operator=(UndoGuard&&) noexcept = default;
 
@@ -57,6 +58,7 @@ private:
     std::string label_;
     std::optional<UndoImage> image_;
     WriteGateHold gate_;
+    std::uint64_t incoming_changes_ = 0;
 };
 
 // The image of the database as it stands: every table, index and trigger, the five workspace tables

@@ -12,6 +12,8 @@ WriteGateHold& WriteGateHold::operator=(WriteGateHold&& other) noexcept {
 
 std::optional<UndoEntry>& WriteGateHold::undo_slot() { return gate_->undo_slot_; }
 
+std::uint64_t WriteGateHold::incoming_changes() const { return gate_->incoming_changes(); }
+
 void WriteGateHold::release() {
     if (auto gate = std::move(gate_)) gate->release();
 }

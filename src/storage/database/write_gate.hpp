@@ -8,6 +8,7 @@
 // lock, then the portable synchronisation lock, then the pooled database connection. A holder ends its
 // transaction before it lets the gate go.
 
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -31,6 +32,9 @@ struct UndoEntry {
     std::string label;
     UndoImage image;
     std::optional<ManagedDiskChange> disk_change = {};
+    // The gate's count of applied incoming changes when the image was taken: a later one would be
+    // reverted by restoring the image, and then published everywhere as this device's change.
+    std::uint64_t incoming_changes_at_capture = 0;
 };
 
 class WriteGate;
@@ -47,6 +51,8 @@ public:
 
     // The undo slot; only valid while held.
     std::optional<UndoEntry>& undo_slot();
+    // How often other devices' changes have been applied so far (see WriteGate).
+    std::uint64_t incoming_changes() const;
     void release();
     explicit operator bool() const { return gate_ != nullptr; }
 
@@ -66,6 +72,11 @@ public:
     // The same, as a future for callers on their own task thread.
     std::future<WriteGateHold> acquire();
 
+    // Raised by the synchronisation each time it applied other devices' changes. It does not take the
+    // gate, so the count is kept beside the slot rather than in it.
+    void note_incoming_changes() { incoming_changes_.fetch_add(1, std::memory_order_acq_rel); }
+    std::uint64_t incoming_changes() const { return incoming_changes_.load(std::memory_order_acquire); }
+
 private:
     friend class WriteGateHold;
     WriteGate() = default;
@@ -75,6 +86,7 @@ private:
     bool held_ = false;
     std::deque<std::function<void(WriteGateHold)>> waiters_;
     std::optional<UndoEntry> undo_slot_;  // touched by the holder only
+    std::atomic<std::uint64_t> incoming_changes_{0};
 };
 
 }  // namespace vantarel::storage

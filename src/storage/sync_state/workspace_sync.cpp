@@ -54,18 +54,28 @@ Result<std::string> resolve_active_room_id(DatabasePool& pool) {
     return std::move(**id);
 }
 
+namespace {
+
+// One portable pass; when it applied other devices' changes, the undo entry taken before them is stale.
+Result<records::PortableSyncResultDto> apply_pass(const LocalState& state, const WorkspaceSyncServices& services) {
+    records::PortableSyncResultDto pass =
+        VANTAREL_TRY(services.apply_incoming_changes(*state.database, *state.workspace_layout));
+    if (pass.applied_operations > 0 && state.write_gate) state.write_gate->note_incoming_changes();
+    return pass;
+}
+
+}  // namespace
+
 Result<records::PortableSyncResultDto> synchronize_workspace(const LocalState& state,
                                                              const WorkspaceSyncServices& services) {
     if (!state.workspace_layout) return fail(ErrorKind::WorkspaceUnavailable);
     VANTAREL_TRY(require(services.apply_incoming_changes));
     VANTAREL_TRY(require(services.materialize_managed_sources));
-    records::PortableSyncResultDto first =
-        VANTAREL_TRY(services.apply_incoming_changes(*state.database, *state.workspace_layout));
+    records::PortableSyncResultDto first = VANTAREL_TRY(apply_pass(state, services));
     const bool changed = VANTAREL_TRY(services.materialize_managed_sources(state));
     if (!changed) return first;
     // The boxes just made are published at once rather than at the next synchronisation.
-    records::PortableSyncResultDto second =
-        VANTAREL_TRY(services.apply_incoming_changes(*state.database, *state.workspace_layout));
+    records::PortableSyncResultDto second = VANTAREL_TRY(apply_pass(state, services));
     second.published_operations = saturating_add(first.published_operations, second.published_operations);
     second.applied_operations = saturating_add(first.applied_operations, second.applied_operations);
     second.skipped_records = saturating_add(first.skipped_records, second.skipped_records);

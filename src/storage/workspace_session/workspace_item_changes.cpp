@@ -42,24 +42,6 @@ Result<std::optional<WorkspaceItemDto>> find_open_item(Connection& c, const reco
     return std::optional<WorkspaceItemDto>(VANTAREL_TRY(decode_workspace_item(select)));
 }
 
-Result<void> insert_item(Connection& c, const WorkspaceItemDto& item, const std::optional<std::string>& transform,
-                         const std::string& viewer, std::int64_t created_at) {
-    auto insert = VANTAREL_TRY(prepare(
-        c, "INSERT INTO workspace_items (id, room_id, item_kind, object_id, source_ref, content_type, title, "
-           "presentation_mode, lifecycle_status, pinned, last_focused_at, last_used_at, transform_json, "
-           "viewer_state_json, revision, created_at, updated_at) "
-           "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 1, ?, ?)"));
-    insert.bind(1, item.id).bind(2, item.world_id).bind(3, json::wire_name(item.item_kind)).bind(4, item.object_id);
-    bind_optional(insert, 5, item.source_ref);
-    insert.bind(6, item.content_type).bind(7, item.title).bind(8, json::wire_name(item.presentation_mode));
-    insert.bind(9, json::wire_name(item.lifecycle_status)).bind(10, item.pinned ? 1 : 0);
-    bind_optional(insert, 11, item.last_focused_at);
-    insert.bind(12, item.last_used_at);
-    bind_optional(insert, 13, transform);
-    insert.bind(14, viewer).bind(15, created_at).bind(16, created_at);
-    return sql(insert.run());
-}
-
 // Opens or reopens inside the creating transaction; the limits count only for a new item.
 Result<WorkspaceItemDto> open_in(Connection& c, const records::WorkspaceItemCreateInput& input,
                                  const WorkspaceItemDto& record, const std::optional<std::string>& transform,
@@ -76,7 +58,7 @@ Result<WorkspaceItemDto> open_in(Connection& c, const records::WorkspaceItemCrea
         return load_workspace_item(c, open->id);
     }
     VANTAREL_TRY(check_workspace_item_limits(c, input.world_id, input.item_kind));
-    auto inserted = insert_item(c, record, transform, viewer, record.last_used_at);
+    auto inserted = insert_workspace_item_row(c, record, transform, viewer, record.last_used_at, false);
     if (!inserted) {
         const SqlFailure* failure = inserted.error().sql_failure();
         if (!failure || !is_key_clash(*failure)) return Unexpected(std::move(inserted).error());
@@ -155,6 +137,27 @@ Result<void> move_in(Connection& c, const records::WorkspaceTransformUpdateInput
 }
 
 }  // namespace
+
+Result<bool> insert_workspace_item_row(Connection& c, const WorkspaceItemDto& item,
+                                       const std::optional<std::string>& transform, const std::string& viewer,
+                                       std::int64_t created_at, bool ignore_duplicate) {
+    auto insert = VANTAREL_TRY(prepare(
+        c, std::string(ignore_duplicate ? "INSERT OR IGNORE" : "INSERT") +
+               " INTO workspace_items (id, room_id, item_kind, object_id, source_ref, content_type, title, "
+               "presentation_mode, lifecycle_status, pinned, last_focused_at, last_used_at, transform_json, "
+               "viewer_state_json, revision, created_at, updated_at) "
+               "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 1, ?, ?)"));
+    insert.bind(1, item.id).bind(2, item.world_id).bind(3, json::wire_name(item.item_kind)).bind(4, item.object_id);
+    bind_optional(insert, 5, item.source_ref);
+    insert.bind(6, item.content_type).bind(7, item.title).bind(8, json::wire_name(item.presentation_mode));
+    insert.bind(9, json::wire_name(item.lifecycle_status)).bind(10, item.pinned ? 1 : 0);
+    bind_optional(insert, 11, item.last_focused_at);
+    insert.bind(12, item.last_used_at);
+    bind_optional(insert, 13, transform);
+    insert.bind(14, viewer).bind(15, created_at).bind(16, created_at);
+    VANTAREL_TRY(sql(insert.run()));
+    return c.changes() == 1;
+}
 
 Result<void> check_new_workspace_item(const LocalState& state, const records::WorkspaceItemCreateInput& input) {
     VANTAREL_TRY(validate_workspace_item_input(input));

@@ -11,9 +11,17 @@
 #include "error/result.hpp"
 #include "records/commands/workspace_session.hpp"
 #include "records/defaults/preferences.hpp"
+#include "storage/database/database.hpp"
 #include "storage/startup/local_state.hpp"
 
 namespace vantarel::storage {
+
+// Writes one item row at revision 1 with its checked transform and viewer texts. With
+// `ignore_duplicate` a row that clashes with an open item of the same world, kind, object and reference
+// is left out; answers whether the row was written.
+Result<bool> insert_workspace_item_row(Connection& c, const records::WorkspaceItemDto& item,
+                                       const std::optional<std::string>& transform, const std::string& viewer,
+                                       std::int64_t created_at, bool ignore_duplicate);
 
 // The input's own rules, its world, and a source reference only for a text or PDF document: run before
 // the reference is resolved.

@@ -50,7 +50,9 @@ Result<bool> poster_of_kind_in_world(Connection& c, const WorkspaceItemDto& item
     return statement.column_int64(0) != 0;
 }
 
-Result<bool> object_exists(Connection& c, const WorkspaceItemDto& item) {
+}  // namespace
+
+Result<bool> workspace_item_object_exists(Connection& c, const WorkspaceItemDto& item) {
     switch (item.item_kind) {
     case WorkspaceItemKind::Youtube: return poster_of_kind_in_world(c, item, "website");
     case WorkspaceItemKind::Terminal: return poster_of_kind_in_world(c, item, "terminal");
@@ -70,6 +72,8 @@ Result<bool> object_exists(Connection& c, const WorkspaceItemDto& item) {
                       item.object_id, item.world_id);
     }
 }
+
+namespace {
 
 // A damaged row is logged with its failure's kind, and the cause of a database failure.
 void log_damaged_row(const CoreError& error) {
@@ -245,7 +249,7 @@ Result<std::filesystem::path> resolve_workspace_source_ref(const LocalState& sta
 }
 
 Result<bool> check_workspace_item_available(const LocalState& state, const WorkspaceItemDto& item) {
-    if (!VANTAREL_TRY(run_on_pool(*state.database, [&](Connection& c) { return object_exists(c, item); })))
+    if (!VANTAREL_TRY(run_on_pool(*state.database, [&](Connection& c) { return workspace_item_object_exists(c, item); })))
         return false;
     const bool document = item.item_kind == WorkspaceItemKind::Text || item.item_kind == WorkspaceItemKind::Pdf;
     if (!item.source_ref && !document) return true;

@@ -43,6 +43,9 @@ Result<void> mark_workspace_item_focused(Connection& c, std::string_view world_i
 // WorkspaceItemLimitReached when the world holds min(cap, 64) items, or its limit of the kind.
 Result<void> check_workspace_item_limits(Connection& c, std::string_view world_id, records::WorkspaceItemKind kind);
 
+// Whether the item's object stands in the item's world as what its kind shows.
+Result<bool> workspace_item_object_exists(Connection& c, const records::WorkspaceItemDto& item);
+
 // Whether a wall poster or a mounted source poster has that id, in any world.
 Result<bool> poster_exists(DatabasePool& pool, std::string_view object_id);
 

@@ -166,6 +166,7 @@ TEST(GtkShell, ShowsTheEmbeddedPageAndCarriesCallsAndEvents) {
             if (command == "echo") reply({true, "{\"echo\":" + args + "}"});
             else if (command == "fail") reply({false, "{\"code\":\"validation\",\"message\":\"No.\",\"retryable\":false}"});
             else if (command == "emit") reply({true, host->emit("vantarel:managed-sync", "{\"changed\":3}") ? "true" : "false"});
+            else if (command == "destroy") reply({true, host->destroy_main_window() ? "null" : "\"refused\""});
             else reply({false, "\"Command " + command + " not found\""});
         });
     };
@@ -175,6 +176,8 @@ TEST(GtkShell, ShowsTheEmbeddedPageAndCarriesCallsAndEvents) {
         std::optional<Snapshot> shot;
         std::string echo, failure, event, forged, confirm, bridge_bases;
         std::string grab, hide, centre, release;
+        std::string close_event;
+        bool open_after_close_request = false;
         dispatch::HostWindow::Size size;
     } results;
 
@@ -209,7 +212,15 @@ TEST(GtkShell, ShowsTheEmbeddedPageAndCarriesCallsAndEvents) {
             std::string off = text(window->set_cursor_grab(false));
             results.release = off == "ok" ? text(window->set_cursor_visible(true)) : off;
         }
+        // A page that listens gets the first close request instead of a closed window, and closes the
+        // window through the core; the answer still reaches it.
+        run_in_page(view, "window.__closeAsked = new Promise((resolve) => "
+                          "window.__vantarel.listen('vantarel:close-requested', () => resolve('asked')));"
+                          "await new Promise((resolve) => setTimeout(resolve, 100)); return 'listening';");
         gtk_window_close(GTK_WINDOW(gtk_widget_get_toplevel(GTK_WIDGET(view))));
+        results.close_event = run_in_page(view, "return await window.__closeAsked;");
+        results.open_after_close_request = host != nullptr && host->window() != nullptr;
+        run_in_page(view, "window.__vantarel.invoke('destroy'); return 'sent';");
     };
 
     auto shell = make_gtk_shell(options);
@@ -230,7 +241,9 @@ TEST(GtkShell, ShowsTheEmbeddedPageAndCarriesCallsAndEvents) {
     EXPECT_EQ(results.failure, "{\"code\":\"validation\",\"message\":\"No.\",\"retryable\":false}");
     EXPECT_EQ(results.event, "[true,{\"changed\":3}]");
     EXPECT_EQ(results.forged, "\"refused\"");
-    EXPECT_EQ(calls, (std::vector<std::string>{"echo", "fail", "emit"})) << "the forged call must not get through";
+    EXPECT_EQ(calls, (std::vector<std::string>{"echo", "fail", "emit", "destroy"})) << "the forged call must not get through";
+    EXPECT_EQ(results.close_event, "\"asked\"");
+    EXPECT_TRUE(results.open_after_close_request);
     EXPECT_EQ(results.confirm, "true");
     ASSERT_EQ(dialogs.shown().size(), 1u);
     EXPECT_EQ(dialogs.shown()[0].text, "Remove this box?");

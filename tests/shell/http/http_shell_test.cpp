@@ -13,6 +13,7 @@
 #include "json/parse.hpp"
 #include "json/writer.hpp"
 #include "running_shell.hpp"
+#include "shell/http/loopback_host.hpp"
 
 namespace vantarel::shell::testing {
 namespace {
@@ -56,6 +57,10 @@ struct TestApp {
                 std::this_thread::sleep_for(std::chrono::milliseconds(20));
                 r->resolve("\"from a task\"");
             });
+        } else if (c == "destroy") {
+            // As closing the window does: destroy, then answer.
+            auto destroyed = host->destroy_main_window();
+            resolver.resolve(destroyed ? "null" : "\"refused\"");
         } else if (c == "drop") {
             // Goes without an answer.
         } else if (c == "stream") {
@@ -137,6 +142,27 @@ TEST_F(HttpShellTest, PrintsExactlyOneAddressLineAndStopsCleanly) {
     EXPECT_EQ(shell.output.text(),
               "Vantarel is serving on http://127.0.0.1:" + std::to_string(shell.port) + "/?token=" + shell.token + "\n");
     EXPECT_EQ(shell.stop(), "0");
+}
+
+TEST_F(HttpShellTest, DestroyingTheWindowAnswersThenStopsServing) {
+    RunningShell shell(app.application());
+    EXPECT_EQ(shell.call("destroy").body, R"({"ok":null})");
+    // The run ends on its own, without a stop request: nothing listens any more.
+    const auto serving = [&] {
+        try {
+            return shell.call("count").status == 200;
+        } catch (const std::exception&) {
+            return false;
+        }
+    };
+    for (int i = 0; i < 500 && serving(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_FALSE(serving());
+    EXPECT_EQ(shell.stop(), "0");
+}
+
+TEST(LoopbackHostWindow, WithoutAServerThereIsNoWindowToDestroy) {
+    shell::http::LoopbackHost host;
+    EXPECT_EQ(host.destroy_main_window().error(), "The loopback host is not serving.");
 }
 
 TEST_F(HttpShellTest, EveryRunHasItsOwnToken) {

@@ -1,4 +1,5 @@
-// Session data is device-local: none of these commands takes the write gate or leaves an undo step.
+// Session data is device-local: none of these commands takes the write gate or leaves an undo step. Each
+// change is mirrored into this device's session snapshot afterwards; a failed mirror leaves the change.
 
 #include "commands/session/items/workspace_item_commands.hpp"
 
@@ -10,6 +11,7 @@
 #include "native/folder_entries.hpp"
 #include "records/commands/workspace_session.hpp"
 #include "storage/boxes/box_sources.hpp"
+#include "storage/workspace_session/session_publication.hpp"
 #include "storage/workspace_session/workspace_item_changes.hpp"
 #include "storage/workspace_session/workspace_items.hpp"
 
@@ -37,6 +39,12 @@ Result<records::WorkspaceItemDto> create(const storage::LocalState& state, const
     return storage::create_workspace_item(state, input, reference);
 }
 
+// The changed item's answer, after its world's snapshot was refreshed.
+Outcome published(const storage::LocalState& state, Result<records::WorkspaceItemDto> changed, std::string_view context) {
+    if (changed) storage::publish_workspace_session_or_log(state, changed->world_id, context);
+    return dispatch::answer(std::move(changed));
+}
+
 }  // namespace
 
 Outcome load_workspace_session(CommandCall& call) {
@@ -46,23 +54,29 @@ Outcome load_workspace_session(CommandCall& call) {
 
 Outcome create_workspace_item(CommandCall& call) {
     auto input = VANTAREL_TRY(call.argument<records::WorkspaceItemCreateInput>("input"));
-    return dispatch::answer(create(local_state(call), input));
+    return published(local_state(call), create(local_state(call), input),
+                     "workspace_session.portable_publish_after_create");
 }
 
 Outcome update_workspace_item(CommandCall& call) {
     auto input = VANTAREL_TRY(call.argument<records::WorkspaceItemUpdateInput>("input"));
-    return dispatch::answer(storage::update_workspace_item(local_state(call), input));
+    return published(local_state(call), storage::update_workspace_item(local_state(call), input),
+                     "workspace_session.portable_publish_after_update");
 }
 
 Outcome update_workspace_transform(CommandCall& call) {
     auto input = VANTAREL_TRY(call.argument<records::WorkspaceTransformUpdateInput>("input"));
-    return dispatch::answer(storage::update_workspace_transform(local_state(call), input));
+    return published(local_state(call), storage::update_workspace_transform(local_state(call), input),
+                     "workspace_session.portable_publish_after_transform");
 }
 
 Outcome focus_workspace_item(CommandCall& call) {
     auto world_id = VANTAREL_TRY(call.argument<std::string>("worldId"));
     auto item_id = VANTAREL_TRY(call.argument<std::optional<std::string>>("itemId"));
-    return dispatch::answer(storage::focus_workspace_item(local_state(call), world_id, item_id));
+    auto focused = storage::focus_workspace_item(local_state(call), world_id, item_id);
+    if (focused)
+        storage::publish_workspace_session_or_log(local_state(call), world_id, "workspace_session.portable_publish_after_focus");
+    return dispatch::answer(std::move(focused));
 }
 
 Outcome close_workspace_item(CommandCall& call) {
@@ -70,6 +84,8 @@ Outcome close_workspace_item(CommandCall& call) {
     auto revision = VANTAREL_TRY(call.argument<std::int64_t>("expectedRevision"));
     auto closed = storage::close_workspace_item(local_state(call), item_id, revision);
     if (!closed) return dispatch::answer(Result<void>(Unexpected(std::move(closed).error())));
+    storage::publish_workspace_session_or_log(local_state(call), closed->world_id,
+                                              "workspace_session.portable_publish_after_close");
     // Only after the commit: a close that failed leaves the terminal or program running.
     if (closed->kind == records::WorkspaceItemKind::Terminal && call.states().terminals)
         call.states().terminals->stop_poster_sessions(closed->object_id);

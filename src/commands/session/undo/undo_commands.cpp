@@ -42,6 +42,12 @@ Result<records::UndoResultDto> undo(const dispatch::StateRegistry& states, const
     auto hold = state.write_gate->acquire().get();
     auto& slot = hold.undo_slot();
     if (!slot) return fail(ErrorKind::UndoUnavailable);
+    // Restoring an image older than another device's applied change would take that change back here
+    // and then publish the old state to every device: the entry is given up instead.
+    if (slot->incoming_changes_at_capture != hold.incoming_changes()) {
+        slot.reset();
+        return fail(ErrorKind::UndoUnavailable);
+    }
     std::optional<storage::UndoImage> backup;
     if (slot->disk_change) {
         // Without a root nothing could be taken back: refused before anything changes.

@@ -74,7 +74,7 @@ public:
         storage::NewWorldDiscard discard = VANTAREL_TRY(note_discard(state_));
         const auto sources_before = VANTAREL_TRY(storage::folder_source_ids(pool_));
 
-        std::unique_lock managed(*state_.managed_sync_lock);
+        std::unique_lock managed(*state_.managed_root_lock);
         std::unique_lock portable(*state_.portable_sync_lock);
         if (has_included_source(package.manifest.world)) {
             if (!state_.managed_root) return fail(ErrorKind::ManagedRootRequired);

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "commands/worlds/switching/switch_test_support.hpp"
+#include "storage/sync_state/workspace_sync.hpp"
 
 namespace vantarel::commands {
 namespace {
@@ -44,6 +45,37 @@ TEST_F(UndoCommandsTest, AnUndoThatCannotRestoreKeepsItsEntryAndEndsNoSession) {
     EXPECT_EQ(answer("get_undo_status", "{}"), R"({"canUndo":true,"label":"Broken image"})");
     EXPECT_EQ(sessions->count(testing::kTerminalsOfEveryWorld), 0);
     EXPECT_EQ(sessions->count(testing::kPortalsOfEveryWorld), 0);
+}
+
+// A synchronisation pass whose portable part applied `applied` changes of other devices.
+Result<records::PortableSyncResultDto> synchronize_applying(const storage::LocalState& state, std::uint64_t applied) {
+    storage::WorkspaceSyncServices services;
+    services.apply_incoming_changes = [applied](storage::DatabasePool&, const storage::WorkspaceLayout&) {
+        records::PortableSyncResultDto pass;
+        pass.applied_operations = applied;
+        return Result<records::PortableSyncResultDto>(pass);
+    };
+    services.materialize_managed_sources = [](const storage::LocalState&) { return Result<bool>(false); };
+    return storage::synchronize_workspace(state, services);
+}
+
+TEST_F(UndoCommandsTest, AnUndoAfterAnotherDevicesChangeWasAppliedIsGivenUp) {
+    ok("add_plan_light", light_args());
+    // A pass that applied nothing leaves the entry usable.
+    ASSERT_TRUE(synchronize_applying(*state, 0));
+    EXPECT_EQ(answer("get_undo_status", "{}"), R"({"canUndo":true,"label":")" + undo_label() + R"("})");
+
+    ASSERT_TRUE(synchronize_applying(*state, 2));
+    const std::string lights_before = one("SELECT COUNT(*) FROM plan_lights");
+    EXPECT_EQ(refusal("undo_last_action", "{}"),
+              testing::error_record("validation", "There is no completed Vantarel action to undo."));
+    EXPECT_EQ(one("SELECT COUNT(*) FROM plan_lights"), lights_before);
+    EXPECT_EQ(answer("get_undo_status", "{}"), R"({"canUndo":false,"label":null})");
+    EXPECT_EQ(sessions->count(testing::kTerminalsOfEveryWorld), 0);
+
+    // A change made after the applied one can be undone again.
+    ok("add_plan_light", R"({"roomId":")" + world_id() + R"(","gridX":5,"gridZ":4})");
+    EXPECT_TRUE(call("undo_last_action", "{}").resolved);
 }
 
 }  // namespace
