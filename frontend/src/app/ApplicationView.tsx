@@ -34,6 +34,10 @@ import { StartupWorldPicker } from "./StartupWorldPicker";
 import { TextsContext, type Texts } from "./texts";
 import { WorldPasswordDialog } from "./WorldPasswordDialog";
 import type { WorldEntry } from "./worldEntry";
+import { useOpenItems } from "../workspace/useOpenItems";
+import { OpenItemsButton } from "../workspace/OpenItemsButton";
+import { OpenItemsSwitcher } from "../workspace/OpenItemsSwitcher";
+import { WorkspaceReaders } from "../workspace/WorkspaceReaders";
 
 const RoomStage = lazy(() => import("./RoomStage"));
 const HelpPage = lazy(() => import("./HelpPage"));
@@ -96,6 +100,12 @@ export function ApplicationView({
     void store.getState().initialize();
   }, [store]);
 
+  const shownWorldId = state.room?.id ?? null;
+  const openItems = useOpenItems({ store, worldId: shownWorldId, notify: localNotice, playCue });
+  const workspace = openItems.controller;
+  const workspaceRef = useRef(openItems);
+  workspaceRef.current = openItems;
+
   // F5 never reloads the page.
   useEffect(() => {
     const swallow = (event: KeyboardEvent) => {
@@ -108,7 +118,10 @@ export function ApplicationView({
   }, []);
 
   useEffect(() => {
-    const onUnload = () => entry.flushOnUnload();
+    const onUnload = () => {
+      entry.flushOnUnload();
+      void workspaceRef.current.controller.flush();
+    };
     window.addEventListener("pagehide", onUnload);
     window.addEventListener("beforeunload", onUnload);
     return () => {
@@ -130,7 +143,6 @@ export function ApplicationView({
 
   // Each newly shown world gets a silent scan of the managed root and fresh source statuses, once the
   // switch that showed it has released the busy marker.
-  const shownWorldId = state.room?.id ?? null;
   const refreshedWorldId = useRef<string | null>(null);
   useEffect(() => {
     if (!shownWorldId) refreshedWorldId.current = null;
@@ -321,7 +333,10 @@ export function ApplicationView({
       extractZip: (box) => closeThen(() => s().extractZipToManagedBox(box.id, box.revision))(),
       inspect: (box) => dispatch({ type: "openOverlay", overlay: { kind: "inspector", boxId: box.id } }),
       // Opening a box's folder view in the room comes with the readers; until then the menu closes.
-      openBox: () => dispatch({ type: "closeOverlay" }),
+      openBox: (box) => {
+        dispatch({ type: "closeOverlay" });
+        void workspaceRef.current.openBox(box);
+      },
       explorer: (box) => void openInExplorer(box),
       unpack: (box) => closeThen(() => unpack(box))(),
       remove: (box) => closeThen(() => s().removeBox(box.id, box.revision))(),
@@ -357,7 +372,7 @@ export function ApplicationView({
         case "delete":
           return void s.removeBox(box.id, box.revision);
         case "open":
-          return;
+          return void workspaceRef.current.openBox(box);
         case "rename":
           return dispatch({
             type: "openOverlay",
@@ -490,6 +505,12 @@ export function ApplicationView({
   useEffect(() => {
     const onKey = (event: KeyboardEvent) => {
       if (event.defaultPrevented) return;
+      // The open-items list and F6 act before the room's keys.
+      if (workspaceRef.current.controller.handleKey(event)) {
+        event.preventDefault();
+        event.stopImmediatePropagation();
+        return;
+      }
       const s = store.getState();
       const v = viewRef.current;
       const open = openPanelKey(v);
@@ -507,7 +528,8 @@ export function ApplicationView({
         canUndo: s.undoStatus.canUndo,
         openPanel: open,
         contextOverlay: v.overlay !== null,
-        otherDialog,
+        otherDialog: otherDialog || workspaceRef.current.controller.state.switcherOpen,
+        documentReader: workspaceRef.current.readerShown,
         workspaceActionRunning: s.workspaceBusy,
         carrying: v.carryBoxId !== null || v.carryCabinetId !== null,
         pendingDrop: v.dropRequest !== null,
@@ -626,7 +648,12 @@ export function ApplicationView({
   );
 
   // Whatever takes over the room releases the pointer look first.
-  const takesOver = view.overlay !== null || view.dialog !== null || view.panel !== null;
+  const takesOver =
+    view.overlay !== null ||
+    view.dialog !== null ||
+    view.panel !== null ||
+    openItems.state.switcherOpen ||
+    openItems.readerShown;
   useEffect(() => {
     if (takesOver) exitLookMode();
   }, [takesOver]);
@@ -763,6 +790,17 @@ export function ApplicationView({
               busy={state.busyId !== null}
               actions={overlayActions}
             />
+            <OpenItemsButton count={openItems.state.items.size} onOpen={() => workspace.openSwitcher(1)} />
+            <WorkspaceReaders
+              controller={workspace}
+              state={openItems.state}
+              documents={openItems.documents}
+              drafts={openItems.drafts}
+              loadDocument={openItems.loadDocument}
+              onRecoveryHandled={openItems.dropDraft}
+              onClose={(item) => void openItems.closeItem(item)}
+            />
+            {openItems.state.switcherOpen && <OpenItemsSwitcher state={openItems.state} controller={workspace} />}
             {view.dialog?.kind === "help" && (
               <Suspense fallback={<LoadingScreen />}>
                 <HelpPage compact={view.dialog.compact} onClose={() => dispatch({ type: "closeDialog" })} />

@@ -1,0 +1,84 @@
+// The reader of the focused open document, over the room: its placeholder while it cannot render, its
+// content loaded once when the item came back with the session, and its viewer state saved through the
+// controller.
+
+import { lazy, Suspense, useEffect } from "react";
+
+import { useTexts } from "../app/texts";
+import { WorkspaceItemPlaceholder } from "./WorkspaceItemPlaceholder";
+import type { WorkspaceSessionController, WorkspaceSessionState } from "./WorkspaceSessionController";
+import type { RecoveryDraftDto, TextDocumentDto, WorkspaceItemDto } from "./types";
+
+const TextDocumentReader = lazy(() => import("../readers/TextDocumentReader"));
+
+export interface WorkspaceReadersProps {
+  controller: WorkspaceSessionController;
+  state: WorkspaceSessionState;
+  documents: ReadonlyMap<string, TextDocumentDto>;
+  drafts: ReadonlyMap<string, RecoveryDraftDto>;
+  loadDocument(item: WorkspaceItemDto): void;
+  onRecoveryHandled(itemId: string): void;
+  onClose(item: WorkspaceItemDto): void;
+}
+
+/** The open text item whose reader shows, if any. */
+export function shownReaderItem(state: WorkspaceSessionState): WorkspaceItemDto | null {
+  const item = state.focusedItemId ? state.items.get(state.focusedItemId) : undefined;
+  if (!item || item.itemKind !== "text" || item.lifecycleStatus === "minimized") return null;
+  return item;
+}
+
+export function WorkspaceReaders({
+  controller,
+  state,
+  documents,
+  drafts,
+  loadDocument,
+  onRecoveryHandled,
+  onClose,
+}: WorkspaceReadersProps) {
+  const { message } = useTexts();
+  const item = shownReaderItem(state);
+  const document = item ? documents.get(item.id) : undefined;
+  const renders = item !== null && item.lifecycleStatus === "open" && state.renderedItemIds.has(item.id);
+  useEffect(() => {
+    if (item && renders && !document) loadDocument(item);
+  }, [item, renders, document, loadDocument]);
+  if (!item) return null;
+  const viewerState = item.viewerState.kind === "text" ? item.viewerState : null;
+  return (
+    <div className="vt-reader-host">
+      <WorkspaceItemPlaceholder
+        item={renders || item.lifecycleStatus !== "open" ? item : { ...item, lifecycleStatus: "suspended" }}
+        onRetry={() => void controller.retryItem(item.id)}
+        onClose={() => onClose(item)}
+      >
+        {document ? (
+          <Suspense fallback={<p className="vt-reader">{message("Preparing text document…")}</p>}>
+            <TextDocumentReader
+              key={item.id}
+              document={document}
+              initialViewerState={viewerState}
+              workspaceItemId={item.id}
+              recoveryDraft={drafts.get(item.id) ?? null}
+              onRecoveryHandled={() => onRecoveryHandled(item.id)}
+              onViewerStateChange={(next) => {
+                const now = controller.state.items.get(item.id)?.viewerState;
+                if (JSON.stringify(now) === JSON.stringify(next)) return;
+                // A change of the dirty mark is saved at once, so that Open items and a close see it.
+                controller.updateViewerState(item.id, next, next.dirty !== (now?.kind === "text" && now.dirty));
+              }}
+              onScrollRatioChange={(scrollRatio) => {
+                const now = controller.state.items.get(item.id)?.viewerState;
+                if (now?.kind === "text") controller.updateViewerState(item.id, { ...now, scrollRatio });
+              }}
+              onClose={() => onClose(item)}
+            />
+          </Suspense>
+        ) : (
+          <p className="vt-reader">{message("Preparing text document…")}</p>
+        )}
+      </WorkspaceItemPlaceholder>
+    </div>
+  );
+}
