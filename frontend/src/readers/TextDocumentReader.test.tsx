@@ -141,3 +141,20 @@ describe("editing", () => {
     expect(saves[0]!.disabled).toBe(true);
   });
 });
+
+describe("the host's viewer state", () => {
+  it("its own reported mode does not end editing; a different one from the host resets the reader", () => {
+    const document = markdown("text");
+    const state = (viewMode: "preview" | "source") => ({
+      kind: "text" as const, viewMode, scrollRatio: 0, zoomPercent: 100, selectionStart: null, selectionEnd: null, dirty: false,
+    });
+    const onClose = vi.fn();
+    act(() => root.render(<TextDocumentReader document={document} initialViewerState={state("preview")} onClose={onClose} />));
+    act(() => button("Edit").click());
+    act(() => root.render(<TextDocumentReader document={document} initialViewerState={state("source")} onClose={onClose} />));
+    expect(container.querySelector("textarea")).not.toBeNull();
+    act(() => root.render(<TextDocumentReader document={document} initialViewerState={state("preview")} onClose={onClose} />));
+    expect(container.querySelector("textarea")).toBeNull();
+    expect(container.querySelector(".vt-reader-markdown")).not.toBeNull();
+  });
+});

@@ -102,7 +102,15 @@ export default function TextDocumentReader({
   const scrollTimer = useRef<ReturnType<typeof setTimeout> | null>(null);
   const restoring = useRef(false);
 
-  // A new document or draft starts over.
+  // A new document or draft starts over, and so does a view mode the host sets that differs from the one
+  // shown (the reader's own reports come back as the same mode).
+  const modeRef = useRef(mode);
+  modeRef.current = mode;
+  const hostMode = initialViewerState?.viewMode;
+  const [resetMark, setResetMark] = useState(0);
+  useEffect(() => {
+    if (hostMode && hostMode !== modeRef.current) setResetMark((mark) => mark + 1);
+  }, [hostMode]);
   useEffect(() => {
     setDocument(shownDocument);
     setMode(initialMode(shownDocument, initialViewerState, recoveryDraft !== null));
@@ -113,7 +121,7 @@ export default function TextDocumentReader({
     setSaved(false);
     // Only a new document, view mode or draft resets the reader.
     // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, [shownDocument, initialViewerState?.viewMode, recoveryDraft]);
+  }, [shownDocument, resetMark, recoveryDraft]);
 
   const dirty = editing && edited !== document.content;
   const editable = document.editable && document.editSessionId !== null;

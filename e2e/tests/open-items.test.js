@@ -1,0 +1,195 @@
+// Opening and reading, tried as a new user would: Enter on the "Import help" box opens its Markdown
+// guide in the reader's preview; Edit, typing and Ctrl+S write the file below the Documents folder;
+// the status bar counts "Open items (1)", the list closes it again; a document left open comes back
+// after a reload with its unsaved edits as a recovery draft. Prints the time from Enter to the shown
+// document.
+import { after, before, describe, it } from "node:test";
+import assert from "node:assert/strict";
+import { mkdirSync, readFileSync, writeFileSync } from "node:fs";
+import { join } from "node:path";
+
+import { openBrowser } from "../support/browser.js";
+import { startProgram } from "../support/program.js";
+import { artifacts, entriesNamed, SETTLE_MS, waitFor } from "../support/room.js";
+
+const EYE_HEIGHT = 1.65;
+const INITIAL_PITCH = -0.14;
+const LEVEL = 0.88;
+const BOX_NAME = "Import help";
+const FILE_NAME = "AI_WORLD_BUILD_GUIDE.md";
+
+let program;
+let browser;
+let page;
+const pageErrors = [];
+
+async function bootstrap() {
+  const state = await program.ipc("get_bootstrap");
+  return state.bootstrap;
+}
+
+// Where a point of the room appears in the 1280×800 window, seen from the player's pose.
+function screenPoint(point, pose, fieldOfView) {
+  const dx = point.x - pose.x;
+  const dy = point.y - EYE_HEIGHT;
+  const dz = point.z - pose.z;
+  const x1 = dx * Math.cos(pose.yaw) - dz * Math.sin(pose.yaw);
+  const z1 = dx * Math.sin(pose.yaw) + dz * Math.cos(pose.yaw);
+  const y2 = dy * Math.cos(INITIAL_PITCH) + z1 * Math.sin(INITIAL_PITCH);
+  const z2 = -dy * Math.sin(INITIAL_PITCH) + z1 * Math.cos(INITIAL_PITCH);
+  const half = Math.tan(((fieldOfView / 2) * Math.PI) / 180);
+  const ndcX = x1 / (-z2 * half * (1280 / 800));
+  const ndcY = y2 / (-z2 * half);
+  return { x: ((ndcX + 1) / 2) * 1280, y: ((1 - ndcY) / 2) * 800 };
+}
+
+async function releaseLook() {
+  const released = () => page.evaluate(() => document.pointerLockElement === null);
+  for (let attempt = 1; ; attempt += 1) {
+    await page.keyboard.press("Escape");
+    try {
+      await waitFor(released, 1500, "the mouse look to end");
+      break;
+    } catch (failure) {
+      if (attempt === 4) throw failure;
+    }
+  }
+  await page.waitForTimeout(200);
+}
+
+async function openTheWorld() {
+  const open = page.locator(".vt-picker button.vt-primary");
+  await open.waitFor({ timeout: 20000 });
+  await open.click();
+  await page.locator("canvas").first().waitFor({ timeout: 30000 });
+  await page.waitForTimeout(SETTLE_MS);
+}
+
+// The box is selected through its menu (a right click on it), the menu closed again with Escape.
+async function selectBox() {
+  const b = await bootstrap();
+  const box = b.boxes.find((candidate) => candidate.name === BOX_NAME);
+  const pose = { x: b.room.playerX, z: b.room.playerZ, yaw: b.room.playerYaw };
+  const centre = {
+    x: box.gridX + 0.5 - b.room.gridWidth / 2,
+    y: (box.gridY + 0.5) * LEVEL,
+    z: box.gridZ + 0.5 - b.room.gridDepth / 2,
+  };
+  const at = screenPoint(centre, pose, b.preferences?.fieldOfView ?? 72);
+  await releaseLook();
+  await page.mouse.click(at.x, at.y, { button: "right" });
+  const menu = page.locator(`.vt-card[aria-label="Actions for ${BOX_NAME}"]`);
+  await menu.waitFor({ timeout: 5000 });
+  await page.keyboard.press("Escape");
+  await waitFor(async () => (await menu.count()) === 0, 5000, "the menu to close");
+}
+
+const reader = () => page.locator(".vt-reader[role=dialog]");
+const openItemsButton = () => page.locator(".vt-open-items-button");
+
+before(async () => {
+  mkdirSync(artifacts, { recursive: true });
+  program = await startProgram({ args: ["--test-hooks"] });
+  browser = await openBrowser();
+  page = browser.context.pages()[0] ?? (await browser.context.newPage());
+  page.on("pageerror", (error) => pageErrors.push(error.message));
+
+  // The player stands five metres in front of the box, facing it.
+  const index = await program.ipc("get_startup_index");
+  const worldId = index.lastOpenedWorldId || index.worlds[0].id;
+  const first = await bootstrap();
+  const box = first.boxes.find((candidate) => candidate.name === BOX_NAME);
+  assert.ok(box, `the default world holds "${BOX_NAME}"`);
+  await program.ipc("save_player_pose", {
+    roomId: worldId,
+    x: box.gridX + 0.5 - first.room.gridWidth / 2,
+    z: box.gridZ + 0.5 - first.room.gridDepth / 2 + 5,
+    yaw: 0,
+  });
+  await page.goto(program.url);
+  await openTheWorld();
+});
+
+after(async () => {
+  await browser?.close();
+  await program?.stop();
+});
+
+describe("opening and reading", () => {
+  it(`Enter on "${BOX_NAME}" shows its guide in the Markdown preview`, async () => {
+    await waitFor(async () => (await openItemsButton().innerText()) === "Open items (0)", 5000, "the empty count");
+    await selectBox();
+    const started = Date.now();
+    await page.keyboard.press("Enter");
+    await reader().locator(".vt-reader-markdown h1").waitFor({ timeout: 10000 });
+    console.log(`Enter on a text box to the rendered document: ${Date.now() - started} ms`);
+    assert.equal(await reader().getAttribute("aria-label"), `Editable managed document ${FILE_NAME}`);
+    assert.match(await reader().locator("h1").first().innerText(), /Vantarel default world template/);
+    assert.equal(await openItemsButton().innerText(), "Open items (1)");
+    writeFileSync(join(artifacts, "reader-preview.png"), await page.screenshot());
+  });
+
+  it("Edit, typing and Ctrl+S write the file below the Documents folder", async () => {
+    await reader().locator("button", { hasText: /^Edit$/ }).click();
+    const area = reader().locator("textarea");
+    await area.waitFor({ timeout: 5000 });
+    await area.press("Control+End");
+    await area.type("\nWritten in the reader.\n");
+    await reader().getByText("Unsaved changes").waitFor({ timeout: 5000 });
+    await area.press("Control+s");
+    await reader().getByText("Saved", { exact: true }).waitFor({ timeout: 10000 });
+    const [file] = entriesNamed(program.documentsDir, FILE_NAME);
+    assert.ok(file, "the guide lies below the Documents folder");
+    assert.match(readFileSync(file, "utf8"), /Written in the reader\.\n$/);
+    writeFileSync(join(artifacts, "reader-saved.png"), await page.screenshot());
+  });
+
+  it('"Open items (1)" lists the document, and its Close ends it', async () => {
+    await openItemsButton().click();
+    const list = page.locator('[role=dialog][aria-label="Open items"]');
+    await list.waitFor({ timeout: 5000 });
+    const row = list.locator(".vt-open-item");
+    assert.equal(await row.count(), 1);
+    assert.match(await row.innerText(), new RegExp(`${FILE_NAME}|${BOX_NAME}`));
+    assert.match(await row.innerText(), /Active/);
+    writeFileSync(join(artifacts, "open-items.png"), await page.screenshot());
+    await row.locator("button", { hasText: /^Close$/ }).click();
+    await waitFor(async () => (await openItemsButton().innerText()) === "Open items (0)", 5000, "the item to close");
+    assert.equal(await list.locator(".vt-open-item").count(), 0);
+    assert.match(await list.innerText(), /No items are open in this world\./);
+    await page.keyboard.press("Escape");
+    await waitFor(async () => (await list.count()) === 0, 5000, "the list to close");
+    const session = await program.ipc("load_workspace_session", { worldId: (await bootstrap()).room.id });
+    assert.equal(session.items.length, 0);
+  });
+
+  it("a document left with unsaved edits comes back after a reload with its recovery draft", async () => {
+    await selectBox();
+    await page.keyboard.press("Enter");
+    await reader().locator(".vt-reader-markdown").waitFor({ timeout: 10000 });
+    await reader().locator("button", { hasText: /^Edit$/ }).click();
+    const area = reader().locator("textarea");
+    await area.press("Control+End");
+    await area.type("\nNot saved yet.");
+    const worldId = (await bootstrap()).room.id;
+    await waitFor(
+      async () => (await program.ipc("load_workspace_recovery_drafts", { worldId })).length === 1,
+      8000,
+      "the recovery draft",
+    );
+    page.once("dialog", (dialog) => void dialog.accept());
+    await page.reload();
+    await openTheWorld();
+    await reader().locator(".vt-reader-recovery").waitFor({ timeout: 10000 });
+    assert.match(await reader().locator("textarea").inputValue(), /Not saved yet\.$/);
+    assert.equal(await openItemsButton().innerText(), "Open items (1)");
+    writeFileSync(join(artifacts, "reader-recovered.png"), await page.screenshot());
+    await reader().locator(".vt-reader-recovery button", { hasText: /^Discard$/ }).click();
+    await waitFor(
+      async () => (await program.ipc("load_workspace_recovery_drafts", { worldId })).length === 0,
+      5000,
+      "the draft to go",
+    );
+    assert.deepEqual(pageErrors, []);
+  });
+});
