@@ -66,9 +66,9 @@ async function openTheWorld() {
 }
 
 // The box is selected through its menu (a right click on it), the menu closed again with Escape.
-async function selectBox() {
+async function selectBox(name = BOX_NAME) {
   const b = await bootstrap();
-  const box = b.boxes.find((candidate) => candidate.name === BOX_NAME);
+  const box = b.boxes.find((candidate) => candidate.name === name);
   const pose = { x: b.room.playerX, z: b.room.playerZ, yaw: b.room.playerYaw };
   const centre = {
     x: box.gridX + 0.5 - b.room.gridWidth / 2,
@@ -78,7 +78,7 @@ async function selectBox() {
   const at = screenPoint(centre, pose, b.preferences?.fieldOfView ?? 72);
   await releaseLook();
   await page.mouse.click(at.x, at.y, { button: "right" });
-  const menu = page.locator(`.vt-card[aria-label="Actions for ${BOX_NAME}"]`);
+  const menu = page.locator(`.vt-card[aria-label="Actions for ${name}"]`);
   await menu.waitFor({ timeout: 5000 });
   await page.keyboard.press("Escape");
   await waitFor(async () => (await menu.count()) === 0, 5000, "the menu to close");
@@ -94,21 +94,26 @@ before(async () => {
   page = browser.context.pages()[0] ?? (await browser.context.newPage());
   page.on("pageerror", (error) => pageErrors.push(error.message));
 
-  // The player stands five metres in front of the box, facing it.
   const index = await program.ipc("get_startup_index");
   const worldId = index.lastOpenedWorldId || index.worlds[0].id;
   const first = await bootstrap();
   const box = first.boxes.find((candidate) => candidate.name === BOX_NAME);
   assert.ok(box, `the default world holds "${BOX_NAME}"`);
-  await program.ipc("save_player_pose", {
-    roomId: worldId,
-    x: box.gridX + 0.5 - first.room.gridWidth / 2,
-    z: box.gridZ + 0.5 - first.room.gridDepth / 2 + 5,
-    yaw: 0,
-  });
+  await standBefore(box, worldId);
   await page.goto(program.url);
   await openTheWorld();
 });
+
+// The player stands five metres in front of the box, facing it, from the next time the world opens.
+async function standBefore(box, worldId) {
+  const { room } = await bootstrap();
+  await program.ipc("save_player_pose", {
+    roomId: worldId ?? room.id,
+    x: box.gridX + 0.5 - room.gridWidth / 2,
+    z: box.gridZ + 0.5 - room.gridDepth / 2 + 5,
+    yaw: 0,
+  });
+}
 
 after(async () => {
   await browser?.close();
@@ -190,6 +195,50 @@ describe("opening and reading", () => {
       5000,
       "the draft to go",
     );
+  });
+});
+
+describe("opening a box", () => {
+  const FOLDER_BOX = "Getting started";
+  const focusMark = () => page.locator("[data-folder-focus]");
+
+  it(`Enter on "${FOLDER_BOX}" opens its lid and shows its entries; Tab and Enter open a file`, async () => {
+    const box = (await bootstrap()).boxes.find((candidate) => candidate.name === FOLDER_BOX);
+    await standBefore(box);
+    await page.reload();
+    await openTheWorld();
+    await selectBox(FOLDER_BOX);
+    await page.keyboard.press("Enter");
+    await waitFor(async () => (await focusMark().count()) === 1, 8000, "the box to open");
+    assert.equal(await focusMark().getAttribute("data-folder-focus"), "box");
+    assert.equal(await openItemsButton().innerText(), "Open items (1)");
+    await page.waitForTimeout(SETTLE_MS);
+    writeFileSync(join(artifacts, "box-opened.png"), await page.screenshot());
+
+    await page.keyboard.press("Tab");
+    await waitFor(async () => (await focusMark().getAttribute("data-folder-focus")) === "file", 3000, "the file focus");
+    assert.equal(await focusMark().innerText(), "Example note.md");
+    await page.waitForTimeout(500);
+    writeFileSync(join(artifacts, "box-entry-focused.png"), await page.screenshot());
+    await page.keyboard.press("Enter");
+    await reader().locator(".vt-reader-markdown").waitFor({ timeout: 10000 });
+    assert.equal(await reader().locator("h2").innerText(), "Example note.md");
+    assert.equal(await openItemsButton().innerText(), "Open items (2)");
+    writeFileSync(join(artifacts, "box-file-reader.png"), await page.screenshot());
+  });
+
+  it("Escape closes the document; Tab back to the box and Enter closes it", async () => {
+    await reader().press("Escape");
+    await waitFor(async () => (await reader().count()) === 0, 5000, "the reader to close");
+    assert.equal(await openItemsButton().innerText(), "Open items (1)");
+    await page.keyboard.press("Tab");
+    await waitFor(async () => (await focusMark().getAttribute("data-folder-focus")) === "box", 3000, "the box focus");
+    await page.keyboard.press("Enter");
+    await waitFor(async () => (await focusMark().count()) === 0, 5000, "the box to close");
+    assert.equal(await openItemsButton().innerText(), "Open items (0)");
+    const session = await program.ipc("load_workspace_session", { worldId: (await bootstrap()).room.id });
+    assert.equal(session.items.length, 0);
+    writeFileSync(join(artifacts, "box-closed.png"), await page.screenshot());
     assert.deepEqual(pageErrors, []);
   });
 });

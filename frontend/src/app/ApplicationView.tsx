@@ -513,6 +513,14 @@ export function ApplicationView({
       }
       const s = store.getState();
       const v = viewRef.current;
+      // The opened box's keys, while nothing else is open over the room.
+      const roomOnly =
+        v.overlay === null && v.dialog === null && v.panel === null && passwordRef.current === null && !workspaceRef.current.readerShown;
+      if (roomOnly && !isEditableTarget(event.target) && workspaceRef.current.opened.handleKey(event)) {
+        event.preventDefault();
+        event.stopImmediatePropagation();
+        return;
+      }
       const open = openPanelKey(v);
       const otherDialog =
         (v.dialog !== null && v.dialog.kind !== "help" && v.dialog.kind !== "settings") || passwordRef.current !== null;
@@ -530,6 +538,9 @@ export function ApplicationView({
         contextOverlay: v.overlay !== null,
         otherDialog: otherDialog || workspaceRef.current.controller.state.switcherOpen,
         documentReader: workspaceRef.current.readerShown,
+        openedBox: workspaceRef.current.opened.unpacked !== null,
+        openedBoxLoaded: workspaceRef.current.opened.unpacked?.loading === false,
+        folderFocusOnBox: workspaceRef.current.opened.focus.kind === "box",
         workspaceActionRunning: s.workspaceBusy,
         carrying: v.carryBoxId !== null || v.carryCabinetId !== null,
         pendingDrop: v.dropRequest !== null,
@@ -695,6 +706,7 @@ export function ApplicationView({
     externalDropRequest: dropsBlocked ? null : view.dropRequest,
     sourceRelations: view.relationsShown ? view.relations : [],
     onExternalDropPlacement: (dropId, placement, boxId) => void placeDrop(dropId, placement, boxId),
+    unpacked: openItems.opened.unpacked,
   };
 
   const openWorld = useCallback(
@@ -790,6 +802,11 @@ export function ApplicationView({
               busy={state.busyId !== null}
               actions={overlayActions}
             />
+            {openItems.opened.unpacked && (
+              <p className="vt-visually-hidden" aria-live="polite" data-folder-focus={openItems.opened.focus.kind}>
+                {openItems.opened.focusName}
+              </p>
+            )}
             <OpenItemsButton count={openItems.state.items.size} onOpen={() => workspace.openSwitcher(1)} />
             <WorkspaceReaders
               controller={workspace}

@@ -25,6 +25,7 @@ export type RoomInteraction = Pick<
   | "externalDropRequest"
   | "sourceRelations"
   | "onExternalDropPlacement"
+  | "unpacked"
 >;
 
 export interface RoomStageProps {

@@ -28,6 +28,7 @@ import { BoxInstances, ContainerInstances, boxPlacement } from "./scene/Boxes";
 import { Carrying, type CarryCallbacks } from "./scene/Carrying";
 import { CeilingLights } from "./scene/CeilingLights";
 import { RelationLines, type SourceRelationLine } from "./scene/RelationLines";
+import { FolderView, type UnpackedBox } from "./scene/FolderView";
 import { ExternalDrops, type ExternalDropPlacement, type ExternalDropRequest } from "./scene/ExternalDrops";
 import { Doors } from "./scene/Doors";
 import { FloorLines, GridLines } from "./scene/FloorMarks";
@@ -97,6 +98,8 @@ export interface RoomSceneProps extends WalkerCallbacks, CarryCallbacks {
   returnPortalId?: string | null;
   /** The landing cell of new managed arrivals, when there is one. */
   incomingLanding?: { gridX: number; gridZ: number } | null;
+  /** The opened box with the shown page of its folder. */
+  unpacked?: UnpackedBox | null;
 }
 
 function useVisibility(scheduler: RenderActivityScheduler): void {
@@ -375,6 +378,19 @@ function RoomContent(
         gridDepth={gridDepth}
         selectedId={props.selectedCabinetId ?? null}
       />
+      {props.unpacked &&
+        (() => {
+          const opened = boxes.find((box) => box.id === props.unpacked!.boxId);
+          return opened ? (
+            <FolderView
+              box={opened}
+              unpacked={props.unpacked}
+              gridWidth={gridWidth}
+              gridDepth={gridDepth}
+              labels={graphics.labelsEnabled}
+            />
+          ) : null;
+        })()}
       {carriedBox && <CarriedGhost box={carriedBox} gridWidth={gridWidth} gridDepth={gridDepth} />}
       {graphics.decorationsEnabled && (props.sourceRelations?.length ?? 0) > 0 && (
         <RelationLines relations={props.sourceRelations!} boxes={boxes} gridWidth={gridWidth} gridDepth={gridDepth} />

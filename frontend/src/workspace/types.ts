@@ -116,3 +116,32 @@ export interface TextDocumentDto {
   editable: boolean;
   editSessionId: string | null;
 }
+
+export interface FolderEntryDto {
+  id: string;
+  name: string;
+  directEntryCount?: number | null;
+  modifiedAt?: number | null;
+}
+
+export interface FileEntryDto {
+  id: string;
+  name: string;
+  sizeBytes: number;
+  modifiedAt?: number | null;
+  isLink: boolean;
+  thumbnailDataUrl?: string | null;
+}
+
+export interface FolderViewDto {
+  boxId: string;
+  directoryId: string;
+  parentId: string | null;
+  breadcrumbs: { id: string; name: string }[];
+  folders: FolderEntryDto[];
+  files: FileEntryDto[];
+  page: number;
+  pageCount: number;
+  totalEntryCount: number;
+  managed: boolean;
+}

@@ -9,7 +9,10 @@ import { exitLookMode } from "../room/lookMode";
 import type { InterfaceStore } from "../store/interfaceState";
 import type { BoxDto } from "../store/records";
 import type { SoundCue } from "../store/services";
-import { DEFAULT_PROGRAM_TEXT_CODES, textItemInput } from "./openingInputs";
+import { DEFAULT_PROGRAM_TEXT_CODES, folderItemInput, textItemInput } from "./openingInputs";
+import { useOpenedBox } from "./useOpenedBox";
+import { say } from "../app/say";
+import { supportsOthers } from "../room/placement";
 import type { RecoveryDraftDto, TextDocumentDto, WorkspaceItemDto } from "./types";
 import { useWorkspaceSession } from "./useWorkspaceSession";
 import { WorkspaceSessionController, type WorkspaceSessionPort } from "./WorkspaceSessionController";
@@ -99,24 +102,23 @@ export function useOpenItems({ store, worldId, notify, playCue }: OpenItemsOptio
     });
   }, []);
 
-  /** Enter on a file box or its menu's open: the file as a document in this world. */
-  const openBox = useCallback(
-    async (box: BoxDto) => {
-      const s = store.getState();
-      const shown = s.room?.id;
+  /** A text file as a document item: read, then opened and focused; the two text codes hand the file to
+   *  its default program instead, any other failure is shown. */
+  const openDocument = useCallback(
+    async (
+      read: () => Promise<unknown>,
+      opened: { objectId: string; sourceRef: string | null; title: string },
+      openWithDefaultProgram: () => Promise<unknown>,
+    ) => {
+      const shown = store.getState().room?.id;
       if (!shown) return;
-      if (box.sourceKind !== "file") {
-        // The folder view of a box in the room is not drawn yet.
-        return;
-      }
-      s.selectBox(box.id);
       let document: TextDocumentDto;
       try {
-        document = (await client.readSourceDocument({ id: box.id })) as unknown as TextDocumentDto;
+        document = (await read()) as TextDocumentDto;
       } catch (failure) {
         if (isCommandError(failure) && DEFAULT_PROGRAM_TEXT_CODES.has(failure.code)) {
           try {
-            await client.openSource({ id: box.id });
+            await openWithDefaultProgram();
             return;
           } catch (fallback) {
             playCue("error");
@@ -129,13 +131,61 @@ export function useOpenItems({ store, worldId, notify, playCue }: OpenItemsOptio
         notifyRef.current(messageOf(failure, "Vantarel could not open this item."));
         return;
       }
-      const item = await controller.openItem(textItemInput({ worldId: shown, objectId: box.id, title: box.name }, document));
+      const item = await controller.openItem(textItemInput({ worldId: shown, ...opened }, document));
       if (!item) return;
       setDocument(item.id, document);
       notifyRef.current("");
       playCue("fileOpen");
     },
     [controller, store, playCue, setDocument],
+  );
+
+  const openFileEntry = useCallback(
+    ({ boxId, fileId, name }: { boxId: string; fileId: string; name: string }) =>
+      openDocument(
+        () => client.readFolderDocument({ boxId, fileId }),
+        { objectId: boxId, sourceRef: fileId, title: name },
+        async () => {
+          await client.openFile({ boxId, fileId });
+          notifyRef.current(say("{{name}} was opened with its default Windows program.", { name }));
+        },
+      ),
+    [openDocument],
+  );
+
+  const opened = useOpenedBox({
+    controller,
+    state,
+    store,
+    notify: (text) => notifyRef.current(text),
+    playCue,
+    openFileEntry,
+  });
+
+  /** Enter on a box or its menu's open: a file as a document, a folder as its folder view in the room. */
+  const openBox = useCallback(
+    async (box: BoxDto) => {
+      const s = store.getState();
+      const shown = s.room?.id;
+      if (!shown) return;
+      s.selectBox(box.id);
+      if (box.sourceKind === "file") {
+        return openDocument(
+          () => client.readSourceDocument({ id: box.id }),
+          { objectId: box.id, sourceRef: null, title: box.name },
+          () => client.openSource({ id: box.id }),
+        );
+      }
+      if (opened.item?.objectId !== box.id && supportsOthers(box, s.boxes, s.floorPlan?.cabinets ?? [])) {
+        playCue("error");
+        notifyRef.current("This box cannot be opened while another box is stacked on top.");
+        return;
+      }
+      await opened.openFolderBox(box, (target) =>
+        controller.openItem(folderItemInput({ worldId: shown, objectId: target.id, title: target.name })),
+      );
+    },
+    [controller, store, playCue, openDocument, opened],
   );
 
   const closeItem = useCallback(
@@ -146,5 +196,5 @@ export function useOpenItems({ store, worldId, notify, playCue }: OpenItemsOptio
   );
 
   const readerShown = shownReaderItem(state) !== null;
-  return { controller, state, documents, drafts, loadDocument, dropDraft, openBox, closeItem, readerShown };
+  return { controller, state, documents, drafts, loadDocument, dropDraft, openBox, closeItem, readerShown, opened };
 }
