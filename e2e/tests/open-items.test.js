@@ -5,10 +5,12 @@
 // document.
 import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
-import { mkdirSync, readFileSync, writeFileSync } from "node:fs";
+import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
 import { join } from "node:path";
 
 import { openBrowser } from "../support/browser.js";
+import { tinyPdf } from "../support/pdf.js";
 import { startProgram } from "../support/program.js";
 import { artifacts, entriesNamed, SETTLE_MS, waitFor } from "../support/room.js";
 
@@ -115,10 +117,22 @@ async function standBefore(box, worldId) {
   });
 }
 
+let fixtures;
+
 after(async () => {
   await browser?.close();
   await program?.stop();
+  if (fixtures) rmSync(fixtures, { recursive: true, force: true });
 });
+
+async function post(path, body) {
+  const response = await fetch(program.origin + path, {
+    method: "POST",
+    headers: { "Content-Type": "application/json", "X-Vantarel-Token": program.token },
+    body: JSON.stringify(body),
+  });
+  assert.equal(response.status, 200, `${path} answered ${response.status}`);
+}
 
 describe("opening and reading", () => {
   it(`Enter on "${BOX_NAME}" shows its guide in the Markdown preview`, async () => {
@@ -239,6 +253,45 @@ describe("opening a box", () => {
     const session = await program.ipc("load_workspace_session", { worldId: (await bootstrap()).room.id });
     assert.equal(session.items.length, 0);
     writeFileSync(join(artifacts, "box-closed.png"), await page.screenshot());
+    assert.deepEqual(pageErrors, []);
+  });
+});
+
+describe("reading a PDF", () => {
+  it('a PDF added through the file dialog opens with Enter and reads "Page 1 of 3"', async () => {
+    fixtures = mkdtempSync(join(tmpdir(), "vantarel-pdf-"));
+    const pdf = join(fixtures, "three pages.pdf");
+    writeFileSync(pdf, tinyPdf(3));
+    await post("/test/dialogs", [{ kind: "file", path: pdf }]);
+    await releaseLook();
+    await page.mouse.click(300, 700, { button: "right" });
+    const menu = page.locator('.vt-card[aria-label="Room menu"]');
+    await menu.waitFor({ timeout: 5000 });
+    await menu.locator("button", { hasText: "Add file" }).first().click();
+    const box = await waitFor(
+      async () => (await bootstrap()).boxes.find((candidate) => candidate.name === "three pages.pdf"),
+      8000,
+      "the PDF's box",
+    );
+    // A new box is selected.
+    await page.waitForTimeout(500);
+    await releaseLook();
+    const started = Date.now();
+    await page.keyboard.press("Enter");
+    const position = page.locator(".vt-pdf-position");
+    await waitFor(async () => (await position.count()) === 1 && /of 3/.test(await position.innerText()), 15000, "the PDF reader");
+    await page.locator('.vt-pdf-page[data-page="1"] .vt-pdf-text span').first().waitFor({ timeout: 15000 });
+    console.log(`Enter on a PDF box to its first page: ${Date.now() - started} ms`);
+    assert.match(await position.innerText(), /^Page 1 of 3 · 0%$/);
+    assert.equal(await page.locator(".vt-pdf-reader").getAttribute("aria-label"), "Read-only PDF three pages.pdf");
+    assert.match(await page.locator('.vt-pdf-page[data-page="1"]').innerText(), /Page 1/);
+    writeFileSync(join(artifacts, "pdf-reader.png"), await page.screenshot());
+    await page.keyboard.press("End");
+    await waitFor(async () => /^Page 3 of 3/.test(await position.innerText()), 5000, "the last page");
+    await page.keyboard.press("Escape");
+    await waitFor(async () => (await page.locator(".vt-pdf-reader").count()) === 0, 5000, "the reader to close");
+    assert.equal(await openItemsButton().innerText(), "Open items (0)");
+    assert.ok(box);
     assert.deepEqual(pageErrors, []);
   });
 });

@@ -813,7 +813,9 @@ export function ApplicationView({
               state={openItems.state}
               documents={openItems.documents}
               drafts={openItems.drafts}
+              media={openItems.media}
               loadDocument={openItems.loadDocument}
+              loadMedia={openItems.loadMedia}
               onRecoveryHandled={openItems.dropDraft}
               onClose={(item) => void openItems.closeItem(item)}
             />

@@ -7,16 +7,20 @@ import { lazy, Suspense, useEffect } from "react";
 import { useTexts } from "../app/texts";
 import { WorkspaceItemPlaceholder } from "./WorkspaceItemPlaceholder";
 import type { WorkspaceSessionController, WorkspaceSessionState } from "./WorkspaceSessionController";
-import type { RecoveryDraftDto, TextDocumentDto, WorkspaceItemDto } from "./types";
+import { client } from "../client";
+import type { PreparedMediaDto, RecoveryDraftDto, TextDocumentDto, WorkspaceItemDto } from "./types";
 
 const TextDocumentReader = lazy(() => import("../readers/TextDocumentReader"));
+const PdfDocumentReader = lazy(() => import("../readers/PdfDocumentReader"));
 
 export interface WorkspaceReadersProps {
   controller: WorkspaceSessionController;
   state: WorkspaceSessionState;
   documents: ReadonlyMap<string, TextDocumentDto>;
   drafts: ReadonlyMap<string, RecoveryDraftDto>;
+  media: ReadonlyMap<string, PreparedMediaDto>;
   loadDocument(item: WorkspaceItemDto): void;
+  loadMedia(item: WorkspaceItemDto): void;
   onRecoveryHandled(itemId: string): void;
   onClose(item: WorkspaceItemDto): void;
 }
@@ -24,7 +28,7 @@ export interface WorkspaceReadersProps {
 /** The open text item whose reader shows, if any. */
 export function shownReaderItem(state: WorkspaceSessionState): WorkspaceItemDto | null {
   const item = state.focusedItemId ? state.items.get(state.focusedItemId) : undefined;
-  if (!item || item.itemKind !== "text" || item.lifecycleStatus === "minimized") return null;
+  if (!item || (item.itemKind !== "text" && item.itemKind !== "pdf") || item.lifecycleStatus === "minimized") return null;
   return item;
 }
 
@@ -33,18 +37,58 @@ export function WorkspaceReaders({
   state,
   documents,
   drafts,
+  media,
   loadDocument,
+  loadMedia,
   onRecoveryHandled,
   onClose,
 }: WorkspaceReadersProps) {
   const { message } = useTexts();
   const item = shownReaderItem(state);
   const document = item ? documents.get(item.id) : undefined;
+  const prepared = item ? media.get(item.id) : undefined;
   const renders = item !== null && item.lifecycleStatus === "open" && state.renderedItemIds.has(item.id);
   useEffect(() => {
-    if (item && renders && !document) loadDocument(item);
-  }, [item, renders, document, loadDocument]);
+    if (!item || !renders) return;
+    if (item.itemKind === "text" && !document) loadDocument(item);
+    if (item.itemKind === "pdf" && !prepared) loadMedia(item);
+  }, [item, renders, document, prepared, loadDocument, loadMedia]);
   if (!item) return null;
+  if (item.itemKind === "pdf") {
+    const pdfState = item.viewerState.kind === "pdf" ? item.viewerState : null;
+    return (
+      <div className="vt-reader-host">
+        <WorkspaceItemPlaceholder
+          item={renders || item.lifecycleStatus !== "open" ? item : { ...item, lifecycleStatus: "suspended" }}
+          onRetry={() => void controller.retryItem(item.id)}
+          onClose={() => onClose(item)}
+        >
+          {prepared ? (
+            <Suspense fallback={<p className="vt-reader">{message("Preparing all PDF pages…")}</p>}>
+              <PdfDocumentReader
+                key={item.id}
+                source={prepared.mediaUrl}
+                name={prepared.name || item.title}
+                initialScrollRatio={pdfState?.scrollRatio ?? 0}
+                initialZoomPercent={pdfState?.zoomPercent ?? 100}
+                onViewerStateChange={(next) => {
+                  const now = controller.state.items.get(item.id)?.viewerState;
+                  const state = { kind: "pdf" as const, ...next };
+                  if (JSON.stringify(now) !== JSON.stringify(state)) controller.updateViewerState(item.id, state);
+                }}
+                onOpenDefaultProgram={() =>
+                  void client.openWorkspaceItemWithDefaultProgram({ itemId: item.id }).catch(() => undefined)
+                }
+                onClose={() => onClose(item)}
+              />
+            </Suspense>
+          ) : (
+            <p className="vt-reader">{message("Preparing all PDF pages…")}</p>
+          )}
+        </WorkspaceItemPlaceholder>
+      </div>
+    );
+  }
   const viewerState = item.viewerState.kind === "text" ? item.viewerState : null;
   return (
     <div className="vt-reader-host">

@@ -4,6 +4,7 @@ import {
   displayPosterItemInput,
   folderItemInput,
   localVideoItemInput,
+  opensWithDefaultProgram,
   pdfItemInput,
   programItemInput,
   svgPosterItemInput,
@@ -38,5 +39,16 @@ describe("what an opened thing becomes", () => {
       sourceRef: null,
     });
     expect(input.viewerState).toMatchObject(state);
+  });
+});
+
+describe("which PDF failures open the default program", () => {
+  it.each([
+    ["the unsupported-media record", { code: "unsupported", message: "This file cannot be displayed safely inside Vantarel. Open it with its default Windows program instead.", retryable: false }, true],
+    ["unsupported corrupt data", { code: "unsupported", message: "The PDF data is damaged.", retryable: false }, false],
+    ["a missing source", { code: "source_missing", message: "This file cannot be displayed safely inside Vantarel.", retryable: true }, false],
+    ["a thrown error", new Error("boom"), false],
+  ])("%s", (_name, failure, expected) => {
+    expect(opensWithDefaultProgram(failure)).toBe(expected);
   });
 });

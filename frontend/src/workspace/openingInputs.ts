@@ -1,6 +1,7 @@
 // The create inputs of the things a user opens: one row per kind of opened thing, each presented in the
 // room, open, not pinned and not placed yet.
 
+import { isCommandError } from "../client/errors";
 import type { TextDocumentDto, WorkspaceItemCreateInput, WorkspaceItemKind, WorkspaceViewerState } from "./types";
 
 interface Opened {
@@ -79,3 +80,10 @@ export const programItemInput = (opened: Opened) =>
 
 /** Text-reading failures that hand the file to its default program instead. */
 export const DEFAULT_PROGRAM_TEXT_CODES: ReadonlySet<string> = new Set(["unsupported_text_document", "text_document_too_large"]);
+
+const UNSUPPORTED_MEDIA = "This file cannot be displayed safely inside Vantarel.";
+
+/** Only the core's unsupported-media record hands a PDF to its default program; an `unsupported` answer
+ *  for corrupt data, a bad path or a failed check is an error to show. */
+export const opensWithDefaultProgram = (failure: unknown) =>
+  isCommandError(failure) && failure.code === "unsupported" && failure.message.startsWith(UNSUPPORTED_MEDIA);

@@ -145,3 +145,10 @@ export interface FolderViewDto {
   totalEntryCount: number;
   managed: boolean;
 }
+
+export interface PreparedMediaDto {
+  name: string;
+  mimeType: string;
+  mediaId: string;
+  mediaUrl: string;
+}

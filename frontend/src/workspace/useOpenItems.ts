@@ -9,11 +9,11 @@ import { exitLookMode } from "../room/lookMode";
 import type { InterfaceStore } from "../store/interfaceState";
 import type { BoxDto } from "../store/records";
 import type { SoundCue } from "../store/services";
-import { DEFAULT_PROGRAM_TEXT_CODES, folderItemInput, textItemInput } from "./openingInputs";
+import { DEFAULT_PROGRAM_TEXT_CODES, folderItemInput, opensWithDefaultProgram, pdfItemInput, textItemInput } from "./openingInputs";
 import { useOpenedBox } from "./useOpenedBox";
 import { say } from "../app/say";
 import { supportsOthers } from "../room/placement";
-import type { RecoveryDraftDto, TextDocumentDto, WorkspaceItemDto } from "./types";
+import type { PreparedMediaDto, RecoveryDraftDto, TextDocumentDto, WorkspaceItemDto } from "./types";
 import { useWorkspaceSession } from "./useWorkspaceSession";
 import { WorkspaceSessionController, type WorkspaceSessionPort } from "./WorkspaceSessionController";
 import { shownReaderItem } from "./WorkspaceReaders";
@@ -27,6 +27,10 @@ export interface OpenItemsOptions {
 
 const messageOf = (failure: unknown, fallback: string) =>
   isCommandError(failure) && failure.message ? failure.message : fallback;
+
+
+const isPdfName = (name: string) => name.toLowerCase().endsWith(".pdf");
+const releaseMedia = (media: PreparedMediaDto) => void client.releaseSourceMedia({ mediaId: media.mediaId }).catch(() => undefined);
 
 export function useOpenItems({ store, worldId, notify, playCue }: OpenItemsOptions) {
   const notifyRef = useRef(notify);
@@ -45,11 +49,16 @@ export function useOpenItems({ store, worldId, notify, playCue }: OpenItemsOptio
   const [documents, setDocuments] = useState<ReadonlyMap<string, TextDocumentDto>>(new Map());
   const [drafts, setDrafts] = useState<ReadonlyMap<string, RecoveryDraftDto>>(new Map());
   const loadingDocuments = useRef(new Set<string>());
+  const [media, setMedia] = useState<ReadonlyMap<string, PreparedMediaDto>>(new Map());
+  const mediaRef = useRef(media);
+  mediaRef.current = media;
 
   // Each shown world: its session (as the world switch delivered it, else loaded) and its recovery drafts.
   useEffect(() => {
     setDocuments(new Map());
     setDrafts(new Map());
+    for (const prepared of mediaRef.current.values()) releaseMedia(prepared);
+    setMedia(new Map());
     loadingDocuments.current.clear();
     void controller.showWorld(worldId, store.getState().loadedWorkspaceSession as never);
     if (!worldId) return;
@@ -91,6 +100,74 @@ export function useOpenItems({ store, worldId, notify, playCue }: OpenItemsOptio
         .finally(() => loadingDocuments.current.delete(item.id));
     },
     [controller, setDocument],
+  );
+
+  const setPrepared = useCallback((itemId: string, prepared: PreparedMediaDto | null) => {
+    setMedia((current) => {
+      const next = new Map(current);
+      const old = next.get(itemId);
+      if (old && old.mediaId !== prepared?.mediaId) releaseMedia(old);
+      if (prepared) next.set(itemId, prepared);
+      else next.delete(itemId);
+      return next;
+    });
+  }, []);
+
+  /** A PDF item that came back with the session is prepared again. */
+  const loadMedia = useCallback(
+    (item: WorkspaceItemDto) => {
+      if (loadingDocuments.current.has(item.id)) return;
+      loadingDocuments.current.add(item.id);
+      client
+        .prepareWorkspacePdf({ itemId: item.id })
+        .then((prepared) => {
+          if (controller.state.items.has(item.id)) setPrepared(item.id, prepared as unknown as PreparedMediaDto);
+          else releaseMedia(prepared as unknown as PreparedMediaDto);
+        })
+        .catch((failure) => {
+          controller.markUnavailable(item.id);
+          notifyRef.current(messageOf(failure, "Vantarel could not open this item."));
+        })
+        .finally(() => loadingDocuments.current.delete(item.id));
+    },
+    [controller, setPrepared],
+  );
+
+  /** A PDF as a document item; its media is released when the item could not be opened. */
+  const openPdfDocument = useCallback(
+    async (
+      prepare: () => Promise<unknown>,
+      opened: { objectId: string; sourceRef: string | null; title: string },
+      openWithDefaultProgram: () => Promise<unknown>,
+    ) => {
+      const shown = store.getState().room?.id;
+      if (!shown) return;
+      let prepared: PreparedMediaDto;
+      try {
+        prepared = (await prepare()) as PreparedMediaDto;
+      } catch (failure) {
+        if (opensWithDefaultProgram(failure)) {
+          try {
+            await openWithDefaultProgram();
+            return;
+          } catch (fallback) {
+            playCue("error");
+            notifyRef.current(messageOf(fallback, "Vantarel could not open this item."));
+            return;
+          }
+        }
+        void store.getState().refreshSourceStatuses();
+        playCue("error");
+        notifyRef.current(messageOf(failure, "Vantarel could not open this item."));
+        return;
+      }
+      const item = await controller.openItem(pdfItemInput({ worldId: shown, ...opened }));
+      if (!item) return releaseMedia(prepared);
+      setPrepared(item.id, prepared);
+      notifyRef.current("");
+      playCue("fileOpen");
+    },
+    [controller, store, playCue, setPrepared],
   );
 
   const dropDraft = useCallback((itemId: string) => {
@@ -142,15 +219,15 @@ export function useOpenItems({ store, worldId, notify, playCue }: OpenItemsOptio
 
   const openFileEntry = useCallback(
     ({ boxId, fileId, name }: { boxId: string; fileId: string; name: string }) =>
-      openDocument(
-        () => client.readFolderDocument({ boxId, fileId }),
+      (isPdfName(name) ? openPdfDocument : openDocument)(
+        () => (isPdfName(name) ? client.prepareFolderPdf({ boxId, fileId }) : client.readFolderDocument({ boxId, fileId })),
         { objectId: boxId, sourceRef: fileId, title: name },
         async () => {
           await client.openFile({ boxId, fileId });
           notifyRef.current(say("{{name}} was opened with its default Windows program.", { name }));
         },
       ),
-    [openDocument],
+    [openDocument, openPdfDocument],
   );
 
   const opened = useOpenedBox({
@@ -169,6 +246,13 @@ export function useOpenItems({ store, worldId, notify, playCue }: OpenItemsOptio
       const shown = s.room?.id;
       if (!shown) return;
       s.selectBox(box.id);
+      if (box.sourceKind === "file" && isPdfName(box.name)) {
+        return openPdfDocument(
+          () => client.prepareSourcePdf({ id: box.id }),
+          { objectId: box.id, sourceRef: null, title: box.name },
+          () => client.openSource({ id: box.id }),
+        );
+      }
       if (box.sourceKind === "file") {
         return openDocument(
           () => client.readSourceDocument({ id: box.id }),
@@ -185,16 +269,32 @@ export function useOpenItems({ store, worldId, notify, playCue }: OpenItemsOptio
         controller.openItem(folderItemInput({ worldId: shown, objectId: target.id, title: target.name })),
       );
     },
-    [controller, store, playCue, openDocument, opened],
+    [controller, store, playCue, openDocument, openPdfDocument, opened],
   );
 
   const closeItem = useCallback(
     async (item: WorkspaceItemDto) => {
-      if (await controller.closeItem(item.id)) setDocument(item.id, null);
+      if (await controller.closeItem(item.id)) {
+        setDocument(item.id, null);
+        setPrepared(item.id, null);
+      }
     },
-    [controller, setDocument],
+    [controller, setDocument, setPrepared],
   );
 
   const readerShown = shownReaderItem(state) !== null;
-  return { controller, state, documents, drafts, loadDocument, dropDraft, openBox, closeItem, readerShown, opened };
+  return {
+    controller,
+    state,
+    documents,
+    drafts,
+    media,
+    loadDocument,
+    loadMedia,
+    dropDraft,
+    openBox,
+    closeItem,
+    readerShown,
+    opened,
+  };
 }
