@@ -91,6 +91,9 @@ const openItemsButton = () => page.locator(".vt-open-items-button");
 
 before(async () => {
   mkdirSync(artifacts, { recursive: true });
+  // The terminal poster's shell: a plain POSIX shell in a home of its own.
+  process.env.SHELL = "/bin/sh";
+  process.env.HOME = mkdtempSync(join(tmpdir(), "vantarel-home-"));
   program = await startProgram({ args: ["--test-hooks"] });
   browser = await openBrowser();
   page = browser.context.pages()[0] ?? (await browser.context.newPage());
@@ -292,6 +295,50 @@ describe("reading a PDF", () => {
     await waitFor(async () => (await page.locator(".vt-pdf-reader").count()) === 0, 5000, "the reader to close");
     assert.equal(await openItemsButton().innerText(), "Open items (0)");
     assert.ok(box);
+    assert.deepEqual(pageErrors, []);
+  });
+});
+
+describe("a terminal poster", () => {
+  it("double-click → safety warning → confirm → a command's output shows → Stop", async () => {
+    const b = await bootstrap();
+    const wall = b.floorPlan.segments.find((s) => s.id.endsWith(":segment:north-2"));
+    assert.ok(wall, "the room has an inner north wall");
+    const poster = await program.ipc("upsert_wall_poster", {
+      input: {
+        anchorSegmentId: wall.id, side: "positive", spanCells: 1, kind: "terminal", title: "Shell",
+        style: "classic", frame: "slim", imageFit: "cover", textAlign: "center", heightMeters: 2.2,
+        verticalCenterMeters: 2.7, backgroundColor: "#F8FAFC", textColor: "#0F172A", accentColor: "#2563EB",
+      },
+    });
+    assert.ok(poster.id);
+    const pose = { x: wall.gridX + 0.5 - b.room.gridWidth / 2, z: wall.gridZ - b.room.gridDepth / 2 + 4, yaw: 0 };
+    await program.ipc("save_player_pose", { roomId: b.room.id, ...pose });
+    await page.reload();
+    await openTheWorld();
+    const at = screenPoint({ x: pose.x, y: 2.7, z: wall.gridZ - b.room.gridDepth / 2 }, pose, b.preferences?.fieldOfView ?? 72);
+    writeFileSync(join(artifacts, "terminal-poster.png"), await page.screenshot());
+    await page.mouse.dblclick(at.x, at.y);
+    const terminal = page.locator('.vt-terminal[aria-label="PowerShell terminal: Shell"]');
+    await terminal.waitFor({ timeout: 10000 });
+    const warning = terminal.locator('[role=alertdialog]');
+    await warning.waitFor({ timeout: 10000 });
+    assert.match(await warning.innerText(), /PowerShell can make real changes to this computer/);
+    writeFileSync(join(artifacts, "terminal-warning.png"), await page.screenshot());
+    await warning.locator("button", { hasText: "I understand — Start PowerShell" }).click();
+    await terminal.locator("button", { hasText: /^Stop$/ }).and(page.locator(":enabled")).waitFor({ timeout: 10000 });
+    await page.waitForTimeout(500);
+    await terminal.locator(".xterm-helper-textarea").focus();
+    await page.keyboard.type("echo vt-$((40+2))\n");
+    const rows = terminal.locator(".xterm-rows");
+    await waitFor(async () => /^vt-42\s*$/m.test(await rows.innerText()), 10000, "the command's output");
+    writeFileSync(join(artifacts, "terminal-output.png"), await page.screenshot());
+    assert.equal(await openItemsButton().innerText(), "Open items (1)");
+    await terminal.locator("button", { hasText: /^Stop$/ }).click();
+    await terminal.getByText("The terminal is stopped. Restart it to create a new temporary session.").waitFor({ timeout: 10000 });
+    await terminal.locator("button", { hasText: /^Close$/ }).click();
+    await waitFor(async () => (await terminal.count()) === 0, 5000, "the terminal to close");
+    assert.equal(await openItemsButton().innerText(), "Open items (0)");
     assert.deepEqual(pageErrors, []);
   });
 });

@@ -707,6 +707,7 @@ export function ApplicationView({
     sourceRelations: view.relationsShown ? view.relations : [],
     onExternalDropPlacement: (dropId, placement, boxId) => void placeDrop(dropId, placement, boxId),
     unpacked: openItems.opened.unpacked,
+    onLaunchPoster: (posterId) => void openItems.launchPoster(posterId),
   };
 
   const openWorld = useCallback(

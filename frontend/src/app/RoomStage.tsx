@@ -26,6 +26,7 @@ export type RoomInteraction = Pick<
   | "sourceRelations"
   | "onExternalDropPlacement"
   | "unpacked"
+  | "onLaunchPoster"
 >;
 
 export interface RoomStageProps {

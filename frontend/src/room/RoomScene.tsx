@@ -29,6 +29,7 @@ import { Carrying, type CarryCallbacks } from "./scene/Carrying";
 import { CeilingLights } from "./scene/CeilingLights";
 import { RelationLines, type SourceRelationLine } from "./scene/RelationLines";
 import { FolderView, type UnpackedBox } from "./scene/FolderView";
+import { WallPosters, type RoomPoster } from "./scene/WallPosters";
 import { ExternalDrops, type ExternalDropPlacement, type ExternalDropRequest } from "./scene/ExternalDrops";
 import { Doors } from "./scene/Doors";
 import { FloorLines, GridLines } from "./scene/FloorMarks";
@@ -100,6 +101,8 @@ export interface RoomSceneProps extends WalkerCallbacks, CarryCallbacks {
   incomingLanding?: { gridX: number; gridZ: number } | null;
   /** The opened box with the shown page of its folder. */
   unpacked?: UnpackedBox | null;
+  /** A wall poster was double-clicked. */
+  onLaunchPoster?: (posterId: string) => void;
 }
 
 function useVisibility(scheduler: RenderActivityScheduler): void {
@@ -377,6 +380,13 @@ function RoomContent(
         gridWidth={gridWidth}
         gridDepth={gridDepth}
         selectedId={props.selectedCabinetId ?? null}
+      />
+      <WallPosters
+        posters={((floorPlan as { wallPosters?: readonly RoomPoster[] }).wallPosters ?? []) as readonly RoomPoster[]}
+        segments={segments}
+        gridWidth={gridWidth}
+        gridDepth={gridDepth}
+        onLaunchPoster={props.onLaunchPoster}
       />
       {props.unpacked &&
         (() => {

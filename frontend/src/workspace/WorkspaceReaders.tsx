@@ -12,6 +12,7 @@ import type { PreparedMediaDto, RecoveryDraftDto, TextDocumentDto, WorkspaceItem
 
 const TextDocumentReader = lazy(() => import("../readers/TextDocumentReader"));
 const PdfDocumentReader = lazy(() => import("../readers/PdfDocumentReader"));
+const TerminalPosterReader = lazy(() => import("../terminal/TerminalPosterReader"));
 
 export interface WorkspaceReadersProps {
   controller: WorkspaceSessionController;
@@ -28,7 +29,8 @@ export interface WorkspaceReadersProps {
 /** The open text item whose reader shows, if any. */
 export function shownReaderItem(state: WorkspaceSessionState): WorkspaceItemDto | null {
   const item = state.focusedItemId ? state.items.get(state.focusedItemId) : undefined;
-  if (!item || (item.itemKind !== "text" && item.itemKind !== "pdf") || item.lifecycleStatus === "minimized") return null;
+  const shown = item?.itemKind === "text" || item?.itemKind === "pdf" || item?.itemKind === "terminal";
+  if (!item || !shown || item.lifecycleStatus === "minimized") return null;
   return item;
 }
 
@@ -54,6 +56,44 @@ export function WorkspaceReaders({
     if (item.itemKind === "pdf" && !prepared) loadMedia(item);
   }, [item, renders, document, prepared, loadDocument, loadMedia]);
   if (!item) return null;
+  if (item.itemKind === "terminal") {
+    const needsRestart = item.viewerState.kind === "terminal" && item.viewerState.needsRestart;
+    return (
+      <div className="vt-reader-host">
+        <WorkspaceItemPlaceholder
+          item={renders || item.lifecycleStatus !== "open" ? item : { ...item, lifecycleStatus: "suspended" }}
+          onRetry={() => void controller.retryItem(item.id)}
+          onClose={() => onClose(item)}
+        >
+          <Suspense fallback={<p className="vt-reader">{message("Starting PowerShell…")}</p>}>
+            <TerminalPosterReader
+              key={item.id}
+              posterId={item.objectId}
+              title={item.title}
+              autoStart={!needsRestart}
+              keyboardFocused
+              onClose={() => onClose(item)}
+              onKeyboardFocusChange={(focused) => controller.setTerminalInput(item.id, focused)}
+              onNeedsRestartChange={(value) =>
+                controller.updateViewerState(item.id, { kind: "terminal", needsRestart: value }, true)
+              }
+              onRegisterFocusController={(handle) =>
+                controller.registerTerminal(
+                  item.id,
+                  handle && {
+                    running: handle.isRunning,
+                    hasKeyboardFocus: handle.hasFocus,
+                    focus: handle.focus,
+                    blur: handle.blur,
+                  },
+                )
+              }
+            />
+          </Suspense>
+        </WorkspaceItemPlaceholder>
+      </div>
+    );
+  }
   if (item.itemKind === "pdf") {
     const pdfState = item.viewerState.kind === "pdf" ? item.viewerState : null;
     return (

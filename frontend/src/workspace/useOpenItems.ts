@@ -9,7 +9,14 @@ import { exitLookMode } from "../room/lookMode";
 import type { InterfaceStore } from "../store/interfaceState";
 import type { BoxDto } from "../store/records";
 import type { SoundCue } from "../store/services";
-import { DEFAULT_PROGRAM_TEXT_CODES, folderItemInput, opensWithDefaultProgram, pdfItemInput, textItemInput } from "./openingInputs";
+import {
+  DEFAULT_PROGRAM_TEXT_CODES,
+  folderItemInput,
+  opensWithDefaultProgram,
+  pdfItemInput,
+  terminalItemInput,
+  textItemInput,
+} from "./openingInputs";
 import { useOpenedBox } from "./useOpenedBox";
 import { say } from "../app/say";
 import { supportsOthers } from "../room/placement";
@@ -272,6 +279,32 @@ export function useOpenItems({ store, worldId, notify, playCue }: OpenItemsOptio
     [controller, store, playCue, openDocument, openPdfDocument, opened],
   );
 
+  /** A double-clicked poster: a terminal poster opens its terminal; a plain website poster opens in the
+   *  browser. */
+  const launchPoster = useCallback(
+    async (posterId: string) => {
+      const s = store.getState();
+      const shown = s.room?.id;
+      const poster = (s.floorPlan?.wallPosters ?? []).find((candidate) => candidate.id === posterId) as
+        | { id: string; kind: string; title: string; websiteUrl?: string | null }
+        | undefined;
+      if (!shown || !poster) return;
+      if (poster.kind === "terminal") {
+        await controller.openItem(terminalItemInput({ worldId: shown, objectId: poster.id, title: poster.title }));
+        return;
+      }
+      if (poster.kind === "website") {
+        try {
+          await client.launchWallPoster({ id: poster.id });
+        } catch (failure) {
+          playCue("error");
+          notifyRef.current(messageOf(failure, "Vantarel could not open this item."));
+        }
+      }
+    },
+    [controller, store, playCue],
+  );
+
   const closeItem = useCallback(
     async (item: WorkspaceItemDto) => {
       if (await controller.closeItem(item.id)) {
@@ -293,6 +326,7 @@ export function useOpenItems({ store, worldId, notify, playCue }: OpenItemsOptio
     loadMedia,
     dropDraft,
     openBox,
+    launchPoster,
     closeItem,
     readerShown,
     opened,
