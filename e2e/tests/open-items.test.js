@@ -334,6 +334,32 @@ describe("a terminal poster", () => {
     await waitFor(async () => /^vt-42\s*$/m.test(await rows.innerText()), 10000, "the command's output");
     writeFileSync(join(artifacts, "terminal-output.png"), await page.screenshot());
     assert.equal(await openItemsButton().innerText(), "Open items (1)");
+
+    // Figures: output throughput into the widget, and keystroke to echo through the loopback host.
+    const big = join(process.env.HOME, "eight-mib.txt");
+    writeFileSync(big, `${"0123456789abcdef".repeat(4)}\n`.repeat((8 * 1024 * 1024) / 65));
+    await page.keyboard.type(`clear; cat '${big}'; echo done-$((1+1))\n`);
+    const started = Date.now();
+    await waitFor(async () => /^done-2\s*$/m.test(await rows.innerText()), 120000, "the file's end");
+    const seconds = (Date.now() - started) / 1000;
+    console.log(`terminal output into the widget: ${(8 / seconds).toFixed(2)} MB/s (8 MiB in ${seconds.toFixed(2)} s)`);
+    await page.keyboard.type("clear\n");
+    await page.waitForTimeout(500);
+    const lastLine = () => rows.evaluate((node) => [...node.children].map((row) => row.textContent.trimEnd()).filter(Boolean).at(-1) ?? "");
+    const samples = [];
+    for (let i = 1; i <= 40; i += 1) {
+      const t0 = performance.now();
+      await page.keyboard.press("KeyX");
+      for (;;) {
+        if ((await lastLine()).endsWith("x".repeat(i))) break;
+        if (performance.now() - t0 > 5000) throw new Error(`no echo for keystroke ${i}`);
+      }
+      samples.push(performance.now() - t0);
+    }
+    samples.sort((a, b) => a - b);
+    const quantile = (q) => samples[Math.min(samples.length - 1, Math.floor(q * samples.length))].toFixed(1);
+    console.log(`keystroke to echo through the loopback host: p50 ${quantile(0.5)} ms, p99 ${quantile(0.99)} ms`);
+    await page.keyboard.press("Control+KeyU");
     await terminal.locator("button", { hasText: /^Stop$/ }).click();
     await terminal.getByText("The terminal is stopped. Restart it to create a new temporary session.").waitFor({ timeout: 10000 });
     await terminal.locator("button", { hasText: /^Close$/ }).click();
