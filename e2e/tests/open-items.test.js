@@ -368,3 +368,39 @@ describe("a terminal poster", () => {
     assert.deepEqual(pageErrors, []);
   });
 });
+
+describe("a display poster", () => {
+  it("hangs on the wall and opens in the poster viewer with a double-click", async () => {
+    const b = await bootstrap();
+    const wall = b.floorPlan.segments.find((s) => s.id.endsWith(":segment:north-6"));
+    assert.ok(wall, "the room has an inner north wall");
+    await program.ipc("upsert_wall_poster", {
+      input: {
+        anchorSegmentId: wall.id, side: "positive", spanCells: 3, kind: "display", title: "Summer plans",
+        body: "Lists, dates and a map.", badge: "new", style: "graffiti", frame: "gallery", imageFit: "cover",
+        textAlign: "center", heightMeters: 3.2, verticalCenterMeters: 2.7, backgroundColor: "#FEF3C7",
+        textColor: "#0F172A", accentColor: "#DB2777",
+      },
+    });
+    const pose = { x: wall.gridX + 1.5 - b.room.gridWidth / 2, z: wall.gridZ - b.room.gridDepth / 2 + 5, yaw: 0 };
+    await program.ipc("save_player_pose", { roomId: b.room.id, ...pose });
+    await page.reload();
+    await openTheWorld();
+    writeFileSync(join(artifacts, "display-poster.png"), await page.screenshot());
+    const at = screenPoint({ x: pose.x, y: 2.7, z: wall.gridZ - b.room.gridDepth / 2 }, pose, b.preferences?.fieldOfView ?? 72);
+    await page.mouse.dblclick(at.x, at.y);
+    const viewer = page.locator('.vt-poster-viewer[aria-label="Poster viewer"]');
+    await viewer.waitFor({ timeout: 10000 });
+    assert.equal(await viewer.locator("h2").innerText(), "Summer plans");
+    assert.match(await viewer.innerText(), /ARTWORK/);
+    assert.match(await viewer.innerText(), /Lists, dates and a map\./);
+    assert.equal(await viewer.locator("canvas").getAttribute("aria-label"), "Summer plans poster");
+    assert.equal(await page.evaluate(() => document.activeElement?.textContent), "Close");
+    assert.equal(await openItemsButton().innerText(), "Open items (1)");
+    writeFileSync(join(artifacts, "poster-viewer.png"), await page.screenshot());
+    await page.keyboard.press("Escape");
+    await waitFor(async () => (await viewer.count()) === 0, 5000, "the viewer to close");
+    assert.equal(await openItemsButton().innerText(), "Open items (0)");
+    assert.deepEqual(pageErrors, []);
+  });
+});

@@ -38,6 +38,7 @@ import { useOpenItems } from "../workspace/useOpenItems";
 import { OpenItemsButton } from "../workspace/OpenItemsButton";
 import { OpenItemsSwitcher } from "../workspace/OpenItemsSwitcher";
 import { WorkspaceReaders } from "../workspace/WorkspaceReaders";
+import type { ViewedPoster } from "../readers/PosterViewer";
 
 const RoomStage = lazy(() => import("./RoomStage"));
 const HelpPage = lazy(() => import("./HelpPage"));
@@ -815,6 +816,7 @@ export function ApplicationView({
               documents={openItems.documents}
               drafts={openItems.drafts}
               media={openItems.media}
+              posters={(state.floorPlan?.wallPosters ?? []) as unknown as ViewedPoster[]}
               loadDocument={openItems.loadDocument}
               loadMedia={openItems.loadMedia}
               onRecoveryHandled={openItems.dropDraft}

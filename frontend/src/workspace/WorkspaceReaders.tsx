@@ -8,11 +8,13 @@ import { useTexts } from "../app/texts";
 import { WorkspaceItemPlaceholder } from "./WorkspaceItemPlaceholder";
 import type { WorkspaceSessionController, WorkspaceSessionState } from "./WorkspaceSessionController";
 import { client } from "../client";
+import type { ViewedPoster } from "../readers/PosterViewer";
 import type { PreparedMediaDto, RecoveryDraftDto, TextDocumentDto, WorkspaceItemDto } from "./types";
 
 const TextDocumentReader = lazy(() => import("../readers/TextDocumentReader"));
 const PdfDocumentReader = lazy(() => import("../readers/PdfDocumentReader"));
 const TerminalPosterReader = lazy(() => import("../terminal/TerminalPosterReader"));
+const PosterViewer = lazy(() => import("../readers/PosterViewer"));
 
 export interface WorkspaceReadersProps {
   controller: WorkspaceSessionController;
@@ -20,6 +22,7 @@ export interface WorkspaceReadersProps {
   documents: ReadonlyMap<string, TextDocumentDto>;
   drafts: ReadonlyMap<string, RecoveryDraftDto>;
   media: ReadonlyMap<string, PreparedMediaDto>;
+  posters: readonly ViewedPoster[];
   loadDocument(item: WorkspaceItemDto): void;
   loadMedia(item: WorkspaceItemDto): void;
   onRecoveryHandled(itemId: string): void;
@@ -29,7 +32,11 @@ export interface WorkspaceReadersProps {
 /** The open text item whose reader shows, if any. */
 export function shownReaderItem(state: WorkspaceSessionState): WorkspaceItemDto | null {
   const item = state.focusedItemId ? state.items.get(state.focusedItemId) : undefined;
-  const shown = item?.itemKind === "text" || item?.itemKind === "pdf" || item?.itemKind === "terminal";
+  const shown =
+    item?.itemKind === "text" ||
+    item?.itemKind === "pdf" ||
+    item?.itemKind === "terminal" ||
+    (item?.itemKind === "image" && item.contentType === "image/vantarel-poster");
   if (!item || !shown || item.lifecycleStatus === "minimized") return null;
   return item;
 }
@@ -40,6 +47,7 @@ export function WorkspaceReaders({
   documents,
   drafts,
   media,
+  posters,
   loadDocument,
   loadMedia,
   onRecoveryHandled,
@@ -56,6 +64,22 @@ export function WorkspaceReaders({
     if (item.itemKind === "pdf" && !prepared) loadMedia(item);
   }, [item, renders, document, prepared, loadDocument, loadMedia]);
   if (!item) return null;
+  if (item.itemKind === "image") {
+    const poster = posters.find((candidate) => candidate.id === item.objectId);
+    return (
+      <div className="vt-reader-host">
+        <WorkspaceItemPlaceholder
+          item={poster ? item : { ...item, lifecycleStatus: "unavailable" }}
+          onRetry={() => void controller.retryItem(item.id)}
+          onClose={() => onClose(item)}
+        >
+          <Suspense fallback={null}>
+            {poster && <PosterViewer key={item.id} poster={poster} onClose={() => onClose(item)} />}
+          </Suspense>
+        </WorkspaceItemPlaceholder>
+      </div>
+    );
+  }
   if (item.itemKind === "terminal") {
     const needsRestart = item.viewerState.kind === "terminal" && item.viewerState.needsRestart;
     return (

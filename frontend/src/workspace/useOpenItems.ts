@@ -11,6 +11,7 @@ import type { BoxDto } from "../store/records";
 import type { SoundCue } from "../store/services";
 import {
   DEFAULT_PROGRAM_TEXT_CODES,
+  displayPosterItemInput,
   folderItemInput,
   opensWithDefaultProgram,
   pdfItemInput,
@@ -289,8 +290,14 @@ export function useOpenItems({ store, worldId, notify, playCue }: OpenItemsOptio
         | { id: string; kind: string; title: string; websiteUrl?: string | null }
         | undefined;
       if (!shown || !poster) return;
+      const opened = { worldId: shown, objectId: poster.id, title: poster.title };
       if (poster.kind === "terminal") {
-        await controller.openItem(terminalItemInput({ worldId: shown, objectId: poster.id, title: poster.title }));
+        await controller.openItem(terminalItemInput(opened));
+        return;
+      }
+      if (poster.kind === "display") {
+        exitLookMode();
+        await controller.openItem(displayPosterItemInput(opened));
         return;
       }
       if (poster.kind === "website") {

@@ -5,23 +5,13 @@ import { useEffect, useMemo, useRef } from "react";
 import * as THREE from "three";
 
 import { posterLayout, type PosterLayout, type PosterOnWall } from "../posterLayout";
+import { paintPosterCanvas, posterCanvasSize, type PaintedPoster } from "../posterPainter";
+
+export { posterCanvasSize };
 import type { PlanSegment } from "../types";
 
-export interface RoomPoster extends PosterOnWall {
-  title: string;
-  kind: string;
-  backgroundColor?: string;
-  textColor?: string;
-  accentColor?: string;
+export interface RoomPoster extends PosterOnWall, PaintedPoster {
   revision?: number;
-}
-
-/** The texture canvas for a poster of this aspect: the longer side 1,024 pixels. */
-export function posterCanvasSize(width: number, height: number): { width: number; height: number } {
-  const aspect = width / height;
-  return aspect >= 1
-    ? { width: 1024, height: Math.max(96, Math.round(1024 / aspect)) }
-    : { width: Math.max(96, Math.round(1024 * aspect)), height: 1024 };
 }
 
 function paintPoster(poster: RoomPoster, layout: PosterLayout): THREE.CanvasTexture | null {
@@ -31,29 +21,7 @@ function paintPoster(poster: RoomPoster, layout: PosterLayout): THREE.CanvasText
   canvas.height = size.height;
   const context = canvas.getContext("2d");
   if (!context) return null;
-  const W = size.width;
-  const H = size.height;
-  context.fillStyle = poster.backgroundColor || "#F8FAFC";
-  context.fillRect(0, 0, W, H);
-  context.fillStyle = poster.accentColor || "#2563EB";
-  context.fillRect(0, 0, W, Math.max(18, 0.075 * H));
-  const margin = Math.max(28, 0.065 * W);
-  const fontSize = Math.max(24, Math.min(0.13 * W, 0.15 * H) * 0.6);
-  context.fillStyle = poster.textColor || "#0F172A";
-  context.font = `800 ${Math.round(fontSize)}px "DejaVu Sans", "Liberation Sans", sans-serif`;
-  context.textBaseline = "top";
-  // Words wrapped into the width; the title stays plain text.
-  const lines: string[] = [];
-  let line = "";
-  for (const word of poster.title.split(/\s+/)) {
-    const next = line ? `${line} ${word}` : word;
-    if (context.measureText(next).width > W - 2 * margin && line) {
-      lines.push(line);
-      line = word;
-    } else line = next;
-  }
-  if (line) lines.push(line);
-  lines.slice(0, 4).forEach((text, i) => context.fillText(text, margin, 0.13 * H + i * fontSize * 1.12, W - 2 * margin));
+  paintPosterCanvas(context, size.width, size.height, poster);
   const texture = new THREE.CanvasTexture(canvas);
   texture.colorSpace = THREE.SRGBColorSpace;
   return texture;
@@ -64,7 +32,7 @@ function Poster({ poster, layout }: { poster: RoomPoster; layout: PosterLayout }
     () => paintPoster(poster, layout),
     // Repainted when what it shows changes.
     // eslint-disable-next-line react-hooks/exhaustive-deps
-    [poster.id, poster.revision, poster.title, poster.backgroundColor, poster.textColor, poster.accentColor, layout.width, layout.height],
+    [poster.id, poster.revision, layout.width, layout.height],
   );
   useEffect(() => () => texture?.dispose(), [texture]);
   const frame = 0.1;
