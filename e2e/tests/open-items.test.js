@@ -175,6 +175,20 @@ describe("opening and reading", () => {
     assert.match(await row.innerText(), new RegExp(`${FILE_NAME}|${BOX_NAME}`));
     assert.match(await row.innerText(), /Active/);
     writeFileSync(join(artifacts, "open-items.png"), await page.screenshot());
+    // Suspended, the document gives way to its placeholder until it is resumed.
+    await row.locator("button", { hasText: /^Suspend$/ }).click();
+    await waitFor(async () => /Suspended/.test(await row.innerText()), 5000, "the suspended row");
+    await page.keyboard.press("Escape");
+    const placeholder = page.locator(".vt-item-placeholder[role=status]");
+    await placeholder.waitFor({ timeout: 5000 });
+    assert.match(await placeholder.innerText(), /This item is still open\. Its heavy renderer is suspended to save resources\./);
+    writeFileSync(join(artifacts, "item-suspended.png"), await page.screenshot());
+    await openItemsButton().click();
+    await list.waitFor({ timeout: 5000 });
+    await row.locator("button", { hasText: /^Resume$/ }).click();
+    await reader().waitFor({ timeout: 5000 });
+    await openItemsButton().click();
+    await list.waitFor({ timeout: 5000 });
     await row.locator("button", { hasText: /^Close$/ }).click();
     await waitFor(async () => (await openItemsButton().innerText()) === "Open items (0)", 5000, "the item to close");
     assert.equal(await list.locator(".vt-open-item").count(), 0);

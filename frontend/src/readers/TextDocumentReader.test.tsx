@@ -158,3 +158,34 @@ describe("the host's viewer state", () => {
     expect(container.querySelector(".vt-reader-markdown")).not.toBeNull();
   });
 });
+
+describe("recovery drafts", () => {
+  it("are written 2 s after the last edit, at once when the page goes, and never over the limit", async () => {
+    vi.useFakeTimers();
+    const { client } = await import("../client");
+    const saved = vi.spyOn(client, "saveWorkspaceRecoveryDraft").mockResolvedValue({} as never);
+    show({ document: markdown("old"), workspaceItemId: "i1" });
+    act(() => button("Edit").click());
+    const area = container.querySelector("textarea")!;
+    type(area, "first");
+    act(() => vi.advanceTimersByTime(1500));
+    type(area, "second");
+    act(() => vi.advanceTimersByTime(1999));
+    expect(saved).not.toHaveBeenCalled();
+    act(() => vi.advanceTimersByTime(1));
+    expect(saved).toHaveBeenCalledWith({ workspaceItemId: "i1", editSessionId: "s1", content: "second" });
+    type(area, "third");
+    act(() => {
+      window.dispatchEvent(new Event("pagehide"));
+    });
+    expect(saved).toHaveBeenLastCalledWith({ workspaceItemId: "i1", editSessionId: "s1", content: "third" });
+    saved.mockClear();
+    type(area, "x".repeat(1_048_577));
+    act(() => vi.advanceTimersByTime(2500));
+    act(() => {
+      window.dispatchEvent(new Event("pagehide"));
+    });
+    expect(saved).not.toHaveBeenCalled();
+    vi.useRealTimers();
+  });
+});

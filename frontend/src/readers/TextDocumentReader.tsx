@@ -183,6 +183,20 @@ export default function TextDocumentReader({
     return () => clearTimeout(timer);
   }, [dirty, edited, workspaceItemId, document.editSessionId]);
 
+  // Closing the window writes the draft at once instead of after the delay.
+  const latest = useRef({ dirty, edited, editSessionId: document.editSessionId });
+  latest.current = { dirty, edited, editSessionId: document.editSessionId };
+  useEffect(() => {
+    if (!workspaceItemId) return;
+    const writeNow = () => {
+      const { dirty: unsaved, edited: text, editSessionId } = latest.current;
+      if (!unsaved || !editSessionId || text.length > RECOVERY_DRAFT_LIMIT) return;
+      void client.saveWorkspaceRecoveryDraft({ workspaceItemId, editSessionId, content: text }).catch(() => undefined);
+    };
+    window.addEventListener("pagehide", writeNow);
+    return () => window.removeEventListener("pagehide", writeNow);
+  }, [workspaceItemId]);
+
   // The stored position is applied in the next frame; then the reader takes the keyboard.
   useLayoutEffect(() => {
     const frame = requestAnimationFrame(() => {
