@@ -418,3 +418,34 @@ describe("a display poster", () => {
     assert.deepEqual(pageErrors, []);
   });
 });
+
+describe("teleports", () => {
+  it("T returns to the arrival point after walking away", async () => {
+    const { room } = await bootstrap();
+    await page.locator("canvas").first().click({ position: { x: 640, y: 400 } });
+    await page.keyboard.down("KeyS");
+    await page.waitForTimeout(900);
+    await page.keyboard.up("KeyS");
+    const walked = await waitFor(
+      async () => {
+        const now = (await bootstrap()).room;
+        return Math.hypot(now.playerX - room.playerX, now.playerZ - room.playerZ) > 1 ? now : null;
+      },
+      6000,
+      "the walked pose to be saved",
+    );
+    assert.ok(Math.hypot(walked.playerX - room.entryX, walked.playerZ - room.entryZ) > 1);
+    await page.keyboard.press("KeyT");
+    const back = await waitFor(
+      async () => {
+        const now = (await bootstrap()).room;
+        return Math.hypot(now.playerX - room.entryX, now.playerZ - room.entryZ) < 0.6 ? now : null;
+      },
+      6000,
+      "the pose at the arrival point",
+    );
+    assert.ok(back);
+    writeFileSync(join(artifacts, "teleported-to-arrival.png"), await page.screenshot());
+    await releaseLook();
+  });
+});

@@ -39,6 +39,7 @@ import { OpenItemsButton } from "../workspace/OpenItemsButton";
 import { OpenItemsSwitcher } from "../workspace/OpenItemsSwitcher";
 import { WorkspaceReaders } from "../workspace/WorkspaceReaders";
 import type { ViewedPoster } from "../readers/PosterViewer";
+import { useTeleports } from "./useTeleports";
 
 const RoomStage = lazy(() => import("./RoomStage"));
 const HelpPage = lazy(() => import("./HelpPage"));
@@ -101,6 +102,18 @@ export function ApplicationView({
     void store.getState().initialize();
   }, [store]);
 
+  const teleports = useTeleports({
+    store,
+    playCue,
+    notify: localNotice,
+    move: (pose) => {
+      setTeleport((current) => ({ id: (current?.id ?? 0) + 1, pose }));
+      entry.recordPose(pose);
+    },
+    openWorld: (worldId) => void entry.open(worldId),
+  });
+  const teleportsRef = useRef(teleports);
+  teleportsRef.current = teleports;
   const shownWorldId = state.room?.id ?? null;
   const openItems = useOpenItems({ store, worldId: shownWorldId, notify: localNotice, playCue });
   const workspace = openItems.controller;
@@ -489,8 +502,7 @@ export function ApplicationView({
             s.room.gridDepth,
             walkableIn(s.room, s.floorPlan, s.boxes),
           );
-          playCue("teleport");
-          return setTeleport((current) => ({ id: (current?.id ?? 0) + 1, pose }));
+          return teleportsRef.current.teleport(pose);
         }
         case "box":
           return boxKey(action.action);
@@ -665,6 +677,7 @@ export function ApplicationView({
     view.dialog !== null ||
     view.panel !== null ||
     openItems.state.switcherOpen ||
+    teleports.pendingUnlock !== null ||
     openItems.readerShown;
   useEffect(() => {
     if (takesOver) exitLookMode();
@@ -709,6 +722,8 @@ export function ApplicationView({
     onExternalDropPlacement: (dropId, placement, boxId) => void placeDrop(dropId, placement, boxId),
     unpacked: openItems.opened.unpacked,
     onLaunchPoster: (posterId) => void openItems.launchPoster(posterId),
+    onDoorDoubleClick: (segmentId) => teleports.walkThroughDoor(segmentId),
+    onGroundDoubleClick: (pose) => teleports.teleport(pose),
   };
 
   const openWorld = useCallback(
@@ -771,7 +786,10 @@ export function ApplicationView({
           overlayOpen={passwordWorldId !== null || takesOver}
           interaction={interaction}
           busyId={state.busyId}
-          onPlayerPoseChange={(pose) => entry.recordPose(pose)}
+          onPlayerPoseChange={(pose) => {
+            teleports.pose.current = pose;
+            entry.recordPose(pose);
+          }}
         />
       </Suspense>
     );
@@ -822,6 +840,18 @@ export function ApplicationView({
               onRecoveryHandled={openItems.dropDraft}
               onClose={(item) => void openItems.closeItem(item)}
             />
+            {teleports.pendingUnlock && (
+              <div className="vt-dialog-backdrop">
+                <section className="vt-dialog" role="dialog" aria-label={boundTexts.message("Locked door")} data-door-id={teleports.pendingUnlock.doorId}>
+                  <h2>{boundTexts.message("Locked door")}</h2>
+                  <div className="vt-actions">
+                    <button type="button" onClick={teleports.closeUnlock}>
+                      {boundTexts.message("Close")}
+                    </button>
+                  </div>
+                </section>
+              </div>
+            )}
             {openItems.state.switcherOpen && <OpenItemsSwitcher state={openItems.state} controller={workspace} />}
             {view.dialog?.kind === "help" && (
               <Suspense fallback={<LoadingScreen />}>

@@ -27,6 +27,8 @@ export type RoomInteraction = Pick<
   | "onExternalDropPlacement"
   | "unpacked"
   | "onLaunchPoster"
+  | "onDoorDoubleClick"
+  | "onGroundDoubleClick"
 >;
 
 export interface RoomStageProps {
