@@ -448,4 +448,32 @@ describe("teleports", () => {
     writeFileSync(join(artifacts, "teleported-to-arrival.png"), await page.screenshot());
     await releaseLook();
   });
+
+  it("Enter (a double click) on a door walks through it to the first free place beyond", async () => {
+    const b = await bootstrap();
+    const door = b.floorPlan.segments.find((segment) => segment.kind === "door");
+    assert.ok(door, "the room has a door");
+    const line = door.gridZ - b.room.gridDepth / 2;
+    const pose = { x: door.gridX + door.span / 2 - b.room.gridWidth / 2, z: line + 4, yaw: 0 };
+    await program.ipc("save_player_pose", { roomId: b.room.id, ...pose });
+    await page.reload();
+    await openTheWorld();
+    // In look mode Enter acts like a double click on what the crosshair is on: the door ahead.
+    await page.mouse.click(640, 400);
+    await waitFor(() => page.evaluate(() => document.pointerLockElement !== null), 3000, "the mouse look");
+    await page.keyboard.press("Enter");
+    const beyond = await waitFor(
+      async () => {
+        const now = (await bootstrap()).room;
+        return now.playerZ < line ? now : null;
+      },
+      6000,
+      "the pose beyond the door",
+    );
+    assert.ok(Math.abs(beyond.playerZ - (line - 1.15)) < 0.05, `1.15 m beyond the door (${beyond.playerZ})`);
+    assert.ok(Math.abs(beyond.playerX - pose.x) < 0.05);
+    await page.waitForTimeout(800);
+    writeFileSync(join(artifacts, "walked-through-door.png"), await page.screenshot());
+    await releaseLook();
+  });
 });
