@@ -131,7 +131,10 @@ after(async () => {
 async function post(path, body) {
   const response = await fetch(program.origin + path, {
     method: "POST",
-    headers: { "Content-Type": "application/json", "X-Vantarel-Token": program.token },
+    headers: {
+      "Content-Type": "application/json",
+      "X-Vantarel-Token": program.token,
+    },
     body: JSON.stringify(body),
   });
   assert.equal(response.status, 200, `${path} answered ${response.status}`);
@@ -152,7 +155,9 @@ describe("opening and reading", () => {
   });
 
   it("Edit, typing and Ctrl+S write the file below the Documents folder", async () => {
-    await reader().locator("button", { hasText: /^Edit$/ }).click();
+    await reader()
+      .locator("button", { hasText: /^Edit$/ })
+      .click();
     const area = reader().locator("textarea");
     await area.waitFor({ timeout: 5000 });
     await area.press("Control+End");
@@ -181,7 +186,10 @@ describe("opening and reading", () => {
     await page.keyboard.press("Escape");
     const placeholder = page.locator(".vt-item-placeholder[role=status]");
     await placeholder.waitFor({ timeout: 5000 });
-    assert.match(await placeholder.innerText(), /This item is still open\. Its heavy renderer is suspended to save resources\./);
+    assert.match(
+      await placeholder.innerText(),
+      /This item is still open\. Its heavy renderer is suspended to save resources\./,
+    );
     writeFileSync(join(artifacts, "item-suspended.png"), await page.screenshot());
     await openItemsButton().click();
     await list.waitFor({ timeout: 5000 });
@@ -195,7 +203,9 @@ describe("opening and reading", () => {
     assert.match(await list.innerText(), /No items are open in this world\./);
     await page.keyboard.press("Escape");
     await waitFor(async () => (await list.count()) === 0, 5000, "the list to close");
-    const session = await program.ipc("load_workspace_session", { worldId: (await bootstrap()).room.id });
+    const session = await program.ipc("load_workspace_session", {
+      worldId: (await bootstrap()).room.id,
+    });
     assert.equal(session.items.length, 0);
   });
 
@@ -203,7 +213,9 @@ describe("opening and reading", () => {
     await selectBox();
     await page.keyboard.press("Enter");
     await reader().locator(".vt-reader-markdown").waitFor({ timeout: 10000 });
-    await reader().locator("button", { hasText: /^Edit$/ }).click();
+    await reader()
+      .locator("button", { hasText: /^Edit$/ })
+      .click();
     const area = reader().locator("textarea");
     await area.press("Control+End");
     await area.type("\nNot saved yet.");
@@ -220,7 +232,9 @@ describe("opening and reading", () => {
     assert.match(await reader().locator("textarea").inputValue(), /Not saved yet\.$/);
     assert.equal(await openItemsButton().innerText(), "Open items (1)");
     writeFileSync(join(artifacts, "reader-recovered.png"), await page.screenshot());
-    await reader().locator(".vt-reader-recovery button", { hasText: /^Discard$/ }).click();
+    await reader()
+      .locator(".vt-reader-recovery button", { hasText: /^Discard$/ })
+      .click();
     await waitFor(
       async () => (await program.ipc("load_workspace_recovery_drafts", { worldId })).length === 0,
       5000,
@@ -267,7 +281,9 @@ describe("opening a box", () => {
     await page.keyboard.press("Enter");
     await waitFor(async () => (await focusMark().count()) === 0, 5000, "the box to close");
     assert.equal(await openItemsButton().innerText(), "Open items (0)");
-    const session = await program.ipc("load_workspace_session", { worldId: (await bootstrap()).room.id });
+    const session = await program.ipc("load_workspace_session", {
+      worldId: (await bootstrap()).room.id,
+    });
     assert.equal(session.items.length, 0);
     writeFileSync(join(artifacts, "box-closed.png"), await page.screenshot());
     assert.deepEqual(pageErrors, []);
@@ -296,7 +312,11 @@ describe("reading a PDF", () => {
     const started = Date.now();
     await page.keyboard.press("Enter");
     const position = page.locator(".vt-pdf-position");
-    await waitFor(async () => (await position.count()) === 1 && /of 3/.test(await position.innerText()), 15000, "the PDF reader");
+    await waitFor(
+      async () => (await position.count()) === 1 && /of 3/.test(await position.innerText()),
+      15000,
+      "the PDF reader",
+    );
     await page.locator('.vt-pdf-page[data-page="1"] .vt-pdf-text span').first().waitFor({ timeout: 15000 });
     console.log(`Enter on a PDF box to its first page: ${Date.now() - started} ms`);
     assert.match(await position.innerText(), /^Page 1 of 3 · 0%$/);
@@ -320,27 +340,49 @@ describe("a terminal poster", () => {
     assert.ok(wall, "the room has an inner north wall");
     const poster = await program.ipc("upsert_wall_poster", {
       input: {
-        anchorSegmentId: wall.id, side: "positive", spanCells: 1, kind: "terminal", title: "Shell",
-        style: "classic", frame: "slim", imageFit: "cover", textAlign: "center", heightMeters: 2.2,
-        verticalCenterMeters: 2.7, backgroundColor: "#F8FAFC", textColor: "#0F172A", accentColor: "#2563EB",
+        anchorSegmentId: wall.id,
+        side: "positive",
+        spanCells: 1,
+        kind: "terminal",
+        title: "Shell",
+        style: "classic",
+        frame: "slim",
+        imageFit: "cover",
+        textAlign: "center",
+        heightMeters: 2.2,
+        verticalCenterMeters: 2.7,
+        backgroundColor: "#F8FAFC",
+        textColor: "#0F172A",
+        accentColor: "#2563EB",
       },
     });
     assert.ok(poster.id);
-    const pose = { x: wall.gridX + 0.5 - b.room.gridWidth / 2, z: wall.gridZ - b.room.gridDepth / 2 + 4, yaw: 0 };
+    const pose = {
+      x: wall.gridX + 0.5 - b.room.gridWidth / 2,
+      z: wall.gridZ - b.room.gridDepth / 2 + 4,
+      yaw: 0,
+    };
     await program.ipc("save_player_pose", { roomId: b.room.id, ...pose });
     await page.reload();
     await openTheWorld();
-    const at = screenPoint({ x: pose.x, y: 2.7, z: wall.gridZ - b.room.gridDepth / 2 }, pose, b.preferences?.fieldOfView ?? 72);
+    const at = screenPoint(
+      { x: pose.x, y: 2.7, z: wall.gridZ - b.room.gridDepth / 2 },
+      pose,
+      b.preferences?.fieldOfView ?? 72,
+    );
     writeFileSync(join(artifacts, "terminal-poster.png"), await page.screenshot());
     await page.mouse.dblclick(at.x, at.y);
     const terminal = page.locator('.vt-terminal[aria-label="PowerShell terminal: Shell"]');
     await terminal.waitFor({ timeout: 10000 });
-    const warning = terminal.locator('[role=alertdialog]');
+    const warning = terminal.locator("[role=alertdialog]");
     await warning.waitFor({ timeout: 10000 });
     assert.match(await warning.innerText(), /PowerShell can make real changes to this computer/);
     writeFileSync(join(artifacts, "terminal-warning.png"), await page.screenshot());
     await warning.locator("button", { hasText: "I understand — Start PowerShell" }).click();
-    await terminal.locator("button", { hasText: /^Stop$/ }).and(page.locator(":enabled")).waitFor({ timeout: 10000 });
+    await terminal
+      .locator("button", { hasText: /^Stop$/ })
+      .and(page.locator(":enabled"))
+      .waitFor({ timeout: 10000 });
     await page.waitForTimeout(500);
     await terminal.locator(".xterm-helper-textarea").focus();
     await page.keyboard.type("echo vt-$((40+2))\n");
@@ -359,7 +401,14 @@ describe("a terminal poster", () => {
     console.log(`terminal output into the widget: ${(8 / seconds).toFixed(2)} MB/s (8 MiB in ${seconds.toFixed(2)} s)`);
     await page.keyboard.type("clear\n");
     await page.waitForTimeout(500);
-    const lastLine = () => rows.evaluate((node) => [...node.children].map((row) => row.textContent.trimEnd()).filter(Boolean).at(-1) ?? "");
+    const lastLine = () =>
+      rows.evaluate(
+        (node) =>
+          [...node.children]
+            .map((row) => row.textContent.trimEnd())
+            .filter(Boolean)
+            .at(-1) ?? "",
+      );
     const samples = [];
     for (let i = 1; i <= 40; i += 1) {
       const t0 = performance.now();
@@ -375,7 +424,9 @@ describe("a terminal poster", () => {
     console.log(`keystroke to echo through the loopback host: p50 ${quantile(0.5)} ms, p99 ${quantile(0.99)} ms`);
     await page.keyboard.press("Control+KeyU");
     await terminal.locator("button", { hasText: /^Stop$/ }).click();
-    await terminal.getByText("The terminal is stopped. Restart it to create a new temporary session.").waitFor({ timeout: 10000 });
+    await terminal
+      .getByText("The terminal is stopped. Restart it to create a new temporary session.")
+      .waitFor({ timeout: 10000 });
     await terminal.locator("button", { hasText: /^Close$/ }).click();
     await waitFor(async () => (await terminal.count()) === 0, 5000, "the terminal to close");
     assert.equal(await openItemsButton().innerText(), "Open items (0)");
@@ -390,18 +441,38 @@ describe("a display poster", () => {
     assert.ok(wall, "the room has an inner north wall");
     await program.ipc("upsert_wall_poster", {
       input: {
-        anchorSegmentId: wall.id, side: "positive", spanCells: 3, kind: "display", title: "Summer plans",
-        body: "Lists, dates and a map.", badge: "new", style: "graffiti", frame: "gallery", imageFit: "cover",
-        textAlign: "center", heightMeters: 3.2, verticalCenterMeters: 2.7, backgroundColor: "#FEF3C7",
-        textColor: "#0F172A", accentColor: "#DB2777",
+        anchorSegmentId: wall.id,
+        side: "positive",
+        spanCells: 3,
+        kind: "display",
+        title: "Summer plans",
+        body: "Lists, dates and a map.",
+        badge: "new",
+        style: "graffiti",
+        frame: "gallery",
+        imageFit: "cover",
+        textAlign: "center",
+        heightMeters: 3.2,
+        verticalCenterMeters: 2.7,
+        backgroundColor: "#FEF3C7",
+        textColor: "#0F172A",
+        accentColor: "#DB2777",
       },
     });
-    const pose = { x: wall.gridX + 1.5 - b.room.gridWidth / 2, z: wall.gridZ - b.room.gridDepth / 2 + 5, yaw: 0 };
+    const pose = {
+      x: wall.gridX + 1.5 - b.room.gridWidth / 2,
+      z: wall.gridZ - b.room.gridDepth / 2 + 5,
+      yaw: 0,
+    };
     await program.ipc("save_player_pose", { roomId: b.room.id, ...pose });
     await page.reload();
     await openTheWorld();
     writeFileSync(join(artifacts, "display-poster.png"), await page.screenshot());
-    const at = screenPoint({ x: pose.x, y: 2.7, z: wall.gridZ - b.room.gridDepth / 2 }, pose, b.preferences?.fieldOfView ?? 72);
+    const at = screenPoint(
+      { x: pose.x, y: 2.7, z: wall.gridZ - b.room.gridDepth / 2 },
+      pose,
+      b.preferences?.fieldOfView ?? 72,
+    );
     await page.mouse.dblclick(at.x, at.y);
     const viewer = page.locator('.vt-poster-viewer[aria-label="Poster viewer"]');
     await viewer.waitFor({ timeout: 10000 });
@@ -422,7 +493,10 @@ describe("a display poster", () => {
 describe("teleports", () => {
   it("T returns to the arrival point after walking away", async () => {
     const { room } = await bootstrap();
-    await page.locator("canvas").first().click({ position: { x: 640, y: 400 } });
+    await page
+      .locator("canvas")
+      .first()
+      .click({ position: { x: 640, y: 400 } });
     await page.keyboard.down("KeyS");
     await page.waitForTimeout(900);
     await page.keyboard.up("KeyS");
@@ -454,7 +528,11 @@ describe("teleports", () => {
     const door = b.floorPlan.segments.find((segment) => segment.kind === "door");
     assert.ok(door, "the room has a door");
     const line = door.gridZ - b.room.gridDepth / 2;
-    const pose = { x: door.gridX + door.span / 2 - b.room.gridWidth / 2, z: line + 4, yaw: 0 };
+    const pose = {
+      x: door.gridX + door.span / 2 - b.room.gridWidth / 2,
+      z: line + 4,
+      yaw: 0,
+    };
     await program.ipc("save_player_pose", { roomId: b.room.id, ...pose });
     await page.reload();
     await openTheWorld();

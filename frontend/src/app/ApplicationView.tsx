@@ -528,7 +528,11 @@ export function ApplicationView({
       const v = viewRef.current;
       // The opened box's keys, while nothing else is open over the room.
       const roomOnly =
-        v.overlay === null && v.dialog === null && v.panel === null && passwordRef.current === null && !workspaceRef.current.readerShown;
+        v.overlay === null &&
+        v.dialog === null &&
+        v.panel === null &&
+        passwordRef.current === null &&
+        !workspaceRef.current.readerShown;
       if (roomOnly && !isEditableTarget(event.target) && workspaceRef.current.opened.handleKey(event)) {
         event.preventDefault();
         event.stopImmediatePropagation();
@@ -842,7 +846,12 @@ export function ApplicationView({
             />
             {teleports.pendingUnlock && (
               <div className="vt-dialog-backdrop">
-                <section className="vt-dialog" role="dialog" aria-label={boundTexts.message("Locked door")} data-door-id={teleports.pendingUnlock.doorId}>
+                <section
+                  className="vt-dialog"
+                  role="dialog"
+                  aria-label={boundTexts.message("Locked door")}
+                  data-door-id={teleports.pendingUnlock.doorId}
+                >
                   <h2>{boundTexts.message("Locked door")}</h2>
                   <div className="vt-actions">
                     <button type="button" onClick={teleports.closeUnlock}>

@@ -13,7 +13,9 @@ export function doorWalkOffsets(playerOffset: number, span: number): number[] {
   const own = Math.min(limit, Math.max(-limit, playerOffset));
   const offsets = [0];
   for (let step = OFFSET_STEP; step <= limit + 1e-9; step += OFFSET_STEP) offsets.push(step, -step);
-  const rest = offsets.filter((offset) => Math.abs(offset - own) > 1e-9).sort((a, b) => Math.abs(a - own) - Math.abs(b - own));
+  const rest = offsets
+    .filter((offset) => Math.abs(offset - own) > 1e-9)
+    .sort((a, b) => Math.abs(a - own) - Math.abs(b - own));
   return [own, ...rest];
 }
 
@@ -33,7 +35,7 @@ export function doorWalkTarget(
   const horizontal = door.orientation === "horizontal";
   const span = door.span ?? 1;
   // The door's centre and line in world metres.
-  const startAlong = (horizontal ? door.gridX - gridWidth / 2 : door.gridZ - gridDepth / 2);
+  const startAlong = horizontal ? door.gridX - gridWidth / 2 : door.gridZ - gridDepth / 2;
   const centre = startAlong + span / 2;
   const line = horizontal ? door.gridZ - gridDepth / 2 : door.gridX - gridWidth / 2;
   const playerAlong = horizontal ? player.x : player.z;

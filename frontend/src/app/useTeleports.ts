@@ -35,7 +35,12 @@ function segmentsOf(store: InterfaceStore) {
     floorPlan.roomId || room.id,
     room.gridWidth,
     room.gridDepth,
-    { north: room.boundaryNorthColor, south: room.boundarySouthColor, west: room.boundaryWestColor, east: room.boundaryEastColor },
+    {
+      north: room.boundaryNorthColor,
+      south: room.boundarySouthColor,
+      west: room.boundaryWestColor,
+      east: room.boundaryEastColor,
+    },
     floorPlan.segments ?? [],
     floorPlan.boundarySegments ?? [],
   );
@@ -79,7 +84,13 @@ export function useTeleports({ store, playCue, notify, move, openWorld }: Telepo
       const door = segments?.find((segment) => segment.id === segmentId);
       if (!s.room || !s.floorPlan || !door) return;
       const from = pose.current ?? { x: s.room.playerX, z: s.room.playerZ, yaw: s.room.playerYaw };
-      const place = doorWalkTarget(door, from, s.room.gridWidth, s.room.gridDepth, walkableIn(s.room, s.floorPlan, s.boxes));
+      const place = doorWalkTarget(
+        door,
+        from,
+        s.room.gridWidth,
+        s.room.gridDepth,
+        walkableIn(s.room, s.floorPlan, s.boxes),
+      );
       if (!place) {
         playCue("error");
         notify("There is no free place directly beyond this door.");

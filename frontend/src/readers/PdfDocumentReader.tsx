@@ -5,7 +5,12 @@ import { AnnotationMode, TextLayer, type PDFDocumentProxy, type RenderTask } fro
 import { useCallback, useEffect, useRef, useState, type KeyboardEvent as ReactKeyboardEvent } from "react";
 
 import { useTexts } from "../app/texts";
-import { documentZoomAfterStep, nextDocumentScrollTop, normalizedDocumentScrollRatio, safeDocumentLinkUrl } from "./documentRules";
+import {
+  documentZoomAfterStep,
+  nextDocumentScrollTop,
+  normalizedDocumentScrollRatio,
+  safeDocumentLinkUrl,
+} from "./documentRules";
 import { currentPdfPage, openPdf, PDF_REFUSAL, PDF_ZOOM, pdfPageWidth } from "./pdfDocuments";
 import "./readers.css";
 
@@ -138,7 +143,12 @@ function PdfPage({
                   key={i}
                   href={url}
                   className="vt-pdf-link"
-                  style={{ left: Math.min(x1, x2), top: Math.min(y1, y2), width: Math.abs(x2 - x1), height: Math.abs(y2 - y1) }}
+                  style={{
+                    left: Math.min(x1, x2),
+                    top: Math.min(y1, y2),
+                    width: Math.abs(x2 - x1),
+                    height: Math.abs(y2 - y1),
+                  }}
                   onClick={(event) => {
                     event.preventDefault();
                     onOpenLink(url);
@@ -244,7 +254,14 @@ export default function PdfDocumentReader({
   const onKeyDown = (event: ReactKeyboardEvent<HTMLElement>) => {
     if (!keyboardFocused || event.defaultPrevented || event.repeat) return;
     const ctrl = event.ctrlKey || event.metaKey;
-    if (ctrl && (event.key === "=" || event.key === "+" || event.code === "NumpadAdd" || event.key === "-" || event.code === "NumpadSubtract")) {
+    if (
+      ctrl &&
+      (event.key === "=" ||
+        event.key === "+" ||
+        event.code === "NumpadAdd" ||
+        event.key === "-" ||
+        event.code === "NumpadSubtract")
+    ) {
       event.preventDefault();
       const step = event.key === "-" || event.code === "NumpadSubtract" ? -1 : 1;
       return setZoom((z) => documentZoomAfterStep(z, step, PDF_ZOOM.min, PDF_ZOOM.max));
@@ -256,7 +273,11 @@ export default function PdfDocumentReader({
     }
     const target = event.target as Element;
     const modifier = ctrl || event.altKey || event.shiftKey;
-    if ((event.code === "Enter" || event.code === "NumpadEnter") && !modifier && !target.closest?.("a, button, input, textarea, select")) {
+    if (
+      (event.code === "Enter" || event.code === "NumpadEnter") &&
+      !modifier &&
+      !target.closest?.("a, button, input, textarea, select")
+    ) {
       event.preventDefault();
       event.stopPropagation();
       return close();
@@ -300,7 +321,14 @@ export default function PdfDocumentReader({
           <p>{message("Preparing all PDF pages…")}</p>
         ) : (
           Array.from({ length: pdf.numPages }, (_, i) => (
-            <PdfPage key={`${i}-${width}`} pdf={pdf} number={i + 1} width={width} scroller={scroller} onOpenLink={onOpenLink} />
+            <PdfPage
+              key={`${i}-${width}`}
+              pdf={pdf}
+              number={i + 1}
+              width={width}
+              scroller={scroller}
+              onOpenLink={onOpenLink}
+            />
           ))
         )}
       </div>

@@ -92,7 +92,9 @@ describe("editing", () => {
     key(area, { code: "Enter", key: "Enter" });
     expect(container.querySelector("textarea")).not.toBeNull();
     await act(async () => {
-      area.dispatchEvent(new KeyboardEvent("keydown", { bubbles: true, cancelable: true, code: "KeyS", key: "s", ctrlKey: true }));
+      area.dispatchEvent(
+        new KeyboardEvent("keydown", { bubbles: true, cancelable: true, code: "KeyS", key: "s", ctrlKey: true }),
+      );
     });
     expect(onSave).toHaveBeenCalledWith({ editSessionId: "s1", content: "new text" });
     expect(container.querySelector("textarea")).toBeNull();
@@ -133,7 +135,13 @@ describe("editing", () => {
     show({
       document: markdown("saved"),
       workspaceItemId: "i1",
-      recoveryDraft: { workspaceItemId: "i1", content: "draft", sourceFingerprint: "", sourceConflict: true, updatedAt: 1 },
+      recoveryDraft: {
+        workspaceItemId: "i1",
+        content: "draft",
+        sourceFingerprint: "",
+        sourceConflict: true,
+        updatedAt: 1,
+      },
     });
     expect(container.querySelector("textarea")!.value).toBe("draft");
     expect(container.textContent).toContain("The source changed after this draft was created.");
@@ -146,14 +154,26 @@ describe("the host's viewer state", () => {
   it("its own reported mode does not end editing; a different one from the host resets the reader", () => {
     const document = markdown("text");
     const state = (viewMode: "preview" | "source") => ({
-      kind: "text" as const, viewMode, scrollRatio: 0, zoomPercent: 100, selectionStart: null, selectionEnd: null, dirty: false,
+      kind: "text" as const,
+      viewMode,
+      scrollRatio: 0,
+      zoomPercent: 100,
+      selectionStart: null,
+      selectionEnd: null,
+      dirty: false,
     });
     const onClose = vi.fn();
-    act(() => root.render(<TextDocumentReader document={document} initialViewerState={state("preview")} onClose={onClose} />));
+    act(() =>
+      root.render(<TextDocumentReader document={document} initialViewerState={state("preview")} onClose={onClose} />),
+    );
     act(() => button("Edit").click());
-    act(() => root.render(<TextDocumentReader document={document} initialViewerState={state("source")} onClose={onClose} />));
+    act(() =>
+      root.render(<TextDocumentReader document={document} initialViewerState={state("source")} onClose={onClose} />),
+    );
     expect(container.querySelector("textarea")).not.toBeNull();
-    act(() => root.render(<TextDocumentReader document={document} initialViewerState={state("preview")} onClose={onClose} />));
+    act(() =>
+      root.render(<TextDocumentReader document={document} initialViewerState={state("preview")} onClose={onClose} />),
+    );
     expect(container.querySelector("textarea")).toBeNull();
     expect(container.querySelector(".vt-reader-markdown")).not.toBeNull();
   });

@@ -2,7 +2,14 @@
 // drafts of unsaved edits, zoom, and scroll reported as a ratio. Loaded on first use with the Markdown
 // renderer.
 
-import { useCallback, useEffect, useLayoutEffect, useRef, useState, type KeyboardEvent as ReactKeyboardEvent } from "react";
+import {
+  useCallback,
+  useEffect,
+  useLayoutEffect,
+  useRef,
+  useState,
+  type KeyboardEvent as ReactKeyboardEvent,
+} from "react";
 import ReactMarkdown, { type Components } from "react-markdown";
 import remarkBreaks from "remark-breaks";
 import remarkGfm from "remark-gfm";
@@ -84,7 +91,9 @@ export default function TextDocumentReader({
 }: TextDocumentReaderProps) {
   const { message } = useTexts();
   const [document, setDocument] = useState(shownDocument);
-  const [mode, setMode] = useState<ViewMode>(() => initialMode(shownDocument, initialViewerState, recoveryDraft !== null));
+  const [mode, setMode] = useState<ViewMode>(() =>
+    initialMode(shownDocument, initialViewerState, recoveryDraft !== null),
+  );
   const [editing, setEditing] = useState(recoveryDraft !== null);
   const [edited, setEdited] = useState(recoveryDraft?.content ?? shownDocument.content);
   const [saving, setSaving] = useState(false);
@@ -246,7 +255,9 @@ export default function TextDocumentReader({
     setSaveError(null);
     try {
       const args = { editSessionId: document.editSessionId, content: edited };
-      const result = onSave ? await onSave(args) : ((await client.saveTextDocument(args)) as unknown as TextDocumentDto);
+      const result = onSave
+        ? await onSave(args)
+        : ((await client.saveTextDocument(args)) as unknown as TextDocumentDto);
       setDocument(result);
       setEdited(result.content);
       setEditing(false);
@@ -254,7 +265,9 @@ export default function TextDocumentReader({
       setSaved(true);
       await discardDraft();
     } catch (failure) {
-      setSaveError(isCommandError(failure) && failure.message ? failure.message : "Vantarel could not save this document.");
+      setSaveError(
+        isCommandError(failure) && failure.message ? failure.message : "Vantarel could not save this document.",
+      );
     } finally {
       setSaving(false);
     }
@@ -380,7 +393,12 @@ export default function TextDocumentReader({
         <div className="vt-reader-tools">
           {document.format === "markdown" && (
             <div role="group" aria-label={message("Markdown view")}>
-              <button type="button" aria-pressed={mode === "preview"} disabled={editing} onClick={() => setMode("preview")}>
+              <button
+                type="button"
+                aria-pressed={mode === "preview"}
+                disabled={editing}
+                onClick={() => setMode("preview")}
+              >
                 {message("Preview")}
               </button>
               <button type="button" aria-pressed={mode === "source"} onClick={() => setMode("source")}>
@@ -512,7 +530,10 @@ export default function TextDocumentReader({
             </ReactMarkdown>
           </div>
         ) : (
-          <pre className="vt-reader-source" aria-label={message("Contents of {{value0}}").replace("{{value0}}", document.name)}>
+          <pre
+            className="vt-reader-source"
+            aria-label={message("Contents of {{value0}}").replace("{{value0}}", document.name)}
+          >
             {document.content}
           </pre>
         )}
@@ -521,7 +542,10 @@ export default function TextDocumentReader({
         <span>{message("Wheel scrolls · Ctrl+wheel or Ctrl+/− zooms · Ctrl+0 resets · Esc closes")}</span>
         {jsonWarning && (
           <span role="alert">
-            {message("JSON warning: {{value0}}. You can still save this draft explicitly.").replace("{{value0}}", jsonWarning)}
+            {message("JSON warning: {{value0}}. You can still save this draft explicitly.").replace(
+              "{{value0}}",
+              jsonWarning,
+            )}
           </span>
         )}
         {saveError ? (
@@ -531,7 +555,12 @@ export default function TextDocumentReader({
         ) : dirty ? (
           <span>{message("Unsaved changes")}</span>
         ) : null}
-        <span aria-label={message("Document scroll progress {{value0}}%").replace("{{value0}}", String(Math.round(progress * 100)))}>
+        <span
+          aria-label={message("Document scroll progress {{value0}}%").replace(
+            "{{value0}}",
+            String(Math.round(progress * 100)),
+          )}
+        >
           {Math.round(progress * 100)}%
         </span>
       </footer>

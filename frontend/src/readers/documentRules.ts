@@ -18,7 +18,12 @@ export function jsonDocumentError(text: string): string | null {
   }
 }
 
-export function documentZoomAfterStep(current: number, step: number, min: number = TEXT_ZOOM.min, max: number = TEXT_ZOOM.max): number {
+export function documentZoomAfterStep(
+  current: number,
+  step: number,
+  min: number = TEXT_ZOOM.min,
+  max: number = TEXT_ZOOM.max,
+): number {
   return Math.min(max, Math.max(min, current + Math.sign(step) * TEXT_ZOOM.step));
 }
 
@@ -81,7 +86,10 @@ export function normalizedDocumentScrollRatio(box: ScrollBox): number {
   return Math.min(1, Math.max(0, box.scrollTop / range));
 }
 
-export function documentScrollTopForRatio(ratio: number, box: Pick<ScrollBox, "scrollHeight" | "clientHeight">): number {
+export function documentScrollTopForRatio(
+  ratio: number,
+  box: Pick<ScrollBox, "scrollHeight" | "clientHeight">,
+): number {
   const clamped = Number.isFinite(ratio) ? Math.min(1, Math.max(0, ratio)) : 0;
   return clamped * Math.max(0, box.scrollHeight - box.clientHeight);
 }

@@ -22,4 +22,3 @@ export async function openPdf(source: string): Promise<PDFDocumentProxy | null> 
   }
   return pdf;
 }
-

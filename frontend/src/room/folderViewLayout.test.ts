@@ -1,6 +1,13 @@
 import { describe, expect, it } from "vitest";
 
-import { filePlacement, folderPlacement, isOldFolder, lidAngleStep, LID_OPEN_ANGLE, OLD_FOLDER_MS } from "./folderViewLayout";
+import {
+  filePlacement,
+  folderPlacement,
+  isOldFolder,
+  lidAngleStep,
+  LID_OPEN_ANGLE,
+  OLD_FOLDER_MS,
+} from "./folderViewLayout";
 
 describe("the folder view's layout", () => {
   it.each([
@@ -26,7 +33,8 @@ describe("the folder view's layout", () => {
     expect(isOldFolder(1, OLD_FOLDER_MS)).toBe(false);
     expect(isOldFolder(null, OLD_FOLDER_MS)).toBe(false);
     let angle = 0;
-    for (let frame = 0; frame < 200 && angle !== LID_OPEN_ANGLE; frame += 1) angle = lidAngleStep(angle, LID_OPEN_ANGLE, 1 / 60);
+    for (let frame = 0; frame < 200 && angle !== LID_OPEN_ANGLE; frame += 1)
+      angle = lidAngleStep(angle, LID_OPEN_ANGLE, 1 / 60);
     expect(angle).toBe(LID_OPEN_ANGLE);
     expect(lidAngleStep(0, LID_OPEN_ANGLE, 1 / 60)).toBeCloseTo(LID_OPEN_ANGLE * (1 - Math.exp(-8 / 60)));
   });

@@ -11,7 +11,12 @@ export interface EntryPlacement {
 }
 
 /** Folder i of n on an arc in front of the box, larger the more entries it holds. */
-export function folderPlacement(i: number, n: number, top: number, directEntryCount: number | null | undefined): EntryPlacement {
+export function folderPlacement(
+  i: number,
+  n: number,
+  top: number,
+  directEntryCount: number | null | undefined,
+): EntryPlacement {
   const k = i - (n - 1) / 2;
   const scale = Math.min(1.4, 0.9 + 0.2 * Math.log10((directEntryCount ?? 0) + 1));
   return {

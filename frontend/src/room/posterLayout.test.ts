@@ -4,7 +4,18 @@ import { posterLayout, type PosterOnWall } from "./posterLayout";
 import type { PlanSegment } from "./types";
 
 const wall = (id: string, gridX: number, gridZ: number, more: Partial<PlanSegment> = {}): PlanSegment =>
-  ({ id, gridX, gridZ, orientation: "horizontal", kind: "wall", span: 1, color: "#fff", positiveColor: "#fff", negativeColor: "#fff", ...more }) as PlanSegment;
+  ({
+    id,
+    gridX,
+    gridZ,
+    orientation: "horizontal",
+    kind: "wall",
+    span: 1,
+    color: "#fff",
+    positiveColor: "#fff",
+    negativeColor: "#fff",
+    ...more,
+  }) as PlanSegment;
 const segments = new Map(
   [
     wall("a", 4, 10),
@@ -32,10 +43,23 @@ const rounded = (layout: ReturnType<typeof posterLayout>) =>
 describe("a poster's place on the wall", () => {
   it("a three-cell poster is centred on its cells, in front of the wall on its side", () => {
     expect(rounded(posterLayout(poster(["c", "a", "b"]), segments, 20, 20))).toEqual({
-      x: -4.5, y: 2.7, z: 0.088, width: 2.82, height: 2.2, rotationY: 0,
+      x: -4.5,
+      y: 2.7,
+      z: 0.088,
+      width: 2.82,
+      height: 2.2,
+      rotationY: 0,
     });
-    expect(rounded(posterLayout(poster(["a"], { side: "negative" }), segments, 20, 20))).toMatchObject({ z: -0.088, width: 0.82, rotationY: 3.141593 });
-    expect(rounded(posterLayout(poster(["v"]), segments, 20, 20))).toMatchObject({ x: -6.912, z: -7.5, rotationY: 1.570796 });
+    expect(rounded(posterLayout(poster(["a"], { side: "negative" }), segments, 20, 20))).toMatchObject({
+      z: -0.088,
+      width: 0.82,
+      rotationY: 3.141593,
+    });
+    expect(rounded(posterLayout(poster(["v"]), segments, 20, 20))).toMatchObject({
+      x: -6.912,
+      z: -7.5,
+      rotationY: 1.570796,
+    });
   });
 
   it.each([
@@ -50,7 +74,11 @@ describe("a poster's place on the wall", () => {
 
   it("hangs only inside a boundary wall, with its height and centre clamped", () => {
     expect(posterLayout(poster(["north"], { side: "negative" }), segments, 20, 20)).toBeNull();
-    expect(posterLayout(poster(["north"], { heightMeters: 9, verticalCenterMeters: 0 }), segments, 20, 20)).toMatchObject({ height: 5, y: 2.7 });
-    expect(rounded(posterLayout(poster(["north"], { heightMeters: 0.1, verticalCenterMeters: 0 }), segments, 20, 20))).toMatchObject({ height: 0.8, y: 0.6 });
+    expect(
+      posterLayout(poster(["north"], { heightMeters: 9, verticalCenterMeters: 0 }), segments, 20, 20),
+    ).toMatchObject({ height: 5, y: 2.7 });
+    expect(
+      rounded(posterLayout(poster(["north"], { heightMeters: 0.1, verticalCenterMeters: 0 }), segments, 20, 20)),
+    ).toMatchObject({ height: 0.8, y: 0.6 });
   });
 });

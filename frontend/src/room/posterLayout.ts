@@ -44,13 +44,16 @@ export function posterLayout(
   const line = (s: PlanSegment) => (horizontal ? s.gridZ : s.gridX);
   const along = (s: PlanSegment) => (horizontal ? s.gridX : s.gridZ);
   const boundary = (s: PlanSegment) => (s as { boundarySide?: string | null }).boundarySide ?? null;
-  if (walls.some((s) => s.orientation !== first.orientation || line(s) !== line(first) || boundary(s) !== boundary(first)))
+  if (
+    walls.some((s) => s.orientation !== first.orientation || line(s) !== line(first) || boundary(s) !== boundary(first))
+  )
     return null;
   const positions = walls.map(along).sort((a, b) => a - b);
   if (positions.some((p, i) => i > 0 && p !== positions[i - 1]! + 1)) return null;
   const side = boundary(first);
   // A boundary poster hangs inside the room.
-  const inner = side === "north" || side === "west" ? "positive" : side === "south" || side === "east" ? "negative" : null;
+  const inner =
+    side === "north" || side === "west" ? "positive" : side === "south" || side === "east" ? "negative" : null;
   if (inner && poster.side !== inner) return null;
   const span = ids.length;
   const height = clamp(poster.heightMeters, 0.8, 5);

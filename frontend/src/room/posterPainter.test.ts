@@ -32,8 +32,17 @@ describe("the painter's fixed parts", () => {
     // 5381 × 33 + 72 = 177645; × 33 + 105 = 5862390.
     const hash = 5862390;
     expect(dots).toHaveLength(28);
-    expect(dots[0]).toEqual({ x: ((hash % 997) / 997) * 1000, y: ((hash % 991) / 991) * 500, radius: 2 + (hash % 12), accent: true });
-    expect(dots[1]).toMatchObject({ x: (((hash + 173) % 997) / 997) * 1000, radius: 2 + ((hash + 31) % 12), accent: false });
+    expect(dots[0]).toEqual({
+      x: ((hash % 997) / 997) * 1000,
+      y: ((hash % 991) / 991) * 500,
+      radius: 2 + (hash % 12),
+      accent: true,
+    });
+    expect(dots[1]).toMatchObject({
+      x: (((hash + 173) % 997) / 997) * 1000,
+      radius: 2 + ((hash + 31) % 12),
+      accent: false,
+    });
     expect(dots[3]!.accent).toBe(true);
     expect(graffitiDots("Hi", 1000, 500)).toEqual(dots);
     expect(graffitiDots("Ho", 1000, 500)).not.toEqual(dots);

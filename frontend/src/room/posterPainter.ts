@@ -97,7 +97,11 @@ export function posterKindLabel(poster: Pick<PaintedPoster, "kind" | "websiteUrl
           ? "PUBLIC 3D WORLD"
           : poster.kind.toUpperCase();
   const host =
-    poster.kind === "website" ? hostOf(poster.websiteUrl) : poster.kind === "internet_world" ? hostOf(poster.internetTargetUrl) : null;
+    poster.kind === "website"
+      ? hostOf(poster.websiteUrl)
+      : poster.kind === "internet_world"
+        ? hostOf(poster.internetTargetUrl)
+        : null;
   return host ? `${label} · ${host}` : label;
 }
 
@@ -159,7 +163,12 @@ function fitted(
   return lines.length * lineHeight;
 }
 
-export function paintPosterCanvas(context: CanvasRenderingContext2D, W: number, H: number, poster: PaintedPoster): void {
+export function paintPosterCanvas(
+  context: CanvasRenderingContext2D,
+  W: number,
+  H: number,
+  poster: PaintedPoster,
+): void {
   const accent = poster.accentColor || "#2563EB";
   const background = poster.backgroundColor || "#F8FAFC";
   const textColor = poster.textColor || "#0F172A";
@@ -271,7 +280,12 @@ export function paintPosterCanvas(context: CanvasRenderingContext2D, W: number, 
   context.textAlign = "left";
   context.fillText(posterKindLabel(poster), margin, H - bar + (bar - labelSize) / 2, W - 2 * margin);
   if (poster.frame && poster.frame !== "none") {
-    const line = poster.frame === "slim" ? Math.max(3, 0.006 * W) : poster.frame === "gallery" ? Math.max(8, 0.018 * W) : Math.max(6, 0.012 * W);
+    const line =
+      poster.frame === "slim"
+        ? Math.max(3, 0.006 * W)
+        : poster.frame === "gallery"
+          ? Math.max(8, 0.018 * W)
+          : Math.max(6, 0.012 * W);
     context.strokeStyle = poster.frame === "lightbox" ? accent : "rgba(255,255,255,0.82)";
     context.lineWidth = line;
     context.strokeRect(line / 2, line / 2, W - line, H - line);

@@ -134,7 +134,11 @@ export default function TerminalPosterReader({
           <button type="button" disabled={status === "warning"} onClick={() => controller.clear()}>
             {message("Clear")}
           </button>
-          <button type="button" disabled={status === "connecting" || status === "warning"} onClick={() => void controller.restart()}>
+          <button
+            type="button"
+            disabled={status === "connecting" || status === "warning"}
+            onClick={() => void controller.restart()}
+          >
             {message("Restart")}
           </button>
           <button type="button" disabled={status !== "running"} onClick={() => void controller.stop()}>
@@ -161,7 +165,11 @@ export default function TerminalPosterReader({
       )}
       {status === "connecting" && autoStart && <p className="vt-terminal-note">{message("Starting PowerShell…")}</p>}
       {status === "warning" && (
-        <div className="vt-terminal-note" role="alertdialog" aria-label={message("PowerShell can make real changes to this computer")}>
+        <div
+          className="vt-terminal-note"
+          role="alertdialog"
+          aria-label={message("PowerShell can make real changes to this computer")}
+        >
           <p className="vt-eyebrow">{caption}</p>
           <strong>{message("PowerShell can make real changes to this computer")}</strong>
           <p>
@@ -180,10 +188,14 @@ export default function TerminalPosterReader({
         </div>
       )}
       {status === "exited" && (
-        <p className="vt-terminal-note">{message("The PowerShell process has ended. Restart the terminal to continue.")}</p>
+        <p className="vt-terminal-note">
+          {message("The PowerShell process has ended. Restart the terminal to continue.")}
+        </p>
       )}
       {status === "stopped" && (
-        <p className="vt-terminal-note">{message("The terminal is stopped. Restart it to create a new temporary session.")}</p>
+        <p className="vt-terminal-note">
+          {message("The terminal is stopped. Restart it to create a new temporary session.")}
+        </p>
       )}
       {snapshot.error && (
         <p className="vt-terminal-note" role="alert">

@@ -12,7 +12,12 @@ function fakeWidget(cols = 0, rows = 0) {
   const written: number[][] = [];
   let data: (text: string) => void = () => undefined;
   let resize: (size: { cols: number; rows: number }) => void = () => undefined;
-  const widget: TerminalWidget & { written: number[][]; type(text: string): void; resized(c: number, r: number): void; resets: number } = {
+  const widget: TerminalWidget & {
+    written: number[][];
+    type(text: string): void;
+    resized(c: number, r: number): void;
+    resets: number;
+  } = {
     cols,
     rows,
     element: undefined,
@@ -100,11 +105,20 @@ describe("connecting", () => {
     const broken = fakePort({ fail: new Error("socket") });
     const failing = new TerminalSessionController("p", fakeWidget(), broken.port);
     await failing.connect(false);
-    expect(failing.snapshot.error).toEqual({ code: "io", message: "The PowerShell terminal stopped responding.", retryable: true });
-    const refused = fakePort({ fail: { code: "validation", message: "The terminal size is too large.", retryable: false } });
+    expect(failing.snapshot.error).toEqual({
+      code: "io",
+      message: "The PowerShell terminal stopped responding.",
+      retryable: true,
+    });
+    const refused = fakePort({
+      fail: { code: "validation", message: "The terminal size is too large.", retryable: false },
+    });
     const tooLarge = new TerminalSessionController("p", fakeWidget(), refused.port);
     await tooLarge.connect(false);
-    expect(tooLarge.snapshot).toMatchObject({ status: "failed", error: { message: "The terminal size is too large." } });
+    expect(tooLarge.snapshot).toMatchObject({
+      status: "failed",
+      error: { message: "The terminal size is too large." },
+    });
   });
 });
 

@@ -37,9 +37,15 @@ export type ReservedKey = "f6" | "copy" | "paste" | null;
 export function reservedKey(event: Pick<KeyboardEvent, "code" | "ctrlKey" | "shiftKey" | "type">): ReservedKey {
   if (event.type !== "keydown") return null;
   if (event.code === "F6") return "f6";
-  if ((event.ctrlKey && event.shiftKey && event.code === "KeyC") || (event.ctrlKey && !event.shiftKey && event.code === "Insert"))
+  if (
+    (event.ctrlKey && event.shiftKey && event.code === "KeyC") ||
+    (event.ctrlKey && !event.shiftKey && event.code === "Insert")
+  )
     return "copy";
-  if ((event.ctrlKey && event.shiftKey && event.code === "KeyV") || (event.shiftKey && !event.ctrlKey && event.code === "Insert"))
+  if (
+    (event.ctrlKey && event.shiftKey && event.code === "KeyV") ||
+    (event.shiftKey && !event.ctrlKey && event.code === "Insert")
+  )
     return "paste";
   return null;
 }
@@ -52,7 +58,8 @@ export function createXtermWidget(): XtermWidget {
   const terminal = new Terminal({
     cursorBlink: true,
     cursorStyle: "block",
-    fontFamily: '"Cascadia Mono", "Cascadia Code", Consolas, "Courier New", "DejaVu Sans Mono", "Liberation Mono", monospace',
+    fontFamily:
+      '"Cascadia Mono", "Cascadia Code", Consolas, "Courier New", "DejaVu Sans Mono", "Liberation Mono", monospace',
     fontSize: 14,
     lineHeight: 1.12,
     scrollback: 10000,

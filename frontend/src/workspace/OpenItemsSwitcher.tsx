@@ -35,7 +35,11 @@ export function OpenItemsSwitcher({ state, controller }: OpenItemsSwitcherProps)
               const selected = item.id === state.switcherSelectionId;
               const lifecycle = item.lifecycleStatus;
               return (
-                <li key={item.id} className={selected ? "vt-open-item vt-selected" : "vt-open-item"} aria-current={selected || undefined}>
+                <li
+                  key={item.id}
+                  className={selected ? "vt-open-item vt-selected" : "vt-open-item"}
+                  aria-current={selected || undefined}
+                >
                   <button type="button" className="vt-open-item-main" onClick={() => controller.activateItem(item.id)}>
                     <strong>{item.title}</strong>
                     <span>{message(item.itemKind.replace(/_/g, " "))}</span>
@@ -70,7 +74,9 @@ export function OpenItemsSwitcher({ state, controller }: OpenItemsSwitcherProps)
           </ul>
         )}
         <p className="vt-open-items-hint">
-          {message("Ctrl+Tab moves forward · Ctrl+Shift+Tab moves back · Enter activates · Escape returns to the world")}
+          {message(
+            "Ctrl+Tab moves forward · Ctrl+Shift+Tab moves back · Enter activates · Escape returns to the world",
+          )}
         </p>
       </section>
     </div>

@@ -38,7 +38,13 @@ class FakeCore implements WorkspaceSessionPort {
   async createWorkspaceItem({ input }: { input: Parameters<WorkspaceSessionPort["createWorkspaceItem"]>[0]["input"] }) {
     this.calls.push("create");
     if (this.failCreate) throw this.failCreate;
-    const created = { ...item(`n${this.stored.size + 1}`, input.itemKind), ...input, id: `n${this.stored.size + 1}`, revision: 1, lastUsedAt: 5000 };
+    const created = {
+      ...item(`n${this.stored.size + 1}`, input.itemKind),
+      ...input,
+      id: `n${this.stored.size + 1}`,
+      revision: 1,
+      lastUsedAt: 5000,
+    };
     this.stored.set(created.id, created);
     return created;
   }
@@ -57,11 +63,24 @@ class FakeCore implements WorkspaceSessionPort {
     this.stored.set(saved.id, saved);
     return saved;
   }
-  async updateWorkspaceTransform({ input }: { input: Parameters<WorkspaceSessionPort["updateWorkspaceTransform"]>[0]["input"] }) {
+  async updateWorkspaceTransform({
+    input,
+  }: {
+    input: Parameters<WorkspaceSessionPort["updateWorkspaceTransform"]>[0]["input"];
+  }) {
     this.calls.push(`transform ${input.expectedRevision}`);
     const old = this.stored.get(input.workspaceItemId)!;
     if (old.revision !== input.expectedRevision) throw conflict;
-    const transform = { x: input.gridX, y: 1.5, z: input.gridZ, rotationX: 0, rotationY: 0, rotationZ: 0, width: 4.9, height: 3.55 };
+    const transform = {
+      x: input.gridX,
+      y: 1.5,
+      z: input.gridZ,
+      rotationX: 0,
+      rotationY: 0,
+      rotationZ: 0,
+      width: 4.9,
+      height: 3.55,
+    };
     const saved = { ...old, transform, revision: old.revision + 1 };
     this.stored.set(saved.id, saved);
     return saved;
@@ -125,7 +144,13 @@ describe("loading a world's session", () => {
   it("takes the delivered session without a call and starts every item afresh", async () => {
     const { core, controller } = setUp([]);
     const items = [item("t", "terminal"), item("p", "native_app"), item("v", "local_video"), item("y", "youtube")];
-    await controller.showWorld("w1", { worldId: "w1", activeItemId: "v", items, skippedInvalidRecords: 3, revision: 4 });
+    await controller.showWorld("w1", {
+      worldId: "w1",
+      activeItemId: "v",
+      items,
+      skippedInvalidRecords: 3,
+      revision: 4,
+    });
     expect(core.calls).toEqual([]);
     const state = controller.state;
     expect(state.focusedItemId).toBe("v");
@@ -138,7 +163,13 @@ describe("loading a world's session", () => {
 
   it("loads when the delivered session is another world's, and a failed load gives an empty session", async () => {
     const { core, controller, notices } = setUp([item("a")]);
-    await controller.showWorld("w1", { worldId: "w0", activeItemId: null, items: [], skippedInvalidRecords: 0, revision: 0 });
+    await controller.showWorld("w1", {
+      worldId: "w0",
+      activeItemId: null,
+      items: [],
+      skippedInvalidRecords: 0,
+      revision: 0,
+    });
     expect(core.calls).toEqual(["load w1"]);
     expect(controller.items.map((it) => it.id)).toEqual(["a"]);
     core.loadFailure = { code: "io", message: "", retryable: false };
@@ -289,13 +320,33 @@ describe("opening and closing", () => {
   });
 
   it.each([
-    ["a dirty text, declined", item("a", "text", { viewerState: textState(true) }), null, [false], DISCARD_QUESTION, false],
-    ["a dirty text, confirmed", item("a", "text", { viewerState: textState(true) }), null, [true], DISCARD_QUESTION, true],
+    [
+      "a dirty text, declined",
+      item("a", "text", { viewerState: textState(true) }),
+      null,
+      [false],
+      DISCARD_QUESTION,
+      false,
+    ],
+    [
+      "a dirty text, confirmed",
+      item("a", "text", { viewerState: textState(true) }),
+      null,
+      [true],
+      DISCARD_QUESTION,
+      true,
+    ],
     ["a running terminal, declined", item("a", "terminal"), terminal(true), [false], STOP_TERMINAL_QUESTION, false],
     ["a stopped terminal", item("a", "terminal"), terminal(false), [], null, true],
   ])("closing %s", async (_name, it0, handle, answers, question, closed) => {
     const { core, controller, questions } = setUp([it0], [...answers]);
-    await controller.showWorld("w1", { worldId: "w1", activeItemId: "a", items: [it0], skippedInvalidRecords: 0, revision: 1 });
+    await controller.showWorld("w1", {
+      worldId: "w1",
+      activeItemId: "a",
+      items: [it0],
+      skippedInvalidRecords: 0,
+      revision: 1,
+    });
     if (handle) controller.registerTerminal("a", handle);
     expect(await controller.closeItem("a")).toBe(closed);
     expect(questions).toEqual(question ? [question] : []);
@@ -342,7 +393,11 @@ describe("opening and closing", () => {
 });
 
 describe("the open-items list", () => {
-  const ordered = [item("a", "text", { lastUsedAt: 30 }), item("b", "text", { lastUsedAt: 20 }), item("c", "text", { lastUsedAt: 10 })];
+  const ordered = [
+    item("a", "text", { lastUsedAt: 30 }),
+    item("b", "text", { lastUsedAt: 20 }),
+    item("c", "text", { lastUsedAt: 10 }),
+  ];
 
   it.each([
     ["Ctrl+Tab from the focused item", "a", [{ shift: false }], "b"],
@@ -353,17 +408,38 @@ describe("the open-items list", () => {
     ["Ctrl+Shift+Tab without a focus selects the last", null, [{ shift: true }], "c"],
   ])("%s", async (_name, focused, presses, selected) => {
     const { controller } = setUp(ordered);
-    await controller.showWorld("w1", { worldId: "w1", activeItemId: focused, items: ordered, skippedInvalidRecords: 0, revision: 1 });
+    await controller.showWorld("w1", {
+      worldId: "w1",
+      activeItemId: focused,
+      items: ordered,
+      skippedInvalidRecords: 0,
+      revision: 1,
+    });
     for (const press of presses)
-      expect(controller.handleKey({ code: "Tab", ctrlKey: true, shiftKey: press.shift, repeat: false, defaultPrevented: false })).toBe(true);
+      expect(
+        controller.handleKey({
+          code: "Tab",
+          ctrlKey: true,
+          shiftKey: press.shift,
+          repeat: false,
+          defaultPrevented: false,
+        }),
+      ).toBe(true);
     expect(controller.state).toMatchObject({ switcherOpen: true, switcherSelectionId: selected });
   });
 
   it("Enter activates the highlighted item, resuming it; Escape closes; other keys pass", async () => {
     const items = [ordered[0]!, { ...ordered[1]!, lifecycleStatus: "suspended" as const }];
     const { core, controller } = setUp(items);
-    await controller.showWorld("w1", { worldId: "w1", activeItemId: "a", items, skippedInvalidRecords: 0, revision: 1 });
-    const key = (code: string) => controller.handleKey({ code, ctrlKey: code === "Tab", shiftKey: false, repeat: false, defaultPrevented: false });
+    await controller.showWorld("w1", {
+      worldId: "w1",
+      activeItemId: "a",
+      items,
+      skippedInvalidRecords: 0,
+      revision: 1,
+    });
+    const key = (code: string) =>
+      controller.handleKey({ code, ctrlKey: code === "Tab", shiftKey: false, repeat: false, defaultPrevented: false });
     key("Tab");
     expect(key("KeyW")).toBe(false);
     expect(key("Enter")).toBe(true);
@@ -373,7 +449,9 @@ describe("the open-items list", () => {
     key("Tab");
     expect(key("Escape")).toBe(true);
     expect(controller.state.switcherOpen).toBe(false);
-    expect(controller.handleKey({ code: "Tab", ctrlKey: true, shiftKey: false, repeat: true, defaultPrevented: false })).toBe(false);
+    expect(
+      controller.handleKey({ code: "Tab", ctrlKey: true, shiftKey: false, repeat: true, defaultPrevented: false }),
+    ).toBe(false);
   });
 });
 
@@ -383,7 +461,8 @@ describe("terminals and the keyboard", () => {
     await controller.showWorld("w1");
     const handle = terminal(true);
     controller.registerTerminal("t", handle);
-    const f6 = () => controller.handleKey({ code: "F6", ctrlKey: false, shiftKey: false, repeat: false, defaultPrevented: false });
+    const f6 = () =>
+      controller.handleKey({ code: "F6", ctrlKey: false, shiftKey: false, repeat: false, defaultPrevented: false });
     expect(f6()).toBe(true);
     expect(handle.focused).toBe(true);
     expect(controller.terminalInputItemId).toBe("t");

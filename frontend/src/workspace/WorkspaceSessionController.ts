@@ -92,7 +92,8 @@ interface SaveSlot {
 
 const failureText = (failure: unknown, fallback: string) =>
   isCommandError(failure) && failure.message ? failure.message : fallback;
-const isConflict = (failure: unknown): failure is CommandError => isCommandError(failure) && failure.code === "conflict";
+const isConflict = (failure: unknown): failure is CommandError =>
+  isCommandError(failure) && failure.code === "conflict";
 
 /** A restored item starts afresh: terminals need a restart, programs a resume, videos stay paused. */
 function freshStart(item: WorkspaceItemDto): WorkspaceItemDto {
@@ -512,7 +513,11 @@ export class WorkspaceSessionController {
     }
     if (this.current.items.has(itemId)) {
       const local = this.current.items.get(itemId)!;
-      this.set({ items: this.withItem(slot?.pending ? { ...local, transform: placed.transform, revision: placed.revision } : placed) });
+      this.set({
+        items: this.withItem(
+          slot?.pending ? { ...local, transform: placed.transform, revision: placed.revision } : placed,
+        ),
+      });
     }
     return true;
   }
@@ -590,7 +595,13 @@ export class WorkspaceSessionController {
   }
 
   /** The list's keys and F6 (capture phase); true when the key was taken. */
-  handleKey(event: { code: string; ctrlKey: boolean; shiftKey: boolean; repeat: boolean; defaultPrevented: boolean }): boolean {
+  handleKey(event: {
+    code: string;
+    ctrlKey: boolean;
+    shiftKey: boolean;
+    repeat: boolean;
+    defaultPrevented: boolean;
+  }): boolean {
     if (event.defaultPrevented || event.repeat) return false;
     if (event.code === "Tab" && event.ctrlKey) {
       const direction = event.shiftKey ? -1 : 1;

@@ -22,9 +22,27 @@ describe("Tab and Shift+Tab in an opened box", () => {
     ["last entry of the only page → box", single, file("c.md"), 1, { kind: "focus", focus: BOX_FOCUS }],
     ["first entry of the only page ← box", single, dir("A"), -1, { kind: "focus", focus: BOX_FOCUS }],
     ["last entry of a page → next page's first", first, file("b.txt"), 1, { kind: "page", page: 1, then: "first" }],
-    ["first entry of a later page ← previous page's last", last, file("z.txt"), -1, { kind: "page", page: 1, then: "last" }],
-    ["last entry of the last page → box on the first page", last, file("z.txt"), 1, { kind: "page", page: 0, then: "box" }],
-    ["first entry of the first page ← box on the last page", first, dir("A"), -1, { kind: "page", page: 2, then: "box" }],
+    [
+      "first entry of a later page ← previous page's last",
+      last,
+      file("z.txt"),
+      -1,
+      { kind: "page", page: 1, then: "last" },
+    ],
+    [
+      "last entry of the last page → box on the first page",
+      last,
+      file("z.txt"),
+      1,
+      { kind: "page", page: 0, then: "box" },
+    ],
+    [
+      "first entry of the first page ← box on the last page",
+      first,
+      dir("A"),
+      -1,
+      { kind: "page", page: 2, then: "box" },
+    ],
     ["an empty folder keeps the box", page(0, 1, [], []), BOX_FOCUS, 1, { kind: "focus", focus: BOX_FOCUS }],
   ])("%s", (_name, view, focus, direction, step) => {
     expect(folderFocusStep(view, focus, direction as 1 | -1)).toEqual(step);

@@ -17,8 +17,7 @@ export function pageEntries(view: Pick<FolderViewDto, "folders" | "files">): Exc
 /** Where Tab (1) or Shift+Tab (-1) leads: a focus on this page, or a page to load with the entry to focus
  *  there ("first" or "last"; the box when the page comes back empty). */
 export type FocusStep =
-  | { kind: "focus"; focus: FolderFocus }
-  | { kind: "page"; page: number; then: "first" | "last" | "box" };
+  { kind: "focus"; focus: FolderFocus } | { kind: "page"; page: number; then: "first" | "last" | "box" };
 
 export function folderFocusStep(
   view: Pick<FolderViewDto, "folders" | "files" | "page" | "pageCount">,
@@ -45,7 +44,10 @@ export function folderFocusStep(
 }
 
 /** The focus after a page arrived for a step. */
-export function focusAfterPage(view: Pick<FolderViewDto, "folders" | "files">, then: "first" | "last" | "box"): FolderFocus {
+export function focusAfterPage(
+  view: Pick<FolderViewDto, "folders" | "files">,
+  then: "first" | "last" | "box",
+): FolderFocus {
   const entries = pageEntries(view);
   if (then === "box" || entries.length === 0) return BOX_FOCUS;
   return then === "first" ? entries[0]! : entries[entries.length - 1]!;

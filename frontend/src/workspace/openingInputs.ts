@@ -60,8 +60,7 @@ export const terminalItemInput = (opened: Opened) =>
 export const displayPosterItemInput = (opened: Opened) =>
   input(opened, "image", "image/vantarel-poster", { kind: "image", zoom: 1 });
 
-export const svgPosterItemInput = (opened: Opened) =>
-  input(opened, "svg", "image/svg+xml", { kind: "image", zoom: 1 });
+export const svgPosterItemInput = (opened: Opened) => input(opened, "svg", "image/svg+xml", { kind: "image", zoom: 1 });
 
 export const youtubeItemInput = (opened: Opened) =>
   input(opened, "youtube", "video/youtube", { kind: "youtube", positionSeconds: null, paused: true });
@@ -79,7 +78,10 @@ export const programItemInput = (opened: Opened) =>
   input(opened, "native_app", "application/x-vantarel-native-app-preview", { kind: "native_app", needsResume: false });
 
 /** Text-reading failures that hand the file to its default program instead. */
-export const DEFAULT_PROGRAM_TEXT_CODES: ReadonlySet<string> = new Set(["unsupported_text_document", "text_document_too_large"]);
+export const DEFAULT_PROGRAM_TEXT_CODES: ReadonlySet<string> = new Set([
+  "unsupported_text_document",
+  "text_document_too_large",
+]);
 
 const UNSUPPORTED_MEDIA = "This file cannot be displayed safely inside Vantarel.";
 

@@ -51,14 +51,7 @@ export function computeRenderBudget(items: readonly WorkspaceItemDto[], focusedI
 }
 
 export type DisplayStatus =
-  | "active"
-  | "open"
-  | "paused"
-  | "suspended"
-  | "unavailable"
-  | "unsaved"
-  | "needsRestart"
-  | "resumeProgram";
+  "active" | "open" | "paused" | "suspended" | "unavailable" | "unsaved" | "needsRestart" | "resumeProgram";
 
 export const DISPLAY_STATUS_LABEL: Readonly<Record<DisplayStatus, string>> = {
   active: "Active",
@@ -84,7 +77,11 @@ export function displayStatus(item: WorkspaceItemDto): DisplayStatus {
 
 /** The status a row of Open items shows: an open item is active when focused, suspended when the
  *  budget keeps it from rendering. */
-export function listStatus(item: WorkspaceItemDto, focusedItemId: string | null, rendered: ReadonlySet<string>): DisplayStatus {
+export function listStatus(
+  item: WorkspaceItemDto,
+  focusedItemId: string | null,
+  rendered: ReadonlySet<string>,
+): DisplayStatus {
   const status = displayStatus(item);
   if (status !== "open") return status;
   if (item.id === focusedItemId) return "active";

@@ -5,7 +5,15 @@ import type { WorkspaceItemDto, WorkspaceItemKind, WorkspaceViewerState } from "
 const viewerStateOf = (kind: WorkspaceItemKind): WorkspaceViewerState => {
   switch (kind) {
     case "text":
-      return { kind, viewMode: "source", scrollRatio: 0, zoomPercent: 100, selectionStart: null, selectionEnd: null, dirty: false };
+      return {
+        kind,
+        viewMode: "source",
+        scrollRatio: 0,
+        zoomPercent: 100,
+        selectionStart: null,
+        selectionEnd: null,
+        dirty: false,
+      };
     case "pdf":
       return { kind, page: 1, scrollRatio: 0, zoomPercent: 100 };
     case "image":
@@ -24,7 +32,11 @@ const viewerStateOf = (kind: WorkspaceItemKind): WorkspaceViewerState => {
   }
 };
 
-export function item(id: string, kind: WorkspaceItemKind = "text", more: Partial<WorkspaceItemDto> = {}): WorkspaceItemDto {
+export function item(
+  id: string,
+  kind: WorkspaceItemKind = "text",
+  more: Partial<WorkspaceItemDto> = {},
+): WorkspaceItemDto {
   return {
     id,
     worldId: "w1",

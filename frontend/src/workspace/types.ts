@@ -2,15 +2,7 @@
 // and the complete inputs it sends back.
 
 export type WorkspaceItemKind =
-  | "text"
-  | "pdf"
-  | "image"
-  | "svg"
-  | "local_video"
-  | "youtube"
-  | "terminal"
-  | "native_app"
-  | "expanded_folder";
+  "text" | "pdf" | "image" | "svg" | "local_video" | "youtube" | "terminal" | "native_app" | "expanded_folder";
 export type WorkspacePresentationMode = "spatial" | "overlay";
 export type WorkspaceLifecycleStatus = "open" | "minimized" | "suspended" | "unavailable";
 

@@ -36,9 +36,9 @@ export interface OpenItemsOptions {
 const messageOf = (failure: unknown, fallback: string) =>
   isCommandError(failure) && failure.message ? failure.message : fallback;
 
-
 const isPdfName = (name: string) => name.toLowerCase().endsWith(".pdf");
-const releaseMedia = (media: PreparedMediaDto) => void client.releaseSourceMedia({ mediaId: media.mediaId }).catch(() => undefined);
+const releaseMedia = (media: PreparedMediaDto) =>
+  void client.releaseSourceMedia({ mediaId: media.mediaId }).catch(() => undefined);
 
 export function useOpenItems({ store, worldId, notify, playCue }: OpenItemsOptions) {
   const notifyRef = useRef(notify);
@@ -228,7 +228,8 @@ export function useOpenItems({ store, worldId, notify, playCue }: OpenItemsOptio
   const openFileEntry = useCallback(
     ({ boxId, fileId, name }: { boxId: string; fileId: string; name: string }) =>
       (isPdfName(name) ? openPdfDocument : openDocument)(
-        () => (isPdfName(name) ? client.prepareFolderPdf({ boxId, fileId }) : client.readFolderDocument({ boxId, fileId })),
+        () =>
+          isPdfName(name) ? client.prepareFolderPdf({ boxId, fileId }) : client.readFolderDocument({ boxId, fileId }),
         { objectId: boxId, sourceRef: fileId, title: name },
         async () => {
           await client.openFile({ boxId, fileId });
@@ -287,8 +288,7 @@ export function useOpenItems({ store, worldId, notify, playCue }: OpenItemsOptio
       const s = store.getState();
       const shown = s.room?.id;
       const poster = (s.floorPlan?.wallPosters ?? []).find((candidate) => candidate.id === posterId) as
-        | { id: string; kind: string; title: string; websiteUrl?: string | null }
-        | undefined;
+        { id: string; kind: string; title: string; websiteUrl?: string | null } | undefined;
       if (!shown || !poster) return;
       const opened = { worldId: shown, objectId: poster.id, title: poster.title };
       if (poster.kind === "terminal") {

@@ -61,7 +61,12 @@ export function useOpenedBox({ controller, state, store, notify, playCue, openFi
 
   /** One page of the item's folder; a newer load voids this one, and the old view stays meanwhile. */
   const loadPage = useCallback(
-    async (target: WorkspaceItemDto, directoryId: string | null, page: number, then: "first" | "last" | "box" = "box") => {
+    async (
+      target: WorkspaceItemDto,
+      directoryId: string | null,
+      page: number,
+      then: "first" | "last" | "box" = "box",
+    ) => {
       const mine = ++sequence.current;
       setFocus(BOX_FOCUS);
       setContents((current) => {
@@ -70,7 +75,11 @@ export function useOpenedBox({ controller, state, store, notify, playCue, openFi
         return map;
       });
       try {
-        const view = (await client.getFolderView({ boxId: target.objectId, directoryId, page })) as unknown as FolderViewDto;
+        const view = (await client.getFolderView({
+          boxId: target.objectId,
+          directoryId,
+          page,
+        })) as unknown as FolderViewDto;
         if (mine !== sequence.current) return null;
         setContent(target.id, { view, loading: false });
         setFocus(focusAfterPage(view, then));
@@ -129,7 +138,8 @@ export function useOpenedBox({ controller, state, store, notify, playCue, openFi
   const handleKey = useCallback(
     (event: KeyboardEvent): boolean => {
       const view = content?.view;
-      if (!item || !view || content.loading || event.repeat || event.ctrlKey || event.altKey || event.metaKey) return false;
+      if (!item || !view || content.loading || event.repeat || event.ctrlKey || event.altKey || event.metaKey)
+        return false;
       if (event.code === "Tab") {
         const step = folderFocusStep(view, focus, event.shiftKey ? -1 : 1);
         playCue("interface");

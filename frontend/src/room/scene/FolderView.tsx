@@ -5,7 +5,14 @@ import { useFrame } from "@react-three/fiber";
 import { useEffect, useRef } from "react";
 import * as THREE from "three";
 
-import { filePlacement, folderPlacement, isOldFolder, LID_OPEN_ANGLE, lidAngleStep, type EntryPlacement } from "../folderViewLayout";
+import {
+  filePlacement,
+  folderPlacement,
+  isOldFolder,
+  LID_OPEN_ANGLE,
+  lidAngleStep,
+  type EntryPlacement,
+} from "../folderViewLayout";
 import { useRenderScheduler } from "../sceneSettings";
 import type { RoomBox } from "../types";
 import { boxPlacement } from "./Boxes";
@@ -41,7 +48,17 @@ function toWorld(
   return [centre.x + x * cos + z * sin, y, centre.z - x * sin + z * cos];
 }
 
-function Lid({ box, open, gridWidth, gridDepth }: { box: RoomBox; open: boolean; gridWidth: number; gridDepth: number }) {
+function Lid({
+  box,
+  open,
+  gridWidth,
+  gridDepth,
+}: {
+  box: RoomBox;
+  open: boolean;
+  gridWidth: number;
+  gridDepth: number;
+}) {
   const scheduler = useRenderScheduler();
   const hinge = useRef<THREE.Group>(null);
   const angle = useRef(0);
@@ -83,11 +100,21 @@ function FolderModel({ placement, old, focused }: { placement: EntryPlacement; o
     <group position={placement.position} rotation={placement.rotation}>
       <mesh castShadow>
         <boxGeometry args={[0.62 * s, 0.46 * s, 0.56 * s]} />
-        <meshStandardMaterial color={old ? "#8c7652" : "#d9a83e"} roughness={old ? 0.93 : 0.72} emissive={glow} emissiveIntensity={focused ? 0.55 : 0} />
+        <meshStandardMaterial
+          color={old ? "#8c7652" : "#d9a83e"}
+          roughness={old ? 0.93 : 0.72}
+          emissive={glow}
+          emissiveIntensity={focused ? 0.55 : 0}
+        />
       </mesh>
       <mesh position={[0, 0.23 * s + 0.0375 * s, 0]} rotation={[-0.12, 0, 0]} castShadow>
         <boxGeometry args={[0.66 * s, 0.075 * s, 0.59 * s]} />
-        <meshStandardMaterial color={old ? "#a88e5b" : "#edc45f"} roughness={old ? 0.93 : 0.72} emissive={glow} emissiveIntensity={focused ? 0.45 : 0} />
+        <meshStandardMaterial
+          color={old ? "#a88e5b" : "#edc45f"}
+          roughness={old ? 0.93 : 0.72}
+          emissive={glow}
+          emissiveIntensity={focused ? 0.45 : 0}
+        />
       </mesh>
     </group>
   );
@@ -142,7 +169,11 @@ export function FolderView({
       {unpacked && (
         <group position={[p.x, 0, p.z]} rotation={[0, turn, 0]}>
           {unpacked.nested && (
-            <FolderModel placement={{ position: [0, top + 0.27, 0], rotation: [0, 0, 0], scale: 0.94 }} old={false} focused={false} />
+            <FolderModel
+              placement={{ position: [0, top + 0.27, 0], rotation: [0, 0, 0], scale: 0.94 }}
+              old={false}
+              focused={false}
+            />
           )}
           {folders.map((entry, i) => (
             <FolderModel
@@ -153,14 +184,22 @@ export function FolderView({
             />
           ))}
           {files.map((entry, i) => (
-            <BookModel key={entry.id} placement={filePlacement(i, files.length, top)} focused={entry.id === unpacked.focusedEntryId} />
+            <BookModel
+              key={entry.id}
+              placement={filePlacement(i, files.length, top)}
+              focused={entry.id === unpacked.focusedEntryId}
+            />
           ))}
         </group>
       )}
       {unpacked && labels && (
         <>
           {unpacked.nested && (
-            <WorldLabel position={toWorld(centre, turn, [0, top + 0.75, 0])} title={unpacked.folderName} distanceFactor={8} />
+            <WorldLabel
+              position={toWorld(centre, turn, [0, top + 0.75, 0])}
+              title={unpacked.folderName}
+              distanceFactor={8}
+            />
           )}
           {folders.map((entry, i) => {
             const placed = folderPlacement(i, folders.length, top, entry.directEntryCount);

@@ -97,7 +97,10 @@ export function WallPosters({
       if (pressedInLook) ndc.set(0, 0);
       else {
         const rect = canvas.getBoundingClientRect();
-        ndc.set(((event.clientX - rect.left) / rect.width) * 2 - 1, -(((event.clientY - rect.top) / rect.height) * 2 - 1));
+        ndc.set(
+          ((event.clientX - rect.left) / rect.width) * 2 - 1,
+          -(((event.clientY - rect.top) / rect.height) * 2 - 1),
+        );
       }
       raycaster.setFromCamera(ndc, camera);
       const hit = raycaster.intersectObject(root, true)[0];
