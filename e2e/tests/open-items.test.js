@@ -555,3 +555,55 @@ describe("teleports", () => {
     await releaseLook();
   });
 });
+
+describe("a program poster", () => {
+  it("in the loopback host shows the control-failed message and the player returns", async () => {
+    const b = await bootstrap();
+    const wall = b.floorPlan.segments.find((s) => s.id.endsWith(":segment:north-10"));
+    assert.ok(wall, "the room has an inner north wall");
+    await post("/test/dialogs", [{ kind: "file", path: "/usr/bin/env" }]);
+    const poster = await program.ipc("choose_program_wall_poster", {
+      input: {
+        anchorSegmentId: wall.id,
+        side: "positive",
+        spanCells: 1,
+        kind: "program",
+        title: "Editor",
+        style: "classic",
+        frame: "slim",
+        imageFit: "cover",
+        textAlign: "center",
+        heightMeters: 2.2,
+        verticalCenterMeters: 2.7,
+        backgroundColor: "#F8FAFC",
+        textColor: "#0F172A",
+        accentColor: "#2563EB",
+      },
+    });
+    assert.equal(poster.programLinked, true);
+    const line = wall.gridZ - b.room.gridDepth / 2;
+    const pose = { x: wall.gridX + 0.5 - b.room.gridWidth / 2 + 1, z: line + 4, yaw: 0 };
+    await program.ipc("save_player_pose", { roomId: b.room.id, ...pose });
+    await page.reload();
+    await openTheWorld();
+    const at = screenPoint({ x: pose.x - 1, y: 2.7, z: line }, pose, b.preferences?.fieldOfView ?? 72);
+    await page.mouse.dblclick(at.x, at.y);
+    await page
+      .locator(".vt-notices")
+      .getByText("Windows did not allow Vantarel to control this program window safely.", { exact: false })
+      .waitFor({ timeout: 10000 });
+    writeFileSync(join(artifacts, "program-poster-refused.png"), await page.screenshot());
+    assert.equal(await page.locator(".vt-portal-bar").count(), 0);
+    const back = await waitFor(
+      async () => {
+        const now = (await bootstrap()).room;
+        return Math.hypot(now.playerX - pose.x, now.playerZ - pose.z) < 0.05 ? now : null;
+      },
+      6000,
+      "the player back where they stood",
+    );
+    assert.ok(back);
+    assert.equal(await openItemsButton().innerText(), "Open items (1)");
+    assert.deepEqual(pageErrors, []);
+  });
+});

@@ -40,6 +40,7 @@ import { OpenItemsSwitcher } from "../workspace/OpenItemsSwitcher";
 import { WorkspaceReaders } from "../workspace/WorkspaceReaders";
 import type { ViewedPoster } from "../readers/PosterViewer";
 import { useTeleports } from "./useTeleports";
+import { useProgramPortal } from "./useProgramPortal";
 
 const RoomStage = lazy(() => import("./RoomStage"));
 const HelpPage = lazy(() => import("./HelpPage"));
@@ -117,6 +118,18 @@ export function ApplicationView({
   const shownWorldId = state.room?.id ?? null;
   const openItems = useOpenItems({ store, worldId: shownWorldId, notify: localNotice, playCue });
   const workspace = openItems.controller;
+  const programPortal = useProgramPortal({
+    store,
+    controller: workspace,
+    playCue,
+    notify: localNotice,
+    move: (pose) => {
+      setTeleport((current) => ({ id: (current?.id ?? 0) + 1, pose }));
+      entry.recordPose(pose);
+    },
+    currentPose: () => teleportsRef.current.pose.current,
+    resumeLook: () => dispatch({ type: "resumeLook" }),
+  });
   const workspaceRef = useRef(openItems);
   workspaceRef.current = openItems;
 
@@ -725,7 +738,11 @@ export function ApplicationView({
     sourceRelations: view.relationsShown ? view.relations : [],
     onExternalDropPlacement: (dropId, placement, boxId) => void placeDrop(dropId, placement, boxId),
     unpacked: openItems.opened.unpacked,
-    onLaunchPoster: (posterId) => void openItems.launchPoster(posterId),
+    onLaunchPoster: (posterId) => {
+      const poster = state.floorPlan?.wallPosters?.find((candidate) => candidate.id === posterId);
+      if (poster?.kind === "program") void programPortal.launch(posterId);
+      else void openItems.launchPoster(posterId);
+    },
     onDoorDoubleClick: (segmentId) => teleports.walkThroughDoor(segmentId),
     onGroundDoubleClick: (pose) => teleports.teleport(pose),
   };
@@ -844,6 +861,23 @@ export function ApplicationView({
               onRecoveryHandled={openItems.dropDraft}
               onClose={(item) => void openItems.closeItem(item)}
             />
+            {programPortal.portal && (
+              <header
+                ref={programPortal.bar}
+                className="vt-portal-bar"
+                role="toolbar"
+                aria-label={boundTexts.message("Portal controls")}
+              >
+                <strong>{programPortal.portal.title}</strong>
+                <button
+                  type="button"
+                  disabled={programPortal.portal.busy}
+                  onClick={() => void programPortal.backToWorld()}
+                >
+                  {boundTexts.message("Return to world")}
+                </button>
+              </header>
+            )}
             {teleports.pendingUnlock && (
               <div className="vt-dialog-backdrop">
                 <section
