@@ -116,7 +116,18 @@ export function ApplicationView({
   const teleportsRef = useRef(teleports);
   teleportsRef.current = teleports;
   const shownWorldId = state.room?.id ?? null;
-  const openItems = useOpenItems({ store, worldId: shownWorldId, notify: localNotice, playCue });
+  const programPortalRef = useRef<{ launch(posterId: string): Promise<void> } | null>(null);
+  const openItems = useOpenItems({
+    store,
+    worldId: shownWorldId,
+    notify: localNotice,
+    playCue,
+    // A program waiting to be resumed launches its poster again, which resumes its parked session.
+    onActivated: (item) => {
+      if (item.viewerState.kind === "native_app" && item.viewerState.needsResume)
+        void programPortalRef.current?.launch(item.objectId);
+    },
+  });
   const workspace = openItems.controller;
   const programPortal = useProgramPortal({
     store,
@@ -130,6 +141,7 @@ export function ApplicationView({
     currentPose: () => teleportsRef.current.pose.current,
     resumeLook: () => dispatch({ type: "resumeLook" }),
   });
+  programPortalRef.current = programPortal;
   const workspaceRef = useRef(openItems);
   workspaceRef.current = openItems;
 
@@ -875,6 +887,16 @@ export function ApplicationView({
                   onClick={() => void programPortal.backToWorld()}
                 >
                   {boundTexts.message("Return to world")}
+                </button>
+                <button type="button" disabled={programPortal.portal.busy} onClick={() => void programPortal.detach()}>
+                  {boundTexts.message("Detach")}
+                </button>
+                <button
+                  type="button"
+                  disabled={programPortal.portal.busy}
+                  onClick={() => void programPortal.closeProgram()}
+                >
+                  {boundTexts.message("Close program")}
                 </button>
               </header>
             )}

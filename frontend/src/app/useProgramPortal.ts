@@ -229,21 +229,65 @@ export function useProgramPortal({
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [readySession]);
 
-  /** "Back to world": the program returns its window and waits parked for a later resume. */
-  const backToWorld = useCallback(async () => {
-    const current = portalRef.current;
-    if (!current || current.busy) return;
-    if (!current.sessionId) return leave(true, true);
-    setPortal({ ...current, busy: true });
-    portalRef.current = { ...current, busy: true };
-    try {
-      await client.returnFromAppPortal({ sessionId: current.sessionId });
-      parked.current = { posterId: current.posterId, title: current.title, sessionId: current.sessionId };
-      leave(true, true);
-    } catch (failure) {
-      fail(failure, current.sessionId);
-    }
-  }, [leave, fail]);
+  /** The bar's actions, one at a time: back to the world (the session parks for a later resume), detach
+   *  (the window stays a normal one) or close the program; `restorePose` is false when the user walked
+   *  away. */
+  const act = useCallback(
+    async (action: "return" | "detach" | "close", restorePose = true) => {
+      const current = portalRef.current;
+      if (!current || current.busy) return;
+      if (!current.sessionId) return leave(restorePose, true);
+      const busy = { ...current, busy: true };
+      portalRef.current = busy;
+      setPortal(busy);
+      const sessionId = current.sessionId;
+      try {
+        if (action === "return") await client.returnFromAppPortal({ sessionId });
+        else if (action === "detach") await client.detachAppPortal({ sessionId });
+        else await client.closeAppPortalProgram({ sessionId });
+        if (action === "return") parked.current = { posterId: current.posterId, title: current.title, sessionId };
+        leave(restorePose, action !== "detach");
+      } catch (failure) {
+        fail(failure, sessionId);
+      }
+    },
+    [leave, fail],
+  );
+  const backToWorld = useCallback(() => act("return"), [act]);
+
+  // While docked, walking (or turning with the look) hands the program back to the world where the
+  // player now stands.
+  const docked = portal?.ready === true;
+  useEffect(() => {
+    if (!docked) return;
+    const movement = new Set([
+      "KeyW",
+      "KeyA",
+      "KeyS",
+      "KeyD",
+      "ArrowUp",
+      "ArrowDown",
+      "ArrowLeft",
+      "ArrowRight",
+      "PageUp",
+      "PageDown",
+    ]);
+    const onKey = (event: KeyboardEvent) => {
+      if (!movement.has(event.code) || event.altKey || event.ctrlKey || event.metaKey) return;
+      const target = event.target as HTMLElement | null;
+      if (target?.closest?.("input, textarea, select, [contenteditable=true]")) return;
+      void act("return", false);
+    };
+    const onMove = () => {
+      if (document.pointerLockElement) void act("return", false);
+    };
+    window.addEventListener("keydown", onKey, true);
+    window.addEventListener("mousemove", onMove);
+    return () => {
+      window.removeEventListener("keydown", onKey, true);
+      window.removeEventListener("mousemove", onMove);
+    };
+  }, [docked, act]);
 
   // A world change lets every program go.
   const worldId = store.getState().room?.id ?? null;
@@ -258,5 +302,5 @@ export function useProgramPortal({
     };
   }, [worldId]);
 
-  return { portal, bar, launch, backToWorld };
+  return { portal, bar, launch, backToWorld, detach: () => act("detach"), closeProgram: () => act("close") };
 }

@@ -31,6 +31,8 @@ export interface OpenItemsOptions {
   worldId: string | null;
   notify(text: string): void;
   playCue(cue: SoundCue): void;
+  /** The view's follow-up when an item is activated from Open items. */
+  onActivated?(item: WorkspaceItemDto): void;
 }
 
 const messageOf = (failure: unknown, fallback: string) =>
@@ -40,15 +42,18 @@ const isPdfName = (name: string) => name.toLowerCase().endsWith(".pdf");
 const releaseMedia = (media: PreparedMediaDto) =>
   void client.releaseSourceMedia({ mediaId: media.mediaId }).catch(() => undefined);
 
-export function useOpenItems({ store, worldId, notify, playCue }: OpenItemsOptions) {
+export function useOpenItems({ store, worldId, notify, playCue, onActivated }: OpenItemsOptions) {
   const notifyRef = useRef(notify);
   notifyRef.current = notify;
+  const activatedRef = useRef(onActivated);
+  activatedRef.current = onActivated;
   const controller = useMemo(
     () =>
       new WorkspaceSessionController(client as unknown as WorkspaceSessionPort, {
         notify: (text) => notifyRef.current(text),
         confirm: (question) => confirmAction(question),
         releaseLook: () => void exitLookMode(),
+        onActivated: (item) => activatedRef.current?.(item),
       }),
     [],
   );
