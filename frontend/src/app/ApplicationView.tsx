@@ -38,6 +38,13 @@ import { StartupWorldPicker } from "./StartupWorldPicker";
 import { TextsContext, type Texts } from "./texts";
 import { WorldPasswordDialog } from "./WorldPasswordDialog";
 import type { WorldEntry } from "./worldEntry";
+import { useOpenItems } from "../workspace/useOpenItems";
+import { OpenItemsButton } from "../workspace/OpenItemsButton";
+import { OpenItemsSwitcher } from "../workspace/OpenItemsSwitcher";
+import { WorkspaceReaders } from "../workspace/WorkspaceReaders";
+import type { ViewedPoster } from "../readers/PosterViewer";
+import { useTeleports } from "./useTeleports";
+import { type ProgramPortal, useProgramPortal } from "./useProgramPortal";
 
 const RoomStage = lazy(() => import("./RoomStage"));
 const HelpPage = lazy(() => import("./HelpPage"));
@@ -121,6 +128,50 @@ export function ApplicationView({
     void store.getState().initialize();
   }, [store]);
 
+  const teleports = useTeleports({
+    store,
+    playCue,
+    notify: localNotice,
+    move: (pose) => {
+      setTeleport((current) => ({ id: (current?.id ?? 0) + 1, pose }));
+      entry.recordPose(pose);
+    },
+    openWorld: (worldId) => void entry.open(worldId),
+  });
+  const teleportsRef = useRef(teleports);
+  teleportsRef.current = teleports;
+  const shownWorldId = state.room?.id ?? null;
+  const programPortalRef = useRef<{ launch(posterId: string): Promise<void>; portal: ProgramPortal | null } | null>(
+    null,
+  );
+  const openItems = useOpenItems({
+    store,
+    worldId: shownWorldId,
+    notify: localNotice,
+    playCue,
+    // A program waiting to be resumed launches its poster again, which resumes its parked session.
+    onActivated: (item) => {
+      if (item.viewerState.kind === "native_app" && item.viewerState.needsResume)
+        void programPortalRef.current?.launch(item.objectId);
+    },
+  });
+  const workspace = openItems.controller;
+  const programPortal = useProgramPortal({
+    store,
+    controller: workspace,
+    playCue,
+    notify: localNotice,
+    move: (pose) => {
+      setTeleport((current) => ({ id: (current?.id ?? 0) + 1, pose }));
+      entry.recordPose(pose);
+    },
+    currentPose: () => teleportsRef.current.pose.current,
+    resumeLook: () => dispatch({ type: "resumeLook" }),
+  });
+  programPortalRef.current = programPortal;
+  const workspaceRef = useRef(openItems);
+  workspaceRef.current = openItems;
+
   // F5 never reloads the page.
   useEffect(() => {
     const swallow = (event: KeyboardEvent) => {
@@ -133,7 +184,10 @@ export function ApplicationView({
   }, []);
 
   useEffect(() => {
-    const onUnload = () => entry.flushOnUnload();
+    const onUnload = () => {
+      entry.flushOnUnload();
+      void workspaceRef.current.controller.flush();
+    };
     window.addEventListener("pagehide", onUnload);
     window.addEventListener("beforeunload", onUnload);
     return () => {
@@ -168,7 +222,6 @@ export function ApplicationView({
 
   // Each newly shown world gets a silent scan of the managed root and fresh source statuses, once the
   // switch that showed it has released the busy marker.
-  const shownWorldId = state.room?.id ?? null;
   const refreshedWorldId = useRef<string | null>(null);
   useEffect(() => {
     if (!shownWorldId) refreshedWorldId.current = null;
@@ -373,7 +426,10 @@ export function ApplicationView({
       extractZip: (box) => closeThen(() => s().extractZipToManagedBox(box.id, box.revision))(),
       inspect: (box) => dispatch({ type: "openOverlay", overlay: { kind: "inspector", boxId: box.id } }),
       // Opening a box's folder view in the room comes with the readers; until then the menu closes.
-      openBox: () => dispatch({ type: "closeOverlay" }),
+      openBox: (box) => {
+        dispatch({ type: "closeOverlay" });
+        void workspaceRef.current.openBox(box);
+      },
       explorer: (box) => void openInExplorer(box),
       unpack: (box) => closeThen(() => unpack(box))(),
       remove: (box) => closeThen(() => s().removeBox(box.id, box.revision))(),
@@ -439,35 +495,6 @@ export function ApplicationView({
     };
   }, [store, shownFolder]);
 
-  // The bar's three ways out; each gives back a picture of the program for its poster, and a failure
-  // gives the session up and shows why.
-  const programChoice = useCallback(
-    async (choice: "return" | "detach" | "close") => {
-      const bar = viewRef.current.programBar;
-      if (!bar?.sessionId || bar.busy || !bar.ready) return;
-      const sessionId = bar.sessionId;
-      dispatch({ type: "programBarBusy", busy: true });
-      try {
-        const preview =
-          choice === "return"
-            ? await client.returnFromAppPortal({ sessionId })
-            : choice === "detach"
-              ? await client.detachAppPortal({ sessionId })
-              : await client.closeAppPortalProgram({ sessionId });
-        if (choice === "return" && !preview)
-          localNotice(
-            "Windows did not provide a usable program image. Vantarel is showing a paused placeholder instead.",
-          );
-      } catch (failure) {
-        void client.abandonAppPortal({ sessionId }).catch(() => undefined);
-        playCue("error");
-        localNotice(asError(failure, "The program window could not be captured.").message);
-      }
-      dispatch({ type: "programBarClosed" });
-    },
-    [localNotice, playCue],
-  );
-
   const boxKey = useCallback(
     (action: BoxKeyAction) => {
       const s = store.getState();
@@ -477,7 +504,7 @@ export function ApplicationView({
         case "delete":
           return void s.removeBox(box.id, box.revision);
         case "open":
-          return;
+          return void workspaceRef.current.openBox(box);
         case "rename":
           return dispatch({
             type: "openOverlay",
@@ -593,8 +620,7 @@ export function ApplicationView({
             s.room.gridDepth,
             walkableIn(s.room, s.floorPlan, s.boxes),
           );
-          playCue("teleport");
-          return setTeleport((current) => ({ id: (current?.id ?? 0) + 1, pose }));
+          return teleportsRef.current.teleport(pose);
         }
         case "box":
           return boxKey(action.action);
@@ -612,8 +638,26 @@ export function ApplicationView({
   useEffect(() => {
     const onKey = (event: KeyboardEvent) => {
       if (event.defaultPrevented) return;
+      // The open-items list and F6 act before the room's keys.
+      if (workspaceRef.current.controller.handleKey(event)) {
+        event.preventDefault();
+        event.stopImmediatePropagation();
+        return;
+      }
       const s = store.getState();
       const v = viewRef.current;
+      // The opened box's keys, while nothing else is open over the room.
+      const roomOnly =
+        v.overlay === null &&
+        v.dialog === null &&
+        v.panel === null &&
+        passwordRef.current === null &&
+        !workspaceRef.current.readerShown;
+      if (roomOnly && !isEditableTarget(event.target) && workspaceRef.current.opened.handleKey(event)) {
+        event.preventDefault();
+        event.stopImmediatePropagation();
+        return;
+      }
       const open = openPanelKey(v);
       const otherDialog =
         (v.dialog !== null && v.dialog.kind !== "help" && v.dialog.kind !== "settings") || passwordRef.current !== null;
@@ -631,8 +675,12 @@ export function ApplicationView({
         // A managed-entry card is a context card too: the object keys wait while it is open.
         contextOverlay: v.overlay !== null || managedRef.current.target !== null,
         managedEntryTarget: managedRef.current.target !== null,
-        programPortal: v.programBar !== null,
-        otherDialog,
+        programPortal: (programPortalRef.current?.portal ?? null) !== null,
+        otherDialog: otherDialog || workspaceRef.current.controller.state.switcherOpen,
+        documentReader: workspaceRef.current.readerShown,
+        openedBox: workspaceRef.current.opened.unpacked !== null,
+        openedBoxLoaded: workspaceRef.current.opened.unpacked?.loading === false,
+        folderFocusOnBox: workspaceRef.current.opened.focus.kind === "box",
         workspaceActionRunning: s.workspaceBusy,
         carrying: v.carryBoxId !== null || v.carryCabinetId !== null,
         pendingDrop: v.dropRequest !== null,
@@ -751,7 +799,14 @@ export function ApplicationView({
   );
 
   // Whatever takes over the room releases the pointer look first.
-  const takesOver = view.overlay !== null || view.dialog !== null || view.panel !== null || managed.target !== null;
+  const takesOver =
+    view.overlay !== null ||
+    view.dialog !== null ||
+    view.panel !== null ||
+    managed.target !== null ||
+    openItems.state.switcherOpen ||
+    teleports.pendingUnlock !== null ||
+    openItems.readerShown;
   useEffect(() => {
     if (takesOver) exitLookMode();
   }, [takesOver]);
@@ -801,6 +856,14 @@ export function ApplicationView({
     externalDropRequest: dropsBlocked ? null : view.dropRequest,
     sourceRelations: view.relationsShown ? view.relations : [],
     onExternalDropPlacement: (dropId, placement, boxId) => void placeDrop(dropId, placement, boxId),
+    unpacked: openItems.opened.unpacked,
+    onLaunchPoster: (posterId) => {
+      const poster = state.floorPlan?.wallPosters?.find((candidate) => candidate.id === posterId);
+      if (poster?.kind === "program") void programPortal.launch(posterId);
+      else void openItems.launchPoster(posterId);
+    },
+    onDoorDoubleClick: (segmentId) => teleports.walkThroughDoor(segmentId),
+    onGroundDoubleClick: (pose) => teleports.teleport(pose),
   };
 
   const openWorld = useCallback(
@@ -863,7 +926,10 @@ export function ApplicationView({
           overlayOpen={passwordWorldId !== null || takesOver}
           interaction={interaction}
           busyId={state.busyId}
-          onPlayerPoseChange={(pose) => entry.recordPose(pose)}
+          onPlayerPoseChange={(pose) => {
+            teleports.pose.current = pose;
+            entry.recordPose(pose);
+          }}
         />
       </Suspense>
     );
@@ -910,14 +976,51 @@ export function ApplicationView({
                 onView={(next) => managedDispatch({ type: "showView", view: next })}
               />
             )}
-            {view.programBar && (
+            {openItems.opened.unpacked && (
+              <p className="vt-visually-hidden" aria-live="polite" data-folder-focus={openItems.opened.focus.kind}>
+                {openItems.opened.focusName}
+              </p>
+            )}
+            <OpenItemsButton count={openItems.state.items.size} onOpen={() => workspace.openSwitcher(1)} />
+            <WorkspaceReaders
+              controller={workspace}
+              state={openItems.state}
+              documents={openItems.documents}
+              drafts={openItems.drafts}
+              media={openItems.media}
+              posters={(state.floorPlan?.wallPosters ?? []) as unknown as ViewedPoster[]}
+              loadDocument={openItems.loadDocument}
+              loadMedia={openItems.loadMedia}
+              onRecoveryHandled={openItems.dropDraft}
+              onClose={(item) => void openItems.closeItem(item)}
+            />
+            {programPortal.portal && (
               <ProgramWindowBar
-                bar={view.programBar}
-                onBackToWorld={() => void programChoice("return")}
-                onDetach={() => void programChoice("detach")}
-                onCloseProgram={() => void programChoice("close")}
+                bar={programPortal.portal}
+                barRef={programPortal.bar}
+                onBackToWorld={() => void programPortal.backToWorld()}
+                onDetach={() => void programPortal.detach()}
+                onCloseProgram={() => void programPortal.closeProgram()}
               />
             )}
+            {teleports.pendingUnlock && (
+              <div className="vt-dialog-backdrop">
+                <section
+                  className="vt-dialog"
+                  role="dialog"
+                  aria-label={boundTexts.message("Locked door")}
+                  data-door-id={teleports.pendingUnlock.doorId}
+                >
+                  <h2>{boundTexts.message("Locked door")}</h2>
+                  <div className="vt-actions">
+                    <button type="button" onClick={teleports.closeUnlock}>
+                      {boundTexts.message("Close")}
+                    </button>
+                  </div>
+                </section>
+              </div>
+            )}
+            {openItems.state.switcherOpen && <OpenItemsSwitcher state={openItems.state} controller={workspace} />}
             {view.dialog?.kind === "help" && (
               <Suspense fallback={<LoadingScreen />}>
                 <HelpPage compact={view.dialog.compact} onClose={() => dispatch({ type: "closeDialog" })} />

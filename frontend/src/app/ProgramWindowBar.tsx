@@ -3,6 +3,7 @@
 // program portal; this bar only shows its state and hands the choices back.
 
 import { CircleCheck, LoaderCircle } from "lucide-react";
+import type { Ref } from "react";
 
 import { say } from "./say";
 
@@ -18,15 +19,17 @@ export interface ProgramWindowBarState {
 
 export interface ProgramWindowBarProps {
   bar: ProgramWindowBarState;
+  /** The docking measures the bar: the window goes below it. */
+  barRef?: Ref<HTMLElement>;
   onBackToWorld(): void;
   onDetach(): void;
   onCloseProgram(): void;
 }
 
-export function ProgramWindowBar({ bar, onBackToWorld, onDetach, onCloseProgram }: ProgramWindowBarProps) {
+export function ProgramWindowBar({ bar, barRef, onBackToWorld, onDetach, onCloseProgram }: ProgramWindowBarProps) {
   const off = bar.busy || !bar.ready;
   return (
-    <section className="vt-program-bar" aria-label={say("Native App Portal controls")}>
+    <section ref={barRef} className="vt-program-bar" aria-label={say("Native App Portal controls")}>
       <span className="vt-program-status" aria-hidden="true">
         {bar.ready ? <CircleCheck size={16} /> : <LoaderCircle size={16} className="vt-spin" />}
       </span>

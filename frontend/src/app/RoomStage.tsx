@@ -27,6 +27,10 @@ export type RoomInteraction = Pick<
   | "externalDropRequest"
   | "sourceRelations"
   | "onExternalDropPlacement"
+  | "unpacked"
+  | "onLaunchPoster"
+  | "onDoorDoubleClick"
+  | "onGroundDoubleClick"
 >;
 
 export interface RoomStageProps {

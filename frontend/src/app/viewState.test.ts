@@ -123,24 +123,6 @@ describe("the view reducer", () => {
   });
 });
 
-describe("the program-window bar", () => {
-  it("is docked once its session answers, and closing it takes the look back", () => {
-    const opened = run([{ type: "programBarOpened", posterId: "p", title: "Editor" }]);
-    expect(opened.programBar).toMatchObject({ ready: false, sessionId: null });
-    const docked = viewReducer(opened, { type: "programBarDocked", sessionId: "s" });
-    expect(docked.programBar).toMatchObject({ ready: true, sessionId: "s", busy: false });
-    const closed = viewReducer(viewReducer(docked, { type: "programBarBusy", busy: true }), {
-      type: "programBarClosed",
-    });
-    expect(closed.programBar).toBeNull();
-    expect(closed.lookResume).toBe(docked.lookResume + 1);
-  });
-
-  it("ignores docking news without a bar", () => {
-    expect(viewReducer(initialViewState, { type: "programBarDocked", sessionId: "s" })).toBe(initialViewState);
-  });
-});
-
 describe("the clean-up notice", () => {
   it.each([
     [0, "There are no loose floor objects to select for cleanup."],

@@ -3,7 +3,6 @@
 // the panel keys.
 
 import type { CommandError } from "../store/records";
-import type { ProgramWindowBarState } from "./ProgramWindowBar";
 
 export type Placement = { gridX: number; gridY: number; gridZ: number };
 
@@ -52,8 +51,6 @@ export interface ViewState {
   localNotice: string;
   /** Incremented to ask the room to take the pointer look back. */
   lookResume: number;
-  /** While a program poster is entered: its bar, until the window returns, detaches or closes. */
-  programBar: ProgramWindowBarState | null;
 }
 
 export const initialViewState: ViewState = {
@@ -72,7 +69,6 @@ export const initialViewState: ViewState = {
   relationsRequest: 0,
   localNotice: "",
   lookResume: 0,
-  programBar: null,
 };
 
 export type ViewAction =
@@ -103,11 +99,7 @@ export type ViewAction =
   | { type: "hideRelations" }
   | { type: "clearRelationsError" }
   | { type: "localNotice"; text: string }
-  | { type: "resumeLook" }
-  | { type: "programBarOpened"; posterId: string; title: string }
-  | { type: "programBarDocked"; sessionId: string }
-  | { type: "programBarBusy"; busy: boolean }
-  | { type: "programBarClosed" };
+  | { type: "resumeLook" };
 
 const panelOf = (state: ViewState): PanelKey | null => {
   if (state.panel) return state.panel;
@@ -275,19 +267,6 @@ export function viewReducer(state: ViewState, action: ViewAction): ViewState {
       return { ...state, localNotice: action.text };
     case "resumeLook":
       return { ...state, lookResume: state.lookResume + 1 };
-    case "programBarOpened":
-      return {
-        ...state,
-        programBar: { posterId: action.posterId, title: action.title, sessionId: null, ready: false, busy: false },
-      };
-    case "programBarDocked":
-      return state.programBar
-        ? { ...state, programBar: { ...state.programBar, sessionId: action.sessionId, ready: true } }
-        : state;
-    case "programBarBusy":
-      return state.programBar ? { ...state, programBar: { ...state.programBar, busy: action.busy } } : state;
-    case "programBarClosed":
-      return state.programBar ? { ...state, programBar: null, lookResume: state.lookResume + 1 } : state;
   }
 }
 

@@ -31,6 +31,8 @@ import { ReturnPortal } from "./scene/ReturnPortal";
 import { Carrying, type CarryCallbacks } from "./scene/Carrying";
 import { CeilingLights } from "./scene/CeilingLights";
 import { RelationLines, type SourceRelationLine } from "./scene/RelationLines";
+import { FolderView, type UnpackedBox } from "./scene/FolderView";
+import { WallPosters, type RoomPoster } from "./scene/WallPosters";
 import { ExternalDrops, type ExternalDropPlacement, type ExternalDropRequest } from "./scene/ExternalDrops";
 import { Doors } from "./scene/Doors";
 import { FloorLines, GridLines } from "./scene/FloorMarks";
@@ -102,6 +104,10 @@ export interface RoomSceneProps extends WalkerCallbacks, CarryCallbacks {
   remoteDevices?: readonly RemoteDevice[];
   /** The landing cell of new managed arrivals, when there is one. */
   incomingLanding?: { gridX: number; gridZ: number } | null;
+  /** The opened box with the shown page of its folder. */
+  unpacked?: UnpackedBox | null;
+  /** A wall poster was double-clicked. */
+  onLaunchPoster?: (posterId: string) => void;
 }
 
 function useVisibility(scheduler: RenderActivityScheduler): void {
@@ -417,6 +423,26 @@ function RoomContent(
       {movingBoxes.map((box) => (
         <CarriedGhost key={box.id} box={box} gridWidth={gridWidth} gridDepth={gridDepth} />
       ))}
+      <WallPosters
+        posters={((floorPlan as { wallPosters?: readonly RoomPoster[] }).wallPosters ?? []) as readonly RoomPoster[]}
+        segments={segments}
+        gridWidth={gridWidth}
+        gridDepth={gridDepth}
+        onLaunchPoster={props.onLaunchPoster}
+      />
+      {props.unpacked &&
+        (() => {
+          const opened = boxes.find((box) => box.id === props.unpacked!.boxId);
+          return opened ? (
+            <FolderView
+              box={opened}
+              unpacked={props.unpacked}
+              gridWidth={gridWidth}
+              gridDepth={gridDepth}
+              labels={graphics.labelsEnabled}
+            />
+          ) : null;
+        })()}
       {graphics.decorationsEnabled && (props.sourceRelations?.length ?? 0) > 0 && (
         <RelationLines relations={props.sourceRelations!} boxes={boxes} gridWidth={gridWidth} gridDepth={gridDepth} />
       )}

@@ -1,0 +1,609 @@
+// Opening and reading, tried as a new user would: Enter on the "Import help" box opens its Markdown
+// guide in the reader's preview; Edit, typing and Ctrl+S write the file below the Documents folder;
+// the status bar counts "Open items (1)", the list closes it again; a document left open comes back
+// after a reload with its unsaved edits as a recovery draft. Prints the time from Enter to the shown
+// document.
+import { after, before, describe, it } from "node:test";
+import assert from "node:assert/strict";
+import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+
+import { openBrowser } from "../support/browser.js";
+import { tinyPdf } from "../support/pdf.js";
+import { startProgram } from "../support/program.js";
+import { artifacts, entriesNamed, SETTLE_MS, waitFor } from "../support/room.js";
+
+const EYE_HEIGHT = 1.65;
+const INITIAL_PITCH = -0.14;
+const LEVEL = 0.88;
+const BOX_NAME = "Import help";
+const FILE_NAME = "AI_WORLD_BUILD_GUIDE.md";
+
+let program;
+let browser;
+let page;
+const pageErrors = [];
+
+async function bootstrap() {
+  const state = await program.ipc("get_bootstrap");
+  return state.bootstrap;
+}
+
+// Where a point of the room appears in the 1280×800 window, seen from the player's pose.
+function screenPoint(point, pose, fieldOfView) {
+  const dx = point.x - pose.x;
+  const dy = point.y - EYE_HEIGHT;
+  const dz = point.z - pose.z;
+  const x1 = dx * Math.cos(pose.yaw) - dz * Math.sin(pose.yaw);
+  const z1 = dx * Math.sin(pose.yaw) + dz * Math.cos(pose.yaw);
+  const y2 = dy * Math.cos(INITIAL_PITCH) + z1 * Math.sin(INITIAL_PITCH);
+  const z2 = -dy * Math.sin(INITIAL_PITCH) + z1 * Math.cos(INITIAL_PITCH);
+  const half = Math.tan(((fieldOfView / 2) * Math.PI) / 180);
+  const ndcX = x1 / (-z2 * half * (1280 / 800));
+  const ndcY = y2 / (-z2 * half);
+  return { x: ((ndcX + 1) / 2) * 1280, y: ((1 - ndcY) / 2) * 800 };
+}
+
+async function releaseLook() {
+  const released = () => page.evaluate(() => document.pointerLockElement === null);
+  for (let attempt = 1; ; attempt += 1) {
+    await page.keyboard.press("Escape");
+    try {
+      await waitFor(released, 1500, "the mouse look to end");
+      break;
+    } catch (failure) {
+      if (attempt === 4) throw failure;
+    }
+  }
+  await page.waitForTimeout(200);
+}
+
+async function openTheWorld() {
+  const open = page.locator(".vt-picker button.vt-primary");
+  await open.waitFor({ timeout: 20000 });
+  await open.click();
+  await page.locator("canvas").first().waitFor({ timeout: 30000 });
+  await page.waitForTimeout(SETTLE_MS);
+}
+
+// The box is selected through its menu (a right click on it), the menu closed again with Escape.
+async function selectBox(name = BOX_NAME) {
+  const b = await bootstrap();
+  const box = b.boxes.find((candidate) => candidate.name === name);
+  const pose = { x: b.room.playerX, z: b.room.playerZ, yaw: b.room.playerYaw };
+  const centre = {
+    x: box.gridX + 0.5 - b.room.gridWidth / 2,
+    y: (box.gridY + 0.5) * LEVEL,
+    z: box.gridZ + 0.5 - b.room.gridDepth / 2,
+  };
+  const at = screenPoint(centre, pose, b.preferences?.fieldOfView ?? 72);
+  await releaseLook();
+  await page.mouse.click(at.x, at.y, { button: "right" });
+  const menu = page.locator(`.vt-card[aria-label="Actions for ${name}"]`);
+  await menu.waitFor({ timeout: 5000 });
+  await page.keyboard.press("Escape");
+  await waitFor(async () => (await menu.count()) === 0, 5000, "the menu to close");
+}
+
+const reader = () => page.locator(".vt-reader[role=dialog]");
+const openItemsButton = () => page.locator(".vt-open-items-button");
+
+before(async () => {
+  mkdirSync(artifacts, { recursive: true });
+  // The terminal poster's shell: a plain POSIX shell in a home of its own.
+  process.env.SHELL = "/bin/sh";
+  process.env.HOME = mkdtempSync(join(tmpdir(), "vantarel-home-"));
+  program = await startProgram({ args: ["--test-hooks"] });
+  browser = await openBrowser();
+  page = browser.context.pages()[0] ?? (await browser.context.newPage());
+  page.on("pageerror", (error) => pageErrors.push(error.message));
+
+  const index = await program.ipc("get_startup_index");
+  const worldId = index.lastOpenedWorldId || index.worlds[0].id;
+  const first = await bootstrap();
+  const box = first.boxes.find((candidate) => candidate.name === BOX_NAME);
+  assert.ok(box, `the default world holds "${BOX_NAME}"`);
+  await standBefore(box, worldId);
+  await page.goto(program.url);
+  await openTheWorld();
+});
+
+// The player stands five metres in front of the box, facing it, from the next time the world opens.
+async function standBefore(box, worldId) {
+  const { room } = await bootstrap();
+  await program.ipc("save_player_pose", {
+    roomId: worldId ?? room.id,
+    x: box.gridX + 0.5 - room.gridWidth / 2,
+    z: box.gridZ + 0.5 - room.gridDepth / 2 + 5,
+    yaw: 0,
+  });
+}
+
+let fixtures;
+
+after(async () => {
+  await browser?.close();
+  await program?.stop();
+  if (fixtures) rmSync(fixtures, { recursive: true, force: true });
+});
+
+async function post(path, body) {
+  const response = await fetch(program.origin + path, {
+    method: "POST",
+    headers: {
+      "Content-Type": "application/json",
+      "X-Vantarel-Token": program.token,
+    },
+    body: JSON.stringify(body),
+  });
+  assert.equal(response.status, 200, `${path} answered ${response.status}`);
+}
+
+describe("opening and reading", () => {
+  it(`Enter on "${BOX_NAME}" shows its guide in the Markdown preview`, async () => {
+    await waitFor(async () => (await openItemsButton().innerText()) === "Open items (0)", 5000, "the empty count");
+    await selectBox();
+    const started = Date.now();
+    await page.keyboard.press("Enter");
+    await reader().locator(".vt-reader-markdown h1").waitFor({ timeout: 10000 });
+    console.log(`Enter on a text box to the rendered document: ${Date.now() - started} ms`);
+    assert.equal(await reader().getAttribute("aria-label"), `Editable managed document ${FILE_NAME}`);
+    assert.match(await reader().locator("h1").first().innerText(), /Vantarel default world template/);
+    assert.equal(await openItemsButton().innerText(), "Open items (1)");
+    writeFileSync(join(artifacts, "reader-preview.png"), await page.screenshot());
+  });
+
+  it("Edit, typing and Ctrl+S write the file below the Documents folder", async () => {
+    await reader()
+      .locator("button", { hasText: /^Edit$/ })
+      .click();
+    const area = reader().locator("textarea");
+    await area.waitFor({ timeout: 5000 });
+    await area.press("Control+End");
+    await area.type("\nWritten in the reader.\n");
+    await reader().getByText("Unsaved changes").waitFor({ timeout: 5000 });
+    await area.press("Control+s");
+    await reader().getByText("Saved", { exact: true }).waitFor({ timeout: 10000 });
+    const [file] = entriesNamed(program.documentsDir, FILE_NAME);
+    assert.ok(file, "the guide lies below the Documents folder");
+    assert.match(readFileSync(file, "utf8"), /Written in the reader\.\n$/);
+    writeFileSync(join(artifacts, "reader-saved.png"), await page.screenshot());
+  });
+
+  it('"Open items (1)" lists the document, and its Close ends it', async () => {
+    await openItemsButton().click();
+    const list = page.locator('[role=dialog][aria-label="Open items"]');
+    await list.waitFor({ timeout: 5000 });
+    const row = list.locator(".vt-open-item");
+    assert.equal(await row.count(), 1);
+    assert.match(await row.innerText(), new RegExp(`${FILE_NAME}|${BOX_NAME}`));
+    assert.match(await row.innerText(), /Active/);
+    writeFileSync(join(artifacts, "open-items.png"), await page.screenshot());
+    // Suspended, the document gives way to its placeholder until it is resumed.
+    await row.locator("button", { hasText: /^Suspend$/ }).click();
+    await waitFor(async () => /Suspended/.test(await row.innerText()), 5000, "the suspended row");
+    await page.keyboard.press("Escape");
+    const placeholder = page.locator(".vt-item-placeholder[role=status]");
+    await placeholder.waitFor({ timeout: 5000 });
+    assert.match(
+      await placeholder.innerText(),
+      /This item is still open\. Its heavy renderer is suspended to save resources\./,
+    );
+    writeFileSync(join(artifacts, "item-suspended.png"), await page.screenshot());
+    await openItemsButton().click();
+    await list.waitFor({ timeout: 5000 });
+    await row.locator("button", { hasText: /^Resume$/ }).click();
+    await reader().waitFor({ timeout: 5000 });
+    await openItemsButton().click();
+    await list.waitFor({ timeout: 5000 });
+    await row.locator("button", { hasText: /^Close$/ }).click();
+    await waitFor(async () => (await openItemsButton().innerText()) === "Open items (0)", 5000, "the item to close");
+    assert.equal(await list.locator(".vt-open-item").count(), 0);
+    assert.match(await list.innerText(), /No items are open in this world\./);
+    await page.keyboard.press("Escape");
+    await waitFor(async () => (await list.count()) === 0, 5000, "the list to close");
+    const session = await program.ipc("load_workspace_session", {
+      worldId: (await bootstrap()).room.id,
+    });
+    assert.equal(session.items.length, 0);
+  });
+
+  it("a document left with unsaved edits comes back after a reload with its recovery draft", async () => {
+    await selectBox();
+    await page.keyboard.press("Enter");
+    await reader().locator(".vt-reader-markdown").waitFor({ timeout: 10000 });
+    await reader()
+      .locator("button", { hasText: /^Edit$/ })
+      .click();
+    const area = reader().locator("textarea");
+    await area.press("Control+End");
+    await area.type("\nNot saved yet.");
+    const worldId = (await bootstrap()).room.id;
+    await waitFor(
+      async () => (await program.ipc("load_workspace_recovery_drafts", { worldId })).length === 1,
+      8000,
+      "the recovery draft",
+    );
+    page.once("dialog", (dialog) => void dialog.accept());
+    await page.reload();
+    await openTheWorld();
+    await reader().locator(".vt-reader-recovery").waitFor({ timeout: 10000 });
+    assert.match(await reader().locator("textarea").inputValue(), /Not saved yet\.$/);
+    assert.equal(await openItemsButton().innerText(), "Open items (1)");
+    writeFileSync(join(artifacts, "reader-recovered.png"), await page.screenshot());
+    await reader()
+      .locator(".vt-reader-recovery button", { hasText: /^Discard$/ })
+      .click();
+    await waitFor(
+      async () => (await program.ipc("load_workspace_recovery_drafts", { worldId })).length === 0,
+      5000,
+      "the draft to go",
+    );
+  });
+});
+
+describe("opening a box", () => {
+  const FOLDER_BOX = "Getting started";
+  const focusMark = () => page.locator("[data-folder-focus]");
+
+  it(`Enter on "${FOLDER_BOX}" opens its lid and shows its entries; Tab and Enter open a file`, async () => {
+    const box = (await bootstrap()).boxes.find((candidate) => candidate.name === FOLDER_BOX);
+    await standBefore(box);
+    await page.reload();
+    await openTheWorld();
+    await selectBox(FOLDER_BOX);
+    await page.keyboard.press("Enter");
+    await waitFor(async () => (await focusMark().count()) === 1, 8000, "the box to open");
+    assert.equal(await focusMark().getAttribute("data-folder-focus"), "box");
+    assert.equal(await openItemsButton().innerText(), "Open items (1)");
+    await page.waitForTimeout(SETTLE_MS);
+    writeFileSync(join(artifacts, "box-opened.png"), await page.screenshot());
+
+    await page.keyboard.press("Tab");
+    await waitFor(async () => (await focusMark().getAttribute("data-folder-focus")) === "file", 3000, "the file focus");
+    assert.equal(await focusMark().innerText(), "Example note.md");
+    await page.waitForTimeout(500);
+    writeFileSync(join(artifacts, "box-entry-focused.png"), await page.screenshot());
+    await page.keyboard.press("Enter");
+    await reader().locator(".vt-reader-markdown").waitFor({ timeout: 10000 });
+    assert.equal(await reader().locator("h2").innerText(), "Example note.md");
+    assert.equal(await openItemsButton().innerText(), "Open items (2)");
+    writeFileSync(join(artifacts, "box-file-reader.png"), await page.screenshot());
+  });
+
+  it("Escape closes the document; Tab back to the box and Enter closes it", async () => {
+    await reader().press("Escape");
+    await waitFor(async () => (await reader().count()) === 0, 5000, "the reader to close");
+    assert.equal(await openItemsButton().innerText(), "Open items (1)");
+    await page.keyboard.press("Tab");
+    await waitFor(async () => (await focusMark().getAttribute("data-folder-focus")) === "box", 3000, "the box focus");
+    await page.keyboard.press("Enter");
+    await waitFor(async () => (await focusMark().count()) === 0, 5000, "the box to close");
+    assert.equal(await openItemsButton().innerText(), "Open items (0)");
+    const session = await program.ipc("load_workspace_session", {
+      worldId: (await bootstrap()).room.id,
+    });
+    assert.equal(session.items.length, 0);
+    writeFileSync(join(artifacts, "box-closed.png"), await page.screenshot());
+    assert.deepEqual(pageErrors, []);
+  });
+});
+
+describe("reading a PDF", () => {
+  it('a PDF added through the file dialog opens with Enter and reads "Page 1 of 3"', async () => {
+    fixtures = mkdtempSync(join(tmpdir(), "vantarel-pdf-"));
+    const pdf = join(fixtures, "three pages.pdf");
+    writeFileSync(pdf, tinyPdf(3));
+    await post("/test/dialogs", [{ kind: "file", path: pdf }]);
+    await releaseLook();
+    await page.mouse.click(300, 700, { button: "right" });
+    const menu = page.locator('.vt-card[aria-label="Room menu"]');
+    await menu.waitFor({ timeout: 5000 });
+    await menu.locator("button", { hasText: "Add file" }).first().click();
+    const box = await waitFor(
+      async () => (await bootstrap()).boxes.find((candidate) => candidate.name === "three pages.pdf"),
+      8000,
+      "the PDF's box",
+    );
+    // A new box is selected.
+    await page.waitForTimeout(500);
+    await releaseLook();
+    const started = Date.now();
+    await page.keyboard.press("Enter");
+    const position = page.locator(".vt-pdf-position");
+    await waitFor(
+      async () => (await position.count()) === 1 && /of 3/.test(await position.innerText()),
+      15000,
+      "the PDF reader",
+    );
+    await page.locator('.vt-pdf-page[data-page="1"] .vt-pdf-text span').first().waitFor({ timeout: 15000 });
+    console.log(`Enter on a PDF box to its first page: ${Date.now() - started} ms`);
+    assert.match(await position.innerText(), /^Page 1 of 3 · 0%$/);
+    assert.equal(await page.locator(".vt-pdf-reader").getAttribute("aria-label"), "Read-only PDF three pages.pdf");
+    assert.match(await page.locator('.vt-pdf-page[data-page="1"]').innerText(), /Page 1/);
+    writeFileSync(join(artifacts, "pdf-reader.png"), await page.screenshot());
+    await page.keyboard.press("End");
+    await waitFor(async () => /^Page 3 of 3/.test(await position.innerText()), 5000, "the last page");
+    await page.keyboard.press("Escape");
+    await waitFor(async () => (await page.locator(".vt-pdf-reader").count()) === 0, 5000, "the reader to close");
+    assert.equal(await openItemsButton().innerText(), "Open items (0)");
+    assert.ok(box);
+    assert.deepEqual(pageErrors, []);
+  });
+});
+
+describe("a terminal poster", () => {
+  it("double-click → safety warning → confirm → a command's output shows → Stop", async () => {
+    const b = await bootstrap();
+    const wall = b.floorPlan.segments.find((s) => s.id.endsWith(":segment:north-2"));
+    assert.ok(wall, "the room has an inner north wall");
+    const poster = await program.ipc("upsert_wall_poster", {
+      input: {
+        anchorSegmentId: wall.id,
+        side: "positive",
+        spanCells: 1,
+        kind: "terminal",
+        title: "Shell",
+        style: "classic",
+        frame: "slim",
+        imageFit: "cover",
+        textAlign: "center",
+        heightMeters: 2.2,
+        verticalCenterMeters: 2.7,
+        backgroundColor: "#F8FAFC",
+        textColor: "#0F172A",
+        accentColor: "#2563EB",
+      },
+    });
+    assert.ok(poster.id);
+    const pose = {
+      x: wall.gridX + 0.5 - b.room.gridWidth / 2,
+      z: wall.gridZ - b.room.gridDepth / 2 + 4,
+      yaw: 0,
+    };
+    await program.ipc("save_player_pose", { roomId: b.room.id, ...pose });
+    await page.reload();
+    await openTheWorld();
+    const at = screenPoint(
+      { x: pose.x, y: 2.7, z: wall.gridZ - b.room.gridDepth / 2 },
+      pose,
+      b.preferences?.fieldOfView ?? 72,
+    );
+    writeFileSync(join(artifacts, "terminal-poster.png"), await page.screenshot());
+    await page.mouse.dblclick(at.x, at.y);
+    const terminal = page.locator('.vt-terminal[aria-label="PowerShell terminal: Shell"]');
+    await terminal.waitFor({ timeout: 10000 });
+    const warning = terminal.locator("[role=alertdialog]");
+    await warning.waitFor({ timeout: 10000 });
+    assert.match(await warning.innerText(), /PowerShell can make real changes to this computer/);
+    writeFileSync(join(artifacts, "terminal-warning.png"), await page.screenshot());
+    await warning.locator("button", { hasText: "I understand — Start PowerShell" }).click();
+    await terminal
+      .locator("button", { hasText: /^Stop$/ })
+      .and(page.locator(":enabled"))
+      .waitFor({ timeout: 10000 });
+    await page.waitForTimeout(500);
+    await terminal.locator(".xterm-helper-textarea").focus();
+    await page.keyboard.type("echo vt-$((40+2))\n");
+    const rows = terminal.locator(".xterm-rows");
+    await waitFor(async () => /^vt-42\s*$/m.test(await rows.innerText()), 10000, "the command's output");
+    writeFileSync(join(artifacts, "terminal-output.png"), await page.screenshot());
+    assert.equal(await openItemsButton().innerText(), "Open items (1)");
+
+    // Figures: output throughput into the widget, and keystroke to echo through the loopback host.
+    const big = join(process.env.HOME, "eight-mib.txt");
+    writeFileSync(big, `${"0123456789abcdef".repeat(4)}\n`.repeat((8 * 1024 * 1024) / 65));
+    await page.keyboard.type(`clear; cat '${big}'; echo done-$((1+1))\n`);
+    const started = Date.now();
+    await waitFor(async () => /^done-2\s*$/m.test(await rows.innerText()), 120000, "the file's end");
+    const seconds = (Date.now() - started) / 1000;
+    console.log(`terminal output into the widget: ${(8 / seconds).toFixed(2)} MB/s (8 MiB in ${seconds.toFixed(2)} s)`);
+    await page.keyboard.type("clear\n");
+    await page.waitForTimeout(500);
+    const lastLine = () =>
+      rows.evaluate(
+        (node) =>
+          [...node.children]
+            .map((row) => row.textContent.trimEnd())
+            .filter(Boolean)
+            .at(-1) ?? "",
+      );
+    const samples = [];
+    for (let i = 1; i <= 40; i += 1) {
+      const t0 = performance.now();
+      await page.keyboard.press("KeyX");
+      for (;;) {
+        if ((await lastLine()).endsWith("x".repeat(i))) break;
+        if (performance.now() - t0 > 5000) throw new Error(`no echo for keystroke ${i}`);
+      }
+      samples.push(performance.now() - t0);
+    }
+    samples.sort((a, b) => a - b);
+    const quantile = (q) => samples[Math.min(samples.length - 1, Math.floor(q * samples.length))].toFixed(1);
+    console.log(`keystroke to echo through the loopback host: p50 ${quantile(0.5)} ms, p99 ${quantile(0.99)} ms`);
+    await page.keyboard.press("Control+KeyU");
+    await terminal.locator("button", { hasText: /^Stop$/ }).click();
+    await terminal
+      .getByText("The terminal is stopped. Restart it to create a new temporary session.")
+      .waitFor({ timeout: 10000 });
+    await terminal.locator("button", { hasText: /^Close$/ }).click();
+    await waitFor(async () => (await terminal.count()) === 0, 5000, "the terminal to close");
+    assert.equal(await openItemsButton().innerText(), "Open items (0)");
+    assert.deepEqual(pageErrors, []);
+  });
+});
+
+describe("a display poster", () => {
+  it("hangs on the wall and opens in the poster viewer with a double-click", async () => {
+    const b = await bootstrap();
+    const wall = b.floorPlan.segments.find((s) => s.id.endsWith(":segment:north-6"));
+    assert.ok(wall, "the room has an inner north wall");
+    await program.ipc("upsert_wall_poster", {
+      input: {
+        anchorSegmentId: wall.id,
+        side: "positive",
+        spanCells: 3,
+        kind: "display",
+        title: "Summer plans",
+        body: "Lists, dates and a map.",
+        badge: "new",
+        style: "graffiti",
+        frame: "gallery",
+        imageFit: "cover",
+        textAlign: "center",
+        heightMeters: 3.2,
+        verticalCenterMeters: 2.7,
+        backgroundColor: "#FEF3C7",
+        textColor: "#0F172A",
+        accentColor: "#DB2777",
+      },
+    });
+    const pose = {
+      x: wall.gridX + 1.5 - b.room.gridWidth / 2,
+      z: wall.gridZ - b.room.gridDepth / 2 + 5,
+      yaw: 0,
+    };
+    await program.ipc("save_player_pose", { roomId: b.room.id, ...pose });
+    await page.reload();
+    await openTheWorld();
+    writeFileSync(join(artifacts, "display-poster.png"), await page.screenshot());
+    const at = screenPoint(
+      { x: pose.x, y: 2.7, z: wall.gridZ - b.room.gridDepth / 2 },
+      pose,
+      b.preferences?.fieldOfView ?? 72,
+    );
+    await page.mouse.dblclick(at.x, at.y);
+    const viewer = page.locator('.vt-poster-viewer[aria-label="Poster viewer"]');
+    await viewer.waitFor({ timeout: 10000 });
+    assert.equal(await viewer.locator("h2").innerText(), "Summer plans");
+    assert.match(await viewer.innerText(), /ARTWORK/);
+    assert.match(await viewer.innerText(), /Lists, dates and a map\./);
+    assert.equal(await viewer.locator("canvas").getAttribute("aria-label"), "Summer plans poster");
+    assert.equal(await page.evaluate(() => document.activeElement?.textContent), "Close");
+    assert.equal(await openItemsButton().innerText(), "Open items (1)");
+    writeFileSync(join(artifacts, "poster-viewer.png"), await page.screenshot());
+    await page.keyboard.press("Escape");
+    await waitFor(async () => (await viewer.count()) === 0, 5000, "the viewer to close");
+    assert.equal(await openItemsButton().innerText(), "Open items (0)");
+    assert.deepEqual(pageErrors, []);
+  });
+});
+
+describe("teleports", () => {
+  it("T returns to the arrival point after walking away", async () => {
+    const { room } = await bootstrap();
+    await page
+      .locator("canvas")
+      .first()
+      .click({ position: { x: 640, y: 400 } });
+    await page.keyboard.down("KeyS");
+    await page.waitForTimeout(900);
+    await page.keyboard.up("KeyS");
+    const walked = await waitFor(
+      async () => {
+        const now = (await bootstrap()).room;
+        return Math.hypot(now.playerX - room.playerX, now.playerZ - room.playerZ) > 1 ? now : null;
+      },
+      6000,
+      "the walked pose to be saved",
+    );
+    assert.ok(Math.hypot(walked.playerX - room.entryX, walked.playerZ - room.entryZ) > 1);
+    await page.keyboard.press("KeyT");
+    const back = await waitFor(
+      async () => {
+        const now = (await bootstrap()).room;
+        return Math.hypot(now.playerX - room.entryX, now.playerZ - room.entryZ) < 0.6 ? now : null;
+      },
+      6000,
+      "the pose at the arrival point",
+    );
+    assert.ok(back);
+    writeFileSync(join(artifacts, "teleported-to-arrival.png"), await page.screenshot());
+    await releaseLook();
+  });
+
+  it("Enter (a double click) on a door walks through it to the first free place beyond", async () => {
+    const b = await bootstrap();
+    const door = b.floorPlan.segments.find((segment) => segment.kind === "door");
+    assert.ok(door, "the room has a door");
+    const line = door.gridZ - b.room.gridDepth / 2;
+    const pose = {
+      x: door.gridX + door.span / 2 - b.room.gridWidth / 2,
+      z: line + 4,
+      yaw: 0,
+    };
+    await program.ipc("save_player_pose", { roomId: b.room.id, ...pose });
+    await page.reload();
+    await openTheWorld();
+    // In look mode Enter acts like a double click on what the crosshair is on: the door ahead.
+    await page.mouse.click(640, 400);
+    await waitFor(() => page.evaluate(() => document.pointerLockElement !== null), 3000, "the mouse look");
+    await page.keyboard.press("Enter");
+    const beyond = await waitFor(
+      async () => {
+        const now = (await bootstrap()).room;
+        return now.playerZ < line ? now : null;
+      },
+      6000,
+      "the pose beyond the door",
+    );
+    assert.ok(Math.abs(beyond.playerZ - (line - 1.15)) < 0.05, `1.15 m beyond the door (${beyond.playerZ})`);
+    assert.ok(Math.abs(beyond.playerX - pose.x) < 0.05);
+    await page.waitForTimeout(800);
+    writeFileSync(join(artifacts, "walked-through-door.png"), await page.screenshot());
+    await releaseLook();
+  });
+});
+
+describe("a program poster", () => {
+  it("in the loopback host shows the control-failed message and the player returns", async () => {
+    const b = await bootstrap();
+    const wall = b.floorPlan.segments.find((s) => s.id.endsWith(":segment:north-10"));
+    assert.ok(wall, "the room has an inner north wall");
+    await post("/test/dialogs", [{ kind: "file", path: "/usr/bin/env" }]);
+    const poster = await program.ipc("choose_program_wall_poster", {
+      input: {
+        anchorSegmentId: wall.id,
+        side: "positive",
+        spanCells: 1,
+        kind: "program",
+        title: "Editor",
+        style: "classic",
+        frame: "slim",
+        imageFit: "cover",
+        textAlign: "center",
+        heightMeters: 2.2,
+        verticalCenterMeters: 2.7,
+        backgroundColor: "#F8FAFC",
+        textColor: "#0F172A",
+        accentColor: "#2563EB",
+      },
+    });
+    assert.equal(poster.programLinked, true);
+    const line = wall.gridZ - b.room.gridDepth / 2;
+    const pose = { x: wall.gridX + 0.5 - b.room.gridWidth / 2 + 1, z: line + 4, yaw: 0 };
+    await program.ipc("save_player_pose", { roomId: b.room.id, ...pose });
+    await page.reload();
+    await openTheWorld();
+    const at = screenPoint({ x: pose.x - 1, y: 2.7, z: line }, pose, b.preferences?.fieldOfView ?? 72);
+    await page.mouse.dblclick(at.x, at.y);
+    await page
+      .locator(".vt-notices")
+      .getByText("Windows did not allow Vantarel to control this program window safely.", { exact: false })
+      .waitFor({ timeout: 10000 });
+    writeFileSync(join(artifacts, "program-poster-refused.png"), await page.screenshot());
+    assert.equal(await page.locator(".vt-program-bar").count(), 0);
+    const back = await waitFor(
+      async () => {
+        const now = (await bootstrap()).room;
+        return Math.hypot(now.playerX - pose.x, now.playerZ - pose.z) < 0.05 ? now : null;
+      },
+      6000,
+      "the player back where they stood",
+    );
+    assert.ok(back);
+    assert.equal(await openItemsButton().innerText(), "Open items (1)");
+    assert.deepEqual(pageErrors, []);
+  });
+});

@@ -1,0 +1,306 @@
+// The program portal: launching a program poster places the player in front of it, opens its program
+// item and docks the program's window below the portal bar; every failure abandons the session and puts
+// the player back where they stood.
+
+import { useCallback, useEffect, useRef, useState } from "react";
+
+import { client, isCommandError, translateMessage } from "../client";
+import { roomSegments } from "../room/geometry";
+import { exitLookMode } from "../room/lookMode";
+import { posterLayout } from "../room/posterLayout";
+import { arrivalPose } from "../store/arrival";
+import type { InterfaceStore } from "../store/interfaceState";
+import type { PlayerPose } from "../store/records";
+import type { SoundCue } from "../store/services";
+import { programItemInput } from "../workspace/openingInputs";
+import type { WorkspaceSessionController } from "../workspace/WorkspaceSessionController";
+import { dockingBounds } from "./dockingBounds";
+import { walkableIn } from "./roomBinding";
+
+export const REDOCK_INTERVAL_MS = 350;
+const PORTAL_FAILED = "Vantarel could not complete the local operation.";
+
+export interface ProgramPortal {
+  posterId: string;
+  title: string;
+  previousPose: PlayerPose;
+  sessionId: string | null;
+  ready: boolean;
+  busy: boolean;
+}
+
+export interface ProgramPortalOptions {
+  store: InterfaceStore;
+  controller: WorkspaceSessionController;
+  playCue(cue: SoundCue): void;
+  notify(text: string): void;
+  /** Moves the player. */
+  move(pose: PlayerPose): void;
+  currentPose(): PlayerPose | null;
+  /** Takes the pointer look back after the portal. */
+  resumeLook(): void;
+}
+
+const messageOf = (failure: unknown) =>
+  translateMessage(isCommandError(failure) && failure.message ? failure.message : PORTAL_FAILED);
+
+/** Five metres out from the poster's face, looking at it; the arrival search when that place is taken. */
+function placeBeforePoster(store: InterfaceStore, posterId: string): PlayerPose | null {
+  const { room, floorPlan, boxes } = store.getState();
+  if (!room || !floorPlan) return null;
+  const poster = (floorPlan.wallPosters ?? []).find((candidate) => candidate.id === posterId) as never;
+  if (!poster) return null;
+  const segments = roomSegments(
+    floorPlan.roomId || room.id,
+    room.gridWidth,
+    room.gridDepth,
+    {
+      north: room.boundaryNorthColor,
+      south: room.boundarySouthColor,
+      west: room.boundaryWestColor,
+      east: room.boundaryEastColor,
+    },
+    floorPlan.segments ?? [],
+    floorPlan.boundarySegments ?? [],
+  );
+  const layout = posterLayout(poster, new Map(segments.map((s) => [s.id, s])), room.gridWidth, room.gridDepth);
+  if (!layout) return null;
+  const wished = {
+    x: layout.x + 5 * Math.sin(layout.rotationY),
+    z: layout.z + 5 * Math.cos(layout.rotationY),
+    yaw: layout.rotationY,
+  };
+  const walkable = walkableIn(room, floorPlan, boxes);
+  if (walkable(wished.x, wished.z)) return wished;
+  const found = arrivalPose(wished, room.gridWidth, room.gridDepth, walkable);
+  // Still looking at the poster from wherever the search found room.
+  return { ...found, yaw: Math.atan2(found.x - layout.x, found.z - layout.z) };
+}
+
+export function useProgramPortal({
+  store,
+  controller,
+  playCue,
+  notify,
+  move,
+  currentPose,
+  resumeLook,
+}: ProgramPortalOptions) {
+  const [portal, setPortal] = useState<ProgramPortal | null>(null);
+  const portalRef = useRef(portal);
+  portalRef.current = portal;
+  const bar = useRef<HTMLElement | null>(null);
+  const parked = useRef<{ posterId: string; title: string; sessionId: string } | null>(null);
+
+  const leave = useCallback(
+    (restorePose: boolean, takeLook: boolean) => {
+      const current = portalRef.current;
+      portalRef.current = null;
+      setPortal(null);
+      if (current && restorePose) move(current.previousPose);
+      if (takeLook) resumeLook();
+    },
+    [move, resumeLook],
+  );
+
+  const fail = useCallback(
+    (failure: unknown, sessionId: string | null) => {
+      if (sessionId) void client.abandonAppPortal({ sessionId }).catch(() => undefined);
+      notify(messageOf(failure));
+      playCue("error");
+      leave(true, true);
+    },
+    [notify, playCue, leave],
+  );
+
+  const launch = useCallback(
+    async (posterId: string) => {
+      if (portalRef.current) return;
+      const s = store.getState();
+      const shown = s.room?.id;
+      const poster = (s.floorPlan?.wallPosters ?? []).find((candidate) => candidate.id === posterId) as
+        { id: string; title: string; programLinked?: boolean } | undefined;
+      if (!shown || !poster) return;
+      if (!poster.programLinked) {
+        playCue("error");
+        notify("This program poster is not linked on this device. Right-click it and choose Locate on this device.");
+        return;
+      }
+      const place = placeBeforePoster(store, posterId);
+      if (!place) {
+        playCue("error");
+        notify("Vantarel could not find a safe place in front of this poster.");
+        return;
+      }
+      exitLookMode();
+      const item = await controller.openItem(
+        programItemInput({ worldId: shown, objectId: poster.id, title: poster.title }),
+      );
+      if (item && item.viewerState.kind === "native_app" && item.viewerState.needsResume)
+        controller.updateViewerState(item.id, { kind: "native_app", needsResume: false }, true);
+      // Another poster's parked program is let go; this poster's is taken over.
+      let sessionId: string | null = null;
+      if (parked.current && parked.current.posterId !== posterId)
+        void client.abandonAppPortal({ sessionId: parked.current.sessionId }).catch(() => undefined);
+      else if (parked.current) sessionId = parked.current.sessionId;
+      parked.current = null;
+      const previousPose = currentPose() ?? { x: s.room!.playerX, z: s.room!.playerZ, yaw: s.room!.playerYaw };
+      move(place);
+      const next: ProgramPortal = {
+        posterId,
+        title: poster.title || "Untitled poster",
+        previousPose,
+        sessionId,
+        ready: false,
+        busy: false,
+      };
+      portalRef.current = next;
+      setPortal(next);
+    },
+    [store, controller, playCue, notify, move, currentPose],
+  );
+
+  const bounds = () => {
+    const bottom = bar.current?.getBoundingClientRect().bottom ?? 0;
+    return dockingBounds(window.innerWidth, window.innerHeight, bottom);
+  };
+
+  // Once placed, the window docks below the bar (a parked session resumes).
+  const placedPoster = portal && !portal.ready ? portal.posterId : null;
+  useEffect(() => {
+    if (!placedPoster) return;
+    const frame = requestAnimationFrame(async () => {
+      const current = portalRef.current;
+      if (!current || current.posterId !== placedPoster) return;
+      const area = bounds();
+      if (!area) {
+        if (current.sessionId) void client.abandonAppPortal({ sessionId: current.sessionId }).catch(() => undefined);
+        notify("The Native App Portal does not have a usable docking area.");
+        playCue("error");
+        return leave(true, true);
+      }
+      try {
+        const result = (
+          current.sessionId
+            ? await client.resumeAppPortal({ sessionId: current.sessionId, bounds: area })
+            : await client.openAppPortal({ posterId: current.posterId, bounds: area })
+        ) as { sessionId?: string } | string;
+        const sessionId = typeof result === "string" ? result : (result?.sessionId ?? current.sessionId);
+        if (portalRef.current !== current) {
+          // Left meanwhile: the session goes at once.
+          if (sessionId) void client.abandonAppPortal({ sessionId }).catch(() => undefined);
+          return;
+        }
+        const ready = { ...current, sessionId: sessionId ?? null, ready: true };
+        portalRef.current = ready;
+        setPortal(ready);
+      } catch (failure) {
+        if (portalRef.current === current) fail(failure, current.sessionId);
+      }
+    });
+    return () => cancelAnimationFrame(frame);
+    // Runs once per placement.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [placedPoster]);
+
+  // While docked: redocked every 350 ms and on resizes, never two at a time.
+  const readySession = portal?.ready ? portal.sessionId : null;
+  useEffect(() => {
+    if (!readySession) return;
+    let running = false;
+    const redock = () => {
+      const current = portalRef.current;
+      const area = bounds();
+      if (running || !current?.ready || current.busy || !area) return;
+      running = true;
+      client
+        .redockAppPortal({ sessionId: readySession, bounds: area })
+        .catch((failure) => portalRef.current?.sessionId === readySession && fail(failure, readySession))
+        .finally(() => (running = false));
+    };
+    redock();
+    const timer = window.setInterval(redock, REDOCK_INTERVAL_MS);
+    window.addEventListener("resize", redock);
+    return () => {
+      window.clearInterval(timer);
+      window.removeEventListener("resize", redock);
+    };
+    // The session decides.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [readySession]);
+
+  /** The bar's actions, one at a time: back to the world (the session parks for a later resume), detach
+   *  (the window stays a normal one) or close the program; `restorePose` is false when the user walked
+   *  away. */
+  const act = useCallback(
+    async (action: "return" | "detach" | "close", restorePose = true) => {
+      const current = portalRef.current;
+      if (!current || current.busy) return;
+      if (!current.sessionId) return leave(restorePose, true);
+      const busy = { ...current, busy: true };
+      portalRef.current = busy;
+      setPortal(busy);
+      const sessionId = current.sessionId;
+      try {
+        if (action === "return") await client.returnFromAppPortal({ sessionId });
+        else if (action === "detach") await client.detachAppPortal({ sessionId });
+        else await client.closeAppPortalProgram({ sessionId });
+        if (action === "return") parked.current = { posterId: current.posterId, title: current.title, sessionId };
+        leave(restorePose, action !== "detach");
+      } catch (failure) {
+        fail(failure, sessionId);
+      }
+    },
+    [leave, fail],
+  );
+  const backToWorld = useCallback(() => act("return"), [act]);
+
+  // While docked, walking (or turning with the look) hands the program back to the world where the
+  // player now stands.
+  const docked = portal?.ready === true;
+  useEffect(() => {
+    if (!docked) return;
+    const movement = new Set([
+      "KeyW",
+      "KeyA",
+      "KeyS",
+      "KeyD",
+      "ArrowUp",
+      "ArrowDown",
+      "ArrowLeft",
+      "ArrowRight",
+      "PageUp",
+      "PageDown",
+    ]);
+    const onKey = (event: KeyboardEvent) => {
+      if (!movement.has(event.code) || event.altKey || event.ctrlKey || event.metaKey) return;
+      const target = event.target as HTMLElement | null;
+      if (target?.closest?.("input, textarea, select, [contenteditable=true]")) return;
+      void act("return", false);
+    };
+    const onMove = () => {
+      if (document.pointerLockElement) void act("return", false);
+    };
+    window.addEventListener("keydown", onKey, true);
+    window.addEventListener("mousemove", onMove);
+    return () => {
+      window.removeEventListener("keydown", onKey, true);
+      window.removeEventListener("mousemove", onMove);
+    };
+  }, [docked, act]);
+
+  // A world change lets every program go.
+  const worldId = store.getState().room?.id ?? null;
+  useEffect(() => {
+    return () => {
+      const current = portalRef.current;
+      if (current?.sessionId) void client.abandonAppPortal({ sessionId: current.sessionId }).catch(() => undefined);
+      if (parked.current) void client.abandonAppPortal({ sessionId: parked.current.sessionId }).catch(() => undefined);
+      parked.current = null;
+      portalRef.current = null;
+      setPortal(null);
+    };
+  }, [worldId]);
+
+  return { portal, bar, launch, backToWorld, detach: () => act("detach"), closeProgram: () => act("close") };
+}

@@ -1,0 +1,238 @@
+// An opened box: its lid swung open and its folder's page standing in front of it, folders as small
+// boxes on an arc and files as books above them, each labelled; the focused entry glows.
+
+import { useFrame } from "@react-three/fiber";
+import { useEffect, useRef } from "react";
+import * as THREE from "three";
+
+import {
+  filePlacement,
+  folderPlacement,
+  isOldFolder,
+  LID_OPEN_ANGLE,
+  lidAngleStep,
+  type EntryPlacement,
+} from "../folderViewLayout";
+import { useRenderScheduler } from "../sceneSettings";
+import type { RoomBox } from "../types";
+import { boxPlacement } from "./Boxes";
+import { WorldLabel } from "./WorldLabel";
+
+export interface UnpackedEntry {
+  id: string;
+  name: string;
+  kind: "directory" | "file";
+  directEntryCount?: number | null;
+  modifiedAt?: number | null;
+}
+
+/** The opened box as the room draws it. */
+export interface UnpackedBox {
+  boxId: string;
+  folderName: string;
+  entries: readonly UnpackedEntry[];
+  loading: boolean;
+  nested: boolean;
+  focusedEntryId: string | null;
+}
+
+const FOCUS_GLOW = "#2F7664";
+
+function toWorld(
+  centre: { x: number; z: number },
+  angle: number,
+  [x, y, z]: readonly [number, number, number],
+): [number, number, number] {
+  const cos = Math.cos(angle);
+  const sin = Math.sin(angle);
+  return [centre.x + x * cos + z * sin, y, centre.z - x * sin + z * cos];
+}
+
+function Lid({
+  box,
+  open,
+  gridWidth,
+  gridDepth,
+}: {
+  box: RoomBox;
+  open: boolean;
+  gridWidth: number;
+  gridDepth: number;
+}) {
+  const scheduler = useRenderScheduler();
+  const hinge = useRef<THREE.Group>(null);
+  const angle = useRef(0);
+  const target = open ? LID_OPEN_ANGLE : 0;
+  const reason = `box-lid:${box.id}`;
+  useEffect(() => {
+    scheduler.keepAlive(reason, true);
+    return () => scheduler.keepAlive(reason, false);
+  }, [scheduler, reason, target]);
+  useFrame((_, delta) => {
+    if (!hinge.current) return;
+    angle.current = lidAngleStep(angle.current, target, Math.min(delta, 0.1));
+    hinge.current.rotation.x = angle.current;
+    if (angle.current === target) scheduler.keepAlive(reason, false);
+  });
+  const p = boxPlacement(box, gridWidth, gridDepth);
+  const thickness = Math.min(0.09, 0.12 * p.sizeY);
+  const turn = (box.rotationQuarterTurns * Math.PI) / 2;
+  return (
+    <group position={[p.x, p.y + p.sizeY / 2, p.z]} rotation={[0, turn, 0]}>
+      <mesh position={[0, 0.002, 0]} rotation={[-Math.PI / 2, 0, 0]}>
+        <planeGeometry args={[0.88 * p.sizeX, 0.88 * p.sizeZ]} />
+        <meshStandardMaterial color={open ? "#050505" : "#3f321f"} />
+      </mesh>
+      <group ref={hinge} position={[0, 0, -p.sizeZ / 2]}>
+        <mesh position={[0, thickness / 2, p.sizeZ / 2]} castShadow>
+          <boxGeometry args={[p.sizeX + 0.035, thickness, p.sizeZ + 0.035]} />
+          <meshStandardMaterial color={box.color} roughness={0.66} emissive={box.color} emissiveIntensity={0.16} />
+        </mesh>
+      </group>
+    </group>
+  );
+}
+
+function FolderModel({ placement, old, focused }: { placement: EntryPlacement; old: boolean; focused: boolean }) {
+  const s = placement.scale;
+  const glow = focused ? FOCUS_GLOW : "#000000";
+  return (
+    <group position={placement.position} rotation={placement.rotation}>
+      <mesh castShadow>
+        <boxGeometry args={[0.62 * s, 0.46 * s, 0.56 * s]} />
+        <meshStandardMaterial
+          color={old ? "#8c7652" : "#d9a83e"}
+          roughness={old ? 0.93 : 0.72}
+          emissive={glow}
+          emissiveIntensity={focused ? 0.55 : 0}
+        />
+      </mesh>
+      <mesh position={[0, 0.23 * s + 0.0375 * s, 0]} rotation={[-0.12, 0, 0]} castShadow>
+        <boxGeometry args={[0.66 * s, 0.075 * s, 0.59 * s]} />
+        <meshStandardMaterial
+          color={old ? "#a88e5b" : "#edc45f"}
+          roughness={old ? 0.93 : 0.72}
+          emissive={glow}
+          emissiveIntensity={focused ? 0.45 : 0}
+        />
+      </mesh>
+    </group>
+  );
+}
+
+function BookModel({ placement, focused }: { placement: EntryPlacement; focused: boolean }) {
+  const glow = focused ? FOCUS_GLOW : "#000000";
+  return (
+    <group position={placement.position} rotation={placement.rotation}>
+      <mesh castShadow>
+        <boxGeometry args={[0.58, 0.78, 0.14]} />
+        <meshStandardMaterial color="#fffdf5" emissive={glow} emissiveIntensity={focused ? 0.55 : 0} />
+      </mesh>
+      {[-0.0825, 0.0825].map((z) => (
+        <mesh key={z} position={[0, 0, z]}>
+          <boxGeometry args={[0.6, 0.8, 0.025]} />
+          <meshStandardMaterial color="#2f5f8a" emissive={glow} emissiveIntensity={focused ? 0.45 : 0} />
+        </mesh>
+      ))}
+      <mesh position={[0.05, 0.1, 0.096]}>
+        <boxGeometry args={[0.04, 0.6, 0.004]} />
+        <meshStandardMaterial color="#fff8dc" />
+      </mesh>
+    </group>
+  );
+}
+
+export function FolderView({
+  box,
+  unpacked,
+  gridWidth,
+  gridDepth,
+  labels,
+}: {
+  box: RoomBox;
+  unpacked: UnpackedBox | null;
+  gridWidth: number;
+  gridDepth: number;
+  labels: boolean;
+}) {
+  const p = boxPlacement(box, gridWidth, gridDepth);
+  const top = p.y + p.sizeY / 2;
+  const turn = (box.rotationQuarterTurns * Math.PI) / 2;
+  const centre = { x: p.x, z: p.z };
+  const now = Date.now();
+  const entries = unpacked && !unpacked.loading ? unpacked.entries : [];
+  const folders = entries.filter((e) => e.kind === "directory");
+  const files = entries.filter((e) => e.kind === "file");
+  return (
+    <>
+      <Lid box={box} open={unpacked !== null} gridWidth={gridWidth} gridDepth={gridDepth} />
+      {unpacked && (
+        <group position={[p.x, 0, p.z]} rotation={[0, turn, 0]}>
+          {unpacked.nested && (
+            <FolderModel
+              placement={{ position: [0, top + 0.27, 0], rotation: [0, 0, 0], scale: 0.94 }}
+              old={false}
+              focused={false}
+            />
+          )}
+          {folders.map((entry, i) => (
+            <FolderModel
+              key={entry.id}
+              placement={folderPlacement(i, folders.length, top, entry.directEntryCount)}
+              old={isOldFolder(entry.modifiedAt, now)}
+              focused={entry.id === unpacked.focusedEntryId}
+            />
+          ))}
+          {files.map((entry, i) => (
+            <BookModel
+              key={entry.id}
+              placement={filePlacement(i, files.length, top)}
+              focused={entry.id === unpacked.focusedEntryId}
+            />
+          ))}
+        </group>
+      )}
+      {unpacked && labels && (
+        <>
+          {unpacked.nested && (
+            <WorldLabel
+              position={toWorld(centre, turn, [0, top + 0.75, 0])}
+              title={unpacked.folderName}
+              distanceFactor={8}
+            />
+          )}
+          {folders.map((entry, i) => {
+            const placed = folderPlacement(i, folders.length, top, entry.directEntryCount);
+            const [x, y, z] = placed.position;
+            const old = isOldFolder(entry.modifiedAt, now);
+            return (
+              <WorldLabel
+                key={entry.id}
+                position={toWorld(centre, turn, [x, y + 0.55 * placed.scale, z])}
+                title={entry.name}
+                eyebrow={old ? "OLD" : null}
+                eyebrowColor="#e7d6aa"
+                emphasised={entry.id === unpacked.focusedEntryId}
+                distanceFactor={4.5}
+              />
+            );
+          })}
+          {files.map((entry, i) => {
+            const [x, y, z] = filePlacement(i, files.length, top).position;
+            return (
+              <WorldLabel
+                key={entry.id}
+                position={toWorld(centre, turn, [x, y + 0.55, z])}
+                title={entry.name}
+                eyebrow="◆ file"
+                emphasised={entry.id === unpacked.focusedEntryId}
+                distanceFactor={4.5}
+                maxDistance={9}
+              />
+            );
+          })}
+        </>
+      )}
+    </>
+  );
+}

@@ -1,0 +1,125 @@
+// Wall posters: a frame and a painted face where each poster hangs, and a double-click on one launches it.
+
+import { useThree } from "@react-three/fiber";
+import { useEffect, useMemo, useRef } from "react";
+import * as THREE from "three";
+
+import { posterLayout, type PosterLayout, type PosterOnWall } from "../posterLayout";
+import { paintPosterCanvas, posterCanvasSize, type PaintedPoster } from "../posterPainter";
+
+export { posterCanvasSize };
+import type { PlanSegment } from "../types";
+
+export interface RoomPoster extends PosterOnWall, PaintedPoster {
+  revision?: number;
+}
+
+function paintPoster(poster: RoomPoster, layout: PosterLayout): THREE.CanvasTexture | null {
+  const size = posterCanvasSize(layout.width, layout.height);
+  const canvas = document.createElement("canvas");
+  canvas.width = size.width;
+  canvas.height = size.height;
+  const context = canvas.getContext("2d");
+  if (!context) return null;
+  paintPosterCanvas(context, size.width, size.height, poster);
+  const texture = new THREE.CanvasTexture(canvas);
+  texture.colorSpace = THREE.SRGBColorSpace;
+  return texture;
+}
+
+function Poster({ poster, layout }: { poster: RoomPoster; layout: PosterLayout }) {
+  const texture = useMemo(
+    () => paintPoster(poster, layout),
+    // Repainted when what it shows changes.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+    [poster.id, poster.revision, layout.width, layout.height],
+  );
+  useEffect(() => () => texture?.dispose(), [texture]);
+  const frame = 0.1;
+  const pick = { kind: "poster", posterId: poster.id, segmentId: poster.segmentId };
+  return (
+    <group position={[layout.x, layout.y, layout.z]} rotation={[0, layout.rotationY, 0]}>
+      <mesh position={[0, 0, -0.0325]} userData={pick}>
+        <boxGeometry args={[layout.width + 2 * frame, layout.height + 2 * frame, 0.065]} />
+        <meshStandardMaterial color="#111827" metalness={0.08} roughness={0.72} />
+      </mesh>
+      <mesh position={[0, 0, 0.004]} userData={pick}>
+        <planeGeometry args={[layout.width, layout.height]} />
+        <meshBasicMaterial map={texture} toneMapped={false} polygonOffset polygonOffsetFactor={-1} />
+      </mesh>
+    </group>
+  );
+}
+
+const raycaster = new THREE.Raycaster();
+const ndc = new THREE.Vector2();
+
+export function WallPosters({
+  posters,
+  segments,
+  gridWidth,
+  gridDepth,
+  onLaunchPoster,
+}: {
+  posters: readonly RoomPoster[];
+  segments: readonly PlanSegment[];
+  gridWidth: number;
+  gridDepth: number;
+  onLaunchPoster?: (posterId: string) => void;
+}) {
+  const byId = useMemo(() => new Map(segments.map((s) => [s.id, s])), [segments]);
+  const placed = useMemo(
+    () =>
+      posters
+        .map((poster) => ({ poster, layout: posterLayout(poster, byId, gridWidth, gridDepth) }))
+        .filter((entry): entry is { poster: RoomPoster; layout: PosterLayout } => entry.layout !== null),
+    [posters, byId, gridWidth, gridDepth],
+  );
+  const group = useRef<THREE.Group>(null);
+  const { gl, camera } = useThree();
+  const launch = useRef(onLaunchPoster);
+  launch.current = onLaunchPoster;
+
+  // A double-click aims at the crosshair when it began in look mode, else at the pointer (whose first
+  // press may have started look mode).
+  useEffect(() => {
+    const canvas = gl.domElement;
+    let pressedInLook = false;
+    let lastPress = 0;
+    const onPointerDown = () => {
+      const now = performance.now();
+      if (now - lastPress > 500) pressedInLook = document.pointerLockElement === canvas;
+      lastPress = now;
+    };
+    const onDoubleClick = (event: MouseEvent) => {
+      const root = group.current;
+      if (!root || !launch.current) return;
+      if (pressedInLook) ndc.set(0, 0);
+      else {
+        const rect = canvas.getBoundingClientRect();
+        ndc.set(
+          ((event.clientX - rect.left) / rect.width) * 2 - 1,
+          -(((event.clientY - rect.top) / rect.height) * 2 - 1),
+        );
+      }
+      raycaster.setFromCamera(ndc, camera);
+      const hit = raycaster.intersectObject(root, true)[0];
+      const id = (hit?.object.userData as { posterId?: string } | undefined)?.posterId;
+      if (id) launch.current(id);
+    };
+    canvas.addEventListener("pointerdown", onPointerDown, true);
+    canvas.addEventListener("dblclick", onDoubleClick);
+    return () => {
+      canvas.removeEventListener("pointerdown", onPointerDown, true);
+      canvas.removeEventListener("dblclick", onDoubleClick);
+    };
+  }, [gl, camera]);
+
+  return (
+    <group ref={group}>
+      {placed.map(({ poster, layout }) => (
+        <Poster key={poster.id} poster={poster} layout={layout} />
+      ))}
+    </group>
+  );
+}

@@ -1,0 +1,192 @@
+// The reader of the focused open document, over the room: its placeholder while it cannot render, its
+// content loaded once when the item came back with the session, and its viewer state saved through the
+// controller.
+
+import { lazy, Suspense, useEffect } from "react";
+
+import { useTexts } from "../app/texts";
+import { WorkspaceItemPlaceholder } from "./WorkspaceItemPlaceholder";
+import type { WorkspaceSessionController, WorkspaceSessionState } from "./WorkspaceSessionController";
+import { client } from "../client";
+import type { ViewedPoster } from "../readers/PosterViewer";
+import type { PreparedMediaDto, RecoveryDraftDto, TextDocumentDto, WorkspaceItemDto } from "./types";
+
+const TextDocumentReader = lazy(() => import("../readers/TextDocumentReader"));
+const PdfDocumentReader = lazy(() => import("../readers/PdfDocumentReader"));
+const TerminalPosterReader = lazy(() => import("../terminal/TerminalPosterReader"));
+const PosterViewer = lazy(() => import("../readers/PosterViewer"));
+
+export interface WorkspaceReadersProps {
+  controller: WorkspaceSessionController;
+  state: WorkspaceSessionState;
+  documents: ReadonlyMap<string, TextDocumentDto>;
+  drafts: ReadonlyMap<string, RecoveryDraftDto>;
+  media: ReadonlyMap<string, PreparedMediaDto>;
+  posters: readonly ViewedPoster[];
+  loadDocument(item: WorkspaceItemDto): void;
+  loadMedia(item: WorkspaceItemDto): void;
+  onRecoveryHandled(itemId: string): void;
+  onClose(item: WorkspaceItemDto): void;
+}
+
+/** The open text item whose reader shows, if any. */
+export function shownReaderItem(state: WorkspaceSessionState): WorkspaceItemDto | null {
+  const item = state.focusedItemId ? state.items.get(state.focusedItemId) : undefined;
+  const shown =
+    item?.itemKind === "text" ||
+    item?.itemKind === "pdf" ||
+    item?.itemKind === "terminal" ||
+    (item?.itemKind === "image" && item.contentType === "image/vantarel-poster");
+  if (!item || !shown || item.lifecycleStatus === "minimized") return null;
+  return item;
+}
+
+export function WorkspaceReaders({
+  controller,
+  state,
+  documents,
+  drafts,
+  media,
+  posters,
+  loadDocument,
+  loadMedia,
+  onRecoveryHandled,
+  onClose,
+}: WorkspaceReadersProps) {
+  const { message } = useTexts();
+  const item = shownReaderItem(state);
+  const document = item ? documents.get(item.id) : undefined;
+  const prepared = item ? media.get(item.id) : undefined;
+  const renders = item !== null && item.lifecycleStatus === "open" && state.renderedItemIds.has(item.id);
+  useEffect(() => {
+    if (!item || !renders) return;
+    if (item.itemKind === "text" && !document) loadDocument(item);
+    if (item.itemKind === "pdf" && !prepared) loadMedia(item);
+  }, [item, renders, document, prepared, loadDocument, loadMedia]);
+  if (!item) return null;
+  if (item.itemKind === "image") {
+    const poster = posters.find((candidate) => candidate.id === item.objectId);
+    return (
+      <div className="vt-reader-host">
+        <WorkspaceItemPlaceholder
+          item={poster ? item : { ...item, lifecycleStatus: "unavailable" }}
+          onRetry={() => void controller.retryItem(item.id)}
+          onClose={() => onClose(item)}
+        >
+          <Suspense fallback={null}>
+            {poster && <PosterViewer key={item.id} poster={poster} onClose={() => onClose(item)} />}
+          </Suspense>
+        </WorkspaceItemPlaceholder>
+      </div>
+    );
+  }
+  if (item.itemKind === "terminal") {
+    const needsRestart = item.viewerState.kind === "terminal" && item.viewerState.needsRestart;
+    return (
+      <div className="vt-reader-host">
+        <WorkspaceItemPlaceholder
+          item={renders || item.lifecycleStatus !== "open" ? item : { ...item, lifecycleStatus: "suspended" }}
+          onRetry={() => void controller.retryItem(item.id)}
+          onClose={() => onClose(item)}
+        >
+          <Suspense fallback={<p className="vt-reader">{message("Starting PowerShell…")}</p>}>
+            <TerminalPosterReader
+              key={item.id}
+              posterId={item.objectId}
+              title={item.title}
+              autoStart={!needsRestart}
+              keyboardFocused
+              onClose={() => onClose(item)}
+              onKeyboardFocusChange={(focused) => controller.setTerminalInput(item.id, focused)}
+              onNeedsRestartChange={(value) =>
+                controller.updateViewerState(item.id, { kind: "terminal", needsRestart: value }, true)
+              }
+              onRegisterFocusController={(handle) =>
+                controller.registerTerminal(
+                  item.id,
+                  handle && {
+                    running: handle.isRunning,
+                    hasKeyboardFocus: handle.hasFocus,
+                    focus: handle.focus,
+                    blur: handle.blur,
+                  },
+                )
+              }
+            />
+          </Suspense>
+        </WorkspaceItemPlaceholder>
+      </div>
+    );
+  }
+  if (item.itemKind === "pdf") {
+    const pdfState = item.viewerState.kind === "pdf" ? item.viewerState : null;
+    return (
+      <div className="vt-reader-host">
+        <WorkspaceItemPlaceholder
+          item={renders || item.lifecycleStatus !== "open" ? item : { ...item, lifecycleStatus: "suspended" }}
+          onRetry={() => void controller.retryItem(item.id)}
+          onClose={() => onClose(item)}
+        >
+          {prepared ? (
+            <Suspense fallback={<p className="vt-reader">{message("Preparing all PDF pages…")}</p>}>
+              <PdfDocumentReader
+                key={item.id}
+                source={prepared.mediaUrl}
+                name={prepared.name || item.title}
+                initialScrollRatio={pdfState?.scrollRatio ?? 0}
+                initialZoomPercent={pdfState?.zoomPercent ?? 100}
+                onViewerStateChange={(next) => {
+                  const now = controller.state.items.get(item.id)?.viewerState;
+                  const state = { kind: "pdf" as const, ...next };
+                  if (JSON.stringify(now) !== JSON.stringify(state)) controller.updateViewerState(item.id, state);
+                }}
+                onOpenDefaultProgram={() =>
+                  void client.openWorkspaceItemWithDefaultProgram({ itemId: item.id }).catch(() => undefined)
+                }
+                onClose={() => onClose(item)}
+              />
+            </Suspense>
+          ) : (
+            <p className="vt-reader">{message("Preparing all PDF pages…")}</p>
+          )}
+        </WorkspaceItemPlaceholder>
+      </div>
+    );
+  }
+  const viewerState = item.viewerState.kind === "text" ? item.viewerState : null;
+  return (
+    <div className="vt-reader-host">
+      <WorkspaceItemPlaceholder
+        item={renders || item.lifecycleStatus !== "open" ? item : { ...item, lifecycleStatus: "suspended" }}
+        onRetry={() => void controller.retryItem(item.id)}
+        onClose={() => onClose(item)}
+      >
+        {document ? (
+          <Suspense fallback={<p className="vt-reader">{message("Preparing text document…")}</p>}>
+            <TextDocumentReader
+              key={item.id}
+              document={document}
+              initialViewerState={viewerState}
+              workspaceItemId={item.id}
+              recoveryDraft={drafts.get(item.id) ?? null}
+              onRecoveryHandled={() => onRecoveryHandled(item.id)}
+              onViewerStateChange={(next) => {
+                const now = controller.state.items.get(item.id)?.viewerState;
+                if (JSON.stringify(now) === JSON.stringify(next)) return;
+                // A change of the dirty mark is saved at once, so that Open items and a close see it.
+                controller.updateViewerState(item.id, next, next.dirty !== (now?.kind === "text" && now.dirty));
+              }}
+              onScrollRatioChange={(scrollRatio) => {
+                const now = controller.state.items.get(item.id)?.viewerState;
+                if (now?.kind === "text") controller.updateViewerState(item.id, { ...now, scrollRatio });
+              }}
+              onClose={() => onClose(item)}
+            />
+          </Suspense>
+        ) : (
+          <p className="vt-reader">{message("Preparing text document…")}</p>
+        )}
+      </WorkspaceItemPlaceholder>
+    </div>
+  );
+}

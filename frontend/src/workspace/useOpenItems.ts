@@ -1,0 +1,346 @@
+// The application view's open items: one session controller for the view's lifetime, following the shown
+// world (its delivered session, its recovery drafts), the documents of open text items, and opening a
+// file box as a document.
+
+import { useCallback, useEffect, useMemo, useRef, useState } from "react";
+
+import { client, confirmAction, isCommandError } from "../client";
+import { exitLookMode } from "../room/lookMode";
+import type { InterfaceStore } from "../store/interfaceState";
+import type { BoxDto } from "../store/records";
+import type { SoundCue } from "../store/services";
+import {
+  DEFAULT_PROGRAM_TEXT_CODES,
+  displayPosterItemInput,
+  folderItemInput,
+  opensWithDefaultProgram,
+  pdfItemInput,
+  terminalItemInput,
+  textItemInput,
+} from "./openingInputs";
+import { useOpenedBox } from "./useOpenedBox";
+import { say } from "../app/say";
+import { supportsOthers } from "../room/placement";
+import type { PreparedMediaDto, RecoveryDraftDto, TextDocumentDto, WorkspaceItemDto } from "./types";
+import { useWorkspaceSession } from "./useWorkspaceSession";
+import { WorkspaceSessionController, type WorkspaceSessionPort } from "./WorkspaceSessionController";
+import { shownReaderItem } from "./WorkspaceReaders";
+
+export interface OpenItemsOptions {
+  store: InterfaceStore;
+  worldId: string | null;
+  notify(text: string): void;
+  playCue(cue: SoundCue): void;
+  /** The view's follow-up when an item is activated from Open items. */
+  onActivated?(item: WorkspaceItemDto): void;
+}
+
+const messageOf = (failure: unknown, fallback: string) =>
+  isCommandError(failure) && failure.message ? failure.message : fallback;
+
+const isPdfName = (name: string) => name.toLowerCase().endsWith(".pdf");
+const releaseMedia = (media: PreparedMediaDto) =>
+  void client.releaseSourceMedia({ mediaId: media.mediaId }).catch(() => undefined);
+
+export function useOpenItems({ store, worldId, notify, playCue, onActivated }: OpenItemsOptions) {
+  const notifyRef = useRef(notify);
+  notifyRef.current = notify;
+  const activatedRef = useRef(onActivated);
+  activatedRef.current = onActivated;
+  const controller = useMemo(
+    () =>
+      new WorkspaceSessionController(client as unknown as WorkspaceSessionPort, {
+        notify: (text) => notifyRef.current(text),
+        confirm: (question) => confirmAction(question),
+        releaseLook: () => void exitLookMode(),
+        onActivated: (item) => activatedRef.current?.(item),
+      }),
+    [],
+  );
+  useEffect(() => () => void controller.dispose(), [controller]);
+  const state = useWorkspaceSession(controller);
+  const [documents, setDocuments] = useState<ReadonlyMap<string, TextDocumentDto>>(new Map());
+  const [drafts, setDrafts] = useState<ReadonlyMap<string, RecoveryDraftDto>>(new Map());
+  const loadingDocuments = useRef(new Set<string>());
+  const [media, setMedia] = useState<ReadonlyMap<string, PreparedMediaDto>>(new Map());
+  const mediaRef = useRef(media);
+  mediaRef.current = media;
+
+  // Each shown world: its session (as the world switch delivered it, else loaded) and its recovery drafts.
+  useEffect(() => {
+    setDocuments(new Map());
+    setDrafts(new Map());
+    for (const prepared of mediaRef.current.values()) releaseMedia(prepared);
+    setMedia(new Map());
+    loadingDocuments.current.clear();
+    void controller.showWorld(worldId, store.getState().loadedWorkspaceSession as never);
+    if (!worldId) return;
+    let live = true;
+    client
+      .loadWorkspaceRecoveryDrafts({ worldId })
+      .then((found) => {
+        if (!live) return;
+        const list = (found ?? []) as unknown as RecoveryDraftDto[];
+        setDrafts(new Map(list.map((draft) => [draft.workspaceItemId, draft])));
+      })
+      .catch(() => undefined);
+    return () => {
+      live = false;
+    };
+  }, [controller, worldId, store]);
+
+  const setDocument = useCallback((itemId: string, document: TextDocumentDto | null) => {
+    setDocuments((current) => {
+      const next = new Map(current);
+      if (document) next.set(itemId, document);
+      else next.delete(itemId);
+      return next;
+    });
+  }, []);
+
+  /** An item that came back with the session gets its document once. */
+  const loadDocument = useCallback(
+    (item: WorkspaceItemDto) => {
+      if (loadingDocuments.current.has(item.id)) return;
+      loadingDocuments.current.add(item.id);
+      client
+        .readWorkspaceTextDocument({ itemId: item.id })
+        .then((document) => setDocument(item.id, document as unknown as TextDocumentDto))
+        .catch((failure) => {
+          controller.markUnavailable(item.id);
+          notifyRef.current(messageOf(failure, "Vantarel could not open this item."));
+        })
+        .finally(() => loadingDocuments.current.delete(item.id));
+    },
+    [controller, setDocument],
+  );
+
+  const setPrepared = useCallback((itemId: string, prepared: PreparedMediaDto | null) => {
+    setMedia((current) => {
+      const next = new Map(current);
+      const old = next.get(itemId);
+      if (old && old.mediaId !== prepared?.mediaId) releaseMedia(old);
+      if (prepared) next.set(itemId, prepared);
+      else next.delete(itemId);
+      return next;
+    });
+  }, []);
+
+  /** A PDF item that came back with the session is prepared again. */
+  const loadMedia = useCallback(
+    (item: WorkspaceItemDto) => {
+      if (loadingDocuments.current.has(item.id)) return;
+      loadingDocuments.current.add(item.id);
+      client
+        .prepareWorkspacePdf({ itemId: item.id })
+        .then((prepared) => {
+          if (controller.state.items.has(item.id)) setPrepared(item.id, prepared as unknown as PreparedMediaDto);
+          else releaseMedia(prepared as unknown as PreparedMediaDto);
+        })
+        .catch((failure) => {
+          controller.markUnavailable(item.id);
+          notifyRef.current(messageOf(failure, "Vantarel could not open this item."));
+        })
+        .finally(() => loadingDocuments.current.delete(item.id));
+    },
+    [controller, setPrepared],
+  );
+
+  /** A PDF as a document item; its media is released when the item could not be opened. */
+  const openPdfDocument = useCallback(
+    async (
+      prepare: () => Promise<unknown>,
+      opened: { objectId: string; sourceRef: string | null; title: string },
+      openWithDefaultProgram: () => Promise<unknown>,
+    ) => {
+      const shown = store.getState().room?.id;
+      if (!shown) return;
+      let prepared: PreparedMediaDto;
+      try {
+        prepared = (await prepare()) as PreparedMediaDto;
+      } catch (failure) {
+        if (opensWithDefaultProgram(failure)) {
+          try {
+            await openWithDefaultProgram();
+            return;
+          } catch (fallback) {
+            playCue("error");
+            notifyRef.current(messageOf(fallback, "Vantarel could not open this item."));
+            return;
+          }
+        }
+        void store.getState().refreshSourceStatuses();
+        playCue("error");
+        notifyRef.current(messageOf(failure, "Vantarel could not open this item."));
+        return;
+      }
+      const item = await controller.openItem(pdfItemInput({ worldId: shown, ...opened }));
+      if (!item) return releaseMedia(prepared);
+      setPrepared(item.id, prepared);
+      notifyRef.current("");
+      playCue("fileOpen");
+    },
+    [controller, store, playCue, setPrepared],
+  );
+
+  const dropDraft = useCallback((itemId: string) => {
+    setDrafts((current) => {
+      if (!current.has(itemId)) return current;
+      const next = new Map(current);
+      next.delete(itemId);
+      return next;
+    });
+  }, []);
+
+  /** A text file as a document item: read, then opened and focused; the two text codes hand the file to
+   *  its default program instead, any other failure is shown. */
+  const openDocument = useCallback(
+    async (
+      read: () => Promise<unknown>,
+      opened: { objectId: string; sourceRef: string | null; title: string },
+      openWithDefaultProgram: () => Promise<unknown>,
+    ) => {
+      const shown = store.getState().room?.id;
+      if (!shown) return;
+      let document: TextDocumentDto;
+      try {
+        document = (await read()) as TextDocumentDto;
+      } catch (failure) {
+        if (isCommandError(failure) && DEFAULT_PROGRAM_TEXT_CODES.has(failure.code)) {
+          try {
+            await openWithDefaultProgram();
+            return;
+          } catch (fallback) {
+            playCue("error");
+            notifyRef.current(messageOf(fallback, "Vantarel could not open this item."));
+            return;
+          }
+        }
+        void store.getState().refreshSourceStatuses();
+        playCue("error");
+        notifyRef.current(messageOf(failure, "Vantarel could not open this item."));
+        return;
+      }
+      const item = await controller.openItem(textItemInput({ worldId: shown, ...opened }, document));
+      if (!item) return;
+      setDocument(item.id, document);
+      notifyRef.current("");
+      playCue("fileOpen");
+    },
+    [controller, store, playCue, setDocument],
+  );
+
+  const openFileEntry = useCallback(
+    ({ boxId, fileId, name }: { boxId: string; fileId: string; name: string }) =>
+      (isPdfName(name) ? openPdfDocument : openDocument)(
+        () =>
+          isPdfName(name) ? client.prepareFolderPdf({ boxId, fileId }) : client.readFolderDocument({ boxId, fileId }),
+        { objectId: boxId, sourceRef: fileId, title: name },
+        async () => {
+          await client.openFile({ boxId, fileId });
+          notifyRef.current(say("{{name}} was opened with its default Windows program.", { name }));
+        },
+      ),
+    [openDocument, openPdfDocument],
+  );
+
+  const opened = useOpenedBox({
+    controller,
+    state,
+    store,
+    notify: (text) => notifyRef.current(text),
+    playCue,
+    openFileEntry,
+  });
+
+  /** Enter on a box or its menu's open: a file as a document, a folder as its folder view in the room. */
+  const openBox = useCallback(
+    async (box: BoxDto) => {
+      const s = store.getState();
+      const shown = s.room?.id;
+      if (!shown) return;
+      s.selectBox(box.id);
+      if (box.sourceKind === "file" && isPdfName(box.name)) {
+        return openPdfDocument(
+          () => client.prepareSourcePdf({ id: box.id }),
+          { objectId: box.id, sourceRef: null, title: box.name },
+          () => client.openSource({ id: box.id }),
+        );
+      }
+      if (box.sourceKind === "file") {
+        return openDocument(
+          () => client.readSourceDocument({ id: box.id }),
+          { objectId: box.id, sourceRef: null, title: box.name },
+          () => client.openSource({ id: box.id }),
+        );
+      }
+      if (opened.item?.objectId !== box.id && supportsOthers(box, s.boxes, s.floorPlan?.cabinets ?? [])) {
+        playCue("error");
+        notifyRef.current("This box cannot be opened while another box is stacked on top.");
+        return;
+      }
+      await opened.openFolderBox(box, (target) =>
+        controller.openItem(folderItemInput({ worldId: shown, objectId: target.id, title: target.name })),
+      );
+    },
+    [controller, store, playCue, openDocument, openPdfDocument, opened],
+  );
+
+  /** A double-clicked poster: a terminal poster opens its terminal; a plain website poster opens in the
+   *  browser. */
+  const launchPoster = useCallback(
+    async (posterId: string) => {
+      const s = store.getState();
+      const shown = s.room?.id;
+      const poster = (s.floorPlan?.wallPosters ?? []).find((candidate) => candidate.id === posterId) as
+        { id: string; kind: string; title: string; websiteUrl?: string | null } | undefined;
+      if (!shown || !poster) return;
+      const opened = { worldId: shown, objectId: poster.id, title: poster.title };
+      if (poster.kind === "terminal") {
+        await controller.openItem(terminalItemInput(opened));
+        return;
+      }
+      if (poster.kind === "display") {
+        exitLookMode();
+        await controller.openItem(displayPosterItemInput(opened));
+        return;
+      }
+      if (poster.kind === "website") {
+        try {
+          await client.launchWallPoster({ id: poster.id });
+        } catch (failure) {
+          playCue("error");
+          notifyRef.current(messageOf(failure, "Vantarel could not open this item."));
+        }
+      }
+    },
+    [controller, store, playCue],
+  );
+
+  const closeItem = useCallback(
+    async (item: WorkspaceItemDto) => {
+      if (await controller.closeItem(item.id)) {
+        setDocument(item.id, null);
+        setPrepared(item.id, null);
+      }
+    },
+    [controller, setDocument, setPrepared],
+  );
+
+  const readerShown = shownReaderItem(state) !== null;
+  return {
+    controller,
+    state,
+    documents,
+    drafts,
+    media,
+    loadDocument,
+    loadMedia,
+    dropDraft,
+    openBox,
+    launchPoster,
+    closeItem,
+    readerShown,
+    opened,
+  };
+}

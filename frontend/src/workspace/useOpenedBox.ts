@@ -1,0 +1,189 @@
+// The opened box: the focused expanded-folder item (else the most recently used one), the page of its
+// folder the room shows, the keyboard focus on the box or one of its entries, and the keys that move
+// through it.
+
+import { useCallback, useEffect, useMemo, useRef, useState } from "react";
+
+import { client, isCommandError } from "../client";
+import type { UnpackedBox } from "../room/scene/FolderView";
+import type { InterfaceStore } from "../store/interfaceState";
+import type { BoxDto } from "../store/records";
+import type { SoundCue } from "../store/services";
+import { BOX_FOCUS, focusAfterPage, folderFocusStep, pageEntries, type FolderFocus } from "./folderFocus";
+import { byRecentUse } from "./switcherOrder";
+import type { FolderViewDto, WorkspaceItemDto } from "./types";
+import type { WorkspaceSessionController, WorkspaceSessionState } from "./WorkspaceSessionController";
+
+const FOLDER_FAILED = "Vantarel could not read the folder contents.";
+
+interface FolderContent {
+  view: FolderViewDto | null;
+  loading: boolean;
+}
+
+export interface OpenedBoxOptions {
+  controller: WorkspaceSessionController;
+  state: WorkspaceSessionState;
+  store: InterfaceStore;
+  notify(text: string): void;
+  playCue(cue: SoundCue): void;
+  /** Opens a file entry of the opened box as a document. */
+  openFileEntry(box: { boxId: string; fileId: string; name: string }): Promise<void>;
+}
+
+export function openedBoxItem(state: WorkspaceSessionState): WorkspaceItemDto | null {
+  const focused = state.focusedItemId ? state.items.get(state.focusedItemId) : undefined;
+  if (focused?.itemKind === "expanded_folder") return focused;
+  return byRecentUse([...state.items.values()].filter((item) => item.itemKind === "expanded_folder"))[0] ?? null;
+}
+
+export function useOpenedBox({ controller, state, store, notify, playCue, openFileEntry }: OpenedBoxOptions) {
+  const [contents, setContents] = useState<ReadonlyMap<string, FolderContent>>(new Map());
+  const [focus, setFocus] = useState<FolderFocus>(BOX_FOCUS);
+  const sequence = useRef(0);
+  const item = openedBoxItem(state);
+  const content = item ? contents.get(item.id) : undefined;
+
+  useEffect(() => {
+    sequence.current += 1;
+    setContents(new Map());
+    setFocus(BOX_FOCUS);
+  }, [state.worldId]);
+
+  const setContent = useCallback((itemId: string, next: FolderContent | null) => {
+    setContents((current) => {
+      const map = new Map(current);
+      if (next) map.set(itemId, next);
+      else map.delete(itemId);
+      return map;
+    });
+  }, []);
+
+  /** One page of the item's folder; a newer load voids this one, and the old view stays meanwhile. */
+  const loadPage = useCallback(
+    async (
+      target: WorkspaceItemDto,
+      directoryId: string | null,
+      page: number,
+      then: "first" | "last" | "box" = "box",
+    ) => {
+      const mine = ++sequence.current;
+      setFocus(BOX_FOCUS);
+      setContents((current) => {
+        const map = new Map(current);
+        map.set(target.id, { view: current.get(target.id)?.view ?? null, loading: true });
+        return map;
+      });
+      try {
+        const view = (await client.getFolderView({
+          boxId: target.objectId,
+          directoryId,
+          page,
+        })) as unknown as FolderViewDto;
+        if (mine !== sequence.current) return null;
+        setContent(target.id, { view, loading: false });
+        setFocus(focusAfterPage(view, then));
+        const now = controller.state.items.get(target.id);
+        if (now)
+          controller.updateViewerState(target.id, {
+            kind: "expanded_folder",
+            page: view.page,
+            directoryRef: view.directoryId,
+            layoutJson: null,
+          });
+        return view;
+      } catch (failure) {
+        if (mine !== sequence.current) return null;
+        setContent(target.id, { view: null, loading: false });
+        void store.getState().refreshSourceStatuses();
+        controller.markUnavailable(target.id);
+        notify(isCommandError(failure) && failure.message ? failure.message : FOLDER_FAILED);
+        playCue("error");
+        return null;
+      }
+    },
+    [controller, store, notify, playCue, setContent],
+  );
+
+  // An expanded folder that came back with the session shows its stored directory and page.
+  useEffect(() => {
+    if (!item || content || item.lifecycleStatus !== "open") return;
+    const stored = item.viewerState.kind === "expanded_folder" ? item.viewerState : null;
+    void loadPage(item, stored?.directoryRef ?? null, stored?.page ?? 0);
+  }, [item, content, loadPage]);
+
+  const closeOpenedBox = useCallback(async () => {
+    if (!item) return;
+    sequence.current += 1;
+    if (await controller.closeItem(item.id)) {
+      playCue("interface");
+      setContent(item.id, null);
+      setFocus(BOX_FOCUS);
+    }
+  }, [controller, item, playCue, setContent]);
+
+  /** A folder box: the opened one closes, another one opens with its top folder. */
+  const openFolderBox = useCallback(
+    async (box: BoxDto, openItem: (box: BoxDto) => Promise<WorkspaceItemDto | null>) => {
+      if (item && item.objectId === box.id) return closeOpenedBox();
+      const created = await openItem(box);
+      if (!created) return;
+      const view = await loadPage(created, null, 0);
+      if (view) playCue("folderOpen");
+    },
+    [item, closeOpenedBox, loadPage, playCue],
+  );
+
+  /** Tab, Shift+Tab, Enter and Backspace in the opened box; true when the key was taken. */
+  const handleKey = useCallback(
+    (event: KeyboardEvent): boolean => {
+      const view = content?.view;
+      if (!item || !view || content.loading || event.repeat || event.ctrlKey || event.altKey || event.metaKey)
+        return false;
+      if (event.code === "Tab") {
+        const step = folderFocusStep(view, focus, event.shiftKey ? -1 : 1);
+        playCue("interface");
+        if (step.kind === "focus") setFocus(step.focus);
+        else void loadPage(item, view.directoryId, step.page, step.then);
+        return true;
+      }
+      if (event.shiftKey) return false;
+      if (event.code === "Enter" || event.code === "NumpadEnter") {
+        if (focus.kind === "box") void closeOpenedBox();
+        else if (focus.kind === "directory") {
+          void loadPage(item, focus.id, 0).then((opened) => opened && playCue("folderOpen"));
+        } else void openFileEntry({ boxId: item.objectId, fileId: focus.id, name: focus.name });
+        return true;
+      }
+      if (event.code === "Backspace") {
+        if (view.parentId) void loadPage(item, view.parentId, 0);
+        return true;
+      }
+      return false;
+    },
+    [item, content, focus, loadPage, closeOpenedBox, openFileEntry, playCue],
+  );
+
+  const unpacked = useMemo<UnpackedBox | null>(() => {
+    if (!item || item.lifecycleStatus === "minimized" || item.lifecycleStatus === "unavailable") return null;
+    const view = content?.view ?? null;
+    const crumbs = view?.breadcrumbs ?? [];
+    return {
+      boxId: item.objectId,
+      folderName: crumbs[crumbs.length - 1]?.name ?? item.title,
+      entries: view
+        ? [
+            ...view.folders.map((f) => ({ ...f, kind: "directory" as const })),
+            ...view.files.map((f) => ({ id: f.id, name: f.name, kind: "file" as const, modifiedAt: f.modifiedAt })),
+          ]
+        : [],
+      loading: content?.loading ?? true,
+      nested: crumbs.length > 1,
+      focusedEntryId: focus.kind === "box" ? null : focus.id,
+    };
+  }, [item, content, focus]);
+
+  const focusName = focus.kind === "box" ? (item?.title ?? null) : focus.name;
+  const entryCount = content?.view ? pageEntries(content.view).length : 0;
+  return { item, unpacked, focus, focusName, entryCount, openFolderBox, closeOpenedBox, handleKey };
+}
