@@ -1195,6 +1195,8 @@ export const enCatalog = {
     "The package passed file validation but could not be represented by the local database projection.",
   "runtime.error.thereIsNotEnoughFreeDiskSpaceTo":
     "There is not enough free disk space to finish this operation. Step: {step}. {detail}. Reference: {reference}.",
+  "runtime.error.thereIsNotEnoughFreeDiskSpaceToFinish":
+    "There is not enough free disk space to finish this operation.",
   "runtime.error.theSelectedPackageIsNotLocallyAvailableDownload":
     "The selected package is not locally available. Download the cloud item and try again. Step: {step}. {detail}. Reference: {reference}.",
   "runtime.error.theWriteActionWasStoppedBecauseTheFinal":

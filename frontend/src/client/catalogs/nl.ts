@@ -1219,6 +1219,8 @@ export const nlCatalog = {
     "Het pakket heeft de bestandscontrole doorstaan, maar kon niet in de lokale databaseprojectie worden weergegeven.",
   "runtime.error.thereIsNotEnoughFreeDiskSpaceTo":
     "Er is niet genoeg vrije schijfruimte om deze bewerking af te ronden. Stap: {step}. {detail}. Referentie: {reference}.",
+  "runtime.error.thereIsNotEnoughFreeDiskSpaceToFinish":
+    "Er is niet genoeg vrije schijfruimte om deze bewerking af te ronden.",
   "runtime.error.theSelectedPackageIsNotLocallyAvailableDownload":
     "Het gekozen pakket is niet lokaal beschikbaar. Download het cloud-item en probeer het opnieuw. Stap: {step}. {detail}. Referentie: {reference}.",
   "runtime.error.theWriteActionWasStoppedBecauseTheFinal":
