@@ -41,6 +41,7 @@ import type { WorldEntry } from "./worldEntry";
 
 const RoomStage = lazy(() => import("./RoomStage"));
 const HelpPage = lazy(() => import("./HelpPage"));
+const FloorPlanEditor = lazy(() => import("../plan/FloorPlanEditor"));
 
 export const NOTICE_DURATION_MS = 3500;
 export const LOCAL_NOTICE_DURATION_MS = 4200;
@@ -107,6 +108,8 @@ export function ApplicationView({
   const passwordRef = useRef<string | null>(null);
   passwordRef.current = passwordWorldId;
   const [crosshairName, setCrosshairName] = useState<string | null>(null);
+  // The floor plan's zoom lives as long as the view, not only while the editor is open.
+  const [planZoom, setPlanZoom] = useState(1);
   // The folder an opened managed box shows now (set by its folder view); the managed-entry card acts in it.
   const [shownFolder, setShownFolder] = useState<ShownManagedFolder | null>(null);
   const [managed, managedDispatch] = useReducer(managedEntryReducer, initialManagedEntryState);
@@ -923,7 +926,26 @@ export function ApplicationView({
                 <HelpPage compact={view.dialog.compact} onClose={() => dispatch({ type: "closeDialog" })} />
               </Suspense>
             )}
-            {(view.panel !== null || view.dialog?.kind === "settings") && (
+            {view.panel === "floorPlan" && (
+              <Suspense fallback={<LoadingScreen />}>
+                <FloorPlanEditor
+                  store={store}
+                  zoom={planZoom}
+                  onZoomChange={setPlanZoom}
+                  playCue={playCue}
+                  onClose={() => dispatch({ type: "closePanel" })}
+                  onOpenWorldSelector={() => dispatch({ type: "togglePanel", panel: "worldSelector" })}
+                  onSelectWorld={openWorld}
+                  onOpenBox={(box) => {
+                    dispatch({ type: "closePanel" });
+                    store.getState().selectBox(box.id);
+                  }}
+                  onTeleport={(pose) => setTeleport((current) => ({ id: (current?.id ?? 0) + 1, pose }))}
+                  onUndo={() => runKey({ type: "undo" })}
+                />
+              </Suspense>
+            )}
+            {((view.panel !== null && view.panel !== "floorPlan") || view.dialog?.kind === "settings") && (
               <PanelSlot panel={view.panel ?? "settings"} onClose={() => dispatch({ type: "closePanel" })} />
             )}
           </>
