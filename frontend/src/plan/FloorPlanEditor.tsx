@@ -445,6 +445,7 @@ export default function FloorPlanEditor(props: FloorPlanEditorProps) {
   };
 
   const undoLabel = state.undoStatus.label ?? "";
+  const drawing = tool === "wall" || tool === "floorLine" || tool === "light" || tool === "arrival";
   return (
     <div className="vt-panel-slot vt-plan-editor" role="dialog" aria-modal="true" aria-label={t("floorPlanEditor.editFloorPlan")} data-panel="floorPlan">
       <header className="vt-plan-head">
@@ -585,10 +586,11 @@ export default function FloorPlanEditor(props: FloorPlanEditorProps) {
                 : undefined,
           }}
           segmentTitle={segmentTitle}
-          onSegmentPress={onSegmentPress}
-          onLightPress={onLightPress}
-          onFloorLinePress={onFloorLinePress}
-          onArrivalPress={onArrivalPress}
+          // Drawing tools press through elements, so that a wall may start on another one.
+          onSegmentPress={drawing ? undefined : onSegmentPress}
+          onLightPress={tool === "pan" || tool === "erase" ? onLightPress : undefined}
+          onFloorLinePress={tool === "erase" ? onFloorLinePress : undefined}
+          onArrivalPress={tool === "pan" ? onArrivalPress : undefined}
           onBoxClick={selectBox}
           onBoxOpen={props.onOpenBox}
         />
