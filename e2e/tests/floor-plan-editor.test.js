@@ -13,6 +13,7 @@ import { artifacts, openWorld, SETTLE_MS, waitFor } from "../support/room.js";
 let program;
 let browser;
 let page;
+let drawnRun = null;
 const consoleErrors = [];
 
 const FOOTPRINT = { normal: [1, 1], wide: [2, 1], deep: [1, 2], high: [1, 1], large: [2, 1] };
@@ -42,8 +43,9 @@ function freeRun(b, length) {
     }),
     ...(b.floorPlan.cabinets ?? []).map((c) => ({ x: c.gridX, z: c.gridZ, w: 4, d: 4 })),
   ];
-  for (let dz = 2; dz < 8; dz += 1) {
-    for (const sign of [1, -1]) {
+  // In front of the player first (the default world faces north, towards negative z).
+  for (let dz = 3; dz < 9; dz += 1) {
+    for (const sign of [-1, 1]) {
       const z = pz + sign * dz;
       const x0 = px - 1;
       if (z <= 0 || z >= d || x0 < 0 || x0 + length > w) continue;
@@ -179,6 +181,7 @@ describe("the floor plan editor", () => {
     await page.locator('button[data-tool="wall"]').click();
     await (await drag(run.start, run.end))();
     await waitFor(async () => hasRun(await bootstrap(), run), 8000, "the first wall");
+    drawnRun = run;
     const count = segmentsOf(await bootstrap()).length;
     const release = await drag({ x: run.start.x - 1, z: run.start.z }, { x: run.end.x + 1, z: run.start.z });
     assert.ok((await page.locator(".vt-plan-preview.vt-invalid").count()) >= 2);
@@ -192,19 +195,33 @@ describe("the floor plan editor", () => {
   });
 
   it("the door tool makes a door of the wall it clicks", async () => {
+    assert.ok(drawnRun, "the wall drawn before");
     const b = await bootstrap();
-    const wall = segmentsOf(b).find((s) => s.kind === "wall" && s.orientation === "horizontal" && !s.boundarySide);
-    assert.ok(wall, "a drawn wall");
+    const doorsBefore = new Set(segmentsOf(b).filter((s) => s.kind === "door").map((s) => s.id));
+    const wall = segmentsOf(b).find(
+      (s) => s.kind === "wall" && s.orientation === "horizontal" && s.gridX === drawnRun.start.x && s.gridZ === drawnRun.start.z,
+    );
+    assert.ok(wall, "the drawn wall is stored");
     await page.locator('button[data-tool="door"]').click();
     const at = await pagePoint({ x: wall.gridX + 0.5, z: wall.gridZ });
     await page.mouse.click(at.x, at.y);
     const door = await waitFor(
-      async () => segmentsOf(await bootstrap()).find((s) => s.kind === "door" && s.gridZ === wall.gridZ),
+      async () =>
+        segmentsOf(await bootstrap()).find(
+          (s) =>
+            s.kind === "door" &&
+            !doorsBefore.has(s.id) &&
+            s.gridZ === wall.gridZ &&
+            s.gridX <= wall.gridX &&
+            wall.gridX < s.gridX + (s.span ?? 1),
+        ),
       8000,
       "the door to be stored",
     );
-    assert.ok(door);
-    await page.locator(`.vt-plan-segment[data-segment="${door.id}"][data-kind="door"]`).waitFor({ timeout: 5000 });
+    await page
+      .locator(`.vt-plan-segment[data-segment="${door.id}"][data-kind="door"]`)
+      .waitFor({ state: "attached", timeout: 5000 });
+    await page.locator(".vt-notices", { hasText: "Two wall sections were converted into one wide door." }).waitFor({ timeout: 5000 });
     writeFileSync(join(artifacts, "plan-door.png"), await page.screenshot());
     await closeEditor();
     await page.waitForTimeout(SETTLE_MS);

@@ -42,6 +42,7 @@ import type { WorldEntry } from "./worldEntry";
 const RoomStage = lazy(() => import("./RoomStage"));
 const HelpPage = lazy(() => import("./HelpPage"));
 const FloorPlanEditor = lazy(() => import("../plan/FloorPlanEditor"));
+const WorldSelector = lazy(() => import("../worlds/WorldSelector"));
 
 export const NOTICE_DURATION_MS = 3500;
 export const LOCAL_NOTICE_DURATION_MS = 4200;
@@ -945,7 +946,25 @@ export function ApplicationView({
                 />
               </Suspense>
             )}
-            {((view.panel !== null && view.panel !== "floorPlan") || view.dialog?.kind === "settings") && (
+            {view.panel === "worldSelector" && (
+              <Suspense fallback={<LoadingScreen />}>
+                <WorldSelector
+                  store={store}
+                  onClose={() => dispatch({ type: "closePanel" })}
+                  onOpenWorld={(worldId) => {
+                    const known = store.getState().rooms.find((room) => room.id === worldId);
+                    if (known?.passwordProtected) {
+                      dispatch({ type: "closePanel" });
+                      return openWorld(worldId);
+                    }
+                    void entry.open(worldId).then((done) => done && dispatch({ type: "closePanel" }));
+                  }}
+                  enterBy={(action) => entry.enterBy(action)}
+                />
+              </Suspense>
+            )}
+            {((view.panel !== null && view.panel !== "floorPlan" && view.panel !== "worldSelector") ||
+              view.dialog?.kind === "settings") && (
               <PanelSlot panel={view.panel ?? "settings"} onClose={() => dispatch({ type: "closePanel" })} />
             )}
           </>
