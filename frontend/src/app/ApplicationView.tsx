@@ -43,6 +43,7 @@ const RoomStage = lazy(() => import("./RoomStage"));
 const HelpPage = lazy(() => import("./HelpPage"));
 const FloorPlanEditor = lazy(() => import("../plan/FloorPlanEditor"));
 const WorldSelector = lazy(() => import("../worlds/WorldSelector"));
+const SettingsPage = lazy(() => import("../settings/SettingsPage"));
 
 export const NOTICE_DURATION_MS = 3500;
 export const LOCAL_NOTICE_DURATION_MS = 4200;
@@ -116,6 +117,13 @@ export function ApplicationView({
   const [managed, managedDispatch] = useReducer(managedEntryReducer, initialManagedEntryState);
   const managedRef = useRef(managed);
   managedRef.current = managed;
+
+  // The stored theme applies to the whole document, editors included.
+  const theme = state.preferences?.appearanceTheme ?? "light";
+  useEffect(() => {
+    document.documentElement.dataset.theme = theme;
+    document.documentElement.style.colorScheme = theme;
+  }, [theme]);
 
   const localNotice = useCallback((text: string, values?: Record<string, string | number>) => {
     dispatch({ type: "localNotice", text: say(text, values) });
@@ -963,9 +971,13 @@ export function ApplicationView({
                 />
               </Suspense>
             )}
-            {((view.panel !== null && view.panel !== "floorPlan" && view.panel !== "worldSelector") ||
-              view.dialog?.kind === "settings") && (
-              <PanelSlot panel={view.panel ?? "settings"} onClose={() => dispatch({ type: "closePanel" })} />
+            {view.panel === null && view.dialog?.kind === "settings" && state.preferences && (
+              <Suspense fallback={<LoadingScreen />}>
+                <SettingsPage store={store} onClose={() => dispatch({ type: "closePanel" })} />
+              </Suspense>
+            )}
+            {view.panel === "quickSearch" && (
+              <PanelSlot panel={view.panel} onClose={() => dispatch({ type: "closePanel" })} />
             )}
           </>
         )}
