@@ -14,6 +14,7 @@ let program;
 let browser;
 let page;
 let drawnRun = null;
+let doorMade = null;
 const consoleErrors = [];
 
 const FOOTPRINT = { normal: [1, 1], wide: [2, 1], deep: [1, 2], high: [1, 1], large: [2, 1] };
@@ -226,6 +227,22 @@ describe("the floor plan editor", () => {
     await closeEditor();
     await page.waitForTimeout(SETTLE_MS);
     writeFileSync(join(artifacts, "plan-door-in-room.png"), await page.screenshot());
+    doorMade = door;
+  });
+
+  it('a door labelled "Archive" shows its label on the plan, inside the room', async () => {
+    assert.ok(doorMade, "the door made before");
+    const labelled = await program.ipc("update_door_label", { id: doorMade.id, label: "Archive", revision: doorMade.revision });
+    assert.equal(labelled.label, "Archive");
+    await page.goto(program.url);
+    await openWorld(page);
+    await openEditor();
+    const label = page.locator(`text[data-door-label="${doorMade.id}"]`);
+    await label.waitFor({ state: "attached", timeout: 5000 });
+    assert.equal(await label.getAttribute("aria-label"), "Archive");
+    assert.match(await label.textContent(), /Archive/);
+    writeFileSync(join(artifacts, "plan-door-label.png"), await page.screenshot());
+    await closeEditor();
     assert.deepEqual(consoleErrors, []);
   });
 });

@@ -425,13 +425,15 @@ export default function SettingsPage({ store, onClose }: SettingsPageProps) {
             {(["north", "south", "west", "east"] as const).map((side) => {
               const name = message(`${side[0]!.toUpperCase()}${side.slice(1)} boundary`);
               return (
-                <HexColorInput
-                  key={side}
-                  compact
-                  label={`${name} ${message("inside color")}`}
-                  value={boundary[side]}
-                  onChange={(c) => setBoundary((b) => ({ ...b, [side]: c }))}
-                />
+                <span key={side} className="vt-settings-field">
+                  <span>{name}</span>
+                  <HexColorInput
+                    compact
+                    label={`${name} ${message("inside color")}`}
+                    value={boundary[side]}
+                    onChange={(c) => setBoundary((b) => ({ ...b, [side]: c }))}
+                  />
+                </span>
               );
             })}
             <button type="submit" disabled={busy}>
