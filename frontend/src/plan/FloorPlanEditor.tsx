@@ -41,6 +41,7 @@ import { CELL_UNITS, PlanView, type CellRange } from "./PlanView";
 import "./plan.css";
 import { boxSearch } from "./boxSearch";
 import { EDITOR_TOOLS, MAX_LIGHTS, type EditorTool } from "./editorTools";
+import { OtherWorlds } from "./OtherWorlds";
 
 export interface FloorPlanEditorProps {
   store: InterfaceStore;
@@ -59,7 +60,7 @@ type Gesture =
   | { kind: "draw"; tool: "wall" | "floorLine"; start: GridPoint; current: GridPoint; pointer: number }
   | {
       kind: "drag";
-      target: "segment" | "light" | "arrival";
+      target: "segment" | "light" | "arrival" | "incoming";
       id: string;
       start: GridPoint;
       current: GridPoint;
@@ -95,6 +96,7 @@ export default function FloorPlanEditor(props: FloorPlanEditorProps) {
   const [status, setStatus] = useState("");
   const [search, setSearch] = useState("");
   const [selectedBoxId, setSelectedBoxId] = useState<string | null>(null);
+  const [portalDoor, setPortalDoor] = useState<{ id: string; destination: string } | null>(null);
   const [visible, setVisible] = useState<CellRange>({
     minX: 0,
     minZ: 0,
@@ -115,7 +117,9 @@ export default function FloorPlanEditor(props: FloorPlanEditorProps) {
   const measure = useCallback(() => {
     const el = viewport.current;
     if (!el) return;
-    setVisible(visibleCells(el.scrollLeft, el.scrollTop, el.clientWidth, el.clientHeight, CELL_UNITS * zoomRef.current, w, d));
+    setVisible(
+      visibleCells(el.scrollLeft, el.scrollTop, el.clientWidth, el.clientHeight, CELL_UNITS * zoomRef.current, w, d),
+    );
   }, [w, d]);
 
   // On opening and when the world's size or the player moves: the player in the middle of the view.
@@ -259,6 +263,8 @@ export default function FloorPlanEditor(props: FloorPlanEditorProps) {
       return;
     }
     if (tool === "door" && segment.kind === "wall") void act(() => s.convertWallToDoor(segment.id, segment.revision));
+    else if (tool === "portal" && segment.kind === "door")
+      setPortalDoor({ id: segment.id, destination: segment.portalTargetRoomId ?? "" });
     else if (tool === "window" && (segment.kind === "wall" || segment.kind === "window"))
       void act(() => s.toggleWallWindow(segment.id, segment.revision));
     else if (tool === "color" && (segment.kind === "wall" || segment.kind === "window"))
@@ -272,7 +278,16 @@ export default function FloorPlanEditor(props: FloorPlanEditorProps) {
     if (tool !== "pan") return;
     capture(event);
     const at = { x: light.gridX, z: light.gridZ };
-    setG({ kind: "drag", target: "light", id: light.id, start: at, current: at, offset: { x: 0, z: 0 }, revision: light.revision, pointer: event.pointerId });
+    setG({
+      kind: "drag",
+      target: "light",
+      id: light.id,
+      start: at,
+      current: at,
+      offset: { x: 0, z: 0 },
+      revision: light.revision,
+      pointer: event.pointerId,
+    });
   };
 
   const onFloorLinePress = (line: FloorLineDto) => {
@@ -297,6 +312,25 @@ export default function FloorPlanEditor(props: FloorPlanEditorProps) {
     });
   };
 
+  const sync = state.managedSync;
+  const incoming = sync && sync.homeRoomId === room.id ? { gridX: sync.landingGridX, gridZ: sync.landingGridZ } : null;
+  const onIncomingPress = (event: ReactPointerEvent) => {
+    if (busy || tool !== "pan" || !incoming) return;
+    const p = planPoint(event);
+    const at = { x: incoming.gridX, z: incoming.gridZ };
+    capture(event);
+    setG({
+      kind: "drag",
+      target: "incoming",
+      id: "incoming",
+      start: at,
+      current: at,
+      offset: { x: p.x - at.x, z: p.z - at.z },
+      revision: sync!.revision,
+      pointer: event.pointerId,
+    });
+  };
+
   const onPointerDown = (event: ReactPointerEvent) => {
     if (event.button !== 0 || gestureRef.current) return;
     if (tool === "wall" || tool === "floorLine") {
@@ -306,7 +340,15 @@ export default function FloorPlanEditor(props: FloorPlanEditorProps) {
       setG({ kind: "draw", tool, start: p, current: p, pointer: event.pointerId });
     } else if (tool === "pan") {
       const el = viewport.current!;
-      setG({ kind: "pan", pointer: event.pointerId, x: event.clientX, y: event.clientY, left: el.scrollLeft, top: el.scrollTop, moved: false });
+      setG({
+        kind: "pan",
+        pointer: event.pointerId,
+        x: event.clientX,
+        y: event.clientY,
+        left: el.scrollLeft,
+        top: el.scrollTop,
+        moved: false,
+      });
     }
   };
 
@@ -324,7 +366,13 @@ export default function FloorPlanEditor(props: FloorPlanEditorProps) {
         const p = snapped(event);
         next = clampSegmentAnchor({ x: p.x - g.offset.x, z: p.z - g.offset.z }, segment, w, d);
       } else if (g.target === "light") next = snapped(event);
-      else {
+      else if (g.target === "incoming") {
+        const p = planPoint(event);
+        next = {
+          x: Math.min(w - 1, Math.max(0, Math.round(p.x - g.offset.x - 0.5))),
+          z: Math.min(d - 1, Math.max(0, Math.round(p.z - g.offset.z - 0.5))),
+        };
+      } else {
         const p = planPoint(event);
         next = clampFreePoint({ x: Math.round(p.x - g.offset.x), z: Math.round(p.z - g.offset.z) }, w, d);
       }
@@ -366,10 +414,16 @@ export default function FloorPlanEditor(props: FloorPlanEditorProps) {
     if (g.current.x === g.start.x && g.current.z === g.start.z) return;
     if (g.target === "segment") void act(() => s.moveSegment(g.id, g.current.x, g.current.z, g.revision));
     else if (g.target === "light") void act(() => s.moveLight(g.id, g.current.x, g.current.z, g.revision));
+    else if (g.target === "incoming")
+      void s
+        .setManagedSyncConfig(room.id, g.current.x, g.current.z)
+        .then((ok) => ok && setStatus("The Incoming landing place has been moved."));
     else {
       const m = toMetres(g.current);
       if (!free(m.x, m.z)) return setStatus("The portal arrival point must stay outside objects, walls, and windows.");
-      void s.setWorldEntryPose(m.x, m.z, room.entryYaw).then((ok) => ok && setStatus("The portal arrival point has been moved."));
+      void s
+        .setWorldEntryPose(m.x, m.z, room.entryYaw)
+        .then((ok) => ok && setStatus("The portal arrival point has been moved."));
     }
   };
 
@@ -386,13 +440,16 @@ export default function FloorPlanEditor(props: FloorPlanEditorProps) {
     } else {
       const m = toMetres(p);
       if (!free(m.x, m.z)) return setStatus("Choose a free position outside objects, walls, and windows.");
-      void s.setWorldEntryPose(m.x, m.z, room.playerYaw).then((ok) => ok && setStatus("The portal arrival point has been saved."));
+      void s
+        .setWorldEntryPose(m.x, m.z, room.playerYaw)
+        .then((ok) => ok && setStatus("The portal arrival point has been saved."));
     }
   };
 
   const onDoubleClick = (event: React.MouseEvent) => {
     const target = event.target as Element;
-    if (target.closest(".vt-plan-segment, .vt-plan-light, .vt-plan-floorline, .vt-plan-box, .vt-plan-arrival-hit")) return;
+    if (target.closest(".vt-plan-segment, .vt-plan-light, .vt-plan-floorline, .vt-plan-box, .vt-plan-arrival-hit"))
+      return;
     const m = toMetres(planPoint(event));
     // Cabinets do not count: the arrival rule of the walker moves the player out of one.
     const withoutCabinets = walkableIn(room, { ...plan, cabinets: [] }, boxes);
@@ -408,7 +465,11 @@ export default function FloorPlanEditor(props: FloorPlanEditorProps) {
     const f = boxFootprint(box.size, box.rotationQuarterTurns);
     const cx = (box.gridX + f.x / 2) * cellPixels;
     const cz = (box.gridZ + f.z / 2) * cellPixels;
-    el.scrollTo({ left: Math.max(0, cx - el.clientWidth / 2), top: Math.max(0, cz - el.clientHeight / 2), behavior: "smooth" });
+    el.scrollTo({
+      left: Math.max(0, cx - el.clientWidth / 2),
+      top: Math.max(0, cz - el.clientHeight / 2),
+      behavior: "smooth",
+    });
   };
 
   const found = useMemo(() => boxSearch(boxes, search), [boxes, search]);
@@ -422,8 +483,12 @@ export default function FloorPlanEditor(props: FloorPlanEditorProps) {
         ? message(WALL_WARNING)
         : message(IDLE_STATUS);
 
+  const shownIncoming =
+    gesture?.kind === "drag" && gesture.target === "incoming"
+      ? { gridX: gesture.current.x, gridZ: gesture.current.z }
+      : incoming;
   const dragged =
-    gesture?.kind === "drag" && gesture.target !== "arrival"
+    gesture?.kind === "drag" && (gesture.target === "segment" || gesture.target === "light")
       ? { id: gesture.id, gridX: gesture.current.x, gridZ: gesture.current.z }
       : null;
   const arrival =
@@ -438,16 +503,26 @@ export default function FloorPlanEditor(props: FloorPlanEditorProps) {
   };
 
   const segmentCount = segments.length + floorLines.length + lights.length;
-  const mountedSource = (plan.wallPosters as { kind?: string }[] | undefined)?.some((p) => p.kind === "source") ?? false;
+  const mountedSource =
+    (plan.wallPosters as { kind?: string }[] | undefined)?.some((p) => p.kind === "source") ?? false;
   const clearDrawing = async () => {
-    const ok = await confirmAction("confirm.clearFloorPlan", { count: segmentCount, value0: room.name || t("common.thisWorld") });
+    const ok = await confirmAction("confirm.clearFloorPlan", {
+      count: segmentCount,
+      value0: room.name || t("common.thisWorld"),
+    });
     if (ok) void act(() => store.getState().clearFloorPlanDrawing());
   };
 
   const undoLabel = state.undoStatus.label ?? "";
   const drawing = tool === "wall" || tool === "floorLine" || tool === "light" || tool === "arrival";
   return (
-    <div className="vt-panel-slot vt-plan-editor" role="dialog" aria-modal="true" aria-label={t("floorPlanEditor.editFloorPlan")} data-panel="floorPlan">
+    <div
+      className="vt-panel-slot vt-plan-editor"
+      role="dialog"
+      aria-modal="true"
+      aria-label={t("floorPlanEditor.editFloorPlan")}
+      data-panel="floorPlan"
+    >
       <header className="vt-plan-head">
         <div>
           <small>
@@ -507,7 +582,12 @@ export default function FloorPlanEditor(props: FloorPlanEditorProps) {
         · 5–250% · {Math.round(zoom * 100)}%
       </p>
       <div className="vt-plan-controls">
-        <HexColorInput label={t("floorPlanEditor.chooseWallColor")} compact value={wallColor} onChange={(c) => (setWallColor(c), setTool("color"))} />
+        <HexColorInput
+          label={t("floorPlanEditor.chooseWallColor")}
+          compact
+          value={wallColor}
+          onChange={(c) => (setWallColor(c), setTool("color"))}
+        />
         <select
           aria-label={t("floorPlanEditor.wallSide")}
           value={wallSide}
@@ -516,7 +596,12 @@ export default function FloorPlanEditor(props: FloorPlanEditorProps) {
           <option value="negative">{t("floorPlanEditor.northWest")}</option>
           <option value="positive">{t("floorPlanEditor.southEast")}</option>
         </select>
-        <HexColorInput label={t("floorPlanEditor.chooseFloorLineColor")} compact value={lineColor} onChange={(c) => (setLineColor(c), setTool("floorLine"))} />
+        <HexColorInput
+          label={t("floorPlanEditor.chooseFloorLineColor")}
+          compact
+          value={lineColor}
+          onChange={(c) => (setLineColor(c), setTool("floorLine"))}
+        />
         <input
           type="search"
           aria-label={t("floorPlanEditor.searchSourcesOnTheFloorPlan")}
@@ -526,7 +611,11 @@ export default function FloorPlanEditor(props: FloorPlanEditorProps) {
         />
         {tool === "erase" && (
           <>
-            <button type="button" disabled={busy || segmentCount === 0 || mountedSource} onClick={() => void clearDrawing()}>
+            <button
+              type="button"
+              disabled={busy || segmentCount === 0 || mountedSource}
+              onClick={() => void clearDrawing()}
+            >
               {t("floorPlanEditor.clearDrawing")} ({segmentCount})
             </button>
             <small>
@@ -549,53 +638,101 @@ export default function FloorPlanEditor(props: FloorPlanEditorProps) {
           ))}
         </ul>
       )}
-      <div
-        ref={viewport}
-        className={`vt-plan-viewport vt-tool-${tool}`}
-        tabIndex={0}
-        aria-label={t("floorPlanEditor.editableGrid")}
-        onScroll={measure}
-        onPointerDown={onPointerDown}
-        onPointerMove={onPointerMove}
-        onPointerUp={onPointerUp}
-        onPointerCancel={onPointerCancel}
-        onClick={onClick}
-        onDoubleClick={onDoubleClick}
-        onKeyDown={(event) => {
-          if (!selectedBox || isEditableTarget(event.target)) return;
-          if (event.code === "Enter") props.onOpenBox(selectedBox);
-        }}
-      >
-        <PlanView
-          world={room}
-          plan={plan}
-          boxes={boxes}
-          zoom={zoom}
-          visible={visible}
-          editable
-          labelsEnabled={state.preferences?.graphics?.labelsEnabled ?? true}
-          selectedBoxId={selectedBoxId}
-          dragged={dragged}
-          arrival={arrival}
-          player={{ x: room.playerX + w / 2, z: room.playerZ + d / 2, yaw: room.playerYaw }}
-          preview={{
-            wall: wallPreview ?? undefined,
-            floorLine:
-              gesture?.kind === "draw" && gesture.tool === "floorLine"
-                ? { x1: gesture.start.x, z1: gesture.start.z, x2: gesture.current.x, z2: gesture.current.z, color: lineColor }
-                : undefined,
+      {tool === "portal" && portalDoor && (
+        <form
+          className="vt-plan-controls"
+          aria-label={t("floorPlanEditor.portalDestination")}
+          onSubmit={(event) => {
+            event.preventDefault();
+            const door = segments.find((x) => x.id === portalDoor.id);
+            if (!door || busy) return;
+            void act(() =>
+              store.getState().setDoorPortal(door.id, portalDoor.destination || null, null, door.revision),
+            );
           }}
-          segmentTitle={segmentTitle}
-          // Drawing tools press through elements, so that a wall may start on another one.
-          onSegmentPress={drawing ? undefined : onSegmentPress}
-          onLightPress={tool === "pan" || tool === "erase" ? onLightPress : undefined}
-          onFloorLinePress={tool === "erase" ? onFloorLinePress : undefined}
-          onArrivalPress={tool === "pan" ? onArrivalPress : undefined}
-          onBoxClick={selectBox}
-          onBoxOpen={props.onOpenBox}
-        />
+        >
+          <label>
+            {t("floorPlanEditor.destination")}{" "}
+            <select
+              value={portalDoor.destination}
+              onChange={(event) => setPortalDoor({ ...portalDoor, destination: event.target.value })}
+            >
+              <option value="">{t("floorPlanEditor.noPortal")}</option>
+              {state.rooms
+                .filter((r) => r.id !== room.id)
+                .map((r) => (
+                  <option key={r.id} value={r.id}>
+                    {r.name}
+                  </option>
+                ))}
+            </select>
+          </label>
+          <button type="submit" disabled={busy}>
+            {t("floorPlanEditor.save")}
+          </button>
+        </form>
+      )}
+      <div className="vt-plan-body">
+        <div
+          ref={viewport}
+          className={`vt-plan-viewport vt-tool-${tool}`}
+          tabIndex={0}
+          aria-label={t("floorPlanEditor.editableGrid")}
+          onScroll={measure}
+          onPointerDown={onPointerDown}
+          onPointerMove={onPointerMove}
+          onPointerUp={onPointerUp}
+          onPointerCancel={onPointerCancel}
+          onClick={onClick}
+          onDoubleClick={onDoubleClick}
+          onKeyDown={(event) => {
+            if (!selectedBox || isEditableTarget(event.target)) return;
+            if (event.code === "Enter") props.onOpenBox(selectedBox);
+          }}
+        >
+          <PlanView
+            world={room}
+            plan={plan}
+            boxes={boxes}
+            zoom={zoom}
+            visible={visible}
+            editable
+            labelsEnabled={state.preferences?.graphics?.labelsEnabled ?? true}
+            selectedBoxId={selectedBoxId}
+            dragged={dragged}
+            arrival={arrival}
+            incoming={shownIncoming}
+            player={{ x: room.playerX + w / 2, z: room.playerZ + d / 2, yaw: room.playerYaw }}
+            preview={{
+              wall: wallPreview ?? undefined,
+              floorLine:
+                gesture?.kind === "draw" && gesture.tool === "floorLine"
+                  ? {
+                      x1: gesture.start.x,
+                      z1: gesture.start.z,
+                      x2: gesture.current.x,
+                      z2: gesture.current.z,
+                      color: lineColor,
+                    }
+                  : undefined,
+            }}
+            segmentTitle={segmentTitle}
+            // Drawing tools press through elements, so that a wall may start on another one.
+            onSegmentPress={drawing ? undefined : onSegmentPress}
+            onLightPress={tool === "pan" || tool === "erase" ? onLightPress : undefined}
+            onFloorLinePress={tool === "erase" ? onFloorLinePress : undefined}
+            onArrivalPress={tool === "pan" ? onArrivalPress : undefined}
+            onIncomingPress={tool === "pan" ? onIncomingPress : undefined}
+            onBoxClick={selectBox}
+            onBoxOpen={props.onOpenBox}
+          />
+        </div>
+        <OtherWorlds worlds={state.rooms.filter((r) => r.id !== room.id)} busy={busy} onSelect={props.onSelectWorld} />
       </div>
-      <footer className={wallInvalid && !status && !busy ? "vt-plan-status vt-invalid" : "vt-plan-status"} aria-live="polite">
+      <footer
+        className={wallInvalid && !status && !busy ? "vt-plan-status vt-invalid" : "vt-plan-status"}
+        aria-live="polite"
+      >
         <span>{footer}</span>
         {selectedBox && (
           <span className="vt-plan-selected">
@@ -613,4 +750,3 @@ export default function FloorPlanEditor(props: FloorPlanEditorProps) {
     </div>
   );
 }
-

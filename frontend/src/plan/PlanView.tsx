@@ -29,6 +29,7 @@ export interface PlanElementHandlers {
   onLightPress?(light: PlanLightDto, event: ReactPointerEvent): void;
   onFloorLinePress?(line: FloorLineDto, event: ReactPointerEvent): void;
   onArrivalPress?(event: ReactPointerEvent): void;
+  onIncomingPress?(event: ReactPointerEvent): void;
   onBoxClick?(box: BoxDto): void;
   onBoxOpen?(box: BoxDto): void;
 }
@@ -45,6 +46,8 @@ export interface PlanViewProps extends PlanElementHandlers {
   /** Moved positions of the element being dragged, shown in place of its stored one. */
   dragged?: { id: string; gridX: number; gridZ: number } | null;
   arrival?: { x: number; z: number; yaw: number } | null;
+  /** The landing cell of incoming items, drawn only in the home world. */
+  incoming?: { gridX: number; gridZ: number } | null;
   player?: { x: number; z: number; yaw: number } | null;
   preview?: PlanPreview;
   segmentTitle?(segment: PlanSegmentDto): string;
@@ -57,11 +60,25 @@ function GridLines({ range }: { range: CellRange }) {
   const lines = [];
   for (let x = range.minX; x <= range.maxX; x += 1)
     lines.push(
-      <line key={`x${x}`} x1={x} y1={range.minZ} x2={x} y2={range.maxZ} className={x % 5 === 0 ? "vt-plan-grid5" : "vt-plan-grid"} />,
+      <line
+        key={`x${x}`}
+        x1={x}
+        y1={range.minZ}
+        x2={x}
+        y2={range.maxZ}
+        className={x % 5 === 0 ? "vt-plan-grid5" : "vt-plan-grid"}
+      />,
     );
   for (let z = range.minZ; z <= range.maxZ; z += 1)
     lines.push(
-      <line key={`z${z}`} x1={range.minX} y1={z} x2={range.maxX} y2={z} className={z % 5 === 0 ? "vt-plan-grid5" : "vt-plan-grid"} />,
+      <line
+        key={`z${z}`}
+        x1={range.minX}
+        y1={z}
+        x2={range.maxX}
+        y2={z}
+        className={z % 5 === 0 ? "vt-plan-grid5" : "vt-plan-grid"}
+      />,
     );
   return <g aria-hidden="true">{lines}</g>;
 }
@@ -187,8 +204,18 @@ export const PlanView = memo(function PlanView(props: PlanViewProps) {
             <title>{props.segmentTitle ? props.segmentTitle(s) : s.kind}</title>
             {s.kind !== "door" && (
               <>
-                <line {...l} transform={horizontal ? `translate(0 ${-off})` : `translate(${-off} 0)`} stroke={s.negativeColor} className="vt-plan-side" />
-                <line {...l} transform={horizontal ? `translate(0 ${off})` : `translate(${off} 0)`} stroke={s.positiveColor} className="vt-plan-side" />
+                <line
+                  {...l}
+                  transform={horizontal ? `translate(0 ${-off})` : `translate(${-off} 0)`}
+                  stroke={s.negativeColor}
+                  className="vt-plan-side"
+                />
+                <line
+                  {...l}
+                  transform={horizontal ? `translate(0 ${off})` : `translate(${off} 0)`}
+                  stroke={s.positiveColor}
+                  className="vt-plan-side"
+                />
               </>
             )}
             <line {...l} className="vt-plan-line" />
@@ -235,6 +262,18 @@ export const PlanView = memo(function PlanView(props: PlanViewProps) {
       {props.arrival && (
         <g onPointerDown={press(props.onArrivalPress)} className="vt-plan-arrival-hit">
           <Pointer {...props.arrival} className="vt-plan-arrival" />
+        </g>
+      )}
+      {props.incoming && (
+        <g
+          className="vt-plan-incoming"
+          transform={`translate(${props.incoming.gridX + 0.5} ${props.incoming.gridZ + 0.5})`}
+          onPointerDown={press(props.onIncomingPress)}
+        >
+          <rect x={-0.45} y={-0.45} width={0.9} height={0.9} rx={0.15} />
+          <text x={0} y={0}>
+            IN
+          </text>
         </g>
       )}
       {props.player && <Pointer {...props.player} className="vt-plan-player" />}

@@ -11,7 +11,14 @@ const wall = (id: string, gridX: number, gridZ: number, orientation: "horizontal
   orientation,
   span: 1,
 });
-const door = (id: string, gridX: number, gridZ: number, orientation: "horizontal" | "vertical", label: string, span = 1): Seg => ({
+const door = (
+  id: string,
+  gridX: number,
+  gridZ: number,
+  orientation: "horizontal" | "vertical",
+  label: string,
+  span = 1,
+): Seg => ({
   id,
   kind: "door",
   gridX,
@@ -29,7 +36,12 @@ const plan = (segments: Seg[], gridWidth = 10, gridDepth = 10): LabelPlan => ({
 });
 
 // A 2 × 2 closet in the north-west corner of a 10 × 5 hall; its door is the east wall's upper section.
-const closet = [wall("h0", 0, 2, "horizontal"), wall("h1", 1, 2, "horizontal"), wall("v1", 2, 1, "vertical"), door("d", 2, 0, "vertical", "Hall")];
+const closet = [
+  wall("h0", 0, 2, "horizontal"),
+  wall("h1", 1, 2, "horizontal"),
+  wall("v1", 2, 1, "vertical"),
+  door("d", 2, 0, "vertical", "Hall"),
+];
 
 describe("door label placement", () => {
   it.each([
@@ -45,7 +57,9 @@ describe("door label placement", () => {
   });
 
   it("goes into the closet when a box stands in the hall's label place and the closet side is free", () => {
-    const placed = doorLabelPlacements(plan(closet, 10, 5), [{ gridX: 2, gridZ: 0, size: "normal", rotationQuarterTurns: 0 }]);
+    const placed = doorLabelPlacements(plan(closet, 10, 5), [
+      { gridX: 2, gridZ: 0, size: "normal", rotationQuarterTurns: 0 },
+    ]);
     expect(placed.get("d")?.side).toBe("negative");
   });
 

@@ -81,7 +81,12 @@ export function labelFrame(door: LabelledDoor, side: LabelSide, width: number): 
     return {
       x,
       z,
-      rect: { minX: x - width / 2, maxX: x + width / 2, minZ: z - LABEL_HALF_THICKNESS, maxZ: z + LABEL_HALF_THICKNESS },
+      rect: {
+        minX: x - width / 2,
+        maxX: x + width / 2,
+        minZ: z - LABEL_HALF_THICKNESS,
+        maxZ: z + LABEL_HALF_THICKNESS,
+      },
     };
   }
   const x = door.gridX + sign * LABEL_OFFSET;
@@ -172,7 +177,12 @@ export function doorLabelPlacements(plan: LabelPlan, boxes: readonly LabelBox[])
     placed.some((p) => r.minX < p.maxX && p.minX < r.maxX && r.minZ < p.maxZ && p.minZ < r.maxZ);
   const penalty = (r: Rect) => {
     if (r.minX < 0 || r.minZ < 0 || r.maxX > w || r.maxZ > d) return 1000;
-    return (crossesBarrier(r) ? 8 : 0) + (overlapsOccupied(r) ? 12 : 0) + (holdsLight(r) ? 4 : 0) + (overlapsLabel(r) ? 16 : 0);
+    return (
+      (crossesBarrier(r) ? 8 : 0) +
+      (overlapsOccupied(r) ? 12 : 0) +
+      (holdsLight(r) ? 4 : 0) +
+      (overlapsLabel(r) ? 16 : 0)
+    );
   };
   const regionBeside = (door: LabelledDoor, side: LabelSide): number | null => {
     const along = Math.floor((segmentSpan(door) - 1) / 2);
@@ -208,8 +218,7 @@ export function doorLabelPlacements(plan: LabelPlan, boxes: readonly LabelBox[])
     let chosen: typeof neg;
     if (preferred) {
       const other = preferred === neg ? pos : neg;
-      chosen =
-        (preferred.penalty === 0 || other.penalty > 0) && preferred.penalty <= other.penalty ? preferred : other;
+      chosen = (preferred.penalty === 0 || other.penalty > 0) && preferred.penalty <= other.penalty ? preferred : other;
     } else chosen = neg.penalty < pos.penalty ? neg : pos;
     placed.push(chosen.rect);
     result.set(door.id, { displayText, fullText, side: chosen.side });

@@ -1,16 +1,7 @@
 // The editor's tools in toolbar order, with the catalog keys of their labels.
 
 export type EditorTool =
-  | "pan"
-  | "wall"
-  | "door"
-  | "portal"
-  | "arrival"
-  | "window"
-  | "color"
-  | "floorLine"
-  | "light"
-  | "erase";
+  "pan" | "wall" | "door" | "portal" | "arrival" | "window" | "color" | "floorLine" | "light" | "erase";
 
 export const EDITOR_TOOLS: readonly { tool: EditorTool; label: string }[] = [
   { tool: "pan", label: "floorPlanEditor.pan" },

@@ -72,8 +72,33 @@ describe("editor rules", () => {
 describe("wall paths in the editor", () => {
   const door = { gridX: 3, gridZ: 3, orientation: "horizontal" as const, span: 2 };
   it.each([
-    ["(2,3)→(7,5)", { x: 2, z: 3 }, { x: 7, z: 5 }, [[2, 3], [3, 3], [4, 3], [5, 3], [6, 3]], "horizontal"],
-    ["(2,3)→(4,9)", { x: 2, z: 3 }, { x: 4, z: 9 }, [[2, 3], [2, 4], [2, 5], [2, 6], [2, 7], [2, 8]], "vertical"],
+    [
+      "(2,3)→(7,5)",
+      { x: 2, z: 3 },
+      { x: 7, z: 5 },
+      [
+        [2, 3],
+        [3, 3],
+        [4, 3],
+        [5, 3],
+        [6, 3],
+      ],
+      "horizontal",
+    ],
+    [
+      "(2,3)→(4,9)",
+      { x: 2, z: 3 },
+      { x: 4, z: 9 },
+      [
+        [2, 3],
+        [2, 4],
+        [2, 5],
+        [2, 6],
+        [2, 7],
+        [2, 8],
+      ],
+      "vertical",
+    ],
     ["a click", { x: 2, z: 3 }, { x: 2, z: 3 }, [], "horizontal"],
   ])("%s gives its sections in path order", (_name, start, end, cells, orientation) => {
     const path = wallPath(start, end, 20, 20, [], []);

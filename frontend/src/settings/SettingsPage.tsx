@@ -9,7 +9,12 @@ import { formatClockTime, formatLongDate } from "../client/localeFormat";
 import { HexColorInput } from "../client/HexColorInput";
 import type { CeilingStyle, FloorMaterial, GraphicsPreferencesDto, LightingMode } from "../client/records";
 import { useTexts } from "../app/texts";
-import { GRAPHICS_PRESET_NAMES, GRAPHICS_PRESETS, graphicsProfileName, DEFAULT_GRAPHICS } from "../room/graphicsPresets";
+import {
+  GRAPHICS_PRESET_NAMES,
+  GRAPHICS_PRESETS,
+  graphicsProfileName,
+  DEFAULT_GRAPHICS,
+} from "../room/graphicsPresets";
 import { daylight } from "../room/lighting";
 import type { InterfaceStore } from "../store/interfaceState";
 import { GestureSaver } from "./gestureSaver";
@@ -42,7 +47,17 @@ export interface SettingsPageProps {
   onClose(): void;
 }
 
-function Card({ kicker, title, intro, children }: { kicker: string; title: string; intro?: ReactNode; children: ReactNode }) {
+function Card({
+  kicker,
+  title,
+  intro,
+  children,
+}: {
+  kicker: string;
+  title: string;
+  intro?: ReactNode;
+  children: ReactNode;
+}) {
   return (
     <section className="vt-settings-card" aria-label={title}>
       <small>{kicker}</small>
@@ -166,7 +181,13 @@ export default function SettingsPage({ store, onClose }: SettingsPageProps) {
   const numberFormat = new Intl.NumberFormat(language === "nl" ? "nl-NL" : "en-GB");
 
   return (
-    <div className="vt-panel-slot vt-settings" role="dialog" aria-modal="true" aria-label={message("Settings")} data-panel="settings">
+    <div
+      className="vt-panel-slot vt-settings"
+      role="dialog"
+      aria-modal="true"
+      aria-label={message("Settings")}
+      data-panel="settings"
+    >
       <header className="vt-help-head">
         <h1>{message("Settings")}</h1>
         <button ref={back} type="button" className="vt-primary" onClick={onClose}>
@@ -174,7 +195,11 @@ export default function SettingsPage({ store, onClose }: SettingsPageProps) {
         </button>
       </header>
 
-      <Card kicker={message("Application")} title={message("About Vantarel")} intro={message("Build and local workspace information for this Vantarel installation.")}>
+      <Card
+        kicker={message("Application")}
+        title={message("About Vantarel")}
+        intro={message("Build and local workspace information for this Vantarel installation.")}
+      >
         <dl className="vt-settings-facts">
           <dt>{message("Build version")}</dt>
           <dd>{BUILD_VERSION}</dd>
@@ -201,7 +226,11 @@ export default function SettingsPage({ store, onClose }: SettingsPageProps) {
         </dl>
       </Card>
 
-      <Card kicker={t("graphicsSettings.display")} title={t("graphicsSettings.title")} intro={t("graphicsSettings.help")}>
+      <Card
+        kicker={t("graphicsSettings.display")}
+        title={t("graphicsSettings.title")}
+        intro={t("graphicsSettings.help")}
+      >
         <div role="group" aria-label={t("graphicsSettings.profile")} className="vt-settings-row">
           {GRAPHICS_PRESET_NAMES.map((name) => (
             <button
@@ -221,7 +250,11 @@ export default function SettingsPage({ store, onClose }: SettingsPageProps) {
         <div className="vt-settings-grid">
           <label className="vt-settings-field">
             <span>{t("graphicsSettings.renderDistance")}</span>
-            <select value={graphics.renderDistanceChunks} disabled={busy} onChange={(e) => setGraphics({ renderDistanceChunks: Number(e.target.value) })}>
+            <select
+              value={graphics.renderDistanceChunks}
+              disabled={busy}
+              onChange={(e) => setGraphics({ renderDistanceChunks: Number(e.target.value) })}
+            >
               {[1, 3, 5, 7].map((n) => (
                 <option key={n} value={n}>
                   {n} × {n} {message("chunks")}
@@ -234,7 +267,9 @@ export default function SettingsPage({ store, onClose }: SettingsPageProps) {
             <select
               value={graphics.maxRenderedObjects ?? "unlimited"}
               disabled={busy}
-              onChange={(e) => setGraphics({ maxRenderedObjects: e.target.value === "unlimited" ? null : Number(e.target.value) })}
+              onChange={(e) =>
+                setGraphics({ maxRenderedObjects: e.target.value === "unlimited" ? null : Number(e.target.value) })
+              }
             >
               {[500, 1000, 2000, 5000, 10000, 20000].map((n) => (
                 <option key={n} value={n}>
@@ -249,7 +284,9 @@ export default function SettingsPage({ store, onClose }: SettingsPageProps) {
             <select
               value={graphics.frameRateLimit ?? "unlimited"}
               disabled={busy}
-              onChange={(e) => setGraphics({ frameRateLimit: e.target.value === "unlimited" ? null : Number(e.target.value) })}
+              onChange={(e) =>
+                setGraphics({ frameRateLimit: e.target.value === "unlimited" ? null : Number(e.target.value) })
+              }
             >
               {[30, 60, 90, 120].map((n) => (
                 <option key={n} value={n}>
@@ -261,7 +298,11 @@ export default function SettingsPage({ store, onClose }: SettingsPageProps) {
           </label>
           <label className="vt-settings-field">
             <span>{t("graphicsSettings.resolutionScale")}</span>
-            <select value={graphics.resolutionScalePercent} disabled={busy} onChange={(e) => setGraphics({ resolutionScalePercent: Number(e.target.value) })}>
+            <select
+              value={graphics.resolutionScalePercent}
+              disabled={busy}
+              onChange={(e) => setGraphics({ resolutionScalePercent: Number(e.target.value) })}
+            >
               {[50, 75, 100, 125, 150].map((n) => (
                 <option key={n} value={n}>
                   {n}%
@@ -271,7 +312,11 @@ export default function SettingsPage({ store, onClose }: SettingsPageProps) {
           </label>
           <label className="vt-settings-field">
             <span>{t("graphicsSettings.shadows")}</span>
-            <select value={graphics.maxShadowLights} disabled={busy} onChange={(e) => setGraphics({ maxShadowLights: Number(e.target.value) })}>
+            <select
+              value={graphics.maxShadowLights}
+              disabled={busy}
+              onChange={(e) => setGraphics({ maxShadowLights: Number(e.target.value) })}
+            >
               <option value={0}>{t("graphicsSettings.off")}</option>
               {[1, 2, 4, 8].map((n) => (
                 <option key={n} value={n}>
@@ -307,13 +352,22 @@ export default function SettingsPage({ store, onClose }: SettingsPageProps) {
             ] as const
           ).map(([member, label]) => (
             <label key={member}>
-              <input type="checkbox" checked={graphics[member]} disabled={busy} onChange={(e) => setGraphics({ [member]: e.target.checked })} />{" "}
+              <input
+                type="checkbox"
+                checked={graphics[member]}
+                disabled={busy}
+                onChange={(e) => setGraphics({ [member]: e.target.checked })}
+              />{" "}
               {t(label)}
             </label>
           ))}
         </div>
         <div className="vt-settings-row">
-          <button type="button" disabled={busy} onClick={() => void store.getState().setGraphicsPreferences({ ...GRAPHICS_PRESETS.medium })}>
+          <button
+            type="button"
+            disabled={busy}
+            onClick={() => void store.getState().setGraphicsPreferences({ ...GRAPHICS_PRESETS.medium })}
+          >
             {t("graphicsSettings.restoreDefaults")}
           </button>
           <small>{t("graphicsSettings.safetyHelp")}</small>
@@ -330,18 +384,35 @@ export default function SettingsPage({ store, onClose }: SettingsPageProps) {
           }
         >
           <label>
-            <input type="checkbox" checked={lightingMode === "astronomical"} onChange={(e) => setLightingMode(e.target.checked ? "astronomical" : "manual")} />{" "}
+            <input
+              type="checkbox"
+              checked={lightingMode === "astronomical"}
+              onChange={(e) => setLightingMode(e.target.checked ? "astronomical" : "manual")}
+            />{" "}
             {message("Automatic light and dark using the current local time")}
           </label>
           <p>
-            <small>{message("When off, the world stays in a neutral daylight atmosphere and only the manual brightness is used.")}</small>
+            <small>
+              {message(
+                "When off, the world stays in a neutral daylight atmosphere and only the manual brightness is used.",
+              )}
+            </small>
           </p>
           <label className="vt-settings-field">
             <span>
-              {lightingMode === "astronomical" ? t("onlineGlobalSettings.maximumBrightness") : t("onlineGlobalSettings.brightness")} ·{" "}
-              {Math.round(brightness * 100)}%
+              {lightingMode === "astronomical"
+                ? t("onlineGlobalSettings.maximumBrightness")
+                : t("onlineGlobalSettings.brightness")}{" "}
+              · {Math.round(brightness * 100)}%
             </span>
-            <input type="range" min={0} max={2} step={0.05} value={brightness} onChange={(e) => setBrightness(Number(e.target.value))} />
+            <input
+              type="range"
+              min={0}
+              max={2}
+              step={0.05}
+              value={brightness}
+              onChange={(e) => setBrightness(Number(e.target.value))}
+            />
           </label>
           <p className="vt-settings-info" data-daylight={lightingMode === "astronomical" ? daylightWord(d) : "manual"}>
             {lightingMode === "astronomical" ? (
@@ -364,13 +435,31 @@ export default function SettingsPage({ store, onClose }: SettingsPageProps) {
             </label>
             <label className="vt-settings-field">
               <span>{t("onlineGlobalSettings.latitude")}</span>
-              <input type="number" min={-90} max={90} step={0.0001} value={latitude} onChange={(e) => setLatitude(e.target.value)} />
+              <input
+                type="number"
+                min={-90}
+                max={90}
+                step={0.0001}
+                value={latitude}
+                onChange={(e) => setLatitude(e.target.value)}
+              />
             </label>
             <label className="vt-settings-field">
               <span>{t("onlineGlobalSettings.longitude")}</span>
-              <input type="number" min={-180} max={180} step={0.0001} value={longitude} onChange={(e) => setLongitude(e.target.value)} />
+              <input
+                type="number"
+                min={-180}
+                max={180}
+                step={0.0001}
+                value={longitude}
+                onChange={(e) => setLongitude(e.target.value)}
+              />
             </label>
-            <small>{message("The calculation runs locally on your computer. The location name and coordinates never leave Vantarel.")}</small>
+            <small>
+              {message(
+                "The calculation runs locally on your computer. The location name and coordinates never leave Vantarel.",
+              )}
+            </small>
           </fieldset>
           <button type="submit" disabled={busy || !coordinatesValid || locationName.trim() === ""}>
             {message("Save lighting")}
@@ -384,13 +473,22 @@ export default function SettingsPage({ store, onClose }: SettingsPageProps) {
           title={message("World surfaces")}
           intro={
             <>
-              {message("Set the complete floor, ceiling and the visible inside of all four walls at the outer edge of ")}
+              {message(
+                "Set the complete floor, ceiling and the visible inside of all four walls at the outer edge of ",
+              )}
               <strong>{room.name}</strong>.
             </>
           }
         >
-          <form className="vt-settings-row" onSubmit={(e) => submit(e, () => void store.getState().setFloorSurface(floorColor, floorMaterial))}>
-            <select aria-label={message("Floor material")} value={floorMaterial} onChange={(e) => setFloorMaterial(e.target.value)}>
+          <form
+            className="vt-settings-row"
+            onSubmit={(e) => submit(e, () => void store.getState().setFloorSurface(floorColor, floorMaterial))}
+          >
+            <select
+              aria-label={message("Floor material")}
+              value={floorMaterial}
+              onChange={(e) => setFloorMaterial(e.target.value)}
+            >
               {FLOOR_MATERIALS.map((m) => (
                 <option key={m} value={m}>
                   {m}
@@ -402,8 +500,15 @@ export default function SettingsPage({ store, onClose }: SettingsPageProps) {
               {message("Save floor surface")}
             </button>
           </form>
-          <form className="vt-settings-row" onSubmit={(e) => submit(e, () => void store.getState().setCeilingSurface(ceilingColor, ceilingStyle))}>
-            <select aria-label={message("Ceiling style")} value={ceilingStyle} onChange={(e) => setCeilingStyle(e.target.value)}>
+          <form
+            className="vt-settings-row"
+            onSubmit={(e) => submit(e, () => void store.getState().setCeilingSurface(ceilingColor, ceilingStyle))}
+          >
+            <select
+              aria-label={message("Ceiling style")}
+              value={ceilingStyle}
+              onChange={(e) => setCeilingStyle(e.target.value)}
+            >
               {CEILING_STYLES.map((s) => (
                 <option key={s} value={s}>
                   {s}
@@ -419,7 +524,13 @@ export default function SettingsPage({ store, onClose }: SettingsPageProps) {
             className="vt-settings-row"
             aria-label={message("Inside boundary-wall colors")}
             onSubmit={(e) =>
-              submit(e, () => void store.getState().setBoundaryWallColors(boundary.north, boundary.south, boundary.west, boundary.east))
+              submit(
+                e,
+                () =>
+                  void store
+                    .getState()
+                    .setBoundaryWallColors(boundary.north, boundary.south, boundary.west, boundary.east),
+              )
             }
           >
             {(["north", "south", "west", "east"] as const).map((side) => {
@@ -489,7 +600,9 @@ export default function SettingsPage({ store, onClose }: SettingsPageProps) {
         />
         <p>
           <small>
-            {message("Use W, A, S and D to move, hold Shift for extra speed and press Space to jump while you are walking through the 3D world.")}
+            {message(
+              "Use W, A, S and D to move, hold Shift for extra speed and press Space to jump while you are walking through the 3D world.",
+            )}
           </small>
         </p>
         <GestureSlider
@@ -504,12 +617,18 @@ export default function SettingsPage({ store, onClose }: SettingsPageProps) {
         />
         <p>
           <small>
-            {t("onlineGlobalSettings.hold")} <kbd>,</kbd> / <kbd>{t("onlineGlobalSettings.pageup")}</kbd> {t("onlineGlobalSettings.toTurnLeftOr")}{" "}
-            <kbd>.</kbd> / <kbd>{t("onlineGlobalSettings.pagedown")}</kbd> {t("onlineGlobalSettings.toTurnRight")}.
+            {t("onlineGlobalSettings.hold")} <kbd>,</kbd> / <kbd>{t("onlineGlobalSettings.pageup")}</kbd>{" "}
+            {t("onlineGlobalSettings.toTurnLeftOr")} <kbd>.</kbd> / <kbd>{t("onlineGlobalSettings.pagedown")}</kbd>{" "}
+            {t("onlineGlobalSettings.toTurnRight")}.
           </small>
         </p>
         <label>
-          <input type="checkbox" checked={prefs.soundEnabled} disabled={busy} onChange={(e) => void store.getState().setSoundEnabled(e.target.checked)} />{" "}
+          <input
+            type="checkbox"
+            checked={prefs.soundEnabled}
+            disabled={busy}
+            onChange={(e) => void store.getState().setSoundEnabled(e.target.checked)}
+          />{" "}
           {message("Sound effects on")}
         </label>
         <p>
@@ -517,16 +636,28 @@ export default function SettingsPage({ store, onClose }: SettingsPageProps) {
         </p>
       </Card>
 
-      <Card kicker={message("Wall media")} title={message("Video playback")} intro={message("These local limits keep video decoding, audio, and GPU work predictable. Autoplay always starts muted.")}>
-        <form onSubmit={(e) => submit(e, () => void store.getState().setVideoPlaybackPreferences(pauseOutOfView, pauseOutside, maxVideos))}>
+      <Card
+        kicker={message("Wall media")}
+        title={message("Video playback")}
+        intro={message(
+          "These local limits keep video decoding, audio, and GPU work predictable. Autoplay always starts muted.",
+        )}
+      >
+        <form
+          onSubmit={(e) =>
+            submit(e, () => void store.getState().setVideoPlaybackPreferences(pauseOutOfView, pauseOutside, maxVideos))
+          }
+        >
           <label>
-            <input type="checkbox" checked={pauseOutOfView} onChange={(e) => setPauseOutOfView(e.target.checked)} /> {message("Pause outside view")}
+            <input type="checkbox" checked={pauseOutOfView} onChange={(e) => setPauseOutOfView(e.target.checked)} />{" "}
+            {message("Pause outside view")}
           </label>
           <p>
             <small>{message("Pause a screen when its centre leaves the camera view.")}</small>
           </p>
           <label>
-            <input type="checkbox" checked={pauseOutside} onChange={(e) => setPauseOutside(e.target.checked)} /> {message("Pause outside the active world")}
+            <input type="checkbox" checked={pauseOutside} onChange={(e) => setPauseOutside(e.target.checked)} />{" "}
+            {message("Pause outside the active world")}
           </label>
           <p>
             <small>{message("Stop playback as soon as you switch to another world.")}</small>
@@ -536,7 +667,14 @@ export default function SettingsPage({ store, onClose }: SettingsPageProps) {
               {message("Simultaneous videos · ")}
               {maxVideos}
             </span>
-            <input type="range" min={1} max={8} step={1} value={maxVideos} onChange={(e) => setMaxVideos(Number(e.target.value))} />
+            <input
+              type="range"
+              min={1}
+              max={8}
+              step={1}
+              value={maxVideos}
+              onChange={(e) => setMaxVideos(Number(e.target.value))}
+            />
           </label>
           <button type="submit" disabled={busy}>
             {message("Save video playback")}
@@ -544,8 +682,15 @@ export default function SettingsPage({ store, onClose }: SettingsPageProps) {
         </form>
       </Card>
 
-      <Card kicker={message("Workspace session")} title={message("Open items")} intro={message("Choose 16, 32, or 64 logical items. Heavy renderers use separate safety budgets.")}>
-        <form className="vt-settings-row" onSubmit={(e) => submit(e, () => void store.getState().setMaxOpenWorkspaceItems(maxItems))}>
+      <Card
+        kicker={message("Workspace session")}
+        title={message("Open items")}
+        intro={message("Choose 16, 32, or 64 logical items. Heavy renderers use separate safety budgets.")}
+      >
+        <form
+          className="vt-settings-row"
+          onSubmit={(e) => submit(e, () => void store.getState().setMaxOpenWorkspaceItems(maxItems))}
+        >
           <label className="vt-settings-field">
             <span>{message("Maximum open items per world")}</span>
             <select value={maxItems} onChange={(e) => setMaxItems(Number(e.target.value))}>
@@ -565,7 +710,12 @@ export default function SettingsPage({ store, onClose }: SettingsPageProps) {
       <Card kicker={t("settings.appearance")} title={message("Language")}>
         <label className="vt-settings-field">
           <span>{t("settings.language")}</span>
-          <select name="language" value={language} disabled={busy} onChange={(e) => void store.getState().setLanguage(e.target.value)}>
+          <select
+            name="language"
+            value={language}
+            disabled={busy}
+            onChange={(e) => void store.getState().setLanguage(e.target.value)}
+          >
             <option value="en">English</option>
             <option value="nl">Nederlands</option>
           </select>
@@ -607,31 +757,52 @@ export default function SettingsPage({ store, onClose }: SettingsPageProps) {
           >
             <p>
               {room.passwordProtected
-                ? message("{{value0}} is protected. Its contents are loaded only after the correct password is entered.").replace("{{value0}}", room.name)
-                : message("Protect {{value0}} when someone opens it through a portal, the world selector, or after restarting Vantarel.").replace(
-                    "{{value0}}",
-                    room.name,
-                  )}
+                ? message(
+                    "{{value0}} is protected. Its contents are loaded only after the correct password is entered.",
+                  ).replace("{{value0}}", room.name)
+                : message(
+                    "Protect {{value0}} when someone opens it through a portal, the world selector, or after restarting Vantarel.",
+                  ).replace("{{value0}}", room.name)}
             </p>
             {room.passwordProtected && (
               <label className="vt-settings-field">
                 <span>{message("Current world password")}</span>
-                <input type="password" minLength={8} required value={worldPw.current} onChange={(e) => setWorldPw({ ...worldPw, current: e.target.value })} />
+                <input
+                  type="password"
+                  minLength={8}
+                  required
+                  value={worldPw.current}
+                  onChange={(e) => setWorldPw({ ...worldPw, current: e.target.value })}
+                />
               </label>
             )}
             <label className="vt-settings-field">
               <span>{message("New world password")}</span>
-              <input type="password" minLength={8} required value={worldPw.next} onChange={(e) => setWorldPw({ ...worldPw, next: e.target.value, mismatch: false })} />
+              <input
+                type="password"
+                minLength={8}
+                required
+                value={worldPw.next}
+                onChange={(e) => setWorldPw({ ...worldPw, next: e.target.value, mismatch: false })}
+              />
             </label>
             <label className="vt-settings-field">
               <span>{message("Repeat world password")}</span>
-              <input type="password" minLength={8} required value={worldPw.repeat} onChange={(e) => setWorldPw({ ...worldPw, repeat: e.target.value, mismatch: false })} />
+              <input
+                type="password"
+                minLength={8}
+                required
+                value={worldPw.repeat}
+                onChange={(e) => setWorldPw({ ...worldPw, repeat: e.target.value, mismatch: false })}
+              />
             </label>
             {worldPw.mismatch && <p role="alert">{message("The world passwords do not match.")}</p>}
             <div className="vt-settings-row">
               <button
                 type="submit"
-                disabled={busy || [...worldPw.next].length < 8 || (room.passwordProtected && [...worldPw.current].length < 8)}
+                disabled={
+                  busy || [...worldPw.next].length < 8 || (room.passwordProtected && [...worldPw.current].length < 8)
+                }
               >
                 {room.passwordProtected ? message("Change world password") : message("Protect this world")}
               </button>
@@ -654,7 +825,13 @@ export default function SettingsPage({ store, onClose }: SettingsPageProps) {
         </Card>
       )}
 
-      <Card kicker={message("Security")} title={message("Master password")} intro={message("Use this to reveal forgotten door codes. There is no recovery option if you forget this password.")}>
+      <Card
+        kicker={message("Security")}
+        title={message("Master password")}
+        intro={message(
+          "Use this to reveal forgotten door codes. There is no recovery option if you forget this password.",
+        )}
+      >
         <form
           aria-label={message("Master password")}
           onSubmit={(e) =>
@@ -670,16 +847,33 @@ export default function SettingsPage({ store, onClose }: SettingsPageProps) {
           {prefs.masterPasswordConfigured && (
             <label className="vt-settings-field">
               <span>{message("Current master password")}</span>
-              <input type="password" required value={masterPw.current} onChange={(e) => setMasterPw({ ...masterPw, current: e.target.value })} />
+              <input
+                type="password"
+                required
+                value={masterPw.current}
+                onChange={(e) => setMasterPw({ ...masterPw, current: e.target.value })}
+              />
             </label>
           )}
           <label className="vt-settings-field">
             <span>{message("New master password")}</span>
-            <input type="password" minLength={8} required value={masterPw.next} onChange={(e) => setMasterPw({ ...masterPw, next: e.target.value, mismatch: false })} />
+            <input
+              type="password"
+              minLength={8}
+              required
+              value={masterPw.next}
+              onChange={(e) => setMasterPw({ ...masterPw, next: e.target.value, mismatch: false })}
+            />
           </label>
           <label className="vt-settings-field">
             <span>{message("Repeat master password")}</span>
-            <input type="password" minLength={8} required value={masterPw.repeat} onChange={(e) => setMasterPw({ ...masterPw, repeat: e.target.value, mismatch: false })} />
+            <input
+              type="password"
+              minLength={8}
+              required
+              value={masterPw.repeat}
+              onChange={(e) => setMasterPw({ ...masterPw, repeat: e.target.value, mismatch: false })}
+            />
           </label>
           {masterPw.mismatch && <p role="alert">{message("The new passwords do not match.")}</p>}
           <button type="submit" disabled={busy || [...masterPw.next].length < 8}>
@@ -712,16 +906,32 @@ export default function SettingsPage({ store, onClose }: SettingsPageProps) {
           </dl>
         )}
         <div className="vt-settings-row">
-          <button type="button" disabled={busy || state.workspaceBusy} onClick={() => void store.getState().synchronizeWorkspace()}>
+          <button
+            type="button"
+            disabled={busy || state.workspaceBusy}
+            onClick={() => void store.getState().synchronizeWorkspace()}
+          >
             {message("Synchronize now")}
           </button>
-          <button type="button" disabled={busy || state.workspaceBusy} onClick={() => void store.getState().openWorkspaceFolder()}>
+          <button
+            type="button"
+            disabled={busy || state.workspaceBusy}
+            onClick={() => void store.getState().openWorkspaceFolder()}
+          >
             {message("Open workspace folder")}
           </button>
-          <button type="button" disabled={busy || state.workspaceBusy} onClick={() => void store.getState().chooseWorkspace("open_existing")}>
+          <button
+            type="button"
+            disabled={busy || state.workspaceBusy}
+            onClick={() => void store.getState().chooseWorkspace("open_existing")}
+          >
             {message("Open existing workspace")}
           </button>
-          <button type="button" disabled={busy || state.workspaceBusy} onClick={() => void store.getState().chooseWorkspace("create_new")}>
+          <button
+            type="button"
+            disabled={busy || state.workspaceBusy}
+            onClick={() => void store.getState().chooseWorkspace("create_new")}
+          >
             {message("Create new workspace")}
           </button>
         </div>

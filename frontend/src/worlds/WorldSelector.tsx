@@ -149,9 +149,21 @@ export default function WorldSelector({ store, onClose, onOpenWorld, enterBy }: 
             "Vantarel copies the complete visual layout and keeps source objects as read-only references to the same real files and folders. The copy starts unprotected; world passwords, door locks, and saved player and document reading positions are not copied.",
           )}
         </p>
-        <Field label={t("worldSelector.nameForTheCopy")} value={p.name} maxLength={WORLD_NAME_MAX} autoFocus onChange={(name) => edit({ name })} />
+        <Field
+          label={t("worldSelector.nameForTheCopy")}
+          value={p.name}
+          maxLength={WORLD_NAME_MAX}
+          autoFocus
+          onChange={(name) => edit({ name })}
+        />
         {world.passwordProtected && (
-          <Field label={t("worldSelector.currentWorldPassword")} type="password" value={p.password} maxLength={PASSWORD_MAX} onChange={(password) => edit({ password })} />
+          <Field
+            label={t("worldSelector.currentWorldPassword")}
+            type="password"
+            value={p.password}
+            maxLength={PASSWORD_MAX}
+            onChange={(password) => edit({ password })}
+          />
         )}
         <div className="vt-worlds-buttons">
           <button type="button" onClick={() => setPanel(null)}>
@@ -189,10 +201,30 @@ export default function WorldSelector({ store, onClose, onOpenWorld, enterBy }: 
         </h3>
         <p>{message("A password must contain 8 to 128 characters. Vantarel cannot recover a forgotten password.")}</p>
         {world.passwordProtected && (
-          <Field label={t("worldSelector.currentPassword")} type="password" value={p.current} maxLength={PASSWORD_MAX} autoFocus onChange={(current) => edit({ current })} />
+          <Field
+            label={t("worldSelector.currentPassword")}
+            type="password"
+            value={p.current}
+            maxLength={PASSWORD_MAX}
+            autoFocus
+            onChange={(current) => edit({ current })}
+          />
         )}
-        <Field label={t("worldSelector.newPassword")} type="password" value={p.next} maxLength={PASSWORD_MAX} autoFocus={!world.passwordProtected} onChange={(next) => edit({ next, mismatch: false })} />
-        <Field label={t("worldSelector.repeatNewPassword")} type="password" value={p.repeat} maxLength={PASSWORD_MAX} onChange={(repeat) => edit({ repeat, mismatch: false })} />
+        <Field
+          label={t("worldSelector.newPassword")}
+          type="password"
+          value={p.next}
+          maxLength={PASSWORD_MAX}
+          autoFocus={!world.passwordProtected}
+          onChange={(next) => edit({ next, mismatch: false })}
+        />
+        <Field
+          label={t("worldSelector.repeatNewPassword")}
+          type="password"
+          value={p.repeat}
+          maxLength={PASSWORD_MAX}
+          onChange={(repeat) => edit({ repeat, mismatch: false })}
+        />
         {p.mismatch && (
           <p role="alert" className="vt-worlds-error">
             {t("worldSelector.theNewPasswordsDoNotMatch")}
@@ -235,7 +267,12 @@ export default function WorldSelector({ store, onClose, onOpenWorld, enterBy }: 
             if (!allowed) return;
             void store
               .getState()
-              .exportWorldPackage(world.id, world.passwordProtected ? p.password : null, p.includeSources, p.includeGuide)
+              .exportWorldPackage(
+                world.id,
+                world.passwordProtected ? p.password : null,
+                p.includeSources,
+                p.includeGuide,
+              )
               .then((done) => done && setPanel(null));
           })
         }
@@ -279,7 +316,13 @@ export default function WorldSelector({ store, onClose, onOpenWorld, enterBy }: 
           </p>
         )}
         {world.passwordProtected && (
-          <Field label={t("worldSelector.worldPasswordForExport")} type="password" value={p.password} maxLength={PASSWORD_MAX} onChange={(password) => edit({ password })} />
+          <Field
+            label={t("worldSelector.worldPasswordForExport")}
+            type="password"
+            value={p.password}
+            maxLength={PASSWORD_MAX}
+            onChange={(password) => edit({ password })}
+          />
         )}
         <p>
           {message(
@@ -334,7 +377,13 @@ export default function WorldSelector({ store, onClose, onOpenWorld, enterBy }: 
         ) : (
           <>
             {world.passwordProtected && (
-              <Field label={t("worldSelector.worldPassword")} type="password" value={p.password} maxLength={PASSWORD_MAX} onChange={(password) => edit({ password })} />
+              <Field
+                label={t("worldSelector.worldPassword")}
+                type="password"
+                value={p.password}
+                maxLength={PASSWORD_MAX}
+                onChange={(password) => edit({ password })}
+              />
             )}
             <label className="vt-worlds-field">
               <span>
@@ -342,7 +391,12 @@ export default function WorldSelector({ store, onClose, onOpenWorld, enterBy }: 
                 <strong>{world.name}</strong>
                 {t("worldSelector.toConfirm")}
               </span>
-              <input value={p.confirm} spellCheck={false} autoFocus onChange={(event) => edit({ confirm: event.target.value })} />
+              <input
+                value={p.confirm}
+                spellCheck={false}
+                autoFocus
+                onChange={(event) => edit({ confirm: event.target.value })}
+              />
             </label>
           </>
         )}
@@ -375,7 +429,13 @@ export default function WorldSelector({ store, onClose, onOpenWorld, enterBy }: 
     }).format(new Date(ms));
 
   return (
-    <div className="vt-panel-slot vt-worlds" role="dialog" aria-modal="true" aria-label={t("worldSelector.chooseAWorld")} data-panel="worldSelector">
+    <div
+      className="vt-panel-slot vt-worlds"
+      role="dialog"
+      aria-modal="true"
+      aria-label={t("worldSelector.chooseAWorld")}
+      data-panel="worldSelector"
+    >
       <header className="vt-help-head">
         <h1>{t("worldSelector.chooseAWorld")}</h1>
         <button ref={closeButton} type="button" aria-label={t("worldSelector.closeWorldSelector")} onClick={onClose}>
@@ -415,16 +475,32 @@ export default function WorldSelector({ store, onClose, onOpenWorld, enterBy }: 
                         : message("Open")}
                   </small>
                 </button>
-                <button type="button" aria-label={t("worldSelector.copyValue", { value0: world.name })} onClick={() => toggle("copy", world)}>
+                <button
+                  type="button"
+                  aria-label={t("worldSelector.copyValue", { value0: world.name })}
+                  onClick={() => toggle("copy", world)}
+                >
                   {t("worldSelector.copy")}
                 </button>
-                <button type="button" aria-label={t("worldSelector.exportValue", { value0: world.name })} onClick={() => toggle("export", world)}>
+                <button
+                  type="button"
+                  aria-label={t("worldSelector.exportValue", { value0: world.name })}
+                  onClick={() => toggle("export", world)}
+                >
                   {t("worldSelector.export")}
                 </button>
-                <button type="button" aria-label={t("worldSelector.manageSecurityForValue", { value0: world.name })} onClick={() => toggle("security", world)}>
+                <button
+                  type="button"
+                  aria-label={t("worldSelector.manageSecurityForValue", { value0: world.name })}
+                  onClick={() => toggle("security", world)}
+                >
                   🛡 {t("worldSelector.security")}
                 </button>
-                <button type="button" aria-label={t("worldSelector.deleteValue", { value0: world.name })} onClick={() => toggle("delete", world)}>
+                <button
+                  type="button"
+                  aria-label={t("worldSelector.deleteValue", { value0: world.name })}
+                  onClick={() => toggle("delete", world)}
+                >
                   {t("worldSelector.delete")}
                 </button>
               </div>
@@ -451,7 +527,8 @@ export default function WorldSelector({ store, onClose, onOpenWorld, enterBy }: 
           <ul className="vt-worlds-list">
             {state.worldBackups.map((backup) => {
               const open = restore?.backupId === backup.id;
-              const allowed = open && !busy && restore.name.trim() !== "" && (!backup.passwordProtected || restore.password !== "");
+              const allowed =
+                open && !busy && restore.name.trim() !== "" && (!backup.passwordProtected || restore.password !== "");
               return (
                 <li key={backup.id}>
                   <div className="vt-worlds-row">
@@ -462,7 +539,9 @@ export default function WorldSelector({ store, onClose, onOpenWorld, enterBy }: 
                     <button
                       type="button"
                       onClick={() =>
-                        setRestore(open ? null : { backupId: backup.id, name: recoveryNameFor(backup.sourceName), password: "" })
+                        setRestore(
+                          open ? null : { backupId: backup.id, name: recoveryNameFor(backup.sourceName), password: "" },
+                        )
                       }
                     >
                       {open ? t("worldSelector.cancel") : t("worldSelector.restoreAsNewWorld")}
@@ -477,12 +556,22 @@ export default function WorldSelector({ store, onClose, onOpenWorld, enterBy }: 
                           void enterBy(() =>
                             store
                               .getState()
-                              .restoreWorldBackup(backup.id, restore.name.trim(), backup.passwordProtected ? restore.password : null),
+                              .restoreWorldBackup(
+                                backup.id,
+                                restore.name.trim(),
+                                backup.passwordProtected ? restore.password : null,
+                              ),
                           ).then(opened);
                         })
                       }
                     >
-                      <Field label={t("worldSelector.nameForTheRecoveredWorld")} value={restore.name} maxLength={WORLD_NAME_MAX} autoFocus onChange={(name) => setRestore({ ...restore, name })} />
+                      <Field
+                        label={t("worldSelector.nameForTheRecoveredWorld")}
+                        value={restore.name}
+                        maxLength={WORLD_NAME_MAX}
+                        autoFocus
+                        onChange={(name) => setRestore({ ...restore, name })}
+                      />
                       {backup.passwordProtected && (
                         <Field
                           label={t("worldSelector.worldPasswordAtTheTimeOfThisBackup")}
@@ -515,7 +604,11 @@ export default function WorldSelector({ store, onClose, onOpenWorld, enterBy }: 
             "; existing worlds and external sources are never overwritten. Placeholder objects stay visible but receive no local file access.",
           )}
         </p>
-        <button type="button" disabled={busy} onClick={() => void enterBy(() => store.getState().importWorldPackage()).then(opened)}>
+        <button
+          type="button"
+          disabled={busy}
+          onClick={() => void enterBy(() => store.getState().importWorldPackage()).then(opened)}
+        >
           {t("worldSelector.importVantarelOrWorldJson")}
         </button>
       </section>
@@ -532,8 +625,20 @@ export default function WorldSelector({ store, onClose, onOpenWorld, enterBy }: 
       >
         <h2>{t("worldSelector.newWorld")}</h2>
         <Field label={t("worldSelector.worldName")} value={newName} maxLength={WORLD_NAME_MAX} onChange={setNewName} />
-        <Field label={t("worldSelector.widthMetres")} type="number" value={width} onChange={setWidth} extra={{ min: WORLD_SIZE_MIN, max: WORLD_SIZE_MAX, step: 1 }} />
-        <Field label={t("worldSelector.depthMetres")} type="number" value={depth} onChange={setDepth} extra={{ min: WORLD_SIZE_MIN, max: WORLD_SIZE_MAX, step: 1 }} />
+        <Field
+          label={t("worldSelector.widthMetres")}
+          type="number"
+          value={width}
+          onChange={setWidth}
+          extra={{ min: WORLD_SIZE_MIN, max: WORLD_SIZE_MAX, step: 1 }}
+        />
+        <Field
+          label={t("worldSelector.depthMetres")}
+          type="number"
+          value={depth}
+          onChange={setDepth}
+          extra={{ min: WORLD_SIZE_MIN, max: WORLD_SIZE_MAX, step: 1 }}
+        />
         <p>
           {t("worldSelector.chooseEachDimensionBetween")}
           {WORLD_SIZE_MIN}

@@ -36,7 +36,9 @@ describe("world selector forms", () => {
     [2, "My room", true, "", false],
     [2, "My room", true, "secret12", true],
   ])("delete with %s worlds, typed %j, protected %s: %s", (count, typed, protectedWorld, password, allowed) => {
-    expect(canDeleteWorld(count, typed, { name: "My room", passwordProtected: protectedWorld }, password)).toBe(allowed);
+    expect(canDeleteWorld(count, typed, { name: "My room", passwordProtected: protectedWorld }, password)).toBe(
+      allowed,
+    );
   });
 
   it.each([

@@ -237,7 +237,8 @@ export const enCatalog = {
   "floorPlanEditor.z2": "Z {{value0}}",
   "floorPlanEditor.zoomWithoutShiftWithPanDragDoorsWindows":
     "Zoom: - / = without Shift · with Pan, drag doors, windows, lights and markers",
-  "floorPlanEditor.hint.pan": "Drag empty space to pan, or drag a door, window, light, Arrival, or Incoming marker to move it.",
+  "floorPlanEditor.hint.pan":
+    "Drag empty space to pan, or drag a door, window, light, Arrival, or Incoming marker to move it.",
   "floorPlanEditor.hint.wall": "Drag across the grid to draw a straight wall.",
   "floorPlanEditor.hint.door": "Click a wall section to convert it into a door.",
   "floorPlanEditor.hint.portal": "Click a door, then choose the world this portal door leads to.",
