@@ -747,6 +747,7 @@ export default function SettingsPage({ store, onClose }: SettingsPageProps) {
           <form
             onSubmit={(e) =>
               submit(e, () => {
+                if ([...worldPw.next].length < 8 || (room.passwordProtected && [...worldPw.current].length < 8)) return;
                 if (worldPw.next !== worldPw.repeat) return setWorldPw({ ...worldPw, mismatch: true });
                 void store
                   .getState()
@@ -836,6 +837,7 @@ export default function SettingsPage({ store, onClose }: SettingsPageProps) {
           aria-label={message("Master password")}
           onSubmit={(e) =>
             submit(e, () => {
+              if ([...masterPw.next].length < 8 || (prefs.masterPasswordConfigured && masterPw.current === "")) return;
               if (masterPw.next !== masterPw.repeat) return setMasterPw({ ...masterPw, mismatch: true });
               void store
                 .getState()
