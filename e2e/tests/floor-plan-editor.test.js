@@ -242,6 +242,34 @@ describe("the floor plan editor", () => {
     assert.equal(await label.getAttribute("aria-label"), "Archive");
     assert.match(await label.textContent(), /Archive/);
     writeFileSync(join(artifacts, "plan-door-label.png"), await page.screenshot());
+  });
+
+  it("the pan tool drags the door two cells along its wall; dragging it back and forth sends nothing", async () => {
+    const door = segmentsOf(await bootstrap()).find((s) => s.id === doorMade.id);
+    const span = door.span ?? 1;
+    await page.locator('button[data-tool="pan"]').click();
+    const from = { x: door.gridX + span / 2, z: door.gridZ };
+    const release = await drag(from, { x: from.x + 2, z: from.z });
+    await release();
+    const moved = await waitFor(async () => {
+      const now = segmentsOf(await bootstrap()).find((s) => s.id === door.id);
+      return now && now.gridX === door.gridX + 2 ? now : null;
+    }, 8000, "the door to move");
+    assert.equal(moved.gridZ, door.gridZ);
+    await page.locator(".vt-notices", { hasText: "The door was moved on the floor plan." }).waitFor({ timeout: 5000 });
+    writeFileSync(join(artifacts, "plan-door-moved.png"), await page.screenshot());
+
+    const back = { x: moved.gridX + span / 2, z: moved.gridZ };
+    const a = await pagePoint(back);
+    const b = await pagePoint({ x: back.x + 3, z: back.z });
+    await page.mouse.move(a.x, a.y);
+    await page.mouse.down();
+    await page.mouse.move(b.x, b.y, { steps: 6 });
+    await page.mouse.move(a.x, a.y, { steps: 6 });
+    await page.mouse.up();
+    await page.waitForTimeout(1000);
+    const still = segmentsOf(await bootstrap()).find((s) => s.id === door.id);
+    assert.equal(still.revision, moved.revision, "nothing was sent");
     await closeEditor();
     assert.deepEqual(consoleErrors, []);
   });
