@@ -576,10 +576,13 @@ export default function FloorPlanEditor(props: FloorPlanEditorProps) {
         </button>
       </header>
       <p className="vt-plan-hint">
-        {lightsFull && tool === "light"
-          ? `${t("floorPlanEditor.thisWorldAlreadyHasTheMaximumOf", { count: MAX_LIGHTS })}`
-          : t(`floorPlanEditor.hint.${tool}`)}{" "}
-        · 5–250% · {Math.round(zoom * 100)}%
+        {t(`floorPlanEditor.hint.${tool}`)} · 5–250% · {Math.round(zoom * 100)}%
+        {lightsFull && (
+          <span className="vt-plan-lights-full" role="note">
+            {" "}
+            · {t("floorPlanEditor.thisWorldAlreadyHasTheMaximumOf", { count: MAX_LIGHTS })}
+          </span>
+        )}
       </p>
       <div className="vt-plan-controls">
         <HexColorInput
