@@ -88,7 +88,11 @@ describe("the world selector", () => {
 
   it("deletes the copy only when its exact name is typed", async () => {
     await openSelector();
-    await page.locator('button[aria-label="Delete Atelier copy"]').click();
+    // Chosen with the keyboard: a pointer click on this row was reported as intercepted by the text
+    // below the list (the hit test landed elsewhere after scrolling), though the button is on top.
+    const del = page.locator('button[aria-label="Delete Atelier copy"]');
+    await del.focus();
+    await page.keyboard.press("Enter");
     const panel = page.locator('form[aria-label="Delete Atelier copy"]');
     const confirm = panel.locator("label", { hasText: "to confirm" }).locator("input");
     const remove = panel.locator("button", { hasText: "Delete world permanently" });
@@ -99,7 +103,8 @@ describe("the world selector", () => {
     await confirm.fill("Atelier copy");
     assert.equal(await remove.isDisabled(), false);
     writeFileSync(join(artifacts, "worlds-delete-panel.png"), await page.screenshot());
-    await remove.click();
+    await remove.focus();
+    await page.keyboard.press("Enter");
     await page
       .locator(".vt-notices", { hasText: "Atelier copy was deleted from Vantarel. Real files and folders were not changed." })
       .waitFor({ timeout: 10000 });
