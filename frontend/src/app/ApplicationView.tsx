@@ -48,6 +48,9 @@ import { type ProgramPortal, useProgramPortal } from "./useProgramPortal";
 
 const RoomStage = lazy(() => import("./RoomStage"));
 const HelpPage = lazy(() => import("./HelpPage"));
+const FloorPlanEditor = lazy(() => import("../plan/FloorPlanEditor"));
+const WorldSelector = lazy(() => import("../worlds/WorldSelector"));
+const SettingsPage = lazy(() => import("../settings/SettingsPage"));
 
 export const NOTICE_DURATION_MS = 3500;
 export const LOCAL_NOTICE_DURATION_MS = 4200;
@@ -114,11 +117,20 @@ export function ApplicationView({
   const passwordRef = useRef<string | null>(null);
   passwordRef.current = passwordWorldId;
   const [crosshairName, setCrosshairName] = useState<string | null>(null);
+  // The floor plan's zoom lives as long as the view, not only while the editor is open.
+  const [planZoom, setPlanZoom] = useState(1);
   // The folder an opened managed box shows now (set by its folder view); the managed-entry card acts in it.
   const [shownFolder, setShownFolder] = useState<ShownManagedFolder | null>(null);
   const [managed, managedDispatch] = useReducer(managedEntryReducer, initialManagedEntryState);
   const managedRef = useRef(managed);
   managedRef.current = managed;
+
+  // The stored theme applies to the whole document, editors included.
+  const theme = state.preferences?.appearanceTheme ?? "light";
+  useEffect(() => {
+    document.documentElement.dataset.theme = theme;
+    document.documentElement.style.colorScheme = theme;
+  }, [theme]);
 
   const localNotice = useCallback((text: string, values?: Record<string, string | number>) => {
     dispatch({ type: "localNotice", text: say(text, values) });
@@ -1026,8 +1038,49 @@ export function ApplicationView({
                 <HelpPage compact={view.dialog.compact} onClose={() => dispatch({ type: "closeDialog" })} />
               </Suspense>
             )}
-            {(view.panel !== null || view.dialog?.kind === "settings") && (
-              <PanelSlot panel={view.panel ?? "settings"} onClose={() => dispatch({ type: "closePanel" })} />
+            {view.panel === "floorPlan" && (
+              <Suspense fallback={<LoadingScreen />}>
+                <FloorPlanEditor
+                  store={store}
+                  zoom={planZoom}
+                  onZoomChange={setPlanZoom}
+                  playCue={playCue}
+                  onClose={() => dispatch({ type: "closePanel" })}
+                  onOpenWorldSelector={() => dispatch({ type: "togglePanel", panel: "worldSelector" })}
+                  onSelectWorld={openWorld}
+                  onOpenBox={(box) => {
+                    dispatch({ type: "closePanel" });
+                    store.getState().selectBox(box.id);
+                  }}
+                  onTeleport={(pose) => setTeleport((current) => ({ id: (current?.id ?? 0) + 1, pose }))}
+                  onUndo={() => runKey({ type: "undo" })}
+                />
+              </Suspense>
+            )}
+            {view.panel === "worldSelector" && (
+              <Suspense fallback={<LoadingScreen />}>
+                <WorldSelector
+                  store={store}
+                  onClose={() => dispatch({ type: "closePanel" })}
+                  onOpenWorld={(worldId) => {
+                    const known = store.getState().rooms.find((room) => room.id === worldId);
+                    if (known?.passwordProtected) {
+                      dispatch({ type: "closePanel" });
+                      return openWorld(worldId);
+                    }
+                    void entry.open(worldId).then((done) => done && dispatch({ type: "closePanel" }));
+                  }}
+                  enterBy={(action) => entry.enterBy(action)}
+                />
+              </Suspense>
+            )}
+            {view.panel === null && view.dialog?.kind === "settings" && state.preferences && (
+              <Suspense fallback={<LoadingScreen />}>
+                <SettingsPage store={store} onClose={() => dispatch({ type: "closePanel" })} />
+              </Suspense>
+            )}
+            {view.panel === "quickSearch" && (
+              <PanelSlot panel={view.panel} onClose={() => dispatch({ type: "closePanel" })} />
             )}
           </>
         )}

@@ -5,7 +5,13 @@ import {
   editorZoom,
   editorZoomStep,
   rasteriseWallLine,
+  anchoredScroll,
+  planPointAt,
   segmentEditorKey,
+  snapPoint,
+  visibleCells,
+  wallPath,
+  wheelZoom,
 } from "./planEditing";
 
 describe("wall line rasteriser", () => {
@@ -60,5 +66,91 @@ describe("editor rules", () => {
     });
     expect(clampSegmentAnchor({ x: -1, z: 9 }, { orientation: "vertical", span: 3 }, 10, 10)).toEqual({ x: 0, z: 7 });
     expect(clampFreePoint({ x: 11, z: -2 }, 10, 10)).toEqual({ x: 10, z: 0 });
+  });
+});
+
+describe("wall paths in the editor", () => {
+  const door = { gridX: 3, gridZ: 3, orientation: "horizontal" as const, span: 2 };
+  it.each([
+    [
+      "(2,3)→(7,5)",
+      { x: 2, z: 3 },
+      { x: 7, z: 5 },
+      [
+        [2, 3],
+        [3, 3],
+        [4, 3],
+        [5, 3],
+        [6, 3],
+      ],
+      "horizontal",
+    ],
+    [
+      "(2,3)→(4,9)",
+      { x: 2, z: 3 },
+      { x: 4, z: 9 },
+      [
+        [2, 3],
+        [2, 4],
+        [2, 5],
+        [2, 6],
+        [2, 7],
+        [2, 8],
+      ],
+      "vertical",
+    ],
+    ["a click", { x: 2, z: 3 }, { x: 2, z: 3 }, [], "horizontal"],
+  ])("%s gives its sections in path order", (_name, start, end, cells, orientation) => {
+    const path = wallPath(start, end, 20, 20, [], []);
+    expect(path.sections.map((s) => [s.gridX, s.gridZ])).toEqual(cells);
+    expect(path.sections.every((s) => s.orientation === orientation)).toBe(true);
+    expect(path.invalid.some(Boolean)).toBe(false);
+  });
+
+  it("marks the sections across a wide door, its second cell too", () => {
+    const path = wallPath({ x: 1, z: 3 }, { x: 6, z: 3 }, 20, 20, [door], []);
+    expect(path.invalid).toEqual([false, false, true, true, false]);
+  });
+
+  it("ignores a segment of the other orientation on the same edge", () => {
+    const path = wallPath({ x: 3, z: 3 }, { x: 4, z: 3 }, 20, 20, [{ ...door, orientation: "vertical" }], []);
+    expect(path.invalid).toEqual([false]);
+  });
+
+  it("marks sections cutting through an object but not those along its border", () => {
+    const box = { gridX: 5, gridZ: 5, width: 2, depth: 2 };
+    expect(wallPath({ x: 4, z: 6 }, { x: 8, z: 6 }, 20, 20, [], [box]).invalid).toEqual([false, true, true, false]);
+    expect(wallPath({ x: 4, z: 5 }, { x: 8, z: 5 }, 20, 20, [], [box]).invalid).toEqual([false, false, false, false]);
+    expect(wallPath({ x: 6, z: 4 }, { x: 6, z: 8 }, 20, 20, [], [box]).invalid).toEqual([false, true, true, false]);
+  });
+});
+
+describe("wheel zoom and plan points", () => {
+  it.each([
+    [1, 100, 0.8607],
+    [1, -100, 1.1618],
+    [2.5, -100, 2.5],
+    [0.05, 100, 0.05],
+    [1, 0, 1],
+  ])("zoom %s with deltaY %s gives %s", (zoom, deltaY, expected) => {
+    expect(wheelZoom(zoom, deltaY)).toBeCloseTo(expected, 3);
+  });
+
+  it("keeps the plan point under the pointer when zooming", () => {
+    // 100 px scrolled, pointer 50 px into the viewport: plan pixel 150 becomes 300 at double zoom.
+    expect(anchoredScroll(100, 50, 1, 2)).toBe(250);
+    expect(anchoredScroll(0, 50, 1, 0.5)).toBe(0);
+  });
+
+  it("maps a pointer offset to grid coordinates, snapped and clamped", () => {
+    const p = planPointAt(130, 50, 400, 200, 20, 10);
+    expect(p).toEqual({ x: 6.5, z: 2.5 });
+    expect(snapPoint({ x: 6.5, z: 2.4 }, 20, 10)).toEqual({ x: 7, z: 2 });
+    expect(planPointAt(-30, 500, 400, 200, 20, 10)).toEqual({ x: 0, z: 10 });
+  });
+
+  it("draws the viewport's cells plus four on every side, within the grid", () => {
+    expect(visibleCells(200, 0, 400, 300, 20, 200, 200)).toEqual({ minX: 6, minZ: 0, maxX: 34, maxZ: 19 });
+    expect(visibleCells(3900, 3900, 400, 300, 20, 200, 200)).toEqual({ minX: 191, minZ: 191, maxX: 200, maxZ: 200 });
   });
 });

@@ -94,3 +94,107 @@ export function clampSegmentAnchor(
 export function clampFreePoint(point: GridPoint, gridWidth: number, gridDepth: number): GridPoint {
   return { x: clamp(point.x, 0, gridWidth), z: clamp(point.z, 0, gridDepth) };
 }
+
+export interface WallSection {
+  gridX: number;
+  gridZ: number;
+  orientation: SegmentOrientation;
+}
+
+interface Obstacle {
+  gridX: number;
+  gridZ: number;
+  width: number;
+  depth: number;
+}
+
+/**
+ * The sections of a wall dragged from `start` to `current`, each marked invalid when a segment already
+ * covers that edge (a wide door or window covers every edge of its span) or when it cuts through an object.
+ */
+export function wallPath(
+  start: GridPoint,
+  current: GridPoint,
+  gridWidth: number,
+  gridDepth: number,
+  segments: readonly Pick<PlanSegment, "gridX" | "gridZ" | "orientation" | "span">[],
+  obstacles: readonly Obstacle[],
+): { sections: WallSection[]; invalid: boolean[] } {
+  const covered = new Set<string>();
+  for (const segment of segments) {
+    const span = segmentSpan(segment);
+    for (let i = 0; i < span; i += 1) {
+      const horizontal = segment.orientation === "horizontal";
+      covered.add(
+        segmentEditorKey({
+          gridX: segment.gridX + (horizontal ? i : 0),
+          gridZ: segment.gridZ + (horizontal ? 0 : i),
+          orientation: segment.orientation,
+        }),
+      );
+    }
+  }
+  const sections = rasteriseWallLine(start, current, gridWidth, gridDepth).map(({ gridX, gridZ, orientation }) => ({
+    gridX,
+    gridZ,
+    orientation,
+  }));
+  const cuts = (s: WallSection, o: Obstacle) =>
+    s.orientation === "horizontal"
+      ? o.gridZ < s.gridZ && s.gridZ < o.gridZ + o.depth && s.gridX < o.gridX + o.width && s.gridX + 1 > o.gridX
+      : o.gridX < s.gridX && s.gridX < o.gridX + o.width && s.gridZ < o.gridZ + o.depth && s.gridZ + 1 > o.gridZ;
+  const invalid = sections.map((s) => covered.has(segmentEditorKey(s)) || obstacles.some((o) => cuts(s, o)));
+  return { sections, invalid };
+}
+
+/** The zoom after a wheel step: exponential in deltaY, within 5–250 %. */
+export function wheelZoom(zoom: number, deltaY: number): number {
+  return clamp(zoom * Math.exp(-deltaY * 0.0015), EDITOR_ZOOM_MIN, EDITOR_ZOOM_MAX);
+}
+
+/** The scroll along one axis that keeps the plan point at `offset` in the viewport under it after a zoom. */
+export function anchoredScroll(scroll: number, offset: number, oldZoom: number, newZoom: number): number {
+  return Math.max(0, ((scroll + offset) * newZoom) / oldZoom - offset);
+}
+
+/** A position within the drawn plan (pixels from its corner) in unrounded grid coordinates, clamped. */
+export function planPointAt(
+  offsetX: number,
+  offsetY: number,
+  drawnWidth: number,
+  drawnDepth: number,
+  gridWidth: number,
+  gridDepth: number,
+): GridPoint {
+  return clampFreePoint(
+    { x: (offsetX / drawnWidth) * gridWidth, z: (offsetY / drawnDepth) * gridDepth },
+    gridWidth,
+    gridDepth,
+  );
+}
+
+export function snapPoint(point: GridPoint, gridWidth: number, gridDepth: number): GridPoint {
+  return clampFreePoint({ x: Math.round(point.x), z: Math.round(point.z) }, gridWidth, gridDepth);
+}
+
+/** The cells worth drawing: those in the viewport plus a margin of 4 on every side. */
+export function visibleCells(
+  scrollLeft: number,
+  scrollTop: number,
+  viewportWidth: number,
+  viewportHeight: number,
+  cellPixels: number,
+  gridWidth: number,
+  gridDepth: number,
+): { minX: number; minZ: number; maxX: number; maxZ: number } {
+  const margin = 4;
+  return {
+    minX: clamp(Math.floor(scrollLeft / cellPixels) - margin, 0, gridWidth),
+    minZ: clamp(Math.floor(scrollTop / cellPixels) - margin, 0, gridDepth),
+    maxX: clamp(Math.ceil((scrollLeft + viewportWidth) / cellPixels) + margin, 0, gridWidth),
+    maxZ: clamp(Math.ceil((scrollTop + viewportHeight) / cellPixels) + margin, 0, gridDepth),
+  };
+}
+
+/** Before the viewport is measured the first 64 × 64 cells are drawn. */
+export const FIRST_VISIBLE_CELLS = 64;

@@ -33,7 +33,8 @@ export type SoundCue =
   | "build"
   | "delete"
   | "fileOpen"
-  | "folderOpen";
+  | "folderOpen"
+  | "zoom";
 
 export interface StoreServices {
   commands: StoreCommands;

@@ -18,7 +18,7 @@ export interface WorldActions {
     includeSources: boolean,
     includeGuide: boolean,
   ): Promise<boolean>;
-  setWorldPasswordForRoom(roomId: string, currentPassword: string | null, newPassword: string): Promise<boolean>;
+  setWorldPasswordForRoom(roomId: string, currentPassword: string | null, newPassword: string | null): Promise<boolean>;
 }
 
 export function protectionNotice(ctx: ActionContext, world: WorldDto): string {

@@ -1,0 +1,276 @@
+// The floor plan editor, tried as a new user would: M opens it, a wall dragged between two grid points
+// stands in the room after M closes it, Ctrl+Z takes it back; Escape cancels a drag in progress; the door
+// tool turns a wall into a door. Prints how long the editor takes to open and its chunk's size.
+import { after, before, describe, it } from "node:test";
+import assert from "node:assert/strict";
+import { mkdirSync, readdirSync, statSync, writeFileSync } from "node:fs";
+import { join } from "node:path";
+
+import { openBrowser } from "../support/browser.js";
+import { repositoryRoot, startProgram } from "../support/program.js";
+import { artifacts, openWorld, SETTLE_MS, waitFor } from "../support/room.js";
+
+let program;
+let browser;
+let page;
+let drawnRun = null;
+let doorMade = null;
+const consoleErrors = [];
+
+const FOOTPRINT = { normal: [1, 1], wide: [2, 1], deep: [1, 2], high: [1, 1], large: [2, 1] };
+
+async function bootstrap() {
+  const state = await program.ipc("get_bootstrap");
+  return state.bootstrap;
+}
+const segmentsOf = (b) => b.floorPlan.segments ?? [];
+
+// A free horizontal run of `length` sections near the player: no segment on its edges, no object cut.
+function freeRun(b, length) {
+  const { room, boxes } = b;
+  const w = room.gridWidth;
+  const d = room.gridDepth;
+  const px = Math.round(room.playerX + w / 2);
+  const pz = Math.round(room.playerZ + d / 2);
+  const taken = new Set();
+  for (const s of segmentsOf(b))
+    for (let i = 0; i < (s.span ?? 1); i += 1)
+      taken.add(s.orientation === "horizontal" ? `${s.gridX + i}:${s.gridZ}:h` : `${s.gridX}:${s.gridZ + i}:v`);
+  const rects = [
+    ...boxes.map((box) => {
+      const [fx, fz] = FOOTPRINT[box.size] ?? [1, 1];
+      const [x, z] = box.rotationQuarterTurns % 2 === 1 ? [fz, fx] : [fx, fz];
+      return { x: box.gridX, z: box.gridZ, w: x, d: z };
+    }),
+    ...(b.floorPlan.cabinets ?? []).map((c) => ({ x: c.gridX, z: c.gridZ, w: 4, d: 4 })),
+  ];
+  // In front of the player first (the default world faces north, towards negative z).
+  for (let dz = 3; dz < 9; dz += 1) {
+    for (const sign of [-1, 1]) {
+      const z = pz + sign * dz;
+      const x0 = px - 1;
+      if (z <= 0 || z >= d || x0 < 0 || x0 + length > w) continue;
+      let ok = true;
+      for (let x = x0; x < x0 + length && ok; x += 1) {
+        if (taken.has(`${x}:${z}:h`)) ok = false;
+        // Clear of objects on both sides, so that the wall neither cuts nor touches one.
+        if (rects.some((r) => r.z - 1 <= z && z <= r.z + r.d + 1 && x < r.x + r.w + 1 && x + 1 > r.x - 1)) ok = false;
+      }
+      if (ok) return { start: { x: x0, z }, end: { x: x0 + length, z } };
+    }
+  }
+  throw new Error("no free run near the player");
+}
+
+// Where a grid point of the drawn plan is on the page.
+async function pagePoint(point) {
+  const rect = await page.locator("svg.vt-plan").boundingBox();
+  const b = await bootstrap();
+  return {
+    x: rect.x + (point.x / b.room.gridWidth) * rect.width,
+    y: rect.y + (point.z / b.room.gridDepth) * rect.height,
+  };
+}
+
+async function openEditor() {
+  const started = Date.now();
+  await page.keyboard.press("KeyM");
+  await page.locator(".vt-plan-editor svg.vt-plan").waitFor({ timeout: 10000 });
+  return Date.now() - started;
+}
+
+async function closeEditor() {
+  await page.keyboard.press("KeyM");
+  await waitFor(async () => (await page.locator(".vt-plan-editor").count()) === 0, 5000, "the editor to close");
+}
+
+async function drag(from, to) {
+  const a = await pagePoint(from);
+  const b = await pagePoint(to);
+  await page.mouse.move(a.x, a.y);
+  await page.mouse.down();
+  await page.mouse.move((a.x + b.x) / 2, (a.y + b.y) / 2, { steps: 4 });
+  await page.mouse.move(b.x, b.y, { steps: 4 });
+  return async () => page.mouse.up();
+}
+
+const hasRun = (b, run) => {
+  const keys = new Set(segmentsOf(b).map((s) => `${s.gridX}:${s.gridZ}:${s.orientation}:${s.kind}`));
+  const wanted = [];
+  for (let x = run.start.x; x < run.end.x; x += 1) wanted.push(`${x}:${run.start.z}:horizontal:wall`);
+  return wanted.every((k) => keys.has(k));
+};
+
+before(async () => {
+  mkdirSync(artifacts, { recursive: true });
+  program = await startProgram({ args: ["--test-hooks"] });
+  browser = await openBrowser();
+  page = browser.context.pages()[0] ?? (await browser.context.newPage());
+  page.on("console", (message) => {
+    if (message.type() === "error") consoleErrors.push(`console: ${message.text()}`);
+  });
+  page.on("pageerror", (error) => consoleErrors.push(`page: ${error.message}`));
+  await page.goto(program.url);
+  await openWorld(page);
+});
+
+after(async () => {
+  await browser?.close();
+  await program?.stop();
+});
+
+describe("the floor plan editor", () => {
+  it("loads on first use and stays out of the start-up set", () => {
+    const assets = join(repositoryRoot, "frontend", "dist", "assets");
+    const chunk = readdirSync(assets).filter((name) => name.startsWith("FloorPlanEditor-"));
+    const size = chunk.reduce((sum, name) => sum + statSync(join(assets, name)).size, 0);
+    console.log(`bundle: floor plan editor ${size} bytes (${chunk.join(", ")})`);
+    assert.ok(chunk.length > 0, "the editor is its own chunk");
+  });
+
+  it("M → drag a wall between two grid points → M: the wall stands in the room; Ctrl+Z takes it away", async () => {
+    const openMs = await openEditor();
+    console.log(`floor plan editor: opened in ${openMs} ms`);
+    const before = await bootstrap();
+    const run = freeRun(before, 3);
+    await page.locator('button[data-tool="wall"]').click();
+    const release = await drag(run.start, run.end);
+    assert.equal(await page.locator(".vt-plan-preview").count(), 3, "the preview shows three sections");
+    writeFileSync(join(artifacts, "plan-wall-preview.png"), await page.screenshot());
+    await release();
+    const placed = await waitFor(async () => {
+      const b = await bootstrap();
+      return hasRun(b, run) ? b : null;
+    }, 8000, "the wall to be stored");
+    assert.equal(segmentsOf(placed).length, segmentsOf(before).length + 3);
+    await page.locator(".vt-notices", { hasText: "3 wall sections were placed." }).waitFor({ timeout: 5000 });
+    writeFileSync(join(artifacts, "plan-wall-drawn.png"), await page.screenshot());
+
+    await closeEditor();
+    await page.waitForTimeout(SETTLE_MS);
+    writeFileSync(join(artifacts, "plan-wall-in-room.png"), await page.screenshot());
+
+    await page.keyboard.press("Control+KeyZ");
+    await waitFor(async () => !hasRun(await bootstrap(), run), 8000, "the undo to take the wall away");
+    assert.equal(segmentsOf(await bootstrap()).length, segmentsOf(before).length);
+    await page.waitForTimeout(SETTLE_MS);
+    writeFileSync(join(artifacts, "plan-wall-undone.png"), await page.screenshot());
+  });
+
+  it("Escape cancels a drag in progress; a second Escape closes the editor", async () => {
+    await openEditor();
+    const before = await bootstrap();
+    const run = freeRun(before, 4);
+    await page.locator('button[data-tool="wall"]').click();
+    const release = await drag(run.start, run.end);
+    assert.equal(await page.locator(".vt-plan-preview").count(), 4);
+    await page.keyboard.press("Escape");
+    await waitFor(async () => (await page.locator(".vt-plan-preview").count()) === 0, 3000, "the preview to go");
+    assert.equal(await page.locator(".vt-plan-editor").count(), 1, "the editor stays open");
+    writeFileSync(join(artifacts, "plan-drag-cancelled.png"), await page.screenshot());
+    await release();
+    await page.waitForTimeout(1000);
+    assert.equal(segmentsOf(await bootstrap()).length, segmentsOf(before).length, "nothing was sent");
+    await page.keyboard.press("Escape");
+    await waitFor(async () => (await page.locator(".vt-plan-editor").count()) === 0, 5000, "Escape to close");
+  });
+
+  it("a wall across an existing wall is refused with the red warning and nothing is sent", async () => {
+    await openEditor();
+    const before = await bootstrap();
+    const run = freeRun(before, 2);
+    await page.locator('button[data-tool="wall"]').click();
+    await (await drag(run.start, run.end))();
+    await waitFor(async () => hasRun(await bootstrap(), run), 8000, "the first wall");
+    drawnRun = run;
+    const count = segmentsOf(await bootstrap()).length;
+    const release = await drag({ x: run.start.x - 1, z: run.start.z }, { x: run.end.x + 1, z: run.start.z });
+    assert.ok((await page.locator(".vt-plan-preview.vt-invalid").count()) >= 2);
+    await page
+      .locator(".vt-plan-status.vt-invalid", { hasText: "The wall intersects an object or existing wall section here." })
+      .waitFor({ timeout: 3000 });
+    writeFileSync(join(artifacts, "plan-wall-refused.png"), await page.screenshot());
+    await release();
+    await page.waitForTimeout(1000);
+    assert.equal(segmentsOf(await bootstrap()).length, count);
+  });
+
+  it("the door tool makes a door of the wall it clicks", async () => {
+    assert.ok(drawnRun, "the wall drawn before");
+    const b = await bootstrap();
+    const doorsBefore = new Set(segmentsOf(b).filter((s) => s.kind === "door").map((s) => s.id));
+    const wall = segmentsOf(b).find(
+      (s) => s.kind === "wall" && s.orientation === "horizontal" && s.gridX === drawnRun.start.x && s.gridZ === drawnRun.start.z,
+    );
+    assert.ok(wall, "the drawn wall is stored");
+    await page.locator('button[data-tool="door"]').click();
+    const at = await pagePoint({ x: wall.gridX + 0.5, z: wall.gridZ });
+    await page.mouse.click(at.x, at.y);
+    const door = await waitFor(
+      async () =>
+        segmentsOf(await bootstrap()).find(
+          (s) =>
+            s.kind === "door" &&
+            !doorsBefore.has(s.id) &&
+            s.gridZ === wall.gridZ &&
+            s.gridX <= wall.gridX &&
+            wall.gridX < s.gridX + (s.span ?? 1),
+        ),
+      8000,
+      "the door to be stored",
+    );
+    await page
+      .locator(`.vt-plan-segment[data-segment="${door.id}"][data-kind="door"]`)
+      .waitFor({ state: "attached", timeout: 5000 });
+    await page.locator(".vt-notices", { hasText: "Two wall sections were converted into one wide door." }).waitFor({ timeout: 5000 });
+    writeFileSync(join(artifacts, "plan-door.png"), await page.screenshot());
+    await closeEditor();
+    await page.waitForTimeout(SETTLE_MS);
+    writeFileSync(join(artifacts, "plan-door-in-room.png"), await page.screenshot());
+    doorMade = door;
+  });
+
+  it('a door labelled "Archive" shows its label on the plan, inside the room', async () => {
+    assert.ok(doorMade, "the door made before");
+    const labelled = await program.ipc("update_door_label", { id: doorMade.id, label: "Archive", revision: doorMade.revision });
+    assert.equal(labelled.label, "Archive");
+    await page.goto(program.url);
+    await openWorld(page);
+    await openEditor();
+    const label = page.locator(`text[data-door-label="${doorMade.id}"]`);
+    await label.waitFor({ state: "attached", timeout: 5000 });
+    assert.equal(await label.getAttribute("aria-label"), "Archive");
+    assert.match(await label.textContent(), /Archive/);
+    writeFileSync(join(artifacts, "plan-door-label.png"), await page.screenshot());
+  });
+
+  it("the pan tool drags the door two cells along its wall; dragging it back and forth sends nothing", async () => {
+    const door = segmentsOf(await bootstrap()).find((s) => s.id === doorMade.id);
+    const span = door.span ?? 1;
+    await page.locator('button[data-tool="pan"]').click();
+    const from = { x: door.gridX + span / 2, z: door.gridZ };
+    const release = await drag(from, { x: from.x + 2, z: from.z });
+    await release();
+    const moved = await waitFor(async () => {
+      const now = segmentsOf(await bootstrap()).find((s) => s.id === door.id);
+      return now && now.gridX === door.gridX + 2 ? now : null;
+    }, 8000, "the door to move");
+    assert.equal(moved.gridZ, door.gridZ);
+    await page.locator(".vt-notices", { hasText: "The door was moved on the floor plan." }).waitFor({ timeout: 5000 });
+    writeFileSync(join(artifacts, "plan-door-moved.png"), await page.screenshot());
+
+    const back = { x: moved.gridX + span / 2, z: moved.gridZ };
+    const a = await pagePoint(back);
+    const b = await pagePoint({ x: back.x + 3, z: back.z });
+    await page.mouse.move(a.x, a.y);
+    await page.mouse.down();
+    await page.mouse.move(b.x, b.y, { steps: 6 });
+    await page.mouse.move(a.x, a.y, { steps: 6 });
+    await page.mouse.up();
+    await page.waitForTimeout(1000);
+    const still = segmentsOf(await bootstrap()).find((s) => s.id === door.id);
+    assert.equal(still.revision, moved.revision, "nothing was sent");
+    await closeEditor();
+    assert.deepEqual(consoleErrors, []);
+  });
+});

@@ -1,0 +1,116 @@
+// How fast the floor plan editor is as a user meets it: milliseconds from M to the drawn plan in a world
+// of 500 boxes, and the frame times of a one-second pan across the 200 × 200 world with 2,000 wall
+// sections. The figures are printed; bench/README.md keeps them.
+import { after, before, describe, it } from "node:test";
+import assert from "node:assert/strict";
+import { mkdirSync, writeFileSync } from "node:fs";
+import { join } from "node:path";
+
+import { openBrowser } from "../support/browser.js";
+import { startProgram } from "../support/program.js";
+import { artifacts, entriesNamed, openWorld } from "../support/room.js";
+
+const FILES = 500;
+const WALLS = 2000;
+let program;
+let browser;
+let page;
+
+const bootstrap = async () => (await program.ipc("get_bootstrap")).bootstrap;
+
+async function openEditorTimed() {
+  const started = await page.evaluate(() => performance.now());
+  await page.keyboard.press("KeyM");
+  await page.locator(".vt-plan-editor svg.vt-plan").waitFor({ timeout: 20000 });
+  // Two frames: the plan is on the screen.
+  const shown = await page.evaluate(
+    () => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(() => resolve(performance.now())))),
+  );
+  return shown - started;
+}
+
+before(async () => {
+  mkdirSync(artifacts, { recursive: true });
+  program = await startProgram({ args: ["--test-hooks"] });
+  browser = await openBrowser();
+  page = browser.context.pages()[0] ?? (await browser.context.newPage());
+});
+
+after(async () => {
+  await browser?.close();
+  await program?.stop();
+});
+
+describe("floor plan editor performance", () => {
+  it("opens on a world of 500 boxes", async () => {
+    const { room } = await bootstrap();
+    const box = await program.ipc("create_managed_folder_box", { name: "Five hundred", roomId: room.id, gridX: 40, gridY: 0, gridZ: 40 });
+    const [folder] = entriesNamed(program.documentsDir, "Five hundred", { foldersOnly: true });
+    assert.ok(folder, "the real folder exists");
+    for (let i = 0; i < FILES; i += 1) writeFileSync(join(folder, `file-${String(i).padStart(3, "0")}.txt`), `${i}\n`);
+    const current = (await bootstrap()).boxes.find((b) => b.id === box.id);
+    await program.ipc("unpack_box_permanently", { id: box.id, revision: current.revision });
+    const boxes = (await bootstrap()).boxes.length;
+    assert.ok(boxes >= FILES, `the world holds ${boxes} boxes`);
+
+    await page.goto(program.url);
+    await openWorld(page);
+    const ms = await openEditorTimed();
+    console.log(`floor plan editor: M → plan drawn in ${ms.toFixed(0)} ms (${boxes} boxes)`);
+    writeFileSync(join(artifacts, "plan-500-boxes.png"), await page.screenshot());
+    assert.ok(ms > 0);
+  });
+
+  it("pans for one second across 2,000 wall sections", async () => {
+    const { room, floorPlan } = await bootstrap();
+    const taken = new Set((floorPlan.segments ?? []).map((s) => `${s.gridX}:${s.gridZ}:${s.orientation}`));
+    // Rows of horizontal sections in the south half, every other row, skipping any edge already used.
+    let placed = 0;
+    for (let z = 110; z < room.gridDepth && placed < WALLS; z += 2) {
+      const segments = [];
+      for (let x = 0; x < room.gridWidth && placed + segments.length < WALLS; x += 1)
+        if (!taken.has(`${x}:${z}:horizontal`)) segments.push({ gridX: x, gridZ: z, orientation: "horizontal" });
+      try {
+        const added = await program.ipc("add_wall_segments", { roomId: room.id, segments });
+        placed += added.length;
+      } catch {
+        // A row crossing an object is refused whole; the next row takes its place.
+      }
+    }
+    assert.ok(placed >= WALLS, `${placed} wall sections placed`);
+
+    await page.goto(program.url);
+    await openWorld(page);
+    const openMs = await openEditorTimed();
+    const viewport = await page.locator(".vt-plan-viewport").boundingBox();
+    const y = viewport.y + viewport.height / 2;
+    const frames = page.evaluate(
+      () =>
+        new Promise((resolve) => {
+          const times = [];
+          const tick = (now) => {
+            times.push(now);
+            if (now - times[0] < 1000) requestAnimationFrame(tick);
+            else resolve(times.slice(1).map((t, i) => t - times[i]));
+          };
+          requestAnimationFrame(tick);
+        }),
+    );
+    // A pan with the pan tool: press on empty floor and drag left across the viewport for a second.
+    const x0 = viewport.x + viewport.width - 40;
+    await page.mouse.move(x0, y);
+    await page.mouse.down();
+    const started = Date.now();
+    for (let i = 1; Date.now() - started < 1000; i += 1) await page.mouse.move(x0 - i * 12, y);
+    await page.mouse.up();
+    const intervals = await frames;
+    const mean = intervals.reduce((a, b) => a + b, 0) / intervals.length;
+    const worst = Math.max(...intervals);
+    const scrolled = await page.locator(".vt-plan-viewport").evaluate((el) => el.scrollLeft);
+    console.log(
+      `floor plan editor: ${placed} wall sections, opened in ${openMs.toFixed(0)} ms; one-second pan: ${intervals.length} frames, mean frame ${mean.toFixed(1)} ms, worst ${worst.toFixed(1)} ms`,
+    );
+    writeFileSync(join(artifacts, "plan-2000-walls.png"), await page.screenshot());
+    assert.ok(scrolled > 0, "the view moved");
+  });
+});

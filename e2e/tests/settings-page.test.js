@@ -1,0 +1,94 @@
+// The settings page, tried as a new user would: I opens it, "Low" applies the low graphics profile,
+// Dutch changes the page's texts, and one walking-speed slider gesture sends one `set_walk_speed`.
+import { after, before, describe, it } from "node:test";
+import assert from "node:assert/strict";
+import { mkdirSync, writeFileSync } from "node:fs";
+import { join } from "node:path";
+
+import { openBrowser } from "../support/browser.js";
+import { startProgram } from "../support/program.js";
+import { artifacts, openWorld, waitFor } from "../support/room.js";
+
+let program;
+let browser;
+let page;
+const consoleErrors = [];
+const commandsSent = [];
+
+const preferences = async () => (await program.ipc("get_bootstrap")).bootstrap.preferences;
+const settings = () => page.locator('.vt-settings[data-panel="settings"]');
+
+before(async () => {
+  mkdirSync(artifacts, { recursive: true });
+  program = await startProgram({ args: ["--test-hooks"] });
+  browser = await openBrowser();
+  page = browser.context.pages()[0] ?? (await browser.context.newPage());
+  page.on("console", (message) => {
+    if (message.type() === "error") consoleErrors.push(`console: ${message.text()}`);
+  });
+  page.on("pageerror", (error) => consoleErrors.push(`page: ${error.message}`));
+  page.on("request", (request) => {
+    const match = /\/ipc\/([a-z_]+)/.exec(request.url());
+    if (match) commandsSent.push(match[1]);
+  });
+  await page.goto(program.url);
+  await openWorld(page);
+});
+
+after(async () => {
+  await browser?.close();
+  await program?.stop();
+});
+
+describe("the settings page", () => {
+  it('I opens the page and "Low" applies the low profile', async () => {
+    await page.keyboard.press("KeyI");
+    await settings().waitFor({ timeout: 10000 });
+    const card = settings().locator('section[aria-label="Graphic rendering"]');
+    assert.equal(await card.locator('button[aria-pressed="true"]').innerText(), "Medium");
+    await card.locator("button", { hasText: /^Low$/ }).click();
+    await page.locator(".vt-notices", { hasText: "The graphic rendering settings were applied immediately." }).waitFor({ timeout: 5000 });
+    const stored = (await preferences()).graphics;
+    assert.equal(stored.renderDistanceChunks, 1);
+    assert.equal(stored.maxShadowLights, 0);
+    assert.equal(stored.labelsEnabled, false);
+    assert.equal(await card.locator('button[aria-pressed="true"]').innerText(), "Low");
+    assert.equal(await card.locator("label", { hasText: "Shadow resolution" }).locator("select").isDisabled(), true);
+    writeFileSync(join(artifacts, "settings-low.png"), await page.screenshot());
+  });
+
+  it("one walking-speed slider gesture sends one set_walk_speed", async () => {
+    const before = (await preferences()).walkSpeed;
+    const slider = settings().locator('input[name="walkSpeed"]');
+    await slider.scrollIntoViewIfNeeded();
+    const box = await slider.boundingBox();
+    const y = box.y + box.height / 2;
+    const sentBefore = commandsSent.filter((c) => c === "set_walk_speed").length;
+    await page.mouse.move(box.x + box.width * 0.2, y);
+    await page.mouse.down();
+    for (let i = 1; i <= 12; i += 1) await page.mouse.move(box.x + box.width * (0.2 + i * 0.05), y, { steps: 2 });
+    await page.mouse.up();
+    const after = await waitFor(async () => {
+      const value = (await preferences()).walkSpeed;
+      return value !== before ? value : null;
+    }, 5000, "the walking speed to be stored");
+    await page.waitForTimeout(800);
+    const sent = commandsSent.filter((c) => c === "set_walk_speed").length - sentBefore;
+    console.log(`settings: one slider gesture sent ${sent} set_walk_speed (stored ${before} → ${after})`);
+    assert.equal(sent, 1, "one gesture, one call");
+    assert.equal(Number(await slider.inputValue()), after, "the slider shows the stored value");
+    writeFileSync(join(artifacts, "settings-walk-speed.png"), await page.screenshot());
+  });
+
+  it("Dutch changes the page's texts", async () => {
+    await settings().locator('select[name="language"]').selectOption("nl");
+    await settings().locator('section[aria-label="Grafische weergave"]').waitFor({ timeout: 10000 });
+    assert.equal((await preferences()).language, "nl");
+    assert.match(await settings().locator("header button").innerText(), /Terug naar de wereld/);
+    assert.ok(await settings().locator("button", { hasText: /^Laag$/ }).count());
+    writeFileSync(join(artifacts, "settings-dutch.png"), await page.screenshot());
+    await page.keyboard.press("Escape");
+    await waitFor(async () => (await settings().count()) === 0, 5000, "Escape to close the page");
+    assert.deepEqual(consoleErrors, []);
+  });
+});

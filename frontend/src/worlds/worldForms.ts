@@ -1,0 +1,51 @@
+// The world selector's form rules: what may be sent, decided before anything is sent.
+
+export const WORLD_SIZE_MIN = 10;
+export const WORLD_SIZE_MAX = 200;
+export const WORLD_NAME_MAX = 80;
+export const PASSWORD_MIN = 8;
+export const PASSWORD_MAX = 128;
+
+/** A typed size as whole metres from 10 to 200, or null when it breaks that rule. */
+export function worldSize(text: string): number | null {
+  const trimmed = text.trim();
+  if (!/^\d+$/.test(trimmed)) return null;
+  const value = Number(trimmed);
+  return value >= WORLD_SIZE_MIN && value <= WORLD_SIZE_MAX ? value : null;
+}
+
+export function canCreateWorld(name: string, width: string, depth: string): boolean {
+  return name.trim() !== "" && worldSize(width) !== null && worldSize(depth) !== null;
+}
+
+/** The delete confirmation holds only for the exact name, case and spaces included. */
+export function deleteConfirmed(typed: string, name: string): boolean {
+  return typed === name;
+}
+
+export function canDeleteWorld(
+  worldCount: number,
+  typed: string,
+  world: { name: string; passwordProtected: boolean },
+  password: string,
+): boolean {
+  return worldCount > 1 && deleteConfirmed(typed, world.name) && (!world.passwordProtected || password !== "");
+}
+
+export function passwordLengthValid(password: string): boolean {
+  const length = [...password].length;
+  return length >= PASSWORD_MIN && length <= PASSWORD_MAX;
+}
+
+/** Whether the security panel's main button is enabled. */
+export function canSetPassword(protectedWorld: boolean, current: string, next: string): boolean {
+  return passwordLengthValid(next) && (!protectedWorld || current !== "");
+}
+
+export function copyNameFor(name: string): string {
+  return `${name} copy`;
+}
+
+export function recoveryNameFor(sourceName: string): string {
+  return `${sourceName} recovery`;
+}
