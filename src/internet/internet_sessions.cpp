@@ -102,8 +102,11 @@ Result<const InternetSessionEntry*> find_session_entry(const InternetWorldSessio
 }
 
 InternetWorldService::InternetWorldService(std::shared_ptr<util::LocalAccessGate> gate, fs::path session_root,
-                                           FolderRemover remover)
-    : gate_(std::move(gate)), session_root_(std::move(session_root)), remover_(remover_or_default(std::move(remover))) {}
+                                           std::string media_base, FolderRemover remover)
+    : gate_(std::move(gate)),
+      session_root_(std::move(session_root)),
+      media_base_(std::move(media_base)),
+      remover_(remover_or_default(std::move(remover))) {}
 
 InternetSessionSlot InternetWorldService::session_slot() const {
     std::shared_lock hold(session_lock_);
@@ -207,10 +210,11 @@ platform::SchemeResponse InternetWorldService::serve(const platform::SchemeReque
 
 std::shared_ptr<InternetWorldService> prepare_internet_session_root(const fs::path& local_data_dir,
                                                                     std::shared_ptr<util::LocalAccessGate> gate,
-                                                                    FolderRemover remover) {
+                                                                    std::string media_base, FolderRemover remover) {
     const fs::path root = local_data_dir / kInternetSessionsFolder;
     (void)platform::create_private_directory(root);
-    auto service = std::make_shared<InternetWorldService>(std::move(gate), root, std::move(remover));
+    auto service = std::make_shared<InternetWorldService>(std::move(gate), root, std::move(media_base),
+                                                          std::move(remover));
     const std::time_t now = std::time(nullptr);
     const platform::FileHandle folder(::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (!folder.valid()) return service;

@@ -39,6 +39,10 @@ inline constexpr std::string_view kInternetSessionMarker = "vantarel-internet-se
 inline constexpr std::int64_t kInternetSessionMaxAgeSeconds = 86400;
 inline constexpr std::string_view kWebsiteFallbackRole = "website_fallback";
 inline constexpr std::size_t kMaxEarlyCancellations = 64;
+inline constexpr std::size_t kFolderPageEntries = 24;
+inline constexpr std::uint64_t kMaxTextContentBytes = 1'048'576;
+inline constexpr std::string_view kWebsiteSourceName = "generated-world.json";
+inline constexpr std::string_view kWebsiteWorldName = "generated-website-world.vantarel";
 
 // Removes a folder tree without following links: 0 or the errno of the first failure. The service
 // uses the storage module's removal; tests put a failing one in its place.
@@ -100,6 +104,15 @@ struct InternetWorldSession {
 Result<const InternetSessionEntry*> find_session_entry(const InternetWorldSession& session, std::string_view object_id,
                                                        std::string_view entry_id);
 
+template <class T>
+struct AsResult {
+    using type = Result<T>;
+};
+template <class T>
+struct AsResult<Result<T>> {
+    using type = Result<T>;
+};
+
 // What a registered load holds: its cancellation flag and the receiving end of its one-shot signal.
 struct LoadTicket {
     std::shared_ptr<std::atomic<bool>> cancel_flag;
@@ -108,14 +121,32 @@ struct LoadTicket {
 
 class InternetWorldService final : public RemoteWorldService {
 public:
+    // `media_base` is the host's base address of the `vantarel-media` scheme, ending in "/".
     InternetWorldService(std::shared_ptr<util::LocalAccessGate> gate, std::filesystem::path session_root,
-                         FolderRemover remover = {});
+                         std::string media_base, FolderRemover remover = {});
 
     std::uint64_t loads_in_progress() const override { return loads_.load(); }
     InternetSessionSlot session_slot() const override;
     Result<std::string> website_page_address(std::string_view session_id) const override;
     Result<void> cancel_internet_load(std::string_view request_id) override;
     Result<void> close_internet_session(std::string_view session_id) override;
+    Result<records::FolderViewDto> internet_folder_view_page(std::string_view session_id, std::string_view object_id,
+                                                             std::string_view folder_id,
+                                                             std::uint32_t page) const override;
+    Result<records::InternetContentDto> internet_content_of_entry(std::string_view session_id,
+                                                                  std::string_view object_id,
+                                                                  std::string_view entry_id) const override;
+    Result<SessionFileName> internet_content_download_name(std::string_view session_id, std::string_view object_id,
+                                                           std::string_view entry_id) const override;
+    Result<SessionFileName> save_internet_content_download(std::string_view session_id, std::string_view object_id,
+                                                           std::string_view entry_id,
+                                                           const std::filesystem::path& destination) const override;
+    Result<SessionFileName> suggest_website_file_name(std::string_view session_id, WebsiteFile file) const override;
+    Result<SessionFileName> save_website_file_download(std::string_view session_id, WebsiteFile file,
+                                                       const std::filesystem::path& destination) const override;
+
+    // The address under which the media scheme serves an entry of the session.
+    std::string media_address(std::string_view session_id, std::string_view entry_id) const;
 
     // InternetWorldLoadCancelled when this request was cancelled before it got here (once);
     // InternetWorldNetwork while another load is registered.
@@ -135,13 +166,16 @@ public:
     // the gate's exclusive side).
     bool holds_local_access() const;
 
-    // Calls `read` with the open session `session_id` under a shared hold of the session lock;
-    // InternetWorldSessionExpired when no such session is open.
+    // Calls `read` with the open session `session_id` under a shared hold of the session lock and
+    // answers what it answers (a plain value is wrapped in a Result); InternetWorldSessionExpired when no
+    // such session is open.
     template <class F>
-    auto read_session(std::string_view session_id, F&& read) const -> Result<decltype(read(std::declval<const InternetWorldSession&>()))> {
+    auto read_session(std::string_view session_id, F&& read) const {
+        using Answer = decltype(read(std::declval<const InternetWorldSession&>()));
+        using Wrapped = typename AsResult<Answer>::type;
         std::shared_lock hold(session_lock_);
-        if (!session_ || session_->session_id != session_id) return fail(ErrorKind::InternetWorldSessionExpired);
-        return read(*session_);
+        if (!session_ || session_->session_id != session_id) return Wrapped(fail(ErrorKind::InternetWorldSessionExpired));
+        return Wrapped(read(*session_));
     }
 
     FetchCache& fetch_cache() { return fetch_cache_; }
@@ -161,6 +195,7 @@ private:
 
     std::shared_ptr<util::LocalAccessGate> gate_;
     std::filesystem::path session_root_;
+    std::string media_base_;
     std::shared_ptr<const FolderRemover> remover_;
 
     mutable std::shared_mutex session_lock_;
@@ -179,6 +214,7 @@ private:
 // followed; failures are ignored) and creates the service.
 std::shared_ptr<InternetWorldService> prepare_internet_session_root(const std::filesystem::path& local_data_dir,
                                                                     std::shared_ptr<util::LocalAccessGate> gate,
+                                                                    std::string media_base,
                                                                     FolderRemover remover = {});
 
 }  // namespace vantarel::internet

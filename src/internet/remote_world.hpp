@@ -2,14 +2,26 @@
 // The internet-world service as the dispatcher's gate, its guards and the command bodies see it.
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <string_view>
 
 #include "error/result.hpp"
+#include "records/commands/box_records.hpp"
+#include "records/commands/media_records.hpp"
 
 namespace vantarel::internet {
 
 enum class InternetSessionSlot { Empty, Open, Broken };
+
+// A session file as a save dialog offers it, and as it was saved.
+struct SessionFileName {
+    std::string name;
+    std::uint64_t size_bytes = 0;
+};
+
+// The two files a converted web page leaves in its session: the generated world document and package.
+enum class WebsiteFile { Source, World };
 
 class RemoteWorldService {
 public:
@@ -35,6 +47,51 @@ public:
     // session open it empties the HTTP cache. InternetWorldSessionExpired for another session.
     virtual Result<void> close_internet_session(std::string_view session_id) {
         (void)session_id;
+        return Unexpected(CoreError(ErrorKind::InternetWorldSessionExpired));
+    }
+
+    // The content commands. Each checks first that `session_id` names the open session
+    // (InternetWorldSessionExpired otherwise); an object or entry the session does not hold, or of the
+    // wrong kind, is InvalidInternetWorldContent.
+    virtual Result<records::FolderViewDto> internet_folder_view_page(std::string_view session_id,
+                                                                     std::string_view object_id,
+                                                                     std::string_view folder_id, std::uint32_t page) const {
+        (void)object_id, (void)folder_id, (void)page;
+        return expired(session_id);
+    }
+    virtual Result<records::InternetContentDto> internet_content_of_entry(std::string_view session_id,
+                                                                          std::string_view object_id,
+                                                                          std::string_view entry_id) const {
+        (void)object_id, (void)entry_id;
+        return expired(session_id);
+    }
+    virtual Result<SessionFileName> internet_content_download_name(std::string_view session_id,
+                                                                   std::string_view object_id,
+                                                                   std::string_view entry_id) const {
+        (void)object_id, (void)entry_id;
+        return expired(session_id);
+    }
+    // Copies the file to `destination` (taken from the session under its read lock, copied without it).
+    virtual Result<SessionFileName> save_internet_content_download(std::string_view session_id,
+                                                                   std::string_view object_id,
+                                                                   std::string_view entry_id,
+                                                                   const std::filesystem::path& destination) const {
+        (void)object_id, (void)entry_id, (void)destination;
+        return expired(session_id);
+    }
+    // For a converted page's session only (InternetWorldSessionExpired for any other).
+    virtual Result<SessionFileName> suggest_website_file_name(std::string_view session_id, WebsiteFile file) const {
+        (void)file;
+        return expired(session_id);
+    }
+    virtual Result<SessionFileName> save_website_file_download(std::string_view session_id, WebsiteFile file,
+                                                               const std::filesystem::path& destination) const {
+        (void)file, (void)destination;
+        return expired(session_id);
+    }
+
+private:
+    static Unexpected<CoreError> expired(std::string_view) {
         return Unexpected(CoreError(ErrorKind::InternetWorldSessionExpired));
     }
 };

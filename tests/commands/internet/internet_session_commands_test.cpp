@@ -20,6 +20,7 @@ namespace {
 namespace fs = std::filesystem;
 using internet::InternetWorldSession;
 
+constexpr const char* kMediaBase = "http://vantarel-media.localhost:4321/";
 constexpr std::string_view kRequest = "7f3b9c2e-1d4a-4e8b-9a6f-2c5d8e1f4a7b";
 const std::string kInvalidContent = "This internet-world content item is invalid or no longer belongs to the active object.";
 const std::string kExpired = "This temporary internet-world session is no longer active.";
@@ -29,7 +30,7 @@ const std::string kCleanup =
 class InternetSessionCommands : public CommandTest {
 protected:
     InternetSessionCommands() {
-        service = internet::prepare_internet_session_root(data.path(), states.local_access, [this](const fs::path& p) {
+        service = internet::prepare_internet_session_root(data.path(), states.local_access, kMediaBase, [this](const fs::path& p) {
             std::lock_guard hold(held_lock);
             return p == held_folder ? EBUSY : storage::remove_tree(p);
         });
