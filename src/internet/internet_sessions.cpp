@@ -13,6 +13,7 @@
 #include "platform/durable_files.hpp"
 #include "platform/file_handle.hpp"
 #include "platform/known_folders.hpp"
+#include "platform/media_responses.hpp"
 #include "storage/package_import/import_cleanup.hpp"
 
 namespace vantarel::internet {
@@ -53,13 +54,14 @@ bool is_stale_session_folder(int root, const char* name, std::time_t now) {
     return st.st_mtime <= now && now - st.st_mtime >= kInternetSessionMaxAgeSeconds;
 }
 
-platform::SchemeResponse not_found() {
-    platform::SchemeResponse response;
-    response.status = 404;
-    response.headers = {{"Content-Type", "text/plain; charset=utf-8"}, {"Cache-Control", "no-store"}};
-    constexpr std::string_view kBody = "Not found";
-    response.body.assign(kBody.begin(), kBody.end());
-    return response;
+constexpr std::string_view kMediaPolicy = "default-src 'none'; sandbox";
+
+bool is_servable(const InternetSessionEntry& entry) {
+    using records::InternetContentKind;
+    const auto kind = entry.content_kind;
+    return entry.is_file && entry.local_file &&
+           (kind == InternetContentKind::Image || kind == InternetContentKind::Pdf || kind == InternetContentKind::Video ||
+            kind == InternetContentKind::Audio);
 }
 
 }  // namespace
@@ -102,10 +104,10 @@ Result<const InternetSessionEntry*> find_session_entry(const InternetWorldSessio
 }
 
 InternetWorldService::InternetWorldService(std::shared_ptr<util::LocalAccessGate> gate, fs::path session_root,
-                                           std::string media_base, FolderRemover remover)
+                                           MediaSite site, FolderRemover remover)
     : gate_(std::move(gate)),
       session_root_(std::move(session_root)),
-      media_base_(std::move(media_base)),
+      site_(std::move(site)),
       remover_(remover_or_default(std::move(remover))) {}
 
 InternetSessionSlot InternetWorldService::session_slot() const {
@@ -206,14 +208,42 @@ Result<void> InternetWorldService::close_internet_session(std::string_view sessi
     return {};
 }
 
-platform::SchemeResponse InternetWorldService::serve(const platform::SchemeRequest&) const { return not_found(); }
+platform::SchemeResponse InternetWorldService::serve(const platform::SchemeRequest& request) const {
+    const std::optional<std::string> origin = platform::allowed_media_origin(request, site_.app_origin);
+    if (request.method != "GET" && request.method != "HEAD") return platform::media_status_response(405, origin);
+    std::string_view path = platform::scheme_path(request.uri);
+    while (path.starts_with('/')) path.remove_prefix(1);
+    while (path.ends_with('/')) path.remove_suffix(1);
+    const std::size_t slash = path.find('/');
+    if (slash == std::string_view::npos) return platform::media_status_response(400, origin);
+    const std::string_view session_part = path.substr(0, slash);
+    const std::string_view entry_part = path.substr(slash + 1);
+    if (!util::Uuid::parse(session_part) || !util::Uuid::parse(entry_part))
+        return platform::media_status_response(400, origin);
+
+    fs::path file;
+    std::string mime_type;
+    std::uint64_t size = 0;
+    {
+        std::shared_lock hold(session_lock_);
+        if (!session_ || session_->session_id != session_part) return platform::media_status_response(404, origin);
+        const auto found = session_->entries.find(std::string(entry_part));
+        if (found == session_->entries.end() || !is_servable(found->second))
+            return platform::media_status_response(404, origin);
+        file = *found->second.local_file;
+        mime_type = found->second.mime_type;
+        size = found->second.size_bytes;
+    }
+    // The file is read without the session lock, so a long range never delays closing.
+    return platform::serve_media_file(request, file, mime_type, size, origin, kMediaPolicy);
+}
 
 std::shared_ptr<InternetWorldService> prepare_internet_session_root(const fs::path& local_data_dir,
                                                                     std::shared_ptr<util::LocalAccessGate> gate,
-                                                                    std::string media_base, FolderRemover remover) {
+                                                                    MediaSite site, FolderRemover remover) {
     const fs::path root = local_data_dir / kInternetSessionsFolder;
     (void)platform::create_private_directory(root);
-    auto service = std::make_shared<InternetWorldService>(std::move(gate), root, std::move(media_base),
+    auto service = std::make_shared<InternetWorldService>(std::move(gate), root, std::move(site),
                                                           std::move(remover));
     const std::time_t now = std::time(nullptr);
     const platform::FileHandle folder(::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));

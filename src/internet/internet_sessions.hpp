@@ -113,6 +113,13 @@ struct AsResult<Result<T>> {
     using type = Result<T>;
 };
 
+// Where this host's page reaches the `vantarel-media` scheme (its base address, ending in "/"), and the
+// page's own origin, the only one the answers let read them (empty: none).
+struct MediaSite {
+    std::string media_base = "http://vantarel-media.localhost/";
+    std::string app_origin;
+};
+
 // What a registered load holds: its cancellation flag and the receiving end of its one-shot signal.
 struct LoadTicket {
     std::shared_ptr<std::atomic<bool>> cancel_flag;
@@ -121,9 +128,8 @@ struct LoadTicket {
 
 class InternetWorldService final : public RemoteWorldService {
 public:
-    // `media_base` is the host's base address of the `vantarel-media` scheme, ending in "/".
     InternetWorldService(std::shared_ptr<util::LocalAccessGate> gate, std::filesystem::path session_root,
-                         std::string media_base, FolderRemover remover = {});
+                         MediaSite site, FolderRemover remover = {});
 
     std::uint64_t loads_in_progress() const override { return loads_.load(); }
     InternetSessionSlot session_slot() const override;
@@ -183,7 +189,8 @@ public:
     const std::filesystem::path& session_root() const { return session_root_; }
     std::atomic<std::uint64_t>& load_counter() { return loads_; }
 
-    // A `vantarel-media` request: without an open session there is nothing to serve.
+    // A `vantarel-media` request: GET or HEAD of a picture, document, video or sound of the open session,
+    // at "/<session id>/<entry id>", with one optional byte range. Never fails; every problem is a status.
     platform::SchemeResponse serve(const platform::SchemeRequest& request) const;
 
 private:
@@ -195,7 +202,7 @@ private:
 
     std::shared_ptr<util::LocalAccessGate> gate_;
     std::filesystem::path session_root_;
-    std::string media_base_;
+    MediaSite site_;
     std::shared_ptr<const FolderRemover> remover_;
 
     mutable std::shared_mutex session_lock_;
@@ -214,7 +221,6 @@ private:
 // followed; failures are ignored) and creates the service.
 std::shared_ptr<InternetWorldService> prepare_internet_session_root(const std::filesystem::path& local_data_dir,
                                                                     std::shared_ptr<util::LocalAccessGate> gate,
-                                                                    std::string media_base,
-                                                                    FolderRemover remover = {});
+                                                                    MediaSite site, FolderRemover remover = {});
 
 }  // namespace vantarel::internet

@@ -66,7 +66,7 @@ Result<SessionFileName> copy_to(const fs::path& source, std::uint64_t size, cons
 }  // namespace
 
 std::string InternetWorldService::media_address(std::string_view session_id, std::string_view entry_id) const {
-    return media_base_ + std::string(session_id) + "/" + std::string(entry_id);
+    return site_.media_base + std::string(session_id) + "/" + std::string(entry_id);
 }
 
 Result<records::FolderViewDto> InternetWorldService::internet_folder_view_page(std::string_view session_id,

@@ -49,7 +49,7 @@ TEST(SessionFolders, StartUpRemovesOnlyMarkedFoldersADayOld) {
     const fs::path target = leftover(outside.path(), "vantarel-internet-s1t2u3", marker, 90'000);
     fs::create_directory_symlink(target, root / "vantarel-internet-link01");
 
-    const auto service = prepare_internet_session_root(data.path(), util::LocalAccessGate::create(), "http://vantarel-media.localhost/");
+    const auto service = prepare_internet_session_root(data.path(), util::LocalAccessGate::create(), MediaSite{});
     EXPECT_FALSE(fs::exists(old));
     for (const fs::path& kept : {recent, future, crlf, unmarked, other, root / "vantarel-internet-file01"})
         EXPECT_TRUE(fs::exists(kept)) << kept;
@@ -61,7 +61,7 @@ TEST(SessionFolders, StartUpRemovesOnlyMarkedFoldersADayOld) {
 
 TEST(SessionFolders, ANewFolderIsPrivateCarriesTheMarkerAndGoesWithItsOwner) {
     testing::TempDir data;
-    const auto service = prepare_internet_session_root(data.path(), util::LocalAccessGate::create(), "http://vantarel-media.localhost/");
+    const auto service = prepare_internet_session_root(data.path(), util::LocalAccessGate::create(), MediaSite{});
     struct stat root_info {};
     ASSERT_EQ(::stat(service->session_root().c_str(), &root_info), 0);
     EXPECT_EQ(root_info.st_mode & 0777, 0700u);
@@ -84,7 +84,7 @@ TEST(SessionFolders, ANewFolderIsPrivateCarriesTheMarkerAndGoesWithItsOwner) {
 
 TEST(SessionFolders, AFolderThatCannotBeMadeIsANetworkFailure) {
     testing::TempDir data;
-    const auto service = prepare_internet_session_root(data.path(), util::LocalAccessGate::create(), "http://vantarel-media.localhost/");
+    const auto service = prepare_internet_session_root(data.path(), util::LocalAccessGate::create(), MediaSite{});
     fs::remove(service->session_root());
     std::ofstream(service->session_root()) << "not a folder";
     const auto folder = service->create_session_folder();

@@ -21,6 +21,8 @@ using internet::InternetSessionEntry;
 using internet::InternetWorldSession;
 using records::InternetContentKind;
 
+constexpr const char* kMediaBase = "http://vantarel-media.localhost:4321/";
+constexpr const char* kAppOrigin = "http://127.0.0.1:4321";
 const std::string kInvalid =
     R"({"code":"validation","message":"This internet-world content item is invalid or no longer belongs to the active object.","retryable":false})";
 const std::string kExpired =
@@ -32,7 +34,7 @@ class InternetContentCommands : public CommandTest {
 protected:
     InternetContentCommands() {
         service = internet::prepare_internet_session_root(data.path(), states.local_access,
-                                                          "http://vantarel-media.localhost:4321/");
+                                                          internet::MediaSite{kMediaBase, kAppOrigin});
         states.remote_world = service;
         states.app = std::make_shared<dispatch::ApplicationServices>(
             dispatch::ApplicationServices{dialogs, nullptr, nullptr, [] { return IoError{}; }});

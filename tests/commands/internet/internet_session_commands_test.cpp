@@ -30,7 +30,7 @@ const std::string kCleanup =
 class InternetSessionCommands : public CommandTest {
 protected:
     InternetSessionCommands() {
-        service = internet::prepare_internet_session_root(data.path(), states.local_access, kMediaBase, [this](const fs::path& p) {
+        service = internet::prepare_internet_session_root(data.path(), states.local_access, internet::MediaSite{kMediaBase, ""}, [this](const fs::path& p) {
             std::lock_guard hold(held_lock);
             return p == held_folder ? EBUSY : storage::remove_tree(p);
         });
