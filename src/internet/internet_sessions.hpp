@@ -95,6 +95,7 @@ struct InternetWorldSession {
     SessionFolder session_folder;
     std::unordered_map<std::string, InternetSessionEntry> entries;
     std::unordered_map<std::string, std::vector<std::string>> children;
+    std::unordered_map<std::string, std::string> source_roots;  // package source key → root entry id
     std::unordered_map<std::string, std::string> object_roots;
 };
 
