@@ -67,9 +67,8 @@ records::InternetWorldSessionDto build_chunk_view(const records::InternetWorldSe
     sort_by_id(out.wall_posters);
     if (plan.cabinets) out.cabinets = kept(*plan.cabinets, by_id(containers));
 
-    view.sources = kept(session.sources, [&](const records::InternetSourceDto& source) {
-        return objects.contains(source.object_id);
-    });
+    view.sources = kept(session.sources,
+                        [&](const records::InternetSourceDto& source) { return objects.contains(source.object_id); });
     view.spatial_chunks = session.spatial_chunks;
     view.return_portal_id = session.return_portal_id;
     view.warnings = session.warnings;

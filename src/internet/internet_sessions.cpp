@@ -60,8 +60,8 @@ bool is_servable(const InternetSessionEntry& entry) {
     using records::InternetContentKind;
     const auto kind = entry.content_kind;
     return entry.is_file && entry.local_file &&
-           (kind == InternetContentKind::Image || kind == InternetContentKind::Pdf || kind == InternetContentKind::Video ||
-            kind == InternetContentKind::Audio);
+           (kind == InternetContentKind::Image || kind == InternetContentKind::Pdf ||
+            kind == InternetContentKind::Video || kind == InternetContentKind::Audio);
 }
 
 }  // namespace
@@ -243,8 +243,7 @@ std::shared_ptr<InternetWorldService> prepare_internet_session_root(const fs::pa
                                                                     MediaSite site, FolderRemover remover) {
     const fs::path root = local_data_dir / kInternetSessionsFolder;
     (void)platform::create_private_directory(root);
-    auto service = std::make_shared<InternetWorldService>(std::move(gate), root, std::move(site),
-                                                          std::move(remover));
+    auto service = std::make_shared<InternetWorldService>(std::move(gate), root, std::move(site), std::move(remover));
     const std::time_t now = std::time(nullptr);
     const platform::FileHandle folder(::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (!folder.valid()) return service;

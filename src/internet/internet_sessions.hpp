@@ -181,7 +181,8 @@ public:
         using Answer = decltype(read(std::declval<const InternetWorldSession&>()));
         using Wrapped = typename AsResult<Answer>::type;
         std::shared_lock hold(session_lock_);
-        if (!session_ || session_->session_id != session_id) return Wrapped(fail(ErrorKind::InternetWorldSessionExpired));
+        if (!session_ || session_->session_id != session_id)
+            return Wrapped(fail(ErrorKind::InternetWorldSessionExpired));
         return Wrapped(read(*session_));
     }
 

@@ -16,7 +16,7 @@ constexpr std::string_view kWorldDocumentName = "world.json";
 constexpr std::string_view kPackageSuffix = ".vantarel";
 constexpr std::string_view kIndexPackageName = "index.vantarel";
 constexpr std::size_t kSniffWindow = 4096;
-constexpr std::array<std::string_view, 6> kHtmlMarkers = {"<!doctype html", "<html", "<head",
+constexpr std::array<std::string_view, 6> kHtmlMarkers = {"<!doctype html", "<html",  "<head",
                                                           "<body",          "<title", "<meta"};
 
 std::string ascii_lower(std::string_view text) {

@@ -55,7 +55,8 @@ public:
     // wrong kind, is InvalidInternetWorldContent.
     virtual Result<records::FolderViewDto> internet_folder_view_page(std::string_view session_id,
                                                                      std::string_view object_id,
-                                                                     std::string_view folder_id, std::uint32_t page) const {
+                                                                     std::string_view folder_id,
+                                                                     std::uint32_t page) const {
         (void)object_id, (void)folder_id, (void)page;
         return expired(session_id);
     }

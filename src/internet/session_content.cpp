@@ -53,9 +53,9 @@ Result<WebsiteFileRecord> website_file(const InternetWorldSession& session, Webs
     if (session.package_role != kWebsiteFallbackRole) return fail(ErrorKind::InternetWorldSessionExpired);
     const auto& path = file == WebsiteFile::Source ? session.website_source_file : session.website_world_file;
     if (!path) return invalid();
-    return WebsiteFileRecord{
-        *path, {std::string(file == WebsiteFile::Source ? kWebsiteSourceName : kWebsiteWorldName),
-                file == WebsiteFile::Source ? session.website_source_size : session.website_world_size}};
+    return WebsiteFileRecord{*path,
+                             {std::string(file == WebsiteFile::Source ? kWebsiteSourceName : kWebsiteWorldName),
+                              file == WebsiteFile::Source ? session.website_source_size : session.website_world_size}};
 }
 
 Result<SessionFileName> copy_to(const fs::path& source, std::uint64_t size, const fs::path& destination) {
@@ -147,7 +147,9 @@ Result<records::InternetContentDto> InternetWorldService::internet_content_of_en
         case records::InternetContentKind::Image:
         case records::InternetContentKind::Pdf:
         case records::InternetContentKind::Video:
-        case records::InternetContentKind::Audio: content.media_url = media_address(session.session_id, entry->id); break;
+        case records::InternetContentKind::Audio:
+            content.media_url = media_address(session.session_id, entry->id);
+            break;
         case records::InternetContentKind::Download: break;
         }
         return content;
@@ -184,12 +186,10 @@ Result<SessionFileName> InternetWorldService::suggest_website_file_name(std::str
     });
 }
 
-Result<SessionFileName> InternetWorldService::save_website_file_download(std::string_view session_id,
-                                                                         WebsiteFile file,
+Result<SessionFileName> InternetWorldService::save_website_file_download(std::string_view session_id, WebsiteFile file,
                                                                          const fs::path& destination) const {
-    const auto record = VANTAREL_TRY(read_session(session_id, [&](const InternetWorldSession& session) {
-        return website_file(session, file);
-    }));
+    const auto record = VANTAREL_TRY(
+        read_session(session_id, [&](const InternetWorldSession& session) { return website_file(session, file); }));
     return copy_to(record.path, record.name.size_bytes, destination);
 }
 

@@ -3,7 +3,8 @@
 namespace vantarel::internet {
 
 std::vector<std::pair<std::string, std::string>> collect_unreferenced_source_roots(
-    const std::unordered_map<std::string, std::string>& source_roots, const std::set<std::string, std::less<>>& referenced) {
+    const std::unordered_map<std::string, std::string>& source_roots,
+    const std::set<std::string, std::less<>>& referenced) {
     std::vector<std::pair<std::string, std::string>> unreferenced;
     for (const auto& [key, root] : source_roots)
         if (!referenced.contains(key)) unreferenced.emplace_back(key, root);

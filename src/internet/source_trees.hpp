@@ -15,7 +15,8 @@ namespace vantarel::internet {
 
 // Copies of the (source key, root entry id) pairs whose source key is not in `referenced`.
 std::vector<std::pair<std::string, std::string>> collect_unreferenced_source_roots(
-    const std::unordered_map<std::string, std::string>& source_roots, const std::set<std::string, std::less<>>& referenced);
+    const std::unordered_map<std::string, std::string>& source_roots,
+    const std::set<std::string, std::less<>>& referenced);
 
 // Removes from the session's tables what `content`'s objects no longer need. Entries outside every
 // source tree (poster assets) stay. Cannot fail.

@@ -30,7 +30,7 @@ using ChunkDocuments = std::map<std::string, records::world::WorldChunkDocument,
 // InvalidInternetWorldContent for a document that fails that check, or a chunk with an address whose
 // document is missing.
 Result<records::world::WorldPackageManifest> merge_world_chunks(
-    const records::world::WorldPackageManifest& manifest, const std::vector<records::world::SpatialChunkBlueprint>& chosen,
-    const ChunkDocuments& documents);
+    const records::world::WorldPackageManifest& manifest,
+    const std::vector<records::world::SpatialChunkBlueprint>& chosen, const ChunkDocuments& documents);
 
 }  // namespace vantarel::internet

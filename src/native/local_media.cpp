@@ -74,7 +74,8 @@ Result<MediaRegistration> LocalMediaRegistry::register_source_media(const std::f
         }
         auto id = util::Uuid::new_v4();
         if (!id) return Unexpected(CoreError(ErrorKind::Crypto));
-        entries_.insert_or_assign(*id, Entry{canonical, std::string(mime_type), static_cast<std::uint64_t>(st.st_size), now});
+        entries_.insert_or_assign(
+            *id, Entry{canonical, std::string(mime_type), static_cast<std::uint64_t>(st.st_size), now});
         std::string text = id->to_string();
         std::string url = site_.source_base + text;
         return MediaRegistration{std::move(text), std::move(url)};
@@ -133,7 +134,8 @@ SchemeResponse LocalMediaRegistry::serve(const SchemeRequest& request) {
         purge_expired(now);
         auto it = entries_.find(*id);
         if (it == entries_.end()) return local_media_error_response(404, origin);
-        if (const int refused = revalidate(*id, it->second); refused != 0) return local_media_error_response(refused, origin);
+        if (const int refused = revalidate(*id, it->second); refused != 0)
+            return local_media_error_response(refused, origin);
         it->second.last_used = now;
         served = Served{it->second.path, it->second.mime_type, it->second.size};
     }

@@ -20,9 +20,9 @@
 
 #include "error/result.hpp"
 #include "native/local_media_service.hpp"
+#include "platform/media_responses.hpp"
 #include "platform/scheme_messages.hpp"
 #include "util/local_access_gate.hpp"
-#include "platform/media_responses.hpp"
 #include "util/uuid.hpp"
 
 namespace vantarel::native {

@@ -149,8 +149,8 @@ std::optional<ByteRange> resolve_byte_range(std::uint64_t size, std::optional<st
 }
 
 SchemeResponse serve_media_file(const SchemeRequest& request, const std::filesystem::path& path,
-                                std::string_view mime_type, std::uint64_t size, const std::optional<std::string>& origin,
-                                std::string_view policy) {
+                                std::string_view mime_type, std::uint64_t size,
+                                const std::optional<std::string>& origin, std::string_view policy) {
     const bool is_get = request.method == "GET";
     const std::optional<ByteRange> range = resolve_byte_range(size, first_header(request, "Range"), is_get);
     if (!range) return unsatisfiable(size, origin);
@@ -177,8 +177,8 @@ SchemeResponse serve_media_file(const SchemeRequest& request, const std::filesys
     headers.emplace_back("X-Content-Type-Options", "nosniff");
     headers.emplace_back("Content-Security-Policy", std::string(policy));
     if (range->partial) {
-        headers.emplace_back("Content-Range", "bytes " + std::to_string(range->start) + "-" + std::to_string(range->end) +
-                                                  "/" + std::to_string(size));
+        headers.emplace_back("Content-Range", "bytes " + std::to_string(range->start) + "-" +
+                                                  std::to_string(range->end) + "/" + std::to_string(size));
     }
     return response;
 }

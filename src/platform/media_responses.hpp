@@ -40,7 +40,7 @@ SchemeResponse media_status_response(int status, const std::optional<std::string
 // A checked file as a GET or HEAD answer with the request's range: 416 for an unusable range, 404 when
 // the file cannot be opened, 500 when it cannot be read whole. `policy` is the content security policy.
 SchemeResponse serve_media_file(const SchemeRequest& request, const std::filesystem::path& path,
-                                std::string_view mime_type, std::uint64_t size, const std::optional<std::string>& origin,
-                                std::string_view policy);
+                                std::string_view mime_type, std::uint64_t size,
+                                const std::optional<std::string>& origin, std::string_view policy);
 
 }  // namespace vantarel::platform

@@ -15,11 +15,16 @@ TEST(InternetTargets, QueryPagesAreThoseWithAQueryThatNameNoWorldFile) {
         const char* address;
         bool query_page;
     } cases[] = {
-        {"https://site.test/a/page", false},          {"https://site.test/a/page?x=1", true},
-        {"https://site.test/a/page?", true},          {"https://site.test/?q", true},
-        {"https://site.test/a/WORLD.JSON?v=2", false}, {"https://site.test/a/Site.VANTAREL?v=2", false},
-        {"https://site.test/a/page/?v", true},         {"https://site.test/a/world.json/?v", false},
-        {"https://site.test/a//world.json//?v", false}, {"https://site.test/a/world.json.txt?v", true},
+        {"https://site.test/a/page", false},
+        {"https://site.test/a/page?x=1", true},
+        {"https://site.test/a/page?", true},
+        {"https://site.test/?q", true},
+        {"https://site.test/a/WORLD.JSON?v=2", false},
+        {"https://site.test/a/Site.VANTAREL?v=2", false},
+        {"https://site.test/a/page/?v", true},
+        {"https://site.test/a/world.json/?v", false},
+        {"https://site.test/a//world.json//?v", false},
+        {"https://site.test/a/world.json.txt?v", true},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(is_query_page_url(*url::parse(c.address)), c.query_page) << c.address;

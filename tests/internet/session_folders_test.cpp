@@ -1,8 +1,8 @@
 // Session folders: made with their marker in the private folder, and at start-up only real, marked
 // folders a day old or older are removed, never through a link.
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <ctime>

@@ -35,7 +35,7 @@ struct Fixture {
         add(session, "c-root");
         add(session, "c-sub", "c-root");
         add(session, "c-file", "c-sub");
-        session.children["c-sub"].push_back("c-root");  // a list naming an ancestor
+        session.children["c-sub"].push_back("c-root");   // a list naming an ancestor
         session.children["c-sub"].push_back("c-ghost");  // a child without an entry
         add(session, "poster-asset");
         session.source_roots = {{"A", "a-root"}, {"C", "c-root"}};

@@ -43,8 +43,9 @@ TEST_F(WorldDocuments, AFreshDocumentIsReusedAndAStaleOneRevalidatedWithItsTag) 
     ASSERT_TRUE(first);
     EXPECT_EQ(util::as_text(*first->body), kDocument);
     EXPECT_EQ(first->etag, "\"v1\"");
-    EXPECT_NE(server.requests()[0].find("\r\nAccept: application/vnd.vantarel.world+json, application/json, text/html\r\n"),
-              std::string::npos);
+    EXPECT_NE(
+        server.requests()[0].find("\r\nAccept: application/vnd.vantarel.world+json, application/json, text/html\r\n"),
+        std::string::npos);
 
     const auto second = fetch("/w/world.json", 59s);
     ASSERT_TRUE(second);
@@ -81,7 +82,9 @@ TEST_F(WorldDocuments, TheDeclaredTypeDecides) {
 }
 
 TEST_F(WorldDocuments, APageIsFollowedToItsWorldLinkAndRevalidatedThere) {
-    serve_page("/site/", R"(<LINK REL="Alternate stylesheet" Type='APPLICATION/VND.VANTAREL.WORLD+JSON; v=1' HREF="w/world.json">)");
+    serve_page(
+        "/site/",
+        R"(<LINK REL="Alternate stylesheet" Type='APPLICATION/VND.VANTAREL.WORLD+JSON; v=1' HREF="w/world.json">)");
     serve_document("/site/w/world.json");
     const auto document = fetch("/site/");
     ASSERT_TRUE(document);
@@ -111,7 +114,8 @@ TEST(PageLinkTags, TheFirstWorldLinkDecides) {
         ErrorKind failure;
     } cases[] = {
         {R"(<link rel="alternate" type="application/vnd.vantarel.world+json" href="w.json">)",
-         "https://site.test/dir/w.json", {}},
+         "https://site.test/dir/w.json",
+         {}},
         {R"(<link rel=alternate type="application/vnd.vantarel.world+json" href="w.json">)", nullptr,
          ErrorKind::InvalidInternetWorldContent},
         {R"(<link rel="alternate" type="application/vnd.vantarel.world+json ;x" href="w.json">)", nullptr,
@@ -119,7 +123,8 @@ TEST(PageLinkTags, TheFirstWorldLinkDecides) {
         {R"(<link rel="alternate" type="application/vnd.vantarel.world+json"><link rel="alternate" type="application/vnd.vantarel.world+json" href="b.json">)",
          nullptr, ErrorKind::InvalidInternetWorldContent},
         {R"(<link rel="icon" href="i.png"><link type="application/vnd.vantarel.world+json" rel="x alternate" href="/b.json" href='/c.json'>)",
-         "https://site.test/c.json", {}},
+         "https://site.test/c.json",
+         {}},
         {R"(<link rel="alternate" type="application/vnd.vantarel.world+json" href="http://site.test/w.json">)", nullptr,
          ErrorKind::InvalidInternetWorldUrl},
         {R"(<p>no links</p><link rel="alternate" type="application/vnd.vantarel.world+json" href="w.json")", nullptr,

@@ -20,8 +20,7 @@ namespace {
 // so the copy checks the session again.
 Result<std::optional<std::string>> save_with_dialog(
     const CommandCall& call, Result<SessionFileName> offered, std::string title,
-    std::vector<platform::FileFilter> filters,
-    const std::function<Result<SessionFileName>(const fs::path&)>& save) {
+    std::vector<platform::FileFilter> filters, const std::function<Result<SessionFileName>(const fs::path&)>& save) {
     if (!offered) return Unexpected(std::move(offered).error());
     platform::PickerDialog dialog;
     dialog.title = std::move(title);
@@ -39,10 +38,9 @@ Outcome website_download(CommandCall& call, WebsiteFile file, std::string title,
                          std::vector<platform::FileFilter> filters) {
     auto session_id = VANTAREL_TRY(call.argument<std::string>("sessionId"));
     const auto& remote = *call.states().remote_world;
-    return dispatch::answer(save_with_dialog(call, remote.suggest_website_file_name(session_id, file), std::move(title),
-                                             std::move(filters), [&](const fs::path& destination) {
-                                                 return remote.save_website_file_download(session_id, file, destination);
-                                             }));
+    return dispatch::answer(save_with_dialog(
+        call, remote.suggest_website_file_name(session_id, file), std::move(title), std::move(filters),
+        [&](const fs::path& destination) { return remote.save_website_file_download(session_id, file, destination); }));
 }
 
 }  // namespace
@@ -81,9 +79,10 @@ Outcome choose_and_download_internet_content(CommandCall& call) {
     auto offered = remote.internet_content_download_name(session_id, object_id, entry_id);
     std::string title;
     if (offered) title = "Save internet-world download (" + std::to_string(offered->size_bytes) + " bytes)";
-    return dispatch::answer(save_with_dialog(call, std::move(offered), std::move(title), {}, [&](const fs::path& destination) {
-        return remote.save_internet_content_download(session_id, object_id, entry_id, destination);
-    }));
+    return dispatch::answer(
+        save_with_dialog(call, std::move(offered), std::move(title), {}, [&](const fs::path& destination) {
+            return remote.save_internet_content_download(session_id, object_id, entry_id, destination);
+        }));
 }
 
 Outcome choose_and_download_internet_website_source(CommandCall& call) {

@@ -40,8 +40,9 @@ protected:
             dispatch::ApplicationServices{dialogs, nullptr, nullptr, [] { return IoError{}; }});
     }
 
-    InternetSessionEntry& add(InternetWorldSession& s, std::string id, std::string object, std::optional<std::string> parent,
-                              bool is_file, InternetContentKind kind = InternetContentKind::Download) {
+    InternetSessionEntry& add(InternetWorldSession& s, std::string id, std::string object,
+                              std::optional<std::string> parent, bool is_file,
+                              InternetContentKind kind = InternetContentKind::Download) {
         InternetSessionEntry e;
         e.id = id;
         e.object_id = std::move(object);
@@ -111,10 +112,11 @@ TEST_F(InternetContentCommands, FolderPagesHoldTwentyFourEntriesWithTheirBreadcr
     EXPECT_TRUE(first.root().find("parentId")->is_null());
     EXPECT_EQ(first.root().find("folders")->as_array().size(), 1u);
     EXPECT_EQ(first.root().find("files")->as_array().size(), 23u);
-    EXPECT_EQ(view("box-a", "root-a", 1),
-              R"({"boxId":"box-a","directoryId":"root-a","parentId":null,"breadcrumbs":[{"id":"root-a","name":"name-root-a"}],)"
-              R"("folders":[],"files":[{"id":"blob","name":"name-blob","sizeBytes":2048,"modifiedAt":null,"isLink":false,)"
-              R"("thumbnailDataUrl":null}],"page":1,"pageCount":2,"totalEntryCount":25,"managed":false})");
+    EXPECT_EQ(
+        view("box-a", "root-a", 1),
+        R"({"boxId":"box-a","directoryId":"root-a","parentId":null,"breadcrumbs":[{"id":"root-a","name":"name-root-a"}],)"
+        R"("folders":[],"files":[{"id":"blob","name":"name-blob","sizeBytes":2048,"modifiedAt":null,"isLink":false,)"
+        R"("thumbnailDataUrl":null}],"page":1,"pageCount":2,"totalEntryCount":25,"managed":false})");
     EXPECT_EQ(view("box-a", "root-a", 2), kInvalid);
 
     const auto deep = parsed(view("box-a", "deep", 0));
@@ -135,19 +137,23 @@ TEST_F(InternetContentCommands, FolderPagesHoldTwentyFourEntriesWithTheirBreadcr
     EXPECT_EQ(view("box-a", "notes", 0), kInvalid);   // a file
     EXPECT_EQ(view("box-a", "root-b", 0), kInvalid);  // another object's folder
     EXPECT_EQ(view("box-c", "root-a", 0), kInvalid);  // an object without a tree
-    EXPECT_EQ(call("get_internet_folder_view", R"({"sessionId":"old","objectId":"box-a","directoryId":"root-a","page":0})").json,
-              kExpired);
+    EXPECT_EQ(
+        call("get_internet_folder_view", R"({"sessionId":"old","objectId":"box-a","directoryId":"root-a","page":0})")
+            .json,
+        kExpired);
 }
 
 TEST_F(InternetContentCommands, ContentRecordsFollowTheEntryKind) {
     open_world();
-    EXPECT_EQ(content("notes").json,
-              R"({"entryId":"notes","name":"name-notes","kind":"text","mimeType":"text/plain","sizeBytes":5,"mediaUrl":null,"text":"hello"})");
+    EXPECT_EQ(
+        content("notes").json,
+        R"({"entryId":"notes","name":"name-notes","kind":"text","mimeType":"text/plain","sizeBytes":5,"mediaUrl":null,"text":"hello"})");
     EXPECT_EQ(content("clip").json,
               R"({"entryId":"clip","name":"name-clip","kind":"video","mimeType":"text/plain","sizeBytes":5,)"
               R"("mediaUrl":"http://vantarel-media.localhost:4321/session-1/clip","text":null})");
-    EXPECT_EQ(content("blob").json,
-              R"({"entryId":"blob","name":"name-blob","kind":"download","mimeType":"text/plain","sizeBytes":2048,"mediaUrl":null,"text":null})");
+    EXPECT_EQ(
+        content("blob").json,
+        R"({"entryId":"blob","name":"name-blob","kind":"download","mimeType":"text/plain","sizeBytes":2048,"mediaUrl":null,"text":null})");
     EXPECT_TRUE(content("exact").resolved);
     EXPECT_EQ(content("big").json, kInvalid);
     EXPECT_EQ(content("bad").json, kInvalid);

@@ -87,7 +87,8 @@ TEST_F(MediaScheme, RangesAreThoseOfTheLocalScheme) {
         const auto r = get(image_path(), c.range);
         const std::string label = c.range.value_or("(none)");
         EXPECT_EQ(r.status, c.status) << label;
-        EXPECT_EQ(header(r, "Content-Range"), c.content_range ? std::optional<std::string>(c.content_range) : std::nullopt)
+        EXPECT_EQ(header(r, "Content-Range"),
+                  c.content_range ? std::optional<std::string>(c.content_range) : std::nullopt)
             << label;
         EXPECT_EQ(r.body.size(), c.length) << label;
         EXPECT_EQ(header(r, "Access-Control-Allow-Origin"), kOrigin) << label;
@@ -118,7 +119,8 @@ TEST_F(MediaScheme, OnlyServableEntriesOfTheOpenSessionAnswer) {
     };
     for (const auto& c : cases) EXPECT_EQ(get(c.path, std::nullopt, c.method).status, c.status) << c.path;
     // Another origin may not read the answer.
-    EXPECT_FALSE(header(get(image_path(), std::nullopt, "GET", "https://elsewhere.test"), "Access-Control-Allow-Origin"));
+    EXPECT_FALSE(
+        header(get(image_path(), std::nullopt, "GET", "https://elsewhere.test"), "Access-Control-Allow-Origin"));
 }
 
 TEST_F(MediaScheme, HeadDoesNotOpenTheFileAndAClosedSessionAnswersNotFound) {

@@ -22,7 +22,8 @@ using internet::InternetWorldSession;
 
 constexpr const char* kMediaBase = "http://vantarel-media.localhost:4321/";
 constexpr std::string_view kRequest = "7f3b9c2e-1d4a-4e8b-9a6f-2c5d8e1f4a7b";
-const std::string kInvalidContent = "This internet-world content item is invalid or no longer belongs to the active object.";
+const std::string kInvalidContent =
+    "This internet-world content item is invalid or no longer belongs to the active object.";
 const std::string kExpired = "This temporary internet-world session is no longer active.";
 const std::string kCleanup =
     "Vantarel could not remove all temporary internet-world data. Close active media and try leaving again.";
@@ -30,10 +31,11 @@ const std::string kCleanup =
 class InternetSessionCommands : public CommandTest {
 protected:
     InternetSessionCommands() {
-        service = internet::prepare_internet_session_root(data.path(), states.local_access, internet::MediaSite{kMediaBase, ""}, [this](const fs::path& p) {
-            std::lock_guard hold(held_lock);
-            return p == held_folder ? EBUSY : storage::remove_tree(p);
-        });
+        service = internet::prepare_internet_session_root(
+            data.path(), states.local_access, internet::MediaSite{kMediaBase, ""}, [this](const fs::path& p) {
+                std::lock_guard hold(held_lock);
+                return p == held_folder ? EBUSY : storage::remove_tree(p);
+            });
         states.remote_world = service;
     }
 
@@ -154,9 +156,12 @@ TEST_F(InternetSessionCommands, AFolderThatCannotGoKeepsTheSessionUntilItCan) {
     EXPECT_EQ(error_message("close_internet_world", close("session-1")), kCleanup);
     EXPECT_EQ(service->session_slot(), internet::InternetSessionSlot::Open);
     EXPECT_EQ(refusal("list_world_backups", "{}"), kLocalAccessBlocked);
-    EXPECT_TRUE(service->read_session("session-1", [](const InternetWorldSession& s) {
-        return fs::exists(s.session_folder.path() / "world.vantarel");
-    }).value_or(false));
+    EXPECT_TRUE(service
+                    ->read_session("session-1",
+                                   [](const InternetWorldSession& s) {
+                                       return fs::exists(s.session_folder.path() / "world.vantarel");
+                                   })
+                    .value_or(false));
 
     hold_open({});
     EXPECT_EQ(answer("close_internet_world", close("session-1")), "null");
