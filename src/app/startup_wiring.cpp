@@ -67,7 +67,12 @@ RunningApplication wire_startup(WiringTargets targets, StartupInputs inputs) {
     dispatch::StateRegistry::register_once(registry.world_load, world_load);
     dispatch::StateRegistry::register_once(registry.local_access, local_access);
     dispatch::StateRegistry::register_once<dispatch::LocalMediaService>(registry.media, running.media);
-    running.remote_world = prepare_internet_session_root(inputs.local_data_dir, local_access);
+    // Media addresses of internet sessions, like those of local media, are the host's own.
+    internet::MediaSite internet_media_site;
+    if (targets.host)
+        internet_media_site = internet::MediaSite{targets.host->scheme_base("vantarel-media"), targets.host->page_origin()};
+    running.remote_world =
+        internet::prepare_internet_session_root(inputs.local_data_dir, local_access, std::move(internet_media_site));
     dispatch::StateRegistry::register_once<dispatch::RemoteWorldService>(registry.remote_world, running.remote_world);
     dispatch::StateRegistry::register_once(registry.broker, std::make_shared<dispatch::ExternalDropBroker>());
     dispatch::StateRegistry::register_once<dispatch::TerminalRegistry>(registry.terminals,

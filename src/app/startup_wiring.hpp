@@ -9,7 +9,7 @@
 #include "app/background/clock.hpp"
 #include "app/background/services.hpp"
 #include "app/background/tasks.hpp"
-#include "app/idle_state_objects.hpp"
+#include "internet/internet_sessions.hpp"
 #include "app/setup_step.hpp"
 #include "dispatch/host.hpp"
 #include "dispatch/state_objects.hpp"
@@ -29,7 +29,7 @@ struct WiringTargets {
 struct RunningApplication {
     background::BackgroundTasks tasks;
     std::shared_ptr<native::LocalMediaRegistry> media;
-    std::shared_ptr<InternetWorldService> remote_world;
+    std::shared_ptr<internet::InternetWorldService> remote_world;
 };
 
 // Registers in this order: diagnostics, state, preferences, world-load gate, local-access gate, local

@@ -17,6 +17,7 @@
 #include "commands/floor_plan/elements/element_commands.hpp"
 #include "commands/floor_plan/segments/segment_commands.hpp"
 #include "commands/floor_plan/surfaces/surface_commands.hpp"
+#include "commands/internet/internet_commands.hpp"
 #include "commands/managed/managed_commands.hpp"
 #include "commands/managed_sync/sync_commands.hpp"
 #include "commands/native/native_commands.hpp"
@@ -523,18 +524,23 @@ std::vector<CommandSpec> build_table() {
                      {arg<Text>("requestId"), arg<Text>("url")}));
     t.push_back(task("load_internet_world_chunks", NoState, only(Injected::RemoteWorld),
                      {arg<Text>("sessionId"), arg<Texts>("chunkIds")}));
-    t.push_back(task("cancel_internet_world_load", NoState, only(Injected::RemoteWorld), {arg<Text>("requestId")}));
-    t.push_back(task("close_internet_world", NoState, only(Injected::RemoteWorld), {arg<Text>("sessionId")}));
+    t.push_back(task("cancel_internet_world_load", NoState, only(Injected::RemoteWorld), {arg<Text>("requestId")},
+                     &cancel_internet_world_load));
+    t.push_back(task("close_internet_world", NoState, only(Injected::RemoteWorld), {arg<Text>("sessionId")},
+                     &close_internet_world));
     t.push_back(task("get_internet_folder_view", NoState, only(Injected::RemoteWorld),
-                     {arg<Text>("sessionId"), arg<Text>("objectId"), arg<Text>("directoryId"), arg<U32>("page")}));
+                     {arg<Text>("sessionId"), arg<Text>("objectId"), arg<Text>("directoryId"), arg<U32>("page")},
+                     &get_internet_folder_view));
     t.push_back(task("get_internet_content", NoState, only(Injected::RemoteWorld),
-                     {arg<Text>("sessionId"), arg<Text>("objectId"), arg<Text>("entryId")}));
-    t.push_back(task("choose_and_download_internet_content", NoState, only(Injected::RemoteWorld),
-                     {arg<Text>("sessionId"), arg<Text>("objectId"), arg<Text>("entryId")}));
-    t.push_back(task("choose_and_download_internet_website_source", NoState, only(Injected::RemoteWorld),
-                     {arg<Text>("sessionId")}));
-    t.push_back(task("choose_and_download_internet_website_world", NoState, only(Injected::RemoteWorld),
-                     {arg<Text>("sessionId")}));
+                     {arg<Text>("sessionId"), arg<Text>("objectId"), arg<Text>("entryId")}, &get_internet_content));
+    constexpr std::uint16_t kInternetSave = Injected::RemoteWorld | Injected::Application;
+    t.push_back(task("choose_and_download_internet_content", NoState, kInternetSave,
+                     {arg<Text>("sessionId"), arg<Text>("objectId"), arg<Text>("entryId")},
+                     &choose_and_download_internet_content));
+    t.push_back(task("choose_and_download_internet_website_source", NoState, kInternetSave, {arg<Text>("sessionId")},
+                     &choose_and_download_internet_website_source));
+    t.push_back(task("choose_and_download_internet_website_world", NoState, kInternetSave, {arg<Text>("sessionId")},
+                     &choose_and_download_internet_website_world));
     t.push_back(main_thread("open_internet_website_page", NoState, Injected::RemoteWorld | Injected::Application,
                             {arg<Text>("sessionId")}, &open_internet_website_page_arm));
 

@@ -24,6 +24,7 @@
 #include "dispatch/host.hpp"
 #include "error/result.hpp"
 #include "internet/https_client.hpp"
+#include "internet/remote_world.hpp"
 #include "native/local_media_service.hpp"
 #include "native/terminals/terminal_registry.hpp"
 #include "native/program_portals.hpp"
@@ -59,23 +60,8 @@ struct PreferenceState {
 };
 
 // The internet-world service as the gate and the guards see it.
-enum class InternetSessionSlot { Empty, Open, Broken };
-
-class RemoteWorldService {
-public:
-    virtual ~RemoteWorldService() = default;
-    // Internet-world loads started and not yet ended.
-    virtual std::uint64_t loads_in_progress() const = 0;
-    // Reads the session slot under its read lock (waiting while a writer holds it).
-    virtual InternetSessionSlot session_slot() const = 0;
-    // The address of the web page that the open website session `session_id` was converted from:
-    // InternetWorldSessionExpired when no session is open, it has another identifier or it was not
-    // converted from a web page; InvalidInternetWorldContent when it has no page address.
-    virtual Result<std::string> website_page_address(std::string_view session_id) const {
-        (void)session_id;
-        return Unexpected(CoreError(ErrorKind::InternetWorldSessionExpired));
-    }
-};
+using internet::InternetSessionSlot;
+using internet::RemoteWorldService;
 
 // True while an internet world loads or is shown; a broken session lock counts as shown.
 bool internet_world_active(const RemoteWorldService& remote);

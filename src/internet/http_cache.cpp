@@ -31,7 +31,7 @@ void HttpCache::add(std::uint64_t bytes) {
 
 void HttpCache::subtract(std::uint64_t bytes) { total_bytes_ = bytes > total_bytes_ ? 0 : total_bytes_ - bytes; }
 
-void HttpCache::insert_response(std::string_view url, CachedResponse response) {
+void HttpCache::insert_response(std::string_view url, WorldDocument response) {
     if (const auto found = responses_.find(url); found != responses_.end()) {
         lru_.erase(found->second.record);
         subtract(found->second.item.length);
@@ -40,12 +40,12 @@ void HttpCache::insert_response(std::string_view url, CachedResponse response) {
     if (response.length > kBudgetBytes) return;
     const std::uint64_t length = response.length;
     const auto record = add_record(Kind::Response, url);
-    responses_.insert_or_assign(std::string(url), Stamped<CachedResponse>{std::move(response), record});
+    responses_.insert_or_assign(std::string(url), Stamped<WorldDocument>{std::move(response), record});
     add(length);
     evict();
 }
 
-std::optional<CachedResponse> HttpCache::get_response(std::string_view url) {
+std::optional<WorldDocument> HttpCache::get_response(std::string_view url) {
     const auto found = responses_.find(url);
     if (found == responses_.end()) return std::nullopt;
     restamp(found->second.record);

@@ -20,11 +20,11 @@ namespace vantarel::internet {
 
 using SharedBytes = std::shared_ptr<const std::vector<std::uint8_t>>;
 
-// The world document fetch's record of one answer.
-struct CachedResponse {
+// A published world document as fetched: the address that delivered it (after redirects, or the
+// linked document's for a page that links to it), which its relative file addresses resolve against.
+struct WorldDocument {
     std::chrono::steady_clock::time_point fetched_at;
-    std::string final_url;
-    std::string content_type;
+    std::string url;
     std::optional<std::string> etag;
     SharedBytes body;
     std::uint64_t length = 0;
@@ -41,9 +41,9 @@ public:
 
     // Replaces any response for the address; one larger than the budget is not kept (the old one
     // stays removed).
-    void insert_response(std::string_view url, CachedResponse response);
+    void insert_response(std::string_view url, WorldDocument response);
     // A copy sharing the body; a hit becomes the most recently used item.
-    std::optional<CachedResponse> get_response(std::string_view url);
+    std::optional<WorldDocument> get_response(std::string_view url);
     void insert_body(std::string_view key, SharedBytes bytes, std::uint64_t length);
     std::optional<CachedBody> get_body(std::string_view key);
     void remove_body(std::string_view key);
@@ -82,7 +82,7 @@ private:
     void subtract(std::uint64_t bytes);
     void evict();
 
-    Table<CachedResponse> responses_;
+    Table<WorldDocument> responses_;
     Table<CachedBody> bodies_;
     Order lru_;
     std::uint64_t next_stamp_ = 0;

@@ -20,6 +20,7 @@
 
 #include "error/result.hpp"
 #include "native/local_media_service.hpp"
+#include "platform/media_responses.hpp"
 #include "platform/scheme_messages.hpp"
 #include "util/local_access_gate.hpp"
 #include "util/uuid.hpp"
@@ -28,8 +29,7 @@ namespace vantarel::native {
 
 inline constexpr std::size_t kMaxMediaRegistrations = 160;
 inline constexpr std::chrono::seconds kMediaIdleLifetime{1800};
-// The most one GET answer carries; a media element asks for the rest range by range.
-inline constexpr std::uint64_t kMaxMediaResponseBytes = 16'777'216;
+using platform::kMaxMediaResponseBytes;
 
 // Where the page of this host reaches the scheme, and the page's own origin (the only one the answers
 // allow to read them; empty: none).
@@ -98,14 +98,8 @@ private:
 // The answer of a refused request: the status with the fixed error headers and no body.
 platform::SchemeResponse local_media_error_response(int status, std::optional<std::string> allowed_origin);
 
-// The byte range one request asks for, from the first Range header value (none: the whole file).
-struct ByteRange {
-    std::uint64_t start = 0;
-    std::uint64_t end = 0;  // inclusive
-    bool partial = false;
-};
-// None: the request answers 416.
-std::optional<ByteRange> resolve_byte_range(std::uint64_t size, std::optional<std::string_view> range_header,
-                                            bool is_get);
+// The byte range one request asks for (shared with the internet media scheme).
+using platform::ByteRange;
+using platform::resolve_byte_range;
 
 }  // namespace vantarel::native

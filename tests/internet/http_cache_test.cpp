@@ -15,9 +15,9 @@ SharedBytes bytes(std::string_view text) {
     return std::make_shared<const std::vector<std::uint8_t>>(text.begin(), text.end());
 }
 
-CachedResponse response(std::uint64_t length, std::string etag = "\"e\"") {
-    CachedResponse r;
-    r.final_url = "https://site.test/world.json";
+WorldDocument response(std::uint64_t length, std::string etag = "\"e\"") {
+    WorldDocument r;
+    r.url = "https://site.test/world.json";
     r.etag = std::move(etag);
     r.body = bytes("doc");
     r.length = length;

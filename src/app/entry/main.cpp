@@ -71,7 +71,7 @@ public:
         return media ? media->serve(request) : not_ready();
     }
     shell::SchemeResponse media(const shell::SchemeRequest& request) const {
-        std::shared_ptr<app::InternetWorldService> remote;
+        std::shared_ptr<internet::InternetWorldService> remote;
         {
             std::lock_guard lock(mutex_);
             remote = remote_world_;
@@ -88,7 +88,7 @@ private:
     }
     mutable std::mutex mutex_;
     std::shared_ptr<native::LocalMediaRegistry> media_;
-    std::shared_ptr<app::InternetWorldService> remote_world_;
+    std::shared_ptr<internet::InternetWorldService> remote_world_;
 };
 
 // The HTTPS client: names are looked up on the blocking pool.

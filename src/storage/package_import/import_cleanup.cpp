@@ -125,7 +125,8 @@ int remove_contents(int dir) {
     return failure;
 }
 
-// 0, or the errno of the first failure; ENOENT when the target is gone.
+}  // namespace
+
 int remove_tree(const fs::path& target) {
     const int dir = platform::open_entry(target.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (dir < 0) return errno;
@@ -133,8 +134,6 @@ int remove_tree(const fs::path& target) {
     if (platform::remove_folder(target.c_str()) != 0) return errno;
     return 0;
 }
-
-}  // namespace
 
 bool is_import_device_label(std::string_view label) {
     return label == kLocalDeviceLabel || util::Uuid::parse_canonical(label).has_value();

@@ -21,6 +21,10 @@ inline constexpr std::string_view kPublishedWorldPrefix = "Imported world - ";
 // The device label of an import made while no portable workspace is active.
 inline constexpr std::string_view kLocalDeviceLabel = "local";
 
+// Removes the folder `target` and everything below it without ever following a link (a link is removed
+// as an entry). 0, or the errno of the first failure; ENOENT when the target is gone.
+int remove_tree(const std::filesystem::path& target);
+
 // A canonical UUID (a portable workspace's device identifier) or "local". Labels name folders, so
 // nothing else is accepted.
 bool is_import_device_label(std::string_view label);

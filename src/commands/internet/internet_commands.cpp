@@ -1,0 +1,97 @@
+#include "commands/internet/internet_commands.hpp"
+
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "dispatch/command_answers.hpp"
+#include "dispatch/command_call.hpp"
+#include "platform/dialogs.hpp"
+
+namespace vantarel::commands {
+
+using internet::SessionFileName;
+using internet::WebsiteFile;
+namespace fs = std::filesystem;
+
+namespace {
+
+// The save dialog between the name lookup and the copy; no lock of the session is held while it is open,
+// so the copy checks the session again.
+Result<std::optional<std::string>> save_with_dialog(
+    const CommandCall& call, Result<SessionFileName> offered, std::string title,
+    std::vector<platform::FileFilter> filters, const std::function<Result<SessionFileName>(const fs::path&)>& save) {
+    if (!offered) return Unexpected(std::move(offered).error());
+    platform::PickerDialog dialog;
+    dialog.title = std::move(title);
+    dialog.filters = std::move(filters);
+    dialog.suggested_name = offered->name;
+    const auto answer = call.states().app->dialogs->pick_save_file(dialog);
+    if (!answer) return std::optional<std::string>();
+    const auto chosen = platform::chosen_local_path(*answer);
+    if (!chosen) return fail(ErrorKind::InternetWorldDownloadFailed);
+    const SessionFileName saved = VANTAREL_TRY(save(*chosen));
+    return std::optional<std::string>(saved.name);
+}
+
+Outcome website_download(CommandCall& call, WebsiteFile file, std::string title,
+                         std::vector<platform::FileFilter> filters) {
+    auto session_id = VANTAREL_TRY(call.argument<std::string>("sessionId"));
+    const auto& remote = *call.states().remote_world;
+    return dispatch::answer(save_with_dialog(
+        call, remote.suggest_website_file_name(session_id, file), std::move(title), std::move(filters),
+        [&](const fs::path& destination) { return remote.save_website_file_download(session_id, file, destination); }));
+}
+
+}  // namespace
+
+Outcome cancel_internet_world_load(CommandCall& call) {
+    auto request_id = VANTAREL_TRY(call.argument<std::string>("requestId"));
+    return dispatch::answer(call.states().remote_world->cancel_internet_load(request_id));
+}
+
+Outcome close_internet_world(CommandCall& call) {
+    auto session_id = VANTAREL_TRY(call.argument<std::string>("sessionId"));
+    return dispatch::answer(call.states().remote_world->close_internet_session(session_id));
+}
+
+Outcome get_internet_folder_view(CommandCall& call) {
+    auto session_id = VANTAREL_TRY(call.argument<std::string>("sessionId"));
+    auto object_id = VANTAREL_TRY(call.argument<std::string>("objectId"));
+    auto directory_id = VANTAREL_TRY(call.argument<std::string>("directoryId"));
+    auto page = VANTAREL_TRY(call.argument<std::uint32_t>("page"));
+    return dispatch::answer(
+        call.states().remote_world->internet_folder_view_page(session_id, object_id, directory_id, page));
+}
+
+Outcome get_internet_content(CommandCall& call) {
+    auto session_id = VANTAREL_TRY(call.argument<std::string>("sessionId"));
+    auto object_id = VANTAREL_TRY(call.argument<std::string>("objectId"));
+    auto entry_id = VANTAREL_TRY(call.argument<std::string>("entryId"));
+    return dispatch::answer(call.states().remote_world->internet_content_of_entry(session_id, object_id, entry_id));
+}
+
+Outcome choose_and_download_internet_content(CommandCall& call) {
+    auto session_id = VANTAREL_TRY(call.argument<std::string>("sessionId"));
+    auto object_id = VANTAREL_TRY(call.argument<std::string>("objectId"));
+    auto entry_id = VANTAREL_TRY(call.argument<std::string>("entryId"));
+    const auto& remote = *call.states().remote_world;
+    auto offered = remote.internet_content_download_name(session_id, object_id, entry_id);
+    std::string title;
+    if (offered) title = "Save internet-world download (" + std::to_string(offered->size_bytes) + " bytes)";
+    return dispatch::answer(
+        save_with_dialog(call, std::move(offered), std::move(title), {}, [&](const fs::path& destination) {
+            return remote.save_internet_content_download(session_id, object_id, entry_id, destination);
+        }));
+}
+
+Outcome choose_and_download_internet_website_source(CommandCall& call) {
+    return website_download(call, WebsiteFile::Source, "Save generated website world source", {});
+}
+
+Outcome choose_and_download_internet_website_world(CommandCall& call) {
+    return website_download(call, WebsiteFile::World, "Save generated website world for offline use",
+                            {{"Vantarel world", {"vantarel"}}});
+}
+
+}  // namespace vantarel::commands

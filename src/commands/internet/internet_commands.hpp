@@ -1,0 +1,25 @@
+#pragma once
+// The commands of internet worlds: loading, cancelling a load, and leaving.
+
+#include "dispatch/command_spec.hpp"
+
+namespace vantarel::commands {
+
+using dispatch::CommandCall;
+using dispatch::Outcome;
+
+// Cancels the running load with this request identifier, or one that has yet to register.
+Outcome cancel_internet_world_load(CommandCall& call);
+// Leaves the open internet world, removing its temporary files and giving local access back.
+Outcome close_internet_world(CommandCall& call);
+// One page of a folder of an object of the open world.
+Outcome get_internet_folder_view(CommandCall& call);
+// One file of an object: its text, or the address the media scheme serves it at.
+Outcome get_internet_content(CommandCall& call);
+// Saves a file of the open world, or a converted page's generated world document or package, where the
+// user chooses in a save dialog; the saved file's name, or null when the dialog was cancelled.
+Outcome choose_and_download_internet_content(CommandCall& call);
+Outcome choose_and_download_internet_website_source(CommandCall& call);
+Outcome choose_and_download_internet_website_world(CommandCall& call);
+
+}  // namespace vantarel::commands

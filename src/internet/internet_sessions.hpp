@@ -1,0 +1,228 @@
+#pragma once
+// The internet-world service: the one open internet session and its folder, the registration and
+// cancellation of a running load, the exclusive hold of the local-access gate while an internet world
+// is shown, and the HTTP cache. Built once at start-up, which also clears the session folders that
+// earlier runs left behind.
+//
+// Session folders live in a private folder of the local data directory (never the shared /tmp), carry a
+// marker file and are removed without following links.
+
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <future>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <shared_mutex>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "error/result.hpp"
+#include "internet/package_files.hpp"
+#include "internet/remote_world.hpp"
+#include "platform/scheme_messages.hpp"
+#include "records/commands/media_records.hpp"
+#include "util/local_access_gate.hpp"
+#include "util/uuid.hpp"
+
+namespace vantarel::internet {
+
+inline constexpr const char* kInternetSessionsFolder = "internet-sessions";
+inline constexpr std::string_view kInternetSessionPrefix = "vantarel-internet-";
+inline constexpr std::string_view kInternetSessionMarkerName = ".vantarel-internet-session";
+inline constexpr std::string_view kInternetSessionMarker = "vantarel-internet-session-v1\n";
+inline constexpr std::int64_t kInternetSessionMaxAgeSeconds = 86400;
+inline constexpr std::string_view kWebsiteFallbackRole = "website_fallback";
+inline constexpr std::size_t kMaxEarlyCancellations = 64;
+inline constexpr std::size_t kFolderPageEntries = 24;
+inline constexpr std::uint64_t kMaxTextContentBytes = 1'048'576;
+inline constexpr std::string_view kWebsiteSourceName = "generated-world.json";
+inline constexpr std::string_view kWebsiteWorldName = "generated-website-world.vantarel";
+
+// Removes a folder tree without following links: 0 or the errno of the first failure. The service
+// uses the storage module's removal; tests put a failing one in its place.
+using FolderRemover = std::function<int(const std::filesystem::path&)>;
+
+// A session folder owned by whoever holds this: dropping it removes the folder and everything in it,
+// ignoring failures.
+class SessionFolder {
+public:
+    SessionFolder() = default;
+    SessionFolder(std::filesystem::path path, std::shared_ptr<const FolderRemover> remover)
+        : path_(std::move(path)), remover_(std::move(remover)) {}
+    SessionFolder(SessionFolder&& other) noexcept
+        : path_(std::exchange(other.path_, {})), remover_(std::move(other.remover_)) {}
+    SessionFolder& operator=(SessionFolder&& other) noexcept;
+    SessionFolder(const SessionFolder&) = delete;
+    SessionFolder& operator=(const SessionFolder&) = delete;
+    ~SessionFolder() { (void)remove(); }
+
+    const std::filesystem::path& path() const { return path_; }
+    // Removes the folder now; false (the folder still owned) when something could not be removed.
+    bool remove();
+
+private:
+    std::filesystem::path path_;
+    std::shared_ptr<const FolderRemover> remover_;
+};
+
+// One browsable folder or file of an object (box) of the open session.
+struct InternetSessionEntry {
+    std::string id;
+    std::string object_id;
+    std::string name;
+    std::string mime_type;
+    std::optional<std::string> parent_id;  // absent at an object's root
+    std::optional<std::filesystem::path> local_file;
+    std::uint64_t size_bytes = 0;
+    bool is_file = false;
+    records::InternetContentKind content_kind = records::InternetContentKind::Download;
+};
+
+struct InternetWorldSession {
+    std::string session_id;
+    std::string package_role;
+    std::optional<std::string> page_url;
+    std::optional<std::filesystem::path> website_source_file;
+    std::uint64_t website_source_size = 0;
+    std::optional<std::filesystem::path> website_world_file;
+    std::uint64_t website_world_size = 0;
+    SessionFolder session_folder;
+    std::unordered_map<std::string, InternetSessionEntry> entries;
+    std::unordered_map<std::string, std::vector<std::string>> children;
+    std::unordered_map<std::string, std::string> source_roots;  // package source key → root entry id
+    std::unordered_map<std::string, std::string> object_roots;
+};
+
+// The entry `entry_id` of object `object_id`: the object must have a browsable root and the entry must
+// be the root or lie below it (a box that shares another box's source tree reaches that tree's root
+// through the object's own root entry). InvalidInternetWorldContent otherwise.
+Result<const InternetSessionEntry*> find_session_entry(const InternetWorldSession& session, std::string_view object_id,
+                                                       std::string_view entry_id);
+
+template <class T>
+struct AsResult {
+    using type = Result<T>;
+};
+template <class T>
+struct AsResult<Result<T>> {
+    using type = Result<T>;
+};
+
+// Where this host's page reaches the `vantarel-media` scheme (its base address, ending in "/"), and the
+// page's own origin, the only one the answers let read them (empty: none).
+struct MediaSite {
+    std::string media_base = "http://vantarel-media.localhost/";
+    std::string app_origin;
+};
+
+// What a registered load holds: its cancellation flag and the receiving end of its one-shot signal.
+struct LoadTicket {
+    std::shared_ptr<std::atomic<bool>> cancel_flag;
+    std::shared_future<void> cancel_signal;
+};
+
+class InternetWorldService final : public RemoteWorldService {
+public:
+    InternetWorldService(std::shared_ptr<util::LocalAccessGate> gate, std::filesystem::path session_root,
+                         MediaSite site, FolderRemover remover = {});
+
+    std::uint64_t loads_in_progress() const override { return loads_.load(); }
+    InternetSessionSlot session_slot() const override;
+    Result<std::string> website_page_address(std::string_view session_id) const override;
+    Result<void> cancel_internet_load(std::string_view request_id) override;
+    Result<void> close_internet_session(std::string_view session_id) override;
+    Result<records::FolderViewDto> internet_folder_view_page(std::string_view session_id, std::string_view object_id,
+                                                             std::string_view folder_id,
+                                                             std::uint32_t page) const override;
+    Result<records::InternetContentDto> internet_content_of_entry(std::string_view session_id,
+                                                                  std::string_view object_id,
+                                                                  std::string_view entry_id) const override;
+    Result<SessionFileName> internet_content_download_name(std::string_view session_id, std::string_view object_id,
+                                                           std::string_view entry_id) const override;
+    Result<SessionFileName> save_internet_content_download(std::string_view session_id, std::string_view object_id,
+                                                           std::string_view entry_id,
+                                                           const std::filesystem::path& destination) const override;
+    Result<SessionFileName> suggest_website_file_name(std::string_view session_id, WebsiteFile file) const override;
+    Result<SessionFileName> save_website_file_download(std::string_view session_id, WebsiteFile file,
+                                                       const std::filesystem::path& destination) const override;
+
+    // The address under which the media scheme serves an entry of the session.
+    std::string media_address(std::string_view session_id, std::string_view entry_id) const;
+
+    // InternetWorldLoadCancelled when this request was cancelled before it got here (once);
+    // InternetWorldNetwork while another load is registered.
+    Result<LoadTicket> begin_internet_load(const util::Uuid& request_id);
+    // Removes the registration when it is this request's; never fails.
+    void finish_internet_load(const util::Uuid& request_id);
+
+    // A new session folder with its marker; InternetWorldNetwork when either cannot be made.
+    Result<SessionFolder> create_session_folder() const;
+
+    // Replaces the open session with `session`, removing the old session's folder first; when that
+    // fails the old session stays, `session` is dropped (its folder removed) and the answer is
+    // InternetWorldCleanup. A given exclusive hold is kept until the session closes.
+    Result<void> install_internet_session(InternetWorldSession session, std::optional<util::LocalAccessHold> hold);
+
+    // Whether the service already keeps local access out (a load entering from no session must take
+    // the gate's exclusive side).
+    bool holds_local_access() const;
+
+    // Calls `read` with the open session `session_id` under a shared hold of the session lock and
+    // answers what it answers (a plain value is wrapped in a Result); InternetWorldSessionExpired when no
+    // such session is open.
+    template <class F>
+    auto read_session(std::string_view session_id, F&& read) const {
+        using Answer = decltype(read(std::declval<const InternetWorldSession&>()));
+        using Wrapped = typename AsResult<Answer>::type;
+        std::shared_lock hold(session_lock_);
+        if (!session_ || session_->session_id != session_id)
+            return Wrapped(fail(ErrorKind::InternetWorldSessionExpired));
+        return Wrapped(read(*session_));
+    }
+
+    FetchCache& fetch_cache() { return fetch_cache_; }
+    const std::shared_ptr<util::LocalAccessGate>& local_access_gate() const { return gate_; }
+    const std::filesystem::path& session_root() const { return session_root_; }
+    std::atomic<std::uint64_t>& load_counter() { return loads_; }
+
+    // A `vantarel-media` request: GET or HEAD of a picture, document, video or sound of the open session,
+    // at "/<session id>/<entry id>", with one optional byte range. Never fails; every problem is a status.
+    platform::SchemeResponse serve(const platform::SchemeRequest& request) const;
+
+private:
+    struct RunningLoad {
+        util::Uuid request_id;
+        std::shared_ptr<std::atomic<bool>> cancel_flag;
+        std::promise<void> cancel_signal;
+    };
+
+    std::shared_ptr<util::LocalAccessGate> gate_;
+    std::filesystem::path session_root_;
+    MediaSite site_;
+    std::shared_ptr<const FolderRemover> remover_;
+
+    mutable std::shared_mutex session_lock_;
+    std::optional<InternetWorldSession> session_;
+    std::atomic<std::uint64_t> loads_{0};
+    mutable std::mutex held_lock_;
+    std::optional<util::LocalAccessHold> held_local_access_;
+    std::mutex registry_lock_;
+    std::unordered_set<std::string> cancelled_request_ids_;
+    std::optional<RunningLoad> running_load_;
+    FetchCache fetch_cache_;
+};
+
+// Removes the session folders that earlier runs left behind in `local_data_dir`'s session folder (a
+// real folder with the prefix, the exact marker and a last change at least a day ago; links are never
+// followed; failures are ignored) and creates the service.
+std::shared_ptr<InternetWorldService> prepare_internet_session_root(const std::filesystem::path& local_data_dir,
+                                                                    std::shared_ptr<util::LocalAccessGate> gate,
+                                                                    MediaSite site, FolderRemover remover = {});
+
+}  // namespace vantarel::internet
