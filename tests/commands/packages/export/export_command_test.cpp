@@ -425,6 +425,32 @@ protected:
     }
 };
 
+TEST_F(ExportManifestTest, AnInternetAddressWithoutALinkTravelsAsTheWorldUri) {
+    for (const char* id : {"web door", "plain door"})
+        exec(
+            "INSERT INTO plan_segments (id, room_id, grid_x, grid_z, orientation, kind, span, created_at, updated_at) "
+            "VALUES ('" +
+            std::string(id) + "', 'w', " + (id[0] == 'w' ? "2" : "6") + ", 8, 'horizontal', 'door', 2, 1, 1)");
+    ok("set_door_portal", R"({"id":"web door","targetRoomId":null,)"
+                          R"("internetTargetUrl":"https://worlds.example.org/door","revision":1})");
+    add_wall("w0", 10, 8);
+    ok("upsert_wall_poster",
+       R"({"input":{"anchorSegmentId":"w0","side":"positive","spanCells":1,"kind":"internet_world",)"
+       R"("title":"Elsewhere","internetTargetUrl":"https://worlds.example.org/w","style":"classic","frame":"slim",)"
+       R"("imageFit":"cover","textAlign":"center","heightMeters":1.0,"verticalCenterMeters":2.0,)"
+       R"("backgroundColor":"#172033","textColor":"#f8fafc","accentColor":"#E6B84A"}})");
+    const auto m = manifest_of("web.vantarel");
+    std::map<std::string, std::string> uris;
+    for (const auto& s : m.world.segments)
+        uris[s.label.value_or(std::to_string(s.grid_x))] = s.portal_uri.value_or("-");
+    EXPECT_EQ(uris, (std::map<std::string, std::string>{
+                        {"2", "https://worlds.example.org/door/index.vantarel"}, {"6", "-"}, {"10", "-"}}));
+    ASSERT_EQ(m.world.wall_posters.size(), 1u);
+    EXPECT_EQ(m.world.wall_posters[0].world_uri.value_or("-"), "https://worlds.example.org/w/index.vantarel");
+    EXPECT_FALSE(m.world.wall_posters[0].internet_target_url);
+    EXPECT_TRUE(m.omissions.cross_world_portals_require_relink);
+}
+
 TEST_F(ExportManifestTest, TheLevelFollowsTheGridTheLightsAndTheEntities) {
     using records::package::ConformanceLevel;
     exec("UPDATE rooms SET grid_width = 200, grid_depth = 200 WHERE id = 'w'");
