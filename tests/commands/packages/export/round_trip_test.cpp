@@ -251,12 +251,27 @@ protected:
                                          R"("heightMeters":1.0,"verticalCenterMeters":2.0,"backgroundColor":"#172033",)"
                                          R"("textColor":"#f8fafc","accentColor":"#E6B84A"}})");
         };
+        // A world that differs from every default the package could fall back on.
+        exec(
+            "UPDATE rooms SET floor_material = 'wood', ceiling_style = 'wood_slats', ceiling_color = '#101820', "
+            "floor_color = '#203040', boundary_east_color = '#405060', entry_x = 3.25, entry_z = 4.5, "
+            "entry_yaw = 1.5, player_x = 7.0, player_z = 11.75, player_yaw = -0.5 WHERE id = 'w'");
+        exec(
+            "UPDATE plan_segments SET label = 'Front', color = '#112233', negative_color = '#223344', "
+            "positive_color = '#334455' WHERE id = 'door'");
+        exec(
+            "UPDATE boxes SET size_preset = 'wide', rotation_quarter_turns = 1, label_override = 'Second look' "
+            "WHERE id = 'second'");
+        exec(
+            "UPDATE source_wall_posters SET video_volume = 0.5, video_loop = 1, video_autoplay = 1, "
+            "video_aspect_ratio = '16_9'");
+        exec("UPDATE cabinets SET rotation_quarter_turns = 3");
         poster("w7", "terminal", "");
         poster("w8", "internet_world", R"("internetTargetUrl":"https://worlds.example.org/w",)");
     }
 
     // Exports world "w", imports it into a fresh workspace, exports it from there and compares.
-    void round_trip(bool sources) {
+    void round_trip(bool sources, bool chunked = true) {
         const fs::path first = exports / (sources ? "first-with.vantarel" : "first-without.vantarel");
         auto reply = export_to(first, sources);
         ASSERT_TRUE(reply.resolved) << reply.json;
@@ -276,7 +291,7 @@ protected:
             EXPECT_TRUE(other != b.files.end() && other->second == bytes) << path;
         }
         EXPECT_EQ(a.files.size(), b.files.size());
-        ASSERT_FALSE(a.chunks.empty());
+        EXPECT_EQ(a.chunks.empty(), !chunked);
 
         // What is set aside below is there to set aside.
         ASSERT_EQ(a.manifest.world.door_locks.size(), 1u);
@@ -372,6 +387,12 @@ TEST_F(RoundTripTest, ARichWorldWithItsSourcesComesBackAsItLeft) {
 TEST_F(RoundTripTest, ARichWorldWithoutItsSourcesComesBackAsItLeft) {
     build_round_trip_world();
     round_trip(false);
+}
+
+TEST_F(RoundTripTest, AWorldWhoseEntitiesStayInWorldJsonComesBackAsItLeft) {
+    build_round_trip_world();
+    exec("DELETE FROM plan_lights WHERE id = 'l14'");  // 14 lights: level 1, no chunk documents
+    round_trip(true, false);
 }
 
 }  // namespace
