@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <map>
 #include <regex>
-#include <set>
 
 #include "commands/packages/export/export_test_support.hpp"
 #include "json/writer.hpp"
@@ -45,7 +44,6 @@ public:
                                                            R"(","password":null,"includeSources":)" +
                                                            (sources ? "true" : "false") + R"(,"includeGuide":false})");
     }
-    json::Document world_view(const std::string& room) { return ok("get_world", R"({"roomId":")" + room + R"("})"); }
     storage::DatabasePool& database() { return db(); }
     const fs::path& workspace_root() const { return layout.managed_root; }
 
@@ -54,7 +52,8 @@ private:
     std::shared_ptr<SaveDialogs> save_dialogs = std::make_shared<SaveDialogs>(dialogs);
 };
 
-// The archive's documents as stored: world.json as read (chunks not merged) and each chunk by its path.
+// The archive's documents as stored: world.json as read (chunks not merged), each chunk
+// document by its chunk id (its path names its digest, which the room id changes) and every file.
 struct StoredDocuments {
     WorldPackageManifest manifest;
     std::map<std::string, WorldChunkDocument> chunks;
@@ -98,12 +97,15 @@ std::string first_difference(const std::string& a, const std::string& b) {
 
 // What an import leaves out by design, set aside on the first export's side: the door locks with their
 // omission flag, and a portal into a world the fresh folder lacks, which comes back as its world's URI.
-void set_aside_import_omissions(std::vector<records::world::SegmentBlueprint>& segments) {
+std::size_t set_aside_import_omissions(std::vector<records::world::SegmentBlueprint>& segments) {
+    std::size_t portals = 0;
     for (auto& segment : segments)
         if (segment.portal_target) {
             segment.portal_uri = "urn:uuid:" + segment.portal_target->world_id;
             segment.portal_target.reset();
+            ++portals;
         }
+    return portals;
 }
 
 // The integrity entries of included files and artwork, by path.
@@ -304,12 +306,13 @@ protected:
         if (b.manifest.metadata && a.manifest.metadata) b.manifest.metadata->title = a.manifest.metadata->title;
         b.manifest.exported_at_utc_ms = a.manifest.exported_at_utc_ms;
         b.manifest.world.room_id = a.manifest.world.room_id;
-        for (auto& [path, chunk] : b.chunks) chunk.room_id = a.manifest.world.room_id.value_or("");
-        for (auto& [path, chunk] : a.chunks) {
+        for (auto& [id, chunk] : b.chunks) chunk.room_id = a.manifest.world.room_id.value_or("");
+        std::size_t portals = set_aside_import_omissions(a.manifest.world.segments);
+        for (auto& [id, chunk] : a.chunks) {
             chunk.room_id = a.manifest.world.room_id.value_or("");
-            set_aside_import_omissions(chunk.segments);
+            portals += set_aside_import_omissions(chunk.segments);
         }
-        set_aside_import_omissions(a.manifest.world.segments);
+        EXPECT_EQ(portals, 1u);
         a.manifest.world.door_locks.clear();
         a.manifest.omissions.door_lock_answers_excluded = false;
         a.manifest.integrity.reset();
@@ -324,10 +327,10 @@ protected:
             first_difference(a.manifest.canonical_bytes().value_or("?"), b.manifest.canonical_bytes().value_or("?")),
             "");
         EXPECT_EQ(a.chunks.size(), b.chunks.size());
-        for (const auto& [path, chunk] : a.chunks) {
-            const auto other = b.chunks.find(path);
-            ASSERT_NE(other, b.chunks.end()) << path;
-            EXPECT_EQ(first_difference(chunk.canonical_bytes(), other->second.canonical_bytes()), "") << path;
+        for (const auto& [id, chunk] : a.chunks) {
+            const auto other = b.chunks.find(id);
+            ASSERT_NE(other, b.chunks.end()) << id;
+            EXPECT_EQ(first_difference(chunk.canonical_bytes(), other->second.canonical_bytes()), "") << id;
         }
 
         // The imported sources hold the files of the originals, byte for byte.
@@ -358,7 +361,7 @@ protected:
         }
         ASSERT_EQ(view_a.floor_plan.door_locks.size(), 1u);
         view_a.floor_plan.door_locks.clear();
-        std::size_t portals = 0;
+        portals = 0;
         for (auto& segment : view_a.floor_plan.segments)
             if (segment.portal_target_room_id) {
                 segment.world_uri = "urn:uuid:" + *segment.portal_target_room_id;
