@@ -84,6 +84,10 @@ std::vector<SegmentBlueprint> map_package_entities(const std::vector<records::Pl
             const auto world = keys.world_identities.find(*s.portal_target_room_id);
             target.world_id = world != keys.world_identities.end() ? world->second : *s.portal_target_room_id;
             target.room_id = target.world_id;
+            // A package door names its world once. The link an import wrote beside a door that found its
+            // world is that world again, or its public address, which the deep link carries.
+            if (b.portal_uri && b.portal_uri->starts_with("https://")) target.canonical_url = std::move(b.portal_uri);
+            b.portal_uri.reset();
             b.portal_target = std::move(target);
         }
         out.push_back(std::move(b));

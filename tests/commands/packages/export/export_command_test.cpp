@@ -451,6 +451,38 @@ TEST_F(ExportManifestTest, AnInternetAddressWithoutALinkTravelsAsTheWorldUri) {
     EXPECT_TRUE(m.omissions.cross_world_portals_require_relink);
 }
 
+TEST_F(ExportManifestTest, ADoorThatLeadsToAStoredWorldNamesItOnceWhateverItsLink) {
+    exec("INSERT INTO rooms (id, name, sort_order, grid_width, grid_depth, created_at, updated_at) VALUES ('" +
+         std::string(kOtherWorld) + "', 'Other', 10, 10, 10, 1, 1)");
+    const struct {
+        std::optional<std::string> link;
+        std::optional<std::string> canonical_url;
+    } cases[] = {{std::nullopt, std::nullopt},
+                 {"urn:uuid:" + std::string(kOtherWorld), std::nullopt},
+                 {"https://worlds.example.org/other", "https://worlds.example.org/other"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.link.value_or("no link"));
+        exec("DELETE FROM world_standard_links");
+        exec("DELETE FROM plan_segments");
+        exec(
+            "INSERT INTO plan_segments (id, room_id, grid_x, grid_z, orientation, kind, span, portal_target_room_id, "
+            "created_at, updated_at) VALUES ('door', 'w', 2, 8, 'horizontal', 'door', 2, '" +
+            std::string(kOtherWorld) + "', 1, 1)");
+        if (c.link)
+            exec(
+                "INSERT INTO world_standard_links (world_id, entity_kind, entity_id, link_kind, target_uri) VALUES "
+                "('w', 'segment', 'door', 'world_uri', '" +
+                *c.link + "')");
+        const auto m = manifest_of("door.vantarel");
+        ASSERT_EQ(m.world.segments.size(), 1u);
+        const auto& door = m.world.segments[0];
+        EXPECT_FALSE(door.portal_uri) << *door.portal_uri;
+        ASSERT_TRUE(door.portal_target);
+        EXPECT_EQ(door.portal_target->world_id, kOtherWorld);
+        EXPECT_EQ(door.portal_target->canonical_url, c.canonical_url);
+    }
+}
+
 TEST_F(ExportManifestTest, TheLevelFollowsTheGridTheLightsAndTheEntities) {
     using records::package::ConformanceLevel;
     exec("UPDATE rooms SET grid_width = 200, grid_depth = 200 WHERE id = 'w'");

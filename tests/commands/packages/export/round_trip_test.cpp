@@ -146,6 +146,10 @@ std::map<std::string, std::string> entity_keys(storage::DatabasePool& pool, cons
     add("poster_asset", "SELECT id FROM poster_assets");
     add("source", "SELECT id FROM folder_sources");
     add("source_object", "SELECT id FROM boxes UNION SELECT box_id FROM source_wall_posters");
+    // Other worlds by their standard identity.
+    for (const std::string& row : storage::testing::rows(
+             pool, "SELECT entity_id || ' ' || standard_id FROM world_standard_identities WHERE entity_kind = 'world'"))
+        keys[row.substr(0, row.find(' '))] = row.substr(row.find(' ') + 1);
     // A mounted source has no key of its own; it travels with its box.
     for (const std::string& row : storage::testing::rows(pool, "SELECT id || ' ' || box_id FROM source_wall_posters")) {
         const std::string box = row.substr(row.find(' ') + 1);
@@ -273,12 +277,19 @@ protected:
     }
 
     // Exports world "w", imports it into a fresh workspace, exports it from there and compares.
-    void round_trip(bool sources, bool chunked = true) {
+    // With `portal_world`, the world the door leads to is imported into the fresh workspace first.
+    void round_trip(bool sources, bool chunked = true, bool portal_world = false) {
         const fs::path first = exports / (sources ? "first-with.vantarel" : "first-without.vantarel");
         auto reply = export_to(first, sources);
         ASSERT_TRUE(reply.resolved) << reply.json;
 
         FreshWorkspace fresh;
+        if (portal_world) {
+            const fs::path other = exports / "other.vantarel";
+            reply = export_to(other, false, false, std::string(kOtherWorld));
+            ASSERT_TRUE(reply.resolved) << reply.json;
+            fresh.import(other);
+        }
         const std::string imported = fresh.import(first);
         const fs::path second = exports / (sources ? "second-with.vantarel" : "second-without.vantarel");
         reply = fresh.export_world(imported, second, sources);
@@ -307,12 +318,13 @@ protected:
         b.manifest.exported_at_utc_ms = a.manifest.exported_at_utc_ms;
         b.manifest.world.room_id = a.manifest.world.room_id;
         for (auto& [id, chunk] : b.chunks) chunk.room_id = a.manifest.world.room_id.value_or("");
-        std::size_t portals = set_aside_import_omissions(a.manifest.world.segments);
+        std::size_t portals = 0;
+        if (!portal_world) portals += set_aside_import_omissions(a.manifest.world.segments);
         for (auto& [id, chunk] : a.chunks) {
             chunk.room_id = a.manifest.world.room_id.value_or("");
-            portals += set_aside_import_omissions(chunk.segments);
+            if (!portal_world) portals += set_aside_import_omissions(chunk.segments);
         }
-        EXPECT_EQ(portals, 1u);
+        EXPECT_EQ(portals, portal_world ? 0u : 1u);
         a.manifest.world.door_locks.clear();
         a.manifest.omissions.door_lock_answers_excluded = false;
         a.manifest.integrity.reset();
@@ -361,11 +373,13 @@ protected:
         }
         ASSERT_EQ(view_a.floor_plan.door_locks.size(), 1u);
         view_a.floor_plan.door_locks.clear();
+        // The import keeps a door's world as its link too, and the door leads there only when the world
+        // is in the fresh folder.
         portals = 0;
         for (auto& segment : view_a.floor_plan.segments)
             if (segment.portal_target_room_id) {
                 segment.world_uri = "urn:uuid:" + *segment.portal_target_room_id;
-                segment.portal_target_room_id.reset();
+                if (!portal_world) segment.portal_target_room_id.reset();
                 ++portals;
             }
         EXPECT_EQ(portals, 1u);
@@ -390,6 +404,11 @@ TEST_F(RoundTripTest, ARichWorldWithItsSourcesComesBackAsItLeft) {
 TEST_F(RoundTripTest, ARichWorldWithoutItsSourcesComesBackAsItLeft) {
     build_round_trip_world();
     round_trip(false);
+}
+
+TEST_F(RoundTripTest, APortalIntoAWorldTheFreshFolderHasStillLeadsThere) {
+    build_round_trip_world();
+    round_trip(true, true, true);
 }
 
 TEST_F(RoundTripTest, AWorldWhoseEntitiesStayInWorldJsonComesBackAsItLeft) {
