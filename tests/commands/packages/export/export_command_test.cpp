@@ -253,6 +253,27 @@ TEST_F(ExportTest, AFileThatChangesBeforeItIsCopiedFailsTheExportAndPublishesNot
     }
 }
 
+TEST_F(ExportTest, EmptyFilesInAnIncludedFolderStayBehindWithANote) {
+    photos = folder("Photos");
+    write(photos / "a.txt", "alpha");
+    write(photos / "__init__.py", "");
+    write(photos / "sub" / ".keep", "");
+    photo_box = register_folder(photos, 3, 3);
+    const auto reply = exported(exports / "empty.vantarel", true);
+    EXPECT_EQ(json::to_compact(*reply.root().find("fileCount")), "1");
+    EXPECT_EQ(json::to_compact(*reply.root().find("directoryCount")), "2");
+    EXPECT_EQ(warnings_of(reply),
+              "Empty files in the included folders were left out: a world package holds only files with content.|");
+    const auto read = package::load_and_validate_world_package(exports / "empty.vantarel");
+    ASSERT_TRUE(read) << read.error().log_text();
+    std::uint16_t comment = 0;
+    std::vector<std::string> content;
+    for (const auto& e : central_directory(exports / "empty.vantarel", &comment))
+        if (e.name.starts_with("content/") && e.name != "content/")
+            content.push_back(e.name.substr(e.name.find('/', 8)));
+    EXPECT_EQ(content, (std::vector<std::string>{"/", "/Photos/", "/Photos/a.txt", "/Photos/sub/"}));
+}
+
 TEST_F(ExportTest, ADestinationInsideAnIncludedFolderIsRefusedBeforeAnythingIsWritten) {
     const auto photos = folder("Photos");
     write(photos / "a.txt", "alpha");
@@ -302,7 +323,7 @@ TEST_F(ExportTest, ALinkOrAPipeInsideAnIncludedFolderIsNeverFollowed) {
 
 TEST_F(ExportTest, ContentPastTheEntryAndByteLimitsIsRefusedWhileItIsGathered) {
     const auto many = folder("Many");
-    for (int i = 0; i < 20'000; ++i) std::ofstream(many / ("f" + std::to_string(i)));
+    for (int i = 0; i < 20'000; ++i) std::ofstream(many / ("f" + std::to_string(i))) << 'x';
     register_folder(many, 3, 3);
     // 20,000 files and the folder itself: one entry too many.
     dialogs->answer_save_file(exports / "many.vantarel");

@@ -217,12 +217,15 @@ records::BootstrapDto world_view(storage::DatabasePool& pool, const std::string&
 }
 
 // Every file below `root` (or the file itself, under "") by its relative path, and each folder as "/".
+// Empty files are left out: a package cannot carry them.
 std::map<std::string, std::string> tree_bytes(const fs::path& root) {
     std::map<std::string, std::string> out;
-    if (fs::is_regular_file(root))
+    if (fs::is_regular_file(root)) {
         out[""] = read_bytes(root);
-    else
-        for (const auto& e : fs::recursive_directory_iterator(root))
+        return out;
+    }
+    for (const auto& e : fs::recursive_directory_iterator(root))
+        if (e.is_directory() || e.file_size() > 0)
             out[e.path().lexically_relative(root).string()] = e.is_directory() ? "/" : read_bytes(e.path());
     return out;
 }
@@ -272,6 +275,10 @@ protected:
             "UPDATE source_wall_posters SET video_volume = 0.5, video_loop = 1, video_autoplay = 1, "
             "video_aspect_ratio = '16_9'");
         exec("UPDATE cabinets SET rotation_quarter_turns = 3");
+        // Names beyond plain ASCII, an empty folder and an empty file in the shared folder.
+        write(photos / "K\u00F6ln caf\u00E9 \u65E5\u672C.txt", "unicode");
+        write(photos / "sub" / "empty.txt", "");
+        fs::create_directories(photos / "nothing here");
         poster("w7", "terminal", "");
         poster("w8", "internet_world", R"("internetTargetUrl":"https://worlds.example.org/w",)");
     }
