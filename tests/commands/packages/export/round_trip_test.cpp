@@ -62,13 +62,16 @@ struct StoredDocuments {
 
 StoredDocuments stored_documents(const fs::path& archive) {
     StoredDocuments out;
-    const auto world_json = entry_bytes(archive, "world.json");
+    const bool standalone = read_bytes(archive).starts_with("{");
+    const auto world_json =
+        standalone ? std::optional<std::string>(read_bytes(archive)) : entry_bytes(archive, "world.json");
     EXPECT_TRUE(world_json) << archive;
     if (!world_json) return out;
     auto manifest = WorldPackageManifest::from_json_bytes(*world_json);
     EXPECT_TRUE(manifest) << manifest.error();
     if (!manifest) return out;
     out.manifest = std::move(*manifest);
+    if (standalone) return out;
     std::uint16_t comment = 0;
     for (const auto& entry : central_directory(archive, &comment)) {
         if (entry.name.ends_with("/")) continue;
@@ -422,6 +425,29 @@ TEST_F(RoundTripTest, AWorldWhoseEntitiesStayInWorldJsonComesBackAsItLeft) {
     build_round_trip_world();
     exec("DELETE FROM plan_lights WHERE id = 'l14'");  // 14 lights: level 1, no chunk documents
     round_trip(true, false);
+}
+
+TEST_F(RoundTripTest, AStandaloneWorldJsonComesBackAsOne) {
+    exec("UPDATE rooms SET grid_width = 31, grid_depth = 12, floor_color = '#123456' WHERE id = 'w'");
+    add_wall("w1", 2, 3);
+    const fs::path first = exports / "plain.vantarel";
+    ASSERT_TRUE(export_to(first).resolved);
+    FreshWorkspace fresh;
+    const std::string imported = fresh.import(first);
+    const fs::path second = exports / "plain-again.vantarel";
+    ASSERT_TRUE(fresh.export_world(imported, second, false).resolved);
+    ASSERT_EQ(read_bytes(first).front(), '{');
+    ASSERT_EQ(read_bytes(second).front(), '{');
+    StoredDocuments a = stored_documents(first), b = stored_documents(second);
+    b.manifest.world.name = a.manifest.world.name;
+    b.manifest.metadata->title = a.manifest.metadata->title;
+    b.manifest.exported_at_utc_ms = a.manifest.exported_at_utc_ms;
+    b.manifest.world.room_id = a.manifest.world.room_id;
+    a.manifest.integrity.reset();
+    b.manifest.integrity.reset();
+    EXPECT_EQ(first_difference(a.manifest.canonical_bytes().value_or("?"), b.manifest.canonical_bytes().value_or("?")),
+              "");
+    EXPECT_EQ(a.manifest.world.segments.size(), 1u);
 }
 
 }  // namespace
