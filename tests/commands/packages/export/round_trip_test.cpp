@@ -245,6 +245,33 @@ std::map<std::string, fs::path> source_locations(storage::DatabasePool& pool, co
     return out;
 }
 
+// Two exports of what should be the same world: equal documents once the world's name, room id and
+// export time agree, and equal files.
+void expect_same_packages(const fs::path& first, const fs::path& second) {
+    StoredDocuments a = stored_documents(first), b = stored_documents(second);
+    EXPECT_EQ(content_integrity(a.manifest), content_integrity(b.manifest));
+    EXPECT_EQ(a.files, b.files);
+    b.manifest.world.name = a.manifest.world.name;
+    if (b.manifest.metadata && a.manifest.metadata) b.manifest.metadata->title = a.manifest.metadata->title;
+    b.manifest.exported_at_utc_ms = a.manifest.exported_at_utc_ms;
+    b.manifest.world.room_id = a.manifest.world.room_id;
+    for (auto* d : {&a, &b}) {
+        d->manifest.integrity.reset();
+        if (d->manifest.world.spatial_chunks)
+            for (auto& chunk : *d->manifest.world.spatial_chunks)
+                chunk.sha256.reset(), chunk.uri.reset(), chunk.size_bytes.reset();
+        for (auto& [id, chunk] : d->chunks) chunk.room_id = a.manifest.world.room_id.value_or("");
+    }
+    EXPECT_EQ(first_difference(a.manifest.canonical_bytes().value_or("?"), b.manifest.canonical_bytes().value_or("?")),
+              "");
+    EXPECT_EQ(a.chunks.size(), b.chunks.size());
+    for (const auto& [id, chunk] : a.chunks)
+        EXPECT_EQ(first_difference(chunk.canonical_bytes(),
+                                   b.chunks.contains(id) ? b.chunks.at(id).canonical_bytes() : std::string()),
+                  "")
+            << id;
+}
+
 class RoundTripTest : public ExportTest {
 protected:
     // The rich world and what it lacks: a terminal poster, a poster and a door into an internet world.
@@ -353,6 +380,17 @@ protected:
             const auto other = b.chunks.find(id);
             ASSERT_NE(other, b.chunks.end()) << id;
             EXPECT_EQ(first_difference(chunk.canonical_bytes(), other->second.canonical_bytes()), "") << id;
+        }
+
+        // The world exported from the fresh workspace comes back from a third one unchanged.
+        {
+            FreshWorkspace third;
+            if (portal_world) third.import(exports / "other.vantarel");
+            const std::string again = third.import(second);
+            const fs::path last = exports / (sources ? "third-with.vantarel" : "third-without.vantarel");
+            reply = third.export_world(again, last, sources);
+            ASSERT_TRUE(reply.resolved) << reply.json;
+            expect_same_packages(second, last);
         }
 
         // The imported sources hold the files of the originals, byte for byte.
