@@ -20,6 +20,17 @@ std::optional<std::string> find_link(const rules::PackageKeyMap& links, std::str
     return std::nullopt;
 }
 
+// The world URI an element carries into the package: its stored world URI, else its link, else the
+// internet address it opens. An address without a link (a door or poster the user pointed at a web
+// world) has no other member to travel in, and the import turns an https world URI back into it.
+std::optional<std::string> exported_world_uri(const std::optional<std::string>& stored,
+                                              const rules::PackageKeyMap& links, std::string_view kind,
+                                              std::string_view id, const std::optional<std::string>& internet_address) {
+    if (stored) return stored;
+    if (auto link = find_link(links, kind, id)) return link;
+    return internet_address;
+}
+
 }  // namespace
 
 std::string derive_world_standard_id(const rules::PackageKeyMap& identities, std::string_view room_id) {
@@ -65,12 +76,18 @@ std::vector<SegmentBlueprint> map_package_entities(const std::vector<records::Pl
         b.positive_color = s.positive_color;
         b.boundary_side = s.boundary_side;
         b.label = s.label;
-        b.portal_uri = s.world_uri ? s.world_uri : find_link(keys.links, "segment", s.id);
+        const bool door = s.kind == records::PlanSegmentKind::Door;
+        b.portal_uri =
+            exported_world_uri(s.world_uri, keys.links, "segment", s.id, door ? s.internet_target_url : std::nullopt);
         if (s.portal_target_room_id) {
             records::package::WorldDeepLinkBlueprint target;
             const auto world = keys.world_identities.find(*s.portal_target_room_id);
             target.world_id = world != keys.world_identities.end() ? world->second : *s.portal_target_room_id;
             target.room_id = target.world_id;
+            // A package door names its world once. The link an import wrote beside a door that found its
+            // world is that world again, or its public address, which the deep link carries.
+            if (b.portal_uri && b.portal_uri->starts_with("https://")) target.canonical_url = std::move(b.portal_uri);
+            b.portal_uri.reset();
             b.portal_target = std::move(target);
         }
         out.push_back(std::move(b));
@@ -159,7 +176,9 @@ Result<std::vector<PosterBlueprint>> map_export_wall_posters(const std::vector<r
         b.kind = poster.kind;
         b.title = poster.title;
         b.website_url = poster.website_url;
-        b.world_uri = poster.world_uri ? poster.world_uri : find_link(keys.links, "wall_poster", poster.id);
+        const bool internet_world = poster.kind == records::WallPosterKind::InternetWorld;
+        b.world_uri = exported_world_uri(poster.world_uri, keys.links, "wall_poster", poster.id,
+                                         internet_world ? poster.internet_target_url : std::nullopt);
         b.requires_user_relink = poster.kind == records::WallPosterKind::Program;
         b.presentation = VANTAREL_TRY(resolve_export_reference(poster, asset_keys));
         out.push_back(std::move(b));

@@ -120,6 +120,8 @@ Result<void> collect_source_directory(int folder, const fs::path& folder_path, s
                 return Unexpected(CoreError(ErrorKind::WorldPackageSourceChanged));
             VANTAREL_TRY(
                 collect_source_directory(child.get(), child_path, child_archive, false, identity, entries, budget));
+        } else if (S_ISREG(st.st_mode) && st.st_size == 0) {
+            budget.empty_files_left_out = saturating_add(budget.empty_files_left_out, 1);
         } else if (S_ISREG(st.st_mode)) {
             VANTAREL_TRY(add_included_source_file(child_path, child_archive, identity, entries, budget));
         } else {

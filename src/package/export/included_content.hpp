@@ -52,6 +52,9 @@ struct IncludedContentBudget {
     std::uint64_t file_count = 0;
     std::uint64_t directory_count = 0;
     std::uint64_t total_bytes = 0;
+    // Empty files inside included folders: a package binds only files of at least one byte, so they
+    // stay behind and the export says so.
+    std::uint64_t empty_files_left_out = 0;
     std::set<std::string> taken_names;
 };
 

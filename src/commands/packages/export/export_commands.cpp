@@ -30,6 +30,8 @@ constexpr std::string_view kDialogTitle = "Export a Vantarel world";
 constexpr std::string_view kStandaloneNote =
     "No ZIP was needed: this .vantarel file contains a standalone world.json document for faster processing.";
 constexpr std::string_view kGuideNote = "The optional AI_WORLD_BUILD_GUIDE.md was included as inert documentation.";
+constexpr std::string_view kEmptyFilesNote =
+    "Empty files in the included folders were left out: a world package holds only files with content.";
 
 struct ExportRequest {
     std::string room_id;
@@ -88,6 +90,7 @@ Result<std::optional<PackageExportResultDto>> export_world(const dispatch::Comma
     }
     // Told from the export state: the documents take the entities of a chunked world out of world.json.
     std::vector<std::string> warnings = package::describe_export_omissions(world.manifest);
+    if (budget.empty_files_left_out > 0) warnings.emplace_back(kEmptyFilesNote);
     const package::PackageDocuments documents =
         VANTAREL_TRY(package::prepare_package_documents(world.manifest, entries, world.poster_asset_files));
     if (budget.total_bytes > package::kMaxExportContentBytes ||

@@ -253,6 +253,27 @@ TEST_F(ExportTest, AFileThatChangesBeforeItIsCopiedFailsTheExportAndPublishesNot
     }
 }
 
+TEST_F(ExportTest, EmptyFilesInAnIncludedFolderStayBehindWithANote) {
+    photos = folder("Photos");
+    write(photos / "a.txt", "alpha");
+    write(photos / "__init__.py", "");
+    write(photos / "sub" / ".keep", "");
+    photo_box = register_folder(photos, 3, 3);
+    const auto reply = exported(exports / "empty.vantarel", true);
+    EXPECT_EQ(json::to_compact(*reply.root().find("fileCount")), "1");
+    EXPECT_EQ(json::to_compact(*reply.root().find("directoryCount")), "2");
+    EXPECT_EQ(warnings_of(reply),
+              "Empty files in the included folders were left out: a world package holds only files with content.|");
+    const auto read = package::load_and_validate_world_package(exports / "empty.vantarel");
+    ASSERT_TRUE(read) << read.error().log_text();
+    std::uint16_t comment = 0;
+    std::vector<std::string> content;
+    for (const auto& e : central_directory(exports / "empty.vantarel", &comment))
+        if (e.name.starts_with("content/") && e.name != "content/")
+            content.push_back(e.name.substr(e.name.find('/', 8)));
+    EXPECT_EQ(content, (std::vector<std::string>{"/", "/Photos/", "/Photos/a.txt", "/Photos/sub/"}));
+}
+
 TEST_F(ExportTest, ADestinationInsideAnIncludedFolderIsRefusedBeforeAnythingIsWritten) {
     const auto photos = folder("Photos");
     write(photos / "a.txt", "alpha");
@@ -302,7 +323,7 @@ TEST_F(ExportTest, ALinkOrAPipeInsideAnIncludedFolderIsNeverFollowed) {
 
 TEST_F(ExportTest, ContentPastTheEntryAndByteLimitsIsRefusedWhileItIsGathered) {
     const auto many = folder("Many");
-    for (int i = 0; i < 20'000; ++i) std::ofstream(many / ("f" + std::to_string(i)));
+    for (int i = 0; i < 20'000; ++i) std::ofstream(many / ("f" + std::to_string(i))) << 'x';
     register_folder(many, 3, 3);
     // 20,000 files and the folder itself: one entry too many.
     dialogs->answer_save_file(exports / "many.vantarel");
@@ -424,6 +445,64 @@ protected:
                  std::to_string(i) + "', 'w', " + std::to_string(i) + ", 1, 1, 1)");
     }
 };
+
+TEST_F(ExportManifestTest, AnInternetAddressWithoutALinkTravelsAsTheWorldUri) {
+    for (const char* id : {"web door", "plain door"})
+        exec(
+            "INSERT INTO plan_segments (id, room_id, grid_x, grid_z, orientation, kind, span, created_at, updated_at) "
+            "VALUES ('" +
+            std::string(id) + "', 'w', " + (id[0] == 'w' ? "2" : "6") + ", 8, 'horizontal', 'door', 2, 1, 1)");
+    ok("set_door_portal", R"({"id":"web door","targetRoomId":null,)"
+                          R"("internetTargetUrl":"https://worlds.example.org/door","revision":1})");
+    add_wall("w0", 10, 8);
+    ok("upsert_wall_poster",
+       R"({"input":{"anchorSegmentId":"w0","side":"positive","spanCells":1,"kind":"internet_world",)"
+       R"("title":"Elsewhere","internetTargetUrl":"https://worlds.example.org/w","style":"classic","frame":"slim",)"
+       R"("imageFit":"cover","textAlign":"center","heightMeters":1.0,"verticalCenterMeters":2.0,)"
+       R"("backgroundColor":"#172033","textColor":"#f8fafc","accentColor":"#E6B84A"}})");
+    const auto m = manifest_of("web.vantarel");
+    std::map<std::string, std::string> uris;
+    for (const auto& s : m.world.segments)
+        uris[s.label.value_or(std::to_string(s.grid_x))] = s.portal_uri.value_or("-");
+    EXPECT_EQ(uris, (std::map<std::string, std::string>{
+                        {"2", "https://worlds.example.org/door/index.vantarel"}, {"6", "-"}, {"10", "-"}}));
+    ASSERT_EQ(m.world.wall_posters.size(), 1u);
+    EXPECT_EQ(m.world.wall_posters[0].world_uri.value_or("-"), "https://worlds.example.org/w/index.vantarel");
+    EXPECT_FALSE(m.world.wall_posters[0].internet_target_url);
+    EXPECT_TRUE(m.omissions.cross_world_portals_require_relink);
+}
+
+TEST_F(ExportManifestTest, ADoorThatLeadsToAStoredWorldNamesItOnceWhateverItsLink) {
+    exec("INSERT INTO rooms (id, name, sort_order, grid_width, grid_depth, created_at, updated_at) VALUES ('" +
+         std::string(kOtherWorld) + "', 'Other', 10, 10, 10, 1, 1)");
+    const struct {
+        std::optional<std::string> link;
+        std::optional<std::string> canonical_url;
+    } cases[] = {{std::nullopt, std::nullopt},
+                 {"urn:uuid:" + std::string(kOtherWorld), std::nullopt},
+                 {"https://worlds.example.org/other", "https://worlds.example.org/other"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.link.value_or("no link"));
+        exec("DELETE FROM world_standard_links");
+        exec("DELETE FROM plan_segments");
+        exec(
+            "INSERT INTO plan_segments (id, room_id, grid_x, grid_z, orientation, kind, span, portal_target_room_id, "
+            "created_at, updated_at) VALUES ('door', 'w', 2, 8, 'horizontal', 'door', 2, '" +
+            std::string(kOtherWorld) + "', 1, 1)");
+        if (c.link)
+            exec(
+                "INSERT INTO world_standard_links (world_id, entity_kind, entity_id, link_kind, target_uri) VALUES "
+                "('w', 'segment', 'door', 'world_uri', '" +
+                *c.link + "')");
+        const auto m = manifest_of("door.vantarel");
+        ASSERT_EQ(m.world.segments.size(), 1u);
+        const auto& door = m.world.segments[0];
+        EXPECT_FALSE(door.portal_uri) << *door.portal_uri;
+        ASSERT_TRUE(door.portal_target);
+        EXPECT_EQ(door.portal_target->world_id, kOtherWorld);
+        EXPECT_EQ(door.portal_target->canonical_url, c.canonical_url);
+    }
+}
 
 TEST_F(ExportManifestTest, TheLevelFollowsTheGridTheLightsAndTheEntities) {
     using records::package::ConformanceLevel;
