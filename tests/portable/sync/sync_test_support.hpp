@@ -11,6 +11,7 @@
 #include "portable/workspace_documents.hpp"
 #include "storage/database/sql_result.hpp"
 #include "storage/storage_test_support.hpp"
+#include "support/test_paths.hpp"
 
 namespace vantarel::portable::sync::testing {
 
@@ -45,7 +46,7 @@ inline ActiveWorkspaceLayout workspace_at(const std::filesystem::path& root, con
 }
 
 inline std::string fixture_text(const std::string& name) {
-    std::ifstream in(std::string(VANTAREL_FIXTURES_DIR) + "/portable_sync/" + name, std::ios::binary);
+    std::ifstream in(::vantarel::test_paths::fixtures_dir() / "portable_sync" / name, std::ios::binary);
     std::stringstream text;
     text << in.rdbuf();
     return text.str();

@@ -1,0 +1,326 @@
+// Devices sharing one workspace folder: each publishes its edits and applies the others', concurrent
+// edits of one entity end alike everywhere with one conflict record per device, and whatever is wrong
+// with one change file leaves the others applied.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "portable/sync/change_application.hpp"
+#include "portable/sync/change_files.hpp"
+#include "portable/sync/payload_members.hpp"
+#include "portable/sync/merge_rule.hpp"
+#include "portable/sync/sync_cycle.hpp"
+#include "portable/workspace_documents.hpp"
+#include "portable/workspace_registry.hpp"
+#include "records/workspace/manifest.hpp"
+#include "sync_test_support.hpp"
+
+namespace vantarel::portable::sync {
+namespace {
+
+namespace fs = std::filesystem;
+namespace ws = records::workspace;
+using namespace testing;
+
+constexpr const char* kDeviceA = "aaaaaaaa-0000-4000-8000-00000000000a";
+constexpr const char* kDeviceB = "bbbbbbbb-0000-4000-8000-00000000000b";
+
+// One device: its own data folder and database, the shared workspace folder.
+struct Device {
+    TempDir data;
+    ActiveWorkspaceLayout workspace;
+    storage::PoolHandle pool;
+
+    Device(const fs::path& root, const char* id, bool with_world) {
+        workspace = workspace_at(root, id);
+        workspace.local_data_dir = data.path();
+        pool = fresh_pool(data, "local.sqlite3", with_world);
+    }
+
+    records::PortableSyncResultDto cycle() {
+        auto done = apply_incoming_changes(*pool, workspace);
+        EXPECT_TRUE(done) << (done ? "" : done.error().log_text());
+        return done ? *done : records::PortableSyncResultDto{};
+    }
+};
+
+class TwoDevices : public ::testing::Test {
+protected:
+    TempDir root;
+    Device a{root.path(), kDeviceA, true};
+    Device b{root.path(), kDeviceB, false};
+
+    void SetUp() override {
+        ws::WorkspaceManifest manifest{std::string(ws::kWorkspaceManifestFormat), 1, kWorkspaceId,
+                                       "2026-01-01T00:00:00.000Z", 1};
+        ASSERT_TRUE(write_workspace_document(root.path(), kDeviceA, workspace_manifest_path(root.path()), manifest,
+                                             kSmallDocumentCap));
+    }
+
+    // Cycles on every device until a round applies nothing and publishes nothing.
+    void until_quiet() {
+        for (int round = 0; round < 6; ++round) {
+            const auto on_a = a.cycle();
+            const auto on_b = b.cycle();
+            if (on_a.applied_operations + on_a.published_operations + on_b.applied_operations +
+                    on_b.published_operations ==
+                0)
+                return;
+        }
+        ADD_FAILURE() << "the devices did not settle";
+    }
+
+    static std::vector<std::string> world_rows(storage::DatabasePool& pool) {
+        std::vector<std::string> out;
+        for (const char* sql :
+             {"SELECT id, name, grid_width, grid_depth FROM rooms ORDER BY id",
+              "SELECT id, room_id, grid_x, grid_z FROM plan_lights ORDER BY id",
+              "SELECT id, room_id, folder_source_id, size_preset, grid_x, grid_y, grid_z, rotation_quarter_turns "
+              "FROM boxes ORDER BY id",
+              "SELECT id, room_id, kind, span FROM plan_segments ORDER BY id",
+              "SELECT id, display_name, source_kind FROM folder_sources ORDER BY id",
+              "SELECT entity_kind, entity_id, operation_id, vector_clock_json, tombstone, payload_hash "
+              "FROM portable_entity_versions ORDER BY entity_kind, entity_id"})
+            for (std::string& row : rows(pool, sql)) out.push_back(std::move(row));
+        return out;
+    }
+};
+
+TEST_F(TwoDevices, AnEditOnOneDeviceReachesTheOtherAndNothingEchoes) {
+    const auto first = a.cycle();
+    EXPECT_EQ(first.published_operations, 1u);
+    EXPECT_EQ(first.workspace.status, records::WorkspaceSyncState::UpToDate);
+
+    const auto on_b = b.cycle();
+    EXPECT_EQ(on_b.applied_operations, 1u);
+    EXPECT_EQ(one(*b.pool, std::string("SELECT name FROM rooms WHERE id = '") + kRoom + "'"), "Atelier");
+    EXPECT_EQ(one(*b.pool, std::string("SELECT grid_x || ',' || grid_z FROM plan_lights WHERE id = '") + kLight + "'"),
+              "5,6");
+    // The box asked for its cell and got it; its source lies outside the folder, so here it is a ghost.
+    EXPECT_EQ(rows(*b.pool, "SELECT id, grid_x, grid_y, grid_z, rotation_quarter_turns FROM boxes"),
+              std::vector<std::string>{std::string(kBox) + "|3|0|4|2"});
+    EXPECT_EQ(rows(*b.pool, "SELECT status, managed, last_seen_at IS NULL FROM folder_sources"),
+              std::vector<std::string>{"offline|0|1"});
+    EXPECT_EQ(one(*b.pool, "SELECT count(*) FROM portable_source_bindings WHERE available = 0 AND "
+                           "CAST(locator_native AS TEXT) LIKE '%/source-ghosts/" + std::string(kSource) + "'"),
+              "1");
+    EXPECT_EQ(on_b.workspace.status, records::WorkspaceSyncState::WaitingForLocallyAvailableFiles);
+    // What was applied is not published back.
+    EXPECT_EQ(one(*b.pool, "SELECT count(*) FROM portable_workspace_outbox"), "0");
+    EXPECT_EQ(one(*b.pool, "SELECT suppress_outbox FROM portable_sync_runtime"), "0");
+
+    // A later edit on A arrives as well, and a second pass on B applies nothing twice.
+    exec_ok(*a.pool, std::string("UPDATE plan_lights SET grid_x = 8, updated_at = 200 WHERE id = '") + kLight + "'");
+    EXPECT_EQ(a.cycle().published_operations, 1u);
+    const auto again = b.cycle();
+    EXPECT_EQ(again.applied_operations, 1u);
+    EXPECT_EQ(one(*b.pool, std::string("SELECT grid_x FROM plan_lights WHERE id = '") + kLight + "'"), "8");
+    EXPECT_EQ(b.cycle().applied_operations, 0u);
+    until_quiet();
+    EXPECT_EQ(world_rows(*a.pool), world_rows(*b.pool));
+}
+
+TEST_F(TwoDevices, ConcurrentEditsOfOneEntityEndAlikeWithOneConflictRecordEach) {
+    until_quiet();
+    exec_ok(*a.pool, std::string("UPDATE plan_lights SET grid_x = 1, updated_at = 300 WHERE id = '") + kLight + "'");
+    exec_ok(*b.pool, std::string("UPDATE plan_lights SET grid_x = 2, updated_at = 300 WHERE id = '") + kLight + "'");
+    until_quiet();
+
+    const std::string light = std::string("SELECT grid_x FROM plan_lights WHERE id = '") + kLight + "'";
+    EXPECT_EQ(one(*a.pool, light), one(*b.pool, light));
+    const std::string conflict = std::string("SELECT entity_kind, winning_operation_id, losing_operation_id, "
+                                             "losing_payload_json IS NOT NULL, resolved_at IS NOT NULL FROM "
+                                             "sync_conflicts WHERE entity_id = '") + kLight + "'";
+    const auto on_a = rows(*a.pool, conflict);
+    ASSERT_EQ(on_a.size(), 1u);
+    EXPECT_EQ(on_a, rows(*b.pool, conflict));
+    EXPECT_EQ(on_a[0].rfind("light|", 0), 0u);
+    EXPECT_TRUE(on_a[0].ends_with("|1|1")) << on_a[0];
+    // The winner is the version with the greater key; both devices store it.
+    const std::string winner = one(*a.pool, std::string("SELECT operation_id FROM portable_entity_versions WHERE "
+                                                        "entity_kind = 'light' AND entity_id = '") + kLight + "'");
+    EXPECT_NE(on_a[0].find("|" + winner + "|"), std::string::npos);
+    EXPECT_EQ(world_rows(*a.pool), world_rows(*b.pool));
+}
+
+TEST_F(TwoDevices, ADeletionAgainstAConcurrentEditIsDecidedAlike) {
+    until_quiet();
+    exec_ok(*a.pool, std::string("DELETE FROM plan_lights WHERE id = '") + kLight + "'");
+    exec_ok(*b.pool, std::string("UPDATE plan_lights SET grid_x = 4, updated_at = 400 WHERE id = '") + kLight + "'");
+    until_quiet();
+    const std::string light = std::string("SELECT count(*) FROM plan_lights WHERE id = '") + kLight + "'";
+    EXPECT_EQ(one(*a.pool, light), one(*b.pool, light));
+    EXPECT_EQ(world_rows(*a.pool), world_rows(*b.pool));
+    EXPECT_EQ(one(*a.pool, "SELECT count(*) FROM sync_conflicts WHERE entity_kind = 'light'"), "1");
+    EXPECT_EQ(one(*b.pool, "SELECT count(*) FROM sync_conflicts WHERE entity_kind = 'light'"), "1");
+}
+
+// ---- change files that cannot be applied --------------------------------------------------------------
+
+class HostileFiles : public TwoDevices {
+protected:
+    fs::path a_folder() const { return root.path() / ".vantarel" / "changes" / kDeviceA; }
+
+    // A's published envelope, changed by `edit` and written back under the name it then needs.
+    fs::path rewrite_own(const std::function<void(ws::ChangeEnvelope&)>& edit, bool keep_digest = false) {
+        std::vector<fs::path> files;
+        for (const auto& entry : fs::directory_iterator(a_folder())) files.push_back(entry.path());
+        std::sort(files.begin(), files.end());
+        auto envelope = read_envelope_file_bounded(files.back(), kChangeFileCap);
+        EXPECT_TRUE(envelope);
+        ws::ChangeEnvelope changed = *envelope;
+        edit(changed);
+        if (!keep_digest) changed.integrity_sha256 = ws::integrity_sha256(changed).value();
+        const fs::path path = a_folder() / change_file_name(changed.sequence, changed.operation_id);
+        fs::remove(path);
+        EXPECT_TRUE(write_workspace_document(root.path(), kDeviceA, path, changed, kChangeFileCap));
+        return path;
+    }
+};
+
+TEST_F(HostileFiles, EachBadFileIsSkippedAndTheGoodOnesApplied) {
+    EXPECT_EQ(a.cycle().published_operations, 1u);
+    // A copy of the first envelope under the next sequence whose box asks for a size no table holds
+    // (the schema refuses it): rejected, not a failure of every later cycle.
+    rewrite_own([](ws::ChangeEnvelope& e) {
+        e.operation_id = "cccccccc-0000-4000-8000-00000000000c";
+        e.sequence = 2;
+        e.vector_clock[kDeviceA] = 2;
+        for (ws::EntityMutation& m : e.mutations) {
+            if (m.entity_kind != "box") continue;
+            json::Document doc;
+            json::Value v = doc.import(m.payload->value());
+            v = with_member(doc, v, "size_preset", string_in(doc, "huge"));
+            doc.set_root(v);
+            m.payload = json::Tree(std::move(doc));
+        }
+    });
+    // A file whose digest does not match its content.
+    {
+        std::ofstream out(a_folder() / change_file_name(9, "dddddddd-0000-4000-8000-00000000000d"), std::ios::binary);
+        out << "{\"format\":\"vantarel.workspace-change\"}";
+    }
+    const auto on_b = b.cycle();
+    EXPECT_EQ(on_b.applied_operations, 1u);
+    // The two bad files and B's own envelope, published at the start of the cycle.
+    EXPECT_EQ(on_b.skipped_records, 3u);
+    EXPECT_EQ(on_b.workspace.status, records::WorkspaceSyncState::WorkspaceMetadataIsInvalid);
+    EXPECT_EQ(one(*b.pool, "SELECT last_error_code FROM portable_sync_status"), "invalid_change");
+    EXPECT_EQ(one(*b.pool, "SELECT size_preset FROM boxes"), "wide");
+    EXPECT_EQ(one(*b.pool, "SELECT count(*) FROM portable_applied_operations WHERE operation_id LIKE 'cccccccc%'"), "0");
+    // Nothing of the rejected envelope stays, and the next cycle meets it the same way.
+    EXPECT_EQ(one(*b.pool, "SELECT suppress_outbox FROM portable_sync_runtime"), "0");
+    EXPECT_EQ(b.cycle().workspace.status, records::WorkspaceSyncState::WorkspaceMetadataIsInvalid);
+}
+
+TEST_F(HostileFiles, AnEnvelopeWaitsForTheSequenceBeforeIt) {
+    EXPECT_EQ(a.cycle().published_operations, 1u);
+    exec_ok(*a.pool, std::string("UPDATE plan_lights SET grid_x = 9, updated_at = 500 WHERE id = '") + kLight + "'");
+    EXPECT_EQ(a.cycle().published_operations, 1u);
+    // The first file has not reached B yet.
+    std::vector<fs::path> files;
+    for (const auto& entry : fs::directory_iterator(a_folder())) files.push_back(entry.path());
+    std::sort(files.begin(), files.end());
+    ASSERT_EQ(files.size(), 2u);
+    const fs::path aside = root.path() / "aside.json";
+    fs::rename(files[0], aside);
+    const auto waiting = b.cycle();
+    EXPECT_EQ(waiting.applied_operations, 0u);
+    EXPECT_EQ(waiting.workspace.status, records::WorkspaceSyncState::ApplyingChanges);
+    EXPECT_EQ(one(*b.pool, "SELECT last_error_code FROM portable_sync_status"), "waiting_for_dependencies");
+    fs::rename(aside, files[0]);
+    EXPECT_EQ(b.cycle().applied_operations, 2u);
+    EXPECT_EQ(one(*b.pool, std::string("SELECT grid_x FROM plan_lights WHERE id = '") + kLight + "'"), "9");
+}
+
+TEST_F(HostileFiles, AManifestOfAnotherWorkspaceStopsTheCycle) {
+    ws::WorkspaceManifest other{std::string(ws::kWorkspaceManifestFormat), 1, "b1b2c3d4-e5f6-4789-8abc-def012345678",
+                                "2026-01-01T00:00:00.000Z", 1};
+    fs::remove(workspace_manifest_path(root.path()));
+    ASSERT_TRUE(write_workspace_document(root.path(), kDeviceA, workspace_manifest_path(root.path()), other,
+                                         kSmallDocumentCap));
+    auto done = apply_incoming_changes(*a.pool, a.workspace);
+    ASSERT_FALSE(done);
+    EXPECT_EQ(done.error().kind(), ErrorKind::WorkspaceIdentityMismatch);
+    EXPECT_EQ(one(*a.pool, "SELECT status || '|' || last_error_code FROM portable_sync_status"),
+              "workspace_metadata_is_invalid|workspace_id");
+}
+
+// ---- the merge rule -----------------------------------------------------------------------------------
+
+EntityVersion version(std::uint64_t lamport, const char* device, const char* operation, ws::VectorClock clock) {
+    return EntityVersion{EntityVersionKey(device, lamport, operation), std::move(clock)};
+}
+
+TEST(MergeRule, DecidesByClocksThenKeys) {
+    struct Case {
+        const char* what;
+        std::optional<EntityVersion> stored;
+        EntityVersion incoming;
+        MergeDecision decision;
+        bool strict_wins;
+    };
+    const std::vector<Case> cases = {
+        {"nothing stored", std::nullopt, version(1, "A", "1", {{"A", 1}}), MergeDecision::Apply, true},
+        {"the same version again", version(3, "A", "1", {{"A", 2}, {"B", 1}}), version(3, "A", "1", {{"A", 2}, {"B", 1}}),
+         MergeDecision::Apply, false},
+        {"a missing entry counts 0", version(3, "A", "1", {{"A", 2}}), version(3, "B", "1", {{"A", 2}, {"B", 0}}),
+         MergeDecision::ApplyWithConflict, true},
+        {"concurrent, stored key greater", version(5, "A", "1", {{"A", 3}}), version(4, "B", "2", {{"B", 1}}),
+         MergeDecision::KeepWithConflict, false},
+        {"incoming has seen the stored one", version(9, "A", "1", {{"A", 1}}), version(2, "A", "2", {{"A", 2}}),
+         MergeDecision::Apply, true},
+        {"stored has seen the incoming one", version(1, "A", "1", {{"A", 2}}), version(9, "A", "2", {{"A", 1}}),
+         MergeDecision::Ignore, false},
+        {"equal clocks: device bytes", version(4, "A", "9", {{"A", 1}}), version(4, "B", "1", {{"A", 1}}),
+         MergeDecision::ApplyWithConflict, true},
+        {"equal devices: operation bytes", version(4, "A", "2", {{"B", 1}}), version(4, "A", "1", {{"A", 1}}),
+         MergeDecision::KeepWithConflict, false},
+        {"unsigned Lamport clocks", version(1, "B", "1", {{"B", 1}}), version(1ull << 63, "A", "1", {{"A", 1}}),
+         MergeDecision::ApplyWithConflict, true},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(decide_merge(c.stored, c.incoming), c.decision) << c.what;
+        EXPECT_EQ(incoming_version_wins(c.stored, c.incoming), c.strict_wins) << c.what;
+    }
+}
+
+TEST(MergeRule, TheWinnerOfSeveralVersionsIsTheEarliestWithTheGreatestKey) {
+    const std::vector<EntityVersion> concurrent = {version(2, "A", "1", {{"A", 1}}), version(5, "B", "1", {{"B", 1}}),
+                                                   version(5, "B", "1", {{"C", 1}}), version(3, "C", "1", {{"D", 1}})};
+    EXPECT_EQ(choose_winning_version(concurrent), &concurrent[1]);
+    // A version that has seen the best replaces it whatever its key.
+    const std::vector<EntityVersion> ordered = {version(9, "A", "1", {{"A", 1}}), version(1, "A", "2", {{"A", 2}})};
+    EXPECT_EQ(choose_winning_version(ordered), &ordered[1]);
+    EXPECT_EQ(choose_winning_version({}), nullptr);
+}
+
+TEST(MergeRule, StoredVersionsAreReadStrictly) {
+    EXPECT_EQ(stored_version(-1, "A", "1", "{}").error().kind(), ErrorKind::CorruptData);
+    EXPECT_EQ(stored_version(1, "A", "1", "{\"A\":-1}").error().kind(), ErrorKind::InvalidWorkspaceMetadata);
+    EXPECT_EQ(stored_version(1, "A", "1", " {\"A\":1} ")->clock, (ws::VectorClock{{"A", 1}}));
+}
+
+TEST(ApplicationOrder, DependentDeletionsFirstThenParentsThenTheRestThenParentDeletions) {
+    const auto m = [](ws::MutationKind kind, const char* entity) { return ws::EntityMutation{kind, entity, "x", {}}; };
+    using K = ws::MutationKind;
+    std::vector<ws::EntityMutation> mutations = {m(K::Tombstone, "room"),  m(K::Upsert, "light"),
+                                                 m(K::Upsert, "room"),     m(K::Tombstone, "box"),
+                                                 m(K::Tombstone, "segment"), m(K::Upsert, "mystery"),
+                                                 m(K::Tombstone, "mystery")};
+    std::stable_sort(mutations.begin(), mutations.end(), [](const auto& a, const auto& b) {
+        return mutation_application_key(a) < mutation_application_key(b);
+    });
+    std::vector<std::string> order;
+    for (const auto& x : mutations) order.push_back(x.entity_kind + (x.kind == K::Tombstone ? "-" : "+"));
+    EXPECT_EQ(order, (std::vector<std::string>{"mystery-", "box-", "room+", "light+", "mystery+", "segment-", "room-"}));
+}
+
+}  // namespace
+}  // namespace vantarel::portable::sync
