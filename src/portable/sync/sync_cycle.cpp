@@ -1,6 +1,10 @@
 #include "portable/sync/sync_cycle.hpp"
 
+#include <algorithm>
 #include <filesystem>
+#include <map>
+#include <set>
+#include <tuple>
 #include <optional>
 #include <string>
 #include <vector>
@@ -61,6 +65,65 @@ Result<PublicationResult> publish(storage::DatabasePool& pool, const ActiveWorks
     return out;
 }
 
+// (device, sequence, operation id) of every applied envelope.
+Result<std::set<std::tuple<std::string, std::uint64_t, std::string>>> applied_names(storage::DatabasePool& pool) {
+    using Key = std::tuple<std::string, std::uint64_t, std::string>;
+    auto read = pool.run([](storage::Connection& c) -> storage::SqlResult<std::set<Key>> {
+        auto statement = c.prepare("SELECT device_id, sequence, operation_id FROM portable_applied_operations");
+        if (!statement) return Unexpected(std::move(statement).error());
+        std::set<Key> out;
+        for (;;) {
+            auto row = statement->step();
+            if (!row) return Unexpected(std::move(row).error());
+            if (!*row) return out;
+            out.emplace(statement->column_text(0), static_cast<std::uint64_t>(statement->column_int64(1)),
+                        statement->column_text(2));
+        }
+    });
+    if (!read) return Unexpected(CoreError::database(std::move(read).error()));
+    return std::move(*read);
+}
+
+struct ChangeFileSelection {
+    std::vector<fs::path> to_read;    // by device folder, then name
+    std::uint64_t applied_unread = 0;  // names already recorded as applied
+};
+
+// Every name is listed; those already applied are not read again, and of the rest at most 2,048 are
+// taken by turns from each device's lowest sequences, so that no device's backlog, and no order of
+// enumeration, can keep another device's changes out of every cycle.
+Result<ChangeFileSelection> select_change_files(storage::DatabasePool& pool, const ActiveWorkspaceLayout& workspace) {
+    const std::vector<fs::path> every = VANTAREL_TRY(list_every_change_file(workspace));
+    const auto applied = VANTAREL_TRY(applied_names(pool));
+    ChangeFileSelection out;
+    std::map<std::string, std::vector<fs::path>> by_device;
+    for (const fs::path& path : every) {
+        const std::string name = path.filename().string();
+        const std::optional<std::uint64_t> sequence = sequence_of_file_name(name);
+        if (sequence && applied.contains({path.parent_path().filename().string(), *sequence, name.substr(21, 36)})) {
+            ++out.applied_unread;
+            continue;
+        }
+        by_device[path.parent_path().filename().string()].push_back(path);
+    }
+    for (auto& [device, paths] : by_device) std::sort(paths.begin(), paths.end());
+    for (std::size_t turn = 0; out.to_read.size() < kMaxListedChangeFiles; ++turn) {
+        bool any = false;
+        for (auto& [device, paths] : by_device) {
+            if (turn >= paths.size() || out.to_read.size() >= kMaxListedChangeFiles) continue;
+            out.to_read.push_back(paths[turn]);
+            any = true;
+        }
+        if (!any) break;
+    }
+    std::sort(out.to_read.begin(), out.to_read.end(), [](const fs::path& a, const fs::path& b) {
+        const std::string da = a.parent_path().filename().string(), db = b.parent_path().filename().string();
+        if (da != db) return da < db;
+        return a.filename().string() < b.filename().string();
+    });
+    return out;
+}
+
 }  // namespace
 
 Result<records::PortableSyncResultDto> apply_incoming_changes(storage::DatabasePool& pool,
@@ -76,9 +139,10 @@ Result<records::PortableSyncResultDto> apply_incoming_changes(storage::DatabaseP
     const PublicationResult publication = VANTAREL_TRY(publish(pool, workspace));
 
     VANTAREL_TRY(storage::write_portable_sync_status(pool, WorkspaceSyncState::ApplyingChanges, std::nullopt));
-    std::vector<fs::path> pass = VANTAREL_TRY(list_change_files(workspace));
+    ChangeFileSelection selection = VANTAREL_TRY(select_change_files(pool, workspace));
+    std::vector<fs::path> pass = std::move(selection.to_read);
     std::uint64_t applied = 0;
-    std::uint64_t skipped = 0;
+    std::uint64_t skipped = selection.applied_unread;
     bool rejected_seen = false;
     bool conflict_seen = publication.conflict;
     std::vector<fs::path> waiting;

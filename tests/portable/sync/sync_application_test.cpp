@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <fstream>
@@ -161,6 +162,55 @@ TEST_F(TwoDevices, ADeletionAgainstAConcurrentEditIsDecidedAlike) {
     EXPECT_EQ(one(*b.pool, "SELECT count(*) FROM sync_conflicts WHERE entity_kind = 'light'"), "1");
 }
 
+TEST_F(TwoDevices, TwoBoxesOnOneCellEndOnTheSameTwoCellsEverywhere) {
+    until_quiet();
+    const auto add_box = [](Device& device, const char* source, const char* box, const char* path) {
+        exec_ok(*device.pool, std::string("INSERT INTO folder_sources (id, platform, locator_native, locator_hash, "
+                                          "display_name, created_at, updated_at) VALUES ('") + source +
+                                  "', 'linux', CAST('" + path + "' AS BLOB), randomblob(32), 'Shelf', 500, 500)");
+        exec_ok(*device.pool, std::string("INSERT INTO boxes (id, room_id, folder_source_id, color, size_preset, grid_x, "
+                                          "grid_y, grid_z, created_at, updated_at, rotation_quarter_turns) VALUES ('") +
+                                  box + "', '" + kRoom + "', '" + source + "', '#102030', 'normal', 8, 0, 2, 500, 500, 0)");
+    };
+    add_box(a, "c0000000-0000-4000-8000-00000000000a", "d0000000-0000-4000-8000-00000000000a", "/srv/a-shelf");
+    add_box(b, "c0000000-0000-4000-8000-00000000000b", "d0000000-0000-4000-8000-00000000000b", "/srv/b-shelf");
+    until_quiet();
+
+    const std::string boxes = "SELECT id, grid_x, grid_y, grid_z FROM boxes WHERE id LIKE 'd0000000%' ORDER BY id";
+    const auto on_a = rows(*a.pool, boxes);
+    EXPECT_EQ(on_a, rows(*b.pool, boxes));
+    ASSERT_EQ(on_a.size(), 2u);
+    EXPECT_NE(on_a[0].substr(on_a[0].find('|')), on_a[1].substr(on_a[1].find('|')));
+    EXPECT_TRUE(on_a[0].ends_with("|8|0|2") || on_a[1].ends_with("|8|0|2")) << on_a[0] << " " << on_a[1];
+    const std::string conflicts = "SELECT entity_id, winning_operation_id, losing_operation_id, resolved_at IS NOT NULL "
+                                  "FROM sync_conflicts WHERE entity_kind = 'box_placement'";
+    const auto recorded = rows(*a.pool, conflicts);
+    EXPECT_EQ(recorded.size(), 1u);
+    EXPECT_EQ(recorded, rows(*b.pool, conflicts));
+    EXPECT_EQ(world_rows(*a.pool), world_rows(*b.pool));
+}
+
+TEST_F(TwoDevices, ASourceBelowTheWorkspaceFolderIsFoundThereUnlessALinkLeadsOut) {
+    TempDir outside;
+    fs::create_directories(root.path() / "Projects" / "Alpha");
+    fs::create_directories(outside.path() / "Beta");
+    fs::create_directory_symlink(outside.path(), root.path() / "Linked");
+    const auto add_source = [&](const char* id, const fs::path& path) {
+        exec_ok(*a.pool, std::string("INSERT INTO folder_sources (id, platform, locator_native, locator_hash, "
+                                     "display_name, created_at, updated_at, managed) VALUES ('") + id +
+                             "', 'linux', CAST('" + path.string() + "' AS BLOB), randomblob(32), 'Folder', 1, 1, 1)");
+    };
+    add_source("e0000000-0000-4000-8000-00000000000e", root.path() / "Projects" / "Alpha");
+    add_source("f0000000-0000-4000-8000-00000000000f", root.path() / "Linked" / "Beta");
+    until_quiet();
+    EXPECT_EQ(rows(*b.pool, "SELECT id, status, managed, CAST(locator_native AS TEXT) FROM folder_sources "
+                            "WHERE id LIKE 'e0000000%' OR id LIKE 'f0000000%' ORDER BY id"),
+              (std::vector<std::string>{
+                  "e0000000-0000-4000-8000-00000000000e|available|1|" +
+                      fs::canonical(root.path() / "Projects" / "Alpha").string(),
+                  "f0000000-0000-4000-8000-00000000000f|offline|1|" + (root.path() / "Linked" / "Beta").string()}));
+}
+
 // ---- change files that cannot be applied --------------------------------------------------------------
 
 class HostileFiles : public TwoDevices {
@@ -217,6 +267,30 @@ TEST_F(HostileFiles, EachBadFileIsSkippedAndTheGoodOnesApplied) {
     // Nothing of the rejected envelope stays, and the next cycle meets it the same way.
     EXPECT_EQ(one(*b.pool, "SELECT suppress_outbox FROM portable_sync_runtime"), "0");
     EXPECT_EQ(b.cycle().workspace.status, records::WorkspaceSyncState::WorkspaceMetadataIsInvalid);
+}
+
+TEST_F(HostileFiles, AnotherDevicesBacklogNeverKeepsAFileOutOfTheCycle) {
+    constexpr const char* kDeviceC = "00000000-0000-4000-8000-00000000000c";
+    const fs::path c_folder = root.path() / ".vantarel" / "changes" / kDeviceC;
+    fs::create_directories(c_folder);
+    // 4,000 names of a device that sorts first: 1,000 already applied here (never read again), 3,000
+    // junk files that are not, more than one cycle reads.
+    std::string applied = "INSERT INTO portable_applied_operations (operation_id, device_id, sequence, envelope_hash, "
+                          "applied_at) VALUES ";
+    for (int i = 1; i <= 4000; ++i) {
+        char operation[37];
+        std::snprintf(operation, sizeof operation, "00000000-0000-4000-8000-%012d", i);
+        std::ofstream(c_folder / change_file_name(static_cast<std::uint64_t>(i), operation)) << "junk";
+        if (i <= 1000) applied += std::string(i > 1 ? "," : "") + "('" + operation + "', '" + kDeviceC + "', " +
+                                  std::to_string(i) + ", zeroblob(32), 1)";
+    }
+    exec_ok(*b.pool, applied);
+    EXPECT_EQ(a.cycle().published_operations, 1u);
+    const auto on_b = b.cycle();
+    EXPECT_EQ(on_b.applied_operations, 1u);
+    EXPECT_EQ(one(*b.pool, "SELECT name FROM rooms WHERE id = '" + std::string(kRoom) + "'"), "Atelier");
+    // The applied names with B's own file, and the junk files read this cycle beside A's.
+    EXPECT_EQ(on_b.skipped_records, 1000u + 1u + 2047u);
 }
 
 TEST_F(HostileFiles, AnEnvelopeWaitsForTheSequenceBeforeIt) {
