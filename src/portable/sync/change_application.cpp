@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -24,6 +25,24 @@ namespace ws = records::workspace;
 namespace fs = std::filesystem;
 
 constexpr std::string_view kIncomingRecordContext = "portable_workspace.incoming_record";
+
+#if VANTAREL_TEST_HOOKS
+std::mutex hook_mutex;
+std::function<void(ApplicationStep)> active_hook;
+#endif
+
+void reached(ApplicationStep step) {
+#if VANTAREL_TEST_HOOKS
+    std::function<void(ApplicationStep)> hook;
+    {
+        std::lock_guard lock(hook_mutex);
+        hook = active_hook;
+    }
+    if (hook) hook(step);
+#else
+    (void)step;
+#endif
+}
 
 struct KindKeys {
     std::string_view kind;
@@ -219,9 +238,12 @@ Result<ChangeFileOutcome> apply_change_envelope(storage::DatabasePool& pool, con
                 return merged;
             }
         }
+        reached(ApplicationStep::MutationsMerged);
         for (const std::string& room : rooms) VANTAREL_TRY(apply_box_placement_intents(c, room));
         VANTAREL_TRY(record_applied_operation(c, envelope, checked->hash));
-        return advance_device_clock(c, envelope);
+        VANTAREL_TRY(advance_device_clock(c, envelope));
+        reached(ApplicationStep::BeforeCommit);
+        return {};
     });
     if (given_up) return *given_up;
     if (done) return ChangeFileOutcome::Applied;
@@ -233,5 +255,16 @@ Result<ChangeFileOutcome> apply_change_envelope(storage::DatabasePool& pool, con
     }
     return Unexpected(std::move(done).error());
 }
+
+#if VANTAREL_TEST_HOOKS
+ScopedApplicationHook::ScopedApplicationHook(std::function<void(ApplicationStep)> hook) {
+    std::lock_guard lock(hook_mutex);
+    active_hook = std::move(hook);
+}
+ScopedApplicationHook::~ScopedApplicationHook() {
+    std::lock_guard lock(hook_mutex);
+    active_hook = nullptr;
+}
+#endif
 
 }  // namespace vantarel::portable::sync

@@ -5,6 +5,9 @@
 // transaction, its mutations in a fixed order of kinds, and recorded as applied.
 
 #include <filesystem>
+#include <functional>
+#include <optional>
+#include <string_view>
 
 #include "error/result.hpp"
 #include "portable/active_layout.hpp"
@@ -30,5 +33,21 @@ std::pair<int, std::uint64_t> mutation_application_key(const records::workspace:
 // The one log record of a rejected incoming record (context "portable_workspace.incoming_record").
 void log_rejected_workspace_record(const records::workspace::ChangeEnvelope& envelope,
                                    std::optional<std::string_view> entity_kind, std::string_view category);
+
+// ---- for tests; defined only in builds with VANTAREL_TEST_HOOKS ----------------------------------------
+
+enum class ApplicationStep : std::uint8_t {
+    MutationsMerged,  // inside the envelope's transaction, every mutation merged, rooms not yet placed
+    BeforeCommit,     // inside it, recorded as applied and the clock advanced
+};
+
+// Calls `hook` at each step while it lives (a test kills its process there).
+class ScopedApplicationHook {
+public:
+    explicit ScopedApplicationHook(std::function<void(ApplicationStep)> hook);
+    ~ScopedApplicationHook();
+    ScopedApplicationHook(const ScopedApplicationHook&) = delete;
+    ScopedApplicationHook& operator=(const ScopedApplicationHook&) = delete;
+};
 
 }  // namespace vantarel::portable::sync

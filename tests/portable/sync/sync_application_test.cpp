@@ -3,6 +3,8 @@
 // with one change file leaves the others applied.
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -210,6 +212,45 @@ TEST_F(TwoDevices, ASourceBelowTheWorkspaceFolderIsFoundThereUnlessALinkLeadsOut
                       fs::canonical(root.path() / "Projects" / "Alpha").string(),
                   "f0000000-0000-4000-8000-00000000000f|offline|1|" + (root.path() / "Linked" / "Beta").string()}));
 }
+
+// A forked child applies A's envelope and is killed inside its transaction; after the restart the
+// envelope is applied once, and nothing of the interrupted attempt is left.
+class ApplicationCrash : public TwoDevices, public ::testing::WithParamInterface<ApplicationStep> {};
+
+TEST_P(ApplicationCrash, ARestartAppliesTheEnvelopeOnce) {
+    EXPECT_EQ(a.cycle().published_operations, 1u);
+    const fs::path database = b.data.path() / "local.sqlite3";
+    b.pool.reset();
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        auto own = storage::open_database_pool_raw(database, storage::ConnectionProfile::local());
+        if (!own) ::_exit(5);
+        ScopedApplicationHook hook([](ApplicationStep step) {
+            if (step == GetParam()) ::_exit(0);
+        });
+        (void)apply_incoming_changes(**own, b.workspace);
+        ::_exit(3);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the child did not stop at its step";
+
+    b.pool = storage::testing::open_pool(database);
+    const std::string from_a = "SELECT count(*) FROM portable_applied_operations WHERE device_id = '" +
+                               std::string(kDeviceA) + "'";
+    EXPECT_EQ(one(*b.pool, from_a), "0");
+    EXPECT_EQ(one(*b.pool, "SELECT suppress_outbox FROM portable_sync_runtime"), "0");
+    EXPECT_EQ(one(*b.pool, "SELECT count(*) FROM rooms WHERE id = '" + std::string(kRoom) + "'"), "0");
+    EXPECT_EQ(b.cycle().applied_operations, 1u);
+    EXPECT_EQ(one(*b.pool, from_a), "1");
+    until_quiet();
+    EXPECT_EQ(world_rows(*a.pool), world_rows(*b.pool));
+    EXPECT_EQ(one(*b.pool, "SELECT count(*) FROM portable_workspace_outbox"), "0");
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryStep, ApplicationCrash,
+                         ::testing::Values(ApplicationStep::MutationsMerged, ApplicationStep::BeforeCommit));
 
 // ---- change files that cannot be applied --------------------------------------------------------------
 
