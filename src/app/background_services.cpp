@@ -4,6 +4,7 @@
 
 #include "portable/sync/checkpoint/workspace_checkpoints.hpp"
 #include "portable/sync/sync_cycle.hpp"
+#include "storage/database/write_gate.hpp"
 #include "storage/managed/managed_sources.hpp"
 #include "storage/managed_sync/managed_sync_calls.hpp"
 #include "storage/sync_state/workspace_sync.hpp"
@@ -22,7 +23,9 @@ Result<T> unavailable() {
 // top-level items their boxes in every world.
 storage::WorkspaceSyncServices workspace_sync_services() {
     storage::WorkspaceSyncServices sync = storage::world_state_read_services();
-    sync.apply_incoming_changes = &portable::sync::apply_incoming_changes;
+    sync.apply_incoming_changes = [](storage::DatabasePool& pool, const storage::WorkspaceLayout& layout) {
+        return portable::sync::apply_incoming_changes(pool, layout);
+    };
     sync.write_workspace_checkpoint = &portable::sync::write_workspace_checkpoint;
     sync.materialize_managed_sources = [](const storage::LocalState& state) {
         return storage::materialize_managed_sources(state, std::nullopt);
@@ -35,7 +38,15 @@ storage::WorkspaceSyncServices workspace_sync_services() {
 background::BackgroundServices startup_background_services() {
     background::BackgroundServices services;
     services.portable.synchronize_workspace = [](const storage::LocalState& state) {
-        return storage::synchronize_workspace(state, workspace_sync_services());
+        storage::WorkspaceSyncServices sync = workspace_sync_services();
+        // Every committed envelope makes the undo entry taken before it stale.
+        sync.apply_incoming_changes = [gate = state.write_gate](storage::DatabasePool& pool,
+                                                                 const storage::WorkspaceLayout& layout) {
+            return portable::sync::apply_incoming_changes(pool, layout, [&gate] {
+                if (gate) gate->note_incoming_changes();
+            });
+        };
+        return storage::synchronize_workspace(state, sync);
     };
     services.portable.checkpoint_portable_workspace = [](const storage::LocalState& state) {
         return storage::checkpoint_portable_workspace(state, workspace_sync_services());

@@ -10,6 +10,7 @@
 #include "portable/workspace_documents.hpp"
 #include "portable/workspace_registry.hpp"
 #include "records/workspace/manifest.hpp"
+#include "storage/database/write_gate.hpp"
 #include "storage/startup_test_support.hpp"
 #include "storage/world_backup/backup_attachment.hpp"
 
@@ -90,9 +91,15 @@ TEST(BackgroundServices, TheSynchronisationTaskRunsRealPassesBetweenTwoStartedDe
     auto from_b = services.portable.synchronize_workspace(*on_b);
     ASSERT_TRUE(from_b) << from_b.error().log_text();
     EXPECT_EQ(from_b->published_operations, 1u);
+    // Two edits on B, two envelopes: the undo of an edit on A must not reach over either of them.
+    exec_ok(*on_b->database, "UPDATE rooms SET grid_width = grid_width + 1, revision = revision + 1");
+    ASSERT_TRUE(services.portable.synchronize_workspace(*on_b));
+    const std::uint64_t before = on_a->write_gate->incoming_changes();
     auto to_a = services.portable.synchronize_workspace(*on_a);
     ASSERT_TRUE(to_a) << to_a.error().log_text();
-    EXPECT_EQ(to_a->applied_operations, 1u);
+    EXPECT_EQ(to_a->applied_operations, 2u);
+    // One for each envelope, one for the pass.
+    EXPECT_EQ(on_a->write_gate->incoming_changes(), before + 3);
     EXPECT_EQ(one(*on_a->database, "SELECT group_concat(name) FROM rooms"), "Shared room");
     EXPECT_EQ(rows(*on_b->database, rooms), rows(*on_a->database, rooms));
 }

@@ -127,7 +127,8 @@ Result<ChangeFileSelection> select_change_files(storage::DatabasePool& pool, con
 }  // namespace
 
 Result<records::PortableSyncResultDto> apply_incoming_changes(storage::DatabasePool& pool,
-                                                              const ActiveWorkspaceLayout& workspace) {
+                                                              const ActiveWorkspaceLayout& workspace,
+                                                              const std::function<void()>& envelope_committed) {
     VANTAREL_TRY(prepare_workspace_metadata_layout(workspace.managed_root, workspace.device_id));
     const records::workspace::WorkspaceManifest manifest = VANTAREL_TRY(read_workspace_manifest(workspace.managed_root));
     if (manifest.workspace_id != workspace.workspace_id) {
@@ -153,6 +154,7 @@ Result<records::PortableSyncResultDto> apply_incoming_changes(storage::DatabaseP
             if (outcome == ChangeFileOutcome::Ready) outcome = VANTAREL_TRY(apply_change_envelope(pool, workspace, path));
             switch (outcome) {
                 case ChangeFileOutcome::Applied:
+                    if (envelope_committed) envelope_committed();
                     ++applied;
                     progress = true;
                     break;
