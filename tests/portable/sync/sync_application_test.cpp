@@ -22,6 +22,7 @@
 #include "portable/workspace_documents.hpp"
 #include "portable/workspace_registry.hpp"
 #include "records/workspace/manifest.hpp"
+#include "support/hostile_workspace.hpp"
 #include "sync_test_support.hpp"
 
 namespace vantarel::portable::sync {
@@ -332,6 +333,37 @@ TEST_F(HostileFiles, AnotherDevicesBacklogNeverKeepsAFileOutOfTheCycle) {
     EXPECT_EQ(one(*b.pool, "SELECT name FROM rooms WHERE id = '" + std::string(kRoom) + "'"), "Atelier");
     // The applied names with B's own file, and the junk files read this cycle beside A's.
     EXPECT_EQ(on_b.skipped_records, 1000u + 1u + 2047u);
+}
+
+TEST_F(HostileFiles, EveryHostileFileBesideAValidOneIsSkippedAndTheValidOneApplied) {
+    EXPECT_EQ(a.cycle().published_operations, 1u);
+    std::vector<fs::path> published;
+    for (const auto& entry : fs::directory_iterator(a_folder())) published.push_back(entry.path());
+    ASSERT_EQ(published.size(), 1u);
+    std::ifstream in(published[0], std::ios::binary);
+    const std::string valid((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const fs::path stranger = root.path() / ".vantarel" / "changes" / "cccccccc-0000-4000-8000-00000000000c";
+    const std::string name = change_file_name(1, "dddddddd-0000-4000-8000-00000000000d");
+    for (const auto& hostile : ::vantarel::testing::hostile_document_files(valid, kChangeFileCap)) {
+        fs::remove_all(stranger);
+        fs::create_directories(stranger);
+        // Each case is a new device database; the files the earlier ones published go with them.
+        fs::remove_all(root.path() / ".vantarel" / "changes" / kDeviceB);
+        hostile.plant(stranger / name);
+        Device fresh(root.path(), kDeviceB, false);
+        auto cycle = apply_incoming_changes(*fresh.pool, fresh.workspace);
+        ASSERT_TRUE(cycle) << hostile.name << ": " << cycle.error().log_text();
+        EXPECT_EQ(cycle->applied_operations, 1u) << hostile.name;
+        EXPECT_EQ(one(*fresh.pool, "SELECT name FROM rooms WHERE id = '" + std::string(kRoom) + "'"), "Atelier")
+            << hostile.name;
+        // Even the valid text is A's envelope in another device's folder: nothing in the stranger's
+        // folder is ever applied.
+        EXPECT_EQ(one(*fresh.pool, "SELECT count(*) FROM portable_applied_operations WHERE device_id LIKE 'cccccccc%'"),
+                  "0")
+            << hostile.name;
+        EXPECT_EQ(one(*fresh.pool, "SELECT suppress_outbox FROM portable_sync_runtime"), "0") << hostile.name;
+    }
+    fs::remove_all(stranger);
 }
 
 TEST_F(HostileFiles, AnEnvelopeWaitsForTheSequenceBeforeIt) {
