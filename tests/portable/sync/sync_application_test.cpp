@@ -16,6 +16,7 @@
 
 #include "portable/sync/change_application.hpp"
 #include "portable/sync/change_files.hpp"
+#include "portable/sync/change_publication.hpp"
 #include "portable/sync/payload_members.hpp"
 #include "portable/sync/merge_rule.hpp"
 #include "portable/sync/sync_cycle.hpp"
@@ -364,6 +365,27 @@ TEST_F(HostileFiles, EveryHostileFileBesideAValidOneIsSkippedAndTheValidOneAppli
         EXPECT_EQ(one(*fresh.pool, "SELECT suppress_outbox FROM portable_sync_runtime"), "0") << hostile.name;
     }
     fs::remove_all(stranger);
+}
+
+TEST_F(HostileFiles, AnotherFileUnderTheOwnPendingNameStopsOnlyThePublication) {
+    auto pending = build_change_publication(*a.pool, a.workspace);
+    ASSERT_TRUE(pending && *pending);
+    ws::ChangeEnvelope other = (*pending)->envelope;
+    other.created_at = "2020-01-01T00:00:00.000Z";
+    other.integrity_sha256 = ws::integrity_sha256(other).value();
+    ASSERT_TRUE(write_workspace_document(root.path(), kDeviceA,
+                                         change_file_path(root.path(), kDeviceA, other.sequence, other.operation_id),
+                                         other, kChangeFileCap));
+    const char* kOtherRoom = "13131313-1313-4313-8313-131313131313";
+    exec_ok(*b.pool, std::string("INSERT INTO rooms (id, name, sort_order, grid_width, grid_depth, created_at, "
+                                 "updated_at) VALUES ('") + kOtherRoom + "', 'From B', 3, 6, 6, 1, 1)");
+    EXPECT_EQ(b.cycle().published_operations, 1u);
+
+    const auto on_a = a.cycle();
+    EXPECT_EQ(on_a.published_operations, 0u);
+    EXPECT_EQ(one(*a.pool, std::string("SELECT name FROM rooms WHERE id = '") + kOtherRoom + "'"), "From B");
+    EXPECT_EQ(on_a.workspace.status, records::WorkspaceSyncState::ConflictRequiresAttention);
+    EXPECT_EQ(one(*a.pool, "SELECT last_error_code FROM portable_sync_status"), "sequence_conflict");
 }
 
 TEST_F(HostileFiles, AnEnvelopeWaitsForTheSequenceBeforeIt) {
