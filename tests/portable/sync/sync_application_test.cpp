@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <memory>
 #include <filesystem>
 #include <functional>
 #include <fstream>
@@ -81,6 +83,7 @@ protected:
         ADD_FAILURE() << "the devices did not settle";
     }
 
+public:
     static std::vector<std::string> world_rows(storage::DatabasePool& pool) {
         std::vector<std::string> out;
         for (const char* sql :
@@ -89,6 +92,7 @@ protected:
               "SELECT id, room_id, folder_source_id, size_preset, grid_x, grid_y, grid_z, rotation_quarter_turns "
               "FROM boxes ORDER BY id",
               "SELECT id, room_id, kind, span FROM plan_segments ORDER BY id",
+              "SELECT id, color FROM floor_lines ORDER BY id",
               "SELECT id, display_name, source_kind FROM folder_sources ORDER BY id",
               "SELECT entity_kind, entity_id, operation_id, vector_clock_json, tombstone, payload_hash "
               "FROM portable_entity_versions ORDER BY entity_kind, entity_id"})
@@ -253,6 +257,68 @@ TEST_P(ApplicationCrash, ARestartAppliesTheEnvelopeOnce) {
 
 INSTANTIATE_TEST_SUITE_P(EveryStep, ApplicationCrash,
                          ::testing::Values(ApplicationStep::MutationsMerged, ApplicationStep::BeforeCommit));
+
+// Three devices on one folder, random edits (renames, moves, deletions against edits, re-creations)
+// between randomly ordered cycles, then cycles until quiet: one state everywhere, and nothing waiting to
+// go out again. A few seeds run here; VANTAREL_SYNC_SEEDS runs more.
+TEST(ThreeDevices, RandomEditsAndCyclesConvergeForEverySeed) {
+    const char* more = std::getenv("VANTAREL_SYNC_SEEDS");
+    const int seeds = more ? std::max(1, std::atoi(more)) : 3;
+    for (int seed = 1; seed <= seeds; ++seed) {
+        TempDir root;
+        std::vector<std::unique_ptr<Device>> devices;
+        devices.push_back(std::make_unique<Device>(root.path(), kDeviceA, true));
+        devices.push_back(std::make_unique<Device>(root.path(), kDeviceB, false));
+        devices.push_back(std::make_unique<Device>(root.path(), "cccccccc-0000-4000-8000-00000000000c", false));
+        ws::WorkspaceManifest manifest{std::string(ws::kWorkspaceManifestFormat), 1, kWorkspaceId,
+                                       "2026-01-01T00:00:00.000Z", 1};
+        ASSERT_TRUE(write_workspace_document(root.path(), kDeviceA, workspace_manifest_path(root.path()), manifest,
+                                             kSmallDocumentCap));
+        std::uint64_t state = static_cast<std::uint64_t>(seed) * 0x9E3779B97F4A7C15ull;
+        const auto next = [&](std::uint64_t n) {
+            state = state * 6364136223846793005ull + 1442695040888963407ull;
+            return (state >> 33) % n;
+        };
+        devices[0]->cycle();
+        for (int step = 0; step < 40; ++step) {
+            Device& d = *devices[next(3)];
+            const std::string light = std::string("'") + kLight + "'";
+            switch (next(6)) {
+                case 0:
+                    exec_ok(*d.pool, "UPDATE rooms SET name = 'Room " + std::to_string(step) + "' WHERE id = '" + kRoom + "'");
+                    break;
+                case 1:
+                    exec_ok(*d.pool, "UPDATE plan_lights SET grid_x = " + std::to_string(next(12)) + " WHERE id = " + light);
+                    break;
+                case 2: exec_ok(*d.pool, "DELETE FROM plan_lights WHERE id = " + light); break;
+                case 3:
+                    exec_ok(*d.pool, "INSERT OR IGNORE INTO plan_lights (id, room_id, grid_x, grid_z, created_at, updated_at) "
+                                     "SELECT " + light + ", id, 1, 6, 1, 1 FROM rooms WHERE id = '" + kRoom + "'");
+                    break;
+                case 4:
+                    exec_ok(*d.pool, "UPDATE floor_lines SET color = '#" + std::to_string(100000 + step) + "' WHERE id = '" +
+                                         kLine + "'");
+                    break;
+                default: d.cycle(); break;
+            }
+        }
+        for (int round = 0; round < 8; ++round)
+            for (auto& d : devices) d->cycle();
+        const auto expected = TwoDevices::world_rows(*devices[0]->pool);
+        for (auto& d : devices) {
+            EXPECT_EQ(TwoDevices::world_rows(*d->pool), expected) << "seed " << seed;
+            EXPECT_EQ(one(*d->pool, "SELECT count(*) FROM portable_workspace_outbox"), "0") << "seed " << seed;
+            EXPECT_EQ(one(*d->pool, "SELECT count(*) FROM portable_pending_publication"), "0") << "seed " << seed;
+            // Every recorded loser lost to a version that is not older than it: the winner is stored or
+            // was itself overtaken, never the loser.
+            EXPECT_EQ(one(*d->pool, "SELECT count(*) FROM sync_conflicts c JOIN portable_entity_versions v ON "
+                                    "v.entity_kind = c.entity_kind AND v.entity_id = c.entity_id AND "
+                                    "v.operation_id = c.losing_operation_id"),
+                      "0")
+                << "seed " << seed;
+        }
+    }
+}
 
 // ---- change files that cannot be applied --------------------------------------------------------------
 
