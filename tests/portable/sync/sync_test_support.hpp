@@ -46,7 +46,7 @@ inline ActiveWorkspaceLayout workspace_at(const std::filesystem::path& root, con
 }
 
 inline std::string fixture_text(const std::string& name) {
-    std::ifstream in(::vantarel::test_paths::fixtures_dir() / "portable_sync" / name, std::ios::binary);
+    std::ifstream in(test_paths::fixtures_dir() / "portable_sync" / name, std::ios::binary);
     std::stringstream text;
     text << in.rdbuf();
     return text.str();
