@@ -43,10 +43,11 @@ Result<std::optional<StoredRow>> read_stored_row(storage::Connection& connection
     return std::optional<StoredRow>(StoredRow{std::move(version), std::move(payload)});
 }
 
+// The first column of the first row, the id bound as parameter 1; none for no row or NULL.
 Result<std::optional<std::string>> optional_text(storage::Connection& connection, std::string_view sql,
-                                                 std::string_view bound, int times = 1) {
+                                                 std::string_view bound) {
     Statement select = VANTAREL_TRY(storage::prepare(connection, sql));
-    for (int i = 1; i <= times; ++i) select.bind(i, bound);
+    select.bind(1, bound);
     if (!VANTAREL_TRY(storage::step(select)) || select.column_is_null(0)) return std::optional<std::string>();
     return std::optional<std::string>(select.column_text(0));
 }

@@ -198,6 +198,27 @@ TEST_F(TwoDevices, TwoBoxesOnOneCellEndOnTheSameTwoCellsEverywhere) {
     EXPECT_EQ(world_rows(*a.pool), world_rows(*b.pool));
 }
 
+TEST_F(TwoDevices, ABoxMovedToAnotherRoomAndThenDeletedFollowsEverywhere) {
+    until_quiet();
+    const std::string other = "14141414-1414-4414-8414-141414141414";
+    exec_ok(*a.pool, "INSERT INTO rooms (id, name, sort_order, grid_width, grid_depth, created_at, updated_at) VALUES ('" +
+                         other + "', 'Annex', 3, 6, 6, 1, 1)");
+    exec_ok(*a.pool, "UPDATE boxes SET room_id = '" + other + "', grid_x = 1, grid_z = 2, updated_at = 600 WHERE id = '" +
+                         kBox + "'");
+    until_quiet();
+    const std::string box = std::string("SELECT room_id, grid_x, grid_y, grid_z FROM boxes WHERE id = '") + kBox + "'";
+    EXPECT_EQ(one(*b.pool, box), other + "|1|0|2");
+    EXPECT_EQ(one(*b.pool, std::string("SELECT room_id FROM portable_box_placement_intents WHERE entity_id = '") + kBox + "'"),
+              other);
+
+    exec_ok(*a.pool, std::string("DELETE FROM source_wall_posters WHERE box_id = '") + kBox + "'");
+    exec_ok(*a.pool, std::string("DELETE FROM boxes WHERE id = '") + kBox + "'");
+    until_quiet();
+    EXPECT_EQ(one(*b.pool, std::string("SELECT count(*) FROM boxes WHERE id = '") + kBox + "'"), "0");
+    EXPECT_EQ(one(*b.pool, "SELECT count(*) FROM portable_box_placement_intents"), "0");
+    EXPECT_EQ(world_rows(*a.pool), world_rows(*b.pool));
+}
+
 TEST_F(TwoDevices, ASourceBelowTheWorkspaceFolderIsFoundThereUnlessALinkLeadsOut) {
     TempDir outside;
     fs::create_directories(root.path() / "Projects" / "Alpha");
