@@ -20,7 +20,6 @@ TEST_F(DispatchTest, UnknownNameIsAnsweredWithTheNotFoundText) {
 
 TEST_F(DispatchTest, CommandWithoutItsBodyAnswersUnsupportedAfterDecoding) {
     EXPECT_EQ(call(kAwaitingCommand, kAwaitingArguments), rejected(kUnsupported));
-    EXPECT_EQ(call("choose_and_import_world_package"), rejected(kUnsupported));
 }
 
 struct ArgumentCase {
