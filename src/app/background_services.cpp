@@ -3,6 +3,9 @@
 #include <utility>
 
 #include "portable/sync/checkpoint/workspace_checkpoints.hpp"
+#include "portable/sync/sync_cycle.hpp"
+#include "storage/database/write_gate.hpp"
+#include "storage/managed/managed_sources.hpp"
 #include "storage/managed_sync/managed_sync_calls.hpp"
 #include "storage/sync_state/workspace_sync.hpp"
 #include "storage/worlds/world_state_record.hpp"
@@ -16,17 +19,37 @@ Result<T> unavailable() {
     return Unexpected(CoreError(ErrorKind::CommandUnavailable));
 }
 
+// The reads of the world view, the portable pass, and the managed step that gives the managed root's
+// top-level items their boxes in every world.
+storage::WorkspaceSyncServices workspace_sync_services() {
+    storage::WorkspaceSyncServices sync = storage::world_state_read_services();
+    sync.apply_incoming_changes = [](storage::DatabasePool& pool, const storage::WorkspaceLayout& layout) {
+        return portable::sync::apply_incoming_changes(pool, layout);
+    };
+    sync.write_workspace_checkpoint = &portable::sync::write_workspace_checkpoint;
+    sync.materialize_managed_sources = [](const storage::LocalState& state) {
+        return storage::materialize_managed_sources(state, std::nullopt);
+    };
+    return sync;
+}
+
 }  // namespace
 
 background::BackgroundServices startup_background_services() {
     background::BackgroundServices services;
-    services.portable.synchronize_workspace = [](const storage::LocalState&) {
-        return unavailable<records::PortableSyncResultDto>();
+    services.portable.synchronize_workspace = [](const storage::LocalState& state) {
+        storage::WorkspaceSyncServices sync = workspace_sync_services();
+        // Every committed envelope makes the undo entry taken before it stale.
+        sync.apply_incoming_changes = [gate = state.write_gate](storage::DatabasePool& pool,
+                                                                 const storage::WorkspaceLayout& layout) {
+            return portable::sync::apply_incoming_changes(pool, layout, [&gate] {
+                if (gate) gate->note_incoming_changes();
+            });
+        };
+        return storage::synchronize_workspace(state, sync);
     };
     services.portable.checkpoint_portable_workspace = [](const storage::LocalState& state) {
-        storage::WorkspaceSyncServices sync = storage::world_state_read_services();
-        sync.write_workspace_checkpoint = &portable::sync::write_workspace_checkpoint;
-        return storage::checkpoint_portable_workspace(state, sync);
+        return storage::checkpoint_portable_workspace(state, workspace_sync_services());
     };
     services.portable.ensure_v157_workspace_migration = [](const storage::LocalState&) { return unavailable<void>(); };
     services.portable.repair_portable_logical_identities =

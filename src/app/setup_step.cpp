@@ -7,6 +7,7 @@
 #include "diagnostics/failure_recorder.hpp"
 #include "error/fatal.hpp"
 #include "platform/known_folders_linux.hpp"
+#include "portable/sync/sync_state_opening.hpp"
 #include "portable/workspace_registry.hpp"
 #include "storage/startup/bootstrap.hpp"
 
@@ -63,7 +64,7 @@ SetupSteps default_setup_steps(std::shared_ptr<platform::KnownFolders> folders) 
     };
     steps.database_exists = path_exists;
     steps.start_storage = [](const storage::WorkspaceLayout& layout, bool database_existed) {
-        return storage::run_storage_startup(layout, database_existed);
+        return storage::run_storage_startup(layout, database_existed, &portable::sync::open_portable_workspace);
     };
     return steps;
 }

@@ -37,6 +37,7 @@
 #include "commands/session/undo/undo_commands.hpp"
 #include "commands/workspace/presence_commands.hpp"
 #include "commands/workspace/workspace_folder_commands.hpp"
+#include "commands/workspace/workspace_sync_commands.hpp"
 #include "commands/worlds/import/world_package_import_command.hpp"
 #include "commands/worlds/poses/pose_commands.hpp"
 #include "commands/worlds/removal/world_removal_commands.hpp"
@@ -483,7 +484,7 @@ std::vector<CommandSpec> build_table() {
                      &publish_portable_workspace_session));
     t.push_back(task("resume_portable_workspace_session", Guarded, none, {arg<Text>("sessionRef"), arg<Text>("worldId")},
                      &resume_portable_workspace_session));
-    t.push_back(task("synchronize_portable_workspace", Guarded, none, {}));
+    t.push_back(task("synchronize_portable_workspace", Guarded, none, {}, &synchronize_portable_workspace));
     t.push_back(task("get_undo_status", Guarded, none, {}, &get_undo_status));
     t.push_back(task("undo_last_action", Guarded, kWorldSwitch, {}, &undo_last_action));
     t.push_back(task("close_application_window", StateAccess::LocalStateDirect,

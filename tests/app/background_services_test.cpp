@@ -6,6 +6,11 @@
 #include <string>
 
 #include "app/background_services.hpp"
+#include "portable/sync/sync_state_opening.hpp"
+#include "portable/workspace_documents.hpp"
+#include "portable/workspace_registry.hpp"
+#include "records/workspace/manifest.hpp"
+#include "storage/database/write_gate.hpp"
 #include "storage/startup_test_support.hpp"
 #include "storage/world_backup/backup_attachment.hpp"
 
@@ -46,6 +51,57 @@ TEST(BackgroundServices, TheBackupTaskSnapshotStoresTheActiveWorldOncePerChange)
     exec_ok(*started->database, "UPDATE rooms SET revision = revision + 1");
     pass();
     EXPECT_EQ(backups(), "2 My room,My room");
+}
+
+// Two devices on one workspace folder, each started as the program starts: the second joins a workspace
+// that already holds the first one's changes and shows its world; an edit then travels back.
+TEST(BackgroundServices, TheSynchronisationTaskRunsRealPassesBetweenTwoStartedDevices) {
+    startup_log();
+    TempDir dir;
+    TempDir other;
+    storage::WorkspaceLayout a = layout_in(dir);
+    storage::WorkspaceLayout b = layout_in(other);
+    b.managed_root = a.managed_root;
+    b.metadata_root = a.metadata_root;
+    b.device_id = "bbbbbbbb-0000-4000-8000-00000000000b";
+    a.local_data_dir = a.database_path.parent_path();
+    b.local_data_dir = b.database_path.parent_path();
+    records::workspace::WorkspaceManifest manifest{std::string(records::workspace::kWorkspaceManifestFormat), 1,
+                                                   a.workspace_id, "2026-01-01T00:00:00.000Z", 1};
+    ASSERT_TRUE(portable::prepare_workspace_metadata_layout(a.managed_root, a.device_id));
+    ASSERT_TRUE(portable::write_workspace_document(a.managed_root, a.device_id,
+                                                   portable::workspace_manifest_path(a.managed_root), manifest,
+                                                   portable::kSmallDocumentCap));
+    const auto services = startup_background_services();
+
+    place_migrated_databases(a);
+    auto on_a = storage::run_storage_startup(a, false, &portable::sync::open_portable_workspace);
+    ASSERT_TRUE(on_a) << on_a.error().log_text();
+    auto first = services.portable.synchronize_workspace(*on_a);
+    ASSERT_TRUE(first) << first.error().log_text();
+    EXPECT_GE(first->published_operations, 1u);
+    const std::string rooms = "SELECT id, name FROM rooms ORDER BY id";
+
+    place_migrated_databases(b);
+    auto on_b = storage::run_storage_startup(b, false, &portable::sync::open_portable_workspace);
+    ASSERT_TRUE(on_b) << on_b.error().log_text();
+    EXPECT_EQ(rows(*on_b->database, rooms), rows(*on_a->database, rooms));
+
+    exec_ok(*on_b->database, "UPDATE rooms SET name = 'Shared room', revision = revision + 1");
+    auto from_b = services.portable.synchronize_workspace(*on_b);
+    ASSERT_TRUE(from_b) << from_b.error().log_text();
+    EXPECT_EQ(from_b->published_operations, 1u);
+    // Two edits on B, two envelopes: the undo of an edit on A must not reach over either of them.
+    exec_ok(*on_b->database, "UPDATE rooms SET grid_width = grid_width + 1, revision = revision + 1");
+    ASSERT_TRUE(services.portable.synchronize_workspace(*on_b));
+    const std::uint64_t before = on_a->write_gate->incoming_changes();
+    auto to_a = services.portable.synchronize_workspace(*on_a);
+    ASSERT_TRUE(to_a) << to_a.error().log_text();
+    EXPECT_EQ(to_a->applied_operations, 2u);
+    // One for each envelope, one for the pass.
+    EXPECT_EQ(on_a->write_gate->incoming_changes(), before + 3);
+    EXPECT_EQ(one(*on_a->database, "SELECT group_concat(name) FROM rooms"), "Shared room");
+    EXPECT_EQ(rows(*on_b->database, rooms), rows(*on_a->database, rooms));
 }
 
 }  // namespace

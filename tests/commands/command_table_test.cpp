@@ -117,7 +117,7 @@ const std::set<std::string_view> kCommandsWithBody = {
     "native_app_portal_close_program",
     "subscribe_external_drops", "unsubscribe_external_drops", "cancel_external_drop", "set_native_look_mode",
     "recenter_native_look", "release_source_media", "release_wall_poster_media",
-    "get_undo_status", "undo_last_action",
+    "get_undo_status", "undo_last_action", "synchronize_portable_workspace",
     // Workspace sessions.
     "load_workspace_session", "create_workspace_item", "update_workspace_item", "update_workspace_transform",
     "focus_workspace_item", "close_workspace_item", "set_max_open_workspace_items",

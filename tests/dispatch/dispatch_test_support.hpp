@@ -115,10 +115,14 @@ public:
 inline const std::string kMoveBoxArguments =
     R"({"id":"b1","gridX":1,"gridY":0,"gridZ":2,"rotationQuarterTurns":0,"revision":3})";
 
-// A guarded task command whose body is still to come: it passes every gate and answers `unsupported`.
-// Pick another when its body lands.
-inline const std::string kAwaitingCommand = "synchronize_portable_workspace";
-inline const std::string kAwaitingArguments = "{}";
+// A command whose body is still to come: it answers `unsupported` after decoding. Pick another when its
+// body lands.
+inline const std::string kAwaitingCommand = "choose_and_download_internet_website_world";
+inline const std::string kAwaitingArguments = R"({"sessionId":"s"})";
+// A guarded task command without arguments whose service this fixture leaves out: it passes every gate
+// and answers `unsupported`.
+inline const std::string kGuardedCommand = "synchronize_portable_workspace";
+inline const std::string kGuardedArguments = "{}";
 
 inline const std::string kUnsupported =
     R"({"code":"unsupported","message":"This action is not available in this version of Vantarel.","retryable":false})";

@@ -93,13 +93,13 @@ TEST_F(DispatchTest, ByteBodyFailsEveryNamedArgument) {
               rejected(text_value("invalid args `sessionId` for command `terminal_stop`: command terminal_stop "
                                   "expected a value for key sessionId but the IPC call used a bytes payload")));
     // A command without arguments does not read the body.
-    EXPECT_EQ(host.deliver_bytes(dispatcher, kAwaitingCommand, {1})->wait_first(5s), rejected(kUnsupported));
+    EXPECT_EQ(host.deliver_bytes(dispatcher, kGuardedCommand, {1})->wait_first(5s), rejected(kUnsupported));
 }
 
 TEST_F(DispatchTest, ArgumentTextThatIsNotJsonIsRejected) {
-    Reply reply = call(kAwaitingCommand, R"({"id":)");
+    Reply reply = call(kGuardedCommand, R"({"id":)");
     EXPECT_FALSE(reply.resolved);
-    EXPECT_EQ(reply.json.rfind("\"invalid JSON arguments for command `" + kAwaitingCommand + "`: ", 0), 0u) << reply.json;
+    EXPECT_EQ(reply.json.rfind("\"invalid JSON arguments for command `" + kGuardedCommand + "`: ", 0), 0u) << reply.json;
 }
 
 TEST_F(DispatchTest, InternetWorldGateRefusesEverythingOffTheAllowlistBeforeDecoding) {
@@ -122,15 +122,15 @@ TEST_F(DispatchTest, InternetWorldGateRefusesEverythingOffTheAllowlistBeforeDeco
 TEST_F(DispatchTest, InternetWorldGateTreatsALoadOrABrokenSlotAsActive) {
     remote->loads = 1;
     remote->slot_reads = 0;
-    EXPECT_EQ(call(kAwaitingCommand, kAwaitingArguments), rejected(kBlockedByInternetWorld));
+    EXPECT_EQ(call(kGuardedCommand, kGuardedArguments), rejected(kBlockedByInternetWorld));
     EXPECT_EQ(remote->slot_reads.load(), 0);  // the counter decides; the slot is not read
 
     remote->loads = 0;
     remote->slot = InternetSessionSlot::Broken;
-    EXPECT_EQ(call(kAwaitingCommand, kAwaitingArguments), rejected(kBlockedByInternetWorld));
+    EXPECT_EQ(call(kGuardedCommand, kGuardedArguments), rejected(kBlockedByInternetWorld));
 
     remote->slot = InternetSessionSlot::Empty;
-    EXPECT_EQ(call(kAwaitingCommand, kAwaitingArguments), rejected(kUnsupported));
+    EXPECT_EQ(call(kGuardedCommand, kGuardedArguments), rejected(kUnsupported));
 }
 
 TEST_F(DispatchTest, EveryCommandPassesTheGateWhenNoInternetWorldIsActive) {
@@ -143,7 +143,7 @@ TEST_F(DispatchTest, EveryCommandPassesTheGateWhenNoInternetWorldIsActive) {
 
 TEST_F(DispatchTest, WithoutTheInternetWorldServiceTheGateLetsEverythingThrough) {
     states.remote_world.reset();
-    EXPECT_EQ(call(kAwaitingCommand, kAwaitingArguments), rejected(kUnsupported));
+    EXPECT_EQ(call(kGuardedCommand, kGuardedArguments), rejected(kUnsupported));
     EXPECT_EQ(call("move_bx"), rejected(R"("Command move_bx not found")"));
 }
 
@@ -160,16 +160,16 @@ TEST_F(DispatchTest, EachAllowlistedCommandReachesItsArmBesideAnInternetWorld) {
 
 TEST_F(DispatchTest, ClosedLocalAccessAnswersBusyUntilReleased) {
     auto exclusive = states.local_access->exclusive();
-    EXPECT_EQ(call(kAwaitingCommand, kAwaitingArguments), rejected(kBriefly));
+    EXPECT_EQ(call(kGuardedCommand, kGuardedArguments), rejected(kBriefly));
     // The preference guard does not refuse; it goes on without a hold.
     EXPECT_TRUE(database_failure(call("set_language", R"({"language":"nl"})")));
     exclusive.reset();
-    EXPECT_EQ(call(kAwaitingCommand, kAwaitingArguments), rejected(kUnsupported));
+    EXPECT_EQ(call(kGuardedCommand, kGuardedArguments), rejected(kUnsupported));
 }
 
 TEST_F(DispatchTest, MissingStateObjectsAreAnsweredWithPlainTexts) {
     states.local_state.reset();
-    EXPECT_EQ(call(kAwaitingCommand, kAwaitingArguments), rejected(text_value("Vantarel local state is unavailable.")));
+    EXPECT_EQ(call(kGuardedCommand, kGuardedArguments), rejected(text_value("Vantarel local state is unavailable.")));
     // Taken directly, without the guard: the text names the parameter and the command.
     EXPECT_EQ(call("close_application_window"),
               rejected(text_value("command close_application_window needs the state object state, which is not "
@@ -177,7 +177,7 @@ TEST_F(DispatchTest, MissingStateObjectsAreAnsweredWithPlainTexts) {
     states.local_state = std::make_shared<LocalState>();
 
     states.local_access.reset();
-    EXPECT_EQ(call(kAwaitingCommand, kAwaitingArguments), rejected(text_value("Vantarel local access state is unavailable.")));
+    EXPECT_EQ(call(kGuardedCommand, kGuardedArguments), rejected(text_value("Vantarel local access state is unavailable.")));
     states.local_access = LocalAccessGate::create();
 
     states.preferences.reset();
@@ -200,8 +200,8 @@ TEST_F(DispatchTest, TaskCommandRunsOffTheCallingThreadAndAnswersOnce) {
     std::shared_future<void> released = release.get_future().share();
     for (int i = 0; i < 2; ++i) pool.post([released] { released.wait(); });
 
-    auto first = host.deliver(dispatcher, kAwaitingCommand, kAwaitingArguments);
-    auto second = host.deliver(dispatcher, kAwaitingCommand, kAwaitingArguments);
+    auto first = host.deliver(dispatcher, kGuardedCommand, kGuardedArguments);
+    auto second = host.deliver(dispatcher, kGuardedCommand, kGuardedArguments);
     EXPECT_TRUE(first->all().empty());
     EXPECT_TRUE(second->all().empty());
     release.set_value();
@@ -214,7 +214,7 @@ TEST_F(DispatchTest, TaskCommandRunsOffTheCallingThreadAndAnswersOnce) {
 }
 
 TEST_F(DispatchTest, HoldsTakenByACallEndWithIt) {
-    EXPECT_EQ(call(kAwaitingCommand, kAwaitingArguments), rejected(kUnsupported));
+    EXPECT_EQ(call(kGuardedCommand, kGuardedArguments), rejected(kUnsupported));
     EXPECT_EQ(call("move_box", "{}"), rejected(text_value("invalid args `id` for command `move_box`: command move_box "
                                                          "missing required key id")));
     pool.join();

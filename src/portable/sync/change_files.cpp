@@ -8,6 +8,7 @@
 #include <charconv>
 #include <cerrno>
 #include <cstdio>
+#include <limits>
 #include <memory>
 
 #include "portable/canonical_text.hpp"
@@ -84,7 +85,9 @@ fs::path change_file_path(const fs::path& workspace_root, std::string_view devic
     return metadata_root_of(workspace_root) / "changes" / std::string(device_id) / change_file_name(sequence, operation_id);
 }
 
-Result<std::vector<fs::path>> list_change_files(const ActiveWorkspaceLayout& workspace) {
+namespace {
+
+Result<std::vector<fs::path>> list_change_files_up_to(const ActiveWorkspaceLayout& workspace, std::size_t cap) {
     const fs::path changes = metadata_root_of(workspace.managed_root) / "changes";
     std::vector<fs::path> files;
     VANTAREL_TRY(for_each_entry(changes, [&](const fs::path& device_folder, const struct stat& attributes) -> Result<bool> {
@@ -97,7 +100,7 @@ Result<std::vector<fs::path>> list_change_files(const ActiveWorkspaceLayout& wor
             if (!check_placeholder_or_link(file)) return true;
             if (file.extension() != ".json") return true;
             files.push_back(file);
-            return files.size() < kMaxListedChangeFiles;
+            return files.size() < cap;
         });
     }));
     std::stable_sort(files.begin(), files.end(), [](const fs::path& a, const fs::path& b) {
@@ -106,6 +109,16 @@ Result<std::vector<fs::path>> list_change_files(const ActiveWorkspaceLayout& wor
         return a.filename().string() < b.filename().string();
     });
     return files;
+}
+
+}  // namespace
+
+Result<std::vector<fs::path>> list_change_files(const ActiveWorkspaceLayout& workspace) {
+    return list_change_files_up_to(workspace, kMaxListedChangeFiles);
+}
+
+Result<std::vector<fs::path>> list_every_change_file(const ActiveWorkspaceLayout& workspace) {
+    return list_change_files_up_to(workspace, std::numeric_limits<std::size_t>::max());
 }
 
 Result<ws::ChangeEnvelope> read_envelope_file_bounded(const fs::path& path, std::size_t cap) {

@@ -32,6 +32,8 @@ std::filesystem::path change_file_path(const std::filesystem::path& workspace_ro
 // ".json", no links, nothing partial), at most 2,048, sorted by device folder then file name. Io when
 // the changes folder, a device folder or an entry's attributes cannot be read.
 Result<std::vector<std::filesystem::path>> list_change_files(const ActiveWorkspaceLayout& workspace);
+// The same without the cap: every name, for a caller that chooses which to read.
+Result<std::vector<std::filesystem::path>> list_every_change_file(const ActiveWorkspaceLayout& workspace);
 
 // The envelope of one change file, read without following links and with the byte cap: Io,
 // UnsafeWorldPackage for a link, InvalidWorkspaceMetadata for anything but a plain file within the cap

@@ -141,7 +141,8 @@ Result<void> ensure_every_world_folder(const fs::path& managed_root, DatabasePoo
 
 }  // namespace
 
-Result<LocalState> run_storage_startup(const WorkspaceLayout& layout, bool database_existed) {
+Result<LocalState> run_storage_startup(const WorkspaceLayout& layout, bool database_existed,
+                                       const OpenPortableWorkspace& open_workspace) {
     const fs::path managed_root = VANTAREL_TRY(ensure_plain_directory(layout.managed_root));
     PoolHandle pool = VANTAREL_TRY(open_database_pool(layout.database_path, ConnectionProfile::local()));
     VANTAREL_TRY(check_schema_version(*pool));
@@ -175,7 +176,8 @@ Result<LocalState> run_storage_startup(const WorkspaceLayout& layout, bool datab
     if (auto cleaned = remove_leftover_staging_folders(managed_root); !cleaned)
         diagnostics::record_error_event("storage.managed_staging_cleanup", cleaned.error());
     VANTAREL_TRY(ensure_managed_sync_config(*pool));
-    VANTAREL_TRY(open_portable_workspace(layout, *pool, database_existed));
+    if (open_workspace) VANTAREL_TRY(open_workspace(*pool, layout, database_existed));
+    else VANTAREL_TRY(open_portable_workspace(layout, *pool, database_existed));
     VANTAREL_TRY(ensure_every_world_folder(managed_root, *pool));
     return state;
 }

@@ -1,0 +1,14 @@
+#pragma once
+// Synchronising the portable workspace on the user's request: the same pass the background task runs.
+
+#include "dispatch/command_call.hpp"
+
+namespace vantarel::commands {
+
+using dispatch::CommandCall;
+using dispatch::Outcome;
+
+// The pass's counts and the status after it; unsupported where the program wired no synchronisation.
+Outcome synchronize_portable_workspace(CommandCall& call);
+
+}  // namespace vantarel::commands

@@ -1,0 +1,270 @@
+#include "portable/sync/change_application.hpp"
+
+#include <algorithm>
+#include <limits>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "diagnostics/service.hpp"
+#include "portable/envelope_checks.hpp"
+#include "portable/sync/apply_transaction.hpp"
+#include "portable/sync/box_placement_intents.hpp"
+#include "portable/sync/change_files.hpp"
+#include "portable/sync/device_clocks.hpp"
+#include "portable/sync/incoming_merge.hpp"
+#include "portable/workspace_documents.hpp"
+#include "storage/database/sql_result.hpp"
+#include "util/hex.hpp"
+
+namespace vantarel::portable::sync {
+namespace {
+
+namespace ws = records::workspace;
+namespace fs = std::filesystem;
+
+constexpr std::string_view kIncomingRecordContext = "portable_workspace.incoming_record";
+
+#if VANTAREL_TEST_HOOKS
+std::mutex hook_mutex;
+std::function<void(ApplicationStep)> active_hook;
+#endif
+
+void reached(ApplicationStep step) {
+#if VANTAREL_TEST_HOOKS
+    std::function<void(ApplicationStep)> hook;
+    {
+        std::lock_guard lock(hook_mutex);
+        hook = active_hook;
+    }
+    if (hook) hook(step);
+#else
+    (void)step;
+#endif
+}
+
+struct KindKeys {
+    std::string_view kind;
+    std::pair<int, std::uint64_t> upsert;
+    std::pair<int, std::uint64_t> tombstone;
+};
+
+constexpr KindKeys kApplicationKeys[] = {
+    {"room", {1, 1}, {3, 11}},          {"source", {1, 2}, {3, 10}},         {"segment", {1, 3}, {3, 9}},
+    {"preferences", {2, 0}, {0, 12}},   {"light", {2, 4}, {0, 8}},           {"floor_line", {2, 5}, {0, 7}},
+    {"cabinet", {2, 6}, {0, 6}},        {"box", {2, 7}, {0, 5}},             {"wall_poster", {2, 8}, {0, 4}},
+    {"source_wall_poster", {2, 9}, {0, 3}}, {"poster_asset", {2, 10}, {0, 2}}, {"incoming", {2, 11}, {0, 1}},
+};
+
+Result<util::Sha256Digest> envelope_hash(const ws::ChangeEnvelope& envelope) {
+    if (envelope.integrity_sha256.size() > 131072) return fail(ErrorKind::InvalidWorkspaceMetadata);
+    auto bytes = util::decode_hex_lower(envelope.integrity_sha256);
+    util::Sha256Digest digest{};
+    if (!bytes || bytes->size() != digest.size()) return fail(ErrorKind::InvalidWorkspaceMetadata);
+    std::copy(bytes->begin(), bytes->end(), digest.begin());
+    return digest;
+}
+
+bool is_corrupt_input(ErrorKind kind) {
+    return kind == ErrorKind::InvalidWorkspaceMetadata || kind == ErrorKind::PortableWorkspaceLimitExceeded;
+}
+
+// A row the schema's constraints refuse (a size preset, a rotation, a link to nothing) is the sender's
+// fault and would fail every later cycle again: the envelope is rejected like any corrupt one. Busy and
+// I/O failures of the database are not.
+bool is_constraint_failure(const CoreError& error) {
+    if (error.kind() != ErrorKind::Database || error.sql_failure() == nullptr) return false;
+    const auto& code = error.sql_failure()->result_code();
+    if (!code) return false;
+    try {
+        return (std::stoi(*code) & 0xff) == 19;
+    } catch (...) {
+        return false;
+    }
+}
+
+struct Checked {
+    ws::ChangeEnvelope envelope;
+    util::Sha256Digest hash{};
+};
+
+// The read and the checks both steps make; none when the file is corrupt (rejected).
+Result<std::optional<Checked>> read_checked(const ActiveWorkspaceLayout& workspace, const fs::path& path, bool log) {
+    auto read = read_envelope_file_bounded(path, kChangeFileCap);
+    if (!read) {
+        if (is_corrupt_input(read.error().kind())) {
+            if (log)
+                diagnostics::record_error_message(kIncomingRecordContext, "A corrupt portable workspace record was rejected.",
+                                                  "entity_kind=envelope category=corrupt_json");
+            return std::optional<Checked>();
+        }
+        if (log)
+            diagnostics::record_error_message(kIncomingRecordContext, "A portable workspace record could not be read.",
+                                              "entity_kind=envelope category=application_io");
+        return Unexpected(std::move(read).error());
+    }
+    if (!validate_change_envelope(*read, workspace.workspace_id)) {
+        if (log) log_rejected_workspace_record(*read, std::nullopt, "corrupt_protocol_or_checksum");
+        return std::optional<Checked>();
+    }
+    if (!verify_change_file_location(path, *read)) {
+        if (log) log_rejected_workspace_record(*read, std::nullopt, "corrupt_filename");
+        return std::optional<Checked>();
+    }
+    auto hash = envelope_hash(*read);
+    if (!hash) return std::optional<Checked>();
+    return std::optional<Checked>(Checked{std::move(*read), *hash});
+}
+
+// The gap rule: every device's changes the sender had taken in must be here, and the sender's own
+// previous sequence.
+bool dependencies_met(const ws::ChangeEnvelope& envelope, const ws::VectorClock& clocks) {
+    for (const auto& [device, counter] : envelope.vector_clock) {
+        const std::uint64_t needed = device == envelope.device_id && counter > 0 ? counter - 1 : counter;
+        const auto have = clocks.find(device);
+        if ((have == clocks.end() ? 0 : have->second) < needed) return false;
+    }
+    return true;
+}
+
+// The outcome of a mutation's failure for the whole envelope; an error is the cycle's failure.
+Result<ChangeFileOutcome> classify_incoming_mutation_error(const ws::ChangeEnvelope& envelope,
+                                                           const ws::EntityMutation& mutation, CoreError error) {
+    if (is_corrupt_input(error.kind())) {
+        log_rejected_workspace_record(envelope, mutation.entity_kind, "corrupt_entity_metadata");
+        return ChangeFileOutcome::Rejected;
+    }
+    if (error.kind() == ErrorKind::PortableWorkspaceSequenceConflict) {
+        log_rejected_workspace_record(envelope, mutation.entity_kind, "synchronization_conflict");
+        return ChangeFileOutcome::InConflict;
+    }
+    if (error.kind() == ErrorKind::PortableWorkspaceDependencyPending) return ChangeFileOutcome::Waiting;
+    if (error.kind() == ErrorKind::Database) {
+        log_rejected_workspace_record(envelope, mutation.entity_kind, "sqlite");
+        if (is_constraint_failure(error)) return ChangeFileOutcome::Rejected;
+        return Unexpected(std::move(error));
+    }
+    log_rejected_workspace_record(envelope, mutation.entity_kind, "implementation");
+    return Unexpected(std::move(error));
+}
+
+}  // namespace
+
+std::pair<int, std::uint64_t> mutation_application_key(const ws::EntityMutation& mutation) {
+    const bool tombstone = mutation.kind == ws::MutationKind::Tombstone;
+    for (const KindKeys& keys : kApplicationKeys)
+        if (keys.kind == mutation.entity_kind) return tombstone ? keys.tombstone : keys.upsert;
+    return tombstone ? std::pair<int, std::uint64_t>{0, 0}
+                     : std::pair<int, std::uint64_t>{2, std::numeric_limits<std::uint64_t>::max()};
+}
+
+void log_rejected_workspace_record(const ws::ChangeEnvelope& envelope, std::optional<std::string_view> entity_kind,
+                                   std::string_view category) {
+    const std::string details = "device_id=" + envelope.device_id + " sequence=" + std::to_string(envelope.sequence) +
+                                " operation_id=" + envelope.operation_id + " entity_kind=" +
+                                std::string(entity_kind.value_or("envelope")) + " category=" + std::string(category);
+    diagnostics::record_error_message(kIncomingRecordContext, "A portable workspace record could not be applied.", details);
+}
+
+Result<ChangeFileOutcome> classify_change_file(storage::DatabasePool& pool, const ActiveWorkspaceLayout& workspace,
+                                               const fs::path& path) {
+    const std::optional<Checked> checked = VANTAREL_TRY(read_checked(workspace, path, false));
+    if (!checked) return ChangeFileOutcome::Rejected;
+    const ws::ChangeEnvelope& envelope = checked->envelope;
+    return storage::run_in_deferred_transaction(pool, [&](storage::Connection& c) -> Result<ChangeFileOutcome> {
+        auto applied = find_applied_operation(c, envelope, checked->hash);
+        if (!applied) {
+            if (applied.error().kind() == ErrorKind::PortableWorkspaceSequenceConflict) return ChangeFileOutcome::InConflict;
+            return Unexpected(std::move(applied).error());
+        }
+        // Already applied: the application step says so.
+        if (*applied) return ChangeFileOutcome::Ready;
+        auto taken = find_applied_sequence(c, envelope, checked->hash);
+        if (!taken) {
+            if (taken.error().kind() == ErrorKind::PortableWorkspaceSequenceConflict) return ChangeFileOutcome::InConflict;
+            return Unexpected(std::move(taken).error());
+        }
+        if (*taken) return ChangeFileOutcome::InConflict;
+        const ws::VectorClock clocks = VANTAREL_TRY(load_device_clocks(c));
+        return dependencies_met(envelope, clocks) ? ChangeFileOutcome::Ready : ChangeFileOutcome::Waiting;
+    });
+}
+
+Result<ChangeFileOutcome> apply_change_envelope(storage::DatabasePool& pool, const ActiveWorkspaceLayout& workspace,
+                                                const fs::path& path) {
+    const std::optional<Checked> checked = VANTAREL_TRY(read_checked(workspace, path, true));
+    if (!checked) return ChangeFileOutcome::Rejected;
+    const ws::ChangeEnvelope& envelope = checked->envelope;
+
+    // An outcome other than applied gives the transaction up; it is carried out beside the error that
+    // makes the bracket roll back.
+    std::optional<ChangeFileOutcome> given_up;
+    const auto give_up = [&](ChangeFileOutcome outcome) -> Result<void> {
+        given_up = outcome;
+        return fail(ErrorKind::PortableWorkspaceDependencyPending);
+    };
+    const ws::EntityMutation* failing_mutation = nullptr;
+    auto done = in_portable_apply_transaction(pool, [&](storage::Connection& c) -> Result<void> {
+        auto applied = find_applied_operation(c, envelope, checked->hash);
+        if (!applied) {
+            if (applied.error().kind() != ErrorKind::PortableWorkspaceSequenceConflict) return Unexpected(std::move(applied).error());
+            log_rejected_workspace_record(envelope, std::nullopt, "synchronization_conflict");
+            return give_up(ChangeFileOutcome::InConflict);
+        }
+        if (*applied) return give_up(ChangeFileOutcome::AlreadyApplied);
+        auto taken = find_applied_sequence(c, envelope, checked->hash);
+        if (!taken) {
+            if (taken.error().kind() != ErrorKind::PortableWorkspaceSequenceConflict) return Unexpected(std::move(taken).error());
+            log_rejected_workspace_record(envelope, std::nullopt, "synchronization_conflict");
+            return give_up(ChangeFileOutcome::InConflict);
+        }
+        if (*taken) {
+            log_rejected_workspace_record(envelope, std::nullopt, "synchronization_conflict");
+            return give_up(ChangeFileOutcome::InConflict);
+        }
+
+        std::vector<const ws::EntityMutation*> order;
+        order.reserve(envelope.mutations.size());
+        for (const ws::EntityMutation& mutation : envelope.mutations) order.push_back(&mutation);
+        std::stable_sort(order.begin(), order.end(), [](const ws::EntityMutation* a, const ws::EntityMutation* b) {
+            return mutation_application_key(*a) < mutation_application_key(*b);
+        });
+        RoomSet rooms;
+        for (const ws::EntityMutation* mutation : order) {
+            auto merged = merge_incoming_mutation(c, workspace, envelope, *mutation, &rooms);
+            if (!merged) {
+                failing_mutation = mutation;
+                return merged;
+            }
+        }
+        reached(ApplicationStep::MutationsMerged);
+        for (const std::string& room : rooms) VANTAREL_TRY(apply_box_placement_intents(c, room));
+        VANTAREL_TRY(record_applied_operation(c, envelope, checked->hash));
+        VANTAREL_TRY(advance_device_clock(c, envelope));
+        reached(ApplicationStep::BeforeCommit);
+        return {};
+    });
+    if (given_up) return *given_up;
+    if (done) return ChangeFileOutcome::Applied;
+    if (failing_mutation != nullptr) return classify_incoming_mutation_error(envelope, *failing_mutation, std::move(done).error());
+    // A commit refused by the deferred foreign keys is the envelope's own fault too.
+    if (is_constraint_failure(done.error())) {
+        log_rejected_workspace_record(envelope, std::nullopt, "sqlite");
+        return ChangeFileOutcome::Rejected;
+    }
+    return Unexpected(std::move(done).error());
+}
+
+#if VANTAREL_TEST_HOOKS
+ScopedApplicationHook::ScopedApplicationHook(std::function<void(ApplicationStep)> hook) {
+    std::lock_guard lock(hook_mutex);
+    active_hook = std::move(hook);
+}
+ScopedApplicationHook::~ScopedApplicationHook() {
+    std::lock_guard lock(hook_mutex);
+    active_hook = nullptr;
+}
+#endif
+
+}  // namespace vantarel::portable::sync

@@ -1,0 +1,53 @@
+#pragma once
+// One listed change file of another device (or this device's own), taken in: a classification that
+// writes nothing says whether it is corrupt, already applied, in conflict with the applied operations,
+// waiting for changes not applied yet, or ready; a ready envelope is then applied whole in one
+// transaction, its mutations in a fixed order of kinds, and recorded as applied.
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string_view>
+
+#include "error/result.hpp"
+#include "portable/active_layout.hpp"
+#include "records/workspace/change_envelope.hpp"
+#include "storage/database/database.hpp"
+
+namespace vantarel::portable::sync {
+
+enum class ChangeFileOutcome : std::uint8_t { Ready, Applied, AlreadyApplied, Rejected, InConflict, Waiting };
+
+// Failures other than the outcomes (a read error, a database error) are errors: the cycle ends with them.
+Result<ChangeFileOutcome> classify_change_file(storage::DatabasePool& pool, const ActiveWorkspaceLayout& workspace,
+                                               const std::filesystem::path& path);
+
+// Called right after classify_change_file answered Ready for the same path.
+Result<ChangeFileOutcome> apply_change_envelope(storage::DatabasePool& pool, const ActiveWorkspaceLayout& workspace,
+                                                const std::filesystem::path& path);
+
+// The order in which an envelope's mutations are applied: deletions of dependent kinds, then rooms,
+// sources and segments, then the other upserts, then deletions of segments, sources and rooms.
+std::pair<int, std::uint64_t> mutation_application_key(const records::workspace::EntityMutation& mutation);
+
+// The one log record of a rejected incoming record (context "portable_workspace.incoming_record").
+void log_rejected_workspace_record(const records::workspace::ChangeEnvelope& envelope,
+                                   std::optional<std::string_view> entity_kind, std::string_view category);
+
+// ---- for tests; defined only in builds with VANTAREL_TEST_HOOKS ----------------------------------------
+
+enum class ApplicationStep : std::uint8_t {
+    MutationsMerged,  // inside the envelope's transaction, every mutation merged, rooms not yet placed
+    BeforeCommit,     // inside it, recorded as applied and the clock advanced
+};
+
+// Calls `hook` at each step while it lives (a test kills its process there).
+class ScopedApplicationHook {
+public:
+    explicit ScopedApplicationHook(std::function<void(ApplicationStep)> hook);
+    ~ScopedApplicationHook();
+    ScopedApplicationHook(const ScopedApplicationHook&) = delete;
+    ScopedApplicationHook& operator=(const ScopedApplicationHook&) = delete;
+};
+
+}  // namespace vantarel::portable::sync

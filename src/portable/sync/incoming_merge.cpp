@@ -1,0 +1,242 @@
+#include "portable/sync/incoming_merge.hpp"
+
+#include <limits>
+#include <optional>
+#include <string>
+
+#include "json/writer.hpp"
+#include "portable/sync/box_placement_intents.hpp"
+#include "portable/sync/entity_kinds.hpp"
+#include "portable/sync/entity_payload_applier.hpp"
+#include "portable/sync/entity_payload_reader.hpp"
+#include "portable/sync/entity_versions.hpp"
+#include "portable/sync/merge_rule.hpp"
+#include "portable/sync/payload_members.hpp"
+#include "portable/sync/poster_assets.hpp"
+#include "portable/sync/source_bindings.hpp"
+#include "storage/database/sql_result.hpp"
+#include "util/time.hpp"
+
+namespace vantarel::portable::sync {
+namespace {
+
+namespace ws = records::workspace;
+using storage::Statement;
+
+constexpr std::int64_t kParked = -2'000'000'000;
+
+struct StoredRow {
+    EntityVersion version;
+    std::optional<std::string> payload_json;  // none for a deletion
+};
+
+Result<std::optional<StoredRow>> read_stored_row(storage::Connection& connection, const ws::EntityMutation& mutation) {
+    Statement select = VANTAREL_TRY(storage::prepare(
+        connection, "SELECT lamport_clock, device_id, operation_id, vector_clock_json, tombstone, payload_json "
+                    "FROM portable_entity_versions WHERE entity_kind = ? AND entity_id = ?"));
+    select.bind(1, mutation.entity_kind).bind(2, mutation.entity_id);
+    if (!VANTAREL_TRY(storage::step(select))) return std::optional<StoredRow>();
+    EntityVersion version = VANTAREL_TRY(
+        stored_version(select.column_int64(0), select.column_text(1), select.column_text(2), select.column_text(3)));
+    std::optional<std::string> payload;
+    if (select.column_int64(4) == 0 && !select.column_is_null(5)) payload = select.column_text(5);
+    return std::optional<StoredRow>(StoredRow{std::move(version), std::move(payload)});
+}
+
+// The first column of the first row, the id bound as parameter 1; none for no row or NULL.
+Result<std::optional<std::string>> optional_text(storage::Connection& connection, std::string_view sql,
+                                                 std::string_view bound) {
+    Statement select = VANTAREL_TRY(storage::prepare(connection, sql));
+    select.bind(1, bound);
+    if (!VANTAREL_TRY(storage::step(select)) || select.column_is_null(0)) return std::optional<std::string>();
+    return std::optional<std::string>(select.column_text(0));
+}
+
+Result<void> materialise(storage::Connection& connection, std::string_view room, RoomSet* rooms) {
+    if (rooms != nullptr) {
+        rooms->emplace(room);
+        return {};
+    }
+    return apply_box_placement_intents(connection, room);
+}
+
+Result<void> delete_box(storage::Connection& connection, std::string_view box_id, RoomSet* rooms) {
+    const std::optional<std::string> room = VANTAREL_TRY(optional_text(
+        connection,
+        "SELECT room_id FROM portable_box_placement_intents WHERE entity_id = ?1 UNION ALL "
+        "SELECT room_id FROM boxes WHERE id = ?1 LIMIT 1",
+        box_id));
+    Statement remove = VANTAREL_TRY(
+        storage::prepare(connection, "DELETE FROM portable_box_placement_intents WHERE entity_id = ?"));
+    remove.bind(1, box_id);
+    VANTAREL_TRY(storage::run(remove));
+    VANTAREL_TRY(delete_portable_entity_rows(connection, "box", box_id));
+    Statement resolve = VANTAREL_TRY(storage::prepare(
+        connection, "UPDATE sync_conflicts SET resolved_at = COALESCE(resolved_at, ?) WHERE entity_id = ? AND resolved_at IS NULL"));
+    resolve.bind(1, util::utc_now_millis()).bind(2, box_id);
+    VANTAREL_TRY(storage::run(resolve));
+    if (room) VANTAREL_TRY(materialise(connection, *room, rooms));
+    return {};
+}
+
+Result<std::int64_t> int32_member(const json::Value& payload, std::string_view name) {
+    const std::int64_t value = VANTAREL_TRY(require_integer_member(payload, name));
+    if (value < std::numeric_limits<std::int32_t>::min() || value > std::numeric_limits<std::int32_t>::max())
+        return fail(ErrorKind::InvalidWorkspaceMetadata);
+    return value;
+}
+
+Result<void> record_box_intent(storage::Connection& connection, const ActiveWorkspaceLayout& workspace,
+                               const ws::ChangeEnvelope& envelope, const ws::EntityMutation& mutation,
+                               const json::Value& payload, RoomSet* rooms) {
+    VANTAREL_TRY(validate_entity_payload(payload, "box", mutation.entity_id));
+    if (!payload.is_object()) return fail(ErrorKind::InvalidWorkspaceMetadata);
+    const std::string room{VANTAREL_TRY(require_string_member(payload, "room_id"))};
+    const std::string source{VANTAREL_TRY(require_string_member(payload, "folder_source_id"))};
+    VANTAREL_TRY(apply_stored_entity_version(connection, workspace, "room", room));
+    VANTAREL_TRY(apply_stored_entity_version(connection, workspace, "source", source));
+    const json::Value* kind = payload.find("portable_placement_kind");
+    const std::string_view placement = kind != nullptr && kind->is_string() ? kind->as_string() : "explicit";
+    if (placement != "automatic" && placement != "explicit") return fail(ErrorKind::InvalidWorkspaceMetadata);
+    const std::string_view size = VANTAREL_TRY(require_string_member(payload, "size_preset"));
+    const std::int64_t x = VANTAREL_TRY(int32_member(payload, "grid_x"));
+    const std::int64_t y = VANTAREL_TRY(int32_member(payload, "grid_y"));
+    const std::int64_t z = VANTAREL_TRY(int32_member(payload, "grid_z"));
+    const std::int64_t rotation = VANTAREL_TRY(int32_member(payload, "rotation_quarter_turns"));
+    const std::optional<std::string> previous = VANTAREL_TRY(
+        optional_text(connection, "SELECT room_id FROM portable_box_placement_intents WHERE entity_id = ?", mutation.entity_id));
+    auto clock = ws::vector_clock_to_canonical(envelope.vector_clock);
+    auto payload_json = json::to_canonical(payload);
+    if (!clock || !payload_json) return fail(ErrorKind::CorruptData);
+    if (envelope.lamport_clock > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
+        return fail(ErrorKind::CorruptData);
+    Statement upsert = VANTAREL_TRY(storage::prepare(
+        connection,
+        "INSERT INTO portable_box_placement_intents (entity_id, room_id, folder_source_id, placement_kind, size_preset,\n"
+        "    desired_grid_x, desired_grid_y, desired_grid_z, desired_rotation_quarter_turns, lamport_clock, device_id,\n"
+        "    operation_id, vector_clock_json, payload_json, materialized, updated_at)\n"
+        "    VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 1, ?)\n"
+        "ON CONFLICT(entity_id) DO UPDATE SET room_id = excluded.room_id, folder_source_id = excluded.folder_source_id,\n"
+        "    placement_kind = excluded.placement_kind, size_preset = excluded.size_preset,\n"
+        "    desired_grid_x = excluded.desired_grid_x, desired_grid_y = excluded.desired_grid_y,\n"
+        "    desired_grid_z = excluded.desired_grid_z,\n"
+        "    desired_rotation_quarter_turns = excluded.desired_rotation_quarter_turns,\n"
+        "    lamport_clock = excluded.lamport_clock, device_id = excluded.device_id,\n"
+        "    operation_id = excluded.operation_id, vector_clock_json = excluded.vector_clock_json,\n"
+        "    payload_json = excluded.payload_json, updated_at = excluded.updated_at"));
+    upsert.bind(1, mutation.entity_id)
+        .bind(2, room)
+        .bind(3, source)
+        .bind(4, placement)
+        .bind(5, size)
+        .bind(6, x)
+        .bind(7, y)
+        .bind(8, z)
+        .bind(9, rotation)
+        .bind(10, static_cast<std::int64_t>(envelope.lamport_clock))
+        .bind(11, envelope.device_id)
+        .bind(12, envelope.operation_id)
+        .bind(13, *clock)
+        .bind(14, *payload_json)
+        .bind(15, util::utc_now_millis());
+    VANTAREL_TRY(storage::run(upsert));
+
+    const bool moved = previous && *previous != room;
+    if (moved) {
+        // Parked far outside the grid in its new room until the materialisation gives it a cell.
+        Statement taken = VANTAREL_TRY(storage::prepare(
+            connection, "SELECT EXISTS (SELECT 1 FROM boxes WHERE id <> ? AND room_id = ? AND grid_x = ? AND grid_y = 0 "
+                        "AND grid_z = ?)"));
+        std::int64_t free_x = kParked;
+        for (;; ++free_x) {
+            VANTAREL_TRY(storage::sql(taken.reset()));
+            taken.bind(1, mutation.entity_id).bind(2, room).bind(3, free_x).bind(4, kParked);
+            VANTAREL_TRY(storage::step(taken));
+            if (taken.column_int64(0) == 0) break;
+            if (free_x == std::numeric_limits<std::int64_t>::max()) return fail(ErrorKind::CorruptData);
+        }
+        Statement park = VANTAREL_TRY(
+            storage::prepare(connection, "UPDATE boxes SET room_id = ?, grid_x = ?, grid_y = 0, grid_z = ? WHERE id = ?"));
+        park.bind(1, room).bind(2, free_x).bind(3, kParked).bind(4, mutation.entity_id);
+        VANTAREL_TRY(storage::run(park));
+    }
+    VANTAREL_TRY(materialise(connection, room, rooms));
+    if (moved) VANTAREL_TRY(materialise(connection, *previous, rooms));
+    return {};
+}
+
+Result<bool> entity_exists(storage::Connection& connection, std::string_view table, std::string_view entity_id) {
+    Statement exists = VANTAREL_TRY(storage::prepare(
+        connection, "SELECT EXISTS (SELECT 1 FROM " + quoted_identifier(table) + " WHERE id = ?)"));
+    exists.bind(1, entity_id);
+    VANTAREL_TRY(storage::step(exists));
+    return exists.column_int64(0) != 0;
+}
+
+}  // namespace
+
+Result<void> apply_incoming_upsert(storage::Connection& connection, const ActiveWorkspaceLayout& workspace,
+                                   std::string_view kind, std::string_view entity_id, const json::Value& payload) {
+    VANTAREL_TRY(validate_entity_payload(payload, kind, entity_id));
+    if (kind == "source") return bind_incoming_source(connection, workspace, entity_id, payload);
+    if (kind == "poster_asset") return apply_poster_asset_mutation(connection, workspace, entity_id, payload);
+    return apply_entity_payload(connection, kind, entity_id, payload);
+}
+
+Result<void> apply_stored_entity_version(storage::Connection& connection, const ActiveWorkspaceLayout& workspace,
+                                         std::string_view kind, std::string_view entity_id) {
+    const std::optional<std::string_view> table = entity_kind_table_name(kind);
+    if (!table) return fail(ErrorKind::InvalidWorkspaceMetadata);
+    if (VANTAREL_TRY(entity_exists(connection, *table, entity_id))) return {};
+    Statement select = VANTAREL_TRY(storage::prepare(
+        connection, "SELECT tombstone, payload_json FROM portable_entity_versions WHERE entity_kind = ? AND entity_id = ?"));
+    select.bind(1, kind).bind(2, entity_id);
+    if (!VANTAREL_TRY(storage::step(select)) || select.column_int64(0) != 0 || select.column_is_null(1))
+        return fail(ErrorKind::PortableWorkspaceDependencyPending);
+    const json::Document payload = VANTAREL_TRY(parse_payload_json(select.column_text(1)));
+    VANTAREL_TRY(apply_incoming_upsert(connection, workspace, kind, entity_id, payload.root()));
+    if (VANTAREL_TRY(entity_exists(connection, *table, entity_id))) return {};
+    return fail(ErrorKind::PortableWorkspaceDependencyPending);
+}
+
+Result<void> merge_incoming_mutation(storage::Connection& connection, const ActiveWorkspaceLayout& workspace,
+                                     const ws::ChangeEnvelope& envelope, const ws::EntityMutation& mutation,
+                                     RoomSet* rooms) {
+    const std::optional<StoredRow> stored = VANTAREL_TRY(read_stored_row(connection, mutation));
+    const EntityVersion incoming = envelope_version(envelope);
+    const MergeDecision decision =
+        decide_merge(stored ? std::optional<EntityVersion>(stored->version) : std::nullopt, incoming);
+    const bool tombstone = mutation.kind == ws::MutationKind::Tombstone;
+
+    if (decision == MergeDecision::ApplyWithConflict) {
+        VANTAREL_TRY(record_sync_conflict(connection, mutation.entity_kind, mutation.entity_id, envelope.operation_id,
+                                          stored->version.key.operation_id, stored->payload_json,
+                                          util::utc_now_millis()));
+    } else if (decision == MergeDecision::KeepWithConflict) {
+        std::optional<std::string> losing;
+        if (!tombstone && mutation.payload) {
+            auto text = json::to_canonical(mutation.payload->value());
+            if (!text) return fail(ErrorKind::CorruptData);
+            losing = std::move(*text);
+        }
+        VANTAREL_TRY(record_sync_conflict(connection, mutation.entity_kind, mutation.entity_id,
+                                          stored->version.key.operation_id, envelope.operation_id, losing,
+                                          util::utc_now_millis()));
+    }
+    if (decision == MergeDecision::Ignore || decision == MergeDecision::KeepWithConflict) return {};
+
+    if (tombstone) {
+        if (mutation.entity_kind == "box") VANTAREL_TRY(delete_box(connection, mutation.entity_id, rooms));
+        else VANTAREL_TRY(delete_portable_entity_rows(connection, mutation.entity_kind, mutation.entity_id));
+    } else {
+        if (!mutation.payload) return fail(ErrorKind::InvalidWorkspaceMetadata);
+        const json::Value& payload = mutation.payload->value();
+        if (mutation.entity_kind == "box")
+            VANTAREL_TRY(record_box_intent(connection, workspace, envelope, mutation, payload, rooms));
+        else
+            VANTAREL_TRY(apply_incoming_upsert(connection, workspace, mutation.entity_kind, mutation.entity_id, payload));
+    }
+    return store_entity_version(connection, envelope, mutation);
+}
+
+}  // namespace vantarel::portable::sync

@@ -1,0 +1,217 @@
+#include "portable/sync/sync_cycle.hpp"
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <tuple>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "portable/sync/change_application.hpp"
+#include "portable/sync/change_files.hpp"
+#include "portable/sync/change_publication.hpp"
+#include "portable/sync/checkpoint/workspace_checkpoints.hpp"
+#include "portable/workspace_documents.hpp"
+#include "portable/workspace_registry.hpp"
+#include "storage/database/sql_result.hpp"
+#include "storage/sync_state/sync_status_reads.hpp"
+
+namespace vantarel::portable::sync {
+namespace {
+
+namespace fs = std::filesystem;
+using records::WorkspaceSyncState;
+
+Result<std::int64_t> count(storage::DatabasePool& pool, std::string_view sql) {
+    auto counted = pool.run([&](storage::Connection& c) -> storage::SqlResult<std::int64_t> {
+        auto statement = c.prepare(sql);
+        if (!statement) return Unexpected(std::move(statement).error());
+        auto row = statement->step();
+        if (!row) return Unexpected(std::move(row).error());
+        return statement->column_int64(0);
+    });
+    if (!counted) return Unexpected(CoreError::database(std::move(counted).error()));
+    return *counted;
+}
+
+struct PublicationResult {
+    std::uint64_t published = 0;
+    bool drained = false;
+    bool conflict = false;  // a different envelope holds the name of the pending one
+};
+
+Result<PublicationResult> publish(storage::DatabasePool& pool, const ActiveWorkspaceLayout& workspace) {
+    PublicationResult out;
+    for (int i = 0; i < kMaxEnvelopesPerCycle; ++i) {
+        std::optional<PendingPublication> pending = VANTAREL_TRY(build_change_publication(pool, workspace));
+        if (!pending) {
+            out.drained = true;
+            return out;
+        }
+        auto published = publish_pending_publication(pool, workspace, *pending);
+        if (!published) {
+            // Another envelope under this device's number: publication stops, application goes on, and
+            // the status asks for attention.
+            if (published.error().kind() == ErrorKind::PortableWorkspaceSequenceConflict) {
+                out.conflict = true;
+                return out;
+            }
+            return Unexpected(std::move(published).error());
+        }
+        ++out.published;
+    }
+    return out;
+}
+
+// (device, sequence, operation id) of every applied envelope.
+Result<std::set<std::tuple<std::string, std::uint64_t, std::string>>> applied_names(storage::DatabasePool& pool) {
+    using Key = std::tuple<std::string, std::uint64_t, std::string>;
+    auto read = pool.run([](storage::Connection& c) -> storage::SqlResult<std::set<Key>> {
+        auto statement = c.prepare("SELECT device_id, sequence, operation_id FROM portable_applied_operations");
+        if (!statement) return Unexpected(std::move(statement).error());
+        std::set<Key> out;
+        for (;;) {
+            auto row = statement->step();
+            if (!row) return Unexpected(std::move(row).error());
+            if (!*row) return out;
+            out.emplace(statement->column_text(0), static_cast<std::uint64_t>(statement->column_int64(1)),
+                        statement->column_text(2));
+        }
+    });
+    if (!read) return Unexpected(CoreError::database(std::move(read).error()));
+    return std::move(*read);
+}
+
+struct ChangeFileSelection {
+    std::vector<fs::path> to_read;    // by device folder, then name
+    std::uint64_t applied_unread = 0;  // names already recorded as applied
+};
+
+// Every name is listed; those already applied are not read again, and of the rest at most 2,048 are
+// taken by turns from each device's lowest sequences, so that no device's backlog, and no order of
+// enumeration, can keep another device's changes out of every cycle.
+Result<ChangeFileSelection> select_change_files(storage::DatabasePool& pool, const ActiveWorkspaceLayout& workspace) {
+    const std::vector<fs::path> every = VANTAREL_TRY(list_every_change_file(workspace));
+    const auto applied = VANTAREL_TRY(applied_names(pool));
+    ChangeFileSelection out;
+    std::map<std::string, std::vector<fs::path>> by_device;
+    for (const fs::path& path : every) {
+        const std::string name = path.filename().string();
+        const std::optional<std::uint64_t> sequence = sequence_of_file_name(name);
+        if (sequence && applied.contains({path.parent_path().filename().string(), *sequence, name.substr(21, 36)})) {
+            ++out.applied_unread;
+            continue;
+        }
+        by_device[path.parent_path().filename().string()].push_back(path);
+    }
+    for (auto& [device, paths] : by_device) std::sort(paths.begin(), paths.end());
+    for (std::size_t turn = 0; out.to_read.size() < kMaxListedChangeFiles; ++turn) {
+        bool any = false;
+        for (auto& [device, paths] : by_device) {
+            if (turn >= paths.size() || out.to_read.size() >= kMaxListedChangeFiles) continue;
+            out.to_read.push_back(paths[turn]);
+            any = true;
+        }
+        if (!any) break;
+    }
+    std::sort(out.to_read.begin(), out.to_read.end(), [](const fs::path& a, const fs::path& b) {
+        const std::string da = a.parent_path().filename().string(), db = b.parent_path().filename().string();
+        if (da != db) return da < db;
+        return a.filename().string() < b.filename().string();
+    });
+    return out;
+}
+
+}  // namespace
+
+Result<records::PortableSyncResultDto> apply_incoming_changes(storage::DatabasePool& pool,
+                                                              const ActiveWorkspaceLayout& workspace,
+                                                              const std::function<void()>& envelope_committed) {
+    VANTAREL_TRY(prepare_workspace_metadata_layout(workspace.managed_root, workspace.device_id));
+    const records::workspace::WorkspaceManifest manifest = VANTAREL_TRY(read_workspace_manifest(workspace.managed_root));
+    if (manifest.workspace_id != workspace.workspace_id) {
+        VANTAREL_TRY(storage::write_portable_sync_status(pool, WorkspaceSyncState::WorkspaceMetadataIsInvalid,
+                                                         std::string("workspace_id")));
+        return fail(ErrorKind::WorkspaceIdentityMismatch);
+    }
+    VANTAREL_TRY(storage::write_portable_sync_status(pool, WorkspaceSyncState::PublishingChanges, std::nullopt));
+    const PublicationResult publication = VANTAREL_TRY(publish(pool, workspace));
+
+    VANTAREL_TRY(storage::write_portable_sync_status(pool, WorkspaceSyncState::ApplyingChanges, std::nullopt));
+    ChangeFileSelection selection = VANTAREL_TRY(select_change_files(pool, workspace));
+    std::vector<fs::path> pass = std::move(selection.to_read);
+    std::uint64_t applied = 0;
+    std::uint64_t skipped = selection.applied_unread;
+    bool rejected_seen = false;
+    bool conflict_seen = publication.conflict;
+    std::vector<fs::path> waiting;
+    for (;;) {
+        bool progress = false;
+        for (const fs::path& path : pass) {
+            ChangeFileOutcome outcome = VANTAREL_TRY(classify_change_file(pool, workspace, path));
+            if (outcome == ChangeFileOutcome::Ready) outcome = VANTAREL_TRY(apply_change_envelope(pool, workspace, path));
+            switch (outcome) {
+                case ChangeFileOutcome::Applied:
+                    if (envelope_committed) envelope_committed();
+                    ++applied;
+                    progress = true;
+                    break;
+                case ChangeFileOutcome::Waiting: waiting.push_back(path); break;
+                case ChangeFileOutcome::Rejected:
+                    rejected_seen = true;
+                    ++skipped;
+                    break;
+                case ChangeFileOutcome::InConflict:
+                    conflict_seen = true;
+                    ++skipped;
+                    break;
+                case ChangeFileOutcome::AlreadyApplied:
+                case ChangeFileOutcome::Ready: ++skipped; break;
+            }
+        }
+        if (waiting.empty() || !progress) break;
+        pass = std::move(waiting);
+        waiting.clear();
+    }
+    const std::uint64_t waiting_count = waiting.size();
+    skipped += waiting_count;
+
+    VANTAREL_TRY(write_workspace_checkpoint(pool, workspace, false));
+    const std::int64_t unresolved = VANTAREL_TRY(count(pool, "SELECT COUNT(*) FROM sync_conflicts WHERE resolved_at IS NULL"));
+    const std::int64_t unavailable =
+        VANTAREL_TRY(count(pool, "SELECT COUNT(*) FROM portable_source_bindings WHERE available = 0"));
+    const std::optional<std::string> waiting_code =
+        waiting_count > 0 ? std::optional<std::string>("waiting_for_dependencies") : std::nullopt;
+    WorkspaceSyncState status = WorkspaceSyncState::PublishingChanges;
+    std::optional<std::string> code;
+    if (rejected_seen) {
+        status = WorkspaceSyncState::WorkspaceMetadataIsInvalid;
+        code = "invalid_change";
+    } else if (conflict_seen) {
+        status = WorkspaceSyncState::ConflictRequiresAttention;
+        code = "sequence_conflict";
+    } else if (unresolved > 0) {
+        status = WorkspaceSyncState::ConflictRequiresAttention;
+        code = waiting_code;
+    } else if (unavailable > 0) {
+        status = WorkspaceSyncState::WaitingForLocallyAvailableFiles;
+        code = waiting_code;
+    } else if (waiting_count > 0) {
+        status = WorkspaceSyncState::ApplyingChanges;
+        code = waiting_code;
+    } else if (publication.drained) {
+        status = WorkspaceSyncState::UpToDate;
+    }
+    VANTAREL_TRY(storage::write_portable_sync_status(pool, status, code));
+
+    records::PortableSyncResultDto result;
+    result.workspace = VANTAREL_TRY(storage::read_portable_sync_status(pool, workspace));
+    result.published_operations = publication.published;
+    result.applied_operations = applied;
+    result.skipped_records = skipped;
+    return result;
+}
+
+}  // namespace vantarel::portable::sync

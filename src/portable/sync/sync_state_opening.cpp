@@ -1,0 +1,191 @@
+#include "portable/sync/sync_state_opening.hpp"
+
+#include <algorithm>
+#include <limits>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "diagnostics/service.hpp"
+#include "portable/sync/apply_transaction.hpp"
+#include "portable/sync/box_placement_intents.hpp"
+#include "portable/sync/change_files.hpp"
+#include "portable/sync/checkpoint/workspace_checkpoints.hpp"
+#include "portable/sync/incoming_merge.hpp"
+#include "portable/sync/sync_cycle.hpp"
+#include "portable/workspace_documents.hpp"
+#include "storage/database/sql_result.hpp"
+#include "storage/sync_state/portable_workspace.hpp"
+#include "util/time.hpp"
+#include "util/uuid.hpp"
+
+namespace vantarel::portable::sync {
+namespace {
+
+namespace ws = records::workspace;
+using storage::Connection;
+using storage::Statement;
+
+constexpr std::string_view kKindRanks[] = {"preferences", "room",        "source",             "segment",
+                                           "light",       "floor_line",  "cabinet",            "box",
+                                           "wall_poster", "source_wall_poster", "poster_asset", "incoming"};
+
+std::size_t kind_rank(std::string_view kind) {
+    const auto* at = std::find(std::begin(kKindRanks), std::end(kKindRanks), kind);
+    return static_cast<std::size_t>(at - std::begin(kKindRanks));
+}
+
+template <class F>
+auto on_connection(storage::DatabasePool& pool, F&& work) -> std::invoke_result_t<F&, Connection&> {
+    using R = std::invoke_result_t<F&, Connection&>;
+    std::optional<R> out;
+    auto ran = pool.run([&](Connection& c) -> storage::SqlResult<void> {
+        out.emplace(work(c));
+        return {};
+    });
+    if (!ran) return Unexpected(CoreError::database(std::move(ran).error()));
+    return std::move(*out);
+}
+
+Result<std::int64_t> count(Connection& c, std::string_view sql) {
+    Statement statement = VANTAREL_TRY(storage::prepare(c, sql));
+    VANTAREL_TRY(storage::step(statement));
+    return statement.column_int64(0);
+}
+
+Result<void> check_integrity(Connection& c) {
+    Statement check = VANTAREL_TRY(storage::prepare(c, "PRAGMA quick_check"));
+    if (!VANTAREL_TRY(storage::step(check)) || check.column_text(0) != "ok") return fail(ErrorKind::CorruptData);
+    return {};
+}
+
+// True when the row was created now. A changed device id replaces the stored one; the envelope the
+// earlier id left pending is dropped, so its outbox rows go out again under this device.
+Result<bool> bind_identity(Connection& c, const ActiveWorkspaceLayout& workspace) {
+    const std::int64_t now = util::utc_now_millis();
+    Statement read = VANTAREL_TRY(storage::prepare(
+        c, "SELECT workspace_id, local_device_id, protocol_version FROM portable_workspace_identity WHERE id = 1"));
+    if (VANTAREL_TRY(storage::step(read))) {
+        if (read.column_text(0) != workspace.workspace_id || read.column_int64(2) != 1)
+            return fail(ErrorKind::WorkspaceIdentityMismatch);
+        const bool device_changed = read.column_text(1) != workspace.device_id;
+        read = Statement();
+        Statement update = VANTAREL_TRY(storage::prepare(
+            c, "UPDATE portable_workspace_identity SET local_device_id = ?, updated_at = ? WHERE id = 1"));
+        update.bind(1, workspace.device_id).bind(2, now);
+        VANTAREL_TRY(storage::run(update));
+        if (device_changed) VANTAREL_TRY(storage::sql(c.execute("DELETE FROM portable_pending_publication")));
+        return false;
+    }
+    read = Statement();
+    Statement insert = VANTAREL_TRY(storage::prepare(
+        c, "INSERT INTO portable_workspace_identity (id, workspace_id, local_device_id, protocol_version, created_at, "
+           "updated_at) VALUES (1, ?, ?, 1, ?, ?)"));
+    insert.bind(1, workspace.workspace_id).bind(2, workspace.device_id).bind(3, now).bind(4, now);
+    VANTAREL_TRY(storage::run(insert));
+    return true;
+}
+
+// The logical-identity repair has nothing to do on a new database without synchronisation history; it
+// is recorded as done there, and left to the deferred maintenance everywhere else.
+Result<void> record_repair_needless(Connection& c) {
+    Statement recorded =
+        VANTAREL_TRY(storage::prepare(c, "SELECT EXISTS (SELECT 1 FROM local_startup_migrations WHERE migration_key = ?)"));
+    recorded.bind(1, std::string_view(storage::kLogicalIdentitiesMigrationKey));
+    VANTAREL_TRY(storage::step(recorded));
+    if (recorded.column_int64(0) != 0) return {};
+    if (VANTAREL_TRY(count(c, "SELECT count(*) FROM portable_entity_versions")) != 0 ||
+        VANTAREL_TRY(count(c, "SELECT count(*) FROM portable_applied_operations")) != 0)
+        return {};
+    Statement mark = VANTAREL_TRY(
+        storage::prepare(c, "INSERT INTO local_startup_migrations (migration_key, completed_at) VALUES (?, ?)"));
+    mark.bind(1, std::string_view(storage::kLogicalIdentitiesMigrationKey)).bind(2, util::utc_now_millis());
+    return storage::run(mark);
+}
+
+Result<void> reset_local_projection(storage::DatabasePool& pool) {
+    return in_portable_apply_transaction(pool, [](Connection& c) -> Result<void> {
+        VANTAREL_TRY(clear_tables_for_checkpoint(c));
+        return storage::sql(c.execute("DELETE FROM portable_workspace_outbox"));
+    });
+}
+
+}  // namespace
+
+Result<void> apply_workspace_checkpoint(storage::DatabasePool& pool, const ActiveWorkspaceLayout& workspace,
+                                        const ws::WorkspaceCheckpoint& checkpoint) {
+    std::vector<const ws::CheckpointEntity*> order;
+    for (const ws::CheckpointEntity& entity : checkpoint.entities) order.push_back(&entity);
+    std::stable_sort(order.begin(), order.end(), [](const ws::CheckpointEntity* a, const ws::CheckpointEntity* b) {
+        return kind_rank(a->entity_kind) < kind_rank(b->entity_kind);
+    });
+    return in_portable_apply_transaction(pool, [&](Connection& c) -> Result<void> {
+        VANTAREL_TRY(clear_tables_for_checkpoint(c));
+        RoomSet rooms;
+        for (const ws::CheckpointEntity* entity : order) {
+            ws::ChangeEnvelope envelope;
+            envelope.format = std::string(ws::kChangeEnvelopeFormat);
+            envelope.schema_version = 1;
+            envelope.protocol_version = 1;
+            envelope.workspace_id = workspace.workspace_id;
+            envelope.operation_id = entity->operation_id;
+            envelope.device_id = entity->device_id;
+            envelope.created_at = checkpoint.created_at;
+            envelope.sequence = checkpoint.sequence == 0 ? 1 : checkpoint.sequence;
+            envelope.lamport_clock = entity->lamport_clock;
+            envelope.vector_clock = checkpoint.vector_clock;
+            envelope.mutations.push_back(
+                ws::EntityMutation{ws::MutationKind::Upsert, entity->entity_kind, entity->entity_id, entity->payload});
+            VANTAREL_TRY(merge_incoming_mutation(c, workspace, envelope, envelope.mutations.front(), &rooms));
+        }
+        for (const std::string& room : rooms) VANTAREL_TRY(apply_box_placement_intents(c, room));
+        Statement clock = VANTAREL_TRY(storage::prepare(
+            c, "INSERT INTO portable_device_clocks (device_id, highest_sequence, highest_lamport, updated_at) "
+               "VALUES (?, ?, 0, ?) ON CONFLICT(device_id) DO UPDATE SET highest_sequence = "
+               "max(highest_sequence, excluded.highest_sequence), updated_at = excluded.updated_at"));
+        for (const auto& [device, counter] : checkpoint.vector_clock) {
+            if (counter > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
+                return fail(ErrorKind::CorruptData);
+            VANTAREL_TRY(storage::sql(clock.reset()));
+            clock.bind(1, device).bind(2, static_cast<std::int64_t>(counter)).bind(3, util::utc_now_millis());
+            VANTAREL_TRY(storage::run(clock));
+        }
+        return storage::sql(c.execute("DELETE FROM portable_workspace_outbox"));
+    });
+}
+
+Result<void> open_portable_workspace(storage::DatabasePool& pool, const ActiveWorkspaceLayout& workspace,
+                                     bool database_existed) {
+    if (!util::Uuid::parse_canonical(workspace.workspace_id) || !util::Uuid::parse_canonical(workspace.device_id))
+        return fail(ErrorKind::InvalidWorkspaceMetadata);
+    VANTAREL_TRY(prepare_workspace_metadata_layout(workspace.managed_root, workspace.device_id));
+    VANTAREL_TRY(on_connection(pool, check_integrity));
+    const bool created_now = VANTAREL_TRY(on_connection(pool, [&](Connection& c) { return bind_identity(c, workspace); }));
+    if (!database_existed) VANTAREL_TRY(on_connection(pool, record_repair_needless));
+
+    // Seeding replaces the local content: only for a database without history that is new to the
+    // workspace or has nothing left to publish, so that no local edit is lost to it.
+    const auto history = VANTAREL_TRY(on_connection(pool, [](Connection& c) -> Result<std::int64_t> {
+        return count(c, "SELECT (SELECT count(*) FROM portable_entity_versions) + "
+                        "(SELECT count(*) FROM portable_applied_operations)");
+    }));
+    const auto outbox = VANTAREL_TRY(
+        on_connection(pool, [](Connection& c) { return count(c, "SELECT count(*) FROM portable_workspace_outbox"); }));
+    bool seeded = false;
+    if (history == 0 && (created_now || outbox == 0)) {
+        const std::optional<ws::WorkspaceCheckpoint> best = VANTAREL_TRY(load_workspace_checkpoints(workspace));
+        if (best) {
+            VANTAREL_TRY(verify_workspace_checkpoint(*best, workspace.workspace_id));
+            VANTAREL_TRY(apply_workspace_checkpoint(pool, workspace, *best));
+            seeded = true;
+        }
+    }
+    if (created_now && !seeded && VANTAREL_TRY(workspace_has_valid_change_file(workspace))) {
+        VANTAREL_TRY(reset_local_projection(pool));
+        // The emptied projection is rebuilt from the other devices' changes before any world is shown.
+        VANTAREL_TRY(apply_incoming_changes(pool, workspace));
+    }
+    return {};
+}
+
+}  // namespace vantarel::portable::sync

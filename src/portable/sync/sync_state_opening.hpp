@@ -1,0 +1,24 @@
+#pragma once
+// Opening the synchronisation state at start-up: the workspace's folders, a healthy database, the one
+// identity row that binds the database to this workspace, a database without history seeded from the
+// best checkpoint, and a new database joining a workspace that already holds other devices' changes
+// emptied and rebuilt from them before the first world is shown.
+
+#include "error/result.hpp"
+#include "portable/active_layout.hpp"
+#include "records/workspace/checkpoint.hpp"
+#include "storage/database/database.hpp"
+
+namespace vantarel::portable::sync {
+
+// CorruptData when "PRAGMA quick_check" does not answer "ok"; WorkspaceIdentityMismatch when the
+// database belongs to another workspace; the errors of the folders, of a checkpoint and of the first pass.
+Result<void> open_portable_workspace(storage::DatabasePool& pool, const ActiveWorkspaceLayout& workspace,
+                                     bool database_existed);
+
+// Replaces the local projection by the checkpoint's entities in one transaction; the outbox is emptied
+// and the checkpoint's clocks taken in.
+Result<void> apply_workspace_checkpoint(storage::DatabasePool& pool, const ActiveWorkspaceLayout& workspace,
+                                        const records::workspace::WorkspaceCheckpoint& checkpoint);
+
+}  // namespace vantarel::portable::sync

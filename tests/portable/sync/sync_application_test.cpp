@@ -1,0 +1,582 @@
+// Devices sharing one workspace folder: each publishes its edits and applies the others', concurrent
+// edits of one entity end alike everywhere with one conflict record per device, and whatever is wrong
+// with one change file leaves the others applied.
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <filesystem>
+#include <functional>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "portable/sync/change_application.hpp"
+#include "portable/sync/change_files.hpp"
+#include "portable/sync/change_publication.hpp"
+#include "portable/sync/payload_members.hpp"
+#include "portable/sync/merge_rule.hpp"
+#include "portable/sync/sync_cycle.hpp"
+#include "portable/workspace_documents.hpp"
+#include "portable/workspace_registry.hpp"
+#include "records/workspace/manifest.hpp"
+#include "support/hostile_workspace.hpp"
+#include "sync_test_support.hpp"
+
+namespace vantarel::portable::sync {
+namespace {
+
+namespace fs = std::filesystem;
+namespace ws = records::workspace;
+using namespace testing;
+
+constexpr const char* kDeviceA = "aaaaaaaa-0000-4000-8000-00000000000a";
+constexpr const char* kDeviceB = "bbbbbbbb-0000-4000-8000-00000000000b";
+
+// One device: its own data folder and database, the shared workspace folder.
+struct Device {
+    TempDir data;
+    ActiveWorkspaceLayout workspace;
+    storage::PoolHandle pool;
+
+    Device(const fs::path& root, const char* id, bool with_world) {
+        workspace = workspace_at(root, id);
+        workspace.local_data_dir = data.path();
+        pool = fresh_pool(data, "local.sqlite3", with_world);
+    }
+
+    records::PortableSyncResultDto cycle() {
+        auto done = apply_incoming_changes(*pool, workspace);
+        EXPECT_TRUE(done) << (done ? "" : done.error().log_text());
+        return done ? *done : records::PortableSyncResultDto{};
+    }
+};
+
+class TwoDevices : public ::testing::Test {
+protected:
+    TempDir root;
+    Device a{root.path(), kDeviceA, true};
+    Device b{root.path(), kDeviceB, false};
+
+    void SetUp() override {
+        ws::WorkspaceManifest manifest{std::string(ws::kWorkspaceManifestFormat), 1, kWorkspaceId,
+                                       "2026-01-01T00:00:00.000Z", 1};
+        ASSERT_TRUE(write_workspace_document(root.path(), kDeviceA, workspace_manifest_path(root.path()), manifest,
+                                             kSmallDocumentCap));
+    }
+
+    // Cycles on every device until a round applies nothing and publishes nothing.
+    void until_quiet() {
+        for (int round = 0; round < 6; ++round) {
+            const auto on_a = a.cycle();
+            const auto on_b = b.cycle();
+            if (on_a.applied_operations + on_a.published_operations + on_b.applied_operations +
+                    on_b.published_operations ==
+                0)
+                return;
+        }
+        ADD_FAILURE() << "the devices did not settle";
+    }
+
+public:
+    static std::vector<std::string> world_rows(storage::DatabasePool& pool) {
+        std::vector<std::string> out;
+        for (const char* sql :
+             {"SELECT id, name, grid_width, grid_depth FROM rooms ORDER BY id",
+              "SELECT id, room_id, grid_x, grid_z FROM plan_lights ORDER BY id",
+              "SELECT id, room_id, folder_source_id, size_preset, grid_x, grid_y, grid_z, rotation_quarter_turns "
+              "FROM boxes ORDER BY id",
+              "SELECT id, room_id, kind, span FROM plan_segments ORDER BY id",
+              "SELECT id, color FROM floor_lines ORDER BY id",
+              "SELECT id, display_name, source_kind FROM folder_sources ORDER BY id",
+              "SELECT entity_kind, entity_id, operation_id, vector_clock_json, tombstone, payload_hash "
+              "FROM portable_entity_versions ORDER BY entity_kind, entity_id"})
+            for (std::string& row : rows(pool, sql)) out.push_back(std::move(row));
+        return out;
+    }
+};
+
+TEST_F(TwoDevices, AnEditOnOneDeviceReachesTheOtherAndNothingEchoes) {
+    const auto first = a.cycle();
+    EXPECT_EQ(first.published_operations, 1u);
+    EXPECT_EQ(first.workspace.status, records::WorkspaceSyncState::UpToDate);
+
+    const auto on_b = b.cycle();
+    EXPECT_EQ(on_b.applied_operations, 1u);
+    EXPECT_EQ(one(*b.pool, std::string("SELECT name FROM rooms WHERE id = '") + kRoom + "'"), "Atelier");
+    EXPECT_EQ(one(*b.pool, std::string("SELECT grid_x || ',' || grid_z FROM plan_lights WHERE id = '") + kLight + "'"),
+              "5,6");
+    // The box asked for its cell and got it; its source lies outside the folder, so here it is a ghost.
+    EXPECT_EQ(rows(*b.pool, "SELECT id, grid_x, grid_y, grid_z, rotation_quarter_turns FROM boxes"),
+              std::vector<std::string>{std::string(kBox) + "|3|0|4|2"});
+    EXPECT_EQ(rows(*b.pool, "SELECT status, managed, last_seen_at IS NULL FROM folder_sources"),
+              std::vector<std::string>{"offline|0|1"});
+    EXPECT_EQ(one(*b.pool, "SELECT count(*) FROM portable_source_bindings WHERE available = 0 AND "
+                           "CAST(locator_native AS TEXT) LIKE '%/source-ghosts/" + std::string(kSource) + "'"),
+              "1");
+    EXPECT_EQ(on_b.workspace.status, records::WorkspaceSyncState::WaitingForLocallyAvailableFiles);
+    // What was applied is not published back.
+    EXPECT_EQ(one(*b.pool, "SELECT count(*) FROM portable_workspace_outbox"), "0");
+    EXPECT_EQ(one(*b.pool, "SELECT suppress_outbox FROM portable_sync_runtime"), "0");
+
+    // A later edit on A arrives as well, and a second pass on B applies nothing twice.
+    exec_ok(*a.pool, std::string("UPDATE plan_lights SET grid_x = 8, updated_at = 200 WHERE id = '") + kLight + "'");
+    EXPECT_EQ(a.cycle().published_operations, 1u);
+    const auto again = b.cycle();
+    EXPECT_EQ(again.applied_operations, 1u);
+    EXPECT_EQ(one(*b.pool, std::string("SELECT grid_x FROM plan_lights WHERE id = '") + kLight + "'"), "8");
+    EXPECT_EQ(b.cycle().applied_operations, 0u);
+    until_quiet();
+    EXPECT_EQ(world_rows(*a.pool), world_rows(*b.pool));
+}
+
+TEST_F(TwoDevices, ConcurrentEditsOfOneEntityEndAlikeWithOneConflictRecordEach) {
+    until_quiet();
+    exec_ok(*a.pool, std::string("UPDATE plan_lights SET grid_x = 1, updated_at = 300 WHERE id = '") + kLight + "'");
+    exec_ok(*b.pool, std::string("UPDATE plan_lights SET grid_x = 2, updated_at = 300 WHERE id = '") + kLight + "'");
+    until_quiet();
+
+    const std::string light = std::string("SELECT grid_x FROM plan_lights WHERE id = '") + kLight + "'";
+    EXPECT_EQ(one(*a.pool, light), one(*b.pool, light));
+    const std::string conflict = std::string("SELECT entity_kind, winning_operation_id, losing_operation_id, "
+                                             "losing_payload_json IS NOT NULL, resolved_at IS NOT NULL FROM "
+                                             "sync_conflicts WHERE entity_id = '") + kLight + "'";
+    const auto on_a = rows(*a.pool, conflict);
+    ASSERT_EQ(on_a.size(), 1u);
+    EXPECT_EQ(on_a, rows(*b.pool, conflict));
+    EXPECT_EQ(on_a[0].rfind("light|", 0), 0u);
+    EXPECT_TRUE(on_a[0].ends_with("|1|1")) << on_a[0];
+    // The winner is the version with the greater key; both devices store it.
+    const std::string winner = one(*a.pool, std::string("SELECT operation_id FROM portable_entity_versions WHERE "
+                                                        "entity_kind = 'light' AND entity_id = '") + kLight + "'");
+    EXPECT_NE(on_a[0].find("|" + winner + "|"), std::string::npos);
+    EXPECT_EQ(world_rows(*a.pool), world_rows(*b.pool));
+}
+
+TEST_F(TwoDevices, ADeletionAgainstAConcurrentEditIsDecidedAlike) {
+    until_quiet();
+    exec_ok(*a.pool, std::string("DELETE FROM plan_lights WHERE id = '") + kLight + "'");
+    exec_ok(*b.pool, std::string("UPDATE plan_lights SET grid_x = 4, updated_at = 400 WHERE id = '") + kLight + "'");
+    until_quiet();
+    const std::string light = std::string("SELECT count(*) FROM plan_lights WHERE id = '") + kLight + "'";
+    EXPECT_EQ(one(*a.pool, light), one(*b.pool, light));
+    EXPECT_EQ(world_rows(*a.pool), world_rows(*b.pool));
+    EXPECT_EQ(one(*a.pool, "SELECT count(*) FROM sync_conflicts WHERE entity_kind = 'light'"), "1");
+    EXPECT_EQ(one(*b.pool, "SELECT count(*) FROM sync_conflicts WHERE entity_kind = 'light'"), "1");
+}
+
+TEST_F(TwoDevices, TwoBoxesOnOneCellEndOnTheSameTwoCellsEverywhere) {
+    until_quiet();
+    const auto add_box = [](Device& device, const char* source, const char* box, const char* path) {
+        exec_ok(*device.pool, std::string("INSERT INTO folder_sources (id, platform, locator_native, locator_hash, "
+                                          "display_name, created_at, updated_at) VALUES ('") + source +
+                                  "', 'linux', CAST('" + path + "' AS BLOB), randomblob(32), 'Shelf', 500, 500)");
+        exec_ok(*device.pool, std::string("INSERT INTO boxes (id, room_id, folder_source_id, color, size_preset, grid_x, "
+                                          "grid_y, grid_z, created_at, updated_at, rotation_quarter_turns) VALUES ('") +
+                                  box + "', '" + kRoom + "', '" + source + "', '#102030', 'normal', 8, 0, 2, 500, 500, 0)");
+    };
+    add_box(a, "c0000000-0000-4000-8000-00000000000a", "d0000000-0000-4000-8000-00000000000a", "/srv/a-shelf");
+    add_box(b, "c0000000-0000-4000-8000-00000000000b", "d0000000-0000-4000-8000-00000000000b", "/srv/b-shelf");
+    until_quiet();
+
+    const std::string boxes = "SELECT id, grid_x, grid_y, grid_z FROM boxes WHERE id LIKE 'd0000000%' ORDER BY id";
+    const auto on_a = rows(*a.pool, boxes);
+    EXPECT_EQ(on_a, rows(*b.pool, boxes));
+    ASSERT_EQ(on_a.size(), 2u);
+    EXPECT_NE(on_a[0].substr(on_a[0].find('|')), on_a[1].substr(on_a[1].find('|')));
+    EXPECT_TRUE(on_a[0].ends_with("|8|0|2") || on_a[1].ends_with("|8|0|2")) << on_a[0] << " " << on_a[1];
+    const std::string conflicts = "SELECT entity_id, winning_operation_id, losing_operation_id, resolved_at IS NOT NULL "
+                                  "FROM sync_conflicts WHERE entity_kind = 'box_placement'";
+    const auto recorded = rows(*a.pool, conflicts);
+    EXPECT_EQ(recorded.size(), 1u);
+    EXPECT_EQ(recorded, rows(*b.pool, conflicts));
+    EXPECT_EQ(world_rows(*a.pool), world_rows(*b.pool));
+}
+
+TEST_F(TwoDevices, ABoxMovedToAnotherRoomAndThenDeletedFollowsEverywhere) {
+    until_quiet();
+    const std::string other = "14141414-1414-4414-8414-141414141414";
+    exec_ok(*a.pool, "INSERT INTO rooms (id, name, sort_order, grid_width, grid_depth, created_at, updated_at) VALUES ('" +
+                         other + "', 'Annex', 3, 6, 6, 1, 1)");
+    exec_ok(*a.pool, "UPDATE boxes SET room_id = '" + other + "', grid_x = 1, grid_z = 2, updated_at = 600 WHERE id = '" +
+                         kBox + "'");
+    until_quiet();
+    const std::string box = std::string("SELECT room_id, grid_x, grid_y, grid_z FROM boxes WHERE id = '") + kBox + "'";
+    EXPECT_EQ(one(*b.pool, box), other + "|1|0|2");
+    EXPECT_EQ(one(*b.pool, std::string("SELECT room_id FROM portable_box_placement_intents WHERE entity_id = '") + kBox + "'"),
+              other);
+
+    exec_ok(*a.pool, std::string("DELETE FROM source_wall_posters WHERE box_id = '") + kBox + "'");
+    exec_ok(*a.pool, std::string("DELETE FROM boxes WHERE id = '") + kBox + "'");
+    until_quiet();
+    EXPECT_EQ(one(*b.pool, std::string("SELECT count(*) FROM boxes WHERE id = '") + kBox + "'"), "0");
+    EXPECT_EQ(one(*b.pool, "SELECT count(*) FROM portable_box_placement_intents"), "0");
+    EXPECT_EQ(world_rows(*a.pool), world_rows(*b.pool));
+}
+
+TEST_F(TwoDevices, ASourceBelowTheWorkspaceFolderIsFoundThereUnlessALinkLeadsOut) {
+    TempDir outside;
+    fs::create_directories(root.path() / "Projects" / "Alpha");
+    fs::create_directories(outside.path() / "Beta");
+    fs::create_directory_symlink(outside.path(), root.path() / "Linked");
+    const auto add_source = [&](const char* id, const fs::path& path) {
+        exec_ok(*a.pool, std::string("INSERT INTO folder_sources (id, platform, locator_native, locator_hash, "
+                                     "display_name, created_at, updated_at, managed) VALUES ('") + id +
+                             "', 'linux', CAST('" + path.string() + "' AS BLOB), randomblob(32), 'Folder', 1, 1, 1)");
+    };
+    add_source("e0000000-0000-4000-8000-00000000000e", root.path() / "Projects" / "Alpha");
+    add_source("f0000000-0000-4000-8000-00000000000f", root.path() / "Linked" / "Beta");
+    until_quiet();
+    EXPECT_EQ(rows(*b.pool, "SELECT id, status, managed, CAST(locator_native AS TEXT) FROM folder_sources "
+                            "WHERE id LIKE 'e0000000%' OR id LIKE 'f0000000%' ORDER BY id"),
+              (std::vector<std::string>{
+                  "e0000000-0000-4000-8000-00000000000e|available|1|" +
+                      fs::canonical(root.path() / "Projects" / "Alpha").string(),
+                  "f0000000-0000-4000-8000-00000000000f|offline|1|" + (root.path() / "Linked" / "Beta").string()}));
+}
+
+// A forked child applies A's envelope and is killed inside its transaction; after the restart the
+// envelope is applied once, and nothing of the interrupted attempt is left.
+class ApplicationCrash : public TwoDevices, public ::testing::WithParamInterface<ApplicationStep> {};
+
+TEST_P(ApplicationCrash, ARestartAppliesTheEnvelopeOnce) {
+    EXPECT_EQ(a.cycle().published_operations, 1u);
+    const fs::path database = b.data.path() / "local.sqlite3";
+    b.pool.reset();
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        auto own = storage::open_database_pool_raw(database, storage::ConnectionProfile::local());
+        if (!own) ::_exit(5);
+        ScopedApplicationHook hook([](ApplicationStep step) {
+            if (step == GetParam()) ::_exit(0);
+        });
+        (void)apply_incoming_changes(**own, b.workspace);
+        ::_exit(3);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the child did not stop at its step";
+
+    b.pool = storage::testing::open_pool(database);
+    const std::string from_a = "SELECT count(*) FROM portable_applied_operations WHERE device_id = '" +
+                               std::string(kDeviceA) + "'";
+    EXPECT_EQ(one(*b.pool, from_a), "0");
+    EXPECT_EQ(one(*b.pool, "SELECT suppress_outbox FROM portable_sync_runtime"), "0");
+    EXPECT_EQ(one(*b.pool, "SELECT count(*) FROM rooms WHERE id = '" + std::string(kRoom) + "'"), "0");
+    EXPECT_EQ(b.cycle().applied_operations, 1u);
+    EXPECT_EQ(one(*b.pool, from_a), "1");
+    until_quiet();
+    EXPECT_EQ(world_rows(*a.pool), world_rows(*b.pool));
+    EXPECT_EQ(one(*b.pool, "SELECT count(*) FROM portable_workspace_outbox"), "0");
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryStep, ApplicationCrash,
+                         ::testing::Values(ApplicationStep::MutationsMerged, ApplicationStep::BeforeCommit));
+
+// Three devices on one folder, random edits (renames, moves, deletions against edits, re-creations)
+// between randomly ordered cycles, then cycles until quiet: one state everywhere, and nothing waiting to
+// go out again. A few seeds run here; VANTAREL_SYNC_SEEDS runs more.
+TEST(ThreeDevices, RandomEditsAndCyclesConvergeForEverySeed) {
+    const char* more = std::getenv("VANTAREL_SYNC_SEEDS");
+    const int seeds = more ? std::max(1, std::atoi(more)) : 3;
+    for (int seed = 1; seed <= seeds; ++seed) {
+        TempDir root;
+        std::vector<std::unique_ptr<Device>> devices;
+        devices.push_back(std::make_unique<Device>(root.path(), kDeviceA, true));
+        devices.push_back(std::make_unique<Device>(root.path(), kDeviceB, false));
+        devices.push_back(std::make_unique<Device>(root.path(), "cccccccc-0000-4000-8000-00000000000c", false));
+        ws::WorkspaceManifest manifest{std::string(ws::kWorkspaceManifestFormat), 1, kWorkspaceId,
+                                       "2026-01-01T00:00:00.000Z", 1};
+        ASSERT_TRUE(write_workspace_document(root.path(), kDeviceA, workspace_manifest_path(root.path()), manifest,
+                                             kSmallDocumentCap));
+        std::uint64_t state = static_cast<std::uint64_t>(seed) * 0x9E3779B97F4A7C15ull;
+        const auto next = [&](std::uint64_t n) {
+            state = state * 6364136223846793005ull + 1442695040888963407ull;
+            return (state >> 33) % n;
+        };
+        devices[0]->cycle();
+        for (int step = 0; step < 40; ++step) {
+            Device& d = *devices[next(3)];
+            const std::string light = std::string("'") + kLight + "'";
+            switch (next(6)) {
+                case 0:
+                    exec_ok(*d.pool, "UPDATE rooms SET name = 'Room " + std::to_string(step) + "' WHERE id = '" + kRoom + "'");
+                    break;
+                case 1:
+                    exec_ok(*d.pool, "UPDATE plan_lights SET grid_x = " + std::to_string(next(12)) + " WHERE id = " + light);
+                    break;
+                case 2: exec_ok(*d.pool, "DELETE FROM plan_lights WHERE id = " + light); break;
+                case 3:
+                    exec_ok(*d.pool, "INSERT OR IGNORE INTO plan_lights (id, room_id, grid_x, grid_z, created_at, updated_at) "
+                                     "SELECT " + light + ", id, 1, 6, 1, 1 FROM rooms WHERE id = '" + kRoom + "'");
+                    break;
+                case 4:
+                    exec_ok(*d.pool, "UPDATE floor_lines SET color = '#" + std::to_string(100000 + step) + "' WHERE id = '" +
+                                         kLine + "'");
+                    break;
+                default: d.cycle(); break;
+            }
+        }
+        for (int round = 0; round < 8; ++round)
+            for (auto& d : devices) d->cycle();
+        const auto expected = TwoDevices::world_rows(*devices[0]->pool);
+        for (auto& d : devices) {
+            EXPECT_EQ(TwoDevices::world_rows(*d->pool), expected) << "seed " << seed;
+            EXPECT_EQ(one(*d->pool, "SELECT count(*) FROM portable_workspace_outbox"), "0") << "seed " << seed;
+            EXPECT_EQ(one(*d->pool, "SELECT count(*) FROM portable_pending_publication"), "0") << "seed " << seed;
+            // Every recorded loser lost to a version that is not older than it: the winner is stored or
+            // was itself overtaken, never the loser.
+            EXPECT_EQ(one(*d->pool, "SELECT count(*) FROM sync_conflicts c JOIN portable_entity_versions v ON "
+                                    "v.entity_kind = c.entity_kind AND v.entity_id = c.entity_id AND "
+                                    "v.operation_id = c.losing_operation_id"),
+                      "0")
+                << "seed " << seed;
+        }
+    }
+}
+
+// ---- change files that cannot be applied --------------------------------------------------------------
+
+class HostileFiles : public TwoDevices {
+protected:
+    fs::path a_folder() const { return root.path() / ".vantarel" / "changes" / kDeviceA; }
+
+    // A's published envelope, changed by `edit` and written back under the name it then needs.
+    fs::path rewrite_own(const std::function<void(ws::ChangeEnvelope&)>& edit, bool keep_digest = false) {
+        std::vector<fs::path> files;
+        for (const auto& entry : fs::directory_iterator(a_folder())) files.push_back(entry.path());
+        std::sort(files.begin(), files.end());
+        auto envelope = read_envelope_file_bounded(files.back(), kChangeFileCap);
+        EXPECT_TRUE(envelope);
+        ws::ChangeEnvelope changed = *envelope;
+        edit(changed);
+        if (!keep_digest) changed.integrity_sha256 = ws::integrity_sha256(changed).value();
+        const fs::path path = a_folder() / change_file_name(changed.sequence, changed.operation_id);
+        fs::remove(path);
+        EXPECT_TRUE(write_workspace_document(root.path(), kDeviceA, path, changed, kChangeFileCap));
+        return path;
+    }
+};
+
+TEST_F(HostileFiles, EachBadFileIsSkippedAndTheGoodOnesApplied) {
+    EXPECT_EQ(a.cycle().published_operations, 1u);
+    // A copy of the first envelope under the next sequence whose box asks for a size no table holds
+    // (the schema refuses it): rejected, not a failure of every later cycle.
+    rewrite_own([](ws::ChangeEnvelope& e) {
+        e.operation_id = "cccccccc-0000-4000-8000-00000000000c";
+        e.sequence = 2;
+        e.vector_clock[kDeviceA] = 2;
+        for (ws::EntityMutation& m : e.mutations) {
+            if (m.entity_kind != "box") continue;
+            json::Document doc;
+            json::Value v = doc.import(m.payload->value());
+            v = with_member(doc, v, "size_preset", string_in(doc, "huge"));
+            doc.set_root(v);
+            m.payload = json::Tree(std::move(doc));
+        }
+    });
+    // A file whose digest does not match its content.
+    {
+        std::ofstream out(a_folder() / change_file_name(9, "dddddddd-0000-4000-8000-00000000000d"), std::ios::binary);
+        out << "{\"format\":\"vantarel.workspace-change\"}";
+    }
+    const auto on_b = b.cycle();
+    EXPECT_EQ(on_b.applied_operations, 1u);
+    // The two bad files and B's own envelope, published at the start of the cycle.
+    EXPECT_EQ(on_b.skipped_records, 3u);
+    EXPECT_EQ(on_b.workspace.status, records::WorkspaceSyncState::WorkspaceMetadataIsInvalid);
+    EXPECT_EQ(one(*b.pool, "SELECT last_error_code FROM portable_sync_status"), "invalid_change");
+    EXPECT_EQ(one(*b.pool, "SELECT size_preset FROM boxes"), "wide");
+    EXPECT_EQ(one(*b.pool, "SELECT count(*) FROM portable_applied_operations WHERE operation_id LIKE 'cccccccc%'"), "0");
+    // Nothing of the rejected envelope stays, and the next cycle meets it the same way.
+    EXPECT_EQ(one(*b.pool, "SELECT suppress_outbox FROM portable_sync_runtime"), "0");
+    EXPECT_EQ(b.cycle().workspace.status, records::WorkspaceSyncState::WorkspaceMetadataIsInvalid);
+}
+
+TEST_F(HostileFiles, AnotherDevicesBacklogNeverKeepsAFileOutOfTheCycle) {
+    constexpr const char* kDeviceC = "00000000-0000-4000-8000-00000000000c";
+    const fs::path c_folder = root.path() / ".vantarel" / "changes" / kDeviceC;
+    fs::create_directories(c_folder);
+    // 4,000 names of a device that sorts first: 1,000 already applied here (never read again), 3,000
+    // junk files that are not, more than one cycle reads.
+    std::string applied = "INSERT INTO portable_applied_operations (operation_id, device_id, sequence, envelope_hash, "
+                          "applied_at) VALUES ";
+    for (int i = 1; i <= 4000; ++i) {
+        char operation[37];
+        std::snprintf(operation, sizeof operation, "00000000-0000-4000-8000-%012d", i);
+        std::ofstream(c_folder / change_file_name(static_cast<std::uint64_t>(i), operation)) << "junk";
+        if (i <= 1000) applied += std::string(i > 1 ? "," : "") + "('" + operation + "', '" + kDeviceC + "', " +
+                                  std::to_string(i) + ", zeroblob(32), 1)";
+    }
+    exec_ok(*b.pool, applied);
+    EXPECT_EQ(a.cycle().published_operations, 1u);
+    const auto on_b = b.cycle();
+    EXPECT_EQ(on_b.applied_operations, 1u);
+    EXPECT_EQ(one(*b.pool, "SELECT name FROM rooms WHERE id = '" + std::string(kRoom) + "'"), "Atelier");
+    // The applied names with B's own file, and the junk files read this cycle beside A's.
+    EXPECT_EQ(on_b.skipped_records, 1000u + 1u + 2047u);
+}
+
+TEST_F(HostileFiles, EveryHostileFileBesideAValidOneIsSkippedAndTheValidOneApplied) {
+    EXPECT_EQ(a.cycle().published_operations, 1u);
+    std::vector<fs::path> published;
+    for (const auto& entry : fs::directory_iterator(a_folder())) published.push_back(entry.path());
+    ASSERT_EQ(published.size(), 1u);
+    std::ifstream in(published[0], std::ios::binary);
+    const std::string valid((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const fs::path stranger = root.path() / ".vantarel" / "changes" / "cccccccc-0000-4000-8000-00000000000c";
+    const std::string name = change_file_name(1, "dddddddd-0000-4000-8000-00000000000d");
+    for (const auto& hostile : ::vantarel::testing::hostile_document_files(valid, kChangeFileCap)) {
+        fs::remove_all(stranger);
+        fs::create_directories(stranger);
+        // Each case is a new device database; the files the earlier ones published go with them.
+        fs::remove_all(root.path() / ".vantarel" / "changes" / kDeviceB);
+        hostile.plant(stranger / name);
+        Device fresh(root.path(), kDeviceB, false);
+        auto cycle = apply_incoming_changes(*fresh.pool, fresh.workspace);
+        ASSERT_TRUE(cycle) << hostile.name << ": " << cycle.error().log_text();
+        EXPECT_EQ(cycle->applied_operations, 1u) << hostile.name;
+        EXPECT_EQ(one(*fresh.pool, "SELECT name FROM rooms WHERE id = '" + std::string(kRoom) + "'"), "Atelier")
+            << hostile.name;
+        // Even the valid text is A's envelope in another device's folder: nothing in the stranger's
+        // folder is ever applied.
+        EXPECT_EQ(one(*fresh.pool, "SELECT count(*) FROM portable_applied_operations WHERE device_id LIKE 'cccccccc%'"),
+                  "0")
+            << hostile.name;
+        EXPECT_EQ(one(*fresh.pool, "SELECT suppress_outbox FROM portable_sync_runtime"), "0") << hostile.name;
+    }
+    fs::remove_all(stranger);
+}
+
+TEST_F(HostileFiles, AnotherFileUnderTheOwnPendingNameStopsOnlyThePublication) {
+    auto pending = build_change_publication(*a.pool, a.workspace);
+    ASSERT_TRUE(pending && *pending);
+    ws::ChangeEnvelope other = (*pending)->envelope;
+    other.created_at = "2020-01-01T00:00:00.000Z";
+    other.integrity_sha256 = ws::integrity_sha256(other).value();
+    ASSERT_TRUE(write_workspace_document(root.path(), kDeviceA,
+                                         change_file_path(root.path(), kDeviceA, other.sequence, other.operation_id),
+                                         other, kChangeFileCap));
+    const char* kOtherRoom = "13131313-1313-4313-8313-131313131313";
+    exec_ok(*b.pool, std::string("INSERT INTO rooms (id, name, sort_order, grid_width, grid_depth, created_at, "
+                                 "updated_at) VALUES ('") + kOtherRoom + "', 'From B', 3, 6, 6, 1, 1)");
+    EXPECT_EQ(b.cycle().published_operations, 1u);
+
+    const auto on_a = a.cycle();
+    EXPECT_EQ(on_a.published_operations, 0u);
+    EXPECT_EQ(one(*a.pool, std::string("SELECT name FROM rooms WHERE id = '") + kOtherRoom + "'"), "From B");
+    EXPECT_EQ(on_a.workspace.status, records::WorkspaceSyncState::ConflictRequiresAttention);
+    EXPECT_EQ(one(*a.pool, "SELECT last_error_code FROM portable_sync_status"), "sequence_conflict");
+}
+
+TEST_F(HostileFiles, AnEnvelopeWaitsForTheSequenceBeforeIt) {
+    EXPECT_EQ(a.cycle().published_operations, 1u);
+    exec_ok(*a.pool, std::string("UPDATE plan_lights SET grid_x = 9, updated_at = 500 WHERE id = '") + kLight + "'");
+    EXPECT_EQ(a.cycle().published_operations, 1u);
+    // The first file has not reached B yet.
+    std::vector<fs::path> files;
+    for (const auto& entry : fs::directory_iterator(a_folder())) files.push_back(entry.path());
+    std::sort(files.begin(), files.end());
+    ASSERT_EQ(files.size(), 2u);
+    const fs::path aside = root.path() / "aside.json";
+    fs::rename(files[0], aside);
+    const auto waiting = b.cycle();
+    EXPECT_EQ(waiting.applied_operations, 0u);
+    EXPECT_EQ(waiting.workspace.status, records::WorkspaceSyncState::ApplyingChanges);
+    EXPECT_EQ(one(*b.pool, "SELECT last_error_code FROM portable_sync_status"), "waiting_for_dependencies");
+    fs::rename(aside, files[0]);
+    EXPECT_EQ(b.cycle().applied_operations, 2u);
+    EXPECT_EQ(one(*b.pool, std::string("SELECT grid_x FROM plan_lights WHERE id = '") + kLight + "'"), "9");
+}
+
+TEST_F(HostileFiles, AManifestOfAnotherWorkspaceStopsTheCycle) {
+    ws::WorkspaceManifest other{std::string(ws::kWorkspaceManifestFormat), 1, "b1b2c3d4-e5f6-4789-8abc-def012345678",
+                                "2026-01-01T00:00:00.000Z", 1};
+    fs::remove(workspace_manifest_path(root.path()));
+    ASSERT_TRUE(write_workspace_document(root.path(), kDeviceA, workspace_manifest_path(root.path()), other,
+                                         kSmallDocumentCap));
+    auto done = apply_incoming_changes(*a.pool, a.workspace);
+    ASSERT_FALSE(done);
+    EXPECT_EQ(done.error().kind(), ErrorKind::WorkspaceIdentityMismatch);
+    EXPECT_EQ(one(*a.pool, "SELECT status || '|' || last_error_code FROM portable_sync_status"),
+              "workspace_metadata_is_invalid|workspace_id");
+}
+
+// ---- the merge rule -----------------------------------------------------------------------------------
+
+EntityVersion version(std::uint64_t lamport, const char* device, const char* operation, ws::VectorClock clock) {
+    return EntityVersion{EntityVersionKey(device, lamport, operation), std::move(clock)};
+}
+
+TEST(MergeRule, DecidesByClocksThenKeys) {
+    struct Case {
+        const char* what;
+        std::optional<EntityVersion> stored;
+        EntityVersion incoming;
+        MergeDecision decision;
+        bool strict_wins;
+    };
+    const std::vector<Case> cases = {
+        {"nothing stored", std::nullopt, version(1, "A", "1", {{"A", 1}}), MergeDecision::Apply, true},
+        {"the same version again", version(3, "A", "1", {{"A", 2}, {"B", 1}}), version(3, "A", "1", {{"A", 2}, {"B", 1}}),
+         MergeDecision::Apply, false},
+        {"a missing entry counts 0", version(3, "A", "1", {{"A", 2}}), version(3, "B", "1", {{"A", 2}, {"B", 0}}),
+         MergeDecision::ApplyWithConflict, true},
+        {"concurrent, stored key greater", version(5, "A", "1", {{"A", 3}}), version(4, "B", "2", {{"B", 1}}),
+         MergeDecision::KeepWithConflict, false},
+        {"incoming has seen the stored one", version(9, "A", "1", {{"A", 1}}), version(2, "A", "2", {{"A", 2}}),
+         MergeDecision::Apply, true},
+        {"stored has seen the incoming one", version(1, "A", "1", {{"A", 2}}), version(9, "A", "2", {{"A", 1}}),
+         MergeDecision::Ignore, false},
+        {"equal clocks: device bytes", version(4, "A", "9", {{"A", 1}}), version(4, "B", "1", {{"A", 1}}),
+         MergeDecision::ApplyWithConflict, true},
+        {"equal devices: operation bytes", version(4, "A", "2", {{"B", 1}}), version(4, "A", "1", {{"A", 1}}),
+         MergeDecision::KeepWithConflict, false},
+        {"unsigned Lamport clocks", version(1, "B", "1", {{"B", 1}}), version(1ull << 63, "A", "1", {{"A", 1}}),
+         MergeDecision::ApplyWithConflict, true},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(decide_merge(c.stored, c.incoming), c.decision) << c.what;
+        EXPECT_EQ(incoming_version_wins(c.stored, c.incoming), c.strict_wins) << c.what;
+    }
+}
+
+TEST(MergeRule, TheWinnerOfSeveralVersionsIsTheEarliestWithTheGreatestKey) {
+    const std::vector<EntityVersion> concurrent = {version(2, "A", "1", {{"A", 1}}), version(5, "B", "1", {{"B", 1}}),
+                                                   version(5, "B", "1", {{"C", 1}}), version(3, "C", "1", {{"D", 1}})};
+    EXPECT_EQ(choose_winning_version(concurrent), &concurrent[1]);
+    // A version that has seen the best replaces it whatever its key.
+    const std::vector<EntityVersion> ordered = {version(9, "A", "1", {{"A", 1}}), version(1, "A", "2", {{"A", 2}})};
+    EXPECT_EQ(choose_winning_version(ordered), &ordered[1]);
+    EXPECT_EQ(choose_winning_version({}), nullptr);
+}
+
+TEST(MergeRule, StoredVersionsAreReadStrictly) {
+    EXPECT_EQ(stored_version(-1, "A", "1", "{}").error().kind(), ErrorKind::CorruptData);
+    EXPECT_EQ(stored_version(1, "A", "1", "{\"A\":-1}").error().kind(), ErrorKind::InvalidWorkspaceMetadata);
+    EXPECT_EQ(stored_version(1, "A", "1", " {\"A\":1} ")->clock, (ws::VectorClock{{"A", 1}}));
+}
+
+TEST(ApplicationOrder, DependentDeletionsFirstThenParentsThenTheRestThenParentDeletions) {
+    const auto m = [](ws::MutationKind kind, const char* entity) { return ws::EntityMutation{kind, entity, "x", {}}; };
+    using K = ws::MutationKind;
+    std::vector<ws::EntityMutation> mutations = {m(K::Tombstone, "room"),  m(K::Upsert, "light"),
+                                                 m(K::Upsert, "room"),     m(K::Tombstone, "box"),
+                                                 m(K::Tombstone, "segment"), m(K::Upsert, "mystery"),
+                                                 m(K::Tombstone, "mystery")};
+    std::stable_sort(mutations.begin(), mutations.end(), [](const auto& a, const auto& b) {
+        return mutation_application_key(a) < mutation_application_key(b);
+    });
+    std::vector<std::string> order;
+    for (const auto& x : mutations) order.push_back(x.entity_kind + (x.kind == K::Tombstone ? "-" : "+"));
+    EXPECT_EQ(order, (std::vector<std::string>{"mystery-", "box-", "room+", "light+", "mystery+", "segment-", "room-"}));
+}
+
+}  // namespace
+}  // namespace vantarel::portable::sync

@@ -1,0 +1,123 @@
+// Opening the synchronisation state at start-up: the identity row, seeding a database without history
+// from the best checkpoint, and a new database joining a workspace that others already filled.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "portable/sync/change_publication.hpp"
+#include "portable/sync/checkpoint/workspace_checkpoints.hpp"
+#include "portable/sync/sync_cycle.hpp"
+#include "portable/sync/sync_state_opening.hpp"
+#include "portable/workspace_documents.hpp"
+#include "portable/workspace_registry.hpp"
+#include "records/workspace/manifest.hpp"
+#include "sync_test_support.hpp"
+
+namespace vantarel::portable::sync {
+namespace {
+
+namespace fs = std::filesystem;
+namespace ws = records::workspace;
+using namespace testing;
+
+constexpr const char* kDeviceA = "aaaaaaaa-0000-4000-8000-00000000000a";
+constexpr const char* kDeviceB = "bbbbbbbb-0000-4000-8000-00000000000b";
+constexpr const char* kLocalRoom = "12121212-1212-4212-8212-121212121212";
+
+class Opening : public ::testing::Test {
+protected:
+    TempDir root;
+    TempDir data_a;
+    TempDir data_b;
+    ActiveWorkspaceLayout a = workspace_at(root.path(), kDeviceA);
+    ActiveWorkspaceLayout b = workspace_at(root.path(), kDeviceB);
+    storage::PoolHandle pool_a;
+    storage::PoolHandle pool_b;
+
+    void SetUp() override {
+        ws::WorkspaceManifest manifest{std::string(ws::kWorkspaceManifestFormat), 1, kWorkspaceId,
+                                       "2026-01-01T00:00:00.000Z", 1};
+        ASSERT_TRUE(write_workspace_document(root.path(), kDeviceA, workspace_manifest_path(root.path()), manifest,
+                                             kSmallDocumentCap));
+        a.local_data_dir = data_a.path();
+        b.local_data_dir = data_b.path();
+        pool_a = fresh_pool(data_a, "local.sqlite3", true);
+        pool_b = fresh_pool(data_b, "local.sqlite3", false);
+        // B's own start-up content, which a joining device must not publish over the workspace's.
+        exec_ok(*pool_b, std::string("INSERT INTO rooms (id, name, sort_order, grid_width, grid_depth, created_at, "
+                                     "updated_at) VALUES ('") + kLocalRoom + "', 'Default', 1, 8, 8, 1, 1)");
+    }
+
+    Result<void> open(storage::DatabasePool& pool, const ActiveWorkspaceLayout& workspace, bool existed) {
+        return open_portable_workspace(pool, workspace, existed);
+    }
+};
+
+TEST_F(Opening, TheIdentityRowBindsTheDatabaseToOneWorkspace) {
+    ASSERT_TRUE(open(*pool_a, a, false));
+    EXPECT_EQ(one(*pool_a, "SELECT workspace_id || '|' || local_device_id FROM portable_workspace_identity"),
+              std::string(kWorkspaceId) + "|" + kDeviceA);
+    // Another device id on this database replaces the stored one and drops the envelope left pending.
+    ASSERT_TRUE(build_change_publication(*pool_a, a));
+    EXPECT_EQ(one(*pool_a, "SELECT count(*) FROM portable_pending_publication"), "1");
+    ActiveWorkspaceLayout renamed = a;
+    renamed.device_id = kDeviceB;
+    ASSERT_TRUE(open(*pool_a, renamed, true));
+    EXPECT_EQ(one(*pool_a, "SELECT local_device_id FROM portable_workspace_identity"), kDeviceB);
+    EXPECT_EQ(one(*pool_a, "SELECT count(*) FROM portable_pending_publication"), "0");
+    EXPECT_NE(one(*pool_a, "SELECT count(*) FROM portable_workspace_outbox"), "0");
+
+    ActiveWorkspaceLayout other = a;
+    other.workspace_id = "a1b2c3d4-e5f6-4789-8abc-def012345679";
+    auto refused = open(*pool_a, other, true);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().kind(), ErrorKind::WorkspaceIdentityMismatch);
+    EXPECT_EQ(one(*pool_a, "SELECT workspace_id FROM portable_workspace_identity"), kWorkspaceId);
+}
+
+TEST_F(Opening, ANewDatabaseJoiningAFilledWorkspaceIsRebuiltFromItsChanges) {
+    ASSERT_TRUE(open(*pool_a, a, false));
+    ASSERT_TRUE(apply_incoming_changes(*pool_a, a));
+    ASSERT_TRUE(open(*pool_b, b, false));
+    // B's own room is gone, A's world is here, and nothing of B's start-up content waits to go out.
+    EXPECT_EQ(rows(*pool_b, "SELECT id, name FROM rooms"), std::vector<std::string>{std::string(kRoom) + "|Atelier"});
+    EXPECT_EQ(one(*pool_b, "SELECT count(*) FROM portable_workspace_outbox"), "0");
+    EXPECT_EQ(one(*pool_b, "SELECT count(*) FROM portable_applied_operations WHERE device_id = '" +
+                               std::string(kDeviceA) + "'"),
+              "1");
+    // A later start of the same database keeps what it has.
+    exec_ok(*pool_b, std::string("UPDATE rooms SET name = 'Studio' WHERE id = '") + kRoom + "'");
+    ASSERT_TRUE(open(*pool_b, b, true));
+    EXPECT_EQ(one(*pool_b, "SELECT name FROM rooms"), "Studio");
+}
+
+TEST_F(Opening, ADatabaseWithoutHistoryIsSeededFromTheBestCheckpoint) {
+    ASSERT_TRUE(open(*pool_a, a, false));
+    ASSERT_TRUE(apply_incoming_changes(*pool_a, a));
+    ASSERT_TRUE(write_workspace_checkpoint(*pool_a, a, true));
+    ASSERT_TRUE(open(*pool_b, b, false));
+    EXPECT_EQ(rows(*pool_b, "SELECT id, name FROM rooms"), std::vector<std::string>{std::string(kRoom) + "|Atelier"});
+    EXPECT_EQ(one(*pool_b, std::string("SELECT grid_x || ',' || grid_z FROM plan_lights WHERE id = '") + kLight + "'"),
+              "5,6");
+    EXPECT_EQ(one(*pool_b, "SELECT count(*) FROM portable_workspace_outbox"), "0");
+    EXPECT_EQ(one(*pool_b, "SELECT highest_sequence FROM portable_device_clocks WHERE device_id = '" +
+                               std::string(kDeviceA) + "'"),
+              "1");
+    EXPECT_EQ(one(*pool_b, "SELECT suppress_outbox FROM portable_sync_runtime"), "0");
+    // A's change file is already covered by the checkpoint: the first cycle applies it without changing
+    // anything and publishes nothing of B's.
+    auto first = apply_incoming_changes(*pool_b, b);
+    ASSERT_TRUE(first) << first.error().log_text();
+    EXPECT_EQ(first->published_operations, 0u);
+    EXPECT_EQ(rows(*pool_b, "SELECT id, name FROM rooms"), std::vector<std::string>{std::string(kRoom) + "|Atelier"});
+}
+
+TEST_F(Opening, AnEmptyWorkspaceLeavesTheLocalContentAsItIs) {
+    ASSERT_TRUE(open(*pool_b, b, false));
+    EXPECT_EQ(one(*pool_b, "SELECT name FROM rooms"), "Default");
+}
+
+}  // namespace
+}  // namespace vantarel::portable::sync
