@@ -117,8 +117,8 @@ inline const std::string kMoveBoxArguments =
 
 // A command whose body is still to come: it answers `unsupported` after decoding. Pick another when its
 // body lands.
-inline const std::string kAwaitingCommand = "choose_and_download_internet_website_world";
-inline const std::string kAwaitingArguments = R"({"sessionId":"s"})";
+inline const std::string kAwaitingCommand = "load_internet_world_chunks";
+inline const std::string kAwaitingArguments = R"({"sessionId":"s","chunkIds":[]})";
 // A guarded task command without arguments whose service this fixture leaves out: it passes every gate
 // and answers `unsupported`.
 inline const std::string kGuardedCommand = "synchronize_portable_workspace";
