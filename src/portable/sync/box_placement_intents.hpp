@@ -5,9 +5,13 @@
 // intent that fits nowhere has no box row until space frees up. Displacements between concurrent
 // versions are recorded as "box_placement" conflicts.
 
+#include <cstdint>
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "error/result.hpp"
+#include "records/workspace/change_envelope.hpp"
 #include "storage/database/database.hpp"
 
 namespace vantarel::portable::sync {
@@ -15,6 +19,27 @@ namespace vantarel::portable::sync {
 // Inside the caller's transaction. PortableWorkspaceDependencyPending when the room does not exist;
 // InvalidWorkspaceMetadata for an intent row whose clock, payload, size or source kind cannot be read.
 Result<void> apply_box_placement_intents(storage::Connection& connection, std::string_view room_id);
+
+// The desired placement one box mutation carries.
+struct BoxPlacementIntent {
+    std::string_view entity_id;
+    std::string_view room_id;
+    std::string_view folder_source_id;
+    std::string_view placement_kind;  // "automatic" or "explicit"
+    std::string_view size_preset;
+    std::int64_t grid_x = 0;
+    std::int64_t grid_y = 0;
+    std::int64_t grid_z = 0;
+    std::int64_t rotation_quarter_turns = 0;
+};
+
+// Writes or replaces the intent with the envelope's version and the canonical clock and payload texts.
+// A new row is stored as materialised. A replaced row keeps its flag unless `materialized_again` (this
+// device's own publication, whose box row already stands).
+Result<void> upsert_box_placement_intent(storage::Connection& connection, const BoxPlacementIntent& intent,
+                                         const records::workspace::ChangeEnvelope& envelope,
+                                         std::string_view clock_json, std::string_view payload_json,
+                                         bool materialized_again);
 
 // A new conflict row (INSERT OR IGNORE); `resolved_at` none leaves it open.
 Result<void> record_sync_conflict(storage::Connection& connection, std::string_view entity_kind,

@@ -10,6 +10,7 @@
 #include "portable/canonical_text.hpp"
 #include "portable/envelope_checks.hpp"
 #include "portable/source_locators.hpp"
+#include "portable/sync/box_placement_intents.hpp"
 #include "portable/sync/change_files.hpp"
 #include "portable/sync/device_clocks.hpp"
 #include "portable/sync/entity_payload_reader.hpp"
@@ -216,36 +217,9 @@ Result<void> record_own_box_intent(Connection& connection, const ws::ChangeEnvel
     auto clock = ws::vector_clock_to_canonical(envelope.vector_clock);
     auto payload_json = json::to_canonical(payload);
     if (!clock || !payload_json) return fail(ErrorKind::CorruptData);
-    Statement upsert = VANTAREL_TRY(storage::prepare(
-        connection,
-        "INSERT INTO portable_box_placement_intents (entity_id, room_id, folder_source_id, placement_kind, size_preset,\n"
-        "    desired_grid_x, desired_grid_y, desired_grid_z, desired_rotation_quarter_turns, lamport_clock, device_id,\n"
-        "    operation_id, vector_clock_json, payload_json, materialized, updated_at)\n"
-        "    VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 1, ?)\n"
-        "ON CONFLICT(entity_id) DO UPDATE SET room_id = excluded.room_id, folder_source_id = excluded.folder_source_id,\n"
-        "    placement_kind = excluded.placement_kind, size_preset = excluded.size_preset,\n"
-        "    desired_grid_x = excluded.desired_grid_x, desired_grid_y = excluded.desired_grid_y,\n"
-        "    desired_grid_z = excluded.desired_grid_z,\n"
-        "    desired_rotation_quarter_turns = excluded.desired_rotation_quarter_turns,\n"
-        "    lamport_clock = excluded.lamport_clock, device_id = excluded.device_id,\n"
-        "    operation_id = excluded.operation_id, vector_clock_json = excluded.vector_clock_json,\n"
-        "    payload_json = excluded.payload_json, materialized = 1, updated_at = excluded.updated_at"));
-    upsert.bind(1, mutation.entity_id)
-        .bind(2, room)
-        .bind(3, source)
-        .bind(4, placement)
-        .bind(5, size)
-        .bind(6, x)
-        .bind(7, y)
-        .bind(8, z)
-        .bind(9, rotation)
-        .bind(10, static_cast<std::int64_t>(envelope.lamport_clock))
-        .bind(11, envelope.device_id)
-        .bind(12, envelope.operation_id)
-        .bind(13, *clock)
-        .bind(14, *payload_json)
-        .bind(15, util::utc_now_millis());
-    return storage::run(upsert);
+    return upsert_box_placement_intent(connection,
+                                       {mutation.entity_id, room, source, placement, size, x, y, z, rotation},
+                                       envelope, *clock, *payload_json, true);
 }
 
 Result<void> confirm_or_write_file(const ActiveWorkspaceLayout& workspace, const ws::ChangeEnvelope& envelope) {
