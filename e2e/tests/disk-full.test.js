@@ -7,10 +7,11 @@
 import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
-import { closeSync, mkdtempSync, openSync, readdirSync, rmSync, statSync, writeFileSync, writeSync } from "node:fs";
+import { closeSync, mkdtempSync, openSync, rmSync, writeFileSync, writeSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 
+import { checkDatabases } from "../support/dataFolder.js";
 import { startProgram } from "../support/program.js";
 import { createFolderBoxOnFreeCell, entriesNamed } from "../support/room.js";
 
@@ -31,25 +32,6 @@ function tryMount() {
     return `a tmpfs could not be mounted (${String(failure.stderr ?? failure).trim()}); run as root`;
   }
   return null;
-}
-
-function filesBelow(directory, test) {
-  const found = [];
-  for (const entry of readdirSync(directory)) {
-    const path = join(directory, entry);
-    if (statSync(path).isDirectory()) found.push(...filesBelow(path, test));
-    else if (test(entry)) found.push(path);
-  }
-  return found;
-}
-
-function checkDatabases(dataDir) {
-  const databases = filesBelow(dataDir, (name) => name.endsWith(".sqlite3"));
-  assert.ok(databases.length > 0, "no database in the data folder");
-  for (const database of databases) {
-    const answer = execFileSync("sqlite3", ["-readonly", database, "PRAGMA integrity_check;"]).toString().trim();
-    assert.equal(answer, "ok", `integrity_check of ${database}`);
-  }
 }
 
 // Fills what is left of the tmpfs down to the last byte: large writes, then pages, then single bytes.

@@ -7,11 +7,11 @@
 // ("4,5,6") adds more, VANTAREL_KILL_ROUNDS sets the kills per seed.
 import { describe, it } from "node:test";
 import assert from "node:assert/strict";
-import { execFileSync } from "node:child_process";
-import { mkdtempSync, readdirSync, readFileSync, rmSync, statSync } from "node:fs";
+import { mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 
+import { checkDatabases, checkJsonFiles } from "../support/dataFolder.js";
 import { startProgram } from "../support/program.js";
 
 const seeds = [1, 2, 3, ...(process.env.VANTAREL_KILL_SEEDS ?? "").split(",").filter(Boolean).map(Number)];
@@ -29,27 +29,10 @@ function generator(seed) {
   };
 }
 
-function filesBelow(directory, test) {
-  const found = [];
-  for (const entry of readdirSync(directory)) {
-    const path = join(directory, entry);
-    if (statSync(path).isDirectory()) found.push(...filesBelow(path, test));
-    else if (test(entry)) found.push(path);
-  }
-  return found;
-}
-
 // What the killed process left on disk, before anything opens it again.
 function checkDisk(dataDir) {
-  const databases = filesBelow(dataDir, (name) => name.endsWith(".sqlite3"));
-  assert.ok(databases.length > 0, "no database in the data folder");
-  for (const database of databases) {
-    const answer = execFileSync("sqlite3", ["-readonly", database, "PRAGMA integrity_check;"]).toString().trim();
-    assert.equal(answer, "ok", `integrity_check of ${database}`);
-  }
-  for (const file of filesBelow(dataDir, (name) => name.endsWith(".json"))) {
-    assert.doesNotThrow(() => JSON.parse(readFileSync(file, "utf8")), `${file} is not whole`);
-  }
+  checkDatabases(dataDir);
+  checkJsonFiles(dataDir);
 }
 
 // The model of what was acknowledged; `inFlight` is the one call sent whose answer never came.

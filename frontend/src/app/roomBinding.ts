@@ -5,8 +5,9 @@ import { isWalkablePoint, roomSegments } from "../room";
 import type { WalkableTest } from "../store/arrival";
 import type { BoxDto, FloorPlanDto, WorldDto } from "../store/records";
 
-export function walkableIn(room: WorldDto, floorPlan: FloorPlanDto, boxes: BoxDto[]): WalkableTest {
-  const segments = roomSegments(
+/** The shown world's wall segments: its drawn walls and its outer walls in their colours. */
+export function shownRoomSegments(room: WorldDto, floorPlan: FloorPlanDto) {
+  return roomSegments(
     floorPlan.roomId || room.id,
     room.gridWidth,
     room.gridDepth,
@@ -19,6 +20,10 @@ export function walkableIn(room: WorldDto, floorPlan: FloorPlanDto, boxes: BoxDt
     floorPlan.segments ?? [],
     floorPlan.boundarySegments ?? [],
   );
+}
+
+export function walkableIn(room: WorldDto, floorPlan: FloorPlanDto, boxes: BoxDto[]): WalkableTest {
+  const segments = shownRoomSegments(room, floorPlan);
   const world = {
     gridWidth: room.gridWidth,
     gridDepth: room.gridDepth,

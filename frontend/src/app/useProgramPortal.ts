@@ -5,7 +5,6 @@
 import { useCallback, useEffect, useRef, useState } from "react";
 
 import { client, isCommandError, translateMessage } from "../client";
-import { roomSegments } from "../room/geometry";
 import { exitLookMode } from "../room/lookMode";
 import { posterLayout } from "../room/posterLayout";
 import { arrivalPose } from "../store/arrival";
@@ -15,7 +14,7 @@ import type { SoundCue } from "../store/services";
 import { programItemInput } from "../workspace/openingInputs";
 import type { WorkspaceSessionController } from "../workspace/WorkspaceSessionController";
 import { dockingBounds } from "./dockingBounds";
-import { walkableIn } from "./roomBinding";
+import { shownRoomSegments, walkableIn } from "./roomBinding";
 
 export const REDOCK_INTERVAL_MS = 350;
 const PORTAL_FAILED = "Vantarel could not complete the local operation.";
@@ -50,19 +49,7 @@ function placeBeforePoster(store: InterfaceStore, posterId: string): PlayerPose 
   if (!room || !floorPlan) return null;
   const poster = (floorPlan.wallPosters ?? []).find((candidate) => candidate.id === posterId) as never;
   if (!poster) return null;
-  const segments = roomSegments(
-    floorPlan.roomId || room.id,
-    room.gridWidth,
-    room.gridDepth,
-    {
-      north: room.boundaryNorthColor,
-      south: room.boundarySouthColor,
-      west: room.boundaryWestColor,
-      east: room.boundaryEastColor,
-    },
-    floorPlan.segments ?? [],
-    floorPlan.boundarySegments ?? [],
-  );
+  const segments = shownRoomSegments(room, floorPlan);
   const layout = posterLayout(poster, new Map(segments.map((s) => [s.id, s])), room.gridWidth, room.gridDepth);
   if (!layout) return null;
   const wished = {

@@ -5,12 +5,11 @@
 import { useCallback, useRef, useState } from "react";
 
 import { blockingLockedDoor } from "../room/lockedDoorSearch";
-import { roomSegments } from "../room/geometry";
 import type { InterfaceStore } from "../store/interfaceState";
 import type { PlayerPose } from "../store/records";
 import type { SoundCue } from "../store/services";
 import { doorWalkTarget, playerSideOfDoor } from "./doorWalk";
-import { walkableIn } from "./roomBinding";
+import { shownRoomSegments, walkableIn } from "./roomBinding";
 
 export interface PendingUnlock {
   doorId: string;
@@ -31,19 +30,7 @@ export interface TeleportOptions {
 function segmentsOf(store: InterfaceStore) {
   const { room, floorPlan } = store.getState();
   if (!room || !floorPlan) return null;
-  return roomSegments(
-    floorPlan.roomId || room.id,
-    room.gridWidth,
-    room.gridDepth,
-    {
-      north: room.boundaryNorthColor,
-      south: room.boundarySouthColor,
-      west: room.boundaryWestColor,
-      east: room.boundaryEastColor,
-    },
-    floorPlan.segments ?? [],
-    floorPlan.boundarySegments ?? [],
-  );
+  return shownRoomSegments(room, floorPlan);
 }
 
 export function useTeleports({ store, playCue, notify, move, openWorld }: TeleportOptions) {
