@@ -54,7 +54,7 @@ Result<void> optional_text(const json::Value& object, std::string_view name, Che
 }
 
 Result<void> internet_world_address(std::string_view text) {
-    if (!url::validate_public_https_url(text)) return invalid();
+    if (!url::check_public_https_url(text)) return invalid();
     return {};
 }
 
