@@ -2,8 +2,9 @@
 // file told apart by its first bytes. The first input byte chooses what the rest is: the file itself (a
 // ZIP archive or a standalone world.json), or a world.json that this target packs into a ZIP archive
 // beside a folder source and a poster asset, which random archives seldom reach. A refusal is one of
-// the three package kinds; an accepted package reads the same twice, and its world.json written back
-// out and read as a standalone document is accepted again with the same manifest.
+// the three package kinds; an accepted package reads the same twice, and a standalone world.json of
+// version 4 or later written back out is accepted again with the same manifest (versions 1 to 3 are
+// upgraded as they are read, and the upgrade derives new keys from whatever keys it is given).
 
 #include <cstddef>
 #include <cstdint>
@@ -63,7 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                     again->poster_asset_bytes == loaded->poster_asset_bytes &&
                     again->content_file_count == loaded->content_file_count,
                 "the same package read differently");
-    if (loaded->standalone) {
+    if (loaded->standalone && loaded->manifest.format_version >= 4) {
         const auto written = fuzz::write_temporary_file("world.json", loaded->manifest.to_pretty_json());
         auto reread = package::load_and_validate_world_package(written);
         fuzz::check(reread.has_value(), "a standalone world written back is refused",
