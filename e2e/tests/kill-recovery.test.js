@@ -1,9 +1,12 @@
 // Acknowledged changes survive a kill. The loopback host runs on one data folder while a stream of changes
 // goes to it one call at a time, as the interface sends them (create, copy and delete worlds, walk speed,
-// undo), and it is killed with SIGKILL at a random moment. After each kill: every database passes
-// `PRAGMA integrity_check`, the JSON files of the data folder read whole, and after the restart every change
-// whose answer came back is there, the one change in flight is there whole or not at all, every world
-// loads, the undo status answers, and the next command succeeds. Fixed seeds; VANTAREL_KILL_SEEDS
+// walls drawn and taken away, boxes moved, web posters saved on walls, undo), and it is killed with
+// SIGKILL at a random moment. After each kill: every database passes `PRAGMA integrity_check`, the JSON
+// files of the data folder read whole, and after the restart every change whose answer came back is
+// there, the one change in flight is there whole or not at all (both walls of a drawn pair or neither, a
+// box at its old cell or its new one, a removed wall gone with its posters or there with them), every
+// world loads, the undo status answers, and the next command succeeds. A change the program refuses (a
+// cell already taken) changes nothing. Fixed seeds; VANTAREL_KILL_SEEDS
 // ("4,5,6") adds more, VANTAREL_KILL_ROUNDS sets the kills per seed.
 import { describe, it } from "node:test";
 import assert from "node:assert/strict";
@@ -35,9 +38,61 @@ function checkDisk(dataDir) {
   checkJsonFiles(dataDir);
 }
 
-// The model of what was acknowledged; `inFlight` is the one call sent whose answer never came.
+// The model of what was acknowledged; `inFlight` is the one call sent whose answer never came. `content`
+// holds, by world id, the walls (id to revision), boxes (id to cell and revision) and posters (id to the
+// walls they cover) of each world.
 function newModel() {
-  return { worlds: new Map(), walkSpeed: null, inFlight: null, uncertain: true };
+  return { worlds: new Map(), walkSpeed: null, content: new Map(), inFlight: null, uncertain: true };
+}
+
+// What a world shows, in the model's form.
+function contentOf(bootstrap) {
+  const plan = bootstrap.floorPlan;
+  return {
+    width: plan.gridWidth,
+    depth: plan.gridDepth,
+    walls: new Map(plan.segments.filter((s) => s.kind === "wall").map((s) => [s.id, { ...s }])),
+    boxes: new Map(bootstrap.boxes.map((b) => [b.id, { ...b }])),
+    posters: new Map(plan.wallPosters.map((p) => [p.id, { covered: p.coveredSegmentIds }])),
+  };
+}
+
+const cell = (box) => `${box.gridX},${box.gridZ},${box.rotationQuarterTurns}`;
+
+// A world that was acknowledged and is there again holds what was acknowledged in it, give or take the
+// one change in flight, whole.
+function verifyContent(worldId, known, shown, flight) {
+  const here = flight?.worldId === worldId ? flight : null;
+  const removedInFlight = here?.command === "remove_plan_segment" ? here.id : null;
+  for (const id of known.walls.keys()) {
+    if (id !== removedInFlight) assert.ok(shown.walls.has(id), `acknowledged wall ${id} is missing`);
+  }
+  const added = [...shown.walls.values()].filter((wall) => !known.walls.has(wall.id));
+  if (here?.command === "add_wall_segments") {
+    assert.ok(added.length === 0 || added.length === here.cells.length, `${added.length} of a pair of walls`);
+    for (const wall of added) assert.ok(here.cells.includes(`${wall.gridX},${wall.gridZ}`), "a wall at another cell");
+  } else {
+    assert.equal(added.length, 0, "walls that were never acknowledged");
+  }
+  const removed = removedInFlight !== null && !shown.walls.has(removedInFlight);
+  for (const [id, poster] of known.posters) {
+    if (removed && poster.covered.includes(removedInFlight)) {
+      assert.ok(!shown.posters.has(id), `poster ${id} outlived its removed wall`);
+    } else {
+      assert.ok(shown.posters.has(id), `acknowledged poster ${id} is missing`);
+    }
+  }
+  const newPosters = [...shown.posters.keys()].filter((id) => !known.posters.has(id));
+  assert.ok(newPosters.length <= (here?.command === "upsert_wall_poster" ? 1 : 0), "posters never acknowledged");
+  // Boxes of the managed folder's own (the workspace folder box) are shown as the managed sync finds
+  // them; only the boxes the stream knows are held to their cells.
+  for (const [id, box] of known.boxes) {
+    const now = shown.boxes.get(id);
+    assert.ok(now, `box ${id} is missing`);
+    const allowed = [cell(box)];
+    if (here?.command === "move_box" && here.id === id) allowed.push(here.cell);
+    assert.ok(allowed.includes(cell(now)), `box ${id} at ${cell(now)}, acknowledged ${allowed}`);
+  }
 }
 
 async function verifyAfterRestart(program, model) {
@@ -64,25 +119,101 @@ async function verifyAfterRestart(program, model) {
       );
     }
   }
-  // Every world opens whole.
+  // Every world opens whole, with what was acknowledged in it.
+  const shown = await readContent(program, index);
   for (const world of index.worlds) {
-    const opened = await program.ipc("get_world", { roomId: world.id, password: null });
-    assert.equal(opened.bootstrap.room.id, world.id);
+    const known = model.content.get(world.id);
+    if (!model.uncertain && known) verifyContent(world.id, known, shown.get(world.id), model.inFlight);
   }
   const undo = await program.ipc("get_undo_status");
   assert.equal(typeof undo.canUndo, "boolean");
   // From here on the model is what the restarted program shows.
   model.worlds = new Map([...present.values()].map((world) => [world.name, { id: world.id }]));
   model.walkSpeed = index.preferences.walkSpeed;
+  model.content = shown;
   model.inFlight = null;
   model.uncertain = false;
+}
+
+// Every world of the index opened, in the model's form.
+async function readContent(program, index) {
+  const content = new Map();
+  for (const world of index.worlds) {
+    const opened = await program.ipc("get_world", { roomId: world.id, password: null });
+    assert.equal(opened.bootstrap.room.id, world.id);
+    content.set(world.id, contentOf(opened.bootstrap));
+  }
+  return content;
+}
+
+// One change to a world's content. A refusal (an error answer, not a dropped connection) changes nothing.
+async function contentChange(program, model, random, worldId) {
+  const known = model.content.get(worldId);
+  const pick = (items) => items[Math.floor(random() * items.length)];
+  const choice = random();
+  try {
+    if (choice < 0.35) {
+      const x = 1 + Math.floor(random() * (known.width - 3));
+      const z = 1 + Math.floor(random() * (known.depth - 2));
+      const cells = [`${x},${z}`, `${x + 1},${z}`];
+      model.inFlight = { command: "add_wall_segments", worldId, cells };
+      const segments = cells.map((c) => {
+        const [gridX, gridZ] = c.split(",").map(Number);
+        return { gridX, gridZ, orientation: "horizontal" };
+      });
+      const walls = await program.ipc("add_wall_segments", { roomId: worldId, segments });
+      for (const wall of walls) known.walls.set(wall.id, wall);
+    } else if (choice < 0.55 && known.walls.size > 0) {
+      const wall = pick([...known.walls.values()]);
+      model.inFlight = { command: "remove_plan_segment", worldId, id: wall.id };
+      await program.ipc("remove_plan_segment", { id: wall.id, revision: wall.revision });
+      known.walls.delete(wall.id);
+      for (const [id, poster] of known.posters) if (poster.covered.includes(wall.id)) known.posters.delete(id);
+    } else if (choice < 0.8 && known.boxes.size > 0) {
+      const box = pick([...known.boxes.values()]);
+      const target = {
+        gridX: Math.floor(random() * known.width),
+        gridZ: Math.floor(random() * known.depth),
+        rotationQuarterTurns: Math.floor(random() * 4),
+      };
+      model.inFlight = { command: "move_box", worldId, id: box.id, cell: cell(target) };
+      const moved = await program.ipc("move_box", { id: box.id, gridY: 0, revision: box.revision, ...target });
+      known.boxes.set(box.id, { ...moved });
+    } else if (known.walls.size > 0) {
+      const wall = pick([...known.walls.values()]);
+      model.inFlight = { command: "upsert_wall_poster", worldId };
+      const poster = await program.ipc("upsert_wall_poster", {
+        input: {
+          anchorSegmentId: wall.id,
+          side: random() < 0.5 ? "positive" : "negative",
+          spanCells: 1,
+          kind: "website",
+          title: "Kill test",
+          style: "classic",
+          frame: "slim",
+          imageFit: "cover",
+          textAlign: "center",
+          heightMeters: 1.0,
+          verticalCenterMeters: 1.6,
+          backgroundColor: "#172033",
+          textColor: "#f8fafc",
+          accentColor: "#E6B84A",
+          websiteUrl: "https://example.com/kill-test",
+        },
+      });
+      known.posters.set(poster.id, { covered: poster.coveredSegmentIds });
+    }
+  } catch (error) {
+    if (!error.record) throw error;
+    model.inFlight = null;
+  }
 }
 
 // One change chosen by the generator, sent and, once answered, entered in the model.
 async function oneChange(program, model, random, label) {
   const choice = random();
   const names = [...model.worlds.keys()];
-  if (choice < 0.35 || names.length === 0) {
+  if (choice < 0.15 || names.length === 0) {
     const name = `${label} new`;
     model.inFlight = { command: "create_world", name };
     const answer = await program.ipc("create_world", {
@@ -91,24 +222,30 @@ async function oneChange(program, model, random, label) {
       gridDepth: 12,
     });
     model.worlds.set(name, { id: answer.bootstrap.room.id, revision: answer.bootstrap.room.revision });
-  } else if (choice < 0.5) {
+    model.content.set(answer.bootstrap.room.id, contentOf(answer.bootstrap));
+  } else if (choice < 0.23) {
     const source = names[Math.floor(random() * names.length)];
     const name = `${label} copy`;
     model.inFlight = { command: "copy_world", name };
     const answer = await program.ipc("copy_world", { roomId: model.worlds.get(source).id, name, password: null });
     model.worlds.set(name, { id: answer.bootstrap.room.id, revision: answer.bootstrap.room.revision });
-  } else if (choice < 0.65 && names.length > 1) {
+    model.content.set(answer.bootstrap.room.id, contentOf(answer.bootstrap));
+  } else if (choice < 0.3 && names.length > 1) {
     const name = names[Math.floor(random() * names.length)];
     const { id } = model.worlds.get(name);
     const opened = await program.ipc("get_world", { roomId: id, password: null });
     model.inFlight = { command: "delete_world", name };
     await program.ipc("delete_world", { roomId: id, password: null, revision: opened.bootstrap.room.revision });
     model.worlds.delete(name);
-  } else if (choice < 0.9) {
+    model.content.delete(id);
+  } else if (choice < 0.42) {
     const value = Math.round((2 + random() * 10) * 10) / 10;
     model.inFlight = { command: "set_walk_speed", value };
     await program.ipc("set_walk_speed", { walkSpeed: value });
     model.walkSpeed = value;
+  } else if (choice < 0.94) {
+    const { id } = model.worlds.get(names[Math.floor(random() * names.length)]);
+    await contentChange(program, model, random, id);
   } else {
     // An undo takes back whatever was last: the model is read afresh once it is answered.
     model.inFlight = { command: "undo_last_action" };
@@ -118,6 +255,7 @@ async function oneChange(program, model, random, label) {
     const index = await program.ipc("get_startup_index");
     model.worlds = new Map(index.worlds.map((world) => [world.name, { id: world.id }]));
     model.walkSpeed = index.preferences.walkSpeed;
+    model.content = await readContent(program, index);
     model.uncertain = false;
   }
   model.inFlight = null;
@@ -133,7 +271,12 @@ describe("acknowledged changes survive a kill", () => {
       try {
         for (let round = 0; round < rounds; round++) {
           const program = await startProgram({ home });
-          await verifyAfterRestart(program, model);
+          try {
+            await verifyAfterRestart(program, model);
+          } catch (error) {
+            await program.kill();
+            throw error;
+          }
           // The kill comes at a random moment of the stream, between or inside calls.
           const killAfterMs = 50 + Math.floor(random() * 700);
           let killed = false;

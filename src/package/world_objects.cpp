@@ -267,7 +267,7 @@ Result<void> validate_wall_media_videos(WorldValidationState& state) {
     const auto& world = state.world();
     for (const auto& [key, settings] : videos) {
         const auto object = std::find_if(world.objects.begin(), world.objects.end(),
-                                         [&](const auto& o) { return o.key == key; });
+                                         [&key = key](const auto& o) { return o.key == key; });
         if (object == world.objects.end())
             return invalid_world_package_detail("wall-media video entry references missing object " + in_quotes(key));
         const auto source = std::find_if(world.sources.begin(), world.sources.end(),
