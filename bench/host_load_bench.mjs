@@ -70,6 +70,7 @@ async function main() {
 
     const latencies = { index: [], view: [], move: [], wall: [] };
     let refused = 0;
+    let busy = 0;
     let failed = 0;
     let seed = 7;
     const random = () => ((seed = (seed * 1103515245 + 12345) & 0x7fffffff) / 0x7fffffff);
@@ -78,8 +79,10 @@ async function main() {
       try {
         return await program.ipc(command, args);
       } catch (failure) {
-        // A move onto a taken cell or a stale revision is a refusal the interface also meets.
-        if (failure.record) refused += 1;
+        // A move onto a taken cell or a stale revision is a refusal the interface also meets; "busy" (the
+        // pooled connection not free in time) is the retryable answer under load.
+        if (failure.record?.code === "busy") busy += 1;
+        else if (failure.record) refused += 1;
         else failed += 1;
         return null;
       } finally {
@@ -106,8 +109,8 @@ async function main() {
           });
           if (moved) revisions.set(id, moved);
           else {
-            const current = (await program.ipc("get_world", { roomId, password: null })).bootstrap.boxes;
-            for (const b of current) revisions.set(b.id, b);
+            const current = await timed("view", "get_world", { roomId, password: null });
+            for (const b of current?.bootstrap.boxes ?? []) revisions.set(b.id, b);
           }
         } else {
           const gridX = Math.floor(random() * GRID);
@@ -129,7 +132,7 @@ async function main() {
 
     const total = Object.values(latencies).reduce((n, list) => n + list.length, 0);
     console.log(`${CALLERS} callers for ${elapsed.toFixed(1)} s: ${(total / elapsed).toFixed(0)} calls/s`);
-    console.log(`refused (taken cell, stale revision): ${refused}; failed: ${failed}`);
+    console.log(`refused (taken cell, stale revision): ${refused}; busy (retryable): ${busy}; failed: ${failed}`);
     for (const [kind, list] of Object.entries(latencies)) {
       const sorted = list.sort((a, b) => a - b);
       console.log(
