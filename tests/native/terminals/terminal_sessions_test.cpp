@@ -13,6 +13,7 @@
 #include <functional>
 #include <mutex>
 #include <optional>
+#include <regex>
 #include <set>
 #include <string>
 #include <thread>
@@ -141,17 +142,26 @@ protected:
         ASSERT_TRUE(written) << written.error().log_text();
     }
     // The shell's own pid, asked of the shell.
-    pid_t shell_pid(const std::string& session, Recorder& recorder) {
+    // Types `command` and answers the number the shell prints between "<mark>=" and "=". The echoed command
+    // line holds the mark too (more than once when the line editor redraws it), never with digits after it.
+    pid_t printed_number(const std::string& session, Recorder& recorder, const std::string& command,
+                         const std::string& mark) {
         const std::size_t from = recorder.messages().size();
-        type(session, "echo pid=$$=\n");
+        type(session, command);
+        const std::regex printed(mark + "=([0-9]+)=");
+        std::string digits;
         EXPECT_TRUE(recorder.wait_for([&] {
             const std::string out = recorder.output(from);
-            return out.find("pid=", out.find("pid=") + 1) != std::string::npos &&
-                   out.find('=', out.rfind("pid=") + 4) != std::string::npos;
-        }));
-        const std::string out = recorder.output(from);
-        const std::size_t at = out.rfind("pid=") + 4;
-        return static_cast<pid_t>(std::stoi(out.substr(at, out.find('=', at) - at)));
+            std::smatch found;
+            if (!std::regex_search(out, found, printed)) return false;
+            digits = found[1].str();
+            return true;
+        })) << recorder.output(from);
+        return digits.empty() ? -1 : static_cast<pid_t>(std::stoi(digits));
+    }
+
+    pid_t shell_pid(const std::string& session, Recorder& recorder) {
+        return printed_number(session, recorder, "echo pid=$$=\n", "pid");
     }
 
     // Channels outlive every registry of the test, so a late message never meets a gone recorder.
@@ -267,16 +277,8 @@ TEST_F(TerminalSessionsTest, StopEndsTheShellAndItsBackgroundJobsAndReportsExite
     Recorder& recorder = make_recorder();
     const auto dto = open("poster-a", recorder);
     const pid_t shell = shell_pid(*dto.session_id, recorder);
-    const std::size_t from = recorder.messages().size();
-    type(*dto.session_id, "sleep 300 & echo job=$!=\n");
-    ASSERT_TRUE(recorder.wait_for([&] {
-        const std::string out = recorder.output(from);
-        const auto at = out.find("job=", out.find("job=") + 1);
-        return at != std::string::npos && out.find('=', at + 4) != std::string::npos;
-    })) << recorder.output(from);
-    const std::string out = recorder.output(from);
-    const std::size_t at = out.rfind("job=") + 4;
-    const pid_t job = static_cast<pid_t>(std::stoi(out.substr(at, out.find('=', at) - at)));
+    const pid_t job = printed_number(*dto.session_id, recorder, "sleep 300 & echo job=$!=\n", "job");
+    ASSERT_GT(job, 0);
     ASSERT_TRUE(alive(job));
     ASSERT_NE(getpgid(job), getpgid(shell));  // job control put it in a group of its own
 
