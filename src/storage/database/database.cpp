@@ -237,7 +237,11 @@ SqlResult<void> PoolState::open_connection() {
         sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
     }
     // Triggers must never call back into themselves, and schema code may only use harmless functions.
-    std::string settings = "PRAGMA foreign_keys = ON; PRAGMA recursive_triggers = OFF; PRAGMA trusted_schema = OFF;";
+    // Statement journals stay in memory: with triggers on a table every single-row write opens one, and on
+    // file they were spilled to a temporary file for each row.
+    std::string settings =
+        "PRAGMA foreign_keys = ON; PRAGMA recursive_triggers = OFF; PRAGMA trusted_schema = OFF;"
+        " PRAGMA temp_store = MEMORY;";
     settings += profile.synchronous_full ? " PRAGMA synchronous = FULL;" : " PRAGMA synchronous = NORMAL;";
     if (auto applied = connection.execute(settings); !applied) {
         close_connection();
