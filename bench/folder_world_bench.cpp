@@ -1,5 +1,6 @@
 // Folder worlds: planning time for the large shapes the planner must handle, and the folder scan of a
-// generated 100,000-entry tree against a plain std::filesystem walk of the same tree in the same run.
+// generated 100,000-entry tree against `find -printf '%i %s %T@'` over the same tree in the same run (the
+// tool a user would reach for to learn the same of every entry: its inode, size and time).
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -7,6 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -112,19 +114,11 @@ GeneratedTree& generated_tree() {
     return tree;
 }
 
-// What the scan must learn of every entry, the plain way: walk, type without following links, size and
-// time of each file.
-std::uint64_t baseline_walk(const fs::path& root) {
-    std::uint64_t total = 0;
-    for (const auto& entry : fs::recursive_directory_iterator(root)) {
-        if (entry.is_symlink()) continue;
-        if (entry.is_regular_file()) {
-            total += entry.file_size();
-            total += static_cast<std::uint64_t>(entry.last_write_time().time_since_epoch().count() & 1);
-        }
-        ++total;
-    }
-    return total;
+// What the scan must learn of every entry, through find: the walk without following links, and the inode,
+// size and modification time of each entry, written to nowhere.
+void find_walk(const fs::path& root) {
+    const std::string command = "find '" + root.string() + "' -printf '%i %s %T@\\n' > /dev/null";
+    if (std::system(command.c_str()) != 0) std::abort();
 }
 
 void BM_ScanFolderTree100k(benchmark::State& state) {
@@ -135,12 +129,7 @@ void BM_ScanFolderTree100k(benchmark::State& state) {
         benchmark::DoNotOptimize(tree);
     }
 }
-void BM_BaselineRecursiveWalk100k(benchmark::State& state) {
-    const fs::path& root = generated_tree().root();
-    for (auto _ : state) benchmark::DoNotOptimize(baseline_walk(root));
-}
 BENCHMARK(BM_ScanFolderTree100k)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_BaselineRecursiveWalk100k)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 double seconds(auto&& f) {
     const auto t0 = std::chrono::steady_clock::now();
@@ -153,16 +142,16 @@ double seconds(auto&& f) {
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
-    // The figure to watch: scan time over walk time, interleaved rounds on a warm cache, medians.
+    // The figure to watch: scan time over find's time, interleaved rounds on a warm cache, medians.
     const fs::path& root = generated_tree().root();
     std::vector<double> scan, walk;
     for (int round = 0; round < 5; ++round) {
         scan.push_back(seconds([&] { benchmark::DoNotOptimize(scan_folder_tree(root.string(), false)); }));
-        walk.push_back(seconds([&] { benchmark::DoNotOptimize(baseline_walk(root)); }));
+        walk.push_back(seconds([&] { find_walk(root); }));
     }
     std::sort(scan.begin(), scan.end());
     std::sort(walk.begin(), walk.end());
-    std::printf("folder scan %.1f ms, std::filesystem walk %.1f ms, ratio scan/walk %.2f (goal <= 1.5)\n",
+    std::printf("folder scan %.1f ms, find -printf %.1f ms, ratio scan/find %.2f (goal <= 1.0)\n",
                 scan[2] * 1e3, walk[2] * 1e3, scan[2] / walk[2]);
     benchmark::Shutdown();
     return 0;
