@@ -88,7 +88,8 @@ std::vector<std::string> page_stylesheet_urls(std::string_view page_bytes, const
     for (NodeId element : select_all(document, "link[rel][href]")) {
         if (urls.size() >= kMaxStyleSheets) break;
         bool is_sheet = false;
-        for (auto token : split_html_space(ascii_lower(*document.attribute(element, "rel"))))
+        const std::string rel = ascii_lower(*document.attribute(element, "rel"));
+        for (auto token : split_html_space(rel))
             is_sheet = is_sheet || token == "stylesheet";
         if (!is_sheet) continue;
         const auto address = resolve_page_url(base_url, *document.attribute(element, "href"));

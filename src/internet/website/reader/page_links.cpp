@@ -125,7 +125,8 @@ std::vector<PageMedia> collect_page_media(const PageDocument& document, const Pa
     const std::string icon_alt = "Favicon for " + std::string(page_title);
 
     for (NodeId element : select_all(document, "link[rel][href]")) {
-        for (auto token : split_html_space(ascii_lower(*document.attribute(element, "rel")))) {
+        const std::string rel = ascii_lower(*document.attribute(element, "rel"));
+        for (auto token : split_html_space(rel)) {
             if (token == "icon" || token.ends_with("-icon")) {
                 media.push(addresses.base_url, *document.attribute(element, "href"), PageMediaKind::Icon, icon_title,
                            icon_alt);
