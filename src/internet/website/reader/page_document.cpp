@@ -7,32 +7,22 @@
 namespace vantarel::internet::website {
 namespace {
 
-std::string element_name(const GumboElement& element) {
-    if (element.tag != GUMBO_TAG_UNKNOWN) return gumbo_normalized_tagname(element.tag);
-    GumboStringPiece original = element.original_tag;
-    gumbo_tag_from_original_text(&original);
-    return ascii_lower(std::string_view(original.data, original.length));
-}
-
-struct GumboOutputOwner {
-    GumboOutput* output;
-    ~GumboOutputOwner() {
-        if (output) gumbo_destroy_output(&kGumboDefaultOptions, output);
-    }
-};
-
 }  // namespace
+
+PageDocument::Owner::~Owner() {
+    if (output) gumbo_destroy_output(&kGumboDefaultOptions, static_cast<GumboOutput*>(output));
+}
 
 PageDocument PageDocument::parse(std::string_view text) {
     if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
     GumboOptions options = kGumboDefaultOptions;
     // Unbounded error lists exhaust memory on pages of many unclosed elements.
     options.max_errors = 0;
-    GumboOutputOwner owner{gumbo_parse_with_options(&options, text.data(), text.size())};
-
     PageDocument document;
-    if (!owner.output || !owner.output->document) {
-        document.nodes_.push_back(PageNode{PageNode::Kind::Document, {}, {}, {}, std::nullopt, 1});
+    auto* output = gumbo_parse_with_options(&options, text.data(), text.size());
+    document.owner_.output = output;
+    if (!output || !output->document) {
+        document.nodes_.push_back(PageNode{PageNode::Kind::Document, {}, {}, 0, 0, std::nullopt, 1});
         document.removed_.assign(1, false);
         return document;
     }
@@ -53,12 +43,19 @@ PageDocument PageDocument::parse(std::string_view text) {
         case GUMBO_NODE_ELEMENT:
         case GUMBO_NODE_TEMPLATE: {
             copy.kind = PageNode::Kind::Element;
-            copy.name = element_name(node->v.element);
-            const GumboVector& attributes = node->v.element.attributes;
-            copy.attributes.reserve(attributes.length);
-            for (unsigned i = 0; i < attributes.length; ++i) {
-                const auto* attribute = static_cast<const GumboAttribute*>(attributes.data[i]);
-                copy.attributes.emplace_back(ascii_lower(attribute->name), attribute->value);
+            const GumboElement& element = node->v.element;
+            if (element.tag != GUMBO_TAG_UNKNOWN) {
+                copy.name = gumbo_normalized_tagname(element.tag);
+            } else {
+                GumboStringPiece original = element.original_tag;
+                gumbo_tag_from_original_text(&original);
+                copy.name = document.names_.emplace_back(ascii_lower(std::string_view(original.data, original.length)));
+            }
+            copy.first_attribute = static_cast<std::uint32_t>(document.attributes_.size());
+            copy.attribute_count = element.attributes.length;
+            for (unsigned i = 0; i < element.attributes.length; ++i) {
+                const auto* attribute = static_cast<const GumboAttribute*>(element.attributes.data[i]);
+                document.attributes_.push_back({attribute->name, attribute->value});
             }
             break;
         }
@@ -80,8 +77,8 @@ PageDocument PageDocument::parse(std::string_view text) {
         if (node->type == GUMBO_NODE_ELEMENT || node->type == GUMBO_NODE_TEMPLATE) return &node->v.element.children;
         return nullptr;
     };
-    const auto root = add(owner.output->document, std::nullopt);
-    stack.push_back({owner.output->document, *root, 0});
+    const auto root = add(output->document, std::nullopt);
+    stack.push_back({output->document, *root, 0});
     while (!stack.empty()) {
         Frame& frame = stack.back();
         const GumboVector* list = children(frame.node);
@@ -101,9 +98,10 @@ PageDocument PageDocument::parse(std::string_view text) {
     return document;
 }
 
-const std::string* PageDocument::attribute(NodeId id, std::string_view name) const {
-    for (const auto& [key, value] : nodes_[id].attributes)
-        if (key == name) return &value;
+const std::string_view* PageDocument::attribute(NodeId id, std::string_view name) const {
+    const PageNode& node = nodes_[id];
+    for (std::uint32_t i = node.first_attribute; i < node.first_attribute + node.attribute_count; ++i)
+        if (attributes_[i].name == name) return &attributes_[i].value;
     return nullptr;
 }
 

@@ -5,6 +5,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,14 +17,21 @@ namespace vantarel::internet::website {
 
 using NodeId = std::uint32_t;
 
+// Names, attributes and texts point into the tree builder's result, which the document keeps.
 struct PageNode {
     enum class Kind : std::uint8_t { Document, Element, Text };
     Kind kind = Kind::Element;
-    std::string name;                                         // elements: lower-case local name
-    std::vector<std::pair<std::string, std::string>> attributes;  // names in lower case
-    std::string text;                                         // text nodes
+    std::string_view name;  // elements: lower-case local name
+    std::string_view text;  // text nodes
+    std::uint32_t first_attribute = 0;
+    std::uint32_t attribute_count = 0;
     std::optional<NodeId> parent;
     NodeId end = 0;  // one past the node's last descendant
+};
+
+struct PageAttribute {
+    std::string_view name;  // lower case
+    std::string_view value;
 };
 
 class PageDocument {
@@ -35,10 +44,10 @@ public:
     const PageNode& node(NodeId id) const { return nodes_[id]; }
     bool is_element(NodeId id) const { return nodes_[id].kind == PageNode::Kind::Element; }
     bool is_removed(NodeId id) const { return removed_[id]; }
-    const std::string& name(NodeId id) const { return nodes_[id].name; }
+    std::string_view name(NodeId id) const { return nodes_[id].name; }
 
     // The attribute's value, or none; `name` in lower case.
-    const std::string* attribute(NodeId id, std::string_view name) const;
+    const std::string_view* attribute(NodeId id, std::string_view name) const;
     bool has_attribute(NodeId id, std::string_view name) const { return attribute(id, name) != nullptr; }
 
     // The parent element (none at the top of the tree).
@@ -71,6 +80,16 @@ public:
     void remove(NodeId id);
 
 private:
+    struct Owner {
+        void* output = nullptr;
+        Owner() = default;
+        Owner(Owner&& other) noexcept : output(std::exchange(other.output, nullptr)) {}
+        Owner& operator=(Owner&&) = delete;
+        ~Owner();
+    };
+    Owner owner_;
+    std::deque<std::string> names_;  // lower-cased names of elements the tree builder does not know
+    std::vector<PageAttribute> attributes_;
     std::vector<PageNode> nodes_;
     std::vector<bool> removed_;
 };

@@ -65,7 +65,7 @@ bool is_inside(const PageDocument& document, NodeId element, std::optional<NodeI
 
 bool has_marker_word(const PageDocument& document, NodeId element, std::string_view attribute,
                      std::span<const std::string_view> words) {
-    const std::string* raw = document.attribute(element, attribute);
+    const std::string_view* raw = document.attribute(element, attribute);
     if (!raw) return false;
     const std::string value = ascii_lower(*raw);
     for (std::string_view word : words) {
@@ -77,7 +77,7 @@ bool has_marker_word(const PageDocument& document, NodeId element, std::string_v
 }
 
 bool has_role(const PageDocument& document, NodeId element, std::string_view role) {
-    const std::string* value = document.attribute(element, "role");
+    const std::string_view* value = document.attribute(element, "role");
     if (!value) return false;
     for (auto token : split_html_space(*value))
         if (ascii_iequals(token, role)) return true;
@@ -85,7 +85,7 @@ bool has_role(const PageDocument& document, NodeId element, std::string_view rol
 }
 
 bool is_navigation_element(const PageDocument& document, NodeId element, bool include_header) {
-    const std::string& name = document.name(element);
+    const std::string_view name = document.name(element);
     return name == "nav" || (include_header && name == "header") || has_role(document, element, "navigation") ||
            has_role(document, element, "menubar") || has_marker_word(document, element, "class", kNavigationWords) ||
            has_marker_word(document, element, "id", kNavigationWords);
@@ -101,9 +101,9 @@ bool is_in_navigation(const PageDocument& document, NodeId element, bool include
 std::optional<std::string> meta_content(const PageDocument& document, std::string_view selector) {
     const auto element = select_first(document, selector);
     if (!element) return std::nullopt;
-    const std::string* content = document.attribute(*element, "content");
+    const std::string_view* content = document.attribute(*element, "content");
     if (!content || util::trim_white_space(*content).empty()) return std::nullopt;
-    return *content;
+    return std::string(*content);
 }
 
 }  // namespace vantarel::internet::website

@@ -25,8 +25,8 @@ bool same_page(const url::Url& a, const url::Url& b) {
 }
 
 std::optional<std::string> link_label(const PageDocument& document, NodeId element) {
-    if (const auto* aria = document.attribute(element, "aria-label")) return *aria;
-    if (const auto* title = document.attribute(element, "title")) return *title;
+    if (const auto* aria = document.attribute(element, "aria-label")) return std::string(*aria);
+    if (const auto* title = document.attribute(element, "title")) return std::string(*title);
     if (auto text = clean_page_text(document.text(element), kMaxLinkLabelChars); !text.empty()) return text;
     std::optional<NodeId> image;
     document.for_each_descendant_element(element, [&](NodeId d) {
@@ -35,7 +35,7 @@ std::optional<std::string> link_label(const PageDocument& document, NodeId eleme
         return false;
     });
     if (!image) return std::nullopt;
-    if (const auto* alt = document.attribute(*image, "alt")) return *alt;
+    if (const auto* alt = document.attribute(*image, "alt")) return std::string(*alt);
     return std::nullopt;
 }
 
@@ -69,6 +69,7 @@ public:
         if (!seen_.insert(text).second) return;
         media_.push_back(PageMedia{std::move(text), std::move(title), std::move(alt), kind});
     }
+    bool full() const { return media_.size() >= kMaxPageMedia; }
     bool has_icon() const {
         for (const auto& medium : media_)
             if (medium.kind == PageMediaKind::Icon) return true;
@@ -83,8 +84,8 @@ private:
 
 // The image reference of an img or picture source element, if it names one.
 std::optional<std::string> image_reference(const PageDocument& document, NodeId element) {
-    if (const auto* src = document.attribute(element, "src")) return *src;
-    if (const auto* data_src = document.attribute(element, "data-src")) return *data_src;
+    if (const auto* src = document.attribute(element, "src")) return std::string(*src);
+    if (const auto* data_src = document.attribute(element, "data-src")) return std::string(*data_src);
     const auto* srcset = document.attribute(element, "srcset");
     if (!srcset) return std::nullopt;
     const std::string_view first = std::string_view(*srcset).substr(0, srcset->find(','));
@@ -138,6 +139,7 @@ std::vector<PageMedia> collect_page_media(const PageDocument& document, const Pa
         media.push(addresses.base_url, *preview, PageMediaKind::Image, std::string(page_title) + " preview",
                    meta_content(document, "meta[property='og:image:alt']"));
     for (NodeId element : select_all(document, "img[src], img[data-src], img[srcset], picture source[srcset]")) {
+        if (media.full()) break;
         const auto reference = image_reference(document, element);
         if (!reference) continue;
         const auto* raw_alt = document.attribute(element, "alt");
@@ -164,6 +166,7 @@ std::vector<PageMedia> collect_page_media(const PageDocument& document, const Pa
             media.push(addresses.base_url, *document.attribute(element, embedded.attribute), embedded.kind,
                        std::string(embedded.title), std::nullopt);
     for (NodeId element : select_all(document, "a[href]")) {
+        if (media.full()) break;
         const auto address = resolve_page_url(addresses.base_url, *document.attribute(element, "href"));
         if (!address) continue;
         const auto kind = linked_media_kind(*address);
@@ -173,6 +176,7 @@ std::vector<PageMedia> collect_page_media(const PageDocument& document, const Pa
         media.push(*address, address->href(), *kind, std::move(title), std::nullopt);
     }
     auto push_backgrounds = [&](std::string_view css, const url::Url& base, std::string_view alt) {
+        if (media.full()) return;
         const auto references = css_background_urls(css);
         for (std::size_t i = 0; i < references.size() && i < kMaxBackgroundsPerSource; ++i)
             media.push(base, references[i], PageMediaKind::Image, "Page background", std::string(alt));

@@ -25,7 +25,7 @@ bool has_article_ancestor(const PageDocument& document, NodeId element) {
 }
 
 bool is_block_element(const PageDocument& document, NodeId element) {
-    const std::string& name = document.name(element);
+    const std::string_view name = document.name(element);
     return name == "p" || name == "li" || name == "blockquote" || name == "pre" || name == "dd" ||
            name == "figcaption" || has_role(document, element, "paragraph") || has_role(document, element, "listitem");
 }
@@ -40,7 +40,7 @@ bool holds_inner_block(const PageDocument& document, NodeId element) {
 }
 
 // An "aria-level" read as an unsigned 8-bit decimal: an optional "+" and digits only.
-std::optional<unsigned> aria_level(const std::string* value) {
+std::optional<unsigned> aria_level(const std::string_view* value) {
     if (!value) return std::nullopt;
     std::string_view digits = *value;
     if (!digits.empty() && digits.front() == '+') digits.remove_prefix(1);
@@ -55,7 +55,7 @@ std::optional<unsigned> aria_level(const std::string* value) {
 }
 
 std::optional<unsigned> heading_level(const PageDocument& document, NodeId element) {
-    const std::string& name = document.name(element);
+    const std::string_view name = document.name(element);
     if (name.size() == 2 && name[0] == 'h' && name[1] >= '1' && name[1] <= '4') return static_cast<unsigned>(name[1] - '0');
     if (!has_role(document, element, "heading")) return std::nullopt;
     const auto level = aria_level(document.attribute(element, "aria-level"));
@@ -113,10 +113,15 @@ std::vector<PageSection> collect_page_sections(const PageDocument& document, std
         document, "body h1, body h2, body h3, body h4, body [role='heading'], body p, body li, body blockquote, "
                   "body pre, body dd, body figcaption, body [role='paragraph'], body [role='listitem']");
     for (NodeId element : blocks) {
+        const bool paragraphs_done = accepted_count >= kMaxAcceptedParagraphs;
+        // Past every limit nothing can change any more.
+        if (paragraphs_done && (heading_count >= kMaxHeadingSections || sections.size() >= kMaxPageSections)) break;
+        const auto level = heading_level(document, element);
+        if (!level && paragraphs_done) continue;
         if (!is_visible(document, element) || is_inside(document, element, footer) ||
             is_in_navigation(document, element, false))
             continue;
-        if (const auto level = heading_level(document, element)) {
+        if (level) {
             if (heading_count >= kMaxHeadingSections || sections.size() >= kMaxPageSections) {
                 current.reset();
                 continue;
@@ -131,7 +136,6 @@ std::vector<PageSection> collect_page_sections(const PageDocument& document, std
             current = sections.size() - 1;
             continue;
         }
-        if (accepted_count >= kMaxAcceptedParagraphs) continue;
         if (holds_inner_block(document, element)) continue;
         std::string text = clean_page_text(document.text(element), kMaxSectionBodyChars);
         const std::size_t characters = util::count_scalars(text);

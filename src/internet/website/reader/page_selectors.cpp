@@ -153,7 +153,7 @@ bool has_class(std::string_view value, std::string_view name) {
 bool compound_matches(const PageDocument& document, NodeId element, const CompoundSelector& compound) {
     if (compound.type && document.name(element) != *compound.type) return false;
     for (const auto& condition : compound.conditions) {
-        const std::string* value =
+        const std::string_view* value =
             document.attribute(element, condition.kind == SelectorCondition::Kind::Class ? "class"
                                         : condition.kind == SelectorCondition::Kind::Id  ? "id"
                                                                                           : condition.name);

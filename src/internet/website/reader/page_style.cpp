@@ -133,7 +133,7 @@ std::optional<std::string> element_style_color(const PageDocument& document, Nod
         best = &found->second;
         best_color = std::move(color);
     }
-    if (const std::string* inline_style = document.attribute(element, "style")) {
+    if (const std::string_view* inline_style = document.attribute(element, "style")) {
         const DeclarationBlock declarations = parse_style_declarations(*inline_style);
         if (const auto found = declarations.find(property); found != declarations.end()) {
             auto color = parse_css_color(resolve_css_variables(found->second.value, style.sheet));
