@@ -24,15 +24,17 @@ const std::string& bench_page() {
             "<style>body{background:#FAFAFA;color:#202020} .card{background-color:#FFFFFF} nav a{color:#003366}"
             " .card h2{color:#112233} footer{background:#222222;color:#EEEEEE}</style></head><body>"
             "<header><nav class=main-menu>";
-        for (int i = 0; i < 8; ++i) html += "<a href='/section/" + std::to_string(i) + "'>Section " + std::to_string(i) + "</a>";
+        for (int i = 0; i < 8; ++i)
+            html += "<a href='/section/" + std::to_string(i) + "'>Section " + std::to_string(i) + "</a>";
         html += "</nav></header><main>";
         for (int i = 0; i < 2'000; ++i) {
             const std::string n = std::to_string(i);
             html += "<div class=card id=item-" + n + "><h2>Item number " + n + "</h2><p>The description of item " + n +
                     ", with enough words to read like a real catalogue entry that a visitor might skim through "
-                    "before following its link to the page of its own.</p><img src='/images/item-" + n +
-                    ".jpg' alt='Photo of item " + n + "' srcset='/images/item-" + n + "@2x.jpg 2x'><a href='/items/" +
-                    n + "' title='Open item " + n + "'>Read more about item " + n + "</a>"
+                    "before following its link to the page of its own.</p><img src='/images/item-" +
+                    n + ".jpg' alt='Photo of item " + n + "' srcset='/images/item-" + n +
+                    "@2x.jpg 2x'><a href='/items/" + n + "' title='Open item " + n + "'>Read more about item " + n +
+                    "</a>"
                     "<ul><li>Size: medium and comfortable</li><li>Colour: a pleasant shade</li></ul></div>";
         }
         html += "</main><footer class=site-footer>Copyright the catalogue</footer></body></html>";

@@ -47,8 +47,7 @@ double linear_channel(std::uint8_t channel) {
 double relative_luminance(std::string_view color) {
     const auto rgb = parse_hex_color(color);
     if (!rgb) return 0;
-    return 0.2126 * linear_channel((*rgb)[0]) + 0.7152 * linear_channel((*rgb)[1]) +
-           0.0722 * linear_channel((*rgb)[2]);
+    return 0.2126 * linear_channel((*rgb)[0]) + 0.7152 * linear_channel((*rgb)[1]) + 0.0722 * linear_channel((*rgb)[2]);
 }
 
 }  // namespace
@@ -80,7 +79,8 @@ std::optional<std::string> parse_css_color(std::string_view value) {
         std::size_t start = 0;
         while (true) {
             const auto comma = inner.find(',', start);
-            const auto piece = inner.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start);
+            const auto piece =
+                inner.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start);
             if (count == 3) return std::nullopt;
             const auto channel = parse_channel(piece);
             if (!channel) return std::nullopt;
@@ -96,10 +96,21 @@ std::optional<std::string> parse_css_color(std::string_view value) {
     std::string_view word = words.front();
     while (!word.empty() && (word.back() == ';' || word.back() == ',')) word.remove_suffix(1);
     static constexpr std::array<std::pair<std::string_view, std::string_view>, 15> kNames{{
-        {"black", "#000000"}, {"white", "#FFFFFF"},  {"red", "#FF0000"},    {"green", "#008000"},
-        {"blue", "#0000FF"},  {"navy", "#000080"},   {"teal", "#008080"},   {"gray", "#808080"},
-        {"grey", "#808080"},  {"olive", "#808000"},  {"purple", "#800080"}, {"silver", "#C0C0C0"},
-        {"maroon", "#800000"}, {"yellow", "#FFFF00"}, {"orange", "#FFA500"},
+        {"black", "#000000"},
+        {"white", "#FFFFFF"},
+        {"red", "#FF0000"},
+        {"green", "#008000"},
+        {"blue", "#0000FF"},
+        {"navy", "#000080"},
+        {"teal", "#008080"},
+        {"gray", "#808080"},
+        {"grey", "#808080"},
+        {"olive", "#808000"},
+        {"purple", "#800080"},
+        {"silver", "#C0C0C0"},
+        {"maroon", "#800000"},
+        {"yellow", "#FFFF00"},
+        {"orange", "#FFA500"},
     }};
     for (const auto& [name, color] : kNames)
         if (name == word) return std::string(color);

@@ -40,7 +40,8 @@ bool is_sound_icon(std::span<const std::uint8_t> bytes) {
 Result<DetectedMediaType> validate_downloaded_page_media(const std::filesystem::path& path, std::uint64_t size) {
     const std::string name = path.filename().string();
     const auto dot = name.rfind('.');
-    const std::string extension = dot == std::string::npos ? std::string() : ascii_lower(std::string_view(name).substr(dot + 1));
+    const std::string extension =
+        dot == std::string::npos ? std::string() : ascii_lower(std::string_view(name).substr(dot + 1));
     if (extension == "svg") {
         auto checked = native::validate_local_media_file(path);
         if (!checked) return Unexpected(std::move(checked).error());

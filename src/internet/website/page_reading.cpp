@@ -96,7 +96,8 @@ ConvertedPage empty_converted_page(const url::Url& page_url) {
     page.footer_palette = page.palette;
     if (auto icon = url::parse("/favicon.ico", &page_url)) {
         if (auto checked = url::check_public_https_url(icon->href()))
-            page.media.push_back(PageMedia{*checked, page.title + " icon", "Favicon for " + page.title, PageMediaKind::Icon});
+            page.media.push_back(
+                PageMedia{*checked, page.title + " icon", "Favicon for " + page.title, PageMediaKind::Icon});
     }
     return page;
 }
@@ -107,7 +108,8 @@ std::optional<ConvertedPage> checked_converted_page(ConvertedPage page, const ur
     if (!title_ok || !is_palette(page.palette) || !is_palette(page.footer_palette)) return std::nullopt;
     if (page.description && (page.description->empty() || !fits(*page.description, kMaxDescriptionChars)))
         return std::nullopt;
-    if (page.footer_text && (page.footer_text->empty() || !fits(*page.footer_text, kMaxFooterChars))) return std::nullopt;
+    if (page.footer_text && (page.footer_text->empty() || !fits(*page.footer_text, kMaxFooterChars)))
+        return std::nullopt;
     if (page.sections.size() > kMaxPageSections || page.navigation_links.size() > kMaxNavigationLinks ||
         page.content_links.size() > kMaxContentLinks || page.media.size() > kMaxPageMedia)
         return std::nullopt;
@@ -121,7 +123,8 @@ std::optional<ConvertedPage> checked_converted_page(ConvertedPage page, const ur
         for (const auto& link : *links)
             if (!is_link(link)) return std::nullopt;
     for (const auto& medium : page.media) {
-        if (!is_page_address(medium.url) || medium.title.empty() || !util::is_valid_utf8(medium.title)) return std::nullopt;
+        if (!is_page_address(medium.url) || medium.title.empty() || !util::is_valid_utf8(medium.title))
+            return std::nullopt;
         if (medium.alt && !util::is_valid_utf8(*medium.alt)) return std::nullopt;
     }
     return page;
@@ -157,7 +160,8 @@ Result<std::vector<std::string>> PageReader::page_stylesheet_urls(std::string_vi
     if (!output) return Unexpected(std::move(output).error());
     std::vector<std::string> urls;
     if (*output) {
-        if (auto read = json::read_text<PageStyleSheetUrls>(**output); read && read->urls.size() <= kMaxStyleSheetUrls) {
+        if (auto read = json::read_text<PageStyleSheetUrls>(**output);
+            read && read->urls.size() <= kMaxStyleSheetUrls) {
             for (auto& address : read->urls)
                 if (!is_page_address(address)) return urls;
             urls = std::move(read->urls);
@@ -225,8 +229,10 @@ Result<std::optional<std::string>> PageReader::run(const PageReadRequest& reques
         if (ready <= 0) continue;
         if (!write_closed && (watch.revents & POLLOUT)) {
             const ssize_t n = ::send(ours.fd, input.data() + written, input.size() - written, MSG_NOSIGNAL);
-            if (n > 0) written += static_cast<std::size_t>(n);
-            else if (n < 0 && errno != EAGAIN && errno != EINTR) return std::optional<std::string>();
+            if (n > 0)
+                written += static_cast<std::size_t>(n);
+            else if (n < 0 && errno != EAGAIN && errno != EINTR)
+                return std::optional<std::string>();
         }
         if (watch.revents & (POLLIN | POLLHUP | POLLERR)) {
             char buffer[65536];

@@ -47,7 +47,8 @@ std::optional<std::uint32_t> numeric_reference(std::string_view name) {
     std::uint64_t value = 0;  // at most 10 digits fit in the 11-byte name, so no overflow
     for (char c : digits) {
         if (radix == 16 ? !is_hex_digit(c) : !(c >= '0' && c <= '9')) return std::nullopt;
-        const unsigned digit = c <= '9' ? static_cast<unsigned>(c - '0') : static_cast<unsigned>(ascii_lower(c) - 'a' + 10);
+        const unsigned digit =
+            c <= '9' ? static_cast<unsigned>(c - '0') : static_cast<unsigned>(ascii_lower(c) - 'a' + 10);
         value = value * radix + digit;
     }
     if (value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return std::nullopt;
@@ -56,7 +57,13 @@ std::optional<std::uint32_t> numeric_reference(std::string_view name) {
 
 std::optional<std::string> decode_reference(std::string_view name) {
     static constexpr std::array<std::pair<std::string_view, std::string_view>, 7> kNamed{{
-        {"lt", "<"}, {"gt", ">"}, {"amp", "&"}, {"quot", "\""}, {"apos", "'"}, {"#39", "'"}, {"nbsp", " "},
+        {"lt", "<"},
+        {"gt", ">"},
+        {"amp", "&"},
+        {"quot", "\""},
+        {"apos", "'"},
+        {"#39", "'"},
+        {"nbsp", " "},
     }};
     const std::string lower = ascii_lower(name);
     for (const auto& [key, value] : kNamed)
@@ -86,8 +93,10 @@ std::string decode_references(std::string_view text) {
             i = amp + 1;
             continue;
         }
-        if (auto decoded = decode_reference(text.substr(amp + 1, semi - amp - 1))) out.append(*decoded);
-        else out.append(text.substr(amp, semi - amp + 1));
+        if (auto decoded = decode_reference(text.substr(amp + 1, semi - amp - 1)))
+            out.append(*decoded);
+        else
+            out.append(text.substr(amp, semi - amp + 1));
         i = semi + 1;
     }
     return out;
@@ -159,13 +168,13 @@ std::string url_path_extension(const url::Url& address) {
 
 std::optional<PageMediaKind> linked_media_kind(const url::Url& address) {
     static constexpr std::array<std::pair<std::string_view, PageMediaKind>, 20> kKinds{{
-        {"png", PageMediaKind::Image},    {"jpg", PageMediaKind::Image},    {"jpeg", PageMediaKind::Image},
-        {"gif", PageMediaKind::Image},    {"webp", PageMediaKind::Image},   {"bmp", PageMediaKind::Image},
-        {"ico", PageMediaKind::Image},    {"svg", PageMediaKind::Image},    {"pdf", PageMediaKind::Document},
-        {"mp3", PageMediaKind::Audio},    {"m4a", PageMediaKind::Audio},    {"wav", PageMediaKind::Audio},
-        {"ogg", PageMediaKind::Audio},    {"oga", PageMediaKind::Audio},    {"flac", PageMediaKind::Audio},
-        {"mp4", PageMediaKind::Video},    {"m4v", PageMediaKind::Video},    {"mov", PageMediaKind::Video},
-        {"ogv", PageMediaKind::Video},    {"webm", PageMediaKind::Video},
+        {"png", PageMediaKind::Image}, {"jpg", PageMediaKind::Image},  {"jpeg", PageMediaKind::Image},
+        {"gif", PageMediaKind::Image}, {"webp", PageMediaKind::Image}, {"bmp", PageMediaKind::Image},
+        {"ico", PageMediaKind::Image}, {"svg", PageMediaKind::Image},  {"pdf", PageMediaKind::Document},
+        {"mp3", PageMediaKind::Audio}, {"m4a", PageMediaKind::Audio},  {"wav", PageMediaKind::Audio},
+        {"ogg", PageMediaKind::Audio}, {"oga", PageMediaKind::Audio},  {"flac", PageMediaKind::Audio},
+        {"mp4", PageMediaKind::Video}, {"m4v", PageMediaKind::Video},  {"mov", PageMediaKind::Video},
+        {"ogv", PageMediaKind::Video}, {"webm", PageMediaKind::Video},
     }};
     const std::string extension = url_path_extension(address);
     if (extension.empty()) return std::nullopt;
@@ -177,13 +186,16 @@ std::optional<PageMediaKind> linked_media_kind(const url::Url& address) {
 std::optional<std::string> classify_linked_media_extension(PageMediaKind kind, const url::Url& address,
                                                            std::string_view response_media_type) {
     static constexpr std::array<std::pair<std::string_view, std::string_view>, 19> kByMediaType{{
-        {"image/png", "png"},       {"image/jpeg", "jpg"},  {"image/gif", "gif"},
-        {"image/webp", "webp"},     {"image/bmp", "bmp"},   {"image/svg+xml", "svg"},
+        {"image/png", "png"},       {"image/jpeg", "jpg"},
+        {"image/gif", "gif"},       {"image/webp", "webp"},
+        {"image/bmp", "bmp"},       {"image/svg+xml", "svg"},
         {"image/x-icon", "ico"},    {"image/vnd.microsoft.icon", "ico"},
-        {"application/pdf", "pdf"}, {"audio/mpeg", "mp3"},  {"audio/mp4", "m4a"},
-        {"audio/x-m4a", "m4a"},     {"audio/wav", "wav"},   {"audio/x-wav", "wav"},
-        {"audio/ogg", "ogg"},       {"audio/flac", "flac"}, {"video/mp4", "mp4"},
-        {"video/webm", "webm"},     {"video/ogg", "ogv"},
+        {"application/pdf", "pdf"}, {"audio/mpeg", "mp3"},
+        {"audio/mp4", "m4a"},       {"audio/x-m4a", "m4a"},
+        {"audio/wav", "wav"},       {"audio/x-wav", "wav"},
+        {"audio/ogg", "ogg"},       {"audio/flac", "flac"},
+        {"video/mp4", "mp4"},       {"video/webm", "webm"},
+        {"video/ogg", "ogv"},
     }};
     std::string_view essence = response_media_type.substr(0, response_media_type.find(';'));
     essence = util::trim_white_space(essence);
@@ -197,16 +209,16 @@ std::optional<std::string> classify_linked_media_extension(PageMediaKind kind, c
         std::string_view to;
     };
     static constexpr std::array<KindExtension, 20> kByAddress{{
-        {true, PageMediaKind::Image, "png", "png"},         {true, PageMediaKind::Image, "jpg", "jpg"},
-        {true, PageMediaKind::Image, "jpeg", "jpg"},        {true, PageMediaKind::Image, "gif", "gif"},
-        {true, PageMediaKind::Image, "webp", "webp"},       {true, PageMediaKind::Image, "bmp", "bmp"},
-        {true, PageMediaKind::Image, "svg", "svg"},         {true, PageMediaKind::Image, "ico", "ico"},
-        {false, PageMediaKind::Document, "pdf", "pdf"},     {false, PageMediaKind::Audio, "mp3", "mp3"},
-        {false, PageMediaKind::Audio, "m4a", "m4a"},        {false, PageMediaKind::Audio, "wav", "wav"},
-        {false, PageMediaKind::Audio, "ogg", "ogg"},        {false, PageMediaKind::Audio, "oga", "ogg"},
-        {false, PageMediaKind::Audio, "flac", "flac"},      {false, PageMediaKind::Video, "mp4", "mp4"},
-        {false, PageMediaKind::Video, "m4v", "mp4"},        {false, PageMediaKind::Video, "mov", "mp4"},
-        {false, PageMediaKind::Video, "webm", "webm"},      {false, PageMediaKind::Video, "ogv", "ogv"},
+        {true, PageMediaKind::Image, "png", "png"},     {true, PageMediaKind::Image, "jpg", "jpg"},
+        {true, PageMediaKind::Image, "jpeg", "jpg"},    {true, PageMediaKind::Image, "gif", "gif"},
+        {true, PageMediaKind::Image, "webp", "webp"},   {true, PageMediaKind::Image, "bmp", "bmp"},
+        {true, PageMediaKind::Image, "svg", "svg"},     {true, PageMediaKind::Image, "ico", "ico"},
+        {false, PageMediaKind::Document, "pdf", "pdf"}, {false, PageMediaKind::Audio, "mp3", "mp3"},
+        {false, PageMediaKind::Audio, "m4a", "m4a"},    {false, PageMediaKind::Audio, "wav", "wav"},
+        {false, PageMediaKind::Audio, "ogg", "ogg"},    {false, PageMediaKind::Audio, "oga", "ogg"},
+        {false, PageMediaKind::Audio, "flac", "flac"},  {false, PageMediaKind::Video, "mp4", "mp4"},
+        {false, PageMediaKind::Video, "m4v", "mp4"},    {false, PageMediaKind::Video, "mov", "mp4"},
+        {false, PageMediaKind::Video, "webm", "webm"},  {false, PageMediaKind::Video, "ogv", "ogv"},
     }};
     const std::string extension = url_path_extension(address);
     if (extension.empty()) return std::nullopt;
@@ -234,7 +246,8 @@ std::vector<std::string> css_url_references(std::string_view css_text) {
         const auto close = css_text.find(')', open + 4);
         if (close == std::string_view::npos) break;
         std::string_view reference = util::trim_white_space(css_text.substr(open + 4, close - open - 4));
-        while (!reference.empty() && (reference.front() == '\'' || reference.front() == '"')) reference.remove_prefix(1);
+        while (!reference.empty() && (reference.front() == '\'' || reference.front() == '"'))
+            reference.remove_prefix(1);
         while (!reference.empty() && (reference.back() == '\'' || reference.back() == '"')) reference.remove_suffix(1);
         reference = util::trim_white_space(reference);
         if (!reference.empty() && ascii_lower(reference.substr(0, 5)) != "data:") references.emplace_back(reference);

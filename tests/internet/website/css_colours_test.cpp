@@ -50,7 +50,8 @@ TEST(ParseStyleDeclarations, KeepsTheLastOfANameAndReadsImportance) {
     ASSERT_EQ(block.size(), 1u);
     EXPECT_EQ(block.at("color"), (StyleDeclaration{"green", false}));
     EXPECT_EQ(parse_style_declarations("COLOR : Blue").at("color").value, "Blue");
-    EXPECT_EQ(parse_style_declarations("color: red ! important").at("color"), (StyleDeclaration{"red ! important", false}));
+    EXPECT_EQ(parse_style_declarations("color: red ! important").at("color"),
+              (StyleDeclaration{"red ! important", false}));
     EXPECT_EQ(parse_style_declarations("color: red!important").at("color"), (StyleDeclaration{"red", true}));
     EXPECT_TRUE(parse_style_declarations(std::string(65, 'a') + ": red").empty());
     EXPECT_EQ(parse_style_declarations(std::string(64, 'a') + ": red").size(), 1u);
@@ -60,8 +61,8 @@ TEST(ParseStyleDeclarations, KeepsTheLastOfANameAndReadsImportance) {
 
 TEST(ResolveCssVariables, SubstitutesAtMostFourTimes) {
     PageStyleSheet sheet;
-    sheet.variables = {{"--brand", "#123456"}, {"--a", "var(--b)"}, {"--b", "var(--c)"}, {"--c", "var(--d)"},
-                       {"--d", "var(--e)"},    {"--e", "#000000"}};
+    sheet.variables = {{"--brand", "#123456"}, {"--a", "var(--b)"}, {"--b", "var(--c)"},
+                       {"--c", "var(--d)"},    {"--d", "var(--e)"}, {"--e", "#000000"}};
     EXPECT_EQ(resolve_css_variables(" var(--brand) ", sheet), "#123456");
     EXPECT_EQ(parse_css_color(resolve_css_variables("var(--missing, red)", sheet)), std::nullopt);
     EXPECT_EQ(resolve_css_variables("var(--a)", sheet), "var(--e)");

@@ -118,8 +118,9 @@ TEST(PageConversion, InertElementsReachNothing) {
 }
 
 TEST(PageConversion, NoscriptStyleAndTitleCountBeforeRemoval) {
-    const auto page = convert("<head><noscript><style>body{background:#123456}</style></noscript></head>"
-                              "<body><noscript><title>Late title</title></noscript></body>");
+    const auto page = convert(
+        "<head><noscript><style>body{background:#123456}</style></noscript></head>"
+        "<body><noscript><title>Late title</title></noscript></body>");
     EXPECT_EQ(page.palette.background, "#123456");
 }
 
@@ -135,8 +136,8 @@ TEST(PageSections, GroupParagraphsUnderHeadingsAndGeneratedTitles) {
 
     // 700 characters in all, counting 2 per earlier paragraph.
     const std::string long_text(345, 'a');
-    const auto filled = convert("<body><p>" + long_text + "</p><p>" + long_text + "b</p><p>" + std::string(344, 'c') +
-                                "</p></body>");
+    const auto filled =
+        convert("<body><p>" + long_text + "</p><p>" + long_text + "b</p><p>" + std::string(344, 'c') + "</p></body>");
     EXPECT_EQ(section_titles(filled), (std::vector<std::string>{"Introduction", "Section 2"}));
     const auto fits = convert("<body><p>" + long_text + "</p><p>" + std::string(353, 'c') + "</p></body>");
     EXPECT_EQ(section_titles(fits), (std::vector<std::string>{"Introduction"}));
@@ -167,8 +168,9 @@ TEST(PageSections, FollowTheBlockRules) {
         for (const auto& section : page.sections) bodies.push_back(section.body.value_or("-"));
         EXPECT_EQ(bodies, c.bodies) << c.body;
     }
-    const auto levels = convert("<body><div role=heading aria-level=6>Six</div><div role=heading aria-level='+3'>Three</div>"
-                                "<div role=heading aria-level=' 3'>Spaced</div></body>");
+    const auto levels = convert(
+        "<body><div role=heading aria-level=6>Six</div><div role=heading aria-level='+3'>Three</div>"
+        "<div role=heading aria-level=' 3'>Spaced</div></body>");
     ASSERT_EQ(levels.sections.size(), 3u);
     EXPECT_EQ(levels.sections[0].heading_level, 2u);
     EXPECT_EQ(levels.sections[1].heading_level, 3u);
@@ -212,10 +214,10 @@ TEST(PageLinks, NavigationAndContentPasses) {
         "<body><nav><a href='/menu'>Menu link</a></nav><header><a href='/head'>Header link</a></header>"
         "<p><a href='/menu'>Menu again</a> <a href='/body'>Body link</a></p>"
         "<footer><nav><a href='/footnav'>Footer nav link</a></nav></footer></body>");
-    EXPECT_EQ(urls(page.navigation_links), (std::vector<std::string>{"https://www.www.example.org/menu",
-                                                                      "https://www.www.example.org/head"}));
-    EXPECT_EQ(urls(page.content_links), (std::vector<std::string>{"https://www.www.example.org/body",
-                                                                   "https://www.www.example.org/footnav"}));
+    EXPECT_EQ(urls(page.navigation_links),
+              (std::vector<std::string>{"https://www.www.example.org/menu", "https://www.www.example.org/head"}));
+    EXPECT_EQ(urls(page.content_links),
+              (std::vector<std::string>{"https://www.www.example.org/body", "https://www.www.example.org/footnav"}));
 }
 
 TEST(PageLinks, RefusalsAndLabels) {
@@ -328,9 +330,9 @@ TEST(PageStyleSheetUrls, ListsAtMostFourDistinctSheets) {
         "<link rel=icon href='i.css'><link rel=stylesheet href='https://192.168.1.1/p.css'>"
         "<link rel=stylesheet href='c.css'><link rel=stylesheet href='d.css'><link rel=stylesheet href='e.css'>",
         kPageUrl);
-    EXPECT_EQ(listed, (std::vector<std::string>{"https://www.www.example.org/sub/a.css", "https://cdn.example.net/b.css",
-                                                "https://www.www.example.org/sub/c.css",
-                                                "https://www.www.example.org/sub/d.css"}));
+    EXPECT_EQ(listed, (std::vector<std::string>{
+                          "https://www.www.example.org/sub/a.css", "https://cdn.example.net/b.css",
+                          "https://www.www.example.org/sub/c.css", "https://www.www.example.org/sub/d.css"}));
     EXPECT_EQ(page_stylesheet_urls("<base href='https://10.1.1.1/'><link rel=stylesheet href='s.css'>", kPageUrl),
               std::vector<std::string>{"https://www.www.example.org/dir/s.css"});
 }

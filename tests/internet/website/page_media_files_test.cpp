@@ -12,7 +12,8 @@ namespace {
 
 // An icon file of `count` entries, each a 4-byte image after the directory; `edit` breaks it.
 std::vector<std::uint8_t> icon(std::size_t count) {
-    std::vector<std::uint8_t> bytes{0, 0, 1, 0, static_cast<std::uint8_t>(count), static_cast<std::uint8_t>(count >> 8)};
+    std::vector<std::uint8_t> bytes{
+        0, 0, 1, 0, static_cast<std::uint8_t>(count), static_cast<std::uint8_t>(count >> 8)};
     const std::size_t images = 6 + 16 * count;
     for (std::size_t i = 0; i < count; ++i) {
         std::vector<std::uint8_t> entry(16, 0);
@@ -25,9 +26,11 @@ std::vector<std::uint8_t> icon(std::size_t count) {
     return bytes;
 }
 
-std::filesystem::path write(const testing::TempDir& dir, const std::string& name, const std::vector<std::uint8_t>& bytes) {
+std::filesystem::path write(const testing::TempDir& dir, const std::string& name,
+                            const std::vector<std::uint8_t>& bytes) {
     const auto path = dir / name;
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     return path;
 }
 
@@ -51,9 +54,9 @@ TEST(DownloadedPageMedia, IconsNeedASoundDirectory) {
         bool accepted;
     };
     const Case cases[] = {
-        {"sound.ico", icon(1), true},       {"upper.ICO", icon(2), true},        {"short.ico", short_file, false},
-        {"type2.ico", type_two, false},     {"past.ico", past_end, false},       {"empty.ico", empty_image, false},
-        {"65th.ico", broken_65th, true},    {"64th.ico", broken_64th, false},
+        {"sound.ico", icon(1), true},    {"upper.ICO", icon(2), true},     {"short.ico", short_file, false},
+        {"type2.ico", type_two, false},  {"past.ico", past_end, false},    {"empty.ico", empty_image, false},
+        {"65th.ico", broken_65th, true}, {"64th.ico", broken_64th, false},
     };
     for (const auto& c : cases) {
         const auto path = write(dir, c.name, c.bytes);
@@ -71,7 +74,8 @@ TEST(DownloadedPageMedia, IconsNeedASoundDirectory) {
 
 TEST(DownloadedPageMedia, SvgPassesTheLocalMediaChecksOrIsRefused) {
     testing::TempDir dir;
-    const std::string safe = "<svg xmlns='http://www.w3.org/2000/svg' width='4' height='4'><rect width='4' height='4'/></svg>";
+    const std::string safe =
+        "<svg xmlns='http://www.w3.org/2000/svg' width='4' height='4'><rect width='4' height='4'/></svg>";
     const std::string scripted = "<svg xmlns='http://www.w3.org/2000/svg'><script>alert(1)</script></svg>";
     const auto safe_path = write(dir, "a.svg", {safe.begin(), safe.end()});
     const auto result = validate_downloaded_page_media(safe_path, safe.size());

@@ -100,9 +100,13 @@ TEST(PageReaderProgram, FailuresGiveTheEmptyPage) {
     cases.push_back({"missing program", dir / "no-such-program"});
     cases.push_back({"exit status", fake_program(dir, "cat '" + (dir / "sound.json").string() + "'; exit 3", "exit")});
     cases.push_back({"not json", fake_program(dir, "echo 'not json'", "not-json")});
-    for (const auto& [name, page] : std::vector<std::pair<std::string, ConvertedPage>>{
-             {"colour", bad_colour}, {"http link", bad_link}, {"local medium", local_medium},
-             {"long title", long_title}, {"nine links", many_links}, {"heading level", deep_heading}}) {
+    for (const auto& [name, page] :
+         std::vector<std::pair<std::string, ConvertedPage>>{{"colour", bad_colour},
+                                                            {"http link", bad_link},
+                                                            {"local medium", local_medium},
+                                                            {"long title", long_title},
+                                                            {"nine links", many_links},
+                                                            {"heading level", deep_heading}}) {
         cases.push_back({name, answering(name, page)});
     }
     for (const auto& c : cases) {
@@ -171,13 +175,13 @@ TEST_P(HostilePage, EndsWithinTheWallLimitAndTheProgramRunsOn) {
     EXPECT_EQ(next->title, "Fixture & page");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    MeasuredPages, HostilePage,
-    ::testing::Values(std::pair{"nested_div", +[] { return repeated("<div>", 95'000 * 5); }},
-                      std::pair{"unclosed_span", +[] { return repeated("<span>"); }},
-                      std::pair{"nested_tables", +[] { return repeated("<table><tr><td>"); }},
-                      std::pair{"misnested_formatting", +[] { return repeated("<b><i><div></b>"); }}),
-    [](const auto& info) { return std::string(info.param.first); });
+INSTANTIATE_TEST_SUITE_P(MeasuredPages, HostilePage,
+                         ::testing::Values(std::pair{"nested_div", +[] { return repeated("<div>", 95'000 * 5); }},
+                                           std::pair{"unclosed_span", +[] { return repeated("<span>"); }},
+                                           std::pair{"nested_tables", +[] { return repeated("<table><tr><td>"); }},
+                                           std::pair{"misnested_formatting",
+                                                     +[] { return repeated("<b><i><div></b>"); }}),
+                         [](const auto& info) { return std::string(info.param.first); });
 
 }  // namespace
 }  // namespace vantarel::internet::website

@@ -82,9 +82,8 @@ TEST(SelectorSpecificity, CountsCharactersAndParts) {
         std::uint64_t expected;
     };
     const Case cases[] = {
-        {"p", 1},          {"#main .item a:hover", 121}, {"a#x", 101}, {"div>p", 2},
-        {"[href]", 10},    {"*", 0},                      {"a::before", 21}, {"[data-x='#']", 110},
-        {"ul li + li", 3}, {".a.b", 20},
+        {"p", 1},          {"#main .item a:hover", 121}, {"a#x", 101},      {"div>p", 2}, {"[href]", 10}, {"*", 0},
+        {"a::before", 21}, {"[data-x='#']", 110},        {"ul li + li", 3}, {".a.b", 20},
     };
     for (const auto& c : cases) EXPECT_EQ(selector_specificity(c.selector), c.expected) << c.selector;
 }

@@ -129,8 +129,9 @@ TEST(BackgroundDeclarations, AreFoundByPropertyName) {
 }
 
 TEST(CssUrlReferences, TakesQuotedAndBareReferencesAndSkipsData) {
-    EXPECT_EQ(css_url_references("a{x:URL( 'a.png' )} b{y:url( \"b.png\" )} c{z:url(data:image/png;base64,AAAA)} d{w:url()}"),
-              (std::vector<std::string>{"a.png", "b.png"}));
+    EXPECT_EQ(
+        css_url_references("a{x:URL( 'a.png' )} b{y:url( \"b.png\" )} c{z:url(data:image/png;base64,AAAA)} d{w:url()}"),
+        (std::vector<std::string>{"a.png", "b.png"}));
     std::string many;
     for (int i = 0; i < 17; ++i) many += "url(" + std::to_string(i) + ".png) ";
     const auto references = css_url_references(many);

@@ -89,8 +89,7 @@ std::vector<std::string> page_stylesheet_urls(std::string_view page_bytes, const
         if (urls.size() >= kMaxStyleSheets) break;
         bool is_sheet = false;
         const std::string rel = ascii_lower(*document.attribute(element, "rel"));
-        for (auto token : split_html_space(rel))
-            is_sheet = is_sheet || token == "stylesheet";
+        for (auto token : split_html_space(rel)) is_sheet = is_sheet || token == "stylesheet";
         if (!is_sheet) continue;
         const auto address = resolve_page_url(base_url, *document.attribute(element, "href"));
         if (!address) continue;

@@ -5,9 +5,7 @@
 #include "internet/website/ascii_text.hpp"
 
 namespace vantarel::internet::website {
-namespace {
-
-}  // namespace
+namespace {}  // namespace
 
 PageDocument::Owner::~Owner() {
     if (output) gumbo_destroy_output(&kGumboDefaultOptions, static_cast<GumboOutput*>(output));
@@ -37,9 +35,7 @@ PageDocument PageDocument::parse(std::string_view text) {
         PageNode copy;
         copy.parent = parent;
         switch (node->type) {
-        case GUMBO_NODE_DOCUMENT:
-            copy.kind = PageNode::Kind::Document;
-            break;
+        case GUMBO_NODE_DOCUMENT: copy.kind = PageNode::Kind::Document; break;
         case GUMBO_NODE_ELEMENT:
         case GUMBO_NODE_TEMPLATE: {
             copy.kind = PageNode::Kind::Element;
@@ -65,8 +61,7 @@ PageDocument PageDocument::parse(std::string_view text) {
             copy.kind = PageNode::Kind::Text;
             copy.text = node->v.text.text;
             break;
-        default:
-            return std::nullopt;  // comments
+        default: return std::nullopt;  // comments
         }
         const auto id = static_cast<NodeId>(document.nodes_.size());
         document.nodes_.push_back(std::move(copy));
@@ -90,8 +85,10 @@ PageDocument PageDocument::parse(std::string_view text) {
         const auto* child = static_cast<const GumboNode*>(list->data[frame.next_child++]);
         const NodeId parent = frame.id;
         if (auto id = add(child, parent)) {
-            if (children(child)) stack.push_back({child, *id, 0});
-            else document.nodes_[*id].end = *id + 1;
+            if (children(child))
+                stack.push_back({child, *id, 0});
+            else
+                document.nodes_[*id].end = *id + 1;
         }
     }
     document.removed_.assign(document.nodes_.size(), false);

@@ -57,7 +57,8 @@ public:
     // The nodes after `id` under the same parent, in order.
     std::vector<NodeId> following_siblings(NodeId id) const;
     // Descendant elements of `id` in document order (`id` excluded).
-    template <class F> void for_each_descendant_element(NodeId id, F&& f) const {
+    template <class F>
+    void for_each_descendant_element(NodeId id, F&& f) const {
         for (NodeId i = id + 1; i < nodes_[id].end; ++i) {
             if (removed_[i]) {
                 i = nodes_[i].end - 1;
@@ -67,7 +68,8 @@ public:
         }
     }
     // Every element in document order; `f` answers false to stop.
-    template <class F> void for_each_element(F&& f) const {
+    template <class F>
+    void for_each_element(F&& f) const {
         if (!nodes_.empty()) {
             if (!removed_[0] && is_element(0) && !f(NodeId{0})) return;
             for_each_descendant_element(0, f);

@@ -43,7 +43,8 @@ bool has_run(std::string_view value, std::string_view word) {
 
 bool is_hidden_html_element(const PageDocument& document, NodeId element) {
     if (document.has_attribute(element, "hidden")) return true;
-    if (const auto* aria = document.attribute(element, "aria-hidden"); aria && ascii_iequals(*aria, "true")) return true;
+    if (const auto* aria = document.attribute(element, "aria-hidden"); aria && ascii_iequals(*aria, "true"))
+        return true;
     if (const auto* style = document.attribute(element, "style"); style && hides_by_style(*style)) return true;
     return false;
 }

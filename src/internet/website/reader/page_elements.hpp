@@ -17,8 +17,8 @@ namespace vantarel::internet::website {
 // How many ancestors every "inside" and "visible" test looks at.
 inline constexpr std::size_t kAncestorLevels = 16;
 
-inline constexpr std::array<std::string_view, 6> kNavigationWords{"nav",     "navbar",     "navigation",
-                                                                  "menu",    "menubar",    "breadcrumb"};
+inline constexpr std::array<std::string_view, 6> kNavigationWords{"nav",  "navbar",  "navigation",
+                                                                  "menu", "menubar", "breadcrumb"};
 inline constexpr std::array<std::string_view, 5> kFooterWords{"footer", "contentinfo", "copyright", "legal",
                                                               "colophon"};
 

@@ -12,7 +12,7 @@ namespace vantarel::internet::website {
 namespace {
 
 constexpr std::array<std::string_view, 7> kBlockedLinkWords{"login",   "log-in",   "sign-in", "signin",
-                                                           "account", "checkout", "register"};
+                                                            "account", "checkout", "register"};
 constexpr std::size_t kMaxImageAltChars = 160;
 constexpr std::size_t kMaxLinkedMediaTitleChars = 100;
 constexpr std::size_t kMaxBackgroundsPerSource = 8;
@@ -96,8 +96,8 @@ std::optional<std::string> image_reference(const PageDocument& document, NodeId 
 
 }  // namespace
 
-PageLinks collect_page_links(const PageDocument& document, const PageAddresses& addresses,
-                             std::optional<NodeId> footer, const PageStyle& style, const ElementPalette& page_palette) {
+PageLinks collect_page_links(const PageDocument& document, const PageAddresses& addresses, std::optional<NodeId> footer,
+                             const PageStyle& style, const ElementPalette& page_palette) {
     PageLinks links;
     std::set<std::string> seen;
     const auto anchors = select_all(document, "body a[href]");
@@ -144,8 +144,10 @@ std::vector<PageMedia> collect_page_media(const PageDocument& document, const Pa
         if (!reference) continue;
         const auto* raw_alt = document.attribute(element, "alt");
         std::string alt = raw_alt ? clean_page_text(*raw_alt, kMaxImageAltChars) : std::string();
-        if (alt.empty()) media.push(addresses.base_url, *reference, PageMediaKind::Image, "Page image", std::nullopt);
-        else media.push(addresses.base_url, *reference, PageMediaKind::Image, alt, alt);
+        if (alt.empty())
+            media.push(addresses.base_url, *reference, PageMediaKind::Image, "Page image", std::nullopt);
+        else
+            media.push(addresses.base_url, *reference, PageMediaKind::Image, alt, alt);
     }
     struct Embedded {
         std::string_view selector;

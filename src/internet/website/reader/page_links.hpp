@@ -26,8 +26,8 @@ struct PageAddresses {
     const url::Url& page_url;
 };
 
-PageLinks collect_page_links(const PageDocument& document, const PageAddresses& addresses,
-                             std::optional<NodeId> footer, const PageStyle& style, const ElementPalette& page_palette);
+PageLinks collect_page_links(const PageDocument& document, const PageAddresses& addresses, std::optional<NodeId> footer,
+                             const PageStyle& style, const ElementPalette& page_palette);
 
 std::vector<PageMedia> collect_page_media(const PageDocument& document, const PageAddresses& addresses,
                                           std::string_view page_title, std::string_view page_style_text,

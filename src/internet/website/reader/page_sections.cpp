@@ -56,7 +56,8 @@ std::optional<unsigned> aria_level(const std::string_view* value) {
 
 std::optional<unsigned> heading_level(const PageDocument& document, NodeId element) {
     const std::string_view name = document.name(element);
-    if (name.size() == 2 && name[0] == 'h' && name[1] >= '1' && name[1] <= '4') return static_cast<unsigned>(name[1] - '0');
+    if (name.size() == 2 && name[0] == 'h' && name[1] >= '1' && name[1] <= '4')
+        return static_cast<unsigned>(name[1] - '0');
     if (!has_role(document, element, "heading")) return std::nullopt;
     const auto level = aria_level(document.attribute(element, "aria-level"));
     return level && *level >= 1 && *level <= 4 ? *level : 2;
@@ -79,7 +80,8 @@ std::optional<NodeId> find_page_footer(const PageDocument& document) {
     };
     if (auto found = last("[role='contentinfo'], body > footer", [&](NodeId e) { return is_visible(document, e); }))
         return found;
-    if (auto found = last("footer", [&](NodeId e) { return is_visible(document, e) && !has_article_ancestor(document, e); }))
+    if (auto found =
+            last("footer", [&](NodeId e) { return is_visible(document, e) && !has_article_ancestor(document, e); }))
         return found;
     if (auto found = last("body div[class], body div[id], body section[class], body section[id], body aside[class], "
                           "body aside[id], body p[class], body p[id], body address[class], body address[id]",
@@ -109,9 +111,10 @@ std::vector<PageSection> collect_page_sections(const PageDocument& document, std
     std::size_t accepted_count = 0;
     std::set<std::string> seen_paragraphs;
 
-    const auto blocks = select_all(
-        document, "body h1, body h2, body h3, body h4, body [role='heading'], body p, body li, body blockquote, "
-                  "body pre, body dd, body figcaption, body [role='paragraph'], body [role='listitem']");
+    const auto blocks =
+        select_all(document,
+                   "body h1, body h2, body h3, body h4, body [role='heading'], body p, body li, body blockquote, "
+                   "body pre, body dd, body figcaption, body [role='paragraph'], body [role='listitem']");
     for (NodeId element : blocks) {
         const bool paragraphs_done = accepted_count >= kMaxAcceptedParagraphs;
         // Past every limit nothing can change any more.
@@ -154,8 +157,9 @@ std::vector<PageSection> collect_page_sections(const PageDocument& document, std
         if (sections.size() < kMaxPageSections) {
             ++generated_count;
             OpenSection open;
-            open.section.title = generated_count == 1 && heading_count == 0 ? std::string("Introduction")
-                                                                             : "Section " + std::to_string(generated_count);
+            open.section.title = generated_count == 1 && heading_count == 0
+                                     ? std::string("Introduction")
+                                     : "Section " + std::to_string(generated_count);
             open.section.heading_level = 0;
             open.section.palette = element_palette(document, element, style, page_palette);
             open.paragraphs.push_back(std::move(text));

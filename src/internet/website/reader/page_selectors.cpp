@@ -156,7 +156,7 @@ bool compound_matches(const PageDocument& document, NodeId element, const Compou
         const std::string_view* value =
             document.attribute(element, condition.kind == SelectorCondition::Kind::Class ? "class"
                                         : condition.kind == SelectorCondition::Kind::Id  ? "id"
-                                                                                          : condition.name);
+                                                                                         : condition.name);
         if (!value) return false;
         switch (condition.kind) {
         case SelectorCondition::Kind::Class:
@@ -164,10 +164,10 @@ bool compound_matches(const PageDocument& document, NodeId element, const Compou
             break;
         case SelectorCondition::Kind::Id:
         case SelectorCondition::Kind::AttributeEquals:
-            if (*value != (condition.kind == SelectorCondition::Kind::Id ? condition.name : condition.value)) return false;
+            if (*value != (condition.kind == SelectorCondition::Kind::Id ? condition.name : condition.value))
+                return false;
             break;
-        case SelectorCondition::Kind::HasAttribute:
-            break;
+        case SelectorCondition::Kind::HasAttribute: break;
         }
     }
     return true;

@@ -23,8 +23,10 @@ std::size_t block_end(std::string_view text, std::size_t open) {
     for (std::size_t i = open; i < text.size(); ++i) {
         const char c = text[i];
         if (quote) {
-            if (c == '\\') ++i;
-            else if (c == quote) quote = 0;
+            if (c == '\\')
+                ++i;
+            else if (c == quote)
+                quote = 0;
         } else if (c == '"' || c == '\'') {
             quote = c;
         } else if (c == '{') {
@@ -51,7 +53,8 @@ bool read_style_source(std::string_view text, PageStyleSheet& sheet) {
         DeclarationBlock declarations = parse_style_declarations(text.substr(open + 1, close - open - 1));
         if (ascii_iequals(selector, ":root"))
             for (const auto& [name, declaration] : declarations)
-                if (name.size() >= 2 && name.starts_with("--")) sheet.variables.insert_or_assign(name, declaration.value);
+                if (name.size() >= 2 && name.starts_with("--"))
+                    sheet.variables.insert_or_assign(name, declaration.value);
         if (declarations.empty()) continue;
         std::size_t start = 0;
         for (std::size_t piece_count = 0; piece_count < kMaxSelectorsPerBlock; ++piece_count) {
@@ -167,9 +170,12 @@ ElementPalette element_palette(const PageDocument& document, NodeId element, con
     palette.background = css_background_color(document, candidates, style).value_or(defaults.background);
     palette.text = css_text_color(document, element, style).value_or(defaults.text);
     if (document.name(element) == "a") {
-        if (auto own = element_style_color(document, element, style, "background-color")) palette.accent = *own;
-        else if (auto shorthand = element_style_color(document, element, style, "background")) palette.accent = *shorthand;
-        else palette.accent = palette.text;
+        if (auto own = element_style_color(document, element, style, "background-color"))
+            palette.accent = *own;
+        else if (auto shorthand = element_style_color(document, element, style, "background"))
+            palette.accent = *shorthand;
+        else
+            palette.accent = palette.text;
     } else {
         palette.accent = defaults.accent;
     }
@@ -192,9 +198,12 @@ ElementPalette choose_page_palette(const PageDocument& document, const PageStyle
         contrast_ratio(kDark, palette.background) >= contrast_ratio(kLight, palette.background) ? kDark : kLight;
     std::optional<std::string> text;
     if (body) text = css_text_color(document, *body, style);
-    palette.text = text && contrast_ratio(*text, palette.background) >= kTextContrast ? *text : std::string(default_text);
-    if (theme_color && contrast_ratio(*theme_color, palette.background) >= kAccentContrast) palette.accent = *theme_color;
-    else palette.accent = std::string(default_text == kLight ? kAccentOnDark : kAccentOnLight);
+    palette.text =
+        text && contrast_ratio(*text, palette.background) >= kTextContrast ? *text : std::string(default_text);
+    if (theme_color && contrast_ratio(*theme_color, palette.background) >= kAccentContrast)
+        palette.accent = *theme_color;
+    else
+        palette.accent = std::string(default_text == kLight ? kAccentOnDark : kAccentOnLight);
     return palette;
 }
 
