@@ -68,6 +68,11 @@ struct ChildProcess {
         if (reaped) return true;
         const pid_t done = ::waitpid(pid, &status, WNOHANG);
         if (done == pid) reaped = true;
+        if (done < 0 && errno == ECHILD) {
+            // Reaped elsewhere: its status is unknown, so it counts as failed.
+            reaped = true;
+            status = W_EXITCODE(1, 0);
+        }
         return reaped;
     }
     ~ChildProcess() {
