@@ -4,6 +4,7 @@
 #include "internet/website/page_reading.hpp"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <fstream>
@@ -120,19 +121,33 @@ TEST(PageReaderProgram, FailuresGiveTheEmptyPage) {
     EXPECT_EQ(answering_sound.convert_public_page(kFixturePage, kPageUrl, {}, nullptr)->title, "Sound");
 }
 
+// True while the process whose id the stand-in wrote to `pid_file` still exists.
+bool still_running(const std::filesystem::path& pid_file) {
+    pid_t pid = 0;
+    std::ifstream(pid_file) >> pid;
+    return pid > 0 && ::kill(pid, 0) == 0;
+}
+
 TEST(PageReaderProgram, AProgramPastItsWallTimeIsKilled) {
     testing::TempDir dir;
-    const PageReader stalling(fake_program(dir, "sleep 30"), PageReaderLimits{300ms});
+    const auto pid_file = dir / "pid";
+    const PageReader stalling(fake_program(dir, "echo $$ > '" + pid_file.string() + "'; exec sleep 30"),
+                              PageReaderLimits{300ms});
     const auto started = std::chrono::steady_clock::now();
     const auto read = stalling.convert_public_page(kFixturePage, kPageUrl, {}, nullptr);
     EXPECT_LT(std::chrono::steady_clock::now() - started, 5s);
     ASSERT_TRUE(read.has_value());
     EXPECT_EQ(*read, empty_converted_page(kPageUrl));
+    EXPECT_FALSE(still_running(pid_file));
+    const auto sheets = stalling.page_stylesheet_urls(kFixturePage, kPageUrl, nullptr);
+    ASSERT_TRUE(sheets.has_value());
+    EXPECT_TRUE(sheets->empty());
 }
 
 TEST(PageReaderProgram, CancellationKillsTheProgram) {
     testing::TempDir dir;
-    const PageReader stalling(fake_program(dir, "sleep 30"));
+    const auto pid_file = dir / "pid";
+    const PageReader stalling(fake_program(dir, "echo $$ > '" + pid_file.string() + "'; exec sleep 30"));
     std::atomic<bool> cancel{false};
     std::thread canceller([&] {
         std::this_thread::sleep_for(200ms);
@@ -144,6 +159,8 @@ TEST(PageReaderProgram, CancellationKillsTheProgram) {
     EXPECT_LT(std::chrono::steady_clock::now() - started, 5s);
     ASSERT_FALSE(read.has_value());
     EXPECT_EQ(read.error().kind(), ErrorKind::InternetWorldLoadCancelled);
+    ASSERT_TRUE(std::filesystem::exists(pid_file));
+    EXPECT_FALSE(still_running(pid_file));
 
     const auto sheets = stalling.page_stylesheet_urls(kFixturePage, kPageUrl, &cancel);
     ASSERT_FALSE(sheets.has_value());
