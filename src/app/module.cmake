@@ -7,3 +7,5 @@ vantarel_program_folder(app/entry vantarel_app vantarel_shell_http vantarel_shel
 if(VANTAREL_TEST_HOOKS)
   target_compile_definitions(vantarel PRIVATE VANTAREL_TEST_HOOKS=1)
 endif()
+# Outside pages are parsed by the page-reading program, which the program finds beside itself.
+add_dependencies(vantarel vantarel-page-reader)

@@ -1,0 +1,10 @@
+# Page reading: the HTML5 tree builder and everything that walks its tree live in the page-reading
+# program (and the tests that call them directly); the parent process only runs the program.
+pkg_check_modules(GUMBO REQUIRED IMPORTED_TARGET GLOBAL gumbo)
+file(GLOB page_reading_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/internet/website/reader/*.cpp)
+add_library(vantarel_page_reading STATIC ${page_reading_sources})
+target_link_libraries(vantarel_page_reading PUBLIC vantarel_internet_website PRIVATE PkgConfig::GUMBO vantarel_warnings)
+vantarel_program_folder(internet/website/reader vantarel_internet_website)
+add_executable(vantarel-page-reader ${CMAKE_CURRENT_SOURCE_DIR}/internet/website/reader/program/main.cpp)
+target_link_libraries(vantarel-page-reader PRIVATE vantarel_page_reading Threads::Threads vantarel_warnings)
+# End of the page-reading block.

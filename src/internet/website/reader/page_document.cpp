@@ -1,0 +1,142 @@
+#include "internet/website/reader/page_document.hpp"
+
+#include <gumbo.h>
+
+#include "internet/website/ascii_text.hpp"
+
+namespace vantarel::internet::website {
+namespace {}  // namespace
+
+PageDocument::Owner::~Owner() {
+    if (output) gumbo_destroy_output(&kGumboDefaultOptions, static_cast<GumboOutput*>(output));
+}
+
+PageDocument PageDocument::parse(std::string_view text) {
+    if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
+    GumboOptions options = kGumboDefaultOptions;
+    // Unbounded error lists exhaust memory on pages of many unclosed elements.
+    options.max_errors = 0;
+    PageDocument document;
+    auto* output = gumbo_parse_with_options(&options, text.data(), text.size());
+    document.owner_.output = output;
+    if (!output || !output->document) {
+        document.nodes_.push_back(PageNode{PageNode::Kind::Document, {}, {}, 0, 0, std::nullopt, 1});
+        document.removed_.assign(1, false);
+        return document;
+    }
+    // Depth-first copy with an explicit stack, so a deeply nested page needs no deep recursion here.
+    struct Frame {
+        const GumboNode* node;
+        NodeId id;
+        unsigned next_child;
+    };
+    std::vector<Frame> stack;
+    auto add = [&](const GumboNode* node, std::optional<NodeId> parent) -> std::optional<NodeId> {
+        PageNode copy;
+        copy.parent = parent;
+        switch (node->type) {
+        case GUMBO_NODE_DOCUMENT: copy.kind = PageNode::Kind::Document; break;
+        case GUMBO_NODE_ELEMENT:
+        case GUMBO_NODE_TEMPLATE: {
+            copy.kind = PageNode::Kind::Element;
+            const GumboElement& element = node->v.element;
+            if (element.tag != GUMBO_TAG_UNKNOWN) {
+                copy.name = gumbo_normalized_tagname(element.tag);
+            } else {
+                GumboStringPiece original = element.original_tag;
+                gumbo_tag_from_original_text(&original);
+                copy.name = document.names_.emplace_back(ascii_lower(std::string_view(original.data, original.length)));
+            }
+            copy.first_attribute = static_cast<std::uint32_t>(document.attributes_.size());
+            copy.attribute_count = element.attributes.length;
+            for (unsigned i = 0; i < element.attributes.length; ++i) {
+                const auto* attribute = static_cast<const GumboAttribute*>(element.attributes.data[i]);
+                document.attributes_.push_back({attribute->name, attribute->value});
+            }
+            break;
+        }
+        case GUMBO_NODE_TEXT:
+        case GUMBO_NODE_CDATA:
+        case GUMBO_NODE_WHITESPACE:
+            copy.kind = PageNode::Kind::Text;
+            copy.text = node->v.text.text;
+            break;
+        default: return std::nullopt;  // comments
+        }
+        const auto id = static_cast<NodeId>(document.nodes_.size());
+        document.nodes_.push_back(std::move(copy));
+        return id;
+    };
+    auto children = [](const GumboNode* node) -> const GumboVector* {
+        if (node->type == GUMBO_NODE_DOCUMENT) return &node->v.document.children;
+        if (node->type == GUMBO_NODE_ELEMENT || node->type == GUMBO_NODE_TEMPLATE) return &node->v.element.children;
+        return nullptr;
+    };
+    const auto root = add(output->document, std::nullopt);
+    stack.push_back({output->document, *root, 0});
+    while (!stack.empty()) {
+        Frame& frame = stack.back();
+        const GumboVector* list = children(frame.node);
+        if (!list || frame.next_child >= list->length) {
+            document.nodes_[frame.id].end = static_cast<NodeId>(document.nodes_.size());
+            stack.pop_back();
+            continue;
+        }
+        const auto* child = static_cast<const GumboNode*>(list->data[frame.next_child++]);
+        const NodeId parent = frame.id;
+        if (auto id = add(child, parent)) {
+            if (children(child))
+                stack.push_back({child, *id, 0});
+            else
+                document.nodes_[*id].end = *id + 1;
+        }
+    }
+    document.removed_.assign(document.nodes_.size(), false);
+    return document;
+}
+
+const std::string_view* PageDocument::attribute(NodeId id, std::string_view name) const {
+    const PageNode& node = nodes_[id];
+    for (std::uint32_t i = node.first_attribute; i < node.first_attribute + node.attribute_count; ++i)
+        if (attributes_[i].name == name) return &attributes_[i].value;
+    return nullptr;
+}
+
+std::optional<NodeId> PageDocument::parent_element(NodeId id) const {
+    const auto parent = nodes_[id].parent;
+    if (!parent || !is_element(*parent)) return std::nullopt;
+    return parent;
+}
+
+std::vector<NodeId> PageDocument::ancestors(NodeId id, std::size_t limit) const {
+    std::vector<NodeId> out;
+    for (auto p = parent_element(id); p && out.size() < limit; p = parent_element(*p)) out.push_back(*p);
+    return out;
+}
+
+std::vector<NodeId> PageDocument::following_siblings(NodeId id) const {
+    std::vector<NodeId> out;
+    const auto parent = nodes_[id].parent;
+    if (!parent) return out;
+    for (NodeId i = nodes_[id].end; i < nodes_[*parent].end; i = nodes_[i].end)
+        if (!removed_[i]) out.push_back(i);
+    return out;
+}
+
+std::string PageDocument::text(NodeId id) const {
+    std::string out;
+    for (NodeId i = id; i < nodes_[id].end; ++i) {
+        if (removed_[i]) {
+            i = nodes_[i].end - 1;
+            continue;
+        }
+        if (nodes_[i].kind == PageNode::Kind::Text) out.append(nodes_[i].text);
+    }
+    return out;
+}
+
+void PageDocument::remove(NodeId id) {
+    for (NodeId i = id; i < nodes_[id].end; ++i) removed_[i] = true;
+}
+
+}  // namespace vantarel::internet::website
