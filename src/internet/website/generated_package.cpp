@@ -7,7 +7,9 @@
 #include "package/package_integrity.hpp"
 #include "package/spatial_chunks.hpp"
 #include "package/world_validation.hpp"
+#include "rules/poster_fields.hpp"
 #include "util/sha.hpp"
+#include "util/unicode.hpp"
 #include "util/time.hpp"
 #include "util/uuid.hpp"
 
@@ -64,6 +66,18 @@ std::string_view extension_for(std::string_view mime_type) {
     if (mime_type == "image/jpeg") return "jpg";
     if (mime_type == "image/webp") return "webp";
     return {};
+}
+
+// The package requires a text for every picture, and bounds it: a page image without alternative text
+// is described by its poster's title.
+std::optional<std::string> image_text(const records::WallPosterDto& poster, bool has_picture) {
+    const auto usable = [](std::string_view text) { return !util::trim_white_space(text).empty(); };
+    const auto bounded = [](std::string_view text) {
+        return std::string(util::truncate_scalars(text, rules::kPosterAltTextMaxCharacters));
+    };
+    if (poster.alt_text && usable(*poster.alt_text)) return bounded(*poster.alt_text);
+    if (!has_picture) return std::nullopt;
+    return usable(poster.title) ? bounded(poster.title) : std::string("Page image");
 }
 
 Unexpected<CoreError> invalid_content() { return Unexpected(CoreError(ErrorKind::InvalidInternetWorldContent)); }
@@ -180,7 +194,7 @@ void complete_with_poster_assets(world::WorldPackageManifest& manifest, const st
         if (const auto& asset_id = poster->second->asset_id)
             for (const auto& a : accepted)
                 if (a.asset_id == *asset_id) blueprint.presentation->asset_key = a.payload.key;
-        blueprint.presentation->image_alt = poster->second->alt_text;
+        blueprint.presentation->image_alt = image_text(*poster->second, blueprint.presentation->asset_key.has_value());
     }
     auto& declared = manifest.world.poster_assets.emplace();
     for (const auto& a : accepted) {

@@ -273,6 +273,20 @@ TEST_F(WebsiteRoom, ThePackageCarriesEachUsablePictureOnce) {
     EXPECT_TRUE(w.objects.empty() && w.sources.empty());
 }
 
+TEST_F(WebsiteRoom, EveryPictureInThePackageHasATextWithinItsBound) {
+    auto plain = medium("plain.png", images::as_string(images::png(20, 10)), PageMediaKind::Image, InternetContentKind::Image);
+    plain.alt.reset();
+    auto wordy = medium("wordy.png", images::as_string(images::png(30, 10)), PageMediaKind::Image, InternetContentKind::Image);
+    wordy.alt = std::string(200, 'w');
+    build(titled("Texts"), {plain, wordy});
+    auto package = package::load_and_validate_world_package(dir_ / "generated-website-world.vantarel");
+    ASSERT_TRUE(package) << package.error().debug_form();
+    const auto& posters = package->manifest.world.wall_posters;
+    ASSERT_EQ(posters.size(), 4u);
+    EXPECT_EQ(posters[2].presentation->image_alt, "Title of plain.png");
+    EXPECT_EQ(posters[3].presentation->image_alt, std::string(160, 'w'));
+}
+
 TEST_F(WebsiteRoom, TheWorldDocumentCarriesItsOwnDigests) {
     ConvertedPage page = titled("Digest");
     page.navigation_links = {{"Away", "https://example.org/", palette()}};
