@@ -240,6 +240,13 @@ TEST_F(WebsiteRoom, ThePackageCarriesEachUsablePictureOnce) {
         medium("sheet.pdf", "%PDF-1.4", PageMediaKind::Document, InternetContentKind::Pdf, "application/pdf"),
         medium("script.svg", "<svg xmlns='http://www.w3.org/2000/svg'><script>x()</script></svg>",
                PageMediaKind::Image, InternetContentKind::Image, "image/svg+xml"),
+        // Pictures no decoder may be trusted with: each leaves its poster without a package image.
+        medium("huge.png", images::as_string(images::png(65'535, 65'535, 4'096)), PageMediaKind::Image,
+               InternetContentKind::Image),
+        medium("truncated.gif", std::string("GIF89a\x01\x00\x01\x00\x80\x00\x00\xff\xff\xff\x00\x00\x00", 19),
+               PageMediaKind::Image, InternetContentKind::Image, "image/gif"),
+        medium("broken.ico", std::string("\x00\x00\x01\x00\x03\x00\x10\x10\x00\x00\x01\x00\x20\x00\x00\x04\x00\x00\x88\x13\x00\x00", 22),
+               PageMediaKind::Image, InternetContentKind::Image, "image/x-icon"),
     };
     const auto world = build(titled("Pictures"), media);
     const auto& s = world.view;
@@ -263,12 +270,12 @@ TEST_F(WebsiteRoom, ThePackageCarriesEachUsablePictureOnce) {
     EXPECT_EQ(package->manifest.metadata->description, kGeneratedDescriptionWithImages);
     std::vector<std::optional<std::string>> keys;
     for (const auto& p : w.wall_posters) keys.push_back(p.presentation->asset_key);
-    // Header, page top, icon, the first image; its copy and the refused drawing have no picture.
-    ASSERT_EQ(keys.size(), 6u);
+    // Header, page top, icon, the first image; its copy, the refused drawing and the hostile pictures
+    // have no picture.
+    ASSERT_EQ(keys.size(), 9u);
     EXPECT_EQ(keys[2], w.poster_assets->at(0).key);
     EXPECT_EQ(keys[3], w.poster_assets->at(1).key);
-    EXPECT_EQ(keys[4], std::nullopt);
-    EXPECT_EQ(keys[5], std::nullopt);
+    for (std::size_t i = 4; i < keys.size(); ++i) EXPECT_EQ(keys[i], std::nullopt) << i;
     EXPECT_EQ(w.wall_posters[3].presentation->image_alt, "Alt of a.png");
     EXPECT_TRUE(w.objects.empty() && w.sources.empty());
 }
