@@ -19,6 +19,18 @@ namespace {
 namespace world = records::world;
 namespace pkg = records::package;
 
+// Page texts are cut by the page's own bounds, some longer than a package allows (a 700-character
+// section body on a poster of at most 480): the package carries them cut to its bounds, so that a long
+// page still gives a package that its readers accept.
+constexpr std::size_t kMaxWorldNameChars = 80;
+constexpr std::size_t kMaxSegmentLabelChars = 60;
+
+std::string fit(std::string_view text, std::size_t max_chars) { return std::string(util::truncate_scalars(text, max_chars)); }
+std::optional<std::string> fit_optional(const std::optional<std::string>& text, std::size_t max_chars) {
+    if (!text) return std::nullopt;
+    return fit(*text, max_chars);
+}
+
 world::SegmentBlueprint segment_blueprint(const records::PlanSegmentDto& s) {
     world::SegmentBlueprint b;
     b.key = s.id;
@@ -31,7 +43,7 @@ world::SegmentBlueprint segment_blueprint(const records::PlanSegmentDto& s) {
     b.color = s.color;
     b.negative_color = s.negative_color;
     b.positive_color = s.positive_color;
-    b.label = s.label;
+    b.label = fit_optional(s.label, kMaxSegmentLabelChars);
     b.portal_uri = s.internet_target_url;
     return b;
 }
@@ -42,13 +54,13 @@ world::PosterBlueprint poster_blueprint(const records::WallPosterDto& p) {
     b.segment_key = p.segment_id;
     b.side = p.side;
     b.kind = p.kind;
-    b.title = p.title;
+    b.title = fit(p.title, rules::kPosterTitleMaxCharacters);
     b.website_url = p.website_url;
     b.world_uri = p.internet_target_url;
     b.covered_segment_keys = p.covered_segment_ids;
     world::PosterPresentationBlueprint& look = b.presentation.emplace();
-    look.body = p.body;
-    look.badge = p.badge;
+    look.body = fit_optional(p.body, rules::kPosterBodyMaxCharacters);
+    look.badge = fit_optional(p.badge, rules::kPosterBadgeMaxCharacters);
     look.style = p.style;
     look.frame = p.frame;
     look.image_fit = p.image_fit;
@@ -91,7 +103,7 @@ Result<world::WorldPackageManifest> build_generated_world_manifest(const records
     w.id = state.world_id;
     w.room_id = room.id;
     w.revision = static_cast<std::uint64_t>(std::max<std::int64_t>(room.revision, 1));
-    w.name = room.name;
+    w.name = fit(room.name, kMaxWorldNameChars);
     w.grid_width = room.grid_width;
     w.grid_depth = room.grid_depth;
     w.ceiling_color = room.ceiling_color;
@@ -125,7 +137,7 @@ Result<world::WorldPackageManifest> build_generated_world_manifest(const records
     m.exported_at_utc_ms = util::now_unix_millis();
     m.content_mode = pkg::PackageContentMode::LayoutOnly;
     pkg::WorldMetadataBlueprint meta;
-    meta.title = room.name;
+    meta.title = w.name;
     meta.language = "en";
     meta.canonical_url = std::string(page_address);
     meta.description = std::string(kGeneratedDescription);

@@ -294,6 +294,29 @@ TEST_F(WebsiteRoom, EveryPictureInThePackageHasATextWithinItsBound) {
     EXPECT_EQ(posters[3].presentation->image_alt, std::string(160, 'w'));
 }
 
+TEST_F(WebsiteRoom, LongPageTextsAreCutToWhatThePackageAllows) {
+    ConvertedPage page = titled(std::string(120, 't'));
+    page.description = std::string(280, 'd');
+    page.sections = {section(std::string(120, 's'), 2, std::string(700, 'b'))};
+    page.navigation_links = {{std::string(80, 'n'), "https://example.com/n", palette()}};
+    page.content_links = {{std::string(80, 'l'), "https://example.com/l", palette()}};
+    page.footer_text = std::string(700, 'f');
+    const auto world = build(page);
+    // The room itself keeps the page's texts.
+    EXPECT_EQ(world.view.room.name.size(), 120u);
+    EXPECT_EQ(poster_with_badge(world.view, "H2")->body->size(), 700u);
+    auto package = package::load_and_validate_world_package(dir_ / "generated-website-world.vantarel");
+    ASSERT_TRUE(package) << package.error().debug_form();
+    const auto& w = package->manifest.world;
+    EXPECT_EQ(w.name, std::string(80, 't'));
+    EXPECT_EQ(package->manifest.metadata->title, std::string(80, 't'));
+    EXPECT_EQ(w.segments.at(0).label, std::string(60, 'n'));
+    for (const auto& p : w.wall_posters) {
+        EXPECT_LE(p.title.size(), 80u);
+        EXPECT_LE(p.presentation->body.value_or("").size(), 480u);
+    }
+}
+
 TEST_F(WebsiteRoom, TheWorldDocumentCarriesItsOwnDigests) {
     ConvertedPage page = titled("Digest");
     page.navigation_links = {{"Away", "https://example.org/", palette()}};
