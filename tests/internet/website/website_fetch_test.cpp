@@ -142,6 +142,32 @@ TEST_F(WebsiteFetch, MediaAreSavedUnderTheirListPositionAndChecked) {
     EXPECT_EQ(image->media_url, "http://vantarel-media.localhost/" + world->view.session_id + "/" + asset.asset_id);
 }
 
+TEST_F(WebsiteFetch, SavedMediaShareOneBudget) {
+    serve("/page", "<html></html>", kHtml);
+    services_.reader.media_extension = [](PageMediaKind, std::string_view, std::string_view) -> std::optional<std::string> {
+        return "mp4";
+    };
+    constexpr std::size_t kMiB = 1 << 20;
+    // 32 + 32 + 16 saved; 17 is over the 16 MiB left; 16 fills the budget; nothing more is fetched.
+    const std::size_t sizes[] = {32 * kMiB, 32 * kMiB, 16 * kMiB, 17 * kMiB, 16 * kMiB, 1 * kMiB};
+    for (std::size_t i = 0; i < std::size(sizes); ++i) {
+        std::string video(sizes[i], '\0');
+        video.replace(4, 8, "ftypisom");
+        const std::string path = "/v" + std::to_string(i) + ".mp4";
+        serve(path, video, "video/mp4");
+        media_.push_back({at(path), "Video " + std::to_string(i), std::nullopt, PageMediaKind::Video});
+    }
+    auto world = run();
+    ASSERT_TRUE(world) << world.error().debug_form();
+    std::vector<std::string> saved;
+    for (const auto& [id, asset] : world->assets) saved.push_back(asset.file_name);
+    std::sort(saved.begin(), saved.end());
+    EXPECT_EQ(saved, (std::vector<std::string>{"asset-00.mp4", "asset-01.mp4", "asset-02.mp4", "asset-04.mp4"}));
+    EXPECT_EQ(requests_for("/v3.mp4"), 1u);
+    EXPECT_EQ(requests_for("/v5.mp4"), 0u);
+    EXPECT_EQ(world->view.boxes.size(), 5u);  // the portal and four videos
+}
+
 TEST_F(WebsiteFetch, AnExistingAssetFolderMeansNoMediaButStillARoom) {
     serve("/page", "<html></html>", kHtml);
     serve("/shown.png", kPng, "image/png");

@@ -280,6 +280,23 @@ TEST_F(WebsiteRoom, ThePackageCarriesEachUsablePictureOnce) {
     EXPECT_TRUE(w.objects.empty() && w.sources.empty());
 }
 
+TEST_F(WebsiteRoom, PicturesStopAtSixtyFourMebibytesTogether) {
+    // A site icon and ten page images of 7 MiB each, all different: 9 of them make 63 MiB.
+    std::vector<DownloadedPageMedium> media;
+    for (std::uint32_t i = 0; i < 11; ++i)
+        media.push_back(medium("big" + std::to_string(i) + ".png", images::as_string(images::png(100 + i, 100, 7 << 20)),
+                               i == 0 ? PageMediaKind::Icon : PageMediaKind::Image, InternetContentKind::Image));
+    build(titled("Budget"), media);
+    auto package = package::load_and_validate_world_package(dir_ / "generated-website-world.vantarel");
+    ASSERT_TRUE(package) << package.error().debug_form();
+    const auto& w = package->manifest.world;
+    ASSERT_EQ(w.poster_assets->size(), 9u);
+    EXPECT_EQ(w.poster_assets->back().width_pixels, 108u);
+    std::size_t with_picture = 0;
+    for (const auto& p : w.wall_posters) with_picture += p.presentation->asset_key.has_value();
+    EXPECT_EQ(with_picture, 9u);
+}
+
 TEST_F(WebsiteRoom, EveryPictureInThePackageHasATextWithinItsBound) {
     auto plain = medium("plain.png", images::as_string(images::png(20, 10)), PageMediaKind::Image, InternetContentKind::Image);
     plain.alt.reset();
