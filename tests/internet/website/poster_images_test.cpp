@@ -10,6 +10,15 @@
 #include "support/image_bytes.hpp"
 #include "support/temp_dir.hpp"
 
+// GLib, gdk-pixbuf, fontconfig and the text stack under librsvg keep process-lifetime allocations that
+// they never free; the leak checker is told about those libraries only, so a leak in our own code still
+// fails the run.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libglib-2.0.so\nleak:libgobject-2.0.so\nleak:libgio-2.0.so\nleak:libgdk_pixbuf-2.0.so\n"
+           "leak:libfontconfig.so\nleak:libpango-1.0.so\nleak:libpangocairo-1.0.so\nleak:libpangoft2-1.0.so\n"
+           "leak:libharfbuzz.so\nleak:libfreetype.so\nleak:libcairo.so\nleak:librsvg-2.so\n";
+}
+
 namespace vantarel::internet::website {
 namespace {
 
@@ -147,6 +156,7 @@ TEST_F(PosterImages, SafeSvgsAreRenderedAtTheirScaledSize) {
          100, 50},
         {"<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 8192 100'><rect width='10' height='10'/></svg>", 4096,
          50},
+        {"<svg xmlns='http://www.w3.org/2000/svg' width='60' height='20'><text x='2' y='15'>Hello</text></svg>", 60, 20},
     };
     for (const auto& c : cases) {
         auto image = prepare_poster_image(store("drawing.svg", c.svg), "image/svg+xml");
