@@ -58,9 +58,11 @@ std::string asset_file_name(std::size_t position, std::string_view extension) {
 }
 
 std::vector<FetchedStyleSheet> fetch_style_sheets(const WebsiteFetchServices& services, std::string_view html,
-                                                  const std::string& page_url, const std::atomic<bool>& cancel) {
+                                                  const url::Url& page_url, const std::atomic<bool>& cancel) {
     std::vector<FetchedStyleSheet> sheets;
-    for (const auto& link : services.reader.stylesheet_urls(html, page_url)) {
+    auto links = services.reader.stylesheet_urls(html, page_url, &cancel);
+    if (!links) return sheets;
+    for (const auto& link : *links) {
         if (cancel.load()) break;
         auto url = url::parse(link);
         if (!url) continue;
@@ -88,7 +90,9 @@ std::vector<DownloadedPageMedium> download_media(const WebsiteFetchServices& ser
         auto body = fetch(*services.client, *url, accept_for(candidate.kind),
                           std::min(kAssetMaxBytes, kAssetBudgetBytes - saved_bytes), cancel);
         if (!body) continue;
-        const auto extension = services.reader.media_extension(candidate.kind, body->final_url, body->content_type);
+        auto answered = url::parse(body->final_url);
+        if (!answered) continue;
+        const auto extension = services.reader.media_extension(candidate.kind, *answered, body->content_type);
         if (!extension) continue;
         const auto path = folder / asset_file_name(i, *extension);
         if (!platform::create_file_durably(path, as_text(body->body), 0600)) continue;
@@ -126,15 +130,15 @@ Result<WebsiteFallbackWorld> fetch_website_page(const WebsiteFetchServices& serv
     if (!page.content_type.starts_with("text/html") && !page.content_type.starts_with("application/xhtml+xml"))
         return Unexpected(CoreError(ErrorKind::InvalidInternetWorldContent));
     const std::string_view html = as_text(page.body);
-    const auto sheets = fetch_style_sheets(services, html, page.final_url, cancel);
+    auto answered = url::parse(page.final_url);
+    const url::Url& final_url = answered ? *answered : page_url;
+    const auto sheets = fetch_style_sheets(services, html, final_url, cancel);
     if (cancel.load()) return cancelled();
-    const ConvertedPage converted = services.reader.convert(html, page.final_url, sheets, cancel);
+    const ConvertedPage converted = VANTAREL_TRY(services.reader.convert(html, final_url, sheets, &cancel));
     page.body = {};
     const auto media = download_media(services, converted, session_folder, cancel);
     if (cancel.load()) return cancelled();
-    auto final_url = url::parse(page.final_url);
-    return build_website_fallback_world(session_folder, target_text, final_url ? *final_url : page_url, converted,
-                                        media, services.media_base);
+    return build_website_fallback_world(session_folder, target_text, final_url, converted, media, services.media_base);
 }
 
 Result<WebsiteSession> convert_website_session(const WebsiteFetchServices& services, std::string_view address,

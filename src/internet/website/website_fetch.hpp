@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,16 +35,20 @@ inline constexpr std::string_view kPageAccept = "text/html, application/xhtml+xm
 inline constexpr std::string_view kStyleSheetAccept = "text/css";
 inline constexpr std::string_view kAssetFolderName = "website-assets";
 
-// What the fetch asks of the page reader.
+// What the fetch asks of the page reader (the page-reading program and the page media rules).
 struct PageReading {
-    // The page's style-sheet links, absolute, at most four, in document order.
-    std::function<std::vector<std::string>(std::string_view html, std::string_view page_url)> stylesheet_urls;
-    // The page read with its style sheets; never fails (an unreadable page gives the empty-page record).
-    std::function<ConvertedPage(std::string_view html, std::string_view page_url,
-                                const std::vector<FetchedStyleSheet>& sheets, const std::atomic<bool>& cancel)>
+    // The page's style-sheet links, absolute, at most four, in document order. Fails only when cancelled.
+    std::function<Result<std::vector<std::string>>(std::string_view page, const url::Url& page_url,
+                                                   const std::atomic<bool>* cancel)>
+        stylesheet_urls;
+    // The page read with its style sheets (an unreadable page gives the empty-page record). Fails only
+    // when cancelled.
+    std::function<Result<ConvertedPage>(std::string_view page, const url::Url& page_url,
+                                        std::span<const FetchedStyleSheet> sheets, const std::atomic<bool>* cancel)>
         convert;
     // The extension a fetched medium is saved under; none drops it.
-    std::function<std::optional<std::string>(PageMediaKind kind, std::string_view url, std::string_view media_type)>
+    std::function<std::optional<std::string>(PageMediaKind kind, const url::Url& address,
+                                             std::string_view response_media_type)>
         media_extension;
     // The check of a saved medium: what its content proves it to be.
     std::function<Result<DetectedMediaType>(const std::filesystem::path& path, std::uint64_t size)> validate_media;

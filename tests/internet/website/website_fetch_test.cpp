@@ -22,19 +22,21 @@ protected:
     WebsiteFetch() {
         services_.client = std::make_shared<HttpsClient>(testing::test_client_options(resolver_));
         services_.media_base = "http://vantarel-media.localhost/";
-        services_.reader.stylesheet_urls = [this](std::string_view, std::string_view) { return sheet_links_; };
-        services_.reader.convert = [this](std::string_view html, std::string_view url,
-                                          const std::vector<FetchedStyleSheet>& sheets, const std::atomic<bool>&) {
+        services_.reader.stylesheet_urls = [this](std::string_view, const url::Url&, const std::atomic<bool>*)
+            -> Result<std::vector<std::string>> { return sheet_links_; };
+        services_.reader.convert = [this](std::string_view html, const url::Url& url,
+                                          std::span<const FetchedStyleSheet> sheets, const std::atomic<bool>*)
+            -> Result<ConvertedPage> {
             read_html_ = std::string(html);
-            read_url_ = std::string(url);
-            read_sheets_ = sheets;
+            read_url_ = url.href();
+            read_sheets_.assign(sheets.begin(), sheets.end());
             ConvertedPage page;
             page.title = "Fetched";
             page.palette = page.footer_palette = {"#FFFFFF", "#000000", "#0000FF"};
             page.media = media_;
             return page;
         };
-        services_.reader.media_extension = [](PageMediaKind, std::string_view, std::string_view type)
+        services_.reader.media_extension = [](PageMediaKind, const url::Url&, std::string_view type)
             -> std::optional<std::string> {
             if (type == "image/png") return "png";
             if (type == "application/pdf") return "pdf";
@@ -144,7 +146,7 @@ TEST_F(WebsiteFetch, MediaAreSavedUnderTheirListPositionAndChecked) {
 
 TEST_F(WebsiteFetch, SavedMediaShareOneBudget) {
     serve("/page", "<html></html>", kHtml);
-    services_.reader.media_extension = [](PageMediaKind, std::string_view, std::string_view) -> std::optional<std::string> {
+    services_.reader.media_extension = [](PageMediaKind, const url::Url&, std::string_view) -> std::optional<std::string> {
         return "mp4";
     };
     constexpr std::size_t kMiB = 1 << 20;
