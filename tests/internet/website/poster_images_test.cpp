@@ -73,11 +73,24 @@ TEST_F(PosterImages, UnusableFilesGiveNoImage) {
     // An ICO whose directory promises three pictures and holds one, pointing past the end of the file.
     std::string ico("\x00\x00\x01\x00\x03\x00", 6);
     ico += std::string("\x10\x10\x00\x00\x01\x00\x20\x00\x00\x04\x00\x00\x88\x13\x00\x00", 16);
+    // Headers that declare pictures far over the decoding budget, each with a few bytes of data.
+    std::string bmp("BM\0\0\0\0\0\0\0\0\x36\0\0\0\x28\0\0\0", 18);
+    testing::Bytes dib;
+    testing::images::put_le(dib, 30'000, 4);
+    testing::images::put_le(dib, 30'000, 4);
+    testing::images::put_le(dib, 1, 2);
+    testing::images::put_le(dib, 24, 2);
+    dib.resize(dib.size() + 24, 0);
+    bmp += testing::images::as_string(dib) + std::string(64, '\x7f');
+    const std::string gif("GIF89a\xff\xff\xff\xff\x00\x00\x00,\x00\x00\x00\x00\xff\xff\xff\xff\x00\x02\x02\x44\x01\x00;", 30);
     const struct {
         const char* name;
         std::string bytes;
         const char* media_type;
     } cases[] = {
+        {"wide.bmp", bmp, "image/bmp"},
+        {"wide.gif", gif, "image/gif"},
+        {"wide.jpg", testing::images::as_string(testing::images::jpeg(65'000, 65'000)), "image/jpeg"},
         {"huge.png", testing::images::as_string(testing::images::png(65'535, 65'535, 4'096)), "image/png"},
         // Within the decoder's own side limit, but 1.6 GB of pixels: refused before they are allocated.
         {"large.png", testing::images::as_string(testing::images::png(20'000, 20'000, 4'096)), "image/png"},
