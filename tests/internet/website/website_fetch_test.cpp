@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "internet/media_types.hpp"
+#include "package/package_reader.hpp"
 #include "support/https_test_client.hpp"
 #include "support/image_bytes.hpp"
 #include "support/temp_dir.hpp"
@@ -224,6 +225,43 @@ TEST_F(WebsiteFetch, TheSessionRegistersEveryMedium) {
     EXPECT_EQ(session.entries.at(root).object_id, paper_box);
     EXPECT_EQ(converted->view.source_url, "https://site.test/page");
     EXPECT_EQ(session.website_source_file, folder_ / "generated-world.json");
+}
+
+TEST_F(WebsiteFetch, TheInstalledRoomServesItsPicturesFilesAndPackage) {
+    serve("/page", "<html></html>", kHtml);
+    serve("/shown.png", kPng, "image/png");
+    serve("/doc.pdf", "%PDF-1.4\n1 0 obj\n<<>>\nendobj\ntrailer\n<<>>\n%%EOF\n", "application/pdf");
+    media_ = {{at("/shown.png"), "Shown", std::nullopt, PageMediaKind::Image},
+              {at("/doc.pdf"), "Paper", std::nullopt, PageMediaKind::Document}};
+    testing::TempDir data;
+    const auto service = prepare_internet_session_root(data.path(), util::LocalAccessGate::create(),
+                                                       MediaSite{"http://vantarel-media.localhost/", ""});
+    auto folder = service->create_session_folder();
+    ASSERT_TRUE(folder);
+    auto converted = convert_website_session(services_, "https://site.test/page", *url::parse(at("/page")),
+                                             folder->path(), std::make_shared<std::atomic<bool>>(false));
+    ASSERT_TRUE(converted) << converted.error().debug_form();
+    const auto view = converted->view;
+    converted->session.session_folder = std::move(*folder);
+    ASSERT_TRUE(service->install_internet_session(std::move(converted->session), std::nullopt));
+
+    const auto& posters = view.floor_plan.wall_posters;
+    const auto image = std::find_if(posters.begin(), posters.end(), [](const auto& p) { return p.badge == "PAGE IMAGE"; });
+    ASSERT_NE(image, posters.end());
+    const auto answer = service->serve({"GET", *image->media_url, {}, {}});
+    EXPECT_EQ(answer.status, 200);
+    EXPECT_EQ(std::string(answer.body.begin(), answer.body.end()), kPng);
+
+    const auto& paper = view.sources.at(0);
+    auto content = service->internet_content_of_entry(view.session_id, paper.object_id, paper.root_entry_id);
+    ASSERT_TRUE(content) << content.error().debug_form();
+    EXPECT_EQ(content->kind, records::InternetContentKind::Pdf);
+
+    testing::TempDir saved;
+    auto world = service->save_website_file_download(view.session_id, WebsiteFile::World, saved / "room.vantarel");
+    ASSERT_TRUE(world) << world.error().debug_form();
+    EXPECT_TRUE(package::load_and_validate_world_package(saved / "room.vantarel"));
+    EXPECT_TRUE(service->save_website_file_download(view.session_id, WebsiteFile::Source, saved / "room.json"));
 }
 
 }  // namespace
