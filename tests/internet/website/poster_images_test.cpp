@@ -132,6 +132,7 @@ TEST_F(PosterImages, OtherRastersBecomePngsWithinTheBounds) {
         {"picture.bmp", saved_pixbuf(30, 20, "bmp"), 30, 20},
         {"icon.ico", saved_pixbuf(16, 16, "ico"), 16, 16},
         {"dot.gif", kGif, 1, 1},
+        {"long.jpg", saved_pixbuf(9'000, 10, "jpeg"), 4096, 5},
         {"long.webp", lossless_webp(9'000, 10), 4096, 5},
     };
     for (const auto& c : cases) {

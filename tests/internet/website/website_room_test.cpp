@@ -280,6 +280,26 @@ TEST_F(WebsiteRoom, ThePackageCarriesEachUsablePictureOnce) {
     EXPECT_TRUE(w.objects.empty() && w.sources.empty());
 }
 
+TEST_F(WebsiteRoom, MediaThatAreNoPicturesGetBoxesAndAnIconStillItsPoster) {
+    std::vector<DownloadedPageMedium> media = {
+        medium("favicon.ico", "not an icon", PageMediaKind::Icon, InternetContentKind::Download, "application/octet-stream"),
+        medium("photo.png", "not a photo", PageMediaKind::Image, InternetContentKind::Download, "application/octet-stream"),
+    };
+    const auto world = build(titled("No pictures"), media);
+    const auto& s = world.view;
+    EXPECT_EQ(poster_with_badge(s, "PAGE IMAGE"), nullptr);
+    const auto* icon = poster_with_badge(s, "SITE ICON");
+    ASSERT_TRUE(icon);
+    EXPECT_EQ(icon->asset_id, media[0].asset_id);
+    ASSERT_EQ(s.boxes.size(), 3u);
+    EXPECT_EQ(s.boxes[1].name, "Title of favicon.ico");
+    EXPECT_EQ(std::make_pair(s.boxes[2].grid_x, s.boxes[2].grid_z), std::make_pair(15, 24));
+    auto package = package::load_and_validate_world_package(dir_ / "generated-website-world.vantarel");
+    ASSERT_TRUE(package) << package.error().debug_form();
+    EXPECT_TRUE(package->manifest.world.poster_assets->empty());
+    for (const auto& p : package->manifest.world.wall_posters) EXPECT_FALSE(p.presentation->asset_key);
+}
+
 TEST_F(WebsiteRoom, PicturesStopAtSixtyFourMebibytesTogether) {
     // A site icon and ten page images of 7 MiB each, all different: 9 of them make 63 MiB.
     std::vector<DownloadedPageMedium> media;
