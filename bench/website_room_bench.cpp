@@ -31,9 +31,11 @@ ConvertedPage full_page() {
     for (std::size_t i = 0; i < kMaxPageSections; ++i)
         page.sections.push_back({"Section " + std::to_string(i), colours, std::string(480, 's'), 2});
     for (std::size_t i = 0; i < kMaxNavigationLinks; ++i)
-        page.navigation_links.push_back({"Door " + std::to_string(i), "https://bench.test/n" + std::to_string(i), colours});
+        page.navigation_links.push_back(
+            {"Door " + std::to_string(i), "https://bench.test/n" + std::to_string(i), colours});
     for (std::size_t i = 0; i < kMaxContentLinks; ++i)
-        page.content_links.push_back({"Link " + std::to_string(i), "https://bench.test/l" + std::to_string(i), colours});
+        page.content_links.push_back(
+            {"Link " + std::to_string(i), "https://bench.test/l" + std::to_string(i), colours});
     page.footer_text = std::string(480, 'f');
     return page;
 }

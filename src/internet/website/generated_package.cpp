@@ -9,8 +9,8 @@
 #include "package/world_validation.hpp"
 #include "rules/poster_fields.hpp"
 #include "util/sha.hpp"
-#include "util/unicode.hpp"
 #include "util/time.hpp"
+#include "util/unicode.hpp"
 #include "util/uuid.hpp"
 
 namespace vantarel::internet::website {
@@ -25,7 +25,9 @@ namespace pkg = records::package;
 constexpr std::size_t kMaxWorldNameChars = 80;
 constexpr std::size_t kMaxSegmentLabelChars = 60;
 
-std::string fit(std::string_view text, std::size_t max_chars) { return std::string(util::truncate_scalars(text, max_chars)); }
+std::string fit(std::string_view text, std::size_t max_chars) {
+    return std::string(util::truncate_scalars(text, max_chars));
+}
 std::optional<std::string> fit_optional(const std::optional<std::string>& text, std::size_t max_chars) {
     if (!text) return std::nullopt;
     return fit(*text, max_chars);
@@ -147,7 +149,8 @@ Result<world::WorldPackageManifest> build_generated_world_manifest(const records
     m.extensions.emplace();
     m.omissions.cross_world_portals_require_relink =
         std::any_of(w.segments.begin(), w.segments.end(), [](const auto& s) { return s.portal_uri.has_value(); }) ||
-        std::any_of(w.wall_posters.begin(), w.wall_posters.end(), [](const auto& p) { return p.world_uri.has_value(); });
+        std::any_of(w.wall_posters.begin(), w.wall_posters.end(),
+                    [](const auto& p) { return p.world_uri.has_value(); });
     m.world = std::move(w);
 
     VANTAREL_TRY(package::validate_world_blueprint(m));
@@ -194,7 +197,8 @@ std::vector<AcceptedPosterAsset> prepare_poster_assets(const std::vector<records
     return accepted;
 }
 
-void complete_with_poster_assets(world::WorldPackageManifest& manifest, const std::vector<records::WallPosterDto>& posters,
+void complete_with_poster_assets(world::WorldPackageManifest& manifest,
+                                 const std::vector<records::WallPosterDto>& posters,
                                  const std::vector<AcceptedPosterAsset>& accepted) {
     if (manifest.metadata) manifest.metadata->description = std::string(kGeneratedDescriptionWithImages);
     std::map<std::string, const records::WallPosterDto*> by_id;

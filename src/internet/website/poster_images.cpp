@@ -34,7 +34,9 @@ struct Canvas {
 enum class RasterFormat { Png, Jpeg, Gif, WebP, Bmp, Ico };
 
 std::optional<RasterFormat> recognise_raster(const std::string& b) {
-    auto starts = [&](std::string_view magic) { return b.size() >= magic.size() && b.compare(0, magic.size(), magic) == 0; };
+    auto starts = [&](std::string_view magic) {
+        return b.size() >= magic.size() && b.compare(0, magic.size(), magic) == 0;
+    };
     if (starts("\x89PNG\r\n\x1a\n")) return RasterFormat::Png;
     if (starts("\xFF\xD8\xFF")) return RasterFormat::Jpeg;
     if (starts("GIF87a") || starts("GIF89a")) return RasterFormat::Gif;
@@ -82,7 +84,8 @@ Canvas canvas_from_rgba(const std::uint8_t* data, std::uint32_t width, std::uint
         const std::uint8_t* row = data + y * stride;
         for (std::uint32_t x = 0; x < width; ++x) {
             const std::uint8_t* p = row + x * channels;
-            c.pixels[static_cast<std::size_t>(y) * width + x] = premultiply(p[0], p[1], p[2], channels == 4 ? p[3] : 255);
+            c.pixels[static_cast<std::size_t>(y) * width + x] =
+                premultiply(p[0], p[1], p[2], channels == 4 ? p[3] : 255);
         }
     }
     return c;
@@ -94,7 +97,8 @@ struct LoaderState {
 
 void on_size_prepared(GdkPixbufLoader* loader, int width, int height, gpointer data) {
     auto* state = static_cast<LoaderState*>(data);
-    if (!within_decode_budget(static_cast<std::uint64_t>(std::max(width, 0)), static_cast<std::uint64_t>(std::max(height, 0)))) {
+    if (!within_decode_budget(static_cast<std::uint64_t>(std::max(width, 0)),
+                              static_cast<std::uint64_t>(std::max(height, 0)))) {
         state->refused = true;
         // A size of 0 makes every loader stop before it allocates the picture.
         gdk_pixbuf_loader_set_size(loader, 0, 0);
@@ -103,12 +107,12 @@ void on_size_prepared(GdkPixbufLoader* loader, int width, int height, gpointer d
 
 const char* loader_name(RasterFormat format) {
     switch (format) {
-        case RasterFormat::Png: return "png";
-        case RasterFormat::Jpeg: return "jpeg";
-        case RasterFormat::Gif: return "gif";
-        case RasterFormat::Bmp: return "bmp";
-        case RasterFormat::Ico: return "ico";
-        case RasterFormat::WebP: break;
+    case RasterFormat::Png: return "png";
+    case RasterFormat::Jpeg: return "jpeg";
+    case RasterFormat::Gif: return "gif";
+    case RasterFormat::Bmp: return "bmp";
+    case RasterFormat::Ico: return "ico";
+    case RasterFormat::WebP: break;
     }
     return nullptr;
 }
@@ -123,21 +127,23 @@ std::optional<Canvas> decode_with_pixbuf(const std::string& bytes, RasterFormat 
     }
     LoaderState state;
     g_signal_connect(loader, "size-prepared", G_CALLBACK(on_size_prepared), &state);
-    const bool written = gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(bytes.data()), bytes.size(), &error);
+    const bool written =
+        gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(bytes.data()), bytes.size(), &error);
     g_clear_error(&error);
     // Closing reports a truncated picture even when part of it was decoded; that part is not used.
     const bool closed = gdk_pixbuf_loader_close(loader, &error);
     g_clear_error(&error);
     std::optional<Canvas> out;
     GdkPixbuf* pixbuf = written && closed && !state.refused ? gdk_pixbuf_loader_get_pixbuf(loader) : nullptr;
-    if (pixbuf && gdk_pixbuf_get_colorspace(pixbuf) == GDK_COLORSPACE_RGB && gdk_pixbuf_get_bits_per_sample(pixbuf) == 8) {
+    if (pixbuf && gdk_pixbuf_get_colorspace(pixbuf) == GDK_COLORSPACE_RGB &&
+        gdk_pixbuf_get_bits_per_sample(pixbuf) == 8) {
         const int w = gdk_pixbuf_get_width(pixbuf);
         const int h = gdk_pixbuf_get_height(pixbuf);
         const int channels = gdk_pixbuf_get_n_channels(pixbuf);
         if (w > 0 && h > 0 && (channels == 3 || channels == 4) && within_decode_budget(w, h))
-            out = canvas_from_rgba(gdk_pixbuf_read_pixels(pixbuf), static_cast<std::uint32_t>(w),
-                                   static_cast<std::uint32_t>(h), static_cast<std::size_t>(gdk_pixbuf_get_rowstride(pixbuf)),
-                                   static_cast<unsigned>(channels));
+            out = canvas_from_rgba(
+                gdk_pixbuf_read_pixels(pixbuf), static_cast<std::uint32_t>(w), static_cast<std::uint32_t>(h),
+                static_cast<std::size_t>(gdk_pixbuf_get_rowstride(pixbuf)), static_cast<unsigned>(channels));
     }
     g_object_unref(loader);
     return out;
@@ -167,9 +173,9 @@ std::uint32_t scaled_side(double side, double scale) {
 // Three-lobe Lanczos resampling to `width` × `height` through pixman's separable convolution.
 std::optional<Canvas> resample(Canvas& source, std::uint32_t width, std::uint32_t height) {
     Canvas out{width, height, std::vector<std::uint32_t>(static_cast<std::size_t>(width) * height)};
-    pixman_image_t* src = pixman_image_create_bits(PIXMAN_a8r8g8b8, static_cast<int>(source.width),
-                                                   static_cast<int>(source.height), source.pixels.data(),
-                                                   static_cast<int>(source.width * 4));
+    pixman_image_t* src =
+        pixman_image_create_bits(PIXMAN_a8r8g8b8, static_cast<int>(source.width), static_cast<int>(source.height),
+                                 source.pixels.data(), static_cast<int>(source.width * 4));
     pixman_image_t* dst = pixman_image_create_bits(PIXMAN_a8r8g8b8, static_cast<int>(width), static_cast<int>(height),
                                                    out.pixels.data(), static_cast<int>(width * 4));
     bool ok = src && dst;

@@ -19,22 +19,22 @@ Unexpected<CoreError> cancelled() { return Unexpected(CoreError(ErrorKind::Inter
 
 std::string_view accept_for(PageMediaKind kind) {
     switch (kind) {
-        case PageMediaKind::Icon:
-        case PageMediaKind::Image: return "image/*";
-        case PageMediaKind::Document: return "application/pdf";
-        case PageMediaKind::Audio: return "audio/*";
-        case PageMediaKind::Video: return "video/*";
+    case PageMediaKind::Icon:
+    case PageMediaKind::Image: return "image/*";
+    case PageMediaKind::Document: return "application/pdf";
+    case PageMediaKind::Audio: return "audio/*";
+    case PageMediaKind::Video: return "video/*";
     }
     return "image/*";
 }
 
 InternetContentKind required_class(PageMediaKind kind) {
     switch (kind) {
-        case PageMediaKind::Icon:
-        case PageMediaKind::Image: return InternetContentKind::Image;
-        case PageMediaKind::Document: return InternetContentKind::Pdf;
-        case PageMediaKind::Audio: return InternetContentKind::Audio;
-        case PageMediaKind::Video: return InternetContentKind::Video;
+    case PageMediaKind::Icon:
+    case PageMediaKind::Image: return InternetContentKind::Image;
+    case PageMediaKind::Document: return InternetContentKind::Pdf;
+    case PageMediaKind::Audio: return InternetContentKind::Audio;
+    case PageMediaKind::Video: return InternetContentKind::Video;
     }
     return InternetContentKind::Image;
 }
@@ -42,7 +42,8 @@ InternetContentKind required_class(PageMediaKind kind) {
 // One resource into memory; anything but a fetched body is a failure of that resource.
 Result<Fetched> fetch(const HttpsClient& client, const url::Url& url, std::string_view accept, std::uint64_t max_bytes,
                       const std::atomic<bool>& cancel) {
-    auto outcome = VANTAREL_TRY(client.fetch_public_resource({url, std::string(accept), max_bytes, std::nullopt}, &cancel));
+    auto outcome =
+        VANTAREL_TRY(client.fetch_public_resource({url, std::string(accept), max_bytes, std::nullopt}, &cancel));
     if (auto* fetched = std::get_if<Fetched>(&outcome)) return std::move(*fetched);
     return Unexpected(CoreError(ErrorKind::InternetWorldNetwork));
 }
@@ -145,7 +146,8 @@ Result<WebsiteSession> convert_website_session(const WebsiteFetchServices& servi
                                                const url::Url& page_url, const std::filesystem::path& session_folder,
                                                const std::shared_ptr<std::atomic<bool>>& cancel) {
     const std::atomic<bool> never{false};
-    const auto world = VANTAREL_TRY(fetch_website_page(services, page_url, address, session_folder, cancel ? *cancel : never));
+    const auto world =
+        VANTAREL_TRY(fetch_website_page(services, page_url, address, session_folder, cancel ? *cancel : never));
     return WebsiteSession{website_session(world), world.view};
 }
 

@@ -35,7 +35,10 @@ std::optional<std::uint32_t> parse_hex_color(std::string_view text) {
     if (text.size() != 7 || text[0] != '#') return std::nullopt;
     std::uint32_t v = 0;
     for (char c : text.substr(1)) {
-        const int d = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+        const int d = c >= '0' && c <= '9'   ? c - '0'
+                      : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                      : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                             : -1;
         if (d < 0) return std::nullopt;
         v = v * 16 + static_cast<std::uint32_t>(d);
     }
@@ -239,8 +242,8 @@ Result<WebsiteFallbackWorld> build_website_fallback_world(const std::filesystem:
     for (const auto& l : page.content_links)
         if (links.size() < kMaxLinkPosters) links.push_back(&l);
 
-    const std::int32_t k = half_up(sections.size()) + half_up(links.size()) + half_up(images.size()) +
-                           (page.footer_text ? 1 : 0);
+    const std::int32_t k =
+        half_up(sections.size()) + half_up(links.size()) + half_up(images.size()) + (page.footer_text ? 1 : 0);
     const std::int32_t v = 43 + 5 * k;
     const std::int32_t depth = v < 49 ? 48 : std::min(v, 120);
 
@@ -267,7 +270,8 @@ Result<WebsiteFallbackWorld> build_website_fallback_world(const std::filesystem:
                               records::WallPosterKind::Display, std::nullopt, nullptr, &colours, 4.8});
     room.add_fallback_poster({3, depth - 20, 8, page.title, page_summary(page, self), "PAGE TOP",
                               records::WallPosterKind::Display, std::nullopt, nullptr, &colours, 4.2});
-    const auto icon = std::find_if(media.begin(), media.end(), [](const auto& m) { return m.kind == PageMediaKind::Icon; });
+    const auto icon =
+        std::find_if(media.begin(), media.end(), [](const auto& m) { return m.kind == PageMediaKind::Icon; });
     if (icon != media.end())
         room.add_fallback_poster({28, depth - 20, 5, icon->title, std::nullopt, "SITE ICON",
                                   records::WallPosterKind::Display, std::nullopt, &*icon, &colours, 3.6});
@@ -310,7 +314,7 @@ Result<WebsiteFallbackWorld> build_website_fallback_world(const std::filesystem:
     std::map<std::pair<std::int32_t, std::int32_t>, std::int32_t> levels_taken;
     for (std::size_t i = 0; i < media.size(); ++i) {
         const DownloadedPageMedium& m = media[i];
-        WebsiteAsset asset{m.asset_id, {}, display_file_name(m.path), m.media_type, m.path, m.size, m.is_image(),
+        WebsiteAsset asset{m.asset_id,     {}, display_file_name(m.path), m.media_type, m.path, m.size, m.is_image(),
                            m.detected.kind};
         if (!m.is_image()) {
             records::BoxDto box;
@@ -371,7 +375,8 @@ Result<WebsiteFallbackWorld> build_website_fallback_world(const std::filesystem:
     const std::string canonical_page = page_url.href();
     const auto first = VANTAREL_TRY(build_generated_world_manifest(state, canonical_page));
     const std::string document = first.to_pretty_json();
-    if (document.size() > kMaxGeneratedDocumentBytes) return Unexpected(CoreError(ErrorKind::InvalidInternetWorldContent));
+    if (document.size() > kMaxGeneratedDocumentBytes)
+        return Unexpected(CoreError(ErrorKind::InvalidInternetWorldContent));
     out.source_file = session_folder / kWebsiteSourceName;
     if (!platform::replace_file_durably(out.source_file, document, 0600))
         return Unexpected(CoreError(ErrorKind::InternetWorldNetwork));

@@ -49,9 +49,10 @@ std::string lossless_webp(int width, int height) {
 }
 
 // A complete 1 × 1 GIF.
-const std::string kGif("GIF89a\x01\x00\x01\x00\x80\x00\x00\xff\xff\xff\x00\x00\x00!\xf9\x04\x01\x00\x00\x00\x00"
-                       ",\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02\x44\x01\x00;",
-                       43);
+const std::string kGif(
+    "GIF89a\x01\x00\x01\x00\x80\x00\x00\xff\xff\xff\x00\x00\x00!\xf9\x04\x01\x00\x00\x00\x00"
+    ",\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02\x44\x01\x00;",
+    43);
 
 class PosterImages : public ::testing::Test {
 protected:
@@ -82,7 +83,8 @@ TEST_F(PosterImages, UnusableFilesGiveNoImage) {
     testing::images::put_le(dib, 24, 2);
     dib.resize(dib.size() + 24, 0);
     bmp += testing::images::as_string(dib) + std::string(64, '\x7f');
-    const std::string gif("GIF89a\xff\xff\xff\xff\x00\x00\x00,\x00\x00\x00\x00\xff\xff\xff\xff\x00\x02\x02\x44\x01\x00;", 30);
+    const std::string gif(
+        "GIF89a\xff\xff\xff\xff\x00\x00\x00,\x00\x00\x00\x00\xff\xff\xff\xff\x00\x02\x02\x44\x01\x00;", 30);
     const struct {
         const char* name;
         std::string bytes;
@@ -128,12 +130,9 @@ TEST_F(PosterImages, OtherRastersBecomePngsWithinTheBounds) {
         std::string bytes;
         std::uint32_t width, height;
     } cases[] = {
-        {"wide.png", saved_pixbuf(10'000, 500, "png"), 4096, 205},
-        {"picture.bmp", saved_pixbuf(30, 20, "bmp"), 30, 20},
-        {"icon.ico", saved_pixbuf(16, 16, "ico"), 16, 16},
-        {"dot.gif", kGif, 1, 1},
-        {"long.jpg", saved_pixbuf(9'000, 10, "jpeg"), 4096, 5},
-        {"long.webp", lossless_webp(9'000, 10), 4096, 5},
+        {"wide.png", saved_pixbuf(10'000, 500, "png"), 4096, 205}, {"picture.bmp", saved_pixbuf(30, 20, "bmp"), 30, 20},
+        {"icon.ico", saved_pixbuf(16, 16, "ico"), 16, 16},         {"dot.gif", kGif, 1, 1},
+        {"long.jpg", saved_pixbuf(9'000, 10, "jpeg"), 4096, 5},    {"long.webp", lossless_webp(9'000, 10), 4096, 5},
     };
     for (const auto& c : cases) {
         auto image = prepare_poster_image(store(c.name, c.bytes), "application/octet-stream");
@@ -170,7 +169,8 @@ TEST_F(PosterImages, SafeSvgsAreRenderedAtTheirScaledSize) {
          100, 50},
         {"<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 8192 100'><rect width='10' height='10'/></svg>", 4096,
          50},
-        {"<svg xmlns='http://www.w3.org/2000/svg' width='60' height='20'><text x='2' y='15'>Hello</text></svg>", 60, 20},
+        {"<svg xmlns='http://www.w3.org/2000/svg' width='60' height='20'><text x='2' y='15'>Hello</text></svg>", 60,
+         20},
     };
     for (const auto& c : cases) {
         auto image = prepare_poster_image(store("drawing.svg", c.svg), "image/svg+xml");

@@ -23,11 +23,13 @@ protected:
     WebsiteFetch() {
         services_.client = std::make_shared<HttpsClient>(testing::test_client_options(resolver_));
         services_.media_base = "http://vantarel-media.localhost/";
-        services_.reader.stylesheet_urls = [this](std::string_view, const url::Url&, const std::atomic<bool>*)
-            -> Result<std::vector<std::string>> { return sheet_links_; };
+        services_.reader.stylesheet_urls = [this](std::string_view, const url::Url&,
+                                                  const std::atomic<bool>*) -> Result<std::vector<std::string>> {
+            return sheet_links_;
+        };
         services_.reader.convert = [this](std::string_view html, const url::Url& url,
-                                          std::span<const FetchedStyleSheet> sheets, const std::atomic<bool>*)
-            -> Result<ConvertedPage> {
+                                          std::span<const FetchedStyleSheet> sheets,
+                                          const std::atomic<bool>*) -> Result<ConvertedPage> {
             read_html_ = std::string(html);
             read_url_ = url.href();
             read_sheets_.assign(sheets.begin(), sheets.end());
@@ -37,8 +39,8 @@ protected:
             page.media = media_;
             return page;
         };
-        services_.reader.media_extension = [](PageMediaKind, const url::Url&, std::string_view type)
-            -> std::optional<std::string> {
+        services_.reader.media_extension = [](PageMediaKind, const url::Url&,
+                                              std::string_view type) -> std::optional<std::string> {
             if (type == "image/png") return "png";
             if (type == "application/pdf") return "pdf";
             return std::nullopt;
@@ -107,7 +109,8 @@ TEST_F(WebsiteFetch, StyleSheetsThatAreNotCssTextAreLeftOut) {
     serve("/a.css", "body { color: red }", "text/css; charset=utf-8");
     serve("/b.css", "p {}", "text/plain");
     serve("/c.css", "\xff\xfe", "text/css");
-    server_.route("/moved.css", answer_with("HTTP/1.1 301 X\r\nConnection: close\r\nLocation: /a.css\r\nContent-Length: 0\r\n\r\n"));
+    server_.route("/moved.css",
+                  answer_with("HTTP/1.1 301 X\r\nConnection: close\r\nLocation: /a.css\r\nContent-Length: 0\r\n\r\n"));
     sheet_links_ = {at("/b.css"), at("/c.css"), at("/missing.css"), at("/moved.css"), at("/a.css")};
     ASSERT_TRUE(run());
     ASSERT_EQ(read_sheets_.size(), 2u);
@@ -139,7 +142,8 @@ TEST_F(WebsiteFetch, MediaAreSavedUnderTheirListPositionAndChecked) {
     EXPECT_EQ(asset.file_name, "asset-01.png");
     EXPECT_EQ(asset.media_type, "image/png");
     const auto& posters = world->view.floor_plan.wall_posters;
-    const auto image = std::find_if(posters.begin(), posters.end(), [](const auto& p) { return p.badge == "PAGE IMAGE"; });
+    const auto image =
+        std::find_if(posters.begin(), posters.end(), [](const auto& p) { return p.badge == "PAGE IMAGE"; });
     ASSERT_NE(image, posters.end());
     EXPECT_EQ(image->alt_text, "A picture");
     EXPECT_EQ(image->media_url, "http://vantarel-media.localhost/" + world->view.session_id + "/" + asset.asset_id);
@@ -147,9 +151,8 @@ TEST_F(WebsiteFetch, MediaAreSavedUnderTheirListPositionAndChecked) {
 
 TEST_F(WebsiteFetch, SavedMediaShareOneBudget) {
     serve("/page", "<html></html>", kHtml);
-    services_.reader.media_extension = [](PageMediaKind, const url::Url&, std::string_view) -> std::optional<std::string> {
-        return "mp4";
-    };
+    services_.reader.media_extension = [](PageMediaKind, const url::Url&,
+                                          std::string_view) -> std::optional<std::string> { return "mp4"; };
     constexpr std::size_t kMiB = 1 << 20;
     // 32 + 32 + 16 saved; 17 is over the 16 MiB left; 16 fills the budget; nothing more is fetched.
     const std::size_t sizes[] = {32 * kMiB, 32 * kMiB, 16 * kMiB, 17 * kMiB, 16 * kMiB, 1 * kMiB};
@@ -246,7 +249,8 @@ TEST_F(WebsiteFetch, TheInstalledRoomServesItsPicturesFilesAndPackage) {
     ASSERT_TRUE(service->install_internet_session(std::move(converted->session), std::nullopt));
 
     const auto& posters = view.floor_plan.wall_posters;
-    const auto image = std::find_if(posters.begin(), posters.end(), [](const auto& p) { return p.badge == "PAGE IMAGE"; });
+    const auto image =
+        std::find_if(posters.begin(), posters.end(), [](const auto& p) { return p.badge == "PAGE IMAGE"; });
     ASSERT_NE(image, posters.end());
     const auto answer = service->serve({"GET", *image->media_url, {}, {}});
     EXPECT_EQ(answer.status, 200);

@@ -45,8 +45,8 @@ protected:
         return world ? std::move(*world) : WebsiteFallbackWorld{};
     }
 
-    DownloadedPageMedium medium(std::string name, const std::string& bytes, PageMediaKind kind, InternetContentKind detected,
-                                std::string media_type = "image/png") {
+    DownloadedPageMedium medium(std::string name, const std::string& bytes, PageMediaKind kind,
+                                InternetContentKind detected, std::string media_type = "image/png") {
         const auto path = dir_ / name;
         std::ofstream(path, std::ios::binary) << bytes;
         DownloadedPageMedium m;
@@ -135,7 +135,8 @@ TEST_F(WebsiteRoom, DepthAndRowsFollowWhatThePageHolds) {
     // Everything at its bound and beyond: 13 sections, 10 content links, 11 images and a footer.
     ConvertedPage full = titled("Full");
     for (int i = 0; i < 13; ++i) full.sections.push_back(section("S" + std::to_string(i), 2));
-    for (int i = 0; i < 10; ++i) full.content_links.push_back({"L" + std::to_string(i), "https://example.com/" + std::to_string(i), palette()});
+    for (int i = 0; i < 10; ++i)
+        full.content_links.push_back({"L" + std::to_string(i), "https://example.com/" + std::to_string(i), palette()});
     full.footer_text = "The end";
     std::vector<DownloadedPageMedium> media;
     for (int i = 0; i < 11; ++i)
@@ -165,12 +166,22 @@ TEST_F(WebsiteRoom, TheSectionThatRepeatsTheTitleFeedsThePageTop) {
         std::string summary;
         std::size_t section_posters;
     } cases[] = {
-        {"Alpha \u2014 Beta", {section("bETA", 1, "Self body"), section("Beta", 1)}, "Described", "Described Self body", 1},
-        {"Alpha \u2014 Beta", {section("beta", 2, "Not self")}, std::nullopt,
-         "This temporary room reflects the public page structure that Vantarel could safely read.", 1},
+        {"Alpha \u2014 Beta",
+         {section("bETA", 1, "Self body"), section("Beta", 1)},
+         "Described",
+         "Described Self body",
+         1},
+        {"Alpha \u2014 Beta",
+         {section("beta", 2, "Not self")},
+         std::nullopt,
+         "This temporary room reflects the public page structure that Vantarel could safely read.",
+         1},
         {"Home | Site", {section("home", 1, "Same  TEXT"), section("Next", 2)}, "same text", "same text", 1},
-        {"Exact", {section(" exact ", 1)}, std::nullopt,
-         "This temporary room reflects the public page structure that Vantarel could safely read.", 0},
+        {"Exact",
+         {section(" exact ", 1)},
+         std::nullopt,
+         "This temporary room reflects the public page structure that Vantarel could safely read.",
+         0},
     };
     for (const auto& c : cases) {
         ConvertedPage page = titled(c.title);
@@ -179,7 +190,8 @@ TEST_F(WebsiteRoom, TheSectionThatRepeatsTheTitleFeedsThePageTop) {
         const auto world = build(page);
         EXPECT_EQ(poster_with_badge(world.view, "PAGE TOP")->body, c.summary) << c.title;
         std::size_t section_posters = 0;
-        for (const auto& p : world.view.floor_plan.wall_posters) section_posters += p.badge && p.badge->starts_with("H");
+        for (const auto& p : world.view.floor_plan.wall_posters)
+            section_posters += p.badge && p.badge->starts_with("H");
         EXPECT_EQ(section_posters, c.section_posters) << c.title;
     }
 }
@@ -187,7 +199,8 @@ TEST_F(WebsiteRoom, TheSectionThatRepeatsTheTitleFeedsThePageTop) {
 TEST_F(WebsiteRoom, NavigationLinksBecomeDoorsOnBothSides) {
     ConvertedPage page = titled("Doors");
     for (int i = 0; i < 3; ++i)
-        page.navigation_links.push_back({"N" + std::to_string(i), "https://example.com/n" + std::to_string(i), palette("#00AA00")});
+        page.navigation_links.push_back(
+            {"N" + std::to_string(i), "https://example.com/n" + std::to_string(i), palette("#00AA00")});
     const auto world = build(page);
     const auto& doors = world.view.floor_plan.segments;
     ASSERT_GE(doors.size(), 3u);
@@ -238,15 +251,17 @@ TEST_F(WebsiteRoom, ThePackageCarriesEachUsablePictureOnce) {
         medium("a.png", first, PageMediaKind::Image, InternetContentKind::Image),
         medium("same.png", first, PageMediaKind::Image, InternetContentKind::Image),
         medium("sheet.pdf", "%PDF-1.4", PageMediaKind::Document, InternetContentKind::Pdf, "application/pdf"),
-        medium("script.svg", "<svg xmlns='http://www.w3.org/2000/svg'><script>x()</script></svg>",
-               PageMediaKind::Image, InternetContentKind::Image, "image/svg+xml"),
+        medium("script.svg", "<svg xmlns='http://www.w3.org/2000/svg'><script>x()</script></svg>", PageMediaKind::Image,
+               InternetContentKind::Image, "image/svg+xml"),
         // Pictures no decoder may be trusted with: each leaves its poster without a package image.
         medium("huge.png", images::as_string(images::png(65'535, 65'535, 4'096)), PageMediaKind::Image,
                InternetContentKind::Image),
         medium("truncated.gif", std::string("GIF89a\x01\x00\x01\x00\x80\x00\x00\xff\xff\xff\x00\x00\x00", 19),
                PageMediaKind::Image, InternetContentKind::Image, "image/gif"),
-        medium("broken.ico", std::string("\x00\x00\x01\x00\x03\x00\x10\x10\x00\x00\x01\x00\x20\x00\x00\x04\x00\x00\x88\x13\x00\x00", 22),
-               PageMediaKind::Image, InternetContentKind::Image, "image/x-icon"),
+        medium(
+            "broken.ico",
+            std::string("\x00\x00\x01\x00\x03\x00\x10\x10\x00\x00\x01\x00\x20\x00\x00\x04\x00\x00\x88\x13\x00\x00", 22),
+            PageMediaKind::Image, InternetContentKind::Image, "image/x-icon"),
     };
     const auto world = build(titled("Pictures"), media);
     const auto& s = world.view;
@@ -282,8 +297,10 @@ TEST_F(WebsiteRoom, ThePackageCarriesEachUsablePictureOnce) {
 
 TEST_F(WebsiteRoom, MediaThatAreNoPicturesGetBoxesAndAnIconStillItsPoster) {
     std::vector<DownloadedPageMedium> media = {
-        medium("favicon.ico", "not an icon", PageMediaKind::Icon, InternetContentKind::Download, "application/octet-stream"),
-        medium("photo.png", "not a photo", PageMediaKind::Image, InternetContentKind::Download, "application/octet-stream"),
+        medium("favicon.ico", "not an icon", PageMediaKind::Icon, InternetContentKind::Download,
+               "application/octet-stream"),
+        medium("photo.png", "not a photo", PageMediaKind::Image, InternetContentKind::Download,
+               "application/octet-stream"),
     };
     const auto world = build(titled("No pictures"), media);
     const auto& s = world.view;
@@ -304,7 +321,8 @@ TEST_F(WebsiteRoom, PicturesStopAtSixtyFourMebibytesTogether) {
     // A site icon and ten page images of 7 MiB each, all different: 9 of them make 63 MiB.
     std::vector<DownloadedPageMedium> media;
     for (std::uint32_t i = 0; i < 11; ++i)
-        media.push_back(medium("big" + std::to_string(i) + ".png", images::as_string(images::png(100 + i, 100, 7 << 20)),
+        media.push_back(medium("big" + std::to_string(i) + ".png",
+                               images::as_string(images::png(100 + i, 100, 7 << 20)),
                                i == 0 ? PageMediaKind::Icon : PageMediaKind::Image, InternetContentKind::Image));
     build(titled("Budget"), media);
     auto package = package::load_and_validate_world_package(dir_ / "generated-website-world.vantarel");
@@ -318,9 +336,11 @@ TEST_F(WebsiteRoom, PicturesStopAtSixtyFourMebibytesTogether) {
 }
 
 TEST_F(WebsiteRoom, EveryPictureInThePackageHasATextWithinItsBound) {
-    auto plain = medium("plain.png", images::as_string(images::png(20, 10)), PageMediaKind::Image, InternetContentKind::Image);
+    auto plain =
+        medium("plain.png", images::as_string(images::png(20, 10)), PageMediaKind::Image, InternetContentKind::Image);
     plain.alt.reset();
-    auto wordy = medium("wordy.png", images::as_string(images::png(30, 10)), PageMediaKind::Image, InternetContentKind::Image);
+    auto wordy =
+        medium("wordy.png", images::as_string(images::png(30, 10)), PageMediaKind::Image, InternetContentKind::Image);
     wordy.alt = std::string(200, 'w');
     build(titled("Texts"), {plain, wordy});
     auto package = package::load_and_validate_world_package(dir_ / "generated-website-world.vantarel");
