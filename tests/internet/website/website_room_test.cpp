@@ -156,6 +156,11 @@ TEST_F(WebsiteRoom, DepthAndRowsFollowWhatThePageHolds) {
     EXPECT_EQ(row_of(s, poster_with_badge(s, "PAGE END")), 120 - 25 - 5 * 15);
     EXPECT_EQ(poster_with_badge(s, "LINK")->kind, records::WallPosterKind::InternetWorld);
     EXPECT_EQ(poster_with_badge(s, "LINK")->internet_target_url, "https://example.com/0");
+    // A room this full leaves its entities in chunk documents; the package still reads back whole.
+    auto package = package::load_and_validate_world_package(dir_ / "generated-website-world.vantarel");
+    ASSERT_TRUE(package) << package.error().debug_form();
+    EXPECT_EQ(package->manifest.world.segments.size(), s.floor_plan.segments.size());
+    EXPECT_EQ(package->manifest.world.wall_posters.size(), s.floor_plan.wall_posters.size());
 }
 
 TEST_F(WebsiteRoom, TheSectionThatRepeatsTheTitleFeedsThePageTop) {
