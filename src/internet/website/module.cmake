@@ -1,3 +1,8 @@
+# Poster images of the generated room: raster decoding (gdk-pixbuf, libwebp), Lanczos resampling
+# (pixman), PNG encoding (libpng) and SVG rendering (librsvg on cairo).
+pkg_check_modules(WEBSITE_IMAGES REQUIRED IMPORTED_TARGET gdk-pixbuf-2.0 libwebp pixman-1 libpng librsvg-2.0 cairo)
+target_link_libraries(${target} PRIVATE PkgConfig::WEBSITE_IMAGES)
+# End of the poster-image block.
 # Page reading: the HTML5 tree builder and everything that walks its tree live in the page-reading
 # program (and the tests that call them directly); the parent process only runs the program.
 pkg_check_modules(GUMBO REQUIRED IMPORTED_TARGET GLOBAL gumbo)
