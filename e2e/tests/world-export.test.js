@@ -1,7 +1,7 @@
 // Exporting a world as a user does: the world selector (Q), a world's "Export" panel, the package content
 // chosen, "Save Vantarel world" and the save dialog (scripted) answered. A closed dialog gives its notice
 // and writes nothing; a layout-only package (a standalone world.json) and one with the world's folder and
-// file land on disk, and the second comes back through the selector's import as a new world holding copies of those files.
+// file (an empty file staying behind with its box) land on disk, and the second comes back through the selector's import as a new world holding copies of those files.
 import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
@@ -64,6 +64,7 @@ before(async () => {
   writeFileSync(join(work, "Field notes", "weather.txt"), "Rain from the west.\n");
   writeFileSync(join(work, "Field notes", "Birds", "heron.md"), "# Heron\nBy the pond at dawn.\n");
   writeFileSync(join(work, "Recipe.txt"), "Bread: flour, water, salt.\n");
+  writeFileSync(join(work, "Blank.txt"), "");
 
   program = await startProgram({ args: ["--test-hooks"] });
   browser = await openBrowser();
@@ -80,9 +81,11 @@ before(async () => {
   await scriptDialogs([
     { kind: "folder", path: join(work, "Field notes") },
     { kind: "file", path: join(work, "Recipe.txt") },
+    { kind: "file", path: join(work, "Blank.txt") },
   ]);
   assert.ok(await program.ipc("choose_and_register_folder", { roomId: room.id, gridX: 3, gridY: 0, gridZ: 3 }));
   assert.ok(await program.ipc("choose_and_register_file", { roomId: room.id, gridX: 5, gridY: 0, gridZ: 3 }));
+  assert.ok(await program.ipc("choose_and_register_file", { roomId: room.id, gridX: 7, gridY: 0, gridZ: 3 }));
 });
 
 after(async () => {
@@ -101,7 +104,7 @@ describe("exporting a world from the world selector", () => {
     await canceled.waitFor({ timeout: 10000 });
     assert.ok(await shownOnTop(canceled.first()), "the notice is in view above the selector");
     writeFileSync(join(artifacts, "world-export-canceled.png"), await page.screenshot());
-    assert.deepEqual(readdirSync(work).sort(), ["Field notes", "Recipe.txt"], "nothing was written");
+    assert.deepEqual(readdirSync(work).sort(), ["Blank.txt", "Field notes", "Recipe.txt"], "nothing was written");
     assert.equal(await exportPanel().count(), 1, "the panel stays open for another try");
   });
 
@@ -117,7 +120,7 @@ describe("exporting a world from the world selector", () => {
     await notices().filter({ hasText: "No ZIP was needed" }).waitFor({ timeout: 5000 });
     const manifest = JSON.parse(readFileSync(destination, "utf8"));
     assert.equal(manifest.contentMode, "layout_only");
-    assert.ok(manifest.world.sources.length >= 2, "the folder and the file are still sources");
+    assert.ok(manifest.world.sources.length >= 3, "the folder and the files are still sources");
     assert.ok(manifest.world.sources.every((source) => source.availability === "placeholder"));
   });
 
@@ -132,6 +135,8 @@ describe("exporting a world from the world selector", () => {
     await done.waitFor({ timeout: 30000 });
     const text = await done.first().innerText();
     assert.match(text, /It contains \d+ source objects, \d+ folders, and \d+ files\./);
+    // The empty file cannot travel as content: it stays behind with its box, and the notice says so.
+    assert.match(text, /Empty files shown by boxes were left out with their boxes/);
     assert.ok(await shownOnTop(done.first()), "the notice is in view above the selector");
     await page.waitForTimeout(SETTLE_MS);
     writeFileSync(join(artifacts, "world-exported.png"), await page.screenshot());
@@ -163,6 +168,7 @@ describe("exporting a world from the world selector", () => {
       assert.equal(box.status, "available");
       assert.equal(box.managed, true, "an imported source is a managed copy");
     }
+    assert.ok(!names.includes("Blank.txt"), "the empty file's box stayed behind");
     const index = await program.ipc("get_startup_index");
     assert.equal(index.worlds.length, before + 1);
 
