@@ -1,10 +1,12 @@
 // Automatic world backups as a user meets them: the shown world is changed, the background backup stores
 // it (the test build runs the loop every 1.5 s instead of every five minutes), the world changes again,
 // and the world selector's backups panel restores the earlier version as a new world that opens with the
-// content it had then, while the original keeps its later state.
+// content it had then, while the original keeps its later state. Without a shortened period, closing the
+// window normally makes the one backup a short session gets, listed when the program starts again.
 import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
-import { mkdirSync, writeFileSync } from "node:fs";
+import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
 import { join } from "node:path";
 
 import { openBrowser } from "../support/browser.js";
@@ -119,5 +121,52 @@ describe("automatic world backups", () => {
     const worlds = (await program.ipc("get_startup_index")).worlds.map((w) => w.name);
     assert.ok(worlds.includes(worldName) && worlds.includes("Notes recovered"), worlds.join(", "));
     assert.deepEqual(consoleErrors, []);
+  });
+
+  it("closing the window normally backs up the changed world, listed at the next start", async () => {
+    const home = mkdtempSync(join(tmpdir(), "vantarel-close-backup-"));
+    let closing;
+    let again;
+    let secondBrowser;
+    try {
+      // The ordinary five-minute period: no backup is due before the close.
+      closing = await startProgram({ args: ["--test-hooks"], home });
+      const room = (await closing.ipc("get_world", { roomId: (await closing.ipc("get_startup_index")).worlds[0].id }))
+        .bootstrap.room;
+      await closing.ipc("create_managed_folder_box", { name: "Before closing", roomId: room.id, gridX: 6, gridY: 0, gridZ: 6 });
+      assert.deepEqual(await closing.ipc("list_world_backups"), []);
+      // What the interface asks once its close request has saved the pose and the session.
+      assert.equal(await closing.ipc("close_application_window"), null);
+      await waitFor(
+        async () => {
+          try {
+            process.kill(closing.pid, 0);
+            return false;
+          } catch {
+            return true;
+          }
+        },
+        15000,
+        "the program to end after the close",
+      );
+
+      again = await startProgram({ args: ["--test-hooks"], home });
+      const listed = await again.ipc("list_world_backups");
+      assert.equal(listed.length, 1, JSON.stringify(listed));
+      assert.equal(listed[0].sourceName, room.name);
+      secondBrowser = await openBrowser();
+      const second = secondBrowser.context.pages()[0] ?? (await secondBrowser.context.newPage());
+      await second.goto(again.url);
+      await openWorld(second);
+      await second.keyboard.press("KeyQ");
+      const rows = second.locator('section[aria-label="Automatic world backups"] li');
+      await waitFor(async () => (await rows.count()) === 1, 5000, "the backup to be listed");
+      writeFileSync(join(artifacts, "world-backups-after-close.png"), await second.screenshot());
+    } finally {
+      await secondBrowser?.close();
+      await again?.stop();
+      await closing?.stop();
+      rmSync(home, { recursive: true, force: true });
+    }
   });
 });
