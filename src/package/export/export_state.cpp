@@ -235,6 +235,18 @@ Result<ExportWorldState> collect_export_world_state(const storage::LocalState& s
         VANTAREL_TRY(plan_placements(state, room_id, view, segment_keys, artwork.keys, keys, include_sources));
     w.sources = std::move(placements.sources);
     w.objects = std::move(placements.objects);
+    // Artwork of a mount that stayed behind with its empty file stays behind too: every declared asset
+    // must be shown by something in the package.
+    if (!placements.empty_file_sources.empty()) {
+        std::set<std::string> shown;
+        for (const auto& poster : w.wall_posters)
+            if (poster.presentation && poster.presentation->asset_key) shown.insert(*poster.presentation->asset_key);
+        for (const auto& object : w.objects)
+            if (object.mounted && object.mounted->presentation && object.mounted->presentation->asset_key)
+                shown.insert(*object.mounted->presentation->asset_key);
+        std::erase_if(artwork.declarations, [&](const auto& asset) { return !shown.contains(asset.key); });
+        std::erase_if(artwork.files, [&](const auto& file) { return !shown.contains(file.key); });
+    }
 
     const records::WorldDto& room = view.room;
     w.id = world_id;

@@ -11,6 +11,8 @@
 #include "commands/packages/export/export_test_support.hpp"
 #include "platform/file_faults.hpp"
 #include "records/package/extension_ids.hpp"
+#include "util/hex.hpp"
+#include "util/sha.hpp"
 #include "util/uuid.hpp"
 
 namespace vantarel::testing {
@@ -295,8 +297,19 @@ TEST_F(ExportTest, AnEmptyFileSourceStaysBehindWithItsBoxesWhenContentIsIncluded
         "'#E6B84A', 'normal', 4, 0, 4, 0, 1, 1, 1 FROM boxes WHERE id = '" +
         notes + "'");
     const std::string clip = register_file(file("clip.mp4", ""), 6, 6);
-    ok("mount_box_on_wall",
-       R"({"boxId":")" + clip + R"(","segmentId":"w3","side":"positive","rotationQuarterTurns":0,"revision":1})");
+    const auto mount = ok("mount_box_on_wall", R"({"boxId":")" + clip +
+                                                  R"(","segmentId":"w3","side":"positive","rotationQuarterTurns":0,"revision":1})");
+    // The mount shows artwork of its own, which goes wherever the mount goes.
+    const auto png = images::png(16, 9);
+    const std::string hex = util::hex_lower(util::ByteView(png.data(), png.size()));
+    exec(
+        "INSERT INTO poster_assets (id, poster_owner, poster_id, mime_type, size_bytes, digest, width, height, bytes, "
+        "created_at, updated_at) VALUES ('still', 'source', '" +
+        std::string(mount.root().find("id")->as_string()) + "', 'image/png', " + std::to_string(png.size()) +
+        ", X'" + util::hex_lower(util::sha256(util::ByteView(png.data(), png.size()))) + "', 16, 9, X'" + hex +
+        "', 1, 1)");
+    exec("UPDATE source_wall_posters SET alt_text = 'A still' WHERE id = '" +
+         std::string(mount.root().find("id")->as_string()) + "'");
 
     struct Case {
         const char* what;
@@ -335,6 +348,7 @@ TEST_F(ExportTest, AnEmptyFileSourceStaysBehindWithItsBoxesWhenContentIsIncluded
         EXPECT_EQ(std::count(features.begin(), features.end(), "shared-source-placements"), included ? 0 : 1);
         const auto& extensions = read->manifest.extensions;
         EXPECT_EQ(extensions && extensions->contains(std::string(records::package::kWallMediaExtensionId)), !included);
+        EXPECT_EQ(world.poster_assets ? world.poster_assets->size() : 0u, included ? 0u : 1u);
     }
 }
 
