@@ -14,13 +14,21 @@
 namespace vantarel::bench {
 
 // Made once per process under the system's temporary folder; `name` tells the benchmarks' folders apart.
+// Removed when the process ends normally: the larger benchmarks leave a gigabyte of databases in it.
 inline std::filesystem::path scratch_dir(const char* name) {
-    static const std::filesystem::path dir = [name] {
+    struct Scratch {
+        std::filesystem::path path;
+        ~Scratch() {
+            std::error_code ignored;
+            std::filesystem::remove_all(path, ignored);
+        }
+    };
+    static const Scratch dir = [name] {
         std::string pattern = (std::filesystem::temp_directory_path() / (std::string(name) + "-XXXXXX")).string();
         if (!mkdtemp(pattern.data())) std::abort();
-        return std::filesystem::path(pattern);
+        return Scratch{std::filesystem::path(pattern)};
     }();
-    return dir;
+    return dir.path;
 }
 
 template <class R>

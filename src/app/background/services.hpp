@@ -4,8 +4,10 @@
 // the tasks decide only when it runs, under which locks, and what is logged and emitted.
 
 #include <any>
+#include <chrono>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "error/result.hpp"
@@ -50,6 +52,9 @@ struct WorldBackupServices {
     // Copies the active world into the backup database, attached to the leased connection as
     // "vantarel_backups"; runs its own transaction.
     std::function<Result<void>(storage::Lease&)> world_backup_snapshot;
+    // How often the loop runs when not every 300 s: set only by a test build's --test-hooks, so that a
+    // browser test sees a backup without waiting five minutes.
+    std::optional<std::chrono::milliseconds> period_override;
 };
 
 struct BackgroundServices {

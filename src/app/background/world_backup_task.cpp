@@ -1,4 +1,4 @@
-// The world backup loop: every 300 s, once the interface has been given a world, the active world is
+// The world backup loop: every 300 s (a test build may shorten it), once the interface has been given a world, the active world is
 // copied into the backup database (the snapshot itself skips unchanged worlds and prunes old backups).
 
 #include "app/background/interval.hpp"
@@ -30,7 +30,8 @@ Result<void> back_up_active_world(const WorldBackupInputs& in, const std::filesy
 
 void world_backup_loop(Clock& clock, const WorldBackupInputs& in) {
     auto wakeup = clock.make_wakeup();  // nothing but the timer wakes this task
-    IntervalTimer timer(clock.now() + kWorldBackupPeriod, kWorldBackupPeriod);
+    const Duration period = in.services.period_override.value_or(kWorldBackupPeriod);
+    IntervalTimer timer(clock.now() + period, period);
     for (;;) {
         while (!timer.expired(clock.now())) {
             if (!clock.wait(*wakeup, timer.next_expiry())) return;

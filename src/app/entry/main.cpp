@@ -7,7 +7,8 @@
 //                      and injected drops (`POST /test/drops`), both behind the run's token; when
 //                      VANTAREL_TEST_HTTPS_CA_FILE and VANTAREL_TEST_HTTPS_PORT are set, every HTTPS
 //                      name resolves to the test server on 127.0.0.2 at that port, trusted through
-//                      that certificate file alone
+//                      that certificate file alone; when VANTAREL_TEST_WORLD_BACKUP_PERIOD_MS is set
+//                      (1 to 300000), the world backup loop runs at that period instead of every 300 s
 //   vantarel --command-table, vantarel --messages
 //                      prints the command table or the message texts as JSON and exits, starting nothing
 //
@@ -117,6 +118,20 @@ std::shared_ptr<internet::HttpsClient> make_https_client(std::shared_ptr<dispatc
     return std::make_shared<internet::HttpsClient>(std::move(options));
 }
 
+// The background work; a test run may shorten the world backup period.
+app::background::BackgroundServices background_services([[maybe_unused]] bool test_hooks) {
+    app::background::BackgroundServices services = app::startup_background_services();
+#if VANTAREL_TEST_HOOKS
+    const char* text = std::getenv("VANTAREL_TEST_WORLD_BACKUP_PERIOD_MS");
+    std::uint32_t ms = 0;
+    if (test_hooks && text &&
+        std::from_chars(text, text + std::char_traits<char>::length(text), ms).ec == std::errc{} && ms >= 1 &&
+        ms <= 300'000)
+        services.backup.period_override = std::chrono::milliseconds(ms);
+#endif
+    return services;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -176,7 +191,7 @@ int main(int argc, char** argv) {
         app::SetupSteps steps = app::default_setup_steps(folders);
         steps.wire = [&](app::StartupInputs inputs) {
             running = app::wire_startup(
-                app::WiringTargets{registry, host_handle, clock, app::startup_background_services()}, std::move(inputs));
+                app::WiringTargets{registry, host_handle, clock, background_services(test_hooks)}, std::move(inputs));
             schemes.set(*running);
         };
         // Files dropped onto the window wait in the broker until the interface registers them.

@@ -99,6 +99,7 @@ struct Placements {
     std::map<std::string, std::size_t> per_source;
     std::map<std::string, records::WallPosterVideoSettings> videos;  // by object key
     std::vector<IncludedSourceContent> included;
+    std::set<std::string> empty_file_sources;  // source ids left out with their placements
 };
 
 Result<Placements> plan_placements(const storage::LocalState& state, std::string_view room_id,
@@ -128,10 +129,9 @@ Result<Placements> plan_placements(const storage::LocalState& state, std::string
     std::set<std::string> refreshed;
     for (auto& placement : placements) {
         const storage::PortableSourceRow& row = rows.at(placement.object_id);
+        if (out.empty_file_sources.contains(row.source_id)) continue;
         const std::string source_key = keys.key("source", row.source_id);
         const std::string object_key = keys.key("source_object", placement.object_id);
-        ++out.per_source[row.source_id];
-        if (placement.video) out.videos.insert_or_assign(object_key, *placement.video);
         std::string archive_folder;
         if (include_sources) {
             if (!check_safe_path_component(row.display_name))
@@ -140,6 +140,10 @@ Result<Placements> plan_placements(const storage::LocalState& state, std::string
             if (refreshed.insert(row.source_id).second) {
                 const auto checked = VANTAREL_TRY(storage::refresh_source_status(state, row.source_id));
                 if (checked.is_file != (row.source_kind == records::SourceKind::File)) return Unexpected(corrupt());
+                if (checked.is_file && is_empty_file_source(checked.path)) {
+                    out.empty_file_sources.insert(row.source_id);
+                    continue;
+                }
                 IncludedSourceContent content;
                 content.source_key = source_key;
                 content.archive_folder = archive_folder;
@@ -153,6 +157,8 @@ Result<Placements> plan_placements(const storage::LocalState& state, std::string
                 out.included.push_back(std::move(content));
             }
         }
+        ++out.per_source[row.source_id];
+        if (placement.video) out.videos.insert_or_assign(object_key, *placement.video);
         if (std::none_of(out.sources.begin(), out.sources.end(), [&](const auto& s) { return s.key == source_key; })) {
             world::SourceBlueprint source;
             source.key = source_key;
@@ -229,6 +235,18 @@ Result<ExportWorldState> collect_export_world_state(const storage::LocalState& s
         VANTAREL_TRY(plan_placements(state, room_id, view, segment_keys, artwork.keys, keys, include_sources));
     w.sources = std::move(placements.sources);
     w.objects = std::move(placements.objects);
+    // Artwork of a mount that stayed behind with its empty file stays behind too: every declared asset
+    // must be shown by something in the package.
+    if (!placements.empty_file_sources.empty()) {
+        std::set<std::string> shown;
+        for (const auto& poster : w.wall_posters)
+            if (poster.presentation && poster.presentation->asset_key) shown.insert(*poster.presentation->asset_key);
+        for (const auto& object : w.objects)
+            if (object.mounted && object.mounted->presentation && object.mounted->presentation->asset_key)
+                shown.insert(*object.mounted->presentation->asset_key);
+        std::erase_if(artwork.declarations, [&](const auto& asset) { return !shown.contains(asset.key); });
+        std::erase_if(artwork.files, [&](const auto& file) { return !shown.contains(file.key); });
+    }
 
     const records::WorldDto& room = view.room;
     w.id = world_id;
@@ -310,6 +328,7 @@ Result<ExportWorldState> collect_export_world_state(const storage::LocalState& s
     out.manifest = std::move(m);
     out.included_sources = std::move(placements.included);
     out.poster_asset_files = std::move(artwork.files);
+    out.empty_file_sources_left_out = placements.empty_file_sources.size();
     return out;
 }
 

@@ -134,6 +134,11 @@ Result<void> collect_source_directory(int folder, const fs::path& folder_path, s
 
 }  // namespace
 
+bool is_empty_file_source(const fs::path& location) {
+    struct stat st {};
+    return ::lstat(location.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size == 0;
+}
+
 Result<void> add_included_source_file(const fs::path& location, std::string_view archive_path,
                                       const WalkedIdentity& walked, std::vector<IncludedSourceEntry>& entries,
                                       IncludedContentBudget& budget) {
@@ -154,6 +159,8 @@ Result<void> add_included_source_file(const fs::path& location, std::string_view
         return Unexpected(CoreError(ErrorKind::WorldPackageSourceChanged));
 
     const auto length = static_cast<std::uint64_t>(st.st_size);
+    // The walk saw content here (empty files are left out before this point): an empty file now is a change.
+    if (length == 0) return Unexpected(CoreError(ErrorKind::WorldPackageSourceChanged));
     util::Sha256Hasher hasher;
     std::vector<std::uint8_t> block(kFingerprintBlock);
     std::uint64_t read = 0;

@@ -58,6 +58,11 @@ struct IncludedContentBudget {
     std::set<std::string> taken_names;
 };
 
+// Whether a file source holds no bytes. A package binds only files of at least one byte and a package
+// with content holds no placeholder, so such a source and the boxes that show it stay behind. Anything
+// that cannot be examined here is left to the collection, which reports it.
+bool is_empty_file_source(const std::filesystem::path& location);
+
 // Appends the source's entries: a file source as one file entry at its archive folder, a folder source
 // depth first, names in byte order, the managed root's own "local-worlds" left out.
 Result<void> collect_included_source(const IncludedSourceContent& source, std::vector<IncludedSourceEntry>& entries,

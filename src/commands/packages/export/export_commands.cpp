@@ -32,6 +32,8 @@ constexpr std::string_view kStandaloneNote =
 constexpr std::string_view kGuideNote = "The optional AI_WORLD_BUILD_GUIDE.md was included as inert documentation.";
 constexpr std::string_view kEmptyFilesNote =
     "Empty files in the included folders were left out: a world package holds only files with content.";
+constexpr std::string_view kEmptyFileSourcesNote =
+    "Empty files shown by boxes were left out with their boxes: a world package holds only files with content.";
 
 struct ExportRequest {
     std::string room_id;
@@ -78,18 +80,26 @@ Result<std::optional<PackageExportResultDto>> export_world(const dispatch::Comma
     const fs::path destination = with_package_extension(*chosen);
 
     VANTAREL_TRY(storage::check_world_password(*state.database, request.room_id, request.password));
+    bool with_content = request.include_sources;
     package::ExportWorldState world =
-        VANTAREL_TRY(package::collect_export_world_state(state, request.room_id, request.include_sources));
+        VANTAREL_TRY(package::collect_export_world_state(state, request.room_id, with_content));
+    // A package with content must bind some: with no source to include (none shown, or only empty files),
+    // the layout package is written, its sources placeholders.
+    if (with_content && world.included_sources.empty()) {
+        with_content = false;
+        world = VANTAREL_TRY(package::collect_export_world_state(state, request.room_id, false));
+    }
 
     std::vector<package::IncludedSourceEntry> entries;
     package::IncludedContentBudget budget;
-    if (request.include_sources) {
+    if (with_content) {
         VANTAREL_TRY(package::validate_export_destination(destination, world.included_sources));
         for (const auto& source : world.included_sources)
             VANTAREL_TRY(package::collect_included_source(source, entries, budget));
     }
     // Told from the export state: the documents take the entities of a chunked world out of world.json.
     std::vector<std::string> warnings = package::describe_export_omissions(world.manifest);
+    if (world.empty_file_sources_left_out > 0) warnings.emplace_back(kEmptyFileSourcesNote);
     if (budget.empty_files_left_out > 0) warnings.emplace_back(kEmptyFilesNote);
     const package::PackageDocuments documents =
         VANTAREL_TRY(package::prepare_package_documents(world.manifest, entries, world.poster_asset_files));
@@ -107,7 +117,7 @@ Result<std::optional<PackageExportResultDto>> export_world(const dispatch::Comma
 
     PackageExportResultDto result;
     result.file_name = destination.filename().string();
-    result.content_included = request.include_sources;
+    result.content_included = with_content;
     result.source_count = world.included_sources.size();
     result.file_count = budget.file_count;
     result.directory_count = budget.directory_count;

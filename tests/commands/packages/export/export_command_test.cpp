@@ -10,6 +10,9 @@
 
 #include "commands/packages/export/export_test_support.hpp"
 #include "platform/file_faults.hpp"
+#include "records/package/extension_ids.hpp"
+#include "util/hex.hpp"
+#include "util/sha.hpp"
 #include "util/uuid.hpp"
 
 namespace vantarel::testing {
@@ -60,6 +63,12 @@ TEST_F(ExportTest, AnEmptyWorldIsAStandaloneDocumentUnderTheVantarelExtension) {
         EXPECT_EQ(read_bytes(exports / c.written).front(), '{');
     }
     EXPECT_EQ(names_in(exports), (std::vector<std::string>{"Other.vantarel", "Plan.vantarel"}));
+    // Asked to include folders and files, a world without any writes the same layout package.
+    const auto reply = exported(exports / "With content.vantarel", true);
+    EXPECT_EQ(json::to_compact(*reply.root().find("contentIncluded")), "false");
+    const auto read = package::load_and_validate_world_package(exports / "With content.vantarel");
+    ASSERT_TRUE(read) << read.error().log_text();
+    EXPECT_TRUE(read->standalone);
 }
 
 TEST_F(ExportTest, TheGuideAloneMakesAZipOfTwoEntries) {
@@ -272,6 +281,75 @@ TEST_F(ExportTest, EmptyFilesInAnIncludedFolderStayBehindWithANote) {
         if (e.name.starts_with("content/") && e.name != "content/")
             content.push_back(e.name.substr(e.name.find('/', 8)));
     EXPECT_EQ(content, (std::vector<std::string>{"/", "/Photos/", "/Photos/a.txt", "/Photos/sub/"}));
+}
+
+// A package with content binds only files of at least one byte and holds no placeholder, so an empty file
+// source stays behind with every box and mount that shows it; without content, or with nothing else to
+// include (a package with content must bind some), it is a placeholder like every other source.
+TEST_F(ExportTest, AnEmptyFileSourceStaysBehindWithItsBoxesWhenContentIsIncluded) {
+    constexpr std::string_view kNote =
+        "Empty files shown by boxes were left out with their boxes: a world package holds only files with content.";
+    add_wall("w3", 3, 8);
+    const std::string notes = register_file(file("notes.txt", ""), 2, 2);
+    exec(
+        "INSERT INTO boxes (id, room_id, folder_source_id, color, size_preset, grid_x, grid_y, grid_z, "
+        "rotation_quarter_turns, revision, created_at, updated_at) SELECT 'again', 'w', folder_source_id, "
+        "'#E6B84A', 'normal', 4, 0, 4, 0, 1, 1, 1 FROM boxes WHERE id = '" +
+        notes + "'");
+    const std::string clip = register_file(file("clip.mp4", ""), 6, 6);
+    const auto mount = ok("mount_box_on_wall", R"({"boxId":")" + clip +
+                                                  R"(","segmentId":"w3","side":"positive","rotationQuarterTurns":0,"revision":1})");
+    // The mount shows artwork of its own, which goes wherever the mount goes.
+    const auto png = images::png(16, 9);
+    const std::string hex = util::hex_lower(util::ByteView(png.data(), png.size()));
+    exec(
+        "INSERT INTO poster_assets (id, poster_owner, poster_id, mime_type, size_bytes, digest, width, height, bytes, "
+        "created_at, updated_at) VALUES ('still', 'source', '" +
+        std::string(mount.root().find("id")->as_string()) + "', 'image/png', " + std::to_string(png.size()) +
+        ", X'" + util::hex_lower(util::sha256(util::ByteView(png.data(), png.size()))) + "', 16, 9, X'" + hex +
+        "', 1, 1)");
+    exec("UPDATE source_wall_posters SET alt_text = 'A still' WHERE id = '" +
+         std::string(mount.root().find("id")->as_string()) + "'");
+
+    struct Case {
+        const char* what;
+        bool folder;            // a folder with content is shown too
+        bool content;           // the export is asked to include folders and files
+        bool content_included;  // the package it writes does
+        std::size_t sources, objects;
+    } cases[] = {{"only empty files, with content", false, true, false, 2, 3},
+                 {"beside a folder, with content", true, true, true, 1, 1},
+                 {"beside a folder, layout only", true, false, false, 3, 4}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.folder && photo_box.empty()) {
+            photos = folder("Photos");
+            write(photos / "a.txt", "alpha");
+            photo_box = register_folder(photos, 8, 8);
+        }
+        const bool included = c.content_included;
+        const fs::path destination = exports / (std::string(c.what) + ".vantarel");
+        const auto reply = exported(destination, c.content);
+        EXPECT_EQ(warnings_of(reply).find(kNote) != std::string::npos, included) << warnings_of(reply);
+        EXPECT_EQ(json::to_compact(*reply.root().find("contentIncluded")), included ? "true" : "false");
+        EXPECT_EQ(json::to_compact(*reply.root().find("sourceCount")), included ? "1" : "0");
+        const auto read = package::load_and_validate_world_package(destination);
+        ASSERT_TRUE(read) << read.error().log_text();
+        EXPECT_EQ(read->manifest.content_mode, included ? records::package::PackageContentMode::WithSources
+                                                        : records::package::PackageContentMode::LayoutOnly);
+        const auto& world = read->manifest.world;
+        EXPECT_EQ(world.sources.size(), c.sources);
+        EXPECT_EQ(world.objects.size(), c.objects);
+        if (included) {
+            for (const auto& source : world.sources) EXPECT_EQ(source.display_name, "Photos");
+        }
+        // The box shown twice and the mounted clip need two features only while they are in the package.
+        const auto& features = *read->manifest.required_features;
+        EXPECT_EQ(std::count(features.begin(), features.end(), "shared-source-placements"), included ? 0 : 1);
+        const auto& extensions = read->manifest.extensions;
+        EXPECT_EQ(extensions && extensions->contains(std::string(records::package::kWallMediaExtensionId)), !included);
+        EXPECT_EQ(world.poster_assets ? world.poster_assets->size() : 0u, included ? 0u : 1u);
+    }
 }
 
 TEST_F(ExportTest, ADestinationInsideAnIncludedFolderIsRefusedBeforeAnythingIsWritten) {

@@ -311,7 +311,10 @@ protected:
         fs::create_directories(photos / "nothing here");
         poster("w7", "terminal", "");
         poster("w8", "internet_world", R"("internetTargetUrl":"https://worlds.example.org/w",)");
+        if (with_empty_file_box) register_file(file("Empty.txt", ""), 9, 9);
     }
+
+    bool with_empty_file_box = false;  // a registered file of no bytes shown by a box
 
     // Exports world "w", imports it into a fresh workspace, exports it from there and compares.
     // With `portal_world`, the world the door leads to is imported into the fresh workspace first.
@@ -396,8 +399,10 @@ protected:
         // The imported sources hold the files of the originals, byte for byte.
         const auto originals = source_locations(db(), "w");
         const auto copies = source_locations(fresh.database(), imported);
-        ASSERT_EQ(originals.size(), 2u);
-        ASSERT_EQ(copies.size(), 2u);
+        // An empty file cannot travel as content; without content it is a placeholder like the others.
+        const std::size_t empty = with_empty_file_box ? 1 : 0;
+        ASSERT_EQ(originals.size(), 2u + empty);
+        ASSERT_EQ(copies.size(), 2u + (sources ? 0 : empty));
         for (const auto& [name, copy] : copies) {
             SCOPED_TRACE(name);
             if (!sources) continue;  // placeholders, checked in the view below
@@ -410,6 +415,9 @@ protected:
         auto view_a = world_view(db(), "w", keys_a, keys_a.at("w"));
         auto view_b = world_view(fresh.database(), imported, entity_keys(fresh.database(), imported), keys_a.at("w"));
         view_b.room.name = view_a.room.name;
+        if (with_empty_file_box && sources) {
+            EXPECT_EQ(std::erase_if(view_a.boxes, [](const auto& box) { return box.name == "Empty.txt"; }), 1u);
+        }
         // Without its content a source comes back as a placeholder, which is missing until relinked.
         if (!sources) {
             for (const auto& box : view_b.boxes) EXPECT_EQ(box.status, records::SourceStatus::Missing) << box.name;
@@ -452,6 +460,19 @@ TEST_F(RoundTripTest, ARichWorldWithItsSourcesComesBackAsItLeft) {
 TEST_F(RoundTripTest, ARichWorldWithoutItsSourcesComesBackAsItLeft) {
     build_round_trip_world();
     round_trip(false);
+}
+
+TEST_F(RoundTripTest, AnEmptyFileBoxStaysBehindWithTheSourcesAndIsAPlaceholderWithout) {
+    with_empty_file_box = true;
+    build_round_trip_world();
+    {
+        SCOPED_TRACE("with sources");
+        round_trip(true);
+    }
+    {
+        SCOPED_TRACE("without sources");
+        round_trip(false);
+    }
 }
 
 TEST_F(RoundTripTest, APortalIntoAWorldTheFreshFolderHasStillLeadsThere) {
