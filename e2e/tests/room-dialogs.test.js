@@ -186,6 +186,37 @@ describe("the room dialogs", () => {
     writeFileSync(join(artifacts, "locked-door-passed.png"), await page.screenshot());
   });
 
+  it("right click on the ceiling → its style and tint; the floor menu's new folder asks for its name", async () => {
+    const pose = { x: 0, z: 10, yaw: 0 };
+    await standAt(pose);
+    await page.mouse.click(640, 20, { button: "right" });
+    const ceiling = page.locator('[role=dialog][aria-label="Ceiling surface"]');
+    await ceiling.waitFor({ timeout: 8000 });
+    await ceiling.locator("label", { hasText: "Wood Slats" }).click();
+    writeFileSync(join(artifacts, "ceiling-dialog.png"), await page.screenshot());
+    await ceiling.getByRole("button", { name: "Save ceiling surface" }).click();
+    await notices().getByText(/The ceiling style and color for .* were saved\./).waitFor({ timeout: 8000 });
+    await waitFor(async () => (await ceiling.count()) === 0, 5000, "the ceiling dialog to close");
+    assert.equal((await bootstrap()).room.ceilingStyle, "wood_slats");
+
+    await standAt(pose);
+    await page.mouse.click(640, 700, { button: "right" });
+    const menu = page.locator('.vt-card[aria-label="Room menu"]');
+    await menu.waitFor({ timeout: 5000 });
+    await menu.locator("button", { hasText: "Add new folder in a Vantarel box" }).click();
+    const create = page.locator('[role=dialog][aria-label="Create a new Vantarel folder"]');
+    await create.waitFor({ timeout: 5000 });
+    const createButton = create.getByRole("button", { name: "Create folder" });
+    assert.equal(await createButton.isDisabled(), true, "no name, no folder");
+    await create.locator("input").fill("Project notes");
+    await createButton.click();
+    await notices().getByText(/Project notes was created in the active Vantarel workspace/).waitFor({ timeout: 8000 });
+    await waitFor(async () => (await create.count()) === 0, 5000, "the create dialog to close");
+    assert.ok((await bootstrap()).boxes.some((box) => box.name === "Project notes" && box.managed));
+    await page.waitForTimeout(SETTLE_MS);
+    writeFileSync(join(artifacts, "managed-folder-created.png"), await page.screenshot());
+  });
+
   it("the floor material picker of the settings page changes the floor", async () => {
     await page.keyboard.press("Escape");
     await page.waitForTimeout(300);
