@@ -186,6 +186,33 @@ describe("the room dialogs", () => {
     writeFileSync(join(artifacts, "locked-door-passed.png"), await page.screenshot());
   });
 
+  it("a double-click in the floor plan beyond the locked door asks the lock's question first", async () => {
+    const b = await bootstrap();
+    const door = b.floorPlan.segments.find((s) => s.kind === "door");
+    const { gridWidth: w, gridDepth: d } = b.room;
+    const pose = { x: door.gridX + door.span / 2 - w / 2, z: door.gridZ - d / 2 + 4, yaw: 0 };
+    await standAt(pose);
+    await page.keyboard.press("KeyM");
+    const plan = page.locator(".vt-plan-editor svg.vt-plan");
+    await plan.waitFor({ timeout: 10000 });
+    const rect = await plan.boundingBox();
+    const beyond = { x: door.gridX + door.span / 2, z: door.gridZ - 3 };
+    await page.mouse.dblclick(rect.x + (beyond.x / w) * rect.width, rect.y + (beyond.z / d) * rect.height);
+    const asking = page.locator('[role=dialog][aria-label="Locked door"]');
+    await asking.waitFor({ timeout: 5000 });
+    writeFileSync(join(artifacts, "locked-door-from-plan.png"), await page.screenshot());
+    await asking.locator("input[name=answer]").fill("blue");
+    await asking.getByRole("button", { name: "Open door" }).click();
+    await waitFor(async () => (await asking.count()) === 0, 5000, "the locked-door dialog to close");
+    await waitFor(
+      async () => Math.abs((await bootstrap()).room.playerZ - (beyond.z - d / 2)) < 0.6,
+      8000,
+      "the player at the chosen place beyond the door",
+    );
+    await page.keyboard.press("Escape");
+    await waitFor(async () => (await page.locator(".vt-plan-editor").count()) === 0, 5000, "the editor to close");
+  });
+
   it("right click on the ceiling → its style and tint; the floor menu's new folder asks for its name", async () => {
     const pose = { x: 0, z: 10, yaw: 0 };
     await standAt(pose);

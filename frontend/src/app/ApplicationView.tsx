@@ -1086,7 +1086,8 @@ export function ApplicationView({
                     dispatch({ type: "closePanel" });
                     store.getState().selectBox(box.id);
                   }}
-                  onTeleport={(pose) => setTeleport((current) => ({ id: (current?.id ?? 0) + 1, pose }))}
+                  // Through the lock check: a locked door on the way asks for its answer over the editor.
+                  onTeleport={(pose) => teleports.teleport(pose)}
                   onUndo={() => runKey({ type: "undo" })}
                 />
               </Suspense>
