@@ -3,9 +3,11 @@
 
 import { useEffect, useRef, useState, type FormEvent, type KeyboardEvent } from "react";
 
+import { mediaAddress } from "../client";
+
 import { HexColorInput } from "../client/HexColorInput";
 import { useTexts } from "../app/texts";
-import { paintPosterCanvas, posterCanvasSize, youtubeVideoId } from "../room/posterPainter";
+import { paintPosterCanvas, posterCanvasSize, youtubeVideoId, type PosterImage } from "../room/posterPainter";
 import type { PlanSegmentDto, WallPosterDto } from "../store/records";
 import { WallSideColors } from "./SurfaceDialogs";
 import {
@@ -18,6 +20,7 @@ import {
   POSTER_STYLES,
   VIDEO_ASPECTS,
   applyPreset,
+  artworkAddressAllowed,
   centreRange,
   faceLimit,
   initialPosterValues,
@@ -43,6 +46,8 @@ export interface PosterStudioActions {
   removePosterArtwork(posterId: string, expectedRevision: number): Promise<WallPosterDto | null>;
   removeWallPoster(poster: { id: string; revision: number }): Promise<boolean>;
   updateWallColors(id: string, negativeColor: string, positiveColor: string): Promise<boolean>;
+  /** The stored artwork of a poster as a data URL, or null. */
+  loadArtwork(posterId: string): Promise<string | null>;
   /** Opens a video poster's file with its default program (failures are only logged). */
   launchWallPoster(id: string): void;
 }
@@ -86,8 +91,36 @@ const ALIGN_KEYS: Record<string, string> = {
 };
 const ASPECT_LABELS: Record<string, string> = { "16_9": "16:9", "4_3": "4:3", "21_9": "21:9" };
 
+/** The poster's artwork for the preview: its stored asset, else its media address; only safe addresses are
+ *  loaded, a failed load shows none, and a newer poster record cancels an older load. */
+function useArtwork(poster: StudioPoster | null, load: (posterId: string) => Promise<string | null>) {
+  const [image, setImage] = useState<PosterImage | null>(null);
+  const id = poster?.id ?? null;
+  const assetId = poster?.assetId ?? null;
+  const mediaUrl = poster?.mediaUrl ?? null;
+  useEffect(() => {
+    let live = true;
+    setImage(null);
+    if (!id || (!assetId && !mediaUrl)) return;
+    void (async () => {
+      const address = assetId ? await load(id).catch(() => null) : mediaUrl;
+      if (!live || !address || !artworkAddressAllowed(address)) return;
+      const element = new Image();
+      if (/^http:\/\/vantarel-media\.localhost[:/]/.test(address)) element.crossOrigin = "anonymous";
+      element.onload = () => {
+        if (live) setImage({ source: element, width: element.naturalWidth, height: element.naturalHeight });
+      };
+      element.src = address.startsWith("data:") ? address : mediaAddress(address);
+    })();
+    return () => {
+      live = false;
+    };
+  }, [id, assetId, mediaUrl, load]);
+  return image;
+}
+
 /** The live preview: the wall's painter on a canvas of the poster's painted size. */
-function PosterPreview({ values, label }: { values: PosterValues; label: string }) {
+function PosterPreview({ values, label, image }: { values: PosterValues; label: string; image: PosterImage | null }) {
   const { t } = useTexts();
   const canvas = useRef<HTMLCanvasElement>(null);
   const width = Math.max(0.82, values.faces - 0.18);
@@ -110,8 +143,10 @@ function PosterPreview({ values, label }: { values: PosterValues; label: string 
       backgroundColor: values.backgroundColor,
       textColor: values.textColor,
       accentColor: values.accentColor,
+      image,
+      imageFit: values.imageFit,
     });
-  }, [values, size.width, size.height, t]);
+  }, [values, size.width, size.height, t, image]);
   return (
     <canvas ref={canvas} width={size.width} height={size.height} aria-label={label} className="vt-poster-canvas" />
   );
@@ -164,6 +199,7 @@ export default function PosterStudio({
   const [colors, setColors] = useState({ negative: segment.negativeColor, positive: segment.positiveColor });
   const [problem, setProblem] = useState<string | null>(null);
   const saving = useRef(false);
+  const artwork = useArtwork(poster, actions.loadArtwork);
   const place = { anchorSegmentId: poster?.segmentId ?? segment.id, side: (poster?.side as WallSide) ?? side };
   const limit = faceLimit(freeFaces, values.faces);
   const source = poster?.kind === "source";
@@ -644,7 +680,7 @@ export default function PosterStudio({
                 {t(values.faces === 1 ? "roomDialogs.face" : "roomDialogs.faces")} · {values.heightMeters.toFixed(1)}{" "}
                 {t("roomDialogs.metresHighNumber024PxMaximumTextureSide")}
               </p>
-              <PosterPreview values={values} label={t("roomDialogs.livePosterPreview")} />
+              <PosterPreview values={values} label={t("roomDialogs.livePosterPreview")} image={artwork} />
             </>
           )}
         </aside>

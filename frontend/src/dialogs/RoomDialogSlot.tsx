@@ -31,6 +31,12 @@ export interface RoomDialogSlotProps {
   onUnlocked(segmentId: string, seconds: number): void;
 }
 
+const loadArtwork = (posterId: string) =>
+  client.getPosterArtwork({ posterId }).catch((failure) => {
+    report("frontend.posters", "get_wall_poster_artwork_data_url", failure);
+    return null;
+  });
+
 export default function RoomDialogSlot({ store, dialog, onClose, onOpenSettings, onUnlocked }: RoomDialogSlotProps) {
   const state = useStore(store);
   const { room, floorPlan, preferences } = state;
@@ -142,6 +148,7 @@ export default function RoomDialogSlot({ store, dialog, onClose, onOpenSettings,
               (await s().removePosterArtwork(id, revision)) ? stored(id) : null,
             removeWallPoster: (target) => s().removeWallPoster(target),
             updateWallColors: (id, negative, positive) => s().updateWallColors(id, negative, positive),
+            loadArtwork: loadArtwork,
             launchWallPoster: (id) =>
               void client
                 .launchWallPoster({ id })

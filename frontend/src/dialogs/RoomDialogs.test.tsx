@@ -63,6 +63,7 @@ function studioActions() {
     removePosterArtwork: vi.fn(async () => null),
     removeWallPoster: vi.fn(async () => true),
     updateWallColors: vi.fn(async () => true),
+    loadArtwork: vi.fn(async () => null),
     launchWallPoster: vi.fn(),
   };
   return { actions, saved };
@@ -161,6 +162,39 @@ describe("the poster studio", () => {
     expect(host.textContent).toContain("roomDialogs.youtubeVideoRecognizedSavingDownloadsAndStoresIts");
     act(() => type($("input[name=websiteUrl]"), "https://youtu.be:8443/dQw4w9WgXcQ"));
     expect(host.textContent).toContain("roomDialogs.normalWebsitesOpenInTheDefaultBrowserSupported");
+  });
+});
+
+describe("the studio's artwork", () => {
+  it("loads a stored asset for the preview and allows choosing artwork only once a description is stored", () => {
+    const { actions } = studioActions();
+    const stored = {
+      id: "p9",
+      segmentId: "w3",
+      coveredSegmentIds: ["w3"],
+      side: "positive",
+      title: "Hero",
+      revision: 2,
+      assetId: "asset-1",
+      altText: "",
+    } as unknown as WallPosterDto;
+    act(() =>
+      root.render(
+        <PosterStudio
+          segment={wall("w3")}
+          side="positive"
+          poster={stored}
+          freeFaces={1}
+          busy={false}
+          actions={actions}
+          onClose={vi.fn()}
+        />,
+      ),
+    );
+    expect(actions.loadArtwork).toHaveBeenCalledWith("p9");
+    const choose = [...host.querySelectorAll("button")].find((b) => b.textContent === "roomDialogs.replaceArtwork")!;
+    expect(choose.disabled).toBe(true);
+    expect(host.textContent).toContain("roomDialogs.enterAnArtworkDescriptionAndSaveThePoster");
   });
 });
 

@@ -4,6 +4,7 @@ import type { DoorLockDto, PlanSegmentDto, WallPosterDto } from "../store/record
 import {
   POSTER_PRESETS,
   applyPreset,
+  artworkAddressAllowed,
   centreRange,
   clampCentre,
   doorPortalTarget,
@@ -442,4 +443,26 @@ it("a poster without covered cells holds its anchor face", () => {
     revision: 1,
   } as WallPosterDto;
   expect(freeWallFaces(run, [lone], "w2", "negative", null)).toBe(2);
+});
+
+describe("artwork addresses the preview may load", () => {
+  it.each([
+    ["data:image/png;base64,iVBORw0KGgo=", true],
+    ["data:image/jpeg;base64,/9j/4AAQ", true],
+    ["data:image/webp;base64,UklGRg==", true],
+    ["data:image/gif;base64,R0lGOD==", false],
+    ["data:image/svg+xml;base64,PHN2Zz4=", false],
+    ["data:image/png,raw", false],
+    ["vantarel-media://localhost/asset", true],
+    ["http://vantarel-media.localhost/asset", true],
+    ["http://vantarel-source.localhost:8123/3f1c", true],
+    ["http://user@vantarel-media.localhost/asset", false],
+    ["https://vantarel-media.localhost.example.org/asset", false],
+    ["http://vantarel-media.localhost.evil/asset", false],
+    ["https://example.org/picture.png", false],
+    ["", false],
+    [null, false],
+  ])("%s → %s", (address, allowed) => {
+    expect(artworkAddressAllowed(address)).toBe(allowed);
+  });
 });
