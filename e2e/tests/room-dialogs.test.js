@@ -111,6 +111,45 @@ describe("the room dialogs", () => {
     await studio.waitFor({ timeout: 8000 });
     assert.equal(await studio.locator("input[name=title]").inputValue(), "Welcome to the archive");
     assert.equal(await studio.getByRole("button", { name: "Remove poster" }).count(), 1);
+    assert.equal(await studio.getByRole("button", { name: "Choose artwork…" }).isDisabled(), true);
+    await page.keyboard.press("Escape");
+    await waitFor(async () => (await studio.count()) === 0, 5000, "Escape to close the studio");
+  });
+
+  it("artwork can be chosen once the poster has a stored description; the preview shows it", async () => {
+    const b = await bootstrap();
+    const poster = b.floorPlan.wallPosters[0];
+    const anchor = b.floorPlan.segments.find((s) => s.id === poster.segmentId);
+    const { gridWidth: w, gridDepth: d } = b.room;
+    const line = anchor.gridZ - d / 2;
+    const pose = { x: anchor.gridX + 1.5 - w / 2, z: line + 4, yaw: 0 };
+    const studio = page.locator('[role=dialog][aria-label="Poster Studio"]');
+    const openStudio = async () => {
+      await standAt(pose);
+      await rightClickOn({ x: pose.x, y: 2.7, z: line + 0.1 }, pose);
+      await studio.waitFor({ timeout: 8000 });
+    };
+    await openStudio();
+    await studio.locator("input[name=altText]").fill("Shelves of an old archive");
+    await studio.getByRole("button", { name: "Save and close" }).click();
+    await waitFor(async () => (await studio.count()) === 0, 5000, "the studio to close");
+
+    await openStudio();
+    const picture = join(artifacts, "poster-artwork-source.png");
+    writeFileSync(picture, await page.screenshot({ clip: { x: 0, y: 0, width: 320, height: 200 } }));
+    const response = await fetch(`${program.origin}/test/dialogs`, {
+      method: "POST",
+      headers: { "Content-Type": "application/json", "X-Vantarel-Token": program.token },
+      body: JSON.stringify([{ kind: "file", path: picture }]),
+    });
+    assert.equal(response.status, 200);
+    await studio.getByRole("button", { name: "Choose artwork…" }).click();
+    await notices().getByText("Artwork was added to “Welcome to the archive”.").waitFor({ timeout: 8000 });
+    const stored = (await bootstrap()).floorPlan.wallPosters[0];
+    assert.ok(stored.assetId, "the core keeps the artwork");
+    assert.equal(await studio.getByRole("button", { name: "Replace artwork…" }).count(), 1, "the studio keeps the new record");
+    await page.waitForTimeout(800);
+    writeFileSync(join(artifacts, "poster-studio-artwork.png"), await page.screenshot());
     await page.keyboard.press("Escape");
     await waitFor(async () => (await studio.count()) === 0, 5000, "Escape to close the studio");
   });
