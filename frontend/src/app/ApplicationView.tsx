@@ -55,10 +55,11 @@ const SettingsPage = lazy(() => import("../settings/SettingsPage"));
 const RoomDialogSlot = lazy(() => import("../dialogs/RoomDialogSlot"));
 
 export const NOTICE_DURATION_MS = 3500;
+export const LOCAL_NOTICE_DURATION_MS = 4200;
 
+// The dialogs over the room that the lazily loaded dialog slot shows.
 const ROOM_DIALOGS = new Set(["doorSettings", "wallSettings", "ceiling", "managedCreation", "doorUnlock"]);
 const isRoomDialog = (dialog: { kind: string }): dialog is RoomDialog => ROOM_DIALOGS.has(dialog.kind);
-export const LOCAL_NOTICE_DURATION_MS = 4200;
 
 const asError = (failure: unknown, fallback: string): CommandError =>
   isCommandError(failure) ? failure : ({ code: "io", message: fallback } as CommandError);

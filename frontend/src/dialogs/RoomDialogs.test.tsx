@@ -3,10 +3,12 @@ import { createRoot, type Root } from "react-dom/client";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 
 import { WorldPasswordDialog } from "../app/WorldPasswordDialog";
-import { deferred } from "../store/testSupport";
+import { createInterfaceStore } from "../store/interfaceStore";
+import { deferred, fakeServices, preferences, world } from "../store/testSupport";
 import type { DoorLockDto, PlanSegmentDto, WallPosterDto } from "../store/records";
 import { DoorDialog, LockedDoorDialog } from "./DoorDialogs";
 import PosterStudio, { type PosterStudioActions } from "./PosterStudio";
+import RoomDialogSlot from "./RoomDialogSlot";
 
 (globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
 
@@ -355,5 +357,95 @@ describe("the world password dialog", () => {
     );
     act(() => window.dispatchEvent(new KeyboardEvent("keydown", { key: "Escape" })));
     expect(onClose).toHaveBeenCalled();
+  });
+});
+
+describe("the dialog slot", () => {
+  function slotStore() {
+    const fake = fakeServices(
+      {},
+      {
+        update_straight_wall_colors: (args) => Promise.resolve([{ ...wall("win"), kind: "window", ...args }]),
+      },
+    );
+    const store = createInterfaceStore(fake.services);
+    const room = world("w1", "Here");
+    const segments = [
+      wall("w3"),
+      { ...wall("w4"), gridX: 4 },
+      { ...wall("w5"), gridX: 5 },
+      { ...wall("win"), gridX: 6, kind: "window" as const },
+    ];
+    store.setState({
+      loading: false,
+      room,
+      rooms: [room],
+      preferences: preferences(),
+      floorPlan: {
+        roomId: "w1",
+        gridWidth: room.gridWidth,
+        gridDepth: room.gridDepth,
+        segments,
+        floorLines: [],
+        lights: [],
+        doorLocks: [],
+        wallPosters: [
+          {
+            id: "p1",
+            segmentId: "w3",
+            coveredSegmentIds: ["w3", "w4"],
+            side: "positive",
+            title: "Hung",
+            revision: 2,
+          } as WallPosterDto,
+        ],
+      },
+    });
+    return { store, fake };
+  }
+
+  it("a click on a covered face opens the studio for the poster covering it, counted from its anchor", async () => {
+    const { store } = slotStore();
+    await act(async () =>
+      root.render(
+        <RoomDialogSlot
+          store={store}
+          dialog={{ kind: "wallSettings", segmentId: "w4", side: "positive" }}
+          onClose={vi.fn()}
+          onOpenSettings={vi.fn()}
+          onUnlocked={vi.fn()}
+        />,
+      ),
+    );
+    expect($<HTMLInputElement>("input[name=title]").value).toBe("Hung");
+    // From w3 the poster itself does not count: w3, w4 and w5, then the window.
+    expect([...$<HTMLSelectElement>("select[name=faces]").options].map((o) => o.value)).toEqual(["1", "2", "3"]);
+    expect($<HTMLSelectElement>("select[name=faces]").value).toBe("2");
+  });
+
+  it("a window section gets the two-colour dialog, which saves both sides and closes", async () => {
+    const { store, fake } = slotStore();
+    const onClose = vi.fn();
+    await act(async () =>
+      root.render(
+        <RoomDialogSlot
+          store={store}
+          dialog={{ kind: "wallSettings", segmentId: "win", side: "negative" }}
+          onClose={onClose}
+          onOpenSettings={vi.fn()}
+          onUnlocked={vi.fn()}
+        />,
+      ),
+    );
+    expect($("[role=dialog]").getAttribute("aria-label")).toBe("roomDialogs.wallAppearance");
+    const fields = host.querySelectorAll<HTMLInputElement>(".vt-field input[type=text]");
+    act(() => type(fields[0]!, "#ABCDEF"));
+    await submit();
+    expect(fake.calls.find((c) => c.command === "update_straight_wall_colors")?.args[0]).toEqual({
+      id: "win",
+      negativeColor: "#ABCDEF",
+      positiveColor: "#222222",
+    });
+    expect(onClose).toHaveBeenCalledOnce();
   });
 });
