@@ -133,11 +133,11 @@ describe("ApplicationView", () => {
       input.dispatchEvent(new Event("input", { bubbles: true }));
     });
     await act(async () => {
-      container.querySelector<HTMLFormElement>(".vt-dialog")!.requestSubmit();
+      container.querySelector<HTMLFormElement>(".vt-dialog form")!.requestSubmit();
     });
     expect(calls.find((c) => c.command === "getWorld")?.args).toEqual(["w2", "not the password"]);
     expect(container.querySelector(".vt-dialog [role=alert]")?.textContent).toBe(
-      "en:[That password did not unlock this world.]",
+      "en:roomDialogs.thatPasswordDidNotUnlockThisWorld",
     );
     // Told in the dialog only, not again in the picker.
     expect(store.getState().error).toBeNull();

@@ -13,7 +13,7 @@ import {
 import { say } from "./say";
 import { installCloseFlush } from "./closeFlush";
 import { arrivalPose } from "../store/arrival";
-import { walkableIn } from "./roomBinding";
+import { shownRoomSegments, walkableIn } from "./roomBinding";
 import { isEditableTarget } from "../room/geometry";
 import { exitLookMode } from "../room/lookMode";
 import { isLooseBox, supportsOthers } from "../room/placement";
@@ -43,6 +43,7 @@ import { OpenItemsButton } from "../workspace/OpenItemsButton";
 import { OpenItemsSwitcher } from "../workspace/OpenItemsSwitcher";
 import { WorkspaceReaders } from "../workspace/WorkspaceReaders";
 import type { ViewedPoster } from "../readers/PosterViewer";
+import type { RoomDialog } from "../dialogs/RoomDialogSlot";
 import { useTeleports } from "./useTeleports";
 import { type ProgramPortal, useProgramPortal } from "./useProgramPortal";
 
@@ -51,9 +52,14 @@ const HelpPage = lazy(() => import("./HelpPage"));
 const FloorPlanEditor = lazy(() => import("../plan/FloorPlanEditor"));
 const WorldSelector = lazy(() => import("../worlds/WorldSelector"));
 const SettingsPage = lazy(() => import("../settings/SettingsPage"));
+const RoomDialogSlot = lazy(() => import("../dialogs/RoomDialogSlot"));
 
 export const NOTICE_DURATION_MS = 3500;
 export const LOCAL_NOTICE_DURATION_MS = 4200;
+
+// The dialogs over the room that the lazily loaded dialog slot shows.
+const ROOM_DIALOGS = new Set(["doorSettings", "wallSettings", "ceiling", "managedCreation", "doorUnlock"]);
+const isRoomDialog = (dialog: { kind: string }): dialog is RoomDialog => ROOM_DIALOGS.has(dialog.kind);
 
 const asError = (failure: unknown, fallback: string): CommandError =>
   isCommandError(failure) ? failure : ({ code: "io", message: fallback } as CommandError);
@@ -409,11 +415,7 @@ export function ApplicationView({
       addFolder: (at) => closeThen(() => s().addFolder(at.gridX, at.gridY, at.gridZ))(),
       addFile: (at) => closeThen(() => s().addFile(at.gridX, at.gridY, at.gridZ))(),
       addManaged: (at, kind) =>
-        closeThen(() =>
-          kind === "directory"
-            ? s().addManagedFolder(null, at.gridX, at.gridY, at.gridZ)
-            : s().addManagedFile(null, at.gridX, at.gridY, at.gridZ),
-        )(),
+        dispatch({ type: "openDialog", dialog: { kind: "managedCreation", placement: at, itemKind: kind } }),
       addContainer: (at, kind) => closeThen(() => s().addStorageContainer(at.gridX, at.gridZ, kind))(),
       carryBox: (box) => dispatch({ type: "carryBox", boxId: box.id }),
       carryCabinet: (container) => dispatch({ type: "carryCabinet", cabinetId: container.id }),
@@ -875,6 +877,31 @@ export function ApplicationView({
       else void openItems.launchPoster(posterId);
     },
     onDoorDoubleClick: (segmentId) => teleports.walkThroughDoor(segmentId),
+    unlockedDoorIds: teleports.unlockedDoorIds,
+    onDoorBlocked: (segmentId) => {
+      if (viewRef.current.dialog === null && viewRef.current.panel === null && !openItems.readerShown)
+        teleports.doorBlocked(segmentId);
+    },
+    onSegmentClick: (segmentId, side) => {
+      const s = store.getState();
+      if (!s.room || !s.floorPlan) return;
+      const segment = shownRoomSegments(s.room, s.floorPlan).find((candidate) => candidate.id === segmentId);
+      if (segment?.kind === "door") {
+        if (s.preferences) dispatch({ type: "openDialog", dialog: { kind: "doorSettings", segmentId } });
+      } else if (segment?.kind === "wall" || segment?.kind === "window") {
+        dispatch({ type: "openDialog", dialog: { kind: "wallSettings", segmentId, side } });
+      }
+    },
+    onPosterContext: (posterId) => {
+      const poster = store.getState().floorPlan?.wallPosters?.find((candidate) => candidate.id === posterId) as
+        { segmentId: string; side?: string } | undefined;
+      if (poster?.side)
+        dispatch({
+          type: "openDialog",
+          dialog: { kind: "wallSettings", segmentId: poster.segmentId, side: poster.side },
+        });
+    },
+    onCeilingClick: () => dispatch({ type: "openDialog", dialog: { kind: "ceiling" } }),
     onGroundDoubleClick: (pose) => teleports.teleport(pose),
   };
 
@@ -891,13 +918,16 @@ export function ApplicationView({
 
   const unlockWorld = useCallback(
     async (worldId: string, password: string) => {
-      if (await entry.open(worldId, password)) return null;
+      if (await entry.open(worldId, password)) {
+        playCue("teleport");
+        return null;
+      }
       const failure = store.getState().error;
       // A wrong password is told inside the dialog, not as well in the notice area.
       if (failure?.code === "permission_denied") store.getState().clearError();
       return failure?.code ?? "io";
     },
-    [entry, store],
+    [entry, store, playCue],
   );
 
   const passwordWorld = passwordWorldId
@@ -1016,21 +1046,26 @@ export function ApplicationView({
               />
             )}
             {teleports.pendingUnlock && (
-              <div className="vt-dialog-backdrop">
-                <section
-                  className="vt-dialog"
-                  role="dialog"
-                  aria-label={boundTexts.message("Locked door")}
-                  data-door-id={teleports.pendingUnlock.doorId}
-                >
-                  <h2>{boundTexts.message("Locked door")}</h2>
-                  <div className="vt-actions">
-                    <button type="button" onClick={teleports.closeUnlock}>
-                      {boundTexts.message("Close")}
-                    </button>
-                  </div>
-                </section>
-              </div>
+              <Suspense fallback={null}>
+                <RoomDialogSlot
+                  store={store}
+                  dialog={{ kind: "doorUnlock", segmentId: teleports.pendingUnlock.doorId }}
+                  onClose={teleports.closeUnlock}
+                  onOpenSettings={() => dispatch({ type: "togglePanel", panel: "settings" })}
+                  onUnlocked={teleports.unlockDoor}
+                />
+              </Suspense>
+            )}
+            {view.dialog && isRoomDialog(view.dialog) && (
+              <Suspense fallback={null}>
+                <RoomDialogSlot
+                  store={store}
+                  dialog={view.dialog}
+                  onClose={() => dispatch({ type: "closeDialog" })}
+                  onOpenSettings={() => dispatch({ type: "togglePanel", panel: "settings" })}
+                  onUnlocked={teleports.unlockDoor}
+                />
+              </Suspense>
             )}
             {openItems.state.switcherOpen && <OpenItemsSwitcher state={openItems.state} controller={workspace} />}
             {view.dialog?.kind === "help" && (
@@ -1052,7 +1087,8 @@ export function ApplicationView({
                     dispatch({ type: "closePanel" });
                     store.getState().selectBox(box.id);
                   }}
-                  onTeleport={(pose) => setTeleport((current) => ({ id: (current?.id ?? 0) + 1, pose }))}
+                  // Through the lock check: a locked door on the way asks for its answer over the editor.
+                  onTeleport={(pose) => teleports.teleport(pose)}
                   onUndo={() => runKey({ type: "undo" })}
                 />
               </Suspense>
@@ -1101,7 +1137,11 @@ export function ApplicationView({
             world={passwordWorld}
             busy={state.busyId === "world"}
             onUnlock={(password) => unlockWorld(passwordWorld.id, password)}
-            onClose={() => setPasswordWorldId(null)}
+            onClose={() => {
+              setPasswordWorldId(null);
+              // Back in a shown room the keyboard returns to it; without one the picker stays.
+              if (store.getState().room) dispatch({ type: "resumeLook" });
+            }}
           />
         )}
       </div>

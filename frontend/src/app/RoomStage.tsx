@@ -31,6 +31,11 @@ export type RoomInteraction = Pick<
   | "onLaunchPoster"
   | "onDoorDoubleClick"
   | "onGroundDoubleClick"
+  | "onDoorBlocked"
+  | "onSegmentClick"
+  | "onPosterContext"
+  | "onCeilingClick"
+  | "unlockedDoorIds"
 >;
 
 export interface RoomStageProps {

@@ -1,5 +1,7 @@
 import { useState, type FormEvent } from "react";
 
+import { ModalFrame } from "../dialogs/ModalFrame";
+import { MIN_WORLD_PASSWORD } from "../dialogs/roomDialogRules";
 import type { StartupWorldDto } from "../store/records";
 import { useTexts } from "./texts";
 
@@ -12,32 +14,34 @@ export interface WorldPasswordDialogProps {
 }
 
 // Asks for a protected world's password; the world's contents are loaded only once the core verified it.
+// A wrong password keeps the dialog open with its own message; any other failure closes it (the notice
+// area shows that error).
 export function WorldPasswordDialog({ world, busy, onUnlock, onClose }: WorldPasswordDialogProps) {
-  const { message } = useTexts();
+  const { t } = useTexts();
   const [password, setPassword] = useState("");
   const [wrong, setWrong] = useState(false);
-  const title = message("Unlock {{value0}}").replace("{{value0}}", world.name);
+  const title = t("roomDialogs.unlockValue", { value0: world.name });
+  const tooShort = password.length < MIN_WORLD_PASSWORD;
 
   const submit = async (event: FormEvent) => {
     event.preventDefault();
-    if (busy || password.length < 8) return;
+    if (busy || tooShort) return;
     const failure = await onUnlock(password);
     if (failure === "permission_denied") setWrong(true);
     else onClose();
   };
 
   return (
-    <div className="vt-dialog-backdrop">
-      <form className="vt-dialog" role="dialog" aria-label={title} onSubmit={submit}>
-        <p className="vt-eyebrow">{message("Protected world")}</p>
-        <h2>{title}</h2>
+    <ModalFrame label={title} eyebrow={t("roomDialogs.protectedWorld")} title={title} onClose={onClose}>
+      <form className="vt-dialog-form" onSubmit={submit}>
+        <p>{t("roomDialogs.vantarelWillLoadThisWorldSContentsOnly")}</p>
         <label>
-          {message("World password")}
+          {t("roomDialogs.worldPassword")}
           <input
             type="password"
             autoFocus
             required
-            minLength={8}
+            minLength={MIN_WORLD_PASSWORD}
             value={password}
             onChange={(event) => {
               setPassword(event.target.value);
@@ -45,16 +49,16 @@ export function WorldPasswordDialog({ world, busy, onUnlock, onClose }: WorldPas
             }}
           />
         </label>
-        {wrong && <p role="alert">{message("That password did not unlock this world.")}</p>}
+        {wrong && <p role="alert">{t("roomDialogs.thatPasswordDidNotUnlockThisWorld")}</p>}
         <div className="vt-actions">
           <button type="button" onClick={onClose} disabled={busy}>
-            {message("Cancel")}
+            {t("interactionOverlay.cancel")}
           </button>
-          <button type="submit" className="vt-primary" disabled={busy || password.length < 8}>
-            {message("Open world")}
+          <button type="submit" className="vt-primary" disabled={busy || tooShort}>
+            {t("roomDialogs.openWorld")}
           </button>
         </div>
       </form>
-    </div>
+    </ModalFrame>
   );
 }

@@ -1,6 +1,7 @@
 // Walking through a door with a double click: the first walkable place just beyond it, as close to the
 // player's own line through the door as the door's width allows.
 
+import { sideSeenFrom } from "../room/geometry";
 import type { PlanSegment } from "../room/types";
 
 export const DOOR_WALK_DISTANCES = [1.15, 1.45, 1.75, 2.05, 2.35] as const;
@@ -53,13 +54,4 @@ export function doorWalkTarget(
 }
 
 /** The side of the door the player stands on. */
-export function playerSideOfDoor(
-  door: Pick<PlanSegment, "gridX" | "gridZ" | "orientation">,
-  player: { x: number; z: number },
-  gridWidth: number,
-  gridDepth: number,
-): "negative" | "positive" {
-  const line = door.orientation === "horizontal" ? door.gridZ - gridDepth / 2 : door.gridX - gridWidth / 2;
-  const across = door.orientation === "horizontal" ? player.z : player.x;
-  return across < line ? "negative" : "positive";
-}
+export const playerSideOfDoor = sideSeenFrom;

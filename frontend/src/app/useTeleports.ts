@@ -2,7 +2,7 @@
 // between the player and the target holds the teleport back as the pending unlock and opens the door's
 // unlock slot; otherwise the player moves and the follow-up runs.
 
-import { useCallback, useRef, useState } from "react";
+import { useCallback, useEffect, useRef, useState } from "react";
 
 import { blockingLockedDoor } from "../room/lockedDoorSearch";
 import type { InterfaceStore } from "../store/interfaceState";
@@ -36,6 +36,18 @@ function segmentsOf(store: InterfaceStore) {
 export function useTeleports({ store, playCue, notify, move, openWorld }: TeleportOptions) {
   const pose = useRef<PlayerPose | null>(null);
   const [pendingUnlock, setPendingUnlock] = useState<PendingUnlock | null>(null);
+  // Doors unlocked in this run of the interface, each for its lock's duration (a new unlock restarts it).
+  const unlockedRef = useRef<ReadonlySet<string>>(new Set());
+  const [unlockedDoorIds, setUnlockedDoorIds] = useState<ReadonlySet<string>>(unlockedRef.current);
+  const unlockTimers = useRef(new Map<string, number>());
+  const setUnlocked = (next: ReadonlySet<string>) => {
+    unlockedRef.current = next;
+    setUnlockedDoorIds(next);
+  };
+  useEffect(() => {
+    const timers = unlockTimers.current;
+    return () => timers.forEach((timer) => window.clearTimeout(timer));
+  }, []);
 
   const teleport = useCallback(
     (target: PlayerPose, followUp: (() => void) | null = null) => {
@@ -48,7 +60,7 @@ export function useTeleports({ store, playCue, notify, move, openWorld }: Telepo
         gridDepth: room.gridDepth,
         segments,
         doorLocks: floorPlan.doorLocks ?? [],
-        unlockedDoorIds: new Set(),
+        unlockedDoorIds: unlockedRef.current,
       });
       if (door) {
         setPendingUnlock({ doorId: door, target, followUp });
@@ -87,7 +99,11 @@ export function useTeleports({ store, playCue, notify, move, openWorld }: Telepo
       const portal = (door as { portalTargetRoomId?: string | null }).portalTargetRoomId;
       const followUp = portal ? () => openWorld(portal) : null;
       const lock = (s.floorPlan.doorLocks ?? []).find((candidate) => candidate.segmentId === segmentId);
-      if (lock && lock.lockedSide === playerSideOfDoor(door, from, s.room.gridWidth, s.room.gridDepth)) {
+      if (
+        lock &&
+        !unlockedRef.current.has(segmentId) &&
+        lock.lockedSide === playerSideOfDoor(door, from, s.room.gridWidth, s.room.gridDepth)
+      ) {
         setPendingUnlock({ doorId: segmentId, target, followUp });
         return;
       }
@@ -96,5 +112,45 @@ export function useTeleports({ store, playCue, notify, move, openWorld }: Telepo
     [store, playCue, notify, teleport, openWorld],
   );
 
-  return { pose, teleport, walkThroughDoor, pendingUnlock, closeUnlock: () => setPendingUnlock(null) };
+  /** The right answer: the door stays open for `seconds`, then the held-back move goes on (or nothing). */
+  const unlockDoor = useCallback(
+    (doorId: string, seconds: number) => {
+      const timers = unlockTimers.current;
+      window.clearTimeout(timers.get(doorId));
+      timers.set(
+        doorId,
+        window.setTimeout(
+          () => {
+            timers.delete(doorId);
+            const next = new Set(unlockedRef.current);
+            next.delete(doorId);
+            setUnlocked(next);
+          },
+          Math.max(1, seconds) * 1000,
+        ),
+      );
+      setUnlocked(new Set([...unlockedRef.current, doorId]));
+      const pending = pendingUnlock?.doorId === doorId ? pendingUnlock : null;
+      setPendingUnlock(null);
+      if (pending?.target) teleport(pending.target, pending.followUp);
+    },
+    [pendingUnlock, teleport],
+  );
+
+  /** Walking into a locked door asks for its answer, unless an unlock is already asked for. */
+  const doorBlocked = useCallback((doorId: string) => {
+    if (unlockedRef.current.has(doorId)) return;
+    setPendingUnlock((current) => current ?? { doorId, target: null, followUp: null });
+  }, []);
+
+  return {
+    pose,
+    teleport,
+    walkThroughDoor,
+    pendingUnlock,
+    unlockedDoorIds,
+    unlockDoor,
+    doorBlocked,
+    closeUnlock: () => setPendingUnlock(null),
+  };
 }

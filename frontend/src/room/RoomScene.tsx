@@ -493,6 +493,7 @@ function RoomContent(
       <WalkerController
         {...props}
         roomId={floorPlan.roomId || room.id}
+        segments={segments}
         gridWidth={gridWidth}
         gridDepth={gridDepth}
         doors={doors}

@@ -271,3 +271,15 @@ export function isEditableTarget(target: EventTarget | null): boolean {
   if (tag === "INPUT" || tag === "TEXTAREA" || tag === "SELECT") return true;
   return element.isContentEditable === true;
 }
+
+/** The side of a segment that a point of the room (the eye, the player) lies on. */
+export function sideSeenFrom(
+  segment: Pick<PlanSegment, "gridX" | "gridZ" | "orientation">,
+  point: { x: number; z: number },
+  gridWidth: number,
+  gridDepth: number,
+): DoorSide {
+  const line = segment.orientation === "horizontal" ? segment.gridZ - gridDepth / 2 : segment.gridX - gridWidth / 2;
+  const across = segment.orientation === "horizontal" ? point.z : point.x;
+  return across < line ? "negative" : "positive";
+}

@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 
-import { graffitiDots, posterCanvasSize, posterKindLabel, youtubeVideoId } from "./posterPainter";
+import { fittedImageRect, graffitiDots, posterCanvasSize, posterKindLabel, youtubeVideoId } from "./posterPainter";
 
 describe("YouTube video ids", () => {
   it.each([
@@ -79,5 +79,16 @@ describe("a poster texture's canvas", () => {
     [30, 0.8, 1024, 96],
   ])("%d × %d m → %d × %d px", (w, h, width, height) => {
     expect(posterCanvasSize(w, h)).toEqual({ width, height });
+  });
+});
+
+describe("artwork on a poster", () => {
+  it.each([
+    ["cover", { width: 200, height: 100 }, 100, 100, { x: -50, y: 0, width: 200, height: 100 }],
+    ["contain", { width: 200, height: 100 }, 100, 100, { x: 0, y: 25, width: 100, height: 50 }],
+    ["cover", { width: 50, height: 100 }, 200, 100, { x: 0, y: -150, width: 200, height: 400 }],
+    ["contain", { width: 50, height: 100 }, 200, 100, { x: 75, y: 0, width: 50, height: 100 }],
+  ])("%s fits %j into %d × %d", (fit, image, W, H, expected) => {
+    expect(fittedImageRect(image, W, H, fit)).toEqual(expected);
   });
 });

@@ -14,6 +14,29 @@ export interface PaintedPoster {
   backgroundColor?: string;
   textColor?: string;
   accentColor?: string;
+  /** Artwork drawn over the background, fitted by `imageFit`; with it all text is white. */
+  image?: PosterImage | null;
+  imageFit?: string;
+}
+
+export interface PosterImage {
+  source: CanvasImageSource;
+  width: number;
+  height: number;
+}
+
+/** Where artwork of this size goes on a W × H poster: covering it or contained in it, centred. */
+export function fittedImageRect(
+  image: { width: number; height: number },
+  W: number,
+  H: number,
+  fit: string | undefined,
+): { x: number; y: number; width: number; height: number } {
+  const scale =
+    fit === "contain" ? Math.min(W / image.width, H / image.height) : Math.max(W / image.width, H / image.height);
+  const width = image.width * scale;
+  const height = image.height * scale;
+  return { x: (W - width) / 2, y: (H - height) / 2, width, height };
 }
 
 /** The texture canvas for a poster of this aspect: the longer side 1,024 pixels. */
@@ -222,6 +245,17 @@ export function paintPosterCanvas(
       context.fillStyle = accent;
       context.fillRect(0, 0, W, Math.max(18, 0.075 * H));
   }
+  const image = poster.image && poster.image.width > 0 && poster.image.height > 0 ? poster.image : null;
+  if (image) {
+    const place = fittedImageRect(image, W, H, poster.imageFit);
+    context.drawImage(image.source, place.x, place.y, place.width, place.height);
+    const shade = context.createLinearGradient(0, 0, 0, H);
+    shade.addColorStop(0, "rgba(0,0,0,0.16)");
+    shade.addColorStop(0.58, "rgba(0,0,0,0.3)");
+    shade.addColorStop(1, "rgba(0,0,0,0.74)");
+    context.fillStyle = shade;
+    context.fillRect(0, 0, W, H);
+  }
   const margin = Math.max(28, 0.065 * W);
   const align = poster.textAlign === "left" ? "left" : poster.textAlign === "right" ? "right" : "center";
   const x = align === "left" ? margin : align === "right" ? W - margin : W / 2;
@@ -244,7 +278,7 @@ export function paintPosterCanvas(
     y += Math.max(40, 0.095 * H);
   }
   const body = poster.body?.trim() ? poster.body : null;
-  context.fillStyle = style === "neon" ? "#F8FAFC" : textColor;
+  context.fillStyle = image ? "#FFFFFF" : style === "neon" ? "#F8FAFC" : textColor;
   const titleHeight = fitted(
     context,
     poster.title,
@@ -258,7 +292,7 @@ export function paintPosterCanvas(
     style === "graffiti" ? `"Arial Black", ${FONT}` : FONT,
   );
   if (body) {
-    context.fillStyle = textColor;
+    context.fillStyle = image ? "rgba(255,255,255,0.94)" : textColor;
     fitted(
       context,
       body,
@@ -272,7 +306,7 @@ export function paintPosterCanvas(
     );
   }
   const bar = Math.max(42, 0.09 * H);
-  context.fillStyle = style === "editorial" ? accent : "rgba(15,23,42,0.9)";
+  context.fillStyle = image ? "rgba(2,6,23,0.78)" : style === "editorial" ? accent : "rgba(15,23,42,0.9)";
   context.fillRect(0, H - bar, W, bar);
   const labelSize = Math.max(16, Math.round(0.29 * bar));
   context.font = `720 ${labelSize}px ${FONT}`;

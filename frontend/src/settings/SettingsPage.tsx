@@ -7,7 +7,7 @@ import { useStore } from "zustand";
 
 import { formatClockTime, formatLongDate } from "../client/localeFormat";
 import { HexColorInput } from "../client/HexColorInput";
-import type { CeilingStyle, FloorMaterial, GraphicsPreferencesDto, LightingMode } from "../client/records";
+import type { GraphicsPreferencesDto, LightingMode } from "../client/records";
 import { useTexts } from "../app/texts";
 import {
   GRAPHICS_PRESET_NAMES,
@@ -20,19 +20,12 @@ import type { InterfaceStore } from "../store/interfaceState";
 import { GestureSaver } from "./gestureSaver";
 import { ceilingLightPercent, daylightWord, degreesPerSecond, shownLanguage } from "./settingsRules";
 import "./settings.css";
+import { CeilingStylePicker, FloorMaterialPicker } from "../dialogs/SurfacePickers";
+import "../dialogs/dialogs.css";
 
 export const BUILD_VERSION = "0.1.207";
 export const VERSION_DATE = "2026-08-09";
 
-const FLOOR_MATERIALS: readonly FloorMaterial[] = ["solid", "concrete", "wood", "tiles", "carpet", "rubber", "grass"];
-const CEILING_STYLES: readonly CeilingStyle[] = [
-  "smooth",
-  "office_grid",
-  "industrial_concrete",
-  "wood_slats",
-  "technical_metal",
-  "acoustic_panels",
-];
 const WORKSPACE_STATUS: Record<string, string> = {
   up_to_date: "Up to date",
   publishing_changes: "Publishing changes",
@@ -484,17 +477,7 @@ export default function SettingsPage({ store, onClose }: SettingsPageProps) {
             className="vt-settings-row"
             onSubmit={(e) => submit(e, () => void store.getState().setFloorSurface(floorColor, floorMaterial))}
           >
-            <select
-              aria-label={message("Floor material")}
-              value={floorMaterial}
-              onChange={(e) => setFloorMaterial(e.target.value)}
-            >
-              {FLOOR_MATERIALS.map((m) => (
-                <option key={m} value={m}>
-                  {m}
-                </option>
-              ))}
-            </select>
+            <FloorMaterialPicker value={floorMaterial} onChange={setFloorMaterial} tint={floorColor} disabled={busy} />
             <HexColorInput label={message("Floor color / tint")} value={floorColor} onChange={setFloorColor} />
             <button type="submit" disabled={busy}>
               {message("Save floor surface")}
@@ -504,17 +487,7 @@ export default function SettingsPage({ store, onClose }: SettingsPageProps) {
             className="vt-settings-row"
             onSubmit={(e) => submit(e, () => void store.getState().setCeilingSurface(ceilingColor, ceilingStyle))}
           >
-            <select
-              aria-label={message("Ceiling style")}
-              value={ceilingStyle}
-              onChange={(e) => setCeilingStyle(e.target.value)}
-            >
-              {CEILING_STYLES.map((s) => (
-                <option key={s} value={s}>
-                  {s}
-                </option>
-              ))}
-            </select>
+            <CeilingStylePicker value={ceilingStyle} onChange={setCeilingStyle} color={ceilingColor} disabled={busy} />
             <HexColorInput label={message("Ceiling color")} value={ceilingColor} onChange={setCeilingColor} />
             <button type="submit" disabled={busy}>
               {message("Save ceiling surface")}

@@ -1143,6 +1143,13 @@ export const enCatalog = {
   "roomDialogs.southBoundary": "South boundary",
   "roomDialogs.westBoundary": "West boundary",
   "roomDialogs.eastBoundary": "East boundary",
+  "roomDialogs.valueCurrentSide": "{{value0}} · current side",
+  "roomDialogs.valueOtherOutside": "{{value0}} · other / outside",
+  "roomDialogs.chooseAStyleAndTintForTheCompleteCeiling":
+    "Choose a style and tint for the complete ceiling of the current world.",
+  "roomDialogs.vantarelWorkspace": "Vantarel workspace",
+  "roomDialogs.door": "Door",
+  "roomDialogs.checkTheFieldValue": "Check the field “{{value0}}”.",
   "runtime.error.aDoorRequiresTwoAdjacentWallSections": "A door requires two adjacent wall sections.",
   "runtime.error.aFloorPlanElementAlreadyOccupiesThisGrid": "A floor-plan element already occupies this grid position.",
   "runtime.error.aFolderCannotBeMovedIntoItselfOr": "A folder cannot be moved into itself or one of its subfolders.",

@@ -1160,6 +1160,13 @@ export const nlCatalog = {
   "roomDialogs.southBoundary": "Zuidgrens",
   "roomDialogs.westBoundary": "Westgrens",
   "roomDialogs.eastBoundary": "Oostgrens",
+  "roomDialogs.valueCurrentSide": "{{value0}} · huidige kant",
+  "roomDialogs.valueOtherOutside": "{{value0}} · andere kant / buitenkant",
+  "roomDialogs.chooseAStyleAndTintForTheCompleteCeiling":
+    "Kies een stijl en tint voor het hele plafond van de huidige wereld.",
+  "roomDialogs.vantarelWorkspace": "Vantarel-werkruimte",
+  "roomDialogs.door": "Deur",
+  "roomDialogs.checkTheFieldValue": "Controleer het veld “{{value0}}”.",
   "runtime.error.aDoorRequiresTwoAdjacentWallSections": "Een deur vereist twee aangrenzende muurdelen.",
   "runtime.error.aFloorPlanElementAlreadyOccupiesThisGrid":
     "Op deze rasterpositie staat al een element van de plattegrond.",

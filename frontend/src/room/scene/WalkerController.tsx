@@ -5,7 +5,7 @@ import { useFrame, useThree } from "@react-three/fiber";
 import { useEffect, useMemo, useRef } from "react";
 import * as THREE from "three";
 import { playCue } from "../../client";
-import { isEditableTarget } from "../geometry";
+import { isEditableTarget, sideSeenFrom } from "../geometry";
 import { isMovementKey, nextSelection, turnDirection } from "../keys";
 import { enterLookMode, exitLookMode, isLookModeActive, lookMovement } from "../lookMode";
 import { useRenderScheduler } from "../sceneSettings";
@@ -56,6 +56,12 @@ export interface WalkerCallbacks {
   onToggleCleanupSelection?: (boxId: string) => void;
   /** A right click or the context key on a box, a container or the floor (with the new item's place). */
   onContext?: (target: ContextTarget) => void;
+  /** A right click or the context key on a wall, window or door segment, with the side it was seen from. */
+  onSegmentClick?: (segmentId: string, side: DoorSide) => void;
+  /** The same on a wall poster. */
+  onPosterContext?: (posterId: string) => void;
+  /** The same on the ceiling. */
+  onCeilingClick?: () => void;
 }
 
 export type ContextTarget =
@@ -69,6 +75,8 @@ export interface WalkerControllerProps extends WalkerCallbacks {
   gridWidth: number;
   gridDepth: number;
   doors: readonly PlanSegment[];
+  /** Every wall, window and door segment, for the side a segment is seen from. */
+  segments: readonly PlanSegment[];
   locks: ReadonlyMap<string, DoorSide>;
   unlockedDoorIds: ReadonlySet<string>;
   walkMap: WalkMap;
@@ -252,6 +260,13 @@ export function WalkerController(props: WalkerControllerProps) {
         p.onSelect?.(null);
         p.onSelectCabinet?.(null);
         p.onContext?.({ target: "floor", placement: defaultPlacement(rayAt(camera, x, y), p.placementWorld) });
+      } else if (target?.kind === "poster") {
+        p.onPosterContext?.(target.posterId);
+      } else if (target?.kind === "wall" || target?.kind === "door") {
+        const segment = p.segments.find((s) => s.id === target.segmentId);
+        if (segment) p.onSegmentClick?.(segment.id, sideSeenFrom(segment, camera.position, p.gridWidth, p.gridDepth));
+      } else if (target?.kind === "ceiling") {
+        p.onCeilingClick?.();
       }
     };
 

@@ -1,4 +1,4 @@
-// What lies under a point of the canvas: the nearest door, wall segment, box, container or ceiling light,
+// What lies under a point of the canvas: the nearest door, wall segment, poster, box, container or ceiling light,
 // or the ground.
 
 import * as THREE from "three";
@@ -8,6 +8,7 @@ import type { FloorPoint } from "../types";
 export type PickTarget =
   | { kind: "door"; segmentId: string; distance: number }
   | { kind: "wall"; segmentId: string; distance: number }
+  | { kind: "poster"; posterId: string; segmentId: string; distance: number }
   | { kind: "box"; id: string; distance: number }
   | { kind: "container"; id: string; distance: number }
   | { kind: "light"; id: string; distance: number }
@@ -24,6 +25,7 @@ interface PickData {
   /** A ceiling light's fixture parts carry the light's id. */
   lightId?: string;
   surface?: string;
+  posterId?: string;
 }
 
 const raycaster = new THREE.Raycaster();
@@ -42,6 +44,8 @@ function targetOf(hit: THREE.Intersection): PickTarget | null {
     const id = data.ids[hit.instanceId];
     return id ? { kind: data.kind, id, distance: hit.distance } : null;
   }
+  if (data.kind === "poster" && data.posterId && data.segmentId)
+    return { kind: "poster", posterId: data.posterId, segmentId: data.segmentId, distance: hit.distance };
   if (data.kind === "box" && data.boxId) return { kind: "box", id: data.boxId, distance: hit.distance };
   if (data.kind === "light" && data.lightId) return { kind: "light", id: data.lightId, distance: hit.distance };
   if (data.surface === "ground")

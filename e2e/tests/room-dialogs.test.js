@@ -1,0 +1,306 @@
+// The room dialogs, tried as a new user would: a right click on a wall opens the poster studio, "Hero",
+// a title and a style, "Save and close" hang the poster there, and a right click on it opens the studio
+// again; the door's dialog labels and locks the door, the locked-door dialog refuses a wrong answer and
+// lets the right one through; the settings page's floor material picker changes the floor.
+import { after, before, describe, it } from "node:test";
+import assert from "node:assert/strict";
+import { mkdirSync, writeFileSync } from "node:fs";
+import { join } from "node:path";
+
+import { openBrowser } from "../support/browser.js";
+import { startProgram } from "../support/program.js";
+import { artifacts, SETTLE_MS, waitFor } from "../support/room.js";
+
+const EYE_HEIGHT = 1.65;
+const INITIAL_PITCH = -0.14;
+const MASTER = "master-password-1";
+
+let program;
+let browser;
+let page;
+const pageErrors = [];
+
+const bootstrap = async () => (await program.ipc("get_bootstrap")).bootstrap;
+const notices = () => page.locator(".vt-notices");
+
+// Where a point of the room appears in the 1280×800 window, seen from the player's pose.
+function screenPoint(point, pose, fieldOfView) {
+  const dx = point.x - pose.x;
+  const dy = point.y - EYE_HEIGHT;
+  const dz = point.z - pose.z;
+  const x1 = dx * Math.cos(pose.yaw) - dz * Math.sin(pose.yaw);
+  const z1 = dx * Math.sin(pose.yaw) + dz * Math.cos(pose.yaw);
+  const y2 = dy * Math.cos(INITIAL_PITCH) + z1 * Math.sin(INITIAL_PITCH);
+  const z2 = -dy * Math.sin(INITIAL_PITCH) + z1 * Math.cos(INITIAL_PITCH);
+  const half = Math.tan(((fieldOfView / 2) * Math.PI) / 180);
+  const ndcX = x1 / (-z2 * half * (1280 / 800));
+  const ndcY = y2 / (-z2 * half);
+  return { x: ((ndcX + 1) / 2) * 1280, y: ((1 - ndcY) / 2) * 800 };
+}
+
+// The player stands at `pose` in a freshly opened world (the page left first, so that its last pose save
+// cannot overwrite this one).
+async function standAt(pose) {
+  await page.goto("about:blank");
+  const b = await bootstrap();
+  await program.ipc("save_player_pose", { roomId: b.room.id, ...pose });
+  await page.goto(program.url);
+  const open = page.locator(".vt-picker button.vt-primary");
+  await open.waitFor({ timeout: 20000 });
+  await open.click();
+  await page.locator("canvas").first().waitFor({ timeout: 30000 });
+  await page.waitForTimeout(SETTLE_MS);
+}
+
+// A right click on what a point of the room shows.
+async function rightClickOn(point, pose) {
+  const b = await bootstrap();
+  const at = screenPoint(point, pose, b.preferences?.fieldOfView ?? 72);
+  await page.mouse.click(at.x, at.y, { button: "right" });
+}
+
+before(async () => {
+  mkdirSync(artifacts, { recursive: true });
+  program = await startProgram({ args: ["--test-hooks"] });
+  browser = await openBrowser();
+  page = browser.context.pages()[0] ?? (await browser.context.newPage());
+  page.on("pageerror", (error) => pageErrors.push(error.message));
+});
+
+after(async () => {
+  await browser?.close();
+  await program?.stop();
+});
+
+describe("the room dialogs", () => {
+  it("right click on a wall → poster studio → Hero, a title, Neon → Save and close: the poster hangs there", async () => {
+    const b = await bootstrap();
+    const segments = b.floorPlan.segments;
+    const anchor = segments.find((s) => s.id.endsWith(":segment:north-8"));
+    assert.ok(anchor, "the room has an inner north wall");
+    const { gridWidth: w, gridDepth: d } = b.room;
+    const line = anchor.gridZ - d / 2;
+    const pose = { x: anchor.gridX + 1.5 - w / 2, z: line + 4, yaw: 0 };
+    await standAt(pose);
+
+    await rightClickOn({ x: anchor.gridX + 0.5 - w / 2, y: 2.7, z: line }, pose);
+    const studio = page.locator('[role=dialog][aria-label="Poster Studio"]');
+    await studio.waitFor({ timeout: 8000 });
+    assert.match(await studio.innerText(), /South side/);
+    await studio.locator("button[data-preset=hero]").click();
+    await studio.locator("input[name=title]").fill("Welcome to the archive");
+    await studio.locator("select[name=style]").selectOption("neon");
+    await page.waitForTimeout(300);
+    writeFileSync(join(artifacts, "poster-studio.png"), await page.screenshot());
+    await studio.getByRole("button", { name: "Save and close" }).click();
+    await notices().getByText("“Welcome to the archive” is now displayed on the wall.").waitFor({ timeout: 8000 });
+    await waitFor(async () => (await studio.count()) === 0, 5000, "the studio to close");
+
+    const posters = (await bootstrap()).floorPlan.wallPosters;
+    assert.equal(posters.length, 1);
+    assert.equal(posters[0].title, "Welcome to the archive");
+    assert.equal(posters[0].style, "neon");
+    assert.equal(posters[0].side, "positive");
+    assert.equal(posters[0].coveredSegmentIds.length, 3, "Hero covers three faces");
+    assert.equal(posters[0].heightMeters, 3.2);
+    await page.waitForTimeout(SETTLE_MS);
+    writeFileSync(join(artifacts, "poster-on-wall.png"), await page.screenshot());
+
+    // The poster's own context action opens it in the studio again.
+    await rightClickOn({ x: anchor.gridX + 1.5 - w / 2, y: 2.7, z: line + 0.1 }, pose);
+    await studio.waitFor({ timeout: 8000 });
+    assert.equal(await studio.locator("input[name=title]").inputValue(), "Welcome to the archive");
+    assert.equal(await studio.getByRole("button", { name: "Remove poster" }).count(), 1);
+    assert.equal(await studio.getByRole("button", { name: "Choose artwork…" }).isDisabled(), true);
+    await page.keyboard.press("Escape");
+    await waitFor(async () => (await studio.count()) === 0, 5000, "Escape to close the studio");
+  });
+
+  it("artwork can be chosen once the poster has a stored description; the preview shows it", async () => {
+    const b = await bootstrap();
+    const poster = b.floorPlan.wallPosters[0];
+    const anchor = b.floorPlan.segments.find((s) => s.id === poster.segmentId);
+    const { gridWidth: w, gridDepth: d } = b.room;
+    const line = anchor.gridZ - d / 2;
+    const pose = { x: anchor.gridX + 1.5 - w / 2, z: line + 4, yaw: 0 };
+    const studio = page.locator('[role=dialog][aria-label="Poster Studio"]');
+    const openStudio = async () => {
+      await standAt(pose);
+      await rightClickOn({ x: pose.x, y: 2.7, z: line + 0.1 }, pose);
+      await studio.waitFor({ timeout: 8000 });
+    };
+    await openStudio();
+    await studio.locator("input[name=altText]").fill("Shelves of an old archive");
+    await studio.getByRole("button", { name: "Save and close" }).click();
+    await waitFor(async () => (await studio.count()) === 0, 5000, "the studio to close");
+
+    await openStudio();
+    const picture = join(artifacts, "poster-artwork-source.png");
+    writeFileSync(picture, await page.screenshot({ clip: { x: 0, y: 0, width: 320, height: 200 } }));
+    const response = await fetch(`${program.origin}/test/dialogs`, {
+      method: "POST",
+      headers: { "Content-Type": "application/json", "X-Vantarel-Token": program.token },
+      body: JSON.stringify([{ kind: "file", path: picture }]),
+    });
+    assert.equal(response.status, 200);
+    await studio.getByRole("button", { name: "Choose artwork…" }).click();
+    await notices().getByText("Artwork was added to “Welcome to the archive”.").waitFor({ timeout: 8000 });
+    const stored = (await bootstrap()).floorPlan.wallPosters[0];
+    assert.ok(stored.assetId, "the core keeps the artwork");
+    assert.equal(await studio.getByRole("button", { name: "Replace artwork…" }).count(), 1, "the studio keeps the new record");
+    await page.waitForTimeout(800);
+    writeFileSync(join(artifacts, "poster-studio-artwork.png"), await page.screenshot());
+    await page.keyboard.press("Escape");
+    await waitFor(async () => (await studio.count()) === 0, 5000, "Escape to close the studio");
+  });
+
+  it("the door's dialog labels and locks it; the locked-door dialog refuses a wrong answer and lets the right one pass", async () => {
+    await program.ipc("set_master_password", { currentPassword: null, newPassword: MASTER });
+    const b = await bootstrap();
+    const door = b.floorPlan.segments.find((s) => s.kind === "door");
+    const { gridWidth: w, gridDepth: d } = b.room;
+    const line = door.gridZ - d / 2;
+    const pose = { x: door.gridX + door.span / 2 - w / 2, z: line + 4, yaw: 0 };
+    await standAt(pose);
+
+    await rightClickOn({ x: pose.x, y: 1.4, z: line }, pose);
+    const dialog = page.locator('[role=dialog][aria-label="Configure door"]');
+    await dialog.waitFor({ timeout: 8000 });
+    await dialog.locator("input[name=label]").fill("Archive");
+    await dialog.locator("input[name=lockOn]").check();
+    assert.equal(await dialog.locator("select[name=lockedSide]").inputValue(), "positive");
+    await dialog.locator("input[name=question]").fill("What color is the cabinet?");
+    await dialog.locator("input[name=code]").fill("blue");
+    await dialog.locator("input[name=minutes]").fill("2");
+    await dialog.locator("input[name=masterPassword]").fill(MASTER);
+    writeFileSync(join(artifacts, "door-dialog.png"), await page.screenshot());
+    await dialog.getByRole("button", { name: "Save door settings" }).click();
+    await notices().getByText("The door lock was stored in encrypted form.").waitFor({ timeout: 8000 });
+    await waitFor(async () => (await dialog.count()) === 0, 5000, "the door dialog to close");
+    const locked = await bootstrap();
+    assert.equal(locked.floorPlan.segments.find((s) => s.id === door.id).label, "Archive");
+    const lock = locked.floorPlan.doorLocks.find((l) => l.segmentId === door.id);
+    assert.deepEqual([lock.lockedSide, lock.question, lock.timeoutSeconds], ["positive", "What color is the cabinet?", 120]);
+    await page.waitForTimeout(SETTLE_MS);
+    writeFileSync(join(artifacts, "door-labelled.png"), await page.screenshot());
+
+    // Opened again, a changed question without a new code stays open with the hint.
+    await rightClickOn({ x: pose.x, y: 1.4, z: line }, pose);
+    await dialog.waitFor({ timeout: 8000 });
+    await dialog.locator("input[name=question]").fill("Which colour?");
+    await dialog.getByRole("button", { name: "Save door settings" }).click();
+    await dialog
+      .locator("[role=alert]", { hasText: "Enter a new door code if you also want to change the side, question, or duration." })
+      .waitFor({ timeout: 5000 });
+    await page.keyboard.press("Escape");
+    await waitFor(async () => (await dialog.count()) === 0, 5000, "Escape to close the door dialog");
+    assert.equal((await bootstrap()).floorPlan.doorLocks[0].question, "What color is the cabinet?");
+
+    // In look mode Enter passes the door the crosshair is on: the lock asks its question first. (The
+    // world opens again first: the pointer moved over the dialog would turn the view on entering look.)
+    await standAt(pose);
+    await page.mouse.click(640, 400);
+    await waitFor(() => page.evaluate(() => document.pointerLockElement !== null), 3000, "the mouse look");
+    await page.keyboard.press("Enter");
+    const asking = page.locator('[role=dialog][aria-label="Locked door"]');
+    await asking.waitFor({ timeout: 5000 });
+    assert.equal(await asking.locator("h2").innerText(), "What color is the cabinet?");
+    await asking.locator("input[name=answer]").fill("red");
+    await asking.getByRole("button", { name: "Open door" }).click();
+    await asking.locator("[role=alert]", { hasText: "That answer is incorrect." }).waitFor({ timeout: 5000 });
+    writeFileSync(join(artifacts, "locked-door-wrong.png"), await page.screenshot());
+    await asking.locator("input[name=answer]").fill("blue");
+    await asking.getByRole("button", { name: "Open door" }).click();
+    await waitFor(async () => (await asking.count()) === 0, 5000, "the locked-door dialog to close");
+    const beyond = await waitFor(
+      async () => {
+        const now = (await bootstrap()).room;
+        return now.playerZ < line ? now : null;
+      },
+      8000,
+      "the player beyond the door",
+    );
+    assert.ok(Math.abs(beyond.playerX - pose.x) < 0.05);
+    await page.waitForTimeout(800);
+    writeFileSync(join(artifacts, "locked-door-passed.png"), await page.screenshot());
+  });
+
+  it("a double-click in the floor plan beyond the locked door asks the lock's question first", async () => {
+    const b = await bootstrap();
+    const door = b.floorPlan.segments.find((s) => s.kind === "door");
+    const { gridWidth: w, gridDepth: d } = b.room;
+    const pose = { x: door.gridX + door.span / 2 - w / 2, z: door.gridZ - d / 2 + 4, yaw: 0 };
+    await standAt(pose);
+    await page.keyboard.press("KeyM");
+    const plan = page.locator(".vt-plan-editor svg.vt-plan");
+    await plan.waitFor({ timeout: 10000 });
+    const rect = await plan.boundingBox();
+    const beyond = { x: door.gridX + door.span / 2, z: door.gridZ - 3 };
+    await page.mouse.dblclick(rect.x + (beyond.x / w) * rect.width, rect.y + (beyond.z / d) * rect.height);
+    const asking = page.locator('[role=dialog][aria-label="Locked door"]');
+    await asking.waitFor({ timeout: 5000 });
+    writeFileSync(join(artifacts, "locked-door-from-plan.png"), await page.screenshot());
+    await asking.locator("input[name=answer]").fill("blue");
+    await asking.getByRole("button", { name: "Open door" }).click();
+    await waitFor(async () => (await asking.count()) === 0, 5000, "the locked-door dialog to close");
+    await waitFor(
+      async () => Math.abs((await bootstrap()).room.playerZ - (beyond.z - d / 2)) < 0.6,
+      8000,
+      "the player at the chosen place beyond the door",
+    );
+    await page.keyboard.press("Escape");
+    await waitFor(async () => (await page.locator(".vt-plan-editor").count()) === 0, 5000, "the editor to close");
+  });
+
+  it("right click on the ceiling → its style and tint; the floor menu's new folder asks for its name", async () => {
+    const pose = { x: 0, z: 10, yaw: 0 };
+    await standAt(pose);
+    await page.mouse.click(640, 20, { button: "right" });
+    const ceiling = page.locator('[role=dialog][aria-label="Ceiling surface"]');
+    await ceiling.waitFor({ timeout: 8000 });
+    await ceiling.locator("label", { hasText: "Wood Slats" }).click();
+    writeFileSync(join(artifacts, "ceiling-dialog.png"), await page.screenshot());
+    await ceiling.getByRole("button", { name: "Save ceiling surface" }).click();
+    await notices().getByText(/The ceiling style and color for .* were saved\./).waitFor({ timeout: 8000 });
+    await waitFor(async () => (await ceiling.count()) === 0, 5000, "the ceiling dialog to close");
+    assert.equal((await bootstrap()).room.ceilingStyle, "wood_slats");
+
+    await standAt(pose);
+    await page.mouse.click(640, 700, { button: "right" });
+    const menu = page.locator('.vt-card[aria-label="Room menu"]');
+    await menu.waitFor({ timeout: 5000 });
+    await menu.locator("button", { hasText: "Add new folder in a Vantarel box" }).click();
+    const create = page.locator('[role=dialog][aria-label="Create a new Vantarel folder"]');
+    await create.waitFor({ timeout: 5000 });
+    const createButton = create.getByRole("button", { name: "Create folder" });
+    assert.equal(await createButton.isDisabled(), true, "no name, no folder");
+    await create.locator("input").fill("Project notes");
+    await createButton.click();
+    await notices().getByText(/Project notes was created in the active Vantarel workspace/).waitFor({ timeout: 8000 });
+    await waitFor(async () => (await create.count()) === 0, 5000, "the create dialog to close");
+    assert.ok((await bootstrap()).boxes.some((box) => box.name === "Project notes" && box.managed));
+    await page.waitForTimeout(SETTLE_MS);
+    writeFileSync(join(artifacts, "managed-folder-created.png"), await page.screenshot());
+  });
+
+  it("the floor material picker of the settings page changes the floor", async () => {
+    await page.keyboard.press("Escape");
+    await page.waitForTimeout(300);
+    await page.keyboard.press("KeyI");
+    const settings = page.locator('.vt-settings[data-panel="settings"]');
+    await settings.waitFor({ timeout: 10000 });
+    const picker = settings.locator("fieldset[data-picker=floorMaterial]");
+    await picker.scrollIntoViewIfNeeded();
+    assert.equal(await picker.locator("input:checked").inputValue(), "solid");
+    await picker.locator("label", { hasText: "Wood" }).click();
+    assert.equal(await picker.locator("label.vt-chosen").innerText(), "Wood");
+    writeFileSync(join(artifacts, "floor-material-picker.png"), await page.screenshot());
+    await settings.getByRole("button", { name: "Save floor surface" }).click();
+    await notices().getByText(/The floor surface for .* was saved\./).waitFor({ timeout: 8000 });
+    assert.equal((await bootstrap()).room.floorMaterial, "wood");
+    await page.keyboard.press("Escape");
+    await page.waitForTimeout(SETTLE_MS);
+    writeFileSync(join(artifacts, "floor-wood.png"), await page.screenshot());
+    assert.deepEqual(pageErrors, []);
+  });
+});

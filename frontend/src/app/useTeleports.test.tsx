@@ -1,0 +1,117 @@
+import { act } from "react";
+import { createRoot, type Root } from "react-dom/client";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+
+import { createInterfaceStore } from "../store/interfaceStore";
+import type { InterfaceStore } from "../store/interfaceState";
+import type { PlayerPose } from "../store/records";
+import { fakeServices, world } from "../store/testSupport";
+import { useTeleports } from "./useTeleports";
+
+(globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
+
+let host: HTMLDivElement;
+let root: Root;
+beforeEach(() => {
+  vi.useFakeTimers();
+  host = document.createElement("div");
+  document.body.append(host);
+  root = createRoot(host);
+});
+afterEach(() => {
+  act(() => root.unmount());
+  host.remove();
+  vi.useRealTimers();
+});
+
+// A 20 × 20 world with a door across x = 10..12 on the line z = 10, locked from its south side.
+function setup() {
+  const store: InterfaceStore = createInterfaceStore(fakeServices().services);
+  const room = world("w1", "Here", { gridWidth: 20, gridDepth: 20, playerX: 1, playerZ: 4 });
+  store.setState({
+    loading: false,
+    room,
+    rooms: [room],
+    boxes: [],
+    floorPlan: {
+      roomId: "w1",
+      gridWidth: 20,
+      gridDepth: 20,
+      segments: [
+        {
+          id: "d1",
+          gridX: 10,
+          gridZ: 10,
+          orientation: "horizontal",
+          kind: "door",
+          span: 2,
+          color: "#FFFFFF",
+          negativeColor: "#FFFFFF",
+          positiveColor: "#FFFFFF",
+          revision: 1,
+        },
+      ],
+      floorLines: [],
+      lights: [],
+      doorLocks: [{ segmentId: "d1", lockedSide: "positive", question: "Q?", timeoutSeconds: 60, revision: 1 }],
+      wallPosters: [],
+    },
+  });
+  const moves: PlayerPose[] = [];
+  const view = { current: null as ReturnType<typeof useTeleports> | null };
+  function Probe() {
+    view.current = useTeleports({
+      store,
+      playCue: () => {},
+      notify: () => {},
+      move: (pose) => moves.push(pose),
+      openWorld: () => {},
+    });
+    return null;
+  }
+  act(() => root.render(<Probe />));
+  return { moves, view: () => view.current! };
+}
+
+describe("teleports past a locked door", () => {
+  it("hold the walk back until the right answer, keep the door open for its duration, then lock it again", () => {
+    const { moves, view } = setup();
+    act(() => view().walkThroughDoor("d1"));
+    expect(view().pendingUnlock?.doorId).toBe("d1");
+    expect(moves).toEqual([]);
+
+    act(() => view().unlockDoor("d1", 60));
+    expect(view().pendingUnlock).toBeNull();
+    expect(moves).toHaveLength(1);
+    expect(moves[0]!.z).toBeLessThan(0);
+    expect([...view().unlockedDoorIds]).toEqual(["d1"]);
+
+    // Back on the locked side, the door still stands open within its minute.
+    view().pose.current = { x: 1, z: 4, yaw: 0 };
+    act(() => view().walkThroughDoor("d1"));
+    expect(view().pendingUnlock).toBeNull();
+    expect(moves).toHaveLength(2);
+
+    act(() => vi.advanceTimersByTime(60_000));
+    expect([...view().unlockedDoorIds]).toEqual([]);
+    view().pose.current = { x: 1, z: 4, yaw: 0 };
+    act(() => view().walkThroughDoor("d1"));
+    expect(view().pendingUnlock?.doorId).toBe("d1");
+  });
+
+  it("a new unlock restarts the door's time; walking into it asks once", () => {
+    const { view } = setup();
+    act(() => view().doorBlocked("d1"));
+    act(() => view().doorBlocked("d1"));
+    expect(view().pendingUnlock).toEqual({ doorId: "d1", target: null, followUp: null });
+    act(() => view().unlockDoor("d1", 60));
+    act(() => vi.advanceTimersByTime(45_000));
+    act(() => view().unlockDoor("d1", 60));
+    act(() => vi.advanceTimersByTime(45_000));
+    expect([...view().unlockedDoorIds]).toEqual(["d1"]);
+    act(() => view().doorBlocked("d1"));
+    expect(view().pendingUnlock).toBeNull();
+    act(() => vi.advanceTimersByTime(15_000));
+    expect([...view().unlockedDoorIds]).toEqual([]);
+  });
+});
