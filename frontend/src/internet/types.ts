@@ -1,7 +1,8 @@
 // The parts of an internet session that the viewer reads. The core sends more; everything here is
 // shown as plain text, and media only through the core's media scheme.
 
-import type { BoxDto, CommandError, FloorPlanDto, PlanSegmentDto, WallPosterDto, WorldDto } from "../client/records";
+import type { CommandError } from "../client/errors";
+import type { BoxDto, FloorPlanDto, PlanSegmentDto, WallPosterDto, WorldDto } from "../client/records";
 import type { FolderViewDto } from "../workspace/types";
 
 export type { FolderViewDto };
