@@ -28,8 +28,7 @@ export interface ContentViewerProps {
 function Body({ content }: { content: InternetContent }) {
   const { t } = useTexts();
   const media = content.mediaUrl ? mediaAddress(content.mediaUrl) : null;
-  if (content.kind === "text" && content.text !== null)
-    return <pre className="vt-internet-text">{content.text}</pre>;
+  if (content.kind === "text" && content.text !== null) return <pre className="vt-internet-text">{content.text}</pre>;
   if (content.kind === "image" && media) return <img className="vt-internet-image" src={media} alt={content.name} />;
   if (content.kind === "pdf" && content.mediaUrl)
     return (

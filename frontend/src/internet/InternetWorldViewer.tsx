@@ -60,7 +60,13 @@ function settle(): Promise<void> {
 function PlainQuickSearch({ items, onActivate, onClose }: QuickSearchSlotProps) {
   const { message } = useTexts();
   return (
-    <div className="vt-panel-slot" role="dialog" aria-modal="true" aria-label={message("Search")} data-panel="quickSearch">
+    <div
+      className="vt-panel-slot"
+      role="dialog"
+      aria-modal="true"
+      aria-label={message("Search")}
+      data-panel="quickSearch"
+    >
       <header className="vt-help-head">
         <h1>{message("Search")}</h1>
         <button type="button" className="vt-primary" onClick={onClose}>
@@ -186,7 +192,11 @@ export default function InternetWorldViewer({
       <main className="vt-screen vt-dark vt-internet-blocked" role="alert">
         <Logo tone="dark" />
         <h1>{t("internetWorldViewer.worldBlocked")}</h1>
-        <p>{error?.message ? message(error.message) : t("internetWorldViewer.vantarelCouldNotLoadThisPublicInternetWorld")}</p>
+        <p>
+          {error?.message
+            ? message(error.message)
+            : t("internetWorldViewer.vantarelCouldNotLoadThisPublicInternetWorld")}
+        </p>
         <button type="button" className="vt-primary" onClick={() => onExit("room")}>
           {t("internetWorldViewer.returnToTheLocalWorld")}
         </button>
@@ -195,7 +205,8 @@ export default function InternetWorldViewer({
   }
 
   const website = session.profile === "website_fallback";
-  const somethingOpen = state.content !== null || state.poster !== null || state.folder !== null || state.panel !== null;
+  const somethingOpen =
+    state.content !== null || state.poster !== null || state.folder !== null || state.panel !== null;
   const roomPreferences: RoomPreferences = {
     walkSpeed: preferences.walkSpeed,
     keyboardLookSpeed: preferences.keyboardLookSpeed,
@@ -270,7 +281,9 @@ export default function InternetWorldViewer({
         <div className="vt-internet-linked" aria-busy="true" role="status">
           <div className="vt-spinner" aria-hidden="true" />
           <p>
-            {cancelling ? t("internetWorldViewer.cancellingLinkedWorld") : t("internetWorldViewer.validatingLinkedWorld")}
+            {cancelling
+              ? t("internetWorldViewer.cancellingLinkedWorld")
+              : t("internetWorldViewer.validatingLinkedWorld")}
           </p>
           <button type="button" disabled={cancelling} onClick={() => void controller.cancel()}>
             {cancelling ? t("internetWorldViewer.cancelling") : t("internetWorldViewer.cancelTransition")}
@@ -341,4 +354,3 @@ function useLatest<T>(value: T): { readonly current: T } {
   ref.current = value;
   return ref;
 }
-

@@ -85,7 +85,12 @@ export function OnlineGlobalSettings({ preferences: prefs, setters, onClose }: O
     : null;
 
   return (
-    <div className="vt-help vt-internet-settings" role="dialog" aria-modal="true" aria-label={t("onlineGlobalSettings.globalSettings")}>
+    <div
+      className="vt-help vt-internet-settings"
+      role="dialog"
+      aria-modal="true"
+      aria-label={t("onlineGlobalSettings.globalSettings")}
+    >
       <header className="vt-help-head">
         <div>
           <p className="vt-eyebrow">{t("onlineGlobalSettings.publicWorldTrustedVantarelControls")}</p>
@@ -260,7 +265,8 @@ export function OnlineGlobalSettings({ preferences: prefs, setters, onClose }: O
           </label>
           {automatic && level !== null && (
             <p className="vt-settings-info" data-light-level={level}>
-              {formatClockTime(now)} · {t("onlineGlobalSettings.theCalculatedCeilingLightLevelIsApproximately", { value0: level })}
+              {formatClockTime(now)} ·{" "}
+              {t("onlineGlobalSettings.theCalculatedCeilingLightLevelIsApproximately", { value0: level })}
             </p>
           )}
           <button type="submit" disabled={!lightingValid}>

@@ -80,13 +80,21 @@ export function ReadOnlyMap({ session, pose, labelsEnabled, onClose }: ReadOnlyM
             </p>
           </div>
           <div className="vt-actions">
-            <button type="button" aria-label={t("onlineFloorPlan.zoomFloorPlanOut")} onClick={() => setZoom((z) => stepMapZoom(z, -1))}>
+            <button
+              type="button"
+              aria-label={t("onlineFloorPlan.zoomFloorPlanOut")}
+              onClick={() => setZoom((z) => stepMapZoom(z, -1))}
+            >
               −
             </button>
             <output className="vt-internet-map-zoom" data-zoom={zoom}>
               {Math.round(zoom * 100)}%
             </output>
-            <button type="button" aria-label={t("onlineFloorPlan.zoomFloorPlanIn")} onClick={() => setZoom((z) => stepMapZoom(z, 1))}>
+            <button
+              type="button"
+              aria-label={t("onlineFloorPlan.zoomFloorPlanIn")}
+              onClick={() => setZoom((z) => stepMapZoom(z, 1))}
+            >
               +
             </button>
             <button ref={back} type="button" className="vt-primary" onClick={onClose}>

@@ -346,7 +346,12 @@ describe("folders, content and posters", () => {
     const { controller, last } = await showing(withBox());
     controller.openBox("box");
     await flush();
-    expect(last("getInternetFolderView").args).toEqual({ sessionId: "a", objectId: "box", directoryId: "root", page: 0 });
+    expect(last("getInternetFolderView").args).toEqual({
+      sessionId: "a",
+      objectId: "box",
+      directoryId: "root",
+      page: 0,
+    });
     last("getInternetFolderView").resolve(page(0, 1, ["x", "y", "z"]));
     await flush();
     expect(controller.handleKey(key("Tab", { shift: true }))).toBe(true);
@@ -386,8 +391,24 @@ describe("folders, content and posters", () => {
     void controller.openContent("box", "n2");
     await flush();
     const [oldContent, newContent] = pending("getInternetContent");
-    newContent!.resolve({ entryId: "n2", name: "two.txt", kind: "text", mimeType: "text/plain", sizeBytes: 3, mediaUrl: null, text: "two" });
-    oldContent!.resolve({ entryId: "n1", name: "one.txt", kind: "text", mimeType: "text/plain", sizeBytes: 3, mediaUrl: null, text: "one" });
+    newContent!.resolve({
+      entryId: "n2",
+      name: "two.txt",
+      kind: "text",
+      mimeType: "text/plain",
+      sizeBytes: 3,
+      mediaUrl: null,
+      text: "two",
+    });
+    oldContent!.resolve({
+      entryId: "n1",
+      name: "one.txt",
+      kind: "text",
+      mimeType: "text/plain",
+      sizeBytes: 3,
+      mediaUrl: null,
+      text: "one",
+    });
     await flush();
     expect(controller.getState().content?.content.entryId).toBe("n2");
   });
@@ -419,7 +440,15 @@ describe("folders, content and posters", () => {
     const { controller, last } = await showing(withBox());
     void controller.openContent("box", "f");
     await flush();
-    last("getInternetContent").resolve({ entryId: "f", name: "f.bin", kind: "download", mimeType: "application/octet-stream", sizeBytes: 9, mediaUrl: null, text: null });
+    last("getInternetContent").resolve({
+      entryId: "f",
+      name: "f.bin",
+      kind: "download",
+      mimeType: "application/octet-stream",
+      sizeBytes: 9,
+      mediaUrl: null,
+      text: null,
+    });
     await flush();
     void controller.download();
     expect(controller.getState().saving).toBe(true);

@@ -53,7 +53,13 @@ describe("chunk choice", () => {
     { name: "nothing wanted", chunks: [chunk("far", 100, 100)], loaded: [], inFlight: null, want: null },
     { name: "equal to the loaded list", chunks: [chunk("a", 0, 0)], loaded: ["a"], inFlight: null, want: null },
     { name: "equal to the list in flight", chunks: [chunk("a", 0, 0)], loaded: [], inFlight: "a", want: null },
-    { name: "a new neighbourhood", chunks: [chunk("a", 0, 0), chunk("b", 16, 0)], loaded: ["a"], inFlight: null, want: ["a", "b"] },
+    {
+      name: "a new neighbourhood",
+      chunks: [chunk("a", 0, 0), chunk("b", 16, 0)],
+      loaded: ["a"],
+      inFlight: null,
+      want: ["a", "b"],
+    },
     {
       name: "the in-flight key is the ids joined by NUL",
       chunks: [chunk("a", 0, 0), chunk("b", 16, 0)],
@@ -87,7 +93,10 @@ describe("map zoom", () => {
 });
 
 describe("quick search items", () => {
-  const texts = { t: (key: string, values?: Record<string, string | number>) => `${key}${values ? JSON.stringify(values) : ""}`, message: (text: string) => `[${text}]` };
+  const texts = {
+    t: (key: string, values?: Record<string, string | number>) => `${key}${values ? JSON.stringify(values) : ""}`,
+    message: (text: string) => `[${text}]`,
+  };
   const session = {
     room: { name: "Gallery" },
     boxes: [
@@ -101,7 +110,15 @@ describe("quick search items", () => {
     ],
     floorPlan: {
       wallPosters: [
-        { id: "p1", kind: "internet_world", title: "", badge: "Next", body: null, altText: "door", sourceBox: undefined },
+        {
+          id: "p1",
+          kind: "internet_world",
+          title: "",
+          badge: "Next",
+          body: null,
+          altText: "door",
+          sourceBox: undefined,
+        },
       ],
     },
   } as unknown as InternetSession;

@@ -67,14 +67,12 @@ export function stepMapZoom(zoom: number, direction: 1 | -1): number {
 }
 
 export type PosterLaunch =
-  | { type: "load"; url: string }
-  | { type: "openBox"; boxId: string }
-  | { type: "display" }
-  | { type: "inactive" };
+  { type: "load"; url: string } | { type: "openBox"; boxId: string } | { type: "display" } | { type: "inactive" };
 
 /** What launching a poster does in a public world: website, terminal and program posters stay inactive. */
 export function posterLaunch(poster: Pick<InternetPoster, "kind" | "internetTargetUrl" | "sourceBox">): PosterLaunch {
-  if (poster.kind === "internet_world" && poster.internetTargetUrl) return { type: "load", url: poster.internetTargetUrl };
+  if (poster.kind === "internet_world" && poster.internetTargetUrl)
+    return { type: "load", url: poster.internetTargetUrl };
   if (poster.kind === "source" && poster.sourceBox) return { type: "openBox", boxId: poster.sourceBox.id };
   if (poster.kind === "display") return { type: "display" };
   return { type: "inactive" };
@@ -170,7 +168,13 @@ export function quickSearchItems(
         keywords: "open folder entry",
       });
     for (const entry of view.files)
-      items.push({ id: `file-entry:${entry.id}`, kind: "File", label: entry.name, detail, keywords: "open file entry" });
+      items.push({
+        id: `file-entry:${entry.id}`,
+        kind: "File",
+        label: entry.name,
+        detail,
+        keywords: "open file entry",
+      });
   }
   return items;
 }
