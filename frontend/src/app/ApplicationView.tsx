@@ -910,7 +910,10 @@ export function ApplicationView({
     unpacked: openItems.opened.unpacked,
     onLaunchPoster: (posterId) => {
       const poster = state.floorPlan?.wallPosters?.find((candidate) => candidate.id === posterId);
+      const internetAddress = (poster as { internetTargetUrl?: string | null } | undefined)?.internetTargetUrl;
       if (poster?.kind === "program") void programPortal.launch(posterId);
+      else if (poster?.kind === "internet_world" && internetAddress)
+        void internet.enterInternetWorld(internetAddress, "poster");
       else void openItems.launchPoster(posterId);
     },
     onDoorDoubleClick: (segmentId) => teleports.walkThroughDoor(segmentId),
