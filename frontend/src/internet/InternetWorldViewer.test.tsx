@@ -1,4 +1,4 @@
-import { act } from "react";
+import { act, StrictMode } from "react";
 import { createRoot, type Root } from "react-dom/client";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 
@@ -84,19 +84,22 @@ const website = {
   loadedChunkIds: [],
 };
 
-async function render(fake: InternetClient, onExit = vi.fn()) {
+async function render(fake: InternetClient, onExit = vi.fn(), strict = false) {
+  const Wrap = strict ? StrictMode : ({ children }: { children: React.ReactNode }) => <>{children}</>;
   await act(async () => {
     root.render(
-      <TextsContext.Provider value={{ t: translate, message: (text) => translateMessage(text) }}>
-        <InternetWorldViewer
-          address="https://news.example/"
-          onExit={onExit}
-          preferences={preferences()}
-          setters={setters}
-          playCue={() => {}}
-          client={fake}
-        />
-      </TextsContext.Provider>,
+      <Wrap>
+        <TextsContext.Provider value={{ t: translate, message: (text) => translateMessage(text) }}>
+          <InternetWorldViewer
+            address="https://news.example/"
+            onExit={onExit}
+            preferences={preferences()}
+            setters={setters}
+            playCue={() => {}}
+            client={fake}
+          />
+        </TextsContext.Provider>
+      </Wrap>,
     );
   });
   return onExit;
@@ -145,5 +148,17 @@ describe("InternetWorldViewer", () => {
     expect(container.querySelector("[role=alert]")).toBeNull();
     await act(async () => button("Open 2D page").click());
     expect(container.textContent).toContain("The source page opened in your default browser.");
+  });
+
+  it("a development double mount loads once and closes nothing; unmounting closes the shown session", async () => {
+    const { fake, calls } = client(() => Promise.resolve(website));
+    await render(fake, vi.fn(), true);
+    await act(async () => await new Promise((resolve) => setTimeout(resolve, 60)));
+    expect(calls.filter((c) => c.startsWith("load "))).toHaveLength(1);
+    expect(calls.filter((c) => c.startsWith("close "))).toHaveLength(0);
+    expect(container.querySelector(".room-scene")).not.toBeNull();
+    await act(async () => root.render(<></>));
+    await act(async () => await Promise.resolve());
+    expect(calls).toContain('close {"sessionId":"s1"}');
   });
 });

@@ -145,7 +145,7 @@ export default function InternetWorldViewer({
   }, [controller]);
 
   useEffect(() => {
-    void controller.load(address, "initial");
+    controller.show(address);
   }, [controller, address]);
 
   useEffect(() => {

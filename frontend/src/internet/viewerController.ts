@@ -146,6 +146,7 @@ export class InternetViewerController {
   private chunkNumber = 0;
   private teleportId = 0;
   private pose: PlayerPose | null = null;
+  private givenAddress: string | null = null;
 
   constructor(private readonly ports: ViewerPorts) {}
 
@@ -227,6 +228,14 @@ export class InternetViewerController {
     await this.ports.settle();
   }
 
+  /** The address the viewer was given: loaded once, and again whenever it changes (a development double
+   *  mount gives the same address twice). */
+  show(address: string): void {
+    if (address === this.givenAddress) return;
+    this.givenAddress = address;
+    void this.load(address, "initial");
+  }
+
   async load(address: string, mode: LoadMode = "initial", shortened: readonly string[] = []): Promise<void> {
     if (this.disposed) return;
     const mine = ++this.loadNumber;
@@ -251,7 +260,7 @@ export class InternetViewerController {
         this.ports.exit("room");
         return;
       }
-      this.show(session, mode, shortened);
+      this.showSession(session, mode, shortened);
     } catch (failure) {
       if (this.disposed || mine !== this.loadNumber) return;
       const intent = this.cancelIntent;
@@ -268,7 +277,7 @@ export class InternetViewerController {
     }
   }
 
-  private show(session: InternetSession, mode: LoadMode, shortened: readonly string[]): void {
+  private showSession(session: InternetSession, mode: LoadMode, shortened: readonly string[]): void {
     const previous = this.state;
     let backList = previous.backList;
     if (mode === "forward" && previous.session && previous.sourceUrl) backList = [...backList, previous.sourceUrl];
