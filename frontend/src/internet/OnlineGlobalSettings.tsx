@@ -115,7 +115,7 @@ export function OnlineGlobalSettings({ preferences: prefs, setters, onClose }: O
             <option value="nl">Nederlands</option>
           </select>
         </label>
-        <div className="vt-actions" role="group" aria-label={message("Theme")}>
+        <div className="vt-actions" role="group" aria-label={t("settings.interfaceTheme")}>
           {(["light", "dark"] as const).map((theme) => (
             <button
               key={theme}
@@ -164,8 +164,8 @@ export function OnlineGlobalSettings({ preferences: prefs, setters, onClose }: O
           />
         </label>
         <p className="vt-settings-hint">
-          {t("onlineGlobalSettings.hold")} , {message("or")} {t("onlineGlobalSettings.pageup")}{" "}
-          {t("onlineGlobalSettings.toTurnLeftOr")} . {message("or")} {t("onlineGlobalSettings.pagedown")}{" "}
+          {t("onlineGlobalSettings.hold")} , / {t("onlineGlobalSettings.pageup")}{" "}
+          {t("onlineGlobalSettings.toTurnLeftOr")} . / {t("onlineGlobalSettings.pagedown")}{" "}
           {t("onlineGlobalSettings.toTurnRight")}
         </p>
         <label>
