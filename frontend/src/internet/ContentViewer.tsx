@@ -6,6 +6,7 @@ import { lazy, Suspense, useEffect, useRef } from "react";
 import { mediaAddress } from "../client";
 import { useTexts } from "../app/texts";
 import type { InternetContent } from "./types";
+import "../readers/readers.css";
 
 const PdfDocumentReader = lazy(() => import("../readers/PdfDocumentReader"));
 

@@ -307,6 +307,12 @@ describe("chunk streaming", () => {
     expect(pending("loadInternetWorldChunks")).toHaveLength(1);
   });
 
+  it("a teleport into another neighbourhood asks for its chunks, as the room does not report it", async () => {
+    const { controller, last } = await showing(world());
+    controller.teleport({ x: 40, z: 0, yaw: 0 });
+    expect(last("loadInternetWorldChunks").args).toEqual({ sessionId: "a", chunkIds: ["c1", "c2", "c3"] });
+  });
+
   it("drops a chunk result for a session that was replaced", async () => {
     const { controller, last } = await showing(world());
     controller.poseChanged({ x: -8, z: 0, yaw: 0 });

@@ -352,6 +352,10 @@ export class InternetViewerController {
   poseChanged(pose: PlayerPose): void {
     this.pose = pose;
     if (this.state.panel === "map") this.set({ mapPose: pose });
+    this.streamChunks(pose);
+  }
+
+  private streamChunks(pose: PlayerPose): void {
     const session = this.state.session;
     if (!session) return;
     const wanted = chunkRequest(session, pose, this.state.chunkKey);
@@ -477,10 +481,7 @@ export class InternetViewerController {
     const session = this.state.session;
     if (!session) return;
     const pose = arrivalPose(wished, session.room.gridWidth, session.room.gridDepth, this.walkable(session));
-    this.pose = pose;
-    this.teleportId += 1;
-    this.set({ teleport: { id: this.teleportId, pose } });
-    this.ports.playCue("teleport");
+    this.moveTo(pose);
   }
 
   teleportToEntry(): void {
@@ -637,12 +638,14 @@ export class InternetViewerController {
     }
   }
 
-  /** A teleport to a spot already known to be free. */
+  /** A teleport to a spot already known to be free. The room does not report a teleported pose back, so
+   *  the chunks of the new place are asked for here. */
   private moveTo(pose: PlayerPose): void {
     this.pose = pose;
     this.teleportId += 1;
     this.set({ teleport: { id: this.teleportId, pose } });
     this.ports.playCue("teleport");
+    this.streamChunks(pose);
   }
 
   /** The folder keyboard, panel keys, Escape, T and Enter on a selected box; true when the key was taken. */
