@@ -469,6 +469,60 @@ describe("folders, content and posters", () => {
   });
 });
 
+describe("posters and panel keys", () => {
+  const withPosters = () => {
+    const world = session("a");
+    world.floorPlan.wallPosters = [
+      { id: "art", kind: "display", title: "Art", segmentId: "s", coveredSegmentIds: [], revision: 1 },
+      {
+        id: "next",
+        kind: "internet_world",
+        internetTargetUrl: "https://next.example/world.json",
+        title: "Next",
+        segmentId: "s",
+        coveredSegmentIds: [],
+        revision: 1,
+      },
+    ] as never;
+    return world;
+  };
+
+  it("a display poster opens the poster viewer; an internet poster loads its world forward", async () => {
+    const { controller, last } = await showing(withPosters());
+    controller.launchPoster("art");
+    expect(controller.getState().poster?.id).toBe("art");
+    expect(controller.handleKey(key("Escape"))).toBe(true);
+    expect(controller.getState().poster).toBeNull();
+    controller.launchPoster("next");
+    await flush();
+    expect(last("loadInternetWorld").args.url).toBe("https://next.example/world.json");
+    last("loadInternetWorld").resolve(session("b"));
+    await flush();
+    expect(controller.getState().backList).toEqual(["https://a.example/world.json"]);
+  });
+
+  it("with content open only F3 acts; the open panel's key closes it; Q leaves to the world selector", async () => {
+    const { controller, last, exit } = await showing(withPosters());
+    controller.launchPoster("art");
+    expect(controller.handleKey(key("KeyM"))).toBe(false);
+    expect(controller.handleKey(key("F3", { inTextField: true }))).toBe(true);
+    expect(controller.getState().panel).toBe("quickSearch");
+    expect(controller.handleKey(key("KeyM", { inTextField: true }))).toBe(false);
+    controller.handleKey(key("KeyM"));
+    expect(controller.getState().panel).toBe("map");
+    const looks = controller.getState().lookRequest;
+    controller.handleKey(key("KeyM"));
+    expect(controller.getState().panel).toBeNull();
+    expect(controller.getState().lookRequest).toBe(looks + 1);
+    controller.closePoster();
+    controller.handleKey(key("KeyQ"));
+    await flush();
+    last("closeInternetWorld").resolve(null);
+    await flush();
+    expect(exit).toHaveBeenCalledWith("worldSelector");
+  });
+});
+
 describe("unmounting", () => {
   it("a remount by the next microtask keeps the session; a real unmount cancels and closes", async () => {
     const { controller, last, pending } = await showing(session("a"));
