@@ -100,7 +100,8 @@ std::string content_security_policy_for(std::span<const PackedAsset> table, bool
     policy += "img-src 'self' data:" + std::string(kMedia) + "; ";
     policy += "media-src 'self'" + std::string(kMedia) + "; ";
     policy += "font-src 'self'; ";
-    policy += "connect-src 'self' ipc: http://ipc.localhost vantarel-source: http://vantarel-source.localhost";
+    // pdf.js fetches the ranges of an internet world's PDF from the media scheme.
+    policy += "connect-src 'self' ipc: http://ipc.localhost" + std::string(kMedia);
     if (development) policy += " http://localhost:1420 ws://localhost:1420";
     return policy;
 }

@@ -138,7 +138,8 @@ constexpr const char* kPolicyWithoutScripts =
     "media-src 'self' vantarel-media: http://vantarel-media.localhost vantarel-source: "
     "http://vantarel-source.localhost; "
     "font-src 'self'; "
-    "connect-src 'self' ipc: http://ipc.localhost vantarel-source: http://vantarel-source.localhost";
+    "connect-src 'self' ipc: http://ipc.localhost vantarel-media: http://vantarel-media.localhost "
+    "vantarel-source: http://vantarel-source.localhost";
 
 TEST(ContentSecurityPolicy, GoldenTextWithScriptDigestsInTableOrder) {
     std::vector<PackedAsset> table{{"/assets/a.js", "", 0, "AAAA"},
@@ -155,7 +156,8 @@ TEST(ContentSecurityPolicy, DevelopmentPolicyAddsOnlyTheDevServerToConnectSrc) {
     std::string production = content_security_policy();
     std::string development = development_content_security_policy();
     EXPECT_EQ(development, production + " http://localhost:1420 ws://localhost:1420");
-    EXPECT_TRUE(production.ends_with("connect-src 'self' ipc: http://ipc.localhost vantarel-source: "
+    EXPECT_TRUE(production.ends_with("connect-src 'self' ipc: http://ipc.localhost vantarel-media: "
+                                     "http://vantarel-media.localhost vantarel-source: "
                                      "http://vantarel-source.localhost"));
 }
 

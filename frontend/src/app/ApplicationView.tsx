@@ -46,6 +46,9 @@ import type { ViewedPoster } from "../readers/PosterViewer";
 import type { RoomDialog } from "../dialogs/RoomDialogSlot";
 import { useTeleports } from "./useTeleports";
 import { type ProgramPortal, useProgramPortal } from "./useProgramPortal";
+import { type InternetTransition, useInternetTransition } from "./useInternetTransition";
+import { Logo } from "./Logo";
+import { TERMINAL_SESSIONS_ENDED_EVENT } from "../terminal/TerminalSessionController";
 
 const RoomStage = lazy(() => import("./RoomStage"));
 const HelpPage = lazy(() => import("./HelpPage"));
@@ -53,6 +56,7 @@ const FloorPlanEditor = lazy(() => import("../plan/FloorPlanEditor"));
 const WorldSelector = lazy(() => import("../worlds/WorldSelector"));
 const SettingsPage = lazy(() => import("../settings/SettingsPage"));
 const RoomDialogSlot = lazy(() => import("../dialogs/RoomDialogSlot"));
+const InternetWorldViewer = lazy(() => import("../internet/InternetWorldViewer"));
 
 export const NOTICE_DURATION_MS = 3500;
 export const LOCAL_NOTICE_DURATION_MS = 4200;
@@ -146,6 +150,8 @@ export function ApplicationView({
     void store.getState().initialize();
   }, [store]);
 
+  // The way into public internet worlds; doors, portals, posters and quick search enter through it.
+  const internetRef = useRef<InternetTransition | null>(null);
   const teleports = useTeleports({
     store,
     playCue,
@@ -155,6 +161,7 @@ export function ApplicationView({
       entry.recordPose(pose);
     },
     openWorld: (worldId) => void entry.open(worldId),
+    enterInternet: (address) => void internetRef.current?.enterInternetWorld(address, "door"),
   });
   const teleportsRef = useRef(teleports);
   teleportsRef.current = teleports;
@@ -189,6 +196,37 @@ export function ApplicationView({
   programPortalRef.current = programPortal;
   const workspaceRef = useRef(openItems);
   workspaceRef.current = openItems;
+
+  const internet = useInternetTransition({
+    pauseRecording: () => entry.pauseForInternet(),
+    resumeRecording: () => entry.resumeAfterInternet(),
+    leaveLocalRoom: () => {
+      dispatch({ type: "worldChanged" });
+      dispatch({ type: "closeDialog" });
+      dispatch({ type: "closePanel" });
+      if (viewRef.current.dropRequest) cancelDrop(viewRef.current.dropRequest.dropId, null);
+      managedDispatch({ type: "close" });
+      teleportsRef.current.closeUnlock();
+      store.getState().selectBox(null);
+      // Terminal sessions end with the local room; their items ask for a restart when it comes back.
+      const controller = workspaceRef.current.controller;
+      for (const item of controller.state.items.values())
+        if (item.viewerState.kind === "terminal")
+          controller.updateViewerState(item.id, { kind: "terminal", needsRestart: true }, true);
+      window.dispatchEvent(new Event(TERMINAL_SESSIONS_ENDED_EVENT));
+    },
+    returnToRoom: (target) => {
+      const pose = teleportsRef.current.pose.current;
+      if (pose) setTeleport((current) => ({ id: (current?.id ?? 0) + 1, pose }));
+      if (target === "worldSelector") dispatch({ type: "togglePanel", panel: "worldSelector" });
+      dispatch({ type: "resumeLook" });
+      void store.getState().refreshUndoStatus();
+    },
+  });
+  internetRef.current = internet;
+  const internetShown = internet.transitioning || internet.address !== null;
+  const internetShownRef = useRef(internetShown);
+  internetShownRef.current = internetShown;
 
   // F5 never reloads the page.
   useEffect(() => {
@@ -651,7 +689,8 @@ export function ApplicationView({
   // The view's keys act before the room's (capture phase) and stop the event when they act.
   useEffect(() => {
     const onKey = (event: KeyboardEvent) => {
-      if (event.defaultPrevented) return;
+      // While an internet world is shown its viewer has the keys.
+      if (event.defaultPrevented || internetShownRef.current) return;
       // The open-items list and F6 act before the room's keys.
       if (workspaceRef.current.controller.handleKey(event)) {
         event.preventDefault();
@@ -873,7 +912,10 @@ export function ApplicationView({
     unpacked: openItems.opened.unpacked,
     onLaunchPoster: (posterId) => {
       const poster = state.floorPlan?.wallPosters?.find((candidate) => candidate.id === posterId);
+      const internetAddress = (poster as { internetTargetUrl?: string | null } | undefined)?.internetTargetUrl;
       if (poster?.kind === "program") void programPortal.launch(posterId);
+      else if (poster?.kind === "internet_world" && internetAddress)
+        void internet.enterInternetWorld(internetAddress, "poster");
       else void openItems.launchPoster(posterId);
     },
     onDoorDoubleClick: (segmentId) => teleports.walkThroughDoor(segmentId),
@@ -903,6 +945,7 @@ export function ApplicationView({
     },
     onCeilingClick: () => dispatch({ type: "openDialog", dialog: { kind: "ceiling" } }),
     onGroundDoubleClick: (pose) => teleports.teleport(pose),
+    onInternetPortalEnter: (address) => void internet.enterInternetWorld(address, "portal"),
   };
 
   const openWorld = useCallback(
@@ -934,6 +977,63 @@ export function ApplicationView({
     ? (state.rooms.find((room) => room.id === passwordWorldId) ??
       state.availableWorlds.find((world) => world.id === passwordWorldId) ?? { id: passwordWorldId, name: "" })
     : null;
+
+  // While an internet world is entered or shown, it replaces the whole interface.
+  if (internet.transitioning) {
+    return (
+      <TextsContext.Provider value={boundTexts}>
+        <main className="vt-screen vt-dark" aria-busy="true" data-internet-origin={internet.origin ?? undefined}>
+          <Logo tone="dark" />
+          <div className="vt-spinner" aria-hidden="true" />
+          <h1>{boundTexts.message("Preparing the internet portal…")}</h1>
+          <p>
+            {boundTexts.message(
+              "Vantarel is finishing the local room transition before any public world is contacted.",
+            )}
+          </p>
+        </main>
+      </TextsContext.Provider>
+    );
+  }
+  if (internet.address !== null) {
+    const prefs = state.preferences;
+    const s = store.getState();
+    return (
+      <TextsContext.Provider value={boundTexts}>
+        {prefs ? (
+          <Suspense
+            fallback={
+              <main className="vt-screen vt-dark" aria-busy="true">
+                <Logo tone="dark" />
+                <p>{boundTexts.message("Loading the internet world viewer…")}</p>
+              </main>
+            }
+          >
+            <InternetWorldViewer
+              address={internet.address}
+              onExit={internet.exitInternetWorld}
+              preferences={prefs}
+              playCue={playCue}
+              setters={{
+                setLanguage: s.setLanguage,
+                setAppearanceTheme: s.setAppearanceTheme,
+                setWalkSpeed: s.setWalkSpeed,
+                setKeyboardLookSpeed: s.setKeyboardLookSpeed,
+                setFieldOfView: s.setFieldOfView,
+                setSoundEnabled: s.setSoundEnabled,
+                setLightingPreferences: s.setLightingPreferences,
+              }}
+            />
+          </Suspense>
+        ) : (
+          <main className="vt-screen vt-dark">
+            <Logo tone="dark" />
+            <p>{boundTexts.message("Preparing global Vantarel settings…")}</p>
+          </main>
+        )}
+      </TextsContext.Provider>
+    );
+  }
 
   let screen;
   if (state.loading) {

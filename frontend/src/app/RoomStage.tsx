@@ -36,6 +36,7 @@ export type RoomInteraction = Pick<
   | "onPosterContext"
   | "onCeilingClick"
   | "unlockedDoorIds"
+  | "onInternetPortalEnter"
 >;
 
 export interface RoomStageProps {

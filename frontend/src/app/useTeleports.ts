@@ -25,6 +25,8 @@ export interface TeleportOptions {
   move(pose: PlayerPose): void;
   /** Opens another local world (a door's portal target). */
   openWorld(worldId: string): void;
+  /** Enters a public internet world (a door's internet address). */
+  enterInternet?(address: string): void;
 }
 
 function segmentsOf(store: InterfaceStore) {
@@ -33,7 +35,7 @@ function segmentsOf(store: InterfaceStore) {
   return shownRoomSegments(room, floorPlan);
 }
 
-export function useTeleports({ store, playCue, notify, move, openWorld }: TeleportOptions) {
+export function useTeleports({ store, playCue, notify, move, openWorld, enterInternet }: TeleportOptions) {
   const pose = useRef<PlayerPose | null>(null);
   const [pendingUnlock, setPendingUnlock] = useState<PendingUnlock | null>(null);
   // Doors unlocked in this run of the interface, each for its lock's duration (a new unlock restarts it).
@@ -97,7 +99,10 @@ export function useTeleports({ store, playCue, notify, move, openWorld }: Telepo
       }
       const target = { x: place.x, z: place.z, yaw: from.yaw };
       const portal = (door as { portalTargetRoomId?: string | null }).portalTargetRoomId;
-      const followUp = portal ? () => openWorld(portal) : null;
+      const internet = (door as { internetTargetUrl?: string | null }).internetTargetUrl;
+      // An internet address takes precedence over a local portal target.
+      const followUp =
+        internet && enterInternet ? () => enterInternet(internet) : portal ? () => openWorld(portal) : null;
       const lock = (s.floorPlan.doorLocks ?? []).find((candidate) => candidate.segmentId === segmentId);
       if (
         lock &&
@@ -109,7 +114,7 @@ export function useTeleports({ store, playCue, notify, move, openWorld }: Telepo
       }
       teleport(target, followUp);
     },
-    [store, playCue, notify, teleport, openWorld],
+    [store, playCue, notify, teleport, openWorld, enterInternet],
   );
 
   /** The right answer: the door stays open for `seconds`, then the held-back move goes on (or nothing). */

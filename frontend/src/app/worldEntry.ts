@@ -72,6 +72,17 @@ export class WorldEntry {
     }
   }
 
+  // Before a public internet world is shown: recording stops and the last movement is saved.
+  async pauseForInternet(): Promise<void> {
+    this.recording = false;
+    await this.deps.poseSaver.flush();
+  }
+
+  // Back from the internet world: poses of the local world are recorded again.
+  resumeAfterInternet(): void {
+    this.recording = true;
+  }
+
   // Where to put the player when the shown world changed since the last placement; null otherwise.
   placement(): PlayerPose | null {
     const { room, floorPlan, boxes, loading } = this.deps.store.getState();

@@ -196,7 +196,7 @@ export const PlanView = memo(function PlanView(props: PlanViewProps) {
         return (
           <g
             key={s.id}
-            className={`vt-plan-segment vt-plan-${s.kind}${s.portalTargetRoomId ? " vt-plan-portal" : ""}`}
+            className={`vt-plan-segment vt-plan-${s.kind}${s.portalTargetRoomId || s.internetTargetUrl ? " vt-plan-portal" : ""}`}
             data-segment={s.id}
             data-kind={s.kind}
             onPointerDown={press(props.onSegmentPress && ((e) => props.onSegmentPress!(s, e)))}

@@ -34,7 +34,11 @@ export type SoundCue =
   | "delete"
   | "fileOpen"
   | "folderOpen"
-  | "zoom";
+  | "zoom"
+  // The internet world viewer's cues.
+  | "boxOpen"
+  | "collision"
+  | "doorOpen";
 
 export interface StoreServices {
   commands: StoreCommands;

@@ -32,7 +32,7 @@ export const enCatalog = {
   "app.findINCOMINGLandingPlace": "Find INCOMING landing place",
   "app.vantarelCouldNotInitializeTheMainWindow": "Vantarel could not initialize the main window.",
   "app.vantarelIsFinishingTheLocalRoomTransitionBefore":
-    "Vantarel is finishing the local room transition before any public world opens.",
+    "Vantarel is finishing the local room transition before any public world is contacted.",
   "app.goToINCOMING": "Go to INCOMING",
   "app.incoming": "INCOMING",
   "app.insideValue": "Inside {{value0}}",

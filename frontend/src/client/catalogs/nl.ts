@@ -31,7 +31,7 @@ export const nlCatalog = {
   "app.findINCOMINGLandingPlace": "INCOMING-landingsplaats zoeken",
   "app.vantarelCouldNotInitializeTheMainWindow": "Vantarel kon het hoofdvenster niet initialiseren.",
   "app.vantarelIsFinishingTheLocalRoomTransitionBefore":
-    "Vantarel rondt de overgang naar de lokale kamer af voordat een openbare wereld opent.",
+    "Vantarel rondt de overgang uit de lokale kamer af voordat er contact is met een openbare wereld.",
   "app.goToINCOMING": "Naar INCOMING",
   "app.incoming": "INCOMING",
   "app.insideValue": "In {{value0}}",
