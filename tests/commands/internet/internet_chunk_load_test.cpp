@@ -16,6 +16,9 @@ protected:
         std::map<std::string, std::string> files;
         for (int i = 0; i < 3; ++i) files["content/" + std::to_string(i) + ".txt"] = world.files[i];
         publish("/c/", world.manifest, files);
+        server.route("/c/" + world.chunk_document_uri,
+                     answer_with(http_answer(200, world.chunk_document,
+                                             "Content-Type: application/vnd.vantarel.world-chunk+json\r\n")));
         const auto view = load(site("/c/world.json"));
         session = text_of(view.root(), "sessionId");
         portal = text_of(view.root(), "returnPortalId");

@@ -35,9 +35,12 @@ inline const std::string kLoadInvalidContent =
 inline const std::string kLoadExpired = "This temporary internet-world session is no longer active.";
 inline const std::string kLoadTooLarge = "This world package exceeds Vantarel's safe content limits.";
 
-// Three chunks of 32 x 32 cells in a row; chunk i holds box i showing the file content/<i>.txt.
+// Three chunks of 32 x 32 cells in a row; chunk i holds box i showing the file content/<i>.txt. The
+// last chunk's entities stand in a chunk document of their own.
 struct ChunkedSite {
     WorldPackageManifest manifest;
+    std::string chunk_document_uri;
+    std::string chunk_document;
     std::vector<std::string> chunk_ids;
     std::vector<std::string> object_keys;
     std::vector<std::string> files;
@@ -87,6 +90,25 @@ inline ChunkedSite chunked_site() {
     if (!chunks) throw std::runtime_error("chunks");
     w.spatial_chunks = std::move(*chunks);
     for (const auto& chunk : *w.spatial_chunks) site.chunk_ids.push_back(chunk.id);
+    SpatialChunkBlueprint& last = w.spatial_chunks->back();
+    WorldChunkDocument document;
+    document.format = "vantarel.world-chunk";
+    document.format_version = m.format_version;
+    document.world_id = *w.id;
+    document.room_id = *w.room_id;
+    document.chunk_id = last.id;
+    document.objects.push_back(w.objects.back());
+    w.objects.pop_back();
+    site.chunk_document = document.canonical_bytes();
+    site.chunk_document_uri = "chunks/sha256-" + util::sha256_hex(site.chunk_document) + ".json";
+    last.uri = site.chunk_document_uri;
+    last.media_type = std::string(kChunkDocumentMediaType);
+    last.size_bytes = site.chunk_document.size();
+    last.sha256 = util::sha256_hex(site.chunk_document);
+    m.integrity->files.push_back({site.chunk_document_uri, std::string(kChunkDocumentMediaType),
+                                  site.chunk_document.size(), util::sha256_hex(site.chunk_document)});
+    std::sort(m.integrity->files.begin(), m.integrity->files.end(),
+              [](const auto& a, const auto& b) { return a.uri < b.uri; });
     package::testing::seal(m);
     site.manifest = std::move(m);
     return site;
