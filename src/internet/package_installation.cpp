@@ -7,6 +7,7 @@
 #include <zip.h>
 
 #include <algorithm>
+#include <unordered_set>
 #include <vector>
 
 #include "internet/chunk_view.hpp"
@@ -93,8 +94,12 @@ Result<void> unpack_file(zip_t* archive, zip_uint64_t index, std::uint64_t decla
     return {};
 }
 
+// Entries unpacked besides "content/" and "assets/posters/": the declared poster artwork, which
+// format version 5 stores hash-addressed directly below "assets/".
+using ArtworkNames = std::unordered_set<std::string>;
+
 Result<void> unpack_entry(zip_t* archive, zip_uint64_t index, const fs::path& package_folder,
-                          const std::atomic<bool>& cancel) {
+                          const ArtworkNames& artwork, const std::atomic<bool>& cancel) {
     VANTAREL_TRY(cancelled(cancel));
     const auto view = storage::read_zip_entry_view(archive, index, storage::ZipNameEncoding::Guess);
     if (!view) return fail(ErrorKind::InvalidWorldPackage);
@@ -103,7 +108,8 @@ Result<void> unpack_entry(zip_t* archive, zip_uint64_t index, const fs::path& pa
     std::string name = view->name;
     while (name.ends_with('/')) name.pop_back();
     if (name.empty()) return {};
-    if (!name.starts_with(kContentPrefix) && !name.starts_with(kPosterPrefix)) return {};
+    if (!name.starts_with(kContentPrefix) && !name.starts_with(kPosterPrefix) && !(!folder && artwork.contains(name)))
+        return {};
     if (view->is_link()) return fail(ErrorKind::UnsafeWorldPackage);
     const fs::path target = VANTAREL_TRY(package_target(package_folder, name, ErrorKind::UnsafeWorldPackage));
     if (folder) return make_folders(target);
@@ -130,9 +136,14 @@ Result<InstalledInternetWorld> install_internet_package(const fs::path& session_
         if (!opened) return fail(ErrorKind::InvalidWorldPackage);
         file.release();
         const storage::ZipArchive archive(opened);
+        ArtworkNames artwork;
+        for (const auto& asset : loaded.manifest.world.poster_assets.value_or(std::vector<PosterAssetBlueprint>{}))
+            if (auto location = poster_asset_location_error(asset, loaded.manifest.format_version))
+                artwork.insert(std::move(*location));
         const zip_int64_t count = zip_get_num_entries(archive.get(), 0);
         for (zip_int64_t index = 0; index < count; ++index)
-            VANTAREL_TRY(unpack_entry(archive.get(), static_cast<zip_uint64_t>(index), package_folder, cancel));
+            VANTAREL_TRY(
+                unpack_entry(archive.get(), static_cast<zip_uint64_t>(index), package_folder, artwork, cancel));
     }
     if (::unlink(package_file.c_str()) != 0) return fail(ErrorKind::InternetWorldCleanup);
     VANTAREL_TRY(cancelled(cancel));

@@ -167,8 +167,13 @@ protected:
     void publish(const std::string& folder, const WorldPackageManifest& manifest,
                  const std::map<std::string, std::string>& files) {
         server.route(folder + "world.json", answer_with(http_answer(200, manifest.to_pretty_json(), kWorldType)));
-        for (const auto& [uri, bytes] : files)
-            server.route(folder + uri, answer_with(http_answer(200, bytes, "Content-Type: text/plain\r\n")));
+        for (const auto& [uri, bytes] : files) {
+            std::string type = "text/plain";
+            if (manifest.integrity)
+                for (const auto& listed : manifest.integrity->files)
+                    if (listed.uri == uri) type = listed.media_type;
+            server.route(folder + uri, answer_with(http_answer(200, bytes, "Content-Type: " + type + "\r\n")));
+        }
     }
     void publish_archive(const std::string& path, const std::string& bytes) {
         server.route(path, answer_with(http_answer(200, bytes, "Content-Type: application/zip\r\n")));

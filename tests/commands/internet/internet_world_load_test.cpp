@@ -58,6 +58,53 @@ TEST_F(InternetWorldLoad, AFolderAddressInstallsItsIndexPackageAndAFailedLoadLea
     EXPECT_TRUE(converted().empty());
 }
 
+TEST_F(InternetWorldLoad, AnArchivesHashAddressedPosterArtworkIsUnpackedAndServed) {
+    using namespace records::world;
+    auto parts = archives::v5_package();
+    WorldPackageManifest& m = parts.manifest;
+    const std::string uri = "assets/sha256-" + util::sha256_hex(archives::kPng) + ".png";
+    SegmentBlueprint wall;
+    wall.key = "a1b2c3d4-0000-4000-8000-000000000002";
+    wall.grid_x = 12;
+    wall.span = 1;
+    wall.color = wall.negative_color = wall.positive_color = "#C0C0C0";
+    m.world.segments = {wall};
+    PosterAssetBlueprint asset{"a1b2c3d4-0000-4000-8000-0000000000aa", "", uri, "image/png", archives::kPng.size(), util::sha256_hex(archives::kPng), 4, 3};
+    m.world.poster_assets = std::vector{asset};
+    PosterBlueprint poster;
+    poster.key = "a1b2c3d4-0000-4000-8000-000000000003";
+    poster.segment_key = wall.key;
+    poster.kind = records::WallPosterKind::Display;
+    poster.title = "Art";
+    poster.covered_segment_keys = std::vector{wall.key};
+    PosterPresentationBlueprint presentation;
+    presentation.height_meters = 1;
+    presentation.vertical_center_meters = 1.5;
+    presentation.background_color = presentation.text_color = presentation.accent_color = "#123456";
+    presentation.asset_key = "a1b2c3d4-0000-4000-8000-0000000000aa";
+    presentation.image_alt = "A picture";
+    poster.presentation = presentation;
+    m.world.wall_posters = {poster};
+    auto chunks = package::build_spatial_chunks(*m.world.id, package::SpatialEntities::of(m.world));
+    ASSERT_TRUE(chunks);
+    m.world.spatial_chunks = std::move(*chunks);
+    m.integrity->files.push_back({uri, "image/png", archives::kPng.size(), util::sha256_hex(archives::kPng)});
+    std::sort(m.integrity->files.begin(), m.integrity->files.end(),
+              [](const auto& a, const auto& b) { return a.uri < b.uri; });
+    package::testing::seal(m);
+    parts.entries.push_back(RawZipEntry("assets/"));
+    parts.entries.push_back(archives::file_entry(uri, archives::kPng));
+    publish_archive("/art/index.vantarel", parts.writer().bytes());
+
+    const auto view = load(site("/art/"));
+    const json::Value& shown = view.root().find("floorPlan")->find("wallPosters")->as_array()[0];
+    const std::string media_url = text_of(shown, "mediaUrl");
+    ASSERT_EQ(media_url.rfind(kLoadMediaBase, 0), 0u) << media_url;
+    const auto served = service->serve({"GET", media_url, {}, {}});
+    EXPECT_EQ(served.status, 200);
+    EXPECT_EQ(std::string(served.body.begin(), served.body.end()), archives::kPng);
+}
+
 TEST_F(InternetWorldLoad, AMissingOrHtmlIndexFallsBackToTheFolderPageAndQueryPagesAreConvertedDirectly) {
     const auto missing = load(site("/f/"));
     EXPECT_EQ(text_of(missing.root(), "profile"), "website_fallback");
