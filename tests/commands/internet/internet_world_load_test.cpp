@@ -182,6 +182,27 @@ TEST_F(InternetWorldLoad, ACancelledDownloadAnswersAtOnceAndItsFolderGoesOnceThe
     EXPECT_EQ(text_of(next.root(), "profile"), "website_fallback");
 }
 
+TEST_F(InternetWorldLoad, ALoadCancelledWhileWaitingForTheOneBeforeItEndsAtItsRegistration) {
+    std::promise<void> asked;
+    server.route("/first/index.vantarel", [&](ServerExchange& exchange) {
+        asked.set_value();
+        (void)exchange.pause(500ms);
+        exchange.write(http_answer(404, "missing"));
+    });
+    auto first = std::async(std::launch::async, [&] { return call("load_internet_world", load_args(site("/first/"))); });
+    asked.get_future().wait();
+    const std::string waiting = util::Uuid::new_v7().to_string();
+    auto second = std::async(std::launch::async, [&] {
+        return error_message("load_internet_world", load_args(site("/f/"), waiting));
+    });
+    std::this_thread::sleep_for(100ms);  // the second load now waits for the first
+    ASSERT_TRUE(call("cancel_internet_world_load", R"({"requestId":")" + waiting + R"("})").resolved);
+    EXPECT_TRUE(first.get().resolved);  // the first is not affected
+    EXPECT_EQ(second.get(), kLoadCancelled);
+    EXPECT_EQ(converted(), (std::vector<std::string>{site("/first/index.vantarel") + " -> " + site("/first")}));
+    EXPECT_EQ(session_folders(), 1u);
+}
+
 TEST_F(InternetWorldLoad, ADownloadPastTheStepLimitFails) {
     auto settings = service->load_settings();
     settings.step_limit = 300ms;
