@@ -59,10 +59,10 @@ void installation(const fs::path& dir) {
         fs::copy_file(archive, package);
         const std::atomic<bool> cancel{false};
         ours = std::min(ours, seconds([&] {
-                            bench::must(internet::install_internet_package(folder->path(), package,
-                                                                           "https://bench.test/w/index.vantarel",
-                                                                           cancel, *service),
-                                        "install");
+                            bench::must(
+                                internet::install_internet_package(
+                                    folder->path(), package, "https://bench.test/w/index.vantarel", cancel, *service),
+                                "install");
                         }));
         const fs::path out = dir / ("unzipped" + std::to_string(round));
         theirs = std::min(theirs, seconds([&] {
@@ -73,9 +73,10 @@ void installation(const fs::path& dir) {
     }
     std::printf("of which reading and validating the package: %.3f s\n",
                 seconds([&] { bench::must(package::read_world_package_source(archive), "read"); }));
-    std::printf("install_internet_package, 1,000 files / 74 MB: %.3f s; unzip -q + fsync per file: %.3f s; "
-                "ratio %.2f (goal <= 1.3)\n",
-                ours, theirs, ours / theirs);
+    std::printf(
+        "install_internet_package, 1,000 files / 74 MB: %.3f s; unzip -q + fsync per file: %.3f s; "
+        "ratio %.2f (goal <= 1.3)\n",
+        ours, theirs, ours / theirs);
 }
 
 // Nine chunks of 32 x 32 cells, each in a chunk document of its own with one box; the first chunk's box
@@ -191,9 +192,10 @@ void chunk_load(const fs::path& dir) {
                         }));
         theirs = std::min(theirs, seconds([&] { run("find '" + tree.string() + "' -printf '%s %p\\n' > /dev/null"); }));
     }
-    std::printf("load_internet_world_chunks, 9 cached chunk documents, 10,100-entry tree: %.4f s; find -printf: "
-                "%.4f s; ratio %.2f (goal <= 4)\n",
-                ours, theirs, ours / theirs);
+    std::printf(
+        "load_internet_world_chunks, 9 cached chunk documents, 10,100-entry tree: %.4f s; find -printf: "
+        "%.4f s; ratio %.2f (goal <= 4)\n",
+        ours, theirs, ours / theirs);
 }
 
 }  // namespace

@@ -171,9 +171,10 @@ Result<InternetWorldSession> package_road(LoadRun& run, const std::shared_ptr<In
     if (!services.client) return fail(ErrorKind::InternetWorldNetwork);
     const fs::path target = run.holds().folder.path() / std::string(kDownloadedPackageName);
     const auto client = services.client;
-    const DownloadOutcome outcome = VANTAREL_TRY(run.registered<DownloadOutcome>(
-        settings.step_limit,
-        [client, normalized, target](auto cancel) { return client->download_public_file(normalized, target, cancel.get()); }));
+    const DownloadOutcome outcome =
+        VANTAREL_TRY(run.registered<DownloadOutcome>(settings.step_limit, [client, normalized, target](auto cancel) {
+            return client->download_public_file(normalized, target, cancel.get());
+        }));
     if (std::holds_alternative<NotPublished>(outcome)) return fall_back_to_page(run, settings, normalized);
     const Downloaded downloaded = std::get<Downloaded>(outcome);
     if (VANTAREL_TRY(looks_like_html(target))) {
@@ -220,10 +221,9 @@ bool names_package_file(const url::Url& address) {
 
 }  // namespace
 
-Result<records::InternetWorldSessionDto> load_internet_world_session(const std::shared_ptr<InternetWorldService>& service,
-                                                                     const InternetLoadServices& services,
-                                                                     std::string_view request_id,
-                                                                     std::string_view address) {
+Result<records::InternetWorldSessionDto> load_internet_world_session(
+    const std::shared_ptr<InternetWorldService>& service, const InternetLoadServices& services,
+    std::string_view request_id, std::string_view address) {
     const auto request = util::Uuid::parse(request_id);
     if (!request) return fail(ErrorKind::InvalidInternetWorldContent);
     const RunningLoadCount running(service->load_counter());

@@ -36,9 +36,8 @@ struct InternetLoadServices {
 };
 
 // Loads `address` for the request `request_id` and installs the new session; answers its view.
-Result<records::InternetWorldSessionDto> load_internet_world_session(const std::shared_ptr<InternetWorldService>& service,
-                                                                     const InternetLoadServices& services,
-                                                                     std::string_view request_id,
-                                                                     std::string_view address);
+Result<records::InternetWorldSessionDto> load_internet_world_session(
+    const std::shared_ptr<InternetWorldService>& service, const InternetLoadServices& services,
+    std::string_view request_id, std::string_view address);
 
 }  // namespace vantarel::internet

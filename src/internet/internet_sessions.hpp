@@ -30,8 +30,8 @@
 #include "platform/scheme_messages.hpp"
 #include "records/commands/media_records.hpp"
 #include "storage/database/write_gate.hpp"
-#include "util/local_access_gate.hpp"
 #include "url/url.hpp"
+#include "util/local_access_gate.hpp"
 #include "util/uuid.hpp"
 
 namespace vantarel::internet {

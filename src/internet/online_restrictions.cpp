@@ -195,7 +195,8 @@ std::optional<rules::Cell> return_portal_cell(rules::RoomSize room, std::int32_t
                                               std::span<const rules::PlanSegmentPlacement> walls,
                                               std::span<const records::StorageContainerDto> containers) {
     std::vector<std::tuple<std::int64_t, std::int32_t, std::int32_t>> candidates;
-    candidates.reserve(static_cast<std::size_t>(std::max(room.width, 0)) * static_cast<std::size_t>(std::max(room.depth, 0)));
+    candidates.reserve(static_cast<std::size_t>(std::max(room.width, 0)) *
+                       static_cast<std::size_t>(std::max(room.depth, 0)));
     for (std::int32_t x = 0; x < room.width; ++x)
         for (std::int32_t z = 0; z < room.depth; ++z) {
             const std::int64_t dx = std::int64_t{x} - ex;

@@ -88,8 +88,9 @@ Result<void> unpack_file(zip_t* archive, zip_uint64_t index, std::uint64_t decla
     out.reset();
     // A repeated entry, or a file where a folder was unpacked, finds its name taken.
     const auto moved = platform::rename_no_replace(temp, target);
-    if (!moved) return fail(moved.error().kind() == IoKind::AlreadyExists ? ErrorKind::UnsafeWorldPackage
-                                                                                 : ErrorKind::InternetWorldNetwork);
+    if (!moved)
+        return fail(moved.error().kind() == IoKind::AlreadyExists ? ErrorKind::UnsafeWorldPackage
+                                                                  : ErrorKind::InternetWorldNetwork);
     sibling.keep = true;
     return {};
 }
@@ -200,13 +201,14 @@ Result<InstalledInternetWorld> install_internet_package(const fs::path& session_
         installed.tables.object_roots[object.key] = sources.back().root_entry_id;
     }
 
-    records::InternetWorldSessionDto record = VANTAREL_TRY(apply_online_restrictions(
-        manifest, installed.session_id, std::move(source_url), object_ids, std::move(sources), installed.poster_assets));
+    records::InternetWorldSessionDto record =
+        VANTAREL_TRY(apply_online_restrictions(manifest, installed.session_id, std::move(source_url), object_ids,
+                                               std::move(sources), installed.poster_assets));
     if (!world.spatial_chunks) return fail(ErrorKind::InvalidWorldPackage);
     const std::vector<SpatialChunkBlueprint>& chunks = *world.spatial_chunks;
     record.spatial_chunks = chunk_bounds(chunks);
-    const auto selected = select_initial_chunks(chunks, world.entry_pose.x, world.entry_pose.z, world.grid_width,
-                                                world.grid_depth);
+    const auto selected =
+        select_initial_chunks(chunks, world.entry_pose.x, world.entry_pose.z, world.grid_width, world.grid_depth);
     installed.initial_view = build_chunk_view(record, selected, true);
     installed.initial_view.loaded_chunk_ids.clear();
     for (const auto& chunk : selected) installed.initial_view.loaded_chunk_ids.push_back(chunk.id);

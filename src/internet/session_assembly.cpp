@@ -48,8 +48,9 @@ std::vector<records::SpatialChunkDto> chunk_bounds(const std::vector<SpatialChun
     return bounds;
 }
 
-Result<InternetWorldSession> assemble_internet_world_session(const WorldDocument& document, const fs::path& session_folder,
-                                                             const HttpsClient& client, InternetWorldService& service,
+Result<InternetWorldSession> assemble_internet_world_session(const WorldDocument& document,
+                                                             const fs::path& session_folder, const HttpsClient& client,
+                                                             InternetWorldService& service,
                                                              const std::atomic<bool>& cancel) {
     const std::string_view body(reinterpret_cast<const char*>(document.body->data()), document.length);
     auto parsed = WorldPackageManifest::from_json_bytes(body);
@@ -80,8 +81,7 @@ Result<InternetWorldSession> assemble_internet_world_session(const WorldDocument
     }
 
     for (const SourceBlueprint& source : manifest.world.sources) {
-        if (source.kind != records::SourceKind::Directory ||
-            source.availability != SourceAvailability::Included)
+        if (source.kind != records::SourceKind::Directory || source.availability != SourceAvailability::Included)
             continue;
         const std::string location = VANTAREL_TRY(source_location_error(source, manifest.format_version));
         VANTAREL_TRY(make_folder(
@@ -106,7 +106,8 @@ Result<InternetWorldSession> assemble_internet_world_session(const WorldDocument
     session.package_role = "world";
     const auto sources = VANTAREL_TRY(catalogue_chunk_sources(content, package_folder, session, cancel));
 
-    for (const PosterAssetBlueprint& asset : content.world.poster_assets.value_or(std::vector<PosterAssetBlueprint>{})) {
+    for (const PosterAssetBlueprint& asset :
+         content.world.poster_assets.value_or(std::vector<PosterAssetBlueprint>{})) {
         const std::string location = VANTAREL_TRY(poster_asset_location_error(asset, content.format_version));
         const auto declared = by_uri.find(location);
         if (declared == by_uri.end()) return fail(ErrorKind::InvalidInternetWorldContent);
@@ -136,9 +137,8 @@ Result<InternetWorldSession> assemble_internet_world_session(const WorldDocument
         session.poster_assets[asset.key] = {id, service.media_address(session.session_id, id)};
     }
 
-    records::InternetWorldSessionDto view =
-        VANTAREL_TRY(apply_online_restrictions(content, session.session_id, source_url->href(),
-                                               object_ids_of(content.world), sources, session.poster_assets));
+    records::InternetWorldSessionDto view = VANTAREL_TRY(apply_online_restrictions(
+        content, session.session_id, source_url->href(), object_ids_of(content.world), sources, session.poster_assets));
     view.spatial_chunks = chunk_bounds(all_chunks);
     for (const auto& chunk : selected) view.loaded_chunk_ids.push_back(chunk.id);
     for (const auto& chunk : all_chunks) session.chunks.insert_or_assign(chunk.id, chunk);

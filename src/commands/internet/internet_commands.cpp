@@ -4,8 +4,8 @@
 #include <optional>
 #include <string>
 
-#include "dispatch/command_answers.hpp"
 #include "dispatch/blocking_pool.hpp"
+#include "dispatch/command_answers.hpp"
 #include "dispatch/command_call.hpp"
 #include "internet/chunk_loading.hpp"
 #include "internet/internet_load.hpp"

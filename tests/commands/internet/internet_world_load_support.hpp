@@ -183,7 +183,8 @@ protected:
         return static_cast<std::size_t>(std::distance(fs::directory_iterator(service->session_root()), {}));
     }
     fs::path open_folder(std::string_view id) {
-        return service->read_session(id, [](const internet::InternetWorldSession& s) { return s.session_folder.path(); })
+        return service
+            ->read_session(id, [](const internet::InternetWorldSession& s) { return s.session_folder.path(); })
             .value_or(fs::path());
     }
     static std::string text_of(const json::Value& value, std::string_view key) {

@@ -45,8 +45,7 @@ TEST_F(InternetWorldLoad, AFolderAddressInstallsItsIndexPackageAndAFailedLoadLea
     const fs::path folder = open_folder(session);
     EXPECT_FALSE(fs::exists(folder / "world.vantarel"));
     EXPECT_TRUE(fs::is_regular_file(folder / "package" / archives::kContentUri));
-    EXPECT_EQ(content_text(session, package::testing::kObjectKey, first_source_root(view.root())),
-              archives::kContent);
+    EXPECT_EQ(content_text(session, package::testing::kObjectKey, first_source_root(view.root())), archives::kContent);
     sessions->take();
 
     // A missing package other than an index has no page to fall back to.
@@ -69,7 +68,8 @@ TEST_F(InternetWorldLoad, AnArchivesHashAddressedPosterArtworkIsUnpackedAndServe
     wall.span = 1;
     wall.color = wall.negative_color = wall.positive_color = "#C0C0C0";
     m.world.segments = {wall};
-    PosterAssetBlueprint asset{"a1b2c3d4-0000-4000-8000-0000000000aa", "", uri, "image/png", archives::kPng.size(), util::sha256_hex(archives::kPng), 4, 3};
+    PosterAssetBlueprint asset{"a1b2c3d4-0000-4000-8000-0000000000aa", "", uri, "image/png", archives::kPng.size(),
+                               util::sha256_hex(archives::kPng),       4,  3};
     m.world.poster_assets = std::vector{asset};
     PosterBlueprint poster;
     poster.key = "a1b2c3d4-0000-4000-8000-000000000003";
@@ -155,7 +155,8 @@ TEST_F(InternetWorldLoad, ACancellationBeforeTheLoadRegistersEndsItWithoutAFolde
     EXPECT_TRUE(converted().empty());
     EXPECT_TRUE(sessions->entries().empty());
     // Remembered once: the same identifier loads the next time.
-    EXPECT_EQ(text_of(ok("load_internet_world", load_args(site("/f/"), request)).root(), "profile"), "website_fallback");
+    EXPECT_EQ(text_of(ok("load_internet_world", load_args(site("/f/"), request)).root(), "profile"),
+              "website_fallback");
     EXPECT_EQ(error_message("load_internet_world", R"({"requestId":"nope","url":"https://site.test/"})"),
               kLoadInvalidContent);
 }
@@ -168,10 +169,12 @@ TEST_F(InternetWorldLoad, ACancelledDownloadAnswersAtOnceAndItsFolderGoesOnceThe
         (void)exchange.pause(10s);
     });
     const std::string request = util::Uuid::new_v7().to_string();
-    auto loading = std::async(std::launch::async, [&] {
-        return error_message("load_internet_world", load_args(site("/slow/"), request));
-    });
+    auto loading = std::async(std::launch::async,
+                              [&] { return error_message("load_internet_world", load_args(site("/slow/"), request)); });
     asked.get_future().wait();
+    // Local commands are refused while the load runs.
+    EXPECT_EQ(error_message("get_startup_index"),
+              "Local Vantarel data and native actions are unavailable while an internet world is active.");
     const auto cancelled_at = std::chrono::steady_clock::now();
     ASSERT_TRUE(call("cancel_internet_world_load", R"({"requestId":")" + request + R"("})").resolved);
     EXPECT_EQ(loading.get(), kLoadCancelled);
@@ -182,6 +185,33 @@ TEST_F(InternetWorldLoad, ACancelledDownloadAnswersAtOnceAndItsFolderGoesOnceThe
     EXPECT_EQ(text_of(next.root(), "profile"), "website_fallback");
 }
 
+TEST_F(InternetWorldLoad, ACancelledInstallationStopsWithinABlockAndItsFolderGoes) {
+    // One content file of 96 MiB of zeros: a small download and a long unpacking.
+    auto parts = archives::v5_package();
+    const std::string big(96u << 20, '\0');
+    parts.manifest.integrity->files[0] = {archives::kContentUri, "text/plain", big.size(), util::sha256_hex(big)};
+    package::testing::seal(parts.manifest);
+    parts.at(archives::kContentUri) = RawZipEntry(archives::kContentUri, big, true);
+    publish_archive("/big/index.vantarel", parts.writer().bytes());
+
+    const std::string request = util::Uuid::new_v7().to_string();
+    auto loading = std::async(std::launch::async,
+                              [&] { return error_message("load_internet_world", load_args(site("/big/"), request)); });
+    // The installation has begun once the package folder stands in the load's folder.
+    const auto unpacking = [&] {
+        for (const auto& folder : fs::directory_iterator(service->session_root()))
+            if (fs::exists(folder.path() / "package")) return true;
+        return false;
+    };
+    const auto give_up = std::chrono::steady_clock::now() + 60s;
+    while (!unpacking() && std::chrono::steady_clock::now() < give_up) std::this_thread::sleep_for(1ms);
+    ASSERT_TRUE(call("cancel_internet_world_load", R"({"requestId":")" + request + R"("})").resolved);
+    EXPECT_EQ(loading.get(), kLoadCancelled);
+    // The next load begins once the installation has stopped and its folder is gone.
+    (void)load(site("/f/"));
+    EXPECT_EQ(session_folders(), 1u);
+}
+
 TEST_F(InternetWorldLoad, ALoadCancelledWhileWaitingForTheOneBeforeItEndsAtItsRegistration) {
     std::promise<void> asked;
     server.route("/first/index.vantarel", [&](ServerExchange& exchange) {
@@ -189,12 +219,12 @@ TEST_F(InternetWorldLoad, ALoadCancelledWhileWaitingForTheOneBeforeItEndsAtItsRe
         (void)exchange.pause(500ms);
         exchange.write(http_answer(404, "missing"));
     });
-    auto first = std::async(std::launch::async, [&] { return call("load_internet_world", load_args(site("/first/"))); });
+    auto first =
+        std::async(std::launch::async, [&] { return call("load_internet_world", load_args(site("/first/"))); });
     asked.get_future().wait();
     const std::string waiting = util::Uuid::new_v7().to_string();
-    auto second = std::async(std::launch::async, [&] {
-        return error_message("load_internet_world", load_args(site("/f/"), waiting));
-    });
+    auto second = std::async(std::launch::async,
+                             [&] { return error_message("load_internet_world", load_args(site("/f/"), waiting)); });
     std::this_thread::sleep_for(100ms);  // the second load now waits for the first
     ASSERT_TRUE(call("cancel_internet_world_load", R"({"requestId":")" + waiting + R"("})").resolved);
     EXPECT_TRUE(first.get().resolved);  // the first is not affected
@@ -229,8 +259,7 @@ TEST_F(InternetWorldLoad, HostilePackagesAreRefusedWithNothingOutsideTheirFolder
     linked.entries.push_back(link);
     const std::string unsafe = "Vantarel rejected unsafe package data: ZIP entry ";
     const std::tuple<const char*, const archives::PackageParts*, std::string> cases[] = {
-        {"/bad/repeated.vantarel", &repeated,
-         unsafe + "\"content/docs/readme.txt\" collides under Windows path rules"},
+        {"/bad/repeated.vantarel", &repeated, unsafe + "\"content/docs/readme.txt\" collides under Windows path rules"},
         {"/bad/climbing.vantarel", &climbing, unsafe + "4 has an unsafe path"},
         {"/bad/linked.vantarel", &linked, unsafe + "4 is a link"}};
     for (const auto& [path, parts, message] : cases) {
