@@ -18,7 +18,7 @@ import { artifacts } from "../support/room.js";
 
 const SITE = "site.test";
 
-// A version-3 package: one included folder with two files, shown by a box.
+// A version-3 package: one included folder with two files and an empty folder, shown by a box.
 function writePackage(folder) {
   const world = {
     format: "vantarel.world-package",
@@ -70,6 +70,7 @@ function writePackage(folder) {
   const source = join(folder, "tree");
   const notes = join(source, "content", "notes", "Garden notes");
   mkdirSync(join(notes, "Seeds"), { recursive: true });
+  mkdirSync(join(notes, "Empty"));
   writeFileSync(join(source, "world.json"), JSON.stringify(world, null, 2));
   writeFileSync(join(notes, "plants.txt"), "Tomatoes by the south wall.\n");
   writeFileSync(join(notes, "Seeds", "beans.txt"), "Runner beans.\n");
@@ -161,7 +162,7 @@ describe("opening an internet world", () => {
       page: 0,
     });
     assert.ok(listed.ok, JSON.stringify(listed.err));
-    assert.deepEqual(listed.ok.folders.map((f) => f.name), ["Seeds"]);
+    assert.deepEqual(listed.ok.folders.map((f) => f.name), ["Empty", "Seeds"]);
     assert.deepEqual(listed.ok.files.map((f) => f.name), ["plants.txt"]);
 
     const blocked = await invoke("get_startup_index", {});

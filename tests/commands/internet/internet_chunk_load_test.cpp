@@ -102,6 +102,20 @@ TEST_F(InternetChunkLoad, AChunkLoadThatFailsLeavesTheTablesAsTheyWere) {
     EXPECT_EQ(content_text(session, object(0), before.at(object(0))), world.files[0]);
 }
 
+TEST_F(InternetChunkLoad, AChunkDocumentThatIsNotTheListedOneIsRefused) {
+    const auto before = roots(ok("load_internet_world_chunks", chunks_args({chunk(0)})));
+    std::string altered = world.chunk_document;
+    altered.back() = altered.back() == '}' ? ' ' : '}';
+    server.route("/c/" + world.chunk_document_uri,
+                 answer_with(http_answer(200, altered, "Content-Type: application/vnd.vantarel.world-chunk+json\r\n")));
+    {
+        std::lock_guard hold(service->fetch_cache().lock);
+        service->fetch_cache().cache.clear();
+    }
+    EXPECT_EQ(error_message("load_internet_world_chunks", chunks_args({chunk(1), chunk(2)})), kLoadInvalidContent);
+    EXPECT_EQ(content_text(session, object(0), before.at(object(0))), world.files[0]);
+}
+
 TEST_F(InternetChunkLoad, AnArchiveSessionCutsItsChunkViewsFromTheWorldItKeeps) {
     publish_archive("/z/index.vantarel", archives::v5_package().writer().bytes());
     const auto view = load(site("/z/"));

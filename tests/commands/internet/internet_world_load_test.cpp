@@ -45,6 +45,7 @@ TEST_F(InternetWorldLoad, AFolderAddressInstallsItsIndexPackageAndAFailedLoadLea
     const fs::path folder = open_folder(session);
     EXPECT_FALSE(fs::exists(folder / "world.vantarel"));
     EXPECT_TRUE(fs::is_regular_file(folder / "package" / archives::kContentUri));
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), {}), 2);  // the marker and the package folder
     EXPECT_EQ(content_text(session, package::testing::kObjectKey, first_source_root(view.root())), archives::kContent);
     sessions->take();
 
