@@ -1,6 +1,6 @@
 // Opening an internet world as the interface does: the page calls `load_internet_world` with a fresh
-// request identifier for a site's folder address, and `get_internet_folder_view` for the box the world
-// shows. The program runs with its test hooks pointed at an HTTPS server of this test on 127.0.0.2
+// request identifier for a site's folder address, `get_internet_folder_view` for the box the world shows
+// and `load_internet_world_chunks` for the chunks it stands in. The program runs with its test hooks pointed at an HTTPS server of this test on 127.0.0.2
 // (every name resolves there, trusted through a certificate made here); the site publishes its
 // "index.vantarel" package, built here with the zip tool. Local commands are refused while the world is
 // open and allowed again once the page has left it.
@@ -164,6 +164,13 @@ describe("opening an internet world", () => {
     assert.ok(listed.ok, JSON.stringify(listed.err));
     assert.deepEqual(listed.ok.folders.map((f) => f.name), ["Empty", "Seeds"]);
     assert.deepEqual(listed.ok.files.map((f) => f.name), ["plants.txt"]);
+
+    // Walking into the world's chunks again gives the same boxes, the return portal among them.
+    const chunks = await invoke("load_internet_world_chunks", { sessionId: view.sessionId, chunkIds: view.loadedChunkIds });
+    assert.ok(chunks.ok, JSON.stringify(chunks.err));
+    assert.deepEqual(chunks.ok.chunkIds, view.loadedChunkIds);
+    assert.deepEqual(chunks.ok.boxes.map((b) => b.id).sort(), view.boxes.map((b) => b.id).sort());
+    assert.deepEqual(chunks.ok.sources, view.sources);
 
     const blocked = await invoke("get_startup_index", {});
     assert.equal(blocked.err?.message, "Local Vantarel data and native actions are unavailable while an internet world is active.");
