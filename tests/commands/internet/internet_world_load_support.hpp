@@ -14,6 +14,7 @@
 #include "package/chunk_anchors.hpp"
 #include "package/package_archives.hpp"
 #include "package/spatial_chunks.hpp"
+#include "storage/package_import/import_cleanup.hpp"
 #include "support/command_test_support.hpp"
 #include "support/https_test_client.hpp"
 #include "support/session_registries.hpp"
@@ -117,8 +118,11 @@ inline ChunkedSite chunked_site() {
 class InternetLoadTest : public CommandTest {
 protected:
     InternetLoadTest() {
-        service = internet::prepare_internet_session_root(data.path(), states.local_access,
-                                                          internet::MediaSite{kLoadMediaBase, ""});
+        service = internet::prepare_internet_session_root(
+            data.path(), states.local_access, internet::MediaSite{kLoadMediaBase, ""}, [this](const fs::path& p) {
+                std::lock_guard hold(held_lock);
+                return p == held_folder ? EBUSY : storage::remove_tree(p);
+            });
         states.remote_world = service;
         states.https = std::make_shared<internet::HttpsClient>(test_client_options(resolver));
         sessions = record_sessions(states);
@@ -179,6 +183,13 @@ protected:
         server.route(path, answer_with(http_answer(200, bytes, "Content-Type: application/zip\r\n")));
     }
 
+    // A folder whose removal fails, as while a file in it is held open (CI runs as root, so no mode
+    // could make it fail).
+    void hold_open(fs::path folder) {
+        std::lock_guard hold(held_lock);
+        held_folder = std::move(folder);
+    }
+
     std::size_t session_folders() const {
         return static_cast<std::size_t>(std::distance(fs::directory_iterator(service->session_root()), {}));
     }
@@ -203,6 +214,8 @@ protected:
     HttpsTestServer server;
     std::shared_ptr<internet::InternetWorldService> service;
     std::shared_ptr<SessionLog> sessions;
+    std::mutex held_lock;
+    fs::path held_folder;
     std::mutex conversions_lock;
     std::vector<std::string> conversions;
 };

@@ -273,6 +273,22 @@ TEST_F(InternetWorldLoad, HostilePackagesAreRefusedWithNothingOutsideTheirFolder
     EXPECT_FALSE(fs::exists(data.path() / "escape.txt"));
 }
 
+TEST_F(InternetWorldLoad, AWorldWhoseFolderCannotGoStaysOpenAndTheNewOneIsDropped) {
+    const std::string first = text_of(load(site("/f/")).root(), "sessionId");
+    hold_open(open_folder(first));
+    EXPECT_EQ(load_error(site("/page?x=2")),
+              "Vantarel could not remove all temporary internet-world data. Close active media and try leaving again.");
+    EXPECT_TRUE(fs::exists(open_folder(first)));
+    EXPECT_EQ(session_folders(), 1u);
+    EXPECT_EQ(sessions->take().size(), 2u);  // only the first load ended terminals and program windows
+
+    hold_open({});
+    const std::string second = text_of(load(site("/page?x=3")).root(), "sessionId");
+    EXPECT_EQ(error_message("close_internet_world", R"({"sessionId":")" + first + R"("})"), kLoadExpired);
+    EXPECT_EQ(session_folders(), 1u);
+    EXPECT_TRUE(fs::exists(open_folder(second)));
+}
+
 TEST_F(InternetWorldLoad, LocalCommandsAreRefusedWhileAWorldIsOpenAndAllowedAfterItCloses) {
     const std::string session = text_of(load(site("/f/")).root(), "sessionId");
     EXPECT_EQ(error_message("get_world", R"({"id":"x"})"),
