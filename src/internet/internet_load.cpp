@@ -246,6 +246,8 @@ Result<records::InternetWorldSessionDto> load_internet_world_session(
                                              : document_road(run, service, services, normalized);
     if (!built) return Unexpected(std::move(built).error());
     built->session_folder = std::move(run.holds().folder);
+    // A world closed while this load ran gave local access back; the new world keeps it out again.
+    if (!local_access && !service->holds_local_access()) local_access = service->local_access_gate()->exclusive();
     records::InternetWorldSessionDto answer = built->view;
     VANTAREL_TRY(service->install_internet_session(std::move(*built), std::move(local_access)));
     return answer;

@@ -289,6 +289,23 @@ TEST_F(InternetWorldLoad, AWorldWhoseFolderCannotGoStaysOpenAndTheNewOneIsDroppe
     EXPECT_TRUE(fs::exists(open_folder(second)));
 }
 
+TEST_F(InternetWorldLoad, AWorldClosedWhileTheNextLoadsLeavesLocalAccessClosedForTheNextOne) {
+    const std::string first = text_of(load(site("/f/")).root(), "sessionId");
+    std::promise<void> asked;
+    server.route("/next/index.vantarel", [&](ServerExchange& exchange) {
+        asked.set_value();
+        (void)exchange.pause(300ms);
+        exchange.write(http_answer(404, "missing"));
+    });
+    auto next = std::async(std::launch::async, [&] { return load(site("/next/")); });
+    asked.get_future().wait();
+    ASSERT_TRUE(call("close_internet_world", R"({"sessionId":")" + first + R"("})").resolved);
+    const std::string second = text_of(next.get().root(), "sessionId");
+    EXPECT_FALSE(states.local_access->try_shared().has_value());
+    ASSERT_TRUE(call("close_internet_world", R"({"sessionId":")" + second + R"("})").resolved);
+    EXPECT_TRUE(states.local_access->try_shared().has_value());
+}
+
 TEST_F(InternetWorldLoad, LocalCommandsAreRefusedWhileAWorldIsOpenAndAllowedAfterItCloses) {
     const std::string session = text_of(load(site("/f/")).root(), "sessionId");
     EXPECT_EQ(error_message("get_world", R"({"id":"x"})"),
