@@ -149,7 +149,10 @@ TEST_F(InternetWorldLoad, AStandaloneDocumentIsReadUpToThirtyTwoMebibytes) {
 
 TEST_F(InternetWorldLoad, ACancellationBeforeTheLoadRegistersEndsItWithoutAFolder) {
     const std::string request = util::Uuid::new_v7().to_string();
-    ASSERT_TRUE(call("cancel_internet_world_load", R"({"requestId":")" + request + R"("})").resolved);
+    // The same identifier in another of its written forms.
+    std::string braced = "{" + request + "}";
+    for (char& c : braced) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    ASSERT_TRUE(call("cancel_internet_world_load", R"({"requestId":")" + braced + R"("})").resolved);
     EXPECT_EQ(error_message("load_internet_world", load_args(site("/f/"), request)), kLoadCancelled);
     EXPECT_EQ(session_folders(), 0u);
     EXPECT_EQ(service->loads_in_progress(), 0u);
