@@ -521,10 +521,11 @@ std::vector<CommandSpec> build_table() {
                      {arg<Text>("backupId"), arg<Text>("name"), arg<OptText>("password")}, &restore_world_backup));
 
     // Internet worlds: beside an internet world, without the local-access guard.
-    t.push_back(task("load_internet_world", NoState, Injected::RemoteWorld | Injected::LocalAccessGate,
-                     {arg<Text>("requestId"), arg<Text>("url")}));
+    t.push_back(task("load_internet_world", NoState,
+                     Injected::RemoteWorld | Injected::Terminals | Injected::NativeAppPortals,
+                     {arg<Text>("requestId"), arg<Text>("url")}, &load_internet_world));
     t.push_back(task("load_internet_world_chunks", NoState, only(Injected::RemoteWorld),
-                     {arg<Text>("sessionId"), arg<Texts>("chunkIds")}));
+                     {arg<Text>("sessionId"), arg<Texts>("chunkIds")}, &load_internet_world_chunks));
     t.push_back(task("cancel_internet_world_load", NoState, only(Injected::RemoteWorld), {arg<Text>("requestId")},
                      &cancel_internet_world_load));
     t.push_back(task("close_internet_world", NoState, only(Injected::RemoteWorld), {arg<Text>("sessionId")},

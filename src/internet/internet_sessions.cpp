@@ -179,6 +179,21 @@ Result<void> InternetWorldService::install_internet_session(InternetWorldSession
     return {};
 }
 
+Result<InternetWorldSession> convert_no_website_page(const WebsitePageRequest&) {
+    return fail(ErrorKind::InternetWorldNetwork);
+}
+
+InternetLoadSettings InternetWorldService::load_settings() const {
+    std::lock_guard hold(settings_lock_);
+    return load_settings_;
+}
+
+void InternetWorldService::set_load_settings(InternetLoadSettings settings) {
+    if (!settings.convert_website_page) settings.convert_website_page = convert_no_website_page;
+    std::lock_guard hold(settings_lock_);
+    load_settings_ = std::move(settings);
+}
+
 bool InternetWorldService::holds_local_access() const {
     std::lock_guard held(held_lock_);
     return held_local_access_.has_value();

@@ -8,6 +8,7 @@
 // marker file and are removed without following links.
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -23,10 +24,13 @@
 #include <vector>
 
 #include "error/result.hpp"
+#include "internet/online_restrictions.hpp"
 #include "internet/package_files.hpp"
 #include "internet/remote_world.hpp"
 #include "platform/scheme_messages.hpp"
 #include "records/commands/media_records.hpp"
+#include "storage/database/write_gate.hpp"
+#include "url/url.hpp"
 #include "util/local_access_gate.hpp"
 #include "util/uuid.hpp"
 
@@ -84,7 +88,17 @@ struct InternetSessionEntry {
     records::InternetContentKind content_kind = records::InternetContentKind::Download;
 };
 
-struct InternetWorldSession {
+// What a session knows of its objects' content: every browsable folder and file, each folder's children
+// in name order, the root of each package source's tree and the root each object opens. Copied whole
+// when a chunk load builds the next tables aside.
+struct SessionContentTables {
+    std::unordered_map<std::string, InternetSessionEntry> entries;
+    std::unordered_map<std::string, std::vector<std::string>> children;
+    std::unordered_map<std::string, std::string> source_roots;  // package source key → root entry id
+    std::unordered_map<std::string, std::string> object_roots;
+};
+
+struct InternetWorldSession : SessionContentTables {
     std::string session_id;
     std::string package_role;
     std::optional<std::string> page_url;
@@ -93,10 +107,41 @@ struct InternetWorldSession {
     std::optional<std::filesystem::path> website_world_file;
     std::uint64_t website_world_size = 0;
     SessionFolder session_folder;
-    std::unordered_map<std::string, InternetSessionEntry> entries;
-    std::unordered_map<std::string, std::vector<std::string>> children;
-    std::unordered_map<std::string, std::string> source_roots;  // package source key → root entry id
-    std::unordered_map<std::string, std::string> object_roots;
+    // What the load answered, and the whole world's record that chunk loads of a session without package
+    // document cut their views from.
+    records::InternetWorldSessionDto view;
+    records::InternetWorldSessionDto record;
+    // A world published as a document: the document as fetched (chunk loads merge from it again) and the
+    // address it came from, the base of its files.
+    std::optional<records::world::WorldPackageManifest> package_document;
+    std::optional<url::Url> source_url;
+    std::unordered_map<std::string, records::world::SpatialChunkBlueprint> chunks;
+    std::vector<std::string> loaded_chunk_ids;
+    PosterAssetTable poster_assets;
+};
+
+inline constexpr std::chrono::milliseconds kLoadStepLimit{180'000};
+
+// What the conversion of a public page into a room is given.
+struct WebsitePageRequest {
+    std::string address;  // the normalized address as requested
+    url::Url page_url;
+    std::filesystem::path session_folder;
+    std::shared_ptr<std::atomic<bool>> cancel;
+};
+// The conversion of a page (direct page loads and the fallback of a missing "index.vantarel"): a
+// session built in the given folder, without the folder itself, which the load keeps owning until it
+// installs the session.
+using WebsitePageConversion = std::function<Result<InternetWorldSession>(const WebsitePageRequest&)>;
+
+// The conversion of a program that cannot convert pages yet: InternetWorldNetwork.
+Result<InternetWorldSession> convert_no_website_page(const WebsitePageRequest& request);
+
+// What the program's set-up chooses for every load: the page conversion and the limit of the page
+// conversions and the package download.
+struct InternetLoadSettings {
+    WebsitePageConversion convert_website_page = convert_no_website_page;
+    std::chrono::milliseconds step_limit = kLoadStepLimit;
 };
 
 // The entry `entry_id` of object `object_id`: the object must have a browsable root and the entry must
@@ -127,7 +172,8 @@ struct LoadTicket {
     std::shared_future<void> cancel_signal;
 };
 
-class InternetWorldService final : public RemoteWorldService {
+class InternetWorldService final : public RemoteWorldService,
+                                   public std::enable_shared_from_this<InternetWorldService> {
 public:
     InternetWorldService(std::shared_ptr<util::LocalAccessGate> gate, std::filesystem::path session_root,
                          MediaSite site, FolderRemover remover = {});
@@ -186,6 +232,26 @@ public:
         return Wrapped(read(*session_));
     }
 
+    // The same under the exclusive hold, for the short step that changes the session.
+    template <class F>
+    auto write_session(std::string_view session_id, F&& write) {
+        using Answer = decltype(write(std::declval<InternetWorldSession&>()));
+        using Wrapped = typename AsResult<Answer>::type;
+        std::unique_lock hold(session_lock_);
+        if (!session_ || session_->session_id != session_id)
+            return Wrapped(fail(ErrorKind::InternetWorldSessionExpired));
+        return Wrapped(write(*session_));
+    }
+
+    // Loads run one after the other under the transition lock, which an abandoned step keeps until it
+    // has stopped and its folder is gone; chunk loads run one after the other, in arrival order, under
+    // the chunk lock. Neither excludes the other.
+    const std::shared_ptr<storage::WriteGate>& transition_lock() const { return transition_lock_; }
+    const std::shared_ptr<storage::WriteGate>& chunk_lock() const { return chunk_lock_; }
+
+    InternetLoadSettings load_settings() const;
+    void set_load_settings(InternetLoadSettings settings);
+
     FetchCache& fetch_cache() { return fetch_cache_; }
     const std::shared_ptr<util::LocalAccessGate>& local_access_gate() const { return gate_; }
     const std::filesystem::path& session_root() const { return session_root_; }
@@ -216,6 +282,10 @@ private:
     std::unordered_set<std::string> cancelled_request_ids_;
     std::optional<RunningLoad> running_load_;
     FetchCache fetch_cache_;
+    mutable std::mutex settings_lock_;
+    InternetLoadSettings load_settings_;
+    std::shared_ptr<storage::WriteGate> transition_lock_ = storage::WriteGate::create();
+    std::shared_ptr<storage::WriteGate> chunk_lock_ = storage::WriteGate::create();
 };
 
 // Removes the session folders that earlier runs left behind in `local_data_dir`'s session folder (a

@@ -11,7 +11,7 @@ std::vector<std::pair<std::string, std::string>> collect_unreferenced_source_roo
     return unreferenced;
 }
 
-void prune_session_source_trees(const records::world::WorldPackageManifest& content, InternetWorldSession& session) {
+void prune_session_source_trees(const records::world::WorldPackageManifest& content, SessionContentTables& session) {
     std::set<std::string, std::less<>> source_keys, object_keys;
     for (const auto& object : content.world.objects) {
         source_keys.insert(object.source_key);

@@ -20,6 +20,6 @@ std::vector<std::pair<std::string, std::string>> collect_unreferenced_source_roo
 
 // Removes from the session's tables what `content`'s objects no longer need. Entries outside every
 // source tree (poster assets) stay. Cannot fail.
-void prune_session_source_trees(const records::world::WorldPackageManifest& content, InternetWorldSession& session);
+void prune_session_source_trees(const records::world::WorldPackageManifest& content, SessionContentTables& session);
 
 }  // namespace vantarel::internet

@@ -109,7 +109,7 @@ const std::set<std::string_view> kPreferenceGuarded = {
 // Every command whose body is built in a later step answers `unsupported` until then. Remove a name here
 // when its body lands; the test below fails until both agree.
 const std::set<std::string_view> kCommandsWithBody = {
-    "record_frontend_diagnostic", "cancel_internet_world_load", "close_internet_world", "get_internet_folder_view", "get_internet_content",
+    "record_frontend_diagnostic", "load_internet_world", "load_internet_world_chunks", "cancel_internet_world_load", "close_internet_world", "get_internet_folder_view", "get_internet_content",
     "choose_and_download_internet_content", "choose_and_download_internet_website_source",
     "choose_and_download_internet_website_world", "terminal_open", "terminal_write", "terminal_resize", "terminal_restart", "terminal_stop",
     "list_world_backups", "restore_world_backup", "choose_and_export_world_package", "native_app_portal_redock", "native_app_portal_resume", "native_app_portal_abandon",

@@ -115,10 +115,22 @@ public:
 inline const std::string kMoveBoxArguments =
     R"({"id":"b1","gridX":1,"gridY":0,"gridZ":2,"rotationQuarterTurns":0,"revision":3})";
 
-// A command whose body is still to come: it answers `unsupported` after decoding. Pick another when its
-// body lands.
+// A command whose body is still to come: it answers `unsupported` after decoding. Every command of the
+// program has its body now, so this fixture's table serves one of them without it.
 inline const std::string kAwaitingCommand = "load_internet_world_chunks";
 inline const std::string kAwaitingArguments = R"({"sessionId":"s","chunkIds":[]})";
+
+// The program's table, with `kAwaitingCommand` as it stood before its body was built.
+inline const CommandSpec* find_command_awaiting_one_body(std::string_view name) {
+    const CommandSpec* found = commands::find_command(name);
+    if (found == nullptr || name != kAwaitingCommand) return found;
+    static const CommandSpec awaiting = [&] {
+        CommandSpec spec = *found;
+        spec.body = nullptr;
+        return spec;
+    }();
+    return &awaiting;
+}
 // A guarded task command without arguments whose service this fixture leaves out: it passes every gate
 // and answers `unsupported`.
 inline const std::string kGuardedCommand = "synchronize_portable_workspace";
@@ -176,7 +188,7 @@ protected:
     StateRegistry states;
     FakeHost host;
     TaskPool pool{2};  // joined before the host and the states go
-    Dispatcher dispatcher{states, host, pool, &commands::find_command};
+    Dispatcher dispatcher{states, host, pool, &find_command_awaiting_one_body};
 };
 
 }  // namespace vantarel::dispatch::testing

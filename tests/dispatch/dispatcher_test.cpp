@@ -116,7 +116,7 @@ TEST_F(DispatchTest, InternetWorldGateRefusesEverythingOffTheAllowlistBeforeDeco
     EXPECT_EQ(call("set_language"),
               rejected(text_value("invalid args `language` for command `set_language`: command set_language missing "
                                   "required key language")));
-    EXPECT_EQ(call("load_internet_world_chunks", R"({"sessionId":"s","chunkIds":[]})"), rejected(kUnsupported));
+    EXPECT_EQ(call(kAwaitingCommand, kAwaitingArguments), rejected(kUnsupported));
 }
 
 TEST_F(DispatchTest, InternetWorldGateTreatsALoadOrABrokenSlotAsActive) {

@@ -4,8 +4,13 @@
 #include <optional>
 #include <string>
 
+#include "dispatch/blocking_pool.hpp"
 #include "dispatch/command_answers.hpp"
 #include "dispatch/command_call.hpp"
+#include "internet/chunk_loading.hpp"
+#include "internet/internet_load.hpp"
+#include "native/program_portals.hpp"
+#include "native/terminals/terminal_registry.hpp"
 #include "platform/dialogs.hpp"
 
 namespace vantarel::commands {
@@ -44,6 +49,37 @@ Outcome website_download(CommandCall& call, WebsiteFile file, std::string title,
 }
 
 }  // namespace
+
+Outcome load_internet_world(CommandCall& call) {
+    auto request_id = VANTAREL_TRY(call.argument<std::string>("requestId"));
+    auto address = VANTAREL_TRY(call.argument<std::string>("url"));
+    const auto& states = call.states();
+    const auto service = std::dynamic_pointer_cast<internet::InternetWorldService>(states.remote_world);
+    if (!service) return dispatch::answer(Result<void>(fail(ErrorKind::InternetWorldNetwork)));
+    internet::InternetLoadServices services;
+    services.client = states.https;
+    if (const auto pool = states.blocking) {
+        services.run_blocking = [pool](std::function<Result<internet::InstalledInternetWorld>()> work) {
+            return pool->run(std::move(work), ErrorKind::InternetWorldNetwork);
+        };
+    }
+    auto loaded = internet::load_internet_world_session(service, services, request_id, address);
+    // Terminals and program windows end only once the internet world has opened.
+    if (loaded) {
+        states.terminals->stop_all_sessions();
+        states.native_app_portals->close_all_sessions();
+    }
+    return dispatch::answer(std::move(loaded));
+}
+
+Outcome load_internet_world_chunks(CommandCall& call) {
+    auto session_id = VANTAREL_TRY(call.argument<std::string>("sessionId"));
+    auto chunk_ids = VANTAREL_TRY(call.argument<std::vector<std::string>>("chunkIds"));
+    const auto service = std::dynamic_pointer_cast<internet::InternetWorldService>(call.states().remote_world);
+    if (!service) return dispatch::answer(Result<void>(fail(ErrorKind::InternetWorldSessionExpired)));
+    return dispatch::answer(
+        internet::load_internet_world_chunks(*service, call.states().https.get(), session_id, chunk_ids));
+}
 
 Outcome cancel_internet_world_load(CommandCall& call) {
     auto request_id = VANTAREL_TRY(call.argument<std::string>("requestId"));

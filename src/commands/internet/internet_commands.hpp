@@ -8,6 +8,10 @@ namespace vantarel::commands {
 using dispatch::CommandCall;
 using dispatch::Outcome;
 
+// Opens the internet world at an address as the one open internet session, in place of the open one.
+Outcome load_internet_world(CommandCall& call);
+// The view of other chunks of the open internet world.
+Outcome load_internet_world_chunks(CommandCall& call);
 // Cancels the running load with this request identifier, or one that has yet to register.
 Outcome cancel_internet_world_load(CommandCall& call);
 // Leaves the open internet world, removing its temporary files and giving local access back.

@@ -1,0 +1,203 @@
+// Opening an internet world as the interface does: the page calls `load_internet_world` with a fresh
+// request identifier for a site's folder address, `get_internet_folder_view` for the box the world shows
+// and `load_internet_world_chunks` for the chunks it stands in. The program runs with its test hooks pointed at an HTTPS server of this test on 127.0.0.2
+// (every name resolves there, trusted through a certificate made here); the site publishes its
+// "index.vantarel" package, built here with the zip tool. Local commands are refused while the world is
+// open and allowed again once the page has left it.
+import { after, before, describe, it } from "node:test";
+import assert from "node:assert/strict";
+import { execFileSync } from "node:child_process";
+import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { createServer } from "node:https";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+
+import { openBrowser } from "../support/browser.js";
+import { startProgram } from "../support/program.js";
+import { artifacts } from "../support/room.js";
+
+const SITE = "site.test";
+
+// A version-3 package: one included folder with two files and an empty folder, shown by a box.
+function writePackage(folder) {
+  const world = {
+    format: "vantarel.world-package",
+    formatVersion: 3,
+    exportedAtUtcMs: 0,
+    contentMode: "with_sources",
+    world: {
+      name: "Public garden",
+      gridWidth: 24,
+      gridDepth: 24,
+      ceilingColor: "#F2EFE8",
+      floorColor: "#8A7B66",
+      boundaryNorthColor: "#D8D2C4",
+      boundarySouthColor: "#D8D2C4",
+      boundaryWestColor: "#D8D2C4",
+      boundaryEastColor: "#D8D2C4",
+      entryPose: { x: 0, z: 6, yaw: 0 },
+      resumePose: { x: 0, z: 6, yaw: 0 },
+      sources: [{ key: "notes", displayName: "Notes", kind: "directory", archivePath: "content/notes/Garden notes" }],
+      objects: [
+        {
+          key: "notes-box",
+          sourceKey: "notes",
+          name: "Garden notes",
+          color: "#2F7664",
+          size: "normal",
+          gridX: 12,
+          gridY: 0,
+          gridZ: 12,
+          rotationQuarterTurns: 0,
+          mounted: null,
+        },
+      ],
+      segments: [],
+      floorLines: [],
+      lights: [{ key: "l1", gridX: 12, gridZ: 12 }],
+      storageContainers: [],
+      wallPosters: [],
+      doorLocks: [],
+      posterAssets: [],
+    },
+    omissions: {
+      worldPasswordExcluded: false,
+      doorLockAnswersExcluded: false,
+      nativeProgramTargetsExcluded: false,
+      crossWorldPortalsRequireRelink: false,
+    },
+  };
+  const source = join(folder, "tree");
+  const notes = join(source, "content", "notes", "Garden notes");
+  mkdirSync(join(notes, "Seeds"), { recursive: true });
+  mkdirSync(join(notes, "Empty"));
+  writeFileSync(join(source, "world.json"), JSON.stringify(world, null, 2));
+  writeFileSync(join(notes, "plants.txt"), "Tomatoes by the south wall.\n");
+  writeFileSync(join(notes, "Seeds", "beans.txt"), "Runner beans.\n");
+  const archive = join(folder, "index.vantarel");
+  execFileSync("zip", ["-q", "-X", "-r", archive, "world.json", "content"], { cwd: source });
+  return readFileSync(archive);
+}
+
+describe("opening an internet world", () => {
+  let folder;
+  let server;
+  let program;
+  let browser;
+  let page;
+  const requests = [];
+
+  before(async () => {
+    mkdirSync(artifacts, { recursive: true });
+    folder = mkdtempSync(join(tmpdir(), "vantarel-internet-e2e-"));
+    const archive = writePackage(folder);
+    const key = join(folder, "key.pem");
+    const certificate = join(folder, "certificate.pem");
+    execFileSync(
+      "openssl",
+      ["req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:P-256", "-nodes", "-keyout", key, "-out",
+       certificate, "-days", "1", "-subj", `/CN=${SITE}`, "-addext", `subjectAltName=DNS:${SITE}`],
+      { stdio: "ignore" },
+    );
+    server = createServer({ key: readFileSync(key), cert: readFileSync(certificate) }, (request, response) => {
+      requests.push(request.url);
+      if (request.url === "/garden/index.vantarel") {
+        response.writeHead(200, { "Content-Type": "application/zip" });
+        response.end(archive);
+      } else {
+        response.writeHead(404, { "Content-Type": "text/plain" });
+        response.end("missing");
+      }
+    });
+    await new Promise((resolveListen) => server.listen(0, "127.0.0.2", resolveListen));
+    program = await startProgram({
+      args: ["--test-hooks"],
+      env: { VANTAREL_TEST_HTTPS_CA_FILE: certificate, VANTAREL_TEST_HTTPS_PORT: String(server.address().port) },
+    });
+    browser = await openBrowser();
+    page = browser.context.pages()[0] ?? (await browser.context.newPage());
+    await page.goto(program.url);
+    await page.locator(".vt-picker").waitFor({ timeout: 20000 });
+  });
+
+  after(async () => {
+    await browser?.close();
+    await program?.stop();
+    await new Promise((resolveClose) => (server ? server.close(resolveClose) : resolveClose()));
+    if (folder) rmSync(folder, { recursive: true, force: true });
+  });
+
+  // A command sent the way the interface's loopback bridge sends it, from the page.
+  const invoke = (command, args) =>
+    page.evaluate(
+      async ({ command, args, token }) => {
+        const response = await fetch(`/ipc/${command}`, {
+          method: "POST",
+          headers: { "Content-Type": "application/json", "X-Vantarel-Token": token },
+          body: JSON.stringify(args),
+        });
+        return response.json();
+      },
+      { command, args, token: program.token },
+    );
+
+  it("opens the site's package, browses its box and leaves it", async () => {
+    const loaded = await invoke("load_internet_world", { requestId: crypto.randomUUID(), url: `${SITE}/garden/` });
+    assert.ok(loaded.ok, JSON.stringify(loaded.err));
+    const view = loaded.ok;
+    assert.deepEqual(requests, ["/garden/index.vantarel"]);
+    assert.equal(view.profile, "web");
+    assert.equal(view.room.name, "Public garden");
+    assert.equal(view.sandboxed, true);
+    const box = view.boxes.find((b) => b.name === "Garden notes");
+    assert.ok(box, "the box of the included folder stands in the world");
+    assert.ok(view.boxes.some((b) => b.id === view.returnPortalId && b.name === "Return portal"));
+    const source = view.sources.find((s) => s.objectId === box.id);
+    assert.equal(source.sourceKind, "directory");
+
+    const listed = await invoke("get_internet_folder_view", {
+      sessionId: view.sessionId,
+      objectId: box.id,
+      directoryId: source.rootEntryId,
+      page: 0,
+    });
+    assert.ok(listed.ok, JSON.stringify(listed.err));
+    assert.deepEqual(listed.ok.folders.map((f) => f.name), ["Empty", "Seeds"]);
+    assert.deepEqual(listed.ok.files.map((f) => f.name), ["plants.txt"]);
+
+    // Walking into the world's chunks again gives the same boxes, the return portal among them.
+    const chunks = await invoke("load_internet_world_chunks", { sessionId: view.sessionId, chunkIds: view.loadedChunkIds });
+    assert.ok(chunks.ok, JSON.stringify(chunks.err));
+    assert.deepEqual(chunks.ok.chunkIds, view.loadedChunkIds);
+    assert.deepEqual(chunks.ok.boxes.map((b) => b.id).sort(), view.boxes.map((b) => b.id).sort());
+    assert.deepEqual(chunks.ok.sources, view.sources);
+
+    const blocked = await invoke("get_startup_index", {});
+    assert.equal(blocked.err?.message, "Local Vantarel data and native actions are unavailable while an internet world is active.");
+
+    // What the page was given, shown as plain text for the picture.
+    await page.evaluate(
+      ({ view, listed }) => {
+        const panel = document.createElement("pre");
+        panel.id = "internet-world-load";
+        panel.style.cssText =
+          "position:fixed;inset:24px;z-index:99999;background:#fff;color:#111;font:14px monospace;padding:16px";
+        panel.textContent = [
+          `${view.room.name} (${view.sourceUrl})`,
+          `boxes: ${view.boxes.map((b) => b.name).join(", ")}`,
+          `${listed.breadcrumbs.map((c) => c.name).join(" / ")}:`,
+          ...listed.folders.map((f) => `  [${f.name}]`),
+          ...listed.files.map((f) => `  ${f.name} (${f.sizeBytes} bytes)`),
+        ].join("\n");
+        document.body.append(panel);
+      },
+      { view, listed: listed.ok },
+    );
+    writeFileSync(join(artifacts, "internet-world-load.png"), await page.screenshot());
+
+    const closed = await invoke("close_internet_world", { sessionId: view.sessionId });
+    assert.ok("ok" in closed, JSON.stringify(closed.err));
+    const allowed = await invoke("get_startup_index", {});
+    assert.ok(allowed.ok, JSON.stringify(allowed.err));
+  });
+});

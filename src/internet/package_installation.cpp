@@ -1,0 +1,221 @@
+#include "internet/package_installation.hpp"
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zip.h>
+
+#include <algorithm>
+#include <unordered_set>
+#include <vector>
+
+#include "internet/chunk_view.hpp"
+#include "internet/session_assembly.hpp"
+#include "internet/source_catalogue.hpp"
+#include "internet/world_chunks.hpp"
+#include "package/package_reader.hpp"
+#include "platform/durable_files.hpp"
+#include "platform/file_handle.hpp"
+#include "storage/zip/zip_entry_view.hpp"
+#include "util/unicode.hpp"
+#include "util/uuid.hpp"
+
+namespace vantarel::internet {
+namespace fs = std::filesystem;
+using namespace records::world;
+
+namespace {
+
+constexpr std::string_view kContentPrefix = "content/";
+constexpr std::string_view kPosterPrefix = "assets/posters/";
+
+Result<void> cancelled(const std::atomic<bool>& cancel) {
+    if (cancel.load()) return fail(ErrorKind::InternetWorldLoadCancelled);
+    return {};
+}
+
+Result<void> make_folders(const fs::path& folder) {
+    std::error_code error;
+    fs::create_directories(folder, error);
+    if (error) return fail(ErrorKind::InternetWorldNetwork);
+    return {};
+}
+
+bool write_all(int fd, const char* data, std::size_t size) {
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        data += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+// Streams one file entry into a temporary sibling, flushes it and moves it to `target`, which must not
+// exist yet. The sibling never outlives a failure.
+Result<void> unpack_file(zip_t* archive, zip_uint64_t index, std::uint64_t declared, const fs::path& target,
+                         const std::atomic<bool>& cancel) {
+    VANTAREL_TRY(make_folders(target.parent_path()));
+    std::string temp = (target.parent_path() / ".vantarel-unpack-XXXXXX").string();
+    platform::FileHandle out(::mkstemp(temp.data()));
+    if (!out.valid()) return fail(ErrorKind::InternetWorldNetwork);
+    struct Sibling {
+        std::string path;
+        bool keep = false;
+        ~Sibling() {
+            if (!keep) ::unlink(path.c_str());
+        }
+    } sibling{temp};
+    std::unique_ptr<zip_file_t, decltype(&zip_fclose)> entry(zip_fopen_index(archive, index, 0), zip_fclose);
+    if (!entry) return fail(ErrorKind::InvalidWorldPackage);
+    std::vector<char> buffer(kUnpackBufferBytes, 0);
+    std::uint64_t written = 0;
+    while (written <= kMaxUnpackedFileBytes) {
+        VANTAREL_TRY(cancelled(cancel));
+        const std::uint64_t room = kMaxUnpackedFileBytes + 1 - written;
+        const auto want = static_cast<zip_uint64_t>(std::min<std::uint64_t>(buffer.size(), room));
+        const zip_int64_t got = zip_fread(entry.get(), buffer.data(), want);
+        if (got < 0) return fail(ErrorKind::InvalidWorldPackage);
+        if (got == 0) break;
+        if (!write_all(out.get(), buffer.data(), static_cast<std::size_t>(got)))
+            return fail(ErrorKind::InternetWorldNetwork);
+        written += static_cast<std::uint64_t>(got);
+    }
+    if (written > kMaxUnpackedFileBytes || written != declared) return fail(ErrorKind::InvalidWorldPackage);
+    if (::fsync(out.get()) != 0) return fail(ErrorKind::InternetWorldNetwork);
+    out.reset();
+    // A repeated entry, or a file where a folder was unpacked, finds its name taken.
+    const auto moved = platform::rename_no_replace(temp, target);
+    if (!moved)
+        return fail(moved.error().kind() == IoKind::AlreadyExists ? ErrorKind::UnsafeWorldPackage
+                                                                  : ErrorKind::InternetWorldNetwork);
+    sibling.keep = true;
+    return {};
+}
+
+// Entries unpacked besides "content/" and "assets/posters/": the declared poster artwork, which
+// format version 5 stores hash-addressed directly below "assets/".
+using ArtworkNames = std::unordered_set<std::string>;
+
+Result<void> unpack_entry(zip_t* archive, zip_uint64_t index, const fs::path& package_folder,
+                          const ArtworkNames& artwork, const std::atomic<bool>& cancel) {
+    VANTAREL_TRY(cancelled(cancel));
+    const auto view = storage::read_zip_entry_view(archive, index, storage::ZipNameEncoding::Guess);
+    if (!view) return fail(ErrorKind::InvalidWorldPackage);
+    // A folder is told by its name as stored, before its trailing separators are cut.
+    const bool folder = view->name.ends_with('/') || view->name.ends_with('\\');
+    std::string name = view->name;
+    while (name.ends_with('/')) name.pop_back();
+    if (name.empty()) return {};
+    if (!name.starts_with(kContentPrefix) && !name.starts_with(kPosterPrefix) && !(!folder && artwork.contains(name)))
+        return {};
+    if (view->is_link()) return fail(ErrorKind::UnsafeWorldPackage);
+    const fs::path target = VANTAREL_TRY(package_target(package_folder, name, ErrorKind::UnsafeWorldPackage));
+    if (folder) return make_folders(target);
+    return unpack_file(archive, index, view->declared_size, target, cancel);
+}
+
+}  // namespace
+
+Result<InstalledInternetWorld> install_internet_package(const fs::path& session_folder, const fs::path& package_file,
+                                                        std::string source_url, const std::atomic<bool>& cancel,
+                                                        const InternetWorldService& service) {
+    VANTAREL_TRY(cancelled(cancel));
+    const package::LoadedWorldPackage loaded = VANTAREL_TRY(package::read_world_package_source(package_file));
+    VANTAREL_TRY(cancelled(cancel));
+    const fs::path package_folder = session_folder / kPackageFolderName;
+    if (::mkdir(package_folder.c_str(), 0700) != 0) return fail(ErrorKind::InternetWorldNetwork);
+    {
+        // The very archive the reader validated, even if the name was replaced meanwhile.
+        if (!loaded.archive_file || !loaded.archive_file->valid()) return fail(ErrorKind::InternetWorldNetwork);
+        platform::FileHandle file(::dup(loaded.archive_file->get()));
+        if (!file.valid() || ::lseek(file.get(), 0, SEEK_SET) != 0) return fail(ErrorKind::InternetWorldNetwork);
+        int error = 0;
+        zip_t* opened = zip_fdopen(file.get(), ZIP_RDONLY, &error);
+        if (!opened) return fail(ErrorKind::InvalidWorldPackage);
+        file.release();
+        const storage::ZipArchive archive(opened);
+        ArtworkNames artwork;
+        for (const auto& asset : loaded.manifest.world.poster_assets.value_or(std::vector<PosterAssetBlueprint>{}))
+            if (auto location = poster_asset_location_error(asset, loaded.manifest.format_version))
+                artwork.insert(std::move(*location));
+        const zip_int64_t count = zip_get_num_entries(archive.get(), 0);
+        for (zip_int64_t index = 0; index < count; ++index)
+            VANTAREL_TRY(
+                unpack_entry(archive.get(), static_cast<zip_uint64_t>(index), package_folder, artwork, cancel));
+    }
+    if (::unlink(package_file.c_str()) != 0) return fail(ErrorKind::InternetWorldCleanup);
+    VANTAREL_TRY(cancelled(cancel));
+
+    const WorldPackageManifest& manifest = loaded.manifest;
+    const WorldBlueprint& world = manifest.world;
+    InstalledInternetWorld installed;
+    installed.session_id = util::Uuid::new_v7().to_string();
+    const ObjectIdTable object_ids = object_ids_of(world);
+
+    // Each included source is walked once, for the first object that shows it.
+    std::unordered_map<std::string, std::string> install_roots;
+    for (const SourceBlueprint& source : world.sources) {
+        if (source.availability == SourceAvailability::Placeholder) continue;
+        const std::string location = VANTAREL_TRY(source_location_error(source, manifest.format_version));
+        const fs::path root = VANTAREL_TRY(package_target(package_folder, location, ErrorKind::UnsafeWorldPackage));
+        const auto object = std::find_if(world.objects.begin(), world.objects.end(),
+                                         [&](const SourceObjectBlueprint& o) { return o.source_key == source.key; });
+        if (object == world.objects.end())
+            return Unexpected(CoreError::invalid_world_package("a remote source has no matching object"));
+        install_roots[source.key] =
+            VANTAREL_TRY(catalogue_tree(root, object->key, std::nullopt, cancel, installed.tables));
+    }
+
+    for (const PosterAssetBlueprint& asset : world.poster_assets.value_or(std::vector<PosterAssetBlueprint>{})) {
+        const std::string location = VANTAREL_TRY(poster_asset_location_error(asset, manifest.format_version));
+        const fs::path stored = VANTAREL_TRY(package_target(package_folder, location, ErrorKind::UnsafeWorldPackage));
+        struct stat st {};
+        if (::lstat(stored.c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
+            static_cast<std::uint64_t>(st.st_size) != asset.size_bytes)
+            return fail(ErrorKind::InvalidWorldPackage);
+        const std::string name = stored.filename().string();
+        if (name.empty() || !util::is_valid_utf8(name)) return fail(ErrorKind::InvalidWorldPackage);
+        InternetSessionEntry entry;
+        entry.id = util::Uuid::new_v7().to_string();
+        entry.name = name;
+        entry.mime_type = asset.mime_type;
+        entry.local_file = stored;
+        entry.size_bytes = asset.size_bytes;
+        entry.is_file = true;
+        entry.content_kind = records::InternetContentKind::Image;
+        const std::string id = entry.id;
+        installed.tables.entries.emplace(id, std::move(entry));
+        installed.poster_assets[asset.key] = {id, service.media_address(installed.session_id, id)};
+    }
+
+    std::vector<records::InternetSourceDto> sources;
+    for (const SourceObjectBlueprint& object : world.objects) {
+        const auto source = std::find_if(world.sources.begin(), world.sources.end(),
+                                         [&](const SourceBlueprint& s) { return s.key == object.source_key; });
+        if (source == world.sources.end()) return fail(ErrorKind::InvalidWorldPackage);
+        if (source->availability == SourceAvailability::Placeholder) continue;
+        sources.push_back({object.key, install_roots.at(source->key), source->kind});
+        installed.tables.object_roots[object.key] = sources.back().root_entry_id;
+    }
+
+    records::InternetWorldSessionDto record =
+        VANTAREL_TRY(apply_online_restrictions(manifest, installed.session_id, std::move(source_url), object_ids,
+                                               std::move(sources), installed.poster_assets));
+    if (!world.spatial_chunks) return fail(ErrorKind::InvalidWorldPackage);
+    const std::vector<SpatialChunkBlueprint>& chunks = *world.spatial_chunks;
+    record.spatial_chunks = chunk_bounds(chunks);
+    const auto selected =
+        select_initial_chunks(chunks, world.entry_pose.x, world.entry_pose.z, world.grid_width, world.grid_depth);
+    installed.initial_view = build_chunk_view(record, selected, true);
+    installed.initial_view.loaded_chunk_ids.clear();
+    for (const auto& chunk : selected) installed.initial_view.loaded_chunk_ids.push_back(chunk.id);
+    for (const auto& chunk : chunks) installed.chunks.insert_or_assign(chunk.id, chunk);
+    installed.session_record = std::move(record);
+    VANTAREL_TRY(cancelled(cancel));
+    return installed;
+}
+
+}  // namespace vantarel::internet
