@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "commands/workspace/portable_workspace_service.hpp"
+#include "internet/website/website_fetch.hpp"
 #include "native/terminals/terminal_sessions.hpp"
 #include "native/portal/portal_registry.hpp"
 #include "platform/window_system.hpp"
@@ -71,8 +72,16 @@ RunningApplication wire_startup(WiringTargets targets, StartupInputs inputs) {
     internet::MediaSite internet_media_site;
     if (targets.host)
         internet_media_site = internet::MediaSite{targets.host->scheme_base("vantarel-media"), targets.host->page_origin()};
+    const std::string internet_media_base = internet_media_site.media_base;
     running.remote_world =
         internet::prepare_internet_session_root(inputs.local_data_dir, local_access, std::move(internet_media_site));
+    // Public pages that publish no world are read by the page-reading program and become a room.
+    if (registry.https) {
+        internet::InternetLoadSettings load;
+        load.convert_website_page = internet::website::website_page_conversion(internet::website::WebsiteFetchServices{
+            registry.https, internet::website::program_page_reading(), internet_media_base});
+        running.remote_world->set_load_settings(std::move(load));
+    }
     dispatch::StateRegistry::register_once<dispatch::RemoteWorldService>(registry.remote_world, running.remote_world);
     dispatch::StateRegistry::register_once(registry.broker, std::make_shared<dispatch::ExternalDropBroker>());
     dispatch::StateRegistry::register_once<dispatch::TerminalRegistry>(registry.terminals,

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "internet/website/page_media_files.hpp"
+#include "internet/website/page_text.hpp"
 #include "platform/durable_files.hpp"
 #include "util/unicode.hpp"
 #include "util/uuid.hpp"
@@ -149,6 +151,31 @@ Result<WebsiteSession> convert_website_session(const WebsiteFetchServices& servi
     const auto world =
         VANTAREL_TRY(fetch_website_page(services, page_url, address, session_folder, cancel ? *cancel : never));
     return WebsiteSession{website_session(world), world.view};
+}
+
+PageReading program_page_reading(std::filesystem::path reader_program) {
+    const auto reader = std::make_shared<const PageReader>(std::move(reader_program));
+    PageReading reading;
+    reading.stylesheet_urls = [reader](std::string_view page, const url::Url& page_url, const std::atomic<bool>* cancel) {
+        return reader->page_stylesheet_urls(page, page_url, cancel);
+    };
+    reading.convert = [reader](std::string_view page, const url::Url& page_url, std::span<const FetchedStyleSheet> sheets,
+                               const std::atomic<bool>* cancel) {
+        return reader->convert_public_page(page, page_url, sheets, cancel);
+    };
+    reading.media_extension = classify_linked_media_extension;
+    reading.validate_media = validate_downloaded_page_media;
+    return reading;
+}
+
+WebsitePageConversion website_page_conversion(WebsiteFetchServices services) {
+    return [services = std::move(services)](const WebsitePageRequest& request) -> Result<InternetWorldSession> {
+        auto converted = VANTAREL_TRY(
+            convert_website_session(services, request.address, request.page_url, request.session_folder, request.cancel));
+        converted.session.view = converted.view;
+        converted.session.record = std::move(converted.view);
+        return std::move(converted.session);
+    };
 }
 
 }  // namespace vantarel::internet::website

@@ -21,6 +21,7 @@
 #include "internet/internet_sessions.hpp"
 #include "internet/media_types.hpp"
 #include "internet/website/converted_page.hpp"
+#include "internet/website/page_reading.hpp"
 #include "internet/website/website_room.hpp"
 #include "url/url.hpp"
 
@@ -80,5 +81,13 @@ struct WebsiteSession {
 Result<WebsiteSession> convert_website_session(const WebsiteFetchServices& services, std::string_view address,
                                                const url::Url& page_url, const std::filesystem::path& session_folder,
                                                const std::shared_ptr<std::atomic<bool>>& cancel);
+
+// The page reading of the running program: the page-reading program installed beside its executable,
+// and the page media rules.
+PageReading program_page_reading(std::filesystem::path reader_program = PageReader::program_beside_executable());
+
+// The internet-world load's page conversion over `services`: the converted session carries the view it
+// answers as its view and as its whole-world record.
+WebsitePageConversion website_page_conversion(WebsiteFetchServices services);
 
 }  // namespace vantarel::internet::website
