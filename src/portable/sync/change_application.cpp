@@ -14,6 +14,7 @@
 #include "portable/sync/change_files.hpp"
 #include "portable/sync/device_clocks.hpp"
 #include "portable/sync/incoming_merge.hpp"
+#include "portable/sync/source_aliases.hpp"
 #include "portable/workspace_documents.hpp"
 #include "storage/database/sql_result.hpp"
 #include "util/hex.hpp"
@@ -231,8 +232,10 @@ Result<ChangeFileOutcome> apply_change_envelope(storage::DatabasePool& pool, con
             return mutation_application_key(*a) < mutation_application_key(*b);
         });
         RoomSet rooms;
+        const BoxIdSet automatic = collect_automatic_placements(envelope.mutations);
+        const IncomingMutationScope scope{workspace, envelope, automatic, &rooms};
         for (const ws::EntityMutation* mutation : order) {
-            auto merged = merge_incoming_mutation(c, workspace, envelope, *mutation, &rooms);
+            auto merged = reconcile_source_aliases(c, scope, *mutation);
             if (!merged) {
                 failing_mutation = mutation;
                 return merged;

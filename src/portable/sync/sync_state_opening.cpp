@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -12,6 +13,8 @@
 #include "portable/sync/change_files.hpp"
 #include "portable/sync/checkpoint/workspace_checkpoints.hpp"
 #include "portable/sync/incoming_merge.hpp"
+#include "portable/sync/source_aliases.hpp"
+#include "rules/selection.hpp"
 #include "portable/sync/sync_cycle.hpp"
 #include "portable/workspace_documents.hpp"
 #include "storage/database/sql_result.hpp"
@@ -110,6 +113,29 @@ Result<void> reset_local_projection(storage::DatabasePool& pool) {
     });
 }
 
+// A checkpoint's boxes that say no placement kind: of those made by the same operation as their managed
+// source below the workspace folder, the smallest id per source is its automatic placement.
+BoxIdSet checkpoint_automatic_placements(const std::vector<ws::CheckpointEntity>& entities) {
+    std::map<std::string, std::string, std::less<>> source_operations;
+    for (auto& [source, operation] : rules::managed_workspace_source_operations(entities))
+        source_operations.insert_or_assign(std::move(source), std::move(operation));
+    std::map<std::string, std::string, std::less<>> chosen;
+    for (const ws::CheckpointEntity& entity : entities) {
+        if (entity.entity_kind != "box") continue;
+        const json::Value& payload = entity.payload.value();
+        if (!payload.is_object() || payload.find("portable_placement_kind") != nullptr) continue;
+        const json::Value* source = payload.find("folder_source_id");
+        if (source == nullptr || !source->is_string()) continue;
+        const auto operation = source_operations.find(source->as_string());
+        if (operation == source_operations.end() || operation->second != entity.operation_id) continue;
+        auto [at, fresh] = chosen.try_emplace(operation->first, entity.entity_id);
+        if (!fresh && entity.entity_id < at->second) at->second = entity.entity_id;
+    }
+    BoxIdSet out;
+    for (auto& [source, box] : chosen) out.insert(std::move(box));
+    return out;
+}
+
 }  // namespace
 
 Result<void> apply_workspace_checkpoint(storage::DatabasePool& pool, const ActiveWorkspaceLayout& workspace,
@@ -119,6 +145,7 @@ Result<void> apply_workspace_checkpoint(storage::DatabasePool& pool, const Activ
     std::stable_sort(order.begin(), order.end(), [](const ws::CheckpointEntity* a, const ws::CheckpointEntity* b) {
         return kind_rank(a->entity_kind) < kind_rank(b->entity_kind);
     });
+    const BoxIdSet automatic = checkpoint_automatic_placements(checkpoint.entities);
     return in_portable_apply_transaction(pool, [&](Connection& c) -> Result<void> {
         VANTAREL_TRY(clear_tables_for_checkpoint(c));
         RoomSet rooms;
@@ -136,7 +163,8 @@ Result<void> apply_workspace_checkpoint(storage::DatabasePool& pool, const Activ
             envelope.vector_clock = checkpoint.vector_clock;
             envelope.mutations.push_back(
                 ws::EntityMutation{ws::MutationKind::Upsert, entity->entity_kind, entity->entity_id, entity->payload});
-            VANTAREL_TRY(merge_incoming_mutation(c, workspace, envelope, envelope.mutations.front(), &rooms));
+            const IncomingMutationScope scope{workspace, envelope, automatic, &rooms};
+            VANTAREL_TRY(reconcile_source_aliases(c, scope, envelope.mutations.front()));
         }
         for (const std::string& room : rooms) VANTAREL_TRY(apply_box_placement_intents(c, room));
         Statement clock = VANTAREL_TRY(storage::prepare(

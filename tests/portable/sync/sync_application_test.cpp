@@ -48,6 +48,9 @@ struct Device {
         workspace = workspace_at(root, id);
         workspace.local_data_dir = data.path();
         pool = fresh_pool(data, "local.sqlite3", with_world);
+        // The fixture's box is an automatic placement under an id of its own, which no device makes: an
+        // automatic placement carries the id derived from its source. Here it is the user's own.
+        if (with_world) exec_ok(*pool, "UPDATE boxes SET portable_placement_kind = 'explicit'");
     }
 
     records::PortableSyncResultDto cycle() {
