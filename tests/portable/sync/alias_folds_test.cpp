@@ -15,6 +15,8 @@
 #include "portable/sync/change_files.hpp"
 #include "portable/sync/entity_payload_reader.hpp"
 #include "portable/sync/source_aliases.hpp"
+#include "portable/sync/source_rebinding.hpp"
+#include "util/hex.hpp"
 #include "portable/sync/sync_cycle.hpp"
 #include "portable/workspace_registry.hpp"
 #include "records/workspace/manifest.hpp"
@@ -308,6 +310,87 @@ TEST_F(AliasFolds, ReferencesOfOtherKindsArePointedAtTheRecordedCanonicalIds) {
     // One step only: a canonical id that is itself an alias elsewhere is not followed.
     auto resolved = on(*pool, [](storage::Connection& c) { return resolve_canonical_source_id(c, "old-source"); });
     EXPECT_EQ(*resolved, "canonical-source");
+}
+
+TEST_F(AliasFolds, ALocalSourceFoldedOntoAnIncomingOneTakesTheReferencesInsideStoredPayloadsAlong) {
+    // This device registered the folder itself under an id of its own, with a box, and still has an
+    // intent, a placement alias and a stored version naming it.
+    const fs::path folder = root.path() / "Projects" / "Alpha";
+    const auto located = resolve_source_locator(folder, false);
+    ASSERT_TRUE(located);
+    const std::string local = "c0000000-0000-4000-8000-00000000000c";
+    const std::string box = "b0000000-0000-4000-8000-0000000000b0";
+    exec_ok(*pool, std::string("INSERT INTO rooms (id, name, sort_order, grid_width, grid_depth, created_at, updated_at) "
+                               "VALUES ('") + kRoom + "', 'Atelier', 1, 12, 9, 1, 1)");
+    exec_ok(*pool, "INSERT INTO folder_sources (id, platform, locator_native, locator_hash, display_name, created_at, "
+                   "updated_at, managed) VALUES ('" + local + "', 'linux', CAST('" + located->native_locator +
+                       "' AS BLOB), X'" + util::hex_lower(located->locator_hash) + "', 'Alpha', 1, 1, 1)");
+    exec_ok(*pool, "INSERT INTO boxes (id, room_id, folder_source_id, color, size_preset, grid_x, grid_y, grid_z, "
+                   "created_at, updated_at) VALUES ('" + box + "', '" + kRoom + "', '" + local + "', '#AABBCC', 'wide', 4, 0, 4, 1, 1)");
+    const std::string payload = box_payload(box, local, 4, "explicit");
+    exec_ok(*pool, "INSERT INTO portable_entity_versions (entity_kind, entity_id, lamport_clock, device_id, operation_id, "
+                   "payload_hash, vector_clock_json, tombstone, payload_json, updated_at) VALUES ('box', '" + box +
+                       "', 1, '" + kHere + "', '" + kHere + "', zeroblob(32), '{}', 0, '" + payload + "', 1)");
+    exec_ok(*pool, "INSERT INTO portable_placement_aliases (alias_placement_id, canonical_placement_id, canonical_source_id, "
+                   "placement_kind, lamport_clock, device_id, operation_id, payload_json, updated_at) VALUES ('" + box + "', '" +
+                       box + "', '" + local + "', 'explicit', 1, 'x', 'y', '" + payload + "', 1), ('gone', 'gone', '" + local +
+                       "', 'explicit', 1, 'x', 'y', NULL, 1)");
+    exec_ok(*pool, "INSERT INTO portable_box_placement_intents (entity_id, room_id, folder_source_id, size_preset, "
+                   "desired_grid_x, desired_grid_y, desired_grid_z, desired_rotation_quarter_turns, lamport_clock, device_id, "
+                   "operation_id, vector_clock_json, payload_json, updated_at) VALUES ('" + box + "', '" + kRoom + "', '" +
+                       local + "', 'wide', 4, 0, 4, 0, 1, '" + kHere + "', '" + kHere + "', '{}', '" + payload + "', 1)");
+
+    // Another device sends the same folder.
+    publish(kDevice1, {upsert("source", kOld1, source_payload(kOld1, "Projects/Alpha"))});
+    EXPECT_EQ(cycle().applied_operations, 1u);
+    const std::string canonical = derived_source();
+    EXPECT_EQ(rows(*pool, "SELECT id FROM folder_sources"), std::vector<std::string>{canonical});
+    EXPECT_EQ(one(*pool, "SELECT folder_source_id FROM boxes"), canonical);
+    EXPECT_EQ(one(*pool, "SELECT folder_source_id || ',' || json_extract(payload_json, '$.folder_source_id') FROM "
+                         "portable_box_placement_intents"),
+              canonical + "," + canonical);
+    EXPECT_EQ(rows(*pool, "SELECT alias_placement_id, canonical_source_id, json_extract(payload_json, '$.folder_source_id') "
+                          "FROM portable_placement_aliases ORDER BY 1"),
+              (std::vector<std::string>{box + "|" + canonical + "|" + canonical, "gone|" + canonical + "|NULL"}));
+    // The stored version keeps its version and gets the digest of its new text.
+    EXPECT_EQ(one(*pool, "SELECT lamport_clock || ',' || json_extract(payload_json, '$.folder_source_id') || ',' || "
+                         "(payload_hash = zeroblob(32)) FROM portable_entity_versions WHERE entity_id = '" + box + "'"),
+              "1," + canonical + ",0");
+    EXPECT_EQ(one(*pool, "SELECT canonical_source_id FROM portable_source_aliases WHERE alias_source_id = '" + local + "'"),
+              canonical);
+}
+
+TEST(SourceRebinding, PayloadRewritesKeepTheNewIdAndRefuseAThird) {
+    struct Case {
+        bool source_payload;
+        std::string text;
+        std::optional<std::string> expected;  // none: refused
+        ErrorKind error = ErrorKind::CorruptData;
+    };
+    const std::vector<Case> cases = {
+        {false, R"({"folder_source_id":"old", "b":1})", R"({"b":1,"folder_source_id":"new"})"},
+        {false, R"({ "folder_source_id" : "new" })", R"({"folder_source_id":"new"})"},
+        {false, R"({"folder_source_id":"third"})", std::nullopt},
+        {false, R"({"folder_source_id":3})", std::nullopt},
+        {false, R"([1])", std::nullopt},
+        {false, R"({"folder_source_id":)", std::nullopt, ErrorKind::InvalidWorkspaceMetadata},
+        {true, R"({"id":"old","portableSourceId":"old"})", R"({"id":"new","portableSourceId":"new"})"},
+        {true, R"({"id":"old"})", R"({"id":"new"})"},
+        {true, R"({"id":"old","portableSourceId":5})", R"({"id":"new","portableSourceId":5})"},
+        {true, R"({"id":"third"})", std::nullopt},
+        {true, R"({"id":"old","portableSourceId":"third"})", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        auto out = c.source_payload ? rewrite_source_payload_ids(c.text, "old", "new")
+                                    : rewrite_payload_source_reference(c.text, "old", "new");
+        if (c.expected) {
+            ASSERT_TRUE(out) << c.text;
+            EXPECT_EQ(*out, *c.expected);
+        } else {
+            ASSERT_FALSE(out) << c.text;
+            EXPECT_EQ(out.error().kind(), c.error) << c.text;
+        }
+    }
 }
 
 TEST(AliasVersionsTest, ARowWithoutVersionIsNotLiveAndAnEmptyListHasNoWinner) {
