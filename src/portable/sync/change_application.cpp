@@ -32,7 +32,9 @@ std::mutex hook_mutex;
 std::function<void(ApplicationStep)> active_hook;
 #endif
 
-void reached(ApplicationStep step) {
+}  // namespace
+
+void reached_application_step(ApplicationStep step) {
 #if VANTAREL_TEST_HOOKS
     std::function<void(ApplicationStep)> hook;
     {
@@ -44,6 +46,8 @@ void reached(ApplicationStep step) {
     (void)step;
 #endif
 }
+
+namespace {
 
 struct KindKeys {
     std::string_view kind;
@@ -241,11 +245,11 @@ Result<ChangeFileOutcome> apply_change_envelope(storage::DatabasePool& pool, con
                 return merged;
             }
         }
-        reached(ApplicationStep::MutationsMerged);
+        reached_application_step(ApplicationStep::MutationsMerged);
         for (const std::string& room : rooms) VANTAREL_TRY(apply_box_placement_intents(c, room));
         VANTAREL_TRY(record_applied_operation(c, envelope, checked->hash));
         VANTAREL_TRY(advance_device_clock(c, envelope));
-        reached(ApplicationStep::BeforeCommit);
+        reached_application_step(ApplicationStep::BeforeCommit);
         return {};
     });
     if (given_up) return *given_up;

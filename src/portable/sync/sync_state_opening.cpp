@@ -13,6 +13,7 @@
 #include "portable/sync/change_files.hpp"
 #include "portable/sync/checkpoint/workspace_checkpoints.hpp"
 #include "portable/sync/incoming_merge.hpp"
+#include "portable/sync/logical_identity_repair.hpp"
 #include "portable/sync/source_aliases.hpp"
 #include "rules/selection.hpp"
 #include "portable/sync/sync_cycle.hpp"
@@ -89,21 +90,14 @@ Result<bool> bind_identity(Connection& c, const ActiveWorkspaceLayout& workspace
     return true;
 }
 
-// The logical-identity repair has nothing to do on a new database without synchronisation history; it
-// is recorded as done there, and left to the deferred maintenance everywhere else.
-Result<void> record_repair_needless(Connection& c) {
-    Statement recorded =
-        VANTAREL_TRY(storage::prepare(c, "SELECT EXISTS (SELECT 1 FROM local_startup_migrations WHERE migration_key = ?)"));
-    recorded.bind(1, std::string_view(storage::kLogicalIdentitiesMigrationKey));
-    VANTAREL_TRY(storage::step(recorded));
-    if (recorded.column_int64(0) != 0) return {};
-    if (VANTAREL_TRY(count(c, "SELECT count(*) FROM portable_entity_versions")) != 0 ||
-        VANTAREL_TRY(count(c, "SELECT count(*) FROM portable_applied_operations")) != 0)
-        return {};
-    Statement mark = VANTAREL_TRY(
-        storage::prepare(c, "INSERT INTO local_startup_migrations (migration_key, completed_at) VALUES (?, ?)"));
-    mark.bind(1, std::string_view(storage::kLogicalIdentitiesMigrationKey)).bind(2, util::utc_now_millis());
-    return storage::run(mark);
+// A new database runs the one-time repair here, to the end; an existing one leaves it to the deferred
+// maintenance, after the first world is shown.
+Result<void> run_logical_identity_repair(storage::DatabasePool& pool, const ActiveWorkspaceLayout& workspace) {
+    if (VANTAREL_TRY(storage::logical_identity_repair_recorded(pool))) return {};
+    LogicalIdentityRepairProgress progress;
+    for (;;) {
+        if (VANTAREL_TRY(repair_portable_logical_identities(pool, workspace, progress))) return {};
+    }
 }
 
 Result<void> reset_local_projection(storage::DatabasePool& pool) {
@@ -189,7 +183,7 @@ Result<void> open_portable_workspace(storage::DatabasePool& pool, const ActiveWo
     VANTAREL_TRY(prepare_workspace_metadata_layout(workspace.managed_root, workspace.device_id));
     VANTAREL_TRY(on_connection(pool, check_integrity));
     const bool created_now = VANTAREL_TRY(on_connection(pool, [&](Connection& c) { return bind_identity(c, workspace); }));
-    if (!database_existed) VANTAREL_TRY(on_connection(pool, record_repair_needless));
+    if (!database_existed) VANTAREL_TRY(run_logical_identity_repair(pool, workspace));
 
     // Seeding replaces the local content: only for a database without history that is new to the
     // workspace or has nothing left to publish, so that no local edit is lost to it.
