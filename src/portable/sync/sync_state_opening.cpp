@@ -19,6 +19,7 @@
 #include "portable/sync/sync_cycle.hpp"
 #include "portable/workspace_documents.hpp"
 #include "storage/database/sql_result.hpp"
+#include "storage/database/workspace_rows_aside.hpp"
 #include "storage/sync_state/portable_workspace.hpp"
 #include "util/time.hpp"
 #include "util/uuid.hpp"
@@ -100,10 +101,57 @@ Result<void> run_logical_identity_repair(storage::DatabasePool& pool, const Acti
     }
 }
 
+// This device's own rows about the worlds and sources that a replacement of the projection deletes: open
+// items and their sessions, where each source lies here, the managed root's references. Kept aside on the
+// connection before the tables are cleared; put back where their world, box or source came back.
+constexpr const char* kKeepDeviceRowsAside =
+    "DROP TABLE IF EXISTS temp.kept_source_bindings;"
+    "DROP TABLE IF EXISTS temp.kept_managed_global_references;"
+    "CREATE TEMP TABLE kept_source_bindings AS SELECT * FROM main.portable_source_bindings;"
+    "CREATE TEMP TABLE kept_managed_global_references AS SELECT * FROM main.managed_global_references;";
+
+// Bindings go back before the sources are applied, so that a source outside the workspace folder keeps
+// the place this device knows for it instead of becoming a ghost.
+constexpr const char* kPutBindingsBack =
+    "INSERT OR IGNORE INTO main.portable_source_bindings SELECT * FROM temp.kept_source_bindings;"
+    "DROP TABLE temp.kept_source_bindings;";
+
+constexpr const char* kPutDeviceRowsBack =
+    "DELETE FROM main.portable_source_bindings WHERE portable_source_id NOT IN (SELECT id FROM main.folder_sources);"
+    "INSERT OR IGNORE INTO main.managed_global_references SELECT kept.* FROM temp.kept_managed_global_references kept "
+    "    WHERE EXISTS (SELECT 1 FROM main.folder_sources WHERE id = kept.folder_source_id) "
+    "    AND EXISTS (SELECT 1 FROM main.rooms WHERE id = kept.world_id);"
+    "DROP TABLE temp.kept_managed_global_references;";
+
+Result<void> keep_device_rows_aside(Connection& c) {
+    VANTAREL_TRY(storage::sql(storage::keep_workspace_rows_aside(c)));
+    return storage::sql(c.execute(kKeepDeviceRowsAside));
+}
+
+Result<void> put_device_rows_back(Connection& c) {
+    VANTAREL_TRY(storage::sql(storage::put_workspace_rows_back(c)));
+    return storage::sql(c.execute(kPutDeviceRowsBack));
+}
+
 Result<void> reset_local_projection(storage::DatabasePool& pool) {
     return in_portable_apply_transaction(pool, [](Connection& c) -> Result<void> {
+        VANTAREL_TRY(keep_device_rows_aside(c));
         VANTAREL_TRY(clear_tables_for_checkpoint(c));
+        VANTAREL_TRY(storage::sql(c.execute(kPutBindingsBack)));
         return storage::sql(c.execute("DELETE FROM portable_workspace_outbox"));
+    });
+}
+
+// After the first pass over the workspace's changes: what was kept aside goes back where its owner is
+// here again. Copies left by an interrupted start vanish with the connection.
+Result<void> put_back_after_joining(storage::DatabasePool& pool) {
+    return in_portable_apply_transaction(pool, [](Connection& c) -> Result<void> {
+        Statement kept = VANTAREL_TRY(storage::prepare(
+            c, "SELECT count(*) FROM temp.sqlite_master WHERE name = 'kept_managed_global_references'"));
+        VANTAREL_TRY(storage::step(kept));
+        if (kept.column_int64(0) == 0) return {};
+        kept = Statement();
+        return put_device_rows_back(c);
     });
 }
 
@@ -141,7 +189,9 @@ Result<void> apply_workspace_checkpoint(storage::DatabasePool& pool, const Activ
     });
     const BoxIdSet automatic = checkpoint_automatic_placements(checkpoint.entities);
     return in_portable_apply_transaction(pool, [&](Connection& c) -> Result<void> {
+        VANTAREL_TRY(keep_device_rows_aside(c));
         VANTAREL_TRY(clear_tables_for_checkpoint(c));
+        VANTAREL_TRY(storage::sql(c.execute(kPutBindingsBack)));
         RoomSet rooms;
         for (const ws::CheckpointEntity* entity : order) {
             ws::ChangeEnvelope envelope;
@@ -172,6 +222,7 @@ Result<void> apply_workspace_checkpoint(storage::DatabasePool& pool, const Activ
             clock.bind(1, device).bind(2, static_cast<std::int64_t>(counter)).bind(3, util::utc_now_millis());
             VANTAREL_TRY(storage::run(clock));
         }
+        VANTAREL_TRY(put_device_rows_back(c));
         return storage::sql(c.execute("DELETE FROM portable_workspace_outbox"));
     });
 }
@@ -206,6 +257,7 @@ Result<void> open_portable_workspace(storage::DatabasePool& pool, const ActiveWo
         VANTAREL_TRY(reset_local_projection(pool));
         // The emptied projection is rebuilt from the other devices' changes before any world is shown.
         VANTAREL_TRY(apply_incoming_changes(pool, workspace));
+        VANTAREL_TRY(put_back_after_joining(pool));
     }
     return {};
 }
