@@ -41,6 +41,7 @@ enum class ApplicationStep : std::uint8_t {
     BeforeCommit,     // inside it, recorded as applied and the clock advanced
     SourcesRekeyed,   // inside a source repair's transaction, every source of the page re-keyed
     PlacementsRepaired,  // inside it, the placements given their kinds and ids, before the commit
+    CheckpointApplied,   // inside the seeding transaction, every entity applied, before the commit
 };
 
 // Tells the hook that `step` is reached; nothing in other builds.

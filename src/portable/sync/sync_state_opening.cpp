@@ -10,6 +10,7 @@
 #include "diagnostics/service.hpp"
 #include "portable/sync/apply_transaction.hpp"
 #include "portable/sync/box_placement_intents.hpp"
+#include "portable/sync/change_application.hpp"
 #include "portable/sync/change_files.hpp"
 #include "portable/sync/checkpoint/workspace_checkpoints.hpp"
 #include "portable/sync/incoming_merge.hpp"
@@ -64,31 +65,34 @@ Result<void> check_integrity(Connection& c) {
     return {};
 }
 
-// True when the row was created now. A changed device id replaces the stored one; the envelope the
-// earlier id left pending is dropped, so its outbox rows go out again under this device.
-Result<bool> bind_identity(Connection& c, const ActiveWorkspaceLayout& workspace) {
-    const std::int64_t now = util::utc_now_millis();
+// True when the database holds no identity row yet: it is new to this workspace. The row itself is
+// written later, in the same transaction as the seeding or the joining reset, so that a start stopped
+// before either finds the database new again instead of publishing its own start-up content. A changed
+// device id replaces the stored one; the envelope the earlier id left pending is dropped, so its outbox
+// rows go out again under this device.
+Result<bool> check_identity(Connection& c, const ActiveWorkspaceLayout& workspace) {
     Statement read = VANTAREL_TRY(storage::prepare(
         c, "SELECT workspace_id, local_device_id, protocol_version FROM portable_workspace_identity WHERE id = 1"));
-    if (VANTAREL_TRY(storage::step(read))) {
-        if (read.column_text(0) != workspace.workspace_id || read.column_int64(2) != 1)
-            return fail(ErrorKind::WorkspaceIdentityMismatch);
-        const bool device_changed = read.column_text(1) != workspace.device_id;
-        read = Statement();
-        Statement update = VANTAREL_TRY(storage::prepare(
-            c, "UPDATE portable_workspace_identity SET local_device_id = ?, updated_at = ? WHERE id = 1"));
-        update.bind(1, workspace.device_id).bind(2, now);
-        VANTAREL_TRY(storage::run(update));
-        if (device_changed) VANTAREL_TRY(storage::sql(c.execute("DELETE FROM portable_pending_publication")));
-        return false;
-    }
+    if (!VANTAREL_TRY(storage::step(read))) return true;
+    if (read.column_text(0) != workspace.workspace_id || read.column_int64(2) != 1)
+        return fail(ErrorKind::WorkspaceIdentityMismatch);
+    const bool device_changed = read.column_text(1) != workspace.device_id;
     read = Statement();
+    Statement update = VANTAREL_TRY(storage::prepare(
+        c, "UPDATE portable_workspace_identity SET local_device_id = ?, updated_at = ? WHERE id = 1"));
+    update.bind(1, workspace.device_id).bind(2, util::utc_now_millis());
+    VANTAREL_TRY(storage::run(update));
+    if (device_changed) VANTAREL_TRY(storage::sql(c.execute("DELETE FROM portable_pending_publication")));
+    return false;
+}
+
+Result<void> insert_identity(Connection& c, const ActiveWorkspaceLayout& workspace) {
+    const std::int64_t now = util::utc_now_millis();
     Statement insert = VANTAREL_TRY(storage::prepare(
         c, "INSERT INTO portable_workspace_identity (id, workspace_id, local_device_id, protocol_version, created_at, "
            "updated_at) VALUES (1, ?, ?, 1, ?, ?)"));
     insert.bind(1, workspace.workspace_id).bind(2, workspace.device_id).bind(3, now).bind(4, now);
-    VANTAREL_TRY(storage::run(insert));
-    return true;
+    return storage::run(insert);
 }
 
 // A new database runs the one-time repair here, to the end; an existing one leaves it to the deferred
@@ -133,8 +137,9 @@ Result<void> put_device_rows_back(Connection& c) {
     return storage::sql(c.execute(kPutDeviceRowsBack));
 }
 
-Result<void> reset_local_projection(storage::DatabasePool& pool) {
-    return in_portable_apply_transaction(pool, [](Connection& c) -> Result<void> {
+Result<void> reset_local_projection(storage::DatabasePool& pool, const ActiveWorkspaceLayout& workspace) {
+    return in_portable_apply_transaction(pool, [&](Connection& c) -> Result<void> {
+        VANTAREL_TRY(insert_identity(c, workspace));
         VANTAREL_TRY(keep_device_rows_aside(c));
         VANTAREL_TRY(clear_tables_for_checkpoint(c));
         VANTAREL_TRY(storage::sql(c.execute(kPutBindingsBack)));
@@ -181,7 +186,7 @@ BoxIdSet checkpoint_automatic_placements(const std::vector<ws::CheckpointEntity>
 }  // namespace
 
 Result<void> apply_workspace_checkpoint(storage::DatabasePool& pool, const ActiveWorkspaceLayout& workspace,
-                                        const ws::WorkspaceCheckpoint& checkpoint) {
+                                        const ws::WorkspaceCheckpoint& checkpoint, bool bind_identity) {
     std::vector<const ws::CheckpointEntity*> order;
     for (const ws::CheckpointEntity& entity : checkpoint.entities) order.push_back(&entity);
     std::stable_sort(order.begin(), order.end(), [](const ws::CheckpointEntity* a, const ws::CheckpointEntity* b) {
@@ -189,6 +194,7 @@ Result<void> apply_workspace_checkpoint(storage::DatabasePool& pool, const Activ
     });
     const BoxIdSet automatic = checkpoint_automatic_placements(checkpoint.entities);
     return in_portable_apply_transaction(pool, [&](Connection& c) -> Result<void> {
+        if (bind_identity) VANTAREL_TRY(insert_identity(c, workspace));
         VANTAREL_TRY(keep_device_rows_aside(c));
         VANTAREL_TRY(clear_tables_for_checkpoint(c));
         VANTAREL_TRY(storage::sql(c.execute(kPutBindingsBack)));
@@ -223,7 +229,9 @@ Result<void> apply_workspace_checkpoint(storage::DatabasePool& pool, const Activ
             VANTAREL_TRY(storage::run(clock));
         }
         VANTAREL_TRY(put_device_rows_back(c));
-        return storage::sql(c.execute("DELETE FROM portable_workspace_outbox"));
+        VANTAREL_TRY(storage::sql(c.execute("DELETE FROM portable_workspace_outbox")));
+        reached_application_step(ApplicationStep::CheckpointApplied);
+        return {};
     });
 }
 
@@ -233,7 +241,7 @@ Result<void> open_portable_workspace(storage::DatabasePool& pool, const ActiveWo
         return fail(ErrorKind::InvalidWorkspaceMetadata);
     VANTAREL_TRY(prepare_workspace_metadata_layout(workspace.managed_root, workspace.device_id));
     VANTAREL_TRY(on_connection(pool, check_integrity));
-    const bool created_now = VANTAREL_TRY(on_connection(pool, [&](Connection& c) { return bind_identity(c, workspace); }));
+    const bool created_now = VANTAREL_TRY(on_connection(pool, [&](Connection& c) { return check_identity(c, workspace); }));
     if (!database_existed) VANTAREL_TRY(run_logical_identity_repair(pool, workspace));
 
     // Seeding replaces the local content: only for a database without history that is new to the
@@ -249,17 +257,18 @@ Result<void> open_portable_workspace(storage::DatabasePool& pool, const ActiveWo
         const std::optional<ws::WorkspaceCheckpoint> best = VANTAREL_TRY(load_workspace_checkpoints(workspace));
         if (best) {
             VANTAREL_TRY(verify_workspace_checkpoint(*best, workspace.workspace_id));
-            VANTAREL_TRY(apply_workspace_checkpoint(pool, workspace, *best));
+            VANTAREL_TRY(apply_workspace_checkpoint(pool, workspace, *best, created_now));
             seeded = true;
         }
     }
-    if (created_now && !seeded && VANTAREL_TRY(workspace_has_valid_change_file(workspace))) {
-        VANTAREL_TRY(reset_local_projection(pool));
+    if (!created_now || seeded) return {};
+    if (VANTAREL_TRY(workspace_has_valid_change_file(workspace))) {
+        VANTAREL_TRY(reset_local_projection(pool, workspace));
         // The emptied projection is rebuilt from the other devices' changes before any world is shown.
         VANTAREL_TRY(apply_incoming_changes(pool, workspace));
-        VANTAREL_TRY(put_back_after_joining(pool));
+        return put_back_after_joining(pool);
     }
-    return {};
+    return on_connection(pool, [&](Connection& c) { return insert_identity(c, workspace); });
 }
 
 }  // namespace vantarel::portable::sync

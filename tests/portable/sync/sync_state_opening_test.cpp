@@ -2,10 +2,13 @@
 // from the best checkpoint, and a new database joining a workspace that others already filled.
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
 
+#include "portable/sync/change_application.hpp"
 #include "portable/sync/change_publication.hpp"
 #include "portable/sync/checkpoint/workspace_checkpoints.hpp"
 #include "portable/sync/sync_cycle.hpp"
@@ -165,6 +168,39 @@ TEST_F(Opening, SeedingKeepsTheDevicesOwnRowsWhoseWorldOrSourceCameBack) {
     EXPECT_EQ(one(*pool_b, "SELECT name FROM rooms"), "Atelier");
     expect_b_device_rows_kept();
     EXPECT_EQ(one(*pool_b, "SELECT count(*) FROM temp.sqlite_master"), "0");
+}
+
+// A forked child is killed inside the seeding transaction; the next start seeds once.
+TEST_F(Opening, AKillInsideTheSeedingLeavesTheLocalContentAndTheNextStartSeedsOnce) {
+    ASSERT_TRUE(open(*pool_a, a, false));
+    ASSERT_TRUE(apply_incoming_changes(*pool_a, a));
+    ASSERT_TRUE(write_workspace_checkpoint(*pool_a, a, true));
+    const fs::path database = data_b.path() / "local.sqlite3";
+    pool_b.reset();
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        auto own = storage::open_database_pool_raw(database, storage::ConnectionProfile::local());
+        if (!own) ::_exit(5);
+        ScopedApplicationHook hook([](ApplicationStep step) {
+            if (step == ApplicationStep::CheckpointApplied) ::_exit(0);
+        });
+        (void)open_portable_workspace(**own, b, false);
+        ::_exit(3);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the child did not stop at its step";
+    pool_b = storage::testing::open_pool(database);
+    EXPECT_EQ(one(*pool_b, "SELECT name FROM rooms"), "Default");
+    EXPECT_EQ(one(*pool_b, "SELECT count(*) FROM portable_entity_versions"), "0");
+    EXPECT_EQ(one(*pool_b, "SELECT suppress_outbox FROM portable_sync_runtime"), "0");
+    // The identity row went with the seeding: the database is still new to the workspace, so the next
+    // start seeds it instead of publishing its own start-up content.
+    EXPECT_EQ(one(*pool_b, "SELECT count(*) FROM portable_workspace_identity"), "0");
+    ASSERT_TRUE(open(*pool_b, b, true));
+    EXPECT_EQ(rows(*pool_b, "SELECT id, name FROM rooms"), std::vector<std::string>{std::string(kRoom) + "|Atelier"});
+    EXPECT_EQ(one(*pool_b, "SELECT count(*) FROM portable_workspace_outbox"), "0");
 }
 
 TEST_F(Opening, AnEmptyWorkspaceLeavesTheLocalContentAsItIs) {
