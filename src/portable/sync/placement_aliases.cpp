@@ -133,8 +133,10 @@ Result<void> reconcile_placement_aliases(storage::Connection& connection, const 
     upsert.bind(11, util::utc_now_millis()).bind(12, wins ? 1 : 0);
     VANTAREL_TRY(storage::run(upsert));
 
-    // A deletion of a placement nothing is recorded for waits until a change names its canonical box.
-    if (!placement) return {};
+    // A deletion of a placement no canonical box is recorded for waits in its alias row for a change that
+    // names one, and deletes the box under its own id in the meantime: the sender (and this device, for a
+    // box it made itself) holds it under that id, and its deletion must end here as it did there.
+    if (!placement) return merge_incoming_mutation(connection, scope.workspace, scope.envelope, mutation, scope.rooms);
 
     // Deleting the canonical automatic placement itself deletes every alias version it has seen or beats.
     if (tombstone && *placement == alias_id && kind == "automatic") {

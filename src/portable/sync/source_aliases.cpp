@@ -120,8 +120,9 @@ Result<void> fold_source(storage::Connection& connection, const IncomingMutation
     upsert.bind(10, util::utc_now_millis()).bind(11, wins ? 1 : 0);
     VANTAREL_TRY(storage::run(upsert));
 
-    // A deletion of an id nothing is recorded for waits in its alias row for an upsert that names one.
-    if (!canonical) return {};
+    // A deletion of an id no canonical source is recorded for waits in its alias row for an upsert that
+    // names one, and deletes the source under its own id in the meantime, as the sender did.
+    if (!canonical) return merge_incoming_mutation(connection, scope.workspace, scope.envelope, mutation, nullptr);
 
     // Deleting the canonical source itself deletes every alias version it beats.
     if (tombstone && *canonical == alias_id) {

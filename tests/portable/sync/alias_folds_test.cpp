@@ -256,21 +256,29 @@ TEST_F(AliasFolds, ThePlacementKindIsTheRecordedOneThenTheExactTextThenTheEnvelo
 }
 
 TEST_F(AliasFolds, ADeletionOfAnIdNothingIsKnownOfWaitsForItsUpsert) {
-    publish(kDevice1, {upsert("room", kRoom, kRoomPayload), tombstone("source", kOld1), tombstone("box", "b0000000-0000-4000-8000-000000000009")});
+    // The second device's upsert is the older one (a smaller clock, made without seeing the deletion);
+    // the first device's folder sorts first, so its deletion is applied first.
+    publish(kDevice2, {upsert("source", kOld1, source_payload(kOld1, "Projects/Alpha"))}, true);
+    publish(kDevice1, {upsert("room", kRoom, kRoomPayload), tombstone("source", kOld1),
+                       tombstone("box", "b0000000-0000-4000-8000-000000000009")},
+            true);
+    const std::string file2 = (root.path() / ".vantarel" / "changes" / kDevice2).string();
+    fs::rename(file2, root.path() / "aside");
     EXPECT_EQ(cycle().applied_operations, 1u);
     EXPECT_EQ(rows(*pool, "SELECT alias_source_id, canonical_source_id IS NULL, tombstone, payload_json IS NULL FROM "
                           "portable_source_aliases"),
               std::vector<std::string>{std::string(kOld1) + "|1|1|1"});
     EXPECT_EQ(one(*pool, "SELECT count(*) FROM portable_placement_aliases WHERE canonical_placement_id IS NULL AND tombstone = 1"),
               "1");
-    // An older upsert of the id from a device that had not seen the deletion fills in the canonical id
-    // and loses to it: no source appears.
-    publish(kDevice2, {upsert("source", kOld1, source_payload(kOld1, "Projects/Alpha"))});
+    // The deletions are this device's versions too, as they are the sender's.
+    EXPECT_EQ(one(*pool, "SELECT count(*) FROM portable_entity_versions WHERE tombstone = 1"), "2");
+    // The older upsert fills in the canonical id and loses to the deletion: no source appears.
+    fs::rename(root.path() / "aside", file2);
     EXPECT_EQ(cycle().applied_operations, 1u);
     EXPECT_EQ(one(*pool, std::string("SELECT canonical_source_id FROM portable_source_aliases WHERE alias_source_id = '") +
                              kOld1 + "'"),
               derived_source());
-    EXPECT_EQ(one(*pool, "SELECT count(*) FROM folder_sources"), "1");
+    EXPECT_EQ(one(*pool, "SELECT count(*) FROM folder_sources"), "0");
 }
 
 TEST_F(AliasFolds, ABoxWithoutATextSourceIsRejectedWithNothingWritten) {
