@@ -27,6 +27,9 @@
 #include "portable/workspace_registry.hpp"
 #include "records/workspace/manifest.hpp"
 #include "support/hostile_workspace.hpp"
+#include "support/image_bytes.hpp"
+#include "util/hex.hpp"
+#include "util/sha.hpp"
 #include "sync_test_support.hpp"
 
 namespace vantarel::portable::sync {
@@ -402,7 +405,7 @@ TEST(ThreeReplicas, FilesDeliveredLateAndOutOfOrderConvergeForEverySeed) {
             const std::string cell = std::to_string(1 + next(3)) + ", 0, " + std::to_string(1 + next(2));
             const std::string free_cell = "NOT EXISTS (SELECT 1 FROM boxes WHERE room_id = '" + std::string(kRoom) +
                                           "' AND (grid_x, grid_y, grid_z) = (" + cell + "))";
-            switch (next(9)) {
+            switch (next(10)) {
                 case 0:
                     exec_ok(*d.pool, "UPDATE rooms SET name = 'Room " + std::to_string(step) + "' WHERE id = '" + kRoom + "'");
                     break;
@@ -431,6 +434,23 @@ TEST(ThreeReplicas, FilesDeliveredLateAndOutOfOrderConvergeForEverySeed) {
                                          kSource + "'");
                     break;
                 case 6: deliver(false); break;
+                case 7: {
+                    // New artwork for the poster: its store file travels apart from the envelope.
+                    const auto width = static_cast<std::uint32_t>(10 + next(50));
+                    const std::string image =
+                        ::vantarel::testing::images::as_string(::vantarel::testing::images::png(width, 20));
+                    const std::string hex = util::hex_lower(util::ByteView(
+                        reinterpret_cast<const std::uint8_t*>(image.data()), image.size()));
+                    const std::string digest = util::hex_lower(util::ByteView(util::sha256(std::string_view(image))));
+                    exec_ok(*d.pool, "INSERT INTO poster_assets (id, poster_owner, poster_id, mime_type, size_bytes, "
+                                     "digest, width, height, bytes, created_at, updated_at) SELECT 'asset-1', 'normal', id, "
+                                     "'image/png', " + std::to_string(image.size()) + ", X'" + digest + "', " +
+                                         std::to_string(width) + ", 20, X'" + hex + "', 1, 1 FROM wall_posters "
+                                         "WHERE id = '" + kPoster + "' ON CONFLICT(id) DO UPDATE SET size_bytes = "
+                                         "excluded.size_bytes, digest = excluded.digest, width = excluded.width, bytes = "
+                                         "excluded.bytes, updated_at = excluded.updated_at + 1");
+                    break;
+                }
                 default: d.cycle(); break;
             }
         }
@@ -438,9 +458,11 @@ TEST(ThreeReplicas, FilesDeliveredLateAndOutOfOrderConvergeForEverySeed) {
             deliver(true);
             for (auto& d : devices) d->cycle();
         }
+        const std::string artwork = "SELECT id, poster_id, hex(digest), width, size_bytes FROM poster_assets";
         const auto expected = TwoDevices::world_rows(*devices[0]->pool);
         for (auto& d : devices) {
             EXPECT_EQ(TwoDevices::world_rows(*d->pool), expected) << "seed " << seed;
+            EXPECT_EQ(rows(*d->pool, artwork), rows(*devices[0]->pool, artwork)) << "seed " << seed;
             EXPECT_EQ(one(*d->pool, "SELECT count(*) FROM portable_workspace_outbox"), "0") << "seed " << seed;
         }
     }
