@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -99,7 +100,9 @@ protected:
         envelope.protocol_version = 1;
         envelope.workspace_id = kWorkspaceId;
         envelope.device_id = device;
-        envelope.operation_id = "0a000000-0000-4000-8000-" + std::string(10, '0') + std::to_string(10 + ++lamport);
+        char operation[13];
+        std::snprintf(operation, sizeof operation, "%012llu", static_cast<unsigned long long>(++lamport));
+        envelope.operation_id = "0a000000-0000-4000-8000-" + std::string(operation);
         envelope.sequence = ++sequences[device];
         envelope.lamport_clock = lamport;
         for (const auto& [other, sequence] : sequences)
@@ -366,6 +369,31 @@ TEST_F(AliasFolds, ALocalSourceFoldedOntoAnIncomingOneTakesTheReferencesInsideSt
               "1," + canonical + ",0");
     EXPECT_EQ(one(*pool, "SELECT canonical_source_id FROM portable_source_aliases WHERE alias_source_id = '" + local + "'"),
               canonical);
+}
+
+// More change files than one cycle reads, two devices each answering the other's last change: cycles
+// until quiet apply every one of them, once, in a few cycles.
+TEST_F(AliasFolds, ThreeThousandFilesConverge) {
+    const auto light = [](int x) {
+        return R"({"grid_x":)" + std::to_string(x) + R"(,"grid_z":6,"id":")" + std::string(kLight) + R"(","room_id":")" +
+               kRoom + R"("})";
+    };
+    publish(kDevice1, {upsert("room", kRoom, kRoomPayload), upsert("light", kLight, light(0))});
+    for (int i = 1; i < 3000; ++i) publish(i % 2 == 0 ? kDevice1 : kDevice2, {upsert("light", kLight, light(i % 12))});
+    int cycles = 0;
+    std::uint64_t applied = 0;
+    for (;;) {
+        const auto result = cycle();
+        ++cycles;
+        applied += result.applied_operations;
+        if (result.applied_operations == 0 || cycles > 10) break;
+    }
+    EXPECT_EQ(applied, 3000u);
+    EXPECT_GE(cycles, 3);
+    EXPECT_EQ(one(*pool, std::string("SELECT count(*) FROM portable_applied_operations WHERE device_id IN ('") + kDevice1 +
+                             "', '" + kDevice2 + "')"),
+              "3000");
+    EXPECT_EQ(one(*pool, std::string("SELECT grid_x FROM plan_lights WHERE id = '") + kLight + "'"), std::to_string(2999 % 12));
 }
 
 TEST(SourceRebinding, PayloadRewritesKeepTheNewIdAndRefuseAThird) {
