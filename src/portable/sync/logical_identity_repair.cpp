@@ -76,8 +76,7 @@ Result<std::vector<PageRow>> read_source_page(Connection& c, const LogicalIdenti
     return rows;
 }
 
-Result<void> give_box_its_intent(Connection& c, const ActiveWorkspaceLayout& workspace, const std::string& box,
-                                 std::int64_t now) {
+Result<void> give_box_its_intent(Connection& c, const ActiveWorkspaceLayout& workspace, const std::string& box) {
     const std::optional<json::Document> payload = VANTAREL_TRY(read_entity_payload(c, "box", box));
     if (!payload || !payload->root().is_object()) return fail(ErrorKind::CorruptData);
     const json::Value& members = payload->root();
@@ -113,14 +112,12 @@ Result<void> give_box_its_intent(Connection& c, const ActiveWorkspaceLayout& wor
     const std::int64_t rotation = VANTAREL_TRY(require_integer_member(members, "rotation_quarter_turns"));
     auto text = json::to_canonical(members);
     if (!text) return fail(ErrorKind::CorruptData);
-    (void)now;
     return upsert_box_placement_intent(c, {box, room, source, placement, size, x, y, z, rotation}, version, clock_json,
                                        *text, false);
 }
 
 Result<bool> box_batch(storage::DatabasePool& pool, const ActiveWorkspaceLayout& workspace) {
     return in_portable_apply_transaction(pool, [&](Connection& c) -> Result<bool> {
-        const std::int64_t now = util::utc_now_millis();
         Statement select = VANTAREL_TRY(storage::prepare(
             c, "SELECT id FROM boxes AS b WHERE storage_scope = 'portable' AND NOT EXISTS (SELECT 1 FROM "
                "portable_box_placement_intents AS i WHERE i.entity_id = b.id) ORDER BY id LIMIT ?"));
@@ -128,7 +125,7 @@ Result<bool> box_batch(storage::DatabasePool& pool, const ActiveWorkspaceLayout&
         std::vector<std::string> boxes;
         while (VANTAREL_TRY(storage::step(select))) boxes.push_back(select.column_text(0));
         select = Statement();
-        for (const std::string& box : boxes) VANTAREL_TRY(give_box_its_intent(c, workspace, box, now));
+        for (const std::string& box : boxes) VANTAREL_TRY(give_box_its_intent(c, workspace, box));
         if (!boxes.empty()) return false;
         Statement record = VANTAREL_TRY(storage::prepare(
             c, "INSERT INTO local_startup_migrations (migration_key, completed_at) VALUES (?, ?) "
