@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "portable/sync/checkpoint/workspace_checkpoints.hpp"
+#include "portable/sync/logical_identity_repair.hpp"
 #include "portable/sync/sync_cycle.hpp"
 #include "storage/database/write_gate.hpp"
 #include "storage/managed/managed_sources.hpp"
@@ -53,8 +54,12 @@ background::BackgroundServices startup_background_services() {
     };
     services.portable.ensure_v157_workspace_migration = [](const storage::LocalState&) { return unavailable<void>(); };
     services.portable.repair_portable_logical_identities =
-        [](storage::DatabasePool&, const storage::WorkspaceLayout&, background::LogicalIdentityRepairProgress&) {
-            return unavailable<bool>();
+        [](storage::DatabasePool& pool, const storage::WorkspaceLayout& layout,
+           background::LogicalIdentityRepairProgress& progress) -> Result<bool> {
+            if (!progress.has_value()) progress = portable::sync::LogicalIdentityRepairProgress{};
+            auto* steps = std::any_cast<portable::sync::LogicalIdentityRepairProgress>(&progress);
+            if (steps == nullptr) return Unexpected(CoreError(ErrorKind::CorruptData));
+            return portable::sync::repair_portable_logical_identities(pool, layout, *steps);
         };
     services.managed.scan_managed_root = [](const storage::LocalState& state, bool force) {
         return storage::scan_managed_root(state, force);

@@ -6,12 +6,14 @@
 #include <string>
 
 #include "app/background_services.hpp"
+#include "portable/source_locators.hpp"
 #include "portable/sync/sync_state_opening.hpp"
 #include "portable/workspace_documents.hpp"
 #include "portable/workspace_registry.hpp"
 #include "records/workspace/manifest.hpp"
 #include "storage/database/write_gate.hpp"
 #include "storage/startup_test_support.hpp"
+#include "storage/sync_state/portable_workspace.hpp"
 #include "storage/world_backup/backup_attachment.hpp"
 
 namespace vantarel::app {
@@ -102,6 +104,48 @@ TEST(BackgroundServices, TheSynchronisationTaskRunsRealPassesBetweenTwoStartedDe
     EXPECT_EQ(on_a->write_gate->incoming_changes(), before + 3);
     EXPECT_EQ(one(*on_a->database, "SELECT group_concat(name) FROM rooms"), "Shared room");
     EXPECT_EQ(rows(*on_b->database, rooms), rows(*on_a->database, rooms));
+}
+
+// A database from before portable ids: its start leaves the identity repair to the deferred
+// maintenance, whose steps re-key a folder below the workspace folder and record the repair as done.
+TEST(BackgroundServices, TheDeferredMaintenanceRepairsIdentitiesOfAnExistingDatabaseInSteps) {
+    startup_log();
+    TempDir dir;
+    storage::WorkspaceLayout layout = layout_in(dir);
+    layout.local_data_dir = layout.database_path.parent_path();
+    records::workspace::WorkspaceManifest manifest{std::string(records::workspace::kWorkspaceManifestFormat), 1,
+                                                   layout.workspace_id, "2026-01-01T00:00:00.000Z", 1};
+    ASSERT_TRUE(portable::prepare_workspace_metadata_layout(layout.managed_root, layout.device_id));
+    ASSERT_TRUE(portable::write_workspace_document(layout.managed_root, layout.device_id,
+                                                   portable::workspace_manifest_path(layout.managed_root), manifest,
+                                                   portable::kSmallDocumentCap));
+    place_migrated_databases(layout);
+    auto started = storage::run_storage_startup(layout, true, &portable::sync::open_portable_workspace);
+    ASSERT_TRUE(started) << started.error().log_text();
+    storage::DatabasePool& pool = *started->database;
+    const std::filesystem::path folder = layout.managed_root / "Notes";
+    exec_ok(pool, "INSERT INTO folder_sources (id, platform, locator_native, locator_hash, display_name, created_at, "
+                  "updated_at, managed) VALUES ('c0000000-0000-4000-8000-00000000000c', 'linux', CAST('" +
+                      folder.string() + "' AS BLOB), randomblob(32), 'Notes', 1, 1, 1)");
+    const auto services = startup_background_services();
+    background::LogicalIdentityRepairProgress progress;
+    int steps = 0;
+    for (bool done = false; !done; ++steps) {
+        auto step = services.portable.repair_portable_logical_identities(pool, layout, progress);
+        ASSERT_TRUE(step) << step.error().log_text();
+        done = *step;
+        ASSERT_LT(steps, 100);
+    }
+    EXPECT_GE(steps, 2);
+    const std::string canonical =
+        portable::derive_portable_source_id(layout.workspace_id, layout.managed_root, folder).value()->source_id;
+    EXPECT_EQ(one(pool, "SELECT group_concat(id) FROM folder_sources WHERE display_name = 'Notes'"), canonical);
+    EXPECT_EQ(one(pool, "SELECT canonical_source_id FROM portable_source_aliases WHERE alias_source_id = "
+                        "'c0000000-0000-4000-8000-00000000000c'"),
+              canonical);
+    auto recorded = storage::logical_identity_repair_recorded(pool);
+    ASSERT_TRUE(recorded);
+    EXPECT_TRUE(*recorded);
 }
 
 }  // namespace

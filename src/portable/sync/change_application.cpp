@@ -14,6 +14,7 @@
 #include "portable/sync/change_files.hpp"
 #include "portable/sync/device_clocks.hpp"
 #include "portable/sync/incoming_merge.hpp"
+#include "portable/sync/source_aliases.hpp"
 #include "portable/workspace_documents.hpp"
 #include "storage/database/sql_result.hpp"
 #include "util/hex.hpp"
@@ -31,7 +32,9 @@ std::mutex hook_mutex;
 std::function<void(ApplicationStep)> active_hook;
 #endif
 
-void reached(ApplicationStep step) {
+}  // namespace
+
+void reached_application_step(ApplicationStep step) {
 #if VANTAREL_TEST_HOOKS
     std::function<void(ApplicationStep)> hook;
     {
@@ -43,6 +46,8 @@ void reached(ApplicationStep step) {
     (void)step;
 #endif
 }
+
+namespace {
 
 struct KindKeys {
     std::string_view kind;
@@ -231,18 +236,20 @@ Result<ChangeFileOutcome> apply_change_envelope(storage::DatabasePool& pool, con
             return mutation_application_key(*a) < mutation_application_key(*b);
         });
         RoomSet rooms;
+        const BoxIdSet automatic = collect_automatic_placements(envelope.mutations);
+        const IncomingMutationScope scope{workspace, envelope, automatic, &rooms};
         for (const ws::EntityMutation* mutation : order) {
-            auto merged = merge_incoming_mutation(c, workspace, envelope, *mutation, &rooms);
+            auto merged = reconcile_source_aliases(c, scope, *mutation);
             if (!merged) {
                 failing_mutation = mutation;
                 return merged;
             }
         }
-        reached(ApplicationStep::MutationsMerged);
+        reached_application_step(ApplicationStep::MutationsMerged);
         for (const std::string& room : rooms) VANTAREL_TRY(apply_box_placement_intents(c, room));
         VANTAREL_TRY(record_applied_operation(c, envelope, checked->hash));
         VANTAREL_TRY(advance_device_clock(c, envelope));
-        reached(ApplicationStep::BeforeCommit);
+        reached_application_step(ApplicationStep::BeforeCommit);
         return {};
     });
     if (given_up) return *given_up;

@@ -39,7 +39,13 @@ void log_rejected_workspace_record(const records::workspace::ChangeEnvelope& env
 enum class ApplicationStep : std::uint8_t {
     MutationsMerged,  // inside the envelope's transaction, every mutation merged, rooms not yet placed
     BeforeCommit,     // inside it, recorded as applied and the clock advanced
+    SourcesRekeyed,   // inside a source repair's transaction, every source of the page re-keyed
+    PlacementsRepaired,  // inside it, the placements given their kinds and ids, before the commit
+    CheckpointApplied,   // inside the seeding transaction, every entity applied, before the commit
 };
+
+// Tells the hook that `step` is reached; nothing in other builds.
+void reached_application_step(ApplicationStep step);
 
 // Calls `hook` at each step while it lives (a test kills its process there).
 class ScopedApplicationHook {

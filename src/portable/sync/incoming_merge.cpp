@@ -3,8 +3,10 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "json/writer.hpp"
+#include "portable/sync/alias_versions.hpp"
 #include "portable/sync/box_placement_intents.hpp"
 #include "portable/sync/entity_kinds.hpp"
 #include "portable/sync/entity_payload_applier.hpp"
@@ -161,6 +163,20 @@ Result<void> apply_stored_entity_version(storage::Connection& connection, const 
     const std::optional<std::string_view> table = entity_kind_table_name(kind);
     if (!table) return fail(ErrorKind::InvalidWorkspaceMetadata);
     if (VANTAREL_TRY(entity_exists(connection, *table, entity_id))) return {};
+    if (kind == "source") {
+        // A source folded onto a canonical id comes back from the winner among that id's live aliases.
+        const std::optional<std::string> canonical = VANTAREL_TRY(optional_text(
+            connection, "SELECT canonical_source_id FROM portable_source_aliases WHERE alias_source_id = ? AND "
+                        "canonical_source_id IS NOT NULL",
+            entity_id));
+        if (canonical) {
+            std::vector<AliasVersion> versions =
+                VANTAREL_TRY(canonical_alias_versions(connection, AliasTable::Sources, *canonical));
+            const std::optional<AliasVersion> winner = choose_winning_alias_version(live_alias_versions(versions));
+            if (winner) VANTAREL_TRY(bind_incoming_source(connection, workspace, *canonical, winner->payload->value()));
+            if (VANTAREL_TRY(entity_exists(connection, *table, *canonical))) return {};
+        }
+    }
     Statement select = VANTAREL_TRY(storage::prepare(
         connection, "SELECT tombstone, payload_json FROM portable_entity_versions WHERE entity_kind = ? AND entity_id = ?"));
     select.bind(1, kind).bind(2, entity_id);

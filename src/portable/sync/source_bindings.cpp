@@ -10,6 +10,7 @@
 #include "platform/file_identity.hpp"
 #include "portable/source_locators.hpp"
 #include "portable/sync/payload_members.hpp"
+#include "portable/sync/source_rebinding.hpp"
 #include "records/workspace/document.hpp"
 #include "records/workspace/relative_path.hpp"
 #include "storage/database/sql_result.hpp"
@@ -28,6 +29,25 @@ using storage::Statement;
 constexpr std::string_view kPlatform = "linux";
 constexpr std::array<std::string_view, 7> kSourceMembers = {
     "binding", "displayName", "id", "managed", "portableIdentityVersion", "portableSourceId", "sourceKind"};
+
+Result<ws::PortableRelativePath> read_relative_path(const json::Value& member) {
+    auto text = json::to_canonical(member);
+    if (!text) return fail(ErrorKind::InvalidWorkspaceMetadata);
+    auto path = ws::read_strict_text<ws::PortableRelativePath>(*text);
+    if (!path) return fail(ErrorKind::InvalidWorkspaceMetadata);
+    return std::move(*path);
+}
+
+Result<fs::path> path_below_root(const ActiveWorkspaceLayout& workspace, const ws::PortableRelativePath& relative) {
+    auto names = ws::decode_relative_path(relative);
+    if (!names) return fail(ErrorKind::InvalidWorkspaceMetadata);
+    fs::path expected = workspace.managed_root;
+    for (const std::string& name : *names) {
+        VANTAREL_TRY(storage::validate_managed_name(name));
+        expected /= name;
+    }
+    return expected;
+}
 
 struct SourcePayload {
     std::string_view display_name;
@@ -59,11 +79,7 @@ Result<SourcePayload> read_source_payload(const json::Value& payload, std::strin
     if (kind != "workspace_relative" || binding->size() != 2) return bad();
     const json::Value* relative = binding->find("relativePath");
     if (relative == nullptr) return bad();
-    auto text = json::to_canonical(*relative);
-    if (!text) return bad();
-    auto path = ws::read_strict_text<ws::PortableRelativePath>(*text);
-    if (!path) return bad();
-    out.relative_path = std::move(*path);
+    out.relative_path = VANTAREL_TRY(read_relative_path(*relative));
     return out;
 }
 
@@ -104,13 +120,7 @@ storage::PortableSourceBinding unresolved_binding(const fs::path& path) {
 // gate (no link on the way out of the folder) and resolves as the expected kind.
 Result<storage::PortableSourceBinding> relative_binding(const ActiveWorkspaceLayout& workspace,
                                                         const ws::PortableRelativePath& relative, bool is_file) {
-    auto names = ws::decode_relative_path(relative);
-    if (!names) return fail(ErrorKind::InvalidWorkspaceMetadata);
-    fs::path expected = workspace.managed_root;
-    for (const std::string& name : *names) {
-        VANTAREL_TRY(storage::validate_managed_name(name));
-        expected /= name;
-    }
+    const fs::path expected = VANTAREL_TRY(path_below_root(workspace, relative));
     if (!storage::check_managed_path(workspace.managed_root, expected)) return unresolved_binding(expected);
     auto resolved = resolve_source_locator(expected, is_file);
     if (!resolved) return unresolved_binding(expected);
@@ -139,15 +149,16 @@ Result<void> run_bound(storage::Connection& connection, std::string_view sql, st
     return storage::run(statement);
 }
 
-// The local portable source `local` had the same locator: its boxes, posters, entries and intents move to
-// `incoming`, and `local` lives on as an alias of it.
+// The local portable source `local` had the same locator: its boxes, posters and entries move to
+// `incoming`, so do the references inside stored payloads, and `local` lives on as an alias of it.
 Result<void> fold_local_duplicate(storage::Connection& connection, std::string_view local, std::string_view incoming) {
     VANTAREL_TRY(storage::sql(connection.execute("PRAGMA defer_foreign_keys = ON")));
-    for (std::string_view table : {"boxes", "source_wall_posters", "managed_sync_entries", "portable_box_placement_intents"}) {
+    for (std::string_view table : {"boxes", "source_wall_posters", "managed_sync_entries"}) {
         VANTAREL_TRY(run_bound(connection,
                                "UPDATE \"" + std::string(table) + "\" SET folder_source_id = ? WHERE folder_source_id = ?",
                                incoming, local));
     }
+    VANTAREL_TRY(rebind_portable_sources(connection, local, incoming));
     VANTAREL_TRY(run_bound(connection, "UPDATE portable_source_aliases SET canonical_source_id = ? WHERE canonical_source_id = ?",
                            incoming, local));
     Statement alias = VANTAREL_TRY(storage::prepare(
@@ -161,6 +172,10 @@ Result<void> fold_local_duplicate(storage::Connection& connection, std::string_v
 }
 
 }  // namespace
+
+Result<fs::path> workspace_relative_source_path(const ActiveWorkspaceLayout& workspace, const json::Value& relative_path) {
+    return path_below_root(workspace, VANTAREL_TRY(read_relative_path(relative_path)));
+}
 
 Result<void> bind_incoming_source(storage::Connection& connection, const ActiveWorkspaceLayout& workspace,
                                   std::string_view source_id, const json::Value& payload) {

@@ -4,6 +4,7 @@
 // already has, or becomes a ghost (shown offline until the user locates it). A local source with the same
 // locator is folded onto the incoming id.
 
+#include <filesystem>
 #include <string_view>
 
 #include "error/result.hpp"
@@ -18,5 +19,11 @@ namespace vantarel::portable::sync {
 // source holds included).
 Result<void> bind_incoming_source(storage::Connection& connection, const ActiveWorkspaceLayout& workspace,
                                   std::string_view source_id, const json::Value& payload);
+
+// The path below this device's workspace folder that a binding's "relativePath" names, whether or not
+// anything lies there. InvalidWorkspaceMetadata for a member out of shape, InvalidManagedName for a name
+// no device could hold.
+Result<std::filesystem::path> workspace_relative_source_path(const ActiveWorkspaceLayout& workspace,
+                                                             const json::Value& relative_path);
 
 }  // namespace vantarel::portable::sync

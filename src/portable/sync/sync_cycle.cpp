@@ -124,6 +124,35 @@ Result<ChangeFileSelection> select_change_files(storage::DatabasePool& pool, con
     return out;
 }
 
+// An envelope's Lamport clock is greater than that of every change it has seen, so in that order each
+// envelope comes after those it waits for, and one pass applies a chain of devices answering each other
+// instead of one link per pass over all the waiting files. A file that cannot be read keeps its place at
+// the end, where its classification reports it.
+std::vector<fs::path> in_causal_order(std::vector<fs::path> paths) {
+    struct Keyed {
+        bool unreadable;
+        std::uint64_t lamport;
+        std::string device;
+        std::uint64_t sequence;
+        std::size_t index;
+    };
+    std::vector<Keyed> keys;
+    keys.reserve(paths.size());
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        auto envelope = read_envelope_file_bounded(paths[i], kChangeFileCap);
+        if (envelope) keys.push_back({false, envelope->lamport_clock, envelope->device_id, envelope->sequence, i});
+        else keys.push_back({true, 0, std::string(), 0, i});
+    }
+    std::sort(keys.begin(), keys.end(), [](const Keyed& a, const Keyed& b) {
+        return std::tie(a.unreadable, a.lamport, a.device, a.sequence, a.index) <
+               std::tie(b.unreadable, b.lamport, b.device, b.sequence, b.index);
+    });
+    std::vector<fs::path> out;
+    out.reserve(paths.size());
+    for (const Keyed& key : keys) out.push_back(std::move(paths[key.index]));
+    return out;
+}
+
 }  // namespace
 
 Result<records::PortableSyncResultDto> apply_incoming_changes(storage::DatabasePool& pool,
@@ -141,7 +170,7 @@ Result<records::PortableSyncResultDto> apply_incoming_changes(storage::DatabaseP
 
     VANTAREL_TRY(storage::write_portable_sync_status(pool, WorkspaceSyncState::ApplyingChanges, std::nullopt));
     ChangeFileSelection selection = VANTAREL_TRY(select_change_files(pool, workspace));
-    std::vector<fs::path> pass = std::move(selection.to_read);
+    std::vector<fs::path> pass = in_causal_order(std::move(selection.to_read));
     std::uint64_t applied = 0;
     std::uint64_t skipped = selection.applied_unread;
     bool rejected_seen = false;

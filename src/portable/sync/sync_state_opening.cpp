@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -9,12 +10,17 @@
 #include "diagnostics/service.hpp"
 #include "portable/sync/apply_transaction.hpp"
 #include "portable/sync/box_placement_intents.hpp"
+#include "portable/sync/change_application.hpp"
 #include "portable/sync/change_files.hpp"
 #include "portable/sync/checkpoint/workspace_checkpoints.hpp"
 #include "portable/sync/incoming_merge.hpp"
+#include "portable/sync/logical_identity_repair.hpp"
+#include "portable/sync/source_aliases.hpp"
+#include "rules/selection.hpp"
 #include "portable/sync/sync_cycle.hpp"
 #include "portable/workspace_documents.hpp"
 #include "storage/database/sql_result.hpp"
+#include "storage/database/workspace_rows_aside.hpp"
 #include "storage/sync_state/portable_workspace.hpp"
 #include "util/time.hpp"
 #include "util/uuid.hpp"
@@ -59,68 +65,139 @@ Result<void> check_integrity(Connection& c) {
     return {};
 }
 
-// True when the row was created now. A changed device id replaces the stored one; the envelope the
-// earlier id left pending is dropped, so its outbox rows go out again under this device.
-Result<bool> bind_identity(Connection& c, const ActiveWorkspaceLayout& workspace) {
-    const std::int64_t now = util::utc_now_millis();
+// True when the database holds no identity row yet: it is new to this workspace. The row itself is
+// written later, in the same transaction as the seeding or the joining reset, so that a start stopped
+// before either finds the database new again instead of publishing its own start-up content. A changed
+// device id replaces the stored one; the envelope the earlier id left pending is dropped, so its outbox
+// rows go out again under this device.
+Result<bool> check_identity(Connection& c, const ActiveWorkspaceLayout& workspace) {
     Statement read = VANTAREL_TRY(storage::prepare(
         c, "SELECT workspace_id, local_device_id, protocol_version FROM portable_workspace_identity WHERE id = 1"));
-    if (VANTAREL_TRY(storage::step(read))) {
-        if (read.column_text(0) != workspace.workspace_id || read.column_int64(2) != 1)
-            return fail(ErrorKind::WorkspaceIdentityMismatch);
-        const bool device_changed = read.column_text(1) != workspace.device_id;
-        read = Statement();
-        Statement update = VANTAREL_TRY(storage::prepare(
-            c, "UPDATE portable_workspace_identity SET local_device_id = ?, updated_at = ? WHERE id = 1"));
-        update.bind(1, workspace.device_id).bind(2, now);
-        VANTAREL_TRY(storage::run(update));
-        if (device_changed) VANTAREL_TRY(storage::sql(c.execute("DELETE FROM portable_pending_publication")));
-        return false;
-    }
+    if (!VANTAREL_TRY(storage::step(read))) return true;
+    if (read.column_text(0) != workspace.workspace_id || read.column_int64(2) != 1)
+        return fail(ErrorKind::WorkspaceIdentityMismatch);
+    const bool device_changed = read.column_text(1) != workspace.device_id;
     read = Statement();
+    Statement update = VANTAREL_TRY(storage::prepare(
+        c, "UPDATE portable_workspace_identity SET local_device_id = ?, updated_at = ? WHERE id = 1"));
+    update.bind(1, workspace.device_id).bind(2, util::utc_now_millis());
+    VANTAREL_TRY(storage::run(update));
+    if (device_changed) VANTAREL_TRY(storage::sql(c.execute("DELETE FROM portable_pending_publication")));
+    return false;
+}
+
+Result<void> insert_identity(Connection& c, const ActiveWorkspaceLayout& workspace) {
+    const std::int64_t now = util::utc_now_millis();
     Statement insert = VANTAREL_TRY(storage::prepare(
         c, "INSERT INTO portable_workspace_identity (id, workspace_id, local_device_id, protocol_version, created_at, "
            "updated_at) VALUES (1, ?, ?, 1, ?, ?)"));
     insert.bind(1, workspace.workspace_id).bind(2, workspace.device_id).bind(3, now).bind(4, now);
-    VANTAREL_TRY(storage::run(insert));
-    return true;
+    return storage::run(insert);
 }
 
-// The logical-identity repair has nothing to do on a new database without synchronisation history; it
-// is recorded as done there, and left to the deferred maintenance everywhere else.
-Result<void> record_repair_needless(Connection& c) {
-    Statement recorded =
-        VANTAREL_TRY(storage::prepare(c, "SELECT EXISTS (SELECT 1 FROM local_startup_migrations WHERE migration_key = ?)"));
-    recorded.bind(1, std::string_view(storage::kLogicalIdentitiesMigrationKey));
-    VANTAREL_TRY(storage::step(recorded));
-    if (recorded.column_int64(0) != 0) return {};
-    if (VANTAREL_TRY(count(c, "SELECT count(*) FROM portable_entity_versions")) != 0 ||
-        VANTAREL_TRY(count(c, "SELECT count(*) FROM portable_applied_operations")) != 0)
-        return {};
-    Statement mark = VANTAREL_TRY(
-        storage::prepare(c, "INSERT INTO local_startup_migrations (migration_key, completed_at) VALUES (?, ?)"));
-    mark.bind(1, std::string_view(storage::kLogicalIdentitiesMigrationKey)).bind(2, util::utc_now_millis());
-    return storage::run(mark);
+// A new database runs the one-time repair here, to the end; an existing one leaves it to the deferred
+// maintenance, after the first world is shown.
+Result<void> run_logical_identity_repair(storage::DatabasePool& pool, const ActiveWorkspaceLayout& workspace) {
+    if (VANTAREL_TRY(storage::logical_identity_repair_recorded(pool))) return {};
+    LogicalIdentityRepairProgress progress;
+    for (;;) {
+        if (VANTAREL_TRY(repair_portable_logical_identities(pool, workspace, progress))) return {};
+    }
 }
 
-Result<void> reset_local_projection(storage::DatabasePool& pool) {
-    return in_portable_apply_transaction(pool, [](Connection& c) -> Result<void> {
+// This device's own rows about the worlds and sources that a replacement of the projection deletes: open
+// items and their sessions, where each source lies here, the managed root's references. Kept aside on the
+// connection before the tables are cleared; put back where their world, box or source came back.
+constexpr const char* kKeepDeviceRowsAside =
+    "DROP TABLE IF EXISTS temp.kept_source_bindings;"
+    "DROP TABLE IF EXISTS temp.kept_managed_global_references;"
+    "CREATE TEMP TABLE kept_source_bindings AS SELECT * FROM main.portable_source_bindings;"
+    "CREATE TEMP TABLE kept_managed_global_references AS SELECT * FROM main.managed_global_references;";
+
+// Bindings go back before the sources are applied, so that a source outside the workspace folder keeps
+// the place this device knows for it instead of becoming a ghost.
+constexpr const char* kPutBindingsBack =
+    "INSERT OR IGNORE INTO main.portable_source_bindings SELECT * FROM temp.kept_source_bindings;"
+    "DROP TABLE temp.kept_source_bindings;";
+
+constexpr const char* kPutDeviceRowsBack =
+    "DELETE FROM main.portable_source_bindings WHERE portable_source_id NOT IN (SELECT id FROM main.folder_sources);"
+    "INSERT OR IGNORE INTO main.managed_global_references SELECT kept.* FROM temp.kept_managed_global_references kept "
+    "    WHERE EXISTS (SELECT 1 FROM main.folder_sources WHERE id = kept.folder_source_id) "
+    "    AND EXISTS (SELECT 1 FROM main.rooms WHERE id = kept.world_id);"
+    "DROP TABLE temp.kept_managed_global_references;";
+
+Result<void> keep_device_rows_aside(Connection& c) {
+    VANTAREL_TRY(storage::sql(storage::keep_workspace_rows_aside(c)));
+    return storage::sql(c.execute(kKeepDeviceRowsAside));
+}
+
+Result<void> put_device_rows_back(Connection& c) {
+    VANTAREL_TRY(storage::sql(storage::put_workspace_rows_back(c)));
+    return storage::sql(c.execute(kPutDeviceRowsBack));
+}
+
+Result<void> reset_local_projection(storage::DatabasePool& pool, const ActiveWorkspaceLayout& workspace) {
+    return in_portable_apply_transaction(pool, [&](Connection& c) -> Result<void> {
+        VANTAREL_TRY(insert_identity(c, workspace));
+        VANTAREL_TRY(keep_device_rows_aside(c));
         VANTAREL_TRY(clear_tables_for_checkpoint(c));
+        VANTAREL_TRY(storage::sql(c.execute(kPutBindingsBack)));
         return storage::sql(c.execute("DELETE FROM portable_workspace_outbox"));
     });
+}
+
+// After the first pass over the workspace's changes: what was kept aside goes back where its owner is
+// here again. Copies left by an interrupted start vanish with the connection.
+Result<void> put_back_after_joining(storage::DatabasePool& pool) {
+    return in_portable_apply_transaction(pool, [](Connection& c) -> Result<void> {
+        Statement kept = VANTAREL_TRY(storage::prepare(
+            c, "SELECT count(*) FROM temp.sqlite_master WHERE name = 'kept_managed_global_references'"));
+        VANTAREL_TRY(storage::step(kept));
+        if (kept.column_int64(0) == 0) return {};
+        kept = Statement();
+        return put_device_rows_back(c);
+    });
+}
+
+// A checkpoint's boxes that say no placement kind: of those made by the same operation as their managed
+// source below the workspace folder, the smallest id per source is its automatic placement.
+BoxIdSet checkpoint_automatic_placements(const std::vector<ws::CheckpointEntity>& entities) {
+    std::map<std::string, std::string, std::less<>> source_operations;
+    for (auto& [source, operation] : rules::managed_workspace_source_operations(entities))
+        source_operations.insert_or_assign(std::move(source), std::move(operation));
+    std::map<std::string, std::string, std::less<>> chosen;
+    for (const ws::CheckpointEntity& entity : entities) {
+        if (entity.entity_kind != "box") continue;
+        const json::Value& payload = entity.payload.value();
+        if (!payload.is_object() || payload.find("portable_placement_kind") != nullptr) continue;
+        const json::Value* source = payload.find("folder_source_id");
+        if (source == nullptr || !source->is_string()) continue;
+        const auto operation = source_operations.find(source->as_string());
+        if (operation == source_operations.end() || operation->second != entity.operation_id) continue;
+        auto [at, fresh] = chosen.try_emplace(operation->first, entity.entity_id);
+        if (!fresh && entity.entity_id < at->second) at->second = entity.entity_id;
+    }
+    BoxIdSet out;
+    for (auto& [source, box] : chosen) out.insert(std::move(box));
+    return out;
 }
 
 }  // namespace
 
 Result<void> apply_workspace_checkpoint(storage::DatabasePool& pool, const ActiveWorkspaceLayout& workspace,
-                                        const ws::WorkspaceCheckpoint& checkpoint) {
+                                        const ws::WorkspaceCheckpoint& checkpoint, bool bind_identity) {
     std::vector<const ws::CheckpointEntity*> order;
     for (const ws::CheckpointEntity& entity : checkpoint.entities) order.push_back(&entity);
     std::stable_sort(order.begin(), order.end(), [](const ws::CheckpointEntity* a, const ws::CheckpointEntity* b) {
         return kind_rank(a->entity_kind) < kind_rank(b->entity_kind);
     });
+    const BoxIdSet automatic = checkpoint_automatic_placements(checkpoint.entities);
     return in_portable_apply_transaction(pool, [&](Connection& c) -> Result<void> {
+        if (bind_identity) VANTAREL_TRY(insert_identity(c, workspace));
+        VANTAREL_TRY(keep_device_rows_aside(c));
         VANTAREL_TRY(clear_tables_for_checkpoint(c));
+        VANTAREL_TRY(storage::sql(c.execute(kPutBindingsBack)));
         RoomSet rooms;
         for (const ws::CheckpointEntity* entity : order) {
             ws::ChangeEnvelope envelope;
@@ -136,7 +213,8 @@ Result<void> apply_workspace_checkpoint(storage::DatabasePool& pool, const Activ
             envelope.vector_clock = checkpoint.vector_clock;
             envelope.mutations.push_back(
                 ws::EntityMutation{ws::MutationKind::Upsert, entity->entity_kind, entity->entity_id, entity->payload});
-            VANTAREL_TRY(merge_incoming_mutation(c, workspace, envelope, envelope.mutations.front(), &rooms));
+            const IncomingMutationScope scope{workspace, envelope, automatic, &rooms};
+            VANTAREL_TRY(reconcile_source_aliases(c, scope, envelope.mutations.front()));
         }
         for (const std::string& room : rooms) VANTAREL_TRY(apply_box_placement_intents(c, room));
         Statement clock = VANTAREL_TRY(storage::prepare(
@@ -150,7 +228,10 @@ Result<void> apply_workspace_checkpoint(storage::DatabasePool& pool, const Activ
             clock.bind(1, device).bind(2, static_cast<std::int64_t>(counter)).bind(3, util::utc_now_millis());
             VANTAREL_TRY(storage::run(clock));
         }
-        return storage::sql(c.execute("DELETE FROM portable_workspace_outbox"));
+        VANTAREL_TRY(put_device_rows_back(c));
+        VANTAREL_TRY(storage::sql(c.execute("DELETE FROM portable_workspace_outbox")));
+        reached_application_step(ApplicationStep::CheckpointApplied);
+        return {};
     });
 }
 
@@ -160,8 +241,8 @@ Result<void> open_portable_workspace(storage::DatabasePool& pool, const ActiveWo
         return fail(ErrorKind::InvalidWorkspaceMetadata);
     VANTAREL_TRY(prepare_workspace_metadata_layout(workspace.managed_root, workspace.device_id));
     VANTAREL_TRY(on_connection(pool, check_integrity));
-    const bool created_now = VANTAREL_TRY(on_connection(pool, [&](Connection& c) { return bind_identity(c, workspace); }));
-    if (!database_existed) VANTAREL_TRY(on_connection(pool, record_repair_needless));
+    const bool created_now = VANTAREL_TRY(on_connection(pool, [&](Connection& c) { return check_identity(c, workspace); }));
+    if (!database_existed) VANTAREL_TRY(run_logical_identity_repair(pool, workspace));
 
     // Seeding replaces the local content: only for a database without history that is new to the
     // workspace or has nothing left to publish, so that no local edit is lost to it.
@@ -176,16 +257,18 @@ Result<void> open_portable_workspace(storage::DatabasePool& pool, const ActiveWo
         const std::optional<ws::WorkspaceCheckpoint> best = VANTAREL_TRY(load_workspace_checkpoints(workspace));
         if (best) {
             VANTAREL_TRY(verify_workspace_checkpoint(*best, workspace.workspace_id));
-            VANTAREL_TRY(apply_workspace_checkpoint(pool, workspace, *best));
+            VANTAREL_TRY(apply_workspace_checkpoint(pool, workspace, *best, created_now));
             seeded = true;
         }
     }
-    if (created_now && !seeded && VANTAREL_TRY(workspace_has_valid_change_file(workspace))) {
-        VANTAREL_TRY(reset_local_projection(pool));
+    if (!created_now || seeded) return {};
+    if (VANTAREL_TRY(workspace_has_valid_change_file(workspace))) {
+        VANTAREL_TRY(reset_local_projection(pool, workspace));
         // The emptied projection is rebuilt from the other devices' changes before any world is shown.
         VANTAREL_TRY(apply_incoming_changes(pool, workspace));
+        return put_back_after_joining(pool);
     }
-    return {};
+    return on_connection(pool, [&](Connection& c) { return insert_identity(c, workspace); });
 }
 
 }  // namespace vantarel::portable::sync

@@ -17,8 +17,9 @@ Result<void> open_portable_workspace(storage::DatabasePool& pool, const ActiveWo
                                      bool database_existed);
 
 // Replaces the local projection by the checkpoint's entities in one transaction; the outbox is emptied
-// and the checkpoint's clocks taken in.
+// and the checkpoint's clocks taken in. `bind_identity`: the workspace's identity row is written in the
+// same transaction (a database new to the workspace).
 Result<void> apply_workspace_checkpoint(storage::DatabasePool& pool, const ActiveWorkspaceLayout& workspace,
-                                        const records::workspace::WorkspaceCheckpoint& checkpoint);
+                                        const records::workspace::WorkspaceCheckpoint& checkpoint, bool bind_identity);
 
 }  // namespace vantarel::portable::sync

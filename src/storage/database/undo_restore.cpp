@@ -14,6 +14,7 @@
 #include <cstring>
 
 #include "storage/database/undo.hpp"
+#include "storage/database/workspace_rows_aside.hpp"
 
 namespace vantarel::storage {
 namespace {
@@ -36,34 +37,16 @@ constexpr const char* kInsertOrder[] = {
     "source_wall_posters", "wall_poster_faces", "poster_assets",
 };
 
-constexpr const char* kKeepWorkspaceAside =
-    "DROP TABLE IF EXISTS temp.undo_workspace_recovery_drafts;"
-    "DROP TABLE IF EXISTS temp.undo_workspace_items;"
-    "DROP TABLE IF EXISTS temp.undo_workspace_sessions;"
-    "DROP TABLE IF EXISTS temp.undo_workspace_source_refs;"
+// The managed-root mirror's references that the cascades set to NULL; the workspace rows themselves are
+// kept aside by the shared step.
+constexpr const char* kKeepManagedAside =
     "DROP TABLE IF EXISTS temp.undo_managed_sync_config;"
     "DROP TABLE IF EXISTS temp.undo_managed_sync_entries;"
-    "CREATE TEMP TABLE undo_workspace_source_refs AS SELECT * FROM main.workspace_source_refs;"
-    "CREATE TEMP TABLE undo_workspace_sessions AS SELECT * FROM main.workspace_sessions;"
-    "CREATE TEMP TABLE undo_workspace_items AS SELECT * FROM main.workspace_items;"
-    "CREATE TEMP TABLE undo_workspace_recovery_drafts AS SELECT * FROM main.workspace_recovery_drafts;"
     "CREATE TEMP TABLE undo_managed_sync_config AS SELECT id, home_room_id FROM main.managed_sync_config;"
     "CREATE TEMP TABLE undo_managed_sync_entries AS"
     "    SELECT entry_key, folder_source_id FROM main.managed_sync_entries WHERE folder_source_id IS NOT NULL;";
 
-constexpr const char* kPutWorkspaceBack = R"sql(
-INSERT INTO main.workspace_source_refs
-    SELECT preserved.* FROM temp.undo_workspace_source_refs preserved
-    WHERE EXISTS (SELECT 1 FROM main.boxes WHERE id = preserved.box_id);
-INSERT INTO main.workspace_sessions
-    SELECT preserved.* FROM temp.undo_workspace_sessions preserved
-    WHERE EXISTS (SELECT 1 FROM main.rooms WHERE id = preserved.room_id);
-INSERT INTO main.workspace_items
-    SELECT preserved.* FROM temp.undo_workspace_items preserved
-    WHERE EXISTS (SELECT 1 FROM main.rooms WHERE id = preserved.room_id);
-INSERT INTO main.workspace_recovery_drafts
-    SELECT preserved.* FROM temp.undo_workspace_recovery_drafts preserved
-    WHERE EXISTS (SELECT 1 FROM main.workspace_items WHERE id = preserved.workspace_item_id);
+constexpr const char* kPutManagedBack = R"sql(
 UPDATE main.managed_sync_config AS config
     SET home_room_id = COALESCE(
         (SELECT kept.home_room_id FROM temp.undo_managed_sync_config kept
@@ -82,10 +65,6 @@ UPDATE main.managed_sync_entries AS entry
     WHERE folder_source_id IS NULL;
 DROP TABLE temp.undo_managed_sync_entries;
 DROP TABLE temp.undo_managed_sync_config;
-DROP TABLE temp.undo_workspace_recovery_drafts;
-DROP TABLE temp.undo_workspace_items;
-DROP TABLE temp.undo_workspace_sessions;
-DROP TABLE temp.undo_workspace_source_refs;
 )sql";
 
 // The graphics settings suit this device's hardware and are never part of an undoable change: an undo
@@ -208,7 +187,8 @@ SqlResult<void> restore_attached(Connection& connection, const UndoImage& image)
 
     auto in_transaction = [&]() -> SqlResult<void> {
         if (auto done = connection.execute("PRAGMA defer_foreign_keys = ON"); !done) return done;
-        if (auto done = connection.execute(kKeepWorkspaceAside); !done) return done;
+        if (auto done = keep_workspace_rows_aside(connection); !done) return done;
+        if (auto done = connection.execute(kKeepManagedAside); !done) return done;
         if (auto done = connection.execute(kKeepGraphicsAside); !done) return done;
         for (const char* table : kDeleteOrder)
             if (auto done = connection.execute(std::string("DELETE FROM main.") + table); !done) return done;
@@ -218,7 +198,8 @@ SqlResult<void> restore_attached(Connection& connection, const UndoImage& image)
                 !done)
                 return done;
         }
-        if (auto done = connection.execute(kPutWorkspaceBack); !done) return done;
+        if (auto done = put_workspace_rows_back(connection); !done) return done;
+        if (auto done = connection.execute(kPutManagedBack); !done) return done;
         if (auto done = connection.execute(kPutGraphicsBack); !done) return done;
         if (auto done = put_device_view_back(connection, *view); !done) return done;
         return connection.execute("COMMIT");

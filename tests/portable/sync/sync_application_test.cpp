@@ -14,6 +14,7 @@
 #include <functional>
 #include <fstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "portable/sync/change_application.hpp"
@@ -26,6 +27,9 @@
 #include "portable/workspace_registry.hpp"
 #include "records/workspace/manifest.hpp"
 #include "support/hostile_workspace.hpp"
+#include "support/image_bytes.hpp"
+#include "util/hex.hpp"
+#include "util/sha.hpp"
 #include "sync_test_support.hpp"
 
 namespace vantarel::portable::sync {
@@ -48,6 +52,9 @@ struct Device {
         workspace = workspace_at(root, id);
         workspace.local_data_dir = data.path();
         pool = fresh_pool(data, "local.sqlite3", with_world);
+        // The fixture's box is an automatic placement under an id of its own, which no device makes: an
+        // automatic placement carries the id derived from its source. Here it is the user's own.
+        if (with_world) exec_ok(*pool, "UPDATE boxes SET portable_placement_kind = 'explicit'");
     }
 
     records::PortableSyncResultDto cycle() {
@@ -337,6 +344,126 @@ TEST(ThreeDevices, RandomEditsAndCyclesConvergeForEverySeed) {
                                     "v.operation_id = c.losing_operation_id"),
                       "0")
                 << "seed " << seed;
+        }
+    }
+}
+
+// Three devices, each with its own copy of the workspace folder, and a provider between the copies that
+// delivers whole files late and in any order. Random edits of rooms, lights, boxes on contested cells
+// and sources; then everything delivered and cycles until quiet: one state everywhere.
+TEST(ThreeReplicas, FilesDeliveredLateAndOutOfOrderConvergeForEverySeed) {
+    const char* more = std::getenv("VANTAREL_SYNC_SEEDS");
+    const int seeds = more ? std::max(1, std::atoi(more)) : 3;
+    const char* ids[] = {kDeviceA, kDeviceB, "cccccccc-0000-4000-8000-00000000000c"};
+    const char* boxes[] = {"d0000000-0000-4000-8000-000000000001", "d0000000-0000-4000-8000-000000000002",
+                           "d0000000-0000-4000-8000-000000000003", "d0000000-0000-4000-8000-000000000004"};
+    for (int seed = 1; seed <= seeds; ++seed) {
+        std::vector<std::unique_ptr<TempDir>> replicas;
+        std::vector<std::unique_ptr<Device>> devices;
+        for (int i = 0; i < 3; ++i) {
+            replicas.push_back(std::make_unique<TempDir>());
+            devices.push_back(std::make_unique<Device>(replicas[i]->path(), ids[i], i == 0));
+            ws::WorkspaceManifest manifest{std::string(ws::kWorkspaceManifestFormat), 1, kWorkspaceId,
+                                           "2026-01-01T00:00:00.000Z", 1};
+            ASSERT_TRUE(write_workspace_document(replicas[i]->path(), ids[i], workspace_manifest_path(replicas[i]->path()),
+                                                 manifest, kSmallDocumentCap));
+        }
+        std::uint64_t state = static_cast<std::uint64_t>(seed) * 0xD1B54A32D192ED03ull;
+        const auto next = [&](std::uint64_t n) {
+            state = state * 6364136223846793005ull + 1442695040888963407ull;
+            return (state >> 33) % n;
+        };
+        // Copies some of the files one replica has and another lacks, each whole (a temporary sibling,
+        // then a rename), in a shuffled order; `all` delivers everything everywhere.
+        const auto deliver = [&](bool all) {
+            for (int from = 0; from < 3; ++from)
+                for (int to = 0; to < 3; ++to) {
+                    if (from == to || (!all && next(2) == 0)) continue;
+                    const fs::path source = replicas[from]->path() / ".vantarel";
+                    std::vector<fs::path> missing;
+                    for (const auto& entry : fs::recursive_directory_iterator(source)) {
+                        if (!entry.is_regular_file()) continue;
+                        const fs::path relative = fs::relative(entry.path(), source);
+                        if (*relative.begin() == "temporary" || relative.filename() == "workspace.json") continue;
+                        if (!fs::exists(replicas[to]->path() / ".vantarel" / relative)) missing.push_back(relative);
+                    }
+                    std::sort(missing.begin(), missing.end());
+                    for (std::size_t i = missing.size(); i > 1; --i) std::swap(missing[i - 1], missing[next(i)]);
+                    for (const fs::path& relative : missing) {
+                        if (!all && next(3) == 0) continue;
+                        const fs::path target = replicas[to]->path() / ".vantarel" / relative;
+                        fs::create_directories(target.parent_path());
+                        fs::copy_file(source / relative, target.string() + ".partial");
+                        fs::rename(target.string() + ".partial", target);
+                    }
+                }
+        };
+        devices[0]->cycle();
+        for (int step = 0; step < 60; ++step) {
+            Device& d = *devices[next(3)];
+            const std::string box = boxes[next(4)];
+            const std::string cell = std::to_string(1 + next(3)) + ", 0, " + std::to_string(1 + next(2));
+            const std::string free_cell = "NOT EXISTS (SELECT 1 FROM boxes WHERE room_id = '" + std::string(kRoom) +
+                                          "' AND (grid_x, grid_y, grid_z) = (" + cell + "))";
+            switch (next(10)) {
+                case 0:
+                    exec_ok(*d.pool, "UPDATE rooms SET name = 'Room " + std::to_string(step) + "' WHERE id = '" + kRoom + "'");
+                    break;
+                case 1:
+                    exec_ok(*d.pool, "UPDATE plan_lights SET grid_x = " + std::to_string(next(12)) + " WHERE id = '" +
+                                         kLight + "'");
+                    break;
+                case 2:
+                    exec_ok(*d.pool, "INSERT OR IGNORE INTO boxes (id, room_id, folder_source_id, color, size_preset, grid_x, "
+                                     "grid_y, grid_z, created_at, updated_at, rotation_quarter_turns) SELECT '" + box +
+                                         "', r.id, s.id, '#102030', 'normal', " + cell + ", 1, 1, 0 FROM rooms r, "
+                                         "folder_sources s WHERE r.id = '" + kRoom + "' AND s.id = '" + kSource + "' AND " +
+                                         free_cell);
+                    break;
+                case 3: {
+                    const auto [x, y, z] = std::tuple{1 + next(3), 0, 1 + next(2)};
+                    exec_ok(*d.pool, "UPDATE boxes SET grid_x = " + std::to_string(x) + ", grid_z = " + std::to_string(z) +
+                                         " WHERE id = '" + box + "' AND NOT EXISTS (SELECT 1 FROM boxes b WHERE b.room_id = "
+                                         "boxes.room_id AND (b.grid_x, b.grid_y, b.grid_z) = (" + std::to_string(x) + ", " +
+                                         std::to_string(y) + ", " + std::to_string(z) + "))");
+                    break;
+                }
+                case 4: exec_ok(*d.pool, "DELETE FROM boxes WHERE id = '" + box + "'"); break;
+                case 5:
+                    exec_ok(*d.pool, "UPDATE folder_sources SET display_name = 'Notes " + std::to_string(step) + "' WHERE id = '" +
+                                         kSource + "'");
+                    break;
+                case 6: deliver(false); break;
+                case 7: {
+                    // New artwork for the poster: its store file travels apart from the envelope.
+                    const auto width = static_cast<std::uint32_t>(10 + next(50));
+                    const std::string image =
+                        ::vantarel::testing::images::as_string(::vantarel::testing::images::png(width, 20));
+                    const std::string hex = util::hex_lower(util::ByteView(
+                        reinterpret_cast<const std::uint8_t*>(image.data()), image.size()));
+                    const std::string digest = util::hex_lower(util::ByteView(util::sha256(std::string_view(image))));
+                    exec_ok(*d.pool, "INSERT INTO poster_assets (id, poster_owner, poster_id, mime_type, size_bytes, "
+                                     "digest, width, height, bytes, created_at, updated_at) SELECT 'asset-1', 'normal', id, "
+                                     "'image/png', " + std::to_string(image.size()) + ", X'" + digest + "', " +
+                                         std::to_string(width) + ", 20, X'" + hex + "', 1, 1 FROM wall_posters "
+                                         "WHERE id = '" + kPoster + "' ON CONFLICT(id) DO UPDATE SET size_bytes = "
+                                         "excluded.size_bytes, digest = excluded.digest, width = excluded.width, bytes = "
+                                         "excluded.bytes, updated_at = excluded.updated_at + 1");
+                    break;
+                }
+                default: d.cycle(); break;
+            }
+        }
+        for (int round = 0; round < 10; ++round) {
+            deliver(true);
+            for (auto& d : devices) d->cycle();
+        }
+        const std::string artwork = "SELECT id, poster_id, hex(digest), width, size_bytes FROM poster_assets";
+        const auto expected = TwoDevices::world_rows(*devices[0]->pool);
+        for (auto& d : devices) {
+            EXPECT_EQ(TwoDevices::world_rows(*d->pool), expected) << "seed " << seed;
+            EXPECT_EQ(rows(*d->pool, artwork), rows(*devices[0]->pool, artwork)) << "seed " << seed;
+            EXPECT_EQ(one(*d->pool, "SELECT count(*) FROM portable_workspace_outbox"), "0") << "seed " << seed;
         }
     }
 }

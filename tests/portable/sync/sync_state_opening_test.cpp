@@ -2,10 +2,13 @@
 // from the best checkpoint, and a new database joining a workspace that others already filled.
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
 
+#include "portable/sync/change_application.hpp"
 #include "portable/sync/change_publication.hpp"
 #include "portable/sync/checkpoint/workspace_checkpoints.hpp"
 #include "portable/sync/sync_cycle.hpp"
@@ -48,6 +51,39 @@ protected:
         // B's own start-up content, which a joining device must not publish over the workspace's.
         exec_ok(*pool_b, std::string("INSERT INTO rooms (id, name, sort_order, grid_width, grid_depth, created_at, "
                                      "updated_at) VALUES ('") + kLocalRoom + "', 'Default', 1, 8, 8, 1, 1)");
+    }
+
+    // What B itself knows of A's world before it joins: the same room with an open item, its session and
+    // a draft, an item in B's own room, and where A's source lies on this device.
+    void give_b_device_rows() {
+        exec_ok(*pool_b, std::string("INSERT INTO rooms (id, name, sort_order, grid_width, grid_depth, created_at, "
+                                     "updated_at) VALUES ('") + kRoom + "', 'Mine', 2, 8, 8, 1, 1)");
+        for (const char* room : {kRoom, kLocalRoom})
+            exec_ok(*pool_b, std::string("INSERT INTO workspace_sessions (room_id, created_at, updated_at) VALUES ('") + room +
+                                 "', 1, 1)");
+        exec_ok(*pool_b, std::string("INSERT INTO workspace_items (id, room_id, item_kind, object_id, content_type, title, "
+                                     "presentation_mode, lifecycle_status, last_used_at, viewer_state_json, created_at, "
+                                     "updated_at) VALUES ('e1000000-0000-4000-8000-000000000001', '") + kRoom +
+                             "', 'text', '" + kBox + "', 'text/plain', 'Notes', 'overlay', 'open', 1, '{}', 1, 1), "
+                             "('e2000000-0000-4000-8000-000000000002', '" + kLocalRoom + "', 'text', '" + kBox +
+                             "', 'text/plain', 'Gone', 'overlay', 'open', 1, '{}', 1, 1)");
+        exec_ok(*pool_b, "INSERT INTO workspace_recovery_drafts (workspace_item_id, source_fingerprint, content, byte_count, "
+                         "created_at, updated_at) VALUES ('e1000000-0000-4000-8000-000000000001', zeroblob(32), 'draft', 5, 1, 1)");
+        exec_ok(*pool_b, std::string("INSERT INTO portable_source_bindings (portable_source_id, platform, locator_native, "
+                                     "locator_hash, available, updated_at) VALUES ('") + kSource +
+                             "', 'linux', CAST('/home/b/notes' AS BLOB), randomblob(32), 1, 1), ('gone', 'linux', "
+                             "CAST('/x' AS BLOB), randomblob(32), 1, 1)");
+    }
+
+    void expect_b_device_rows_kept() {
+        EXPECT_EQ(rows(*pool_b, "SELECT room_id FROM workspace_sessions"), std::vector<std::string>{kRoom});
+        EXPECT_EQ(rows(*pool_b, "SELECT title FROM workspace_items"), std::vector<std::string>{"Notes"});
+        EXPECT_EQ(one(*pool_b, "SELECT content FROM workspace_recovery_drafts"), "draft");
+        // A's source lies outside the workspace folder: here it stays where this device knows it.
+        EXPECT_EQ(rows(*pool_b, "SELECT portable_source_id, CAST(locator_native AS TEXT) FROM portable_source_bindings"),
+                  std::vector<std::string>{std::string(kSource) + "|/home/b/notes"});
+        EXPECT_EQ(one(*pool_b, "SELECT status || ',' || CAST(locator_native AS TEXT) FROM folder_sources"),
+                  "available,/home/b/notes");
     }
 
     Result<void> open(storage::DatabasePool& pool, const ActiveWorkspaceLayout& workspace, bool existed) {
@@ -112,6 +148,59 @@ TEST_F(Opening, ADatabaseWithoutHistoryIsSeededFromTheBestCheckpoint) {
     ASSERT_TRUE(first) << first.error().log_text();
     EXPECT_EQ(first->published_operations, 0u);
     EXPECT_EQ(rows(*pool_b, "SELECT id, name FROM rooms"), std::vector<std::string>{std::string(kRoom) + "|Atelier"});
+}
+
+TEST_F(Opening, JoiningKeepsTheDevicesOwnRowsWhoseWorldOrSourceCameBack) {
+    ASSERT_TRUE(open(*pool_a, a, false));
+    ASSERT_TRUE(apply_incoming_changes(*pool_a, a));
+    give_b_device_rows();
+    ASSERT_TRUE(open(*pool_b, b, false));
+    EXPECT_EQ(one(*pool_b, "SELECT name FROM rooms"), "Atelier");
+    expect_b_device_rows_kept();
+}
+
+TEST_F(Opening, SeedingKeepsTheDevicesOwnRowsWhoseWorldOrSourceCameBack) {
+    ASSERT_TRUE(open(*pool_a, a, false));
+    ASSERT_TRUE(apply_incoming_changes(*pool_a, a));
+    ASSERT_TRUE(write_workspace_checkpoint(*pool_a, a, true));
+    give_b_device_rows();
+    ASSERT_TRUE(open(*pool_b, b, false));
+    EXPECT_EQ(one(*pool_b, "SELECT name FROM rooms"), "Atelier");
+    expect_b_device_rows_kept();
+    EXPECT_EQ(one(*pool_b, "SELECT count(*) FROM temp.sqlite_master"), "0");
+}
+
+// A forked child is killed inside the seeding transaction; the next start seeds once.
+TEST_F(Opening, AKillInsideTheSeedingLeavesTheLocalContentAndTheNextStartSeedsOnce) {
+    ASSERT_TRUE(open(*pool_a, a, false));
+    ASSERT_TRUE(apply_incoming_changes(*pool_a, a));
+    ASSERT_TRUE(write_workspace_checkpoint(*pool_a, a, true));
+    const fs::path database = data_b.path() / "local.sqlite3";
+    pool_b.reset();
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        auto own = storage::open_database_pool_raw(database, storage::ConnectionProfile::local());
+        if (!own) ::_exit(5);
+        ScopedApplicationHook hook([](ApplicationStep step) {
+            if (step == ApplicationStep::CheckpointApplied) ::_exit(0);
+        });
+        (void)open_portable_workspace(**own, b, false);
+        ::_exit(3);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the child did not stop at its step";
+    pool_b = storage::testing::open_pool(database);
+    EXPECT_EQ(one(*pool_b, "SELECT name FROM rooms"), "Default");
+    EXPECT_EQ(one(*pool_b, "SELECT count(*) FROM portable_entity_versions"), "0");
+    EXPECT_EQ(one(*pool_b, "SELECT suppress_outbox FROM portable_sync_runtime"), "0");
+    // The identity row went with the seeding: the database is still new to the workspace, so the next
+    // start seeds it instead of publishing its own start-up content.
+    EXPECT_EQ(one(*pool_b, "SELECT count(*) FROM portable_workspace_identity"), "0");
+    ASSERT_TRUE(open(*pool_b, b, true));
+    EXPECT_EQ(rows(*pool_b, "SELECT id, name FROM rooms"), std::vector<std::string>{std::string(kRoom) + "|Atelier"});
+    EXPECT_EQ(one(*pool_b, "SELECT count(*) FROM portable_workspace_outbox"), "0");
 }
 
 TEST_F(Opening, AnEmptyWorkspaceLeavesTheLocalContentAsItIs) {

@@ -1,0 +1,56 @@
+#pragma once
+// The versions recorded with the ids that changes give a source or a placement. A canonical entity is
+// always derived anew from the versions of all its aliases: the winner among the live ones, or among all
+// of them when none is live any more.
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "error/result.hpp"
+#include "json/value.hpp"
+#include "portable/sync/merge_rule.hpp"
+#include "records/workspace/change_envelope.hpp"
+#include "storage/database/database.hpp"
+
+namespace vantarel::portable::sync {
+
+struct AliasVersion {
+    EntityVersion version;
+    std::optional<json::Tree> payload;  // none for a deletion or a row written without a version
+    bool tombstone = false;
+
+    bool live() const { return !tombstone && payload.has_value(); }
+};
+
+// The two alias tables share their version columns.
+enum class AliasTable : std::uint8_t { Sources, Placements };
+
+// The version columns, in the order read_alias_version expects them from `first` on.
+inline constexpr std::string_view kAliasVersionColumns =
+    "tombstone, lamport_clock, device_id, operation_id, vector_clock_json, payload_json";
+
+// A row's version from its columns tombstone, lamport_clock, device_id, operation_id, vector_clock_json
+// and payload_json (from column `first` on). NULL ids read as empty texts. CorruptData for a negative
+// clock, InvalidWorkspaceMetadata for a clock or payload that does not parse.
+Result<AliasVersion> read_alias_version(const storage::Statement& row, int first);
+
+std::vector<AliasVersion> live_alias_versions(const std::vector<AliasVersion>& versions);
+
+// The first version is the best so far; each later one replaces it only when it wins strictly.
+std::optional<AliasVersion> choose_winning_alias_version(std::vector<AliasVersion> versions);
+
+// The envelope judged under the winner's version: its device, operation, Lamport clock and vector clock
+// replace the incoming ones. The mutations are left out: the merge reads the version, never the list.
+records::workspace::ChangeEnvelope alias_winner_version(const records::workspace::ChangeEnvelope& envelope,
+                                                        const AliasVersion& winner);
+
+// The recorded canonical id of a source id, or the id itself; one step, never followed further.
+Result<std::string> resolve_canonical_source_id(storage::Connection& connection, std::string_view source_id);
+
+// The versions of every alias whose canonical id is `canonical_id`, in the table's own stable order.
+Result<std::vector<AliasVersion>> canonical_alias_versions(storage::Connection& connection, AliasTable table,
+                                                           std::string_view canonical_id);
+
+}  // namespace vantarel::portable::sync

@@ -1,0 +1,181 @@
+#include "portable/sync/placement_aliases.hpp"
+
+#include <limits>
+#include <map>
+#include <optional>
+
+#include "json/writer.hpp"
+#include "portable/source_locators.hpp"
+#include "portable/sync/alias_versions.hpp"
+#include "portable/sync/payload_members.hpp"
+#include "storage/database/sql_result.hpp"
+#include "util/time.hpp"
+
+namespace vantarel::portable::sync {
+namespace {
+
+namespace ws = records::workspace;
+using storage::Statement;
+
+std::optional<std::string> optional_column(const Statement& row, int column) {
+    if (row.column_is_null(column)) return std::nullopt;
+    return row.column_text(column);
+}
+
+bool is_managed_workspace_source(const ws::EntityMutation& mutation) {
+    if (mutation.kind != ws::MutationKind::Upsert || mutation.entity_kind != "source" || !mutation.payload) return false;
+    const json::Value& payload = mutation.payload->value();
+    const json::Value* binding = payload.find("binding");
+    if (binding == nullptr || !binding->is_object()) return false;
+    const json::Value* kind = binding->find("kind");
+    const json::Value* managed = payload.find("managed");
+    return kind != nullptr && kind->is_string() && kind->as_string() == "workspace_relative" && managed != nullptr &&
+           managed->is_bool() && managed->as_bool();
+}
+
+}  // namespace
+
+BoxIdSet collect_automatic_placements(const std::vector<ws::EntityMutation>& mutations) {
+    std::set<std::string, std::less<>> managed;
+    for (const ws::EntityMutation& mutation : mutations)
+        if (is_managed_workspace_source(mutation)) managed.insert(mutation.entity_id);
+    std::map<std::string, std::string, std::less<>> chosen;  // source id -> smallest box id
+    for (const ws::EntityMutation& mutation : mutations) {
+        if (mutation.kind != ws::MutationKind::Upsert || mutation.entity_kind != "box" || !mutation.payload) continue;
+        const json::Value& payload = mutation.payload->value();
+        if (!payload.is_object() || payload.find("portable_placement_kind") != nullptr) continue;
+        const json::Value* source = payload.find("folder_source_id");
+        if (source == nullptr || !source->is_string() || !managed.contains(source->as_string())) continue;
+        auto [at, fresh] = chosen.try_emplace(std::string(source->as_string()), mutation.entity_id);
+        if (!fresh && mutation.entity_id < at->second) at->second = mutation.entity_id;
+    }
+    BoxIdSet out;
+    for (auto& [source, box] : chosen) out.insert(std::move(box));
+    return out;
+}
+
+Result<void> reconcile_placement_aliases(storage::Connection& connection, const IncomingMutationScope& scope,
+                                         const ws::EntityMutation& mutation) {
+    const std::string& alias_id = mutation.entity_id;
+    const bool tombstone = mutation.kind == ws::MutationKind::Tombstone;
+    const EntityVersion incoming = envelope_version(scope.envelope);
+
+    // What is recorded of this alias.
+    Statement read = VANTAREL_TRY(storage::prepare(
+        connection, "SELECT canonical_placement_id, canonical_source_id, placement_kind, " +
+                        std::string(kAliasVersionColumns) + " FROM portable_placement_aliases WHERE alias_placement_id = ?"));
+    read.bind(1, alias_id);
+    std::optional<EntityVersion> stored;
+    std::optional<std::string> recorded_placement, recorded_source, recorded_kind;
+    if (VANTAREL_TRY(storage::step(read))) {
+        stored = VANTAREL_TRY(read_alias_version(read, 3)).version;
+        recorded_placement = optional_column(read, 0);
+        recorded_source = optional_column(read, 1);
+        recorded_kind = optional_column(read, 2);
+    }
+    read = Statement();
+
+    std::optional<std::string> placement = recorded_placement, source = recorded_source, kind = recorded_kind;
+    std::optional<std::string> stored_payload;
+    if (!tombstone) {
+        if (!mutation.payload || !mutation.payload->value().is_object()) return fail(ErrorKind::InvalidWorkspaceMetadata);
+        const json::Value& payload = mutation.payload->value();
+        source = VANTAREL_TRY(resolve_canonical_source_id(
+            connection, VANTAREL_TRY(require_string_member(payload, "folder_source_id"))));
+        if (!kind) {
+            const json::Value* said = payload.find("portable_placement_kind");
+            if (said != nullptr && said->is_string()) kind = said->as_string() == "automatic" ? "automatic" : "explicit";
+            else kind = scope.automatic_placements.contains(alias_id) ? "automatic" : "explicit";
+        }
+        placement = *kind == "automatic" ? VANTAREL_TRY(derive_automatic_placement_id(scope.workspace.workspace_id, *source))
+                                         : alias_id;
+        json::Document doc;
+        json::Value rewritten = doc.import(payload);
+        rewritten = with_member(doc, rewritten, "id", string_in(doc, *placement));
+        rewritten = with_member(doc, rewritten, "folder_source_id", string_in(doc, *source));
+        rewritten = with_member(doc, rewritten, "portable_placement_kind", string_in(doc, *kind));
+        auto text = json::to_canonical(rewritten);
+        if (!text) return fail(ErrorKind::CorruptData);
+        stored_payload = std::move(*text);
+    }
+    auto clock = ws::vector_clock_to_canonical(scope.envelope.vector_clock);
+    if (!clock) return fail(ErrorKind::CorruptData);
+    if (scope.envelope.lamport_clock > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
+        return fail(ErrorKind::CorruptData);
+    const bool wins = incoming_version_wins(stored, incoming);
+
+    // Recorded ids and kind never change once set; the version only when the incoming one wins.
+    Statement upsert = VANTAREL_TRY(storage::prepare(
+        connection,
+        "INSERT INTO portable_placement_aliases (alias_placement_id, canonical_placement_id, canonical_source_id, "
+        "placement_kind, tombstone, lamport_clock, device_id, operation_id, vector_clock_json, payload_json, updated_at) "
+        "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11) ON CONFLICT(alias_placement_id) DO UPDATE SET "
+        "canonical_placement_id = COALESCE(canonical_placement_id, excluded.canonical_placement_id), "
+        "canonical_source_id = COALESCE(canonical_source_id, excluded.canonical_source_id), "
+        "placement_kind = COALESCE(placement_kind, excluded.placement_kind), "
+        "tombstone = CASE WHEN ?12 THEN excluded.tombstone ELSE tombstone END, "
+        "lamport_clock = CASE WHEN ?12 THEN excluded.lamport_clock ELSE lamport_clock END, "
+        "device_id = CASE WHEN ?12 THEN excluded.device_id ELSE device_id END, "
+        "operation_id = CASE WHEN ?12 THEN excluded.operation_id ELSE operation_id END, "
+        "vector_clock_json = CASE WHEN ?12 THEN excluded.vector_clock_json ELSE vector_clock_json END, "
+        "payload_json = CASE WHEN ?12 THEN excluded.payload_json ELSE payload_json END, "
+        "updated_at = excluded.updated_at"));
+    upsert.bind(1, alias_id);
+    storage::bind_optional(upsert, 2, placement);
+    storage::bind_optional(upsert, 3, source);
+    storage::bind_optional(upsert, 4, kind);
+    upsert.bind(5, tombstone ? 1 : 0)
+        .bind(6, static_cast<std::int64_t>(scope.envelope.lamport_clock))
+        .bind(7, scope.envelope.device_id)
+        .bind(8, scope.envelope.operation_id)
+        .bind(9, *clock);
+    storage::bind_optional(upsert, 10, stored_payload);
+    upsert.bind(11, util::utc_now_millis()).bind(12, wins ? 1 : 0);
+    VANTAREL_TRY(storage::run(upsert));
+
+    // A deletion of a placement no canonical box is recorded for waits in its alias row for a change that
+    // names one, and deletes the box under its own id in the meantime: the sender (and this device, for a
+    // box it made itself) holds it under that id, and its deletion must end here as it did there.
+    if (!placement) return merge_incoming_mutation(connection, scope.workspace, scope.envelope, mutation, scope.rooms);
+
+    // Deleting the canonical automatic placement itself deletes every alias version it has seen or beats.
+    if (tombstone && *placement == alias_id && kind == "automatic") {
+        Statement aliases = VANTAREL_TRY(storage::prepare(
+            connection, "SELECT alias_placement_id, " + std::string(kAliasVersionColumns) +
+                            " FROM portable_placement_aliases WHERE canonical_placement_id = ? ORDER BY alias_placement_id"));
+        aliases.bind(1, *placement);
+        std::vector<std::string> beaten;
+        while (VANTAREL_TRY(storage::step(aliases))) {
+            const AliasVersion version = VANTAREL_TRY(read_alias_version(aliases, 1));
+            if (incoming_version_wins(version.version, incoming)) beaten.push_back(aliases.column_text(0));
+        }
+        Statement overwrite = VANTAREL_TRY(storage::prepare(
+            connection, "UPDATE portable_placement_aliases SET tombstone = 1, lamport_clock = ?, device_id = ?, "
+                        "operation_id = ?, vector_clock_json = ?, payload_json = NULL, updated_at = ? "
+                        "WHERE alias_placement_id = ?"));
+        for (const std::string& id : beaten) {
+            VANTAREL_TRY(storage::sql(overwrite.reset()));
+            overwrite.bind(1, static_cast<std::int64_t>(scope.envelope.lamport_clock))
+                .bind(2, scope.envelope.device_id)
+                .bind(3, scope.envelope.operation_id)
+                .bind(4, *clock)
+                .bind(5, util::utc_now_millis())
+                .bind(6, id);
+            VANTAREL_TRY(storage::run(overwrite));
+        }
+    }
+
+    // The canonical box, from the winner among its aliases' versions.
+    std::vector<AliasVersion> versions =
+        VANTAREL_TRY(canonical_alias_versions(connection, AliasTable::Placements, *placement));
+    std::vector<AliasVersion> live = live_alias_versions(versions);
+    std::optional<AliasVersion> winner = choose_winning_alias_version(live.empty() ? std::move(versions) : std::move(live));
+    if (!winner) return {};
+    ws::EntityMutation canonical{winner->tombstone ? ws::MutationKind::Tombstone : ws::MutationKind::Upsert, "box",
+                                 *placement, winner->tombstone ? std::nullopt : winner->payload};
+    if (canonical.kind == ws::MutationKind::Upsert && !canonical.payload) return {};
+    return merge_incoming_mutation(connection, scope.workspace, alias_winner_version(scope.envelope, *winner), canonical,
+                                   scope.rooms);
+}
+
+}  // namespace vantarel::portable::sync

@@ -1,0 +1,209 @@
+#include "portable/sync/source_aliases.hpp"
+
+#include <limits>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "json/writer.hpp"
+#include "portable/source_locators.hpp"
+#include "portable/sync/alias_versions.hpp"
+#include "portable/sync/payload_members.hpp"
+#include "portable/sync/source_bindings.hpp"
+#include "storage/database/sql_result.hpp"
+#include "util/time.hpp"
+
+namespace vantarel::portable::sync {
+namespace {
+
+namespace ws = records::workspace;
+using storage::Statement;
+
+std::optional<std::string> optional_column(const Statement& row, int column) {
+    if (row.column_is_null(column)) return std::nullopt;
+    return row.column_text(column);
+}
+
+struct DerivedIdentity {
+    std::optional<std::string> source_id;
+    std::optional<util::Sha256Digest> key;
+};
+
+// The identity a workspace-relative binding gives the source on every device; nothing for an external one.
+Result<DerivedIdentity> derive_from_binding(const ActiveWorkspaceLayout& workspace, const json::Value& payload) {
+    const json::Value* binding = payload.find("binding");
+    if (binding == nullptr || !binding->is_object()) return fail(ErrorKind::InvalidWorkspaceMetadata);
+    if (VANTAREL_TRY(require_string_member(*binding, "kind")) != "workspace_relative") return DerivedIdentity{};
+    const json::Value* relative = binding->find("relativePath");
+    if (relative == nullptr) return fail(ErrorKind::InvalidWorkspaceMetadata);
+    const std::filesystem::path path = VANTAREL_TRY(workspace_relative_source_path(workspace, *relative));
+    auto derived = VANTAREL_TRY(derive_portable_source_id(workspace.workspace_id, workspace.managed_root, path));
+    if (!derived) return DerivedIdentity{};
+    return DerivedIdentity{std::move(derived->source_id), derived->relative_path_key};
+}
+
+bool says_identity_version_one(const json::Value& payload) {
+    const json::Value* version = payload.find("portableIdentityVersion");
+    return version != nullptr && version->kind() == json::Kind::UInt && version->as_uint() == 1;
+}
+
+Result<void> fold_source(storage::Connection& connection, const IncomingMutationScope& scope,
+                         const ws::EntityMutation& mutation) {
+    const std::string& alias_id = mutation.entity_id;
+    const bool tombstone = mutation.kind == ws::MutationKind::Tombstone;
+    const EntityVersion incoming = envelope_version(scope.envelope);
+
+    Statement read = VANTAREL_TRY(storage::prepare(
+        connection, "SELECT canonical_source_id, " + std::string(kAliasVersionColumns) +
+                        " FROM portable_source_aliases WHERE alias_source_id = ?"));
+    read.bind(1, alias_id);
+    std::optional<EntityVersion> stored;
+    std::optional<std::string> canonical;
+    if (VANTAREL_TRY(storage::step(read))) {
+        stored = VANTAREL_TRY(read_alias_version(read, 1)).version;
+        canonical = optional_column(read, 0);
+    }
+    read = Statement();
+
+    std::optional<util::Sha256Digest> key;
+    std::optional<std::string> stored_payload;
+    if (!tombstone) {
+        if (!mutation.payload || !mutation.payload->value().is_object()) return fail(ErrorKind::InvalidWorkspaceMetadata);
+        const json::Value& payload = mutation.payload->value();
+        // Derived even when the canonical id is known: a missing key is filled in.
+        DerivedIdentity derived = VANTAREL_TRY(derive_from_binding(scope.workspace, payload));
+        key = derived.key;
+        if (!canonical) {
+            if (says_identity_version_one(payload)) canonical = alias_id;
+            else if (derived.source_id) canonical = std::move(derived.source_id);
+            else canonical = alias_id;
+        }
+        json::Document doc;
+        json::Value rewritten = doc.import(payload);
+        rewritten = with_member(doc, rewritten, "id", string_in(doc, *canonical));
+        rewritten = with_member(doc, rewritten, "portableSourceId", string_in(doc, *canonical));
+        auto text = json::to_canonical(rewritten);
+        if (!text) return fail(ErrorKind::CorruptData);
+        stored_payload = std::move(*text);
+    }
+    auto clock = ws::vector_clock_to_canonical(scope.envelope.vector_clock);
+    if (!clock) return fail(ErrorKind::CorruptData);
+    if (scope.envelope.lamport_clock > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
+        return fail(ErrorKind::CorruptData);
+    const bool wins = incoming_version_wins(stored, incoming);
+
+    // A recorded canonical id or key is never changed by a change file; the version only when it wins.
+    Statement upsert = VANTAREL_TRY(storage::prepare(
+        connection,
+        "INSERT INTO portable_source_aliases (alias_source_id, canonical_source_id, relative_path_key, tombstone, "
+        "lamport_clock, device_id, operation_id, vector_clock_json, payload_json, updated_at) "
+        "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10) ON CONFLICT(alias_source_id) DO UPDATE SET "
+        "canonical_source_id = COALESCE(canonical_source_id, excluded.canonical_source_id), "
+        "relative_path_key = COALESCE(relative_path_key, excluded.relative_path_key), "
+        "tombstone = CASE WHEN ?11 THEN excluded.tombstone ELSE tombstone END, "
+        "lamport_clock = CASE WHEN ?11 THEN excluded.lamport_clock ELSE lamport_clock END, "
+        "device_id = CASE WHEN ?11 THEN excluded.device_id ELSE device_id END, "
+        "operation_id = CASE WHEN ?11 THEN excluded.operation_id ELSE operation_id END, "
+        "vector_clock_json = CASE WHEN ?11 THEN excluded.vector_clock_json ELSE vector_clock_json END, "
+        "payload_json = CASE WHEN ?11 THEN excluded.payload_json ELSE payload_json END, "
+        "updated_at = excluded.updated_at"));
+    upsert.bind(1, alias_id);
+    storage::bind_optional(upsert, 2, canonical);
+    if (key) upsert.bind_blob(3, *key);
+    else upsert.bind_null(3);
+    upsert.bind(4, tombstone ? 1 : 0)
+        .bind(5, static_cast<std::int64_t>(scope.envelope.lamport_clock))
+        .bind(6, scope.envelope.device_id)
+        .bind(7, scope.envelope.operation_id)
+        .bind(8, *clock);
+    storage::bind_optional(upsert, 9, stored_payload);
+    upsert.bind(10, util::utc_now_millis()).bind(11, wins ? 1 : 0);
+    VANTAREL_TRY(storage::run(upsert));
+
+    // A deletion of an id no canonical source is recorded for waits in its alias row for an upsert that
+    // names one, and deletes the source under its own id in the meantime, as the sender did.
+    if (!canonical) return merge_incoming_mutation(connection, scope.workspace, scope.envelope, mutation, nullptr);
+
+    // Deleting the canonical source itself deletes every alias version it beats.
+    if (tombstone && *canonical == alias_id) {
+        Statement aliases = VANTAREL_TRY(storage::prepare(
+            connection, "SELECT alias_source_id, " + std::string(kAliasVersionColumns) +
+                            " FROM portable_source_aliases WHERE canonical_source_id = ? ORDER BY alias_source_id"));
+        aliases.bind(1, *canonical);
+        std::vector<std::string> beaten;
+        while (VANTAREL_TRY(storage::step(aliases))) {
+            const AliasVersion version = VANTAREL_TRY(read_alias_version(aliases, 1));
+            if (incoming_version_wins(version.version, incoming)) beaten.push_back(aliases.column_text(0));
+        }
+        Statement overwrite = VANTAREL_TRY(storage::prepare(
+            connection, "UPDATE portable_source_aliases SET tombstone = 1, lamport_clock = ?, device_id = ?, "
+                        "operation_id = ?, vector_clock_json = ?, payload_json = NULL, updated_at = ? "
+                        "WHERE alias_source_id = ?"));
+        for (const std::string& id : beaten) {
+            VANTAREL_TRY(storage::sql(overwrite.reset()));
+            overwrite.bind(1, static_cast<std::int64_t>(scope.envelope.lamport_clock))
+                .bind(2, scope.envelope.device_id)
+                .bind(3, scope.envelope.operation_id)
+                .bind(4, *clock)
+                .bind(5, util::utc_now_millis())
+                .bind(6, id);
+            VANTAREL_TRY(storage::run(overwrite));
+        }
+    }
+
+    // The canonical source, from the winner among its aliases' versions: a live alias keeps it alive.
+    std::vector<AliasVersion> versions = VANTAREL_TRY(canonical_alias_versions(connection, AliasTable::Sources, *canonical));
+    std::vector<AliasVersion> live = live_alias_versions(versions);
+    std::optional<AliasVersion> winner = choose_winning_alias_version(live.empty() ? std::move(versions) : std::move(live));
+    if (!winner) return {};
+    ws::EntityMutation merged{winner->tombstone ? ws::MutationKind::Tombstone : ws::MutationKind::Upsert, "source",
+                              *canonical, winner->tombstone ? std::nullopt : winner->payload};
+    // A row recorded without any version (a repair's, a binding's) has nothing to apply.
+    if (merged.kind == ws::MutationKind::Upsert && !merged.payload) return {};
+    merged = VANTAREL_TRY(merge_alias_source_placements(connection, merged));
+    return merge_incoming_mutation(connection, scope.workspace, alias_winner_version(scope.envelope, *winner), merged,
+                                   nullptr);
+}
+
+}  // namespace
+
+Result<ws::EntityMutation> merge_alias_source_placements(storage::Connection& connection,
+                                                          const ws::EntityMutation& mutation) {
+    if (!mutation.payload || !mutation.payload->value().is_object()) return mutation;
+    const json::Value& payload = mutation.payload->value();
+    const json::Value* source = payload.find("folder_source_id");
+    const json::Value* box = payload.find("box_id");
+    const bool names_source = source != nullptr && source->is_string();
+    const bool names_box = box != nullptr && box->is_string();
+    if (!names_source && !names_box) return mutation;
+    json::Document doc;
+    json::Value rewritten = doc.import(payload);
+    if (names_source) {
+        const std::string canonical = VANTAREL_TRY(resolve_canonical_source_id(connection, source->as_string()));
+        rewritten = with_member(doc, rewritten, "folder_source_id", string_in(doc, canonical));
+    }
+    if (names_box) {
+        Statement select = VANTAREL_TRY(storage::prepare(
+            connection, "SELECT canonical_placement_id FROM portable_placement_aliases WHERE alias_placement_id = ? AND "
+                        "canonical_placement_id IS NOT NULL"));
+        select.bind(1, box->as_string());
+        if (VANTAREL_TRY(storage::step(select)))
+            rewritten = with_member(doc, rewritten, "box_id", string_in(doc, select.column_text(0)));
+    }
+    doc.set_root(rewritten);
+    return ws::EntityMutation{mutation.kind, mutation.entity_kind, mutation.entity_id, json::Tree(std::move(doc))};
+}
+
+Result<void> reconcile_source_aliases(storage::Connection& connection, const IncomingMutationScope& scope,
+                                      const ws::EntityMutation& mutation) {
+    if (mutation.entity_kind == "box") return reconcile_placement_aliases(connection, scope, mutation);
+    if (mutation.entity_kind == "source") return fold_source(connection, scope, mutation);
+    // Only source wall posters name a source or a placement; the rest pass unchanged, uncopied.
+    const json::Value* payload = mutation.payload ? &mutation.payload->value() : nullptr;
+    if (payload == nullptr || (payload->find("folder_source_id") == nullptr && payload->find("box_id") == nullptr))
+        return merge_incoming_mutation(connection, scope.workspace, scope.envelope, mutation, scope.rooms);
+    const ws::EntityMutation merged = VANTAREL_TRY(merge_alias_source_placements(connection, mutation));
+    return merge_incoming_mutation(connection, scope.workspace, scope.envelope, merged, scope.rooms);
+}
+
+}  // namespace vantarel::portable::sync
