@@ -6,114 +6,33 @@
 // open and allowed again once the page has left it.
 import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
-import { execFileSync } from "node:child_process";
-import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
-import { createServer } from "node:https";
+import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 
 import { openBrowser } from "../support/browser.js";
+import { startHttpsSite, writeGardenPackage } from "../support/publicSite.js";
 import { startProgram } from "../support/program.js";
 import { artifacts } from "../support/room.js";
 
 const SITE = "site.test";
 
-// A version-3 package: one included folder with two files and an empty folder, shown by a box.
-function writePackage(folder) {
-  const world = {
-    format: "vantarel.world-package",
-    formatVersion: 3,
-    exportedAtUtcMs: 0,
-    contentMode: "with_sources",
-    world: {
-      name: "Public garden",
-      gridWidth: 24,
-      gridDepth: 24,
-      ceilingColor: "#F2EFE8",
-      floorColor: "#8A7B66",
-      boundaryNorthColor: "#D8D2C4",
-      boundarySouthColor: "#D8D2C4",
-      boundaryWestColor: "#D8D2C4",
-      boundaryEastColor: "#D8D2C4",
-      entryPose: { x: 0, z: 6, yaw: 0 },
-      resumePose: { x: 0, z: 6, yaw: 0 },
-      sources: [{ key: "notes", displayName: "Notes", kind: "directory", archivePath: "content/notes/Garden notes" }],
-      objects: [
-        {
-          key: "notes-box",
-          sourceKey: "notes",
-          name: "Garden notes",
-          color: "#2F7664",
-          size: "normal",
-          gridX: 12,
-          gridY: 0,
-          gridZ: 12,
-          rotationQuarterTurns: 0,
-          mounted: null,
-        },
-      ],
-      segments: [],
-      floorLines: [],
-      lights: [{ key: "l1", gridX: 12, gridZ: 12 }],
-      storageContainers: [],
-      wallPosters: [],
-      doorLocks: [],
-      posterAssets: [],
-    },
-    omissions: {
-      worldPasswordExcluded: false,
-      doorLockAnswersExcluded: false,
-      nativeProgramTargetsExcluded: false,
-      crossWorldPortalsRequireRelink: false,
-    },
-  };
-  const source = join(folder, "tree");
-  const notes = join(source, "content", "notes", "Garden notes");
-  mkdirSync(join(notes, "Seeds"), { recursive: true });
-  mkdirSync(join(notes, "Empty"));
-  writeFileSync(join(source, "world.json"), JSON.stringify(world, null, 2));
-  writeFileSync(join(notes, "plants.txt"), "Tomatoes by the south wall.\n");
-  writeFileSync(join(notes, "Seeds", "beans.txt"), "Runner beans.\n");
-  const archive = join(folder, "index.vantarel");
-  execFileSync("zip", ["-q", "-X", "-r", archive, "world.json", "content"], { cwd: source });
-  return readFileSync(archive);
-}
-
 describe("opening an internet world", () => {
   let folder;
-  let server;
+  let site;
   let program;
   let browser;
   let page;
-  const requests = [];
+  let requests = [];
 
   before(async () => {
     mkdirSync(artifacts, { recursive: true });
     folder = mkdtempSync(join(tmpdir(), "vantarel-internet-e2e-"));
-    const archive = writePackage(folder);
-    const key = join(folder, "key.pem");
-    const certificate = join(folder, "certificate.pem");
-    execFileSync(
-      "openssl",
-      ["req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:P-256", "-nodes", "-keyout", key, "-out",
-       certificate, "-days", "1", "-subj", `/CN=${SITE}`, "-addext", `subjectAltName=DNS:${SITE}`],
-      { stdio: "ignore" },
-    );
-    server = createServer({ key: readFileSync(key), cert: readFileSync(certificate) }, (request, response) => {
-      requests.push(request.url);
-      if (request.url === "/garden/index.vantarel") {
-        response.writeHead(200, { "Content-Type": "application/zip" });
-        response.end(archive);
-      } else {
-        response.writeHead(404, { "Content-Type": "text/plain" });
-        response.end("missing");
-      }
+    site = await startHttpsSite(SITE, {
+      "/garden/index.vantarel": { type: "application/zip", body: writeGardenPackage(folder) },
     });
-    await new Promise((resolveListen) => server.listen(0, "127.0.0.2", resolveListen));
-    program = await startProgram({
-      args: ["--test-hooks"],
-      env: { VANTAREL_TEST_HTTPS_CA_FILE: certificate, VANTAREL_TEST_HTTPS_PORT: String(server.address().port) },
-    });
+    requests = site.requests;
+    program = await startProgram({ args: ["--test-hooks"], env: site.programEnv });
     browser = await openBrowser();
     page = browser.context.pages()[0] ?? (await browser.context.newPage());
     await page.goto(program.url);
@@ -123,7 +42,7 @@ describe("opening an internet world", () => {
   after(async () => {
     await browser?.close();
     await program?.stop();
-    await new Promise((resolveClose) => (server ? server.close(resolveClose) : resolveClose()));
+    await site?.stop();
     if (folder) rmSync(folder, { recursive: true, force: true });
   });
 

@@ -1,0 +1,105 @@
+// A public site for the program's internet worlds, and a world package it can publish. The site is an
+// HTTPS server of the test on 127.0.0.2 with a certificate made here; `programEnv` points a program
+// started with `--test-hooks` at it (every name resolves to the server; the certificate is the only one
+// trusted).
+import { execFileSync } from "node:child_process";
+import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { createServer } from "node:https";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+
+// `routes` maps a request target ("/garden/index.vantarel") to { type, body }; anything else is a 404.
+// Every requested target is kept in `requests`.
+export async function startHttpsSite(host, routes) {
+  const folder = mkdtempSync(join(tmpdir(), "vantarel-https-site-"));
+  const key = join(folder, "key.pem");
+  const certificate = join(folder, "certificate.pem");
+  execFileSync(
+    "openssl",
+    ["req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:P-256", "-nodes", "-keyout", key, "-out",
+     certificate, "-days", "1", "-subj", `/CN=${host}`, "-addext", `subjectAltName=DNS:${host}`],
+    { stdio: "ignore" },
+  );
+  const requests = [];
+  const server = createServer({ key: readFileSync(key), cert: readFileSync(certificate) }, (request, response) => {
+    requests.push(request.url);
+    const route = routes[request.url];
+    if (route) {
+      response.writeHead(200, { "Content-Type": route.type });
+      response.end(route.body);
+    } else {
+      response.writeHead(404, { "Content-Type": "text/plain" });
+      response.end("missing");
+    }
+  });
+  await new Promise((resolveListen) => server.listen(0, "127.0.0.2", resolveListen));
+  return {
+    requests,
+    programEnv: { VANTAREL_TEST_HTTPS_CA_FILE: certificate, VANTAREL_TEST_HTTPS_PORT: String(server.address().port) },
+    async stop() {
+      await new Promise((resolveClose) => server.close(resolveClose));
+      rmSync(folder, { recursive: true, force: true });
+    },
+  };
+}
+
+// A version-3 package: one included folder with two files and an empty folder, shown by a box.
+export function writeGardenPackage(folder) {
+  const world = {
+    format: "vantarel.world-package",
+    formatVersion: 3,
+    exportedAtUtcMs: 0,
+    contentMode: "with_sources",
+    world: {
+      name: "Public garden",
+      gridWidth: 24,
+      gridDepth: 24,
+      ceilingColor: "#F2EFE8",
+      floorColor: "#8A7B66",
+      boundaryNorthColor: "#D8D2C4",
+      boundarySouthColor: "#D8D2C4",
+      boundaryWestColor: "#D8D2C4",
+      boundaryEastColor: "#D8D2C4",
+      entryPose: { x: 0, z: 6, yaw: 0 },
+      resumePose: { x: 0, z: 6, yaw: 0 },
+      sources: [{ key: "notes", displayName: "Notes", kind: "directory", archivePath: "content/notes/Garden notes" }],
+      objects: [
+        {
+          key: "notes-box",
+          sourceKey: "notes",
+          name: "Garden notes",
+          color: "#2F7664",
+          size: "normal",
+          gridX: 12,
+          gridY: 0,
+          gridZ: 12,
+          rotationQuarterTurns: 0,
+          mounted: null,
+        },
+      ],
+      segments: [],
+      floorLines: [],
+      lights: [{ key: "l1", gridX: 12, gridZ: 12 }],
+      storageContainers: [],
+      wallPosters: [],
+      doorLocks: [],
+      posterAssets: [],
+    },
+    omissions: {
+      worldPasswordExcluded: false,
+      doorLockAnswersExcluded: false,
+      nativeProgramTargetsExcluded: false,
+      crossWorldPortalsRequireRelink: false,
+    },
+  };
+  const source = join(folder, "tree");
+  const notes = join(source, "content", "notes", "Garden notes");
+  mkdirSync(join(notes, "Seeds"), { recursive: true });
+  mkdirSync(join(notes, "Empty"));
+  writeFileSync(join(source, "world.json"), JSON.stringify(world, null, 2));
+  writeFileSync(join(notes, "plants.txt"), "Tomatoes by the south wall.\n");
+  writeFileSync(join(notes, "Seeds", "beans.txt"), "Runner beans.\n");
+  const archive = join(folder, "index.vantarel");
+  execFileSync("zip", ["-q", "-X", "-r", archive, "world.json", "content"], { cwd: source });
+  return readFileSync(archive);
+}

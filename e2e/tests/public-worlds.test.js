@@ -1,0 +1,182 @@
+// Public worlds as a user meets them, against a site this test serves over HTTPS: a door of the local
+// room leads to a site folder that publishes its world package; walking through the door shows the
+// world read-only, and Escape brings the room back at the pose it had. A second door leads to a plain
+// web page that publishes no world: the program reads it into a room of its own (its title and
+// sections on posters, its picture through the media scheme) whose source code saves through the save
+// dialog.
+import { after, before, describe, it } from "node:test";
+import assert from "node:assert/strict";
+import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { deflateSync } from "node:zlib";
+
+import { openBrowser } from "../support/browser.js";
+import { startProgram } from "../support/program.js";
+import { startHttpsSite, writeGardenPackage } from "../support/publicSite.js";
+import { artifacts, openWorld, waitFor } from "../support/room.js";
+
+const SITE = "site.test";
+
+// A small RGB picture, made here: a PNG of width × height with a colour band per row.
+function png(width, height) {
+  const crcTable = Array.from({ length: 256 }, (_, n) => {
+    let c = n;
+    for (let k = 0; k < 8; k += 1) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
+    return c >>> 0;
+  });
+  const crc = (bytes) => {
+    let c = 0xffffffff;
+    for (const b of bytes) c = crcTable[(c ^ b) & 0xff] ^ (c >>> 8);
+    return (c ^ 0xffffffff) >>> 0;
+  };
+  const chunk = (type, data) => {
+    const head = Buffer.alloc(8);
+    head.writeUInt32BE(data.length, 0);
+    head.write(type, 4, "ascii");
+    const sum = Buffer.alloc(4);
+    sum.writeUInt32BE(crc(Buffer.concat([head.subarray(4), data])), 0);
+    return Buffer.concat([head, data, sum]);
+  };
+  const header = Buffer.alloc(13);
+  header.writeUInt32BE(width, 0);
+  header.writeUInt32BE(height, 4);
+  header[8] = 8; // bit depth
+  header[9] = 2; // RGB
+  const rows = [];
+  for (let y = 0; y < height; y += 1) {
+    rows.push(Buffer.from([0]));
+    rows.push(Buffer.alloc(width * 3, y % 2 ? 0xd0 : 0x30));
+  }
+  return Buffer.concat([
+    Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]),
+    chunk("IHDR", header),
+    chunk("IDAT", deflateSync(Buffer.concat(rows))),
+    chunk("IEND", Buffer.alloc(0)),
+  ]);
+}
+
+const SHOP_PAGE = `<!doctype html><html><head><title>Corner Shop</title>
+<meta name="description" content="Fresh bread every morning">
+<style>body { background: #102030; color: #f0f0f0 }</style></head>
+<body><h1>Corner Shop</h1>
+<section><h2>Opening hours</h2><p>Monday to Saturday, seven to six.</p></section>
+<img src="/shop/front.png" alt="The shop front"><a href="/about">About us</a>
+<script>document.title = "changed by a script"</script></body></html>`;
+
+let folder;
+let site;
+let program;
+let browser;
+let page;
+const consoleErrors = [];
+
+const bootstrap = async () => (await program.ipc("get_bootstrap")).bootstrap;
+
+async function scriptDialogs(answers) {
+  const response = await fetch(program.origin + "/test/dialogs", {
+    method: "POST",
+    headers: { "Content-Type": "application/json", "X-Vantarel-Token": program.token },
+    body: JSON.stringify(answers),
+  });
+  assert.equal(response.status, 200, `/test/dialogs answered ${response.status}`);
+}
+
+// Points the room's first door at `address`, stands the player in front of it and walks through it.
+async function walkThroughDoorTo(address) {
+  const b = await bootstrap();
+  const door = b.floorPlan.segments.find((segment) => segment.kind === "door");
+  assert.ok(door, "the room has a door");
+  await program.ipc("set_door_portal", { id: door.id, targetRoomId: null, internetTargetUrl: address, revision: door.revision });
+  const line = door.gridZ - b.room.gridDepth / 2;
+  const inFront = { roomId: b.room.id, x: door.gridX + door.span / 2 - b.room.gridWidth / 2, z: line + 4, yaw: 0 };
+  await program.ipc("save_player_pose", inFront);
+  await page.reload();
+  await openWorld(page);
+  await page.mouse.click(640, 400);
+  await waitFor(() => page.evaluate(() => document.pointerLockElement !== null), 3000, "the mouse look");
+  const pressed = Date.now();
+  await page.keyboard.press("Enter");
+  const viewer = page.locator(".vt-internet-viewer");
+  await viewer.waitFor({ timeout: 30000 });
+  await page.locator(".vt-internet-viewer canvas").first().waitFor({ timeout: 20000 });
+  return { viewer, milliseconds: Date.now() - pressed, line };
+}
+
+async function backToTheRoom() {
+  await page.evaluate(() => document.exitPointerLock());
+  await page.keyboard.press("Escape");
+  await page.locator(".vt-status").waitFor({ state: "attached", timeout: 20000 });
+  assert.equal(await page.locator(".vt-internet-viewer").count(), 0);
+}
+
+before(async () => {
+  mkdirSync(artifacts, { recursive: true });
+  folder = mkdtempSync(join(tmpdir(), "vantarel-public-worlds-"));
+  site = await startHttpsSite(SITE, {
+    "/garden/index.vantarel": { type: "application/zip", body: writeGardenPackage(folder) },
+    "/shop": { type: "text/html; charset=utf-8", body: SHOP_PAGE },
+    "/shop/front.png": { type: "image/png", body: png(96, 64) },
+  });
+  program = await startProgram({ args: ["--test-hooks"], env: site.programEnv });
+  browser = await openBrowser();
+  page = browser.context.pages()[0] ?? (await browser.context.newPage());
+  page.on("console", (message) => {
+    if (message.type() === "error") consoleErrors.push(`console: ${message.text()}`);
+  });
+  page.on("pageerror", (error) => consoleErrors.push(`page: ${error.message}`));
+  await page.goto(program.url);
+  await openWorld(page);
+});
+
+after(async () => {
+  await browser?.close();
+  await program?.stop();
+  await site?.stop();
+  if (folder) rmSync(folder, { recursive: true, force: true });
+});
+
+describe("public worlds through a door", () => {
+  it("a site's world package opens read-only and Escape returns to the room where the player left it", async () => {
+    const { viewer, milliseconds, line } = await walkThroughDoorTo(`https://${SITE}/garden/`);
+    console.log(`public world: first frame of the garden ${milliseconds} ms after Enter`);
+    assert.ok(site.requests.includes("/garden/index.vantarel"));
+    assert.match(await viewer.getAttribute("data-source"), /\/garden\/index\.vantarel$/);
+    await page.waitForTimeout(800);
+    writeFileSync(join(artifacts, "public-world-garden.png"), await page.screenshot());
+    // Local data stays out of reach while the public world is shown.
+    await assert.rejects(program.ipc("get_startup_index"), /unavailable while an internet world is active/);
+
+    await backToTheRoom();
+    const back = (await bootstrap()).room;
+    assert.ok(back.playerZ < line, `the room keeps the pose beyond the door it had (${back.playerZ})`);
+  });
+
+  it("a web page without a world becomes a room of its own whose source code saves through the dialog", async () => {
+    const { viewer } = await walkThroughDoorTo(`https://${SITE}/shop/`);
+    assert.ok(site.requests.includes("/shop"), "the folder's page is read when it publishes no world");
+    assert.ok(site.requests.includes("/shop/front.png"), "its picture is fetched");
+    const save = viewer.locator("button", { hasText: "Source code (.json)" });
+    await save.waitFor({ timeout: 10000 });
+    await page.waitForTimeout(800);
+    writeFileSync(join(artifacts, "public-world-website-room.png"), await page.screenshot());
+
+    const destination = join(folder, "corner-shop.json");
+    await scriptDialogs([{ kind: "saveFile", path: destination }]);
+    await save.click();
+    await waitFor(() => {
+      try {
+        return readFileSync(destination, "utf8").length > 0;
+      } catch {
+        return false;
+      }
+    }, 10000, "the saved source code");
+    const source = readFileSync(destination, "utf8");
+    assert.match(source, /Corner Shop/);
+    assert.match(source, /Opening hours/);
+    assert.doesNotMatch(source, /changed by a script/);
+
+    await backToTheRoom();
+    assert.deepEqual(consoleErrors, []);
+  });
+});
