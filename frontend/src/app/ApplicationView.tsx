@@ -21,7 +21,6 @@ import type { BoxDto, CommandError, StorageContainerDto } from "../store/records
 import { nextBoxSize, turnHue } from "./boxKeys";
 import { InteractionOverlay, organizeAllowed, type OverlayActions, type RealProperties } from "./InteractionOverlay";
 import { IDLE_ROOM, keyAction, type BoxKeyAction, type KeyAction, type ViewFlags } from "./keyMap";
-import { PanelSlot } from "./PanelSlot";
 import { ProgramWindowBar } from "./ProgramWindowBar";
 import { ManagedEntryOverlay, type ManagedEntryActions, type ManagedFolderRef } from "./ManagedEntryOverlay";
 import { initialManagedEntryState, managedEntryReducer, type ManagedEntry } from "./managedEntryState";
@@ -45,12 +44,19 @@ import { WorkspaceReaders } from "../workspace/WorkspaceReaders";
 import type { ViewedPoster } from "../readers/PosterViewer";
 import { useTeleports } from "./useTeleports";
 import { type ProgramPortal, useProgramPortal } from "./useProgramPortal";
+import { usePortableSessions, useDevicePresence } from "../presence/useDevicePresence";
+import { searchItems, type SearchItem } from "../search/searchRules";
+import { posterPlace } from "../search/searchTargets";
+import { boxApproachSpot, posterApproachSpot } from "../room/approachSpots";
+import { shownRoomSegments } from "./roomBinding";
+import type { PosterOnWall } from "../room/posterLayout";
 
 const RoomStage = lazy(() => import("./RoomStage"));
 const HelpPage = lazy(() => import("./HelpPage"));
 const FloorPlanEditor = lazy(() => import("../plan/FloorPlanEditor"));
 const WorldSelector = lazy(() => import("../worlds/WorldSelector"));
 const SettingsPage = lazy(() => import("../settings/SettingsPage"));
+const QuickSearch = lazy(() => import("../search/QuickSearch"));
 
 export const NOTICE_DURATION_MS = 3500;
 export const LOCAL_NOTICE_DURATION_MS = 4200;
@@ -124,6 +130,8 @@ export function ApplicationView({
   const [managed, managedDispatch] = useReducer(managedEntryReducer, initialManagedEntryState);
   const managedRef = useRef(managed);
   managedRef.current = managed;
+  // The public address quick search asked to enter (the internet world viewer takes it from here).
+  const [internetWorldAddress, setInternetWorldAddress] = useState<string | null>(null);
 
   // The stored theme applies to the whole document, editors included.
   const theme = state.preferences?.appearanceTheme ?? "light";
@@ -140,6 +148,15 @@ export function ApplicationView({
     void store.getState().initialize();
   }, [store]);
 
+  const presence = useDevicePresence({
+    workspaceShortId: state.workspace?.workspaceIdShort || null,
+    worldId: state.room?.id ?? null,
+    latestPose: () => teleportsRef.current.pose.current,
+    notify: localNotice,
+    playCue,
+  });
+  const presenceController = presence.controller;
+
   const teleports = useTeleports({
     store,
     playCue,
@@ -147,6 +164,7 @@ export function ApplicationView({
     move: (pose) => {
       setTeleport((current) => ({ id: (current?.id ?? 0) + 1, pose }));
       entry.recordPose(pose);
+      presenceController.publishNow(pose);
     },
     openWorld: (worldId) => void entry.open(worldId),
   });
@@ -176,6 +194,7 @@ export function ApplicationView({
     move: (pose) => {
       setTeleport((current) => ({ id: (current?.id ?? 0) + 1, pose }));
       entry.recordPose(pose);
+      presenceController.publishNow(pose);
     },
     currentPose: () => teleportsRef.current.pose.current,
     resumeLook: () => dispatch({ type: "resumeLook" }),
@@ -272,8 +291,10 @@ export function ApplicationView({
   // Arrival: the player is placed once per shown world.
   useEffect(() => {
     const pose = entry.placement();
-    if (pose) setTeleport((current) => ({ id: (current?.id ?? 0) + 1, pose }));
-  }, [entry, state.room, state.floorPlan, state.loading]);
+    if (!pose) return;
+    setTeleport((current) => ({ id: (current?.id ?? 0) + 1, pose }));
+    presenceController.publishNow(pose);
+  }, [entry, state.room, state.floorPlan, state.loading, presenceController]);
 
   // A newly shown world starts without the old world's selections, menus and relations.
   useEffect(() => {
@@ -876,6 +897,7 @@ export function ApplicationView({
     },
     onDoorDoubleClick: (segmentId) => teleports.walkThroughDoor(segmentId),
     onGroundDoubleClick: (pose) => teleports.teleport(pose),
+    remoteDevices: presence.remoteDevices,
   };
 
   const openWorld = useCallback(
@@ -898,6 +920,122 @@ export function ApplicationView({
       return failure?.code ?? "io";
     },
     [entry, store],
+  );
+
+  const portableSessions = usePortableSessions(view.panel === "worldSelector", shownWorldId);
+  const resumeSession = useCallback(
+    async (sessionRef: string, worldId: string) => {
+      if (!(await workspaceRef.current.controller.resumePortableSession(sessionRef, worldId))) {
+        playCue("error");
+        return false;
+      }
+      localNotice("The other device session was restored safely. Unavailable sources remain visible for relinking.");
+      dispatch({ type: "closePanel" });
+      return true;
+    },
+    [localNotice, playCue],
+  );
+
+  // Quick search offers what the shown world holds; built only while the dialog is open.
+  const searchOpen = view.panel === "quickSearch";
+  const unpackedBox = openItems.opened.unpacked;
+  const quickSearchItems = useMemo(() => {
+    if (!searchOpen || !state.room) return [];
+    return searchItems(
+      {
+        worldId: state.room.id,
+        worldName: state.room.name,
+        boxes: state.boxes,
+        posters: (state.floorPlan?.wallPosters ?? []) as never,
+        worlds: state.rooms,
+        openedPage: unpackedBox
+          ? {
+              boxName: state.boxes.find((box) => box.id === unpackedBox.boxId)?.name ?? null,
+              folderName: unpackedBox.folderName,
+              entries: unpackedBox.entries,
+            }
+          : null,
+      },
+      say,
+    );
+  }, [searchOpen, state.room, state.boxes, state.floorPlan, state.rooms, unpackedBox]);
+
+  // Quick search's way into a public internet world: the internet world viewer's entry takes the address.
+  const enterInternetWorldAt = useCallback((address: string) => setInternetWorldAddress(address), []);
+
+  /** Everything over the room closes before quick search moves the player or leaves the world. */
+  const closeEverything = useCallback(() => {
+    dispatch({ type: "closePanel" });
+    dispatch({ type: "closeOverlay" });
+    dispatch({ type: "closeDialog" });
+    dispatch({ type: "clearCleanup" });
+    dispatch({ type: "carryComplete" });
+    managedDispatch({ type: "close" });
+  }, []);
+
+  const launchPosterNow = useCallback(
+    (posterId: string) => {
+      const poster = store.getState().floorPlan?.wallPosters?.find((candidate) => candidate.id === posterId);
+      if (poster?.kind === "program") void programPortalRef.current?.launch(posterId);
+      else void workspaceRef.current.launchPoster(posterId);
+    },
+    [store],
+  );
+
+  const activateSearchResult = useCallback(
+    (result: SearchItem) => {
+      const s = store.getState();
+      const split = result.id.indexOf(":");
+      const kind = result.id.slice(0, split);
+      const id = result.id.slice(split + 1);
+      if (!s.room || !s.floorPlan) return;
+      const { gridWidth, gridDepth } = s.room;
+      const player = teleportsRef.current.pose.current ?? {
+        x: s.room.playerX,
+        z: s.room.playerZ,
+        yaw: s.room.playerYaw,
+      };
+      const fits = walkableIn(s.room, s.floorPlan, s.boxes);
+      switch (kind) {
+        case "room":
+          closeEverything();
+          return openWorld(id);
+        case "folder-entry":
+        case "file-entry": {
+          dispatch({ type: "closePanel" });
+          const found = workspaceRef.current.opened.unpacked?.entries.find(
+            (e) => e.id === id && (e.kind === "directory") === (kind === "folder-entry"),
+          );
+          if (found) workspaceRef.current.opened.openEntry(found);
+          return;
+        }
+        case "box": {
+          const box = s.boxes.find((candidate) => candidate.id === id);
+          if (!box) return;
+          const pose = boxApproachSpot(box, player, fits, gridWidth, gridDepth);
+          closeEverything();
+          return teleportsRef.current.teleport(pose, () => void workspaceRef.current.openBox(box, true));
+        }
+        case "poster": {
+          const poster = (s.floorPlan.wallPosters ?? []).find((candidate) => candidate.id === id);
+          if (!poster) return;
+          const place = posterPlace(
+            poster as unknown as PosterOnWall & { kind?: string },
+            shownRoomSegments(s.room, s.floorPlan),
+            gridWidth,
+            gridDepth,
+          );
+          const pose = posterApproachSpot(place, fits, gridWidth, gridDepth);
+          if (!pose) {
+            dispatch({ type: "closePanel" });
+            return launchPosterNow(id);
+          }
+          closeEverything();
+          return teleportsRef.current.teleport(pose, () => launchPosterNow(id));
+        }
+      }
+    },
+    [store, closeEverything, openWorld, launchPosterNow],
   );
 
   const passwordWorld = passwordWorldId
@@ -941,6 +1079,7 @@ export function ApplicationView({
           onPlayerPoseChange={(pose) => {
             teleports.pose.current = pose;
             entry.recordPose(pose);
+            presenceController.recordMovement(pose);
           }}
         />
       </Suspense>
@@ -949,7 +1088,7 @@ export function ApplicationView({
 
   return (
     <TextsContext.Provider value={boundTexts}>
-      <div className="vt-app" data-language={language}>
+      <div className="vt-app" data-language={language} data-internet-address={internetWorldAddress ?? undefined}>
         {screen}
         {!state.loading && state.preferences && (
           <LanguageSwitch
@@ -1071,16 +1210,35 @@ export function ApplicationView({
                     void entry.open(worldId).then((done) => done && dispatch({ type: "closePanel" }));
                   }}
                   enterBy={(action) => entry.enterBy(action)}
+                  sessions={portableSessions}
+                  onResumeSession={resumeSession}
                 />
               </Suspense>
             )}
             {view.panel === null && view.dialog?.kind === "settings" && state.preferences && (
               <Suspense fallback={<LoadingScreen />}>
-                <SettingsPage store={store} onClose={() => dispatch({ type: "closePanel" })} />
+                <SettingsPage
+                  store={store}
+                  onClose={() => dispatch({ type: "closePanel" })}
+                  presence={{
+                    settings: presence.settings,
+                    save: (deviceName, share) => presenceController.saveDevicePresenceSettings(deviceName, share),
+                  }}
+                />
               </Suspense>
             )}
             {view.panel === "quickSearch" && (
-              <PanelSlot panel={view.panel} onClose={() => dispatch({ type: "closePanel" })} />
+              <Suspense fallback={null}>
+                <QuickSearch
+                  items={quickSearchItems}
+                  onActivate={activateSearchResult}
+                  onOpenPublicAddress={(address) => {
+                    closeEverything();
+                    enterInternetWorldAt(address);
+                  }}
+                  onClose={() => dispatch({ type: "closePanel" })}
+                />
+              </Suspense>
             )}
           </>
         )}

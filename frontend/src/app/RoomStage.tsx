@@ -31,6 +31,7 @@ export type RoomInteraction = Pick<
   | "onLaunchPoster"
   | "onDoorDoubleClick"
   | "onGroundDoubleClick"
+  | "remoteDevices"
 >;
 
 export interface RoomStageProps {

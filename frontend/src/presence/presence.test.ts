@@ -94,7 +94,8 @@ function controllerFor(sharing: boolean, visible = { now: true }) {
     visible: () => visible.now,
     report: (origin, context) => void reports.push(`${origin}/${context}`),
     notify: (text, failed) => void notices.push([text, failed]),
-    failureText: (failure) => (failure instanceof Error ? failure.message : "Vantarel could not read the folder contents."),
+    failureText: (failure) =>
+      failure instanceof Error ? failure.message : "Vantarel could not read the folder contents.",
   });
   return { ...fake, controller, notices, reports, visible };
 }
@@ -168,11 +169,11 @@ describe("the device presence controller", () => {
     await vi.advanceTimersByTimeAsync(0);
     expect(reports).toEqual(["frontend.presence/load_settings", "frontend.presence/list_devices"]);
 
-    let answer: (value: unknown) => void = () => undefined;
+    let answer: (value: { devices: PresenceDevice[]; skippedInvalidFiles: number }) => void = () => undefined;
     port.listDevicePresence.mockImplementationOnce(() => new Promise((resolve) => (answer = resolve)));
     controller.show("ws1", "w2");
     controller.show("ws1", "w3");
-    answer({ devices: [{ deviceRef: "late" }] });
+    answer({ devices: [{ deviceRef: "late" } as PresenceDevice], skippedInvalidFiles: 0 });
     await vi.advanceTimersByTimeAsync(0);
     expect(controller.state.devices.map((d) => d.deviceRef)).not.toContain("late");
   });
