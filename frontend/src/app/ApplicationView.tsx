@@ -148,10 +148,19 @@ export function ApplicationView({
     void store.getState().initialize();
   }, [store]);
 
+  // The player's latest pose in the shown world as presence knows it: the arrival place until the room
+  // reports a step.
+  const presencePose = useRef<{ worldId: string | null; pose: PlayerPose } | null>(null);
+  const notePose = (pose: PlayerPose) => {
+    presencePose.current = { worldId: store.getState().room?.id ?? null, pose };
+  };
   const presence = useDevicePresence({
     workspaceShortId: state.workspace?.workspaceIdShort || null,
     worldId: state.room?.id ?? null,
-    latestPose: () => teleportsRef.current.pose.current,
+    latestPose: () =>
+      presencePose.current && presencePose.current.worldId === store.getState().room?.id
+        ? presencePose.current.pose
+        : null,
     notify: localNotice,
     playCue,
   });
@@ -164,6 +173,7 @@ export function ApplicationView({
     move: (pose) => {
       setTeleport((current) => ({ id: (current?.id ?? 0) + 1, pose }));
       entry.recordPose(pose);
+      notePose(pose);
       presenceController.publishNow(pose);
     },
     openWorld: (worldId) => void entry.open(worldId),
@@ -194,6 +204,7 @@ export function ApplicationView({
     move: (pose) => {
       setTeleport((current) => ({ id: (current?.id ?? 0) + 1, pose }));
       entry.recordPose(pose);
+      notePose(pose);
       presenceController.publishNow(pose);
     },
     currentPose: () => teleportsRef.current.pose.current,
@@ -293,6 +304,7 @@ export function ApplicationView({
     const pose = entry.placement();
     if (!pose) return;
     setTeleport((current) => ({ id: (current?.id ?? 0) + 1, pose }));
+    notePose(pose);
     presenceController.publishNow(pose);
   }, [entry, state.room, state.floorPlan, state.loading, presenceController]);
 
@@ -1079,6 +1091,7 @@ export function ApplicationView({
           onPlayerPoseChange={(pose) => {
             teleports.pose.current = pose;
             entry.recordPose(pose);
+            notePose(pose);
             presenceController.recordMovement(pose);
           }}
         />
