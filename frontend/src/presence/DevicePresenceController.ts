@@ -181,10 +181,7 @@ export class DevicePresenceController {
     if (!this.sharing()) return;
     const pose = this.hooks.latestPose();
     if (pose) this.publisher.publishNow(this.worldId!, pose, this.status());
-    this.heartbeatTimer = this.timers.setInterval(
-      () => this.publisher.heartbeat(this.status()),
-      PRESENCE_HEARTBEAT_MS,
-    );
+    this.heartbeatTimer = this.timers.setInterval(() => this.publisher.heartbeat(this.status()), PRESENCE_HEARTBEAT_MS);
   }
 
   private set(next: DevicePresenceState): void {
