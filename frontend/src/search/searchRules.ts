@@ -104,7 +104,7 @@ export function addressItem(typed: string, say: Say): SearchItem | null {
     id: `internet-world:${address}`,
     kind: "Online 3D",
     label: say("quickSearch.openValue", { value0: typed.trim() }),
-    detail: say("{{address}} · public read-only", { address }),
+    detail: say("quickSearch.publicReadOnlyAddress", { address }),
     keywords: "website public internet world index vantarel",
     action: { type: "internet_world", address },
   };

@@ -823,7 +823,7 @@ export const enCatalog = {
   "presence.lastSeen": "Last seen {{value0}}",
   "quickSearch.onlineNumberD": "Online 3D",
   "quickSearch.openValue": "Open {{value0}}",
-  "quickSearch.publicReadOnlyAddress": "Public read-only address",
+  "quickSearch.publicReadOnlyAddress": "{{address}} · public read-only",
   "quickSearch.choose": "↑↓ choose",
   "quickSearch.enterGoAndOpen": "Enter go and open",
   "quickSearch.escClose": "Esc close",

@@ -836,7 +836,7 @@ export const nlCatalog = {
   "presence.lastSeen": "Laatst gezien {{value0}}",
   "quickSearch.onlineNumberD": "Online 3D",
   "quickSearch.openValue": "{{value0}} openen",
-  "quickSearch.publicReadOnlyAddress": "Openbaar alleen-lezen adres",
+  "quickSearch.publicReadOnlyAddress": "{{address}} · openbaar, alleen-lezen",
   "quickSearch.choose": "↑↓ kiezen",
   "quickSearch.enterGoAndOpen": "Enter gaan en openen",
   "quickSearch.escClose": "Esc sluiten",
