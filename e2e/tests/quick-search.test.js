@@ -11,12 +11,7 @@ import { join } from "node:path";
 
 import { openBrowser } from "../support/browser.js";
 import { startProgram } from "../support/program.js";
-import {
-  artifacts,
-  createFolderBoxOnFreeCell,
-  SETTLE_MS,
-  waitFor,
-} from "../support/room.js";
+import { artifacts, createFolderBoxOnFreeCell, SETTLE_MS, waitFor } from "../support/room.js";
 
 let program;
 let browser;
@@ -27,14 +22,10 @@ const consoleErrors = [];
 const outsideRequests = [];
 
 const dialog = () => page.locator('[data-panel="quickSearch"]');
-const field = () =>
-  page.getByRole("searchbox", { name: "Search the current Vantarel context" });
-const chosenWorld = () =>
-  page.locator('.vt-world[aria-selected="true"] .vt-world-name').textContent();
-const focusedText = () =>
-  page.evaluate(() => document.activeElement?.textContent ?? "");
-const shownRoom = async () =>
-  (await program.ipc("get_bootstrap")).bootstrap.room;
+const field = () => page.getByRole("searchbox", { name: "Search the current Vantarel context" });
+const chosenWorld = () => page.locator('.vt-world[aria-selected="true"] .vt-world-name').textContent();
+const focusedText = () => page.evaluate(() => document.activeElement?.textContent ?? "");
+const shownRoom = async () => (await program.ipc("get_bootstrap")).bootstrap.room;
 
 before(async () => {
   mkdirSync(artifacts, { recursive: true });
@@ -52,24 +43,16 @@ before(async () => {
       gridDepth: 40,
     })
   ).bootstrap.room;
-  box = await createFolderBoxOnFreeCell(
-    program,
-    "Quarterly reports",
-    cellar.id,
-    30,
-    30,
-  );
+  box = await createFolderBoxOnFreeCell(program, "Quarterly reports", cellar.id, 30, 30);
   assert.ok(box, "the box was placed");
   browser = await openBrowser();
   page = browser.context.pages()[0] ?? (await browser.context.newPage());
   page.on("console", (message) => {
-    if (message.type() === "error")
-      consoleErrors.push(`console: ${message.text()}`);
+    if (message.type() === "error") consoleErrors.push(`console: ${message.text()}`);
   });
   page.on("pageerror", (error) => consoleErrors.push(`page: ${error.message}`));
   page.on("request", (request) => {
-    if (!request.url().startsWith(new URL(program.url).origin))
-      outsideRequests.push(request.url());
+    if (!request.url().startsWith(new URL(program.url).origin)) outsideRequests.push(request.url());
   });
   await page.goto(program.url);
 });
@@ -83,15 +66,8 @@ after(async () => {
 
 describe("the start-up picker", () => {
   it("chooses with the arrows, Home and End, the focus following, and opens with Enter", async () => {
-    await page
-      .locator(".vt-picker .vt-world")
-      .first()
-      .waitFor({ timeout: 20000 });
-    assert.equal(
-      await chosenWorld(),
-      "Cellar",
-      "the last opened world is chosen first",
-    );
+    await page.locator(".vt-picker .vt-world").first().waitFor({ timeout: 20000 });
+    assert.equal(await chosenWorld(), "Cellar", "the last opened world is chosen first");
     const steps = [
       ["Home", "My room"],
       ["ArrowUp", "Cellar"],
@@ -105,16 +81,9 @@ describe("the start-up picker", () => {
     for (const [key, expected] of steps) {
       await page.keyboard.press(key);
       assert.equal(await chosenWorld(), expected, `${key} chooses ${expected}`);
-      assert.match(
-        await focusedText(),
-        new RegExp(`^${expected}`),
-        `the focus follows ${key}`,
-      );
+      assert.match(await focusedText(), new RegExp(`^${expected}`), `the focus follows ${key}`);
     }
-    writeFileSync(
-      join(artifacts, "quick-search-picker.png"),
-      await page.screenshot(),
-    );
+    writeFileSync(join(artifacts, "quick-search-picker.png"), await page.screenshot());
     await page.keyboard.press("Enter");
     await page.locator("canvas").first().waitFor({ timeout: 30000 });
     await page.waitForTimeout(SETTLE_MS);
@@ -126,29 +95,17 @@ describe("quick search", () => {
   it("F3 → part of a box name → Enter: the player stands in front of the box and it opens", async () => {
     await page.keyboard.press("F3");
     await dialog().waitFor({ timeout: 10000 });
-    assert.equal(
-      await page.evaluate(() => document.activeElement?.getAttribute("type")),
-      "search",
-    );
+    assert.equal(await page.evaluate(() => document.activeElement?.getAttribute("type")), "search");
     await field().pressSequentially("rterly rep");
     const first = page.locator('.vt-search-result[aria-selected="true"]');
     await first.waitFor({ timeout: 5000 });
     assert.equal(await first.getAttribute("data-result-id"), `box:${box.id}`);
     assert.match(await first.textContent(), /Quarterly reports/);
     assert.match(await first.textContent(), /Cellar · available/);
-    writeFileSync(
-      join(artifacts, "quick-search-results.png"),
-      await page.screenshot(),
-    );
+    writeFileSync(join(artifacts, "quick-search-results.png"), await page.screenshot());
     await page.keyboard.press("Enter");
-    await waitFor(
-      async () => (await dialog().count()) === 0,
-      5000,
-      "the dialog to close",
-    );
-    await page
-      .locator("[data-folder-focus]")
-      .waitFor({ state: "attached", timeout: 10000 });
+    await waitFor(async () => (await dialog().count()) === 0, 5000, "the dialog to close");
+    await page.locator("[data-folder-focus]").waitFor({ state: "attached", timeout: 10000 });
     // The player's stored pose: beside the box (its centre is about half a cell inside its cell).
     const centre = {
       x: box.gridX + 0.5 - cellar.gridWidth / 2,
@@ -157,22 +114,14 @@ describe("quick search", () => {
     const room = await waitFor(
       async () => {
         const r = await shownRoom();
-        return Math.hypot(r.playerX - centre.x, r.playerZ - centre.z) < 3
-          ? r
-          : null;
+        return Math.hypot(r.playerX - centre.x, r.playerZ - centre.z) < 3 ? r : null;
       },
       10000,
       "the saved pose in front of the box",
     );
-    assert.ok(
-      Math.hypot(room.playerX - centre.x, room.playerZ - centre.z) > 1,
-      "not inside the box",
-    );
+    assert.ok(Math.hypot(room.playerX - centre.x, room.playerZ - centre.z) > 1, "not inside the box");
     await page.waitForTimeout(SETTLE_MS);
-    writeFileSync(
-      join(artifacts, "quick-search-box-opened.png"),
-      await page.screenshot(),
-    );
+    writeFileSync(join(artifacts, "quick-search-box-opened.png"), await page.screenshot());
   });
 
   it("offers a typed public address as an internet world and fetches nothing", async () => {
@@ -183,37 +132,16 @@ describe("quick search", () => {
     await first.waitFor({ timeout: 5000 });
     assert.match(await first.textContent(), /Online 3D/);
     assert.match(await first.textContent(), /Open example\.org/);
-    assert.match(
-      await first.textContent(),
-      /https:\/\/example\.org\/index\.vantarel · public read-only/,
-    );
-    writeFileSync(
-      join(artifacts, "quick-search-address.png"),
-      await page.screenshot(),
-    );
-    for (const local of [
-      "localhost:8080",
-      "127.0.0.1",
-      "user@example.org",
-      "example.org/#top",
-    ]) {
+    assert.match(await first.textContent(), /https:\/\/example\.org\/index\.vantarel · public read-only/);
+    writeFileSync(join(artifacts, "quick-search-address.png"), await page.screenshot());
+    for (const local of ["localhost:8080", "127.0.0.1", "user@example.org", "example.org/#top"]) {
       await field().fill(local);
       await page.waitForTimeout(100);
-      assert.equal(
-        await page
-          .locator(".vt-search-result", { hasText: "Online 3D" })
-          .count(),
-        0,
-        local,
-      );
+      assert.equal(await page.locator(".vt-search-result", { hasText: "Online 3D" }).count(), 0, local);
     }
     await field().fill("example.org");
     await page.keyboard.press("Enter");
-    await waitFor(
-      async () => (await dialog().count()) === 0,
-      5000,
-      "the dialog to close",
-    );
+    await waitFor(async () => (await dialog().count()) === 0, 5000, "the dialog to close");
     assert.equal(
       await page.locator(".vt-app").getAttribute("data-internet-address"),
       "https://example.org/index.vantarel",
@@ -226,19 +154,10 @@ describe("quick search", () => {
     await page.keyboard.press("F3");
     await dialog().waitFor({ timeout: 10000 });
     await field().fill("zzqq");
-    await page
-      .getByText("No accessible item in this world matches “zzqq”.")
-      .waitFor({ timeout: 5000 });
-    writeFileSync(
-      join(artifacts, "quick-search-nothing.png"),
-      await page.screenshot(),
-    );
+    await page.getByText("No accessible item in this world matches “zzqq”.").waitFor({ timeout: 5000 });
+    writeFileSync(join(artifacts, "quick-search-nothing.png"), await page.screenshot());
     await page.keyboard.press("Escape");
-    await waitFor(
-      async () => (await dialog().count()) === 0,
-      5000,
-      "Escape to close the dialog",
-    );
+    await waitFor(async () => (await dialog().count()) === 0, 5000, "Escape to close the dialog");
     assert.deepEqual(consoleErrors, []);
   });
 });
@@ -248,24 +167,24 @@ describe("a second device on the same workspace", () => {
   it("sees the first device's presence and publishes its own arrival", async () => {
     const first = await program.ipc("get_device_presence_settings");
     assert.equal(first.sharePresence, true, "presence is shared by default");
-    await program.ipc("publish_portable_workspace_session", {
-      worldId: cellar.id,
-    });
+    await program.ipc("publish_portable_workspace_session", { worldId: cellar.id });
+    // The first device's worlds reach the workspace folder with its next synchronisation; run it now.
+    await program.ipc("synchronize_portable_workspace");
     // The second device: its own data folder, the first device's Documents (and so its workspace folder).
     const home = mkdtempSync(join(tmpdir(), "vantarel-e2e-second-"));
     symlinkSync(program.documentsDir, join(home, "documents"));
     second = await startProgram({ home, args: ["--test-hooks"] });
     other = await browser.context.newPage();
-    other.on("pageerror", (error) =>
-      consoleErrors.push(`second page: ${error.message}`),
-    );
+    other.on("pageerror", (error) => consoleErrors.push(`second page: ${error.message}`));
     await other.goto(second.url);
     const cellarRow = other.locator(".vt-picker .vt-world", {
       hasText: "Cellar",
     });
     await cellarRow.waitFor({ timeout: 30000 }).catch(async (failure) => {
+      const index = await second.ipc("get_startup_index").catch((error) => error.message);
       throw new Error(
-        `${failure.message}\nthe second page shows: ${(await other.locator("body").innerText()).slice(0, 600)}`,
+        `${failure.message}\nthe second page shows: ${(await other.locator("body").innerText()).slice(0, 600)}` +
+          `\nthe second core lists: ${JSON.stringify(index?.worlds ?? index)}; workspace ${JSON.stringify(index?.workspace)}`,
       );
     });
     await cellarRow.click();
@@ -281,22 +200,10 @@ describe("a second device on the same workspace", () => {
       "the second device's arrival in the first device's list",
     );
     const pose = (await second.ipc("get_bootstrap")).bootstrap.room;
-    assert.ok(
-      Math.hypot(seenByFirst.x - pose.playerX, seenByFirst.z - pose.playerZ) <
-        1.5,
-      "at its arrival place",
-    );
+    assert.ok(Math.hypot(seenByFirst.x - pose.playerX, seenByFirst.z - pose.playerZ) < 1.5, "at its arrival place");
     const seenBySecond = (await second.ipc("list_device_presence")).devices;
-    assert.ok(
-      seenBySecond.some(
-        (d) =>
-          d.deviceName === first.deviceName && d.activeWorldId === cellar.id,
-      ),
-    );
-    writeFileSync(
-      join(artifacts, "quick-search-second-device.png"),
-      await other.screenshot(),
-    );
+    assert.ok(seenBySecond.some((d) => d.deviceName === first.deviceName && d.activeWorldId === cellar.id));
+    writeFileSync(join(artifacts, "quick-search-second-device.png"), await other.screenshot());
   });
 
   it("saves its presence settings on the settings page", async () => {
@@ -304,61 +211,36 @@ describe("a second device on the same workspace", () => {
     await other.keyboard.press("KeyI");
     const card = other.locator('section[aria-label="This device"]');
     await card.waitFor({ timeout: 10000 });
-    await card
-      .getByText(`Local device ${mine.deviceIdShort}`)
-      .waitFor({ timeout: 5000 });
-    assert.equal(
-      await card.locator('input[name="deviceName"]').inputValue(),
-      mine.deviceName,
-    );
+    await card.getByText(`Local device ${mine.deviceIdShort}`).waitFor({ timeout: 5000 });
+    assert.equal(await card.locator('input[name="deviceName"]').inputValue(), mine.deviceName);
     await card.locator('input[name="deviceName"]').fill("  Studio desk ");
     await card.locator('input[name="sharePresence"]').uncheck();
     await card.getByRole("button", { name: "Save device presence" }).click();
-    await other
-      .locator(".vt-notices", { hasText: "Device presence settings saved." })
-      .waitFor({ timeout: 5000 });
+    await other.locator(".vt-notices", { hasText: "Device presence settings saved." }).waitFor({ timeout: 5000 });
     const saved = await second.ipc("get_device_presence_settings");
     assert.equal(saved.deviceName, "Studio desk");
     assert.equal(saved.sharePresence, false);
-    writeFileSync(
-      join(artifacts, "quick-search-presence-saved.png"),
-      await other.screenshot(),
-    );
+    writeFileSync(join(artifacts, "quick-search-presence-saved.png"), await other.screenshot());
     await other.keyboard.press("KeyI");
   });
 
   it("continues the first device's session from the world selector", async () => {
     const first = await program.ipc("get_device_presence_settings");
     await other.keyboard.press("KeyQ");
-    const sessions = other.locator(
-      'section[aria-label="Continue from another device"]',
-    );
+    const sessions = other.locator('section[aria-label="Continue from another device"]');
     await sessions.waitFor({ timeout: 10000 });
     const row = sessions.locator("li", { hasText: first.deviceName });
     assert.match(await row.textContent(), /Cellar · 1 open screens · /);
-    writeFileSync(
-      join(artifacts, "quick-search-continue.png"),
-      await other.screenshot(),
-    );
+    writeFileSync(join(artifacts, "quick-search-continue.png"), await other.screenshot());
     await row.getByRole("button", { name: "Continue safely" }).click();
     await other
       .locator(".vt-notices", {
         hasText: "The other device session was restored safely.",
       })
       .waitFor({ timeout: 10000 });
-    await waitFor(
-      async () =>
-        (await other.locator('[data-panel="worldSelector"]').count()) === 0,
-      5000,
-      "closed",
-    );
-    await other
-      .getByRole("button", { name: "Open items (1)" })
-      .waitFor({ timeout: 10000 });
-    writeFileSync(
-      join(artifacts, "quick-search-continued.png"),
-      await other.screenshot(),
-    );
+    await waitFor(async () => (await other.locator('[data-panel="worldSelector"]').count()) === 0, 5000, "closed");
+    await other.getByRole("button", { name: "Open items (1)" }).waitFor({ timeout: 10000 });
+    writeFileSync(join(artifacts, "quick-search-continued.png"), await other.screenshot());
     assert.deepEqual(consoleErrors, []);
   });
 });
