@@ -203,7 +203,36 @@ describe("a second device on the same workspace", () => {
     assert.ok(Math.hypot(seenByFirst.x - pose.playerX, seenByFirst.z - pose.playerZ) < 1.5, "at its arrival place");
     const seenBySecond = (await second.ipc("list_device_presence")).devices;
     assert.ok(seenBySecond.some((d) => d.deviceName === first.deviceName && d.activeWorldId === cellar.id));
+    // The second device goes to the box by quick search too and stands where the first one stood, facing
+    // it; the first one steps back a little, the second one further, and sees the first one's avatar
+    // between itself and the box.
+    await other.keyboard.press("F3");
+    await other.getByRole("searchbox", { name: "Search the current Vantarel context" }).fill("quarterly");
+    await other.keyboard.press("Enter");
+    await other.locator("[data-folder-focus]").waitFor({ state: "attached", timeout: 10000 });
+    await other.waitForTimeout(SETTLE_MS);
+    for (const [device, ms] of [
+      [page, 600],
+      [other, 1500],
+    ]) {
+      await device.bringToFront();
+      await device.keyboard.down("KeyS");
+      await device.waitForTimeout(ms);
+      await device.keyboard.up("KeyS");
+    }
+    await waitFor(
+      async () => {
+        const moved = (await second.ipc("list_device_presence")).devices.find((d) => d.deviceName === first.deviceName);
+        return moved && Math.hypot(moved.x - seenByFirst.x, moved.z - seenByFirst.z) > 2;
+      },
+      10000,
+      "the first device's step back in the second device's list",
+    );
+    await other.waitForTimeout(5000 + SETTLE_MS);
     writeFileSync(join(artifacts, "quick-search-second-device.png"), await other.screenshot());
+    // Enter on the opened box closes it again (Q does nothing while a box is open).
+    await other.keyboard.press("Enter");
+    await other.locator("[data-folder-focus]").waitFor({ state: "detached", timeout: 10000 });
   });
 
   it("saves its presence settings on the settings page", async () => {
