@@ -211,6 +211,9 @@ describe("a second device on the same workspace", () => {
     await other.keyboard.press("Enter");
     await other.locator("[data-folder-focus]").waitFor({ state: "attached", timeout: 10000 });
     await other.waitForTimeout(SETTLE_MS);
+    const firstDevice = async () =>
+      (await second.ipc("list_device_presence")).devices.find((d) => d.deviceName === first.deviceName);
+    const before = await firstDevice();
     for (const [device, ms] of [
       [page, 600],
       [other, 1500],
@@ -222,8 +225,8 @@ describe("a second device on the same workspace", () => {
     }
     await waitFor(
       async () => {
-        const moved = (await second.ipc("list_device_presence")).devices.find((d) => d.deviceName === first.deviceName);
-        return moved && Math.hypot(moved.x - seenByFirst.x, moved.z - seenByFirst.z) > 2;
+        const moved = await firstDevice();
+        return moved && Math.hypot(moved.x - before.x, moved.z - before.z) > 2;
       },
       10000,
       "the first device's step back in the second device's list",
