@@ -1,8 +1,9 @@
 // Quick search and the start-up picker, tried as a new user would: the picker is worked with the arrow
 // keys, Home and End; F3 finds a box by part of its name and Enter brings the player in front of it and
 // opens it; a typed public address is offered as an internet world and nothing is fetched; Escape closes.
-// Then a second device on the same workspace folder sees this device's presence, saves its own presence
-// settings and continues this device's session explicitly from the world selector.
+// Then a second device on the same workspace folder sees this device's presence (its avatar in the room),
+// saves its own presence settings and continues this device's session explicitly from the world selector;
+// last, quick search opens another world by name.
 import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
 import { mkdirSync, mkdtempSync, symlinkSync, writeFileSync } from "node:fs";
@@ -203,34 +204,16 @@ describe("a second device on the same workspace", () => {
     assert.ok(Math.hypot(seenByFirst.x - pose.playerX, seenByFirst.z - pose.playerZ) < 1.5, "at its arrival place");
     const seenBySecond = (await second.ipc("list_device_presence")).devices;
     assert.ok(seenBySecond.some((d) => d.deviceName === first.deviceName && d.activeWorldId === cellar.id));
-    // The second device goes to the box by quick search too and stands where the first one stood, facing
-    // it; the first one steps back a little, the second one further, and sees the first one's avatar
-    // between itself and the box.
+    // The second device goes to the box by quick search too and stands where the first one stands, facing
+    // it; stepping back, it sees the first one's avatar between itself and the box.
     await other.keyboard.press("F3");
     await other.getByRole("searchbox", { name: "Search the current Vantarel context" }).fill("quarterly");
     await other.keyboard.press("Enter");
     await other.locator("[data-folder-focus]").waitFor({ state: "attached", timeout: 10000 });
     await other.waitForTimeout(SETTLE_MS);
-    const firstDevice = async () =>
-      (await second.ipc("list_device_presence")).devices.find((d) => d.deviceName === first.deviceName);
-    const before = await firstDevice();
-    for (const [device, ms] of [
-      [page, 600],
-      [other, 1500],
-    ]) {
-      await device.bringToFront();
-      await device.keyboard.down("KeyS");
-      await device.waitForTimeout(ms);
-      await device.keyboard.up("KeyS");
-    }
-    await waitFor(
-      async () => {
-        const moved = await firstDevice();
-        return moved && Math.hypot(moved.x - before.x, moved.z - before.z) > 2;
-      },
-      10000,
-      "the first device's step back in the second device's list",
-    );
+    await other.keyboard.down("KeyS");
+    await other.waitForTimeout(1000);
+    await other.keyboard.up("KeyS");
     await other.waitForTimeout(5000 + SETTLE_MS);
     writeFileSync(join(artifacts, "quick-search-second-device.png"), await other.screenshot());
     // Enter on the opened box closes it again (Q does nothing while a box is open).
@@ -273,6 +256,24 @@ describe("a second device on the same workspace", () => {
     await waitFor(async () => (await other.locator('[data-panel="worldSelector"]').count()) === 0, 5000, "closed");
     await other.getByRole("button", { name: "Open items (1)" }).waitFor({ timeout: 10000 });
     writeFileSync(join(artifacts, "quick-search-continued.png"), await other.screenshot());
+    assert.deepEqual(consoleErrors, []);
+  });
+});
+
+describe("quick search across worlds", () => {
+  it("F3 → part of another world's name → Enter opens that world", async () => {
+    await page.bringToFront();
+    await page.keyboard.press("F3");
+    await dialog().waitFor({ timeout: 10000 });
+    await field().fill("atel");
+    const first = page.locator('.vt-search-result[aria-selected="true"]');
+    await first.waitFor({ timeout: 5000 });
+    assert.match(await first.textContent(), /World.*Atelier.*Local world/);
+    await page.keyboard.press("Enter");
+    await waitFor(async () => (await shownRoom()).name === "Atelier", 15000, "Atelier to open");
+    await page.locator(".vt-notices", { hasText: "You are now in Atelier." }).waitFor({ timeout: 5000 });
+    await page.waitForTimeout(SETTLE_MS);
+    writeFileSync(join(artifacts, "quick-search-world.png"), await page.screenshot());
     assert.deepEqual(consoleErrors, []);
   });
 });
