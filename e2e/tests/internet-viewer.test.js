@@ -281,9 +281,12 @@ describe("a public world with the core's internet answers scripted", () => {
     // Quick search lists the included folder; choosing it brings the player there and opens it in place.
     await releaseLook();
     await page.keyboard.press("F3");
-    await page.locator('[data-item="box:folder-box"]').waitFor({ state: "attached", timeout: 5000 });
+    const found = page.locator('[data-result-id="box:folder-box"]');
+    await page.locator(".vt-search-field").fill("included");
+    await found.waitFor({ timeout: 5000 });
     writeFileSync(join(artifacts, "internet-world-search.png"), await page.screenshot());
-    await page.locator('[data-item="box:folder-box"]').click({ timeout: 5000 });
+    assert.equal(await found.getAttribute("aria-selected"), "true");
+    await page.keyboard.press("Enter");
     await page.locator("[data-folder-focus]").waitFor({ state: "attached", timeout: 5000 });
     await releaseLook();
     await page.keyboard.press("Tab");

@@ -21,7 +21,6 @@ import type { BoxDto, CommandError, StorageContainerDto } from "../store/records
 import { nextBoxSize, turnHue } from "./boxKeys";
 import { InteractionOverlay, organizeAllowed, type OverlayActions, type RealProperties } from "./InteractionOverlay";
 import { IDLE_ROOM, keyAction, type BoxKeyAction, type KeyAction, type ViewFlags } from "./keyMap";
-import { PanelSlot } from "./PanelSlot";
 import { ProgramWindowBar } from "./ProgramWindowBar";
 import { ManagedEntryOverlay, type ManagedEntryActions, type ManagedFolderRef } from "./ManagedEntryOverlay";
 import { initialManagedEntryState, managedEntryReducer, type ManagedEntry } from "./managedEntryState";
@@ -49,6 +48,11 @@ import { type ProgramPortal, useProgramPortal } from "./useProgramPortal";
 import { type InternetTransition, useInternetTransition } from "./useInternetTransition";
 import { Logo } from "./Logo";
 import { TERMINAL_SESSIONS_ENDED_EVENT } from "../terminal/TerminalSessionController";
+import { usePortableSessions, useDevicePresence } from "../presence/useDevicePresence";
+import { searchItems, type SearchItem } from "../search/searchRules";
+import { posterPlace } from "../search/searchTargets";
+import { boxApproachSpot, posterApproachSpot } from "../room/approachSpots";
+import type { PosterOnWall } from "../room/posterLayout";
 
 const RoomStage = lazy(() => import("./RoomStage"));
 const HelpPage = lazy(() => import("./HelpPage"));
@@ -57,6 +61,7 @@ const WorldSelector = lazy(() => import("../worlds/WorldSelector"));
 const SettingsPage = lazy(() => import("../settings/SettingsPage"));
 const RoomDialogSlot = lazy(() => import("../dialogs/RoomDialogSlot"));
 const InternetWorldViewer = lazy(() => import("../internet/InternetWorldViewer"));
+const QuickSearch = lazy(() => import("../search/QuickSearch"));
 
 export const NOTICE_DURATION_MS = 3500;
 export const LOCAL_NOTICE_DURATION_MS = 4200;
@@ -152,6 +157,24 @@ export function ApplicationView({
 
   // The way into public internet worlds; doors, portals, posters and quick search enter through it.
   const internetRef = useRef<InternetTransition | null>(null);
+  // The player's latest pose in the shown world as presence knows it: the arrival place until the room
+  // reports a step.
+  const presencePose = useRef<{ worldId: string | null; pose: PlayerPose } | null>(null);
+  const notePose = (pose: PlayerPose) => {
+    presencePose.current = { worldId: store.getState().room?.id ?? null, pose };
+  };
+  const presence = useDevicePresence({
+    workspaceShortId: state.workspace?.workspaceIdShort || null,
+    worldId: state.room?.id ?? null,
+    latestPose: () =>
+      presencePose.current && presencePose.current.worldId === store.getState().room?.id
+        ? presencePose.current.pose
+        : null,
+    notify: localNotice,
+    playCue,
+  });
+  const presenceController = presence.controller;
+
   const teleports = useTeleports({
     store,
     playCue,
@@ -159,6 +182,8 @@ export function ApplicationView({
     move: (pose) => {
       setTeleport((current) => ({ id: (current?.id ?? 0) + 1, pose }));
       entry.recordPose(pose);
+      notePose(pose);
+      presenceController.publishNow(pose);
     },
     openWorld: (worldId) => void entry.open(worldId),
     enterInternet: (address) => void internetRef.current?.enterInternetWorld(address, "door"),
@@ -189,6 +214,8 @@ export function ApplicationView({
     move: (pose) => {
       setTeleport((current) => ({ id: (current?.id ?? 0) + 1, pose }));
       entry.recordPose(pose);
+      notePose(pose);
+      presenceController.publishNow(pose);
     },
     currentPose: () => teleportsRef.current.pose.current,
     resumeLook: () => dispatch({ type: "resumeLook" }),
@@ -316,8 +343,11 @@ export function ApplicationView({
   // Arrival: the player is placed once per shown world.
   useEffect(() => {
     const pose = entry.placement();
-    if (pose) setTeleport((current) => ({ id: (current?.id ?? 0) + 1, pose }));
-  }, [entry, state.room, state.floorPlan, state.loading]);
+    if (!pose) return;
+    setTeleport((current) => ({ id: (current?.id ?? 0) + 1, pose }));
+    notePose(pose);
+    presenceController.publishNow(pose);
+  }, [entry, state.room, state.floorPlan, state.loading, presenceController]);
 
   // A newly shown world starts without the old world's selections, menus and relations.
   useEffect(() => {
@@ -946,6 +976,7 @@ export function ApplicationView({
     onCeilingClick: () => dispatch({ type: "openDialog", dialog: { kind: "ceiling" } }),
     onGroundDoubleClick: (pose) => teleports.teleport(pose),
     onInternetPortalEnter: (address) => void internet.enterInternetWorld(address, "portal"),
+    remoteDevices: presence.remoteDevices,
   };
 
   const openWorld = useCallback(
@@ -971,6 +1002,119 @@ export function ApplicationView({
       return failure?.code ?? "io";
     },
     [entry, store, playCue],
+  );
+
+  const portableSessions = usePortableSessions(view.panel === "worldSelector", shownWorldId);
+  const resumeSession = useCallback(
+    async (sessionRef: string, worldId: string) => {
+      if (!(await workspaceRef.current.controller.resumePortableSession(sessionRef, worldId))) {
+        playCue("error");
+        return false;
+      }
+      localNotice("The other device session was restored safely. Unavailable sources remain visible for relinking.");
+      dispatch({ type: "closePanel" });
+      return true;
+    },
+    [localNotice, playCue],
+  );
+
+  // Quick search offers what the shown world holds; built only while the dialog is open.
+  const searchOpen = view.panel === "quickSearch";
+  const unpackedBox = openItems.opened.unpacked;
+  const quickSearchItems = useMemo(() => {
+    if (!searchOpen || !state.room) return [];
+    return searchItems(
+      {
+        worldId: state.room.id,
+        worldName: state.room.name,
+        boxes: state.boxes,
+        posters: (state.floorPlan?.wallPosters ?? []) as never,
+        worlds: state.rooms,
+        openedPage: unpackedBox
+          ? {
+              boxName: state.boxes.find((box) => box.id === unpackedBox.boxId)?.name ?? null,
+              folderName: unpackedBox.folderName,
+              entries: unpackedBox.entries,
+            }
+          : null,
+      },
+      say,
+    );
+  }, [searchOpen, state.room, state.boxes, state.floorPlan, state.rooms, unpackedBox]);
+
+  /** Everything over the room closes before quick search moves the player or leaves the world. */
+  const closeEverything = useCallback(() => {
+    dispatch({ type: "closePanel" });
+    dispatch({ type: "closeOverlay" });
+    dispatch({ type: "closeDialog" });
+    dispatch({ type: "clearCleanup" });
+    dispatch({ type: "carryComplete" });
+    managedDispatch({ type: "close" });
+  }, []);
+
+  const launchPosterNow = useCallback(
+    (posterId: string) => {
+      const poster = store.getState().floorPlan?.wallPosters?.find((candidate) => candidate.id === posterId);
+      if (poster?.kind === "program") void programPortalRef.current?.launch(posterId);
+      else void workspaceRef.current.launchPoster(posterId);
+    },
+    [store],
+  );
+
+  const activateSearchResult = useCallback(
+    (result: SearchItem) => {
+      const s = store.getState();
+      const split = result.id.indexOf(":");
+      const kind = result.id.slice(0, split);
+      const id = result.id.slice(split + 1);
+      if (!s.room || !s.floorPlan) return;
+      const { gridWidth, gridDepth } = s.room;
+      const player = teleportsRef.current.pose.current ?? {
+        x: s.room.playerX,
+        z: s.room.playerZ,
+        yaw: s.room.playerYaw,
+      };
+      const fits = walkableIn(s.room, s.floorPlan, s.boxes);
+      switch (kind) {
+        case "room":
+          closeEverything();
+          return openWorld(id);
+        case "folder-entry":
+        case "file-entry": {
+          dispatch({ type: "closePanel" });
+          const found = workspaceRef.current.opened.unpacked?.entries.find(
+            (e) => e.id === id && (e.kind === "directory") === (kind === "folder-entry"),
+          );
+          if (found) workspaceRef.current.opened.openEntry(found);
+          return;
+        }
+        case "box": {
+          const box = s.boxes.find((candidate) => candidate.id === id);
+          if (!box) return;
+          const pose = boxApproachSpot(box, player, fits, gridWidth, gridDepth);
+          closeEverything();
+          return teleportsRef.current.teleport(pose, () => void workspaceRef.current.openBox(box, true));
+        }
+        case "poster": {
+          const poster = (s.floorPlan.wallPosters ?? []).find((candidate) => candidate.id === id);
+          if (!poster) return;
+          const place = posterPlace(
+            poster as unknown as PosterOnWall & { kind?: string },
+            shownRoomSegments(s.room, s.floorPlan),
+            gridWidth,
+            gridDepth,
+          );
+          const pose = posterApproachSpot(place, fits, gridWidth, gridDepth);
+          if (!pose) {
+            dispatch({ type: "closePanel" });
+            return launchPosterNow(id);
+          }
+          closeEverything();
+          return teleportsRef.current.teleport(pose, () => launchPosterNow(id));
+        }
+      }
+    },
+    [store, closeEverything, openWorld, launchPosterNow],
   );
 
   const passwordWorld = passwordWorldId
@@ -1071,6 +1215,8 @@ export function ApplicationView({
           onPlayerPoseChange={(pose) => {
             teleports.pose.current = pose;
             entry.recordPose(pose);
+            notePose(pose);
+            presenceController.recordMovement(pose);
           }}
         />
       </Suspense>
@@ -1207,16 +1353,35 @@ export function ApplicationView({
                     void entry.open(worldId).then((done) => done && dispatch({ type: "closePanel" }));
                   }}
                   enterBy={(action) => entry.enterBy(action)}
+                  sessions={portableSessions}
+                  onResumeSession={resumeSession}
                 />
               </Suspense>
             )}
             {view.panel === null && view.dialog?.kind === "settings" && state.preferences && (
               <Suspense fallback={<LoadingScreen />}>
-                <SettingsPage store={store} onClose={() => dispatch({ type: "closePanel" })} />
+                <SettingsPage
+                  store={store}
+                  onClose={() => dispatch({ type: "closePanel" })}
+                  presence={{
+                    settings: presence.settings,
+                    save: (deviceName, share) => presenceController.saveDevicePresenceSettings(deviceName, share),
+                  }}
+                />
               </Suspense>
             )}
             {view.panel === "quickSearch" && (
-              <PanelSlot panel={view.panel} onClose={() => dispatch({ type: "closePanel" })} />
+              <Suspense fallback={null}>
+                <QuickSearch
+                  items={quickSearchItems}
+                  onActivate={activateSearchResult}
+                  onOpenPublicAddress={(address) => {
+                    closeEverything();
+                    void internet.enterInternetWorld(address, "quickSearch");
+                  }}
+                  onClose={() => dispatch({ type: "closePanel" })}
+                />
+              </Suspense>
             )}
           </>
         )}

@@ -37,6 +37,7 @@ export type RoomInteraction = Pick<
   | "onCeilingClick"
   | "unlockedDoorIds"
   | "onInternetPortalEnter"
+  | "remoteDevices"
 >;
 
 export interface RoomStageProps {

@@ -14,12 +14,32 @@ export interface StartupWorldPickerProps {
   onImport(): void;
 }
 
+/** The row a key chooses (wrapping for the arrows), or null when the key does not move the choice. */
+export function pickerKeyTarget(key: string, index: number, count: number): number | null {
+  if (count === 0) return null;
+  switch (key) {
+    case "ArrowDown":
+    case "ArrowRight":
+      return (index + 1) % count;
+    case "ArrowUp":
+    case "ArrowLeft":
+      return (index - 1 + count) % count;
+    case "Home":
+      return 0;
+    case "End":
+      return count - 1;
+    default:
+      return null;
+  }
+}
+
 // The light world list shown after start-up: no world contents are loaded until the user confirms one.
 export function StartupWorldPicker(props: StartupWorldPickerProps) {
   const { worlds, lastOpenedWorldId, busy, error } = props;
   const { t, message } = useTexts();
   const [chosenId, setChosenId] = useState<string | null>(null);
   const list = useRef<HTMLUListElement>(null);
+  const rows = useRef(new Map<string, HTMLLIElement>());
 
   // The keyboard works on the list at once.
   useEffect(() => {
@@ -39,17 +59,24 @@ export function StartupWorldPicker(props: StartupWorldPickerProps) {
     if (!busy && chosenId) props.onOpen(chosenId);
   };
 
+  // Choosing a world (by key or click) clears a shown error; the keyboard focus follows the choice.
+  const choose = (worldId: string, focus: boolean) => {
+    setChosenId(worldId);
+    if (error) props.onClearError();
+    if (focus) rows.current.get(worldId)?.focus();
+  };
+
   const onKeyDown = (event: KeyboardEvent<HTMLElement>) => {
     if (busy || worlds.length === 0) return;
     const index = Math.max(
       0,
       worlds.findIndex((world) => world.id === chosenId),
     );
-    if (event.key === "ArrowDown" || event.key === "ArrowUp") {
+    const target = pickerKeyTarget(event.key, index, worlds.length);
+    if (target !== null) {
       event.preventDefault();
-      const step = event.key === "ArrowDown" ? 1 : -1;
-      const next = worlds[(index + step + worlds.length) % worlds.length];
-      if (next) setChosenId(next.id);
+      const next = worlds[target];
+      if (next) choose(next.id, true);
     } else if (event.key === "Enter") {
       event.preventDefault();
       open();
@@ -80,11 +107,16 @@ export function StartupWorldPicker(props: StartupWorldPickerProps) {
           {worlds.map((world) => (
             <li
               key={world.id}
+              ref={(row) => {
+                if (row) rows.current.set(world.id, row);
+                else rows.current.delete(world.id);
+              }}
+              tabIndex={-1}
               role="option"
               aria-selected={world.id === chosenId}
               aria-disabled={busy}
               className={world.id === chosenId ? "vt-world chosen" : "vt-world"}
-              onClick={() => !busy && setChosenId(world.id)}
+              onClick={() => !busy && choose(world.id, false)}
               onDoubleClick={() => !busy && props.onOpen(world.id)}
             >
               <span className="vt-world-name">{world.name}</span>

@@ -18,6 +18,13 @@ const panel = (p: string): KeyAction => ({ type: "togglePanel", panel: p as neve
 describe("the key map", () => {
   it.each<[string, ViewFlags, KeyInput, KeyAction | null]>([
     ["F3 in a text field opens quick search", room(), key("F3", { inTextField: true }), panel("quickSearch")],
+    [
+      "F3 in quick search's field is left to the field",
+      room({ openPanel: "quickSearch" }),
+      key("F3", { inTextField: true }),
+      null,
+    ],
+    ["F3 outside a field closes quick search", room({ openPanel: "quickSearch" }), key("F3"), panel("quickSearch")],
     ["H in a text field does nothing", room(), key("KeyH", { inTextField: true }), null],
     ["H in the room opens the brief help", room(), key("KeyH"), panel("helpCompact")],
     ["F1 opens the full help", room(), key("F1"), panel("help")],

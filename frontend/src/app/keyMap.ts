@@ -241,6 +241,8 @@ export function keyAction(flags: ViewFlags, key: KeyInput): KeyAction | null {
     if (!flags.worldShown || !flags.startupDone || flags.programPortal || flags.internetWorld || key.repeat)
       return null;
     if (key.inTextField && !panel.inTextFields) return null;
+    // In quick search's own field F3 selects the query instead of closing the dialog.
+    if (key.inTextField && flags.openPanel === "quickSearch" && panel.panel === "quickSearch") return null;
     if (panel.requires && !panel.requires(flags)) return null;
     if (flags.openPanel === null && panel.fromRoom && !panel.fromRoom(flags)) return null;
     return { type: "togglePanel", panel: panel.panel };

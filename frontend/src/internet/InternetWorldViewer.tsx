@@ -2,7 +2,7 @@
 // posters, doors to further worlds and back, downloads, a read-only map, the global settings, help and
 // quick search. Loaded on first use; the application view mounts it while an internet address is set.
 
-import { lazy, Suspense, useEffect, useMemo, useState, useSyncExternalStore, type ComponentType } from "react";
+import { lazy, Suspense, useEffect, useMemo, useState, useSyncExternalStore } from "react";
 
 import { client as commandClient } from "../client";
 import type { PreferencesDto } from "../client/records";
@@ -21,18 +21,13 @@ import { OnlineGlobalSettings, type GlobalSetters } from "./OnlineGlobalSettings
 import { ReadOnlyMap } from "./ReadOnlyMap";
 import type { ExitTarget, InternetClient } from "./types";
 import { InternetViewerController, type ViewerState } from "./viewerController";
-import { quickSearchItems, type SearchItem } from "./viewerRules";
+import { quickSearchItems } from "./viewerRules";
 import "./internet.css";
 
 const RoomScene = lazy(() => import("../room/RoomScene").then((module) => ({ default: module.RoomScene })));
 const HelpPage = lazy(() => import("../app/HelpPage"));
 const PosterViewer = lazy(() => import("../readers/PosterViewer"));
-
-export interface QuickSearchSlotProps {
-  items: readonly SearchItem[];
-  onActivate(item: SearchItem): void;
-  onClose(): void;
-}
+const QuickSearch = lazy(() => import("../search/QuickSearch"));
 
 export interface InternetWorldViewerProps {
   address: string;
@@ -40,8 +35,6 @@ export interface InternetWorldViewerProps {
   preferences: PreferencesDto;
   setters: GlobalSetters;
   playCue(cue: SoundCue): void;
-  /** The quick search dialog; a plain list stands in where none is given. */
-  quickSearch?: ComponentType<QuickSearchSlotProps>;
   /** The core's commands (a test's fake in tests). */
   client?: InternetClient;
 }
@@ -55,35 +48,6 @@ function settle(): Promise<void> {
       resolve();
     });
   });
-}
-
-function PlainQuickSearch({ items, onActivate, onClose }: QuickSearchSlotProps) {
-  const { message } = useTexts();
-  return (
-    <div
-      className="vt-panel-slot"
-      role="dialog"
-      aria-modal="true"
-      aria-label={message("Search")}
-      data-panel="quickSearch"
-    >
-      <header className="vt-help-head">
-        <h1>{message("Search")}</h1>
-        <button type="button" className="vt-primary" onClick={onClose}>
-          {message("Back to the world")}
-        </button>
-      </header>
-      <ul className="vt-internet-search">
-        {items.map((item) => (
-          <li key={item.id}>
-            <button type="button" data-item={item.id} onClick={() => onActivate(item)}>
-              <span className="vt-badge">{message(item.kind)}</span> {item.label} · {message(item.detail)}
-            </button>
-          </li>
-        ))}
-      </ul>
-    </div>
-  );
 }
 
 function unpackedOf(state: ViewerState): UnpackedBox | null {
@@ -119,7 +83,6 @@ export default function InternetWorldViewer({
   preferences,
   setters,
   playCue,
-  quickSearch: QuickSearch = PlainQuickSearch,
   client = commandClient,
 }: InternetWorldViewerProps) {
   const texts = useTexts();
@@ -324,11 +287,23 @@ export default function InternetWorldViewer({
         </Suspense>
       )}
       {state.panel === "quickSearch" && (
-        <QuickSearch
-          items={items}
-          onActivate={(item) => controller.activateSearchItem(item)}
-          onClose={() => controller.closePanel()}
-        />
+        <Suspense fallback={null}>
+          <QuickSearch
+            items={items}
+            onActivate={(item) => controller.activateSearchItem(item)}
+            onOpenPublicAddress={(address) =>
+              controller.activateSearchItem({
+                id: `address:${address}`,
+                kind: "Internet world",
+                label: address,
+                detail: "",
+                keywords: "",
+                action: { type: "internet_world", address },
+              })
+            }
+            onClose={() => controller.closePanel()}
+          />
+        </Suspense>
       )}
       {error ? (
         <div className="vt-internet-alert" role="alert">

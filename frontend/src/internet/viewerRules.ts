@@ -5,6 +5,9 @@ import type { PosterPlace } from "../room/approachSpots";
 import { posterLayout } from "../room/posterLayout";
 import type { PlanSegment, PlayerPose } from "../room/types";
 import type { FolderViewDto, InternetPoster, InternetSession, SpatialChunk } from "./types";
+import type { SearchItem } from "../search/searchRules";
+
+export type { SearchItem };
 
 /** Chunks whose corner lies this many cells or fewer from the player's chunk are wanted. */
 export const CHUNK_NEIGHBOURHOOD_CELLS = 32;
@@ -107,14 +110,6 @@ export function posterPlace(
 }
 
 /** One quick-search row (the shape quick search lists and activates). */
-export interface SearchItem {
-  id: string;
-  kind: string;
-  label: string;
-  detail: string;
-  keywords: string;
-  action?: { type: "internet_world"; address: string };
-}
 
 export interface SearchTexts {
   /** A catalog key in the current language. */

@@ -142,4 +142,42 @@ describe("look mode in a plain browser", () => {
     expect(port.setNativeLookMode).not.toHaveBeenCalled();
     expect(port.recenterNativeLook).not.toHaveBeenCalled();
   });
+
+  it("lets go of a pointer lock granted after look mode was left", async () => {
+    setNativeLookPort({
+      inDesktopShell: () => false,
+      setNativeLookMode: vi.fn(),
+      recenterNativeLook: vi.fn(),
+      report: vi.fn(),
+    });
+    const element = canvas();
+    let grant: () => void = () => undefined;
+    let locked: Element | null = null;
+    Object.defineProperty(document, "pointerLockElement", { configurable: true, get: () => locked });
+    const exitPointerLock = vi.fn(() => void (locked = null));
+    document.exitPointerLock = exitPointerLock;
+    element.requestPointerLock = () =>
+      new Promise<void>((resolve) => {
+        grant = () => {
+          locked = element;
+          resolve();
+        };
+      });
+    try {
+      enterLookMode(element);
+      exitLookMode(); // a panel opens before the browser grants the lock
+      grant();
+      await settle();
+      expect(exitPointerLock).toHaveBeenCalledTimes(1);
+      expect(isLookModeActive()).toBe(false);
+
+      enterLookMode(element); // still wanted when granted: kept
+      grant();
+      await settle();
+      expect(exitPointerLock).toHaveBeenCalledTimes(1);
+      expect(isLookModeActive(element)).toBe(true);
+    } finally {
+      delete (document as { pointerLockElement?: unknown }).pointerLockElement;
+    }
+  });
 });

@@ -69,7 +69,14 @@ export function enterLookMode(element: HTMLElement): boolean {
     // A plain browser has no native capture: its pointer lock keeps the cursor from leaving the page.
     try {
       const request = element.requestPointerLock?.() as Promise<void> | undefined;
-      request?.catch?.(() => undefined);
+      // The lock is granted later; when look mode was left meanwhile (a panel opened), it is let go at
+      // once, or every click on the panel would go to the locked room.
+      request?.then?.(
+        () => {
+          if (lookElement !== element && pointerLockElement() === element) document.exitPointerLock?.();
+        },
+        () => undefined,
+      );
     } catch {
       // Pointer lock is optional here; relative movement still arrives without it.
     }

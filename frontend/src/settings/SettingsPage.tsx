@@ -35,9 +35,82 @@ const WORKSPACE_STATUS: Record<string, string> = {
   workspace_metadata_is_invalid: "Workspace metadata is invalid",
 };
 
+/** This device's presence settings and their save (true when stored). */
+export interface PresenceSettingsPort {
+  settings: { deviceIdShort: string; deviceName: string; sharePresence: boolean } | null;
+  save(deviceName: string, sharePresence: boolean): Promise<boolean>;
+}
+
 export interface SettingsPageProps {
   store: InterfaceStore;
   onClose(): void;
+  presence?: PresenceSettingsPort;
+}
+
+export const DEVICE_NAME_MAX = 64;
+
+/** The presence card: the device name and whether this device's marker is shared. Disabled until the
+ *  settings are loaded; the fields follow the stored settings. */
+function PresenceCard({ presence, busy }: { presence: PresenceSettingsPort | undefined; busy: boolean }) {
+  const { t } = useTexts();
+  const settings = presence?.settings ?? null;
+  const [name, setName] = useState(settings?.deviceName ?? "");
+  const [share, setShare] = useState(settings?.sharePresence ?? false);
+  const [saving, setSaving] = useState(false);
+  useEffect(() => {
+    setName(settings?.deviceName ?? "");
+    setShare(settings?.sharePresence ?? false);
+  }, [settings]);
+  const disabled = busy || saving || !settings;
+  return (
+    <Card
+      kicker={t("presence.settingsEyebrow")}
+      title={t("presence.settingsTitle")}
+      intro={`${t("presence.shareHelp")} ${t("presence.dropboxDelay")}`}
+    >
+      <form
+        onSubmit={(event) => {
+          event.preventDefault();
+          if (disabled || name.trim() === "" || !presence) return;
+          setSaving(true);
+          void presence.save(name, share).finally(() => setSaving(false));
+        }}
+      >
+        <label className="vt-settings-field">
+          <span>{t("presence.deviceName")}</span>
+          <input
+            name="deviceName"
+            value={name}
+            required
+            maxLength={DEVICE_NAME_MAX}
+            disabled={!settings}
+            onChange={(event) => setName(event.target.value)}
+          />
+        </label>
+        {settings && (
+          <p>
+            <small>{t("presence.deviceId", { value0: settings.deviceIdShort })}</small>
+          </p>
+        )}
+        <label>
+          <input
+            type="checkbox"
+            name="sharePresence"
+            checked={share}
+            disabled={!settings}
+            onChange={(event) => setShare(event.target.checked)}
+          />{" "}
+          {t("presence.shareLabel")}
+        </label>
+        <p>
+          <small>{t("presence.settingsExplanation")}</small>
+        </p>
+        <button type="submit" disabled={disabled || name.trim() === ""}>
+          {t("presence.save")}
+        </button>
+      </form>
+    </Card>
+  );
 }
 
 function Card({
@@ -104,7 +177,7 @@ function GestureSlider(props: {
   );
 }
 
-export default function SettingsPage({ store, onClose }: SettingsPageProps) {
+export default function SettingsPage({ store, onClose, presence }: SettingsPageProps) {
   const state = useStore(store);
   const { t, message } = useTexts();
   const prefs = state.preferences!;
@@ -366,6 +439,8 @@ export default function SettingsPage({ store, onClose }: SettingsPageProps) {
           <small>{t("graphicsSettings.safetyHelp")}</small>
         </div>
       </Card>
+
+      <PresenceCard presence={presence} busy={busy} />
 
       <Card kicker={t("onlineGlobalSettings.atmosphere")} title={message("Lighting")}>
         <form

@@ -253,9 +253,10 @@ export function useOpenItems({ store, worldId, notify, playCue, onActivated }: O
     openFileEntry,
   });
 
-  /** Enter on a box or its menu's open: a file as a document, a folder as its folder view in the room. */
+  /** Enter on a box or its menu's open: a file as a document, a folder as its folder view in the room.
+   *  Forced (quick search), an already opened folder box stays open. */
   const openBox = useCallback(
-    async (box: BoxDto) => {
+    async (box: BoxDto, force = false) => {
       const s = store.getState();
       const shown = s.room?.id;
       if (!shown) return;
@@ -279,8 +280,10 @@ export function useOpenItems({ store, worldId, notify, playCue, onActivated }: O
         notifyRef.current("This box cannot be opened while another box is stacked on top.");
         return;
       }
-      await opened.openFolderBox(box, (target) =>
-        controller.openItem(folderItemInput({ worldId: shown, objectId: target.id, title: target.name })),
+      await opened.openFolderBox(
+        box,
+        (target) => controller.openItem(folderItemInput({ worldId: shown, objectId: target.id, title: target.name })),
+        force,
       );
     },
     [controller, store, playCue, openDocument, openPdfDocument, opened],

@@ -122,16 +122,28 @@ export function useOpenedBox({ controller, state, store, notify, playCue, openFi
     }
   }, [controller, item, playCue, setContent]);
 
-  /** A folder box: the opened one closes, another one opens with its top folder. */
+  /** A folder box: the opened one closes (unless forced to stay open), another one opens with its top
+   *  folder. */
   const openFolderBox = useCallback(
-    async (box: BoxDto, openItem: (box: BoxDto) => Promise<WorkspaceItemDto | null>) => {
-      if (item && item.objectId === box.id) return closeOpenedBox();
+    async (box: BoxDto, openItem: (box: BoxDto) => Promise<WorkspaceItemDto | null>, force = false) => {
+      if (item && item.objectId === box.id) return force ? undefined : closeOpenedBox();
       const created = await openItem(box);
       if (!created) return;
       const view = await loadPage(created, null, 0);
       if (view) playCue("folderOpen");
     },
     [item, closeOpenedBox, loadPage, playCue],
+  );
+
+  /** An entry of the shown page chosen by name (quick search): a folder opens in place, a file opens. */
+  const openEntry = useCallback(
+    (entry: { id: string; name: string; kind: "directory" | "file" }) => {
+      if (!item) return;
+      if (entry.kind === "directory")
+        void loadPage(item, entry.id, 0).then((opened) => opened && playCue("folderOpen"));
+      else void openFileEntry({ boxId: item.objectId, fileId: entry.id, name: entry.name });
+    },
+    [item, loadPage, openFileEntry, playCue],
   );
 
   /** Tab, Shift+Tab, Enter and Backspace in the opened box; true when the key was taken. */
@@ -185,5 +197,5 @@ export function useOpenedBox({ controller, state, store, notify, playCue, openFi
 
   const focusName = focus.kind === "box" ? (item?.title ?? null) : focus.name;
   const entryCount = content?.view ? pageEntries(content.view).length : 0;
-  return { item, unpacked, focus, focusName, entryCount, openFolderBox, closeOpenedBox, handleKey };
+  return { item, unpacked, focus, focusName, entryCount, openFolderBox, closeOpenedBox, openEntry, handleKey };
 }

@@ -102,3 +102,58 @@ describe("the world selector refuses bad input before sending", () => {
     expect(sent("delete_world")).toHaveLength(0);
   });
 });
+
+describe("continuing another device's session", () => {
+  const session = (extra: Record<string, unknown> = {}) => ({
+    sessionRef: "s1",
+    worldId: "w1",
+    deviceName: "Studio desk",
+    itemCount: 3,
+    savedAt: Date.UTC(2026, 5, 1, 9, 30),
+    unavailableItemCount: 0,
+    suspendedItemCount: 0,
+    currentDevice: false,
+    ...extra,
+  });
+
+  function showSessions(sessions: ReturnType<typeof session>[], onResumeSession = vi.fn(() => Promise.resolve(true))) {
+    const hall = world("w1", "My room");
+    const fake = fakeServices({}, { list_world_backups: () => Promise.resolve([]) });
+    const store = createInterfaceStore(fake.services);
+    store.setState({ rooms: [hall], room: hall, loading: false, busyId: null });
+    act(() =>
+      root.render(
+        <WorldSelector
+          store={store}
+          onClose={vi.fn()}
+          onOpenWorld={vi.fn()}
+          enterBy={vi.fn()}
+          sessions={sessions}
+          onResumeSession={onResumeSession}
+        />,
+      ),
+    );
+    return { store, onResumeSession };
+  }
+
+  const section = () => host.querySelector('section[aria-label="worldSelector.continueFromAnotherDevice"]');
+
+  it("is left out without sessions of other devices", () => {
+    showSessions([]);
+    expect(section()).toBeNull();
+  });
+
+  it("lists a session with its limits and continues it explicitly, not while busy", () => {
+    const { store, onResumeSession } = showSessions([
+      session(),
+      session({ sessionRef: "s2", deviceName: "Laptop", unavailableItemCount: 2, suspendedItemCount: 1 }),
+    ]);
+    const rows = [...section()!.querySelectorAll("li")];
+    expect(rows.map((row) => row.querySelectorAll("small").length)).toEqual([1, 2]);
+    expect(rows[0]!.textContent).toContain("Studio desk");
+    click(rows[1]!.querySelector("button")!);
+    expect(onResumeSession).toHaveBeenCalledWith("s2", "w1");
+    act(() => store.setState({ busyId: "world" }));
+    expect(rows[0]!.querySelector("button")!.disabled).toBe(true);
+  });
+});

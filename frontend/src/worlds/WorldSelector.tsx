@@ -8,6 +8,7 @@ import { useStore } from "zustand";
 import { useTexts } from "../app/texts";
 import type { InterfaceStore } from "../store/interfaceState";
 import type { WorldDto } from "../store/records";
+import type { PortableSessionSummary } from "../presence/useDevicePresence";
 import {
   canCreateWorld,
   canDeleteWorld,
@@ -29,6 +30,10 @@ export interface WorldSelectorProps {
   onOpenWorld(worldId: string): void;
   /** Runs an action that enters a new world (pose flushed first, teleport sound after). */
   enterBy(action: () => Promise<boolean>): Promise<boolean>;
+  /** Other devices' saved sessions of the current world. */
+  sessions?: readonly PortableSessionSummary[];
+  /** Takes one of those sessions over; resolves whether it was restored. */
+  onResumeSession?(sessionRef: string, worldId: string): Promise<boolean>;
 }
 
 type PanelKind = "copy" | "export" | "security" | "delete";
@@ -87,7 +92,14 @@ function Field(props: {
   );
 }
 
-export default function WorldSelector({ store, onClose, onOpenWorld, enterBy }: WorldSelectorProps) {
+export default function WorldSelector({
+  store,
+  onClose,
+  onOpenWorld,
+  enterBy,
+  sessions = [],
+  onResumeSession,
+}: WorldSelectorProps) {
   const state = useStore(store);
   const { t, message } = useTexts();
   const busy = state.busyId !== null;
@@ -99,6 +111,7 @@ export default function WorldSelector({ store, onClose, onOpenWorld, enterBy }: 
   const [width, setWidth] = useState("200");
   const [depth, setDepth] = useState("200");
   const [building, setBuilding] = useState(false);
+  const [resuming, setResuming] = useState(false);
   const closeButton = useRef<HTMLButtonElement>(null);
 
   useEffect(() => {
@@ -447,6 +460,50 @@ export default function WorldSelector({ store, onClose, onOpenWorld, enterBy }: 
         <strong>{t("worldSelector.security")}</strong>
         {message(" to protect it with a password. Removing a world never removes real files or folders.")}
       </p>
+
+      {sessions.length > 0 && (
+        <section aria-label={t("worldSelector.continueFromAnotherDevice")}>
+          <h2>{t("worldSelector.continueFromAnotherDevice")}</h2>
+          <p>{t("worldSelector.crossDeviceResumeSafety")}</p>
+          <ul className="vt-worlds-list">
+            {sessions.map((session) => (
+              <li key={session.sessionRef} data-session={session.sessionRef}>
+                <div className="vt-worlds-row">
+                  <span className="vt-worlds-session">
+                    <strong>{session.deviceName}</strong>
+                    <small>
+                      {t("worldSelector.resumeSessionSummary", {
+                        world: worlds.find((w) => w.id === session.worldId)?.name ?? t("common.world"),
+                        count: session.itemCount,
+                        date: dateText(session.savedAt),
+                      })}
+                    </small>
+                    {(session.unavailableItemCount > 0 || session.suspendedItemCount > 0) && (
+                      <small>
+                        {t("worldSelector.resumeSessionLimitations", {
+                          unavailable: session.unavailableItemCount,
+                          suspended: session.suspendedItemCount,
+                        })}
+                      </small>
+                    )}
+                  </span>
+                  <button
+                    type="button"
+                    disabled={busy || resuming || !onResumeSession}
+                    onClick={() => {
+                      if (!onResumeSession) return;
+                      setResuming(true);
+                      void onResumeSession(session.sessionRef, session.worldId).finally(() => setResuming(false));
+                    }}
+                  >
+                    {t("worldSelector.continueSession")}
+                  </button>
+                </div>
+              </li>
+            ))}
+          </ul>
+        </section>
+      )}
 
       <section aria-label={t("worldSelector.worlds")}>
         <h2>{t("worldSelector.worlds")}</h2>

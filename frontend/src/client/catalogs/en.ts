@@ -810,11 +810,11 @@ export const enCatalog = {
   "posterViewer.zoomSVGIn": "Zoom SVG in",
   "posterViewer.zoomSVGOut": "Zoom SVG out",
   "presence.settingsEyebrow": "Portable presence",
-  "presence.settingsTitle": "Device presence",
+  "presence.settingsTitle": "This device",
   "presence.settingsExplanation":
     "Only the active world, x/z position, direction, status, app version, and this neutral name are shared. Native paths and Windows identity remain local.",
   "presence.deviceName": "Device name",
-  "presence.deviceId": "Device ID",
+  "presence.deviceId": "Local device {{value0}}",
   "presence.shareLabel": "Share this device’s presence and position",
   "presence.shareHelp": "Share a bounded device marker through this portable workspace.",
   "presence.save": "Save device presence",
@@ -823,7 +823,7 @@ export const enCatalog = {
   "presence.lastSeen": "Last seen {{value0}}",
   "quickSearch.onlineNumberD": "Online 3D",
   "quickSearch.openValue": "Open {{value0}}",
-  "quickSearch.publicReadOnlyAddress": "Public read-only address",
+  "quickSearch.publicReadOnlyAddress": "{{address}} · public read-only",
   "quickSearch.choose": "↑↓ choose",
   "quickSearch.enterGoAndOpen": "Enter go and open",
   "quickSearch.escClose": "Esc close",
@@ -1987,9 +1987,9 @@ export const enCatalog = {
   "worldSelector.continueFromAnotherDevice": "Continue from another device",
   "worldSelector.crossDeviceResumeSafety":
     "Choose a saved session explicitly. Vantarel restores safe screens and reading positions, but never starts terminals, native programs, or unconfirmed websites automatically.",
-  "worldSelector.resumeSessionSummary": "{{value0}} · {{count}} open items",
+  "worldSelector.resumeSessionSummary": "{{world}} · {{count}} open screens · {{date}}",
   "worldSelector.resumeSessionLimitations":
-    "Terminals, native programs, and websites stay closed until you open them yourself.",
+    "{{unavailable}} unavailable sources · {{suspended}} items require an explicit restart or resume",
   "worldSelector.continueSession": "Continue safely",
   "worldSelector.sessionResumedSafely":
     "The other device session was restored safely. Unavailable sources remain visible for relinking.",

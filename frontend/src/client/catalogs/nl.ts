@@ -823,11 +823,11 @@ export const nlCatalog = {
   "posterViewer.zoomSVGIn": "SVG inzoomen",
   "posterViewer.zoomSVGOut": "SVG uitzoomen",
   "presence.settingsEyebrow": "Draagbare aanwezigheid",
-  "presence.settingsTitle": "Aanwezigheid van apparaten",
+  "presence.settingsTitle": "Dit apparaat",
   "presence.settingsExplanation":
     "Alleen de actieve wereld, de x/z-positie, de richting, de status, de appversie en deze neutrale naam worden gedeeld. Systeempaden en de Windows-identiteit blijven lokaal.",
   "presence.deviceName": "Apparaatnaam",
-  "presence.deviceId": "Apparaat-ID",
+  "presence.deviceId": "Lokaal apparaat {{value0}}",
   "presence.shareLabel": "De aanwezigheid en positie van dit apparaat delen",
   "presence.shareHelp": "Deel een begrensde apparaatmarkering via deze draagbare werkruimte.",
   "presence.save": "Aanwezigheid van het apparaat opslaan",
@@ -836,7 +836,7 @@ export const nlCatalog = {
   "presence.lastSeen": "Laatst gezien {{value0}}",
   "quickSearch.onlineNumberD": "Online 3D",
   "quickSearch.openValue": "{{value0}} openen",
-  "quickSearch.publicReadOnlyAddress": "Openbaar alleen-lezen adres",
+  "quickSearch.publicReadOnlyAddress": "{{address}} · openbaar, alleen-lezen",
   "quickSearch.choose": "↑↓ kiezen",
   "quickSearch.enterGoAndOpen": "Enter gaan en openen",
   "quickSearch.escClose": "Esc sluiten",
@@ -2028,8 +2028,9 @@ export const nlCatalog = {
   "worldSelector.continueFromAnotherDevice": "Verdergaan vanaf een ander apparaat",
   "worldSelector.crossDeviceResumeSafety":
     "Kies uitdrukkelijk een opgeslagen sessie. Vantarel herstelt veilige schermen en leesposities, maar start nooit automatisch terminals, programma's of niet-bevestigde websites.",
-  "worldSelector.resumeSessionSummary": "{{value0}} · {{count}} geopende onderdelen",
-  "worldSelector.resumeSessionLimitations": "Terminals, programma's en websites blijven gesloten tot je ze zelf opent.",
+  "worldSelector.resumeSessionSummary": "{{world}} · {{count}} geopende schermen · {{date}}",
+  "worldSelector.resumeSessionLimitations":
+    "{{unavailable}} onbeschikbare bronnen · {{suspended}} onderdelen vragen om een uitdrukkelijke herstart of hervatting",
   "worldSelector.continueSession": "Veilig verdergaan",
   "worldSelector.sessionResumedSafely":
     "De sessie van het andere apparaat is veilig hersteld. Niet-beschikbare bronnen blijven zichtbaar om opnieuw te koppelen.",
