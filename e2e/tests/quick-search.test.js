@@ -1,6 +1,8 @@
 // Quick search and the start-up picker, tried as a new user would: the picker is worked with the arrow
 // keys, Home and End; F3 finds a box by part of its name and Enter brings the player in front of it and
-// opens it; a typed public address is offered as an internet world and nothing is fetched; Escape closes.
+// opens it; a typed public address is offered as an internet world, nothing is fetched while typing, and
+// Enter enters it (a site this test serves, which publishes nothing: the world is blocked and "Return to
+// the local world" comes back); Escape closes.
 // Then a second device on the same workspace folder sees this device's presence (its avatar in the room),
 // saves its own presence settings and continues this device's session explicitly from the world selector;
 // last, quick search opens another world by name.
@@ -12,6 +14,7 @@ import { join } from "node:path";
 
 import { openBrowser } from "../support/browser.js";
 import { startProgram } from "../support/program.js";
+import { startHttpsSite } from "../support/publicSite.js";
 import { artifacts, createFolderBoxOnFreeCell, SETTLE_MS, waitFor } from "../support/room.js";
 
 let program;
@@ -30,7 +33,9 @@ const shownRoom = async () => (await program.ipc("get_bootstrap")).bootstrap.roo
 
 before(async () => {
   mkdirSync(artifacts, { recursive: true });
-  program = await startProgram({ args: ["--test-hooks"] });
+  // Every public name reaches this test's own site, which publishes nothing.
+  site = await startHttpsSite("example.org", {});
+  program = await startProgram({ args: ["--test-hooks"], env: site.programEnv });
   // Three worlds; the last one created is the last opened and holds the box to find.
   await program.ipc("create_world", {
     name: "Atelier",
@@ -59,10 +64,12 @@ before(async () => {
 });
 
 let second;
+let site;
 after(async () => {
   await browser?.close();
   await second?.stop();
   await program?.stop();
+  await site?.stop();
 });
 
 describe("the start-up picker", () => {
@@ -140,15 +147,22 @@ describe("quick search", () => {
       await page.waitForTimeout(100);
       assert.equal(await page.locator(".vt-search-result", { hasText: "Online 3D" }).count(), 0, local);
     }
+    assert.deepEqual(site.requests, [], "typing contacts no address");
     await field().fill("example.org");
     await page.keyboard.press("Enter");
     await waitFor(async () => (await dialog().count()) === 0, 5000, "the dialog to close");
-    assert.equal(
-      await page.locator(".vt-app").getAttribute("data-internet-address"),
-      "https://example.org/index.vantarel",
-    );
-    await page.waitForTimeout(500);
-    assert.deepEqual(outsideRequests, [], "the search contacts no address");
+    const blocked = page.locator(".vt-internet-blocked");
+    await blocked.waitFor({ timeout: 30000 });
+    assert.equal(site.requests[0], "/index.vantarel", "the address's world package is asked for first");
+    writeFileSync(join(artifacts, "quick-search-address-blocked.png"), await page.screenshot());
+    await blocked.locator("button", { hasText: "Return to the local world" }).click();
+    await page.locator(".vt-status").waitFor({ state: "attached", timeout: 20000 });
+    // Back in the room the look resumes; leave it as a user would before the next search.
+    const locked = () => page.evaluate(() => document.pointerLockElement !== null);
+    await waitFor(locked, 10000, "the look to resume in the room");
+    await page.evaluate(() => document.exitPointerLock());
+    await waitFor(async () => !(await locked()), 5000, "the look to end");
+    assert.deepEqual(outsideRequests, [], "the page itself contacts no address");
   });
 
   it("tells when nothing matches, and Escape closes", async () => {
