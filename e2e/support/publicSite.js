@@ -8,7 +8,8 @@ import { createServer } from "node:https";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 
-// `routes` maps a request target ("/garden/index.vantarel") to { type, body }; anything else is a 404.
+// `routes` maps a request target ("/garden/index.vantarel") to { type, body, delayMs }; anything else is
+// a 404. A route with `delayMs` answers its head at once and its body that much later.
 // Every requested target is kept in `requests`.
 export async function startHttpsSite(host, routes) {
   const folder = mkdtempSync(join(tmpdir(), "vantarel-https-site-"));
@@ -26,7 +27,10 @@ export async function startHttpsSite(host, routes) {
     const route = routes[request.url];
     if (route) {
       response.writeHead(200, { "Content-Type": route.type });
-      response.end(route.body);
+      if (route.delayMs) {
+        const timer = setTimeout(() => response.end(route.body), route.delayMs);
+        response.on("close", () => clearTimeout(timer));
+      } else response.end(route.body);
     } else {
       response.writeHead(404, { "Content-Type": "text/plain" });
       response.end("missing");

@@ -3,7 +3,9 @@
 // world read-only, and Escape brings the room back at the pose it had. A second door leads to a plain
 // web page that publishes no world: the program reads it into a room of its own (its title and
 // sections on posters, its picture through the media scheme) whose source code saves through the save
-// dialog.
+// dialog. Quick search takes a typed address into the same world, whose folder and text file open in the
+// viewer and whose file downloads through the save dialog; a first load that takes long is cancelled back
+// into the room.
 import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
 import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
@@ -103,18 +105,25 @@ async function walkThroughDoorTo(address) {
   return { viewer, milliseconds: Date.now() - pressed, line };
 }
 
+// Escape leaves the world when nothing is open in it.
 async function backToTheRoom() {
   await page.evaluate(() => document.exitPointerLock());
   await page.keyboard.press("Escape");
   await page.locator(".vt-status").waitFor({ state: "attached", timeout: 20000 });
   assert.equal(await page.locator(".vt-internet-viewer").count(), 0);
+  // The look resumes in the room; leave it as a user would before the next step.
+  const locked = () => page.evaluate(() => document.pointerLockElement !== null);
+  await waitFor(locked, 10000, "the look to resume in the room");
+  await page.evaluate(() => document.exitPointerLock());
 }
 
 before(async () => {
   mkdirSync(artifacts, { recursive: true });
   folder = mkdtempSync(join(tmpdir(), "vantarel-public-worlds-"));
+  const garden = writeGardenPackage(folder);
   site = await startHttpsSite(SITE, {
-    "/garden/index.vantarel": { type: "application/zip", body: writeGardenPackage(folder) },
+    "/garden/index.vantarel": { type: "application/zip", body: garden },
+    "/slow/index.vantarel": { type: "application/zip", body: garden, delayMs: 20000 },
     "/shop": { type: "text/html; charset=utf-8", body: SHOP_PAGE },
     "/shop/front.png": { type: "image/png", body: png(96, 64) },
   });
@@ -177,6 +186,78 @@ describe("public worlds through a door", () => {
     assert.doesNotMatch(source, /changed by a script/);
 
     await backToTheRoom();
+    assert.deepEqual(consoleErrors, []);
+  });
+});
+
+describe("public worlds through quick search", () => {
+  const releaseLook = () => page.evaluate(() => document.exitPointerLock());
+
+  async function searchFor(text) {
+    await releaseLook();
+    await page.keyboard.press("F3");
+    await page.locator(".vt-search-field").fill(text);
+  }
+
+  it("a typed address opens the world; its folder, its text file and the file's download", async () => {
+    await searchFor(`${SITE}/garden/`);
+    const offered = page.locator('.vt-search-result[aria-selected="true"]');
+    await offered.waitFor({ timeout: 5000 });
+    assert.match(await offered.textContent(), /Online 3D/);
+    const started = Date.now();
+    await page.keyboard.press("Enter");
+    const viewer = page.locator(".vt-internet-viewer");
+    await viewer.locator("canvas").first().waitFor({ timeout: 30000 });
+    console.log(`public world: first frame ${Date.now() - started} ms after Enter in quick search (the site visited before)`);
+
+    // Quick search inside the world finds its folder box; Enter stands the player there and opens it.
+    await searchFor("garden notes");
+    await page.locator('[data-result-id^="box:"]').first().waitFor({ timeout: 5000 });
+    await page.keyboard.press("Enter");
+    const focus = page.locator("[data-folder-focus]");
+    await focus.waitFor({ state: "attached", timeout: 10000 });
+    await page.waitForTimeout(800);
+    writeFileSync(join(artifacts, "public-world-folder.png"), await page.screenshot());
+    // The folder lists its folders first, then plants.txt: Tab moves on to the file.
+    await releaseLook();
+    for (let step = 0; step < 4 && (await focus.getAttribute("data-folder-focus")) !== "file"; step += 1)
+      await page.keyboard.press("Tab");
+    assert.equal(await focus.getAttribute("data-folder-focus"), "file");
+    await page.keyboard.press("Enter");
+    const content = page.locator(".vt-internet-content");
+    await content.waitFor({ timeout: 10000 });
+    await waitFor(async () => /Tomatoes by the south wall/.test(await content.innerText()), 10000, "the file's text");
+
+    const destination = join(folder, "plants.txt");
+    await scriptDialogs([{ kind: "saveFile", path: destination }]);
+    await content.locator("button", { hasText: "Download" }).click();
+    await page.locator(".vt-internet-notice", { hasText: "was saved to the location you chose." }).waitFor({ timeout: 10000 });
+    assert.equal(readFileSync(destination, "utf8"), "Tomatoes by the south wall.\n");
+    writeFileSync(join(artifacts, "public-world-file.png"), await page.screenshot());
+    await page.keyboard.press("Escape");
+    await content.waitFor({ state: "detached", timeout: 5000 });
+    // Back to the box with Shift+Tab; Enter on the box closes the folder view.
+    await releaseLook();
+    for (let step = 0; step < 4 && (await focus.getAttribute("data-folder-focus")) !== "box"; step += 1)
+      await page.keyboard.press("Shift+Tab");
+    await page.keyboard.press("Enter");
+    await focus.waitFor({ state: "detached", timeout: 5000 });
+    await backToTheRoom();
+  });
+
+  it("a first load that takes long is cancelled back into the room", async () => {
+    await searchFor(`${SITE}/slow/`);
+    await page.locator('.vt-search-result[aria-selected="true"]').waitFor({ timeout: 5000 });
+    await page.keyboard.press("Enter");
+    const validating = page.locator(".vt-internet-validating");
+    await validating.waitFor({ timeout: 15000 });
+    await waitFor(() => site.requests.includes("/slow/index.vantarel"), 10000, "the slow package to be asked for");
+    writeFileSync(join(artifacts, "public-world-validating.png"), await page.screenshot());
+    await validating.locator("button", { hasText: "Cancel and return" }).click();
+    await page.locator(".vt-status").waitFor({ state: "attached", timeout: 20000 });
+    assert.equal(await page.locator(".vt-internet-viewer").count(), 0);
+    const index = await program.ipc("get_startup_index");
+    assert.ok(index, "local data is open again");
     assert.deepEqual(consoleErrors, []);
   });
 });
