@@ -136,11 +136,11 @@ async function loaderShare() {
   await stop(run.child);
   await sleep(50);
   const text = run.err();
-  const cycles = (label) => Number(new RegExp(`${label}:\\s*([\\d,]+) cycles`).exec(text)?.[1].replaceAll(",", ""));
-  const total = cycles("total startup time in dynamic loader");
-  const relocation = /time needed for relocation: [\d,]+ cycles \(([\d.]+)%\)/.exec(text)?.[1];
-  const objects = /number of loaded objects:\s*(\d+)|final number of loaded objects:\s*(\d+)/.exec(text);
-  return { total, relocation, loaded: objects?.[1] ?? objects?.[2] };
+  const number = (pattern) => Number(pattern.exec(text)?.[1].replaceAll(",", ""));
+  const total = number(/total startup time in dynamic loader:\s*([\d,]+) cycles/);
+  const relocations = number(/number of relocations:\s*([\d,]+)/);
+  const relative = number(/number of relative relocations:\s*([\d,]+)/);
+  return { total, relocations, relative };
 }
 
 try {
@@ -181,8 +181,7 @@ try {
   console.log(`  python3 -m http.server  ${f(median(theirs))} ms (${f(Math.min(...theirs))}–${f(Math.max(...theirs))})`);
   console.log(`  ratio ours/python       ${f(median(ours) / median(theirs), 2)}x (goal <= 1.0x)`);
   console.log(
-    `  dynamic loader: ${loader.total ?? "n/a"} cycles, relocation ${loader.relocation ?? "n/a"} % of it, ` +
-      `${loader.loaded ?? "n/a"} objects loaded`,
+    `  dynamic loader: ${loader.total} cycles, ${loader.relocations} symbol and ${loader.relative} relative relocations`,
   );
   console.log(`\nidle resident memory ${IDLE_SECONDS} s after the ready line (MB = 10^6 bytes):`);
   const row = (name, m) =>
