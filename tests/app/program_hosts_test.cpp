@@ -32,9 +32,7 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-fs::path program_path() {
-    return fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "src" / "vantarel";
-}
+fs::path program_path() { return fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "src" / "vantarel"; }
 
 const std::regex kServingLine(R"(^Vantarel is serving on http://127\.0\.0\.1:\d+/\?token=[0-9a-f]{64}$)");
 
