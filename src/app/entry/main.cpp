@@ -1,6 +1,7 @@
 // The `vantarel` program.
 //
-//   vantarel           the desktop window where a display exists, otherwise as --serve
+//   vantarel           the desktop window where a display exists, otherwise as --serve; the desktop host
+//                      is a module beside the program (shell/desktop_module.hpp), loaded only here
 //   vantarel --serve   the loopback host; prints the one line with its address and token
 //   vantarel --serve --test-hooks
 //                      (test builds only) the loopback host with scripted dialogs (`/test/dialogs`)
@@ -43,7 +44,7 @@
 #include "platform/opener.hpp"
 #include "platform/restart.hpp"
 #include "shell/assets.hpp"
-#include "shell/gtk/gtk_shell.hpp"
+#include "shell/desktop_module.hpp"
 #include "shell/http/http_shell.hpp"
 
 namespace {
@@ -132,6 +133,19 @@ app::background::BackgroundServices background_services([[maybe_unused]] bool te
     return services;
 }
 
+// The desktop host where a display can be opened; none otherwise, and none when its module cannot be
+// loaded (the desktop libraries missing, say): the program then serves on the loopback host, as it does
+// without a display, and says why.
+std::unique_ptr<shell::Shell> desktop_host_where_display() {
+    auto desktop = shell::load_desktop_module();
+    if (!desktop) {
+        std::cerr << desktop.error() << "; serving on the loopback host instead\n";
+        return nullptr;
+    }
+    if (!(*desktop)->display_available()) return nullptr;
+    return std::unique_ptr<shell::Shell>((*desktop)->make_shell());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -215,9 +229,8 @@ int main(int argc, char** argv) {
         application.content_security_policy = shell::content_security_policy();
     });
 
-    if (choice == HostChoice::Automatic && shell::display_available()) {
-        shell_host = shell::make_gtk_shell(shell::GtkShellOptions{});
-    } else {
+    if (choice == HostChoice::Automatic) shell_host = desktop_host_where_display();
+    if (!shell_host) {
         shell::HttpShellOptions options;
         if (test_hooks) {
             options.dialog_script = std::make_shared<platform::ScriptedDialogs>();

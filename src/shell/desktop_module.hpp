@@ -1,0 +1,38 @@
+#pragma once
+// The desktop host (GTK, WebKitGTK and JavaScriptCore) lives in a module of its own,
+// libvantarel-desktop.so beside the program, so that the loopback host and the program's other runs never
+// load those libraries: the module is loaded only when a window is to open. The program and the module
+// are built together from the same tree; what passes between them is this table and the Shell interface.
+// The module resolves the few functions of ours it calls from the program itself (which exports them).
+
+#include <cstdint>
+#include <string>
+
+#include "shell/shell.hpp"
+#include "util/expected.hpp"
+
+namespace vantarel::shell {
+
+// Raised whenever the table below or what crosses it (Shell, ShellApplication) changes shape.
+inline constexpr std::uint32_t kDesktopModuleInterface = 1;
+inline constexpr const char* kDesktopModuleFile = "libvantarel-desktop.so";
+inline constexpr const char* kDesktopModuleEntry = "vantarel_desktop_module";
+
+struct DesktopModule {
+    std::uint32_t interface_version;
+    // True when a display can be opened (GTK initialises on it).
+    bool (*display_available)();
+    // A new desktop host; the caller owns it.
+    Shell* (*make_shell)();
+};
+
+// The exported function of the module: its one table, for the life of the process.
+extern "C" {
+using DesktopModuleEntry = const DesktopModule*();
+}
+
+// Loads the module beside the running program, once, and keeps it loaded for the life of the process.
+// The failure text says which file could not be loaded and why.
+Expected<const DesktopModule*, std::string> load_desktop_module();
+
+}  // namespace vantarel::shell
