@@ -3,8 +3,8 @@
 // square root, a sine and a cosine for each. Here the disc is worked out once and turned with one sine and
 // one cosine per pixel (the same five directions), and the two samples farthest apart are read first:
 // where both are wholly lit or wholly shadowed the pixel is taken to lie away from a shadow edge and gets
-// their value (an edge thinner than the pair's spread, about two and a half texels, can be missed); the other pixels
-// read all five and average them as the engine does.
+// their value (an edge thinner than the pair's spread, about two and a half texels, can be missed); the
+// other pixels read all five and average them as the engine does.
 
 import * as THREE from "three";
 
