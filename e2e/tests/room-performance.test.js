@@ -1,7 +1,8 @@
 // How fast the interface is as a user meets it: from starting the program to the world picker, from
 // "Open world" to the first frame of the room, and the frame rate while turning in the default world and
 // in a world of 500 boxes (a new folder box in the workspace filled with 500 files and unpacked one layer),
-// each beside an empty canvas in the same browser. The figures are printed; bench/README.md keeps them.
+// each beside an empty canvas in the same browser, and what each graphics preset costs in the default world.
+// The figures are printed; bench/README.md keeps them.
 import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
 import { mkdirSync, writeFileSync } from "node:fs";
@@ -17,17 +18,77 @@ let browser;
 let page;
 let startedAt;
 
-// Frames the page shows per second while the player turns (the room draws on demand).
+// Frames per second the page shows while the player turns on the spot (the room draws on demand). PageUp
+// turns left; the arrow keys walk, which would measure walking instead.
 async function framesWhileTurning(seconds) {
   await page.mouse.click(640, 400);
-  await page.keyboard.down("ArrowLeft");
+  await page.keyboard.down("PageUp");
   try {
     return await page.evaluate(countFrames, seconds * 1000);
   } finally {
-    await page.keyboard.up("ArrowLeft");
+    await page.keyboard.up("PageUp");
     await page.keyboard.press("Escape");
   }
 }
+
+const toggles = (on) => ({
+  labelsEnabled: on,
+  postersEnabled: on,
+  transparencyEnabled: on,
+  decorationsEnabled: on,
+  floorLinesEnabled: on,
+});
+const MEDIUM = {
+  renderDistanceChunks: 3,
+  maxRenderedObjects: null,
+  frameRateLimit: 60,
+  resolutionScalePercent: 100,
+  antiAliasing: true,
+  maxShadowLights: 4,
+  shadowResolution: 512,
+  ...toggles(true),
+};
+// The four presets, and the default one without each of its two costliest members.
+const GRAPHICS_CASES = [
+  [
+    "low",
+    {
+      renderDistanceChunks: 1,
+      maxRenderedObjects: 500,
+      frameRateLimit: 30,
+      resolutionScalePercent: 50,
+      antiAliasing: false,
+      maxShadowLights: 0,
+      shadowResolution: 256,
+      ...toggles(false),
+    },
+  ],
+  ["medium", MEDIUM],
+  ["medium without anti-aliasing", { ...MEDIUM, antiAliasing: false }],
+  ["medium without shadows", { ...MEDIUM, maxShadowLights: 0 }],
+  [
+    "high",
+    {
+      ...MEDIUM,
+      renderDistanceChunks: 5,
+      maxRenderedObjects: 10000,
+      frameRateLimit: 90,
+      resolutionScalePercent: 125,
+      shadowResolution: 1024,
+    },
+  ],
+  [
+    "ultra",
+    {
+      ...MEDIUM,
+      renderDistanceChunks: 7,
+      frameRateLimit: null,
+      resolutionScalePercent: 150,
+      maxShadowLights: 8,
+      shadowResolution: 1024,
+    },
+  ],
+];
 
 function countFrames(ms) {
   return new Promise((resolve) => {
@@ -47,9 +108,13 @@ function countFrames(ms) {
 async function emptyCanvasFrames(seconds) {
   const blank = await browser.context.newPage();
   try {
-    await blank.setContent('<canvas id="c" width="1280" height="800" style="width:100vw;height:100vh"></canvas>');
+    await blank.setContent(
+      '<canvas id="c" width="1280" height="800" style="width:100vw;height:100vh"></canvas>',
+    );
     return await blank.evaluate((ms) => {
-      const gl = document.getElementById("c").getContext("webgl2", { antialias: true });
+      const gl = document
+        .getElementById("c")
+        .getContext("webgl2", { antialias: true });
       return new Promise((resolve) => {
         let frames = 0;
         let start = 0;
@@ -104,7 +169,9 @@ describe("interface performance", () => {
     startedAt = Date.now();
     program = await startProgram({ args: ["--test-hooks"] });
     await page.goto(program.url);
-    await page.locator(".vt-picker button.vt-primary").waitFor({ timeout: 30000 });
+    await page
+      .locator(".vt-picker button.vt-primary")
+      .waitFor({ timeout: 30000 });
     const toPicker = Date.now() - startedAt;
     const toFrame = await openWorldTimed();
     console.log(
@@ -123,6 +190,27 @@ describe("interface performance", () => {
     assert.ok(Number.isFinite(room) && Number.isFinite(empty));
   });
 
+  it("turns in the default world under each graphics preset", async () => {
+    const empty = await emptyCanvasFrames(3);
+    const lines = [];
+    try {
+      for (const [name, graphics] of GRAPHICS_CASES) {
+        await program.ipc("set_graphics_preferences", { graphics });
+        await page.goto(program.url);
+        await openWorldTimed();
+        await page.waitForTimeout(SETTLE_MS);
+        const rate = await framesWhileTurning(3);
+        lines.push(`${name} ${rate.toFixed(1)} (${(rate / empty).toFixed(2)})`);
+        assert.ok(Number.isFinite(rate), name);
+      }
+    } finally {
+      await program.ipc("set_graphics_preferences", { graphics: MEDIUM });
+    }
+    console.log(
+      `frames per second by preset (default world, turning; ratio to the empty canvas ${empty.toFixed(1)}): ${lines.join("; ")}`,
+    );
+  });
+
   it("opens and turns in a world of 500 boxes", async () => {
     const { room } = (await program.ipc("get_bootstrap")).bootstrap;
     // The folder stands in the open hall, away from the inner room, and the player faces it.
@@ -139,8 +227,14 @@ describe("interface performance", () => {
       foldersOnly: true,
     });
     assert.ok(folder, "the real folder exists");
-    for (let i = 0; i < FILES; i += 1) writeFileSync(join(folder, `file-${String(i).padStart(3, "0")}.txt`), `${i}\n`);
-    const current = (await program.ipc("get_bootstrap")).bootstrap.boxes.find((b) => b.id === box.id);
+    for (let i = 0; i < FILES; i += 1)
+      writeFileSync(
+        join(folder, `file-${String(i).padStart(3, "0")}.txt`),
+        `${i}\n`,
+      );
+    const current = (await program.ipc("get_bootstrap")).bootstrap.boxes.find(
+      (b) => b.id === box.id,
+    );
     const unpacked = await program.ipc("unpack_box_permanently", {
       id: box.id,
       revision: current.revision,
@@ -162,7 +256,10 @@ describe("interface performance", () => {
     await page.goto(program.url);
     const toFrame = await openWorldTimed();
     await page.waitForTimeout(SETTLE_MS);
-    writeFileSync(join(artifacts, "world-500-boxes.png"), await page.screenshot());
+    writeFileSync(
+      join(artifacts, "world-500-boxes.png"),
+      await page.screenshot(),
+    );
     const rate = await framesWhileTurning(3);
     const empty = await emptyCanvasFrames(3);
     console.log(

@@ -19,6 +19,7 @@ import { DEFAULT_GRAPHICS, renderPixelRatio } from "./graphicsPresets";
 import { ceilingLightFactor, daylight as daylightLevel, roomLightLevels } from "./lighting";
 import { RenderActivityScheduler } from "./renderScheduler";
 import { shadowSettings } from "./shadowSettings";
+import { installPointShadowSampling } from "./shadowShader";
 import { GraphicsContext, SchedulerContext, useGraphics, useRenderScheduler } from "./sceneSettings";
 import { ceilingLook } from "./surfaces";
 import type { DoorSide, FloorPoint, GraphicsPreferences, PlayerPose, RoomPreferences, RoomWorldView } from "./types";
@@ -62,6 +63,10 @@ const MemoGridLines = memo(GridLines);
 const MemoFloorLines = memo(FloorLines);
 const MemoBoxInstances = memo(BoxInstances);
 const MemoContainerInstances = memo(ContainerInstances);
+
+// Every lit surface reads the lamps' shadow maps for every pixel; the cheaper lookup must be in place
+// before the first material compiles.
+installPointShadowSampling();
 
 export const SCENE_ELEMENT_ID = "vantarel-scene";
 const DEFAULT_FIELD_OF_VIEW = 70;
