@@ -8,7 +8,6 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <stdlib.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -18,6 +17,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "commands/command_table.hpp"
@@ -143,13 +143,8 @@ void fill_world(Program& program) {
         "UPDATE portable_sync_runtime SET suppress_outbox = 0 WHERE id = 1; COMMIT;");
 }
 
-struct Child {
-    double seconds = 0;
-    double peak_mb = 0;
-};
-
-// Runs `argv` with its output going to `out`; its wall time and its peak resident memory.
-Child run_child(std::vector<std::string> argv, const fs::path& out) {
+// Runs `argv` with its output going to `out`; its wall time.
+double run_child(std::vector<std::string> argv, const fs::path& out) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -160,12 +155,11 @@ Child run_child(std::vector<std::string> argv, const fs::path& out) {
     pid_t pid = 0;
     if (posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ) != 0) std::exit(1);
     int status = 0;
-    rusage usage{};
-    wait4(pid, &status, 0, &usage);
+    waitpid(pid, &status, 0);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     posix_spawn_file_actions_destroy(&actions);
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) std::exit(1);
-    return {seconds, static_cast<double>(usage.ru_maxrss) * 1024.0 / 1e6};
+    return seconds;
 }
 
 }  // namespace
@@ -193,25 +187,33 @@ int main(int argc, char** argv) {
             const double peak = status_mb("VmHWM");
             bytes = static_cast<double>(answer.size());
             answer = std::string();
+            // The dispatcher hands memory back once the answer has gone out, on the task's thread.
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
             const double after = status_mb("VmRSS");
+            std::printf("  round %d: %.3f s, RSS before %.1f MB, peak %.1f MB (rise %.2fx the answer), after %.1f MB\n",
+                        round + 1, times.back(), before, peak, (peak - before) / (bytes / 1e6), after);
             if (round == 0) first_before = before, first_peak = peak;
             last_before = before, last_peak = peak, last_after = after;
 
-            const Child anchor = run_child({"sqlite3", "-readonly", program.database_path.string(), ".mode json",
-                                            anchor_sql},
+            const double anchor = run_child({"/usr/bin/time", "-f", "%M", "-o", (dir / "anchor.rss").string(), "sqlite3",
+                                            "-readonly", program.database_path.string(), ".mode json", anchor_sql},
                                            dir / "anchor.json");
-            anchor_times.push_back(anchor.seconds);
-            anchor_peak = std::max(anchor_peak, anchor.peak_mb);
+            anchor_times.push_back(anchor);
+            // The shell's own peak, as time(1) saw it: a child's rusage would count this process's pages.
+            std::ifstream kib(dir / "anchor.rss");
+            double peak_kib = 0;
+            kib >> peak_kib;
+            anchor_peak = std::max(anchor_peak, peak_kib * 1024.0 / 1e6);
             anchor_bytes = static_cast<double>(fs::file_size(dir / "anchor.json"));
         }
         const double mb = bytes / 1e6;
         const double ours = median(times);
-        const double anchor = median(anchor_times);
+        const double anchor_s = median(anchor_times);
         std::printf("get_world of a %dx%d world with %d walls, median of %d rounds\n", kGrid, kGrid, kWalls, rounds);
         std::printf("  get_world through the dispatcher       %8.3f s   answer %.1f MB\n", ours, mb);
-        std::printf("  sqlite3 .mode json of the wall rows    %8.3f s   output %.1f MB, peak RSS %.1f MB\n", anchor,
+        std::printf("  sqlite3 .mode json of the wall rows    %8.3f s   output %.1f MB, peak RSS %.1f MB\n", anchor_s,
                     anchor_bytes / 1e6, anchor_peak);
-        std::printf("  ratio                                  %8.2f (goal: get_world <= 1 s)\n", ours / anchor);
+        std::printf("  ratio                                  %8.2f (goal: get_world <= 1 s)\n", ours / anchor_s);
         std::printf("  RSS at start %.1f MB; first call: before %.1f, peak %.1f (rise %.1f MB = %.2fx the answer)\n",
                     start_mb, first_before, first_peak, first_peak - first_before, (first_peak - first_before) / mb);
         std::printf("  last call: before %.1f, peak %.1f (rise %.1f MB = %.2fx), after %.1f MB (kept %+.1f MB)\n",

@@ -1,5 +1,7 @@
 #include "dispatch/dispatcher.hpp"
 
+#include <malloc.h>
+
 #include <memory>
 
 #include "dispatch/guards.hpp"
@@ -128,6 +130,19 @@ Expected<void, std::string> check_call_arguments(const CommandSpec& spec, std::s
     return {};
 }
 
+namespace {
+
+// After an answer this large, the memory its work took is handed back to the system: the allocator
+// keeps freed memory of the pool's threads for reuse otherwise, and a large world's answer leaves a
+// hundred megabytes behind that an idle program never needs again.
+constexpr std::size_t kReleaseMemoryAfterBytes = 4u << 20;
+
+void release_memory_after(std::size_t answer_bytes) {
+    if (answer_bytes >= kReleaseMemoryAfterBytes) malloc_trim(0);
+}
+
+}  // namespace
+
 void run_command(const CommandSpec& spec, Invocation invocation, Host& host, const StateRegistry& states) {
     Resolver resolver(std::move(invocation.reply));
     const std::string& command = invocation.command;
@@ -156,8 +171,13 @@ void run_command(const CommandSpec& spec, Invocation invocation, Host& host, con
         return spec.body(call);
     }();
 
-    if (outcome) resolver.resolve(std::move(outcome).value());
-    else resolver.reject(outcome.error().json());
+    if (outcome) {
+        const std::size_t answer_bytes = outcome->size();
+        resolver.resolve(std::move(outcome).value());
+        release_memory_after(answer_bytes);
+    } else {
+        resolver.reject(outcome.error().json());
+    }
 }
 
 }  // namespace vantarel::dispatch
