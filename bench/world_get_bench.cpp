@@ -56,13 +56,23 @@ fs::path scratch() {
     return pattern;
 }
 
-// VmRSS or VmHWM of this process, in MB (10^6 bytes).
+// A figure of /proc/self/status (VmHWM), in MB (10^6 bytes).
 double status_mb(const char* field) {
     std::ifstream status("/proc/self/status");
     std::string line;
     const std::string prefix = std::string(field) + ":";
     while (std::getline(status, line))
         if (line.rfind(prefix, 0) == 0) return std::stod(line.substr(prefix.size())) * 1024.0 / 1e6;
+    return 0;
+}
+
+// The resident size counted page by page: VmRSS sums counters the kernel folds in lazily, which can
+// lag by tens of megabytes just after another thread unmapped memory.
+double exact_rss_mb() {
+    std::ifstream rollup("/proc/self/smaps_rollup");
+    std::string line;
+    while (std::getline(rollup, line))
+        if (line.rfind("Rss:", 0) == 0) return std::stod(line.substr(4)) * 1024.0 / 1e6;
     return 0;
 }
 
@@ -174,22 +184,23 @@ int main(int argc, char** argv) {
         const std::string anchor_sql =
             "SELECT * FROM plan_segments WHERE room_id = '" + std::string(kWorldId) + "' ORDER BY grid_z, grid_x";
 
-        const double start_mb = status_mb("VmRSS");
+        const double start_mb = exact_rss_mb();
         std::vector<double> times, anchor_times;
         double bytes = 0, first_before = 0, first_peak = 0, last_before = 0, last_peak = 0, last_after = 0;
         double anchor_peak = 0, anchor_bytes = 0;
         for (int round = 0; round < rounds; ++round) {
-            const double before = status_mb("VmRSS");
+            const double before = exact_rss_mb();
             reset_peak();
             const auto start = std::chrono::steady_clock::now();
             std::string answer = program.call("get_world", arguments);
             times.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
             const double peak = status_mb("VmHWM");
             bytes = static_cast<double>(answer.size());
-            answer = std::string();
+            std::string().swap(answer);  // a move-assignment of an empty string would keep the buffer
             // The dispatcher hands memory back once the answer has gone out, on the task's thread.
             std::this_thread::sleep_for(std::chrono::milliseconds(200));
-            const double after = status_mb("VmRSS");
+            const double after = exact_rss_mb();
+
             std::printf("  round %d: %.3f s, RSS before %.1f MB, peak %.1f MB (rise %.2fx the answer), after %.1f MB\n",
                         round + 1, times.back(), before, peak, (peak - before) / (bytes / 1e6), after);
             if (round == 0) first_before = before, first_peak = peak;

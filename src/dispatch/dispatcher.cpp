@@ -141,9 +141,18 @@ void release_memory_after(std::size_t answer_bytes) {
     if (answer_bytes >= kReleaseMemoryAfterBytes) malloc_trim(0);
 }
 
+// Blocks of that size come straight from the system and go back to it when freed: the answer itself
+// is freed by the host after it has gone out, when no trim follows. The allocator would otherwise raise
+// this bound to the largest block freed so far and keep such answers in its heaps.
+void keep_large_blocks_apart() {
+    static const bool set = mallopt(M_MMAP_THRESHOLD, static_cast<int>(kReleaseMemoryAfterBytes)) == 1;
+    (void)set;
+}
+
 }  // namespace
 
 void run_command(const CommandSpec& spec, Invocation invocation, Host& host, const StateRegistry& states) {
+    keep_large_blocks_apart();
     Resolver resolver(std::move(invocation.reply));
     const std::string& command = invocation.command;
 

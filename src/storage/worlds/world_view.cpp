@@ -1,5 +1,6 @@
 #include "storage/worlds/world_view.hpp"
 
+#include <cstddef>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -12,6 +13,7 @@
 #include "storage/containers/container_rows.hpp"
 #include "storage/database/pool_work.hpp"
 #include "storage/database/row_decoding.hpp"
+#include "storage/database/sql_result.hpp"
 #include "storage/floor_plan/plan_segments.hpp"
 #include "storage/posters/poster_rows.hpp"
 #include "storage/preferences/preferences.hpp"
@@ -133,6 +135,13 @@ Result<std::vector<records::PlanSegmentDto>> load_drawn_segments(DatabasePool& p
     return segments;
 }
 
+Result<std::int64_t> count_drawn_segments(Connection& c, std::string_view room_id) {
+    auto count = VANTAREL_TRY(prepare(c, "SELECT COUNT(*) FROM plan_segments WHERE room_id = ? AND boundary_side IS NULL"));
+    count.bind(1, room_id);
+    if (!VANTAREL_TRY(step(count))) return 0;
+    return count.column_int64(0);
+}
+
 // The stand-in element: its id holds control characters, which no id the program makes contains.
 records::PlanSegmentDto segment_list_marker() {
     records::PlanSegmentDto marker;
@@ -225,17 +234,27 @@ Result<std::string> write_with_drawn_segments(DatabasePool& pool, std::string_vi
         return written;
     }
 
+    const std::size_t after = at + slot.size();
     json::CompactWriter out;
     out.buffer().put(whole.data(), at);
     out.begin_array();
-    VANTAREL_TRY(run_on_pool(pool, [&](Connection& c) {
+    VANTAREL_TRY(run_on_pool(pool, [&](Connection& c) -> Result<void> {
+        const std::int64_t drawn = VANTAREL_TRY(count_drawn_segments(c, room_id));
+        bool sized = false;
         return visit_world_segments_in_plan_order(c, room_id, [&](records::PlanSegmentDto&& segment) -> Result<void> {
-            if (is_drawn(segment)) json::write(out, segment);
+            if (!is_drawn(segment)) return {};
+            json::write(out, segment);
+            if (!std::exchange(sized, true)) {
+                // Room for the whole answer at once, taking the first row's text as the measure of every
+                // row: a buffer grown by doubling would hold twice the answer while it is copied over.
+                const std::size_t written = out.text().size();
+                const std::size_t row = written - at;
+                out.reserve(written + static_cast<std::size_t>(drawn - 1) * (row + row / 8) + whole.size() - after + 1);
+            }
             return {};
         });
     }));
     out.end_array();
-    const std::size_t after = at + slot.size();
     out.buffer().put(whole.data() + after, whole.size() - after);
     return out.take();
 }
