@@ -1,6 +1,6 @@
 // Opening a large world through the real dispatcher: `get_world` of a 200 x 200 world with 79,480 walls,
 // its wall time, the size of its answer and the process's resident memory before the call, at its peak
-// and after the answer is dropped. The anchor, in the same run, is the sqlite3 shell writing the same
+// (VmHWM, started over before each call) and 200 ms after the answer is dropped (counted page by page). The anchor, in the same run, is the sqlite3 shell writing the same
 // wall rows as JSON (`.mode json`), timed as a child process with its own peak memory.
 //
 //   vantarel_bench_world_get_bench [rounds]   (VANTAREL_BENCH_DIR picks the scratch folder's parent)
@@ -186,7 +186,7 @@ int main(int argc, char** argv) {
 
         const double start_mb = exact_rss_mb();
         std::vector<double> times, anchor_times;
-        double bytes = 0, first_before = 0, first_peak = 0, last_before = 0, last_peak = 0, last_after = 0;
+        double bytes = 0, worst_rise = 0, last_after = 0;
         double anchor_peak = 0, anchor_bytes = 0;
         for (int round = 0; round < rounds; ++round) {
             const double before = exact_rss_mb();
@@ -203,8 +203,8 @@ int main(int argc, char** argv) {
 
             std::printf("  round %d: %.3f s, RSS before %.1f MB, peak %.1f MB (rise %.2fx the answer), after %.1f MB\n",
                         round + 1, times.back(), before, peak, (peak - before) / (bytes / 1e6), after);
-            if (round == 0) first_before = before, first_peak = peak;
-            last_before = before, last_peak = peak, last_after = after;
+            worst_rise = std::max(worst_rise, peak - before);
+            last_after = after;
 
             const double anchor = run_child({"/usr/bin/time", "-f", "%M", "-o", (dir / "anchor.rss").string(), "sqlite3",
                                             "-readonly", program.database_path.string(), ".mode json", anchor_sql},
@@ -225,11 +225,9 @@ int main(int argc, char** argv) {
         std::printf("  sqlite3 .mode json of the wall rows    %8.3f s   output %.1f MB, peak RSS %.1f MB\n", anchor_s,
                     anchor_bytes / 1e6, anchor_peak);
         std::printf("  ratio                                  %8.2f (goal: get_world <= 1 s)\n", ours / anchor_s);
-        std::printf("  RSS at start %.1f MB; first call: before %.1f, peak %.1f (rise %.1f MB = %.2fx the answer)\n",
-                    start_mb, first_before, first_peak, first_peak - first_before, (first_peak - first_before) / mb);
-        std::printf("  last call: before %.1f, peak %.1f (rise %.1f MB = %.2fx), after %.1f MB (kept %+.1f MB)\n",
-                    last_before, last_peak, last_peak - last_before, (last_peak - last_before) / mb, last_after,
-                    last_after - start_mb);
+        std::printf("  resident memory: at start %.1f MB, largest rise in a call %.1f MB = %.2fx the answer,\n"
+                    "  after the last answer %.1f MB (%+.1f MB against the start)\n",
+                    start_mb, worst_rise, worst_rise / mb, last_after, last_after - start_mb);
         std::printf("  goal: rise <= 3x the answer, memory given back\n");
     }
     fs::remove_all(dir);

@@ -92,6 +92,7 @@ Result<std::vector<PlanSegmentDto>> list_world_segments_in_plan_order(Connection
 Result<void> visit_world_segments_in_plan_order(Connection& c, std::string_view room_id,
                                                 const std::function<Result<void>(PlanSegmentDto&&)>& visit) {
     auto read = VANTAREL_TRY(prepare_world_segments_in_plan_order(c, room_id));
+    const ColumnNameTable names(read);
     while (VANTAREL_TRY(step(read))) VANTAREL_TRY(visit(VANTAREL_TRY(decode_plan_segment_row(read))));
     return {};
 }
