@@ -1,5 +1,6 @@
 #include "storage/worlds/world_view.hpp"
 
+#include <algorithm>
 #include <cstddef>
 #include <string>
 #include <type_traits>
@@ -249,7 +250,8 @@ Result<std::string> write_with_drawn_segments(DatabasePool& pool, std::string_vi
                 // row: a buffer grown by doubling would hold twice the answer while it is copied over.
                 const std::size_t written = out.text().size();
                 const std::size_t row = written - at;
-                out.reserve(written + static_cast<std::size_t>(drawn - 1) * (row + row / 8) + whole.size() - after + 1);
+                const auto rest = static_cast<std::size_t>(std::max<std::int64_t>(drawn - 1, 0));
+                out.reserve(written + rest * (row + row / 8) + whole.size() - after + 1);
             }
             return {};
         });

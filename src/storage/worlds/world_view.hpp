@@ -49,8 +49,9 @@ Result<WorldViewDto> load_world_view(DatabasePool& pool, std::string_view room_i
 // The compact JSON `write_record` gives for a record holding `plan` (a floor plan loaded with
 // LeftForTheWriter), byte for byte, but with the room's drawn segments written as their rows are read:
 // a large world's list is never held as records and as text at once. `write_record` is called with the
-// plan's segment list standing in by one marker element, whose text is then replaced by the rows; in
-// the unlikely case that a stored text spells the marker too, the list is loaded and written whole.
+// plan's segment list standing in by one marker element, whose list text is then replaced by the rows
+// (that text holds bare quotes, so no stored string can spell it; should it not be found exactly once,
+// the list is loaded and written whole).
 Result<std::string> write_with_drawn_segments(DatabasePool& pool, std::string_view room_id,
                                               records::FloorPlanDto& plan,
                                               const std::function<std::string()>& write_record);
