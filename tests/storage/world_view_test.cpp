@@ -236,10 +236,12 @@ TEST_F(WorldViewTest, SegmentsWrittenFromTheirRowsGiveTheSameBytesAsTheLoadedRec
             "(id, room_id, grid_x, grid_z, orientation, kind, label, created_at, updated_at) SELECT 'long-' || i, "
             "'room-b', i % 20, 2 + i / 20, 'horizontal', 'wall', printf('%.*c \"quoted\" \\ label', 300, 'x'), 1, 1 "
             "FROM k;"
+            "INSERT INTO rooms (id, name, sort_order, grid_width, grid_depth, created_at, updated_at) VALUES "
+            "('room-d', 'Bare', 3, 10, 10, 8, 8), ('room-e', 'Empty', 4, 10, 10, 9, 9);"
             "INSERT INTO plan_segments (id, room_id, grid_x, grid_z, orientation, kind, color, negative_color, "
-            "positive_color, boundary_side, created_at, updated_at) VALUES ('room-c:boundary:south:0', 'room-c', 0, "
+            "positive_color, boundary_side, created_at, updated_at) VALUES ('room-d:boundary:south:0', 'room-d', 0, "
             "10, 'horizontal', 'wall', '#111111', '#111111', '#111111', 'south', 1, 1)");
-    for (const char* room : {"room-a", "room-b", "room-c"}) {
+    for (const char* room : {"room-a", "room-b", "room-d", "room-e"}) {
         SCOPED_TRACE(room);
         auto loaded = load(room);
         ASSERT_TRUE(loaded) << loaded.error().debug_form();
