@@ -1,7 +1,8 @@
 // Opening a large world through the real dispatcher: `get_world` of a 200 x 200 world with 79,480 walls,
 // its wall time, the size of its answer and the process's resident memory before the call, at its peak
-// (VmHWM, started over before each call) and 200 ms after the answer is dropped (counted page by page). The anchor, in the same run, is the sqlite3 shell writing the same
-// wall rows as JSON (`.mode json`), timed as a child process with its own peak memory.
+// (VmHWM, started over before each call) and 200 ms after the answer is dropped (counted page by page). The anchor, in
+// the same run, is the sqlite3 shell writing the same wall rows as JSON (`.mode json`), timed as a child process with
+// its own peak memory.
 //
 //   vantarel_bench_world_get_bench [rounds]   (VANTAREL_BENCH_DIR picks the scratch folder's parent)
 
@@ -87,7 +88,8 @@ double median(std::vector<double> values) {
 // The program's state objects, its command table and a host that records answers.
 struct Program {
     explicit Program(const fs::path& dir) {
-        diagnostics::set_process_diagnostics(std::make_shared<diagnostics::DiagnosticsService>(dir / "log", std::nullopt));
+        diagnostics::set_process_diagnostics(
+            std::make_shared<diagnostics::DiagnosticsService>(dir / "log", std::nullopt));
         storage::WorkspaceLayout layout;
         layout.managed_root = dir / "workspace";
         layout.metadata_root = layout.managed_root / storage::kMetadataFolderName;
@@ -99,7 +101,8 @@ struct Program {
         database_path = layout.database_path;
         state = std::make_shared<storage::LocalState>(must(storage::run_storage_startup(layout, false), "start-up"));
         states.local_state = state;
-        states.preferences = std::make_shared<dispatch::PreferenceState>(dispatch::PreferenceState{state->database, state->write_gate});
+        states.preferences =
+            std::make_shared<dispatch::PreferenceState>(dispatch::PreferenceState{state->database, state->write_gate});
         states.world_load = std::make_shared<dispatch::WorldLoadGate>();
         states.local_access = dispatch::LocalAccessGate::create();
         states.selections = std::make_shared<dispatch::WorkspaceSelectionState>();
@@ -140,16 +143,24 @@ void fill_world(Program& program) {
     const int horizontal = kGrid * (kGrid - 1);
     program.exec(
         "BEGIN; UPDATE portable_sync_runtime SET suppress_outbox = 1 WHERE id = 1;"
-        "INSERT INTO rooms (id, name, grid_width, grid_depth, created_at, updated_at) VALUES ('" + id +
+        "INSERT INTO rooms (id, name, grid_width, grid_depth, created_at, updated_at) VALUES ('" +
+        id +
         "', 'Maze', 200, 200, 1, 1);"
-        "WITH RECURSIVE k(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM k WHERE i + 1 < " + std::to_string(kWalls) +
+        "WITH RECURSIVE k(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM k WHERE i + 1 < " +
+        std::to_string(kWalls) +
         ") INSERT INTO plan_segments (id, room_id, grid_x, grid_z, orientation, kind, created_at, updated_at) "
-        "SELECT printf('0190a1b2-c3d4-7e5f-8a9b-%012d', i), '" + id + "', "
-        "CASE WHEN i < " + std::to_string(horizontal) + " THEN i % 200 ELSE 1 + (i - " + std::to_string(horizontal) +
+        "SELECT printf('0190a1b2-c3d4-7e5f-8a9b-%012d', i), '" +
+        id +
+        "', "
+        "CASE WHEN i < " +
+        std::to_string(horizontal) + " THEN i % 200 ELSE 1 + (i - " + std::to_string(horizontal) +
         ") / 200 END, "
-        "CASE WHEN i < " + std::to_string(horizontal) + " THEN 1 + i / 200 ELSE (i - " + std::to_string(horizontal) +
+        "CASE WHEN i < " +
+        std::to_string(horizontal) + " THEN 1 + i / 200 ELSE (i - " + std::to_string(horizontal) +
         ") % 200 END, "
-        "CASE WHEN i < " + std::to_string(horizontal) + " THEN 'horizontal' ELSE 'vertical' END, 'wall', i, i FROM k;"
+        "CASE WHEN i < " +
+        std::to_string(horizontal) +
+        " THEN 'horizontal' ELSE 'vertical' END, 'wall', i, i FROM k;"
         "UPDATE portable_sync_runtime SET suppress_outbox = 0 WHERE id = 1; COMMIT;");
 }
 
@@ -206,9 +217,10 @@ int main(int argc, char** argv) {
             worst_rise = std::max(worst_rise, peak - before);
             last_after = after;
 
-            const double anchor = run_child({"/usr/bin/time", "-f", "%M", "-o", (dir / "anchor.rss").string(), "sqlite3",
-                                            "-readonly", program.database_path.string(), ".mode json", anchor_sql},
-                                           dir / "anchor.json");
+            const double anchor =
+                run_child({"/usr/bin/time", "-f", "%M", "-o", (dir / "anchor.rss").string(), "sqlite3", "-readonly",
+                           program.database_path.string(), ".mode json", anchor_sql},
+                          dir / "anchor.json");
             anchor_times.push_back(anchor);
             // The shell's own peak, as time(1) saw it: a child's rusage would count this process's pages.
             std::ifstream kib(dir / "anchor.rss");
@@ -225,9 +237,10 @@ int main(int argc, char** argv) {
         std::printf("  sqlite3 .mode json of the wall rows    %8.3f s   output %.1f MB, peak RSS %.1f MB\n", anchor_s,
                     anchor_bytes / 1e6, anchor_peak);
         std::printf("  ratio                                  %8.2f (goal: get_world <= 1 s)\n", ours / anchor_s);
-        std::printf("  resident memory: at start %.1f MB, largest rise in a call %.1f MB = %.2fx the answer,\n"
-                    "  after the last answer %.1f MB (%+.1f MB against the start)\n",
-                    start_mb, worst_rise, worst_rise / mb, last_after, last_after - start_mb);
+        std::printf(
+            "  resident memory: at start %.1f MB, largest rise in a call %.1f MB = %.2fx the answer,\n"
+            "  after the last answer %.1f MB (%+.1f MB against the start)\n",
+            start_mb, worst_rise, worst_rise / mb, last_after, last_after - start_mb);
         std::printf("  goal: rise <= 3x the answer, memory given back\n");
     }
     fs::remove_all(dir);

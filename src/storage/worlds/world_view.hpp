@@ -52,8 +52,7 @@ Result<WorldViewDto> load_world_view(DatabasePool& pool, std::string_view room_i
 // plan's segment list standing in by one marker element, whose list text is then replaced by the rows
 // (that text holds bare quotes, so no stored string can spell it; should it not be found exactly once,
 // the list is loaded and written whole).
-Result<std::string> write_with_drawn_segments(DatabasePool& pool, std::string_view room_id,
-                                              records::FloorPlanDto& plan,
+Result<std::string> write_with_drawn_segments(DatabasePool& pool, std::string_view room_id, records::FloorPlanDto& plan,
                                               const std::function<std::string()>& write_record);
 
 }  // namespace vantarel::storage
