@@ -21,6 +21,12 @@ Outcome answer(Result<T> done) {
     return json::to_compact(*done);
 }
 
+// An answer its service already wrote as compact JSON.
+inline Outcome answer_written(Result<std::string> written) {
+    if (!written) return Unexpected(Failure::from(std::move(written).error()));
+    return std::move(written).value();
+}
+
 // Whether the call was refused because the local database was busy; the client retries those.
 inline bool refused_as_busy(const Outcome& outcome) {
     if (outcome) return false;

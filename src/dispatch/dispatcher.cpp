@@ -1,5 +1,7 @@
 #include "dispatch/dispatcher.hpp"
 
+#include <malloc.h>
+
 #include <memory>
 
 #include "dispatch/guards.hpp"
@@ -128,7 +130,29 @@ Expected<void, std::string> check_call_arguments(const CommandSpec& spec, std::s
     return {};
 }
 
+namespace {
+
+// After an answer this large, the memory its work took is handed back to the system: the allocator
+// keeps freed memory of the pool's threads for reuse otherwise, and a large world's answer leaves a
+// hundred megabytes behind that an idle program never needs again.
+constexpr std::size_t kReleaseMemoryAfterBytes = 4u << 20;
+
+void release_memory_after(std::size_t answer_bytes) {
+    if (answer_bytes >= kReleaseMemoryAfterBytes) malloc_trim(0);
+}
+
+// Blocks of that size come straight from the system and go back to it when freed: the answer itself
+// is freed by the host after it has gone out, when no trim follows. The allocator would otherwise raise
+// this bound to the largest block freed so far and keep such answers in its heaps.
+void keep_large_blocks_apart() {
+    static const bool set = mallopt(M_MMAP_THRESHOLD, static_cast<int>(kReleaseMemoryAfterBytes)) == 1;
+    (void)set;
+}
+
+}  // namespace
+
 void run_command(const CommandSpec& spec, Invocation invocation, Host& host, const StateRegistry& states) {
+    keep_large_blocks_apart();
     Resolver resolver(std::move(invocation.reply));
     const std::string& command = invocation.command;
 
@@ -156,8 +180,13 @@ void run_command(const CommandSpec& spec, Invocation invocation, Host& host, con
         return spec.body(call);
     }();
 
-    if (outcome) resolver.resolve(std::move(outcome).value());
-    else resolver.reject(outcome.error().json());
+    if (outcome) {
+        const std::size_t answer_bytes = outcome->size();
+        resolver.resolve(std::move(outcome).value());
+        release_memory_after(answer_bytes);
+    } else {
+        resolver.reject(outcome.error().json());
+    }
 }
 
 }  // namespace vantarel::dispatch

@@ -226,6 +226,46 @@ TEST_F(WorldViewTest, DamagedNavigationEntryIsLeftOutAndLogged) {
     EXPECT_EQ(damaged.error().kind(), ErrorKind::CorruptData);
 }
 
+// The answer written with the drawn segments straight from their rows must be the codec's text of the
+// loaded record, byte for byte: a world of every element, one whose later rows are far longer than its
+// first (the answer outgrows the room taken from the first row), one with only an outer-wall face and
+// one without any segment.
+TEST_F(WorldViewTest, SegmentsWrittenFromTheirRowsGiveTheSameBytesAsTheLoadedRecord) {
+    exec_ok(*pool_,
+            "WITH RECURSIVE k(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM k WHERE i < 199) INSERT INTO plan_segments "
+            "(id, room_id, grid_x, grid_z, orientation, kind, label, created_at, updated_at) SELECT 'long-' || i, "
+            "'room-b', i % 20, 2 + i / 20, 'horizontal', 'wall', printf('%.*c \"quoted\" \\ label', 300, 'x'), 1, 1 "
+            "FROM k;"
+            "INSERT INTO rooms (id, name, sort_order, grid_width, grid_depth, created_at, updated_at) VALUES "
+            "('room-d', 'Bare', 3, 10, 10, 8, 8), ('room-e', 'Empty', 4, 10, 10, 9, 9);"
+            "INSERT INTO plan_segments (id, room_id, grid_x, grid_z, orientation, kind, color, negative_color, "
+            "positive_color, boundary_side, created_at, updated_at) VALUES ('room-d:boundary:south:0', 'room-d', 0, "
+            "10, 'horizontal', 'wall', '#111111', '#111111', '#111111', 'south', 1, 1)");
+    for (const char* room : {"room-a", "room-b", "room-d", "room-e"}) {
+        SCOPED_TRACE(room);
+        auto loaded = load(room);
+        ASSERT_TRUE(loaded) << loaded.error().debug_form();
+        const std::string expected = json::to_compact(*loaded);
+
+        auto view = load_world_view(*pool_, room, nullptr, DrawnSegments::LeftForTheWriter);
+        ASSERT_TRUE(view) << view.error().debug_form();
+        EXPECT_TRUE(view->floor_plan.segments.empty());
+        auto written = write_with_drawn_segments(*pool_, room, view->floor_plan, [&] { return json::to_compact(*view); });
+        ASSERT_TRUE(written) << written.error().debug_form();
+        EXPECT_EQ(*written, expected);
+        EXPECT_TRUE(view->floor_plan.segments.empty());
+    }
+}
+
+TEST_F(WorldViewTest, ARowThatDoesNotDecodeFailsTheWrittenAnswer) {
+    store_unchecked("UPDATE plan_segments SET orientation = 'diagonal' WHERE id = 'wall-2'");
+    auto view = load_world_view(*pool_, "room-a", nullptr, DrawnSegments::LeftForTheWriter);
+    ASSERT_TRUE(view) << view.error().debug_form();
+    auto written = write_with_drawn_segments(*pool_, "room-a", view->floor_plan, [&] { return json::to_compact(*view); });
+    ASSERT_FALSE(written);
+    EXPECT_EQ(written.error().kind(), ErrorKind::CorruptData);
+}
+
 TEST_F(WorldViewTest, ListsComeInTheirFixedOrders) {
     auto view = load("room-a");
     ASSERT_TRUE(view) << view.error().debug_form();

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <utility>
 
 #include "storage/database/validation.hpp"
 
@@ -30,7 +31,35 @@ double clamp_coordinate(double value, double half) {
 
 }  // namespace
 
+namespace {
+thread_local const ColumnNameTable* innermost_table = nullptr;
+}  // namespace
+
+ColumnNameTable::ColumnNameTable(const Statement& statement) : statement_(statement), outer_(innermost_table) {
+    innermost_table = this;
+}
+
+ColumnNameTable::~ColumnNameTable() { innermost_table = outer_; }
+
+const ColumnNameTable* ColumnNameTable::for_statement(const Statement& statement) {
+    for (const ColumnNameTable* table = innermost_table; table != nullptr; table = table->outer_)
+        if (&table->statement_ == &statement) return table;
+    return nullptr;
+}
+
+std::optional<int> ColumnNameTable::find(std::string_view column) const {
+    if (!std::exchange(taken_, true)) {
+        const int count = statement_.column_count();
+        names_.reserve(static_cast<std::size_t>(count));
+        for (int i = 0; i < count; ++i) names_.push_back(statement_.column_name(i));
+    }
+    for (std::size_t i = 0; i < names_.size(); ++i)
+        if (names_[i] == column) return static_cast<int>(i);
+    return std::nullopt;
+}
+
 std::optional<int> RowColumns::find(std::string_view column) const {
+    if (const ColumnNameTable* table = ColumnNameTable::for_statement(row_)) return table->find(column);
     for (int i = 0; i < row_.column_count(); ++i)
         if (row_.column_name(i) == column) return i;
     return std::nullopt;

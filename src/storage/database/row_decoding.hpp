@@ -23,6 +23,29 @@
 
 namespace vantarel::storage {
 
+// While one is alive on a thread, RowColumns of `statement` on that thread find their columns in a
+// table of the statement's column names taken once, instead of asking the statement for every name on
+// every read (a row of a large list reads a dozen columns among twenty). Another statement, or a nested
+// table for one, is looked up as before or in its own table. The names are taken at the first lookup,
+// after the first step, when the statement's columns are settled.
+class ColumnNameTable {
+public:
+    explicit ColumnNameTable(const Statement& statement);
+    ~ColumnNameTable();
+    ColumnNameTable(const ColumnNameTable&) = delete;
+    ColumnNameTable& operator=(const ColumnNameTable&) = delete;
+
+    // The table in force for `statement` on this thread, or null.
+    static const ColumnNameTable* for_statement(const Statement& statement);
+    std::optional<int> find(std::string_view column) const;
+
+private:
+    const Statement& statement_;
+    const ColumnNameTable* outer_;
+    mutable std::vector<std::string> names_;
+    mutable bool taken_ = false;
+};
+
 // Typed, by-name access to the current row of a statement. Every reader fails with Database when the
 // column is missing or holds NULL or a value of another class, unless it is an optional reader.
 //
@@ -92,6 +115,7 @@ template <class Decoder>
 auto decode_all_rows(Statement& statement, Decoder&& decode)
     -> Result<std::vector<typename std::invoke_result_t<Decoder, const Statement&>::value_type>> {
     using Record = typename std::invoke_result_t<Decoder, const Statement&>::value_type;
+    const ColumnNameTable names(statement);
     std::vector<Record> records;
     for (;;) {
         auto stepped = statement.step();

@@ -28,6 +28,16 @@ Result<std::vector<PlanSegmentDto>> read_segments(Statement& statement) {
     return decode_all_rows(statement, decode_plan_segment_row);
 }
 
+Result<Statement> prepare_world_segments_in_plan_order(Connection& c, std::string_view room_id) {
+    auto read = VANTAREL_TRY(prepare(
+        c, std::string(kSegmentColumns) +
+               ", (SELECT links.target_uri FROM world_standard_links links WHERE links.entity_kind = 'segment' AND "
+               "links.entity_id = plan_segments.id AND links.link_kind = 'world_uri') AS world_uri FROM plan_segments "
+               "WHERE room_id = ? ORDER BY grid_z, grid_x, orientation"));
+    read.bind(1, room_id);
+    return read;
+}
+
 Result<std::vector<rules::PlanSegmentPlacement>> read_placements(Statement& statement) {
     std::vector<rules::PlanSegmentPlacement> held;
     while (VANTAREL_TRY(step(statement))) {
@@ -75,13 +85,16 @@ Result<void> copy_world_segments(Connection& c, std::string_view to_world, std::
 }
 
 Result<std::vector<PlanSegmentDto>> list_world_segments_in_plan_order(Connection& c, std::string_view room_id) {
-    auto read = VANTAREL_TRY(prepare(
-        c, std::string(kSegmentColumns) +
-               ", (SELECT links.target_uri FROM world_standard_links links WHERE links.entity_kind = 'segment' AND "
-               "links.entity_id = plan_segments.id AND links.link_kind = 'world_uri') AS world_uri FROM plan_segments "
-               "WHERE room_id = ? ORDER BY grid_z, grid_x, orientation"));
-    read.bind(1, room_id);
+    auto read = VANTAREL_TRY(prepare_world_segments_in_plan_order(c, room_id));
     return read_segments(read);
+}
+
+Result<void> visit_world_segments_in_plan_order(Connection& c, std::string_view room_id,
+                                                const std::function<Result<void>(PlanSegmentDto&&)>& visit) {
+    auto read = VANTAREL_TRY(prepare_world_segments_in_plan_order(c, room_id));
+    const ColumnNameTable names(read);
+    while (VANTAREL_TRY(step(read))) VANTAREL_TRY(visit(VANTAREL_TRY(decode_plan_segment_row(read))));
+    return {};
 }
 
 Result<std::vector<rules::PlanSegmentPlacement>> read_world_placements(Connection& c, std::string_view room_id) {

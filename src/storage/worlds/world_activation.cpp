@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "json/codec.hpp"
 #include "json/describe.hpp"
 #include "rules/footprint.hpp"
 #include "rules/grid_occupancy.hpp"
@@ -108,7 +109,10 @@ Result<void> ensure_managed_root_source(const LocalState& state, std::string_vie
     return {};
 }
 
-Result<ActivatedWorld> activate_world(const LocalState& state, std::string_view world_id) {
+namespace {
+
+// The steps before the views are loaded.
+Result<void> bring_into_shape(const LocalState& state, std::string_view world_id) {
     DatabasePool& pool = *state.database;
     VANTAREL_TRY(count_room_elements(pool, world_id));
 
@@ -123,12 +127,19 @@ Result<ActivatedWorld> activate_world(const LocalState& state, std::string_view 
 
     VANTAREL_TRY(repair_box_placements(pool, world_id));
     if (state.managed_root) VANTAREL_TRY(ensure_managed_root_source(state, world_id));
+    return {};
+}
 
+Result<ActivatedWorld> load_views(const LocalState& state, std::string_view world_id, DrawnSegments drawn) {
     ActivatedWorld activated;
     activated.bootstrap = VANTAREL_TRY(load_world_view(
-        pool, world_id, state.managed_root ? ManagedSyncSettingsReader(load_managed_sync_config) : nullptr));
+        *state.database, world_id, state.managed_root ? ManagedSyncSettingsReader(load_managed_sync_config) : nullptr,
+        drawn));
     activated.workspace_session = VANTAREL_TRY(load_workspace_session_view(state, world_id));
+    return activated;
+}
 
+Result<void> record_active(DatabasePool& pool, std::string_view world_id) {
     auto recorded = pool.run([id = std::string(world_id), now = now_unix_millis()](Connection& c) -> SqlResult<void> {
                             auto statement =
                                 c.prepare("UPDATE app_preferences SET active_room_id = ?, updated_at = ? WHERE id = 1");
@@ -137,7 +148,25 @@ Result<ActivatedWorld> activate_world(const LocalState& state, std::string_view 
                             return statement->run();
                         });
     if (!recorded) return Unexpected(CoreError::database(std::move(recorded).error()));
+    return {};
+}
+
+}  // namespace
+
+Result<ActivatedWorld> activate_world(const LocalState& state, std::string_view world_id) {
+    VANTAREL_TRY(bring_into_shape(state, world_id));
+    ActivatedWorld activated = VANTAREL_TRY(load_views(state, world_id, DrawnSegments::Loaded));
+    VANTAREL_TRY(record_active(*state.database, world_id));
     return activated;
+}
+
+Result<std::string> activate_world_as_json(const LocalState& state, std::string_view world_id) {
+    VANTAREL_TRY(bring_into_shape(state, world_id));
+    ActivatedWorld activated = VANTAREL_TRY(load_views(state, world_id, DrawnSegments::LeftForTheWriter));
+    std::string answer = VANTAREL_TRY(write_with_drawn_segments(*state.database, world_id, activated.bootstrap.floor_plan,
+                                                                [&] { return json::to_compact(activated); }));
+    VANTAREL_TRY(record_active(*state.database, world_id));
+    return answer;
 }
 
 }  // namespace vantarel::storage

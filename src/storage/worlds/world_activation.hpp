@@ -7,6 +7,7 @@
 // No step takes the write gate or captures an undo image: a caller that creates a world wraps the
 // creation in its own undoable change, and a caller that opens a protected world checks its password first.
 
+#include <string>
 #include <string_view>
 
 #include "error/result.hpp"
@@ -22,6 +23,10 @@ using ActivatedWorld = records::WorldSwitchDto;
 // WorldLoadTooLarge, NotFound, the local content steps' failures, CorruptData or RoomFull from the
 // placement repair, InvalidFolder or PermissionDenied for an unusable managed root folder, Database.
 Result<ActivatedWorld> activate_world(const LocalState& state, std::string_view world_id);
+
+// The same activation answered as the compact JSON of its record, byte for byte, with the drawn segments
+// written straight from their rows (write_with_drawn_segments), so a large world is not held twice.
+Result<std::string> activate_world_as_json(const LocalState& state, std::string_view world_id);
 
 // Re-checks every box of the world, lowest stack level first, against the boxes accepted before it, the
 // walls and the storage containers; one that fails moves to the nearest free floor cell around the

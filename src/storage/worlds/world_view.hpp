@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -35,9 +36,23 @@ using ManagedSyncSettingsReader = std::function<Result<records::ManagedSyncConfi
 // row that does not decode fails the list.
 Result<std::vector<records::WallPosterDto>> decode_room_wall_posters(DatabasePool& pool, std::string_view room_id);
 
+// Whether the view's drawn segments are read into its floor plan, or left out for
+// write_with_drawn_segments to write straight from their rows.
+enum class DrawnSegments : std::uint8_t { Loaded, LeftForTheWriter };
+
 // NotFound when there is no such room; WorldLoadTooLarge, Database, or the failure of the first row
 // that does not decode (a damaged entry of the navigation list is left out and logged instead).
 Result<WorldViewDto> load_world_view(DatabasePool& pool, std::string_view room_id,
-                                     const ManagedSyncSettingsReader& managed_sync = nullptr);
+                                     const ManagedSyncSettingsReader& managed_sync = nullptr,
+                                     DrawnSegments segments = DrawnSegments::Loaded);
+
+// The compact JSON `write_record` gives for a record holding `plan` (a floor plan loaded with
+// LeftForTheWriter), byte for byte, but with the room's drawn segments written as their rows are read:
+// a large world's list is never held as records and as text at once. `write_record` is called with the
+// plan's segment list standing in by one marker element, whose list text is then replaced by the rows
+// (that text holds bare quotes, so no stored string can spell it; should it not be found exactly once,
+// the list is loaded and written whole).
+Result<std::string> write_with_drawn_segments(DatabasePool& pool, std::string_view room_id, records::FloorPlanDto& plan,
+                                              const std::function<std::string()>& write_record);
 
 }  // namespace vantarel::storage

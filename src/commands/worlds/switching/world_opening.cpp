@@ -15,9 +15,9 @@ Outcome get_world(CommandCall& call) {
     auto room_id = VANTAREL_TRY(call.argument<std::string>("roomId"));
     auto password = VANTAREL_TRY(call.argument<std::optional<std::string>>("password"));
     const storage::LocalState& state = *call.local_access->state;
-    return dispatch::answer([&]() -> Result<records::WorldSwitchDto> {
+    return dispatch::answer_written([&]() -> Result<std::string> {
         VANTAREL_TRY(storage::check_world_password(*state.database, room_id, password));
-        return worlds::switch_world(state, room_id, worlds::SwitchObjects::of(call));
+        return worlds::switch_world_as_json(state, room_id, worlds::SwitchObjects::of(call));
     }());
 }
 

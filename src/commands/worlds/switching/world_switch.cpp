@@ -33,4 +33,13 @@ Result<records::WorldSwitchDto> switch_world(const storage::LocalState& state, s
     return activated;
 }
 
+Result<std::string> switch_world_as_json(const storage::LocalState& state, std::string_view world_id,
+                                         const SwitchObjects& objects) {
+    std::string answer = VANTAREL_TRY(storage::activate_world_as_json(state, world_id));
+    objects.terminals.stop_all_sessions();
+    objects.portals.close_all_sessions();
+    objects.world_load.open(std::string(world_id));
+    return answer;
+}
+
 }  // namespace vantarel::commands::worlds

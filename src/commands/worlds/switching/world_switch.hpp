@@ -39,4 +39,9 @@ Result<records::WorldSwitchDto> switch_world(const storage::LocalState& state, s
                                              std::optional<storage::UndoGuard> change = std::nullopt,
                                              const TakeBack& take_back = nullptr);
 
+// switch_world without a change or a take-back, answered as the compact JSON of its record (the same
+// bytes), written without holding a large world's drawn segments as records and as text at once.
+Result<std::string> switch_world_as_json(const storage::LocalState& state, std::string_view world_id,
+                                         const SwitchObjects& objects);
+
 }  // namespace vantarel::commands::worlds

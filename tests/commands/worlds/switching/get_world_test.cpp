@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "commands/worlds/switching/switch_test_support.hpp"
+#include "json/codec.hpp"
+#include "storage/worlds/world_activation.hpp"
 
 namespace vantarel::commands {
 namespace {
@@ -38,6 +41,44 @@ TEST_F(GetWorldTest, OpeningTheActiveWorldAgainRunsTheWholeSwitch) {
     EXPECT_EQ(shown_world(again), home);
     EXPECT_EQ(sessions->count(testing::kTerminalsOfEveryWorld), 2);
     EXPECT_EQ(sessions->count(testing::kPortalsOfEveryWorld), 2);
+}
+
+// The answer is written with the drawn walls straight from their rows; it must be the bytes the record
+// codec writes for the activation's record, for a world of walls, doors, windows, labels, a world link,
+// a lock, posters and an outer-wall face (which stays out of the drawn list).
+TEST_F(GetWorldTest, TheAnswerIsByteForByteTheCodecsTextOfTheActivatedWorld) {
+    add_world(kOther, "Maze", 40, 40);
+    const std::string world = kOther;
+    exec("WITH RECURSIVE k(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM k WHERE i < 999) INSERT INTO plan_segments "
+         "(id, room_id, grid_x, grid_z, orientation, kind, label, is_window, created_at, updated_at) SELECT "
+         "printf('0190a000-0000-7000-8000-%012d', i), '" + world + "', i % 40, 1 + i / 40, "
+         "CASE WHEN i % 3 = 0 THEN 'vertical' ELSE 'horizontal' END, CASE WHEN i % 7 = 0 THEN 'door' ELSE 'wall' END, "
+         "CASE WHEN i % 5 = 0 THEN 'Gate \"' || i || '\" \\ é' END, i % 11 = 0, i, i FROM k");
+    exec("INSERT INTO plan_segments (id, room_id, grid_x, grid_z, orientation, kind, color, negative_color, "
+         "positive_color, boundary_side, created_at, updated_at) VALUES ('" + world + ":boundary:north:0', '" + world +
+         "', 0, -1, 'horizontal', 'wall', '#111111', '#111111', '#111111', 'north', 1, 1)");
+    exec("INSERT INTO world_standard_links (world_id, entity_kind, entity_id, link_kind, target_uri) VALUES ('" +
+         world + "', 'segment', '0190a000-0000-7000-8000-000000000007', 'world_uri', 'vantarel://world/attic')");
+    exec("INSERT INTO door_locks (segment_id, locked_side, question, answer_salt, answer_hash, encrypted_answer, "
+         "nonce, timeout_seconds, created_at, updated_at) VALUES ('0190a000-0000-7000-8000-000000000007', 'positive', "
+         "'Who goes there?', zeroblob(16), randomblob(32), zeroblob(16), zeroblob(12), 300, 1, 1)");
+    exec("INSERT INTO wall_posters (id, segment_id, side, kind, title, website_url, created_at, updated_at) VALUES "
+         "('poster-1', '0190a000-0000-7000-8000-000000000001', 'negative', 'website', 'Docs', 'https://example.org', "
+         "1, 1), ('poster-2', '" + world + ":boundary:north:0', 'negative', 'website', 'Outside', "
+         "'https://example.net', 2, 2)");
+    exec("INSERT INTO wall_poster_faces (poster_owner, poster_id, segment_id, side, ordinal) SELECT 'normal', id, "
+         "segment_id, side, 0 FROM wall_posters WHERE id LIKE 'poster-%'");
+
+    const auto reply = call("get_world", open_args(kOther));
+    ASSERT_TRUE(reply.resolved) << reply.json;
+    auto activated = storage::activate_world(*state, kOther);
+    ASSERT_TRUE(activated) << activated.error().debug_form();
+    EXPECT_EQ(reply.json, json::to_compact(*activated));
+
+    const auto& segments = activated->bootstrap.floor_plan.segments;
+    EXPECT_EQ(segments.size(), 1000u);
+    EXPECT_TRUE(std::none_of(segments.begin(), segments.end(), [](const auto& s) { return s.boundary_side; }));
+    EXPECT_EQ(activated->bootstrap.floor_plan.wall_posters.size(), 2u);
 }
 
 TEST_F(GetWorldTest, AProtectedWorldOpensOnlyWithItsPassword) {
