@@ -37,7 +37,7 @@ using Clock = std::chrono::steady_clock;
 
 constexpr std::uint64_t kFileBytes = 200ull * 1024 * 1024;
 constexpr std::uint64_t kPiece = native::kMaxMediaResponseBytes;
-constexpr int kRounds = 5;
+constexpr int kRounds = 9;
 
 // Where one server answers: its port, the path of the file and the Host header it expects.
 struct Endpoint {
@@ -275,6 +275,13 @@ double median(std::vector<double> values) {
     return values[values.size() / 2];
 }
 
+// CPU times come in clock ticks (10 ms): their mean over the rounds is finer than any one of them.
+double mean(const std::vector<double>& values) {
+    double sum = 0;
+    for (double v : values) sum += v;
+    return sum / static_cast<double>(values.size());
+}
+
 template <class F>
 double seconds_of(F&& f) {
     const auto start = Clock::now();
@@ -317,9 +324,9 @@ int main() {
 
     const auto print = [](const char* name, const Figures& f) {
         const double client = median(f.client), curl = median(f.curl);
-        std::printf("%-8s client %7.1f ms (%6.0f MB/s)  curl %7.1f ms (%6.0f MB/s)  client/curl %.2f  server CPU %6.1f ms\n",
+        std::printf("%-8s client %7.1f ms (%6.0f MB/s)  curl %7.1f ms (%6.0f MB/s)  client/curl %.2f  server CPU (mean) %6.1f ms\n",
                     name, client * 1e3, mbps(client), curl * 1e3, mbps(curl), curl / client,
-                    median(f.cpu) * 1e3);
+                    mean(f.cpu) * 1e3);
     };
     std::printf("200 MiB in 13 ranges of 16 MiB, one connection; medians of %d interleaved rounds\n", kRounds);
     print("scheme", our_figures);
@@ -328,6 +335,6 @@ int main() {
     std::printf("scheme vs nginx: speed (client) %.2f, speed (curl) %.2f, server CPU %.2f\n",
                 median(nginx_figures.client) / median(our_figures.client),
                 median(nginx_figures.curl) / median(our_figures.curl),
-                median(our_figures.cpu) / median(nginx_figures.cpu));
+                mean(our_figures.cpu) / mean(nginx_figures.cpu));
     return 0;
 }
