@@ -211,7 +211,7 @@ SchemeResponse asset_response(Runtime& rt, WebKitURISchemeRequest* request) {
     const gchar* path = webkit_uri_scheme_request_get_path(request);
     std::optional<Asset> asset;
     if (gtk::is_app_page(uri) && path != nullptr && rt.app.assets) asset = rt.app.assets(path);
-    if (!asset) return SchemeResponse{404, {{"Content-Type", "text/plain; charset=utf-8"}}, {}};
+    if (!asset) return SchemeResponse{404, {{"Content-Type", "text/plain; charset=utf-8"}}, {}, nullptr};
     SchemeResponse response;
     response.headers = {{"Content-Type", std::string(asset->mime_type)},
                         {"Content-Security-Policy", rt.app.content_security_policy},
@@ -224,7 +224,7 @@ void on_scheme_request(WebKitURISchemeRequest* request, gpointer data) {
     auto* binding = static_cast<SchemeBinding*>(data);
     auto rt = binding->runtime.lock();
     if (!rt) {
-        finish(request, SchemeResponse{503, {}, {}});
+        finish(request, SchemeResponse{503, {}, {}, nullptr});
         return;
     }
     if (!binding->handler) {
