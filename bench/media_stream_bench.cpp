@@ -74,12 +74,14 @@ int connect_loopback(std::uint16_t port) {
 
 // This program's client: one connection, each answer read into one reused 1 MiB buffer and dropped, as
 // curl does. Answers the bytes of all bodies; fails on any status but 206.
-std::uint64_t fetch_with_client(const Endpoint& endpoint) {
+using Ranges = std::vector<std::pair<std::uint64_t, std::uint64_t>>;
+
+std::uint64_t fetch_with_client(const Endpoint& endpoint, const Ranges& wanted = ranges()) {
     const int fd = connect_loopback(endpoint.port);
     if (fd < 0) fail("cannot connect");
     static std::vector<char> buffer(1 << 20);
     std::uint64_t received = 0;
-    for (const auto& [start, end] : ranges()) {
+    for (const auto& [start, end] : wanted) {
         const std::string request = "GET " + endpoint.target + " HTTP/1.1\r\nHost: " + endpoint.host +
                                     "\r\nRange: bytes=" + std::to_string(start) + "-" + std::to_string(end) +
                                     "\r\n\r\n";
@@ -290,13 +292,21 @@ double seconds_of(F&& f) {
 }
 
 struct Figures {
-    std::vector<double> client, curl, cpu;
+    std::vector<double> client, curl, cpu, small;
 };
+
+// What one request costs apart from its bytes: 200 one-byte ranges on one connection.
+constexpr int kSmallRequests = 200;
+const Ranges& small_ranges() {
+    static const Ranges out(kSmallRequests, {100, 100});
+    return out;
+}
 
 void measure(const Endpoint& endpoint, pid_t server, Figures& figures) {
     figures.client.push_back(seconds_of([&] {
         if (fetch_with_client(endpoint) != kFileBytes) fail("the wrong number of bytes");
     }));
+    figures.small.push_back(seconds_of([&] { (void)fetch_with_client(endpoint, small_ranges()); }));
     const double cpu_before = process_cpu_seconds(server);
     figures.curl.push_back(seconds_of([&] { fetch_with_curl(endpoint); }));
     figures.cpu.push_back(process_cpu_seconds(server) - cpu_before);
@@ -327,6 +337,7 @@ int main() {
         std::printf("%-8s client %7.1f ms (%6.0f MB/s)  curl %7.1f ms (%6.0f MB/s)  client/curl %.2f  server CPU (mean) %6.1f ms\n",
                     name, client * 1e3, mbps(client), curl * 1e3, mbps(curl), curl / client,
                     mean(f.cpu) * 1e3);
+        std::printf("%-8s one-byte range: %.1f us per request\n", name, median(f.small) * 1e6 / kSmallRequests);
     };
     std::printf("200 MiB in 13 ranges of 16 MiB, one connection; medians of %d interleaved rounds\n", kRounds);
     print("scheme", our_figures);

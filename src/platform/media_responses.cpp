@@ -157,9 +157,6 @@ SchemeResponse media_file_answer(const SchemeRequest& request, std::string_view 
         if (::fstat(file.get(), &st) != 0 || !S_ISREG(st.st_mode) ||
             static_cast<std::uint64_t>(st.st_size) < range->end + 1)
             return media_status_response(500, origin);
-        // The host sends the range piece by piece; ask the system to read it ahead meanwhile.
-        (void)::posix_fadvise(file.get(), static_cast<off_t>(range->start), static_cast<off_t>(length),
-                              POSIX_FADV_WILLNEED);
         response.file = std::make_shared<const SchemeFileBody>(SchemeFileBody{std::move(file), range->start, length});
     }
     response.status = range->partial ? 206 : 200;

@@ -1,4 +1,7 @@
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/sendfile.h>
+#include <sys/socket.h>
 
 #include <algorithm>
 #include <array>
@@ -53,6 +56,13 @@ Response text_response(int status, unsigned version, std::string body, std::stri
     res.body() = std::move(body);
     res.prepare_payload();
     return res;
+}
+
+// The head and the file go out corked, as full segments: a head sent alone would leave a short body,
+// or the short last piece of a long one, waiting on the client's delayed acknowledgement.
+void set_corked(tcp::socket& socket, bool corked) {
+    const int value = corked ? 1 : 0;
+    (void)::setsockopt(socket.native_handle(), IPPROTO_TCP, TCP_CORK, &value, sizeof value);
 }
 
 std::string text(beast::string_view view) { return std::string(view.data(), view.size()); }
@@ -249,6 +259,7 @@ void Connection::end_answer(beast::error_code ec, bool keep_alive) {
 void Connection::respond_file(std::shared_ptr<FileAnswer> answer, bool keep_alive) {
     answer->head.keep_alive(keep_alive);
     stream_.expires_never();
+    set_corked(stream_.socket(), true);
     answer->serializer.emplace(answer->head);
     bhttp::async_write_header(stream_, *answer->serializer,
                               [self = shared_from_this(), answer, keep_alive](beast::error_code ec, std::size_t) {
@@ -285,6 +296,7 @@ void Connection::send_file_pieces(const std::shared_ptr<FileAnswer>& answer, boo
             ec = n == 0 ? asio::error::eof : beast::error_code(errno, boost::system::system_category());
         }
     }
+    set_corked(socket, false);
     end_answer(ec, keep_alive);
 }
 
