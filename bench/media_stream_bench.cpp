@@ -135,16 +135,20 @@ bool run_program(const std::vector<std::string>& arguments, pid_t* started = nul
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-// curl over one connection: every range a URL of its own, all answers written to /dev/null.
+// curl over one connection: every range a URL of its own, all answers written to /dev/null; the file is
+// fetched kCurlPasses times over, so that the servers' CPU time spans many of the kernel's clock ticks.
+constexpr int kCurlPasses = 3;
 void fetch_with_curl(const Endpoint& endpoint) {
     std::vector<std::string> arguments{"curl", "--silent", "--fail"};
     const std::string url = "http://127.0.0.1:" + std::to_string(endpoint.port) + endpoint.target;
     bool first = true;
-    for (const auto& [start, end] : ranges()) {
-        if (!first) arguments.emplace_back("--next");
-        first = false;
-        arguments.insert(arguments.end(), {"--output", "/dev/null", "--header", "Host: " + endpoint.host, "--range",
-                                           std::to_string(start) + "-" + std::to_string(end), url});
+    for (int pass = 0; pass < kCurlPasses; ++pass) {
+        for (const auto& [start, end] : ranges()) {
+            if (!first) arguments.emplace_back("--next");
+            first = false;
+            arguments.insert(arguments.end(), {"--output", "/dev/null", "--header", "Host: " + endpoint.host,
+                                               "--range", std::to_string(start) + "-" + std::to_string(end), url});
+        }
     }
     if (!run_program(arguments)) fail("curl failed");
 }
@@ -278,6 +282,7 @@ double median(std::vector<double> values) {
 }
 
 // CPU times come in clock ticks (10 ms): their mean over the rounds is finer than any one of them.
+// Figures are per fetch of the whole file.
 double mean(const std::vector<double>& values) {
     double sum = 0;
     for (double v : values) sum += v;
@@ -308,8 +313,8 @@ void measure(const Endpoint& endpoint, pid_t server, Figures& figures) {
     }));
     figures.small.push_back(seconds_of([&] { (void)fetch_with_client(endpoint, small_ranges()); }));
     const double cpu_before = process_cpu_seconds(server);
-    figures.curl.push_back(seconds_of([&] { fetch_with_curl(endpoint); }));
-    figures.cpu.push_back(process_cpu_seconds(server) - cpu_before);
+    figures.curl.push_back(seconds_of([&] { fetch_with_curl(endpoint); }) / kCurlPasses);
+    figures.cpu.push_back((process_cpu_seconds(server) - cpu_before) / kCurlPasses);
 }
 
 double mbps(double seconds) { return static_cast<double>(kFileBytes) / 1e6 / seconds; }
