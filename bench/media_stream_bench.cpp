@@ -6,6 +6,7 @@
 // against nginx, and this client against curl (the client is honest when it keeps up with curl).
 
 #include <arpa/inet.h>
+#include <sched.h>
 #include <netinet/in.h>
 #include <spawn.h>
 #include <sys/socket.h>
@@ -38,6 +39,12 @@ using Clock = std::chrono::steady_clock;
 constexpr std::uint64_t kFileBytes = 200ull * 1024 * 1024;
 constexpr std::uint64_t kPiece = native::kMaxMediaResponseBytes;
 constexpr int kRounds = 9;
+// The loopback's receiving side runs as soft interrupts on the sending CPU, charged to whichever task is
+// on it. While curl fetches, the server and curl get CPUs of their own, so that work lands on the server
+// in both cases rather than on whoever shared the CPU.
+constexpr int kServerCpu = 2;
+constexpr int kCurlCpu = 5;
+
 
 // Where one server answers: its port, the path of the file and the Host header it expects.
 struct Endpoint {
@@ -139,7 +146,8 @@ bool run_program(const std::vector<std::string>& arguments, pid_t* started = nul
 // fetched kCurlPasses times over, so that the servers' CPU time spans many of the kernel's clock ticks.
 constexpr int kCurlPasses = 3;
 void fetch_with_curl(const Endpoint& endpoint) {
-    std::vector<std::string> arguments{"curl", "--silent", "--fail"};
+    std::vector<std::string> arguments{"taskset", "--cpu-list", std::to_string(kCurlCpu), "curl", "--silent",
+                                       "--fail"};
     const std::string url = "http://127.0.0.1:" + std::to_string(endpoint.port) + endpoint.target;
     bool first = true;
     for (int pass = 0; pass < kCurlPasses; ++pass) {
@@ -170,6 +178,24 @@ double process_cpu_seconds(pid_t pid) {
     // After the name: state is field 3, utime field 14, stime field 15.
     const double ticks = std::stod(fields.at(11)) + std::stod(fields.at(12));
     return ticks / static_cast<double>(::sysconf(_SC_CLK_TCK));
+}
+
+void set_affinity(pid_t pid, const cpu_set_t& set) {
+    std::error_code ec;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", ec))
+        (void)::sched_setaffinity(std::stoi(task.path().filename().string()), sizeof set, &set);
+}
+void pin(pid_t pid, int cpu) {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    CPU_SET(cpu, &set);
+    set_affinity(pid, set);
+}
+void unpin(pid_t pid) {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    for (long cpu = 0; cpu < ::sysconf(_SC_NPROCESSORS_ONLN); ++cpu) CPU_SET(static_cast<int>(cpu), &set);
+    set_affinity(pid, set);
 }
 
 std::uint16_t free_port() {
@@ -312,9 +338,11 @@ void measure(const Endpoint& endpoint, pid_t server, Figures& figures) {
         if (fetch_with_client(endpoint) != kFileBytes) fail("the wrong number of bytes");
     }));
     figures.small.push_back(seconds_of([&] { (void)fetch_with_client(endpoint, small_ranges()); }));
+    pin(server, kServerCpu);
     const double cpu_before = process_cpu_seconds(server);
     figures.curl.push_back(seconds_of([&] { fetch_with_curl(endpoint); }) / kCurlPasses);
     figures.cpu.push_back((process_cpu_seconds(server) - cpu_before) / kCurlPasses);
+    unpin(server);
 }
 
 double mbps(double seconds) { return static_cast<double>(kFileBytes) / 1e6 / seconds; }
