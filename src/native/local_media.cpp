@@ -1,11 +1,15 @@
 #include "native/local_media.hpp"
 
 #include <fcntl.h>
+#include <linux/openat2.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <charconv>
+#include <ctime>
+#include <variant>
 #include <system_error>
 
 #include "native/media_validation.hpp"
@@ -20,6 +24,29 @@ using platform::SchemeResponse;
 
 using platform::first_header;
 constexpr std::string_view kMediaPolicy = "default-src 'none'; img-src 'self'; media-src 'self'; sandbox";
+
+// Opens a registered (canonical) path for reading without following a link anywhere on it: ELOOP when
+// there is one. A FIFO put in the file's place must not block the open.
+int open_without_links(const std::filesystem::path& path) {
+    constexpr int kFlags = O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK;
+    struct open_how how {};
+    how.flags = kFlags;
+    how.resolve = RESOLVE_NO_SYMLINKS;
+    const long fd = ::syscall(SYS_openat2, AT_FDCWD, path.c_str(), &how, sizeof how);
+    if (fd >= 0 || (errno != ENOSYS && errno != EPERM)) return static_cast<int>(fd);
+    // Without openat2 (or where a sandbox refuses it): the path must still be its own canonical form.
+    std::error_code ec;
+    const std::filesystem::path canonical = std::filesystem::canonical(path, ec);
+    if (ec) {
+        errno = ENOENT;
+        return -1;
+    }
+    if (canonical != path) {
+        errno = ELOOP;
+        return -1;
+    }
+    return ::open(path.c_str(), kFlags);
+}
 
 }  // namespace
 
@@ -75,7 +102,7 @@ Result<MediaRegistration> LocalMediaRegistry::register_source_media(const std::f
         auto id = util::Uuid::new_v4();
         if (!id) return Unexpected(CoreError(ErrorKind::Crypto));
         entries_.insert_or_assign(
-            *id, Entry{canonical, std::string(mime_type), static_cast<std::uint64_t>(st.st_size), now});
+            *id, Entry{canonical, std::string(mime_type), static_cast<std::uint64_t>(st.st_size), {}, now});
         std::string text = id->to_string();
         std::string url = site_.source_base + text;
         return MediaRegistration{std::move(text), std::move(url)};
@@ -98,21 +125,38 @@ std::optional<std::string> LocalMediaRegistry::allowed_origin(const SchemeReques
     return platform::allowed_media_origin(request, site_.app_origin);
 }
 
-int LocalMediaRegistry::revalidate(const util::Uuid& id, Entry& entry) {
+std::variant<platform::FileHandle, int> LocalMediaRegistry::revalidate(const util::Uuid& id, Entry& entry) {
+    platform::FileHandle file(open_without_links(entry.path));
+    if (!file.valid()) {
+        // A link anywhere on the path: what it names now is not the file that was registered.
+        if (errno == ELOOP) entries_.erase(id);
+        return 404;
+    }
     struct stat st {};
-    if (::lstat(entry.path.c_str(), &st) != 0) return 404;
-    std::error_code ec;
-    const std::filesystem::path canonical = std::filesystem::canonical(entry.path, ec);
-    if (ec) return 404;
-    const bool changed = !S_ISREG(st.st_mode) || canonical != entry.path ||
-                         static_cast<std::uint64_t>(st.st_size) != entry.size ||
-                         !revalidate_media_content(entry.path, entry.mime_type);
+    if (::fstat(file.get(), &st) != 0) return 404;
+    const FileIdentity found = FileIdentity::of(st);
+    bool changed = !S_ISREG(st.st_mode) || static_cast<std::uint64_t>(st.st_size) != entry.size;
+    // The content check reads the file, so it runs again only when the file was written or replaced
+    // since it last passed; the system sets the change time on every write.
+    if (!changed && !(found == entry.checked)) {
+        changed = !revalidate_media_content(entry.path, entry.mime_type);
+        if (!changed) {
+            // The check read the path: it must still name the open file, unwritten since.
+            struct stat after {};
+            if (::lstat(entry.path.c_str(), &after) != 0 || !(FileIdentity::of(after) == found)) return 404;
+            // The change time is kept at the clock's coarse steps: a write in the same step as this check
+            // would leave it unchanged, so only a time safely past counts as checked.
+            timespec clock{};
+            ::clock_gettime(CLOCK_REALTIME, &clock);
+            if (found.changed.tv_sec + 2 <= clock.tv_sec) entry.checked = found;
+        }
+    }
     if (changed) {
         // A file that changed in any way loses its registration for good.
         entries_.erase(id);
         return 404;
     }
-    return 0;
+    return file;
 }
 
 SchemeResponse LocalMediaRegistry::serve(const SchemeRequest& request) {
@@ -134,13 +178,14 @@ SchemeResponse LocalMediaRegistry::serve(const SchemeRequest& request) {
         purge_expired(now);
         auto it = entries_.find(*id);
         if (it == entries_.end()) return local_media_error_response(404, origin);
-        if (const int refused = revalidate(*id, it->second); refused != 0)
-            return local_media_error_response(refused, origin);
+        auto checked = revalidate(*id, it->second);
+        if (const int* refused = std::get_if<int>(&checked)) return local_media_error_response(*refused, origin);
         it->second.last_used = now;
-        served = Served{it->second.path, it->second.mime_type, it->second.size};
+        served = Served{std::move(std::get<platform::FileHandle>(checked)), it->second.mime_type, it->second.size};
     }
 
-    return platform::serve_media_file(request, served.path, served.mime_type, served.size, origin, kMediaPolicy);
+    return platform::serve_open_media_file(request, std::move(served.file), served.mime_type, served.size, origin,
+                                           kMediaPolicy);
 }
 
 }  // namespace vantarel::native

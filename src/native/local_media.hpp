@@ -17,9 +17,13 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
+
+#include <sys/stat.h>
 
 #include "error/result.hpp"
 #include "native/local_media_service.hpp"
+#include "platform/file_handle.hpp"
 #include "platform/media_responses.hpp"
 #include "platform/scheme_messages.hpp"
 #include "util/local_access_gate.hpp"
@@ -69,22 +73,34 @@ public:
     const MediaSite& site() const { return site_; }
 
 private:
+    // Which file a path named when it was last checked: any write or replacement changes one of these.
+    struct FileIdentity {
+        dev_t device = 0;
+        ino_t inode = 0;
+        timespec changed{};  // st_ctim: set by the system on every write, never by callers
+        static FileIdentity of(const struct stat& st) { return {st.st_dev, st.st_ino, st.st_ctim}; }
+        friend bool operator==(const FileIdentity& a, const FileIdentity& b) {
+            return a.device == b.device && a.inode == b.inode && a.changed.tv_sec == b.changed.tv_sec &&
+                   a.changed.tv_nsec == b.changed.tv_nsec;
+        }
+    };
     struct Entry {
         std::filesystem::path path;
         std::string mime_type;
         std::uint64_t size = 0;
+        FileIdentity checked;  // the file whose content passed the check last (none at first)
         std::chrono::steady_clock::time_point last_used;
     };
     struct Served {
-        std::filesystem::path path;
+        platform::FileHandle file;
         std::string mime_type;
         std::uint64_t size = 0;
     };
 
     // Under the lock.
     void purge_expired(std::chrono::steady_clock::time_point now);
-    // Under the lock: 0 when the entry may be streamed, else the status to answer.
-    int revalidate(const util::Uuid& id, Entry& entry);
+    // Under the lock: the entry's file, opened, when it may still be streamed; else the status to answer.
+    std::variant<platform::FileHandle, int> revalidate(const util::Uuid& id, Entry& entry);
     std::optional<std::string> allowed_origin(const platform::SchemeRequest& request) const;
 
     std::shared_ptr<util::LocalAccessGate> gate_;

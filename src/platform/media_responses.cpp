@@ -1,12 +1,13 @@
 #include "platform/media_responses.hpp"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <charconv>
 #include <system_error>
+#include <memory>
 #include <vector>
 
 namespace vantarel::platform {
@@ -55,19 +56,6 @@ SchemeResponse unsatisfiable(std::uint64_t size, const std::optional<std::string
     add_origin(response, origin);
     response.headers.emplace_back("Cross-Origin-Resource-Policy", std::string(kCrossOrigin));
     return response;
-}
-
-// Reads exactly `length` bytes at `start`; false on any failure or a file that became shorter.
-bool read_exact(int fd, std::uint64_t start, std::uint64_t length, std::vector<std::uint8_t>& out) {
-    out.resize(static_cast<std::size_t>(length));
-    std::size_t done = 0;
-    while (done < out.size()) {
-        const ssize_t got = ::pread(fd, out.data() + done, out.size() - done, static_cast<off_t>(start + done));
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) return false;
-        done += static_cast<std::size_t>(got);
-    }
-    return true;
 }
 
 }  // namespace
@@ -148,9 +136,13 @@ std::optional<ByteRange> resolve_byte_range(std::uint64_t size, std::optional<st
     return capped(range);
 }
 
-SchemeResponse serve_media_file(const SchemeRequest& request, const std::filesystem::path& path,
-                                std::string_view mime_type, std::uint64_t size,
-                                const std::optional<std::string>& origin, std::string_view policy) {
+namespace {
+
+// The answer for `range` of a file of `size` bytes; `open` gives the file for a GET (none: 404), and is
+// not called for HEAD.
+template <class Open>
+SchemeResponse media_file_answer(const SchemeRequest& request, std::string_view mime_type, std::uint64_t size,
+                                 const std::optional<std::string>& origin, std::string_view policy, Open&& open) {
     const bool is_get = request.method == "GET";
     const std::optional<ByteRange> range = resolve_byte_range(size, first_header(request, "Range"), is_get);
     if (!range) return unsatisfiable(size, origin);
@@ -158,11 +150,14 @@ SchemeResponse serve_media_file(const SchemeRequest& request, const std::filesys
 
     SchemeResponse response;
     if (is_get) {
-        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-        if (fd < 0) return media_status_response(404, origin);
-        const bool read = read_exact(fd, range->start, length, response.body);
-        ::close(fd);
-        if (!read) return media_status_response(500, origin);
+        FileHandle file = open();
+        if (!file.valid()) return media_status_response(404, origin);
+        // What the answer promises must be there now; a file cut later ends the transfer early.
+        struct stat st {};
+        if (::fstat(file.get(), &st) != 0 || !S_ISREG(st.st_mode) ||
+            static_cast<std::uint64_t>(st.st_size) < range->end + 1)
+            return media_status_response(500, origin);
+        response.file = std::make_shared<const SchemeFileBody>(SchemeFileBody{std::move(file), range->start, length});
     }
     response.status = range->partial ? 206 : 200;
     std::vector<SchemeHeader>& headers = response.headers;
@@ -181,6 +176,22 @@ SchemeResponse serve_media_file(const SchemeRequest& request, const std::filesys
                                                   std::to_string(range->end) + "/" + std::to_string(size));
     }
     return response;
+}
+
+}  // namespace
+
+SchemeResponse serve_media_file(const SchemeRequest& request, const std::filesystem::path& path,
+                                std::string_view mime_type, std::uint64_t size,
+                                const std::optional<std::string>& origin, std::string_view policy) {
+    return media_file_answer(request, mime_type, size, origin, policy, [&path] {
+        return FileHandle(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+    });
+}
+
+SchemeResponse serve_open_media_file(const SchemeRequest& request, FileHandle file, std::string_view mime_type,
+                                     std::uint64_t size, const std::optional<std::string>& origin,
+                                     std::string_view policy) {
+    return media_file_answer(request, mime_type, size, origin, policy, [&file] { return std::move(file); });
 }
 
 }  // namespace vantarel::platform

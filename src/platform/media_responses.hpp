@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/file_handle.hpp"
 #include "platform/scheme_messages.hpp"
 
 namespace vantarel::platform {
@@ -38,9 +39,16 @@ std::optional<ByteRange> resolve_byte_range(std::uint64_t size, std::optional<st
 SchemeResponse media_status_response(int status, const std::optional<std::string>& origin);
 
 // A checked file as a GET or HEAD answer with the request's range: 416 for an unusable range, 404 when
-// the file cannot be opened, 500 when it cannot be read whole. `policy` is the content security policy.
+// the file cannot be opened, 500 when it is not a regular file long enough for the range. A GET answer
+// streams the range from the open file (SchemeResponse::file); HEAD never opens the file. `policy` is
+// the content security policy.
 SchemeResponse serve_media_file(const SchemeRequest& request, const std::filesystem::path& path,
                                 std::string_view mime_type, std::uint64_t size,
                                 const std::optional<std::string>& origin, std::string_view policy);
+
+// The same answer from a file the caller opened and checked already (closed when the answer is done).
+SchemeResponse serve_open_media_file(const SchemeRequest& request, FileHandle file, std::string_view mime_type,
+                                     std::uint64_t size, const std::optional<std::string>& origin,
+                                     std::string_view policy);
 
 }  // namespace vantarel::platform

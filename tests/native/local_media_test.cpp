@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "media_fixtures.hpp"
+#include "support/scheme_body.hpp"
 #include "support/temp_dir.hpp"
 
 namespace vantarel::native {
@@ -44,7 +46,7 @@ protected:
             if (key == name) return value;
         return std::nullopt;
     }
-    static std::string body(const platform::SchemeResponse& r) { return std::string(r.body.begin(), r.body.end()); }
+    static std::string body(const platform::SchemeResponse& r) { return testing::scheme_body(r); }
 
     testing::TempDir dir;
     std::shared_ptr<util::LocalAccessGate> gate = util::LocalAccessGate::create();
@@ -130,7 +132,7 @@ TEST_F(LocalMediaTest, LargeVideoWithoutRangeAnswersItsFirstSixteenMebibytes) {
     const auto r = get(id);
     EXPECT_EQ(r.status, 206);
     EXPECT_EQ(header(r, "Content-Range"), "bytes 0-16777215/20000000");
-    EXPECT_EQ(r.body.size(), 16'777'216u);
+    EXPECT_EQ(body(r).size(), 16'777'216u);
     const auto h = get(id, {}, "HEAD");
     EXPECT_EQ(h.status, 200);
     EXPECT_EQ(header(h, "Content-Length"), "20000000");
@@ -224,6 +226,49 @@ TEST_F(LocalMediaTest, AFileThatChangesLosesItsRegistration) {
     media::write_file(path, "XXXXXXXXXX");
     EXPECT_EQ(get(again).status, 404);
     EXPECT_EQ(registry.registration_count(), 0u);
+}
+
+// Each request after the first still sees every kind of change, even one made right after a check.
+TEST_F(LocalMediaTest, ChangesAfterAServedRequestAreSeenByTheNext) {
+    std::filesystem::create_directory(dir / "real");
+    const auto path = dir / "real" / "ten.pdf";
+    const struct {
+        const char* name;
+        std::function<void()> change;
+    } cases[] = {
+        {"written in place, same length", [&] { media::write_file(path, "XXXXXXXXXX"); }},
+        {"replaced by another file",
+         [&] {
+             media::write_file(dir / "other.pdf", "YYYYYYYYYY");
+             std::filesystem::rename(dir / "other.pdf", path);
+         }},
+        {"replaced by a link to a copy",
+         [&] {
+             media::write_file(dir / "copy.pdf", std::string(kTenBytePdf));
+             std::filesystem::remove(path);
+             std::filesystem::create_symlink(dir / "copy.pdf", path);
+         }},
+        {"its folder replaced by a link to a copy",
+         [&] {
+             std::filesystem::create_directory(dir / "twin");
+             media::write_file(dir / "twin" / "ten.pdf", std::string(kTenBytePdf));
+             std::filesystem::rename(dir / "real", dir / "aside");
+             std::filesystem::create_symlink(dir / "twin", dir / "real");
+         }},
+    };
+    for (const auto& c : cases) {
+        std::filesystem::remove_all(dir / "real");
+        std::filesystem::remove_all(dir / "aside");
+        std::filesystem::remove_all(dir / "twin");
+        std::filesystem::create_directory(dir / "real");
+        media::write_file(path, std::string(kTenBytePdf));
+        const std::string id = registered(path);
+        EXPECT_EQ(get(id).status, 200) << c.name;
+        EXPECT_EQ(get(id).status, 200) << c.name;
+        c.change();
+        EXPECT_EQ(get(id).status, 404) << c.name;
+        EXPECT_EQ(registry.registration_count(), 0u) << c.name;
+    }
 }
 
 TEST_F(LocalMediaTest, AFileThatIsBrieflyGoneKeepsItsRegistration) {

@@ -12,6 +12,7 @@
 #include "shell/gtk/bridge_script.hpp"
 #include "shell/gtk/gtk_dialogs.hpp"
 #include "shell/gtk/gtk_drops.hpp"
+#include "shell/gtk/gtk_file_stream.hpp"
 #include "shell/gtk/gtk_window.hpp"
 #include "util/hex.hpp"
 #include "util/random.hpp"
@@ -177,9 +178,19 @@ SchemeRequest read_request(WebKitURISchemeRequest* request) {
 }
 
 void finish(WebKitURISchemeRequest* request, const SchemeResponse& response) {
-    GBytes* bytes = g_bytes_new(response.body.data(), response.body.size());
-    GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
-    WebKitURISchemeResponse* answer = webkit_uri_scheme_response_new(stream, static_cast<gint64>(response.body.size()));
+    GBytes* bytes = nullptr;
+    GInputStream* stream = nullptr;
+    gint64 length = 0;
+    if (response.file) {
+        // A file range is read as WebKit consumes it, never held whole.
+        stream = gtk::file_range_stream_new(response.file);
+        length = static_cast<gint64>(response.file->length);
+    } else {
+        bytes = g_bytes_new(response.body.data(), response.body.size());
+        stream = g_memory_input_stream_new_from_bytes(bytes);
+        length = static_cast<gint64>(response.body.size());
+    }
+    WebKitURISchemeResponse* answer = webkit_uri_scheme_response_new(stream, length);
     webkit_uri_scheme_response_set_status(answer, static_cast<guint>(response.status), nullptr);
     SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
     for (const auto& [name, value] : response.headers) {
@@ -192,7 +203,7 @@ void finish(WebKitURISchemeRequest* request, const SchemeResponse& response) {
     webkit_uri_scheme_request_finish_with_response(request, answer);
     g_object_unref(answer);
     g_object_unref(stream);
-    g_bytes_unref(bytes);
+    if (bytes != nullptr) g_bytes_unref(bytes);
 }
 
 SchemeResponse asset_response(Runtime& rt, WebKitURISchemeRequest* request) {
@@ -200,7 +211,7 @@ SchemeResponse asset_response(Runtime& rt, WebKitURISchemeRequest* request) {
     const gchar* path = webkit_uri_scheme_request_get_path(request);
     std::optional<Asset> asset;
     if (gtk::is_app_page(uri) && path != nullptr && rt.app.assets) asset = rt.app.assets(path);
-    if (!asset) return SchemeResponse{404, {{"Content-Type", "text/plain; charset=utf-8"}}, {}};
+    if (!asset) return SchemeResponse{404, {{"Content-Type", "text/plain; charset=utf-8"}}, {}, nullptr};
     SchemeResponse response;
     response.headers = {{"Content-Type", std::string(asset->mime_type)},
                         {"Content-Security-Policy", rt.app.content_security_policy},
@@ -213,7 +224,7 @@ void on_scheme_request(WebKitURISchemeRequest* request, gpointer data) {
     auto* binding = static_cast<SchemeBinding*>(data);
     auto rt = binding->runtime.lock();
     if (!rt) {
-        finish(request, SchemeResponse{503, {}, {}});
+        finish(request, SchemeResponse{503, {}, {}, nullptr});
         return;
     }
     if (!binding->handler) {

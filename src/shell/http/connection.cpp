@@ -1,5 +1,12 @@
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/sendfile.h>
+#include <sys/socket.h>
+
+#include <algorithm>
 #include <array>
 #include <atomic>
+#include <cerrno>
 #include <optional>
 #include <utility>
 
@@ -34,6 +41,14 @@ constexpr std::string_view kText = "text/plain; charset=utf-8";
 
 using Response = bhttp::response<bhttp::string_body>;
 
+// An answer whose body the connection streams from a file: the head, then the file piece by piece.
+struct FileAnswer {
+    bhttp::response<bhttp::empty_body> head;
+    std::optional<bhttp::response_serializer<bhttp::empty_body>> serializer;
+    std::shared_ptr<const platform::SchemeFileBody> file;
+    std::uint64_t sent = 0;
+};
+
 Response text_response(int status, unsigned version, std::string body, std::string_view type = kText) {
     Response res{static_cast<bhttp::status>(status), version};
     res.set(bhttp::field::content_type, type);
@@ -41,6 +56,13 @@ Response text_response(int status, unsigned version, std::string body, std::stri
     res.body() = std::move(body);
     res.prepare_payload();
     return res;
+}
+
+// The head and the file go out corked, as full segments: a head sent alone would leave a short body,
+// or the short last piece of a long one, waiting on the client's delayed acknowledgement.
+void set_corked(tcp::socket& socket, bool corked) {
+    const int value = corked ? 1 : 0;
+    (void)::setsockopt(socket.native_handle(), IPPROTO_TCP, TCP_CORK, &value, sizeof value);
 }
 
 std::string text(beast::string_view view) { return std::string(view.data(), view.size()); }
@@ -63,8 +85,11 @@ public:
     void answer(const dispatch::Reply& reply);
     void unanswered();
     void respond(Response response, bool keep_alive);
+    void respond_file(std::shared_ptr<FileAnswer> answer, bool keep_alive);
 
 private:
+    void send_file_pieces(const std::shared_ptr<FileAnswer>& answer, bool keep_alive);
+    void end_answer(beast::error_code ec, bool keep_alive);
     void read_head();
     void on_head(beast::error_code ec);
     void on_body(beast::error_code ec);
@@ -216,14 +241,63 @@ void Connection::respond(Response response, bool keep_alive) {
     stream_.expires_never();
     beast::async_write(stream_, bhttp::message_generator(std::move(response)),
                        [self = shared_from_this(), keep_alive](beast::error_code ec, std::size_t) {
-                           if (ec || !keep_alive || self->server_.stopping()) {
-                               self->close();
-                               self->server_.remove_connection(self);
-                               return;
-                           }
-                           self->head_request_ = false;
-                           self->read_head();
+                           self->end_answer(ec, keep_alive);
                        });
+}
+
+// After an answer: the next request, or the end of the connection.
+void Connection::end_answer(beast::error_code ec, bool keep_alive) {
+    if (ec || !keep_alive || server_.stopping()) {
+        close();
+        server_.remove_connection(shared_from_this());
+        return;
+    }
+    head_request_ = false;
+    read_head();
+}
+
+void Connection::respond_file(std::shared_ptr<FileAnswer> answer, bool keep_alive) {
+    answer->head.keep_alive(keep_alive);
+    stream_.expires_never();
+    set_corked(stream_.socket(), true);
+    answer->serializer.emplace(answer->head);
+    bhttp::async_write_header(stream_, *answer->serializer,
+                              [self = shared_from_this(), answer, keep_alive](beast::error_code ec, std::size_t) {
+                                  if (ec) return self->end_answer(ec, keep_alive);
+                                  self->send_file_pieces(answer, keep_alive);
+                              });
+}
+
+// The file goes from the page cache to the socket (sendfile), at most one piece per call, for as long
+// as the socket takes it; then the connection waits until it can write again.
+void Connection::send_file_pieces(const std::shared_ptr<FileAnswer>& answer, bool keep_alive) {
+    tcp::socket& socket = stream_.socket();
+    beast::error_code ec;
+    socket.native_non_blocking(true, ec);
+    const platform::SchemeFileBody& body = *answer->file;
+    while (!ec && answer->sent < body.length) {
+        if (server_.stopping()) return end_answer(asio::error::operation_aborted, false);
+        off_t offset = static_cast<off_t>(body.offset + answer->sent);
+        const auto piece = static_cast<std::size_t>(std::min(body.length - answer->sent, platform::kSchemeFilePieceBytes));
+        const ssize_t n = ::sendfile(socket.native_handle(), body.file.get(), &offset, piece);
+        if (n > 0) {
+            answer->sent += static_cast<std::uint64_t>(n);
+        } else if (n < 0 && errno == EINTR) {
+            continue;
+        } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            socket.async_wait(tcp::socket::wait_write, [self = shared_from_this(), answer, keep_alive](beast::error_code e) {
+                if (e) return self->end_answer(e, keep_alive);
+                self->send_file_pieces(answer, keep_alive);
+            });
+            return;
+        } else {
+            // The file ended before the promised length (it was cut meanwhile) or could not be read: the
+            // answer cannot be completed, so the connection ends and the client sees it fail.
+            ec = n == 0 ? asio::error::eof : beast::error_code(errno, boost::system::system_category());
+        }
+    }
+    set_corked(socket, false);
+    end_answer(ec, keep_alive);
 }
 
 void Connection::serve(bhttp::request<bhttp::string_body> request) {
@@ -343,6 +417,22 @@ void Connection::scheme(bhttp::request<bhttp::string_body>& request) {
         Response res;
         try {
             SchemeResponse answer = (*handler)(forwarded);
+            if (answer.file) {
+                auto streamed = std::make_shared<FileAnswer>();
+                streamed->head = bhttp::response<bhttp::empty_body>{static_cast<bhttp::status>(answer.status), version};
+                for (const auto& [key, value] : answer.headers) {
+                    if (beast::iequals(key, "Access-Control-Allow-Origin") || beast::iequals(key, "Content-Length"))
+                        continue;
+                    streamed->head.insert(key, value);
+                }
+                streamed->head.set(bhttp::field::access_control_allow_origin, origin);
+                streamed->head.content_length(answer.file->length);
+                streamed->file = std::move(answer.file);
+                loop->post([weak, streamed = std::move(streamed), keep_alive]() mutable {
+                    if (auto c = weak.lock()) c->respond_file(std::move(streamed), keep_alive);
+                });
+                return;
+            }
             res = Response{static_cast<bhttp::status>(answer.status), version};
             for (const auto& [key, value] : answer.headers) {
                 if (beast::iequals(key, "Access-Control-Allow-Origin")) continue;

@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "internet/internet_sessions.hpp"
+#include "support/scheme_body.hpp"
 #include "support/temp_dir.hpp"
 
 namespace vantarel::internet {
@@ -90,7 +91,7 @@ TEST_F(MediaScheme, RangesAreThoseOfTheLocalScheme) {
         EXPECT_EQ(header(r, "Content-Range"),
                   c.content_range ? std::optional<std::string>(c.content_range) : std::nullopt)
             << label;
-        EXPECT_EQ(r.body.size(), c.length) << label;
+        EXPECT_EQ(testing::scheme_body(r).size(), c.length) << label;
         EXPECT_EQ(header(r, "Access-Control-Allow-Origin"), kOrigin) << label;
     }
     const auto whole = get(image_path());

@@ -9,11 +9,14 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <mutex>
 #include <thread>
 
 #include "dispatch/host.hpp"
+#include "native/local_media.hpp"
+#include "support/temp_dir.hpp"
 #include "support/virtual_display.hpp"
 #include "platform/dialogs.hpp"
 #include "shell/asset_packing.hpp"
@@ -37,6 +40,21 @@ namespace vantarel::shell {
 namespace {
 
 using testing::VirtualDisplay;
+
+// Bytes of a video file that passes the content check, then a pattern; and the sum the page computes
+// over a range of them.
+std::string video_bytes(std::size_t size) {
+    std::string bytes(size, '\0');
+    for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>((i * 7 + i / 65536) & 0xFF);
+    const std::string head = std::string("\0\0\0\x18", 4) + "ftypisom";
+    bytes.replace(0, head.size(), head);
+    return bytes;
+}
+std::uint64_t byte_sum(std::string_view bytes) {
+    std::uint64_t sum = 0;
+    for (char c : bytes) sum += static_cast<unsigned char>(c);
+    return sum;
+}
 
 // Runs the main loop until `done` or the deadline; false on time-out.
 bool spin_until(const std::function<bool()>& done, std::chrono::seconds limit = std::chrono::seconds(30)) {
@@ -143,7 +161,27 @@ TEST(GtkShell, ShowsTheEmbeddedPageAndCarriesCallsAndEvents) {
     std::vector<std::string> calls;
     std::vector<std::thread> repliers;
 
+    // Lent local files as the page streams them through the `vantarel-source` scheme: a small one, one
+    // larger than the largest answer, and one that is cut after its answer is made, while WebKit reads it.
+    vantarel::testing::TempDir media_dir;
+    const std::string large = video_bytes(20'000'000);
+    std::ofstream(media_dir / "ten.pdf", std::ios::binary) << "%PDF-56789";
+    std::ofstream(media_dir / "clip.mp4", std::ios::binary) << large;
+    std::ofstream(media_dir / "cut.mp4", std::ios::binary) << large;
+    auto registry = std::make_shared<native::LocalMediaRegistry>(
+        util::LocalAccessGate::create(), native::MediaSite{"vantarel-source://localhost/", "vantarel-app://localhost"});
+    const auto small_id = registry->register_source_media(media_dir / "ten.pdf", "application/pdf");
+    const auto large_id = registry->register_source_media(media_dir / "clip.mp4", "video/mp4");
+    const auto cut_id = registry->register_source_media(media_dir / "cut.mp4", "video/mp4");
+    ASSERT_TRUE(small_id && large_id && cut_id);
+
     ShellApplication app;
+    app.schemes = {{"vantarel-source", [&](const SchemeRequest& request) {
+                        SchemeResponse answer = registry->serve(request);
+                        if (request.uri.ends_with(cut_id->media_id))
+                            std::filesystem::resize_file(media_dir / "cut.mp4", 1'000'000);
+                        return answer;
+                    }}};
     // The shell's own stand-in page, whatever interface the program embeds.
     auto packed = pack_folder(VANTAREL_MINIMAL_PAGE_DIR);
     ASSERT_TRUE(packed) << packed.error();
@@ -175,6 +213,7 @@ TEST(GtkShell, ShowsTheEmbeddedPageAndCarriesCallsAndEvents) {
         bool ran = false;
         std::optional<Snapshot> shot;
         std::string echo, failure, event, forged, confirm, bridge_bases;
+        std::string media, cut_media;
         std::string grab, hide, centre, release;
         std::string close_event;
         bool open_after_close_request = false;
@@ -200,6 +239,19 @@ TEST(GtkShell, ShowsTheEmbeddedPageAndCarriesCallsAndEvents) {
             "catch (e) { return 'refused'; }");
         results.confirm = run_in_page(view, "return window.confirm('Remove this box?');");
         results.bridge_bases = run_in_page(view, "return [window.__vantarel.sourceBase, window.__vantarel.mediaBase];");
+        results.media = run_in_page(view,
+            "const get = async (id, range) => {"
+            "  const r = await fetch(window.__vantarel.sourceBase + id, range ? {headers: {Range: range}} : {});"
+            "  const bytes = new Uint8Array(await r.arrayBuffer()); let sum = 0;"
+            "  for (let i = 0; i < bytes.length; ++i) sum += bytes[i];"
+            "  return [r.status, r.headers.get('Content-Range'), bytes.length, sum]; };"
+            "return [await get('" + small_id->media_id + "', 'bytes=2-5'), await get('" + small_id->media_id + "'),"
+            "  await get('" + small_id->media_id + "', 'bytes=20-'), await get('" + large_id->media_id + "'),"
+            "  await get('" + large_id->media_id + "', 'bytes=16777216-'), await get('6f1c9d2e-0000-4000-8000-000000000000')];");
+        results.cut_media = run_in_page(view,
+            "try { const r = await fetch(window.__vantarel.sourceBase + '" + cut_id->media_id + "');"
+            "  const bytes = await r.arrayBuffer(); return 'complete ' + bytes.byteLength; }"
+            "catch (e) { return 'failed'; }");
 
         dispatch::HostWindow* window = host ? host->window() : nullptr;
         if (window != nullptr) {
@@ -248,6 +300,18 @@ TEST(GtkShell, ShowsTheEmbeddedPageAndCarriesCallsAndEvents) {
     ASSERT_EQ(dialogs.shown().size(), 1u);
     EXPECT_EQ(dialogs.shown()[0].text, "Remove this box?");
     EXPECT_EQ(results.bridge_bases, "[\"vantarel-source://localhost/\",\"vantarel-media://localhost/\"]");
+
+    // Ranges, the largest answer and refusals as in the loopback host; a file cut while it streams fails
+    // the load instead of arriving short.
+    const auto sum = [&](std::size_t from, std::size_t count) {
+        return std::to_string(byte_sum(std::string_view(large).substr(from, count)));
+    };
+    EXPECT_EQ(results.media, "[[206,\"bytes 2-5/10\",4," + std::to_string(byte_sum("DF-5")) + "],[200,null,10," +
+                                 std::to_string(byte_sum("%PDF-56789")) + "],[416,\"bytes */10\",0,0]," +
+                                 "[206,\"bytes 0-16777215/20000000\",16777216," + sum(0, 16'777'216) + "]," +
+                                 "[206,\"bytes 16777216-19999999/20000000\",3222784," + sum(16'777'216, 3'222'784) +
+                                 "],[404,null,0,0]]");
+    EXPECT_EQ(results.cut_media, "\"failed\"");
 
     EXPECT_GE(results.size.width, 960u);
     EXPECT_GE(results.size.height, 640u);

@@ -8,3 +8,5 @@ add_dependencies(${target} vantarel_drag_source_fixture)
 target_link_libraries(${target} PRIVATE PkgConfig::DRAG_TEST)
 target_compile_definitions(${target} PRIVATE
   VANTAREL_DRAG_SOURCE_FIXTURE="$<TARGET_FILE:vantarel_drag_source_fixture>")
+# The smoke test streams lent local files through the window's media scheme.
+target_link_libraries(${target} PRIVATE vantarel_native)
