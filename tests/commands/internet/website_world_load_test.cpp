@@ -11,6 +11,7 @@
 #include "platform/dialogs.hpp"
 #include "platform/opener.hpp"
 #include "support/image_bytes.hpp"
+#include "support/scheme_body.hpp"
 
 namespace vantarel::testing {
 namespace {
@@ -76,7 +77,7 @@ TEST_F(WebsiteWorldLoad, APageWithoutAWorldOpensAsItsOwnRoomWithItsMediaAndBothG
     const auto served = service->serve(request);
     EXPECT_EQ(served.status, 200);
     const Bytes png = images::png(64, 48);
-    EXPECT_EQ(served.body.size(), png.size());
+    EXPECT_EQ(scheme_body(served), std::string(png.begin(), png.end()));
 
     // The page's address opens in the browser; both generated files save through the dialog, and the
     // offline world passes the package reader.

@@ -4,6 +4,7 @@
 
 #include "internet/media_types.hpp"
 #include "package/package_reader.hpp"
+#include "support/scheme_body.hpp"
 #include "support/https_test_client.hpp"
 #include "support/image_bytes.hpp"
 #include "support/temp_dir.hpp"
@@ -254,7 +255,7 @@ TEST_F(WebsiteFetch, TheInstalledRoomServesItsPicturesFilesAndPackage) {
     ASSERT_NE(image, posters.end());
     const auto answer = service->serve({"GET", *image->media_url, {}, {}});
     EXPECT_EQ(answer.status, 200);
-    EXPECT_EQ(std::string(answer.body.begin(), answer.body.end()), kPng);
+    EXPECT_EQ(testing::scheme_body(answer), kPng);
 
     const auto& paper = view.sources.at(0);
     auto content = service->internet_content_of_entry(view.session_id, paper.object_id, paper.root_entry_id);

@@ -302,12 +302,13 @@ TEST(GtkShell, ShowsTheEmbeddedPageAndCarriesCallsAndEvents) {
     EXPECT_EQ(results.bridge_bases, "[\"vantarel-source://localhost/\",\"vantarel-media://localhost/\"]");
 
     // Ranges, the largest answer and refusals as in the loopback host; a file cut while it streams fails
-    // the load instead of arriving short.
+    // the load instead of arriving short. The range refusal exposes no header to the page (its fixed
+    // header list has no Access-Control-Expose-Headers), so its Content-Range reads as null.
     const auto sum = [&](std::size_t from, std::size_t count) {
         return std::to_string(byte_sum(std::string_view(large).substr(from, count)));
     };
     EXPECT_EQ(results.media, "[[206,\"bytes 2-5/10\",4," + std::to_string(byte_sum("DF-5")) + "],[200,null,10," +
-                                 std::to_string(byte_sum("%PDF-56789")) + "],[416,\"bytes */10\",0,0]," +
+                                 std::to_string(byte_sum("%PDF-56789")) + "],[416,null,0,0]," +
                                  "[206,\"bytes 0-16777215/20000000\",16777216," + sum(0, 16'777'216) + "]," +
                                  "[206,\"bytes 16777216-19999999/20000000\",3222784," + sum(16'777'216, 3'222'784) +
                                  "],[404,null,0,0]]");
