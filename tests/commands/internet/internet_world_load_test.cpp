@@ -6,6 +6,7 @@
 #include <future>
 
 #include "internet_world_load_support.hpp"
+#include "support/scheme_body.hpp"
 
 namespace vantarel::testing {
 namespace {
@@ -103,7 +104,7 @@ TEST_F(InternetWorldLoad, AnArchivesHashAddressedPosterArtworkIsUnpackedAndServe
     ASSERT_EQ(media_url.rfind(kLoadMediaBase, 0), 0u) << media_url;
     const auto served = service->serve({"GET", media_url, {}, {}});
     EXPECT_EQ(served.status, 200);
-    EXPECT_EQ(std::string(served.body.begin(), served.body.end()), archives::kPng);
+    EXPECT_EQ(scheme_body(served), archives::kPng);
 }
 
 TEST_F(InternetWorldLoad, AMissingOrHtmlIndexFallsBackToTheFolderPageAndQueryPagesAreConvertedDirectly) {
