@@ -2,6 +2,7 @@
 
 #include "portable/sync/entity_payload_reader.hpp"
 #include "storage/database/sql_result.hpp"
+#include "util/time.hpp"
 
 namespace vantarel::portable::sync {
 
@@ -54,28 +55,74 @@ ws::ChangeEnvelope alias_winner_version(const ws::ChangeEnvelope& envelope, cons
 }
 
 Result<std::string> resolve_canonical_source_id(storage::Connection& connection, std::string_view source_id) {
-    Statement select = VANTAREL_TRY(storage::prepare(
-        connection, "SELECT canonical_source_id FROM portable_source_aliases WHERE alias_source_id = ? AND "
-                    "canonical_source_id IS NOT NULL"));
+    Statement select = VANTAREL_TRY(
+        storage::prepare(connection,
+                         "SELECT canonical_source_id FROM portable_source_aliases WHERE alias_source_id = ? AND "
+                         "canonical_source_id IS NOT NULL"));
     select.bind(1, source_id);
     if (VANTAREL_TRY(storage::step(select))) return select.column_text(0);
     return std::string(source_id);
 }
 
+namespace {
+
+struct AliasTableNames {
+    std::string_view table, alias_id, canonical_id;
+};
+
+AliasTableNames names_of(AliasTable table) {
+    return table == AliasTable::Sources
+               ? AliasTableNames{"portable_source_aliases", "alias_source_id", "canonical_source_id"}
+               : AliasTableNames{"portable_placement_aliases", "alias_placement_id", "canonical_placement_id"};
+}
+
+// The aliases of `canonical_id` with their versions from column 1 on, ordered by alias id, so that between
+// equal keys every device keeps the same one.
+std::string aliases_of_canonical_sql(AliasTable table) {
+    const AliasTableNames n = names_of(table);
+    return "SELECT " + std::string(n.alias_id) + ", " + std::string(kAliasVersionColumns) + " FROM " +
+           std::string(n.table) + " WHERE " + std::string(n.canonical_id) + " = ? ORDER BY " + std::string(n.alias_id);
+}
+
+}  // namespace
+
 Result<std::vector<AliasVersion>> canonical_alias_versions(storage::Connection& connection, AliasTable table,
                                                            std::string_view canonical_id) {
-    // Ordered by alias id, so that between equal keys every device keeps the same one.
-    const std::string sql =
-        table == AliasTable::Sources
-            ? "SELECT " + std::string(kAliasVersionColumns) +
-                  " FROM portable_source_aliases WHERE canonical_source_id = ? ORDER BY alias_source_id"
-            : "SELECT " + std::string(kAliasVersionColumns) +
-                  " FROM portable_placement_aliases WHERE canonical_placement_id = ? ORDER BY alias_placement_id";
-    Statement select = VANTAREL_TRY(storage::prepare(connection, sql));
+    Statement select = VANTAREL_TRY(storage::prepare(connection, aliases_of_canonical_sql(table)));
     select.bind(1, canonical_id);
     std::vector<AliasVersion> versions;
-    while (VANTAREL_TRY(storage::step(select))) versions.push_back(VANTAREL_TRY(read_alias_version(select, 0)));
+    while (VANTAREL_TRY(storage::step(select))) versions.push_back(VANTAREL_TRY(read_alias_version(select, 1)));
     return versions;
+}
+
+Result<void> tombstone_beaten_aliases(storage::Connection& connection, AliasTable table, std::string_view canonical_id,
+                                      const EntityVersion& incoming, const records::workspace::ChangeEnvelope& envelope,
+                                      std::string_view vector_clock) {
+    Statement aliases = VANTAREL_TRY(storage::prepare(connection, aliases_of_canonical_sql(table)));
+    aliases.bind(1, canonical_id);
+    std::vector<std::string> beaten;
+    while (VANTAREL_TRY(storage::step(aliases))) {
+        const AliasVersion version = VANTAREL_TRY(read_alias_version(aliases, 1));
+        if (incoming_version_wins(version.version, incoming)) beaten.push_back(aliases.column_text(0));
+    }
+    const AliasTableNames n = names_of(table);
+    Statement overwrite = VANTAREL_TRY(storage::prepare(
+        connection,
+        "UPDATE " + std::string(n.table) +
+            " SET tombstone = 1, lamport_clock = ?, device_id = ?, operation_id = ?, vector_clock_json = ?, "
+            "payload_json = NULL, updated_at = ? WHERE " +
+            std::string(n.alias_id) + " = ?"));
+    for (const std::string& id : beaten) {
+        VANTAREL_TRY(storage::sql(overwrite.reset()));
+        overwrite.bind(1, static_cast<std::int64_t>(envelope.lamport_clock))
+            .bind(2, envelope.device_id)
+            .bind(3, envelope.operation_id)
+            .bind(4, vector_clock)
+            .bind(5, util::utc_now_millis())
+            .bind(6, id);
+        VANTAREL_TRY(storage::run(overwrite));
+    }
+    return {};
 }
 
 }  // namespace vantarel::portable::sync

@@ -53,4 +53,10 @@ Result<std::string> resolve_canonical_source_id(storage::Connection& connection,
 Result<std::vector<AliasVersion>> canonical_alias_versions(storage::Connection& connection, AliasTable table,
                                                            std::string_view canonical_id);
 
+// Deleting a canonical entity itself: every alias of `canonical_id` whose version `incoming` beats is
+// marked deleted under the envelope's version (`vector_clock` is its canonical text).
+Result<void> tombstone_beaten_aliases(storage::Connection& connection, AliasTable table, std::string_view canonical_id,
+                                      const EntityVersion& incoming, const records::workspace::ChangeEnvelope& envelope,
+                                      std::string_view vector_clock);
+
 }  // namespace vantarel::portable::sync

@@ -23,7 +23,8 @@ std::optional<std::string> optional_column(const Statement& row, int column) {
 }
 
 bool is_managed_workspace_source(const ws::EntityMutation& mutation) {
-    if (mutation.kind != ws::MutationKind::Upsert || mutation.entity_kind != "source" || !mutation.payload) return false;
+    if (mutation.kind != ws::MutationKind::Upsert || mutation.entity_kind != "source" || !mutation.payload)
+        return false;
     const json::Value& payload = mutation.payload->value();
     const json::Value* binding = payload.find("binding");
     if (binding == nullptr || !binding->is_object()) return false;
@@ -61,9 +62,10 @@ Result<void> reconcile_placement_aliases(storage::Connection& connection, const 
     const EntityVersion incoming = envelope_version(scope.envelope);
 
     // What is recorded of this alias.
-    Statement read = VANTAREL_TRY(storage::prepare(
-        connection, "SELECT canonical_placement_id, canonical_source_id, placement_kind, " +
-                        std::string(kAliasVersionColumns) + " FROM portable_placement_aliases WHERE alias_placement_id = ?"));
+    Statement read = VANTAREL_TRY(
+        storage::prepare(connection, "SELECT canonical_placement_id, canonical_source_id, placement_kind, " +
+                                         std::string(kAliasVersionColumns) +
+                                         " FROM portable_placement_aliases WHERE alias_placement_id = ?"));
     read.bind(1, alias_id);
     std::optional<EntityVersion> stored;
     std::optional<std::string> recorded_placement, recorded_source, recorded_kind;
@@ -78,17 +80,21 @@ Result<void> reconcile_placement_aliases(storage::Connection& connection, const 
     std::optional<std::string> placement = recorded_placement, source = recorded_source, kind = recorded_kind;
     std::optional<std::string> stored_payload;
     if (!tombstone) {
-        if (!mutation.payload || !mutation.payload->value().is_object()) return fail(ErrorKind::InvalidWorkspaceMetadata);
+        if (!mutation.payload || !mutation.payload->value().is_object())
+            return fail(ErrorKind::InvalidWorkspaceMetadata);
         const json::Value& payload = mutation.payload->value();
-        source = VANTAREL_TRY(resolve_canonical_source_id(
-            connection, VANTAREL_TRY(require_string_member(payload, "folder_source_id"))));
+        source = VANTAREL_TRY(
+            resolve_canonical_source_id(connection, VANTAREL_TRY(require_string_member(payload, "folder_source_id"))));
         if (!kind) {
             const json::Value* said = payload.find("portable_placement_kind");
-            if (said != nullptr && said->is_string()) kind = said->as_string() == "automatic" ? "automatic" : "explicit";
-            else kind = scope.automatic_placements.contains(alias_id) ? "automatic" : "explicit";
+            if (said != nullptr && said->is_string())
+                kind = said->as_string() == "automatic" ? "automatic" : "explicit";
+            else
+                kind = scope.automatic_placements.contains(alias_id) ? "automatic" : "explicit";
         }
-        placement = *kind == "automatic" ? VANTAREL_TRY(derive_automatic_placement_id(scope.workspace.workspace_id, *source))
-                                         : alias_id;
+        placement = *kind == "automatic"
+                        ? VANTAREL_TRY(derive_automatic_placement_id(scope.workspace.workspace_id, *source))
+                        : alias_id;
         json::Document doc;
         json::Value rewritten = doc.import(payload);
         rewritten = with_member(doc, rewritten, "id", string_in(doc, *placement));
@@ -140,42 +146,22 @@ Result<void> reconcile_placement_aliases(storage::Connection& connection, const 
 
     // Deleting the canonical automatic placement itself deletes every alias version it has seen or beats.
     if (tombstone && *placement == alias_id && kind == "automatic") {
-        Statement aliases = VANTAREL_TRY(storage::prepare(
-            connection, "SELECT alias_placement_id, " + std::string(kAliasVersionColumns) +
-                            " FROM portable_placement_aliases WHERE canonical_placement_id = ? ORDER BY alias_placement_id"));
-        aliases.bind(1, *placement);
-        std::vector<std::string> beaten;
-        while (VANTAREL_TRY(storage::step(aliases))) {
-            const AliasVersion version = VANTAREL_TRY(read_alias_version(aliases, 1));
-            if (incoming_version_wins(version.version, incoming)) beaten.push_back(aliases.column_text(0));
-        }
-        Statement overwrite = VANTAREL_TRY(storage::prepare(
-            connection, "UPDATE portable_placement_aliases SET tombstone = 1, lamport_clock = ?, device_id = ?, "
-                        "operation_id = ?, vector_clock_json = ?, payload_json = NULL, updated_at = ? "
-                        "WHERE alias_placement_id = ?"));
-        for (const std::string& id : beaten) {
-            VANTAREL_TRY(storage::sql(overwrite.reset()));
-            overwrite.bind(1, static_cast<std::int64_t>(scope.envelope.lamport_clock))
-                .bind(2, scope.envelope.device_id)
-                .bind(3, scope.envelope.operation_id)
-                .bind(4, *clock)
-                .bind(5, util::utc_now_millis())
-                .bind(6, id);
-            VANTAREL_TRY(storage::run(overwrite));
-        }
+        VANTAREL_TRY(
+            tombstone_beaten_aliases(connection, AliasTable::Placements, *placement, incoming, scope.envelope, *clock));
     }
 
     // The canonical box, from the winner among its aliases' versions.
     std::vector<AliasVersion> versions =
         VANTAREL_TRY(canonical_alias_versions(connection, AliasTable::Placements, *placement));
     std::vector<AliasVersion> live = live_alias_versions(versions);
-    std::optional<AliasVersion> winner = choose_winning_alias_version(live.empty() ? std::move(versions) : std::move(live));
+    std::optional<AliasVersion> winner =
+        choose_winning_alias_version(live.empty() ? std::move(versions) : std::move(live));
     if (!winner) return {};
     ws::EntityMutation canonical{winner->tombstone ? ws::MutationKind::Tombstone : ws::MutationKind::Upsert, "box",
                                  *placement, winner->tombstone ? std::nullopt : winner->payload};
     if (canonical.kind == ws::MutationKind::Upsert && !canonical.payload) return {};
-    return merge_incoming_mutation(connection, scope.workspace, alias_winner_version(scope.envelope, *winner), canonical,
-                                   scope.rooms);
+    return merge_incoming_mutation(connection, scope.workspace, alias_winner_version(scope.envelope, *winner),
+                                   canonical, scope.rooms);
 }
 
 }  // namespace vantarel::portable::sync

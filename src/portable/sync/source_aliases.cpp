@@ -53,9 +53,9 @@ Result<void> fold_source(storage::Connection& connection, const IncomingMutation
     const bool tombstone = mutation.kind == ws::MutationKind::Tombstone;
     const EntityVersion incoming = envelope_version(scope.envelope);
 
-    Statement read = VANTAREL_TRY(storage::prepare(
-        connection, "SELECT canonical_source_id, " + std::string(kAliasVersionColumns) +
-                        " FROM portable_source_aliases WHERE alias_source_id = ?"));
+    Statement read =
+        VANTAREL_TRY(storage::prepare(connection, "SELECT canonical_source_id, " + std::string(kAliasVersionColumns) +
+                                                      " FROM portable_source_aliases WHERE alias_source_id = ?"));
     read.bind(1, alias_id);
     std::optional<EntityVersion> stored;
     std::optional<std::string> canonical;
@@ -68,15 +68,19 @@ Result<void> fold_source(storage::Connection& connection, const IncomingMutation
     std::optional<util::Sha256Digest> key;
     std::optional<std::string> stored_payload;
     if (!tombstone) {
-        if (!mutation.payload || !mutation.payload->value().is_object()) return fail(ErrorKind::InvalidWorkspaceMetadata);
+        if (!mutation.payload || !mutation.payload->value().is_object())
+            return fail(ErrorKind::InvalidWorkspaceMetadata);
         const json::Value& payload = mutation.payload->value();
         // Derived even when the canonical id is known: a missing key is filled in.
         DerivedIdentity derived = VANTAREL_TRY(derive_from_binding(scope.workspace, payload));
         key = derived.key;
         if (!canonical) {
-            if (says_identity_version_one(payload)) canonical = alias_id;
-            else if (derived.source_id) canonical = std::move(derived.source_id);
-            else canonical = alias_id;
+            if (says_identity_version_one(payload))
+                canonical = alias_id;
+            else if (derived.source_id)
+                canonical = std::move(derived.source_id);
+            else
+                canonical = alias_id;
         }
         json::Document doc;
         json::Value rewritten = doc.import(payload);
@@ -109,8 +113,10 @@ Result<void> fold_source(storage::Connection& connection, const IncomingMutation
         "updated_at = excluded.updated_at"));
     upsert.bind(1, alias_id);
     storage::bind_optional(upsert, 2, canonical);
-    if (key) upsert.bind_blob(3, *key);
-    else upsert.bind_null(3);
+    if (key)
+        upsert.bind_blob(3, *key);
+    else
+        upsert.bind_null(3);
     upsert.bind(4, tombstone ? 1 : 0)
         .bind(5, static_cast<std::int64_t>(scope.envelope.lamport_clock))
         .bind(6, scope.envelope.device_id)
@@ -126,35 +132,16 @@ Result<void> fold_source(storage::Connection& connection, const IncomingMutation
 
     // Deleting the canonical source itself deletes every alias version it beats.
     if (tombstone && *canonical == alias_id) {
-        Statement aliases = VANTAREL_TRY(storage::prepare(
-            connection, "SELECT alias_source_id, " + std::string(kAliasVersionColumns) +
-                            " FROM portable_source_aliases WHERE canonical_source_id = ? ORDER BY alias_source_id"));
-        aliases.bind(1, *canonical);
-        std::vector<std::string> beaten;
-        while (VANTAREL_TRY(storage::step(aliases))) {
-            const AliasVersion version = VANTAREL_TRY(read_alias_version(aliases, 1));
-            if (incoming_version_wins(version.version, incoming)) beaten.push_back(aliases.column_text(0));
-        }
-        Statement overwrite = VANTAREL_TRY(storage::prepare(
-            connection, "UPDATE portable_source_aliases SET tombstone = 1, lamport_clock = ?, device_id = ?, "
-                        "operation_id = ?, vector_clock_json = ?, payload_json = NULL, updated_at = ? "
-                        "WHERE alias_source_id = ?"));
-        for (const std::string& id : beaten) {
-            VANTAREL_TRY(storage::sql(overwrite.reset()));
-            overwrite.bind(1, static_cast<std::int64_t>(scope.envelope.lamport_clock))
-                .bind(2, scope.envelope.device_id)
-                .bind(3, scope.envelope.operation_id)
-                .bind(4, *clock)
-                .bind(5, util::utc_now_millis())
-                .bind(6, id);
-            VANTAREL_TRY(storage::run(overwrite));
-        }
+        VANTAREL_TRY(
+            tombstone_beaten_aliases(connection, AliasTable::Sources, *canonical, incoming, scope.envelope, *clock));
     }
 
     // The canonical source, from the winner among its aliases' versions: a live alias keeps it alive.
-    std::vector<AliasVersion> versions = VANTAREL_TRY(canonical_alias_versions(connection, AliasTable::Sources, *canonical));
+    std::vector<AliasVersion> versions =
+        VANTAREL_TRY(canonical_alias_versions(connection, AliasTable::Sources, *canonical));
     std::vector<AliasVersion> live = live_alias_versions(versions);
-    std::optional<AliasVersion> winner = choose_winning_alias_version(live.empty() ? std::move(versions) : std::move(live));
+    std::optional<AliasVersion> winner =
+        choose_winning_alias_version(live.empty() ? std::move(versions) : std::move(live));
     if (!winner) return {};
     ws::EntityMutation merged{winner->tombstone ? ws::MutationKind::Tombstone : ws::MutationKind::Upsert, "source",
                               *canonical, winner->tombstone ? std::nullopt : winner->payload};
@@ -168,7 +155,7 @@ Result<void> fold_source(storage::Connection& connection, const IncomingMutation
 }  // namespace
 
 Result<ws::EntityMutation> merge_alias_source_placements(storage::Connection& connection,
-                                                          const ws::EntityMutation& mutation) {
+                                                         const ws::EntityMutation& mutation) {
     if (!mutation.payload || !mutation.payload->value().is_object()) return mutation;
     const json::Value& payload = mutation.payload->value();
     const json::Value* source = payload.find("folder_source_id");
@@ -184,8 +171,9 @@ Result<ws::EntityMutation> merge_alias_source_placements(storage::Connection& co
     }
     if (names_box) {
         Statement select = VANTAREL_TRY(storage::prepare(
-            connection, "SELECT canonical_placement_id FROM portable_placement_aliases WHERE alias_placement_id = ? AND "
-                        "canonical_placement_id IS NOT NULL"));
+            connection,
+            "SELECT canonical_placement_id FROM portable_placement_aliases WHERE alias_placement_id = ? AND "
+            "canonical_placement_id IS NOT NULL"));
         select.bind(1, box->as_string());
         if (VANTAREL_TRY(storage::step(select)))
             rewritten = with_member(doc, rewritten, "box_id", string_in(doc, select.column_text(0)));
