@@ -90,15 +90,19 @@ describe("entering a public internet world through a door", () => {
     const args = JSON.parse(loads[0].body);
     assert.equal(args.url, ADDRESS);
     assert.match(args.requestId, UUID_V4);
-    // The pose beyond the door was saved before any public world was contacted.
-    const saved = (await bootstrap()).room;
-    assert.ok(saved.playerZ < line, `the saved pose lies beyond the door (${saved.playerZ})`);
+    // The pose beyond the door was saved before any public world was contacted. While the load runs
+    // the core refuses local reads, so the stored pose is read once the world is blocked.
+    const order = sent.map((call) => call.command);
+    const poseSaved = order.lastIndexOf("save_player_pose", order.indexOf("load_internet_world"));
+    assert.ok(poseSaved >= 0, `the pose was saved before the load (${order.join(", ")})`);
 
     // Nothing of the local room shows while the viewer is up.
     assert.equal(await page.locator(".vt-status").count(), 0);
     const blocked = page.locator(".vt-internet-blocked");
     await blocked.waitFor({ timeout: 20000 });
     assert.match(await blocked.innerText(), /World blocked/);
+    const saved = (await bootstrap()).room;
+    assert.ok(saved.playerZ < line, `the saved pose lies beyond the door (${saved.playerZ})`);
     writeFileSync(join(artifacts, "internet-world-blocked.png"), await page.screenshot());
 
     await blocked.locator("button", { hasText: "Return to the local world" }).click();
