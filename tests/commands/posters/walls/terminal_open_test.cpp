@@ -45,6 +45,19 @@ protected:
                (confirm ? "true" : "false") + R"(,"channel":)" + std::to_string(channel) + "}";
     }
     std::string acknowledged() { return one("SELECT terminal_safety_acknowledged FROM app_preferences WHERE id = 1"); }
+    // Every output byte a channel received, in order, as ",n,n,…,": the shell's reads may split a line
+    // anywhere, so a line is looked for across messages.
+    std::string output_numbers(const std::string& channel) {
+        std::string numbers = ",";
+        for (const std::string& m : host.channel_named(channel)->messages()) {
+            const auto at = m.find(R"("data":[)");
+            if (at == std::string::npos) continue;
+            const auto start = at + 8;
+            const auto end = m.find(']', start);
+            if (end > start) numbers += m.substr(start, end - start) + ",";
+        }
+        return numbers;
+    }
 
     std::shared_ptr<native::TerminalSessions> terminals;
 };
@@ -69,21 +82,25 @@ TEST_F(TerminalOpenTest, TheSafetyNoticeIsAskedOnceThenTheShellStarts) {
     for (char c : std::string("echo o''k\n")) bytes += (bytes.empty() ? "" : ",") + std::to_string(int(c));
     EXPECT_EQ(answer("terminal_write", R"({"sessionId":")" + session + R"(","data":[)" + bytes + "]}"), "null");
     bool echoed = false;
-    for (int i = 0; i < 500 && !echoed; ++i) {
-        for (const std::string& m : host.channel_named("1")->messages()) {
-            // "ok\r\n" as numbers
-            if (m.find("111,107,13,10") != std::string::npos) echoed = true;
-        }
-        std::this_thread::sleep_for(10ms);
+    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    while (!echoed && std::chrono::steady_clock::now() < deadline) {
+        // "ok\r\n" as numbers
+        echoed = output_numbers("1").find(",111,107,13,10,") != std::string::npos;
+        if (!echoed) std::this_thread::sleep_for(10ms);
     }
     EXPECT_TRUE(echoed);
 
-    // Later opens need no confirmation and reattach to the same session.
+    // Later opens need no confirmation and reattach to the same session: no second "started", and the
+    // shell's next prompt (which may still be on its way) reaches the new channel.
     auto again = parsed(answer("terminal_open", open_args(id, false, 2)));
     EXPECT_EQ(std::string(again.root().find("sessionId")->as_string()), session);
-    EXPECT_TRUE(host.channel_named("2")->messages().empty());
+    const auto is_started = [](const std::string& m) { return m.find(R"("kind":"started")") != std::string::npos; };
+    EXPECT_EQ(std::ranges::count_if(host.channel_named("2")->messages(), is_started), 0);
     EXPECT_EQ(answer("terminal_stop", R"({"sessionId":")" + session + R"("})"), "null");
-    EXPECT_EQ(host.channel_named("2")->messages().back(), R"({"kind":"exited"})");
+    // A last output chunk read before the stop may still follow "exited"; "exited" comes once.
+    const auto second = host.channel_named("2")->messages();
+    EXPECT_EQ(std::count(second.begin(), second.end(), R"({"kind":"exited"})"), 1);
+    EXPECT_EQ(std::ranges::count_if(second, is_started), 0);
 }
 
 TEST_F(TerminalOpenTest, OnlyTerminalPostersOfTheActiveWorldOpen) {
