@@ -1,13 +1,22 @@
 // A 2 MB page with 2,000 links and 2,000 images converted directly and through the page-reading
 // program, against the tree builder's plain parse and destroy of the same bytes in the same run.
-// The goal: the direct conversion within 2x of the plain parse.
+// The goals: the direct conversion within 2x of the plain parse; page to world (the page-reading
+// program, the room, both manifests and the package without pictures) within 3x.
 #include <benchmark/benchmark.h>
 #include <gumbo.h>
+#include <sys/resource.h>
 
+#include <algorithm>
+#include <atomic>
+#include <filesystem>
+#include <memory>
 #include <string>
 
+#include "internet/https_client.hpp"
 #include "internet/website/page_reading.hpp"
 #include "internet/website/reader/page_conversion.hpp"
+#include "internet/website/website_fetch.hpp"
+#include "support/temp_dir.hpp"
 
 namespace {
 
@@ -15,6 +24,29 @@ using namespace vantarel;
 using namespace vantarel::internet::website;
 
 const url::Url kPageUrl = url::parse("https://www.example.org/catalogue/index.html").value();
+
+// Processor time of this process and of its ended children, in milliseconds: on a shared machine the
+// wall time of a case that runs a program mostly measures the queue for a processor.
+double processor_ms() {
+    double total = 0;
+    for (int who : {RUSAGE_SELF, RUSAGE_CHILDREN}) {
+        rusage usage{};
+        ::getrusage(who, &usage);
+        for (const timeval& t : {usage.ru_utime, usage.ru_stime})
+            total += static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_usec) / 1e3;
+    }
+    return total;
+}
+
+// Reports the processor time per round, the page-reading program's included.
+struct ProcessorTime {
+    benchmark::State& state;
+    double start = processor_ms();
+    ~ProcessorTime() {
+        state.counters["cpu_ms_with_children"] =
+            (processor_ms() - start) / static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
+    }
+};
 
 const std::string& bench_page() {
     static const std::string page = [] {
@@ -46,6 +78,7 @@ const std::string& bench_page() {
 
 void BM_GumboParseAndDestroy(benchmark::State& state) {
     const std::string& page = bench_page();
+    const ProcessorTime timed{state};
     for (auto _ : state) {
         GumboOptions options = kGumboDefaultOptions;
         options.max_errors = 0;
@@ -59,6 +92,7 @@ BENCHMARK(BM_GumboParseAndDestroy)->Unit(benchmark::kMillisecond)->UseRealTime()
 
 void BM_ConvertPublicPage(benchmark::State& state) {
     const std::string& page = bench_page();
+    const ProcessorTime timed{state};
     for (auto _ : state) {
         auto converted = convert_public_page(page, kPageUrl, {});
         benchmark::DoNotOptimize(converted);
@@ -69,6 +103,7 @@ BENCHMARK(BM_ConvertPublicPage)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_ConvertThroughPageReader(benchmark::State& state) {
     const std::string& page = bench_page();
+    const ProcessorTime timed{state};
     const PageReader reader{VANTAREL_PAGE_READER};
     for (auto _ : state) {
         auto converted = reader.convert_public_page(page, kPageUrl, {}, nullptr);
@@ -78,6 +113,40 @@ void BM_ConvertThroughPageReader(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * page.size()));
 }
 BENCHMARK(BM_ConvertThroughPageReader)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Page to world: what the internet-world load does with a page once its bytes are in (its fetch stops at
+// 1 MiB, so the bytes are handed over here): the page-reading program asked for the style sheets and for
+// the conversion, the media downloads, the room, both manifests and the package. The client reaches no
+// address, so every download fails at once and the package holds no pictures.
+void BM_PageToWorld(benchmark::State& state) {
+    const std::string& page = bench_page();
+    internet::HttpsClientOptions unreachable;
+    unreachable.resolver = [](std::string_view, std::uint16_t) -> Result<std::vector<internet::IpAddress>> {
+        return fail(ErrorKind::InternetWorldNetwork);
+    };
+    const WebsiteFetchServices services{std::make_shared<const internet::HttpsClient>(std::move(unreachable)),
+                                        program_page_reading(VANTAREL_PAGE_READER), "http://vantarel-media.localhost/"};
+    const std::atomic<bool> cancel{false};
+    testing::TempDir dir;
+    const auto folder = dir / "session";
+    std::uint64_t file_bytes = 0;
+    const ProcessorTime timed{state};
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directory(folder);
+        std::vector<std::uint8_t> bytes(page.begin(), page.end());
+        state.ResumeTiming();
+        auto world = build_website_page_world(services, std::move(bytes), kPageUrl, kPageUrl.href(), folder, cancel);
+        if (!world || !world->view.room.name.starts_with("Catalogue"))
+            state.SkipWithError("the page gave no world, or the page reader gave the empty page");
+        else
+            file_bytes = world->source_size + world->package_size;
+    }
+    state.counters["file_bytes"] = static_cast<double>(file_bytes);
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * page.size()));
+}
+BENCHMARK(BM_PageToWorld)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

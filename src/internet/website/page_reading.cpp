@@ -204,7 +204,11 @@ Result<std::optional<std::string>> PageReader::run(const PageReadRequest& reques
     ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
     const std::string program = program_.string();
     char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
-    char* envp[] = {nullptr};
+    // The page tree is tens of megabytes of fresh memory in a fresh process; taken 4 KiB page by page,
+    // its page faults cost more than the parse. One allocator arena that grows 64 MiB at a time on
+    // transparent huge pages takes it in a few hundred faults (the address-space limit stays 1 GiB).
+    char tunables[] = "GLIBC_TUNABLES=glibc.malloc.arena_max=1:glibc.malloc.hugetlb=1:glibc.malloc.top_pad=67108864";
+    char* envp[] = {tunables, nullptr};
     ChildProcess child;
     const int rc = ::posix_spawn(&child.pid, program.c_str(), &actions, &attributes, argv, envp);
     ::posix_spawnattr_destroy(&attributes);

@@ -132,16 +132,24 @@ Result<WebsiteFallbackWorld> fetch_website_page(const WebsiteFetchServices& serv
     if (cancel.load()) return cancelled();
     if (!page.content_type.starts_with("text/html") && !page.content_type.starts_with("application/xhtml+xml"))
         return Unexpected(CoreError(ErrorKind::InvalidInternetWorldContent));
-    const std::string_view html = as_text(page.body);
     auto answered = url::parse(page.final_url);
-    const url::Url& final_url = answered ? *answered : page_url;
-    const auto sheets = fetch_style_sheets(services, html, final_url, cancel);
+    return build_website_page_world(services, std::move(page.body), answered ? *answered : page_url, target_text,
+                                    session_folder, cancel);
+}
+
+Result<WebsiteFallbackWorld> build_website_page_world(const WebsiteFetchServices& services,
+                                                      std::vector<std::uint8_t> page_bytes, const url::Url& page_url,
+                                                      std::string_view target_text,
+                                                      const std::filesystem::path& session_folder,
+                                                      const std::atomic<bool>& cancel) {
+    const std::string_view html = as_text(page_bytes);
+    const auto sheets = fetch_style_sheets(services, html, page_url, cancel);
     if (cancel.load()) return cancelled();
-    const ConvertedPage converted = VANTAREL_TRY(services.reader.convert(html, final_url, sheets, &cancel));
-    page.body = {};
+    const ConvertedPage converted = VANTAREL_TRY(services.reader.convert(html, page_url, sheets, &cancel));
+    page_bytes = {};  // the media downloads need the memory more
     const auto media = download_media(services, converted, session_folder, cancel);
     if (cancel.load()) return cancelled();
-    return build_website_fallback_world(session_folder, target_text, final_url, converted, media, services.media_base);
+    return build_website_fallback_world(session_folder, target_text, page_url, converted, media, services.media_base);
 }
 
 Result<WebsiteSession> convert_website_session(const WebsiteFetchServices& services, std::string_view address,

@@ -70,6 +70,14 @@ Result<WebsiteFallbackWorld> fetch_website_page(const WebsiteFetchServices& serv
                                                 const std::filesystem::path& session_folder,
                                                 const std::atomic<bool>& cancel);
 
+// The rest of `fetch_website_page` once the page's bytes are in: the style sheets fetched, the page read,
+// its media downloaded and the room built. `page_url` is the address that answered with the page.
+Result<WebsiteFallbackWorld> build_website_page_world(const WebsiteFetchServices& services,
+                                                      std::vector<std::uint8_t> page_bytes, const url::Url& page_url,
+                                                      std::string_view target_text,
+                                                      const std::filesystem::path& session_folder,
+                                                      const std::atomic<bool>& cancel);
+
 // A converted page as the internet-world load installs it: the session (without its folder, which the
 // load keeps) and the view it answers.
 struct WebsiteSession {

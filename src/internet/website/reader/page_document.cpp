@@ -5,7 +5,54 @@
 #include "internet/website/ascii_text.hpp"
 
 namespace vantarel::internet::website {
-namespace {}  // namespace
+namespace {
+
+const GumboVector* children_of(const GumboNode* node) {
+    if (node->type == GUMBO_NODE_DOCUMENT) return &node->v.document.children;
+    if (node->type == GUMBO_NODE_ELEMENT || node->type == GUMBO_NODE_TEMPLATE) return &node->v.element.children;
+    return nullptr;
+}
+
+// Depth first with an explicit stack, so a deeply nested page needs no deep recursion here. `enter`
+// sees each node in document order with its parent's value and gives the node's value, or none to skip
+// the node and what is inside it; `leave` gets a node's value once its children are done.
+template <class Value, class Enter, class Leave>
+void walk_tree(const GumboNode* root, Enter&& enter, Leave&& leave) {
+    struct Frame {
+        const GumboNode* node;
+        Value value;
+        unsigned next_child;
+    };
+    const std::optional<Value> top = enter(root, std::optional<Value>());
+    if (!top) return;
+    std::vector<Frame> stack{{root, *top, 0}};
+    while (!stack.empty()) {
+        Frame& frame = stack.back();
+        const GumboVector* list = children_of(frame.node);
+        if (!list || frame.next_child >= list->length) {
+            leave(frame.value);
+            stack.pop_back();
+            continue;
+        }
+        const auto* child = static_cast<const GumboNode*>(list->data[frame.next_child++]);
+        if (auto value = enter(child, std::optional<Value>(frame.value))) stack.push_back({child, *value, 0});
+    }
+}
+
+// Comments are left out.
+bool is_kept(const GumboNode* node) {
+    switch (node->type) {
+    case GUMBO_NODE_DOCUMENT:
+    case GUMBO_NODE_ELEMENT:
+    case GUMBO_NODE_TEMPLATE:
+    case GUMBO_NODE_TEXT:
+    case GUMBO_NODE_CDATA:
+    case GUMBO_NODE_WHITESPACE: return true;
+    default: return false;
+    }
+}
+
+}  // namespace
 
 PageDocument::Owner::~Owner() {
     if (output) gumbo_destroy_output(&kGumboDefaultOptions, static_cast<GumboOutput*>(output));
@@ -24,73 +71,61 @@ PageDocument PageDocument::parse(std::string_view text) {
         document.removed_.assign(1, false);
         return document;
     }
-    // Depth-first copy with an explicit stack, so a deeply nested page needs no deep recursion here.
-    struct Frame {
-        const GumboNode* node;
-        NodeId id;
-        unsigned next_child;
-    };
-    std::vector<Frame> stack;
-    auto add = [&](const GumboNode* node, std::optional<NodeId> parent) -> std::optional<NodeId> {
-        PageNode copy;
-        copy.parent = parent;
-        switch (node->type) {
-        case GUMBO_NODE_DOCUMENT: copy.kind = PageNode::Kind::Document; break;
-        case GUMBO_NODE_ELEMENT:
-        case GUMBO_NODE_TEMPLATE: {
-            copy.kind = PageNode::Kind::Element;
-            const GumboElement& element = node->v.element;
-            if (element.tag != GUMBO_TAG_UNKNOWN) {
-                copy.name = gumbo_normalized_tagname(element.tag);
-            } else {
-                GumboStringPiece original = element.original_tag;
-                gumbo_tag_from_original_text(&original);
-                copy.name = document.names_.emplace_back(ascii_lower(std::string_view(original.data, original.length)));
+    // Counted first, so that both arrays are allocated once: grown by doubling they would copy
+    // themselves and touch about twice as much fresh memory, whose page faults dominate the copy.
+    std::size_t node_count = 0;
+    std::size_t attribute_count = 0;
+    walk_tree<bool>(
+        output->document,
+        [&](const GumboNode* node, std::optional<bool>) -> std::optional<bool> {
+            if (!is_kept(node)) return std::nullopt;
+            ++node_count;
+            if (node->type == GUMBO_NODE_ELEMENT || node->type == GUMBO_NODE_TEMPLATE)
+                attribute_count += node->v.element.attributes.length;
+            return true;
+        },
+        [](bool) {});
+    document.nodes_.reserve(node_count);
+    document.attributes_.reserve(attribute_count);
+
+    walk_tree<NodeId>(
+        output->document,
+        [&](const GumboNode* node, std::optional<NodeId> parent) -> std::optional<NodeId> {
+            if (!is_kept(node)) return std::nullopt;
+            PageNode copy;
+            copy.parent = parent;
+            switch (node->type) {
+            case GUMBO_NODE_DOCUMENT: copy.kind = PageNode::Kind::Document; break;
+            case GUMBO_NODE_ELEMENT:
+            case GUMBO_NODE_TEMPLATE: {
+                copy.kind = PageNode::Kind::Element;
+                const GumboElement& element = node->v.element;
+                if (element.tag != GUMBO_TAG_UNKNOWN) {
+                    copy.name = gumbo_normalized_tagname(element.tag);
+                } else {
+                    GumboStringPiece original = element.original_tag;
+                    gumbo_tag_from_original_text(&original);
+                    copy.name =
+                        document.names_.emplace_back(ascii_lower(std::string_view(original.data, original.length)));
+                }
+                copy.first_attribute = static_cast<std::uint32_t>(document.attributes_.size());
+                copy.attribute_count = element.attributes.length;
+                for (unsigned i = 0; i < element.attributes.length; ++i) {
+                    const auto* attribute = static_cast<const GumboAttribute*>(element.attributes.data[i]);
+                    document.attributes_.push_back({attribute->name, attribute->value});
+                }
+                break;
             }
-            copy.first_attribute = static_cast<std::uint32_t>(document.attributes_.size());
-            copy.attribute_count = element.attributes.length;
-            for (unsigned i = 0; i < element.attributes.length; ++i) {
-                const auto* attribute = static_cast<const GumboAttribute*>(element.attributes.data[i]);
-                document.attributes_.push_back({attribute->name, attribute->value});
+            default:  // text, character data and white space
+                copy.kind = PageNode::Kind::Text;
+                copy.text = node->v.text.text;
+                break;
             }
-            break;
-        }
-        case GUMBO_NODE_TEXT:
-        case GUMBO_NODE_CDATA:
-        case GUMBO_NODE_WHITESPACE:
-            copy.kind = PageNode::Kind::Text;
-            copy.text = node->v.text.text;
-            break;
-        default: return std::nullopt;  // comments
-        }
-        const auto id = static_cast<NodeId>(document.nodes_.size());
-        document.nodes_.push_back(std::move(copy));
-        return id;
-    };
-    auto children = [](const GumboNode* node) -> const GumboVector* {
-        if (node->type == GUMBO_NODE_DOCUMENT) return &node->v.document.children;
-        if (node->type == GUMBO_NODE_ELEMENT || node->type == GUMBO_NODE_TEMPLATE) return &node->v.element.children;
-        return nullptr;
-    };
-    const auto root = add(output->document, std::nullopt);
-    stack.push_back({output->document, *root, 0});
-    while (!stack.empty()) {
-        Frame& frame = stack.back();
-        const GumboVector* list = children(frame.node);
-        if (!list || frame.next_child >= list->length) {
-            document.nodes_[frame.id].end = static_cast<NodeId>(document.nodes_.size());
-            stack.pop_back();
-            continue;
-        }
-        const auto* child = static_cast<const GumboNode*>(list->data[frame.next_child++]);
-        const NodeId parent = frame.id;
-        if (auto id = add(child, parent)) {
-            if (children(child))
-                stack.push_back({child, *id, 0});
-            else
-                document.nodes_[*id].end = *id + 1;
-        }
-    }
+            const auto id = static_cast<NodeId>(document.nodes_.size());
+            document.nodes_.push_back(std::move(copy));
+            return id;
+        },
+        [&](NodeId id) { document.nodes_[id].end = static_cast<NodeId>(document.nodes_.size()); });
     document.removed_.assign(document.nodes_.size(), false);
     return document;
 }
