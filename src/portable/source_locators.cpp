@@ -53,10 +53,12 @@ Expected<struct stat, int> open_and_stat(const fs::path& canonical, const struct
 }
 
 // The last component, at most 80 characters, controls made U+FFFD, white space trimmed.
-std::string display_name_of(const fs::path& canonical, bool is_file) {
+std::string display_name_of(std::string_view canonical, bool is_file) {
     std::string shown;
-    if (canonical.has_filename()) {
-        const std::string cut(util::truncate_scalars(util::utf8_lossy(canonical.filename().native()), kDisplayNameLimit));
+    const std::size_t slash = canonical.rfind('/');
+    const std::string_view name = slash == std::string_view::npos ? canonical : canonical.substr(slash + 1);
+    if (!name.empty()) {
+        const std::string cut(util::truncate_scalars(util::utf8_lossy(name), kDisplayNameLimit));
         shown = std::string(util::trim_white_space(util::replace_control_characters(cut, "\xEF\xBF\xBD")));
     }
     if (shown.empty()) return is_file ? "Selected file" : "Selected folder";
@@ -112,14 +114,19 @@ Result<ResolvedSourceLocator> resolve_source_locator(const fs::path& path, bool 
         st = *opened;
     }
 
+    return locator_of_canonical_path(canonical.native(), is_file, static_cast<std::uint64_t>(st.st_dev),
+                                     static_cast<std::uint64_t>(st.st_ino));
+}
+
+ResolvedSourceLocator locator_of_canonical_path(std::string canonical, bool is_file, std::uint64_t device,
+                                                std::uint64_t inode) {
     ResolvedSourceLocator locator;
     locator.display_name = display_name_of(canonical, is_file);
     locator.platform = platform::kLinuxPlatform;
-    locator.native_locator = canonical.native();
+    locator.native_locator = std::move(canonical);
     locator.locator_hash = platform::source_locator_hash(locator.platform, locator.native_locator);
     locator.identity_kind = platform::kLinuxIdentityKind;
-    const auto identity =
-        platform::linux_file_identity(static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino));
+    const auto identity = platform::linux_file_identity(device, inode);
     locator.identity_value.assign(identity.begin(), identity.end());
     return locator;
 }

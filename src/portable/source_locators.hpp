@@ -3,6 +3,7 @@
 // becomes a path again, how a path below the workspace folder is written into portable documents, and
 // the identifiers every device derives alike for workspace-relative sources.
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -30,6 +31,12 @@ struct ResolvedSourceLocator {
 // started) to prove that it can be read, and the identity is taken from the opened item.
 Result<ResolvedSourceLocator> resolve_source_locator(const std::filesystem::path& path, bool is_file,
                                                      bool verify_access = false);
+
+// The locator of an item whose canonical path and file identity are known already, as a walk beneath
+// a folder handle knows them (the parent's canonical path plus the name, and the entry's device and
+// inode): what resolve_source_locator gives for that item, without resolving the path again.
+ResolvedSourceLocator locator_of_canonical_path(std::string canonical, bool is_file, std::uint64_t device,
+                                                std::uint64_t inode);
 
 // The path a stored locator names; CorruptPath unless the platform is this one's and the locator is a
 // path without NUL bytes.

@@ -111,6 +111,28 @@ TEST_F(ManagedSyncTest, TheWalkRecordsPlainEntriesAndPassesOverTheRest) {
     EXPECT_EQ(inner.locator.native_locator, (root() / "Docs" / "inner.txt").native());
 }
 
+TEST_F(ManagedSyncTest, TheWalksLocatorsAreTheOnesARegistrationResolves) {
+    // The walk builds each locator from its handles; a chosen item resolves its own. Both must agree to
+    // the byte, or a scanned item would not find the source registered for it.
+    const std::string long_name(120, 'n');
+    write_text(root() / "Été" / "Ärger.txt", "x");
+    write_text(root() / "Été" / (long_name + ".md"), "x");
+    write_text(root() / "Tab\tName" / " padded .txt", "x");
+    const ManagedWalkResult walked = walk();
+    ASSERT_EQ(walked.entries.size(), 5u);
+    for (const ScannedEntry& entry : walked.entries) {
+        SCOPED_TRACE(entry.locator.native_locator);
+        auto resolved = portable::resolve_source_locator(entry.locator.native_locator, entry.is_file);
+        ASSERT_TRUE(resolved) << resolved.error().log_text();
+        EXPECT_EQ(entry.locator.native_locator, resolved->native_locator);
+        EXPECT_EQ(entry.locator.display_name, resolved->display_name);
+        EXPECT_EQ(entry.locator.locator_hash, resolved->locator_hash);
+        EXPECT_EQ(entry.locator.platform, resolved->platform);
+        EXPECT_EQ(entry.locator.identity_kind, resolved->identity_kind);
+        EXPECT_EQ(entry.locator.identity_value, resolved->identity_value);
+    }
+}
+
 TEST_F(ManagedSyncTest, AFolderThatCannotBeOpenedIsCountedAndTheRootItselfAsWell) {
     make_dirs(root() / "closed" / "inside");
     {

@@ -16,7 +16,7 @@
 
 #include "platform/file_calls.hpp"
 #include "platform/file_handle.hpp"
-#include "platform/file_identity.hpp"
+#include "portable/source_locators.hpp"
 #include "storage/managed_sync/managed_path_rules.hpp"
 #include "util/path_components.hpp"
 #include "util/text_case.hpp"
@@ -35,22 +35,54 @@ struct Listed {
     std::string sort_text;
 };
 
-// The names of one opened folder, sorted by their lower-cased text (stable, so equal texts keep the
-// listing's order). An entry that cannot be read is dropped.
-std::vector<Listed> list_folder(platform::FileHandle folder) {
-    std::vector<Listed> out;
-    std::unique_ptr<DIR, int (*)(DIR*)> dir(::fdopendir(folder.get()), ::closedir);
-    if (!dir) return out;
-    folder.release();  // now owned by the listing
-    for (;;) {
-        errno = 0;
-        const dirent* entry = ::readdir(dir.get());
-        if (!entry) break;
-        const std::string_view name = entry->d_name;
-        if (name == "." || name == "..") continue;
-        out.push_back({std::string(name), util::lowercase_full(name)});
+// One opened folder below the root: its names, sorted by their lower-cased text (stable, so equal texts
+// keep the listing's order), and the open listing, through which each entry's metadata is read by name
+// alone. An entry that cannot be read is dropped.
+class Listing {
+public:
+    static std::optional<Listing> read(platform::FileHandle folder) {
+        Listing out;
+        out.dir_.reset(::fdopendir(folder.get()));
+        if (!out.dir_) return std::nullopt;
+        folder.release();  // now owned by the listing
+        for (;;) {
+            errno = 0;
+            const dirent* entry = ::readdir(out.dir_.get());
+            if (!entry) break;
+            const std::string_view name = entry->d_name;
+            if (name == "." || name == "..") continue;
+            out.names_.push_back({std::string(name), util::lowercase_full(name)});
+        }
+        std::stable_sort(out.names_.begin(), out.names_.end(),
+                         [](const Listed& a, const Listed& b) { return a.sort_text < b.sort_text; });
+        return out;
     }
-    std::stable_sort(out.begin(), out.end(), [](const Listed& a, const Listed& b) { return a.sort_text < b.sort_text; });
+
+    const std::vector<Listed>& names() const { return names_; }
+
+    // The entry's own metadata, a link not followed. The folder was opened beneath the root without
+    // links or mount crossing, and a single name cannot climb out of it.
+    std::optional<struct stat> query(const std::string& name) const {
+        struct stat info {};
+        if (::fstatat(::dirfd(dir_.get()), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) return std::nullopt;
+        return info;
+    }
+
+private:
+    struct CloseDir {
+        void operator()(DIR* dir) const { ::closedir(dir); }
+    };
+    std::unique_ptr<DIR, CloseDir> dir_;
+    std::vector<Listed> names_;
+};
+
+// A canonical path joined with one name: the name's canonical path when it is no link.
+std::string joined(const std::string& folder, const std::string& name) {
+    std::string out;
+    out.reserve(folder.size() + 1 + name.size());
+    out += folder;
+    if (out.empty() || out.back() != '/') out.push_back('/');
+    out += name;
     return out;
 }
 
@@ -82,19 +114,18 @@ public:
 
     const fs::path& root() const { return root_; }
 
-    // The folder's listing, opened beneath the root; none when it cannot be opened.
-    std::optional<std::vector<Listed>> list(const fs::path& folder) const {
-        const auto names = util::components_below(folder, root_);
-        if (!names) return std::nullopt;
+    // The listing of a folder below the root, named by its path relative to the root ("" for the root
+    // itself) and opened beneath the root; none when it cannot be opened.
+    std::optional<Listing> list(const std::string& relative) const {
         const int flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
-        platform::FileHandle handle(names->empty() ? platform::open_entry(root_.c_str(), flags)
-                                                   : platform::open_beneath(handle_.get(), relative_text(*names).c_str(), flags));
+        platform::FileHandle handle(relative.empty() ? platform::open_entry(root_.c_str(), flags)
+                                                     : platform::open_beneath(handle_.get(), relative.c_str(), flags));
         if (!handle.valid()) return std::nullopt;
-        return list_folder(std::move(handle));
+        return Listing::read(std::move(handle));
     }
 
-    // The metadata of an entry below the root, links not followed; none when it cannot be read or a
-    // link stands on the way.
+    // The metadata of an entry below the root named by its whole path, links not followed; none when it
+    // cannot be read or a link stands on the way.
     std::optional<struct stat> query(const fs::path& path) const {
         const auto names = util::components_below(path, root_);
         if (!names || names->empty()) return std::nullopt;
@@ -113,9 +144,10 @@ public:
         SourceLocator locator;
     };
 
-    // Steps after the exclusion test: metadata, links and special files, transient editor files, the
-    // root's bounds and the locator. `path` is the parent's canonical path joined with the name.
-    Tested test(const fs::path& path, const std::optional<struct stat>& info) const {
+    // Steps after the exclusion test: metadata, links and special files, transient editor files, and the
+    // locator. `canonical` is the parent's canonical path joined with `name`; `info` was read through a
+    // handle confined to the root, so the path lies strictly inside it and names what `info` describes.
+    Tested test(std::string canonical, std::string_view name, const std::optional<struct stat>& info) const {
         Tested out;
         if (!info) return out;
         const bool is_directory = S_ISDIR(info->st_mode);
@@ -123,29 +155,18 @@ public:
         if (!is_directory && !S_ISREG(info->st_mode)) return out;
         if (static_cast<std::uint64_t>(info->st_dev) != device_) return out;
         out.is_file = !is_directory;
-        if (out.is_file && is_transient_editor_file_name(path.filename().native())) {
+        if (out.is_file && is_transient_editor_file_name(name)) {
             out.verdict = Verdict::Ignore;
             return out;
         }
-        const auto below = util::components_below(path, root_);
-        if (!below || below->empty()) return out;
-        auto locator = resolve_source_locator(path, out.is_file);
-        // The locator must name exactly the entry the handle saw: no link may have been swapped in since.
-        if (!locator || locator->native_locator != path.native() ||
-            locator->identity_value != identity_text(*info))
-            return out;
-        out.locator = std::move(*locator);
+        out.locator = portable::locator_of_canonical_path(std::move(canonical), out.is_file,
+                                                          static_cast<std::uint64_t>(info->st_dev),
+                                                          static_cast<std::uint64_t>(info->st_ino));
         out.verdict = Verdict::Record;
         return out;
     }
 
 private:
-    static std::string identity_text(const struct stat& info) {
-        const auto bytes = platform::linux_file_identity(static_cast<std::uint64_t>(info.st_dev),
-                                                         static_cast<std::uint64_t>(info.st_ino));
-        return std::string(bytes.begin(), bytes.end());
-    }
-
     fs::path root_;
     platform::FileHandle handle_;
     std::uint64_t device_ = 0;
@@ -181,25 +202,25 @@ Result<ManagedWalkResult> walk_managed_root(const fs::path& root, const KnownKey
     std::vector<std::size_t> top_of;
 
     struct Item {
-        fs::path path;
+        std::string relative;  // below the root; empty for the root
+        std::string canonical;
         std::uint64_t depth = 0;
         std::optional<std::size_t> record;  // none for the root
     };
-    std::deque<Item> queue{Item{root, 0, std::nullopt}};
+    std::deque<Item> queue{Item{std::string(), root.native(), 0, std::nullopt}};
     while (!queue.empty()) {
         Item item = std::move(queue.front());
         queue.pop_front();
-        const auto listed = view.list(item.path);
-        if (!listed) {
+        const auto listing = view.list(item.relative);
+        if (!listing) {
             count(result.skipped_entries);
             continue;
         }
         const std::uint64_t depth = item.depth + 1;
-        for (const Listed& name : *listed) {
+        for (const Listed& name : listing->names()) {
             if (result.entries.size() >= kMaxManagedWalkEntries) return fail(ErrorKind::ManagedOperationTooLarge);
-            const fs::path path = item.path / name.name;
-            if (apply_exclusions && depth == 1 && is_excluded_from_managed_sync(root, path)) continue;
-            RootView::Tested tested = view.test(path, view.query(path));
+            if (apply_exclusions && depth == 1 && is_excluded_from_managed_sync(root, root / name.name)) continue;
+            RootView::Tested tested = view.test(joined(item.canonical, name.name), name.name, listing->query(name.name));
             if (tested.verdict == RootView::Verdict::Ignore) continue;
             if (tested.verdict == RootView::Verdict::Skip) {
                 count(result.skipped_entries);
@@ -214,11 +235,12 @@ Result<ManagedWalkResult> walk_managed_root(const fs::path& root, const KnownKey
             const std::size_t index = result.entries.size();
             parent_of.push_back(item.record);
             top_of.push_back(item.record ? top_of[*item.record] : index);
-            result.entries.push_back(std::move(entry));
             if (!tested.is_file) {
                 if (depth >= kMaxManagedWalkDepth) count(result.skipped_entries);
-                else queue.push_back(Item{path, depth, index});
+                else queue.push_back(Item{item.relative.empty() ? name.name : item.relative + '/' + name.name,
+                                          entry.locator.native_locator, depth, index});
             }
+            result.entries.push_back(std::move(entry));
         }
     }
 
@@ -249,11 +271,12 @@ class ChangedPathWalk {
 public:
     ChangedPathWalk(const RootView& view, const KnownKeysByPath& known) : view_(view), known_(known) {}
 
-    Result<void> visit(const fs::path& path, std::uint64_t depth, const std::optional<ManagedEntryKey>& parent_key,
-                       const std::optional<ManagedEntryKey>& top_key) {
+    // `info` is the entry's metadata as read through a handle confined to the root.
+    Result<void> visit(const fs::path& path, const std::optional<struct stat>& info, std::uint64_t depth,
+                       const std::optional<ManagedEntryKey>& parent_key, const std::optional<ManagedEntryKey>& top_key) {
         if (is_excluded_from_managed_sync(view_.root(), path)) return {};
         if (result.entries.size() >= kMaxManagedWalkEntries) return fail(ErrorKind::ManagedOperationTooLarge);
-        RootView::Tested tested = view_.test(path, view_.query(path));
+        RootView::Tested tested = view_.test(path.native(), path.filename().native(), info);
         if (tested.verdict == RootView::Verdict::Ignore) return {};
         if (tested.verdict == RootView::Verdict::Skip) {
             count(result.skipped_entries);
@@ -272,12 +295,14 @@ public:
         const ManagedEntryKey top = entry.top_level_key;
         result.entries.push_back(std::move(entry));
         if (tested.is_file || depth >= kMaxManagedWalkDepth) return {};
-        const auto listed = view_.list(path);
-        if (!listed) {
+        const auto below = util::components_below(path, view_.root());
+        const auto listing = below ? view_.list(relative_text(*below)) : std::nullopt;
+        if (!listing) {
             count(result.skipped_entries);
             return {};
         }
-        for (const Listed& name : *listed) VANTAREL_TRY(visit(path / name.name, depth + 1, own, top));
+        for (const Listed& name : listing->names())
+            VANTAREL_TRY(visit(path / name.name, listing->query(name.name), depth + 1, own, top));
         return {};
     }
 
@@ -331,7 +356,7 @@ Result<ManagedWalkResult> walk_managed_changed_paths(const fs::path& root, const
         const std::optional<ManagedEntryKey> parent_key =
             depth == 1 ? std::nullopt : walk.folder_key(path.parent_path());
         const std::optional<ManagedEntryKey> top_key = depth == 1 ? std::nullopt : walk.folder_key(root / names->front());
-        VANTAREL_TRY(walk.visit(path, depth, parent_key, top_key));
+        VANTAREL_TRY(walk.visit(path, view.query(path), depth, parent_key, top_key));
     }
     std::stable_sort(walk.result.entries.begin(), walk.result.entries.end(), entry_order);
     return std::move(walk.result);
