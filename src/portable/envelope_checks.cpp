@@ -14,14 +14,15 @@ constexpr std::uint64_t kCounterLimit = std::uint64_t{1} << 63;
 }  // namespace
 
 Result<util::Sha256Digest> envelope_integrity_digest(const ws::ChangeEnvelope& envelope) {
-    ws::ChangeEnvelope copy = envelope;
-    copy.integrity_sha256.clear();
-    auto bytes = ws::canonical_bytes(copy);
+    auto bytes = ws::unsealed_canonical_bytes(envelope);
     if (!bytes) return fail(ErrorKind::InvalidWorkspaceMetadata);
     return util::sha256(std::string_view(*bytes));
 }
 
-Result<void> validate_change_envelope(const ws::ChangeEnvelope& envelope, std::string_view expected_workspace_id) {
+namespace {
+
+// Every rule but the digest, in their fixed order.
+Result<void> check_envelope_members(const ws::ChangeEnvelope& envelope, std::string_view expected_workspace_id) {
     const auto invalid = [] { return fail(ErrorKind::InvalidWorkspaceMetadata); };
     if (envelope.format != ws::kChangeEnvelopeFormat) return invalid();
     if (envelope.schema_version != 1 || envelope.protocol_version != 1) return invalid();
@@ -45,9 +46,25 @@ Result<void> validate_change_envelope(const ws::ChangeEnvelope& envelope, std::s
         if (mutation.entity_id.empty() || mutation.entity_id.size() > 128) return invalid();
         if ((mutation.kind == ws::MutationKind::Upsert) != mutation.payload.has_value()) return invalid();
     }
-    const util::Sha256Digest digest = VANTAREL_TRY(envelope_integrity_digest(envelope));
-    if (util::hex_lower(util::ByteView(digest)) != envelope.integrity_sha256) return invalid();
     return {};
+}
+
+Result<void> check_digest_text(const ws::ChangeEnvelope& envelope, const util::Sha256Digest& digest) {
+    if (util::hex_lower(util::ByteView(digest)) != envelope.integrity_sha256) return fail(ErrorKind::InvalidWorkspaceMetadata);
+    return {};
+}
+
+}  // namespace
+
+Result<void> validate_change_envelope(const ws::ChangeEnvelope& envelope, std::string_view expected_workspace_id) {
+    VANTAREL_TRY(check_envelope_members(envelope, expected_workspace_id));
+    return check_digest_text(envelope, VANTAREL_TRY(envelope_integrity_digest(envelope)));
+}
+
+Result<void> validate_change_envelope(const ws::ChangeEnvelope& envelope, std::string_view expected_workspace_id,
+                                      const util::Sha256Digest& digest) {
+    VANTAREL_TRY(check_envelope_members(envelope, expected_workspace_id));
+    return check_digest_text(envelope, digest);
 }
 
 bool vector_clock_dominates(const ws::VectorClock& a, const ws::VectorClock& b) {

@@ -23,6 +23,10 @@ Result<util::Sha256Digest> envelope_integrity_digest(const records::workspace::C
 // PortableWorkspaceLimitExceeded for a vector clock counter of 2^63 or more.
 Result<void> validate_change_envelope(const records::workspace::ChangeEnvelope& envelope,
                                       std::string_view expected_workspace_id);
+// The same checks against a digest the caller has just taken of this envelope's canonical form, so that
+// its writer does not serialise it once more.
+Result<void> validate_change_envelope(const records::workspace::ChangeEnvelope& envelope,
+                                      std::string_view expected_workspace_id, const util::Sha256Digest& digest);
 
 // True when `a` is at least `b` for every device and more for one; a missing device counts 0.
 bool vector_clock_dominates(const records::workspace::VectorClock& a, const records::workspace::VectorClock& b);

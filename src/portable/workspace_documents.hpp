@@ -127,6 +127,15 @@ Result<void> publish_document_text(const std::filesystem::path& root, std::strin
                                    const std::filesystem::path& target, std::string_view text,
                                    const std::function<Result<void>(const std::filesystem::path&)>& read_back);
 Result<void> replace_document_text(const std::filesystem::path& target, std::string_view text);
+
+// The indented file form of a published document, within its cap.
+template <json::Codable T>
+Result<std::string> published_document_text(const T& record, std::size_t cap) {
+    auto text = records::workspace::to_indented_finite(record);
+    if (!text) return fail(ErrorKind::InvalidWorkspaceMetadata);
+    if (text->size() > cap) return fail(ErrorKind::PortableWorkspaceLimitExceeded);
+    return std::move(text).value();
+}
 }  // namespace detail
 
 // Writes a document into the metadata folder of `root` for `device_id`, never over an existing one
@@ -135,10 +144,8 @@ Result<void> replace_document_text(const std::filesystem::path& target, std::str
 template <json::Codable T>
 Result<void> write_workspace_document(const std::filesystem::path& root, std::string_view device_id,
                                       const std::filesystem::path& target, const T& record, std::size_t cap) {
-    auto text = records::workspace::to_indented_finite(record);
-    if (!text) return fail(ErrorKind::InvalidWorkspaceMetadata);
-    if (text->size() > cap) return fail(ErrorKind::PortableWorkspaceLimitExceeded);
-    return detail::publish_document_text(root, device_id, target, *text, [&](const std::filesystem::path& written) -> Result<void> {
+    const std::string text = VANTAREL_TRY(detail::published_document_text(record, cap));
+    return detail::publish_document_text(root, device_id, target, text, [&](const std::filesystem::path& written) -> Result<void> {
         const T stored = VANTAREL_TRY(read_workspace_document<T>(written, cap));
         auto meant = records::workspace::canonical_bytes(record);
         auto got = records::workspace::canonical_bytes(stored);

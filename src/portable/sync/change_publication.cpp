@@ -108,8 +108,10 @@ Result<std::optional<PendingPublication>> stored_pending(storage::DatabasePool& 
         if (!envelope) return fail(ErrorKind::InvalidWorkspaceMetadata);
         auto generations = ws::parse_outbox_generations_json(row.column_text(1));
         if (!generations) return fail(ErrorKind::InvalidWorkspaceMetadata);
-        VANTAREL_TRY(validate_change_envelope(*envelope, workspace.workspace_id));
-        return std::optional<PendingPublication>(PendingPublication{std::move(*envelope), std::move(*generations)});
+        RecordSeal seal = VANTAREL_TRY(seal_of(*envelope));
+        VANTAREL_TRY(validate_change_envelope(*envelope, workspace.workspace_id, seal.digest));
+        return std::optional<PendingPublication>(
+            PendingPublication{std::move(*envelope), std::move(*generations), std::move(seal)});
     });
 }
 
@@ -167,12 +169,9 @@ Result<std::optional<PendingPublication>> build_new(Connection& connection, cons
     envelope.vector_clock[workspace.device_id] = envelope.sequence;
     const std::int64_t now = util::utc_now_millis();
     envelope.created_at = util::format_rfc3339_millis(now);
-    // Its digest member is still empty: the canonical form of the envelope itself is what is hashed.
-    auto canonical = ws::canonical_bytes(envelope);
-    if (!canonical) return fail(ErrorKind::InvalidWorkspaceMetadata);
-    const util::Sha256Digest digest = util::sha256(std::string_view(*canonical));
-    envelope.integrity_sha256 = util::hex_lower(util::ByteView(digest));
-    VANTAREL_TRY(validate_change_envelope(envelope, workspace.workspace_id));
+    pending.seal = VANTAREL_TRY(seal_record(envelope));
+    const util::Sha256Digest& digest = pending.seal.digest;
+    VANTAREL_TRY(validate_change_envelope(envelope, workspace.workspace_id, digest));
 
     auto envelope_json = ws::to_compact_finite(envelope);
     if (!envelope_json) return fail(ErrorKind::InvalidWorkspaceMetadata);
@@ -222,18 +221,20 @@ Result<void> record_own_box_intent(Connection& connection, const ws::ChangeEnvel
                                        envelope, *clock, *payload_json, true);
 }
 
-Result<void> confirm_or_write_file(const ActiveWorkspaceLayout& workspace, const ws::ChangeEnvelope& envelope) {
+Result<void> confirm_or_write_file(const ActiveWorkspaceLayout& workspace, const PendingPublication& pending) {
+    const ws::ChangeEnvelope& envelope = pending.envelope;
     const fs::path file =
         change_file_path(workspace.managed_root, workspace.device_id, envelope.sequence, envelope.operation_id);
     std::error_code error;
     const auto status = fs::symlink_status(file, error);
     if (error || status.type() == fs::file_type::not_found) {
-        return write_workspace_document(workspace.managed_root, workspace.device_id, file, envelope, kChangeFileCap);
+        return write_sealed_workspace_document(workspace.managed_root, workspace.device_id, file, envelope, pending.seal,
+                                               kChangeFileCap);
     }
     const ws::ChangeEnvelope found = VANTAREL_TRY(read_envelope_file_bounded(file, kChangeFileCap));
-    VANTAREL_TRY(validate_change_envelope(found, workspace.workspace_id));
-    if (VANTAREL_TRY(envelope_integrity_digest(found)) != VANTAREL_TRY(envelope_integrity_digest(envelope)))
-        return fail(ErrorKind::PortableWorkspaceSequenceConflict);
+    const RecordSeal found_seal = VANTAREL_TRY(seal_of(found));
+    VANTAREL_TRY(validate_change_envelope(found, workspace.workspace_id, found_seal.digest));
+    if (found_seal.digest != pending.seal.digest) return fail(ErrorKind::PortableWorkspaceSequenceConflict);
     return {};
 }
 
@@ -251,12 +252,9 @@ Result<std::optional<PendingPublication>> build_change_publication(storage::Data
 Result<void> publish_pending_publication(storage::DatabasePool& pool, const ActiveWorkspaceLayout& workspace,
                                          const PendingPublication& pending) {
     const ws::ChangeEnvelope& envelope = pending.envelope;
-    VANTAREL_TRY(confirm_or_write_file(workspace, envelope));
+    VANTAREL_TRY(confirm_or_write_file(workspace, pending));
     reached(PublicationStep::FileConfirmed);
-    const std::vector<std::uint8_t> hash_bytes = VANTAREL_TRY(decode_hex_bounded(envelope.integrity_sha256));
-    if (hash_bytes.size() != 32) return fail(ErrorKind::InvalidWorkspaceMetadata);
-    util::Sha256Digest hash{};
-    std::copy(hash_bytes.begin(), hash_bytes.end(), hash.begin());
+    const util::Sha256Digest& hash = pending.seal.digest;
     return storage::run_in_immediate_transaction(pool, [&](Connection& connection) -> Result<void> {
         VANTAREL_TRY(record_applied_operation(connection, envelope, hash));
         EntityVersionWriter versions(connection);

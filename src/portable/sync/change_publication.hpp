@@ -12,6 +12,7 @@
 
 #include "error/result.hpp"
 #include "portable/active_layout.hpp"
+#include "portable/sync/sealed_documents.hpp"
 #include "records/workspace/change_envelope.hpp"
 #include "records/workspace/outbox.hpp"
 #include "storage/database/database.hpp"
@@ -24,6 +25,7 @@ inline constexpr int kMaxEnvelopesPerCycle = 256;
 struct PendingPublication {
     records::workspace::ChangeEnvelope envelope;
     std::vector<records::workspace::OutboxGeneration> generations;  // one per mutation, in mutation order
+    RecordSeal seal;  // the envelope's digest and the canonical bytes it was taken of
 };
 
 // The stored pending publication, else a new one built from at most 512 outbox rows and stored (with

@@ -43,8 +43,13 @@ Result<void> EntityVersionWriter::store(const ws::ChangeEnvelope& envelope, cons
         payload_json = std::move(text).value();
     }
     const util::Sha256Digest hash = util::sha256(std::string_view(payload_json ? *payload_json : std::string("tombstone")));
-    auto clock = ws::vector_clock_to_canonical(envelope.vector_clock);
-    if (!clock) return fail(ErrorKind::CorruptData);
+    if (!clock_text_ || clock_ != envelope.vector_clock) {
+        auto text = ws::vector_clock_to_canonical(envelope.vector_clock);
+        if (!text) return fail(ErrorKind::CorruptData);
+        clock_ = envelope.vector_clock;
+        clock_text_ = std::move(text).value();
+    }
+    const std::string& clock = *clock_text_;
     if (envelope.lamport_clock > kLargestSigned) return fail(ErrorKind::PortableWorkspaceLimitExceeded);
     const bool tombstone = mutation.kind == ws::MutationKind::Tombstone;
 
@@ -64,7 +69,7 @@ Result<void> EntityVersionWriter::store(const ws::ChangeEnvelope& envelope, cons
         .bind(4, envelope.device_id)
         .bind(5, envelope.operation_id)
         .bind_blob(6, hash)
-        .bind(7, *clock)
+        .bind(7, clock)
         .bind(8, tombstone ? 1 : 0);
     storage::bind_optional(version, 9, payload_json);
     version.bind(10, util::utc_now_millis());

@@ -4,6 +4,7 @@
 // deletion wins.
 
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "error/result.hpp"
@@ -27,6 +28,9 @@ public:
 private:
     storage::Connection& connection_;
     std::optional<storage::Statement> version_, mark_, revive_;
+    // The canonical text of the last vector clock written, which every mutation of an envelope shares.
+    records::workspace::VectorClock clock_;
+    std::optional<std::string> clock_text_;
 };
 
 // Deletes the entity's row and the world links, identity and binding that belong to it. The settings

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "json/codec.hpp"
@@ -75,11 +76,17 @@ VANTAREL_JSON_RECORD(ChangeEnvelope,
 // Change files are at most 4 MiB.
 template <> inline constexpr std::size_t document_byte_limit<ChangeEnvelope> = 4 * 1024 * 1024;
 
-// SHA-256 (64 lower-case hexadecimal digits) of the canonical form of a copy whose `integritySha256` is
-// the empty string. Shared by envelopes and checkpoints.
 template <class R>
-    requires requires(R r) { r.integrity_sha256 = std::string(); }
-Expected<std::string, std::string> integrity_sha256(R copy);
+concept SealedRecord = json::Codable<R> && requires(R r) { r.integrity_sha256 = std::string(); };
+
+// The canonical form of the record as if its `integritySha256` were the empty string: the bytes its
+// digest is taken of. Written straight from the record, without a copy of it.
+template <SealedRecord R>
+Expected<std::string, std::string> unsealed_canonical_bytes(const R& record);
+
+// SHA-256 (64 lower-case hexadecimal digits) of those bytes. Shared by envelopes and checkpoints.
+template <SealedRecord R>
+Expected<std::string, std::string> integrity_sha256(const R& record);
 
 // The vector clock alone, as its canonical text (database columns), and read back.
 Expected<std::string, std::string> vector_clock_to_canonical(const VectorClock& clock);
@@ -91,11 +98,56 @@ namespace detail {
 std::string sha256_hex_text(std::string_view bytes);
 }
 
-template <class R>
-    requires requires(R r) { r.integrity_sha256 = std::string(); }
-Expected<std::string, std::string> integrity_sha256(R copy) {
-    copy.integrity_sha256.clear();
-    const std::string bytes = VANTAREL_TRY(canonical_bytes(copy));
+namespace detail {
+// Forwards every event to another writer, the text of the outermost object's `integritySha256` member
+// replaced by the empty string (a member of that name inside a payload is written as it is).
+template <class W>
+class UnsealedForm {
+public:
+    explicit UnsealedForm(W& inner) : inner_(inner) {}
+    void null() { value(); inner_.null(); }
+    void boolean(bool b) { value(); inner_.boolean(b); }
+    void integer(std::int64_t i) { value(); inner_.integer(i); }
+    void uinteger(std::uint64_t u) { value(); inner_.uinteger(u); }
+    void floating(double f) { value(); inner_.floating(f); }
+    void string(std::string_view s) { inner_.string(value() ? std::string_view() : s); }
+    void begin_array() { value(); inner_.begin_array(); }
+    void end_array() { inner_.end_array(); }
+    void begin_object() {
+        value();
+        ++depth_;
+        inner_.begin_object();
+    }
+    void key(std::string_view name) {
+        blank_next_ = depth_ == 1 && name == "integritySha256";
+        inner_.key(name);
+    }
+    void end_object() {
+        --depth_;
+        inner_.end_object();
+    }
+
+private:
+    // True when the value now written is the one to blank.
+    bool value() { return std::exchange(blank_next_, false); }
+
+    W& inner_;
+    int depth_ = 0;
+    bool blank_next_ = false;
+};
+}  // namespace detail
+
+template <SealedRecord R>
+Expected<std::string, std::string> unsealed_canonical_bytes(const R& record) {
+    json::CanonicalWriter w(json::NonFinite::Fail);
+    detail::UnsealedForm form(w);
+    json::write(form, record);
+    return w.finish();
+}
+
+template <SealedRecord R>
+Expected<std::string, std::string> integrity_sha256(const R& record) {
+    const std::string bytes = VANTAREL_TRY(unsealed_canonical_bytes(record));
     return detail::sha256_hex_text(bytes);
 }
 

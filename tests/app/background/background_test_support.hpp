@@ -1,6 +1,6 @@
 #pragma once
 // Shared pieces of the background task tests: a virtual clock with the gates, a host that records what
-// was emitted and when, the process log read back as records, and a local database in a temporary
+// was emitted and when, the process log (support/process_log.hpp), and a local database in a temporary
 // folder.
 
 #include <gtest/gtest.h>
@@ -20,6 +20,7 @@
 #include "diagnostics/service.hpp"
 #include "json/parse.hpp"
 #include "storage/database/database.hpp"
+#include "support/process_log.hpp"
 #include "support/temp_dir.hpp"
 
 namespace vantarel::app::background::testing {
@@ -32,62 +33,10 @@ inline std::int64_t ms(TimePoint t) {
     return std::chrono::duration_cast<std::chrono::milliseconds>(t.time_since_epoch()).count();
 }
 
-struct LogRecord {
-    std::string level;
-    std::string context;
-    std::string message;
-    std::optional<std::string> details;
-};
-
-// The process-wide log of this test program, in a folder of its own.
-inline const std::filesystem::path& process_log_file() {
-    static TempDir folder;
-    static std::shared_ptr<diagnostics::DiagnosticsService> service = [] {
-        auto created = std::make_shared<diagnostics::DiagnosticsService>(folder.path(), std::nullopt);
-        diagnostics::set_process_diagnostics(created);
-        return created;
-    }();
-    return service->local_paths().current;
-}
-
-inline std::vector<LogRecord> read_log() {
-    std::ifstream in(process_log_file(), std::ios::binary);
-    std::vector<LogRecord> records;
-    std::string line;
-    while (std::getline(in, line)) {
-        auto parsed = json::parse(line);
-        if (!parsed) continue;
-        const json::Value& root = parsed->root();
-        auto text = [&](std::string_view key) -> std::optional<std::string> {
-            const json::Value* v = root.find(key);
-            if (v == nullptr || !v->is_string()) return std::nullopt;
-            return std::string(v->as_string());
-        };
-        records.push_back({text("level").value_or(""), text("context").value_or(""), text("message").value_or(""),
-                           text("details")});
-    }
-    return records;
-}
-
-// The records written since it was made.
-class LogWatch {
-public:
-    LogWatch() : start_(read_log().size()) {}
-    std::vector<LogRecord> records() const {
-        auto all = read_log();
-        return {all.begin() + static_cast<std::ptrdiff_t>(std::min(start_, all.size())), all.end()};
-    }
-    std::vector<LogRecord> with_context(std::string_view context) const {
-        std::vector<LogRecord> out;
-        for (auto& r : records()) {
-            if (r.context == context) out.push_back(r);
-        }
-        return out;
-    }
-
-private:
-    std::size_t start_;
-};
+using vantarel::testing::LogRecord;
+using vantarel::testing::LogWatch;
+using vantarel::testing::process_log_file;
+using vantarel::testing::read_log;
 
 class RecordingHost final : public dispatch::Host {
 public:

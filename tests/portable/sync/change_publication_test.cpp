@@ -16,6 +16,7 @@
 #include "portable/sync/change_files.hpp"
 #include "portable/sync/change_publication.hpp"
 #include "portable/sync/outbox.hpp"
+#include "portable/sync/payload_members.hpp"
 #include "portable/workspace_documents.hpp"
 #include "records/workspace/document.hpp"
 #include "support/image_bytes.hpp"
@@ -246,6 +247,39 @@ TEST(EnvelopeDigest, GoldenEnvelopeAndDigest) {
     EXPECT_EQ(ws::canonical_bytes(*envelope).value(), golden_canonical);
     EXPECT_EQ(util::hex_lower(util::ByteView(*envelope_integrity_digest(*envelope))),
               "de2f11e0c22d361243ed3b9bed05c08c9198b1af0feffea50ebed0cd79e4df93");
+}
+
+// The seal is taken of the envelope as if its own digest member were empty, written without a copy: a
+// member of the same name inside a payload is part of what is sealed.
+TEST(EnvelopeDigest, TheSealBlanksOnlyTheEnvelopesOwnDigestMember) {
+    const std::string text = R"({"createdAt":"2026-12-16T15:10:24.125Z","deviceId":"0f0e0d0c-0b0a-4908-8706-050403020100","format":"vantarel.workspace-change","integritySha256":"","lamportClock":9223372036854775807,"mutations":[{"entityId":"L-1","entityKind":"light","kind":"upsert","payload":{"id":"L-1","large":1e+21,"max":9223372036854775807,"negative_zero":-0.0,"tenth":0.1,"text":"Grüße \"quoted\"\n","whole":5.0}},{"entityId":"B-1","entityKind":"box","kind":"tombstone"}],"operationId":"00112233-4455-4677-8899-aabbccddeeff","protocolVersion":1,"schemaVersion":1,"sequence":7,"vectorClock":{"0f0e0d0c-0b0a-4908-8706-050403020100":7,"ffffffff-ffff-4fff-8fff-ffffffffffff":3},"workspaceId":"a1b2c3d4-e5f6-4789-8abc-def012345678"})";
+    constexpr std::string_view kGoldenDigest = "de2f11e0c22d361243ed3b9bed05c08c9198b1af0feffea50ebed0cd79e4df93";
+    ws::ChangeEnvelope sealed = ws::read_strict_text<ws::ChangeEnvelope>(text).value();
+    auto seal = seal_record(sealed);
+    ASSERT_TRUE(seal);
+    EXPECT_EQ(sealed.integrity_sha256, kGoldenDigest);
+    EXPECT_EQ(util::hex_lower(util::ByteView(seal->digest)), kGoldenDigest);
+    EXPECT_EQ(ws::unsealed_canonical_bytes(sealed).value(), seal->unsealed_canonical);
+    EXPECT_EQ(util::hex_lower(util::ByteView(*envelope_integrity_digest(sealed))), kGoldenDigest);
+    EXPECT_TRUE(validate_change_envelope(sealed, "a1b2c3d4-e5f6-4789-8abc-def012345678"));
+
+    // A payload member of that name is sealed as it is, exactly as the canonical form of a copy whose
+    // own member is emptied says.
+    json::Document doc;
+    const json::Value payload = sealed.mutations[0].payload->value();
+    doc.set_root(with_member(doc, doc.import(payload), "integritySha256", string_in(doc, "kept")));
+    sealed.mutations[0].payload = json::Tree(std::move(doc));
+    ws::ChangeEnvelope emptied = sealed;
+    emptied.integrity_sha256.clear();
+    const std::string unsealed = ws::unsealed_canonical_bytes(sealed).value();
+    EXPECT_EQ(unsealed, ws::canonical_bytes(emptied).value());
+    EXPECT_NE(unsealed.find(R"("integritySha256":"kept")"), std::string::npos);
+    EXPECT_NE(unsealed.find(R"("format":"vantarel.workspace-change","integritySha256":"",)"), std::string::npos);
+    // The old digest no longer matches: the envelope is refused until it is sealed again.
+    EXPECT_FALSE(validate_change_envelope(sealed, "a1b2c3d4-e5f6-4789-8abc-def012345678"));
+    ASSERT_TRUE(seal_record(sealed));
+    EXPECT_NE(sealed.integrity_sha256, kGoldenDigest);
+    EXPECT_TRUE(validate_change_envelope(sealed, "a1b2c3d4-e5f6-4789-8abc-def012345678"));
 }
 
 // The stored pending envelope, the file written from it and the digest bytes beside it agree.

@@ -28,6 +28,7 @@
 #include "records/workspace/manifest.hpp"
 #include "support/hostile_workspace.hpp"
 #include "support/image_bytes.hpp"
+#include "support/process_log.hpp"
 #include "util/hex.hpp"
 #include "util/sha.hpp"
 #include "sync_test_support.hpp"
@@ -579,6 +580,193 @@ TEST_F(HostileFiles, EveryHostileFileBesideAValidOneIsSkippedAndTheValidOneAppli
         EXPECT_EQ(one(*fresh.pool, "SELECT suppress_outbox FROM portable_sync_runtime"), "0") << hostile.name;
     }
     fs::remove_all(stranger);
+}
+
+// ---- what the log says of a rejected record ----------------------------------------------------------
+
+using ::vantarel::testing::LogRecord;
+using ::vantarel::testing::LogWatch;
+using ::vantarel::testing::process_log_file;
+
+constexpr std::string_view kIncomingRecord = "portable_workspace.incoming_record";
+constexpr std::string_view kNotApplied = "A portable workspace record could not be applied.";
+
+class RejectionLog : public HostileFiles {
+protected:
+    void SetUp() override {
+        HostileFiles::SetUp();
+        process_log_file();
+        ASSERT_EQ(a.cycle().published_operations, 1u);
+        ASSERT_EQ(b.cycle().applied_operations, 1u);
+        first = envelope_of(published_files().front());
+    }
+
+    std::vector<fs::path> published_files() const {
+        std::vector<fs::path> files;
+        for (const auto& entry : fs::directory_iterator(a_folder())) files.push_back(entry.path());
+        std::sort(files.begin(), files.end());
+        return files;
+    }
+
+    static ws::ChangeEnvelope envelope_of(const fs::path& file) {
+        auto read = read_envelope_file_bounded(file, kChangeFileCap);
+        EXPECT_TRUE(read);
+        return read ? *read : ws::ChangeEnvelope{};
+    }
+
+    // A's first envelope as another device would send it as its own first one: only the mutation of
+    // `kind`, its payload given `member` = `value`, resealed, in that device's folder.
+    fs::path from_other_device(const std::string& device, const std::string& operation, std::string_view kind,
+                               std::string_view member, const std::function<json::Value(json::Document&)>& value) {
+        ws::ChangeEnvelope e = first;
+        e.device_id = device;
+        e.operation_id = operation;
+        e.sequence = 1;
+        e.vector_clock = {{device, 1}};
+        std::erase_if(e.mutations, [&](const ws::EntityMutation& m) { return m.entity_kind != kind; });
+        EXPECT_EQ(e.mutations.size(), 1u) << kind;
+        json::Document doc;
+        const json::Value changed = value(doc);
+        doc.set_root(with_member(doc, doc.import(e.mutations.front().payload->value()), member, changed));
+        e.mutations.front().payload = json::Tree(std::move(doc));
+        return write_sealed(e, root.path() / ".vantarel" / "changes" / device / change_file_name(1, operation));
+    }
+
+    fs::path write_sealed(ws::ChangeEnvelope e, const fs::path& path) {
+        e.integrity_sha256 = ws::integrity_sha256(e).value();
+        EXPECT_TRUE(write_workspace_document(root.path(), kDeviceA, path, e, kChangeFileCap));
+        return path;
+    }
+
+    // The details of a rejected record, as they must read.
+    static std::string details(const std::string& device, std::uint64_t sequence, const std::string& operation,
+                               std::string_view kind, std::string_view category) {
+        return "device_id=" + device + " sequence=" + std::to_string(sequence) + " operation_id=" + operation +
+               " entity_kind=" + std::string(kind) + " category=" + std::string(category);
+    }
+
+    ws::ChangeEnvelope first;
+};
+
+// Entities that cannot be applied, each sent by a device of its own beside A's next edit: each envelope
+// is rejected with one ERROR record naming the entity's kind and why, nothing of it stays, and the
+// cycle goes on to apply A's edit.
+TEST_F(RejectionLog, AnEntityThatCannotBeAppliedIsLoggedAndTheCycleGoesOn) {
+    struct Case {
+        const char* what;
+        std::string device;
+        std::string operation;
+        const char* kind;
+        const char* member;
+        std::function<json::Value(json::Document&)> value;
+        const char* category;
+    };
+    const std::vector<Case> cases{
+        {"a member no light has", "c0000000-0000-4000-8000-000000000001", "d0000000-0000-4000-8000-000000000001",
+         "light", "brightness", [](json::Document&) { return json::Value::integer(3); }, "corrupt_entity_metadata"},
+        {"a device-local member", "c0000000-0000-4000-8000-000000000002", "d0000000-0000-4000-8000-000000000002",
+         "room", "player_x", [](json::Document&) { return json::Value::integer(1); }, "corrupt_entity_metadata"},
+        {"a size no box has (the schema refuses it)", "c0000000-0000-4000-8000-000000000003",
+         "d0000000-0000-4000-8000-000000000003", "box", "size_preset",
+         [](json::Document& doc) { return string_in(doc, "huge"); }, "sqlite"},
+    };
+    for (const Case& c : cases) from_other_device(c.device, c.operation, c.kind, c.member, c.value);
+    exec_ok(*a.pool, std::string("UPDATE plan_lights SET grid_x = 8, updated_at = 200 WHERE id = '") + kLight + "'");
+    ASSERT_EQ(a.cycle().published_operations, 1u);
+    const std::string rooms_before = one(*b.pool, "SELECT group_concat(id || name || grid_width) FROM rooms");
+    const std::string boxes_before = one(*b.pool, "SELECT group_concat(id || size_preset) FROM boxes");
+
+    const LogWatch log;
+    const auto on_b = b.cycle();
+    EXPECT_EQ(on_b.applied_operations, 1u);
+    EXPECT_EQ(one(*b.pool, std::string("SELECT grid_x FROM plan_lights WHERE id = '") + kLight + "'"), "8");
+    EXPECT_EQ(on_b.workspace.status, records::WorkspaceSyncState::WorkspaceMetadataIsInvalid);
+
+    const std::vector<LogRecord> records = log.with_context(kIncomingRecord);
+    ASSERT_EQ(records.size(), cases.size());
+    for (const Case& c : cases) {
+        const std::string wanted = details(c.device, 1, c.operation, c.kind, c.category);
+        const auto found = std::find_if(records.begin(), records.end(),
+                                        [&](const LogRecord& r) { return r.details == wanted; });
+        ASSERT_NE(found, records.end()) << c.what << ": no record " << wanted;
+        EXPECT_EQ(found->level, "ERROR") << c.what;
+        EXPECT_EQ(found->message, kNotApplied) << c.what;
+        EXPECT_EQ(one(*b.pool, "SELECT count(*) FROM portable_applied_operations WHERE device_id = '" + c.device + "'"), "0")
+            << c.what;
+    }
+    EXPECT_EQ(one(*b.pool, "SELECT group_concat(id || name || grid_width) FROM rooms"), rooms_before);
+    EXPECT_EQ(one(*b.pool, "SELECT group_concat(id || size_preset) FROM boxes"), boxes_before);
+    EXPECT_EQ(one(*b.pool, "SELECT suppress_outbox FROM portable_sync_runtime"), "0");
+    EXPECT_EQ(one(*b.pool, "SELECT count(*) FROM portable_workspace_outbox"), "0");
+}
+
+// A file that classified ready and then changed before its application (another device's sync client
+// rewriting it): the application reads it again and logs why it is refused; classification itself is
+// silent. Nothing of the file is applied.
+TEST_F(RejectionLog, AFileThatChangedAfterClassificationIsLoggedByTheApplication) {
+    constexpr const char* kDeviceC = "c0000000-0000-4000-8000-00000000000c";
+    const fs::path c_folder = root.path() / ".vantarel" / "changes" / kDeviceC;
+    ws::ChangeEnvelope sent = first;
+    sent.device_id = kDeviceC;
+    sent.operation_id = "d0000000-0000-4000-8000-00000000000c";
+    sent.vector_clock = {{kDeviceC, 1}};
+    sent.sequence = 1;
+    ws::ChangeEnvelope other_protocol = sent;
+    other_protocol.protocol_version = 2;
+    ws::ChangeEnvelope taken_sequence = first;  // A's sequence 1 under another operation
+    taken_sequence.operation_id = "d0000000-0000-4000-8000-0000000000aa";
+    const std::string c_name = change_file_name(1, sent.operation_id);
+
+    struct Case {
+        const char* what;
+        std::function<fs::path()> plant;
+        std::string details;  // of the one record, exactly
+        std::string message;
+        ChangeFileOutcome outcome;
+    };
+    const std::vector<Case> cases{
+        {"no envelope at all",
+         [&] {
+             fs::create_directories(c_folder);
+             std::ofstream(c_folder / c_name) << R"({"format":"vantarel.workspace-change"})";
+             return c_folder / c_name;
+         },
+         "entity_kind=envelope category=corrupt_json", "A corrupt portable workspace record was rejected.",
+         ChangeFileOutcome::Rejected},
+        {"protocol 2", [&] { return write_sealed(other_protocol, c_folder / c_name); },
+         details(kDeviceC, 1, sent.operation_id, "envelope", "corrupt_protocol_or_checksum"), std::string(kNotApplied),
+         ChangeFileOutcome::Rejected},
+        {"named for another sequence",
+         [&] { return write_sealed(sent, c_folder / change_file_name(2, sent.operation_id)); },
+         details(kDeviceC, 1, sent.operation_id, "envelope", "corrupt_filename"), std::string(kNotApplied),
+         ChangeFileOutcome::Rejected},
+        {"a sequence another operation took",
+         [&] { return write_sealed(taken_sequence, a_folder() / change_file_name(1, taken_sequence.operation_id)); },
+         details(kDeviceA, 1, taken_sequence.operation_id, "envelope", "synchronization_conflict"),
+         std::string(kNotApplied), ChangeFileOutcome::InConflict},
+    };
+    const std::string applied_before = one(*b.pool, "SELECT group_concat(operation_id) FROM portable_applied_operations");
+    for (const Case& c : cases) {
+        fs::remove_all(c_folder);
+        const fs::path file = c.plant();
+        const LogWatch log;
+        auto classified = classify_change_file(*b.pool, b.workspace, file);
+        ASSERT_TRUE(classified) << c.what;
+        EXPECT_EQ(*classified, c.outcome) << c.what;
+        EXPECT_TRUE(log.with_context(kIncomingRecord).empty()) << c.what << ": classification logs nothing";
+
+        auto applied = apply_change_envelope(*b.pool, b.workspace, file);
+        ASSERT_TRUE(applied) << c.what << ": " << applied.error().log_text();
+        EXPECT_EQ(*applied, c.outcome) << c.what;
+        const std::vector<LogRecord> records = log.with_context(kIncomingRecord);
+        ASSERT_EQ(records.size(), 1u) << c.what;
+        EXPECT_EQ(records[0].level, "ERROR") << c.what;
+        EXPECT_EQ(records[0].message, c.message) << c.what;
+        EXPECT_EQ(records[0].details, c.details) << c.what;
+        EXPECT_EQ(one(*b.pool, "SELECT group_concat(operation_id) FROM portable_applied_operations"), applied_before)
+            << c.what;
+        fs::remove(file);
+    }
 }
 
 TEST_F(HostileFiles, AnotherFileUnderTheOwnPendingNameStopsOnlyThePublication) {

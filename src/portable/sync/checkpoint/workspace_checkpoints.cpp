@@ -22,6 +22,7 @@
 #include "portable/sync/entity_payload_reader.hpp"
 #include "portable/sync/payload_members.hpp"
 #include "portable/sync/poster_assets.hpp"
+#include "portable/sync/sealed_documents.hpp"
 #include "portable/workspace_documents.hpp"
 #include "storage/database/sql_result.hpp"
 #include "util/time.hpp"
@@ -175,7 +176,10 @@ bool is_better_checkpoint_candidate(const CheckpointRank& candidate, const Check
     return candidate.checkpoint_id > best.checkpoint_id;
 }
 
-Result<void> verify_workspace_checkpoint(const ws::WorkspaceCheckpoint& checkpoint, std::string_view expected_workspace_id) {
+namespace {
+
+// Every check but the digest.
+Result<void> check_checkpoint_members(const ws::WorkspaceCheckpoint& checkpoint, std::string_view expected_workspace_id) {
     if (checkpoint.format != ws::kWorkspaceCheckpointFormat || checkpoint.schema_version != 1 ||
         checkpoint.protocol_version != 1 || checkpoint.workspace_id != expected_workspace_id ||
         checkpoint.entities.size() > kMaxCheckpointEntities || checkpoint.asset_sha256.size() > kMaxCheckpointEntities ||
@@ -202,6 +206,13 @@ Result<void> verify_workspace_checkpoint(const ws::WorkspaceCheckpoint& checkpoi
     std::unordered_set<std::string_view> digests;
     for (const std::string& digest : checkpoint.asset_sha256)
         if (!is_lower_hex_digest(digest) || !digests.insert(digest).second) return invalid();
+    return {};
+}
+
+}  // namespace
+
+Result<void> verify_workspace_checkpoint(const ws::WorkspaceCheckpoint& checkpoint, std::string_view expected_workspace_id) {
+    VANTAREL_TRY(check_checkpoint_members(checkpoint, expected_workspace_id));
     auto digest = ws::integrity_sha256(checkpoint);
     if (!digest || *digest != checkpoint.integrity_sha256) return invalid();
     return {};
@@ -228,14 +239,14 @@ Result<void> write_workspace_checkpoint(storage::DatabasePool& pool, const Activ
     checkpoint.created_at = util::format_rfc3339_millis(util::utc_now_millis());
     checkpoint.entities = std::move(snapshot.entities);
     checkpoint.asset_sha256 = ws::checkpoint_asset_digests(checkpoint.entities);
-    auto digest = ws::integrity_sha256(checkpoint);
-    if (!digest) return invalid();
-    checkpoint.integrity_sha256 = std::move(digest).value();
-    VANTAREL_TRY(verify_workspace_checkpoint(checkpoint, workspace.workspace_id));
+    // Sealed once: the self-check and the file's read-back reuse the canonical bytes of the seal.
+    const RecordSeal seal = VANTAREL_TRY(seal_record(checkpoint));
+    VANTAREL_TRY(check_checkpoint_members(checkpoint, workspace.workspace_id));
 
     const fs::path file = checkpoints_dir(workspace.managed_root) / workspace.device_id /
                           checkpoint_file_name(checkpoint.sequence, checkpoint.checkpoint_id);
-    VANTAREL_TRY(write_workspace_document(workspace.managed_root, workspace.device_id, file, checkpoint, kCheckpointFileCap));
+    VANTAREL_TRY(write_sealed_workspace_document(workspace.managed_root, workspace.device_id, file, checkpoint, seal,
+                                                 kCheckpointFileCap));
     VANTAREL_TRY(record_checkpoint(pool, checkpoint));
     remove_older_own_checkpoints(workspace);
     return {};

@@ -1,0 +1,59 @@
+#pragma once
+// Change envelopes and checkpoints carry the SHA-256 of their own canonical form, taken with
+// integritySha256 empty. Their writer seals a record once and keeps those canonical bytes, so that the
+// self-check and the read-back comparison of the published file serialise the megabytes of payloads no
+// second time.
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "error/result.hpp"
+#include "portable/workspace_documents.hpp"
+#include "records/workspace/change_envelope.hpp"
+#include "util/hex.hpp"
+#include "util/sha.hpp"
+
+namespace vantarel::portable::sync {
+
+struct RecordSeal {
+    std::string unsealed_canonical;  // the canonical form with integritySha256 empty
+    util::Sha256Digest digest;       // its SHA-256, whose lower-case hexadecimal text is integritySha256
+};
+
+// The record's seal as its content gives it, whatever integritySha256 says. InvalidWorkspaceMetadata when
+// the record has no canonical form (a float that is not finite).
+template <records::workspace::SealedRecord R>
+Result<RecordSeal> seal_of(const R& record) {
+    auto canonical = records::workspace::unsealed_canonical_bytes(record);
+    if (!canonical) return fail(ErrorKind::InvalidWorkspaceMetadata);
+    RecordSeal seal{std::move(canonical).value(), {}};
+    seal.digest = util::sha256(std::string_view(seal.unsealed_canonical));
+    return seal;
+}
+
+// Seals a record: integritySha256 becomes the text of its digest.
+template <records::workspace::SealedRecord R>
+Result<RecordSeal> seal_record(R& record) {
+    RecordSeal seal = VANTAREL_TRY(seal_of(record));
+    record.integrity_sha256 = util::hex_lower(util::ByteView(seal.digest));
+    return seal;
+}
+
+// `write_workspace_document` for a sealed record. The file read back must give the same seal and, without
+// it, the canonical bytes kept from sealing: the same as comparing the canonical forms of both records.
+template <records::workspace::SealedRecord R>
+Result<void> write_sealed_workspace_document(const std::filesystem::path& root, std::string_view device_id,
+                                             const std::filesystem::path& target, const R& record,
+                                             const RecordSeal& seal, std::size_t cap) {
+    const std::string text = VANTAREL_TRY(detail::published_document_text(record, cap));
+    return detail::publish_document_text(root, device_id, target, text, [&](const std::filesystem::path& written) -> Result<void> {
+        const R stored = VANTAREL_TRY(read_workspace_document<R>(written, cap));
+        if (stored.integrity_sha256 != record.integrity_sha256) return fail(ErrorKind::InvalidWorkspaceMetadata);
+        auto got = records::workspace::unsealed_canonical_bytes(stored);
+        if (!got || *got != seal.unsealed_canonical) return fail(ErrorKind::InvalidWorkspaceMetadata);
+        return {};
+    });
+}
+
+}  // namespace vantarel::portable::sync

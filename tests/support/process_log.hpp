@@ -1,0 +1,77 @@
+#pragma once
+// The process-wide diagnostics log of a test program, in a folder of its own, read back as records.
+
+#include <algorithm>
+#include <cstddef>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "diagnostics/service.hpp"
+#include "json/parse.hpp"
+#include "support/temp_dir.hpp"
+
+namespace vantarel::testing {
+
+struct LogRecord {
+    std::string level;
+    std::string context;
+    std::string message;
+    std::optional<std::string> details;
+};
+
+// Made on first use and installed for the whole run.
+inline const std::filesystem::path& process_log_file() {
+    static TempDir folder;
+    static std::shared_ptr<diagnostics::DiagnosticsService> service = [] {
+        auto created = std::make_shared<diagnostics::DiagnosticsService>(folder.path(), std::nullopt);
+        diagnostics::set_process_diagnostics(created);
+        return created;
+    }();
+    return service->local_paths().current;
+}
+
+inline std::vector<LogRecord> read_log() {
+    std::ifstream in(process_log_file(), std::ios::binary);
+    std::vector<LogRecord> records;
+    std::string line;
+    while (std::getline(in, line)) {
+        auto parsed = json::parse(line);
+        if (!parsed) continue;
+        const json::Value& root = parsed->root();
+        auto text = [&](std::string_view key) -> std::optional<std::string> {
+            const json::Value* v = root.find(key);
+            if (v == nullptr || !v->is_string()) return std::nullopt;
+            return std::string(v->as_string());
+        };
+        records.push_back({text("level").value_or(""), text("context").value_or(""), text("message").value_or(""),
+                           text("details")});
+    }
+    return records;
+}
+
+// The records written since it was made.
+class LogWatch {
+public:
+    LogWatch() : start_(read_log().size()) {}
+    std::vector<LogRecord> records() const {
+        auto all = read_log();
+        return {all.begin() + static_cast<std::ptrdiff_t>(std::min(start_, all.size())), all.end()};
+    }
+    std::vector<LogRecord> with_context(std::string_view context) const {
+        std::vector<LogRecord> out;
+        for (auto& r : records()) {
+            if (r.context == context) out.push_back(r);
+        }
+        return out;
+    }
+
+private:
+    std::size_t start_;
+};
+
+}  // namespace vantarel::testing
