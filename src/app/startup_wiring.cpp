@@ -23,6 +23,14 @@ std::shared_ptr<native::portal::ProgramWindowPortals> program_window_portals() {
 
 }  // namespace
 
+std::shared_ptr<dispatch::WindowClosingServices> window_closing_services(const background::BackgroundServices& services) {
+    auto closing = std::make_shared<dispatch::WindowClosingServices>();
+    closing->synchronize_workspace = services.portable.synchronize_workspace;
+    closing->checkpoint_portable_workspace = services.portable.checkpoint_portable_workspace;
+    closing->world_backup_snapshot = services.backup.world_backup_snapshot;
+    return closing;
+}
+
 RunningApplication wire_startup(WiringTargets targets, StartupInputs inputs) {
     dispatch::StateRegistry& registry = targets.registry;
     storage::LocalState& state = inputs.state;
@@ -45,12 +53,7 @@ RunningApplication wire_startup(WiringTargets targets, StartupInputs inputs) {
     // channels, never the registry.
     background::BackgroundWiring channels = background::wire_background_channels(state, inputs.diagnostics);
 
-    // Closing the window runs the same workspace work as the background tasks.
-    auto closing = std::make_shared<dispatch::WindowClosingServices>();
-    closing->synchronize_workspace = targets.services.portable.synchronize_workspace;
-    closing->checkpoint_portable_workspace = targets.services.portable.checkpoint_portable_workspace;
-    closing->world_backup_snapshot = targets.services.backup.world_backup_snapshot;
-    dispatch::StateRegistry::register_once(registry.closing, std::move(closing));
+    dispatch::StateRegistry::register_once(registry.closing, window_closing_services(targets.services));
 
     // The tasks get copies taken before the state itself is registered; copies share every lock and pool.
     background::BackgroundStart start{targets.host,      state,          world_load, local_access,

@@ -32,6 +32,10 @@ struct RunningApplication {
     std::shared_ptr<internet::InternetWorldService> remote_world;
 };
 
+// The window close's workspace work: the synchronisation, checkpoint and backup services that the
+// background tasks run.
+std::shared_ptr<dispatch::WindowClosingServices> window_closing_services(const background::BackgroundServices& services);
+
 // Registers in this order: diagnostics, state, preferences, world-load gate, local-access gate, local
 // media, internet worlds, drop broker, terminals, program-window portals, workspace-folder choices;
 // then starts the maintenance, backup, workspace-sync and managed-sync tasks.

@@ -19,6 +19,9 @@
 
 namespace vantarel::shell {
 
+// The event both hosts send the page for the main window's first close request.
+inline constexpr std::string_view kCloseRequestEvent = "vantarel:close-requested";
+
 using Header = platform::SchemeHeader;
 using platform::SchemeRequest;
 using platform::SchemeResponse;

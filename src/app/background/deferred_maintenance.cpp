@@ -59,7 +59,8 @@ Interruptible<void> ensure_workspace_layout_step(Clock& clock, const DeferredMai
 Interruptible<void> synchronize_and_checkpoint(Clock& clock, const DeferredMaintenanceInputs& in) {
     auto access = take_shared_access(clock, *in.local_access);
     if (!access) return std::nullopt;
-    return synchronize_and_checkpoint_workspace(in.state, in.services);
+    return storage::synchronize_then_checkpoint(in.state, in.services.synchronize_workspace,
+                                                in.services.checkpoint_portable_workspace);
 }
 
 // The maintenance body: whether the repair completed in this run, or the first failure.
@@ -101,14 +102,6 @@ void deferred_startup_maintenance(Clock& clock, const DeferredMaintenanceInputs&
 }
 
 }  // namespace
-
-Result<void> synchronize_and_checkpoint_workspace(const storage::LocalState& state,
-                                                  const PortableWorkspaceServices& services) {
-    PortableSyncLocks locks(state);
-    auto synced = services.synchronize_workspace(state);
-    if (!synced) return Unexpected(std::move(synced).error());
-    return services.checkpoint_portable_workspace(state);
-}
 
 std::shared_ptr<TaskControl> start_deferred_startup_maintenance(const std::shared_ptr<Clock>& clock,
                                                                 DeferredMaintenanceInputs inputs) {

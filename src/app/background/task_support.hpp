@@ -9,6 +9,7 @@
 #include "app/background/clock.hpp"
 #include "dispatch/access_gates.hpp"
 #include "storage/startup/local_state.hpp"
+#include "storage/sync_state/sync_and_checkpoint.hpp"
 
 namespace vantarel::app::background {
 
@@ -18,13 +19,7 @@ inline std::optional<dispatch::LocalAccessHold> take_shared_access(Clock& clock,
     return clock.park<dispatch::LocalAccessHold>([&gate] { return gate.try_shared(); });
 }
 
-// The managed-root lock, then the portable synchronisation lock; members release in reverse order.
-struct PortableSyncLocks {
-    explicit PortableSyncLocks(const storage::LocalState& state)
-        : managed_root(*state.managed_root_lock), portable_sync(*state.portable_sync_lock) {}
-    std::unique_lock<std::mutex> managed_root;
-    std::unique_lock<std::mutex> portable_sync;
-};
+using storage::PortableSyncLocks;
 
 // The details of a failed emission. The host says only that the event was not delivered.
 inline std::string emit_failure_details() { return "emit_error=the interface did not accept the event"; }

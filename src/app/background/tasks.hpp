@@ -87,12 +87,6 @@ struct ManagedSyncInputs {
     ManagedRootSyncServices services;
 };
 
-// A portable pass followed by a checkpoint under both synchronisation locks (waiting for each); the caller
-// holds shared access. Runs after the database was moved into the workspace, and when the application
-// closes (which takes its access without waiting, and keeps it for the steps around this one).
-Result<void> synchronize_and_checkpoint_workspace(const storage::LocalState& state,
-                                                  const PortableWorkspaceServices& services);
-
 std::shared_ptr<TaskControl> start_deferred_startup_maintenance(const std::shared_ptr<Clock>& clock,
                                                                 DeferredMaintenanceInputs inputs);
 std::shared_ptr<TaskControl> start_world_backup_loop(const std::shared_ptr<Clock>& clock, WorldBackupInputs inputs);

@@ -238,6 +238,7 @@ int main(int argc, char** argv) {
             options.drop_injector = [&registry](std::vector<std::filesystem::path> paths, double x, double y) {
                 if (registry.broker) (void)registry.broker->deliver(std::move(paths), x, y);
             };
+            options.close_request_injection = true;
         }
         shell_host = shell::make_http_shell(std::move(options));
     }

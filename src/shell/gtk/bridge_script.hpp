@@ -6,12 +6,14 @@
 #include <string>
 #include <string_view>
 
+#include "shell/shell.hpp"
+
 namespace vantarel::shell::gtk {
 
 inline constexpr std::string_view kAppOrigin = "vantarel-app://localhost";
 inline constexpr std::string_view kMessageHandler = "vantarel";
 // The core event a page that listens for it receives on the first close request of the window.
-inline constexpr std::string_view kCloseRequestEvent = "vantarel:close-requested";
+using shell::kCloseRequestEvent;
 
 // The injected script, holding this run's token.
 std::string bridge_script(std::string_view token);

@@ -100,6 +100,7 @@ private:
     void call(bhttp::request<bhttp::string_body>& request);
     void dialog_script(bhttp::request<bhttp::string_body>& request);
     void inject_drop(bhttp::request<bhttp::string_body>& request);
+    void inject_close_request();
     void asset(bhttp::request<bhttp::string_body>& request);
     void scheme(bhttp::request<bhttp::string_body>& request);
 
@@ -307,6 +308,7 @@ void Connection::serve(bhttp::request<bhttp::string_body> request) {
         case Route::Call: return call(request);
         case Route::DialogScript: return dialog_script(request);
         case Route::DropInjection: return inject_drop(request);
+        case Route::CloseRequest: return inject_close_request();
         case Route::Asset: return asset(request);
         case Route::Scheme: return scheme(request);
         case Route::Events: {
@@ -369,6 +371,12 @@ void Connection::inject_drop(bhttp::request<bhttp::string_body>& request) {
     server_.on_calls([injector = server_.drop_injector(), drop = std::move(*drop)]() mutable {
         injector(std::move(drop.paths), drop.client_x, drop.client_y);
     });
+    respond(text_response(200, version_, R"({"ok":null})", kJson), keep_alive_);
+}
+
+// Sent to the page as the desktop window sends a user's close request; the page may not be listening.
+void Connection::inject_close_request() {
+    server_.request_window_close();
     respond(text_response(200, version_, R"({"ok":null})", kJson), keep_alive_);
 }
 

@@ -21,7 +21,8 @@ Expected<std::uint16_t, std::string> Server::listen(std::uint16_t port) {
     if (!ec) acceptor_.listen(asio::socket_base::max_listen_connections, ec);
     if (ec) return Unexpected("Vantarel could not listen on 127.0.0.1:" + std::to_string(port) + ": " + ec.message());
     port_ = acceptor_.local_endpoint().port();
-    rules_ = http::AdmissionRules{port_, &token_, script_ != nullptr, static_cast<bool>(drop_injector_)};
+    rules_ = http::AdmissionRules{port_, &token_, script_ != nullptr, static_cast<bool>(drop_injector_),
+                                  close_request_injection_};
     policy_ = http::policy_for_port(application_.content_security_policy, port_);
     return port_;
 }
@@ -115,6 +116,7 @@ public:
 
         Server server(application, host_, *dialogs, options_.dialog_script, std::move(token).value());
         server.set_drop_injector(options_.drop_injector);
+        server.set_close_request_injection(options_.close_request_injection);
         auto port = server.listen(options_.port);
         if (!port) return Unexpected(std::move(port).error());
         std::ostream& out = options_.address_output ? *options_.address_output : std::cout;

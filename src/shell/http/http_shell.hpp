@@ -73,6 +73,9 @@ struct HttpShellOptions {
     // reaches this handler on the dispatcher thread, as a drop onto the window would, and is answered
     // {"ok":null} once queued (400 with the reason for a malformed body).
     std::function<void(std::vector<std::filesystem::path> paths, double client_x, double client_y)> drop_injector;
+    // When set, the token-protected endpoint `POST /test/close-request` is open: it sends the page the
+    // close request the desktop window sends when the user closes it, and is answered {"ok":null}.
+    bool close_request_injection = false;
     // Ends `run` (which then returns 0) when stop is requested; the process's end otherwise.
     std::stop_token stop;
 };

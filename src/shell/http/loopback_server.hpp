@@ -88,6 +88,10 @@ public:
     // The test hook behind `POST /test/drops`; empty when it is closed.
     void set_drop_injector(DropInjector injector) { drop_injector_ = std::move(injector); }
     const DropInjector& drop_injector() const { return drop_injector_; }
+    // The test hook behind `POST /test/close-request`.
+    void set_close_request_injection(bool open) { close_request_injection_ = open; }
+    // The page hears the close request a user's close of the desktop window raises.
+    bool request_window_close() { return host_.emit(kCloseRequestEvent, "null"); }
     const std::shared_ptr<Loop>& loop() const { return loop_; }
     void on_calls(std::function<void()> job) { calls_.post(std::move(job)); }
     void on_files(std::function<void()> job) { asio::post(files_, std::move(job)); }
@@ -115,6 +119,7 @@ private:
     platform::Dialogs& dialogs_;
     std::shared_ptr<platform::ScriptedDialogs> script_;
     DropInjector drop_injector_;
+    bool close_request_injection_ = false;
     http::AccessToken token_;
     std::shared_ptr<Loop> loop_;
     // Declared before everything that holds sockets on it, so it is destroyed after them.

@@ -200,6 +200,12 @@ Admission admit(const RequestHead& head, const AdmissionRules& rules) {
         a.route = Route::DropInjection;
         return a;
     }
+    if (path == "/test/close-request") {
+        if (!rules.close_request) return refused(404);
+        if (head.method != "POST") return refused(405);
+        a.route = Route::CloseRequest;
+        return a;
+    }
     if (path.starts_with("/test/")) return refused(404);
     if (!is_get_or_head(head.method)) return refused(405);
     a.path = path == "/" ? "/index.html" : std::string(path);

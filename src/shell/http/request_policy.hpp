@@ -64,6 +64,7 @@ enum class Route : std::uint8_t {
     Asset,         // an interface file at `path`
     DialogScript,  // GET or POST /test/dialogs
     DropInjection, // POST /test/drops
+    CloseRequest,  // POST /test/close-request
     Scheme,        // a request to one of the two scheme sites
 };
 
@@ -82,6 +83,7 @@ struct AdmissionRules {
     const AccessToken* token = nullptr;
     bool dialog_script = false;  // /test/dialogs is open
     bool drop_injection = false; // /test/drops is open
+    bool close_request = false;  // /test/close-request is open
 };
 
 Admission admit(const RequestHead& head, const AdmissionRules& rules);

@@ -14,6 +14,7 @@
 #include "error/result.hpp"
 #include "portable/source_locators.hpp"
 #include "records/enums.hpp"
+#include "storage/database/database.hpp"
 #include "storage/startup/local_state.hpp"
 
 namespace vantarel::storage {
@@ -39,20 +40,22 @@ enum class StoredSourceKey { Source, Box };
 
 // The source with that id, or the source behind the box with that id; absent when there is none.
 Result<std::optional<StoredSource>> load_stored_source(DatabasePool& pool, StoredSourceKey key, std::string_view id);
+// The source behind the box with that id, on a connection the caller holds.
+Result<std::optional<StoredSource>> stored_source_of_box(Connection& c, std::string_view box_id);
 
 // The native path of a stored locator (the portable path codec).
 using portable::decode_native_locator;
-
-// Records a source's availability (and, when given, its last-seen time); an id without a row changes
-// nothing.
-Result<void> set_source_status(const LocalState& state, std::string_view source_id, records::SourceStatus status,
-                               std::optional<std::int64_t> last_seen_at);
 
 // Checks the source on disk and records the outcome: the same item → "available" (seen now) and the
 // path; another item, or one of the other kind → "missing", SourceChanged; gone → "missing",
 // SourceMissing; access refused → "permission_denied", PermissionDenied; anything else → "offline",
 // SourceUnavailable. No row: NotFound; a kind other than "directory" or "file": CorruptData.
 Result<CheckedSource> refresh_source_status(const LocalState& state, std::string_view source_id);
+
+// refresh_source_status for several stored sources at once, one answer per row in order: a source
+// named twice is checked once, and every outcome is recorded in one transaction. When that record
+// fails, every answer is its failure.
+std::vector<Result<CheckedSource>> refresh_stored_sources(const LocalState& state, const std::vector<StoredSource>& rows);
 
 // refresh_source_status for the source behind a box (no such box: NotFound).
 Result<CheckedSource> resolve_box_source(const LocalState& state, std::string_view box_id);

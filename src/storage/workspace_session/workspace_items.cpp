@@ -206,41 +206,55 @@ Result<void> check_workspace_item_limits(Connection& c, std::string_view world_i
     return {};
 }
 
-Result<bool> poster_exists(DatabasePool& pool, std::string_view object_id) {
-    return run_on_pool(pool, [&](Connection& c) -> Result<bool> {
-        auto statement = VANTAREL_TRY(prepare(c, "SELECT EXISTS(SELECT 1 FROM wall_posters WHERE id = ?1) "
-                                                 "OR EXISTS(SELECT 1 FROM source_wall_posters WHERE id = ?1)"));
-        statement.bind(1, object_id);
-        return VANTAREL_TRY(step(statement)) && statement.column_int64(0) != 0;
-    });
+namespace {
+
+constexpr std::string_view kPosterById = "SELECT EXISTS(SELECT 1 FROM wall_posters WHERE id = ?1) "
+                                         "OR EXISTS(SELECT 1 FROM source_wall_posters WHERE id = ?1)";
+
+Result<bool> poster_exists(Connection& c, std::string_view object_id) {
+    auto statement = VANTAREL_TRY(prepare(c, kPosterById));
+    statement.bind(1, object_id);
+    return VANTAREL_TRY(step(statement)) && statement.column_int64(0) != 0;
 }
 
-Result<std::filesystem::path> resolve_workspace_source_ref(const LocalState& state, const WorkspaceItemDto& item) {
-    if (!item.source_ref) {
-        auto source = VANTAREL_TRY(resolve_box_source(state, item.object_id));
-        if (!source.is_file) return fail(ErrorKind::InvalidFile);
-        return std::move(source.path);
-    }
-    struct StoredRef {
-        std::string platform;
-        std::string locator;
-    };
-    auto ref = VANTAREL_TRY(run_on_pool(*state.database, [&](Connection& c) -> Result<std::optional<StoredRef>> {
+// What resolving an item's file needs from the database, read on one connection: the reference's row
+// when the item has one, then the box's source; or the failure that ends the resolution before the
+// disk is asked.
+struct SourceLookup {
+    std::string relative;  // the reference's checked relative path
+    std::optional<StoredSource> box_source;
+};
+
+Result<SourceLookup> look_up_item_source(Connection& c, const WorkspaceItemDto& item) {
+    SourceLookup lookup;
+    if (item.source_ref) {
         auto statement = VANTAREL_TRY(prepare(
             c, "SELECT platform, relative_locator_native FROM workspace_source_refs WHERE id = ? AND box_id = ?"));
         statement.bind(1, *item.source_ref).bind(2, item.object_id);
-        if (!VANTAREL_TRY(step(statement))) return std::optional<StoredRef>();
+        if (!VANTAREL_TRY(step(statement))) return fail(ErrorKind::EntryMissing);
         const auto bytes = statement.column_blob(1);
-        return std::optional<StoredRef>(StoredRef{statement.column_text(0), std::string(bytes.begin(), bytes.end())});
-    }));
-    if (!ref) return fail(ErrorKind::EntryMissing);
-    const auto decoded = VANTAREL_TRY(decode_native_locator(ref->platform, ref->locator));
-    const std::string relative = VANTAREL_TRY(validate_relative_path(decoded.string()));
-    auto folder = VANTAREL_TRY(resolve_box_folder_source(state, item.object_id));
+        const auto decoded =
+            VANTAREL_TRY(decode_native_locator(statement.column_text(0), std::string(bytes.begin(), bytes.end())));
+        lookup.relative = VANTAREL_TRY(validate_relative_path(decoded.string()));
+    }
+    lookup.box_source = VANTAREL_TRY(stored_source_of_box(c, item.object_id));
+    if (!lookup.box_source) return fail(ErrorKind::NotFound);
+    return lookup;
+}
+
+// The file the item shows, once its box's source was checked on disk.
+Result<std::filesystem::path> item_file(const WorkspaceItemDto& item, const SourceLookup& lookup,
+                                        Result<CheckedSource> source) {
+    if (!source) return Unexpected(std::move(source).error());
+    if (!item.source_ref) {
+        if (!source->is_file) return fail(ErrorKind::InvalidFile);
+        return std::move(source->path);
+    }
+    if (source->is_file) return fail(ErrorKind::InvalidFolder);
     std::error_code ec;
-    const std::filesystem::path base = std::filesystem::canonical(folder.path, ec);
+    const std::filesystem::path base = std::filesystem::canonical(source->path, ec);
     if (ec) return Unexpected(CoreError::io(IoError::from_error_code(ec)));
-    std::filesystem::path canonical = std::filesystem::canonical(base / relative, ec);
+    std::filesystem::path canonical = std::filesystem::canonical(base / lookup.relative, ec);
     if (ec) return Unexpected(CoreError::io(IoError::from_error_code(ec)));
     // A link below the folder that points out of it never makes its target reachable.
     if (!util::path_lies_under(canonical, base) || util::same_path(canonical, base))
@@ -248,13 +262,63 @@ Result<std::filesystem::path> resolve_workspace_source_ref(const LocalState& sta
     return canonical;
 }
 
-Result<bool> check_workspace_item_available(const LocalState& state, const WorkspaceItemDto& item) {
-    if (!VANTAREL_TRY(run_on_pool(*state.database, [&](Connection& c) { return workspace_item_object_exists(c, item); })))
-        return false;
+// Where an item's availability check stands after the database was asked.
+struct PendingCheck {
+    std::optional<bool> decided;                   // known without the disk
+    Result<SourceLookup> lookup = SourceLookup{};  // otherwise: the file still to resolve
+};
+
+Result<PendingCheck> start_availability_check(Connection& c, const WorkspaceItemDto& item) {
+    PendingCheck check;
     const bool document = item.item_kind == WorkspaceItemKind::Text || item.item_kind == WorkspaceItemKind::Pdf;
-    if (!item.source_ref && !document) return true;
-    if (!item.source_ref && VANTAREL_TRY(poster_exists(*state.database, item.object_id))) return true;
-    return resolve_workspace_source_ref(state, item).has_value();
+    if (!VANTAREL_TRY(workspace_item_object_exists(c, item))) check.decided = false;
+    else if (!item.source_ref && !document) check.decided = true;
+    else if (!item.source_ref && VANTAREL_TRY(poster_exists(c, item.object_id))) check.decided = true;
+    else check.lookup = look_up_item_source(c, item);
+    // A file that cannot be resolved, for whatever reason, only makes the item unavailable.
+    return check;
+}
+
+}  // namespace
+
+Result<bool> poster_exists(DatabasePool& pool, std::string_view object_id) {
+    return run_on_pool(pool, [&](Connection& c) { return poster_exists(c, object_id); });
+}
+
+Result<std::filesystem::path> resolve_workspace_source_ref(const LocalState& state, const WorkspaceItemDto& item) {
+    auto lookup = VANTAREL_TRY(run_on_pool(*state.database, [&](Connection& c) { return look_up_item_source(c, item); }));
+    return item_file(item, lookup, std::move(refresh_stored_sources(state, {*lookup.box_source}).front()));
+}
+
+Result<std::vector<bool>> check_workspace_items_available(const LocalState& state,
+                                                          const std::vector<WorkspaceItemDto>& items) {
+    // Every database question on one connection, each box's source checked on disk once with every
+    // outcome recorded in one transaction, then the files resolved.
+    auto pending = VANTAREL_TRY(run_on_pool(*state.database, [&](Connection& c) -> Result<std::vector<PendingCheck>> {
+        std::vector<PendingCheck> checks;
+        checks.reserve(items.size());
+        for (const WorkspaceItemDto& item : items) checks.push_back(VANTAREL_TRY(start_availability_check(c, item)));
+        return checks;
+    }));
+    std::vector<StoredSource> sources;
+    for (const PendingCheck& check : pending)
+        if (!check.decided && check.lookup) sources.push_back(*check.lookup->box_source);
+    std::vector<Result<CheckedSource>> checked = refresh_stored_sources(state, sources);
+
+    std::vector<bool> available;
+    available.reserve(items.size());
+    std::size_t next = 0;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        const PendingCheck& check = pending[i];
+        if (check.decided) available.push_back(*check.decided);
+        else if (!check.lookup) available.push_back(false);
+        else available.push_back(item_file(items[i], *check.lookup, std::move(checked[next++])).has_value());
+    }
+    return available;
+}
+
+Result<bool> check_workspace_item_available(const LocalState& state, const WorkspaceItemDto& item) {
+    return VANTAREL_TRY(check_workspace_items_available(state, {item})).front();
 }
 
 Result<records::WorkspaceSessionDto> load_workspace_session_view(const LocalState& state, std::string_view world_id) {
@@ -273,10 +337,11 @@ Result<records::WorkspaceSessionDto> load_workspace_session_view(const LocalStat
             log_damaged_row(row.error());
             continue;
         }
-        if (!VANTAREL_TRY(check_workspace_item_available(state, *row)))
-            row->lifecycle_status = records::WorkspaceLifecycleStatus::Unavailable;
         session.items.push_back(std::move(*row));
     }
+    const std::vector<bool> available = VANTAREL_TRY(check_workspace_items_available(state, session.items));
+    for (std::size_t i = 0; i < session.items.size(); ++i)
+        if (!available[i]) session.items[i].lifecycle_status = records::WorkspaceLifecycleStatus::Unavailable;
     for (const auto& item : session.items)
         if (stored.active_item_id == item.id) session.active_item_id = item.id;
     return session;

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "error/result.hpp"
 #include "records/commands/workspace_session.hpp"
@@ -59,6 +60,10 @@ Result<std::filesystem::path> resolve_workspace_source_ref(const LocalState& sta
 // Whether the item's object still stands in its world and, for a document, its file resolves. Fails
 // only on a failing existence query.
 Result<bool> check_workspace_item_available(const LocalState& state, const records::WorkspaceItemDto& item);
+// check_workspace_item_available for many items, one answer per item in order: the database is asked
+// on one connection, each source on disk once, and the sources' outcomes recorded in one transaction.
+Result<std::vector<bool>> check_workspace_items_available(const LocalState& state,
+                                                          const std::vector<records::WorkspaceItemDto>& items);
 
 // The world's session (its row created when missing), items most recently used first; damaged rows are
 // left out, counted and logged; items that cannot be shown are reported "unavailable".

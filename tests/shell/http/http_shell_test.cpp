@@ -500,6 +500,26 @@ TEST_F(HttpShellTest, TestsDropFilesOntoTheWindowOverTheEndpoint) {
     EXPECT_EQ(drops, std::vector<std::string>{"/home/me/Photos /home/me/a b.txt at 300.500000,150.000000"});
 }
 
+TEST_F(HttpShellTest, TestsCloseTheWindowAsAUserDoesOverTheEndpoint) {
+    HttpShellOptions options;
+    options.close_request_injection = true;
+    RunningShell shell(app.application(), options);
+    Headers headers = {{"Host", shell.app_host()}, {"X-Vantarel-Token", shell.token}};
+    auto [status, socket] = EventClient::connect(shell.port, "/events?token=" + shell.token,
+                                                 {{"Host", shell.app_host()}, {"Origin", shell.origin()}});
+    ASSERT_EQ(status, 101);
+    Answer requested = request(shell.port, "POST", "/test/close-request", headers);
+    EXPECT_EQ(requested.status, 200);
+    EXPECT_EQ(requested.body, R"({"ok":null})");
+    EXPECT_EQ(socket->next().value_or("<none>"), R"({"event":"vantarel:close-requested","payload":null})");
+    EXPECT_EQ(request(shell.port, "POST", "/test/close-request", {{"Host", shell.app_host()}}).status, 403);
+
+    RunningShell without(app.application());
+    EXPECT_EQ(request(without.port, "POST", "/test/close-request",
+                      {{"Host", without.app_host()}, {"X-Vantarel-Token", without.token}}).status,
+              404);
+}
+
 TEST_F(HttpShellTest, WithoutAScriptEveryDialogIsCancelled) {
     RunningShell shell(app.application());
     EXPECT_EQ(shell.call("pick").body, R"({"ok":null})");

@@ -66,7 +66,7 @@ TEST(RequestPolicy, CookieValuesAreFoundByExactName) {
 
 TEST(RequestPolicy, RoutesOfAdmittedRequests) {
     AccessToken token(kToken);
-    AdmissionRules rules{8080, &token, true, true};
+    AdmissionRules rules{8080, &token, true, true, true};
     const std::string host = "127.0.0.1:8080";
     struct Case {
         std::string method;
@@ -87,6 +87,8 @@ TEST(RequestPolicy, RoutesOfAdmittedRequests) {
         {"POST", "/test/dialogs", host, false, Route::DialogScript, 200, ""},
         {"POST", "/test/drops", host, false, Route::DropInjection, 200, ""},
         {"GET", "/test/drops", host, false, Route::Refused, 405, ""},
+        {"POST", "/test/close-request", host, false, Route::CloseRequest, 200, ""},
+        {"GET", "/test/close-request", host, false, Route::Refused, 405, ""},
         {"GET", "/test/other", host, false, Route::Refused, 404, ""},
         {"PUT", "/ipc/x", host, false, Route::Refused, 405, ""},
         {"GET", "/x?token=" + kToken + "&a=b", "VANTAREL-SOURCE.localhost:8080", false, Route::Scheme, 200, "/x?a=b"},
@@ -112,6 +114,9 @@ TEST(RequestPolicy, RoutesOfAdmittedRequests) {
     EXPECT_EQ(admit(closed, rules).status, 404);
     RequestHead no_drops{"POST", "/test/drops", host, std::nullopt, kToken, std::nullopt, false};
     EXPECT_EQ(admit(no_drops, rules).status, 404);
+    rules.close_request = false;
+    RequestHead no_close{"POST", "/test/close-request", host, std::nullopt, kToken, std::nullopt, false};
+    EXPECT_EQ(admit(no_close, rules).status, 404);
 }
 
 TEST(RequestPolicy, OnlyThePageAddressSetsTheCookie) {

@@ -11,6 +11,7 @@
 #include "diagnostics/service.hpp"
 #include "dispatch/command_answers.hpp"
 #include "portable/device_presence.hpp"
+#include "storage/sync_state/sync_and_checkpoint.hpp"
 #include "storage/sync_state/workspace_sync.hpp"
 #include "storage/world_backup/backup_attachment.hpp"
 #include "storage/world_backup/world_snapshot.hpp"
@@ -59,25 +60,6 @@ struct Progress {
     }
 };
 
-Result<void> without_value(Result<records::PortableSyncResultDto> done) {
-    if (!done) return Unexpected(std::move(done).error());
-    return {};
-}
-
-// The synchronisation, then (only after it succeeded) the checkpoint, under the content lock and then
-// the synchronisation lock, released before the outcome is logged. A synchronisation that outlived the
-// deadline is not followed by a checkpoint.
-Result<void> synchronize_and_checkpoint(const storage::LocalState& state, const dispatch::WindowClosingServices& services,
-                                        Progress& progress) {
-    std::unique_lock content(*state.managed_root_lock);
-    std::unique_lock sync(*state.portable_sync_lock);
-    if (!services.synchronize_workspace) return fail(ErrorKind::CommandUnavailable);
-    VANTAREL_TRY(without_value(services.synchronize_workspace(state)));
-    if (progress.given_up()) return {};
-    if (!services.checkpoint_portable_workspace) return fail(ErrorKind::CommandUnavailable);
-    return services.checkpoint_portable_workspace(state);
-}
-
 // Attach, snapshot, and detach whenever the attach succeeded; the connection's, the attach's or the
 // snapshot's failure says most, a detach failure only when all else went well.
 Result<void> back_up_active_world(const storage::LocalState& state, const dispatch::WindowClosingServices& services) {
@@ -101,7 +83,12 @@ void run_workspace_steps(const std::shared_ptr<storage::LocalState>& state,
         if (!world) progress->log(kPublishContext, Unexpected(std::move(world).error()));
         else progress->log(kPublishContext, storage::publish_workspace_session_snapshot(*state, *world));
     }
-    if (progress->start(kSyncContext)) progress->log(kSyncContext, synchronize_and_checkpoint(*state, *services, *progress));
+    // The routine of the start-up maintenance; a synchronisation that outlived the deadline is not
+    // followed by a checkpoint.
+    if (progress->start(kSyncContext))
+        progress->log(kSyncContext, storage::synchronize_then_checkpoint(*state, services->synchronize_workspace,
+                                                                         services->checkpoint_portable_workspace,
+                                                                         [&] { return !progress->given_up(); }));
     if (state->backup_database_path && progress->start(kBackupContext))
         progress->log(kBackupContext, back_up_active_world(*state, *services));
     permit.reset();

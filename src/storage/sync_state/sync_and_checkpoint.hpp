@@ -1,0 +1,40 @@
+#pragma once
+// The one way every synchronising path (the background tasks, the synchronise command, the window's
+// close) holds the state's synchronisation locks, and the one synchronisation-then-checkpoint routine
+// the start-up maintenance and the close share.
+
+#include <functional>
+#include <mutex>
+
+#include "error/result.hpp"
+#include "records/commands/presence.hpp"
+#include "storage/startup/local_state.hpp"
+
+namespace vantarel::storage {
+
+// The managed-root lock, then the portable synchronisation lock; members release in reverse order.
+struct PortableSyncLocks {
+    explicit PortableSyncLocks(const LocalState& state)
+        : managed_root(*state.managed_root_lock), portable_sync(*state.portable_sync_lock) {}
+    std::unique_lock<std::mutex> managed_root;
+    std::unique_lock<std::mutex> portable_sync;
+};
+
+using SynchronizePass = std::function<Result<records::PortableSyncResultDto>(const LocalState&)>;
+using CheckpointPass = std::function<Result<void>(const LocalState&)>;
+
+// One synchronisation pass and, only once it succeeded and `go_on` (when given) still allows it, a
+// checkpoint; both under the two locks, which are released before the answer. The synchronisation's
+// result record is dropped. A pass that is not there to run is CommandUnavailable.
+inline Result<void> synchronize_then_checkpoint(const LocalState& state, const SynchronizePass& synchronize,
+                                                const CheckpointPass& checkpoint,
+                                                const std::function<bool()>& go_on = {}) {
+    PortableSyncLocks locks(state);
+    if (!synchronize) return fail(ErrorKind::CommandUnavailable);
+    if (auto synced = synchronize(state); !synced) return Unexpected(std::move(synced).error());
+    if (go_on && !go_on()) return {};
+    if (!checkpoint) return fail(ErrorKind::CommandUnavailable);
+    return checkpoint(state);
+}
+
+}  // namespace vantarel::storage
