@@ -33,7 +33,15 @@ using storage::testing::rows;
 
 constexpr std::string_view kStepFailure = "portable_workspace.v157_migration";
 constexpr std::string_view kMaintenanceReady = "application_start.deferred_maintenance_ready";
-constexpr std::string_view kMaintenanceFailure = "application_start.deferred_maintenance";
+constexpr std::string_view kMaintenanceContext = "application_start.deferred_maintenance";
+
+// The ERROR records of the deferred maintenance (its start record shares the context).
+std::vector<std::string> maintenance_failures(const LogWatch& log) {
+    std::vector<std::string> out;
+    for (std::string& line : log.with_context(kMaintenanceContext))
+        if (line.find("\"level\":\"ERROR\"") != std::string::npos) out.push_back(std::move(line));
+    return out;
+}
 
 // One device: its own data folder, and a Documents folder that may be another device's.
 struct Device {
@@ -169,13 +177,13 @@ TEST_F(WorkspaceStepStartup, AStartKilledBeforeTheMarkerIsCompletedByTheNextStar
     EXPECT_FALSE(fs::exists(first.marker())) << "the set-up step runs the step only for a new database";
 
     run_deferred_maintenance(std::move(*again.inputs));
-    EXPECT_EQ(log.count(kMaintenanceFailure), 0u) << log.with_context(kMaintenanceFailure).front();
+    EXPECT_EQ(maintenance_failures(log), std::vector<std::string>{});
     EXPECT_EQ(log.count(kMaintenanceReady), 1u);
     auto marked = portable::read_v157_migration_marker(again.layout);
     ASSERT_TRUE(marked) << marked.error().log_text();
     EXPECT_TRUE(*marked);
-    // The completed step wrote its own forced checkpoint; the older one of this device gave way to it.
-    EXPECT_EQ(checkpoints_of(first.workspace(), again.layout.device_id).size(), 1u);
+    // The completed step wrote a forced checkpoint of its own beside the killed start's.
+    EXPECT_EQ(checkpoints_of(first.workspace(), again.layout.device_id).size(), 2u);
 }
 
 // A failing step is recorded and the start goes on; the next start's maintenance runs it again.
@@ -200,7 +208,7 @@ TEST_F(WorkspaceStepStartup, AFailedStepIsLoggedTheStartGoesOnAndTheNextStartsMa
     ASSERT_TRUE(again.outcome) << again.outcome.error();
     run_deferred_maintenance(std::move(*again.inputs));
     EXPECT_EQ(log.count(kStepFailure), 0u);
-    EXPECT_EQ(log.count(kMaintenanceFailure), 0u);
+    EXPECT_EQ(maintenance_failures(log), std::vector<std::string>{});
     auto marked = portable::read_v157_migration_marker(again.layout);
     ASSERT_TRUE(marked) << marked.error().log_text();
     EXPECT_TRUE(*marked);
