@@ -74,6 +74,7 @@ describe("the workspace folder", () => {
       "the opener's call",
     );
     assert.deepEqual(opened.trim().split("\n"), [realpathSync(first())]);
+    await workspaceCard().scrollIntoViewIfNeeded();
     writeFileSync(join(artifacts, "workspace-folder-card.png"), await page.screenshot());
   });
 
@@ -102,6 +103,7 @@ describe("the workspace folder", () => {
     assert.equal(readdirSync(join(metadata, "checkpoints", devices[0])).filter((n) => n.endsWith(".json")).length, 1);
     const worlds = (await program.ipc("get_startup_index")).worlds.map((w) => w.name);
     assert.ok(!worlds.includes("Orchard"), `the new workspace has its own worlds: ${worlds}`);
+    await workspaceCard().scrollIntoViewIfNeeded();
     writeFileSync(join(artifacts, "workspace-folder-created.png"), await page.screenshot());
   });
 
@@ -112,6 +114,7 @@ describe("the workspace folder", () => {
     assert.equal(await shownFolder(), "Vantarel");
     const worlds = (await program.ipc("get_startup_index")).worlds.map((w) => w.name);
     assert.ok(worlds.includes("Orchard"), `the first workspace's worlds: ${worlds}`);
+    await workspaceCard().scrollIntoViewIfNeeded();
     writeFileSync(join(artifacts, "workspace-folder-reopened.png"), await page.screenshot());
     assert.deepEqual(consoleErrors.filter((e) => !/Failed to fetch|ERR_CONNECTION|net::/.test(e)), []);
   });
