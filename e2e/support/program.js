@@ -51,9 +51,9 @@ export async function startProgram({
   });
 
   async function ipc(command, args = {}) {
-    const response = await fetch(`${address.origin}/ipc/${command}`, {
+    const response = await fetch(`${handle.origin}/ipc/${command}`, {
       method: "POST",
-      headers: { "Content-Type": "application/json", "X-Vantarel-Token": address.token },
+      headers: { "Content-Type": "application/json", "X-Vantarel-Token": handle.token },
       body: JSON.stringify(args),
     });
     if (!response.ok) throw new Error(`${command}: HTTP ${response.status}`);
@@ -61,6 +61,16 @@ export async function startProgram({
     if ("err" in envelope)
       throw Object.assign(new Error(`${command}: ${envelope.err?.message}`), { record: envelope.err });
     return envelope.ok;
+  }
+
+  // Queues answers for the dialogs the program shows next (test hooks only), in order.
+  async function scriptDialogs(answers) {
+    const response = await fetch(`${handle.origin}/test/dialogs`, {
+      method: "POST",
+      headers: { "Content-Type": "application/json", "X-Vantarel-Token": handle.token },
+      body: JSON.stringify(answers),
+    });
+    if (response.status !== 200) throw new Error(`/test/dialogs answered ${response.status}: ${await response.text()}`);
   }
 
   async function stop() {
@@ -79,5 +89,35 @@ export async function startProgram({
     return exited;
   }
 
-  return { ...address, pid: child.pid, home, dataDir, documentsDir, ipc, stop, kill, output: () => output };
+  // After the program restarted itself in place (the same process, serving on a new port with a new
+  // token): waits for that run's address line and talks to it from then on.
+  async function followRestart(restartTimeoutMs = timeoutMs) {
+    const runs = () => [...output.matchAll(new RegExp(ADDRESS_LINE, "g"))];
+    const seen = runs().length;
+    const deadline = Date.now() + restartTimeoutMs;
+    while (runs().length === seen) {
+      if (child.exitCode !== null || child.signalCode !== null)
+        throw new Error(`the program ended instead of restarting:\n${output}`);
+      if (Date.now() > deadline) throw new Error(`no new address line within ${restartTimeoutMs} ms:\n${output}`);
+      await new Promise((resolveWait) => setTimeout(resolveWait, 100));
+    }
+    const match = runs().at(-1);
+    Object.assign(handle, { origin: match[1], token: match[2], url: match[0].slice("Vantarel is serving on ".length) });
+    return handle;
+  }
+
+  const handle = {
+    ...address,
+    pid: child.pid,
+    home,
+    dataDir,
+    documentsDir,
+    ipc,
+    scriptDialogs,
+    stop,
+    kill,
+    followRestart,
+    output: () => output,
+  };
+  return handle;
 }

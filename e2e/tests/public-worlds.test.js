@@ -75,15 +75,6 @@ const consoleErrors = [];
 
 const bootstrap = async () => (await program.ipc("get_bootstrap")).bootstrap;
 
-async function scriptDialogs(answers) {
-  const response = await fetch(program.origin + "/test/dialogs", {
-    method: "POST",
-    headers: { "Content-Type": "application/json", "X-Vantarel-Token": program.token },
-    body: JSON.stringify(answers),
-  });
-  assert.equal(response.status, 200, `/test/dialogs answered ${response.status}`);
-}
-
 // Points the room's first door at `address`, stands the player in front of it and walks through it.
 async function walkThroughDoorTo(address) {
   const b = await bootstrap();
@@ -171,7 +162,7 @@ describe("public worlds through a door", () => {
     writeFileSync(join(artifacts, "public-world-website-room.png"), await page.screenshot());
 
     const destination = join(folder, "corner-shop.json");
-    await scriptDialogs([{ kind: "saveFile", path: destination }]);
+    await program.scriptDialogs([{ kind: "saveFile", path: destination }]);
     await save.click();
     await waitFor(() => {
       try {
@@ -229,7 +220,7 @@ describe("public worlds through quick search", () => {
     await waitFor(async () => /Tomatoes by the south wall/.test(await content.innerText()), 10000, "the file's text");
 
     const destination = join(folder, "plants.txt");
-    await scriptDialogs([{ kind: "saveFile", path: destination }]);
+    await program.scriptDialogs([{ kind: "saveFile", path: destination }]);
     await content.locator("button", { hasText: "Download" }).click();
     await page.locator(".vt-internet-notice", { hasText: "was saved to the location you chose." }).waitFor({ timeout: 10000 });
     assert.equal(readFileSync(destination, "utf8"), "Tomatoes by the south wall.\n");

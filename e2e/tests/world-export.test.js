@@ -24,15 +24,6 @@ const selector = () => page.locator('.vt-worlds[data-panel="worldSelector"]');
 const notices = () => page.locator(".vt-notices");
 const exportPanel = () => page.locator(`form[aria-label="Export ${worldName}"]`);
 
-async function scriptDialogs(answers) {
-  const response = await fetch(program.origin + "/test/dialogs", {
-    method: "POST",
-    headers: { "Content-Type": "application/json", "X-Vantarel-Token": program.token },
-    body: JSON.stringify(answers),
-  });
-  assert.equal(response.status, 200, `/test/dialogs answered ${response.status}`);
-}
-
 async function openSelector() {
   if ((await selector().count()) === 0) await page.keyboard.press("KeyQ");
   await selector().waitFor({ timeout: 10000 });
@@ -78,7 +69,7 @@ before(async () => {
 
   const room = (await program.ipc("get_bootstrap")).bootstrap.room;
   worldName = room.name;
-  await scriptDialogs([
+  await program.scriptDialogs([
     { kind: "folder", path: join(work, "Field notes") },
     { kind: "file", path: join(work, "Recipe.txt") },
     { kind: "file", path: join(work, "Blank.txt") },
@@ -98,7 +89,7 @@ describe("exporting a world from the world selector", () => {
   it("a closed save dialog gives its notice and writes nothing", async () => {
     await openExportPanel("World layout only");
     writeFileSync(join(artifacts, "world-export-panel.png"), await page.screenshot());
-    await scriptDialogs([{ kind: "saveFile", path: null }]);
+    await program.scriptDialogs([{ kind: "saveFile", path: null }]);
     await exportPanel().locator("button", { hasText: "Save Vantarel world" }).click();
     const canceled = notices().filter({ hasText: "World export was canceled." });
     await canceled.waitFor({ timeout: 10000 });
@@ -110,7 +101,7 @@ describe("exporting a world from the world selector", () => {
 
   it("the world layout only: a package without content", async () => {
     const destination = join(work, "Layout.vantarel");
-    await scriptDialogs([{ kind: "saveFile", path: destination }]);
+    await program.scriptDialogs([{ kind: "saveFile", path: destination }]);
     await exportPanel().locator("button", { hasText: "Save Vantarel world" }).click();
     await notices()
       .filter({ hasText: `${worldName} was exported as Layout.vantarel. It contains the world layout without folder or file objects.` })
@@ -129,7 +120,7 @@ describe("exporting a world from the world selector", () => {
     await exportPanel().locator("p.vt-worlds-warning").waitFor({ timeout: 5000 });
     // Given without an extension: the package is saved as ".vantarel".
     const destination = join(work, "With files");
-    await scriptDialogs([{ kind: "saveFile", path: destination }]);
+    await program.scriptDialogs([{ kind: "saveFile", path: destination }]);
     await exportPanel().locator("button", { hasText: "Save Vantarel world" }).click();
     const done = notices().filter({ hasText: `${worldName} was exported as With files.vantarel.` });
     await done.waitFor({ timeout: 30000 });
@@ -153,7 +144,7 @@ describe("exporting a world from the world selector", () => {
     // The package passes the import: through the selector's import it becomes a new world.
     const before = (await program.ipc("get_startup_index")).worlds.length;
     await openSelector();
-    await scriptDialogs([{ kind: "file", path: file }]);
+    await program.scriptDialogs([{ kind: "file", path: file }]);
     await selector().locator("button", { hasText: "Import .vantarel or world.json" }).click();
     const imported = await waitFor(async () => {
       const room = (await program.ipc("get_bootstrap")).bootstrap.room;

@@ -15,11 +15,6 @@
 namespace vantarel::app {
 namespace {
 
-template <class T>
-Result<T> unavailable() {
-    return Unexpected(CoreError(ErrorKind::CommandUnavailable));
-}
-
 // The reads of the world view, the portable pass, and the managed step that gives the managed root's
 // top-level items their boxes in every world.
 storage::WorkspaceSyncServices workspace_sync_services() {
@@ -34,25 +29,36 @@ storage::WorkspaceSyncServices workspace_sync_services() {
     return sync;
 }
 
+// The same for synchronising a started state: every committed envelope makes the undo entry taken
+// before it stale.
+storage::WorkspaceSyncServices started_sync_services(const storage::LocalState& state) {
+    storage::WorkspaceSyncServices sync = workspace_sync_services();
+    sync.apply_incoming_changes = [gate = state.write_gate](storage::DatabasePool& pool,
+                                                             const storage::WorkspaceLayout& layout) {
+        return portable::sync::apply_incoming_changes(pool, layout, [&gate] {
+            if (gate) gate->note_incoming_changes();
+        });
+    };
+    return sync;
+}
+
 }  // namespace
+
+Result<void> ensure_v157_workspace_migration(const storage::LocalState& state) {
+    auto ran = storage::run_v157_workspace_migration(state, started_sync_services(state));
+    if (!ran) return Unexpected(std::move(ran).error());
+    return {};
+}
 
 background::BackgroundServices startup_background_services() {
     background::BackgroundServices services;
     services.portable.synchronize_workspace = [](const storage::LocalState& state) {
-        storage::WorkspaceSyncServices sync = workspace_sync_services();
-        // Every committed envelope makes the undo entry taken before it stale.
-        sync.apply_incoming_changes = [gate = state.write_gate](storage::DatabasePool& pool,
-                                                                 const storage::WorkspaceLayout& layout) {
-            return portable::sync::apply_incoming_changes(pool, layout, [&gate] {
-                if (gate) gate->note_incoming_changes();
-            });
-        };
-        return storage::synchronize_workspace(state, sync);
+        return storage::synchronize_workspace(state, started_sync_services(state));
     };
     services.portable.checkpoint_portable_workspace = [](const storage::LocalState& state) {
         return storage::checkpoint_portable_workspace(state, workspace_sync_services());
     };
-    services.portable.ensure_v157_workspace_migration = [](const storage::LocalState&) { return unavailable<void>(); };
+    services.portable.ensure_v157_workspace_migration = &ensure_v157_workspace_migration;
     services.portable.repair_portable_logical_identities =
         [](storage::DatabasePool& pool, const storage::WorkspaceLayout& layout,
            background::LogicalIdentityRepairProgress& progress) -> Result<bool> {

@@ -4,6 +4,7 @@
 
 #include <utility>
 
+#include "app/background_services.hpp"
 #include "diagnostics/failure_recorder.hpp"
 #include "error/fatal.hpp"
 #include "platform/known_folders_linux.hpp"
@@ -66,6 +67,7 @@ SetupSteps default_setup_steps(std::shared_ptr<platform::KnownFolders> folders) 
     steps.start_storage = [](const storage::WorkspaceLayout& layout, bool database_existed) {
         return storage::run_storage_startup(layout, database_existed, &portable::sync::open_portable_workspace);
     };
+    steps.migrate_new_workspace = &ensure_v157_workspace_migration;
     return steps;
 }
 

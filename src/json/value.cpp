@@ -55,6 +55,9 @@ BlockCache& block_cache() {
 
 constexpr std::size_t kHugePage = std::size_t{2} << 20;
 
+// A first request at least this large is given a block of its own size (see Arena::allocate).
+constexpr std::size_t kExactFirstBlock = 64;
+
 std::byte* new_block(std::size_t& size) {
     void* p = nullptr;
     if (size >= kHugePage) {
@@ -112,13 +115,17 @@ void* Arena::allocate(std::size_t bytes, std::size_t align) {
     if (bytes == 0) bytes = 1;
     std::size_t pad = (align - (reinterpret_cast<std::uintptr_t>(cursor_) & (align - 1))) & (align - 1);
     if (cursor_ == nullptr || pad + bytes > left_) {
-        std::size_t size = next_block_;
+        // An arena's first request of some size gets a block of just that size: a document copied in
+        // whole (an import) asks once for all it needs, and a record holding thousands of small copied
+        // values should not hold a mostly empty block for each.
+        const bool exact = cursor_ == nullptr && bytes >= kExactFirstBlock && bytes < next_block_;
+        std::size_t size = exact ? bytes + align : next_block_;
         if (bytes + align > size) size = bytes + align;
         std::byte* data = obtain_block(size);
         blocks_.emplace_back(data, size);
         cursor_ = data;
         left_ = size;
-        if (next_block_ < (std::size_t{16} << 20)) next_block_ *= 2;
+        if (!exact && next_block_ < (std::size_t{16} << 20)) next_block_ *= 2;
         pad = (align - (reinterpret_cast<std::uintptr_t>(cursor_) & (align - 1))) & (align - 1);
     }
     std::byte* result = cursor_ + pad;
@@ -157,27 +164,79 @@ std::string_view Arena::copy(std::string_view s) {
 
 // ---------------------------------------------------------------------------------------------------------
 
-Value Document::import(const Value& v) {
+namespace {
+
+// The bytes a copy of `v` takes: its arrays, member arrays, names and strings, each array padded as an
+// arena may pad it.
+std::size_t copied_size(const Value& v) {
     switch (v.kind()) {
-    case Kind::String: return Value::string(arena_->copy(v.as_string()));
+    case Kind::String: return v.size();
     case Kind::Array: {
-        const auto elements = v.as_array();
-        if (elements.empty()) return Value::array({});
-        Value* out = arena_->allocate_array<Value>(elements.size());
-        for (std::size_t i = 0; i < elements.size(); ++i) out[i] = import(elements[i]);
-        return Value::array(std::span<const Value>(out, elements.size()));
+        std::size_t n = v.size() * sizeof(Value) + alignof(Value);
+        for (const Value& e : v.as_array()) n += copied_size(e);
+        return n;
     }
     case Kind::Object: {
-        const auto members = v.as_object();
-        if (members.empty()) return Value::object({});
-        Member* out = arena_->allocate_array<Member>(members.size());
-        for (std::size_t i = 0; i < members.size(); ++i) {
-            new (&out[i]) Member{arena_->copy(members[i].name), import(members[i].value)};
+        std::size_t n = v.size() * sizeof(Member) + alignof(Member);
+        for (const Member& m : v.as_object()) n += m.name.size() + copied_size(m.value);
+        return n;
+    }
+    default: return 0;
+    }
+}
+
+// Copies `v` into the space at `cursor`, which holds at least copied_size(v) bytes, and moves the cursor on.
+class CopyInto {
+public:
+    explicit CopyInto(std::byte* cursor) : cursor_(cursor) {}
+
+    Value copy(const Value& v) {
+        switch (v.kind()) {
+        case Kind::String: return Value::string(text(v.as_string()));
+        case Kind::Array: {
+            const auto elements = v.as_array();
+            if (elements.empty()) return Value::array({});
+            Value* out = take<Value>(elements.size());
+            for (std::size_t i = 0; i < elements.size(); ++i) out[i] = copy(elements[i]);
+            return Value::array(std::span<const Value>(out, elements.size()));
         }
-        return Value::object(std::span<const Member>(out, members.size()));
+        case Kind::Object: {
+            const auto members = v.as_object();
+            if (members.empty()) return Value::object({});
+            Member* out = take<Member>(members.size());
+            for (std::size_t i = 0; i < members.size(); ++i) new (&out[i]) Member{text(members[i].name), copy(members[i].value)};
+            return Value::object(std::span<const Member>(out, members.size()));
+        }
+        default: return v;
+        }
     }
-    default: return v;
+
+private:
+    template <class T>
+    T* take(std::size_t n) {
+        const auto at = reinterpret_cast<std::uintptr_t>(cursor_);
+        auto* p = reinterpret_cast<T*>((at + alignof(T) - 1) & ~(std::uintptr_t{alignof(T)} - 1));
+        cursor_ = reinterpret_cast<std::byte*>(p + n);
+        return p;
     }
+    std::string_view text(std::string_view s) {
+        if (s.empty()) return {};
+        char* p = reinterpret_cast<char*>(cursor_);
+        std::memcpy(p, s.data(), s.size());
+        cursor_ += s.size();
+        return std::string_view(p, s.size());
+    }
+
+    std::byte* cursor_;
+};
+
+}  // namespace
+
+// One request for the whole copy, then a walk that fills it.
+Value Document::import(const Value& v) {
+    const std::size_t size = copied_size(v);
+    if (size == 0) return CopyInto(nullptr).copy(v);
+    return CopyInto(static_cast<std::byte*>(arena_->allocate(size, 1))).copy(v);
 }
 
 Document Document::clone() const {

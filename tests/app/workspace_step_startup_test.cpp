@@ -1,0 +1,218 @@
+// The one-time workspace step as the program starts: the real set-up steps on a private data folder and
+// Documents folder. A new database in a folder without the migration marker publishes a checkpoint and
+// then the marker; a new device joining a marked folder only synchronises; a start killed before the
+// marker reached its name leaves a state the next start's deferred maintenance completes.
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/background/virtual_clock.hpp"
+#include "app/background_services.hpp"
+#include "app/setup_step.hpp"
+#include "app/startup_wiring.hpp"
+#include "dispatch/fake_host.hpp"
+#include "platform/file_faults.hpp"
+#include "platform/known_folders_linux.hpp"
+#include "portable/workspace_registry.hpp"
+#include "storage/startup_test_support.hpp"
+
+namespace vantarel::app {
+namespace {
+
+namespace fs = std::filesystem;
+using storage::testing::LogWatch;
+using storage::testing::rows;
+
+constexpr std::string_view kStepFailure = "portable_workspace.v157_migration";
+constexpr std::string_view kMaintenanceReady = "application_start.deferred_maintenance_ready";
+constexpr std::string_view kMaintenanceContext = "application_start.deferred_maintenance";
+
+// The ERROR records of the deferred maintenance (its start record shares the context).
+std::vector<std::string> maintenance_failures(const LogWatch& log) {
+    std::vector<std::string> out;
+    for (std::string& line : log.with_context(kMaintenanceContext))
+        if (line.find("\"level\":\"ERROR\"") != std::string::npos) out.push_back(std::move(line));
+    return out;
+}
+
+// One device: its own data folder, and a Documents folder that may be another device's.
+struct Device {
+    fs::path data;
+    fs::path documents;
+
+    fs::path workspace() const { return documents / "Vantarel"; }
+    fs::path marker() const { return workspace() / ".vantarel" / "migrations" / "v157.json"; }
+};
+
+// The documents written under their final names in a device's checkpoint folder.
+std::vector<fs::path> checkpoints_of(const fs::path& workspace, const std::string& device_id) {
+    std::vector<fs::path> out;
+    std::error_code ignored;
+    for (const auto& entry : fs::directory_iterator(workspace / ".vantarel" / "checkpoints" / device_id, ignored))
+        if (entry.path().extension() == ".json" && !entry.path().filename().native().starts_with("."))
+            out.push_back(entry.path());
+    return out;
+}
+
+// A started program's set-up with everything but the window: the state it hands to the wiring, kept.
+struct Started {
+    storage::WorkspaceLayout layout;
+    std::optional<StartupInputs> inputs;
+    Expected<void, std::string> outcome;
+};
+
+Started start(const Device& device, std::function<void(StartupInputs&)> wire = {}) {
+    const auto env = [device](const char* name) -> std::optional<std::string> {
+        if (std::string_view(name) == "VANTAREL_DATA_DIR") return device.data.string();
+        if (std::string_view(name) == "VANTAREL_DOCUMENTS_DIR") return device.documents.string();
+        return std::nullopt;
+    };
+    Started started;
+    SetupSteps steps = default_setup_steps(std::make_shared<platform::LinuxKnownFolders>(env));
+    steps.wire = [&](StartupInputs inputs) {
+        started.layout = inputs.layout;
+        if (wire) wire(inputs);
+        started.inputs = std::move(inputs);
+    };
+    platform::ScriptedDialogs dialogs;
+    started.outcome = setup_application(steps, dialogs);
+    return started;
+}
+
+// The deferred maintenance of a started program, run on virtual time once the interface has its first
+// world state, as the wiring starts it.
+void run_deferred_maintenance(StartupInputs inputs) {
+    dispatch::StateRegistry registry;
+    auto clock = background::VirtualClock::create();
+    RunningApplication running = wire_startup(
+        WiringTargets{registry, std::make_shared<dispatch::FakeHost>(), clock, startup_background_services()},
+        std::move(inputs));
+    registry.world_load->open();
+    for (int i = 0; i < 600 && !registry.world_load->maintenance_finished(); ++i)
+        ASSERT_TRUE(clock->advance(std::chrono::milliseconds(100)));
+    EXPECT_TRUE(registry.world_load->maintenance_finished());
+    clock->stop_all();
+}
+
+class WorkspaceStepStartup : public ::testing::Test {
+protected:
+    void SetUp() override { storage::testing::startup_log(); }
+
+    Device device(const std::string& name, std::optional<fs::path> documents = std::nullopt) {
+        return Device{dir / name / "data", documents.value_or(dir / name / "documents")};
+    }
+
+    storage::testing::TempDir dir;
+};
+
+TEST_F(WorkspaceStepStartup, ANewDatabaseInAnUnmarkedFolderWritesACheckpointThenTheMarker) {
+    LogWatch log;
+    const Device first = device("first");
+    Started started = start(first);
+    ASSERT_TRUE(started.outcome) << started.outcome.error();
+    ASSERT_TRUE(started.inputs);
+    EXPECT_FALSE(started.inputs->database_existed);
+    EXPECT_EQ(log.count(kStepFailure), 0u);
+
+    auto marked = portable::read_v157_migration_marker(started.layout);
+    ASSERT_TRUE(marked) << marked.error().log_text();
+    EXPECT_TRUE(*marked);
+    EXPECT_EQ(checkpoints_of(first.workspace(), started.layout.device_id).size(), 1u);
+}
+
+TEST_F(WorkspaceStepStartup, ASecondDeviceJoiningAMarkedFolderOnlySynchronises) {
+    const Device first = device("first");
+    Started a = start(first);
+    ASSERT_TRUE(a.outcome) << a.outcome.error();
+    const std::string marker_bytes = storage::testing::read_text(first.marker());
+    ASSERT_FALSE(marker_bytes.empty());
+
+    LogWatch log;
+    const Device second = device("second", first.documents);
+    Started b = start(second);
+    ASSERT_TRUE(b.outcome) << b.outcome.error();
+    EXPECT_NE(b.layout.device_id, a.layout.device_id);
+    EXPECT_EQ(b.layout.workspace_id, a.layout.workspace_id);
+    EXPECT_EQ(log.count(kStepFailure), 0u);
+    // No checkpoint of its own, the marker untouched, and the first device's worlds in its database.
+    EXPECT_TRUE(checkpoints_of(first.workspace(), b.layout.device_id).empty());
+    EXPECT_EQ(storage::testing::read_text(first.marker()), marker_bytes);
+    const std::string worlds = "SELECT id, name FROM rooms ORDER BY id";
+    EXPECT_EQ(rows(*b.inputs->state.database, worlds), rows(*a.inputs->state.database, worlds));
+}
+
+// The first start is killed just before the marker's rename: the checkpoint is in the folder, the marker
+// is not. The next start finds its database and leaves the step to the deferred maintenance, which
+// completes it.
+TEST_F(WorkspaceStepStartup, AStartKilledBeforeTheMarkerIsCompletedByTheNextStartsMaintenance) {
+    const Device first = device("first");
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        platform::ScopedFileFault crash(
+            {platform::FileStep::Rename, 0, "v157.json", 0, false, [] { ::_exit(7); }});
+        (void)start(first);
+        ::_exit(3);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(WEXITSTATUS(status), 7) << "the child did not reach the marker's rename";
+    EXPECT_FALSE(fs::exists(first.marker()));
+
+    LogWatch log;
+    Started again = start(first);
+    ASSERT_TRUE(again.outcome) << again.outcome.error();
+    ASSERT_TRUE(again.inputs);
+    EXPECT_TRUE(again.inputs->database_existed);
+    ASSERT_EQ(checkpoints_of(first.workspace(), again.layout.device_id).size(), 1u);
+    EXPECT_FALSE(fs::exists(first.marker())) << "the set-up step runs the step only for a new database";
+
+    run_deferred_maintenance(std::move(*again.inputs));
+    EXPECT_EQ(maintenance_failures(log), std::vector<std::string>{});
+    EXPECT_EQ(log.count(kMaintenanceReady), 1u);
+    auto marked = portable::read_v157_migration_marker(again.layout);
+    ASSERT_TRUE(marked) << marked.error().log_text();
+    EXPECT_TRUE(*marked);
+    // The completed step wrote a forced checkpoint of its own beside the killed start's.
+    EXPECT_EQ(checkpoints_of(first.workspace(), again.layout.device_id).size(), 2u);
+}
+
+// A failing step is recorded and the start goes on; the next start's maintenance runs it again.
+TEST_F(WorkspaceStepStartup, AFailedStepIsLoggedTheStartGoesOnAndTheNextStartsMaintenanceRunsIt) {
+    const Device first = device("first");
+    {
+        LogWatch log;
+        platform::ScopedFileFault refused({platform::FileStep::Rename, EIO, "v157.json", 0, false});
+        Started started = start(first);
+        ASSERT_TRUE(started.outcome) << started.outcome.error();
+        EXPECT_EQ(log.count(kStepFailure), 1u);
+        EXPECT_EQ(checkpoints_of(first.workspace(), started.layout.device_id).size(), 1u);
+    }
+    EXPECT_FALSE(fs::exists(first.marker()));
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(first.marker().parent_path()))
+        left.push_back(entry.path().filename().string());
+    EXPECT_TRUE(left.empty()) << "a temporary marker was left: " << left.front();
+
+    LogWatch log;
+    Started again = start(first);
+    ASSERT_TRUE(again.outcome) << again.outcome.error();
+    run_deferred_maintenance(std::move(*again.inputs));
+    EXPECT_EQ(log.count(kStepFailure), 0u);
+    EXPECT_EQ(maintenance_failures(log), std::vector<std::string>{});
+    auto marked = portable::read_v157_migration_marker(again.layout);
+    ASSERT_TRUE(marked) << marked.error().log_text();
+    EXPECT_TRUE(*marked);
+}
+
+}  // namespace
+}  // namespace vantarel::app
