@@ -47,15 +47,32 @@ export async function startHttpsSite(host, routes) {
   };
 }
 
-// A version-3 package: one included folder with two files and an empty folder, shown by a box.
-export function writeGardenPackage(folder) {
+// A version-3 package written below `folder`: one included folder with two files and an empty folder, shown
+// by a box. With `doorTo` the world also has a door to that address 4 m east of where the player arrives
+// (beside the return portal), looking at it.
+export function writeGardenPackage(folder, { name = "Public garden", doorTo = null } = {}) {
+  const entryYaw = doorTo ? -Math.PI / 2 : 0;
+  const door = {
+    key: "door-east",
+    gridX: 16,
+    gridZ: 16,
+    orientation: "vertical",
+    kind: "door",
+    span: 2,
+    color: "#6E5238",
+    negativeColor: "#D8D2C4",
+    positiveColor: "#D8D2C4",
+    label: null,
+    portalTargetWorldName: null,
+    internetTargetUrl: doorTo,
+  };
   const world = {
     format: "vantarel.world-package",
     formatVersion: 3,
     exportedAtUtcMs: 0,
     contentMode: "with_sources",
     world: {
-      name: "Public garden",
+      name,
       gridWidth: 24,
       gridDepth: 24,
       ceilingColor: "#F2EFE8",
@@ -64,8 +81,8 @@ export function writeGardenPackage(folder) {
       boundarySouthColor: "#D8D2C4",
       boundaryWestColor: "#D8D2C4",
       boundaryEastColor: "#D8D2C4",
-      entryPose: { x: 0, z: 6, yaw: 0 },
-      resumePose: { x: 0, z: 6, yaw: 0 },
+      entryPose: { x: 0, z: 6, yaw: entryYaw },
+      resumePose: { x: 0, z: 6, yaw: entryYaw },
       sources: [{ key: "notes", displayName: "Notes", kind: "directory", archivePath: "content/notes/Garden notes" }],
       objects: [
         {
@@ -81,7 +98,7 @@ export function writeGardenPackage(folder) {
           mounted: null,
         },
       ],
-      segments: [],
+      segments: doorTo ? [door] : [],
       floorLines: [],
       lights: [{ key: "l1", gridX: 12, gridZ: 12 }],
       storageContainers: [],

@@ -7,6 +7,9 @@ import { openBrowser } from "./browser.js";
 import { repositoryRoot, startProgram } from "./program.js";
 
 export const artifacts = join(repositoryRoot, "build", "test-logs", "e2e");
+// The walker's eye height and the pitch it starts with, which a teleport keeps.
+export const EYE_HEIGHT = 1.65;
+export const INITIAL_PITCH = -0.14;
 // Long enough for the room to draw after a change.
 export const SETTLE_MS = 1500;
 
@@ -92,4 +95,41 @@ export function workspaceFolder(directory, depth = 4) {
     if (found) return found;
   }
   return null;
+}
+
+// Where a point of the room (metres) shows on the 1280 × 800 page for a walker at `pose` looking ahead at the
+// starting pitch with the given vertical field of view (degrees).
+export function screenPoint(point, pose, fieldOfView) {
+  const dx = point.x - pose.x;
+  const dy = point.y - EYE_HEIGHT;
+  const dz = point.z - pose.z;
+  const x1 = dx * Math.cos(pose.yaw) - dz * Math.sin(pose.yaw);
+  const z1 = dx * Math.sin(pose.yaw) + dz * Math.cos(pose.yaw);
+  const y2 = dy * Math.cos(INITIAL_PITCH) + z1 * Math.sin(INITIAL_PITCH);
+  const z2 = -dy * Math.sin(INITIAL_PITCH) + z1 * Math.cos(INITIAL_PITCH);
+  const half = Math.tan(((fieldOfView / 2) * Math.PI) / 180);
+  const ndcX = x1 / (-z2 * half * (1280 / 800));
+  const ndcY = y2 / (-z2 * half);
+  return { x: ((ndcX + 1) / 2) * 1280, y: ((1 - ndcY) / 2) * 800 };
+}
+
+// A poster on the positive side of `wall`, one cell wide, in a plain look unless `fields` says otherwise.
+export function hangPoster(program, wall, fields) {
+  return program.ipc("upsert_wall_poster", {
+    input: {
+      anchorSegmentId: wall.id,
+      side: "positive",
+      spanCells: 1,
+      style: "classic",
+      frame: "slim",
+      imageFit: "cover",
+      textAlign: "center",
+      heightMeters: 2.2,
+      verticalCenterMeters: 2.7,
+      backgroundColor: "#F8FAFC",
+      textColor: "#0F172A",
+      accentColor: "#2563EB",
+      ...fields,
+    },
+  });
 }

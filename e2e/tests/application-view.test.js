@@ -9,11 +9,9 @@ import { basename, join } from "node:path";
 
 import { openBrowser } from "../support/browser.js";
 import { repositoryRoot, startProgram } from "../support/program.js";
-import { artifacts, SETTLE_MS, waitFor } from "../support/room.js";
+import { artifacts, EYE_HEIGHT, INITIAL_PITCH, screenPoint, SETTLE_MS, waitFor } from "../support/room.js";
 
 const dist = join(repositoryRoot, "frontend", "dist");
-const EYE_HEIGHT = 1.65;
-const INITIAL_PITCH = -0.14;
 const LEVEL = 0.88;
 const BOX_NAME = "Getting started";
 
@@ -34,19 +32,6 @@ const cabinetsOf = (b) => (b.floorPlan.cabinets ?? []).filter((c) => c.kind === 
 const boxNamed = (b, name) => b.boxes.find((box) => box.name === name);
 
 // Where a point of the room appears in the 1280×800 window, seen from the player's pose.
-function screenPoint(point, pose, fieldOfView) {
-  const dx = point.x - pose.x;
-  const dy = point.y - EYE_HEIGHT;
-  const dz = point.z - pose.z;
-  const x1 = dx * Math.cos(pose.yaw) - dz * Math.sin(pose.yaw);
-  const z1 = dx * Math.sin(pose.yaw) + dz * Math.cos(pose.yaw);
-  const y2 = dy * Math.cos(INITIAL_PITCH) + z1 * Math.sin(INITIAL_PITCH);
-  const z2 = -dy * Math.sin(INITIAL_PITCH) + z1 * Math.cos(INITIAL_PITCH);
-  const half = Math.tan(((fieldOfView / 2) * Math.PI) / 180);
-  const ndcX = x1 / (-z2 * half * (1280 / 800));
-  const ndcY = y2 / (-z2 * half);
-  return { x: ((ndcX + 1) / 2) * 1280, y: ((1 - ndcY) / 2) * 800 };
-}
 
 // Escape releases the mouse look, so that a right click acts where the pointer is. The lock is taken
 // asynchronously after a click, so an Escape pressed before it took hold is pressed again.
@@ -181,6 +166,28 @@ describe("the application view", () => {
 
     await page.keyboard.press("KeyH");
     await waitFor(async () => (await page.locator(".vt-help").count()) === 0, 5000, "the help to close");
+  });
+
+  it(`a double-click on "${BOX_NAME}" opens its folder in the room; Enter on the box closes it`, async () => {
+    const b = await bootstrap();
+    const box = boxNamed(b, BOX_NAME);
+    const { room } = b;
+    const pose = { x: room.playerX, z: room.playerZ, yaw: room.playerYaw };
+    const centre = {
+      x: box.gridX + 0.5 - room.gridWidth / 2,
+      y: (box.gridY + 0.5) * LEVEL,
+      z: box.gridZ + 0.5 - room.gridDepth / 2,
+    };
+    const at = screenPoint(centre, pose, b.preferences?.fieldOfView ?? 72);
+    await releaseLook();
+    await page.mouse.dblclick(at.x, at.y);
+    const focus = page.locator("[data-folder-focus]");
+    await focus.waitFor({ state: "attached", timeout: 10000 });
+    assert.equal(await focus.textContent(), BOX_NAME);
+    await page.waitForTimeout(800);
+    writeFileSync(join(artifacts, "box-opened-by-double-click.png"), await page.screenshot());
+    await page.keyboard.press("Enter");
+    await focus.waitFor({ state: "detached", timeout: 5000 });
   });
 
   it(`carries "${BOX_NAME}" to another cell`, async () => {

@@ -1,6 +1,7 @@
 // The floor plan editor, tried as a new user would: M opens it, a wall dragged between two grid points
 // stands in the room after M closes it, Ctrl+Z takes it back; Escape cancels a drag in progress; the door
-// tool turns a wall into a door. Prints how long the editor takes to open and its chunk's size.
+// tool turns a wall into a door; Tab reaches a box on the plan, Space selects it and Enter takes it into the
+// room. Prints how long the editor takes to open and its chunk's size.
 import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
 import { mkdirSync, readdirSync, statSync, writeFileSync } from "node:fs";
@@ -271,6 +272,35 @@ describe("the floor plan editor", () => {
     const still = segmentsOf(await bootstrap()).find((s) => s.id === door.id);
     assert.equal(still.revision, moved.revision, "nothing was sent");
     await closeEditor();
+    assert.deepEqual(consoleErrors, []);
+  });
+
+  it("Tab reaches a box on the plan, Space selects it and Enter takes it into the room", async () => {
+    const folders = new Set((await bootstrap()).boxes.filter((box) => box.sourceKind === "directory").map((box) => box.name));
+    assert.ok(folders.size > 0, "the world has a folder box");
+    await openEditor();
+    // A click on empty plan space with the pan tool only gives the plan the keyboard focus.
+    const corner = await pagePoint({ x: 0.5, z: 0.5 });
+    await page.mouse.click(corner.x, corner.y);
+    const focused = () => page.evaluate(() => document.activeElement?.getAttribute("data-box") ?? null);
+    for (let step = 0; step < 40 && !folders.has(await focused()); step += 1) await page.keyboard.press("Tab");
+    const name = await focused();
+    assert.ok(folders.has(name), `a folder box has the focus (${name})`);
+    const footer = page.locator(".vt-plan-status");
+    assert.doesNotMatch(await footer.innerText(), new RegExp(name));
+
+    await page.keyboard.press("Space");
+    const box = page.locator(`.vt-plan-box[data-box="${name}"]`);
+    await waitFor(async () => /vt-selected/.test(await box.getAttribute("class")), 3000, "the box to be selected");
+    assert.match(await footer.innerText(), new RegExp(name));
+    assert.equal(await page.locator(".vt-plan-editor").count(), 1, "Space only selects");
+    writeFileSync(join(artifacts, "plan-box-selected.png"), await page.screenshot());
+
+    // Enter on the box closes the editor with the box chosen in the room.
+    await page.keyboard.press("Enter");
+    await waitFor(async () => (await page.locator(".vt-plan-editor").count()) === 0, 5000, "the editor to close");
+    await page.waitForTimeout(SETTLE_MS);
+    writeFileSync(join(artifacts, "plan-box-opened.png"), await page.screenshot());
     assert.deepEqual(consoleErrors, []);
   });
 });

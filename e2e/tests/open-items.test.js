@@ -12,10 +12,8 @@ import { join } from "node:path";
 import { openBrowser } from "../support/browser.js";
 import { tinyPdf } from "../support/pdf.js";
 import { startProgram } from "../support/program.js";
-import { artifacts, entriesNamed, SETTLE_MS, waitFor } from "../support/room.js";
+import { artifacts, entriesNamed, hangPoster, screenPoint, SETTLE_MS, waitFor } from "../support/room.js";
 
-const EYE_HEIGHT = 1.65;
-const INITIAL_PITCH = -0.14;
 const LEVEL = 0.88;
 const BOX_NAME = "Import help";
 const FILE_NAME = "AI_WORLD_BUILD_GUIDE.md";
@@ -31,19 +29,6 @@ async function bootstrap() {
 }
 
 // Where a point of the room appears in the 1280×800 window, seen from the player's pose.
-function screenPoint(point, pose, fieldOfView) {
-  const dx = point.x - pose.x;
-  const dy = point.y - EYE_HEIGHT;
-  const dz = point.z - pose.z;
-  const x1 = dx * Math.cos(pose.yaw) - dz * Math.sin(pose.yaw);
-  const z1 = dx * Math.sin(pose.yaw) + dz * Math.cos(pose.yaw);
-  const y2 = dy * Math.cos(INITIAL_PITCH) + z1 * Math.sin(INITIAL_PITCH);
-  const z2 = -dy * Math.sin(INITIAL_PITCH) + z1 * Math.cos(INITIAL_PITCH);
-  const half = Math.tan(((fieldOfView / 2) * Math.PI) / 180);
-  const ndcX = x1 / (-z2 * half * (1280 / 800));
-  const ndcY = y2 / (-z2 * half);
-  return { x: ((ndcX + 1) / 2) * 1280, y: ((1 - ndcY) / 2) * 800 };
-}
 
 async function releaseLook() {
   const released = () => page.evaluate(() => document.pointerLockElement === null);
@@ -338,24 +323,7 @@ describe("a terminal poster", () => {
     const b = await bootstrap();
     const wall = b.floorPlan.segments.find((s) => s.id.endsWith(":segment:north-2"));
     assert.ok(wall, "the room has an inner north wall");
-    const poster = await program.ipc("upsert_wall_poster", {
-      input: {
-        anchorSegmentId: wall.id,
-        side: "positive",
-        spanCells: 1,
-        kind: "terminal",
-        title: "Shell",
-        style: "classic",
-        frame: "slim",
-        imageFit: "cover",
-        textAlign: "center",
-        heightMeters: 2.2,
-        verticalCenterMeters: 2.7,
-        backgroundColor: "#F8FAFC",
-        textColor: "#0F172A",
-        accentColor: "#2563EB",
-      },
-    });
+    const poster = await hangPoster(program, wall, { kind: "terminal", title: "Shell" });
     assert.ok(poster.id);
     const pose = {
       x: wall.gridX + 0.5 - b.room.gridWidth / 2,

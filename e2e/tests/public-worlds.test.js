@@ -1,11 +1,12 @@
 // Public worlds as a user meets them, against a site this test serves over HTTPS: a door of the local
 // room leads to a site folder that publishes its world package; walking through the door shows the
-// world read-only, and Escape brings the room back at the pose it had. A second door leads to a plain
-// web page that publishes no world: the program reads it into a room of its own (its title and
-// sections on posters, its picture through the media scheme) whose source code saves through the save
-// dialog. Quick search takes a typed address into the same world, whose folder and text file open in the
-// viewer and whose file downloads through the save dialog; a first load that takes long is cancelled back
-// into the room.
+// world read-only, whose own door leads on to a second public world; Escape goes back to the first and
+// Escape again brings the room back at the pose it had. A second door leads to a plain web page that
+// publishes no world: the program reads it into a room of its own (its title and sections on posters,
+// its picture through the media scheme) whose source code saves through the save dialog. Quick search
+// takes a typed address through the transition and validating screens into the same world, whose folder
+// opens in the room; a double-click on its text file there opens it in the viewer, and the file
+// downloads through the save dialog; a first load that takes long is cancelled back into the room.
 import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
 import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
@@ -16,7 +17,7 @@ import { deflateSync } from "node:zlib";
 import { openBrowser } from "../support/browser.js";
 import { startProgram } from "../support/program.js";
 import { startHttpsSite, writeGardenPackage } from "../support/publicSite.js";
-import { artifacts, openWorld, waitFor } from "../support/room.js";
+import { artifacts, openWorld, screenPoint, waitFor } from "../support/room.js";
 
 const SITE = "site.test";
 
@@ -111,9 +112,13 @@ async function backToTheRoom() {
 before(async () => {
   mkdirSync(artifacts, { recursive: true });
   folder = mkdtempSync(join(tmpdir(), "vantarel-public-worlds-"));
-  const garden = writeGardenPackage(folder);
+  const garden = writeGardenPackage(join(folder, "garden"), { doorTo: `https://${SITE}/orchard/` });
   site = await startHttpsSite(SITE, {
     "/garden/index.vantarel": { type: "application/zip", body: garden },
+    "/orchard/index.vantarel": {
+      type: "application/zip",
+      body: writeGardenPackage(join(folder, "orchard"), { name: "Public orchard" }),
+    },
     "/slow/index.vantarel": { type: "application/zip", body: garden, delayMs: 20000 },
     "/shop": { type: "text/html; charset=utf-8", body: SHOP_PAGE },
     "/shop/front.png": { type: "image/png", body: png(96, 64) },
@@ -137,19 +142,41 @@ after(async () => {
 });
 
 describe("public worlds through a door", () => {
-  it("a site's world package opens read-only and Escape returns to the room where the player left it", async () => {
+  it("a site's world package opens read-only; its door leads on; Escape, Escape returns to the room where the player left it", async () => {
     const { viewer, milliseconds, line } = await walkThroughDoorTo(`https://${SITE}/garden/`);
     console.log(`public world: first frame of the garden ${milliseconds} ms after Enter`);
     assert.ok(site.requests.includes("/garden/index.vantarel"));
-    assert.match(await viewer.getAttribute("data-source"), /\/garden\/index\.vantarel$/);
+    const source = () => viewer.getAttribute("data-source");
+    assert.match(await source(), /\/garden\/index\.vantarel$/);
     await page.waitForTimeout(800);
     writeFileSync(join(artifacts, "public-world-garden.png"), await page.screenshot());
     // Local data stays out of reach while the public world is shown.
     await assert.rejects(program.ipc("get_startup_index"), /unavailable while an internet world is active/);
 
+    // The garden's door stands 4 m ahead of its arrival place, under the crosshair; in the look a
+    // double-click on it walks through it into the orchard, and the garden is remembered for the way back.
+    await page.mouse.click(640, 400);
+    await waitFor(() => page.evaluate(() => document.pointerLockElement !== null), 3000, "the mouse look");
+    await page.waitForTimeout(400);
+    await page.mouse.dblclick(640, 400);
+    await waitFor(async () => /\/orchard\/index\.vantarel$/.test(await source()), 30000, "the orchard");
+    assert.ok(site.requests.includes("/orchard/index.vantarel"));
+    assert.equal(await viewer.getAttribute("data-back-count"), "1");
+    await page.waitForTimeout(800);
+    writeFileSync(join(artifacts, "public-world-orchard.png"), await page.screenshot());
+
+    // Escape goes back the way the player came: to the garden first, then to the local room.
+    await page.evaluate(() => document.exitPointerLock());
+    await page.keyboard.press("Escape");
+    await waitFor(async () => /\/garden\/index\.vantarel$/.test(await source()), 30000, "the garden again");
+    assert.equal(await viewer.getAttribute("data-back-count"), "0");
+    await viewer.locator("canvas").first().waitFor({ timeout: 20000 });
+    writeFileSync(join(artifacts, "public-world-garden-again.png"), await page.screenshot());
     await backToTheRoom();
     const back = (await bootstrap()).room;
     assert.ok(back.playerZ < line, `the room keeps the pose beyond the door it had (${back.playerZ})`);
+    await page.waitForTimeout(800);
+    writeFileSync(join(artifacts, "public-world-back-in-room.png"), await page.screenshot());
   });
 
   it("a web page without a world becomes a room of its own whose source code saves through the dialog", async () => {
@@ -190,15 +217,32 @@ describe("public worlds through quick search", () => {
     await page.locator(".vt-search-field").fill(text);
   }
 
-  it("a typed address opens the world; its folder, its text file and the file's download", async () => {
+  it("a typed address opens the world; its folder, a double-click on its text file and the file's download", async () => {
+    const fieldOfView = (await bootstrap()).preferences?.fieldOfView ?? 72;
     await searchFor(`${SITE}/garden/`);
     const offered = page.locator('.vt-search-result[aria-selected="true"]');
     await offered.waitFor({ timeout: 5000 });
     assert.match(await offered.textContent(), /Online 3D/);
+    // The screens the user goes through, in their order.
+    await page.evaluate(() => {
+      const screens = (window.vtScreensSeen = []);
+      const note = () => {
+        const now = document.querySelector("[data-internet-origin]")
+          ? "transition"
+          : document.querySelector(".vt-internet-validating")
+            ? "validating"
+            : document.querySelector(".vt-internet-viewer canvas")
+              ? "world"
+              : null;
+        if (now && screens.at(-1) !== now) screens.push(now);
+      };
+      new MutationObserver(note).observe(document.body, { childList: true, subtree: true });
+    });
     const started = Date.now();
     await page.keyboard.press("Enter");
     const viewer = page.locator(".vt-internet-viewer");
     await viewer.locator("canvas").first().waitFor({ timeout: 30000 });
+    assert.deepEqual(await page.evaluate(() => window.vtScreensSeen), ["transition", "validating", "world"]);
     console.log(`public world: first frame ${Date.now() - started} ms after Enter in quick search (the site visited before)`);
 
     // Quick search inside the world finds its folder box; Enter stands the player there and opens it.
@@ -209,12 +253,24 @@ describe("public worlds through quick search", () => {
     await focus.waitFor({ state: "attached", timeout: 10000 });
     await page.waitForTimeout(800);
     writeFileSync(join(artifacts, "public-world-folder.png"), await page.screenshot());
-    // The folder lists its folders first, then plants.txt: Tab moves on to the file.
-    await releaseLook();
-    for (let step = 0; step < 4 && (await focus.getAttribute("data-folder-focus")) !== "file"; step += 1)
-      await page.keyboard.press("Tab");
-    assert.equal(await focus.getAttribute("data-folder-focus"), "file");
-    await page.keyboard.press("Enter");
+    // The player stands south of the box (its centre at (0.5, 0.5)), facing it; plants.txt, the page's one
+    // file, floats as a book above the box's front. Escape leaves the look (the folder stays open), and a
+    // double-click on the book opens the file.
+    await page.waitForTimeout(500);
+    for (let attempt = 1; ; attempt += 1) {
+      await page.keyboard.press("Escape");
+      try {
+        await waitFor(() => page.evaluate(() => document.pointerLockElement === null), 1500, "the look to end");
+        break;
+      } catch (failure) {
+        if (attempt === 4) throw failure;
+      }
+    }
+    await page.waitForTimeout(300);
+    assert.ok(await focus.count(), "the folder stays open");
+    const standing = { x: 0.5, z: 0.5 + 0.5 + 1.15, yaw: 0 };
+    const book = screenPoint({ x: 0.5, y: 0.88 + 1.15, z: 0.5 + 0.48 }, standing, fieldOfView);
+    await page.mouse.dblclick(book.x, book.y);
     const content = page.locator(".vt-internet-content");
     await content.waitFor({ timeout: 10000 });
     await waitFor(async () => /Tomatoes by the south wall/.test(await content.innerText()), 10000, "the file's text");

@@ -15,7 +15,7 @@ import { join } from "node:path";
 import { openBrowser } from "../support/browser.js";
 import { startProgram } from "../support/program.js";
 import { startHttpsSite } from "../support/publicSite.js";
-import { artifacts, createFolderBoxOnFreeCell, SETTLE_MS, waitFor } from "../support/room.js";
+import { artifacts, createFolderBoxOnFreeCell, hangPoster, SETTLE_MS, waitFor } from "../support/room.js";
 
 let program;
 let browser;
@@ -288,6 +288,62 @@ describe("quick search across worlds", () => {
     await page.locator(".vt-notices", { hasText: "You are now in Atelier." }).waitFor({ timeout: 5000 });
     await page.waitForTimeout(SETTLE_MS);
     writeFileSync(join(artifacts, "quick-search-world.png"), await page.screenshot());
+    assert.deepEqual(consoleErrors, []);
+  });
+});
+
+describe("quick search for a poster", () => {
+  it("F3 → part of a poster's title → Enter: the player stands before the poster and it launches", async () => {
+    // Back to the first world, whose inner north wall gets a display poster.
+    await page.keyboard.press("F3");
+    await field().fill("my ro");
+    await page.locator('.vt-search-result[aria-selected="true"]', { hasText: "My room" }).waitFor({ timeout: 5000 });
+    await page.keyboard.press("Enter");
+    await waitFor(async () => (await shownRoom()).name === "My room", 15000, "My room to open");
+    const b = (await program.ipc("get_bootstrap")).bootstrap;
+    const wall = b.floorPlan.segments.find((s) => s.id.endsWith(":segment:north-2"));
+    assert.ok(wall, "the room has an inner north wall");
+    const poster = await hangPoster(program, wall, {
+      kind: "display",
+      title: "Harvest festival",
+      body: "Apples and pears in the yard.",
+    });
+    // The page learns of the new poster as a user's would: the next time the world opens.
+    await page.reload();
+    await page.locator(".vt-picker button.vt-primary").click();
+    await page.locator("canvas").first().waitFor({ timeout: 30000 });
+    await page.waitForTimeout(SETTLE_MS);
+
+    await page.keyboard.press("F3");
+    await dialog().waitFor({ timeout: 10000 });
+    await field().pressSequentially("vest fest");
+    const first = page.locator('.vt-search-result[aria-selected="true"]');
+    await first.waitFor({ timeout: 5000 });
+    assert.equal(await first.getAttribute("data-result-id"), `poster:${poster.id}`);
+    assert.match(await first.textContent(), /Poster.*Harvest festival.*My room · /);
+    writeFileSync(join(artifacts, "quick-search-poster-result.png"), await page.screenshot());
+    await page.keyboard.press("Enter");
+    await waitFor(async () => (await dialog().count()) === 0, 5000, "the dialog to close");
+    const viewer = page.getByRole("dialog", { name: "Poster viewer" });
+    await viewer.waitFor({ timeout: 10000 });
+    assert.match(await viewer.innerText(), /Harvest festival/);
+    assert.match(await viewer.innerText(), /Apples and pears in the yard\./);
+    // The stored pose: 1.4 m in front of the poster's middle, on its side of the wall.
+    const wallZ = wall.gridZ - b.room.gridDepth / 2;
+    const middleX = wall.gridX + 0.5 - b.room.gridWidth / 2;
+    const room = await waitFor(
+      async () => {
+        const r = await shownRoom();
+        return Math.hypot(r.playerX - middleX, r.playerZ - (wallZ + 1.4)) < 0.3 ? r : null;
+      },
+      10000,
+      "the saved pose in front of the poster",
+    );
+    assert.ok(Math.abs(room.playerYaw) < 0.05, `facing the wall (yaw ${room.playerYaw})`);
+    await page.waitForTimeout(500);
+    writeFileSync(join(artifacts, "quick-search-poster-launched.png"), await page.screenshot());
+    await page.keyboard.press("Escape");
+    await viewer.waitFor({ state: "detached", timeout: 5000 });
     assert.deepEqual(consoleErrors, []);
   });
 });

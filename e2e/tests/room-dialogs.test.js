@@ -1,7 +1,8 @@
 // The room dialogs, tried as a new user would: a right click on a wall opens the poster studio, "Hero",
 // a title and a style, "Save and close" hang the poster there, and a right click on it opens the studio
-// again; the door's dialog labels and locks the door, the locked-door dialog refuses a wrong answer and
-// lets the right one through; the settings page's floor material picker changes the floor.
+// again; after a master password on the settings page the door's dialog labels and locks the door, the
+// locked-door dialog refuses a wrong answer and lets the right one through; the settings page's floor
+// material picker changes the floor.
 import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
 import { mkdirSync, writeFileSync } from "node:fs";
@@ -9,10 +10,8 @@ import { join } from "node:path";
 
 import { openBrowser } from "../support/browser.js";
 import { startProgram } from "../support/program.js";
-import { artifacts, SETTLE_MS, waitFor } from "../support/room.js";
+import { artifacts, screenPoint, SETTLE_MS, waitFor } from "../support/room.js";
 
-const EYE_HEIGHT = 1.65;
-const INITIAL_PITCH = -0.14;
 const MASTER = "master-password-1";
 
 let program;
@@ -24,19 +23,6 @@ const bootstrap = async () => (await program.ipc("get_bootstrap")).bootstrap;
 const notices = () => page.locator(".vt-notices");
 
 // Where a point of the room appears in the 1280×800 window, seen from the player's pose.
-function screenPoint(point, pose, fieldOfView) {
-  const dx = point.x - pose.x;
-  const dy = point.y - EYE_HEIGHT;
-  const dz = point.z - pose.z;
-  const x1 = dx * Math.cos(pose.yaw) - dz * Math.sin(pose.yaw);
-  const z1 = dx * Math.sin(pose.yaw) + dz * Math.cos(pose.yaw);
-  const y2 = dy * Math.cos(INITIAL_PITCH) + z1 * Math.sin(INITIAL_PITCH);
-  const z2 = -dy * Math.sin(INITIAL_PITCH) + z1 * Math.cos(INITIAL_PITCH);
-  const half = Math.tan(((fieldOfView / 2) * Math.PI) / 180);
-  const ndcX = x1 / (-z2 * half * (1280 / 800));
-  const ndcY = y2 / (-z2 * half);
-  return { x: ((ndcX + 1) / 2) * 1280, y: ((1 - ndcY) / 2) * 800 };
-}
 
 // The player stands at `pose` in a freshly opened world (the page left first, so that its last pose save
 // cannot overwrite this one).
@@ -155,7 +141,17 @@ describe("the room dialogs", () => {
   });
 
   it("the door's dialog labels and locks it; the locked-door dialog refuses a wrong answer and lets the right one pass", async () => {
-    await program.ipc("set_master_password", { currentPassword: null, newPassword: MASTER });
+    // The master password is set on the settings page first, as the door lock needs it.
+    await page.keyboard.press("KeyI");
+    const security = page.locator('form[aria-label="Master password"]');
+    await security.waitFor({ timeout: 10000 });
+    await security.getByLabel("New master password").fill(MASTER);
+    await security.getByLabel("Repeat master password").fill(MASTER);
+    await security.getByRole("button", { name: "Save master password" }).click();
+    await notices().getByText("The master password was updated securely.").waitFor({ timeout: 8000 });
+    assert.equal((await bootstrap()).preferences.masterPasswordConfigured, true);
+    await page.keyboard.press("KeyI");
+    await waitFor(async () => (await security.count()) === 0, 5000, "the settings page to close");
     const b = await bootstrap();
     const door = b.floorPlan.segments.find((s) => s.kind === "door");
     const { gridWidth: w, gridDepth: d } = b.room;

@@ -894,6 +894,13 @@ export function ApplicationView({
     if (takesOver) exitLookMode();
   }, [takesOver]);
 
+  // An entry of the opened box's shown page, chosen in the room or by quick search.
+  const openShownEntry = useCallback((entryId: string, kind: "directory" | "file") => {
+    const opened = workspaceRef.current.opened;
+    const found = opened.unpacked?.entries.find((e) => e.id === entryId && e.kind === kind);
+    if (found) opened.openEntry(found);
+  }, []);
+
   const interaction: RoomInteraction = {
     selectedId: state.selectedId,
     selectedCabinetId: view.selectedCabinetId,
@@ -948,6 +955,12 @@ export function ApplicationView({
         void internet.enterInternetWorld(internetAddress, "poster");
       else void openItems.launchPoster(posterId);
     },
+    onOpen: (boxId) => {
+      const box = boxOf(boxId);
+      if (box) void workspaceRef.current.openBox(box);
+    },
+    onOpenFolderEntry: (entryId) => openShownEntry(entryId, "directory"),
+    onOpenFileEntry: (entryId) => openShownEntry(entryId, "file"),
     onDoorDoubleClick: (segmentId) => teleports.walkThroughDoor(segmentId),
     unlockedDoorIds: teleports.unlockedDoorIds,
     onDoorBlocked: (segmentId) => {
@@ -1082,11 +1095,7 @@ export function ApplicationView({
         case "folder-entry":
         case "file-entry": {
           dispatch({ type: "closePanel" });
-          const found = workspaceRef.current.opened.unpacked?.entries.find(
-            (e) => e.id === id && (e.kind === "directory") === (kind === "folder-entry"),
-          );
-          if (found) workspaceRef.current.opened.openEntry(found);
-          return;
+          return openShownEntry(id, kind === "folder-entry" ? "directory" : "file");
         }
         case "box": {
           const box = s.boxes.find((candidate) => candidate.id === id);
@@ -1114,7 +1123,7 @@ export function ApplicationView({
         }
       }
     },
-    [store, closeEverything, openWorld, launchPosterNow],
+    [store, closeEverything, openWorld, launchPosterNow, openShownEntry],
   );
 
   const passwordWorld = passwordWorldId

@@ -209,6 +209,9 @@ export default function InternetWorldViewer({
           onGroundDoubleClick={(pose) => controller.teleport(pose)}
           onInternetPortalEnter={(url) => controller.enterPortal(url)}
           onLaunchPoster={(posterId) => controller.launchPoster(posterId)}
+          onOpen={(boxId) => controller.openBox(boxId)}
+          onOpenFolderEntry={(entryId) => controller.openEntry(entryId, "directory")}
+          onOpenFileEntry={(entryId) => controller.openEntry(entryId, "file")}
         />
       </Suspense>
       {!loading && <div className="vt-crosshair" aria-hidden="true" />}

@@ -430,6 +430,14 @@ export class InternetViewerController {
     }
   }
 
+  /** A folder or file entry of the open folder, from the room or quick search. */
+  openEntry(entryId: string, kind: "directory" | "file"): void {
+    const folder = this.state.folder;
+    if (!folder?.view) return;
+    if (kind === "directory") void this.openFolder(folder.objectId, entryId, 0);
+    else void this.openContent(folder.objectId, entryId);
+  }
+
   closeFolder(): void {
     this.folderNumber += 1;
     this.set({ folder: null, focus: BOX_FOCUS, lookRequest: this.state.lookRequest + 1 });
@@ -611,11 +619,9 @@ export class InternetViewerController {
     }
     const [prefix, ...rest] = item.id.split(":");
     const id = rest.join(":");
-    const folder = this.state.folder;
-    if ((prefix === "folder-entry" || prefix === "file-entry") && folder?.view) {
+    if ((prefix === "folder-entry" || prefix === "file-entry") && this.state.folder?.view) {
       this.set({ panel: null });
-      if (prefix === "folder-entry") void this.openFolder(folder.objectId, id, 0);
-      else void this.openContent(folder.objectId, id);
+      this.openEntry(id, prefix === "folder-entry" ? "directory" : "file");
       return;
     }
     const room = session.room;

@@ -112,6 +112,56 @@ describe("the plan drawing", () => {
   });
 });
 
+describe("boxes on the editor's plan", () => {
+  const viewport = vi.fn();
+  const draw = (handlers: { onBoxClick?: () => void; onBoxOpen?: () => void }) =>
+    act(() =>
+      root.render(
+        <div onKeyDown={viewport}>
+          <PlanView
+            world={world("w1", "Hall", { gridWidth: 100, gridDepth: 100 })}
+            plan={plan([])}
+            boxes={[box({ id: "b", name: "Letters", gridX: 2, gridZ: 2 })]}
+            zoom={1}
+            visible={{ minX: 0, minZ: 0, maxX: 20, maxZ: 20 }}
+            editable
+            labelsEnabled
+            {...handlers}
+          />
+        </div>,
+      ),
+    );
+  const key = (code: string, options: KeyboardEventInit = {}) =>
+    act(() =>
+      host
+        .querySelector('[data-box="Letters"]')!
+        .dispatchEvent(new KeyboardEvent("keydown", { bubbles: true, cancelable: true, code, ...options })),
+    );
+
+  it("takes the focus by name; Space selects the box and Enter opens it, and neither reaches the viewport", () => {
+    const select = vi.fn();
+    const open = vi.fn();
+    draw({ onBoxClick: select, onBoxOpen: open });
+    const rect = host.querySelector('[data-box="Letters"]')!;
+    expect(rect.getAttribute("tabindex")).toBe("0");
+    expect(rect.getAttribute("aria-label")).toBe("Letters");
+    key("Space");
+    expect(select).toHaveBeenCalledTimes(1);
+    expect(open).not.toHaveBeenCalled();
+    key("Enter");
+    expect(open).toHaveBeenCalledTimes(1);
+    expect(viewport).not.toHaveBeenCalled();
+    key("Space", { ctrlKey: true });
+    key("Space", { repeat: true });
+    expect(select).toHaveBeenCalledTimes(1);
+  });
+
+  it("is not focusable on a map that nothing can be activated on", () => {
+    draw({});
+    expect(host.querySelector('[data-box="Letters"]')!.hasAttribute("tabindex")).toBe(false);
+  });
+});
+
 describe("world miniatures", () => {
   it.each([
     [0, 40, 50],

@@ -2,7 +2,7 @@
 // (editable: elements answer presses) and read-only maps. Grid lines and objects are drawn only within the
 // visible cells; walls, doors, windows, floor lines and lights always.
 
-import { memo, type PointerEvent as ReactPointerEvent } from "react";
+import { memo, type KeyboardEvent as ReactKeyboardEvent, type PointerEvent as ReactPointerEvent } from "react";
 
 import { boxFootprint, containerFootprint, segmentSpan } from "../room/geometry";
 import type { WallSection } from "../room/planEditing";
@@ -120,6 +120,15 @@ export const PlanView = memo(function PlanView(props: PlanViewProps) {
         }
       : undefined;
   const b = 0.08; // boundary colour band
+  // Handled here, so that the editor's own Enter on the selected box does not open it a second time.
+  const boxKey = (box: BoxDto, event: ReactKeyboardEvent) => {
+    if (event.ctrlKey || event.altKey || event.metaKey || event.shiftKey || event.repeat) return;
+    if (event.code === "Space") props.onBoxClick?.(box);
+    else if (event.code === "Enter" || event.code === "NumpadEnter") props.onBoxOpen?.(box);
+    else return;
+    event.preventDefault();
+    event.stopPropagation();
+  };
 
   return (
     <svg
@@ -157,6 +166,11 @@ export const PlanView = memo(function PlanView(props: PlanViewProps) {
               fill={box.color}
               className={box.id === props.selectedBoxId ? "vt-plan-box vt-selected" : "vt-plan-box"}
               data-box={box.name}
+              // In the editor a box takes the keyboard focus: Space selects it, Enter opens it.
+              tabIndex={props.onBoxClick ? 0 : undefined}
+              role={props.onBoxClick ? "button" : undefined}
+              aria-label={props.onBoxClick ? box.name : undefined}
+              onKeyDown={props.onBoxClick ? (event) => boxKey(box, event) : undefined}
               onClick={props.onBoxClick ? () => props.onBoxClick!(box) : undefined}
               onDoubleClick={
                 props.onBoxOpen

@@ -111,8 +111,6 @@ export interface RoomSceneProps extends WalkerCallbacks, CarryCallbacks {
   incomingLanding?: { gridX: number; gridZ: number } | null;
   /** The opened box with the shown page of its folder. */
   unpacked?: UnpackedBox | null;
-  /** A wall poster was double-clicked. */
-  onLaunchPoster?: (posterId: string) => void;
 }
 
 function useVisibility(scheduler: RenderActivityScheduler): void {
@@ -433,7 +431,6 @@ function RoomContent(
         segments={segments}
         gridWidth={gridWidth}
         gridDepth={gridDepth}
-        onLaunchPoster={props.onLaunchPoster}
       />
       {props.unpacked &&
         (() => {

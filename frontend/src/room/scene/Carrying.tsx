@@ -29,7 +29,7 @@ import {
 } from "../placement";
 import { useRenderScheduler } from "../sceneSettings";
 import type { RoomBox, StorageContainer } from "../types";
-import { dropBlockerDistance, pickAt, rayAt } from "./picking";
+import { dropBlockerDistance, pickAt, pointerNdc, rayAt } from "./picking";
 
 /** Less movement than this between press and release is a click, not a drag. */
 const DRAG_THRESHOLD_PX = 2;
@@ -337,9 +337,7 @@ export function Carrying(props: CarryingProps) {
       finish();
     };
     const onPointerDown = (event: PointerEvent) => {
-      const rect = canvas.getBoundingClientRect();
-      pointer.current.x = ((event.clientX - rect.left) / Math.max(1, rect.width)) * 2 - 1;
-      pointer.current.y = -(((event.clientY - rect.top) / Math.max(1, rect.height)) * 2 - 1);
+      pointer.current = pointerNdc(canvas, event);
       if (event.button !== 0) return;
       if (carrying()) return drop();
       // A press in look mode on a box that carries nothing, a container or a light may become a drag.
@@ -378,9 +376,7 @@ export function Carrying(props: CarryingProps) {
         if (press.moved >= DRAG_THRESHOLD_PX) startDrag();
       }
       if (isLookModeActive(canvas)) return;
-      const rect = canvas.getBoundingClientRect();
-      pointer.current.x = ((event.clientX - rect.left) / Math.max(1, rect.width)) * 2 - 1;
-      pointer.current.y = -(((event.clientY - rect.top) / Math.max(1, rect.height)) * 2 - 1);
+      pointer.current = pointerNdc(canvas, event);
     };
     const turn = (delta: number) => {
       turns.current = normaliseQuarterTurns(turns.current + delta);

@@ -1,5 +1,6 @@
 // An opened box: its lid swung open and its folder's page standing in front of it, folders as small
-// boxes on an arc and files as books above them, each labelled; the focused entry glows.
+// boxes on an arc and files as books above them, each labelled; the focused entry glows. Each entry's
+// model names the entry for picking, so that a double-click opens it.
 
 import { useFrame } from "@react-three/fiber";
 import { useEffect, useRef } from "react";
@@ -93,11 +94,25 @@ function Lid({
   );
 }
 
-function FolderModel({ placement, old, focused }: { placement: EntryPlacement; old: boolean; focused: boolean }) {
+/** What picking reads from an entry's group. */
+const entryPick = (entry: UnpackedEntry) => ({ entryId: entry.id, entryKind: entry.kind });
+const NO_PICK = {};
+
+function FolderModel({
+  placement,
+  old,
+  focused,
+  pick,
+}: {
+  placement: EntryPlacement;
+  old: boolean;
+  focused: boolean;
+  pick?: ReturnType<typeof entryPick>;
+}) {
   const s = placement.scale;
   const glow = focused ? FOCUS_GLOW : "#000000";
   return (
-    <group position={placement.position} rotation={placement.rotation}>
+    <group position={placement.position} rotation={placement.rotation} userData={pick ?? NO_PICK}>
       <mesh castShadow>
         <boxGeometry args={[0.62 * s, 0.46 * s, 0.56 * s]} />
         <meshStandardMaterial
@@ -120,10 +135,18 @@ function FolderModel({ placement, old, focused }: { placement: EntryPlacement; o
   );
 }
 
-function BookModel({ placement, focused }: { placement: EntryPlacement; focused: boolean }) {
+function BookModel({
+  placement,
+  focused,
+  pick,
+}: {
+  placement: EntryPlacement;
+  focused: boolean;
+  pick: ReturnType<typeof entryPick>;
+}) {
   const glow = focused ? FOCUS_GLOW : "#000000";
   return (
-    <group position={placement.position} rotation={placement.rotation}>
+    <group position={placement.position} rotation={placement.rotation} userData={pick}>
       <mesh castShadow>
         <boxGeometry args={[0.58, 0.78, 0.14]} />
         <meshStandardMaterial color="#fffdf5" emissive={glow} emissiveIntensity={focused ? 0.55 : 0} />
@@ -181,6 +204,7 @@ export function FolderView({
               placement={folderPlacement(i, folders.length, top, entry.directEntryCount)}
               old={isOldFolder(entry.modifiedAt, now)}
               focused={entry.id === unpacked.focusedEntryId}
+              pick={entryPick(entry)}
             />
           ))}
           {files.map((entry, i) => (
@@ -188,6 +212,7 @@ export function FolderView({
               key={entry.id}
               placement={filePlacement(i, files.length, top)}
               focused={entry.id === unpacked.focusedEntryId}
+              pick={entryPick(entry)}
             />
           ))}
         </group>

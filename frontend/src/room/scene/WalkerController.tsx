@@ -31,7 +31,7 @@ import {
 } from "../walker";
 import { FieldOfViewZoom } from "../zoom";
 import { defaultPlacement, type PlacementWorld } from "../placement";
-import { pickAt, rayAt } from "./picking";
+import { pickAt, pickedThing, pointerNdc, rayAt, type PickTarget } from "./picking";
 
 export const DOUBLE_CLICK_MS = 320;
 export const GROUND_DOUBLE_CLICK_DISTANCE = 0.75;
@@ -54,6 +54,11 @@ export interface WalkerCallbacks {
   onSelect?: (boxId: string | null) => void;
   onSelectCabinet?: (cabinetId: string | null) => void;
   onToggleCleanupSelection?: (boxId: string) => void;
+  /** A double-click on a box, a folder or file entry of the opened box, or a wall poster. */
+  onOpen?: (boxId: string) => void;
+  onOpenFolderEntry?: (entryId: string) => void;
+  onOpenFileEntry?: (entryId: string) => void;
+  onLaunchPoster?: (posterId: string) => void;
   /** A right click or the context key on a box, a container or the floor (with the new item's place). */
   onContext?: (target: ContextTarget) => void;
   /** A right click or the context key on a wall, window or door segment, with the side it was seen from. */
@@ -136,8 +141,6 @@ export interface WalkerMemory {
   lastResume: number;
 }
 
-type LastClick = { kind: "door"; id: string; time: number } | { kind: "ground"; x: number; z: number; time: number };
-
 export function WalkerController(props: WalkerControllerProps) {
   const scheduler = useRenderScheduler();
   const camera = useThree((state) => state.camera) as THREE.PerspectiveCamera;
@@ -159,7 +162,6 @@ export function WalkerController(props: WalkerControllerProps) {
       direction: { x: 0, z: 0 },
       before: { x: 0, z: 0 },
       lockedDoors: new Set<string>(),
-      lastClick: null as LastClick | null,
       gazeTimer: 0,
       gazeBox: null as string | null,
       look: { x: 0, y: 0 },
@@ -350,9 +352,7 @@ export function WalkerController(props: WalkerControllerProps) {
         if (event.button === 0 && p.overlayOpen && p.allowMovementWhenOverlayOpen && !p.busy) enterLookMode(canvas);
         return;
       }
-      const rect = canvas.getBoundingClientRect();
-      const x = ((event.clientX - rect.left) / Math.max(1, rect.width)) * 2 - 1;
-      const y = -(((event.clientY - rect.top) / Math.max(1, rect.height)) * 2 - 1);
+      const { x, y } = pointerNdc(canvas, event);
       if (event.button === 2) {
         // The menu needs the cursor: look mode ends, and the menu is for what lies under the crosshair
         // (in look mode) or the pointer.
@@ -381,31 +381,6 @@ export function WalkerController(props: WalkerControllerProps) {
         }
         return;
       }
-      const target = pickAt(scene, camera, x, y);
-      const now = performance.now();
-      const last = walker.lastClick;
-      if (target?.kind === "door") {
-        if (last?.kind === "door" && last.id === target.segmentId && now - last.time <= DOUBLE_CLICK_MS) {
-          walker.lastClick = null;
-          p.onDoorDoubleClick?.(target.segmentId);
-        } else {
-          walker.lastClick = { kind: "door", id: target.segmentId, time: now };
-        }
-      } else if (target?.kind === "ground") {
-        const { x: gx, z: gz } = target.point;
-        if (
-          last?.kind === "ground" &&
-          now - last.time <= DOUBLE_CLICK_MS &&
-          Math.hypot(gx - last.x, gz - last.z) <= GROUND_DOUBLE_CLICK_DISTANCE
-        ) {
-          walker.lastClick = null;
-          p.onGroundDoubleClick?.({ x: gx, z: gz, yaw: walker.view.yaw });
-        } else {
-          walker.lastClick = { kind: "ground", x: gx, z: gz, time: now };
-        }
-      } else {
-        walker.lastClick = null;
-      }
       enterLookMode(canvas);
     };
     const onPointerMove = (event: PointerEvent) => {
@@ -428,12 +403,50 @@ export function WalkerController(props: WalkerControllerProps) {
       zoom.wheel(event.deltaY);
     };
     const onContextMenu = (event: Event) => event.preventDefault();
+    // A double-click acts on what both presses aim at: the crosshair when the first press came in look
+    // mode, else the pointer where it was pressed (that press starts look mode, so the second one comes in
+    // it). Within 320 ms; the same door, entry, box or poster, or ground points within 0.75 m.
+    const doubleClick = { time: -Infinity, second: -Infinity, x: 0, y: 0, first: null as PickTarget | null };
+    const onPressForDoubleClick = (event: PointerEvent) => {
+      if (event.button !== 0) return;
+      if (event.timeStamp - doubleClick.time <= DOUBLE_CLICK_MS) {
+        doubleClick.second = event.timeStamp;
+        return;
+      }
+      const aim = isLookModeActive(canvas) ? { x: 0, y: 0 } : pointerNdc(canvas, event);
+      doubleClick.time = event.timeStamp;
+      doubleClick.second = -Infinity;
+      doubleClick.x = aim.x;
+      doubleClick.y = aim.y;
+      doubleClick.first = pickAt(scene, camera, doubleClick.x, doubleClick.y);
+    };
+    const onDoubleClick = () => {
+      const first = doubleClick.first;
+      doubleClick.first = null;
+      if (!first || doubleClick.second - doubleClick.time > DOUBLE_CLICK_MS) return;
+      const { p, overlayBlocks } = state();
+      if (overlayBlocks || p.busy || p.carrying) return;
+      const target = pickAt(scene, camera, doubleClick.x, doubleClick.y);
+      if (target?.kind === "ground" && first.kind === "ground") {
+        const { x, z } = target.point;
+        if (Math.hypot(x - first.point.x, z - first.point.z) <= GROUND_DOUBLE_CLICK_DISTANCE)
+          p.onGroundDoubleClick?.({ x, z, yaw: walker.view.yaw });
+      } else if (!target || pickedThing(target) !== pickedThing(first)) return;
+      else if (target.kind === "door") p.onDoorDoubleClick?.(target.segmentId);
+      else if (target.kind === "entry" && target.entryKind === "directory") p.onOpenFolderEntry?.(target.entryId);
+      else if (target.kind === "entry") p.onOpenFileEntry?.(target.entryId);
+      else if (target.kind === "box") p.onOpen?.(target.id);
+      else if (target.kind === "poster") p.onLaunchPoster?.(target.posterId);
+    };
 
     window.addEventListener("keydown", onKeyDown);
     window.addEventListener("keyup", onKeyUp);
     window.addEventListener("blur", onBlur);
     document.addEventListener("focusin", onFocusIn);
+    // Before the press handler below, which may start look mode.
+    canvas.addEventListener("pointerdown", onPressForDoubleClick, true);
     canvas.addEventListener("pointerdown", onPointerDown);
+    canvas.addEventListener("dblclick", onDoubleClick);
     canvas.addEventListener("pointermove", onPointerMove);
     canvas.addEventListener("wheel", onWheel, { passive: false });
     canvas.addEventListener("contextmenu", onContextMenu);
@@ -442,7 +455,9 @@ export function WalkerController(props: WalkerControllerProps) {
       window.removeEventListener("keyup", onKeyUp);
       window.removeEventListener("blur", onBlur);
       document.removeEventListener("focusin", onFocusIn);
+      canvas.removeEventListener("pointerdown", onPressForDoubleClick, true);
       canvas.removeEventListener("pointerdown", onPointerDown);
+      canvas.removeEventListener("dblclick", onDoubleClick);
       canvas.removeEventListener("pointermove", onPointerMove);
       canvas.removeEventListener("wheel", onWheel);
       canvas.removeEventListener("contextmenu", onContextMenu);

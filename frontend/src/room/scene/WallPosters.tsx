@@ -1,7 +1,7 @@
-// Wall posters: a frame and a painted face where each poster hangs, and a double-click on one launches it.
+// Wall posters: a frame and a painted face where each poster hangs; both carry the poster for picking, so
+// that a double-click on one launches it.
 
-import { useThree } from "@react-three/fiber";
-import { useEffect, useMemo, useRef } from "react";
+import { useEffect, useMemo } from "react";
 import * as THREE from "three";
 
 import { posterLayout, type PosterLayout, type PosterOnWall } from "../posterLayout";
@@ -51,21 +51,16 @@ function Poster({ poster, layout }: { poster: RoomPoster; layout: PosterLayout }
   );
 }
 
-const raycaster = new THREE.Raycaster();
-const ndc = new THREE.Vector2();
-
 export function WallPosters({
   posters,
   segments,
   gridWidth,
   gridDepth,
-  onLaunchPoster,
 }: {
   posters: readonly RoomPoster[];
   segments: readonly PlanSegment[];
   gridWidth: number;
   gridDepth: number;
-  onLaunchPoster?: (posterId: string) => void;
 }) {
   const byId = useMemo(() => new Map(segments.map((s) => [s.id, s])), [segments]);
   const placed = useMemo(
@@ -75,48 +70,9 @@ export function WallPosters({
         .filter((entry): entry is { poster: RoomPoster; layout: PosterLayout } => entry.layout !== null),
     [posters, byId, gridWidth, gridDepth],
   );
-  const group = useRef<THREE.Group>(null);
-  const { gl, camera } = useThree();
-  const launch = useRef(onLaunchPoster);
-  launch.current = onLaunchPoster;
-
-  // A double-click aims at the crosshair when it began in look mode, else at the pointer (whose first
-  // press may have started look mode).
-  useEffect(() => {
-    const canvas = gl.domElement;
-    let pressedInLook = false;
-    let lastPress = 0;
-    const onPointerDown = () => {
-      const now = performance.now();
-      if (now - lastPress > 500) pressedInLook = document.pointerLockElement === canvas;
-      lastPress = now;
-    };
-    const onDoubleClick = (event: MouseEvent) => {
-      const root = group.current;
-      if (!root || !launch.current) return;
-      if (pressedInLook) ndc.set(0, 0);
-      else {
-        const rect = canvas.getBoundingClientRect();
-        ndc.set(
-          ((event.clientX - rect.left) / rect.width) * 2 - 1,
-          -(((event.clientY - rect.top) / rect.height) * 2 - 1),
-        );
-      }
-      raycaster.setFromCamera(ndc, camera);
-      const hit = raycaster.intersectObject(root, true)[0];
-      const id = (hit?.object.userData as { posterId?: string } | undefined)?.posterId;
-      if (id) launch.current(id);
-    };
-    canvas.addEventListener("pointerdown", onPointerDown, true);
-    canvas.addEventListener("dblclick", onDoubleClick);
-    return () => {
-      canvas.removeEventListener("pointerdown", onPointerDown, true);
-      canvas.removeEventListener("dblclick", onDoubleClick);
-    };
-  }, [gl, camera]);
 
   return (
-    <group ref={group}>
+    <group>
       {placed.map(({ poster, layout }) => (
         <Poster key={poster.id} poster={poster} layout={layout} />
       ))}

@@ -1,5 +1,5 @@
-// What lies under a point of the canvas: the nearest door, wall segment, poster, box, container or ceiling light,
-// or the ground.
+// What lies under a point of the canvas: the nearest door, wall segment, poster, folder view entry, box,
+// container or ceiling light, or the ground.
 
 import * as THREE from "three";
 import type { Ray } from "../placement";
@@ -9,6 +9,7 @@ export type PickTarget =
   | { kind: "door"; segmentId: string; distance: number }
   | { kind: "wall"; segmentId: string; distance: number }
   | { kind: "poster"; posterId: string; segmentId: string; distance: number }
+  | { kind: "entry"; entryId: string; entryKind: "directory" | "file"; distance: number }
   | { kind: "box"; id: string; distance: number }
   | { kind: "container"; id: string; distance: number }
   | { kind: "light"; id: string; distance: number }
@@ -26,6 +27,18 @@ interface PickData {
   lightId?: string;
   surface?: string;
   posterId?: string;
+  /** Every part of a folder view entry's model carries it through its group. */
+  entryId?: string;
+  entryKind?: "directory" | "file";
+}
+
+/** The folder view entry whose model the object belongs to, found by walking up its parents. */
+function entryOf(object: THREE.Object3D | null): PickData | null {
+  for (let node = object; node; node = node.parent) {
+    const data = node.userData as PickData;
+    if (data.entryId && data.entryKind) return data;
+  }
+  return null;
 }
 
 const raycaster = new THREE.Raycaster();
@@ -34,6 +47,8 @@ const hits: THREE.Intersection[] = [];
 
 function targetOf(hit: THREE.Intersection): PickTarget | null {
   const data = hit.object.userData as PickData;
+  const entry = entryOf(hit.object);
+  if (entry) return { kind: "entry", entryId: entry.entryId!, entryKind: entry.entryKind!, distance: hit.distance };
   if (data.kind === "door" && data.segmentId)
     return { kind: "door", segmentId: data.segmentId, distance: hit.distance };
   if (data.kind === "wall" && data.triangleSegmentIds && hit.faceIndex != null) {
@@ -52,6 +67,35 @@ function targetOf(hit: THREE.Intersection): PickTarget | null {
     return { kind: "ground", point: { x: hit.point.x, z: hit.point.z }, distance: hit.distance };
   if (data.surface === "ceiling") return { kind: "ceiling", distance: hit.distance };
   return null;
+}
+
+/** What a target names, so that two presses can be told to be on the same thing; null for the ground or
+ *  the ceiling. */
+export function pickedThing(target: PickTarget): string | null {
+  switch (target.kind) {
+    case "door":
+    case "wall":
+      return `${target.kind}:${target.segmentId}`;
+    case "poster":
+      return `poster:${target.posterId}`;
+    case "entry":
+      return `entry:${target.entryKind}:${target.entryId}`;
+    case "box":
+    case "container":
+    case "light":
+      return `${target.kind}:${target.id}`;
+    default:
+      return null;
+  }
+}
+
+/** Where a pointer event lies on the canvas, in normalised device coordinates (x, y in −1..1, y up). */
+export function pointerNdc(canvas: HTMLElement, event: { clientX: number; clientY: number }): { x: number; y: number } {
+  const rect = canvas.getBoundingClientRect();
+  return {
+    x: ((event.clientX - rect.left) / Math.max(1, rect.width)) * 2 - 1,
+    y: -(((event.clientY - rect.top) / Math.max(1, rect.height)) * 2 - 1),
+  };
 }
 
 /** The nearest pickable target at normalised device coordinates (x, y in −1..1). */
