@@ -3,10 +3,13 @@
 // started with `--test-hooks` at it (every name resolves to the server; the certificate is the only one
 // trusted).
 import { execFileSync } from "node:child_process";
-import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { createHash } from "node:crypto";
+import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { createServer } from "node:https";
 import { tmpdir } from "node:os";
-import { join } from "node:path";
+import { dirname, join } from "node:path";
+
+import { encodePng } from "./png.js";
 
 // `routes` maps a request target ("/garden/index.vantarel") to { type, body, delayMs }; anything else is
 // a 404. A route with `delayMs` answers its head at once and its body that much later.
@@ -47,6 +50,76 @@ export async function startHttpsSite(host, routes) {
   };
 }
 
+// The world of a version-3 package: one included folder shown by a box; `more` adds or replaces members.
+function gardenWorld(more = {}) {
+  return {
+    format: "vantarel.world-package",
+    formatVersion: 3,
+    exportedAtUtcMs: 0,
+    contentMode: "with_sources",
+    world: {
+      name: "Public garden",
+      gridWidth: 24,
+      gridDepth: 24,
+      ceilingColor: "#F2EFE8",
+      floorColor: "#8A7B66",
+      boundaryNorthColor: "#D8D2C4",
+      boundarySouthColor: "#D8D2C4",
+      boundaryWestColor: "#D8D2C4",
+      boundaryEastColor: "#D8D2C4",
+      entryPose: { x: 0, z: 6, yaw: 0 },
+      resumePose: { x: 0, z: 6, yaw: 0 },
+      sources: [{ key: "notes", displayName: "Notes", kind: "directory", archivePath: "content/notes/Garden notes" }],
+      objects: [
+        {
+          key: "notes-box",
+          sourceKey: "notes",
+          name: "Garden notes",
+          color: "#2F7664",
+          size: "normal",
+          gridX: 12,
+          gridY: 0,
+          gridZ: 12,
+          rotationQuarterTurns: 0,
+          mounted: null,
+        },
+      ],
+      segments: [],
+      floorLines: [],
+      lights: [{ key: "l1", gridX: 12, gridZ: 12 }],
+      storageContainers: [],
+      wallPosters: [],
+      doorLocks: [],
+      posterAssets: [],
+      ...more,
+    },
+    omissions: {
+      worldPasswordExcluded: false,
+      doorLockAnswersExcluded: false,
+      nativeProgramTargetsExcluded: false,
+      crossWorldPortalsRequireRelink: false,
+    },
+  };
+}
+
+// The package file of `world` with the garden's notes and `files` ({ "assets/posters/a.png": bytes }).
+function writePackage(folder, name, world, files = {}) {
+  const source = join(folder, `${name}-tree`);
+  const notes = join(source, "content", "notes", "Garden notes");
+  mkdirSync(join(notes, "Seeds"), { recursive: true });
+  mkdirSync(join(notes, "Empty"));
+  writeFileSync(join(source, "world.json"), JSON.stringify(world, null, 2));
+  writeFileSync(join(notes, "plants.txt"), "Tomatoes by the south wall.\n");
+  writeFileSync(join(notes, "Seeds", "beans.txt"), "Runner beans.\n");
+  for (const [path, bytes] of Object.entries(files)) {
+    mkdirSync(dirname(join(source, path)), { recursive: true });
+    writeFileSync(join(source, path), bytes);
+  }
+  const archive = join(folder, `${name}.vantarel`);
+  execFileSync("zip", ["-q", "-X", "-r", archive, ...["world.json", "content", "assets"].filter((entry) => existsSync(join(source, entry)))], { cwd: source });
+  return readFileSync(archive);
+}
+
 // A version-3 package written below `folder`: one included folder with two files and an empty folder, shown
 // by a box. With `doorTo` the world also has a door to that address 4 m east of where the player arrives
 // (beside the return portal), looking at it.
@@ -66,61 +139,45 @@ export function writeGardenPackage(folder, { name = "Public garden", doorTo = nu
     portalTargetWorldName: null,
     internetTargetUrl: doorTo,
   };
-  const world = {
-    format: "vantarel.world-package",
-    formatVersion: 3,
-    exportedAtUtcMs: 0,
-    contentMode: "with_sources",
-    world: {
-      name,
-      gridWidth: 24,
-      gridDepth: 24,
-      ceilingColor: "#F2EFE8",
-      floorColor: "#8A7B66",
-      boundaryNorthColor: "#D8D2C4",
-      boundarySouthColor: "#D8D2C4",
-      boundaryWestColor: "#D8D2C4",
-      boundaryEastColor: "#D8D2C4",
-      entryPose: { x: 0, z: 6, yaw: entryYaw },
-      resumePose: { x: 0, z: 6, yaw: entryYaw },
-      sources: [{ key: "notes", displayName: "Notes", kind: "directory", archivePath: "content/notes/Garden notes" }],
-      objects: [
-        {
-          key: "notes-box",
-          sourceKey: "notes",
-          name: "Garden notes",
-          color: "#2F7664",
-          size: "normal",
-          gridX: 12,
-          gridY: 0,
-          gridZ: 12,
-          rotationQuarterTurns: 0,
-          mounted: null,
+  const world = gardenWorld({
+    name,
+    entryPose: { x: 0, z: 6, yaw: entryYaw },
+    resumePose: { x: 0, z: 6, yaw: entryYaw },
+    segments: doorTo ? [door] : [],
+  });
+  return writePackage(folder, "index", world);
+}
+
+// The garden with a wall three metres ahead of the arrival point whose face towards it carries an
+// artwork poster, its picture (64 × 48) one bright green.
+export const GALLERY_GREEN = [0, 255, 0];
+export function writeGalleryPackage(folder) {
+  const picture = encodePng(64, 48, () => GALLERY_GREEN);
+  const wall = (key, gridX) => ({
+    key, gridX, gridZ: 15, orientation: "horizontal", kind: "wall", span: 1, color: "#D8D2C4",
+    negativeColor: "#D8D2C4", positiveColor: "#D8D2C4", label: null, portalTargetWorldName: null, internetTargetUrl: null,
+  });
+  const world = gardenWorld({
+    name: "Public gallery",
+    objects: [{ ...gardenWorld().world.objects[0], gridX: 3, gridZ: 3 }],
+    segments: [wall("w1", 11), wall("w2", 12)],
+    wallPosters: [
+      {
+        key: "p1", segmentKey: "w1", side: "positive", kind: "display", title: "Green field", websiteUrl: null,
+        internetTargetUrl: null, requiresUserRelink: false, coveredSegmentKeys: ["w1", "w2"],
+        presentation: {
+          body: null, badge: null, style: "classic", frame: "none", imageFit: "cover", textAlign: "left",
+          heightMeters: 2.0, verticalCenterMeters: 1.8, backgroundColor: "#3050A0", textColor: "#FFFFFF",
+          accentColor: "#3050A0", assetKey: "art", imageAlt: "A green field",
         },
-      ],
-      segments: doorTo ? [door] : [],
-      floorLines: [],
-      lights: [{ key: "l1", gridX: 12, gridZ: 12 }],
-      storageContainers: [],
-      wallPosters: [],
-      doorLocks: [],
-      posterAssets: [],
-    },
-    omissions: {
-      worldPasswordExcluded: false,
-      doorLockAnswersExcluded: false,
-      nativeProgramTargetsExcluded: false,
-      crossWorldPortalsRequireRelink: false,
-    },
-  };
-  const source = join(folder, "tree");
-  const notes = join(source, "content", "notes", "Garden notes");
-  mkdirSync(join(notes, "Seeds"), { recursive: true });
-  mkdirSync(join(notes, "Empty"));
-  writeFileSync(join(source, "world.json"), JSON.stringify(world, null, 2));
-  writeFileSync(join(notes, "plants.txt"), "Tomatoes by the south wall.\n");
-  writeFileSync(join(notes, "Seeds", "beans.txt"), "Runner beans.\n");
-  const archive = join(folder, "index.vantarel");
-  execFileSync("zip", ["-q", "-X", "-r", archive, "world.json", "content"], { cwd: source });
-  return readFileSync(archive);
+      },
+    ],
+    posterAssets: [
+      {
+        key: "art", archivePath: "assets/posters/field.png", mimeType: "image/png", sizeBytes: picture.length,
+        sha256: createHash("sha256").update(picture).digest("hex"), widthPixels: 64, heightPixels: 48,
+      },
+    ],
+  });
+  return writePackage(folder, "gallery", world, { "assets/posters/field.png": picture });
 }

@@ -12,52 +12,14 @@ import assert from "node:assert/strict";
 import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import { deflateSync } from "node:zlib";
 
 import { openBrowser } from "../support/browser.js";
 import { startProgram } from "../support/program.js";
-import { startHttpsSite, writeGardenPackage } from "../support/publicSite.js";
+import { decodePng, encodePng } from "../support/png.js";
+import { startHttpsSite, writeGalleryPackage, writeGardenPackage } from "../support/publicSite.js";
 import { artifacts, openWorld, screenPoint, waitFor } from "../support/room.js";
 
 const SITE = "site.test";
-
-// A small RGB picture, made here: a PNG of width × height with a colour band per row.
-function png(width, height) {
-  const crcTable = Array.from({ length: 256 }, (_, n) => {
-    let c = n;
-    for (let k = 0; k < 8; k += 1) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
-    return c >>> 0;
-  });
-  const crc = (bytes) => {
-    let c = 0xffffffff;
-    for (const b of bytes) c = crcTable[(c ^ b) & 0xff] ^ (c >>> 8);
-    return (c ^ 0xffffffff) >>> 0;
-  };
-  const chunk = (type, data) => {
-    const head = Buffer.alloc(8);
-    head.writeUInt32BE(data.length, 0);
-    head.write(type, 4, "ascii");
-    const sum = Buffer.alloc(4);
-    sum.writeUInt32BE(crc(Buffer.concat([head.subarray(4), data])), 0);
-    return Buffer.concat([head, data, sum]);
-  };
-  const header = Buffer.alloc(13);
-  header.writeUInt32BE(width, 0);
-  header.writeUInt32BE(height, 4);
-  header[8] = 8; // bit depth
-  header[9] = 2; // RGB
-  const rows = [];
-  for (let y = 0; y < height; y += 1) {
-    rows.push(Buffer.from([0]));
-    rows.push(Buffer.alloc(width * 3, y % 2 ? 0xd0 : 0x30));
-  }
-  return Buffer.concat([
-    Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]),
-    chunk("IHDR", header),
-    chunk("IDAT", deflateSync(Buffer.concat(rows))),
-    chunk("IEND", Buffer.alloc(0)),
-  ]);
-}
 
 const SHOP_PAGE = `<!doctype html><html><head><title>Corner Shop</title>
 <meta name="description" content="Fresh bread every morning">
@@ -121,7 +83,8 @@ before(async () => {
     },
     "/slow/index.vantarel": { type: "application/zip", body: garden, delayMs: 20000 },
     "/shop": { type: "text/html; charset=utf-8", body: SHOP_PAGE },
-    "/shop/front.png": { type: "image/png", body: png(96, 64) },
+    "/shop/front.png": { type: "image/png", body: encodePng(96, 64, (x, y) => (y % 2 ? [0xd0, 0xd0, 0xd0] : [0x30, 0x30, 0x30])) },
+    "/gallery/index.vantarel": { type: "application/zip", body: writeGalleryPackage(folder) },
   });
   program = await startProgram({ args: ["--test-hooks"], env: site.programEnv });
   browser = await openBrowser();
@@ -290,6 +253,35 @@ describe("public worlds through quick search", () => {
     await page.keyboard.press("Enter");
     await focus.waitFor({ state: "detached", timeout: 5000 });
     await backToTheRoom();
+  });
+
+  it("an artwork poster of the world shows its picture, loaded through the media scheme", async () => {
+    await searchFor(`${SITE}/gallery/`);
+    await page.locator('.vt-search-result[aria-selected="true"]').waitFor({ timeout: 5000 });
+    await page.keyboard.press("Enter");
+    await page.locator(".vt-internet-viewer canvas").first().waitFor({ timeout: 30000 });
+    assert.ok(site.requests.includes("/gallery/index.vantarel"));
+    // The poster hangs straight ahead of the arrival point: its picture's green fills the middle.
+    const isGreen = (r, g, b) => g > 110 && r < 70 && b < 70;
+    const greenInMiddle = async () => {
+      const shot = await page.screenshot();
+      const { width, height, channels, pixels } = decodePng(shot);
+      let count = 0;
+      for (let y = Math.floor(height / 8); y < (7 * height) / 8; y += 1)
+        for (let x = Math.floor(width / 4); x < (3 * width) / 4; x += 1) {
+          const i = (y * width + x) * channels;
+          if (isGreen(pixels[i], pixels[i + 1], pixels[i + 2])) count += 1;
+        }
+      writeFileSync(join(artifacts, "public-world-poster.png"), shot);
+      return count > 4000 ? count : null;
+    };
+    await waitFor(greenInMiddle, 20000, "the poster's picture on the wall");
+    const asked = await page.evaluate(() =>
+      performance.getEntriesByType("resource").map((entry) => entry.name).filter((name) => name.includes("vantarel-media.localhost")),
+    );
+    assert.ok(asked.length > 0, "the picture came through the media scheme");
+    await backToTheRoom();
+    assert.deepEqual(consoleErrors, []);
   });
 
   it("a first load that takes long is cancelled back into the room", async () => {

@@ -14,16 +14,22 @@
 namespace vantarel::shell {
 
 // Raised whenever the table below or what crosses it (Shell, ShellApplication) changes shape.
-inline constexpr std::uint32_t kDesktopModuleInterface = 1;
+inline constexpr std::uint32_t kDesktopModuleInterface = 2;
 inline constexpr const char* kDesktopModuleFile = "libvantarel-desktop.so";
 inline constexpr const char* kDesktopModuleEntry = "vantarel_desktop_module";
+
+// What the program asks of the desktop host it makes.
+struct DesktopShellSettings {
+    // The program runs with --test-hooks: a module built with test hooks then opens its test seams.
+    bool test_hooks = false;
+};
 
 struct DesktopModule {
     std::uint32_t interface_version;
     // True when a display can be opened (GTK initialises on it).
     bool (*display_available)();
     // A new desktop host; the caller owns it.
-    Shell* (*make_shell)();
+    Shell* (*make_shell)(const DesktopShellSettings& settings);
 };
 
 // The exported function of the module: its one table, for the life of the process.

@@ -1,3 +1,9 @@
-# The host-choice test finds the program's window on a virtual display through Xlib.
-pkg_check_modules(PROGRAM_HOSTS_X11 REQUIRED IMPORTED_TARGET x11)
+# The host-choice test finds the program's window on a virtual display through Xlib; the desktop flows
+# drive the window through XTest and save its screenshots through cairo.
+pkg_check_modules(PROGRAM_HOSTS_X11 REQUIRED IMPORTED_TARGET x11 xtst cairo)
 target_link_libraries(${target} PRIVATE PkgConfig::PROGRAM_HOSTS_X11)
+# The public-world flow serves its world from the HTTPS test server (OpenSSL), zipped by the tests' raw
+# ZIP writer (zlib).
+find_package(OpenSSL 3 REQUIRED COMPONENTS SSL)
+find_package(ZLIB REQUIRED)
+target_link_libraries(${target} PRIVATE OpenSSL::SSL ZLIB::ZLIB)

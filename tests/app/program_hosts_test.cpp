@@ -21,18 +21,13 @@
 #include <thread>
 #include <vector>
 
+#include "support/desktop_program.hpp"
 #include "support/temp_dir.hpp"
-#include "support/virtual_display.hpp"
-
-// Last: Xlib defines macros (Bool, None, Status) that other headers use as names.
-#include <X11/Xlib.h>
 
 namespace {
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
-
-fs::path program_path() { return fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "src" / "vantarel"; }
 
 const std::regex kServingLine(R"(^Vantarel is serving on http://127\.0\.0\.1:\d+/\?token=[0-9a-f]{64}$)");
 
@@ -128,32 +123,6 @@ private:
 constexpr const char* kDesktopLibraries[] = {"libgtk-3.so", "libwebkit2gtk-4.1.so", "libjavascriptcoregtk-4.1.so",
                                              "libvantarel-desktop.so"};
 
-// True once a top-level window of that title exists on the display.
-bool window_appears(const std::string& display_name, const std::string& title, std::chrono::seconds limit) {
-    Display* display = XOpenDisplay(display_name.c_str());
-    if (display == nullptr) return false;
-    bool found = false;
-    for (const auto deadline = Clock::now() + limit; !found && Clock::now() < deadline;) {
-        Window root = 0;
-        Window parent = 0;
-        Window* children = nullptr;
-        unsigned int count = 0;
-        if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count) != 0) {
-            for (unsigned int i = 0; i < count && !found; ++i) {
-                char* name = nullptr;
-                if (XFetchName(display, children[i], &name) != 0 && name != nullptr) {
-                    found = title == name;
-                    XFree(name);
-                }
-            }
-            if (children != nullptr) XFree(children);
-        }
-        if (!found) std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    }
-    XCloseDisplay(display);
-    return found;
-}
-
 class ProgramHosts : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -166,7 +135,7 @@ protected:
         return {{"DISPLAY", std::nullopt}, {"WAYLAND_DISPLAY", std::nullopt}, {"XDG_RUNTIME_DIR", runtime.string()}};
     }
 
-    fs::path program_ = program_path();
+    fs::path program_ = vantarel::testing::built_program();
     vantarel::testing::TempDir home_;
 };
 
@@ -193,7 +162,11 @@ TEST_F(ProgramHosts, WithADisplayTheWindowOpensFromTheDesktopModule) {
     vantarel::testing::VirtualDisplay display;
     ASSERT_TRUE(display.start(*xvfb));
     ProgramRun run(program_, home_.path(), {}, {{"DISPLAY", display.display()}, {"WAYLAND_DISPLAY", std::nullopt}});
-    ASSERT_TRUE(window_appears(display.display(), "Vantarel", std::chrono::seconds(60))) << run.error_output();
+    Display* x = XOpenDisplay(display.display().c_str());
+    ASSERT_NE(x, nullptr);
+    const bool appeared = vantarel::testing::find_top_level_window(x, "Vantarel", std::chrono::seconds(60)).has_value();
+    XCloseDisplay(x);
+    ASSERT_TRUE(appeared) << run.error_output();
     const std::string maps = run.mapped_objects();
     for (const char* library : kDesktopLibraries) EXPECT_NE(maps.find(library), std::string::npos) << library;
 }

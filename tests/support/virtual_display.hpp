@@ -44,11 +44,27 @@ public:
     ChildProcess& operator=(const ChildProcess&) = delete;
     ~ChildProcess() { stop(); }
 
-    bool start(std::vector<std::string> args) {
+    // `environment`: the child's whole environment (this process's when none); `output`: a file that
+    // takes its standard output and error (this process's when empty).
+    bool start(std::vector<std::string> args, const std::vector<std::string>* environment = nullptr,
+               const std::filesystem::path& output = {}) {
         std::vector<char*> argv;
         for (std::string& a : args) argv.push_back(a.data());
         argv.push_back(nullptr);
-        return posix_spawn(&pid_, args[0].c_str(), nullptr, nullptr, argv.data(), environ) == 0;
+        std::vector<std::string> env_copy = environment ? *environment : std::vector<std::string>{};
+        std::vector<char*> envp;
+        for (std::string& e : env_copy) envp.push_back(e.data());
+        envp.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        if (!output.empty()) {
+            posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+        }
+        const bool started = posix_spawn(&pid_, args[0].c_str(), &actions, nullptr, argv.data(),
+                                         environment ? envp.data() : environ) == 0;
+        posix_spawn_file_actions_destroy(&actions);
+        return started;
     }
     // True once the process has ended (and it is reaped).
     bool ended() {

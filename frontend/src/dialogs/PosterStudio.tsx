@@ -3,10 +3,9 @@
 
 import { useEffect, useRef, useState, type FormEvent, type KeyboardEvent } from "react";
 
-import { mediaAddress } from "../client";
-
 import { HexColorInput } from "../client/HexColorInput";
 import { useTexts } from "../app/texts";
+import { loadPosterImage } from "../room/posterImages";
 import { paintPosterCanvas, posterCanvasSize, youtubeVideoId, type PosterImage } from "../room/posterPainter";
 import type { PlanSegmentDto, WallPosterDto } from "../store/records";
 import { WallSideColors } from "./SurfaceDialogs";
@@ -20,7 +19,6 @@ import {
   POSTER_STYLES,
   VIDEO_ASPECTS,
   applyPreset,
-  artworkAddressAllowed,
   centreRange,
   faceLimit,
   initialPosterValues,
@@ -104,13 +102,8 @@ function useArtwork(poster: StudioPoster | null, load: (posterId: string) => Pro
     if (!id || (!assetId && !mediaUrl)) return;
     void (async () => {
       const address = assetId ? await load(id).catch(() => null) : mediaUrl;
-      if (!live || !address || !artworkAddressAllowed(address)) return;
-      const element = new Image();
-      if (/^http:\/\/vantarel-media\.localhost[:/]/.test(address)) element.crossOrigin = "anonymous";
-      element.onload = () => {
-        if (live) setImage({ source: element, width: element.naturalWidth, height: element.naturalHeight });
-      };
-      element.src = address.startsWith("data:") ? address : mediaAddress(address);
+      const picture = address ? await loadPosterImage(address) : null;
+      if (live && picture) setImage(picture);
     })();
     return () => {
       live = false;

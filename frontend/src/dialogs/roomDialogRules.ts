@@ -175,28 +175,8 @@ export function initialPosterValues(poster: StudioPoster | null, newTitle: strin
   };
 }
 
-const ARTWORK_DATA_URL = /^data:image\/(?:png|jpeg|webp);base64,[A-Za-z0-9+/]+={0,2}$/;
-const ARTWORK_SCHEMES = new Set(["vantarel-media", "vantarel-source"]);
-
-/** Whether the preview may draw artwork from this address: a base64 PNG, JPEG or WebP data URL, or an
- *  address of the media or source scheme in either form (`vantarel-media://…`, `http://vantarel-media.localhost/…`). */
-export function artworkAddressAllowed(address: string | null | undefined): boolean {
-  if (!address) return false;
-  if (address.startsWith("data:")) return ARTWORK_DATA_URL.test(address);
-  let url: URL;
-  try {
-    url = new URL(address);
-  } catch {
-    return false;
-  }
-  if (url.username || url.password) return false;
-  if (ARTWORK_SCHEMES.has(url.protocol.slice(0, -1))) return true;
-  return (
-    url.protocol === "http:" &&
-    ARTWORK_SCHEMES.has(url.hostname.replace(/\.localhost$/, "")) &&
-    url.hostname.endsWith(".localhost")
-  );
-}
+/** Whether the preview may draw artwork from this address: the wall's own rule. */
+export { posterImageAddressAllowed as artworkAddressAllowed } from "../room/posterImages";
 
 /** An absolute address, as a URL field accepts it ("https://" alone is none). */
 export function isAbsoluteAddress(text: string): boolean {

@@ -10,6 +10,11 @@
 //                      name resolves to the test server on 127.0.0.2 at that port, trusted through
 //                      that certificate file alone; when VANTAREL_TEST_WORLD_BACKUP_PERIOD_MS is set
 //                      (1 to 300000), the world backup loop runs at that period instead of every 300 s
+//   vantarel --test-hooks
+//                      (test builds only) the desktop window where a display exists, with the same HTTPS
+//                      and backup hooks; when VANTAREL_TEST_PAGE_PROBE names a socket path, a test
+//                      reads the window's page through it (shell/gtk/page_probe.hpp); the window's
+//                      dialogs stay native. Without a display, as --serve --test-hooks
 //   vantarel --command-table, vantarel --messages
 //                      prints the command table or the message texts as JSON and exits, starting nothing
 //
@@ -136,14 +141,14 @@ app::background::BackgroundServices background_services([[maybe_unused]] bool te
 // The desktop host where a display can be opened; none otherwise, and none when its module cannot be
 // loaded (the desktop libraries missing, say): the program then serves on the loopback host, as it does
 // without a display, and says why.
-std::unique_ptr<shell::Shell> desktop_host_where_display() {
+std::unique_ptr<shell::Shell> desktop_host_where_display(bool test_hooks) {
     auto desktop = shell::load_desktop_module();
     if (!desktop) {
         std::cerr << desktop.error() << "; serving on the loopback host instead\n";
         return nullptr;
     }
     if (!(*desktop)->display_available()) return nullptr;
-    return std::unique_ptr<shell::Shell>((*desktop)->make_shell());
+    return std::unique_ptr<shell::Shell>((*desktop)->make_shell(shell::DesktopShellSettings{test_hooks}));
 }
 
 }  // namespace
@@ -172,11 +177,6 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
-    if (test_hooks && choice != HostChoice::Loopback) {
-        std::cerr << "vantarel: --test-hooks needs --serve\n" << kUsage;
-        return 2;
-    }
-
     auto folders = std::make_shared<platform::LinuxKnownFolders>();
     auto clock = app::background::SteadyClock::create();
     dispatch::StateRegistry registry;
@@ -229,7 +229,7 @@ int main(int argc, char** argv) {
         application.content_security_policy = shell::content_security_policy();
     });
 
-    if (choice == HostChoice::Automatic) shell_host = desktop_host_where_display();
+    if (choice == HostChoice::Automatic) shell_host = desktop_host_where_display(test_hooks);
     if (!shell_host) {
         shell::HttpShellOptions options;
         if (test_hooks) {

@@ -14,6 +14,7 @@
 #include "shell/gtk/gtk_drops.hpp"
 #include "shell/gtk/gtk_file_stream.hpp"
 #include "shell/gtk/gtk_window.hpp"
+#include "shell/gtk/page_probe.hpp"
 #include "util/hex.hpp"
 #include "util/random.hpp"
 #include "util/sha.hpp"
@@ -38,6 +39,7 @@ struct Runtime {
     WebKitWebView* view = nullptr;
     std::unique_ptr<GtkHostWindow> cursor;
     std::unique_ptr<GtkDialogs> native_dialogs;
+    std::unique_ptr<gtk::PageProbe> probe;
     bool set_up = false;
     std::vector<dispatch::Invocation> waiting;  // calls that arrived before the set-up step finished
 
@@ -517,6 +519,8 @@ public:
         g_object_unref(content);
         g_object_unref(context);
         rt->view = WEBKIT_WEB_VIEW(view);
+        if (!rt->options.page_probe_socket.empty())
+            rt->probe = gtk::open_page_probe(rt->view, rt->options.page_probe_socket);
         g_signal_connect(view, "script-dialog", G_CALLBACK(on_script_dialog), weak.get());
         g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), weak.get());
 
@@ -542,6 +546,7 @@ public:
 
         rt->open.store(false);
         rt->view = nullptr;
+        rt->probe.reset();
         // Let queued work see the closed runtime and free itself before the bindings go.
         while (g_main_context_iteration(nullptr, FALSE)) {
         }

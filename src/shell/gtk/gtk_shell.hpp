@@ -26,6 +26,7 @@
 // Calls are accepted only from that bridge: each carries a per-run token that only the bridge holds, and
 // the view must be showing the app's origin; anything else is refused without reaching the dispatcher.
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 
@@ -41,6 +42,9 @@ struct GtkShellOptions {
     platform::Dialogs* dialogs = nullptr;
     // Called on the main thread whenever the main frame has finished loading (tests drive the page).
     std::function<void(WebKitWebView* view)> on_load_finished;
+    // Builds with test hooks only: where the page probe listens for a test's scripts (gtk/page_probe.hpp);
+    // empty for none.
+    std::filesystem::path page_probe_socket;
 };
 
 // True when a display can be opened (GTK initialises on it).

@@ -9,3 +9,8 @@ add_library(vantarel_desktop MODULE $<TARGET_OBJECTS:${target}>)
 set_target_properties(vantarel_desktop PROPERTIES OUTPUT_NAME vantarel-desktop PREFIX lib
                       LIBRARY_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
 target_link_libraries(vantarel_desktop PRIVATE PkgConfig::GTK_WEBKIT)
+# The page probe, through which a test reads the page of the real program's window, exists only in builds
+# made for testing (and opens only under --test-hooks).
+if(VANTAREL_TEST_HOOKS)
+  target_compile_definitions(${target} PRIVATE VANTAREL_TEST_HOOKS=1)
+endif()

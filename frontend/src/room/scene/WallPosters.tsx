@@ -1,17 +1,42 @@
 // Wall posters: a frame and a painted face where each poster hangs; both carry the poster for picking, so
 // that a double-click on one launches it.
 
-import { useEffect, useMemo } from "react";
+import { useEffect, useMemo, useState } from "react";
 import * as THREE from "three";
 
 import { posterLayout, type PosterLayout, type PosterOnWall } from "../posterLayout";
-import { paintPosterCanvas, posterCanvasSize, type PaintedPoster } from "../posterPainter";
+import { loadPosterImage, loadQueue } from "../posterImages";
+import { paintPosterCanvas, posterCanvasSize, type PaintedPoster, type PosterImage } from "../posterPainter";
 
 export { posterCanvasSize };
 import type { PlanSegment } from "../types";
 
 export interface RoomPoster extends PosterOnWall, PaintedPoster {
   revision?: number;
+  /** The poster's picture in the media scheme (an internet world's poster artwork). */
+  mediaUrl?: string | null;
+}
+
+// Poster pictures of every room load through one queue, two at a time.
+const pictureLoads = loadQueue(2);
+
+/** The poster's picture once it has loaded; none while it loads, when it fails or without one. */
+function usePosterPicture(address: string | null | undefined): PosterImage | null {
+  const [picture, setPicture] = useState<{ address: string; image: PosterImage } | null>(null);
+  useEffect(() => {
+    if (!address) return;
+    let live = true;
+    void pictureLoads(
+      () => loadPosterImage(address),
+      () => live,
+    ).then((image) => {
+      if (live && image) setPicture({ address, image });
+    });
+    return () => {
+      live = false;
+    };
+  }, [address]);
+  return picture && picture.address === address ? picture.image : null;
 }
 
 function paintPoster(poster: RoomPoster, layout: PosterLayout): THREE.CanvasTexture | null {
@@ -28,11 +53,12 @@ function paintPoster(poster: RoomPoster, layout: PosterLayout): THREE.CanvasText
 }
 
 function Poster({ poster, layout }: { poster: RoomPoster; layout: PosterLayout }) {
+  const picture = usePosterPicture(poster.mediaUrl);
   const texture = useMemo(
-    () => paintPoster(poster, layout),
+    () => paintPoster({ ...poster, image: picture }, layout),
     // Repainted when what it shows changes.
     // eslint-disable-next-line react-hooks/exhaustive-deps
-    [poster.id, poster.revision, layout.width, layout.height],
+    [poster.id, poster.revision, layout.width, layout.height, picture],
   );
   useEffect(() => () => texture?.dispose(), [texture]);
   const frame = 0.1;

@@ -1,0 +1,300 @@
+// The desktop window as a user meets it: the real program in WebKitGTK under an Xvfb of the test's own,
+// driven by key presses and pointer moves through the X server; the page is only read (to wait, and to
+// find where things are) and each step leaves a screenshot in build/test-logs/desktop/.
+#include <gtest/gtest.h>
+
+#include <cairo.h>
+
+#include <string>
+
+#include "support/desktop_program.hpp"
+#include "support/https_test_server.hpp"
+#include "support/raw_zip_writer.hpp"
+#include "util/sha.hpp"
+
+namespace {
+
+using namespace std::chrono_literals;
+using vantarel::testing::DesktopProgram;
+using vantarel::testing::PagePoint;
+using vantarel::testing::WindowShot;
+
+// Settles the room after a change: the window draws WebGL through software.
+constexpr auto kSettle = 2500ms;
+
+#define START_DESKTOP(program, name, ...)                                                    \
+    if (auto why = DesktopProgram::unavailable()) GTEST_SKIP() << *why;                      \
+    if (auto failed = (program).start(name __VA_OPT__(, ) __VA_ARGS__)) FAIL() << *failed
+
+// "Open world" on the picker, then the room's canvas drawn and settled.
+void open_world(DesktopProgram& program) {
+    const auto open = program.centre_of(".vt-picker button.vt-primary", 30s);
+    ASSERT_TRUE(open) << "no picker; the program said:\n" << program.output();
+    program.click(*open);
+    ASSERT_TRUE(program.wait_for("return document.querySelector('main canvas, canvas') !== null", 30s))
+        << "the room did not open";
+    DesktopProgram::pause(kSettle);
+}
+
+// Pixels that differ between two screenshots of the same size inside the rectangle.
+std::size_t differing(const WindowShot& a, const WindowShot& b, int x0, int y0, int x1, int y1) {
+    std::size_t n = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x) n += a.at(x, y) != b.at(x, y);
+    return n;
+}
+
+TEST(DesktopWindow, TheDefaultWorldOpensAndAClickOnTheRoomTakesTheLookUntilEscape) {
+    DesktopProgram program;
+    START_DESKTOP(program, "default-world");
+    open_world(program);
+    const auto room = program.screenshot("default-world.png");
+    ASSERT_TRUE(room);
+    // Drawn: not one colour, and most of the window is the room's canvas rather than the page behind it.
+    const std::uint32_t corner = room->at(room->width / 2, room->height / 2);
+    EXPECT_GT(room->count(0, 0, room->width, room->height,
+                          [corner](int r, int g, int b) { return ((r << 16) | (g << 8) | b) != int(corner); }),
+              static_cast<std::size_t>(room->width) * room->height / 10)
+        << "the room looks blank";
+
+    // A click on the room: the core grabs the cursor and puts it in the middle of the window.
+    const PagePoint window = program.size();
+    program.click({window.x * 0.3, window.y * 0.6});
+    EXPECT_TRUE(program.wait_for("return document.querySelector('canvas').style.cursor === 'none'", 5s))
+        << "the page did not enter the look";
+    bool grabbed = false;
+    for (int i = 0; i < 25 && !(grabbed = program.pointer_grabbed()); ++i) DesktopProgram::pause(200ms);
+    EXPECT_TRUE(grabbed) << "the cursor was not grabbed";
+    const PagePoint at = program.pointer();
+    EXPECT_NEAR(at.x, window.x / 2, 2.0);
+    EXPECT_NEAR(at.y, window.y / 2, 2.0);
+    program.screenshot("default-world-look.png");
+
+    // Escape gives the cursor back.
+    program.key(XK_Escape);
+    EXPECT_TRUE(program.wait_for("return document.querySelector('canvas').style.cursor === ''", 5s));
+    bool released = false;
+    for (int i = 0; i < 25 && !(released = !program.pointer_grabbed()); ++i) DesktopProgram::pause(200ms);
+    EXPECT_TRUE(released) << "Escape did not release the cursor";
+
+    // A right click on the floor shows the room menu.
+    program.click({window.x * 0.25, window.y * 0.85}, 3);
+    EXPECT_TRUE(program.wait_for("return document.querySelector('.vt-card[aria-label=\"Room menu\"]') !== null", 5s))
+        << "no room menu";
+    program.screenshot("default-world-room-menu.png");
+}
+
+// The bootstrap the page reads from the core, and a free horizontal run of three wall sections a few
+// cells in front of the player (the default world faces north): no segment on its edges, clear of every
+// box and cabinet by a cell. Answers the run, the drawn plan's rectangle and the segment count.
+constexpr const char* kFreeRunInFrontOfThePlayer = R"JS(
+const b = (await window.__vantarel.invoke('get_bootstrap')).bootstrap;
+const footprint = { normal: [1, 1], wide: [2, 1], deep: [1, 2], high: [1, 1], large: [2, 1] };
+const { room, boxes } = b;
+const w = room.gridWidth, d = room.gridDepth;
+const px = Math.round(room.playerX + w / 2), pz = Math.round(room.playerZ + d / 2);
+const taken = new Set();
+for (const s of b.floorPlan.segments ?? [])
+  for (let i = 0; i < (s.span ?? 1); i += 1)
+    taken.add(s.orientation === 'horizontal' ? `${s.gridX + i}:${s.gridZ}:h` : `${s.gridX}:${s.gridZ + i}:v`);
+const rects = [
+  ...boxes.map((box) => {
+    const [fx, fz] = footprint[box.size] ?? [1, 1];
+    const [x, z] = box.rotationQuarterTurns % 2 === 1 ? [fz, fx] : [fx, fz];
+    return { x: box.gridX, z: box.gridZ, w: x, d: z };
+  }),
+  ...(b.floorPlan.cabinets ?? []).map((c) => ({ x: c.gridX, z: c.gridZ, w: 4, d: 4 })),
+];
+const plan = document.querySelector('.vt-plan-editor svg.vt-plan').getBoundingClientRect();
+for (let dz = 3; dz < 9; dz += 1) {
+  const z = pz - dz, x0 = px - 1;
+  if (z <= 0 || x0 < 0 || x0 + 3 > w) continue;
+  let ok = true;
+  for (let x = x0; x < x0 + 3 && ok; x += 1) {
+    if (taken.has(`${x}:${z}:h`)) ok = false;
+    if (rects.some((r) => r.z - 1 <= z && z <= r.z + r.d + 1 && x < r.x + r.w + 1 && x + 1 > r.x - 1)) ok = false;
+  }
+  if (ok) return { x0, x1: x0 + 3, z, gridWidth: w, gridDepth: d, segments: (b.floorPlan.segments ?? []).length,
+                   plan: [plan.x, plan.y, plan.width, plan.height] };
+}
+return null;
+)JS";
+
+// `stored`: the segments of the shown world as the core answers them, "x:z:orientation:kind" each.
+constexpr const char* kStoredSegments = R"JS(
+const b = (await window.__vantarel.invoke('get_bootstrap')).bootstrap;
+const stored = (b.floorPlan.segments ?? []).map((s) => `${s.gridX}:${s.gridZ}:${s.orientation}:${s.kind}`);
+)JS";
+
+TEST(DesktopWindow, TheFloorPlanEditorOpensWithMAndAWallDrawnThereStandsInTheRoom) {
+    DesktopProgram program;
+    START_DESKTOP(program, "floor-plan-wall");
+    open_world(program);
+    const auto before = program.screenshot("floor-plan-room-before.png");
+    ASSERT_TRUE(before);
+
+    program.key(XK_m);
+    ASSERT_TRUE(program.wait_for("return document.querySelector('.vt-plan-editor svg.vt-plan') !== null", 20s))
+        << "M did not open the floor plan editor";
+    const auto wall_tool = program.centre_of("button[data-tool=\"wall\"]");
+    ASSERT_TRUE(wall_tool);
+    program.click(*wall_tool);
+    ASSERT_TRUE(program.wait_for(
+        "return document.querySelector('button[data-tool=\"wall\"]').getAttribute('aria-pressed') === 'true'", 5s))
+        << "the click did not choose the wall tool";
+
+    const std::string run_json = program.run(kFreeRunInFrontOfThePlayer);
+    auto parsed = vantarel::json::parse(run_json);
+    ASSERT_TRUE(parsed && parsed->root().is_object()) << run_json;
+    const auto number = [&](const char* name) { return parsed->root().find(name)->to_f64(); };
+    std::vector<double> plan;
+    for (const auto& v : parsed->root().find("plan")->as_array()) plan.push_back(v.to_f64());
+    ASSERT_EQ(plan.size(), 4u) << run_json;
+    const auto at = [&](double x, double z) {
+        return PagePoint{plan[0] + x / number("gridWidth") * plan[2], plan[1] + z / number("gridDepth") * plan[3]};
+    };
+    const int x0 = static_cast<int>(number("x0")), x1 = static_cast<int>(number("x1")), z = static_cast<int>(number("z"));
+
+    // A drag between two grid points, the button held: the preview shows three sections.
+    program.drag(at(x0, z), at(x1, z), /*release=*/false);
+    EXPECT_EQ(program.run("return document.querySelectorAll('.vt-plan-preview').length"), "3");
+    program.screenshot("floor-plan-wall-preview.png");
+    program.button(1, false);
+
+    std::string expected = "[";
+    for (int x = x0; x < x1; ++x) expected += "\"" + std::to_string(x) + ":" + std::to_string(z) + ":horizontal:wall\",";
+    expected.back() = ']';
+    const auto stored = program.wait_for(std::string(kStoredSegments) + "const want = " + expected +
+                                             "; return want.every((k) => stored.includes(k)) ? stored.length : null;",
+                                         15s);
+    ASSERT_TRUE(stored) << "the wall was not stored; the program said:\n" << program.output();
+    EXPECT_EQ(std::stoi(*stored), static_cast<int>(number("segments")) + 3);
+    EXPECT_TRUE(program.wait_for("return document.body.innerText.includes('3 wall sections were placed.')", 5s));
+    program.screenshot("floor-plan-wall-drawn.png");
+
+    // M closes the editor; the wall now stands in the room, a few metres ahead, where the room showed
+    // floor and far walls before.
+    program.key(XK_m);
+    ASSERT_TRUE(program.wait_for("return document.querySelector('.vt-plan-editor') === null", 10s));
+    DesktopProgram::pause(kSettle);
+    const auto after = program.screenshot("floor-plan-wall-in-room.png");
+    ASSERT_TRUE(after);
+    ASSERT_EQ(after->width, before->width);
+    const int w = after->width, h = after->height;
+    const std::size_t changed = differing(*before, *after, w / 4, h / 4, 3 * w / 4, 3 * h / 4);
+    const std::size_t region = static_cast<std::size_t>(w / 2) * (h / 2);
+    EXPECT_GT(changed, region / 20) << "the room looks as it did before the wall: " << changed << " of " << region
+                                    << " pixels changed";
+}
+
+// A picture of one bright green, made here as PNG bytes.
+std::string green_png(int width, int height) {
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
+    cairo_t* cr = cairo_create(surface);
+    cairo_set_source_rgb(cr, 0, 1, 0);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    std::string bytes;
+    cairo_surface_write_to_png_stream(
+        surface,
+        [](void* closure, const unsigned char* data, unsigned int length) {
+            static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
+            return CAIRO_STATUS_SUCCESS;
+        },
+        &bytes);
+    cairo_surface_destroy(surface);
+    return bytes;
+}
+
+// A public world of one room: a wall three metres ahead of the arrival point, facing it, carries an
+// artwork poster whose picture is `png` (64 × 48); a folder box stands aside.
+std::string gallery_package(const std::string& png) {
+    const std::string wall = R"("orientation": "horizontal", "kind": "wall", "span": 1, "color": "#D8D2C4",
+        "negativeColor": "#D8D2C4", "positiveColor": "#D8D2C4", "label": null, "portalTargetWorldName": null,
+        "internetTargetUrl": null)";
+    const std::string world = R"({
+  "format": "vantarel.world-package", "formatVersion": 3, "exportedAtUtcMs": 0, "contentMode": "with_sources",
+  "world": {
+    "name": "Public gallery", "gridWidth": 24, "gridDepth": 24,
+    "ceilingColor": "#F2EFE8", "floorColor": "#8A7B66", "boundaryNorthColor": "#D8D2C4",
+    "boundarySouthColor": "#D8D2C4", "boundaryWestColor": "#D8D2C4", "boundaryEastColor": "#D8D2C4",
+    "entryPose": { "x": 0, "z": 6, "yaw": 0 }, "resumePose": { "x": 0, "z": 6, "yaw": 0 },
+    "sources": [{ "key": "notes", "displayName": "Notes", "kind": "directory", "archivePath": "content/notes/Notes" }],
+    "objects": [{ "key": "notes-box", "sourceKey": "notes", "name": "Notes", "color": "#2F7664", "size": "normal",
+                  "gridX": 3, "gridY": 0, "gridZ": 3, "rotationQuarterTurns": 0, "mounted": null }],
+    "segments": [{ "key": "w1", "gridX": 11, "gridZ": 15, )" + wall + R"( },
+                 { "key": "w2", "gridX": 12, "gridZ": 15, )" + wall + R"( }],
+    "floorLines": [], "lights": [{ "key": "l1", "gridX": 12, "gridZ": 12 }], "storageContainers": [],
+    "wallPosters": [{
+      "key": "p1", "segmentKey": "w1", "side": "positive", "kind": "display", "title": "Green field",
+      "websiteUrl": null, "internetTargetUrl": null, "requiresUserRelink": false, "coveredSegmentKeys": ["w1", "w2"],
+      "presentation": { "body": null, "badge": null, "style": "classic", "frame": "none", "imageFit": "cover",
+        "textAlign": "left", "heightMeters": 2.0, "verticalCenterMeters": 1.8, "backgroundColor": "#3050A0",
+        "textColor": "#FFFFFF", "accentColor": "#3050A0", "assetKey": "art", "imageAlt": "A green field" }
+    }],
+    "doorLocks": [],
+    "posterAssets": [{ "key": "art", "archivePath": "assets/posters/field.png", "mimeType": "image/png",
+                       "sizeBytes": )" + std::to_string(png.size()) + R"(, "sha256": ")" +
+                              vantarel::util::sha256_hex(png) + R"(", "widthPixels": 64, "heightPixels": 48 }]
+  },
+  "omissions": { "worldPasswordExcluded": false, "doorLockAnswersExcluded": false,
+                 "nativeProgramTargetsExcluded": false, "crossWorldPortalsRequireRelink": false }
+})";
+    vantarel::testing::RawZipWriter zip;
+    zip.file("world.json", world)
+        .folder("content/")
+        .folder("content/notes/")
+        .folder("content/notes/Notes/")
+        .file("content/notes/Notes/plants.txt", "Tomatoes by the south wall.\n")
+        .folder("assets/")
+        .folder("assets/posters/")
+        .file("assets/posters/field.png", png);
+    return zip.bytes();
+}
+
+// Bright green, as the poster's picture shows under the painter's shade.
+bool green(int r, int g, int b) { return g > 110 && r < 70 && b < 70; }
+
+TEST(DesktopWindow, APublicWorldShowsItsImagePosterThroughTheMediaScheme) {
+    vantarel::testing::HttpsTestServer site;
+    site.route("/gallery/index.vantarel",
+               vantarel::testing::answer_with(vantarel::testing::http_answer(
+                   200, gallery_package(green_png(64, 48)), "Content-Type: application/zip\r\n")));
+    DesktopProgram program;
+    START_DESKTOP(program, "public-world-poster",
+                  {{"VANTAREL_TEST_HTTPS_CA_FILE", vantarel::testing::TestCertificates::get().ca_file()},
+                   {"VANTAREL_TEST_HTTPS_PORT", std::to_string(site.port())}});
+    open_world(program);
+
+    // F3, the address typed, Enter: the world opens in the viewer, the poster straight ahead.
+    program.key(XK_F3);
+    ASSERT_TRUE(program.wait_for("return document.activeElement?.classList.contains('vt-search-field')", 10s))
+        << "F3 did not open quick search";
+    program.type("site.test/gallery/");
+    ASSERT_TRUE(program.wait_for("return document.querySelector('.vt-search-result[aria-selected=\"true\"]')"
+                                 "?.textContent.includes('Online 3D')",
+                                 10s))
+        << "the address is not offered";
+    program.screenshot("public-world-address.png");
+    program.key(XK_Return);
+    ASSERT_TRUE(program.wait_for("return document.querySelector('.vt-internet-viewer canvas') !== null", 60s))
+        << "the world did not open; the program said:\n" << program.output();
+    bool asked = false;
+    for (const std::string& head : site.requests()) asked = asked || head.starts_with("GET /gallery/index.vantarel ");
+    EXPECT_TRUE(asked) << "the package was not fetched from the site";
+
+    // The picture arrives through the media scheme and is painted on the poster: green fills the
+    // middle of the view, where the poster hangs.
+    std::optional<WindowShot> shot;
+    std::size_t painted = 0;
+    for (const auto deadline = std::chrono::steady_clock::now() + 30s; std::chrono::steady_clock::now() < deadline;) {
+        DesktopProgram::pause(1000ms);
+        shot = program.screenshot("public-world-poster.png");
+        ASSERT_TRUE(shot);
+        painted = shot->count(shot->width / 4, shot->height / 8, 3 * shot->width / 4, 7 * shot->height / 8, green);
+        if (painted > 4000) break;
+    }
+    EXPECT_GT(painted, 4000u) << "the poster shows no picture";
+}
+
+}  // namespace
