@@ -33,6 +33,7 @@ struct NextContent {
     fs::path package_folder;
     PosterAssetTable poster_assets;
     records::BoxDto return_portal;
+    std::shared_ptr<const WrittenFiles> written_files;
 };
 
 }  // namespace
@@ -88,11 +89,12 @@ Result<records::InternetWorldChunksDto> load_internet_world_chunks(InternetWorld
             });
             if (portal == boxes.end()) return fail(ErrorKind::InvalidInternetWorldContent);
             return NextContent{session, session.session_folder.path() / kPackageFolderName, session.poster_assets,
-                               *portal};
+                               *portal, session.written_files};
         }));
     prune_session_source_trees(content, next.tables);
     const std::atomic<bool> never_cancelled{false};
-    auto sources = VANTAREL_TRY(catalogue_chunk_sources(content, next.package_folder, next.tables, never_cancelled));
+    auto sources = VANTAREL_TRY(catalogue_chunk_sources(content, next.package_folder, next.tables, never_cancelled,
+                                                        next.written_files.get()));
     records::InternetWorldSessionDto view =
         VANTAREL_TRY(apply_online_restrictions(content, std::string(session_id), request.source_url->href(),
                                                object_ids_of(content.world), std::move(sources), next.poster_assets));

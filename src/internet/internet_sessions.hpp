@@ -27,6 +27,7 @@
 #include "internet/online_restrictions.hpp"
 #include "internet/package_files.hpp"
 #include "internet/remote_world.hpp"
+#include "internet/session_files.hpp"
 #include "platform/scheme_messages.hpp"
 #include "records/commands/media_records.hpp"
 #include "storage/database/write_gate.hpp"
@@ -118,6 +119,8 @@ struct InternetWorldSession : SessionContentTables {
     std::unordered_map<std::string, records::world::SpatialChunkBlueprint> chunks;
     std::vector<std::string> loaded_chunk_ids;
     PosterAssetTable poster_assets;
+    // The files the session wrote into its package folder, whose classifications its chunk loads reuse.
+    std::shared_ptr<const WrittenFiles> written_files;
 };
 
 inline constexpr std::chrono::milliseconds kLoadStepLimit{180'000};

@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstring>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -37,39 +39,73 @@ bool plausible(std::uint64_t width, std::uint64_t height) {
            width * height <= kMaxImagePixels;
 }
 
-class File {
+// The bytes a classification reads: a file on disk or bytes in memory. `size` is what the caller says;
+// the reads find the real end, as a file read would.
+class Content {
 public:
-    explicit File(const std::filesystem::path& path) : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {}
-    ~File() {
-        if (fd_ >= 0) ::close(fd_);
+    virtual ~Content() = default;
+    // Up to `count` bytes at `offset`; fewer only at the end. False when the read fails.
+    virtual bool read_at(std::uint64_t offset, std::uint8_t* into, std::size_t count, std::size_t& got) = 0;
+    // Exactly `count` bytes that end where the content ends. False when it is shorter or the read fails.
+    virtual bool read_tail(std::uint8_t* into, std::size_t count) = 0;
+};
+
+class FileContent final : public Content {
+public:
+    explicit FileContent(const std::filesystem::path& path) : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {}
+    explicit FileContent(int borrowed) : fd_(borrowed), owned_(false) {}
+    ~FileContent() override {
+        if (owned_ && fd_ >= 0) ::close(fd_);
     }
-    File(const File&) = delete;
-    File& operator=(const File&) = delete;
+    FileContent(const FileContent&) = delete;
+    FileContent& operator=(const FileContent&) = delete;
     bool is_open() const { return fd_ >= 0; }
-    int fd() const { return fd_; }
+
+    bool read_at(std::uint64_t offset, std::uint8_t* into, std::size_t count, std::size_t& got) override {
+        got = 0;
+        while (got < count) {
+            const ssize_t n = ::pread(fd_, into + got, count - got, static_cast<off_t>(offset + got));
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) return false;
+            if (n == 0) break;
+            got += static_cast<std::size_t>(n);
+        }
+        return true;
+    }
+    bool read_tail(std::uint8_t* into, std::size_t count) override {
+        const off_t end = ::lseek(fd_, 0, SEEK_END);
+        if (end < 0 || static_cast<std::uint64_t>(end) < count) return false;
+        std::size_t got = 0;
+        return read_at(static_cast<std::uint64_t>(end) - count, into, count, got) && got == count;
+    }
 
 private:
     int fd_;
+    bool owned_ = true;
 };
 
-// Reads up to `count` bytes at the current offset; fewer only at the end of the file.
-bool read_some(int fd, std::uint8_t* into, std::size_t count, std::size_t& got) {
-    got = 0;
-    while (got < count) {
-        const ssize_t n = ::read(fd, into + got, count - got);
-        if (n < 0) return false;
-        if (n == 0) break;
-        got += static_cast<std::size_t>(n);
+class MemoryContent final : public Content {
+public:
+    explicit MemoryContent(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
+    bool read_at(std::uint64_t offset, std::uint8_t* into, std::size_t count, std::size_t& got) override {
+        got = offset >= bytes_.size() ? 0 : static_cast<std::size_t>(std::min<std::uint64_t>(count, bytes_.size() - offset));
+        if (got > 0) std::memcpy(into, bytes_.data() + offset, got);
+        return true;
     }
-    return true;
-}
+    bool read_tail(std::uint8_t* into, std::size_t count) override {
+        if (bytes_.size() < count) return false;
+        if (count > 0) std::memcpy(into, bytes_.data() + (bytes_.size() - count), count);
+        return true;
+    }
 
-bool read_exact(int fd, std::uint8_t* into, std::size_t count) {
+private:
+    std::span<const std::uint8_t> bytes_;
+};
+
+bool read_exact(Content& content, std::uint64_t offset, std::uint8_t* into, std::size_t count) {
     std::size_t got = 0;
-    return read_some(fd, into, count, got) && got == count;
+    return content.read_at(offset, into, count, got) && got == count;
 }
-
-bool seek(int fd, off_t offset, int whence) { return ::lseek(fd, offset, whence) >= 0; }
 
 std::string lower_extension(const std::filesystem::path& path) {
     const std::string name = path.filename().string();
@@ -82,6 +118,139 @@ std::string lower_extension(const std::filesystem::path& path) {
 }
 
 bool has_ftyp(Header h) { return h.size() >= 12 && has(h, 4, "ftyp"); }
+
+Result<bool> check_jpeg(Content& content, std::uint64_t size) {
+    if (size <= 12) return false;
+    std::array<std::uint8_t, 2> pair{};
+    if (!read_exact(content, 0, pair.data(), 2)) return fail(ErrorKind::InvalidWorldPackage);
+    if (pair[0] != 0xFF || pair[1] != 0xD8) return false;
+    if (!content.read_tail(pair.data(), 2)) return fail(ErrorKind::InvalidWorldPackage);
+    if (pair[0] != 0xFF || pair[1] != 0xD9) return false;
+
+    // The segment walk. Reads are buffered; a skip past the end makes the next read fail, which ends
+    // the walk, so every step either consumes bytes or ends it.
+    class Reader {
+    public:
+        explicit Reader(Content& content) : content_(content) {}
+        bool byte(std::uint8_t& out) {
+            if (at_ == end_) {
+                std::size_t got = 0;
+                if (!content_.read_at(offset_, buffer_.data(), buffer_.size(), got) || got == 0) return false;
+                at_ = 0;
+                end_ = got;
+            }
+            out = buffer_[at_++];
+            ++offset_;
+            return true;
+        }
+        bool bytes(std::uint8_t* out, std::size_t count) {
+            for (std::size_t i = 0; i < count; ++i)
+                if (!byte(out[i])) return false;
+            return true;
+        }
+        void skip(std::uint64_t count) {
+            const std::uint64_t buffered = end_ - at_;
+            if (count <= buffered) {
+                at_ += static_cast<std::size_t>(count);
+            } else {
+                at_ = end_ = 0;
+            }
+            offset_ += count;
+        }
+
+    private:
+        Content& content_;
+        std::array<std::uint8_t, 4096> buffer_{};
+        std::size_t at_ = 0, end_ = 0;
+        std::uint64_t offset_ = 2;
+    };
+    Reader reader(content);
+    std::uint8_t byte = 0;
+    for (;;) {
+        do {
+            if (!reader.byte(byte)) return false;
+        } while (byte != 0xFF);
+        do {
+            if (!reader.byte(byte)) return false;
+        } while (byte == 0xFF);
+        const std::uint8_t marker = byte;
+        if (marker == 0xD9 || marker == 0xDA) return false;  // no frame header before the image data
+        if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD8)) continue;
+        if (!reader.bytes(pair.data(), 2)) return false;
+        const std::uint64_t length = be16(pair, 0);
+        if (length < 2) return false;
+        const bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+        if (frame) {
+            if (length < 8) return false;
+            std::array<std::uint8_t, 5> head{};
+            if (!reader.bytes(head.data(), head.size())) return false;
+            return plausible(be16(head, 3), be16(head, 1));
+        }
+        reader.skip(length - 2);
+    }
+}
+
+Result<bool> check_pdf(Content& content, Header h, std::uint64_t size) {
+    if (h.size() < 5 || !has(h, 0, "%PDF-") || size < 8) return false;
+    const std::uint64_t tail = std::min<std::uint64_t>(size, 1024);
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(tail));
+    if (!content.read_tail(bytes.data(), bytes.size())) return fail(ErrorKind::InvalidWorldPackage);
+    constexpr std::string_view kEnd = "%%EOF";
+    return std::search(bytes.begin(), bytes.end(), kEnd.begin(), kEnd.end()) != bytes.end();
+}
+
+Result<DetectedMediaType> classify(const std::filesystem::path& path, std::uint64_t size, Content& content) {
+    const std::string extension = lower_extension(path);
+    const bool text = extension == "md" || extension == "markdown" || extension == "txt" || extension == "csv" ||
+                      extension == "log" || extension == "json";
+    if (text && size <= kMaxTextBytes) {
+        std::string bytes(static_cast<std::size_t>(size), '\0');
+        std::size_t got = 0;
+        if (!content.read_at(0, reinterpret_cast<std::uint8_t*>(bytes.data()), bytes.size(), got))
+            return fail(ErrorKind::InvalidWorldPackage);
+        bytes.resize(got);
+        if (util::is_valid_utf8(bytes)) return DetectedMediaType{InternetContentKind::Text, "text/plain; charset=utf-8"};
+    }
+
+    std::array<std::uint8_t, 64> buffer{};
+    std::size_t got = 0;
+    if (!content.read_at(0, buffer.data(), buffer.size(), got)) return fail(ErrorKind::InvalidWorldPackage);
+    const Header h(buffer.data(), got);
+    const bool small_image = size <= kMaxImageBytes;
+    const auto result = [](bool passed, InternetContentKind kind, std::string_view type) {
+        return passed ? DetectedMediaType{kind, type} : kDownload;
+    };
+
+    if (extension == "png")
+        return result(small_image && check_png_header(h, size), InternetContentKind::Image, "image/png");
+    if (extension == "jpg" || extension == "jpeg") {
+        if (!small_image) return kDownload;
+        const bool jpeg = VANTAREL_TRY(check_jpeg(content, size));
+        return result(jpeg, InternetContentKind::Image, "image/jpeg");
+    }
+    if (extension == "gif") return result(small_image && check_gif_header(h), InternetContentKind::Image, "image/gif");
+    if (extension == "bmp")
+        return result(small_image && check_bmp_header(h, size), InternetContentKind::Image, "image/bmp");
+    if (extension == "webp")
+        return result(small_image && check_webp_header(h, size), InternetContentKind::Image, "image/webp");
+    if (extension == "pdf") {
+        const bool pdf = VANTAREL_TRY(check_pdf(content, h, size));
+        return result(pdf, InternetContentKind::Pdf, "application/pdf");
+    }
+    if (extension == "mp4" || extension == "m4v" || extension == "mov")
+        return result(has_ftyp(h), InternetContentKind::Video, "video/mp4");
+    if (extension == "webm") return result(has(h, 0, "\x1A\x45\xDF\xA3"), InternetContentKind::Video, "video/webm");
+    if (extension == "ogv") return result(has(h, 0, "OggS"), InternetContentKind::Video, "video/ogg");
+    if (extension == "mp3") return result(check_mp3_header(h), InternetContentKind::Audio, "audio/mpeg");
+    if (extension == "m4a") return result(has_ftyp(h), InternetContentKind::Audio, "audio/mp4");
+    if (extension == "wav")
+        return result(h.size() >= 12 && has(h, 0, "RIFF") && has(h, 8, "WAVE"), InternetContentKind::Audio,
+                      "audio/wav");
+    if (extension == "ogg" || extension == "oga")
+        return result(has(h, 0, "OggS"), InternetContentKind::Audio, "audio/ogg");
+    if (extension == "flac") return result(has(h, 0, "fLaC"), InternetContentKind::Audio, "audio/flac");
+    return kDownload;
+}
 
 }  // namespace
 
@@ -141,148 +310,26 @@ bool check_mp3_header(Header h) {
 
 Result<bool> check_jpeg_file(const std::filesystem::path& path, std::uint64_t size) {
     if (size <= 12) return false;
-    const File file(path);
-    if (!file.is_open()) return fail(ErrorKind::InvalidWorldPackage);
-    const int fd = file.fd();
-    std::array<std::uint8_t, 2> pair{};
-    if (!read_exact(fd, pair.data(), 2)) return fail(ErrorKind::InvalidWorldPackage);
-    if (pair[0] != 0xFF || pair[1] != 0xD8) return false;
-    if (!seek(fd, -2, SEEK_END) || !read_exact(fd, pair.data(), 2)) return fail(ErrorKind::InvalidWorldPackage);
-    if (pair[0] != 0xFF || pair[1] != 0xD9) return false;
-    if (!seek(fd, 2, SEEK_SET)) return fail(ErrorKind::InvalidWorldPackage);
-
-    // The segment walk. Reads are buffered; a skip past the end makes the next read fail, which ends
-    // the walk, so every step either consumes bytes or ends it.
-    class Reader {
-    public:
-        explicit Reader(int fd) : fd_(fd) {}
-        bool byte(std::uint8_t& out) {
-            if (at_ == end_) {
-                if (!seek(fd_, static_cast<off_t>(offset_), SEEK_SET)) return false;
-                std::size_t got = 0;
-                if (!read_some(fd_, buffer_.data(), buffer_.size(), got) || got == 0) return false;
-                at_ = 0;
-                end_ = got;
-            }
-            out = buffer_[at_++];
-            ++offset_;
-            return true;
-        }
-        bool bytes(std::uint8_t* out, std::size_t count) {
-            for (std::size_t i = 0; i < count; ++i)
-                if (!byte(out[i])) return false;
-            return true;
-        }
-        void skip(std::uint64_t count) {
-            const std::uint64_t buffered = end_ - at_;
-            if (count <= buffered) {
-                at_ += static_cast<std::size_t>(count);
-            } else {
-                at_ = end_ = 0;
-            }
-            offset_ += count;
-        }
-
-    private:
-        int fd_;
-        std::array<std::uint8_t, 4096> buffer_{};
-        std::size_t at_ = 0, end_ = 0;
-        std::uint64_t offset_ = 2;
-    };
-    Reader reader(fd);
-    std::uint8_t byte = 0;
-    for (;;) {
-        do {
-            if (!reader.byte(byte)) return false;
-        } while (byte != 0xFF);
-        do {
-            if (!reader.byte(byte)) return false;
-        } while (byte == 0xFF);
-        const std::uint8_t marker = byte;
-        if (marker == 0xD9 || marker == 0xDA) return false;  // no frame header before the image data
-        if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD8)) continue;
-        if (!reader.bytes(pair.data(), 2)) return false;
-        const std::uint64_t length = be16(pair, 0);
-        if (length < 2) return false;
-        const bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
-        if (frame) {
-            if (length < 8) return false;
-            std::array<std::uint8_t, 5> head{};
-            if (!reader.bytes(head.data(), head.size())) return false;
-            return plausible(be16(head, 3), be16(head, 1));
-        }
-        reader.skip(length - 2);
-    }
+    FileContent content(path);
+    if (!content.is_open()) return fail(ErrorKind::InvalidWorldPackage);
+    return check_jpeg(content, size);
 }
 
-Result<bool> check_pdf_file(int fd, Header h, std::uint64_t size) {
-    if (h.size() < 5 || !has(h, 0, "%PDF-") || size < 8) return false;
-    const std::uint64_t tail = std::min<std::uint64_t>(size, 1024);
-    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(tail));
-    if (!seek(fd, -static_cast<off_t>(tail), SEEK_END) || !read_exact(fd, bytes.data(), bytes.size()))
-        return fail(ErrorKind::InvalidWorldPackage);
-    constexpr std::string_view kEnd = "%%EOF";
-    return std::search(bytes.begin(), bytes.end(), kEnd.begin(), kEnd.end()) != bytes.end();
+Result<bool> check_pdf_file(int fd, Header header, std::uint64_t size) {
+    FileContent content(fd);
+    return check_pdf(content, header, size);
 }
 
 Result<DetectedMediaType> media_type_for_extension(const std::filesystem::path& path, std::uint64_t size) {
-    const std::string extension = lower_extension(path);
-    const bool text = extension == "md" || extension == "markdown" || extension == "txt" || extension == "csv" ||
-                      extension == "log" || extension == "json";
-    if (text && size <= kMaxTextBytes) {
-        const File file(path);
-        if (!file.is_open()) return fail(ErrorKind::InvalidWorldPackage);
-        std::string content(static_cast<std::size_t>(size), '\0');
-        std::size_t got = 0;
-        if (!read_some(file.fd(), reinterpret_cast<std::uint8_t*>(content.data()), content.size(), got))
-            return fail(ErrorKind::InvalidWorldPackage);
-        content.resize(got);
-        if (util::is_valid_utf8(content))
-            return DetectedMediaType{InternetContentKind::Text, "text/plain; charset=utf-8"};
-    }
+    FileContent content(path);
+    if (!content.is_open()) return fail(ErrorKind::InvalidWorldPackage);
+    return classify(path, size, content);
+}
 
-    const File file(path);
-    if (!file.is_open()) return fail(ErrorKind::InvalidWorldPackage);
-    std::array<std::uint8_t, 64> buffer{};
-    std::size_t got = 0;
-    if (!read_some(file.fd(), buffer.data(), buffer.size(), got)) return fail(ErrorKind::InvalidWorldPackage);
-    const Header h(buffer.data(), got);
-    const bool small_image = size <= kMaxImageBytes;
-    const auto result = [](bool passed, InternetContentKind kind, std::string_view type) {
-        return passed ? DetectedMediaType{kind, type} : kDownload;
-    };
-
-    if (extension == "png")
-        return result(small_image && check_png_header(h, size), InternetContentKind::Image, "image/png");
-    if (extension == "jpg" || extension == "jpeg") {
-        if (!small_image) return kDownload;
-        const auto jpeg = check_jpeg_file(path, size);
-        if (!jpeg) return Unexpected(CoreError(jpeg.error().kind()));
-        return result(*jpeg, InternetContentKind::Image, "image/jpeg");
-    }
-    if (extension == "gif") return result(small_image && check_gif_header(h), InternetContentKind::Image, "image/gif");
-    if (extension == "bmp")
-        return result(small_image && check_bmp_header(h, size), InternetContentKind::Image, "image/bmp");
-    if (extension == "webp")
-        return result(small_image && check_webp_header(h, size), InternetContentKind::Image, "image/webp");
-    if (extension == "pdf") {
-        const auto pdf = check_pdf_file(file.fd(), h, size);
-        if (!pdf) return Unexpected(CoreError(pdf.error().kind()));
-        return result(*pdf, InternetContentKind::Pdf, "application/pdf");
-    }
-    if (extension == "mp4" || extension == "m4v" || extension == "mov")
-        return result(has_ftyp(h), InternetContentKind::Video, "video/mp4");
-    if (extension == "webm") return result(has(h, 0, "\x1A\x45\xDF\xA3"), InternetContentKind::Video, "video/webm");
-    if (extension == "ogv") return result(has(h, 0, "OggS"), InternetContentKind::Video, "video/ogg");
-    if (extension == "mp3") return result(check_mp3_header(h), InternetContentKind::Audio, "audio/mpeg");
-    if (extension == "m4a") return result(has_ftyp(h), InternetContentKind::Audio, "audio/mp4");
-    if (extension == "wav")
-        return result(h.size() >= 12 && has(h, 0, "RIFF") && has(h, 8, "WAVE"), InternetContentKind::Audio,
-                      "audio/wav");
-    if (extension == "ogg" || extension == "oga")
-        return result(has(h, 0, "OggS"), InternetContentKind::Audio, "audio/ogg");
-    if (extension == "flac") return result(has(h, 0, "fLaC"), InternetContentKind::Audio, "audio/flac");
-    return kDownload;
+DetectedMediaType media_type_for_bytes(const std::filesystem::path& name, std::span<const std::uint8_t> bytes) {
+    MemoryContent content(bytes);
+    // Reads from memory cannot fail.
+    return classify(name, bytes.size(), content).value_or(kDownload);
 }
 
 }  // namespace vantarel::internet

@@ -28,6 +28,8 @@ struct DetectedMediaType {
 
 // `size` is the file's size as the caller knows it; it is not measured again.
 Result<DetectedMediaType> media_type_for_extension(const std::filesystem::path& path, std::uint64_t size);
+// The same answer for a file whose bytes the caller holds, named by `name`, without reading the disk.
+DetectedMediaType media_type_for_bytes(const std::filesystem::path& name, std::span<const std::uint8_t> bytes);
 
 // Checks of the first bytes of a file (at most 64); a header too short for a check fails it.
 using Header = std::span<const std::uint8_t>;

@@ -7,11 +7,16 @@
 #include <zip.h>
 
 #include <algorithm>
+#include <memory>
+#include <optional>
+#include <string_view>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "internet/chunk_view.hpp"
 #include "internet/session_assembly.hpp"
+#include "internet/session_files.hpp"
 #include "internet/source_catalogue.hpp"
 #include "internet/world_chunks.hpp"
 #include "package/package_reader.hpp"
@@ -42,56 +47,23 @@ Result<void> make_folders(const fs::path& folder) {
     return {};
 }
 
-bool write_all(int fd, const char* data, std::size_t size) {
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        data += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
-// Streams one file entry into a temporary sibling, flushes it and moves it to `target`, which must not
-// exist yet. The sibling never outlives a failure.
+// Streams one file entry through one buffer into its place; the read stops one byte past the largest
+// unpacked size, whatever the header declares.
 Result<void> unpack_file(zip_t* archive, zip_uint64_t index, std::uint64_t declared, const fs::path& target,
                          const std::atomic<bool>& cancel) {
-    VANTAREL_TRY(make_folders(target.parent_path()));
-    std::string temp = (target.parent_path() / ".vantarel-unpack-XXXXXX").string();
-    platform::FileHandle out(::mkstemp(temp.data()));
-    if (!out.valid()) return fail(ErrorKind::InternetWorldNetwork);
-    struct Sibling {
-        std::string path;
-        bool keep = false;
-        ~Sibling() {
-            if (!keep) ::unlink(path.c_str());
-        }
-    } sibling{temp};
+    NewSessionFile file = VANTAREL_TRY(NewSessionFile::create(target));
     std::unique_ptr<zip_file_t, decltype(&zip_fclose)> entry(zip_fopen_index(archive, index, 0), zip_fclose);
     if (!entry) return fail(ErrorKind::InvalidWorldPackage);
     std::vector<char> buffer(kUnpackBufferBytes, 0);
-    std::uint64_t written = 0;
-    while (written <= kMaxUnpackedFileBytes) {
+    for (;;) {
         VANTAREL_TRY(cancelled(cancel));
-        const std::uint64_t room = kMaxUnpackedFileBytes + 1 - written;
-        const auto want = static_cast<zip_uint64_t>(std::min<std::uint64_t>(buffer.size(), room));
+        const auto want = std::min<std::uint64_t>(buffer.size(), kMaxSessionFileBytes + 1 - file.written());
         const zip_int64_t got = zip_fread(entry.get(), buffer.data(), want);
         if (got < 0) return fail(ErrorKind::InvalidWorldPackage);
         if (got == 0) break;
-        if (!write_all(out.get(), buffer.data(), static_cast<std::size_t>(got)))
-            return fail(ErrorKind::InternetWorldNetwork);
-        written += static_cast<std::uint64_t>(got);
+        VANTAREL_TRY(file.write(std::string_view(buffer.data(), static_cast<std::size_t>(got))));
     }
-    if (written > kMaxUnpackedFileBytes || written != declared) return fail(ErrorKind::InvalidWorldPackage);
-    if (::fsync(out.get()) != 0) return fail(ErrorKind::InternetWorldNetwork);
-    out.reset();
-    // A repeated entry, or a file where a folder was unpacked, finds its name taken.
-    const auto moved = platform::rename_no_replace(temp, target);
-    if (!moved)
-        return fail(moved.error().kind() == IoKind::AlreadyExists ? ErrorKind::UnsafeWorldPackage
-                                                                  : ErrorKind::InternetWorldNetwork);
-    sibling.keep = true;
+    VANTAREL_TRY(file.place(declared));
     return {};
 }
 
@@ -99,22 +71,103 @@ Result<void> unpack_file(zip_t* archive, zip_uint64_t index, std::uint64_t decla
 // format version 5 stores hash-addressed directly below "assets/".
 using ArtworkNames = std::unordered_set<std::string>;
 
-Result<void> unpack_entry(zip_t* archive, zip_uint64_t index, const fs::path& package_folder,
-                          const ArtworkNames& artwork, const std::atomic<bool>& cancel) {
-    VANTAREL_TRY(cancelled(cancel));
+// Where an archive entry lands below the package folder; none for an entry that stays in the archive.
+struct UnpackTarget {
+    fs::path path;
+    bool folder = false;
+    std::uint64_t declared = 0;
+};
+
+Result<std::optional<UnpackTarget>> unpack_target(zip_t* archive, zip_uint64_t index, const fs::path& package_folder,
+                                                  const ArtworkNames& artwork) {
     const auto view = storage::read_zip_entry_view(archive, index, storage::ZipNameEncoding::Guess);
     if (!view) return fail(ErrorKind::InvalidWorldPackage);
     // A folder is told by its name as stored, before its trailing separators are cut.
     const bool folder = view->name.ends_with('/') || view->name.ends_with('\\');
     std::string name = view->name;
     while (name.ends_with('/')) name.pop_back();
-    if (name.empty()) return {};
+    if (name.empty()) return std::nullopt;
     if (!name.starts_with(kContentPrefix) && !name.starts_with(kPosterPrefix) && !(!folder && artwork.contains(name)))
-        return {};
+        return std::nullopt;
     if (view->is_link()) return fail(ErrorKind::UnsafeWorldPackage);
-    const fs::path target = VANTAREL_TRY(package_target(package_folder, name, ErrorKind::UnsafeWorldPackage));
-    if (folder) return make_folders(target);
-    return unpack_file(archive, index, view->declared_size, target, cancel);
+    fs::path target = VANTAREL_TRY(package_target(package_folder, name, ErrorKind::UnsafeWorldPackage));
+    return UnpackTarget{std::move(target), folder, view->declared_size};
+}
+
+// Unpacks the files the package reader inflates while it verifies them, so that each is inflated once.
+// A failure is kept with its entry's index rather than stopping the reader, so that the installation
+// answers failures in the order it always has: the reader's first, then the entries' in index order.
+class ReaderUnpacking final : public package::EntryCopies {
+public:
+    ReaderUnpacking(const fs::path& package_folder, const ArtworkNames& artwork, const std::atomic<bool>& cancel)
+        : package_folder_(package_folder), artwork_(artwork), cancel_(cancel) {}
+
+    std::unique_ptr<package::EntryCopy> copy(zip_t* archive, zip_uint64_t index) override {
+        if (failure_) return nullptr;
+        auto target = unpack_target(archive, index, package_folder_, artwork_);
+        if (!target) return record(index, std::move(target.error()));
+        if (!*target || (*target)->folder) return nullptr;
+        auto file = NewSessionFile::create((*target)->path);
+        if (!file) return record(index, std::move(file.error()));
+        return std::make_unique<Copy>(*this, index, std::move(*file), (*target)->declared);
+    }
+
+    bool unpacked(zip_uint64_t index) const { return unpacked_.contains(index); }
+    // The failure of the entry at `index`, if it is the one that failed.
+    std::optional<CoreError> take_failure_at(zip_uint64_t index) {
+        if (!failure_ || failure_->first != index) return std::nullopt;
+        return std::move(failure_->second);
+    }
+
+private:
+    class Copy final : public package::EntryCopy {
+    public:
+        Copy(ReaderUnpacking& owner, zip_uint64_t index, NewSessionFile file, std::uint64_t declared)
+            : owner_(owner), index_(index), file_(std::move(file)), declared_(declared) {}
+        // Only a cancellation stops the reader; the copy's other failures wait for their turn.
+        Result<void> write(std::string_view block) override {
+            VANTAREL_TRY(cancelled(owner_.cancel_));
+            if (!failed_) failed_ = !owner_.keep_going(index_, file_.write(block));
+            return {};
+        }
+        void keep() override {
+            if (failed_) return;
+            auto placed = file_.place(declared_);
+            if (owner_.keep_going(index_, placed ? Result<void>{} : Unexpected(std::move(placed.error()))))
+                owner_.unpacked_.insert(index_);
+        }
+
+    private:
+        ReaderUnpacking& owner_;
+        zip_uint64_t index_;
+        NewSessionFile file_;
+        std::uint64_t declared_;
+        bool failed_ = false;
+    };
+
+    std::nullptr_t record(zip_uint64_t index, CoreError error) {
+        if (!failure_) failure_.emplace(index, std::move(error));
+        return nullptr;
+    }
+    bool keep_going(zip_uint64_t index, Result<void> step) {
+        if (!step) record(index, std::move(step.error()));
+        return step.has_value();
+    }
+
+    const fs::path& package_folder_;
+    const ArtworkNames& artwork_;
+    const std::atomic<bool>& cancel_;
+    std::unordered_set<zip_uint64_t> unpacked_;
+    std::optional<std::pair<zip_uint64_t, CoreError>> failure_;
+};
+
+Result<void> unpack_entry(zip_t* archive, zip_uint64_t index, const fs::path& package_folder,
+                          const ArtworkNames& artwork, const std::atomic<bool>& cancel) {
+    VANTAREL_TRY(cancelled(cancel));
+    const auto target = VANTAREL_TRY(unpack_target(archive, index, package_folder, artwork));
+    if (!target) return {};
+    if (target->folder) return make_folders(target->path);
+    return unpack_file(archive, index, target->declared, target->path, cancel);
 }
 
 }  // namespace
@@ -123,10 +176,17 @@ Result<InstalledInternetWorld> install_internet_package(const fs::path& session_
                                                         std::string source_url, const std::atomic<bool>& cancel,
                                                         const InternetWorldService& service) {
     VANTAREL_TRY(cancelled(cancel));
-    const package::LoadedWorldPackage loaded = VANTAREL_TRY(package::read_world_package_source(package_file));
-    VANTAREL_TRY(cancelled(cancel));
+    // The folder comes first so that the reader's pass can unpack what it verifies; whatever a failed
+    // installation leaves goes with the session folder.
     const fs::path package_folder = session_folder / kPackageFolderName;
     if (::mkdir(package_folder.c_str(), 0700) != 0) return fail(ErrorKind::InternetWorldNetwork);
+    // The artwork locations are known once the reader has returned the manifest: artwork outside
+    // "assets/posters/" is unpacked after its pass, like folders.
+    ArtworkNames artwork;
+    ReaderUnpacking unpacking(package_folder, artwork, cancel);
+    const package::LoadedWorldPackage loaded =
+        VANTAREL_TRY(package::read_world_package_source(package_file, &unpacking));
+    VANTAREL_TRY(cancelled(cancel));
     {
         // The very archive the reader validated, even if the name was replaced meanwhile.
         if (!loaded.archive_file || !loaded.archive_file->valid()) return fail(ErrorKind::InternetWorldNetwork);
@@ -137,14 +197,18 @@ Result<InstalledInternetWorld> install_internet_package(const fs::path& session_
         if (!opened) return fail(ErrorKind::InvalidWorldPackage);
         file.release();
         const storage::ZipArchive archive(opened);
-        ArtworkNames artwork;
         for (const auto& asset : loaded.manifest.world.poster_assets.value_or(std::vector<PosterAssetBlueprint>{}))
             if (auto location = poster_asset_location_error(asset, loaded.manifest.format_version))
                 artwork.insert(std::move(*location));
+        // What the reader's pass did not unpack (folders, that artwork, and every entry of an older
+        // format, whose reader inflates no content) is unpacked here, each entry in its turn.
         const zip_int64_t count = zip_get_num_entries(archive.get(), 0);
-        for (zip_int64_t index = 0; index < count; ++index)
-            VANTAREL_TRY(
-                unpack_entry(archive.get(), static_cast<zip_uint64_t>(index), package_folder, artwork, cancel));
+        for (zip_int64_t at = 0; at < count; ++at) {
+            const auto index = static_cast<zip_uint64_t>(at);
+            if (unpacking.unpacked(index)) continue;
+            if (auto failure = unpacking.take_failure_at(index)) return Unexpected(std::move(*failure));
+            VANTAREL_TRY(unpack_entry(archive.get(), index, package_folder, artwork, cancel));
+        }
     }
     if (::unlink(package_file.c_str()) != 0) return fail(ErrorKind::InternetWorldCleanup);
     VANTAREL_TRY(cancelled(cancel));

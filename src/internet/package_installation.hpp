@@ -15,7 +15,6 @@
 
 namespace vantarel::internet {
 
-inline constexpr std::uint64_t kMaxUnpackedFileBytes = 134'217'728;
 inline constexpr std::size_t kUnpackBufferBytes = 65'536;
 
 struct InstalledInternetWorld {

@@ -5,11 +5,11 @@
 #include <fstream>
 
 #include "internet/package_files.hpp"
+#include "internet/session_files.hpp"
 #include "internet/source_catalogue.hpp"
 #include "internet/world_chunks.hpp"
 #include "package/conformance_levels.hpp"
 #include "package/package_integrity.hpp"
-#include "platform/durable_files.hpp"
 #include "rules/image_header.hpp"
 #include "util/unicode.hpp"
 #include "util/uuid.hpp"
@@ -67,6 +67,7 @@ Result<InternetWorldSession> assemble_internet_world_session(const WorldDocument
     const fs::path package_folder = session_folder / kPackageFolderName;
     if (::mkdir(package_folder.c_str(), 0700) != 0) return fail(ErrorKind::InternetWorldNetwork);
 
+    auto written = std::make_shared<WrittenFiles>();
     for (const auto& file : *integrity) {
         if (std::string_view(file.uri).starts_with(kChunkFolderPrefix)) continue;  // fetched as chunks load
         if (cancel.load()) return fail(ErrorKind::InternetWorldLoadCancelled);
@@ -75,9 +76,7 @@ Result<InternetWorldSession> assemble_internet_world_session(const WorldDocument
             fetch_package_file(client, service.fetch_cache(), address, file.sha256, file.media_type, file.size_bytes));
         const fs::path target =
             VANTAREL_TRY(package_target(package_folder, file.uri, ErrorKind::InvalidInternetWorldContent));
-        VANTAREL_TRY(make_folder(target.parent_path()));
-        const std::string_view data(reinterpret_cast<const char*>(bytes->data()), bytes->size());
-        if (!platform::create_file_durably(target, data, 0600)) return fail(ErrorKind::InternetWorldNetwork);
+        if (!written->write(target, *bytes)) return fail(ErrorKind::InternetWorldNetwork);
     }
 
     for (const SourceBlueprint& source : manifest.world.sources) {
@@ -104,7 +103,9 @@ Result<InternetWorldSession> assemble_internet_world_session(const WorldDocument
     InternetWorldSession session;
     session.session_id = util::Uuid::new_v7().to_string();
     session.package_role = "world";
-    const auto sources = VANTAREL_TRY(catalogue_chunk_sources(content, package_folder, session, cancel));
+    session.written_files = std::move(written);
+    const auto sources =
+        VANTAREL_TRY(catalogue_chunk_sources(content, package_folder, session, cancel, session.written_files.get()));
 
     for (const PosterAssetBlueprint& asset :
          content.world.poster_assets.value_or(std::vector<PosterAssetBlueprint>{})) {

@@ -77,7 +77,7 @@ Result<fs::path> package_target(const fs::path& package_folder, std::string_view
 
 Result<std::string> catalogue_tree(const fs::path& path, std::string_view object_key,
                                    const std::optional<std::string>& parent, const std::atomic<bool>& cancel,
-                                   SessionContentTables& tables) {
+                                   SessionContentTables& tables, const WrittenFiles* written) {
     if (cancel.load()) return fail(ErrorKind::InternetWorldLoadCancelled);
     struct stat st {};
     if (::lstat(path.c_str(), &st) != 0) return fail(ErrorKind::InvalidWorldPackage);
@@ -100,12 +100,13 @@ Result<std::string> catalogue_tree(const fs::path& path, std::string_view object
         std::vector<std::string> children;
         children.reserve(names->size());
         for (const std::string& child : *names)
-            children.push_back(VANTAREL_TRY(catalogue_tree(path / child, object_key, id, cancel, tables)));
+            children.push_back(VANTAREL_TRY(catalogue_tree(path / child, object_key, id, cancel, tables, written)));
         tables.children[id] = std::move(children);
         return id;
     }
     const auto size = static_cast<std::uint64_t>(st.st_size);
-    const DetectedMediaType detected = VANTAREL_TRY(media_type_for_extension(path, size));
+    const auto known = written ? written->unchanged(path, st) : std::nullopt;
+    const DetectedMediaType detected = known ? *known : VANTAREL_TRY(media_type_for_extension(path, size));
     entry.mime_type = std::string(detected.media_type);
     entry.content_kind = detected.kind;
     entry.local_file = path;
@@ -118,7 +119,8 @@ Result<std::string> catalogue_tree(const fs::path& path, std::string_view object
 Result<std::vector<records::InternetSourceDto>> catalogue_chunk_sources(const WorldPackageManifest& content,
                                                                         const fs::path& package_folder,
                                                                         SessionContentTables& tables,
-                                                                        const std::atomic<bool>& cancel) {
+                                                                        const std::atomic<bool>& cancel,
+                                                                        const WrittenFiles* written) {
     const WorldBlueprint& world = content.world;
     std::vector<records::InternetSourceDto> sources;
     for (const SourceObjectBlueprint& object : world.objects) {
@@ -132,7 +134,7 @@ Result<std::vector<records::InternetSourceDto>> catalogue_chunk_sources(const Wo
         } else {
             const std::string location = VANTAREL_TRY(source_location_error(*source, content.format_version));
             const fs::path path = VANTAREL_TRY(package_target(package_folder, location, ErrorKind::UnsafeWorldPackage));
-            root = VANTAREL_TRY(catalogue_tree(path, object.key, std::nullopt, cancel, tables));
+            root = VANTAREL_TRY(catalogue_tree(path, object.key, std::nullopt, cancel, tables, written));
             tables.source_roots[source->key] = root;
         }
         tables.object_roots[object.key] = root;

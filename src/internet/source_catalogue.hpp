@@ -31,16 +31,18 @@ Result<std::filesystem::path> package_target(const std::filesystem::path& packag
                                              ErrorKind outside);
 
 // Registers the file or folder tree at `path` for `object_key` below `parent` and answers the id of
-// its root entry. Folders list their children in byte order of their names.
+// its root entry. Folders list their children in byte order of their names. A file `written` shows
+// unchanged keeps the classification recorded when it was written; every other file is classified
+// from the disk.
 Result<std::string> catalogue_tree(const std::filesystem::path& path, std::string_view object_key,
                                    const std::optional<std::string>& parent, const std::atomic<bool>& cancel,
-                                   SessionContentTables& tables);
+                                   SessionContentTables& tables, const WrittenFiles* written = nullptr);
 
 // The sources of `content`'s objects, registering each included source's tree once (a source the
 // source-root table already holds keeps its tree) and each object's root. An object whose source is
 // missing is InvalidInternetWorldContent. What was registered before a failure stays.
 Result<std::vector<records::InternetSourceDto>> catalogue_chunk_sources(
     const records::world::WorldPackageManifest& content, const std::filesystem::path& package_folder,
-    SessionContentTables& tables, const std::atomic<bool>& cancel);
+    SessionContentTables& tables, const std::atomic<bool>& cancel, const WrittenFiles* written = nullptr);
 
 }  // namespace vantarel::internet

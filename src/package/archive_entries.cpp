@@ -15,7 +15,7 @@ struct ZipFileCloser {
 
 }  // namespace
 
-Result<std::string> hash_archive_entry(zip_t* archive, zip_uint64_t index, std::uint64_t size) {
+Result<std::string> hash_archive_entry(zip_t* archive, zip_uint64_t index, std::uint64_t size, EntryCopy* copy) {
     std::unique_ptr<zip_file_t, ZipFileCloser> file(zip_fopen_index(archive, index, 0));
     if (!file) return fail(ErrorKind::CorruptData);
     util::Sha256Hasher hasher;
@@ -25,7 +25,9 @@ Result<std::string> hash_archive_entry(zip_t* archive, zip_uint64_t index, std::
         const std::uint64_t want = std::min<std::uint64_t>(buffer.size(), remaining);
         const zip_int64_t n = zip_fread(file.get(), buffer.data(), want);
         if (n <= 0) return fail(ErrorKind::CorruptData);
-        hasher.update(std::string_view(buffer.data(), static_cast<std::size_t>(n)));
+        const std::string_view block(buffer.data(), static_cast<std::size_t>(n));
+        hasher.update(block);
+        if (copy) VANTAREL_TRY(copy->write(block));
         remaining -= static_cast<std::uint64_t>(n);
     }
     // The checksum is compared when the entry's end is reached, so the end must be read.

@@ -10,6 +10,7 @@
 
 #include "error/result.hpp"
 #include "package/loaded_package.hpp"
+#include "package/package_reader.hpp"
 #include "records/world/manifest.hpp"
 
 namespace vantarel::package {
@@ -18,11 +19,15 @@ namespace vantarel::package {
 Result<LoadedWorldPackage> read_legacy_package_resources(zip_t* archive, records::world::WorldPackageManifest manifest);
 
 // Format version 5: the archive holds exactly the integrity-bound files, each of its size and digest.
-Result<LoadedWorldPackage> verify_v5_package_resources(zip_t* archive, records::world::WorldPackageManifest manifest);
+// `copies`, when given, receives every file the pass reads.
+Result<LoadedWorldPackage> verify_v5_package_resources(zip_t* archive, records::world::WorldPackageManifest manifest,
+                                                       EntryCopies* copies);
 
 // The lower-case SHA-256 of exactly `size` bytes of the entry, read in 64 KiB blocks; the entry must then
-// end, and its stored checksum must hold. Any shortfall or read error is a failure.
-Result<std::string> hash_archive_entry(zip_t* archive, zip_uint64_t index, std::uint64_t size);
+// end, and its stored checksum must hold. Any shortfall or read error is CorruptData. Each block also
+// goes to `copy` when one is given; its failure is answered unchanged.
+Result<std::string> hash_archive_entry(zip_t* archive, zip_uint64_t index, std::uint64_t size,
+                                       EntryCopy* copy = nullptr);
 
 // The companion files a package may carry and no reader looks into.
 bool is_companion_file(std::string_view name);

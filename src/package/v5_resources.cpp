@@ -34,7 +34,9 @@ bool is_below(std::string_view name, std::string_view folder) {
 
 class V5Pass {
 public:
-    V5Pass(zip_t* archive, WorldPackageManifest manifest) : archive_(archive) { loaded_.manifest = std::move(manifest); }
+    V5Pass(zip_t* archive, WorldPackageManifest manifest, EntryCopies* copies) : archive_(archive), copies_(copies) {
+        loaded_.manifest = std::move(manifest);
+    }
 
     Result<LoadedWorldPackage> run() {
         VANTAREL_TRY(prepare());
@@ -120,13 +122,18 @@ private:
         const IntegrityFileBlueprint& file = *bound->second;
         if (view->declared_size != file.size_bytes)
             return invalid_world_package_detail(resource(name) + " has the wrong byte length");
+        const std::unique_ptr<EntryCopy> copy = copies_ ? copies_->copy(archive_, index) : nullptr;
         if (const auto asset = assets_.find(name); asset != assets_.end()) {
-            VANTAREL_TRY(read_poster_asset(index, name, file, *asset->second));
+            VANTAREL_TRY(read_poster_asset(index, name, file, *asset->second, copy.get()));
         } else {
-            auto digest = hash_archive_entry(archive_, index, file.size_bytes);
+            auto digest = hash_archive_entry(archive_, index, file.size_bytes, copy.get());
+            // The copy's own failure (the caller stopping the read) passes through as it is.
+            if (!digest && digest.error().kind() != ErrorKind::CorruptData)
+                return Unexpected(std::move(digest.error()));
             if (!digest) return invalid_world_package_detail(resource(name) + " is unreadable");
             if (*digest != file.sha256) return invalid_world_package_detail(resource(name) + " failed SHA-256 verification");
         }
+        if (copy) copy->keep();
         if (name.starts_with("content/")) {
             loaded_.content_file_count = saturating_add(loaded_.content_file_count, 1);
             loaded_.content_byte_count = saturating_add(loaded_.content_byte_count, file.size_bytes);
@@ -139,7 +146,7 @@ private:
     }
 
     Result<void> read_poster_asset(zip_uint64_t index, const std::string& name, const IntegrityFileBlueprint& file,
-                                   const PosterAssetBlueprint& asset) {
+                                   const PosterAssetBlueprint& asset, EntryCopy* copy) {
         if (poster_total_ > UINT64_MAX - file.size_bytes)
             return world_package_too_large_detail("poster asset byte total overflows");
         poster_total_ += file.size_bytes;
@@ -157,6 +164,7 @@ private:
                 return invalid_world_package_detail("poster asset bytes disagree with declared dimensions or media type");
             case PosterImageCheck::Matches: break;
         }
+        if (copy) VANTAREL_TRY(copy->write(*bytes));
         loaded_.poster_asset_bytes[asset.key] = std::move(*bytes);
         return {};
     }
@@ -197,6 +205,7 @@ private:
     }
 
     zip_t* archive_;
+    EntryCopies* copies_;
     LoadedWorldPackage loaded_;
     std::vector<IntegrityFileBlueprint> files_;
     std::unordered_map<std::string, const IntegrityFileBlueprint*> integrity_;
@@ -211,8 +220,9 @@ private:
 
 }  // namespace
 
-Result<LoadedWorldPackage> verify_v5_package_resources(zip_t* archive, WorldPackageManifest manifest) {
-    return V5Pass(archive, std::move(manifest)).run();
+Result<LoadedWorldPackage> verify_v5_package_resources(zip_t* archive, WorldPackageManifest manifest,
+                                                       EntryCopies* copies) {
+    return V5Pass(archive, std::move(manifest), copies).run();
 }
 
 }  // namespace vantarel::package

@@ -59,7 +59,7 @@ Result<records::world::WorldPackageManifest> read_world_json(zip_t* archive) {
 
 }  // namespace
 
-Result<LoadedWorldPackage> read_world_package_source(const std::filesystem::path& path) {
+Result<LoadedWorldPackage> read_world_package_source(const std::filesystem::path& path, EntryCopies* copies) {
     const std::uint64_t size = VANTAREL_TRY(selected_package_size(path));
     if (size > kMaxPackageZipBytes)
         return world_package_too_large_detail("the ZIP file is larger than " + bytes_limit(kMaxPackageZipBytes));
@@ -80,7 +80,7 @@ Result<LoadedWorldPackage> read_world_package_source(const std::filesystem::path
     auto manifest = VANTAREL_TRY(read_world_json(archive.get()));
     LoadedWorldPackage loaded =
         VANTAREL_TRY(manifest.format_version < 5 ? read_legacy_package_resources(archive.get(), std::move(manifest))
-                                                 : verify_v5_package_resources(archive.get(), std::move(manifest)));
+                                                 : verify_v5_package_resources(archive.get(), std::move(manifest), copies));
     loaded.archive_file = std::move(kept);
     return loaded;
 }

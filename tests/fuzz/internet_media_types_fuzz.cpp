@@ -44,6 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::check(detected.has_value(), "a readable file is an error", detected ? "" : detected.error().name());
     auto again = internet::media_type_for_extension(path, told);
     fuzz::check(again.has_value() && *again == *detected, "the same file detected differently");
+    fuzz::check(internet::media_type_for_bytes(path, content) == *detected, "the bytes detected unlike their file");
 
     const internet::Header header = content.first(std::min<std::size_t>(content.size(), 64));
     const std::string_view type = detected->media_type;

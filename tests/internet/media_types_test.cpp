@@ -82,7 +82,12 @@ protected:
         const auto path = folder / name;
         std::ofstream(path, std::ios::binary)
             .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-        return media_type_for_extension(path, size == UINT64_MAX ? bytes.size() : size);
+        auto detected = media_type_for_extension(path, size == UINT64_MAX ? bytes.size() : size);
+        // Bytes the caller holds are classified as the same bytes on disk are.
+        if (size == UINT64_MAX && detected) {
+            EXPECT_EQ(media_type_for_bytes(name, bytes), *detected) << name;
+        }
+        return detected;
     }
     testing::TempDir folder;
 };

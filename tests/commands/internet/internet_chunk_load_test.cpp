@@ -3,12 +3,16 @@
 // stays put, a failed load changes nothing, and a session opened from a package archive cuts its views
 // from the world it keeps.
 
+#include <fstream>
+#include <functional>
+
 #include "internet_world_load_support.hpp"
 
 namespace vantarel::testing {
 namespace {
 
 namespace archives = package::testing::archives;
+using namespace std::chrono_literals;
 
 class InternetChunkLoad : public InternetLoadTest {
 protected:
@@ -100,6 +104,41 @@ TEST_F(InternetChunkLoad, AChunkLoadThatFailsLeavesTheTablesAsTheyWere) {
     EXPECT_NE(error_message("load_internet_world_chunks", chunks_args({chunk(1), chunk(2)})), "");
     // Box 0 still opens its file: nothing was pruned.
     EXPECT_EQ(content_text(session, object(0), before.at(object(0))), world.files[0]);
+}
+
+TEST_F(InternetChunkLoad, AFileChangedSinceTheSessionWroteItIsClassifiedFromTheDiskAgain) {
+    const fs::path file = open_folder(session) / "package" / "content" / "2.txt";
+    const std::string other(world.files[2].size(), '\xFF');  // the same length, not UTF-8
+    const auto kind_of_box_2 = [&] {
+        (void)ok("load_internet_world_chunks", chunks_args({chunk(0)}));  // box 2's tree goes
+        const auto answer = ok("load_internet_world_chunks", chunks_args({chunk(2)}));
+        const auto content = ok("get_internet_content", R"({"sessionId":")" + session + R"(","objectId":")" +
+                                                            object(2) + R"(","entryId":")" + roots(answer).at(object(2)) +
+                                                            R"("})");
+        return text_of(content.root(), "kind") + " " + text_of(content.root(), "mimeType");
+    };
+    const std::pair<const char*, std::function<void()>> changes[] = {
+        {"as written", [] {}},
+        {"rewritten in place, its modification time put back",
+         [&] {
+             const auto modified = fs::last_write_time(file);
+             std::ofstream(file, std::ios::binary | std::ios::trunc) << other;
+             fs::last_write_time(file, modified);
+         }},
+        {"replaced by another file", [&] {
+             std::ofstream(file.string() + ".new", std::ios::binary) << other;
+             fs::rename(file.string() + ".new", file);
+         }},
+        {"grown", [&] { std::ofstream(file, std::ios::binary | std::ios::app) << other; }},
+    };
+    for (const auto& [change, make] : changes) {
+        // Past the file system's clock step, so that any change shows in the file's times.
+        std::this_thread::sleep_for(20ms);
+        make();
+        EXPECT_EQ(kind_of_box_2(), change == changes[0].first ? "text text/plain; charset=utf-8"
+                                                              : "download application/octet-stream")
+            << change;
+    }
 }
 
 TEST_F(InternetChunkLoad, AChunkDocumentThatIsNotTheListedOneIsRefused) {

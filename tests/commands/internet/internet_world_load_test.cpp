@@ -2,9 +2,12 @@
 // the fallback to a folder's page, the standalone document limit, cancellation and the step limit,
 // hostile packages, and the session a failed load leaves open.
 
+#include <algorithm>
 #include <chrono>
+#include <fstream>
 #include <future>
 
+#include "internet/package_installation.hpp"
 #include "internet_world_load_support.hpp"
 #include "support/scheme_body.hpp"
 
@@ -17,6 +20,15 @@ namespace archives = package::testing::archives;
 std::string first_source_root(const json::Value& view) {
     const auto sources = view.find("sources")->as_array();
     return sources.empty() ? std::string() : std::string(sources[0].find("rootEntryId")->as_string());
+}
+
+// The files below `folder`, relative to it, in name order.
+std::vector<std::string> files_below(const fs::path& folder) {
+    std::vector<std::string> files;
+    for (const auto& item : fs::recursive_directory_iterator(folder))
+        if (!item.is_directory()) files.push_back(fs::relative(item.path(), folder).string());
+    std::sort(files.begin(), files.end());
+    return files;
 }
 
 class InternetWorldLoad : public InternetLoadTest {};
@@ -45,7 +57,8 @@ TEST_F(InternetWorldLoad, AFolderAddressInstallsItsIndexPackageAndAFailedLoadLea
     const std::string session = text_of(view.root(), "sessionId");
     const fs::path folder = open_folder(session);
     EXPECT_FALSE(fs::exists(folder / "world.vantarel"));
-    EXPECT_TRUE(fs::is_regular_file(folder / "package" / archives::kContentUri));
+    // Exactly the content, with no temporary sibling left beside it.
+    EXPECT_EQ(files_below(folder / "package"), std::vector<std::string>{archives::kContentUri});
     EXPECT_EQ(std::distance(fs::directory_iterator(folder), {}), 2);  // the marker and the package folder
     EXPECT_EQ(content_text(session, package::testing::kObjectKey, first_source_root(view.root())), archives::kContent);
     sessions->take();
@@ -262,11 +275,19 @@ TEST_F(InternetWorldLoad, HostilePackagesAreRefusedWithNothingOutsideTheirFolder
     RawZipEntry link("content/docs/link", "/etc/passwd");
     link.unix_mode = 0120777;
     linked.entries.push_back(link);
+    // Content that is unpacked while it is verified: other bytes of the declared length, a broken checksum.
+    auto forged = archives::v5_package();
+    forged.at(archives::kContentUri).data[0] = 'R';
+    auto corrupt = archives::v5_package();
+    corrupt.at(archives::kContentUri).crc = 7;
     const std::string unsafe = "Vantarel rejected unsafe package data: ZIP entry ";
+    const std::string invalid = "This world package is invalid: resource \"content/docs/readme.txt\" ";
     const std::tuple<const char*, const archives::PackageParts*, std::string> cases[] = {
         {"/bad/repeated.vantarel", &repeated, unsafe + "\"content/docs/readme.txt\" collides under Windows path rules"},
         {"/bad/climbing.vantarel", &climbing, unsafe + "4 has an unsafe path"},
-        {"/bad/linked.vantarel", &linked, unsafe + "4 is a link"}};
+        {"/bad/linked.vantarel", &linked, unsafe + "4 is a link"},
+        {"/bad/forged.vantarel", &forged, invalid + "failed SHA-256 verification"},
+        {"/bad/corrupt.vantarel", &corrupt, invalid + "is unreadable"}};
     for (const auto& [path, parts, message] : cases) {
         publish_archive(path, parts->writer().bytes());
         EXPECT_EQ(load_error(site(path)), message) << path;
@@ -275,6 +296,23 @@ TEST_F(InternetWorldLoad, HostilePackagesAreRefusedWithNothingOutsideTheirFolder
     }
     EXPECT_FALSE(fs::exists(service->session_root() / "escape.txt"));
     EXPECT_FALSE(fs::exists(data.path() / "escape.txt"));
+}
+
+TEST_F(InternetWorldLoad, AFileThatFailsItsDigestIsNeverPlacedUnderItsName) {
+    // The installation itself, without the load that discards what a failure leaves: the forged file
+    // is written while it is verified, and must go with its temporary sibling.
+    auto forged = archives::v5_package();
+    forged.at(archives::kContentUri).data[0] = 'R';
+    auto folder = service->create_session_folder();
+    ASSERT_TRUE(folder);
+    const fs::path package = folder->path() / "world.vantarel";
+    std::ofstream(package, std::ios::binary) << forged.writer().bytes();
+    const std::atomic<bool> cancel{false};
+    const auto installed = internet::install_internet_package(folder->path(), package, site("/x.vantarel"), cancel, *service);
+    ASSERT_FALSE(installed);
+    ASSERT_NE(installed.error().detail(), nullptr);
+    EXPECT_EQ(*installed.error().detail(), "resource \"content/docs/readme.txt\" failed SHA-256 verification");
+    EXPECT_TRUE(files_below(folder->path() / "package").empty());
 }
 
 TEST_F(InternetWorldLoad, AWorldWhoseFolderCannotGoStaysOpenAndTheNewOneIsDropped) {
