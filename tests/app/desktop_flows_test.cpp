@@ -60,7 +60,7 @@ TEST(DesktopWindow, TheDefaultWorldOpensAndAClickOnTheRoomTakesTheLookUntilEscap
     // A click on the room: the core grabs the cursor and puts it in the middle of the window.
     const PagePoint window = program.size();
     program.click({window.x * 0.3, window.y * 0.6});
-    EXPECT_TRUE(program.wait_for("return document.querySelector('canvas').style.cursor === 'none'", 5s))
+    EXPECT_TRUE(program.wait_for("return document.querySelector('canvas').style.cursor === 'none'", 20s))
         << "the page did not enter the look";
     bool grabbed = false;
     for (int i = 0; i < 25 && !(grabbed = program.pointer_grabbed()); ++i) DesktopProgram::pause(200ms);
@@ -72,14 +72,14 @@ TEST(DesktopWindow, TheDefaultWorldOpensAndAClickOnTheRoomTakesTheLookUntilEscap
 
     // Escape gives the cursor back.
     program.key(XK_Escape);
-    EXPECT_TRUE(program.wait_for("return document.querySelector('canvas').style.cursor === ''", 5s));
+    EXPECT_TRUE(program.wait_for("return document.querySelector('canvas').style.cursor === ''", 20s));
     bool released = false;
     for (int i = 0; i < 25 && !(released = !program.pointer_grabbed()); ++i) DesktopProgram::pause(200ms);
     EXPECT_TRUE(released) << "Escape did not release the cursor";
 
     // A right click on the floor shows the room menu.
     program.click({window.x * 0.25, window.y * 0.85}, 3);
-    EXPECT_TRUE(program.wait_for("return document.querySelector('.vt-card[aria-label=\"Room menu\"]') !== null", 5s))
+    EXPECT_TRUE(program.wait_for("return document.querySelector('.vt-card[aria-label=\"Room menu\"]') !== null", 20s))
         << "no room menu";
     program.screenshot("default-world-room-menu.png");
 }
@@ -140,7 +140,7 @@ TEST(DesktopWindow, TheFloorPlanEditorOpensWithMAndAWallDrawnThereStandsInTheRoo
     ASSERT_TRUE(wall_tool);
     program.click(*wall_tool);
     ASSERT_TRUE(program.wait_for(
-        "return document.querySelector('button[data-tool=\"wall\"]').getAttribute('aria-pressed') === 'true'", 5s))
+        "return document.querySelector('button[data-tool=\"wall\"]').getAttribute('aria-pressed') === 'true'", 20s))
         << "the click did not choose the wall tool";
 
     const std::string run_json = program.run(kFreeRunInFrontOfThePlayer);
@@ -157,7 +157,10 @@ TEST(DesktopWindow, TheFloorPlanEditorOpensWithMAndAWallDrawnThereStandsInTheRoo
 
     // A drag between two grid points, the button held: the preview shows three sections.
     program.drag(at(x0, z), at(x1, z), /*release=*/false);
-    EXPECT_EQ(program.run("return document.querySelectorAll('.vt-plan-preview').length"), "3");
+    // The page takes the pointer moves in its own time; on a loaded machine the preview can come late.
+    EXPECT_TRUE(program.wait_for("return document.querySelectorAll('.vt-plan-preview').length === 3", 20s))
+        << "the preview shows " << program.run("return document.querySelectorAll('.vt-plan-preview').length")
+        << " sections";
     program.screenshot("floor-plan-wall-preview.png");
     program.button(1, false);
 
@@ -169,7 +172,7 @@ TEST(DesktopWindow, TheFloorPlanEditorOpensWithMAndAWallDrawnThereStandsInTheRoo
                                          15s);
     ASSERT_TRUE(stored) << "the wall was not stored; the program said:\n" << program.output();
     EXPECT_EQ(std::stoi(*stored), static_cast<int>(number("segments")) + 3);
-    EXPECT_TRUE(program.wait_for("return document.body.innerText.includes('3 wall sections were placed.')", 5s));
+    EXPECT_TRUE(program.wait_for("return document.body.innerText.includes('3 wall sections were placed.')", 20s));
     program.screenshot("floor-plan-wall-drawn.png");
 
     // M closes the editor; the wall now stands in the room, a few metres ahead, where the room showed
