@@ -8,6 +8,7 @@
 #include "package/loaded_package.hpp"
 #include "package/package_errors.hpp"
 #include "package/package_paths.hpp"
+#include "util/hex.hpp"
 #include "util/sha.hpp"
 #include "util/unicode.hpp"
 
@@ -18,11 +19,6 @@ using records::package::IntegrityFileBlueprint;
 using records::package::PublisherSignatureBlueprint;
 
 std::string file_at(std::size_t index) { return "integrity.files[" + std::to_string(index) + "]"; }
-
-bool is_lower_hex_digest(std::string_view text) {
-    return text.size() == 64 &&
-           std::all_of(text.begin(), text.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
-}
 
 bool is_passive_signature(const PublisherSignatureBlueprint& s) {
     const auto signature_byte = [](char c) {
@@ -43,7 +39,7 @@ Result<void> verify_files(const std::vector<IntegrityFileBlueprint>& files) {
         auto normalized = normalize_relative_location(file.uri);
         if (!normalized) return package_error_like(normalized.error(), file_at(i) + ".uri is not a safe relative URI");
         if (*normalized != file.uri || file.size_bytes < 1 || file.size_bytes > kMaxContentFileBytes ||
-            !is_lower_hex_digest(file.sha256) || file.media_type.empty() || file.media_type.size() > 120 ||
+            !util::is_lower_hex_digest(file.sha256) || file.media_type.empty() || file.media_type.size() > 120 ||
             !collision_keys.insert(windows_collision_key(file.uri)).second)
             return invalid_world_package_detail(file_at(i) + " has an invalid or colliding declaration");
         if (i > 0 && !(files[i - 1].uri < file.uri))
@@ -70,14 +66,6 @@ Expected<std::string, std::string> integrity_root_bytes(const records::package::
     return json::to_canonical(json::Value::object(members));
 }
 
-void push_hex_bytes(util::ByteView bytes, std::string& out) {
-    static constexpr char kDigits[] = "0123456789abcdef";
-    for (std::uint8_t byte : bytes) {
-        out += kDigits[byte >> 4];
-        out += kDigits[byte & 0x0F];
-    }
-}
-
 Result<std::vector<IntegrityFileBlueprint>> verify_world_package_integrity(
     const records::world::WorldPackageManifest& manifest) {
     if (!manifest.integrity) return invalid_world_package_detail("formatVersion 5 requires integrity");
@@ -89,9 +77,7 @@ Result<std::vector<IntegrityFileBlueprint>> verify_world_package_integrity(
     document.integrity.reset();
     auto canonical = document.canonical_bytes();
     if (!canonical) return invalid_world_package_detail("world.json is not JCS-safe");
-    std::string world_digest;
-    push_hex_bytes(util::sha256(*canonical), world_digest);
-    if (world_digest != integrity.world_json_sha256)
+    if (util::hex_lower(util::sha256(*canonical)) != integrity.world_json_sha256)
         return invalid_world_package_detail("integrity.worldJsonSha256 does not match canonical world.json content");
 
     if (manifest.content_mode == records::package::PackageContentMode::WithSources && integrity.files.empty())

@@ -20,7 +20,4 @@ Result<std::vector<records::package::IntegrityFileBlueprint>> verify_world_packa
 // reader checks it and the export computes it. Fails for a text that is not UTF-8.
 Expected<std::string, std::string> integrity_root_bytes(const records::package::SnapshotIntegrityBlueprint& integrity);
 
-// Appends each byte as two lower-case hexadecimal digits, high nibble first.
-void push_hex_bytes(util::ByteView bytes, std::string& out);
-
 }  // namespace vantarel::package

@@ -9,6 +9,7 @@
 #include "package/conformance_levels.hpp"
 #include "package/package_errors.hpp"
 #include "package/package_paths.hpp"
+#include "util/hex.hpp"
 #include "util/uuid.hpp"
 
 namespace vantarel::package {
@@ -20,13 +21,6 @@ using records::world::WorldPackageManifest;
 
 std::string at(std::string_view prefix, std::size_t index) {
     return std::string(prefix) + "[" + std::to_string(index) + "]";
-}
-
-bool is_lower_hex_digest(std::string_view text) {
-    if (text.size() != 64) return false;
-    for (char c : text)
-        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
-    return true;
 }
 
 template <class Entities>
@@ -68,7 +62,7 @@ Result<void> require_lowercase_canonical_uuid(std::string_view text, std::string
 }
 
 Result<void> validate_chunk_resource(std::string_view uri, std::string_view sha256) {
-    if (!is_lower_hex_digest(sha256)) return invalid_world_package_detail("sha256 must be lowercase hexadecimal");
+    if (!util::is_lower_hex_digest(sha256)) return invalid_world_package_detail("sha256 must be lowercase hexadecimal");
     const std::string normalized = VANTAREL_TRY(normalize_relative_location(uri));
     if (normalized != uri || uri != "chunks/sha256-" + std::string(sha256) + ".json")
         return invalid_world_package_detail("chunks resources must use hash-addressed relative URIs");

@@ -6,6 +6,7 @@
 #include "package/loaded_package.hpp"
 #include "package/package_errors.hpp"
 #include "package/package_paths.hpp"
+#include "util/hex.hpp"
 #include "util/unicode.hpp"
 
 namespace vantarel::package {
@@ -35,11 +36,6 @@ Result<std::string_view> source_location(const records::world::SourceBlueprint& 
     }
     if (!source.uri) return invalid_world_package_detail("an included formatVersion 4 or newer source requires uri");
     return std::string_view(*source.uri);
-}
-
-bool is_lower_hex_digest(std::string_view text) {
-    return text.size() == 64 &&
-           std::all_of(text.begin(), text.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
 }
 
 std::string ascii_lower(std::string_view text) {
@@ -131,7 +127,7 @@ Result<void> validate_poster_asset_declarations(const WorldPackageManifest& mani
             asset.height_pixels > kMaxPosterAssetDimension ||
             static_cast<std::uint64_t>(asset.width_pixels) * asset.height_pixels > kMaxPosterAssetPixels)
             return world_package_too_large_detail(name + " exceeds the raster dimension or pixel limit");
-        if (!is_lower_hex_digest(asset.sha256))
+        if (!util::is_lower_hex_digest(asset.sha256))
             return invalid_world_package_detail(name + ".sha256 must be 64 lowercase hexadecimal characters");
         if (!declared.collision_keys.insert(windows_collision_key(location)).second)
             return unsafe_world_package_detail(name + ".uri collides under Windows path rules");

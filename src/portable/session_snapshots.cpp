@@ -12,6 +12,7 @@
 #include "portable/device_presence.hpp"
 #include "portable/identity_labels.hpp"
 #include "portable/workspace_documents.hpp"
+#include "util/hex.hpp"
 #include "util/sha.hpp"
 #include "util/time.hpp"
 #include "util/unicode.hpp"
@@ -341,8 +342,7 @@ Result<ws::PortableSessionSnapshot> read_portable_session_snapshot(const ActiveW
                                                                   std::string_view session_ref,
                                                                   std::string_view world_id) {
     VANTAREL_TRY(require_canonical_uuid(world_id));
-    if (session_ref.size() != 64 || session_ref.find_first_not_of("0123456789abcdef") != std::string_view::npos)
-        return fail(ErrorKind::InvalidWorkspaceItem);
+    if (!util::is_lower_hex_digest(session_ref)) return fail(ErrorKind::InvalidWorkspaceItem);
     std::uint64_t skipped = 0;
     const std::vector<fs::path> folders = VANTAREL_TRY(list_device_folders(layout.metadata_root, true, skipped));
     for (const fs::path& folder : folders) {

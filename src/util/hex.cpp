@@ -27,6 +27,13 @@ std::string hex_lower(ByteView bytes) {
     return out;
 }
 
+bool is_lower_hex_digest(std::string_view text) {
+    if (text.size() != 64) return false;
+    for (char c : text)
+        if (lower_hex_value(c) < 0) return false;
+    return true;
+}
+
 std::optional<std::uint8_t> decode_lower_hex_pair(char high, char low) {
     const int h = lower_hex_value(high);
     const int l = lower_hex_value(low);

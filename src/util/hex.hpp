@@ -22,6 +22,9 @@ inline std::string hex_lower(std::string_view bytes) { return hex_lower(as_bytes
 // Appends the digits of `bytes` to `out`, for texts built up in steps.
 void append_hex_lower(std::string& out, ByteView bytes);
 
+// Exactly 64 lower-case digits: the text of a SHA-256 digest as every document and package writes it.
+bool is_lower_hex_digest(std::string_view text);
+
 // One byte from two lower-case digits; nullopt for an upper-case digit or any other character.
 std::optional<std::uint8_t> decode_lower_hex_pair(char high, char low);
 

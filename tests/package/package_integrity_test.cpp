@@ -152,12 +152,5 @@ TEST(PackageIntegrity, EachRuleGivesItsMessage) {
     }
 }
 
-TEST(PackageIntegrity, HexDigitsAreLowerCaseHighNibbleFirst) {
-    std::string out = "x";
-    const std::uint8_t bytes[] = {0x00, 0x0f, 0xa5, 0xff};
-    push_hex_bytes(bytes, out);
-    EXPECT_EQ(out, "x000fa5ff");
-}
-
 }  // namespace
 }  // namespace vantarel::package

@@ -24,6 +24,15 @@ TEST(Hex, EveryByteRoundTrips) {
     EXPECT_EQ(*decoded, all);
 }
 
+TEST(Hex, DigestTextIsSixtyFourLowerCaseDigits) {
+    const std::string digest(64, 'a');
+    EXPECT_TRUE(is_lower_hex_digest(digest));
+    EXPECT_TRUE(is_lower_hex_digest("0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef"));
+    for (const std::string& bad : {std::string(63, 'a'), std::string(65, 'a'), std::string(), "A" + std::string(63, 'a'),
+                                   std::string(63, 'a') + "g", std::string(63, 'a') + '\0'})
+        EXPECT_FALSE(is_lower_hex_digest(bad)) << bad.size();
+}
+
 TEST(Hex, PairDecoding) {
     EXPECT_EQ(decode_lower_hex_pair('0', 'a'), std::optional<std::uint8_t>(10));
     EXPECT_EQ(decode_lower_hex_pair('f', 'f'), std::optional<std::uint8_t>(255));

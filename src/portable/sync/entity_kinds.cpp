@@ -6,8 +6,9 @@
 #include "portable/canonical_text.hpp"
 #include "portable/sync/payload_members.hpp"
 #include "rules/poster_fields.hpp"
-#include "url/internet_world_url.hpp"
 #include "storage/database/sql_result.hpp"
+#include "url/internet_world_url.hpp"
+#include "util/hex.hpp"
 
 namespace vantarel::portable::sync {
 namespace {
@@ -263,7 +264,7 @@ Result<void> validate_world_standard_metadata(const json::Value& metadata) {
     if (VANTAREL_TRY(require_integer_member(metadata, "importedRevision")) < 1) return invalid();
     VANTAREL_TRY(optional_text(metadata, "canonicalUrl", internet_world_address));
     VANTAREL_TRY(optional_text(metadata, "importedSnapshotDigest", [](std::string_view digest) -> Result<void> {
-        if (!is_lower_hex_digest(digest)) return invalid();
+        if (!util::is_lower_hex_digest(digest)) return invalid();
         return {};
     }));
     const json::Value* derived = metadata.find("derivedFrom");

@@ -47,11 +47,6 @@ Result<void> is_valid_utf8_short(std::string_view text) {
     return {};
 }
 
-bool is_lower_hex_digest(std::string_view text) {
-    return text.size() == 64 &&
-           std::all_of(text.begin(), text.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
-}
-
 json::Value with_member(json::Document& doc, const json::Value& object, std::string_view name, json::Value value) {
     const auto members = object.as_object();
     const auto at = std::lower_bound(members.begin(), members.end(), name,

@@ -31,9 +31,6 @@ bool is_absent_or_null(const json::Value& object, std::string_view name);
 // is not UTF-8 fails too); InvalidWorkspaceMetadata otherwise.
 Result<void> is_valid_utf8_short(std::string_view text);
 
-// Exactly 64 lower-case hexadecimal digits: a SHA-256 digest as every workspace document writes it.
-bool is_lower_hex_digest(std::string_view text);
-
 // A copy of `object` with `name` set to `value` (added in name order or replaced), its new parts
 // allocated in `doc`; `value` must already live in `doc` or in storage that outlives it.
 json::Value with_member(json::Document& doc, const json::Value& object, std::string_view name, json::Value value);

@@ -25,6 +25,7 @@
 #include "portable/sync/sealed_documents.hpp"
 #include "portable/workspace_documents.hpp"
 #include "storage/database/sql_result.hpp"
+#include "util/hex.hpp"
 #include "util/time.hpp"
 #include "util/uuid.hpp"
 
@@ -205,7 +206,7 @@ Result<void> check_checkpoint_members(const ws::WorkspaceCheckpoint& checkpoint,
     }
     std::unordered_set<std::string_view> digests;
     for (const std::string& digest : checkpoint.asset_sha256)
-        if (!is_lower_hex_digest(digest) || !digests.insert(digest).second) return invalid();
+        if (!util::is_lower_hex_digest(digest) || !digests.insert(digest).second) return invalid();
     return {};
 }
 
