@@ -41,9 +41,14 @@ protected:
         if (GetParam()) {
             auto openbox = testing::find_program("openbox");
             ASSERT_TRUE(openbox) << "openbox is not installed";
-            ASSERT_TRUE(manager_.start({*openbox, "--sm-disable"}));
-            ASSERT_TRUE(eventually([&] { return observer().manager_running(); }));
-            ASSERT_TRUE(observer().manager_takes_windows());
+            // Now and then a freshly started manager never frames a window; a new one is started then.
+            bool ready = false;
+            for (int attempt = 0; attempt < 3 && !ready; ++attempt) {
+                if (attempt > 0) manager_.stop();
+                ASSERT_TRUE(manager_.start({*openbox, "--sm-disable"}));
+                ready = eventually([&] { return observer().manager_running(); }) && observer().manager_takes_windows();
+            }
+            ASSERT_TRUE(ready) << "openbox did not take in a window after three starts";
         }
         (void)observer();  // first, so that its error handler is in place before the system's
         auto system = platform::connect_x11_window_system();
