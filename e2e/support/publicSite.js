@@ -148,6 +148,29 @@ export function writeGardenPackage(folder, { name = "Public garden", doorTo = nu
   return writePackage(folder, "index", world);
 }
 
+// A long public world, 24 × 128 cells: four chunks of 32 cells along z, so that its visitor arrives with
+// one neighbourhood of chunks and walks into the next. The player arrives in the second chunk, six cells
+// before its border, looking down the avenue (+z); a wall of one bright magenta stands across it in the
+// fourth chunk, the one the arrival neighbourhood leaves out. One light per chunk.
+export const AVENUE = { gridDepth: 128, chunkCells: 32, entryCellZ: 58, wallGridZ: 100 };
+export function writeAvenuePackage(folder) {
+  const magenta = "#FF00FF";
+  const entryZ = AVENUE.entryCellZ - AVENUE.gridDepth / 2;
+  const world = gardenWorld({
+    name: "Public avenue",
+    gridDepth: AVENUE.gridDepth,
+    entryPose: { x: 0, z: entryZ, yaw: Math.PI },
+    resumePose: { x: 0, z: entryZ, yaw: Math.PI },
+    segments: [8, 9, 10, 11, 12, 13, 14, 15].map((gridX) => ({
+      key: `far-wall-${gridX}`, gridX, gridZ: AVENUE.wallGridZ, orientation: "horizontal", kind: "wall", span: 1,
+      color: magenta, negativeColor: magenta, positiveColor: magenta, label: null, portalTargetWorldName: null,
+      internetTargetUrl: null,
+    })),
+    lights: [0, 1, 2, 3].map((chunk) => ({ key: `l${chunk}`, gridX: 12, gridZ: chunk * AVENUE.chunkCells + 8 })),
+  });
+  return writePackage(folder, "avenue", world);
+}
+
 // The garden with a wall three metres ahead of the arrival point whose face towards it carries an
 // artwork poster, its picture (64 × 48) one bright green.
 export const GALLERY_GREEN = [0, 255, 0];

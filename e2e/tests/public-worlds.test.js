@@ -6,7 +6,9 @@
 // its picture through the media scheme) whose source code saves through the save dialog. Quick search
 // takes a typed address through the transition and validating screens into the same world, whose folder
 // opens in the room; a double-click on its text file there opens it in the viewer, and the file
-// downloads through the save dialog; a first load that takes long is cancelled back into the room.
+// downloads through the save dialog; a first load that takes long is cancelled back into the room. A world
+// longer than one neighbourhood of chunks is walked with the keyboard across a chunk border: one request
+// for the new neighbourhood, and what its new chunk holds is drawn.
 import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
 import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
@@ -16,7 +18,13 @@ import { join } from "node:path";
 import { openBrowser } from "../support/browser.js";
 import { startProgram } from "../support/program.js";
 import { decodePng, encodePng } from "../support/png.js";
-import { startHttpsSite, writeGalleryPackage, writeGardenPackage } from "../support/publicSite.js";
+import {
+  AVENUE,
+  startHttpsSite,
+  writeAvenuePackage,
+  writeGalleryPackage,
+  writeGardenPackage,
+} from "../support/publicSite.js";
 import { artifacts, openWorld, screenPoint, waitFor } from "../support/room.js";
 
 const SITE = "site.test";
@@ -35,6 +43,9 @@ let program;
 let browser;
 let page;
 const consoleErrors = [];
+// The chunk lists the page asks the core for, and the sessions the core answered loads with.
+const chunkRequests = [];
+const loadedSessions = [];
 
 const bootstrap = async () => (await program.ipc("get_bootstrap")).bootstrap;
 
@@ -85,6 +96,7 @@ before(async () => {
     "/shop": { type: "text/html; charset=utf-8", body: SHOP_PAGE },
     "/shop/front.png": { type: "image/png", body: encodePng(96, 64, (x, y) => (y % 2 ? [0xd0, 0xd0, 0xd0] : [0x30, 0x30, 0x30])) },
     "/gallery/index.vantarel": { type: "application/zip", body: writeGalleryPackage(folder) },
+    "/avenue/index.vantarel": { type: "application/zip", body: writeAvenuePackage(folder) },
   });
   program = await startProgram({ args: ["--test-hooks"], env: site.programEnv });
   browser = await openBrowser();
@@ -93,6 +105,14 @@ before(async () => {
     if (message.type() === "error") consoleErrors.push(`console: ${message.text()}`);
   });
   page.on("pageerror", (error) => consoleErrors.push(`page: ${error.message}`));
+  page.on("request", (request) => {
+    if (/\/ipc\/load_internet_world_chunks$/.test(request.url())) chunkRequests.push(JSON.parse(request.postData()).chunkIds);
+  });
+  page.on("response", async (response) => {
+    if (!/\/ipc\/load_internet_world$/.test(response.url())) return;
+    const envelope = await response.json().catch(() => null);
+    if (envelope?.ok) loadedSessions.push(envelope.ok);
+  });
   await page.goto(program.url);
   await openWorld(page);
 });
@@ -280,6 +300,71 @@ describe("public worlds through quick search", () => {
       performance.getEntriesByType("resource").map((entry) => entry.name).filter((name) => name.includes("vantarel-media.localhost")),
     );
     assert.ok(asked.length > 0, "the picture came through the media scheme");
+    await backToTheRoom();
+    assert.deepEqual(consoleErrors, []);
+  });
+
+  it("walking a long world across a chunk border asks once for the new neighbourhood and draws its new chunk", async () => {
+    await searchFor(`${SITE}/avenue/`);
+    await page.locator('.vt-search-result[aria-selected="true"]').waitFor({ timeout: 5000 });
+    const sessionsBefore = loadedSessions.length;
+    const started = Date.now();
+    await page.keyboard.press("Enter");
+    await page.locator(".vt-internet-viewer canvas").first().waitFor({ timeout: 30000 });
+    console.log(`public world: first frame of the avenue ${Date.now() - started} ms after Enter in quick search`);
+    const session = await waitFor(() => loadedSessions[sessionsBefore], 10000, "the avenue's session");
+    // Chunk ids in the session's order, by where each chunk starts along the avenue.
+    const chunksFrom = (...minima) =>
+      session.spatialChunks.filter((chunk) => minima.includes(chunk.minGridZ)).map((chunk) => chunk.id);
+    assert.equal(session.spatialChunks.length, AVENUE.gridDepth / AVENUE.chunkCells);
+    // The player arrives in the chunk from cell 32 with the neighbourhood around it: the first three chunks.
+    assert.deepEqual(session.loadedChunkIds, chunksFrom(0, 32, 64));
+    await page.waitForTimeout(1500);
+    writeFileSync(join(artifacts, "public-world-avenue.png"), await page.screenshot());
+
+    // The far wall's magenta, counted in the middle of the view (the return portal's violet is bluer).
+    const isMagenta = (r, g, b) => r > 90 && b > 90 && g < 40 && Math.abs(r - b) < 30;
+    const magentaInMiddle = async () => {
+      const { width, height, channels, pixels } = decodePng(await page.screenshot());
+      let count = 0;
+      for (let y = Math.floor(height / 8); y < (7 * height) / 8; y += 1)
+        for (let x = Math.floor(width / 4); x < (3 * width) / 4; x += 1) {
+          const i = (y * width + x) * channels;
+          if (isMagenta(pixels[i], pixels[i + 1], pixels[i + 2])) count += 1;
+        }
+      return count;
+    };
+    // Walls are drawn wherever they stand, so the fourth chunk's wall would show from here had it come.
+    assert.ok((await magentaInMiddle()) < 50, "the wall of the fourth chunk is not drawn on arrival");
+
+    // A step aside stays inside the neighbourhood and asks nothing.
+    await releaseLook();
+    await page.keyboard.down("KeyD");
+    await page.waitForTimeout(250);
+    await page.keyboard.up("KeyD");
+    await page.waitForTimeout(500);
+    assert.deepEqual(chunkRequests, [], "no chunk request on arrival or while walking inside the neighbourhood");
+
+    // Forward down the avenue, across the border at cell 64 and on inside the next chunk.
+    await page.keyboard.down("KeyW");
+    try {
+      await waitFor(() => chunkRequests.length > 0, 20000, "the chunk request at the border");
+      await page.waitForTimeout(1800);
+    } finally {
+      await page.keyboard.up("KeyW");
+    }
+    const drawn = await waitFor(async () => {
+      const count = await magentaInMiddle();
+      return count > 1500 ? count : null;
+    }, 15000, "the wall of the new chunk drawn");
+    writeFileSync(join(artifacts, "public-world-avenue-walked.png"), await page.screenshot());
+    await page.waitForTimeout(800);
+    console.log(
+      `public world: ${chunkRequests.length} chunk request(s) for the walk across the border, ` +
+        `${chunkRequests.map((ids) => ids.length).join(", ")} chunk(s); the new chunk's wall covers ${drawn} pixels`,
+    );
+    assert.deepEqual(chunkRequests, [chunksFrom(32, 64, 96)], "one request for the new neighbourhood");
+    assert.ok(chunkRequests.every((ids) => ids.length <= 9));
     await backToTheRoom();
     assert.deepEqual(consoleErrors, []);
   });
