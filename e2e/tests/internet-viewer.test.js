@@ -3,10 +3,11 @@
 // whole window with one `load_internet_world` under a fresh request id. Where the world cannot be shown,
 // the blocked screen says why and "Return to the local world" brings the room back.
 //
-// The core's internet commands are not answered by this build yet, so the second part scripts their
-// answers at the page's command route (a fixture session built from the local world's own records) and
+// The second part scripts the core's internet answers at the page's command route (a fixture session
+// built from the local world's own records), so that a load can be held open and every call counted, and
 // walks the viewer through what a user does: cancel a first load, look at the world and its map, open a
-// folder and a file, download it, walk across a chunk border and go back to the room.
+// folder and a file, download it, walk across a chunk border and go back to the room. The same ways
+// against the real core and a site of the test are in public-worlds.test.js.
 import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
 import { mkdirSync, writeFileSync } from "node:fs";

@@ -311,6 +311,8 @@ describe("public worlds through quick search", () => {
     const started = Date.now();
     await page.keyboard.press("Enter");
     await page.locator(".vt-internet-viewer canvas").first().waitFor({ timeout: 30000 });
+    // The canvas is in place; the frame after the next one has drawn the world at least once.
+    await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
     console.log(`public world: first frame of the avenue ${Date.now() - started} ms after Enter in quick search`);
     const session = await waitFor(() => loadedSessions[sessionsBefore], 10000, "the avenue's session");
     // Chunk ids in the session's order, by where each chunk starts along the avenue.
