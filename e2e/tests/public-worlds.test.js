@@ -308,6 +308,8 @@ describe("public worlds through quick search", () => {
     await searchFor(`${SITE}/avenue/`);
     await page.locator('.vt-search-result[aria-selected="true"]').waitFor({ timeout: 5000 });
     const sessionsBefore = loadedSessions.length;
+    const requestsBefore = chunkRequests.length;
+    const asked = () => chunkRequests.slice(requestsBefore);
     const started = Date.now();
     await page.keyboard.press("Enter");
     await page.locator(".vt-internet-viewer canvas").first().waitFor({ timeout: 30000 });
@@ -345,12 +347,12 @@ describe("public worlds through quick search", () => {
     await page.waitForTimeout(250);
     await page.keyboard.up("KeyD");
     await page.waitForTimeout(500);
-    assert.deepEqual(chunkRequests, [], "no chunk request on arrival or while walking inside the neighbourhood");
+    assert.deepEqual(asked(), [], "no chunk request on arrival or while walking inside the neighbourhood");
 
     // Forward down the avenue, across the border at cell 64 and on inside the next chunk.
     await page.keyboard.down("KeyW");
     try {
-      await waitFor(() => chunkRequests.length > 0, 20000, "the chunk request at the border");
+      await waitFor(() => asked().length > 0, 20000, "the chunk request at the border");
       await page.waitForTimeout(1800);
     } finally {
       await page.keyboard.up("KeyW");
@@ -362,11 +364,11 @@ describe("public worlds through quick search", () => {
     writeFileSync(join(artifacts, "public-world-avenue-walked.png"), await page.screenshot());
     await page.waitForTimeout(800);
     console.log(
-      `public world: ${chunkRequests.length} chunk request(s) for the walk across the border, ` +
-        `${chunkRequests.map((ids) => ids.length).join(", ")} chunk(s); the new chunk's wall covers ${drawn} pixels`,
+      `public world: ${asked().length} chunk request(s) for the walk across the border, ` +
+        `${asked().map((ids) => ids.length).join(", ")} chunk(s); the new chunk's wall covers ${drawn} pixels`,
     );
-    assert.deepEqual(chunkRequests, [chunksFrom(32, 64, 96)], "one request for the new neighbourhood");
-    assert.ok(chunkRequests.every((ids) => ids.length <= 9));
+    assert.deepEqual(asked(), [chunksFrom(32, 64, 96)], "one request for the new neighbourhood");
+    assert.ok(asked().every((ids) => ids.length <= 9));
     await backToTheRoom();
     assert.deepEqual(consoleErrors, []);
   });
