@@ -73,6 +73,7 @@ describe("a second device on the same workspace folder", () => {
     // The first device's edit, published by its synchronisation as a change file of its own.
     const light = await first.ipc("add_plan_light", { roomId: shownOnFirst.id, gridX: 3, gridZ: 4 });
     const lightId = String(light.id ?? light.light?.id);
+    assert.match(lightId, /^[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}$/, JSON.stringify(light));
     const published = await first.ipc("synchronize_portable_workspace");
     assert.ok(published.publishedOperations >= 1, `published: ${JSON.stringify(published)}`);
     const changes = join(shared, ".vantarel", "changes");
