@@ -10,7 +10,6 @@
 #include <deque>
 #include <limits>
 #include <memory>
-#include <numeric>
 #include <set>
 #include <string>
 #include <utility>
