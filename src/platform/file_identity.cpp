@@ -1,13 +1,17 @@
 #include "platform/file_identity.hpp"
 
+#include <string>
+
 namespace vantarel::platform {
 
 util::Sha256Digest source_locator_hash(std::string_view platform, std::string_view native_locator) {
-    util::Sha256Hasher hasher;
-    hasher.update(util::as_bytes(platform));
-    hasher.update(util::as_bytes(std::string_view("\0", 1)));
-    hasher.update(util::as_bytes(native_locator));
-    return hasher.finish();
+    // One input through the one-shot digest, which reuses this thread's context: a walk hashes a
+    // locator per entry, and a context of its own would cost more than the hashing.
+    std::string input;
+    input.reserve(platform.size() + 1 + native_locator.size());
+    input.append(platform).push_back('\0');
+    input.append(native_locator);
+    return util::sha256(input);
 }
 
 std::vector<std::uint8_t> linux_file_identity(std::uint64_t device, std::uint64_t inode) {

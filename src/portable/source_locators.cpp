@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <system_error>
 #include <vector>
@@ -57,6 +58,12 @@ std::string display_name_of(std::string_view canonical, bool is_file) {
     std::string shown;
     const std::size_t slash = canonical.rfind('/');
     const std::string_view name = slash == std::string_view::npos ? canonical : canonical.substr(slash + 1);
+    // Printable ASCII within the limit, not starting or ending in a space, is shown as it is: the common
+    // case skips the steps below, which would leave it unchanged.
+    const auto printable = [](char c) { return c >= 0x20 && c <= 0x7E; };
+    if (!name.empty() && name.size() <= kDisplayNameLimit && name.front() != ' ' && name.back() != ' ' &&
+        std::all_of(name.begin(), name.end(), printable))
+        return std::string(name);
     if (!name.empty()) {
         const std::string cut(util::truncate_scalars(util::utf8_lossy(name), kDisplayNameLimit));
         shown = std::string(util::trim_white_space(util::replace_control_characters(cut, "\xEF\xBF\xBD")));

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <exception>
+#include <memory>
 #include <new>
 
 #include "util/hex.hpp"
@@ -20,22 +21,49 @@ namespace {
     std::terminate();
 }
 
+// Each digest is fetched from the provider once and kept: OpenSSL 3 looks a digest named by its
+// legacy handle (EVP_sha256()) up in the provider store again at every initialisation, which costs
+// more than hashing a short input. Should the fetch fail, the legacy handle still serves.
+const EVP_MD* fetched_digest(const char* name, const EVP_MD* legacy) {
+    const EVP_MD* fetched = EVP_MD_fetch(nullptr, name, nullptr);
+    return fetched != nullptr ? fetched : legacy;
+}
+
 const EVP_MD* message_digest(HashAlgorithm algorithm) {
     switch (algorithm) {
-        case HashAlgorithm::Sha1: return EVP_sha1();
-        case HashAlgorithm::Sha256: return EVP_sha256();
-        case HashAlgorithm::Sha384: return EVP_sha384();
+        case HashAlgorithm::Sha1: {
+            static const EVP_MD* const digest = fetched_digest("SHA1", EVP_sha1());
+            return digest;
+        }
+        case HashAlgorithm::Sha256: {
+            static const EVP_MD* const digest = fetched_digest("SHA256", EVP_sha256());
+            return digest;
+        }
+        case HashAlgorithm::Sha384: {
+            static const EVP_MD* const digest = fetched_digest("SHA384", EVP_sha384());
+            return digest;
+        }
     }
     return nullptr;
 }
 
+struct FreeContext {
+    void operator()(EVP_MD_CTX* context) const { EVP_MD_CTX_free(context); }
+};
+
+// The one-shot digests mostly hash short inputs, where making and freeing a context would cost more
+// than the hashing: each thread keeps one context per algorithm and starts it afresh for every digest.
 template <HashAlgorithm A>
 DigestBytes<A> one_shot(ByteView bytes) {
+    thread_local const std::unique_ptr<EVP_MD_CTX, FreeContext> context(EVP_MD_CTX_new());
+    if (!context) crypto_failure("EVP_MD_CTX_new");
+    if (EVP_DigestInit_ex(context.get(), message_digest(A), nullptr) != 1) crypto_failure("EVP_DigestInit_ex");
+    if (!bytes.empty() && EVP_DigestUpdate(context.get(), bytes.data(), bytes.size()) != 1)
+        crypto_failure("EVP_DigestUpdate");
     DigestBytes<A> out{};
     unsigned int written = 0;
-    if (EVP_Digest(bytes.data(), bytes.size(), out.data(), &written, message_digest(A), nullptr) != 1 ||
-        written != out.size())
-        crypto_failure("EVP_Digest");
+    if (EVP_DigestFinal_ex(context.get(), out.data(), &written) != 1 || written != out.size())
+        crypto_failure("EVP_DigestFinal_ex");
     return out;
 }
 

@@ -114,6 +114,29 @@ TEST(NativeLocator, DecodesOnlyThisPlatformsPaths) {
     }
 }
 
+// The name shown for a walked or registered item, at the edges of the plain-name case and past them.
+TEST(LocatorOfCanonicalPath, ShowsTheLastNameCutCleanedAndTrimmed) {
+    const struct {
+        std::string name;
+        std::string shown;
+    } cases[] = {
+        {"Report 2024.txt", "Report 2024.txt"},
+        {std::string(80, 'n'), std::string(80, 'n')},
+        {std::string(81, 'n'), std::string(80, 'n')},
+        {" padded ", "padded"},
+        {"~$x", "~$x"},
+        {"del\x7F", "del\xEF\xBF\xBD"},
+        {"tab\tname", "tab\xEF\xBF\xBDname"},
+        {"caf\xC3\xA9", "caf\xC3\xA9"},
+        {"bad\xFF", "bad\xEF\xBF\xBD"},
+        {"   ", "Selected file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(locator_of_canonical_path("/root/" + c.name, true, 1, 2).display_name, c.shown);
+    }
+}
+
 TEST(ResolveSourceLocator, FollowsLinksChecksTheKindAndNamesTheItem) {
     TempDir dir;
     fs::create_directory(dir / "target");

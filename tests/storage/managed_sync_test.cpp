@@ -5,12 +5,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <map>
 #include <mutex>
+#include <set>
 #include <thread>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "platform/file_faults.hpp"
@@ -170,6 +174,75 @@ TEST_F(ManagedSyncTest, HardLinkedNamesTakeTheirLocatorKeysAndWhatIsInsideFollow
         EXPECT_EQ(e->entry_key, derive_entry_locator_key(e->locator.locator_hash, true));
         EXPECT_EQ(e->top_level_key, e->entry_key);
     }
+}
+
+// The whole walk's output order (depth, display-name bytes, locator hash) spans folders, and every key
+// an entry carries names the entry above it, also where a key met twice gave way to locator keys.
+TEST_F(ManagedSyncTest, TheFullWalkIsOrderedAcrossFoldersAndItsKeysNameTheEntriesAbove) {
+    for (const char* folder : {"b", "A", "c"}) {
+        write_text(root() / folder / "same.txt", "x");
+        write_text(root() / folder / "Same.txt", "x");
+        write_text(root() / folder / "inner" / "deep.txt", "x");
+    }
+    // Three names shown alike ("pad", "tab\uFFFDname"): their locator hashes order them.
+    for (const char* name : {"pad", " pad", "pad ", "tab\tname", "tab\nname"}) write_text(root() / "c" / name, "x");
+    write_text(root() / "B.txt", "x");
+    write_text(root() / "a.txt", "x");
+
+    const auto check = [&](const ManagedWalkResult& walked, const std::set<fs::path>& locator_keyed) {
+        EXPECT_EQ(walked.skipped_entries, 0u);
+        std::map<std::string, const ScannedEntry*> by_path;
+        for (const ScannedEntry& e : walked.entries) by_path[e.locator.native_locator] = &e;
+        std::set<fs::path> expected;
+        for (const auto& item : fs::recursive_directory_iterator(root())) {
+            const auto below = item.path().lexically_relative(root());
+            const std::string top = below.begin()->string();
+            if (top != ".vantarel" && top != "local-worlds") expected.insert(item.path());
+        }
+        std::set<fs::path> walked_paths;
+        for (const auto& [path, entry] : by_path) walked_paths.insert(path);
+        EXPECT_EQ(walked_paths, expected);
+        for (std::size_t i = 0; i < walked.entries.size(); ++i) {
+            const ScannedEntry& e = walked.entries[i];
+            const fs::path path = e.locator.native_locator;
+            SCOPED_TRACE(path.string());
+            if (i > 0) {
+                const ScannedEntry& before = walked.entries[i - 1];
+                EXPECT_LT(std::tie(before.relative_depth, before.locator.display_name, before.locator.locator_hash),
+                          std::tie(e.relative_depth, e.locator.display_name, e.locator.locator_hash));
+            }
+            const auto below = path.lexically_relative(root());
+            EXPECT_EQ(e.relative_depth, static_cast<std::uint64_t>(std::distance(below.begin(), below.end())));
+            EXPECT_EQ(e.is_file, fs::is_regular_file(path));
+            EXPECT_EQ(e.entry_key, locator_keyed.count(path) ? derive_entry_locator_key(e.locator.locator_hash, e.is_file)
+                                                             : derive_entry_identity_key(e.locator, e.is_file));
+            const ScannedEntry* top = by_path.at((root() / *below.begin()).native());
+            EXPECT_EQ(e.top_level_key, top->entry_key);
+            if (e.relative_depth == 1) EXPECT_FALSE(e.parent_entry_key);
+            else EXPECT_EQ(e.parent_entry_key, by_path.at(path.parent_path().native())->entry_key);
+        }
+    };
+
+    const ManagedWalkResult first = walk();
+    EXPECT_EQ(names(first), (std::vector<std::string>{
+                                "1:A/", "1:B.txt", "1:a.txt", "1:b/", "1:c/",  //
+                                "2:Same.txt", "2:Same.txt", "2:Same.txt", "2:inner/", "2:inner/", "2:inner/",
+                                "2:pad", "2:pad", "2:pad", "2:same.txt", "2:same.txt", "2:same.txt",
+                                "2:tab\xEF\xBF\xBDname", "2:tab\xEF\xBF\xBDname",  //
+                                "3:deep.txt", "3:deep.txt", "3:deep.txt"}));
+    check(first, {});
+
+    // A stored key reused for "b" that equals the identity key found for "A": both take their locator
+    // keys, and everything inside them follows.
+    const auto entry_at = [&](const ManagedWalkResult& walked, const fs::path& path) {
+        return *std::find_if(walked.entries.begin(), walked.entries.end(),
+                             [&](const ScannedEntry& e) { return e.locator.native_locator == path.native(); });
+    };
+    const KnownKeysByHash known{{entry_at(first, root() / "b").locator.locator_hash, entry_at(first, root() / "A").entry_key}};
+    auto second = walk_managed_root(root(), known, true);
+    ASSERT_TRUE(second) << second.error().log_text();
+    EXPECT_EQ(names(*second), names(first));
+    check(*second, {root() / "A", root() / "b"});
 }
 
 TEST_F(ManagedSyncTest, TheRootMustStillBeTheFolderResolvedAtStartUp) {

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "util/hex.hpp"
 
@@ -39,6 +42,22 @@ TEST(Sha, OneShotDigestsMatchPublishedVectors) {
         EXPECT_EQ(sha384_hex(v.input), v.sha384);
         EXPECT_EQ(hex_lower(sha256(v.input)), v.sha256);
     }
+}
+
+// Each thread reuses contexts of its own for the one-shot digests: threads hashing at once must not
+// see each other's state.
+TEST(Sha, OneShotDigestsOnSeveralThreadsAtOnceStayExact) {
+    std::atomic<int> wrong = 0;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&] {
+            for (int round = 0; round < 200; ++round)
+                for (const Vector& v : kVectors)
+                    if (sha256_hex(v.input) != v.sha256 || sha1_hex(v.input) != v.sha1 || sha384_hex(v.input) != v.sha384)
+                        ++wrong;
+        });
+    for (std::thread& thread : threads) thread.join();
+    EXPECT_EQ(wrong, 0);
 }
 
 TEST(Sha, IncrementalEqualsOneShotWhateverTheSplit) {

@@ -12,7 +12,7 @@
 #include <memory>
 #include <set>
 #include <string>
-#include <unordered_map>
+#include <utility>
 
 #include "platform/file_calls.hpp"
 #include "platform/file_handle.hpp"
@@ -30,17 +30,15 @@ void count(std::uint64_t& counter) {
     if (counter < std::numeric_limits<std::uint64_t>::max()) ++counter;
 }
 
-struct Listed {
-    std::string name;
-    std::string sort_text;
-};
-
-// One opened folder below the root: its names, sorted by their lower-cased text (stable, so equal texts
-// keep the listing's order), and the open listing, through which each entry's metadata is read by name
-// alone. An entry that cannot be read is dropped.
+// One opened folder below the root: its names and the open listing, through which each entry's
+// metadata is read by name alone. An entry that cannot be read is dropped.
 class Listing {
 public:
-    static std::optional<Listing> read(platform::FileHandle folder) {
+    // As the folder lists them, or stably by their lower-cased text where the walk's output keeps the
+    // listing's order among entries it does not otherwise order.
+    enum class Order { AsListed, ByLowercasedName };
+
+    static std::optional<Listing> read(platform::FileHandle folder, Order order) {
         Listing out;
         out.dir_.reset(::fdopendir(folder.get()));
         if (!out.dir_) return std::nullopt;
@@ -51,14 +49,13 @@ public:
             if (!entry) break;
             const std::string_view name = entry->d_name;
             if (name == "." || name == "..") continue;
-            out.names_.push_back({std::string(name), util::lowercase_full(name)});
+            out.names_.emplace_back(name);
         }
-        std::stable_sort(out.names_.begin(), out.names_.end(),
-                         [](const Listed& a, const Listed& b) { return a.sort_text < b.sort_text; });
+        if (order == Order::ByLowercasedName) out.sort_by_lowercased_name();
         return out;
     }
 
-    const std::vector<Listed>& names() const { return names_; }
+    const std::vector<std::string>& names() const { return names_; }
 
     // The entry's own metadata, a link not followed. The folder was opened beneath the root without
     // links or mount crossing, and a single name cannot climb out of it.
@@ -69,11 +66,19 @@ public:
     }
 
 private:
+    void sort_by_lowercased_name() {
+        std::vector<std::pair<std::string, std::string>> keyed;
+        keyed.reserve(names_.size());
+        for (std::string& name : names_) keyed.emplace_back(util::lowercase_full(name), std::move(name));
+        std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        for (std::size_t i = 0; i < keyed.size(); ++i) names_[i] = std::move(keyed[i].second);
+    }
+
     struct CloseDir {
         void operator()(DIR* dir) const { ::closedir(dir); }
     };
     std::unique_ptr<DIR, CloseDir> dir_;
-    std::vector<Listed> names_;
+    std::vector<std::string> names_;
 };
 
 // A canonical path joined with one name: the name's canonical path when it is no link.
@@ -116,12 +121,12 @@ public:
 
     // The listing of a folder below the root, named by its path relative to the root ("" for the root
     // itself) and opened beneath the root; none when it cannot be opened.
-    std::optional<Listing> list(const std::string& relative) const {
+    std::optional<Listing> list(const std::string& relative, Listing::Order order) const {
         const int flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
         platform::FileHandle handle(relative.empty() ? platform::open_entry(root_.c_str(), flags)
                                                      : platform::open_beneath(handle_.get(), relative.c_str(), flags));
         if (!handle.valid()) return std::nullopt;
-        return Listing::read(std::move(handle));
+        return Listing::read(std::move(handle), order);
     }
 
     // The metadata of an entry below the root named by its whole path, links not followed; none when it
@@ -177,13 +182,81 @@ bool entry_order(const ScannedEntry& a, const ScannedEntry& b) {
     return a.locator.display_name < b.locator.display_name;
 }
 
-struct DigestHash {
-    std::size_t operator()(const ManagedEntryKey& key) const {
-        std::size_t out = 0;
-        for (std::size_t i = 0; i < sizeof(std::size_t); ++i) out = (out << 8) | key[i];
-        return out;
-    }
+// The leading bytes of a text or digest as a number that orders as the bytes do (zero-padded).
+std::uint64_t leading_bytes(std::string_view bytes) {
+    std::uint64_t out = 0;
+    for (std::size_t i = 0; i < 8; ++i) out = (out << 8) | (i < bytes.size() ? static_cast<unsigned char>(bytes[i]) : 0u);
+    return out;
+}
+
+// An entry's place in the whole walk's order, small enough that sorting touches no record unless two
+// entries agree in their first 16 name bytes and first 8 hash bytes.
+struct OrderKey {
+    std::uint64_t depth = 0;
+    std::uint64_t name_head = 0;  // name bytes 0-7
+    std::uint64_t name_next = 0;  // name bytes 8-15
+    std::uint64_t hash_head = 0;  // locator hash bytes 0-7
+    std::uint32_t name_size = 0;
+    std::uint32_t at = 0;  // the record's position
 };
+
+// The whole walk's order: entry_order, then the locator hash. It is total (the hash is the path's), so
+// the order in which the walk met the entries does not matter. The records are large: their keys are
+// sorted, and each record is moved once.
+std::vector<ScannedEntry> in_full_walk_order(std::vector<ScannedEntry> entries) {
+    std::vector<OrderKey> keys;
+    keys.reserve(entries.size());
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const SourceLocator& locator = entries[i].locator;
+        const std::string_view name = locator.display_name;
+        const std::string_view hash(reinterpret_cast<const char*>(locator.locator_hash.data()), locator.locator_hash.size());
+        keys.push_back(OrderKey{entries[i].relative_depth, leading_bytes(name),
+                                leading_bytes(name.size() > 8 ? name.substr(8) : std::string_view()), leading_bytes(hash),
+                                static_cast<std::uint32_t>(std::min<std::size_t>(name.size(), UINT32_MAX)),
+                                static_cast<std::uint32_t>(i)});
+    }
+    std::sort(keys.begin(), keys.end(), [&](const OrderKey& a, const OrderKey& b) {
+        if (a.depth != b.depth) return a.depth < b.depth;
+        if (a.name_head != b.name_head) return a.name_head < b.name_head;
+        if (a.name_next != b.name_next) return a.name_next < b.name_next;
+        // Equal heads of two names of at most 16 bytes and of equal size are equal names.
+        if (a.name_size != b.name_size || a.name_size > 16) {
+            const int names = entries[a.at].locator.display_name.compare(entries[b.at].locator.display_name);
+            if (names != 0) return names < 0;
+        }
+        if (a.hash_head != b.hash_head) return a.hash_head < b.hash_head;
+        return entries[a.at].locator.locator_hash < entries[b.at].locator.locator_hash;
+    });
+    std::vector<ScannedEntry> out;
+    out.reserve(entries.size());
+    for (const OrderKey& key : keys) out.push_back(std::move(entries[key.at]));
+    return out;
+}
+
+// The positions of the entries whose key another entry has too. The keys are sorted by their leading
+// bytes, beside their positions, so that only entries agreeing there are compared in full.
+std::vector<bool> shared_keys(const std::vector<ScannedEntry>& entries) {
+    struct KeyAt {
+        std::uint64_t head = 0;
+        std::uint32_t at = 0;
+    };
+    const auto head_of = [](const ManagedEntryKey& key) {
+        return leading_bytes(std::string_view(reinterpret_cast<const char*>(key.data()), key.size()));
+    };
+    std::vector<KeyAt> keys;
+    keys.reserve(entries.size());
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        keys.push_back(KeyAt{head_of(entries[i].entry_key), static_cast<std::uint32_t>(i)});
+    std::sort(keys.begin(), keys.end(), [&](const KeyAt& a, const KeyAt& b) {
+        if (a.head != b.head) return a.head < b.head;
+        return entries[a.at].entry_key < entries[b.at].entry_key;
+    });
+    std::vector<bool> shared(entries.size(), false);
+    for (std::size_t i = 1; i < keys.size(); ++i)
+        if (keys[i - 1].head == keys[i].head && entries[keys[i - 1].at].entry_key == entries[keys[i].at].entry_key)
+            shared[keys[i - 1].at] = shared[keys[i].at] = true;
+    return shared;
+}
 
 }  // namespace
 
@@ -211,16 +284,16 @@ Result<ManagedWalkResult> walk_managed_root(const fs::path& root, const KnownKey
     while (!queue.empty()) {
         Item item = std::move(queue.front());
         queue.pop_front();
-        const auto listing = view.list(item.relative);
+        const auto listing = view.list(item.relative, Listing::Order::AsListed);
         if (!listing) {
             count(result.skipped_entries);
             continue;
         }
         const std::uint64_t depth = item.depth + 1;
-        for (const Listed& name : listing->names()) {
+        for (const std::string& name : listing->names()) {
             if (result.entries.size() >= kMaxManagedWalkEntries) return fail(ErrorKind::ManagedOperationTooLarge);
-            if (apply_exclusions && depth == 1 && is_excluded_from_managed_sync(root, root / name.name)) continue;
-            RootView::Tested tested = view.test(joined(item.canonical, name.name), name.name, listing->query(name.name));
+            if (apply_exclusions && depth == 1 && is_excluded_from_managed_sync(root, root / name)) continue;
+            RootView::Tested tested = view.test(joined(item.canonical, name), name, listing->query(name));
             if (tested.verdict == RootView::Verdict::Ignore) continue;
             if (tested.verdict == RootView::Verdict::Skip) {
                 count(result.skipped_entries);
@@ -237,7 +310,7 @@ Result<ManagedWalkResult> walk_managed_root(const fs::path& root, const KnownKey
             top_of.push_back(item.record ? top_of[*item.record] : index);
             if (!tested.is_file) {
                 if (depth >= kMaxManagedWalkDepth) count(result.skipped_entries);
-                else queue.push_back(Item{item.relative.empty() ? name.name : item.relative + '/' + name.name,
+                else queue.push_back(Item{item.relative.empty() ? name : item.relative + '/' + name,
                                           entry.locator.native_locator, depth, index});
             }
             result.entries.push_back(std::move(entry));
@@ -246,21 +319,17 @@ Result<ManagedWalkResult> walk_managed_root(const fs::path& root, const KnownKey
 
     // A key met more than once (the names of one hard-linked file, or a stored key reused for one path
     // that equals the identity key found at another) gives way to each entry's locator key.
-    std::unordered_map<ManagedEntryKey, unsigned, DigestHash> uses;
-    for (const ScannedEntry& entry : result.entries) ++uses[entry.entry_key];
-    for (ScannedEntry& entry : result.entries)
-        if (uses[entry.entry_key] > 1) entry.entry_key = derive_entry_locator_key(entry.locator.locator_hash, entry.is_file);
+    const std::vector<bool> shared = shared_keys(result.entries);
+    for (std::size_t i = 0; i < result.entries.size(); ++i) {
+        ScannedEntry& entry = result.entries[i];
+        if (shared[i]) entry.entry_key = derive_entry_locator_key(entry.locator.locator_hash, entry.is_file);
+    }
     for (std::size_t i = 0; i < result.entries.size(); ++i) {
         ScannedEntry& entry = result.entries[i];
         entry.top_level_key = result.entries[top_of[i]].entry_key;
         if (parent_of[i]) entry.parent_entry_key = result.entries[*parent_of[i]].entry_key;
     }
-
-    std::stable_sort(result.entries.begin(), result.entries.end(), [](const ScannedEntry& a, const ScannedEntry& b) {
-        if (a.relative_depth != b.relative_depth) return a.relative_depth < b.relative_depth;
-        if (a.locator.display_name != b.locator.display_name) return a.locator.display_name < b.locator.display_name;
-        return a.locator.locator_hash < b.locator.locator_hash;
-    });
+    result.entries = in_full_walk_order(std::move(result.entries));
     return result;
 }
 
@@ -296,13 +365,13 @@ public:
         result.entries.push_back(std::move(entry));
         if (tested.is_file || depth >= kMaxManagedWalkDepth) return {};
         const auto below = util::components_below(path, view_.root());
-        const auto listing = below ? view_.list(relative_text(*below)) : std::nullopt;
+        const auto listing = below ? view_.list(relative_text(*below), Listing::Order::ByLowercasedName) : std::nullopt;
         if (!listing) {
             count(result.skipped_entries);
             return {};
         }
-        for (const Listed& name : listing->names())
-            VANTAREL_TRY(visit(path / name.name, listing->query(name.name), depth + 1, own, top));
+        for (const std::string& name : listing->names())
+            VANTAREL_TRY(visit(path / name, listing->query(name), depth + 1, own, top));
         return {};
     }
 
