@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "json/codec.hpp"
+#include "platform/process_runner.hpp"
 #include "url/internet_world_url.hpp"
 #include "util/unicode.hpp"
 
@@ -132,14 +133,10 @@ bool ProgramRun::start(const std::filesystem::path& program_path) {
     ::posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
     ::posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
     posix_spawnattr_t attributes;
-    ::posix_spawnattr_init(&attributes);
-    sigset_t none;
-    sigemptyset(&none);
-    ::posix_spawnattr_setsigmask(&attributes, &none);
-    sigset_t all;
-    sigfillset(&all);
-    ::posix_spawnattr_setsigdefault(&attributes, &all);
-    ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    if (platform::init_default_signal_attributes(attributes) != 0) {
+        ::posix_spawn_file_actions_destroy(&actions);
+        return false;
+    }
     const std::string program = program_path.string();
     char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
     // The page tree is tens of megabytes of fresh memory in a fresh process; taken 4 KiB page by page,

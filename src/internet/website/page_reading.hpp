@@ -76,8 +76,7 @@ public:
     // limit) and converts the same tree. The empty page when reading failed in any way. Fails only with
     // InternetWorldLoadCancelled, once `cancel` is set (the program is killed then).
     Result<ConvertedPage> read_public_page(std::string_view page_bytes, const url::Url& page_url,
-                                           const StyleSheetFetch& fetch_sheets,
-                                           const std::atomic<bool>* cancel) const;
+                                           const StyleSheetFetch& fetch_sheets, const std::atomic<bool>* cancel) const;
 
 private:
     std::filesystem::path program_;

@@ -115,9 +115,9 @@ TEST(PageReaderProgram, FailuresGiveTheEmptyPage) {
     const auto sound_program = answering("sound", sound);
     std::vector<Case> cases;
     cases.push_back({"missing program", dir / "no-such-program"});
-    cases.push_back({"exit status",
-                     fake_program(dir, std::string(kNoSheets) + "cat '" + (dir / "sound.json").string() + "'; exit 3",
-                                  "exit")});
+    cases.push_back(
+        {"exit status",
+         fake_program(dir, std::string(kNoSheets) + "cat '" + (dir / "sound.json").string() + "'; exit 3", "exit")});
     cases.push_back({"not json", fake_program(dir, std::string(kNoSheets) + "echo 'not json'", "not-json")});
     for (const auto& [name, page] :
          std::vector<std::pair<std::string, ConvertedPage>>{{"colour", bad_colour},
@@ -177,8 +177,8 @@ TEST(PageReaderProgram, AProgramThatBreaksOffTheExchangeGivesTheEmptyPage) {
     const auto answer = dir / "sound.json";
     std::ofstream(answer) << json::to_compact(sound);
     const std::string sheet = "https://www.example.org/site.css";
-    const std::string five_links = R"({"urls":[")" + sheet + R"(",")" + sheet + R"(",")" + sheet + R"(",")" + sheet +
-                                   R"(",")" + sheet + R"("]})";
+    const std::string five_links =
+        R"({"urls":[")" + sheet + R"(",")" + sheet + R"(",")" + sheet + R"(",")" + sheet + R"(",")" + sheet + R"("]})";
     const struct {
         const char* name;
         std::string body;
@@ -192,7 +192,9 @@ TEST(PageReaderProgram, AProgramThatBreaksOffTheExchangeGivesTheEmptyPage) {
          R"(echo '{"urls":["https://127.0.0.1/site.css"]}'; head -n 1 >/dev/null; cat ')" + answer.string() + "'",
          {},
          "Sound"},
-        {"names five sheets", "echo '" + five_links + "'; head -n 1 >/dev/null; cat '" + answer.string() + "'", {},
+        {"names five sheets",
+         "echo '" + five_links + "'; head -n 1 >/dev/null; cat '" + answer.string() + "'",
+         {},
          "Sound"},
     };
     for (const auto& c : cases) {
