@@ -106,7 +106,8 @@ void BM_ConvertThroughPageReader(benchmark::State& state) {
     const ProcessorTime timed{state};
     const PageReader reader{VANTAREL_PAGE_READER};
     for (auto _ : state) {
-        auto converted = reader.convert_public_page(page, kPageUrl, {}, nullptr);
+        auto converted = reader.read_public_page(
+            page, kPageUrl, [](std::span<const std::string>) { return std::vector<FetchedStyleSheet>(); }, nullptr);
         if (!converted || converted->sections.empty()) state.SkipWithError("the page reader gave the empty page");
         benchmark::DoNotOptimize(converted);
     }
@@ -115,8 +116,9 @@ void BM_ConvertThroughPageReader(benchmark::State& state) {
 BENCHMARK(BM_ConvertThroughPageReader)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Page to world: what the internet-world load does with a page once its bytes are in (its fetch stops at
-// 1 MiB, so the bytes are handed over here): the page-reading program asked for the style sheets and for
-// the conversion, the media downloads, the room, both manifests and the package. The client reaches no
+// 1 MiB, so the bytes are handed over here): one run of the page-reading program (the page parsed, its
+// style sheets named and fetched, the page converted), the media downloads, the room, both manifests and
+// the package. The client reaches no
 // address, so every download fails at once and the package holds no pictures.
 void BM_PageToWorld(benchmark::State& state) {
     const std::string& page = bench_page();

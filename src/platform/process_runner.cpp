@@ -46,15 +46,10 @@ Expected<pid_t, IoError> spawn(const std::vector<std::string>& argv, bool quiet)
         ::posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
     }
     posix_spawnattr_t attributes;
-    ::posix_spawnattr_init(&attributes);
-    // The child starts with the default signal mask and dispositions, whatever this process changed.
-    sigset_t none;
-    sigemptyset(&none);
-    ::posix_spawnattr_setsigmask(&attributes, &none);
-    sigset_t all;
-    sigfillset(&all);
-    ::posix_spawnattr_setsigdefault(&attributes, &all);
-    ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    if (const int rc = init_default_signal_attributes(attributes); rc != 0) {
+        ::posix_spawn_file_actions_destroy(&actions);
+        return Unexpected(IoError::from_errno(rc));
+    }
 
     pid_t pid = 0;
     int rc = ::posix_spawnp(&pid, args[0], &actions, &attributes, args.data(), environ);
@@ -65,6 +60,19 @@ Expected<pid_t, IoError> spawn(const std::vector<std::string>& argv, bool quiet)
 }
 
 }  // namespace
+
+int init_default_signal_attributes(posix_spawnattr_t& attributes, short more_flags) {
+    if (const int rc = ::posix_spawnattr_init(&attributes); rc != 0) return rc;
+    sigset_t none;
+    sigemptyset(&none);
+    ::posix_spawnattr_setsigmask(&attributes, &none);
+    sigset_t all;
+    sigfillset(&all);
+    ::posix_spawnattr_setsigdefault(&attributes, &all);
+    ::posix_spawnattr_setflags(&attributes,
+                               static_cast<short>(POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | more_flags));
+    return 0;
+}
 
 Expected<void, IoError> SpawnProcessRunner::launch(const std::vector<std::string>& argv) {
     pid_t pid = VANTAREL_TRY(spawn(argv, false));

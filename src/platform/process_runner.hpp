@@ -2,6 +2,8 @@
 // Starting helper programs without a shell: the program is looked up on PATH and receives exactly the
 // arguments given, so no text can become shell syntax.
 
+#include <spawn.h>
+
 #include <string>
 #include <vector>
 
@@ -19,6 +21,11 @@ public:
     // (128 + the signal number when a signal ended it).
     virtual Expected<int, IoError> run(const std::vector<std::string>& argv) = 0;
 };
+
+// Initialises spawn attributes under which the child starts with the default signal mask and
+// dispositions, whatever this process changed (the core may block signals on its threads), plus
+// `more_flags`. Answers 0, after which the caller destroys them, or the error number of the failure.
+int init_default_signal_attributes(posix_spawnattr_t& attributes, short more_flags = 0);
 
 // posix_spawnp with standard input (and for run() the outputs) on /dev/null.
 class SpawnProcessRunner final : public ProcessRunner {

@@ -6,6 +6,7 @@
 #include <string>
 #include <thread>
 
+#include "platform/process_runner.hpp"
 #include "platform/window_system.hpp"
 
 extern char** environ;
@@ -14,16 +15,9 @@ namespace vantarel::platform {
 
 Expected<std::uint32_t, ProgramStartFailure> SpawnProgramStarter::start(const std::filesystem::path& program) {
     posix_spawnattr_t attributes;
-    if (::posix_spawnattr_init(&attributes) != 0) return Unexpected(ProgramStartFailure::Failed);
-    // A session of its own, so that the program outlives a terminal or process group we belong to; the
-    // signal mask and dispositions are reset, since the core may block signals on its threads.
-    sigset_t empty;
-    sigset_t all;
-    sigemptyset(&empty);
-    sigfillset(&all);
-    ::posix_spawnattr_setsigmask(&attributes, &empty);
-    ::posix_spawnattr_setsigdefault(&attributes, &all);
-    ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    // A session of its own, so that the program outlives a terminal or process group we belong to.
+    if (init_default_signal_attributes(attributes, POSIX_SPAWN_SETSID) != 0)
+        return Unexpected(ProgramStartFailure::Failed);
     std::string path = program.string();
     char* argv[] = {path.data(), nullptr};
     pid_t pid = -1;

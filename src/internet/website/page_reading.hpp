@@ -1,13 +1,15 @@
 #pragma once
-// Reading an outside page happens in the page-reading program, never in this process: the page and
-// its style sheets go in on a socket, the converted content comes back as JSON. The program runs with
-// a large stack and limits on processor time and address space; it is killed after 15 s of wall time
-// or when the load is cancelled. Whatever goes wrong in it gives the empty page, and every text,
+// Reading an outside page happens in the page-reading program, never in this process: the page goes in
+// on a socket, the program names the style sheets it links, the sheets fetched here go in, and the
+// converted content comes back as JSON. The program runs with a large stack and limits on processor
+// time and address space; it is killed after 15 s of wall time (its own: the sheets' fetch is not
+// counted) or when the load is cancelled. Whatever goes wrong in it gives the empty page, and every text,
 // bound, address and colour it answers is checked again here before anything uses it.
 
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -25,23 +27,28 @@ inline constexpr std::size_t kMaxPageReaderInputBytes = 64u << 20;
 inline constexpr std::size_t kMaxPageReaderOutputBytes = 16u << 20;
 inline constexpr std::size_t kMaxStyleSheetUrls = 4;
 
-// What the page-reading program is asked for.
-enum class PageReadTask { Convert, StyleSheetUrls };
-VANTAREL_JSON_ENUM(PageReadTask, "convert", "style_sheet_urls");
-
+// The exchange with the page-reading program, one line of compact JSON at a time: the request with the
+// page; the program's answer with the style sheets the page links; the sheets fetched for them; the
+// converted page, after which the program ends. The page is parsed once for both answers.
 struct PageReadRequest {
-    PageReadTask task = PageReadTask::Convert;
     std::string page_url;
     std::string page;  // the page text, ill-formed bytes already replaced
-    std::vector<FetchedStyleSheet> style_sheets;
 };
-VANTAREL_JSON_RECORD(PageReadRequest, field("task", &Self::task), field("pageUrl", &Self::page_url),
-                     field("page", &Self::page), field("styleSheets", &Self::style_sheets));
+VANTAREL_JSON_RECORD(PageReadRequest, field("pageUrl", &Self::page_url), field("page", &Self::page));
 
 struct PageStyleSheetUrls {
     std::vector<std::string> urls;
 };
 VANTAREL_JSON_RECORD(PageStyleSheetUrls, field("urls", &Self::urls));
+
+struct PageStyleSheets {
+    std::vector<FetchedStyleSheet> style_sheets;
+};
+VANTAREL_JSON_RECORD(PageStyleSheets, field("styleSheets", &Self::style_sheets));
+
+// The sheets fetched for the page's style-sheet links (absolute, at most four, in document order):
+// those that came through, in the same order.
+using StyleSheetFetch = std::function<std::vector<FetchedStyleSheet>(std::span<const std::string> urls)>;
 
 // The page's host without every leading "www.", or "Website" when nothing remains.
 std::string site_label(const url::Url& page_url);
@@ -54,6 +61,7 @@ ConvertedPage empty_converted_page(const url::Url& page_url);
 std::optional<ConvertedPage> checked_converted_page(ConvertedPage page, const url::Url& page_url);
 
 struct PageReaderLimits {
+    // From the program's start to its answer, less the time the style sheets take to fetch.
     std::chrono::milliseconds wall_time{15'000};
 };
 
@@ -63,20 +71,14 @@ public:
     // The program installed beside the running executable.
     static std::filesystem::path program_beside_executable();
 
-    // The page's content, or the empty page when reading it failed in any way. Fails only with
+    // The page's content read with the style sheets it links, in one run of the program: it parses the
+    // page, names the links, waits while `fetch_sheets` fetches them (time not counted against the wall
+    // limit) and converts the same tree. The empty page when reading failed in any way. Fails only with
     // InternetWorldLoadCancelled, once `cancel` is set (the program is killed then).
-    Result<ConvertedPage> convert_public_page(std::string_view page_bytes, const url::Url& page_url,
-                                              std::span<const FetchedStyleSheet> sheets,
-                                              const std::atomic<bool>* cancel) const;
-
-    // The style sheets the page links (at most four); none listed when reading it failed.
-    Result<std::vector<std::string>> page_stylesheet_urls(std::string_view page_bytes, const url::Url& page_url,
-                                                          const std::atomic<bool>* cancel) const;
+    Result<ConvertedPage> read_public_page(std::string_view page_bytes, const url::Url& page_url,
+                                           const StyleSheetFetch& fetch_sheets, const std::atomic<bool>* cancel) const;
 
 private:
-    // The program's standard output when it ended well; none when it failed or ran out of time.
-    Result<std::optional<std::string>> run(const PageReadRequest& request, const std::atomic<bool>* cancel) const;
-
     std::filesystem::path program_;
     PageReaderLimits limits_;
 };

@@ -60,12 +60,10 @@ std::string asset_file_name(std::size_t position, std::string_view extension) {
     return "asset-" + std::string(number) + "." + std::string(extension);
 }
 
-std::vector<FetchedStyleSheet> fetch_style_sheets(const WebsiteFetchServices& services, std::string_view html,
-                                                  const url::Url& page_url, const std::atomic<bool>& cancel) {
+std::vector<FetchedStyleSheet> fetch_style_sheets(const WebsiteFetchServices& services,
+                                                  std::span<const std::string> links, const std::atomic<bool>& cancel) {
     std::vector<FetchedStyleSheet> sheets;
-    auto links = services.reader.stylesheet_urls(html, page_url, &cancel);
-    if (!links) return sheets;
-    for (const auto& link : *links) {
+    for (const auto& link : links) {
         if (cancel.load()) break;
         auto url = url::parse(link);
         if (!url) continue;
@@ -142,10 +140,12 @@ Result<WebsiteFallbackWorld> build_website_page_world(const WebsiteFetchServices
                                                       std::string_view target_text,
                                                       const std::filesystem::path& session_folder,
                                                       const std::atomic<bool>& cancel) {
-    const std::string_view html = as_text(page_bytes);
-    const auto sheets = fetch_style_sheets(services, html, page_url, cancel);
+    const auto fetch_sheets = [&](std::span<const std::string> links) {
+        return fetch_style_sheets(services, links, cancel);
+    };
+    const ConvertedPage converted =
+        VANTAREL_TRY(services.reader.read(as_text(page_bytes), page_url, fetch_sheets, &cancel));
     if (cancel.load()) return cancelled();
-    const ConvertedPage converted = VANTAREL_TRY(services.reader.convert(html, page_url, sheets, &cancel));
     page_bytes = {};  // the media downloads need the memory more
     const auto media = download_media(services, converted, session_folder, cancel);
     if (cancel.load()) return cancelled();
@@ -164,12 +164,9 @@ Result<WebsiteSession> convert_website_session(const WebsiteFetchServices& servi
 PageReading program_page_reading(std::filesystem::path reader_program) {
     const auto reader = std::make_shared<const PageReader>(std::move(reader_program));
     PageReading reading;
-    reading.stylesheet_urls = [reader](std::string_view page, const url::Url& page_url, const std::atomic<bool>* cancel) {
-        return reader->page_stylesheet_urls(page, page_url, cancel);
-    };
-    reading.convert = [reader](std::string_view page, const url::Url& page_url, std::span<const FetchedStyleSheet> sheets,
-                               const std::atomic<bool>* cancel) {
-        return reader->convert_public_page(page, page_url, sheets, cancel);
+    reading.read = [reader](std::string_view page, const url::Url& page_url, const StyleSheetFetch& fetch_sheets,
+                            const std::atomic<bool>* cancel) {
+        return reader->read_public_page(page, page_url, fetch_sheets, cancel);
     };
     reading.media_extension = classify_linked_media_extension;
     reading.validate_media = validate_downloaded_page_media;

@@ -38,15 +38,11 @@ inline constexpr std::string_view kAssetFolderName = "website-assets";
 
 // What the fetch asks of the page reader (the page-reading program and the page media rules).
 struct PageReading {
-    // The page's style-sheet links, absolute, at most four, in document order. Fails only when cancelled.
-    std::function<Result<std::vector<std::string>>(std::string_view page, const url::Url& page_url,
-                                                   const std::atomic<bool>* cancel)>
-        stylesheet_urls;
-    // The page read with its style sheets (an unreadable page gives the empty-page record). Fails only
-    // when cancelled.
+    // The page read with the style sheets it links: `fetch_sheets` gets the links and gives the sheets
+    // that came through (an unreadable page gives the empty-page record). Fails only when cancelled.
     std::function<Result<ConvertedPage>(std::string_view page, const url::Url& page_url,
-                                        std::span<const FetchedStyleSheet> sheets, const std::atomic<bool>* cancel)>
-        convert;
+                                        const StyleSheetFetch& fetch_sheets, const std::atomic<bool>* cancel)>
+        read;
     // The extension a fetched medium is saved under; none drops it.
     std::function<std::optional<std::string>(PageMediaKind kind, const url::Url& address,
                                              std::string_view response_media_type)>

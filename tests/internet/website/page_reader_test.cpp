@@ -1,5 +1,6 @@
-// Pages read through the page-reading program: the answer is the direct conversion's, a program that
-// fails, stalls or answers out of bounds gives the empty page, cancellation kills it, and the measured
+// Pages read through the page-reading program: the answer is the direct conversion's, the program
+// names the page's style sheets and waits for them, a program that fails, stalls, breaks off the
+// exchange or answers out of bounds gives the empty page, cancellation kills it, and the measured
 // hostile pages end within the wall limit.
 #include "internet/website/page_reading.hpp"
 
@@ -35,18 +36,37 @@ const std::string kFixturePage =
     "<img src='/photo.jpg' alt='A photo'><a href='/more'>More to read</a>"
     "<footer>Copyright the fixture</footer></body></html>";
 
-// A stand-in program, written as a script: answers `answer` on standard output, or sleeps.
+// The page read with `sheets` given for whatever links the program names; `asked` gets those links.
+Result<ConvertedPage> read_page(const PageReader& program, std::string_view page,
+                                std::vector<FetchedStyleSheet> sheets = {}, const std::atomic<bool>* cancel = nullptr,
+                                std::vector<std::string>* asked = nullptr) {
+    return program.read_public_page(
+        page, kPageUrl,
+        [&](std::span<const std::string> urls) {
+            if (asked) asked->assign(urls.begin(), urls.end());
+            return sheets;
+        },
+        cancel);
+}
+
+// A stand-in program, written as a script: `body` runs once it has read the request line.
 std::filesystem::path fake_program(const testing::TempDir& dir, std::string_view body,
                                    const std::string& name = "fake-reader") {
     const auto path = dir / name;
-    std::ofstream(path) << "#!/bin/sh\ncat >/dev/null\n" << body << "\n";
+    std::ofstream(path) << "#!/bin/sh\nhead -n 1 >/dev/null\n" << body << "\n";
     ::chmod(path.c_str(), 0700);
     return path;
 }
 
+// What a stand-in says to name no style sheets and take the (empty) sheets line.
+constexpr std::string_view kNoSheets = "echo '{\"urls\":[]}'; head -n 1 >/dev/null; ";
+
 TEST(PageReaderProgram, AnswersWhatTheDirectConversionGives) {
     const FetchedStyleSheet sheet{"https://www.example.org/site.css", "body{background:#FFFFFF;color:#222222}"};
-    const auto read = reader().convert_public_page(kFixturePage, kPageUrl, std::span(&sheet, 1), nullptr);
+    std::vector<std::string> asked;
+    const auto read = read_page(reader(), kFixturePage, {sheet}, nullptr, &asked);
+    EXPECT_EQ(asked, std::vector<std::string>{"https://www.example.org/site.css"});
+    EXPECT_EQ(page_stylesheet_urls(kFixturePage, kPageUrl), asked);
     ASSERT_TRUE(read.has_value());
     EXPECT_EQ(*read, convert_public_page(kFixturePage, kPageUrl, std::span(&sheet, 1)));
     EXPECT_EQ(read->title, "Fixture & page");
@@ -55,14 +75,10 @@ TEST(PageReaderProgram, AnswersWhatTheDirectConversionGives) {
     ASSERT_EQ(read->navigation_links.size(), 1u);
     EXPECT_EQ(read->content_links.size(), 1u);
     EXPECT_EQ(read->media.size(), 2u);
-
-    const auto sheets = reader().page_stylesheet_urls(kFixturePage, kPageUrl, nullptr);
-    ASSERT_TRUE(sheets.has_value());
-    EXPECT_EQ(*sheets, std::vector<std::string>{"https://www.example.org/site.css"});
 }
 
 TEST(PageReaderProgram, IllFormedBytesBecomeReplacementCharacters) {
-    const auto read = reader().convert_public_page("<title>Caf\xC3 \xFF</title>", kPageUrl, {}, nullptr);
+    const auto read = read_page(reader(), "<title>Caf\xC3 \xFF</title>");
     ASSERT_TRUE(read.has_value());
     EXPECT_EQ(read->title, "Caf\xEF\xBF\xBD \xEF\xBF\xBD");
 }
@@ -92,15 +108,17 @@ TEST(PageReaderProgram, FailuresGiveTheEmptyPage) {
     auto answering = [&](const std::string& name, const ConvertedPage& page) {
         const auto path = dir / (name + ".json");
         std::ofstream(path) << json::to_compact(page);
-        return fake_program(dir, "cat '" + path.string() + "'", name);
+        return fake_program(dir, std::string(kNoSheets) + "cat '" + path.string() + "'", name);
     };
     ConvertedPage sound = empty;
     sound.title = "Sound";
     const auto sound_program = answering("sound", sound);
     std::vector<Case> cases;
     cases.push_back({"missing program", dir / "no-such-program"});
-    cases.push_back({"exit status", fake_program(dir, "cat '" + (dir / "sound.json").string() + "'; exit 3", "exit")});
-    cases.push_back({"not json", fake_program(dir, "echo 'not json'", "not-json")});
+    cases.push_back(
+        {"exit status",
+         fake_program(dir, std::string(kNoSheets) + "cat '" + (dir / "sound.json").string() + "'; exit 3", "exit")});
+    cases.push_back({"not json", fake_program(dir, std::string(kNoSheets) + "echo 'not json'", "not-json")});
     for (const auto& [name, page] :
          std::vector<std::pair<std::string, ConvertedPage>>{{"colour", bad_colour},
                                                             {"http link", bad_link},
@@ -112,13 +130,13 @@ TEST(PageReaderProgram, FailuresGiveTheEmptyPage) {
     }
     for (const auto& c : cases) {
         const PageReader failing(c.program);
-        const auto read = failing.convert_public_page(kFixturePage, kPageUrl, {}, nullptr);
+        const auto read = read_page(failing, kFixturePage);
         ASSERT_TRUE(read.has_value()) << c.name;
         EXPECT_EQ(*read, empty) << c.name;
     }
     // A sound answer from the same stand-in passes.
     const PageReader answering_sound(sound_program);
-    EXPECT_EQ(answering_sound.convert_public_page(kFixturePage, kPageUrl, {}, nullptr)->title, "Sound");
+    EXPECT_EQ(read_page(answering_sound, kFixturePage)->title, "Sound");
 }
 
 // True while the process whose id the stand-in wrote to `pid_file` still exists.
@@ -131,17 +149,62 @@ bool still_running(const std::filesystem::path& pid_file) {
 TEST(PageReaderProgram, AProgramPastItsWallTimeIsKilled) {
     testing::TempDir dir;
     const auto pid_file = dir / "pid";
-    const PageReader stalling(fake_program(dir, "echo $$ > '" + pid_file.string() + "'; exec sleep 30"),
-                              PageReaderLimits{300ms});
-    const auto started = std::chrono::steady_clock::now();
-    const auto read = stalling.convert_public_page(kFixturePage, kPageUrl, {}, nullptr);
-    EXPECT_LT(std::chrono::steady_clock::now() - started, 5s);
-    ASSERT_TRUE(read.has_value());
-    EXPECT_EQ(*read, empty_converted_page(kPageUrl));
-    EXPECT_FALSE(still_running(pid_file));
-    const auto sheets = stalling.page_stylesheet_urls(kFixturePage, kPageUrl, nullptr);
-    ASSERT_TRUE(sheets.has_value());
-    EXPECT_TRUE(sheets->empty());
+    const std::string write_pid = "echo $$ > '" + pid_file.string() + "'; ";
+    const struct {
+        const char* name;
+        std::string body;
+    } cases[] = {
+        {"before naming the style sheets", write_pid + "exec sleep 30"},
+        {"after the style sheets came", write_pid + std::string(kNoSheets) + "exec sleep 30"},
+    };
+    for (const auto& c : cases) {
+        std::filesystem::remove(pid_file);
+        const PageReader stalling(fake_program(dir, c.body), PageReaderLimits{300ms});
+        const auto started = std::chrono::steady_clock::now();
+        const auto read = read_page(stalling, kFixturePage);
+        EXPECT_LT(std::chrono::steady_clock::now() - started, 5s) << c.name;
+        ASSERT_TRUE(read.has_value()) << c.name;
+        EXPECT_EQ(*read, empty_converted_page(kPageUrl)) << c.name;
+        ASSERT_TRUE(std::filesystem::exists(pid_file)) << c.name;
+        EXPECT_FALSE(still_running(pid_file)) << c.name;
+    }
+}
+
+TEST(PageReaderProgram, AProgramThatBreaksOffTheExchangeGivesTheEmptyPage) {
+    testing::TempDir dir;
+    ConvertedPage sound = empty_converted_page(kPageUrl);
+    sound.title = "Sound";
+    const auto answer = dir / "sound.json";
+    std::ofstream(answer) << json::to_compact(sound);
+    const std::string sheet = "https://www.example.org/site.css";
+    const std::string five_links =
+        R"({"urls":[")" + sheet + R"(",")" + sheet + R"(",")" + sheet + R"(",")" + sheet + R"(",")" + sheet + R"("]})";
+    const struct {
+        const char* name;
+        std::string body;
+        std::vector<std::string> asked;
+        std::string title;
+    } cases[] = {
+        {"ends without asking", "exit 0", {}, "example.org"},
+        {"answers the page without asking", "cat '" + answer.string() + "'", {}, "example.org"},
+        {"dies once it named the sheets", R"(echo '{"urls":[")" + sheet + R"("]}'; exit 0)", {sheet}, "example.org"},
+        {"names a sheet that is not a public address",
+         R"(echo '{"urls":["https://127.0.0.1/site.css"]}'; head -n 1 >/dev/null; cat ')" + answer.string() + "'",
+         {},
+         "Sound"},
+        {"names five sheets",
+         "echo '" + five_links + "'; head -n 1 >/dev/null; cat '" + answer.string() + "'",
+         {},
+         "Sound"},
+    };
+    for (const auto& c : cases) {
+        const PageReader program(fake_program(dir, c.body));
+        std::vector<std::string> asked;
+        const auto read = read_page(program, kFixturePage, {{sheet, "body{color:#123456}"}}, nullptr, &asked);
+        ASSERT_TRUE(read.has_value()) << c.name;
+        EXPECT_EQ(asked, c.asked) << c.name;
+        EXPECT_EQ(read->title, c.title) << c.name;
+    }
 }
 
 TEST(PageReaderProgram, CancellationKillsTheProgram) {
@@ -154,17 +217,56 @@ TEST(PageReaderProgram, CancellationKillsTheProgram) {
         cancel = true;
     });
     const auto started = std::chrono::steady_clock::now();
-    const auto read = stalling.convert_public_page(kFixturePage, kPageUrl, {}, &cancel);
+    const auto read = read_page(stalling, kFixturePage, {}, &cancel);
     canceller.join();
     EXPECT_LT(std::chrono::steady_clock::now() - started, 5s);
     ASSERT_FALSE(read.has_value());
     EXPECT_EQ(read.error().kind(), ErrorKind::InternetWorldLoadCancelled);
     ASSERT_TRUE(std::filesystem::exists(pid_file));
     EXPECT_FALSE(still_running(pid_file));
+}
 
-    const auto sheets = stalling.page_stylesheet_urls(kFixturePage, kPageUrl, &cancel);
-    ASSERT_FALSE(sheets.has_value());
-    EXPECT_EQ(sheets.error().kind(), ErrorKind::InternetWorldLoadCancelled);
+TEST(PageReaderProgram, CancellationWhileTheProgramWaitsForTheSheetsKillsIt) {
+    testing::TempDir dir;
+    const auto pid_file = dir / "pid";
+    const std::string sheet = "https://www.example.org/site.css";
+    const PageReader waiting(fake_program(
+        dir, "echo $$ > '" + pid_file.string() + R"('; echo '{"urls":[")" + sheet + R"("]}'; exec sleep 30)"));
+    for (const PageReader* program : {&waiting, &reader()}) {
+        std::atomic<bool> cancel{false};
+        std::vector<std::string> asked;
+        // The load is cancelled while the sheets are being fetched; the fetch ends with what it has.
+        const auto read = program->read_public_page(
+            kFixturePage, kPageUrl,
+            [&](std::span<const std::string> urls) {
+                asked.assign(urls.begin(), urls.end());
+                cancel = true;
+                return std::vector<FetchedStyleSheet>{{sheet, "body{color:#123456}"}};
+            },
+            &cancel);
+        EXPECT_EQ(asked, std::vector<std::string>{sheet});
+        ASSERT_FALSE(read.has_value());
+        EXPECT_EQ(read.error().kind(), ErrorKind::InternetWorldLoadCancelled);
+    }
+    ASSERT_TRUE(std::filesystem::exists(pid_file));
+    EXPECT_FALSE(still_running(pid_file));
+}
+
+TEST(PageReaderProgram, SheetsThatArriveLateStillCount) {
+    // The fetch of the sheets takes longer than the program's whole wall time, which runs only while
+    // the program works.
+    const FetchedStyleSheet sheet{"https://www.example.org/site.css", "body{background:#FFFFFF;color:#222222}"};
+    const PageReader program(VANTAREL_PAGE_READER, PageReaderLimits{3s});
+    const auto read = program.read_public_page(
+        kFixturePage, kPageUrl,
+        [&](std::span<const std::string>) {
+            std::this_thread::sleep_for(3500ms);
+            return std::vector<FetchedStyleSheet>{sheet};
+        },
+        nullptr);
+    ASSERT_TRUE(read.has_value());
+    EXPECT_EQ(read->palette, (ElementPalette{"#FFFFFF", "#222222", "#00AA77"}));
+    EXPECT_EQ(*read, convert_public_page(kFixturePage, kPageUrl, std::span(&sheet, 1)));
 }
 
 // The pages measured to defeat the tree builder, each about 1 MiB.
@@ -180,14 +282,14 @@ class HostilePage : public ::testing::TestWithParam<std::pair<const char*, std::
 TEST_P(HostilePage, EndsWithinTheWallLimitAndTheProgramRunsOn) {
     const std::string page = GetParam().second();
     const auto started = std::chrono::steady_clock::now();
-    const auto read = reader().convert_public_page(page, kPageUrl, {}, nullptr);
+    const auto read = read_page(reader(), page);
     const auto took = std::chrono::steady_clock::now() - started;
     EXPECT_LT(took, 17s);
     ASSERT_TRUE(read.has_value());
     EXPECT_FALSE(read->title.empty());
     EXPECT_LE(read->media.size(), kMaxPageMedia);
     // The next page converts as usual.
-    const auto next = reader().convert_public_page(kFixturePage, kPageUrl, {}, nullptr);
+    const auto next = read_page(reader(), kFixturePage);
     ASSERT_TRUE(next.has_value());
     EXPECT_EQ(next->title, "Fixture & page");
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "internet/media_types.hpp"
+#include "internet/website/reader/page_conversion.hpp"
 #include "package/package_reader.hpp"
 #include "support/scheme_body.hpp"
 #include "support/https_test_client.hpp"
@@ -24,16 +25,11 @@ protected:
     WebsiteFetch() {
         services_.client = std::make_shared<HttpsClient>(testing::test_client_options(resolver_));
         services_.media_base = "http://vantarel-media.localhost/";
-        services_.reader.stylesheet_urls = [this](std::string_view, const url::Url&,
-                                                  const std::atomic<bool>*) -> Result<std::vector<std::string>> {
-            return sheet_links_;
-        };
-        services_.reader.convert = [this](std::string_view html, const url::Url& url,
-                                          std::span<const FetchedStyleSheet> sheets,
-                                          const std::atomic<bool>*) -> Result<ConvertedPage> {
+        services_.reader.read = [this](std::string_view html, const url::Url& url, const StyleSheetFetch& fetch_sheets,
+                                       const std::atomic<bool>*) -> Result<ConvertedPage> {
             read_html_ = std::string(html);
             read_url_ = url.href();
-            read_sheets_.assign(sheets.begin(), sheets.end());
+            read_sheets_ = fetch_sheets(sheet_links_);
             ConvertedPage page;
             page.title = "Fetched";
             page.palette = page.footer_palette = {"#FFFFFF", "#000000", "#0000FF"};
@@ -118,6 +114,45 @@ TEST_F(WebsiteFetch, StyleSheetsThatAreNotCssTextAreLeftOut) {
     EXPECT_EQ(read_sheets_[0].url, at("/a.css"));  // the sheet's address after its redirect
     EXPECT_EQ(read_sheets_[0].text, "body { color: red }");
     EXPECT_EQ(read_url_, at("/page"));
+}
+
+// Through the page-reading program: one run names the sheet, waits while it is fetched here, and reads
+// the page with it.
+constexpr std::string_view kStyledPage =
+    "<html><head><title>Styled</title><link rel=stylesheet href='/site.css'></head>"
+    "<body><h1>Welcome</h1><p>Some text of the page.</p></body></html>";
+
+TEST_F(WebsiteFetch, TheProgramReadsThePageWithTheSheetItLinks) {
+    services_.reader = program_page_reading(VANTAREL_PAGE_READER);
+    serve("/page", kStyledPage, kHtml);
+    const std::string css = "body{background:#102030;color:#F0E0D0}";
+    serve("/site.css", css, "text/css");
+    auto world = run();
+    ASSERT_TRUE(world) << world.error().debug_form();
+    EXPECT_EQ(requests_for("/site.css"), 1u);
+    const FetchedStyleSheet sheet{at("/site.css"), css};
+    const auto direct = convert_public_page(kStyledPage, *url::parse(at("/page")), std::span(&sheet, 1));
+    EXPECT_EQ(direct.palette.background, "#102030");
+    ASSERT_FALSE(direct.sections.empty());
+    const auto& posters = world->view.floor_plan.wall_posters;
+    const auto welcome =
+        std::find_if(posters.begin(), posters.end(), [](const auto& p) { return p.title == "Welcome"; });
+    ASSERT_NE(welcome, posters.end());
+    EXPECT_EQ(welcome->background_color, direct.sections[0].palette.background);
+    EXPECT_EQ(welcome->text_color, direct.sections[0].palette.text);
+}
+
+TEST_F(WebsiteFetch, CancellationWhileTheSheetsAreFetchedEndsTheLoad) {
+    services_.reader = program_page_reading(VANTAREL_PAGE_READER);
+    serve("/page", kStyledPage, kHtml);
+    server_.route("/site.css", [this](testing::ServerExchange& exchange) {
+        cancel_ = true;
+        exchange.write(http_answer(200, "body{color:#123456}", "Content-Type: text/css\r\n"));
+    });
+    auto world = run();
+    ASSERT_FALSE(world);
+    EXPECT_EQ(world.error().kind(), ErrorKind::InternetWorldLoadCancelled);
+    EXPECT_FALSE(std::filesystem::exists(folder_ / kAssetFolderName));
 }
 
 TEST_F(WebsiteFetch, MediaAreSavedUnderTheirListPositionAndChecked) {

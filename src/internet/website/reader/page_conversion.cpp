@@ -47,7 +47,15 @@ std::optional<std::string> page_description(const PageDocument& document) {
 
 ConvertedPage convert_public_page(std::string_view page_bytes, const url::Url& page_url,
                                   std::span<const FetchedStyleSheet> sheets) {
-    PageDocument document = PageDocument::parse(util::utf8_lossy(page_bytes));
+    return convert_public_page(PageDocument::parse(util::utf8_lossy(page_bytes)), page_url, sheets);
+}
+
+std::vector<std::string> page_stylesheet_urls(std::string_view page_bytes, const url::Url& page_url) {
+    return page_stylesheet_urls(PageDocument::parse(util::utf8_lossy(page_bytes)), page_url);
+}
+
+ConvertedPage convert_public_page(PageDocument document, const url::Url& page_url,
+                                  std::span<const FetchedStyleSheet> sheets) {
     const url::Url base_url = page_base_url(document, page_url);
     const PageAddresses addresses{base_url, page_url};
 
@@ -81,8 +89,7 @@ ConvertedPage convert_public_page(std::string_view page_bytes, const url::Url& p
     return page;
 }
 
-std::vector<std::string> page_stylesheet_urls(std::string_view page_bytes, const url::Url& page_url) {
-    const PageDocument document = PageDocument::parse(util::utf8_lossy(page_bytes));
+std::vector<std::string> page_stylesheet_urls(const PageDocument& document, const url::Url& page_url) {
     const url::Url base_url = page_base_url(document, page_url);
     std::vector<std::string> urls;
     for (NodeId element : select_all(document, "link[rel][href]")) {

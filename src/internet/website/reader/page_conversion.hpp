@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "internet/website/converted_page.hpp"
+#include "internet/website/reader/page_document.hpp"
 #include "url/url.hpp"
 
 namespace vantarel::internet::website {
@@ -18,5 +19,11 @@ ConvertedPage convert_public_page(std::string_view page_bytes, const url::Url& p
 
 // At most four distinct style sheet addresses the page links, in document order.
 std::vector<std::string> page_stylesheet_urls(std::string_view page_bytes, const url::Url& page_url);
+
+// The same two over a page parsed once, as the page-reading program asks both of one page. The
+// conversion takes the document, as it removes the page's inert elements from it.
+std::vector<std::string> page_stylesheet_urls(const PageDocument& document, const url::Url& page_url);
+ConvertedPage convert_public_page(PageDocument document, const url::Url& page_url,
+                                  std::span<const FetchedStyleSheet> sheets);
 
 }  // namespace vantarel::internet::website

@@ -1,5 +1,6 @@
-// The page-reading program: reads one request (JSON) from standard input, parses the page it carries
-// and writes the answer (JSON) to standard output. It parses outside pages, so it limits itself before
+// The page-reading program: reads the request (a line of JSON) from standard input and parses the page
+// it carries once; answers the style sheets the page links, reads the sheets fetched for them, and
+// writes the converted page (JSON) to standard output. It parses outside pages, so it limits itself before
 // reading anything: processor time, address space (not under the address sanitizer, which reserves
 // far more), no core files; the work runs on a thread with a stack deep enough for the tree builder's
 // recursion on deeply nested pages. Any failure ends it with status 1 and no answer.
@@ -15,6 +16,7 @@
 #include "internet/website/page_reading.hpp"
 #include "internet/website/reader/page_conversion.hpp"
 #include "json/codec.hpp"
+#include "util/unicode.hpp"
 
 namespace {
 
@@ -42,18 +44,28 @@ bool limit(int resource, rlim_t value) {
     return ::setrlimit(resource, &bound) == 0;
 }
 
-bool read_input(std::string& input) {
-    char buffer[65536];
+// The next line of standard input, without its newline, into `line`; `pending` keeps what was read
+// past it. False at the end of the input, on a failed read or past the input bound.
+bool read_line(std::string& pending, std::size_t& total, std::string& line) {
+    std::size_t searched = 0;
     while (true) {
+        if (const auto end = pending.find('\n', searched); end != std::string::npos) {
+            line.assign(pending, 0, end);
+            pending.erase(0, end + 1);
+            return true;
+        }
+        searched = pending.size();
+        char buffer[65536];
         const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
-        if (n == 0) return true;
-        if (n < 0) return false;
-        input.append(buffer, static_cast<std::size_t>(n));
-        if (input.size() > kMaxPageReaderInputBytes) return false;
+        if (n <= 0) return false;
+        pending.append(buffer, static_cast<std::size_t>(n));
+        total += static_cast<std::size_t>(n);
+        if (total > kMaxPageReaderInputBytes) return false;
     }
 }
 
-bool write_output(const std::string& output) {
+bool write_output(std::string output) {
+    output.push_back('\n');
     std::size_t written = 0;
     while (written < output.size()) {
         const ssize_t n = ::write(STDOUT_FILENO, output.data() + written, output.size() - written);
@@ -65,22 +77,20 @@ bool write_output(const std::string& output) {
 
 void* serve(void* result) {
     auto& status = *static_cast<int*>(result);
-    std::string input;
-    if (!read_input(input)) return nullptr;
-    auto request = json::read_text<PageReadRequest>(input);
+    std::string pending, line;
+    std::size_t total = 0;
+    if (!read_line(pending, total, line)) return nullptr;
+    auto request = json::read_text<PageReadRequest>(line);
     if (!request) return nullptr;
     auto page_url = url::parse(request->page_url);
     if (!page_url) return nullptr;
-    std::string output;
-    switch (request->task) {
-    case PageReadTask::Convert:
-        output = json::to_compact(convert_public_page(request->page, *page_url, request->style_sheets));
-        break;
-    case PageReadTask::StyleSheetUrls:
-        output = json::to_compact(PageStyleSheetUrls{page_stylesheet_urls(request->page, *page_url)});
-        break;
-    }
-    if (write_output(output)) status = 0;
+    PageDocument document = PageDocument::parse(util::utf8_lossy(request->page));
+    if (!write_output(json::to_compact(PageStyleSheetUrls{page_stylesheet_urls(document, *page_url)}))) return nullptr;
+    if (!read_line(pending, total, line)) return nullptr;
+    const auto sheets = json::read_text<PageStyleSheets>(line);
+    if (!sheets) return nullptr;
+    if (write_output(json::to_compact(convert_public_page(std::move(document), *page_url, sheets->style_sheets))))
+        status = 0;
     return nullptr;
 }
 
