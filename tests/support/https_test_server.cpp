@@ -27,7 +27,6 @@ namespace {
 using Key = std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)>;
 using Cert = std::unique_ptr<X509, decltype(&X509_free)>;
 
-
 std::string pem(int (*write)(BIO*, void*), void* object) {
     std::unique_ptr<BIO, decltype(&BIO_free)> bio(BIO_new(BIO_s_mem()), BIO_free);
     write(bio.get(), object);
@@ -59,7 +58,7 @@ void add_extension(X509* subject, X509* issuer, int nid, const std::string& valu
 // A certificate for `names`, signed by `issuer` (itself when null), valid from `from` to `to` seconds
 // around now.
 Cert make_certificate(EVP_PKEY* key, const std::vector<std::string>& names, X509* issuer, EVP_PKEY* issuer_key,
-                             bool authority, long from, long to, long serial) {
+                      bool authority, long from, long to, long serial) {
     Cert x509(X509_new(), X509_free);
     X509_set_version(x509.get(), 2);
     ASN1_INTEGER_set(X509_get_serialNumber(x509.get()), serial);
@@ -83,7 +82,6 @@ Cert make_certificate(EVP_PKEY* key, const std::vector<std::string>& names, X509
     X509_sign(x509.get(), issuer_key ? issuer_key : key, EVP_sha256());
     return x509;
 }
-
 
 }  // namespace
 
@@ -109,8 +107,8 @@ TestCertificates::TestCertificates() {
     Key key(EVP_EC_gen("P-256"), EVP_PKEY_free);
     const std::string key_pem = pem_of(key.get());
     const auto signed_for = [&](const std::vector<std::string>& names, long from, long to, long serial) {
-        return std::pair{pem_of(make_certificate(key.get(), names, ca.get(), ca_key.get(), false, from, to, serial).get()),
-                         key_pem};
+        return std::pair{
+            pem_of(make_certificate(key.get(), names, ca.get(), ca_key.get(), false, from, to, serial).get()), key_pem};
     };
     valid_ = signed_for(kNames, -3600, 86400, 2);
     expired_ = signed_for(kNames, -7200, -3600, 3);
@@ -167,7 +165,8 @@ struct HttpsTestServer::State {
         stream.handshake(boost::asio::ssl::stream_base::server, error);
         if (error) return;
         std::string head;
-        const std::size_t length = boost::asio::read_until(stream, boost::asio::dynamic_buffer(head), "\r\n\r\n", error);
+        const std::size_t length =
+            boost::asio::read_until(stream, boost::asio::dynamic_buffer(head), "\r\n\r\n", error);
         if (error) return;
         head.resize(length);
         ServerHandler handler;
