@@ -2,8 +2,7 @@
 # drive the window through XTest and save its screenshots through cairo.
 pkg_check_modules(PROGRAM_HOSTS_X11 REQUIRED IMPORTED_TARGET x11 xtst cairo)
 target_link_libraries(${target} PRIVATE PkgConfig::PROGRAM_HOSTS_X11)
-# The public-world flow serves its world from the HTTPS test server (OpenSSL), zipped by the tests' raw
-# ZIP writer (zlib).
-find_package(OpenSSL 3 REQUIRED COMPONENTS SSL)
+# The public-world flow serves its world from the HTTPS test server, zipped by the tests' raw ZIP writer
+# (zlib).
 find_package(ZLIB REQUIRED)
-target_link_libraries(${target} PRIVATE OpenSSL::SSL ZLIB::ZLIB)
+target_link_libraries(${target} PRIVATE vantarel_test_https_server ZLIB::ZLIB)

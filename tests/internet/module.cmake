@@ -1,3 +1,2 @@
-# The HTTPS test server: Asio over OpenSSL, certificates made at start-up.
-find_package(OpenSSL 3 REQUIRED COMPONENTS SSL)
-target_link_libraries(${target} PRIVATE OpenSSL::SSL)
+# The HTTPS test server.
+target_link_libraries(${target} PRIVATE vantarel_test_https_server)

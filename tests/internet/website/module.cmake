@@ -2,9 +2,8 @@
 # with, and read the generated package back through the package reader.
 pkg_check_modules(WEBSITE_TEST_IMAGES REQUIRED IMPORTED_TARGET gdk-pixbuf-2.0 libwebp)
 target_link_libraries(${target} PRIVATE PkgConfig::WEBSITE_TEST_IMAGES)
-# The HTTPS test server: Asio over OpenSSL, certificates made at start-up.
-find_package(OpenSSL 3 REQUIRED COMPONENTS SSL)
-target_link_libraries(${target} PRIVATE OpenSSL::SSL)
+# The HTTPS test server.
+target_link_libraries(${target} PRIVATE vantarel_test_https_server)
 # The page-reading functions are tested directly and through the page-reading program.
 target_link_libraries(${target} PRIVATE vantarel_page_reading)
 add_dependencies(${target} vantarel-page-reader)
