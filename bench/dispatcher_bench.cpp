@@ -72,6 +72,9 @@ struct OurHost {
             dispatcher = std::make_unique<dispatch::Dispatcher>(states, h, pool, &commands::find_command);
         };
         app.invoke = [this](dispatch::Invocation invocation) { dispatcher->handle(std::move(invocation)); };
+        app.invoke_unless_main_thread = [this](dispatch::Invocation& invocation) {
+            return dispatcher->handle_unless_main_thread(invocation);
+        };
         runner = std::thread([host = std::move(host), app = std::move(app)]() mutable { (void)host->run(std::move(app)); });
         if (!address.wait_line(std::chrono::seconds(30))) bench::stop_with("the loopback host printed no address line");
         const std::string line = address.text();
