@@ -89,7 +89,8 @@ struct OurHost {
     }
 
     dispatch::StateRegistry states;
-    dispatch::TaskPool pool{4};
+    // As many task threads as the program starts.
+    dispatch::TaskPool pool{std::max(2u, std::thread::hardware_concurrency())};
     std::unique_ptr<dispatch::Dispatcher> dispatcher;
     std::stop_source stop;
     testing::CapturedOutput address;
