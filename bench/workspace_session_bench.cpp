@@ -139,26 +139,38 @@ void BM_PublishWorkspaceSessionSnapshot64(benchmark::State& s) {
     s.counters["bytes"] = static_cast<double>(std::filesystem::file_size(snapshot_file(w)));
 }
 
-void BM_WriteFlushAndRenameTheSameBytes(benchmark::State& s) {
+// The baselines: the snapshot's bytes written to a temporary sibling, flushed and renamed into place, and
+// the same made durable as the publication makes it, with the folder flushed after the rename (else a
+// crash could bring back the old file).
+void write_flush_and_rename(benchmark::State& s, bool flush_folder) {
     auto& w = session_world();
     bench::must(publish_workspace_session_snapshot(*w.state, w.world), "publish");
     std::stringstream text;
     text << std::ifstream(snapshot_file(w), std::ios::binary).rdbuf();
     const std::string bytes = text.str();
-    const auto target = snapshot_file(w).parent_path() / "plain.json";
-    const auto temporary = snapshot_file(w).parent_path() / ".plain.partial";
+    const auto folder = snapshot_file(w).parent_path();
+    const auto target = folder / "plain.json";
+    const auto temporary = folder / ".plain.partial";
     for (auto _ : s) {
         const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
         if (fd < 0 || ::write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()) || ::fsync(fd) != 0)
             std::abort();
         ::close(fd);
         if (std::rename(temporary.c_str(), target.c_str()) != 0) std::abort();
+        if (!flush_folder) continue;
+        const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (dir < 0 || ::fsync(dir) != 0) std::abort();
+        ::close(dir);
     }
     s.counters["bytes"] = static_cast<double>(bytes.size());
 }
 
+void BM_WriteFlushAndRenameTheSameBytes(benchmark::State& s) { write_flush_and_rename(s, false); }
+void BM_WriteFlushRenameAndFlushFolderTheSameBytes(benchmark::State& s) { write_flush_and_rename(s, true); }
+
 BENCHMARK(BM_SelectTheSameRows)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_WriteFlushAndRenameTheSameBytes)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_WriteFlushRenameAndFlushFolderTheSameBytes)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PublishWorkspaceSessionSnapshot64)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LoadWorkspaceSessionView64)->Unit(benchmark::kMicrosecond);
 

@@ -39,17 +39,6 @@ Result<std::string> new_v4_text() {
     return id->to_string();
 }
 
-// True when `inner` is `outer` or lies below it, compared component by component.
-bool is_within(const fs::path& outer, const fs::path& inner) {
-    auto o = outer.begin();
-    auto i = inner.begin();
-    for (; o != outer.end(); ++o, ++i) {
-        if (o->empty()) continue;
-        if (i == inner.end() || *o != *i) return false;
-    }
-    return true;
-}
-
 #if VANTAREL_TEST_HOOKS
 std::mutex seam_lock;
 CloudSeam* active_seam = nullptr;
@@ -163,6 +152,9 @@ Result<void> ensure_workspace_metadata_layout(const fs::path& root, std::string_
     if (error) return io_failure(error);
     if (canonical_metadata.parent_path() != canonical_root) return fail(ErrorKind::WorkspaceUnavailable);
 
+    // Every folder of the layout comes after its parent, so once each one is known to be a real folder
+    // on its parent's file system (no link, no other mount), the path below the canonical root is its
+    // canonical path and lies inside the metadata folder: it need not be resolved again.
     for (const fs::path& folder : layout_folders(metadata_root_of(canonical_root), device_id)) {
         struct stat info {};
         if (::lstat(folder.c_str(), &info) != 0) return io_failure(errno);
@@ -172,9 +164,6 @@ Result<void> ensure_workspace_metadata_layout(const fs::path& root, std::string_
             return Unexpected(std::move(placeholder).error());
         }
         if (!S_ISDIR(info.st_mode)) return fail(ErrorKind::WorkspaceUnavailable);
-        const fs::path canonical = fs::canonical(folder, error);
-        if (error) return io_failure(error);
-        if (!is_within(canonical_metadata, canonical)) return fail(ErrorKind::WorkspaceUnavailable);
     }
     return {};
 }

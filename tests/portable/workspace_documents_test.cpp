@@ -115,6 +115,12 @@ TEST(WorkspaceLayout, RefusesLinksFilesAndNonCanonicalDeviceIds) {
              fs::create_directory_symlink(elsewhere / "assets", root / ".vantarel/assets/sha256");
          },
          ErrorKind::WorkspaceUnavailable},
+        {"a folder above other layout folders is a link to a copy of them",
+         [](const fs::path& root, const fs::path& elsewhere) {
+             fs::rename(root / ".vantarel/recovery", elsewhere / "recovery");
+             fs::create_directory_symlink(elsewhere / "recovery", root / ".vantarel/recovery");
+         },
+         ErrorKind::WorkspaceUnavailable},
         {"a layout folder is a file",
          [](const fs::path& root, const fs::path&) {
              fs::remove_all(root / ".vantarel/migrations");

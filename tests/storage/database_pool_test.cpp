@@ -100,5 +100,93 @@ TEST(DatabasePool, CallbacksReportWithoutBlockingTheCaller) {
     EXPECT_EQ(answer.get_future().get(), 42);
 }
 
+// The pool's connection keeps compiled statements for their text. A kept statement must come back as
+// if new: no row of its last use, no binding of it, and a second use of one text while the first is
+// still stepping must not disturb it.
+TEST(DatabasePool, KeptStatementsComeBackAsNew) {
+    TempDir dir;
+    auto pool = open_pool(dir / "db.sqlite3");
+    ASSERT_TRUE(pool->run([](Connection& c) { return c.execute("CREATE TABLE t (k INTEGER PRIMARY KEY, v TEXT)"); }));
+    constexpr std::string_view kInsert = "INSERT INTO t (k, v) VALUES (?, ?)";
+    constexpr std::string_view kRows = "SELECT k, v FROM t WHERE k >= ? ORDER BY k";
+    auto filled = pool->run([&](Connection& c) -> SqlResult<void> {
+        for (int k = 1; k <= 3; ++k) {
+            auto insert = c.prepare(kInsert);
+            if (!insert) return Unexpected(std::move(insert).error());
+            insert->bind(1, k);
+            if (k != 2) insert->bind(2, "v" + std::to_string(k));  // the second row's value stays unbound
+            if (auto done = insert->run(); !done) return done;
+        }
+        return {};
+    });
+    ASSERT_TRUE(filled);
+    // A binding of an earlier use never reaches a later one: the second row's value is NULL.
+    EXPECT_EQ(one(*pool, "SELECT group_concat(k || '=' || coalesce(v, 'null'), ',') FROM t"), "1=v1,2=null,3=v3");
+
+    auto nested = pool->run([&](Connection& c) -> SqlResult<std::string> {
+        std::string seen;
+        auto outer = c.prepare(kRows);
+        if (!outer) return Unexpected(std::move(outer).error());
+        outer->bind(1, 1);
+        for (;;) {
+            auto row = outer->step();
+            if (!row) return Unexpected(std::move(row).error());
+            if (!*row) break;
+            seen += std::to_string(outer->column_int64(0)) + ":";
+            // The same text while the outer statement is between rows: a statement of its own.
+            auto inner = c.prepare(kRows);
+            if (!inner) return Unexpected(std::move(inner).error());
+            inner->bind(1, outer->column_int64(0) + 1);
+            for (;;) {
+                auto next = inner->step();
+                if (!next) return Unexpected(std::move(next).error());
+                if (!*next) break;
+                seen += std::to_string(inner->column_int64(0));
+            }
+            seen += " ";
+        }
+        // Taken again after both went back: it starts from the first row, not where it stopped.
+        auto again = c.prepare(kRows);
+        if (!again) return Unexpected(std::move(again).error());
+        again->bind(1, 0);
+        auto first = again->step();
+        if (!first) return Unexpected(std::move(first).error());
+        seen += *first ? std::to_string(again->column_int64(0)) : "none";
+        return seen;
+    });
+    ASSERT_TRUE(nested);
+    EXPECT_EQ(*nested, "1:23 2:3 3: 1");
+
+    // Many distinct texts: the cache stays bounded and every one still answers.
+    auto many = pool->run([&](Connection& c) -> SqlResult<std::int64_t> {
+        std::int64_t sum = 0;
+        for (int round = 0; round < 2; ++round)
+            for (int i = 0; i < 300; ++i) {
+                auto value = c.query_int64("SELECT " + std::to_string(i) + " + count(*) FROM t");
+                if (!value) return Unexpected(std::move(value).error());
+                sum += value->value_or(0);
+            }
+        return sum;
+    });
+    ASSERT_TRUE(many);
+    EXPECT_EQ(*many, 2 * (299 * 300 / 2 + 300 * 3));
+
+    // A kept statement whose table went away fails as a fresh one would, and one made again works.
+    auto dropped = pool->run([&](Connection& c) -> SqlResult<std::string> {
+        if (auto gone = c.execute("DROP TABLE t; CREATE TABLE t (k INTEGER PRIMARY KEY, w TEXT)"); !gone)
+            return Unexpected(std::move(gone).error());
+        auto stale = c.prepare(kRows);
+        if (stale) return std::string("prepared against a missing column");
+        auto insert = c.prepare("INSERT INTO t (k, w) VALUES (?, ?)");
+        if (!insert) return Unexpected(std::move(insert).error());
+        insert->bind(1, 7).bind(2, "w7");
+        if (auto done = insert->run(); !done) return Unexpected(std::move(done).error());
+        return std::string("ok");
+    });
+    ASSERT_TRUE(dropped);
+    EXPECT_EQ(*dropped, "ok");
+    EXPECT_EQ(one(*pool, "SELECT k || w FROM t"), "7w7");
+}
+
 }  // namespace
 }  // namespace vantarel::storage

@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <cctype>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -35,19 +36,93 @@ SqlFailure closed_failure() { return SqlFailure::layer("the local database pool 
 
 // ---- Statement --------------------------------------------------------------------------------------
 
+void Statement::let_go() {
+    if (!stmt_) return;
+    if (home_ && afterwards_ == Afterwards::Keep) {
+        home_->give_back(stmt_);
+    } else {
+        sqlite3_finalize(stmt_);
+        if (home_ && afterwards_ == Afterwards::FinaliseAndForgetKept) home_->clear();
+    }
+    stmt_ = nullptr;
+}
+
 Statement& Statement::operator=(Statement&& other) noexcept {
     if (this != &other) {
-        if (stmt_) sqlite3_finalize(stmt_);
+        let_go();
         db_ = other.db_;
         stmt_ = std::exchange(other.stmt_, nullptr);
+        home_ = other.home_;
+        afterwards_ = other.afterwards_;
         bind_status_ = other.bind_status_;
     }
     return *this;
 }
 
-Statement::~Statement() {
-    if (stmt_) sqlite3_finalize(stmt_);
+Statement::~Statement() { let_go(); }
+
+// ---- The statement cache ----------------------------------------------------------------------------
+
+namespace detail {
+
+sqlite3_stmt* StatementCache::take(std::string_view sql) {
+    for (auto it = entries_.rbegin(); it != entries_.rend(); ++it) {
+        if (it->sql != sql) continue;
+        sqlite3_stmt* stmt = it->stmt;
+        entries_.erase(std::next(it).base());
+        return stmt;
+    }
+    return nullptr;
 }
+
+void StatementCache::give_back(sqlite3_stmt* stmt) {
+    // Reset ends the statement's read of the database; its bindings must not reach the next use.
+    sqlite3_reset(stmt);
+    sqlite3_clear_bindings(stmt);
+    const std::string_view sql = sqlite3_sql(stmt);
+    for (const Entry& entry : entries_)
+        if (entry.sql == sql) {
+            sqlite3_finalize(stmt);
+            return;
+        }
+    if (entries_.size() == kCapacity) {
+        sqlite3_finalize(entries_.front().stmt);
+        entries_.erase(entries_.begin());
+    }
+    entries_.push_back({std::string(sql), stmt});
+}
+
+bool changes_what_statements_mean(std::string_view sql) {
+    // The first keyword, past white space and comments.
+    std::size_t at = 0;
+    for (;;) {
+        while (at < sql.size() && std::isspace(static_cast<unsigned char>(sql[at]))) ++at;
+        if (sql.substr(at, 2) == "--") {
+            at = sql.find('\n', at);
+            if (at == std::string_view::npos) return false;
+        } else if (sql.substr(at, 2) == "/*") {
+            at = sql.find("*/", at + 2);
+            if (at == std::string_view::npos) return false;
+            at += 2;
+        } else {
+            break;
+        }
+    }
+    std::size_t end = at;
+    while (end < sql.size() && std::isalpha(static_cast<unsigned char>(sql[end]))) ++end;
+    std::string keyword(sql.substr(at, end - at));
+    for (char& ch : keyword) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    // A rolled-back transaction may take back a schema change made inside it.
+    return keyword == "CREATE" || keyword == "DROP" || keyword == "ALTER" || keyword == "ATTACH" ||
+           keyword == "DETACH" || keyword == "ROLLBACK";
+}
+
+void StatementCache::clear() {
+    for (const Entry& entry : entries_) sqlite3_finalize(entry.stmt);
+    entries_.clear();
+}
+
+}  // namespace detail
 
 namespace {
 void note_bind(int& status, int rc) {
@@ -143,21 +218,37 @@ SqlResult<void> Connection::execute(std::string_view sql) {
         const char* tail = nullptr;
         const int rc = sqlite3_prepare_v2(db_, cursor, static_cast<int>(end - cursor), &stmt, &tail);
         if (rc != SQLITE_OK) return Unexpected(engine_failure(db_, rc));
+        const std::string_view text(cursor, static_cast<std::size_t>(tail - cursor));
         cursor = tail;
         if (!stmt) continue;  // white space or a comment
         Statement statement(db_, stmt);
         auto done = statement.run();
+        forget_kept_statements_after(text);
         if (!done) return done;
     }
     return {};
 }
 
+void Connection::forget_kept_statements_after(std::string_view sql) {
+    // Kept statements were compiled against the schema and attachments as they were; a statement that
+    // changed them would let a kept one fail only when it runs, where a new one fails when prepared.
+    if (cache_ && detail::changes_what_statements_mean(sql)) cache_->clear();
+}
+
 SqlResult<Statement> Connection::prepare(std::string_view sql) {
+    if (cache_)
+        if (sqlite3_stmt* kept = cache_->take(sql)) return Statement(db_, kept, cache_);
     sqlite3_stmt* stmt = nullptr;
     const int rc = sqlite3_prepare_v2(db_, sql.data(), static_cast<int>(sql.size()), &stmt, nullptr);
     if (rc != SQLITE_OK) return Unexpected(engine_failure(db_, rc));
     if (!stmt) return Unexpected(SqlFailure::layer("the statement text is empty"));
-    return Statement(db_, stmt);
+    // A statement that changes the schema or the attachments is not kept, and once it was used no
+    // statement kept from before is used again.
+    if (detail::changes_what_statements_mean(sql)) {
+        forget_kept_statements_after(sql);
+        return Statement(db_, stmt, cache_, Statement::Afterwards::FinaliseAndForgetKept);
+    }
+    return Statement(db_, stmt, cache_);
 }
 
 SqlResult<std::optional<std::int64_t>> Connection::query_int64(std::string_view sql) {
@@ -202,6 +293,7 @@ struct PoolState : std::enable_shared_from_this<PoolState> {
 
     // Worker-thread only.
     sqlite3* db = nullptr;
+    StatementCache statements;  // of `db`, emptied before it closes
     Clock::time_point opened_at;
     Clock::time_point last_used;
 
@@ -289,6 +381,7 @@ SqlResult<void> PoolState::open_connection() {
 }
 
 void PoolState::close_connection() {
+    statements.clear();
     if (db) {
         sqlite3_close_v2(db);
         db = nullptr;
@@ -313,7 +406,7 @@ void PoolState::worker_loop() {
             if (next.lease == 0) {
                 lock.unlock();
                 // A holder that let go mid-transaction must not leave it for the next one.
-                if (db && sqlite3_get_autocommit(db) == 0) (void)Connection(db).execute("ROLLBACK");
+                if (db && sqlite3_get_autocommit(db) == 0) (void)Connection(db, &statements).execute("ROLLBACK");
                 last_used = Clock::now();
                 lock.lock();
                 current_lease = 0;
@@ -321,7 +414,7 @@ void PoolState::worker_loop() {
             }
             lock.unlock();
             if (next.lease == current_lease && db && !stopping) {
-                Connection connection(db);
+                Connection connection(db, &statements);
                 next.job->run(&connection, nullptr);
             } else {
                 const SqlFailure failure = closed_failure();

@@ -43,6 +43,39 @@ struct SqlValue<void> { using type = std::monostate; };
 template <class T>
 using SqlResult = Expected<typename detail::SqlValue<T>::type, SqlFailure>;
 
+namespace detail {
+// The compiled statements of one open connection, kept by their text so that a statement prepared again
+// and again (one per item of a list, one per mutation of an envelope) is compiled once. A statement in
+// use is out of the cache; a second use of the same text at the same time compiles its own. The least
+// recently returned statements go first once the cache is full. Worker-thread only, like the connection.
+class StatementCache {
+public:
+    StatementCache() = default;
+    StatementCache(const StatementCache&) = delete;
+    StatementCache& operator=(const StatementCache&) = delete;
+    ~StatementCache() { clear(); }
+
+    // A reset statement of exactly this text, or null.
+    sqlite3_stmt* take(std::string_view sql);
+    // Resets the statement and keeps it (or finalises it when one of its text is kept already).
+    void give_back(sqlite3_stmt* stmt);
+    // Finalises every kept statement; the connection closes after this.
+    void clear();
+
+private:
+    static constexpr std::size_t kCapacity = 96;
+    struct Entry {
+        std::string sql;
+        sqlite3_stmt* stmt;
+    };
+    std::vector<Entry> entries_;  // most recently returned last
+};
+
+// Whether a statement of this text may change what other statements mean (the schema, the attached
+// databases), so that statements kept from before must be compiled again.
+bool changes_what_statements_mean(std::string_view sql);
+}  // namespace detail
+
 // How a database is opened and how long its callers wait for it.
 struct ConnectionProfile {
     bool synchronous_full = true;                             // FULL, else NORMAL
@@ -65,7 +98,9 @@ struct ConnectionProfile {
 class Statement {
 public:
     Statement() = default;
-    Statement(Statement&& other) noexcept : db_(other.db_), stmt_(std::exchange(other.stmt_, nullptr)) {}
+    Statement(Statement&& other) noexcept
+        : db_(other.db_), stmt_(std::exchange(other.stmt_, nullptr)), home_(other.home_),
+          afterwards_(other.afterwards_), bind_status_(other.bind_status_) {}
     Statement& operator=(Statement&& other) noexcept;
     Statement(const Statement&) = delete;
     Statement& operator=(const Statement&) = delete;
@@ -100,19 +135,27 @@ public:
 
 private:
     friend class Connection;
-    Statement(sqlite3* db, sqlite3_stmt* stmt) : db_(db), stmt_(stmt) {}
+    // What becomes of a statement of the pool's connection when it is let go.
+    enum class Afterwards { Keep, Finalise, FinaliseAndForgetKept };
+    Statement(sqlite3* db, sqlite3_stmt* stmt, detail::StatementCache* home = nullptr,
+              Afterwards afterwards = Afterwards::Keep)
+        : db_(db), stmt_(stmt), home_(home), afterwards_(afterwards) {}
+    void let_go();
     sqlite3* db_ = nullptr;
     sqlite3_stmt* stmt_ = nullptr;
+    detail::StatementCache* home_ = nullptr;  // the cache of the statement's connection, if it has one
+    Afterwards afterwards_ = Afterwards::Keep;
     int bind_status_ = 0;  // first failed bind, reported by step()
 };
 
 // The open SQLite connection. Only the worker thread touches it.
 class Connection {
 public:
-    explicit Connection(sqlite3* db) : db_(db) {}
+    explicit Connection(sqlite3* db, detail::StatementCache* cache = nullptr) : db_(db), cache_(cache) {}
 
     // Runs a script of one or more statements.
     SqlResult<void> execute(std::string_view sql);
+    // One statement; on the pool's connection compiled once per text and reused while it is kept.
     SqlResult<Statement> prepare(std::string_view sql);
     // The first column of the first row, or nothing when there is no row or it is NULL.
     SqlResult<std::optional<std::int64_t>> query_int64(std::string_view sql);
@@ -125,7 +168,9 @@ public:
     SqlFailure last_failure() const;
 
 private:
+    void forget_kept_statements_after(std::string_view sql);
     sqlite3* db_;
+    detail::StatementCache* cache_;
 };
 
 namespace detail {

@@ -1,6 +1,7 @@
 #include "storage/workspace_session/workspace_items.hpp"
 
 #include <limits>
+#include <map>
 #include <system_error>
 #include <utility>
 #include <vector>
@@ -242,18 +243,36 @@ Result<SourceLookup> look_up_item_source(Connection& c, const WorkspaceItemDto& 
     return lookup;
 }
 
+// The canonical form of each folder a session's references lie in, made once per folder: a session of
+// many documents in one folder would otherwise resolve that folder again for every one of them.
+class CanonicalFolders {
+public:
+    Result<std::filesystem::path> of(const std::filesystem::path& folder) {
+        auto [at, fresh] = made_.try_emplace(folder);
+        if (fresh) at->second.path = std::filesystem::canonical(folder, at->second.error);
+        if (at->second.error) return Unexpected(CoreError::io(IoError::from_error_code(at->second.error)));
+        return at->second.path;
+    }
+
+private:
+    struct Made {
+        std::filesystem::path path;
+        std::error_code error;
+    };
+    std::map<std::filesystem::path, Made> made_;
+};
+
 // The file the item shows, once its box's source was checked on disk.
 Result<std::filesystem::path> item_file(const WorkspaceItemDto& item, const SourceLookup& lookup,
-                                        Result<CheckedSource> source) {
+                                        Result<CheckedSource> source, CanonicalFolders& folders) {
     if (!source) return Unexpected(std::move(source).error());
     if (!item.source_ref) {
         if (!source->is_file) return fail(ErrorKind::InvalidFile);
         return std::move(source->path);
     }
     if (source->is_file) return fail(ErrorKind::InvalidFolder);
+    const std::filesystem::path base = VANTAREL_TRY(folders.of(source->path));
     std::error_code ec;
-    const std::filesystem::path base = std::filesystem::canonical(source->path, ec);
-    if (ec) return Unexpected(CoreError::io(IoError::from_error_code(ec)));
     std::filesystem::path canonical = std::filesystem::canonical(base / lookup.relative, ec);
     if (ec) return Unexpected(CoreError::io(IoError::from_error_code(ec)));
     // A link below the folder that points out of it never makes its target reachable.
@@ -287,14 +306,15 @@ Result<bool> poster_exists(DatabasePool& pool, std::string_view object_id) {
 
 Result<std::filesystem::path> resolve_workspace_source_ref(const LocalState& state, const WorkspaceItemDto& item) {
     auto lookup = VANTAREL_TRY(run_on_pool(*state.database, [&](Connection& c) { return look_up_item_source(c, item); }));
-    return item_file(item, lookup, std::move(refresh_stored_sources(state, {*lookup.box_source}).front()));
+    CanonicalFolders folders;
+    return item_file(item, lookup, std::move(refresh_stored_sources(state, {*lookup.box_source}).front()), folders);
 }
 
 Result<std::vector<bool>> check_workspace_items_available(const LocalState& state,
                                                           const std::vector<WorkspaceItemDto>& items) {
-    // Every database question on one connection, each box's source checked on disk once with every
-    // outcome recorded in one transaction, then the files resolved.
-    auto pending = VANTAREL_TRY(run_on_pool(*state.database, [&](Connection& c) -> Result<std::vector<PendingCheck>> {
+    // Every database question on one connection in one read of the database, each box's source checked
+    // on disk once with every outcome recorded in one transaction, then the files resolved.
+    auto pending = VANTAREL_TRY(run_in_deferred_transaction(*state.database, [&](Connection& c) -> Result<std::vector<PendingCheck>> {
         std::vector<PendingCheck> checks;
         checks.reserve(items.size());
         for (const WorkspaceItemDto& item : items) checks.push_back(VANTAREL_TRY(start_availability_check(c, item)));
@@ -307,12 +327,13 @@ Result<std::vector<bool>> check_workspace_items_available(const LocalState& stat
 
     std::vector<bool> available;
     available.reserve(items.size());
+    CanonicalFolders folders;
     std::size_t next = 0;
     for (std::size_t i = 0; i < items.size(); ++i) {
         const PendingCheck& check = pending[i];
         if (check.decided) available.push_back(*check.decided);
         else if (!check.lookup) available.push_back(false);
-        else available.push_back(item_file(items[i], *check.lookup, std::move(checked[next++])).has_value());
+        else available.push_back(item_file(items[i], *check.lookup, std::move(checked[next++]), folders).has_value());
     }
     return available;
 }
