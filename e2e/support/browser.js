@@ -37,3 +37,13 @@ export async function openBrowser() {
     },
   };
 }
+
+// The browser's first page, with every console error and uncaught page error it raises collected into `errors`.
+export async function firstPageCollectingErrors(browser, errors) {
+  const page = browser.context.pages()[0] ?? (await browser.context.newPage());
+  page.on("console", (message) => {
+    if (message.type() === "error") errors.push(`console: ${message.text()}`);
+  });
+  page.on("pageerror", (error) => errors.push(`page: ${error.message}`));
+  return page;
+}

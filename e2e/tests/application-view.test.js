@@ -7,7 +7,7 @@ import { mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, statSync, wr
 import { tmpdir } from "node:os";
 import { basename, join } from "node:path";
 
-import { openBrowser } from "../support/browser.js";
+import { openBrowser, firstPageCollectingErrors } from "../support/browser.js";
 import { repositoryRoot, startProgram } from "../support/program.js";
 import { artifacts, EYE_HEIGHT, INITIAL_PITCH, screenPoint, SETTLE_MS, waitFor } from "../support/room.js";
 
@@ -76,11 +76,7 @@ before(async () => {
   writeFileSync(join(related, "inside.md"), "# Inside\n");
   program = await startProgram({ args: ["--test-hooks"] });
   browser = await openBrowser();
-  page = browser.context.pages()[0] ?? (await browser.context.newPage());
-  page.on("console", (message) => {
-    if (message.type() === "error") consoleErrors.push(`console: ${message.text()}`);
-  });
-  page.on("pageerror", (error) => consoleErrors.push(`page: ${error.message}`));
+  page = await firstPageCollectingErrors(browser, consoleErrors);
 
   // The player stands five metres in front of the "Getting started" box, facing it.
   const index = await program.ipc("get_startup_index");

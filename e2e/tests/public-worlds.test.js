@@ -15,7 +15,7 @@ import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "nod
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 
-import { openBrowser } from "../support/browser.js";
+import { openBrowser, firstPageCollectingErrors } from "../support/browser.js";
 import { startProgram } from "../support/program.js";
 import { decodePng, encodePng } from "../support/png.js";
 import {
@@ -100,11 +100,7 @@ before(async () => {
   });
   program = await startProgram({ args: ["--test-hooks"], env: site.programEnv });
   browser = await openBrowser();
-  page = browser.context.pages()[0] ?? (await browser.context.newPage());
-  page.on("console", (message) => {
-    if (message.type() === "error") consoleErrors.push(`console: ${message.text()}`);
-  });
-  page.on("pageerror", (error) => consoleErrors.push(`page: ${error.message}`));
+  page = await firstPageCollectingErrors(browser, consoleErrors);
   page.on("request", (request) => {
     if (/\/ipc\/load_internet_world_chunks$/.test(request.url())) chunkRequests.push(JSON.parse(request.postData()).chunkIds);
   });

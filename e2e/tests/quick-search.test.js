@@ -12,7 +12,7 @@ import { mkdirSync, mkdtempSync, symlinkSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 
-import { openBrowser } from "../support/browser.js";
+import { openBrowser, firstPageCollectingErrors } from "../support/browser.js";
 import { startProgram } from "../support/program.js";
 import { startHttpsSite } from "../support/publicSite.js";
 import { artifacts, createFolderBoxOnFreeCell, hangPoster, SETTLE_MS, waitFor } from "../support/room.js";
@@ -52,11 +52,7 @@ before(async () => {
   box = await createFolderBoxOnFreeCell(program, "Quarterly reports", cellar.id, 30, 30);
   assert.ok(box, "the box was placed");
   browser = await openBrowser();
-  page = browser.context.pages()[0] ?? (await browser.context.newPage());
-  page.on("console", (message) => {
-    if (message.type() === "error") consoleErrors.push(`console: ${message.text()}`);
-  });
-  page.on("pageerror", (error) => consoleErrors.push(`page: ${error.message}`));
+  page = await firstPageCollectingErrors(browser, consoleErrors);
   page.on("request", (request) => {
     if (!request.url().startsWith(new URL(program.url).origin)) outsideRequests.push(request.url());
   });

@@ -6,7 +6,7 @@ import assert from "node:assert/strict";
 import { mkdirSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 
-import { openBrowser } from "../support/browser.js";
+import { openBrowser, firstPageCollectingErrors } from "../support/browser.js";
 import { decodePng } from "../support/png.js";
 import { repositoryRoot, startProgram } from "../support/program.js";
 import { edgesDownColumn, findStairSteppedEdges } from "../support/stairs.js";
@@ -96,11 +96,7 @@ before(async () => {
   mkdirSync(artifacts, { recursive: true });
   program = await startProgram();
   browser = await openBrowser();
-  page = browser.context.pages()[0] ?? (await browser.context.newPage());
-  page.on("console", (message) => {
-    if (message.type() === "error") consoleErrors.push(`console: ${message.text()}`);
-  });
-  page.on("pageerror", (error) => consoleErrors.push(`page: ${error.message}`));
+  page = await firstPageCollectingErrors(browser, consoleErrors);
 });
 
 after(async () => {

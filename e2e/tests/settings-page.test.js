@@ -5,7 +5,7 @@ import assert from "node:assert/strict";
 import { mkdirSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 
-import { openBrowser } from "../support/browser.js";
+import { openBrowser, firstPageCollectingErrors } from "../support/browser.js";
 import { startProgram } from "../support/program.js";
 import { artifacts, openWorld, waitFor } from "../support/room.js";
 
@@ -22,11 +22,7 @@ before(async () => {
   mkdirSync(artifacts, { recursive: true });
   program = await startProgram({ args: ["--test-hooks"] });
   browser = await openBrowser();
-  page = browser.context.pages()[0] ?? (await browser.context.newPage());
-  page.on("console", (message) => {
-    if (message.type() === "error") consoleErrors.push(`console: ${message.text()}`);
-  });
-  page.on("pageerror", (error) => consoleErrors.push(`page: ${error.message}`));
+  page = await firstPageCollectingErrors(browser, consoleErrors);
   page.on("request", (request) => {
     const match = /\/ipc\/([a-z_]+)/.exec(request.url());
     if (match) commandsSent.push(match[1]);

@@ -7,7 +7,7 @@ import assert from "node:assert/strict";
 import { mkdirSync, readdirSync, readFileSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 
-import { openBrowser } from "../support/browser.js";
+import { openBrowser, firstPageCollectingErrors } from "../support/browser.js";
 import { startProgram } from "../support/program.js";
 import { artifacts, openWorld, waitFor, workspaceFolder } from "../support/room.js";
 
@@ -32,11 +32,7 @@ before(async () => {
   first = await startProgram();
   second = await startProgram({ args: ["--test-hooks"] });
   browser = await openBrowser();
-  page = browser.context.pages()[0] ?? (await browser.context.newPage());
-  page.on("console", (message) => {
-    if (message.type() === "error") consoleErrors.push(`console: ${message.text()}`);
-  });
-  page.on("pageerror", (error) => consoleErrors.push(`page: ${error.message}`));
+  page = await firstPageCollectingErrors(browser, consoleErrors);
   await page.goto(second.url);
   await openWorld(page);
 });

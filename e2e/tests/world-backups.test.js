@@ -9,7 +9,7 @@ import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 
-import { openBrowser } from "../support/browser.js";
+import { openBrowser, firstPageCollectingErrors } from "../support/browser.js";
 import { startProgram } from "../support/program.js";
 import { artifacts, openWorld, SETTLE_MS, waitFor } from "../support/room.js";
 
@@ -40,11 +40,7 @@ before(async () => {
     env: { VANTAREL_TEST_WORLD_BACKUP_PERIOD_MS: String(BACKUP_PERIOD_MS) },
   });
   browser = await openBrowser();
-  page = browser.context.pages()[0] ?? (await browser.context.newPage());
-  page.on("console", (message) => {
-    if (message.type() === "error") consoleErrors.push(`console: ${message.text()}`);
-  });
-  page.on("pageerror", (error) => consoleErrors.push(`page: ${error.message}`));
+  page = await firstPageCollectingErrors(browser, consoleErrors);
   await page.goto(program.url);
   await openWorld(page);
 });
