@@ -15,6 +15,10 @@ namespace {
 
 bool on_x11(GdkWindow* window) { return window != nullptr && GDK_IS_X11_WINDOW(window); }
 
+// How long a grab waits for the click that asked for it to end: 50 tries 10 ms apart.
+constexpr int kGrabRetries = 50;
+constexpr gulong kGrabRetryMicroseconds = 10'000;
+
 std::string grab_failure_text(int status) {
     switch (status) {
         case AlreadyGrabbed: return "The cursor is grabbed by another program.";
@@ -124,8 +128,18 @@ Expected<void, std::string> GtkHostWindow::set_cursor_grab(bool on) {
     // owner events on, the web view keeps receiving its pointer events as before.
     Window xid = GDK_WINDOW_XID(gdk_window);
     Cursor cursor = hidden_ ? gdk_x11_cursor_get_xcursor(blank_cursor()) : None;
-    int status = XGrabPointer(display, xid, True, ButtonPressMask | ButtonReleaseMask | PointerMotionMask,
-                              GrabModeAsync, GrabModeAsync, xid, cursor, CurrentTime);
+    const auto grab = [&] {
+        return XGrabPointer(display, xid, True, ButtonPressMask | ButtonReleaseMask | PointerMotionMask,
+                            GrabModeAsync, GrabModeAsync, xid, cursor, CurrentTime);
+    };
+    int status = grab();
+    // The press that asked for the look holds the server's implicit grab (an input-extension grab of this
+    // very window, which a core grab cannot take over) until its button comes up: try again for as long
+    // as a click lasts.
+    for (int tries = 0; status == AlreadyGrabbed && tries < kGrabRetries; ++tries) {
+        g_usleep(kGrabRetryMicroseconds);
+        status = grab();
+    }
     XFlush(display);
     if (status != GrabSuccess) return Unexpected(grab_failure_text(status));
     grabbed_ = true;
