@@ -56,7 +56,7 @@ ws::ChangeEnvelope alias_winner_version(const ws::ChangeEnvelope& envelope, cons
 
 Result<std::string> resolve_canonical_source_id(storage::Connection& connection, std::string_view source_id) {
     Statement select = VANTAREL_TRY(
-        storage::prepare(connection,
+        storage::prepare_kept(connection,
                          "SELECT canonical_source_id FROM portable_source_aliases WHERE alias_source_id = ? AND "
                          "canonical_source_id IS NOT NULL"));
     select.bind(1, source_id);
@@ -88,7 +88,7 @@ std::string aliases_of_canonical_sql(AliasTable table) {
 
 Result<std::vector<AliasVersion>> canonical_alias_versions(storage::Connection& connection, AliasTable table,
                                                            std::string_view canonical_id) {
-    Statement select = VANTAREL_TRY(storage::prepare(connection, aliases_of_canonical_sql(table)));
+    Statement select = VANTAREL_TRY(storage::prepare_kept(connection, aliases_of_canonical_sql(table)));
     select.bind(1, canonical_id);
     std::vector<AliasVersion> versions;
     while (VANTAREL_TRY(storage::step(select))) versions.push_back(VANTAREL_TRY(read_alias_version(select, 1)));
@@ -98,7 +98,7 @@ Result<std::vector<AliasVersion>> canonical_alias_versions(storage::Connection& 
 Result<void> tombstone_beaten_aliases(storage::Connection& connection, AliasTable table, std::string_view canonical_id,
                                       const EntityVersion& incoming, const records::workspace::ChangeEnvelope& envelope,
                                       std::string_view vector_clock) {
-    Statement aliases = VANTAREL_TRY(storage::prepare(connection, aliases_of_canonical_sql(table)));
+    Statement aliases = VANTAREL_TRY(storage::prepare_kept(connection, aliases_of_canonical_sql(table)));
     aliases.bind(1, canonical_id);
     std::vector<std::string> beaten;
     while (VANTAREL_TRY(storage::step(aliases))) {
@@ -106,7 +106,7 @@ Result<void> tombstone_beaten_aliases(storage::Connection& connection, AliasTabl
         if (incoming_version_wins(version.version, incoming)) beaten.push_back(aliases.column_text(0));
     }
     const AliasTableNames n = names_of(table);
-    Statement overwrite = VANTAREL_TRY(storage::prepare(
+    Statement overwrite = VANTAREL_TRY(storage::prepare_kept(
         connection,
         "UPDATE " + std::string(n.table) +
             " SET tombstone = 1, lamport_clock = ?, device_id = ?, operation_id = ?, vector_clock_json = ?, "

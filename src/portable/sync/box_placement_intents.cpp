@@ -9,6 +9,7 @@
 
 #include "json/describe.hpp"
 #include "json/writer.hpp"
+#include "portable/sync/change_application.hpp"
 #include "portable/sync/entity_payload_applier.hpp"
 #include "portable/sync/entity_payload_reader.hpp"
 #include "portable/sync/merge_rule.hpp"
@@ -39,7 +40,7 @@ struct Placement {
 };
 
 Result<std::vector<Intent>> read_intents(storage::Connection& connection, std::string_view room_id) {
-    Statement select = VANTAREL_TRY(storage::prepare(
+    Statement select = VANTAREL_TRY(storage::prepare_kept(
         connection,
         "SELECT i.entity_id, i.lamport_clock, i.device_id, i.operation_id, i.vector_clock_json, i.payload_json,\n"
         "    i.size_preset, s.source_kind, i.desired_grid_x, i.desired_grid_y, i.desired_grid_z,\n"
@@ -91,7 +92,7 @@ std::optional<std::string> blocker_of(const rules::BoxPlacement& desired, const 
 }
 
 Result<void> park_intent_boxes(storage::Connection& connection, std::string_view room_id) {
-    Statement park = VANTAREL_TRY(storage::prepare(
+    Statement park = VANTAREL_TRY(storage::prepare_kept(
         connection,
         "WITH staged AS (SELECT boxes.id AS id, ROW_NUMBER() OVER (ORDER BY boxes.id) - 1 AS ordinal\n"
         "    FROM boxes JOIN portable_box_placement_intents i ON i.entity_id = boxes.id WHERE boxes.room_id = ?)\n"
@@ -110,11 +111,11 @@ Result<void> write_placed(storage::Connection& connection, const Intent& intent,
     payload = with_member(doc, payload, "grid_z", json::Value::integer(at.grid_z));
     payload = with_member(doc, payload, "rotation_quarter_turns", json::Value::integer(at.rotation_quarter_turns));
     VANTAREL_TRY(apply_entity_payload(connection, "box", intent.box_id, payload));
-    Statement mark = VANTAREL_TRY(storage::prepare(
+    Statement mark = VANTAREL_TRY(storage::prepare_kept(
         connection, "UPDATE portable_box_placement_intents SET materialized = 1, updated_at = ? WHERE entity_id = ?"));
     mark.bind(1, util::utc_now_millis()).bind(2, intent.box_id);
     VANTAREL_TRY(storage::run(mark));
-    Statement resolve = VANTAREL_TRY(storage::prepare(
+    Statement resolve = VANTAREL_TRY(storage::prepare_kept(
         connection, "UPDATE sync_conflicts SET resolved_at = COALESCE(resolved_at, ?) WHERE entity_kind = 'box_placement' "
                     "AND entity_id = ? AND resolved_at IS NULL"));
     resolve.bind(1, util::utc_now_millis()).bind(2, intent.box_id);
@@ -122,10 +123,10 @@ Result<void> write_placed(storage::Connection& connection, const Intent& intent,
 }
 
 Result<void> write_unplaced(storage::Connection& connection, const Intent& intent) {
-    Statement remove = VANTAREL_TRY(storage::prepare(connection, "DELETE FROM boxes WHERE id = ?"));
+    Statement remove = VANTAREL_TRY(storage::prepare_kept(connection, "DELETE FROM boxes WHERE id = ?"));
     remove.bind(1, intent.box_id);
     VANTAREL_TRY(storage::run(remove));
-    Statement mark = VANTAREL_TRY(storage::prepare(
+    Statement mark = VANTAREL_TRY(storage::prepare_kept(
         connection, "UPDATE portable_box_placement_intents SET materialized = 0, updated_at = ? WHERE entity_id = ?"));
     mark.bind(1, util::utc_now_millis()).bind(2, intent.box_id);
     return storage::run(mark);
@@ -151,7 +152,7 @@ Result<void> upsert_box_placement_intent(storage::Connection& connection, const 
         "    operation_id = excluded.operation_id, vector_clock_json = excluded.vector_clock_json,\n"
         "    payload_json = excluded.payload_json, " +
         std::string(materialized_again ? "materialized = 1, " : "") + "updated_at = excluded.updated_at";
-    storage::Statement upsert = VANTAREL_TRY(storage::prepare(connection, sql));
+    storage::Statement upsert = VANTAREL_TRY(storage::prepare_kept(connection, sql));
     upsert.bind(1, intent.entity_id)
         .bind(2, intent.room_id)
         .bind(3, intent.folder_source_id)
@@ -177,7 +178,7 @@ Result<void> record_sync_conflict(storage::Connection& connection, std::string_v
                                   std::optional<std::int64_t> resolved_at) {
     auto id = util::Uuid::new_v4();
     if (!id) return fail(ErrorKind::Crypto);
-    Statement insert = VANTAREL_TRY(storage::prepare(
+    Statement insert = VANTAREL_TRY(storage::prepare_kept(
         connection, "INSERT OR IGNORE INTO sync_conflicts (id, entity_kind, entity_id, winning_operation_id, "
                     "losing_operation_id, losing_payload_json, detected_at, resolved_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"));
     insert.bind(1, id->to_string())
@@ -262,6 +263,7 @@ Result<void> apply_box_placement_intents(storage::Connection& connection, std::s
                                           intent.version.key.operation_id, intent.payload_json,
                                           result.at ? std::optional<std::int64_t>(now) : std::nullopt));
     }
+    reached_application_step(ApplicationStep::PlacementsMaterialised);
     return {};
 }
 

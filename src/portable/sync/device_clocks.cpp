@@ -27,7 +27,7 @@ bool same_hash(const std::vector<std::uint8_t>& stored, const util::Sha256Digest
 
 Result<ws::VectorClock> load_device_clocks(storage::Connection& connection) {
     Statement statement =
-        VANTAREL_TRY(storage::prepare(connection, "SELECT device_id, highest_sequence FROM portable_device_clocks"));
+        VANTAREL_TRY(storage::prepare_kept(connection, "SELECT device_id, highest_sequence FROM portable_device_clocks"));
     ws::VectorClock clocks;
     while (VANTAREL_TRY(storage::step(statement))) {
         const std::int64_t sequence = statement.column_int64(1);
@@ -42,7 +42,7 @@ Result<void> advance_device_clock(storage::Connection& connection, const ws::Cha
     VANTAREL_TRY(require_signed(envelope.lamport_clock));
     const auto sequence = static_cast<std::int64_t>(envelope.sequence);
     const auto lamport = static_cast<std::int64_t>(envelope.lamport_clock);
-    Statement clock = VANTAREL_TRY(storage::prepare(
+    Statement clock = VANTAREL_TRY(storage::prepare_kept(
         connection,
         "INSERT INTO portable_device_clocks (device_id, highest_sequence, highest_lamport, updated_at)\n"
         "    VALUES (?, ?, ?, ?)\n"
@@ -52,7 +52,7 @@ Result<void> advance_device_clock(storage::Connection& connection, const ws::Cha
         "    updated_at = excluded.updated_at"));
     clock.bind(1, envelope.device_id).bind(2, sequence).bind(3, lamport).bind(4, util::utc_now_millis());
     VANTAREL_TRY(storage::run(clock));
-    Statement status = VANTAREL_TRY(storage::prepare(
+    Statement status = VANTAREL_TRY(storage::prepare_kept(
         connection, "UPDATE portable_sync_status SET lamport_clock = max(lamport_clock, ?), updated_at = ? WHERE id = 1"));
     status.bind(1, lamport).bind(2, util::utc_now_millis());
     return storage::run(status);
@@ -61,7 +61,7 @@ Result<void> advance_device_clock(storage::Connection& connection, const ws::Cha
 Result<void> record_applied_operation(storage::Connection& connection, const ws::ChangeEnvelope& envelope,
                                       const util::Sha256Digest& envelope_hash) {
     VANTAREL_TRY(require_signed(envelope.sequence));
-    Statement statement = VANTAREL_TRY(storage::prepare(
+    Statement statement = VANTAREL_TRY(storage::prepare_kept(
         connection, "INSERT OR IGNORE INTO portable_applied_operations (operation_id, device_id, sequence, envelope_hash, "
                     "applied_at) VALUES (?, ?, ?, ?, ?)"));
     statement.bind(1, envelope.operation_id)
@@ -75,7 +75,7 @@ Result<void> record_applied_operation(storage::Connection& connection, const ws:
 Result<bool> find_applied_operation(storage::Connection& connection, const ws::ChangeEnvelope& envelope,
                                     const util::Sha256Digest& envelope_hash) {
     VANTAREL_TRY(require_signed(envelope.sequence));
-    Statement statement = VANTAREL_TRY(storage::prepare(
+    Statement statement = VANTAREL_TRY(storage::prepare_kept(
         connection, "SELECT envelope_hash, device_id, sequence FROM portable_applied_operations WHERE operation_id = ?"));
     statement.bind(1, envelope.operation_id);
     if (!VANTAREL_TRY(storage::step(statement))) return false;
@@ -88,7 +88,7 @@ Result<bool> find_applied_operation(storage::Connection& connection, const ws::C
 Result<bool> find_applied_sequence(storage::Connection& connection, const ws::ChangeEnvelope& envelope,
                                    const util::Sha256Digest& envelope_hash) {
     VANTAREL_TRY(require_signed(envelope.sequence));
-    Statement statement = VANTAREL_TRY(storage::prepare(
+    Statement statement = VANTAREL_TRY(storage::prepare_kept(
         connection, "SELECT operation_id, envelope_hash FROM portable_applied_operations WHERE device_id = ? AND sequence = ?"));
     statement.bind(1, envelope.device_id).bind(2, static_cast<std::int64_t>(envelope.sequence));
     if (!VANTAREL_TRY(storage::step(statement))) return false;

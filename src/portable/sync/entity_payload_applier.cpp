@@ -34,7 +34,7 @@ Result<std::string> canonical_text(const json::Value& value) {
 
 // The world a poster belongs to: the room of its segment, which must be here already.
 Result<std::string> room_of_segment(storage::Connection& connection, std::string_view segment_id) {
-    Statement statement = VANTAREL_TRY(storage::prepare(connection, "SELECT room_id FROM plan_segments WHERE id = ?"));
+    Statement statement = VANTAREL_TRY(storage::prepare_kept(connection, "SELECT room_id FROM plan_segments WHERE id = ?"));
     statement.bind(1, segment_id);
     if (!VANTAREL_TRY(storage::step(statement))) return fail(ErrorKind::PortableWorkspaceDependencyPending);
     return statement.column_text(0);
@@ -55,7 +55,7 @@ Result<void> upsert_row(storage::Connection& connection, std::string_view table,
     std::string text = "INSERT INTO " + quoted_identifier(table) + " (" + columns + "revision, created_at, updated_at) SELECT " +
                        values + "1, ?2, ?2\nON CONFLICT(id) DO UPDATE SET " + updates + "revision = " + quoted_identifier(table) +
                        ".revision + 1, updated_at = excluded.updated_at";
-    Statement statement = VANTAREL_TRY(storage::prepare(connection, text));
+    Statement statement = VANTAREL_TRY(storage::prepare_kept(connection, text));
     statement.bind(1, payload_text).bind(2, now);
     return storage::run(statement);
 }
@@ -65,7 +65,7 @@ Result<void> write_faces(storage::Connection& connection, std::string_view owner
     if (!faces.is_array()) return invalid();
     if (faces.size() > kMaxPosterFaces) return fail(ErrorKind::PortableWorkspaceLimitExceeded);
     Statement clear = VANTAREL_TRY(
-        storage::prepare(connection, "DELETE FROM wall_poster_faces WHERE poster_owner = ? AND poster_id = ?"));
+        storage::prepare_kept(connection, "DELETE FROM wall_poster_faces WHERE poster_owner = ? AND poster_id = ?"));
     clear.bind(1, owner).bind(2, poster_id);
     VANTAREL_TRY(storage::run(clear));
     for (const json::Value& face : faces.as_array()) {
@@ -73,7 +73,7 @@ Result<void> write_faces(storage::Connection& connection, std::string_view owner
         const std::string_view segment = VANTAREL_TRY(require_string_member(face, "segmentId"));
         const std::string_view side = VANTAREL_TRY(require_string_member(face, "side"));
         const std::int64_t ordinal = VANTAREL_TRY(require_integer_member(face, "ordinal"));
-        Statement insert = VANTAREL_TRY(storage::prepare(
+        Statement insert = VANTAREL_TRY(storage::prepare_kept(
             connection,
             "INSERT INTO wall_poster_faces (poster_owner, poster_id, segment_id, side, ordinal) VALUES (?, ?, ?, ?, ?)"));
         insert.bind(1, owner).bind(2, poster_id).bind(3, segment).bind(4, side).bind(5, ordinal);
@@ -125,7 +125,7 @@ Result<void> apply_entity_payload(storage::Connection& connection, std::string_v
                                       ? std::string(VANTAREL_TRY(require_string_member(payload, "room_id")))
                                       : VANTAREL_TRY(room_of_segment(connection, VANTAREL_TRY(require_string_member(payload, "segment_id"))));
         // Before the row: an internet-world poster without a target address needs its link first.
-        Statement link = VANTAREL_TRY(storage::prepare(
+        Statement link = VANTAREL_TRY(storage::prepare_kept(
             connection, "INSERT INTO world_standard_links (world_id, entity_kind, entity_id, link_kind, target_uri)\n"
                         "    VALUES (?, ?, ?, 'world_uri', ?)\n"
                         "ON CONFLICT(entity_kind, entity_id, link_kind) DO UPDATE SET\n"
@@ -146,7 +146,7 @@ Result<void> apply_entity_payload(storage::Connection& connection, std::string_v
         else if (kind == "wall_poster")
             world = VANTAREL_TRY(room_of_segment(connection, VANTAREL_TRY(require_string_member(payload, "segment_id"))));
         else world = std::string(VANTAREL_TRY(require_string_member(payload, "room_id")));
-        Statement identity = VANTAREL_TRY(storage::prepare(
+        Statement identity = VANTAREL_TRY(storage::prepare_kept(
             connection, "INSERT INTO world_standard_identities (world_id, entity_kind, entity_id, standard_id)\n"
                         "    VALUES (?, ?, ?, ?)\n"
                         "ON CONFLICT(entity_kind, entity_id) DO UPDATE SET\n"
@@ -156,7 +156,7 @@ Result<void> apply_entity_payload(storage::Connection& connection, std::string_v
     }
 
     if (kind == "room" && metadata != nullptr && metadata->is_object()) {
-        Statement write = VANTAREL_TRY(storage::prepare(
+        Statement write = VANTAREL_TRY(storage::prepare_kept(
             connection, "INSERT INTO world_standard_metadata (world_id, canonical_url, derived_from_json,\n"
                         "    imported_snapshot_digest, imported_revision, created_at, updated_at)\n"
                         "    VALUES (?, ?, ?, ?, ?, ?, ?)\n"
@@ -184,7 +184,7 @@ Result<void> apply_entity_payload(storage::Connection& connection, std::string_v
         if (limit != nullptr && is_signed_integer(*limit)) {
             const std::int64_t items = signed_value(*limit);
             if (items != 16 && items != 32 && items != 64) return invalid();
-            Statement settings = VANTAREL_TRY(storage::prepare(
+            Statement settings = VANTAREL_TRY(storage::prepare_kept(
                 connection, "UPDATE workspace_session_settings SET max_open_items = ?, revision = revision + 1, "
                             "updated_at = ? WHERE id = 1"));
             settings.bind(1, items).bind(2, now);

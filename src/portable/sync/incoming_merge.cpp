@@ -33,7 +33,7 @@ struct StoredRow {
 };
 
 Result<std::optional<StoredRow>> read_stored_row(storage::Connection& connection, const ws::EntityMutation& mutation) {
-    Statement select = VANTAREL_TRY(storage::prepare(
+    Statement select = VANTAREL_TRY(storage::prepare_kept(
         connection, "SELECT lamport_clock, device_id, operation_id, vector_clock_json, tombstone, payload_json "
                     "FROM portable_entity_versions WHERE entity_kind = ? AND entity_id = ?"));
     select.bind(1, mutation.entity_kind).bind(2, mutation.entity_id);
@@ -48,7 +48,7 @@ Result<std::optional<StoredRow>> read_stored_row(storage::Connection& connection
 // The first column of the first row, the id bound as parameter 1; none for no row or NULL.
 Result<std::optional<std::string>> optional_text(storage::Connection& connection, std::string_view sql,
                                                  std::string_view bound) {
-    Statement select = VANTAREL_TRY(storage::prepare(connection, sql));
+    Statement select = VANTAREL_TRY(storage::prepare_kept(connection, sql));
     select.bind(1, bound);
     if (!VANTAREL_TRY(storage::step(select)) || select.column_is_null(0)) return std::optional<std::string>();
     return std::optional<std::string>(select.column_text(0));
@@ -69,11 +69,11 @@ Result<void> delete_box(storage::Connection& connection, std::string_view box_id
         "SELECT room_id FROM boxes WHERE id = ?1 LIMIT 1",
         box_id));
     Statement remove = VANTAREL_TRY(
-        storage::prepare(connection, "DELETE FROM portable_box_placement_intents WHERE entity_id = ?"));
+        storage::prepare_kept(connection, "DELETE FROM portable_box_placement_intents WHERE entity_id = ?"));
     remove.bind(1, box_id);
     VANTAREL_TRY(storage::run(remove));
     VANTAREL_TRY(delete_portable_entity_rows(connection, "box", box_id));
-    Statement resolve = VANTAREL_TRY(storage::prepare(
+    Statement resolve = VANTAREL_TRY(storage::prepare_kept(
         connection, "UPDATE sync_conflicts SET resolved_at = COALESCE(resolved_at, ?) WHERE entity_id = ? AND resolved_at IS NULL"));
     resolve.bind(1, util::utc_now_millis()).bind(2, box_id);
     VANTAREL_TRY(storage::run(resolve));
@@ -119,7 +119,7 @@ Result<void> record_box_intent(storage::Connection& connection, const ActiveWork
     const bool moved = previous && *previous != room;
     if (moved) {
         // Parked far outside the grid in its new room until the materialisation gives it a cell.
-        Statement taken = VANTAREL_TRY(storage::prepare(
+        Statement taken = VANTAREL_TRY(storage::prepare_kept(
             connection, "SELECT EXISTS (SELECT 1 FROM boxes WHERE id <> ? AND room_id = ? AND grid_x = ? AND grid_y = 0 "
                         "AND grid_z = ?)"));
         std::int64_t free_x = kParked;
@@ -131,7 +131,7 @@ Result<void> record_box_intent(storage::Connection& connection, const ActiveWork
             if (free_x == std::numeric_limits<std::int64_t>::max()) return fail(ErrorKind::CorruptData);
         }
         Statement park = VANTAREL_TRY(
-            storage::prepare(connection, "UPDATE boxes SET room_id = ?, grid_x = ?, grid_y = 0, grid_z = ? WHERE id = ?"));
+            storage::prepare_kept(connection, "UPDATE boxes SET room_id = ?, grid_x = ?, grid_y = 0, grid_z = ? WHERE id = ?"));
         park.bind(1, room).bind(2, free_x).bind(3, kParked).bind(4, mutation.entity_id);
         VANTAREL_TRY(storage::run(park));
     }
@@ -141,7 +141,7 @@ Result<void> record_box_intent(storage::Connection& connection, const ActiveWork
 }
 
 Result<bool> entity_exists(storage::Connection& connection, std::string_view table, std::string_view entity_id) {
-    Statement exists = VANTAREL_TRY(storage::prepare(
+    Statement exists = VANTAREL_TRY(storage::prepare_kept(
         connection, "SELECT EXISTS (SELECT 1 FROM " + quoted_identifier(table) + " WHERE id = ?)"));
     exists.bind(1, entity_id);
     VANTAREL_TRY(storage::step(exists));
@@ -177,7 +177,7 @@ Result<void> apply_stored_entity_version(storage::Connection& connection, const 
             if (VANTAREL_TRY(entity_exists(connection, *table, *canonical))) return {};
         }
     }
-    Statement select = VANTAREL_TRY(storage::prepare(
+    Statement select = VANTAREL_TRY(storage::prepare_kept(
         connection, "SELECT tombstone, payload_json FROM portable_entity_versions WHERE entity_kind = ? AND entity_id = ?"));
     select.bind(1, kind).bind(2, entity_id);
     if (!VANTAREL_TRY(storage::step(select)) || select.column_int64(0) != 0 || select.column_is_null(1))

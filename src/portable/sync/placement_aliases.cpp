@@ -63,7 +63,7 @@ Result<void> reconcile_placement_aliases(storage::Connection& connection, const 
 
     // What is recorded of this alias.
     Statement read = VANTAREL_TRY(
-        storage::prepare(connection, "SELECT canonical_placement_id, canonical_source_id, placement_kind, " +
+        storage::prepare_kept(connection, "SELECT canonical_placement_id, canonical_source_id, placement_kind, " +
                                          std::string(kAliasVersionColumns) +
                                          " FROM portable_placement_aliases WHERE alias_placement_id = ?"));
     read.bind(1, alias_id);
@@ -111,7 +111,7 @@ Result<void> reconcile_placement_aliases(storage::Connection& connection, const 
     const bool wins = incoming_version_wins(stored, incoming);
 
     // Recorded ids and kind never change once set; the version only when the incoming one wins.
-    Statement upsert = VANTAREL_TRY(storage::prepare(
+    Statement upsert = VANTAREL_TRY(storage::prepare_kept(
         connection,
         "INSERT INTO portable_placement_aliases (alias_placement_id, canonical_placement_id, canonical_source_id, "
         "placement_kind, tombstone, lamport_clock, device_id, operation_id, vector_clock_json, payload_json, updated_at) "

@@ -54,7 +54,7 @@ Result<void> fold_source(storage::Connection& connection, const IncomingMutation
     const EntityVersion incoming = envelope_version(scope.envelope);
 
     Statement read =
-        VANTAREL_TRY(storage::prepare(connection, "SELECT canonical_source_id, " + std::string(kAliasVersionColumns) +
+        VANTAREL_TRY(storage::prepare_kept(connection, "SELECT canonical_source_id, " + std::string(kAliasVersionColumns) +
                                                       " FROM portable_source_aliases WHERE alias_source_id = ?"));
     read.bind(1, alias_id);
     std::optional<EntityVersion> stored;
@@ -97,7 +97,7 @@ Result<void> fold_source(storage::Connection& connection, const IncomingMutation
     const bool wins = incoming_version_wins(stored, incoming);
 
     // A recorded canonical id or key is never changed by a change file; the version only when it wins.
-    Statement upsert = VANTAREL_TRY(storage::prepare(
+    Statement upsert = VANTAREL_TRY(storage::prepare_kept(
         connection,
         "INSERT INTO portable_source_aliases (alias_source_id, canonical_source_id, relative_path_key, tombstone, "
         "lamport_clock, device_id, operation_id, vector_clock_json, payload_json, updated_at) "
@@ -170,7 +170,7 @@ Result<ws::EntityMutation> merge_alias_source_placements(storage::Connection& co
         rewritten = with_member(doc, rewritten, "folder_source_id", string_in(doc, canonical));
     }
     if (names_box) {
-        Statement select = VANTAREL_TRY(storage::prepare(
+        Statement select = VANTAREL_TRY(storage::prepare_kept(
             connection,
             "SELECT canonical_placement_id FROM portable_placement_aliases WHERE alias_placement_id = ? AND "
             "canonical_placement_id IS NOT NULL"));

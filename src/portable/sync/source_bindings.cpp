@@ -85,7 +85,7 @@ Result<SourcePayload> read_source_payload(const json::Value& payload, std::strin
 
 Result<std::optional<storage::PortableSourceBinding>> stored_binding(storage::Connection& connection,
                                                                      std::string_view source_id) {
-    Statement select = VANTAREL_TRY(storage::prepare(
+    Statement select = VANTAREL_TRY(storage::prepare_kept(
         connection, "SELECT platform, locator_native, locator_hash, identity_kind, identity_value, available "
                     "FROM portable_source_bindings WHERE portable_source_id = ?"));
     select.bind(1, source_id);
@@ -143,7 +143,7 @@ Result<storage::PortableSourceBinding> ghost_binding(const ActiveWorkspaceLayout
 
 Result<void> run_bound(storage::Connection& connection, std::string_view sql, std::string_view first,
                        std::optional<std::string_view> second = std::nullopt) {
-    Statement statement = VANTAREL_TRY(storage::prepare(connection, sql));
+    Statement statement = VANTAREL_TRY(storage::prepare_kept(connection, sql));
     statement.bind(1, first);
     if (second) statement.bind(2, *second);
     return storage::run(statement);
@@ -161,7 +161,7 @@ Result<void> fold_local_duplicate(storage::Connection& connection, std::string_v
     VANTAREL_TRY(rebind_portable_sources(connection, local, incoming));
     VANTAREL_TRY(run_bound(connection, "UPDATE portable_source_aliases SET canonical_source_id = ? WHERE canonical_source_id = ?",
                            incoming, local));
-    Statement alias = VANTAREL_TRY(storage::prepare(
+    Statement alias = VANTAREL_TRY(storage::prepare_kept(
         connection, "INSERT INTO portable_source_aliases (alias_source_id, canonical_source_id, tombstone, updated_at) "
                     "VALUES (?, ?, 0, ?) ON CONFLICT(alias_source_id) DO UPDATE SET "
                     "canonical_source_id = excluded.canonical_source_id, updated_at = excluded.updated_at"));
@@ -188,7 +188,7 @@ Result<void> bind_incoming_source(storage::Connection& connection, const ActiveW
                    : VANTAREL_TRY(ghost_binding(workspace, source_id));
     VANTAREL_TRY(storage::insert_portable_source_binding(connection, source_id, binding));
 
-    Statement duplicate = VANTAREL_TRY(storage::prepare(
+    Statement duplicate = VANTAREL_TRY(storage::prepare_kept(
         connection, "SELECT id FROM folder_sources WHERE locator_hash = ? AND id <> ? AND storage_scope = 'portable' "
                     "ORDER BY id LIMIT 1"));
     duplicate.bind_blob(1, binding.locator_hash).bind(2, source_id);
@@ -198,7 +198,7 @@ Result<void> bind_incoming_source(storage::Connection& connection, const ActiveW
     }
 
     const std::int64_t now = util::utc_now_millis();
-    Statement upsert = VANTAREL_TRY(storage::prepare(
+    Statement upsert = VANTAREL_TRY(storage::prepare_kept(
         connection,
         "INSERT INTO folder_sources (id, platform, locator_native, locator_hash, display_name, identity_kind,\n"
         "    identity_value, status, last_seen_at, revision, created_at, updated_at, managed, source_kind,\n"

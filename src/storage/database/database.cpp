@@ -37,16 +37,54 @@ SqlFailure closed_failure() { return SqlFailure::layer("the local database pool 
 
 Statement& Statement::operator=(Statement&& other) noexcept {
     if (this != &other) {
-        if (stmt_) sqlite3_finalize(stmt_);
+        release();
         db_ = other.db_;
         stmt_ = std::exchange(other.stmt_, nullptr);
+        home_ = other.home_;
         bind_status_ = other.bind_status_;
     }
     return *this;
 }
 
-Statement::~Statement() {
-    if (stmt_) sqlite3_finalize(stmt_);
+Statement::~Statement() { release(); }
+
+void Statement::release() {
+    if (!stmt_) return;
+    if (home_) home_->give_back(stmt_);
+    else sqlite3_finalize(stmt_);
+    stmt_ = nullptr;
+}
+
+namespace {
+// Free copies kept of one text: more are only needed while one statement runs inside another's rows.
+constexpr std::size_t kKeptPerText = 4;
+}  // namespace
+
+sqlite3_stmt* StatementCache::take(std::string_view sql) {
+    const auto found = free_.find(sql);
+    if (found == free_.end() || found->second.empty()) return nullptr;
+    sqlite3_stmt* statement = found->second.back();
+    found->second.pop_back();
+    return statement;
+}
+
+void StatementCache::give_back(sqlite3_stmt* statement) {
+    // Reset at once: a statement left mid-way would hold its read snapshot and block the log's checkpoint.
+    sqlite3_reset(statement);
+    sqlite3_clear_bindings(statement);
+    const char* text = sqlite3_sql(statement);
+    std::vector<sqlite3_stmt*>& kept = free_[std::string(text ? text : "")];
+    if (kept.size() >= kKeptPerText) {
+        sqlite3_finalize(statement);
+        return;
+    }
+    kept.push_back(statement);
+}
+
+void StatementCache::clear() {
+    for (auto& [text, statements] : free_)
+        for (sqlite3_stmt* statement : statements) sqlite3_finalize(statement);
+    free_.clear();
 }
 
 namespace {
@@ -160,6 +198,19 @@ SqlResult<Statement> Connection::prepare(std::string_view sql) {
     return Statement(db_, stmt);
 }
 
+SqlResult<Statement> Connection::prepare_kept(std::string_view sql) {
+    if (!kept_) return prepare(sql);
+    if (sqlite3_stmt* kept = kept_->take(sql)) return Statement(db_, kept, kept_);
+    sqlite3_stmt* stmt = nullptr;
+    const char* tail = nullptr;
+    const int rc = sqlite3_prepare_v3(db_, sql.data(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT, &stmt, &tail);
+    if (rc != SQLITE_OK) return Unexpected(engine_failure(db_, rc));
+    if (!stmt) return Unexpected(SqlFailure::layer("the statement text is empty"));
+    // Only a text that is exactly one statement can be found again under its own text.
+    if (tail != sql.data() + sql.size()) return Statement(db_, stmt);
+    return Statement(db_, stmt, kept_);
+}
+
 SqlResult<std::optional<std::int64_t>> Connection::query_int64(std::string_view sql) {
     auto statement = prepare(sql);
     if (!statement) return Unexpected(std::move(statement).error());
@@ -204,6 +255,8 @@ struct PoolState : std::enable_shared_from_this<PoolState> {
     sqlite3* db = nullptr;
     Clock::time_point opened_at;
     Clock::time_point last_used;
+
+    StatementCache kept;  // worker-thread only, like the connection it belongs to
 
     std::thread worker;
     std::thread timer;
@@ -290,6 +343,7 @@ SqlResult<void> PoolState::open_connection() {
 
 void PoolState::close_connection() {
     if (db) {
+        kept.clear();
         sqlite3_close_v2(db);
         db = nullptr;
     }
@@ -321,7 +375,7 @@ void PoolState::worker_loop() {
             }
             lock.unlock();
             if (next.lease == current_lease && db && !stopping) {
-                Connection connection(db);
+                Connection connection(db, &kept);
                 next.job->run(&connection, nullptr);
             } else {
                 const SqlFailure failure = closed_failure();

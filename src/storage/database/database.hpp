@@ -18,6 +18,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <unordered_map>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -60,12 +61,15 @@ struct ConnectionProfile {
     static ConnectionProfile backup();
 };
 
+class StatementCache;
+
 // One row of results or one statement to run; valid until the next prepare() on its connection is
 // finalised, which the Statement does itself when destroyed.
 class Statement {
 public:
     Statement() = default;
-    Statement(Statement&& other) noexcept : db_(other.db_), stmt_(std::exchange(other.stmt_, nullptr)) {}
+    Statement(Statement&& other) noexcept
+        : db_(other.db_), stmt_(std::exchange(other.stmt_, nullptr)), home_(other.home_), bind_status_(other.bind_status_) {}
     Statement& operator=(Statement&& other) noexcept;
     Statement(const Statement&) = delete;
     Statement& operator=(const Statement&) = delete;
@@ -100,20 +104,48 @@ public:
 
 private:
     friend class Connection;
-    Statement(sqlite3* db, sqlite3_stmt* stmt) : db_(db), stmt_(stmt) {}
+    Statement(sqlite3* db, sqlite3_stmt* stmt, StatementCache* home = nullptr) : db_(db), stmt_(stmt), home_(home) {}
+    void release();
     sqlite3* db_ = nullptr;
     sqlite3_stmt* stmt_ = nullptr;
+    StatementCache* home_ = nullptr;  // where a kept statement goes back, reset, instead of being finalised
     int bind_status_ = 0;  // first failed bind, reported by step()
+};
+
+// Prepared statements of one connection kept for texts that run again and again (each envelope of a
+// synchronisation runs the same few dozen): preparing is most of the cost of a one-row statement. A kept
+// statement is reset and unbound when its Statement lets go of it; the connection's owner clears the
+// cache before it closes the connection.
+class StatementCache {
+public:
+    StatementCache() = default;
+    ~StatementCache() { clear(); }
+    StatementCache(const StatementCache&) = delete;
+    StatementCache& operator=(const StatementCache&) = delete;
+
+    // A free statement prepared from exactly this text, or none.
+    sqlite3_stmt* take(std::string_view sql);
+    void give_back(sqlite3_stmt* statement);
+    void clear();
+
+private:
+    struct TextHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+    };
+    std::unordered_map<std::string, std::vector<sqlite3_stmt*>, TextHash, std::equal_to<>> free_;
 };
 
 // The open SQLite connection. Only the worker thread touches it.
 class Connection {
 public:
-    explicit Connection(sqlite3* db) : db_(db) {}
+    explicit Connection(sqlite3* db, StatementCache* kept = nullptr) : db_(db), kept_(kept) {}
 
     // Runs a script of one or more statements.
     SqlResult<void> execute(std::string_view sql);
     SqlResult<Statement> prepare(std::string_view sql);
+    // The same, from the connection's kept statements when it has them; for texts run many times over.
+    SqlResult<Statement> prepare_kept(std::string_view sql);
     // The first column of the first row, or nothing when there is no row or it is NULL.
     SqlResult<std::optional<std::int64_t>> query_int64(std::string_view sql);
 
@@ -126,6 +158,7 @@ public:
 
 private:
     sqlite3* db_;
+    StatementCache* kept_;
 };
 
 namespace detail {

@@ -28,6 +28,10 @@ inline Result<void> sql(Expected<std::monostate, SqlFailure> result) {
 }
 
 inline Result<Statement> prepare(Connection& connection, std::string_view text) { return sql(connection.prepare(text)); }
+// For a text that runs many times over: the connection keeps it prepared.
+inline Result<Statement> prepare_kept(Connection& connection, std::string_view text) {
+    return sql(connection.prepare_kept(text));
+}
 // True while a row is available.
 inline Result<bool> step(Statement& statement) { return sql(statement.step()); }
 inline Result<void> run(Statement& statement) { return sql(statement.run()); }
