@@ -106,21 +106,9 @@ protected:
     static void cycle_killed_at(Device& device, ApplicationStep step) {
         const fs::path database = device.data.path() / "local.sqlite3";
         device.pool.reset();
-        const pid_t child = ::fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            auto own = storage::open_database_pool_raw(database, storage::ConnectionProfile::local());
-            if (!own) ::_exit(5);
-            ScopedApplicationHook hook([step](ApplicationStep reached) {
-                if (reached == step) ::_exit(0);
-            });
-            (void)apply_incoming_changes(**own, device.workspace);
-            ::_exit(3);
-        }
-        int status = 0;
-        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        run_in_child_killed_at(database, step,
+                               [&](storage::DatabasePool& own) { (void)apply_incoming_changes(own, device.workspace); });
         device.pool = storage::testing::open_pool(database);
-        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the child did not stop at its step";
     }
 
 public:

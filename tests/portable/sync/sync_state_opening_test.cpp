@@ -178,20 +178,8 @@ TEST_F(Opening, AKillInsideTheSeedingLeavesTheLocalContentAndTheNextStartSeedsOn
     ASSERT_TRUE(write_workspace_checkpoint(*pool_a, a, true));
     const fs::path database = data_b.path() / "local.sqlite3";
     pool_b.reset();
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        auto own = storage::open_database_pool_raw(database, storage::ConnectionProfile::local());
-        if (!own) ::_exit(5);
-        ScopedApplicationHook hook([](ApplicationStep step) {
-            if (step == ApplicationStep::CheckpointApplied) ::_exit(0);
-        });
-        (void)open_portable_workspace(**own, b, false);
-        ::_exit(3);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the child did not stop at its step";
+    run_in_child_killed_at(database, ApplicationStep::CheckpointApplied,
+                           [&](storage::DatabasePool& own) { (void)open_portable_workspace(own, b, false); });
     pool_b = storage::testing::open_pool(database);
     EXPECT_EQ(one(*pool_b, "SELECT name FROM rooms"), "Default");
     EXPECT_EQ(one(*pool_b, "SELECT count(*) FROM portable_entity_versions"), "0");
@@ -215,20 +203,8 @@ TEST_P(JoiningCrash, TheNextStartFinishesTheFirstPassAndKeepsTheDevicesOwnRows) 
     give_b_device_rows();
     const fs::path database = data_b.path() / "local.sqlite3";
     pool_b.reset();
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        auto own = storage::open_database_pool_raw(database, storage::ConnectionProfile::local());
-        if (!own) ::_exit(5);
-        ScopedApplicationHook hook([](ApplicationStep step) {
-            if (step == GetParam()) ::_exit(0);
-        });
-        (void)open_portable_workspace(**own, b, false);
-        ::_exit(3);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the child did not stop at its step";
+    run_in_child_killed_at(database, GetParam(),
+                           [&](storage::DatabasePool& own) { (void)open_portable_workspace(own, b, false); });
 
     pool_b = storage::testing::open_pool(database);
     EXPECT_EQ(one(*pool_b, "SELECT count(*) FROM workspace_items"), "0") << "the reset had not committed";
