@@ -6,10 +6,12 @@
 //
 //   vantarel_bench_portable_application_bench [google benchmark flags]
 //
-// After the table it prints the ratios (goals: single envelopes <= 40x (a) and <= 4x (b); 512-mutation
-// envelopes <= 10x (a)).
+// After the table it prints the process CPU time of each case and the ratios, of elapsed and of CPU
+// time (goals: single envelopes <= 40x (a) and <= 4x (b); 512-mutation envelopes <= 10x (a)).
 
 #include <benchmark/benchmark.h>
+
+#include <time.h>
 
 #include <chrono>
 #include <cstdio>
@@ -40,6 +42,15 @@ const std::string kWorkspace = "6f1c2b9e-3d44-4a8e-b1a5-0c7d9e2f4b61";
 const std::string kRoom = "11111111-1111-4111-8111-111111111111";
 
 std::map<std::string, double> seconds_per_run;
+std::map<std::string, double> cpu_seconds_per_run;
+
+// CPU time of the whole process (the database's worker thread included): on a shared machine it moves
+// far less with the load than the elapsed time does.
+double process_cpu_seconds() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
 
 storage::ConnectionProfile profile() {
     storage::ConnectionProfile p = storage::ConnectionProfile::local();
@@ -162,17 +173,21 @@ struct Round {
 
 void apply_envelopes(benchmark::State& state, const char* key, int envelopes, int per_envelope) {
     double total = 0;
+    double cpu = 0;
     for (auto _ : state) {
         state.PauseTiming();
         Round round;
         write_envelopes(round.root.path(), envelopes, per_envelope);
         state.ResumeTiming();
         const auto start = std::chrono::steady_clock::now();
+        const double cpu_start = process_cpu_seconds();
         const std::uint64_t applied = round.cycles_until_quiet();
+        cpu += process_cpu_seconds() - cpu_start;
         total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         if (applied != static_cast<std::uint64_t>(2 * envelopes)) state.SkipWithError("not every envelope applied");
     }
     seconds_per_run[key] = total / static_cast<double>(state.iterations());
+    cpu_seconds_per_run[key] = cpu / static_cast<double>(state.iterations());
 }
 
 void BM_ApplyTenThousandSingleMutationEnvelopes(benchmark::State& state) { apply_envelopes(state, "single", 5000, 1); }
@@ -180,11 +195,13 @@ void BM_ApplyTwentyEnvelopesOf512(benchmark::State& state) { apply_envelopes(sta
 
 void insert_lights(benchmark::State& state, const char* key, bool one_transaction_each) {
     double total = 0;
+    double cpu = 0;
     for (auto _ : state) {
         state.PauseTiming();
         Round round;
         state.ResumeTiming();
         const auto start = std::chrono::steady_clock::now();
+        const double cpu_start = process_cpu_seconds();
         const auto insert_range = [&](int from, int to) {
             return storage::run_in_immediate_transaction(*round.pool, [&](Connection& c) -> Result<void> {
                 storage::Statement insert = VANTAREL_TRY(storage::prepare(
@@ -202,10 +219,12 @@ void insert_lights(benchmark::State& state, const char* key, bool one_transactio
             for (int i = 0; i < 10'000 && ok; ++i) ok = static_cast<bool>(insert_range(i, i + 1));
         else
             ok = static_cast<bool>(insert_range(0, 10'000));
+        cpu += process_cpu_seconds() - cpu_start;
         total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         if (!ok) state.SkipWithError("insert failed");
     }
     seconds_per_run[key] = total / static_cast<double>(state.iterations());
+    cpu_seconds_per_run[key] = cpu / static_cast<double>(state.iterations());
 }
 
 void BM_InsertTenThousandLightsInOneTransaction(benchmark::State& state) { insert_lights(state, "one", false); }
@@ -220,7 +239,9 @@ void BM_CycleOverAppliedFilesAndOneNew(benchmark::State& state) {
         round.cycles_until_quiet();
         write_envelopes(round.root.path(), 1, 1, 1025);
         state.ResumeTiming();
+        const double cpu_start = process_cpu_seconds();
         auto cycle = portable::sync::apply_incoming_changes(*round.pool, round.workspace);
+        cpu_seconds_per_run["quiet"] = process_cpu_seconds() - cpu_start;
         if (!cycle || cycle->applied_operations != 2) state.SkipWithError("the new envelopes were not applied");
     }
 }
@@ -237,13 +258,20 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    const auto ratio = [](const char* a, const char* b) {
-        return seconds_per_run.count(a) && seconds_per_run.count(b) && seconds_per_run[b] > 0
-                   ? seconds_per_run[a] / seconds_per_run[b]
-                   : 0.0;
+    const auto ratio = [](std::map<std::string, double>& of, const char* a, const char* b) {
+        return of.count(a) && of.count(b) && of[b] > 0 ? of[a] / of[b] : 0.0;
     };
-    std::printf("ratio single envelopes / one transaction: %.1fx (goal <= 40x)\n", ratio("single", "one"));
-    std::printf("ratio single envelopes / one transaction each: %.1fx (goal <= 4x)\n", ratio("single", "each"));
-    std::printf("ratio 512-mutation envelopes / one transaction: %.1fx (goal <= 10x)\n", ratio("batched", "one"));
+    for (auto& [key, seconds] : cpu_seconds_per_run) std::printf("process CPU %s: %.0f ms\n", key.c_str(), seconds * 1000);
+    const struct {
+        const char* what;
+        const char* ours;
+        const char* anchor;
+        const char* goal;
+    } ratios[] = {{"single envelopes / one transaction", "single", "one", "40x"},
+                  {"single envelopes / one transaction each", "single", "each", "4x"},
+                  {"512-mutation envelopes / one transaction", "batched", "one", "10x"}};
+    for (const auto& r : ratios)
+        std::printf("ratio %s: %.1fx elapsed, %.1fx process CPU (goal <= %s)\n", r.what,
+                    ratio(seconds_per_run, r.ours, r.anchor), ratio(cpu_seconds_per_run, r.ours, r.anchor), r.goal);
     return 0;
 }

@@ -21,6 +21,7 @@
 #include "dispatch/fake_host.hpp"
 #include "platform/file_faults.hpp"
 #include "platform/known_folders_linux.hpp"
+#include "portable/sync/sync_cycle.hpp"
 #include "portable/workspace_registry.hpp"
 #include "storage/startup_test_support.hpp"
 
@@ -147,6 +148,38 @@ TEST_F(WorkspaceStepStartup, ASecondDeviceJoiningAMarkedFolderOnlySynchronises) 
     EXPECT_EQ(storage::testing::read_text(first.marker()), marker_bytes);
     const std::string worlds = "SELECT id, name FROM rooms ORDER BY id";
     EXPECT_EQ(rows(*b.inputs->state.database, worlds), rows(*a.inputs->state.database, worlds));
+}
+
+// A device that already has its database starts again after another device changed the workspace (as
+// after the activation of a folder it used before): the change is applied by the deferred maintenance
+// right after the first world state, not at the background loop's first period.
+TEST_F(WorkspaceStepStartup, ARestartedDeviceAppliesTheOthersChangesRightAfterTheFirstWorldState) {
+    const Device first = device("first");
+    Started a = start(first);
+    ASSERT_TRUE(a.outcome) << a.outcome.error();
+    const Device second = device("second", first.documents);
+    {
+        Started b = start(second);
+        ASSERT_TRUE(b.outcome) << b.outcome.error();
+    }
+    storage::testing::exec_ok(*a.inputs->state.database,
+                              "INSERT INTO rooms (id, name, sort_order, grid_width, grid_depth, created_at, updated_at) "
+                              "VALUES ('7a7a7a7a-0000-4000-8000-00000000007a', 'Later', 9, 8, 8, 1, 1)");
+    auto published = portable::sync::apply_incoming_changes(*a.inputs->state.database, a.layout);
+    ASSERT_TRUE(published) << published.error().log_text();
+    ASSERT_GT(published->published_operations, 0u);
+
+    LogWatch log;
+    Started again = start(second);
+    ASSERT_TRUE(again.outcome) << again.outcome.error();
+    ASSERT_TRUE(again.inputs);
+    EXPECT_TRUE(again.inputs->database_existed);
+    const storage::PoolHandle pool = again.inputs->state.database;
+    const std::string later = "SELECT name FROM rooms WHERE name = 'Later'";
+    EXPECT_TRUE(rows(*pool, later).empty()) << "an existing database is not synchronised before the first world state";
+    run_deferred_maintenance(std::move(*again.inputs));
+    EXPECT_EQ(maintenance_failures(log), std::vector<std::string>{});
+    EXPECT_EQ(rows(*pool, later), std::vector<std::string>{"Later"});
 }
 
 // The first start is killed just before the marker's rename: the checkpoint is in the folder, the marker

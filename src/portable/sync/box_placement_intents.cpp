@@ -9,6 +9,7 @@
 
 #include "json/describe.hpp"
 #include "json/writer.hpp"
+#include "portable/sync/change_application.hpp"
 #include "portable/sync/entity_payload_applier.hpp"
 #include "portable/sync/entity_payload_reader.hpp"
 #include "portable/sync/merge_rule.hpp"
@@ -283,6 +284,7 @@ Result<void> apply_box_placement_intents(storage::Connection& connection, std::s
                                           intent.version.key.operation_id, intent.payload_json,
                                           result.at ? std::optional<std::int64_t>(now) : std::nullopt));
     }
+    reached_application_step(ApplicationStep::PlacementsMaterialised);
     return {};
 }
 

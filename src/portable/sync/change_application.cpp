@@ -172,20 +172,19 @@ void log_rejected_workspace_record(const ws::ChangeEnvelope& envelope, std::opti
     diagnostics::record_error_message(kIncomingRecordContext, "A portable workspace record could not be applied.", details);
 }
 
-Result<ChangeFileOutcome> classify_change_file(storage::DatabasePool& pool, const ActiveWorkspaceLayout& workspace,
-                                               const fs::path& path) {
-    const std::optional<Checked> checked = VANTAREL_TRY(read_checked(workspace, path, false));
-    if (!checked) return ChangeFileOutcome::Rejected;
-    const ws::ChangeEnvelope& envelope = checked->envelope;
+namespace {
+
+Result<ChangeFileOutcome> classify_checked(storage::DatabasePool& pool, const Checked& checked) {
+    const ws::ChangeEnvelope& envelope = checked.envelope;
     return storage::run_in_deferred_transaction(pool, [&](storage::Connection& c) -> Result<ChangeFileOutcome> {
-        auto applied = find_applied_operation(c, envelope, checked->hash);
+        auto applied = find_applied_operation(c, envelope, checked.hash);
         if (!applied) {
             if (applied.error().kind() == ErrorKind::PortableWorkspaceSequenceConflict) return ChangeFileOutcome::InConflict;
             return Unexpected(std::move(applied).error());
         }
         // Already applied: the application step says so.
         if (*applied) return ChangeFileOutcome::Ready;
-        auto taken = find_applied_sequence(c, envelope, checked->hash);
+        auto taken = find_applied_sequence(c, envelope, checked.hash);
         if (!taken) {
             if (taken.error().kind() == ErrorKind::PortableWorkspaceSequenceConflict) return ChangeFileOutcome::InConflict;
             return Unexpected(std::move(taken).error());
@@ -196,11 +195,20 @@ Result<ChangeFileOutcome> classify_change_file(storage::DatabasePool& pool, cons
     });
 }
 
-Result<ChangeFileOutcome> apply_change_envelope(storage::DatabasePool& pool, const ActiveWorkspaceLayout& workspace,
-                                                const fs::path& path) {
-    const std::optional<Checked> checked = VANTAREL_TRY(read_checked(workspace, path, true));
+}  // namespace
+
+Result<ChangeFileOutcome> classify_change_file(storage::DatabasePool& pool, const ActiveWorkspaceLayout& workspace,
+                                               const fs::path& path) {
+    const std::optional<Checked> checked = VANTAREL_TRY(read_checked(workspace, path, false));
     if (!checked) return ChangeFileOutcome::Rejected;
-    const ws::ChangeEnvelope& envelope = checked->envelope;
+    return classify_checked(pool, *checked);
+}
+
+namespace {
+
+Result<ChangeFileOutcome> apply_checked(storage::DatabasePool& pool, const ActiveWorkspaceLayout& workspace,
+                                        const Checked& checked) {
+    const ws::ChangeEnvelope& envelope = checked.envelope;
 
     // An outcome other than applied gives the transaction up; it is carried out beside the error that
     // makes the bracket roll back.
@@ -211,14 +219,14 @@ Result<ChangeFileOutcome> apply_change_envelope(storage::DatabasePool& pool, con
     };
     const ws::EntityMutation* failing_mutation = nullptr;
     auto done = in_portable_apply_transaction(pool, [&](storage::Connection& c) -> Result<void> {
-        auto applied = find_applied_operation(c, envelope, checked->hash);
+        auto applied = find_applied_operation(c, envelope, checked.hash);
         if (!applied) {
             if (applied.error().kind() != ErrorKind::PortableWorkspaceSequenceConflict) return Unexpected(std::move(applied).error());
             log_rejected_workspace_record(envelope, std::nullopt, "synchronization_conflict");
             return give_up(ChangeFileOutcome::InConflict);
         }
         if (*applied) return give_up(ChangeFileOutcome::AlreadyApplied);
-        auto taken = find_applied_sequence(c, envelope, checked->hash);
+        auto taken = find_applied_sequence(c, envelope, checked.hash);
         if (!taken) {
             if (taken.error().kind() != ErrorKind::PortableWorkspaceSequenceConflict) return Unexpected(std::move(taken).error());
             log_rejected_workspace_record(envelope, std::nullopt, "synchronization_conflict");
@@ -247,7 +255,7 @@ Result<ChangeFileOutcome> apply_change_envelope(storage::DatabasePool& pool, con
         }
         reached_application_step(ApplicationStep::MutationsMerged);
         for (const std::string& room : rooms) VANTAREL_TRY(apply_box_placement_intents(c, room));
-        VANTAREL_TRY(record_applied_operation(c, envelope, checked->hash));
+        VANTAREL_TRY(record_applied_operation(c, envelope, checked.hash));
         VANTAREL_TRY(advance_device_clock(c, envelope));
         reached_application_step(ApplicationStep::BeforeCommit);
         return {};
@@ -261,6 +269,24 @@ Result<ChangeFileOutcome> apply_change_envelope(storage::DatabasePool& pool, con
         return ChangeFileOutcome::Rejected;
     }
     return Unexpected(std::move(done).error());
+}
+
+}  // namespace
+
+Result<ChangeFileOutcome> apply_change_envelope(storage::DatabasePool& pool, const ActiveWorkspaceLayout& workspace,
+                                                const fs::path& path) {
+    const std::optional<Checked> checked = VANTAREL_TRY(read_checked(workspace, path, true));
+    if (!checked) return ChangeFileOutcome::Rejected;
+    return apply_checked(pool, workspace, *checked);
+}
+
+Result<ChangeFileOutcome> take_in_change_file(storage::DatabasePool& pool, const ActiveWorkspaceLayout& workspace,
+                                              const fs::path& path) {
+    const std::optional<Checked> checked = VANTAREL_TRY(read_checked(workspace, path, false));
+    if (!checked) return ChangeFileOutcome::Rejected;
+    const ChangeFileOutcome classified = VANTAREL_TRY(classify_checked(pool, *checked));
+    if (classified != ChangeFileOutcome::Ready) return classified;
+    return apply_checked(pool, workspace, *checked);
 }
 
 #if VANTAREL_TEST_HOOKS

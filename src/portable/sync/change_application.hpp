@@ -22,9 +22,14 @@ enum class ChangeFileOutcome : std::uint8_t { Ready, Applied, AlreadyApplied, Re
 Result<ChangeFileOutcome> classify_change_file(storage::DatabasePool& pool, const ActiveWorkspaceLayout& workspace,
                                                const std::filesystem::path& path);
 
-// Called right after classify_change_file answered Ready for the same path.
+// Called right after classify_change_file answered Ready for the same path; it reads the file again, so a
+// file that changed in between is judged (and logged) as it is now.
 Result<ChangeFileOutcome> apply_change_envelope(storage::DatabasePool& pool, const ActiveWorkspaceLayout& workspace,
                                                 const std::filesystem::path& path);
+
+// Both steps on one read of the file: its classification and, when that is Ready, its application.
+Result<ChangeFileOutcome> take_in_change_file(storage::DatabasePool& pool, const ActiveWorkspaceLayout& workspace,
+                                              const std::filesystem::path& path);
 
 // The order in which an envelope's mutations are applied: deletions of dependent kinds, then rooms,
 // sources and segments, then the other upserts, then deletions of segments, sources and rooms.
@@ -42,6 +47,8 @@ enum class ApplicationStep : std::uint8_t {
     SourcesRekeyed,   // inside a source repair's transaction, every source of the page re-keyed
     PlacementsRepaired,  // inside it, the placements given their kinds and ids, before the commit
     CheckpointApplied,   // inside the seeding transaction, every entity applied, before the commit
+    ProjectionReset,     // the joining reset committed, its first pass not begun
+    PlacementsMaterialised,  // inside an envelope's transaction, one room's boxes placed anew
 };
 
 // Tells the hook that `step` is reached; nothing in other builds.

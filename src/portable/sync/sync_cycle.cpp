@@ -179,8 +179,7 @@ Result<records::PortableSyncResultDto> apply_incoming_changes(storage::DatabaseP
     for (;;) {
         bool progress = false;
         for (const fs::path& path : pass) {
-            ChangeFileOutcome outcome = VANTAREL_TRY(classify_change_file(pool, workspace, path));
-            if (outcome == ChangeFileOutcome::Ready) outcome = VANTAREL_TRY(apply_change_envelope(pool, workspace, path));
+            const ChangeFileOutcome outcome = VANTAREL_TRY(take_in_change_file(pool, workspace, path));
             switch (outcome) {
                 case ChangeFileOutcome::Applied:
                     if (envelope_committed) envelope_committed();

@@ -106,13 +106,18 @@ Result<void> run_logical_identity_repair(storage::DatabasePool& pool, const Acti
 }
 
 // This device's own rows about the worlds and sources that a replacement of the projection deletes: open
-// items and their sessions, where each source lies here, the managed root's references. Kept aside on the
-// connection before the tables are cleared; put back where their world, box or source came back.
-constexpr const char* kKeepDeviceRowsAside =
-    "DROP TABLE IF EXISTS temp.kept_source_bindings;"
-    "DROP TABLE IF EXISTS temp.kept_managed_global_references;"
-    "CREATE TEMP TABLE kept_source_bindings AS SELECT * FROM main.portable_source_bindings;"
-    "CREATE TEMP TABLE kept_managed_global_references AS SELECT * FROM main.managed_global_references;";
+// items and their sessions, where each source lies here, the managed root's references. Kept aside before
+// the tables are cleared; put back where their world, box or source came back. Seeding puts them back in
+// its own transaction, so they wait on the connection; the joining reset commits an empty projection that
+// only its first pass fills, so they wait in the database, where a start stopped in between finds them.
+Result<void> keep_device_rows_aside(Connection& c, storage::RowsAside where) {
+    VANTAREL_TRY(storage::sql(storage::keep_workspace_rows_aside(c, where)));
+    const std::string kept = std::string(storage::rows_aside_schema(where)) + ".kept_managed_global_references";
+    return storage::sql(c.execute("DROP TABLE IF EXISTS temp.kept_source_bindings;"
+                                  "DROP TABLE IF EXISTS " + kept + ";"
+                                  "CREATE TEMP TABLE kept_source_bindings AS SELECT * FROM main.portable_source_bindings;"
+                                  "CREATE TABLE " + kept + " AS SELECT * FROM main.managed_global_references;"));
+}
 
 // Bindings go back before the sources are applied, so that a source outside the workspace folder keeps
 // the place this device knows for it instead of becoming a ghost.
@@ -120,43 +125,44 @@ constexpr const char* kPutBindingsBack =
     "INSERT OR IGNORE INTO main.portable_source_bindings SELECT * FROM temp.kept_source_bindings;"
     "DROP TABLE temp.kept_source_bindings;";
 
-constexpr const char* kPutDeviceRowsBack =
-    "DELETE FROM main.portable_source_bindings WHERE portable_source_id NOT IN (SELECT id FROM main.folder_sources);"
-    "INSERT OR IGNORE INTO main.managed_global_references SELECT kept.* FROM temp.kept_managed_global_references kept "
-    "    WHERE EXISTS (SELECT 1 FROM main.folder_sources WHERE id = kept.folder_source_id) "
-    "    AND EXISTS (SELECT 1 FROM main.rooms WHERE id = kept.world_id);"
-    "DROP TABLE temp.kept_managed_global_references;";
-
-Result<void> keep_device_rows_aside(Connection& c) {
-    VANTAREL_TRY(storage::sql(storage::keep_workspace_rows_aside(c)));
-    return storage::sql(c.execute(kKeepDeviceRowsAside));
-}
-
-Result<void> put_device_rows_back(Connection& c) {
-    VANTAREL_TRY(storage::sql(storage::put_workspace_rows_back(c)));
-    return storage::sql(c.execute(kPutDeviceRowsBack));
+Result<void> put_device_rows_back(Connection& c, storage::RowsAside where) {
+    VANTAREL_TRY(storage::sql(storage::put_workspace_rows_back(c, where)));
+    const std::string kept = std::string(storage::rows_aside_schema(where)) + ".kept_managed_global_references";
+    return storage::sql(c.execute(
+        "DELETE FROM main.portable_source_bindings WHERE portable_source_id NOT IN (SELECT id FROM main.folder_sources);"
+        "INSERT OR IGNORE INTO main.managed_global_references SELECT kept.* FROM " + kept + " kept "
+        "    WHERE EXISTS (SELECT 1 FROM main.folder_sources WHERE id = kept.folder_source_id) "
+        "    AND EXISTS (SELECT 1 FROM main.rooms WHERE id = kept.world_id);"
+        "DROP TABLE " + kept + ";"));
 }
 
 Result<void> reset_local_projection(storage::DatabasePool& pool, const ActiveWorkspaceLayout& workspace) {
     return in_portable_apply_transaction(pool, [&](Connection& c) -> Result<void> {
         VANTAREL_TRY(insert_identity(c, workspace));
-        VANTAREL_TRY(keep_device_rows_aside(c));
+        VANTAREL_TRY(keep_device_rows_aside(c, storage::RowsAside::InDatabase));
         VANTAREL_TRY(clear_tables_for_checkpoint(c));
         VANTAREL_TRY(storage::sql(c.execute(kPutBindingsBack)));
         return storage::sql(c.execute("DELETE FROM portable_workspace_outbox"));
     });
 }
 
-// After the first pass over the workspace's changes: what was kept aside goes back where its owner is
-// here again. Copies left by an interrupted start vanish with the connection.
-Result<void> put_back_after_joining(storage::DatabasePool& pool) {
+// True while the rows a joining reset kept aside wait for its first pass: right after the reset, or
+// at the next start when the one that reset stopped before putting them back.
+Result<bool> joining_rows_kept_aside(storage::DatabasePool& pool) {
+    return on_connection(pool, [](Connection& c) -> Result<bool> {
+        return VANTAREL_TRY(count(c, "SELECT count(*) FROM main.sqlite_master WHERE type = 'table' AND "
+                                     "name = 'kept_managed_global_references'")) > 0;
+    });
+}
+
+// The joining reset's first pass: the emptied projection is rebuilt from the other devices' changes
+// before any world is shown, and what was kept aside goes back where its owner is here again. Each
+// envelope commits on its own and the rows go back in one transaction, so a start stopped anywhere in
+// between leaves the next one to finish it.
+Result<void> finish_joining(storage::DatabasePool& pool, const ActiveWorkspaceLayout& workspace) {
+    VANTAREL_TRY(apply_incoming_changes(pool, workspace));
     return in_portable_apply_transaction(pool, [](Connection& c) -> Result<void> {
-        Statement kept = VANTAREL_TRY(storage::prepare(
-            c, "SELECT count(*) FROM temp.sqlite_master WHERE name = 'kept_managed_global_references'"));
-        VANTAREL_TRY(storage::step(kept));
-        if (kept.column_int64(0) == 0) return {};
-        kept = Statement();
-        return put_device_rows_back(c);
+        return put_device_rows_back(c, storage::RowsAside::InDatabase);
     });
 }
 
@@ -195,7 +201,7 @@ Result<void> apply_workspace_checkpoint(storage::DatabasePool& pool, const Activ
     const BoxIdSet automatic = checkpoint_automatic_placements(checkpoint.entities);
     return in_portable_apply_transaction(pool, [&](Connection& c) -> Result<void> {
         if (bind_identity) VANTAREL_TRY(insert_identity(c, workspace));
-        VANTAREL_TRY(keep_device_rows_aside(c));
+        VANTAREL_TRY(keep_device_rows_aside(c, storage::RowsAside::OnConnection));
         VANTAREL_TRY(clear_tables_for_checkpoint(c));
         VANTAREL_TRY(storage::sql(c.execute(kPutBindingsBack)));
         RoomSet rooms;
@@ -228,7 +234,7 @@ Result<void> apply_workspace_checkpoint(storage::DatabasePool& pool, const Activ
             clock.bind(1, device).bind(2, static_cast<std::int64_t>(counter)).bind(3, util::utc_now_millis());
             VANTAREL_TRY(storage::run(clock));
         }
-        VANTAREL_TRY(put_device_rows_back(c));
+        VANTAREL_TRY(put_device_rows_back(c, storage::RowsAside::OnConnection));
         VANTAREL_TRY(storage::sql(c.execute("DELETE FROM portable_workspace_outbox")));
         reached_application_step(ApplicationStep::CheckpointApplied);
         return {};
@@ -261,14 +267,14 @@ Result<void> open_portable_workspace(storage::DatabasePool& pool, const ActiveWo
             seeded = true;
         }
     }
-    if (!created_now || seeded) return {};
-    if (VANTAREL_TRY(workspace_has_valid_change_file(workspace))) {
+    if (created_now && !seeded) {
+        if (!VANTAREL_TRY(workspace_has_valid_change_file(workspace)))
+            return on_connection(pool, [&](Connection& c) { return insert_identity(c, workspace); });
         VANTAREL_TRY(reset_local_projection(pool, workspace));
-        // The emptied projection is rebuilt from the other devices' changes before any world is shown.
-        VANTAREL_TRY(apply_incoming_changes(pool, workspace));
-        return put_back_after_joining(pool);
+        reached_application_step(ApplicationStep::ProjectionReset);
     }
-    return on_connection(pool, [&](Connection& c) { return insert_identity(c, workspace); });
+    if (VANTAREL_TRY(joining_rows_kept_aside(pool))) return finish_joining(pool, workspace);
+    return {};
 }
 
 }  // namespace vantarel::portable::sync

@@ -1,42 +1,52 @@
 #include "storage/database/workspace_rows_aside.hpp"
 
+#include <string>
+
 namespace vantarel::storage {
 namespace {
 
-constexpr const char* kKeepAside =
-    "DROP TABLE IF EXISTS temp.kept_workspace_recovery_drafts;"
-    "DROP TABLE IF EXISTS temp.kept_workspace_items;"
-    "DROP TABLE IF EXISTS temp.kept_workspace_sessions;"
-    "DROP TABLE IF EXISTS temp.kept_workspace_source_refs;"
-    "CREATE TEMP TABLE kept_workspace_source_refs AS SELECT * FROM main.workspace_source_refs;"
-    "CREATE TEMP TABLE kept_workspace_sessions AS SELECT * FROM main.workspace_sessions;"
-    "CREATE TEMP TABLE kept_workspace_items AS SELECT * FROM main.workspace_items;"
-    "CREATE TEMP TABLE kept_workspace_recovery_drafts AS SELECT * FROM main.workspace_recovery_drafts;";
+// Each kept table, in the order its rows go back, with the owner a row needs to go back.
+struct KeptTable {
+    std::string_view table;
+    std::string_view owner_column;
+    std::string_view owner_table;
+};
 
-// A row the replacement left in place (its owner was never deleted) is kept as it is.
-constexpr const char* kPutBack = R"sql(
-INSERT OR IGNORE INTO main.workspace_source_refs
-    SELECT preserved.* FROM temp.kept_workspace_source_refs preserved
-    WHERE EXISTS (SELECT 1 FROM main.boxes WHERE id = preserved.box_id);
-INSERT OR IGNORE INTO main.workspace_sessions
-    SELECT preserved.* FROM temp.kept_workspace_sessions preserved
-    WHERE EXISTS (SELECT 1 FROM main.rooms WHERE id = preserved.room_id);
-INSERT OR IGNORE INTO main.workspace_items
-    SELECT preserved.* FROM temp.kept_workspace_items preserved
-    WHERE EXISTS (SELECT 1 FROM main.rooms WHERE id = preserved.room_id);
-INSERT OR IGNORE INTO main.workspace_recovery_drafts
-    SELECT preserved.* FROM temp.kept_workspace_recovery_drafts preserved
-    WHERE EXISTS (SELECT 1 FROM main.workspace_items WHERE id = preserved.workspace_item_id);
-DROP TABLE temp.kept_workspace_recovery_drafts;
-DROP TABLE temp.kept_workspace_items;
-DROP TABLE temp.kept_workspace_sessions;
-DROP TABLE temp.kept_workspace_source_refs;
-)sql";
+constexpr KeptTable kKept[] = {
+    {"workspace_source_refs", "box_id", "boxes"},
+    {"workspace_sessions", "room_id", "rooms"},
+    {"workspace_items", "room_id", "rooms"},
+    {"workspace_recovery_drafts", "workspace_item_id", "workspace_items"},
+};
+
+std::string kept_name(RowsAside where, std::string_view table) {
+    return std::string(rows_aside_schema(where)) + ".kept_" + std::string(table);
+}
 
 }  // namespace
 
-SqlResult<void> keep_workspace_rows_aside(Connection& connection) { return connection.execute(kKeepAside); }
+std::string_view rows_aside_schema(RowsAside where) { return where == RowsAside::InDatabase ? "main" : "temp"; }
 
-SqlResult<void> put_workspace_rows_back(Connection& connection) { return connection.execute(kPutBack); }
+SqlResult<void> keep_workspace_rows_aside(Connection& connection, RowsAside where) {
+    std::string script;
+    for (const KeptTable& kept : kKept) {
+        const std::string name = kept_name(where, kept.table);
+        script += "DROP TABLE IF EXISTS " + name + ";CREATE TABLE " + name + " AS SELECT * FROM main." +
+                  std::string(kept.table) + ";";
+    }
+    return connection.execute(script);
+}
+
+// A row the replacement left in place (its owner was never deleted) is kept as it is.
+SqlResult<void> put_workspace_rows_back(Connection& connection, RowsAside where) {
+    std::string script;
+    for (const KeptTable& kept : kKept) {
+        script += "INSERT OR IGNORE INTO main." + std::string(kept.table) + " SELECT preserved.* FROM " +
+                  kept_name(where, kept.table) + " preserved WHERE EXISTS (SELECT 1 FROM main." +
+                  std::string(kept.owner_table) + " WHERE id = preserved." + std::string(kept.owner_column) + ");";
+    }
+    for (const KeptTable& kept : kKept) script += "DROP TABLE " + kept_name(where, kept.table) + ";";
+    return connection.execute(script);
+}
 
 }  // namespace vantarel::storage

@@ -193,20 +193,8 @@ class IdentityRepairCrash : public IdentityRepair, public ::testing::WithParamIn
 TEST_P(IdentityRepairCrash, TheNextStartRepairsOnce) {
     const fs::path database = data.path() / "local.sqlite3";
     pool.reset();
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        auto own = storage::open_database_pool_raw(database, storage::ConnectionProfile::local());
-        if (!own) ::_exit(5);
-        ScopedApplicationHook hook([](ApplicationStep step) {
-            if (step == GetParam()) ::_exit(0);
-        });
-        (void)open_portable_workspace(**own, workspace, false);
-        ::_exit(3);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the child did not stop at its step";
+    run_in_child_killed_at(database, GetParam(),
+                           [&](storage::DatabasePool& own) { (void)open_portable_workspace(own, workspace, false); });
 
     pool = storage::testing::open_pool(database);
     EXPECT_EQ(one(*pool, "SELECT count(*) FROM portable_source_aliases"), "0");

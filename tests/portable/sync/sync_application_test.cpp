@@ -91,6 +91,26 @@ protected:
         ADD_FAILURE() << "the devices did not settle";
     }
 
+    // A source of its own on the device and a box of it on one cell of the shared room.
+    static void add_box(Device& device, const char* source, const char* box, const char* path) {
+        exec_ok(*device.pool, std::string("INSERT INTO folder_sources (id, platform, locator_native, locator_hash, "
+                                          "display_name, created_at, updated_at) VALUES ('") + source +
+                                  "', 'linux', CAST('" + path + "' AS BLOB), randomblob(32), 'Shelf', 500, 500)");
+        exec_ok(*device.pool, std::string("INSERT INTO boxes (id, room_id, folder_source_id, color, size_preset, grid_x, "
+                                          "grid_y, grid_z, created_at, updated_at, rotation_quarter_turns) VALUES ('") +
+                                  box + "', '" + kRoom + "', '" + source + "', '#102030', 'normal', 8, 0, 2, 500, 500, 0)");
+    }
+
+    // A forked child runs the device's cycle on its own connection and is killed at `step`; the device
+    // opens its database again afterwards.
+    static void cycle_killed_at(Device& device, ApplicationStep step) {
+        const fs::path database = device.data.path() / "local.sqlite3";
+        device.pool.reset();
+        run_in_child_killed_at(database, step,
+                               [&](storage::DatabasePool& own) { (void)apply_incoming_changes(own, device.workspace); });
+        device.pool = storage::testing::open_pool(database);
+    }
+
 public:
     static std::vector<std::string> world_rows(storage::DatabasePool& pool) {
         std::vector<std::string> out;
@@ -180,14 +200,6 @@ TEST_F(TwoDevices, ADeletionAgainstAConcurrentEditIsDecidedAlike) {
 
 TEST_F(TwoDevices, TwoBoxesOnOneCellEndOnTheSameTwoCellsEverywhere) {
     until_quiet();
-    const auto add_box = [](Device& device, const char* source, const char* box, const char* path) {
-        exec_ok(*device.pool, std::string("INSERT INTO folder_sources (id, platform, locator_native, locator_hash, "
-                                          "display_name, created_at, updated_at) VALUES ('") + source +
-                                  "', 'linux', CAST('" + path + "' AS BLOB), randomblob(32), 'Shelf', 500, 500)");
-        exec_ok(*device.pool, std::string("INSERT INTO boxes (id, room_id, folder_source_id, color, size_preset, grid_x, "
-                                          "grid_y, grid_z, created_at, updated_at, rotation_quarter_turns) VALUES ('") +
-                                  box + "', '" + kRoom + "', '" + source + "', '#102030', 'normal', 8, 0, 2, 500, 500, 0)");
-    };
     add_box(a, "c0000000-0000-4000-8000-00000000000a", "d0000000-0000-4000-8000-00000000000a", "/srv/a-shelf");
     add_box(b, "c0000000-0000-4000-8000-00000000000b", "d0000000-0000-4000-8000-00000000000b", "/srv/b-shelf");
     until_quiet();
@@ -254,24 +266,7 @@ class ApplicationCrash : public TwoDevices, public ::testing::WithParamInterface
 
 TEST_P(ApplicationCrash, ARestartAppliesTheEnvelopeOnce) {
     EXPECT_EQ(a.cycle().published_operations, 1u);
-    const fs::path database = b.data.path() / "local.sqlite3";
-    b.pool.reset();
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        auto own = storage::open_database_pool_raw(database, storage::ConnectionProfile::local());
-        if (!own) ::_exit(5);
-        ScopedApplicationHook hook([](ApplicationStep step) {
-            if (step == GetParam()) ::_exit(0);
-        });
-        (void)apply_incoming_changes(**own, b.workspace);
-        ::_exit(3);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the child did not stop at its step";
-
-    b.pool = storage::testing::open_pool(database);
+    cycle_killed_at(b, GetParam());
     const std::string from_a = "SELECT count(*) FROM portable_applied_operations WHERE device_id = '" +
                                std::string(kDeviceA) + "'";
     EXPECT_EQ(one(*b.pool, from_a), "0");
@@ -282,6 +277,41 @@ TEST_P(ApplicationCrash, ARestartAppliesTheEnvelopeOnce) {
     until_quiet();
     EXPECT_EQ(world_rows(*a.pool), world_rows(*b.pool));
     EXPECT_EQ(one(*b.pool, "SELECT count(*) FROM portable_workspace_outbox"), "0");
+}
+
+// B applies A's box, which contests the cell of B's own, and is killed once the room's boxes are placed:
+// nothing of the placement is left, and after the restart both devices place the two boxes alike.
+TEST_F(TwoDevices, AKillInsideTheMaterialisationLeavesNothingAndTheDevicesStillPlaceAlike) {
+    until_quiet();
+    add_box(a, "c0000000-0000-4000-8000-00000000000a", "d0000000-0000-4000-8000-00000000000a", "/srv/a-shelf");
+    add_box(b, "c0000000-0000-4000-8000-00000000000b", "d0000000-0000-4000-8000-00000000000b", "/srv/b-shelf");
+    ASSERT_EQ(b.cycle().published_operations, 1u);
+    ASSERT_EQ(a.cycle().published_operations, 1u);
+    const std::string boxes = "SELECT id, grid_x, grid_y, grid_z FROM boxes WHERE id LIKE 'd0000000%' ORDER BY id";
+    const auto placement_rows = [&] {
+        std::vector<std::string> out;
+        for (const char* sql : {"SELECT entity_id, room_id FROM portable_box_placement_intents ORDER BY entity_id",
+                                "SELECT entity_kind, entity_id FROM sync_conflicts ORDER BY entity_kind, entity_id",
+                                "SELECT device_id, sequence FROM portable_applied_operations ORDER BY device_id, sequence"})
+            for (std::string& row : rows(*b.pool, sql)) out.push_back(std::move(row));
+        return out;
+    };
+    const auto before = placement_rows();
+    cycle_killed_at(b, ApplicationStep::PlacementsMaterialised);
+    EXPECT_EQ(rows(*b.pool, boxes), std::vector<std::string>{"d0000000-0000-4000-8000-00000000000b|8|0|2"});
+    EXPECT_EQ(placement_rows(), before);
+    EXPECT_EQ(one(*b.pool, "SELECT suppress_outbox FROM portable_sync_runtime"), "0");
+
+    until_quiet();
+    const auto on_a = rows(*a.pool, boxes);
+    EXPECT_EQ(on_a, rows(*b.pool, boxes));
+    ASSERT_EQ(on_a.size(), 2u);
+    EXPECT_NE(on_a[0].substr(on_a[0].find('|')), on_a[1].substr(on_a[1].find('|')));
+    const std::string conflicts = "SELECT entity_id, winning_operation_id, losing_operation_id, resolved_at IS NOT NULL "
+                                  "FROM sync_conflicts WHERE entity_kind = 'box_placement'";
+    EXPECT_EQ(rows(*a.pool, conflicts).size(), 1u);
+    EXPECT_EQ(rows(*a.pool, conflicts), rows(*b.pool, conflicts));
+    EXPECT_EQ(world_rows(*a.pool), world_rows(*b.pool));
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryStep, ApplicationCrash,

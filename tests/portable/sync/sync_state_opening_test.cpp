@@ -157,6 +157,7 @@ TEST_F(Opening, JoiningKeepsTheDevicesOwnRowsWhoseWorldOrSourceCameBack) {
     ASSERT_TRUE(open(*pool_b, b, false));
     EXPECT_EQ(one(*pool_b, "SELECT name FROM rooms"), "Atelier");
     expect_b_device_rows_kept();
+    EXPECT_EQ(one(*pool_b, "SELECT count(*) FROM sqlite_master WHERE name LIKE 'kept%'"), "0");
 }
 
 TEST_F(Opening, SeedingKeepsTheDevicesOwnRowsWhoseWorldOrSourceCameBack) {
@@ -177,20 +178,8 @@ TEST_F(Opening, AKillInsideTheSeedingLeavesTheLocalContentAndTheNextStartSeedsOn
     ASSERT_TRUE(write_workspace_checkpoint(*pool_a, a, true));
     const fs::path database = data_b.path() / "local.sqlite3";
     pool_b.reset();
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        auto own = storage::open_database_pool_raw(database, storage::ConnectionProfile::local());
-        if (!own) ::_exit(5);
-        ScopedApplicationHook hook([](ApplicationStep step) {
-            if (step == ApplicationStep::CheckpointApplied) ::_exit(0);
-        });
-        (void)open_portable_workspace(**own, b, false);
-        ::_exit(3);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the child did not stop at its step";
+    run_in_child_killed_at(database, ApplicationStep::CheckpointApplied,
+                           [&](storage::DatabasePool& own) { (void)open_portable_workspace(own, b, false); });
     pool_b = storage::testing::open_pool(database);
     EXPECT_EQ(one(*pool_b, "SELECT name FROM rooms"), "Default");
     EXPECT_EQ(one(*pool_b, "SELECT count(*) FROM portable_entity_versions"), "0");
@@ -202,6 +191,43 @@ TEST_F(Opening, AKillInsideTheSeedingLeavesTheLocalContentAndTheNextStartSeedsOn
     EXPECT_EQ(rows(*pool_b, "SELECT id, name FROM rooms"), std::vector<std::string>{std::string(kRoom) + "|Atelier"});
     EXPECT_EQ(one(*pool_b, "SELECT count(*) FROM portable_workspace_outbox"), "0");
 }
+
+// A forked child joining the workspace is killed after the joining reset committed, before its first
+// pass or inside it: the device's own rows wait in the database, and the next start finishes the pass and
+// puts them back.
+class JoiningCrash : public Opening, public ::testing::WithParamInterface<ApplicationStep> {};
+
+TEST_P(JoiningCrash, TheNextStartFinishesTheFirstPassAndKeepsTheDevicesOwnRows) {
+    ASSERT_TRUE(open(*pool_a, a, false));
+    ASSERT_TRUE(apply_incoming_changes(*pool_a, a));
+    give_b_device_rows();
+    const fs::path database = data_b.path() / "local.sqlite3";
+    pool_b.reset();
+    run_in_child_killed_at(database, GetParam(),
+                           [&](storage::DatabasePool& own) { (void)open_portable_workspace(own, b, false); });
+
+    pool_b = storage::testing::open_pool(database);
+    EXPECT_EQ(one(*pool_b, "SELECT count(*) FROM workspace_items"), "0") << "the reset had not committed";
+    EXPECT_EQ(one(*pool_b, "SELECT count(*) FROM portable_workspace_identity"), "1");
+    ASSERT_TRUE(open(*pool_b, b, true));
+    EXPECT_EQ(rows(*pool_b, "SELECT id, name FROM rooms"), std::vector<std::string>{std::string(kRoom) + "|Atelier"});
+    expect_b_device_rows_kept();
+    EXPECT_EQ(one(*pool_b, "SELECT count(*) FROM sqlite_master WHERE name LIKE 'kept%'"), "0");
+    EXPECT_EQ(one(*pool_b, "SELECT count(*) FROM portable_workspace_outbox"), "0");
+    EXPECT_EQ(one(*pool_b, "SELECT suppress_outbox FROM portable_sync_runtime"), "0");
+    EXPECT_EQ(one(*pool_b, "SELECT count(*) FROM portable_applied_operations WHERE device_id = '" +
+                               std::string(kDeviceA) + "'"),
+              "1");
+    // Nothing of B's start-up content goes out, and the start after keeps what it has.
+    auto cycle = apply_incoming_changes(*pool_b, b);
+    ASSERT_TRUE(cycle) << cycle.error().log_text();
+    EXPECT_EQ(cycle->published_operations, 0u);
+    ASSERT_TRUE(open(*pool_b, b, true));
+    expect_b_device_rows_kept();
+}
+
+INSTANTIATE_TEST_SUITE_P(BeforeAndInsideTheFirstPass, JoiningCrash,
+                         ::testing::Values(ApplicationStep::ProjectionReset, ApplicationStep::MutationsMerged));
 
 TEST_F(Opening, AnEmptyWorkspaceLeavesTheLocalContentAsItIs) {
     ASSERT_TRUE(open(*pool_b, b, false));

@@ -3,11 +3,18 @@
 // synchronised kind (tests/fixtures/portable_sync/world.sql), and running the module's operations on a
 // pool's connection.
 
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 
 #include "portable/active_layout.hpp"
+#include "portable/sync/change_application.hpp"
 #include "portable/workspace_documents.hpp"
 #include "storage/database/sql_result.hpp"
 #include "storage/storage_test_support.hpp"
@@ -19,6 +26,26 @@ using storage::testing::exec_ok;
 using storage::testing::one;
 using storage::testing::rows;
 using TempDir = ::vantarel::testing::TempDir;
+
+// Runs `work` in a forked child on a connection of its own to `database` and kills the child when it
+// reaches `step`; the test fails unless the child stopped there. The caller lets go of its own pool first.
+inline void run_in_child_killed_at(const std::filesystem::path& database, ApplicationStep step,
+                                   const std::function<void(storage::DatabasePool&)>& work) {
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        auto own = storage::open_database_pool_raw(database, storage::ConnectionProfile::local());
+        if (!own) ::_exit(5);
+        ScopedApplicationHook hook([step](ApplicationStep reached) {
+            if (reached == step) ::_exit(0);
+        });
+        work(**own);
+        ::_exit(3);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the child did not stop at its step";
+}
 
 inline constexpr const char* kRoom = "11111111-1111-4111-8111-111111111111";
 inline constexpr const char* kSource = "22222222-2222-4222-8222-222222222222";
