@@ -13,6 +13,7 @@
 
 #include "fuzz_check.hpp"
 #include "fuzz_files.hpp"
+#include "fuzz_package.hpp"
 #include "package/package_reader.hpp"
 #include "support/image_bytes.hpp"
 #include "support/raw_zip_writer.hpp"
@@ -20,18 +21,6 @@
 using namespace vantarel;
 
 namespace {
-
-bool documented_refusal(ErrorKind kind) {
-    switch (kind) {
-    case ErrorKind::InvalidWorldPackage:
-    case ErrorKind::InvalidWorldPackageDetail:
-    case ErrorKind::UnsafeWorldPackage:
-    case ErrorKind::UnsafeWorldPackageDetail:
-    case ErrorKind::WorldPackageTooLarge:
-    case ErrorKind::WorldPackageTooLargeDetail: return true;
-    default: return false;
-    }
-}
 
 // The entries of a small version-3 package beside its world.json: one folder source with one file and
 // one 4 x 3 poster asset.
@@ -56,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     auto loaded = package::load_and_validate_world_package(path);
     if (!loaded) {
-        fuzz::check(documented_refusal(loaded.error().kind()), "an undocumented refusal", loaded.error().name());
+        fuzz::check(fuzz::package_refusal(loaded.error().kind()), "an undocumented refusal", loaded.error().name());
         return 0;
     }
     auto again = package::load_and_validate_world_package(path);
