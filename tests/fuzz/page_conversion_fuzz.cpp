@@ -11,8 +11,10 @@
 
 #include <pthread.h>
 
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
 #include <span>
 #include <string>
 #include <string_view>
@@ -68,10 +70,43 @@ void convert(const Work& work) {
     }
 }
 
-void* run(void* work) {
-    convert(*static_cast<const Work*>(work));
-    return nullptr;
-}
+// One worker with the program's stack for the whole run: a thread with a fresh 256 MiB stack for each
+// input would cost more than most conversions.
+class Worker {
+public:
+    Worker() {
+        pthread_attr_t attributes;
+        pthread_t thread;
+        if (::pthread_attr_init(&attributes) != 0 || ::pthread_attr_setstacksize(&attributes, kStackBytes) != 0 ||
+            ::pthread_create(&thread, &attributes, serve, this) != 0)
+            fuzz::finding("no worker thread");
+        ::pthread_attr_destroy(&attributes);
+        ::pthread_detach(thread);
+    }
+
+    void run(const Work& work) {
+        std::unique_lock lock(mutex_);
+        work_ = &work;
+        changed_.notify_all();
+        changed_.wait(lock, [&] { return work_ == nullptr; });
+    }
+
+private:
+    static void* serve(void* self) {
+        auto& worker = *static_cast<Worker*>(self);
+        std::unique_lock lock(worker.mutex_);
+        while (true) {
+            worker.changed_.wait(lock, [&] { return worker.work_ != nullptr; });
+            convert(*worker.work_);
+            worker.work_ = nullptr;
+            worker.changed_.notify_all();
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    const Work* work_ = nullptr;
+};
 
 }  // namespace
 
@@ -79,13 +114,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size > kMaxInputBytes) return 0;
     const std::string_view input(reinterpret_cast<const char*>(data), size);
     const std::size_t nul = input.find('\0');
-    Work work{input.substr(0, nul), nul == std::string_view::npos ? std::string_view{} : input.substr(nul + 1)};
-    pthread_attr_t attributes;
-    pthread_t worker;
-    if (::pthread_attr_init(&attributes) != 0 || ::pthread_attr_setstacksize(&attributes, kStackBytes) != 0 ||
-        ::pthread_create(&worker, &attributes, run, &work) != 0)
-        fuzz::finding("no worker thread");
-    ::pthread_join(worker, nullptr);
-    ::pthread_attr_destroy(&attributes);
+    // Never destroyed: the worker waits on it until the process ends.
+    static Worker& worker = *new Worker;
+    worker.run(Work{input.substr(0, nul), nul == std::string_view::npos ? std::string_view{} : input.substr(nul + 1)});
     return 0;
 }
