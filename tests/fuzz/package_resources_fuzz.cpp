@@ -19,7 +19,6 @@
 #include "fuzz_package.hpp"
 #include "json/codec.hpp"
 #include "package/package_integrity.hpp"
-#include "package/package_reader.hpp"
 #include "records/world/manifest.hpp"
 #include "support/raw_zip_writer.hpp"
 #include "util/sha.hpp"
@@ -88,16 +87,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (flags.reseal && !reseal(*manifest, contents)) return 0;
 
     const auto path = fuzz::write_temporary_file("package.vantarel", packed(*manifest, contents, flags));
-    auto loaded = package::load_and_validate_world_package(path);
-    if (!loaded) {
-        fuzz::check(fuzz::package_refusal(loaded.error().kind()), "an undocumented refusal", loaded.error().name());
-        return 0;
-    }
-    auto again = package::load_and_validate_world_package(path);
-    fuzz::check(again.has_value() && again->manifest == loaded->manifest &&
-                    again->poster_asset_bytes == loaded->poster_asset_bytes &&
-                    again->content_byte_count == loaded->content_byte_count,
-                "the same package read differently");
+    if (!fuzz::read_package_twice(path)) return 0;
 
     for (std::size_t i = 0; i < contents.size(); ++i) {
         if (contents[i].empty()) continue;
