@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <sstream>
 #include <string>
 #include <string_view>
 
@@ -34,6 +36,26 @@ inline std::filesystem::path write_temporary_file(std::string_view name, std::st
     out.close();
     if (!out) finding("a temporary file could not be written", path.string());
     return path;
+}
+
+// Every entry below `root` by its relative path: "dir", "link" or "file:" and the content.
+inline std::map<std::string, std::string> tree_listing(const std::filesystem::path& root) {
+    std::map<std::string, std::string> tree;
+    for (auto it = std::filesystem::recursive_directory_iterator(root); it != std::filesystem::recursive_directory_iterator();
+         ++it) {
+        const std::string relative = std::filesystem::relative(it->path(), root).string();
+        if (it->is_symlink()) {
+            tree[relative] = "link";
+        } else if (it->is_directory()) {
+            tree[relative] = "dir";
+        } else {
+            std::ifstream in(it->path(), std::ios::binary);
+            std::ostringstream content;
+            content << in.rdbuf();
+            tree[relative] = "file:" + content.str();
+        }
+    }
+    return tree;
 }
 
 }  // namespace vantarel::fuzz

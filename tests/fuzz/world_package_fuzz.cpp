@@ -13,6 +13,7 @@
 
 #include "fuzz_check.hpp"
 #include "fuzz_files.hpp"
+#include "fuzz_package.hpp"
 #include "package/package_reader.hpp"
 #include "support/image_bytes.hpp"
 #include "support/raw_zip_writer.hpp"
@@ -20,18 +21,6 @@
 using namespace vantarel;
 
 namespace {
-
-bool documented_refusal(ErrorKind kind) {
-    switch (kind) {
-    case ErrorKind::InvalidWorldPackage:
-    case ErrorKind::InvalidWorldPackageDetail:
-    case ErrorKind::UnsafeWorldPackage:
-    case ErrorKind::UnsafeWorldPackageDetail:
-    case ErrorKind::WorldPackageTooLarge:
-    case ErrorKind::WorldPackageTooLargeDetail: return true;
-    default: return false;
-    }
-}
 
 // The entries of a small version-3 package beside its world.json: one folder source with one file and
 // one 4 x 3 poster asset.
@@ -54,16 +43,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view rest(reinterpret_cast<const char*>(data + 1), size - 1);
     const auto path = fuzz::write_temporary_file("package.vantarel", data[0] % 2 == 0 ? std::string(rest) : packed(rest));
 
-    auto loaded = package::load_and_validate_world_package(path);
-    if (!loaded) {
-        fuzz::check(documented_refusal(loaded.error().kind()), "an undocumented refusal", loaded.error().name());
-        return 0;
-    }
-    auto again = package::load_and_validate_world_package(path);
-    fuzz::check(again.has_value() && again->manifest == loaded->manifest &&
-                    again->poster_asset_bytes == loaded->poster_asset_bytes &&
-                    again->content_file_count == loaded->content_file_count,
-                "the same package read differently");
+    const auto loaded = fuzz::read_package_twice(path);
+    if (!loaded) return 0;
     if (loaded->standalone && loaded->manifest.format_version >= 4) {
         const auto written = fuzz::write_temporary_file("world.json", loaded->manifest.to_pretty_json());
         auto reread = package::load_and_validate_world_package(written);

@@ -183,7 +183,13 @@ Result<std::vector<ZipEntryPlan>> inspect_zip_entries(const OpenZip& zip) {
     if (static_cast<std::uint64_t>(entries) > kMaxManagedTreeEntries) return fail(ErrorKind::ManagedOperationTooLarge);
     if (zip.name_has_nul.size() != static_cast<std::size_t>(entries)) return invalid();
 
-    std::unordered_map<std::string, bool> known;  // comparison key → is a folder
+    // Comparison key → the entry's kind and spelling. One name spelled in two cases would become two
+    // entries on this disk and one on others, so a second spelling is refused like a second entry.
+    struct KnownName {
+        bool is_folder = false;
+        std::string spelling;
+    };
+    std::unordered_map<std::string, KnownName> known;
     std::unordered_set<std::string> listed_folders;
     std::uint64_t declared_total = 0;
     std::vector<ZipEntryPlan> plan;
@@ -217,20 +223,23 @@ Result<std::vector<ZipEntryPlan>> inspect_zip_entries(const OpenZip& zip) {
             key += util::lowercase_full(entry.components[i]);
             const bool own = i + 1 == entry.components.size();
             const auto found = known.find(key);
+            const std::string& spelling = entry.components[i];
             if (!own) {
                 if (found != known.end()) {
-                    if (!found->second) return invalid();
+                    if (!found->second.is_folder || found->second.spelling != spelling) return invalid();
                     continue;
                 }
-                known.emplace(key, true);
+                known.emplace(key, KnownName{true, spelling});
                 if (known.size() > kMaxManagedTreeEntries) return fail(ErrorKind::ManagedOperationTooLarge);
                 continue;
             }
             if (found != known.end()) {
-                if (!found->second || !entry.is_folder || !listed_folders.insert(key).second) return invalid();
+                if (!found->second.is_folder || !entry.is_folder || found->second.spelling != spelling ||
+                    !listed_folders.insert(key).second)
+                    return invalid();
                 continue;
             }
-            known.emplace(key, entry.is_folder);
+            known.emplace(key, KnownName{entry.is_folder, spelling});
             if (known.size() > kMaxManagedTreeEntries) return fail(ErrorKind::ManagedOperationTooLarge);
             if (entry.is_folder) {
                 listed_folders.insert(key);

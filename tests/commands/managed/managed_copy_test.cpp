@@ -488,6 +488,8 @@ TEST_F(ManagedCopyTest, ArchiveRefusalsComeBeforeAnyFolderOrArchive) {
     const std::string backslash = archive_box("Slash.zip", ::vantarel::testing::RawZipWriter().file("a\\b.txt", "x").bytes());
     const std::string twice =
         archive_box("Twice.zip", ::vantarel::testing::RawZipWriter().file("a.txt", "1").file("a.txt", "2").bytes());
+    const std::string two_cases = archive_box(
+        "Cases.zip", ::vantarel::testing::RawZipWriter().folder("Docs/").file("docs/a.txt", "a").bytes());
     struct Case {
         const char* what;
         std::string command;
@@ -501,6 +503,7 @@ TEST_F(ManagedCopyTest, ArchiveRefusalsComeBeforeAnyFolderOrArchive) {
         {"no extension", "extract_zip_to_managed_box", box_args(bare), kUnsupportedArchive},
         {"backslash", "extract_zip_to_managed_box", box_args(backslash), kInvalidArchive},
         {"named twice", "extract_zip_to_managed_box", box_args(twice), kInvalidArchive},
+        {"one folder in two cases", "extract_zip_to_managed_box", box_args(two_cases), kInvalidArchive},
         {"stale revision", "extract_zip_to_managed_box", box_args(backslash, "9"), kRevisionConflict},
         {"outside folder", "create_zip_from_managed_box", box_args(notes_box), kArchiveSourceRequired},
         {"managed file", "create_zip_from_managed_box", box_args(report_box), kArchiveSourceRequired},

@@ -1,6 +1,9 @@
 // The conversion of small pages, called directly: titles, description, sections, footer, links and media.
 #include "internet/website/reader/page_conversion.hpp"
 
+#include "internet/website/page_reading.hpp"
+#include "util/unicode.hpp"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -51,6 +54,22 @@ TEST(PageConversion, EmptyInputGivesTheFallbacks) {
     ASSERT_EQ(page.media.size(), 1u);
     EXPECT_EQ(page.media[0], (PageMedia{"https://www.www.example.org/favicon.ico", "example.org icon",
                                         "Favicon for example.org", PageMediaKind::Icon}));
+}
+
+// The tree builder writes a reference far past U+10FFFF as ill-formed UTF-8; the page keeps well-formed
+// texts that the parent accepts.
+TEST(PageConversion, ReferencesPastTheLastCodePointGiveWellFormedText) {
+    const auto page = convert(
+        "<title>&#55550555550 title</title><h1>&#55550555550 heading</h1>"
+        "<p>A paragraph &#55550555550 with enough words to count.</p><img src=a.png alt='&#55550555550 alt'>");
+    ASSERT_FALSE(page.sections.empty());
+    EXPECT_TRUE(util::is_valid_utf8(page.title)) << page.title;
+    for (const auto& section : page.sections) {
+        EXPECT_TRUE(util::is_valid_utf8(section.title)) << section.title;
+        EXPECT_TRUE(util::is_valid_utf8(section.body.value_or(""))) << *section.body;
+    }
+    for (const auto& medium : page.media) EXPECT_TRUE(util::is_valid_utf8(medium.alt.value_or("")));
+    EXPECT_TRUE(checked_converted_page(page, kPageUrl).has_value());
 }
 
 TEST(PageConversion, Titles) {

@@ -3,6 +3,7 @@
 #include <gumbo.h>
 
 #include "internet/website/ascii_text.hpp"
+#include "util/unicode.hpp"
 
 namespace vantarel::internet::website {
 namespace {
@@ -64,6 +65,12 @@ PageDocument PageDocument::parse(std::string_view text) {
     // Unbounded error lists exhaust memory on pages of many unclosed elements.
     options.max_errors = 0;
     PageDocument document;
+    // The tree builder gives ill-formed UTF-8 for a numeric character reference far past U+10FFFF
+    // ("&#55550555550"); such a text or value is kept as a well-formed copy.
+    const auto well_formed = [&](std::string_view piece) -> std::string_view {
+        if (util::is_valid_utf8(piece)) return piece;
+        return document.names_.emplace_back(util::utf8_lossy(piece));
+    };
     auto* output = gumbo_parse_with_options(&options, text.data(), text.size());
     document.owner_.output = output;
     if (!output || !output->document) {
@@ -112,13 +119,13 @@ PageDocument PageDocument::parse(std::string_view text) {
                 copy.attribute_count = element.attributes.length;
                 for (unsigned i = 0; i < element.attributes.length; ++i) {
                     const auto* attribute = static_cast<const GumboAttribute*>(element.attributes.data[i]);
-                    document.attributes_.push_back({attribute->name, attribute->value});
+                    document.attributes_.push_back({attribute->name, well_formed(attribute->value)});
                 }
                 break;
             }
             default:  // text, character data and white space
                 copy.kind = PageNode::Kind::Text;
-                copy.text = node->v.text.text;
+                copy.text = well_formed(node->v.text.text);
                 break;
             }
             const auto id = static_cast<NodeId>(document.nodes_.size());

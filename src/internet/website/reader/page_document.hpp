@@ -90,7 +90,8 @@ private:
         ~Owner();
     };
     Owner owner_;
-    std::deque<std::string> names_;  // lower-cased names of elements the tree builder does not know
+    // Lower-cased names of elements the tree builder does not know, and well-formed copies of texts.
+    std::deque<std::string> names_;
     std::vector<PageAttribute> attributes_;
     std::vector<PageNode> nodes_;
     std::vector<bool> removed_;
