@@ -146,9 +146,8 @@ describe("the room dialogs", () => {
     const security = page.locator('form[aria-label="Master password"]');
     await security.waitFor({ timeout: 10000 });
     await security.getByLabel("New master password").fill(MASTER);
-    // Enter in the last field sends the form, as a user would: the settings page may still be settling its
-    // scroll position while the workspace card fills in, and a click aimed at the button could land on it.
-    await security.getByLabel("Repeat master password").press("Enter");
+    await security.getByLabel("Repeat master password").fill(MASTER);
+    await security.getByRole("button", { name: "Save master password" }).click();
     await notices().getByText("The master password was updated securely.").waitFor({ timeout: 8000 });
     assert.equal((await bootstrap()).preferences.masterPasswordConfigured, true);
     await page.keyboard.press("KeyI");
