@@ -10,6 +10,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <time.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -39,6 +41,15 @@ const std::string kRoom = "11111111-1111-4111-8111-111111111111";
 const std::string kSource = "22222222-2222-4222-8222-222222222222";
 
 std::map<std::string, double> seconds_per_run;
+// CPU seconds of the whole process (the pool's threads included) per run: on a shared machine the wall
+// time also holds the waits for a processor.
+std::map<std::string, double> cpu_seconds_per_run;
+
+double process_cpu_seconds() {
+    timespec t{};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
 
 storage::ConnectionProfile profile() {
     storage::ConnectionProfile p = storage::ConnectionProfile::local();
@@ -124,13 +135,16 @@ struct Round {
 
 void BM_PublishTenThousandOutboxRows(benchmark::State& state) {
     double total = 0;
+    double cpu = 0;
     for (auto _ : state) {
         state.PauseTiming();
         Round round;
         fill_world(*round.pool);
         state.ResumeTiming();
         const auto start = std::chrono::steady_clock::now();
+        const double cpu_start = process_cpu_seconds();
         auto published = portable::sync::publish_local_changes(*round.pool, round.workspace);
+        cpu += process_cpu_seconds() - cpu_start;
         total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         state.PauseTiming();
         if (!published || *published != 20) state.SkipWithError(("published " +
@@ -138,15 +152,18 @@ void BM_PublishTenThousandOutboxRows(benchmark::State& state) {
         state.ResumeTiming();
     }
     seconds_per_run["publish"] = total / static_cast<double>(state.iterations());
+    cpu_seconds_per_run["publish"] = cpu / static_cast<double>(state.iterations());
 }
 
 void BM_InsertTenThousandVersionRows(benchmark::State& state) {
     double total = 0;
+    double cpu = 0;
     for (auto _ : state) {
         state.PauseTiming();
         Round round;
         state.ResumeTiming();
         const auto start = std::chrono::steady_clock::now();
+        const double cpu_start = process_cpu_seconds();
         auto inserted = storage::run_in_immediate_transaction(*round.pool, [](Connection& c) -> Result<void> {
             storage::Statement insert = VANTAREL_TRY(storage::prepare(
                 c, "INSERT INTO portable_entity_versions (entity_kind, entity_id, lamport_clock, device_id, operation_id, "
@@ -161,10 +178,12 @@ void BM_InsertTenThousandVersionRows(benchmark::State& state) {
             }
             return {};
         });
+        cpu += process_cpu_seconds() - cpu_start;
         total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         if (!inserted) state.SkipWithError(inserted.error().log_text().c_str());
     }
     seconds_per_run["insert"] = total / static_cast<double>(state.iterations());
+    cpu_seconds_per_run["insert"] = cpu / static_cast<double>(state.iterations());
 }
 
 // A database with `count` live entities, its own clock at 1 and one change file of that number.
@@ -225,7 +244,11 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    if (seconds_per_run.count("publish") && seconds_per_run.count("insert") && seconds_per_run["insert"] > 0)
+    if (seconds_per_run.count("publish") && seconds_per_run.count("insert") && seconds_per_run["insert"] > 0) {
         std::printf("publication / inserts: %.2fx (goal <= 6x)\n", seconds_per_run["publish"] / seconds_per_run["insert"]);
+        std::printf("process CPU per run: publication %.1f ms, inserts %.1f ms (%.2fx)\n",
+                    cpu_seconds_per_run["publish"] * 1e3, cpu_seconds_per_run["insert"] * 1e3,
+                    cpu_seconds_per_run["insert"] > 0 ? cpu_seconds_per_run["publish"] / cpu_seconds_per_run["insert"] : 0.0);
+    }
     return 0;
 }

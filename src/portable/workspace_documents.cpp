@@ -252,7 +252,8 @@ Result<json::Document> parse_checked_document(std::string_view bytes) {
 
 Result<void> publish_document_text(const fs::path& root, std::string_view device_id, const fs::path& target,
                                    std::string_view text,
-                                   const std::function<Result<void>(const fs::path&)>& read_back) {
+                                   const std::function<Result<void>(const fs::path&)>& read_back,
+                                   FolderFlush flush) {
     VANTAREL_TRY(ensure_workspace_metadata_layout(root, device_id));
     const fs::path temporary_dir = device_temporary_dir(root, device_id);
     VANTAREL_TRY(make_folders(temporary_dir));
@@ -269,6 +270,7 @@ Result<void> publish_document_text(const fs::path& root, std::string_view device
         if (moved.error().kind() == IoKind::AlreadyExists) return fail(ErrorKind::WorkspaceIdentityMismatch);
         return Unexpected(CoreError::io(std::move(moved).error()));
     }
+    if (flush == FolderFlush::Later) return {};
     return platform::as_core_result(platform::flush_folder(target.parent_path()));
 }
 

@@ -120,12 +120,18 @@ Result<T> read_workspace_document(const std::filesystem::path& path, std::size_t
 
 // ---- writing -----------------------------------------------------------------------------------------
 
+// Whether a published document's folder is flushed after the move. `Later` is for a writer of many
+// documents into one folder that flushes it once (platform::flush_folder) before anything that relies
+// on them becomes durable.
+enum class FolderFlush : std::uint8_t { Now, Later };
+
 namespace detail {
 // The published-document write once the record is serialised: layout check, temporary file, read-back
 // through `read_back` (which compares), no-replace move.
 Result<void> publish_document_text(const std::filesystem::path& root, std::string_view device_id,
                                    const std::filesystem::path& target, std::string_view text,
-                                   const std::function<Result<void>(const std::filesystem::path&)>& read_back);
+                                   const std::function<Result<void>(const std::filesystem::path&)>& read_back,
+                                   FolderFlush flush = FolderFlush::Now);
 Result<void> replace_document_text(const std::filesystem::path& target, std::string_view text);
 
 // The indented file form of a published document, within its cap.

@@ -105,7 +105,7 @@ Result<void> collect_source_directory(int folder, const fs::path& folder_path, s
         const fs::path child_path = folder_path / name;
         struct stat st {};
         if (::fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
-            return Unexpected(io("inspect_source_entry", "included source entry", child_path, errno));
+            return Unexpected(package_source_entry_error(child_path, IoError::from_errno(errno)));
         const WalkedIdentity identity{st.st_dev, st.st_ino};
         if (S_ISDIR(st.st_mode)) {
             platform::FileHandle child(
@@ -133,6 +133,10 @@ Result<void> collect_source_directory(int folder, const fs::path& folder_path, s
 }
 
 }  // namespace
+
+CoreError package_source_entry_error(const fs::path& entry, IoError error) {
+    return CoreError(StorageIoError::for_path("export", "inspect_source_entry", "included source entry", entry, std::move(error)));
+}
 
 bool is_empty_file_source(const fs::path& location) {
     struct stat st {};

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "error/result.hpp"
+#include "error/io_error.hpp"
 #include "records/enums.hpp"
 
 namespace vantarel::package {
@@ -57,6 +58,10 @@ struct IncludedContentBudget {
     std::uint64_t empty_files_left_out = 0;
     std::set<std::string> taken_names;
 };
+
+// The failure of an entry below an included folder whose attributes cannot be read: StorageIo, operation
+// "export", step "inspect_source_entry", path role "included source entry", with the entry's path.
+CoreError package_source_entry_error(const std::filesystem::path& entry, IoError error);
 
 // Whether a file source holds no bytes. A package binds only files of at least one byte and a package
 // with content holds no placeholder, so such a source and the boxes that show it stay behind. Anything

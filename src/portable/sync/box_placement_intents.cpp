@@ -138,21 +138,33 @@ Result<void> upsert_box_placement_intent(storage::Connection& connection, const 
                                          const records::workspace::ChangeEnvelope& envelope,
                                          std::string_view clock_json, std::string_view payload_json,
                                          bool materialized_again) {
-    const std::string sql =
-        "INSERT INTO portable_box_placement_intents (entity_id, room_id, folder_source_id, placement_kind, size_preset,\n"
-        "    desired_grid_x, desired_grid_y, desired_grid_z, desired_rotation_quarter_turns, lamport_clock, device_id,\n"
-        "    operation_id, vector_clock_json, payload_json, materialized, updated_at)\n"
-        "    VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 1, ?)\n"
-        "ON CONFLICT(entity_id) DO UPDATE SET room_id = excluded.room_id, folder_source_id = excluded.folder_source_id,\n"
-        "    placement_kind = excluded.placement_kind, size_preset = excluded.size_preset,\n"
-        "    desired_grid_x = excluded.desired_grid_x, desired_grid_y = excluded.desired_grid_y,\n"
-        "    desired_grid_z = excluded.desired_grid_z,\n"
-        "    desired_rotation_quarter_turns = excluded.desired_rotation_quarter_turns,\n"
-        "    lamport_clock = excluded.lamport_clock, device_id = excluded.device_id,\n"
-        "    operation_id = excluded.operation_id, vector_clock_json = excluded.vector_clock_json,\n"
-        "    payload_json = excluded.payload_json, " +
-        std::string(materialized_again ? "materialized = 1, " : "") + "updated_at = excluded.updated_at";
-    storage::Statement upsert = VANTAREL_TRY(storage::prepare(connection, sql));
+    return BoxPlacementIntentWriter(connection).upsert(intent, envelope, clock_json, payload_json, materialized_again);
+}
+
+Result<void> BoxPlacementIntentWriter::upsert(const BoxPlacementIntent& intent,
+                                              const records::workspace::ChangeEnvelope& envelope,
+                                              std::string_view clock_json, std::string_view payload_json,
+                                              bool materialized_again) {
+    std::optional<Statement>& slot = materialized_again ? upsert_materialized_ : upsert_;
+    if (!slot) {
+        const std::string sql =
+            "INSERT INTO portable_box_placement_intents (entity_id, room_id, folder_source_id, placement_kind, size_preset,\n"
+            "    desired_grid_x, desired_grid_y, desired_grid_z, desired_rotation_quarter_turns, lamport_clock, device_id,\n"
+            "    operation_id, vector_clock_json, payload_json, materialized, updated_at)\n"
+            "    VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 1, ?)\n"
+            "ON CONFLICT(entity_id) DO UPDATE SET room_id = excluded.room_id, folder_source_id = excluded.folder_source_id,\n"
+            "    placement_kind = excluded.placement_kind, size_preset = excluded.size_preset,\n"
+            "    desired_grid_x = excluded.desired_grid_x, desired_grid_y = excluded.desired_grid_y,\n"
+            "    desired_grid_z = excluded.desired_grid_z,\n"
+            "    desired_rotation_quarter_turns = excluded.desired_rotation_quarter_turns,\n"
+            "    lamport_clock = excluded.lamport_clock, device_id = excluded.device_id,\n"
+            "    operation_id = excluded.operation_id, vector_clock_json = excluded.vector_clock_json,\n"
+            "    payload_json = excluded.payload_json, " +
+            std::string(materialized_again ? "materialized = 1, " : "") + "updated_at = excluded.updated_at";
+        slot.emplace(VANTAREL_TRY(storage::prepare(connection_, sql)));
+    }
+    Statement& upsert = *slot;
+    (void)upsert.reset();
     upsert.bind(1, intent.entity_id)
         .bind(2, intent.room_id)
         .bind(3, intent.folder_source_id)
@@ -169,6 +181,15 @@ Result<void> upsert_box_placement_intent(storage::Connection& connection, const 
         .bind(14, payload_json)
         .bind(15, util::utc_now_millis());
     return storage::run(upsert);
+}
+
+Result<void> BoxPlacementIntentWriter::remove(std::string_view entity_id) {
+    if (!remove_)
+        remove_.emplace(VANTAREL_TRY(
+            storage::prepare(connection_, "DELETE FROM portable_box_placement_intents WHERE entity_id = ?")));
+    (void)remove_->reset();
+    remove_->bind(1, entity_id);
+    return storage::run(*remove_);
 }
 
 Result<void> record_sync_conflict(storage::Connection& connection, std::string_view entity_kind,

@@ -41,6 +41,20 @@ Result<void> upsert_box_placement_intent(storage::Connection& connection, const 
                                          std::string_view clock_json, std::string_view payload_json,
                                          bool materialized_again);
 
+// The same for many intents on one connection, each statement prepared once; the schema must not change
+// while it lives.
+class BoxPlacementIntentWriter {
+public:
+    explicit BoxPlacementIntentWriter(storage::Connection& connection) : connection_(connection) {}
+    Result<void> upsert(const BoxPlacementIntent& intent, const records::workspace::ChangeEnvelope& envelope,
+                        std::string_view clock_json, std::string_view payload_json, bool materialized_again);
+    Result<void> remove(std::string_view entity_id);
+
+private:
+    storage::Connection& connection_;
+    std::optional<storage::Statement> upsert_, upsert_materialized_, remove_;
+};
+
 // A new conflict row (INSERT OR IGNORE); `resolved_at` none leaves it open.
 Result<void> record_sync_conflict(storage::Connection& connection, std::string_view entity_kind,
                                   std::string_view entity_id, std::string_view winning_operation_id,

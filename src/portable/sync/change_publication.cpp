@@ -92,9 +92,10 @@ Result<std::optional<json::Document>> source_payload(Connection& connection, con
 }
 
 Result<std::optional<json::Document>> payload_of(Connection& connection, EntityPayloadReader& reader,
-                                                const ActiveWorkspaceLayout& workspace, const OutboxEntry& entry) {
+                                                PosterAssetPublisher& assets, const ActiveWorkspaceLayout& workspace,
+                                                const OutboxEntry& entry) {
     if (entry.entity_kind == "source") return source_payload(connection, workspace, entry.entity_id);
-    if (entry.entity_kind == "poster_asset") return publish_poster_asset(connection, workspace, entry.entity_id);
+    if (entry.entity_kind == "poster_asset") return assets.publish(entry.entity_id);
     return reader.read(entry.entity_kind, entry.entity_id);
 }
 
@@ -120,12 +121,15 @@ Result<std::optional<PendingPublication>> build_new(Connection& connection, cons
     if (entries.empty()) return std::optional<PendingPublication>();
 
     PendingPublication pending;
+    pending.envelope.mutations.reserve(entries.size());
+    pending.generations.reserve(entries.size());
     EntityPayloadReader reader(connection);
+    PosterAssetPublisher assets(connection, workspace);
     for (const OutboxEntry& entry : entries) {
         ws::EntityMutation mutation{ws::MutationKind::Tombstone, entry.entity_kind, entry.entity_id, std::nullopt};
         if (!entry.tombstone) {
             VANTAREL_TRY(is_valid_utf8_short(entry.entity_id));
-            if (auto payload = VANTAREL_TRY(payload_of(connection, reader, workspace, entry))) {
+            if (auto payload = VANTAREL_TRY(payload_of(connection, reader, assets, workspace, entry))) {
                 mutation.kind = ws::MutationKind::Upsert;
                 mutation.payload = json::Tree(std::move(*payload));
             }
@@ -133,6 +137,7 @@ Result<std::optional<PendingPublication>> build_new(Connection& connection, cons
         pending.envelope.mutations.push_back(std::move(mutation));
         pending.generations.push_back({entry.entity_kind, entry.entity_id, entry.generation});
     }
+    VANTAREL_TRY(assets.make_durable());
 
     Statement status = VANTAREL_TRY(
         storage::prepare(connection, "SELECT local_sequence, lamport_clock FROM portable_sync_status WHERE id = 1"));
@@ -194,14 +199,10 @@ Result<std::optional<PendingPublication>> build_new(Connection& connection, cons
 }
 
 // This device's own placement intent of a box it published: what it asked for is already in place.
-Result<void> record_own_box_intent(Connection& connection, const ws::ChangeEnvelope& envelope,
-                                   const ws::EntityMutation& mutation) {
-    if (mutation.kind == ws::MutationKind::Tombstone) {
-        Statement remove = VANTAREL_TRY(
-            storage::prepare(connection, "DELETE FROM portable_box_placement_intents WHERE entity_id = ?"));
-        remove.bind(1, mutation.entity_id);
-        return storage::run(remove);
-    }
+Result<void> record_own_box_intent(BoxPlacementIntentWriter& intents, const ws::ChangeEnvelope& envelope,
+                                   std::string_view clock_json, const ws::EntityMutation& mutation,
+                                   std::string_view payload_json) {
+    if (mutation.kind == ws::MutationKind::Tombstone) return intents.remove(mutation.entity_id);
     const json::Value& payload = mutation.payload->value();
     if (!payload.is_object()) return fail(ErrorKind::InvalidWorkspaceMetadata);
     const std::string_view room = VANTAREL_TRY(require_string_member(payload, "room_id"));
@@ -213,12 +214,8 @@ Result<void> record_own_box_intent(Connection& connection, const ws::ChangeEnvel
     const std::int64_t y = VANTAREL_TRY(require_integer_member(payload, "grid_y"));
     const std::int64_t z = VANTAREL_TRY(require_integer_member(payload, "grid_z"));
     const std::int64_t rotation = VANTAREL_TRY(require_integer_member(payload, "rotation_quarter_turns"));
-    auto clock = ws::vector_clock_to_canonical(envelope.vector_clock);
-    auto payload_json = json::to_canonical(payload);
-    if (!clock || !payload_json) return fail(ErrorKind::CorruptData);
-    return upsert_box_placement_intent(connection,
-                                       {mutation.entity_id, room, source, placement, size, x, y, z, rotation},
-                                       envelope, *clock, *payload_json, true);
+    return intents.upsert({mutation.entity_id, room, source, placement, size, x, y, z, rotation}, envelope, clock_json,
+                          payload_json, true);
 }
 
 Result<void> confirm_or_write_file(const ActiveWorkspaceLayout& workspace, const PendingPublication& pending) {
@@ -258,9 +255,25 @@ Result<void> publish_pending_publication(storage::DatabasePool& pool, const Acti
     return storage::run_in_immediate_transaction(pool, [&](Connection& connection) -> Result<void> {
         VANTAREL_TRY(record_applied_operation(connection, envelope, hash));
         EntityVersionWriter versions(connection);
+        BoxPlacementIntentWriter intents(connection);
+        std::optional<std::string> clock_json;
+        std::string payload_json;
         for (const ws::EntityMutation& mutation : envelope.mutations) {
-            VANTAREL_TRY(versions.store(envelope, mutation));
-            if (mutation.entity_kind == "box") VANTAREL_TRY(record_own_box_intent(connection, envelope, mutation));
+            // Each payload's canonical text serves its version row and, for a box, its intent.
+            if (mutation.payload) {
+                auto text = json::to_canonical(mutation.payload->value());
+                if (!text) return fail(ErrorKind::CorruptData);
+                payload_json = std::move(text).value();
+            }
+            VANTAREL_TRY(versions.store(envelope, mutation,
+                                        mutation.payload ? std::optional<std::string_view>(payload_json) : std::nullopt));
+            if (mutation.entity_kind != "box") continue;
+            if (!clock_json) {
+                auto clock = ws::vector_clock_to_canonical(envelope.vector_clock);
+                if (!clock) return fail(ErrorKind::CorruptData);
+                clock_json = std::move(clock).value();
+            }
+            VANTAREL_TRY(record_own_box_intent(intents, envelope, *clock_json, mutation, payload_json));
         }
         VANTAREL_TRY(retire_outbox_entries(connection, pending.generations));
         VANTAREL_TRY(storage::sql(connection.execute("DELETE FROM portable_pending_publication WHERE id = 1")));

@@ -35,14 +35,16 @@ Result<Statement*> prepared(storage::Connection& connection, std::optional<State
 }  // namespace
 
 Result<void> EntityVersionWriter::store(const ws::ChangeEnvelope& envelope, const ws::EntityMutation& mutation) {
+    if (!mutation.payload) return store(envelope, mutation, std::nullopt);
+    auto text = json::to_canonical(mutation.payload->value());
+    if (!text) return fail(ErrorKind::CorruptData);
+    return store(envelope, mutation, std::string_view(*text));
+}
+
+Result<void> EntityVersionWriter::store(const ws::ChangeEnvelope& envelope, const ws::EntityMutation& mutation,
+                                        std::optional<std::string_view> payload_json) {
     storage::Connection& connection = connection_;
-    std::optional<std::string> payload_json;
-    if (mutation.payload) {
-        auto text = json::to_canonical(mutation.payload->value());
-        if (!text) return fail(ErrorKind::CorruptData);
-        payload_json = std::move(text).value();
-    }
-    const util::Sha256Digest hash = util::sha256(std::string_view(payload_json ? *payload_json : std::string("tombstone")));
+    const util::Sha256Digest hash = util::sha256(payload_json ? *payload_json : std::string_view("tombstone"));
     if (!clock_text_ || clock_ != envelope.vector_clock) {
         auto text = ws::vector_clock_to_canonical(envelope.vector_clock);
         if (!text) return fail(ErrorKind::CorruptData);

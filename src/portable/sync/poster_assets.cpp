@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/durable_files.hpp"
 #include "portable/canonical_text.hpp"
 #include "portable/sync/payload_members.hpp"
 #include "portable/workspace_documents.hpp"
@@ -55,7 +56,7 @@ Result<void> verify_stored_poster_asset(const fs::path& workspace_root, std::str
 }
 
 Result<void> store_poster_asset_file(const ActiveWorkspaceLayout& workspace, std::string_view digest_hex,
-                                     std::span<const std::uint8_t> bytes) {
+                                     std::span<const std::uint8_t> bytes, FolderFlush flush) {
     VANTAREL_TRY(ensure_workspace_metadata_layout(workspace.managed_root, workspace.device_id));
     const fs::path target = portable_asset_store_dir(workspace.managed_root) / std::string(digest_hex);
     const auto check_existing = [&] { return verify_stored_poster_asset(workspace.managed_root, digest_hex); };
@@ -71,18 +72,19 @@ Result<void> store_poster_asset_file(const ActiveWorkspaceLayout& workspace, std
                                                     if (util::sha256_hex(util::ByteView(data, back.size())) != digest_hex)
                                                         return fail(ErrorKind::CorruptData);
                                                     return {};
-                                                });
+                                                }, flush);
     // Another device stored the same content meanwhile: the move never replaces, and the file is checked.
     if (!stored && stored.error().kind() == ErrorKind::WorkspaceIdentityMismatch) return check_existing();
     return stored;
 }
 
-Result<std::optional<json::Document>> publish_poster_asset(storage::Connection& connection,
-                                                          const ActiveWorkspaceLayout& workspace,
-                                                          std::string_view asset_id) {
-    Statement row = VANTAREL_TRY(storage::prepare(
-        connection, "SELECT poster_owner, poster_id, mime_type, size_bytes, digest, width, height, bytes "
-                    "FROM poster_assets WHERE id = ? AND storage_scope = 'portable'"));
+Result<std::optional<json::Document>> PosterAssetPublisher::publish(std::string_view asset_id) {
+    if (!row_)
+        row_.emplace(VANTAREL_TRY(storage::prepare(
+            connection_, "SELECT poster_owner, poster_id, mime_type, size_bytes, digest, width, height, bytes "
+                         "FROM poster_assets WHERE id = ? AND storage_scope = 'portable'")));
+    Statement& row = *row_;
+    (void)row.reset();
     row.bind(1, asset_id);
     if (!VANTAREL_TRY(storage::step(row))) return std::optional<json::Document>();
     std::vector<std::uint8_t> bytes = row.column_blob(7);
@@ -99,7 +101,10 @@ Result<std::optional<json::Document>> publish_poster_asset(storage::Connection& 
         size != static_cast<std::int64_t>(image->bytes.size()))
         return fail(ErrorKind::CorruptData);
     const std::string digest_hex = util::hex_lower(util::ByteView(image->digest));
-    VANTAREL_TRY(store_poster_asset_file(workspace, digest_hex, image->bytes));
+    // The store folder is flushed once for the envelope, before its pending row is committed; a file
+    // found already there is flushed with it, since its entry may not be durable yet.
+    stored_ = true;
+    VANTAREL_TRY(store_poster_asset_file(workspace_, digest_hex, image->bytes, FolderFlush::Later));
 
     json::Document doc;
     doc.set_root(object_of(doc, {
@@ -112,7 +117,14 @@ Result<std::optional<json::Document>> publish_poster_asset(storage::Connection& 
                                     {"width", json::Value::integer(width)},
                                     {"height", json::Value::integer(height)},
                                 }));
+    (void)row.reset();
     return std::optional<json::Document>(std::move(doc));
+}
+
+Result<void> PosterAssetPublisher::make_durable() {
+    if (!stored_) return {};
+    stored_ = false;
+    return platform::as_core_result(platform::flush_folder(portable_asset_store_dir(workspace_.managed_root)));
 }
 
 Result<void> apply_poster_asset_mutation(storage::Connection& connection, const ActiveWorkspaceLayout& workspace,

@@ -11,6 +11,7 @@
 #include "error/result.hpp"
 #include "json/value.hpp"
 #include "portable/active_layout.hpp"
+#include "portable/workspace_documents.hpp"
 #include "storage/database/database.hpp"
 
 namespace vantarel::portable::sync {
@@ -25,14 +26,29 @@ Result<void> verify_stored_poster_asset(const std::filesystem::path& workspace_r
 
 // Puts the bytes into the store under their digest text, never over an existing file; an existing file
 // is only checked (InvalidWorkspaceMetadata when it is not this image).
+// With FolderFlush::Later the store folder is left for the caller to flush.
 Result<void> store_poster_asset_file(const ActiveWorkspaceLayout& workspace, std::string_view digest_hex,
-                                     std::span<const std::uint8_t> bytes);
+                                     std::span<const std::uint8_t> bytes, FolderFlush flush = FolderFlush::Now);
 
-// The payload of a portable asset row after its bytes were stored; none when there is no such row.
-// PortableWorkspaceLimitExceeded past 8 MiB, CorruptData when the row does not describe its bytes.
-Result<std::optional<json::Document>> publish_poster_asset(storage::Connection& connection,
-                                                          const ActiveWorkspaceLayout& workspace,
-                                                          std::string_view asset_id);
+// The assets of one envelope: each row read through one prepared statement, its bytes stored, and the
+// store folder flushed once for all of them.
+class PosterAssetPublisher {
+public:
+    PosterAssetPublisher(storage::Connection& connection, const ActiveWorkspaceLayout& workspace)
+        : connection_(connection), workspace_(workspace) {}
+
+    // The payload of a portable asset row after its bytes were stored; none when there is no such row.
+    // PortableWorkspaceLimitExceeded past 8 MiB, CorruptData when the row does not describe its bytes.
+    Result<std::optional<json::Document>> publish(std::string_view asset_id);
+    // Makes every file stored so far durable in the store folder: before the envelope that names them is.
+    Result<void> make_durable();
+
+private:
+    storage::Connection& connection_;
+    const ActiveWorkspaceLayout& workspace_;
+    std::optional<storage::Statement> row_;
+    bool stored_ = false;
+};
 
 // Writes the row of an incoming asset from the store's file. PortableWorkspaceDependencyPending while
 // the file has not arrived; InvalidWorkspaceMetadata for a payload or file that do not agree.

@@ -42,6 +42,7 @@ Result<RecordSeal> seal_record(R& record) {
 
 // `write_workspace_document` for a sealed record. The file read back must give the same seal and, without
 // it, the canonical bytes kept from sealing: the same as comparing the canonical forms of both records.
+// A read-back equal member for member is taken without serialising it.
 template <records::workspace::SealedRecord R>
 Result<void> write_sealed_workspace_document(const std::filesystem::path& root, std::string_view device_id,
                                              const std::filesystem::path& target, const R& record,
@@ -50,6 +51,8 @@ Result<void> write_sealed_workspace_document(const std::filesystem::path& root, 
     return detail::publish_document_text(root, device_id, target, text, [&](const std::filesystem::path& written) -> Result<void> {
         const R stored = VANTAREL_TRY(read_workspace_document<R>(written, cap));
         if (stored.integrity_sha256 != record.integrity_sha256) return fail(ErrorKind::InvalidWorkspaceMetadata);
+        // Equal records have equal canonical forms; only a record that reads back otherwise is serialised.
+        if (stored == record) return {};
         auto got = records::workspace::unsealed_canonical_bytes(stored);
         if (!got || *got != seal.unsealed_canonical) return fail(ErrorKind::InvalidWorkspaceMetadata);
         return {};

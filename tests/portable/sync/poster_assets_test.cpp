@@ -9,6 +9,7 @@
 
 #include "json/parse.hpp"
 #include "json/writer.hpp"
+#include "platform/file_faults.hpp"
 #include "portable/sync/apply_transaction.hpp"
 #include "portable/sync/change_publication.hpp"
 #include "portable/sync/poster_assets.hpp"
@@ -79,6 +80,29 @@ TEST_F(PosterAssets, PublishingStoresTheBytesOnceAndTheEnvelopeCarriesOnlyTheirD
     const std::string text(std::istreambuf_iterator<char>(change), {});
     EXPECT_NE(text.find(R"("sha256": ")" + sha_hex(image) + "\""), std::string::npos);
     EXPECT_EQ(text.find("\"bytes\""), std::string::npos);
+}
+
+// The store folder is flushed once for all the assets of an envelope, and before its pending row is
+// stored: when that flush fails, nothing is pending and no sequence is used.
+TEST_F(PosterAssets, TheStoreFolderIsFlushedOnceForAnEnvelopeBeforeItIsPending) {
+    const std::string second = images::as_string(images::png(20, 10));
+    add_asset("asset-1", "normal", kPoster, image);
+    add_asset("asset-2", "source", kSourcePoster, second, 20, 10);
+    {
+        platform::ScopedFileFault refused(platform::FileFault{platform::FileStep::FlushFolder, EIO, "sha256"});
+        auto published = publish_local_changes(*pool, workspace);
+        ASSERT_FALSE(published);
+        EXPECT_EQ(published.error().kind(), ErrorKind::Io);
+        EXPECT_EQ(refused.steps(), 1u);
+        EXPECT_EQ(one(*pool, "SELECT count(*) FROM portable_pending_publication"), "0");
+        EXPECT_EQ(one(*pool, "SELECT local_sequence FROM portable_sync_status"), "0");
+        EXPECT_EQ(one(*pool, "SELECT count(*) FROM portable_workspace_outbox WHERE entity_kind = 'poster_asset'"), "2");
+    }
+    platform::ScopedFileFault counted(platform::FileFault{platform::FileStep::FlushFolder, 0, "sha256", 0, false, [] {}});
+    ASSERT_EQ(publish_local_changes(*pool, workspace).value_or(0), 1u);
+    EXPECT_EQ(counted.steps(), 1u);
+    EXPECT_TRUE(fs::is_regular_file(store_file(image)));
+    EXPECT_TRUE(fs::is_regular_file(store_file(second)));
 }
 
 TEST_F(PosterAssets, ARowThatDoesNotDescribeItsBytesIsNotPublished) {

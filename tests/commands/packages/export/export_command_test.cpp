@@ -680,6 +680,37 @@ TEST_F(ExportTest, ADestinationWhoseFolderIsMissingFailsAtItsCheck) {
     EXPECT_TRUE(names_in(exports).empty());
 }
 
+// An entry of an included folder that goes away between the folder's listing and the look at the entry
+// itself, as when another program deletes it during the export.
+TEST_F(ExportTest, AnEntryThatCannotBeInspectedFailsTheExportWithItsStepAndPath) {
+    const auto photos = folder("Photos");
+    write(photos / "album" / "a.txt", "alpha");
+    write(photos / "notes.txt", "notes");
+    register_folder(photos, 3, 3);
+    write(exports / "kept.vantarel", "old content");
+    for (const char* name : {"new.vantarel", "kept.vantarel"}) {
+        write(photos / "notes.txt", "notes");
+        // "album" sorts first: opening it to walk it comes after the listing of Photos and before
+        // "notes.txt" is looked at.
+        ScopedFileFault vanish(FileFault{FileStep::OpenFolder, 0, "album", 0, true, [&] { fs::remove(photos / "notes.txt"); }});
+        const storage::testing::LogWatch log;
+        dialogs->answer_save_file(exports / name);
+        const json::Document record = err("choose_and_export_world_package", export_args("w", true, false));
+        EXPECT_EQ(vanish.failures(), 1u) << name;
+        EXPECT_EQ(json::to_compact(*record.root().find("code")), R"("io")") << name;
+        const std::string message(record.root().find("message")->as_string());
+        EXPECT_NE(message.find("Step: inspect_source_entry. OS error: 2."), std::string::npos) << message;
+        // The one log record of the failure names the entry's role and path.
+        const auto logged = log.with_context("core_error");
+        ASSERT_EQ(logged.size(), 1u) << name;
+        EXPECT_NE(logged[0].find("failed during inspect_source_entry for included source entry"), std::string::npos)
+            << logged[0];
+        EXPECT_NE(logged[0].find("notes.txt"), std::string::npos) << logged[0];
+    }
+    EXPECT_EQ(names_in(exports), std::vector<std::string>{"kept.vantarel"});
+    EXPECT_EQ(read_bytes(exports / "kept.vantarel"), "old content");
+}
+
 TEST_F(ExportTest, ATemporaryFileThatCannotBeRemovedIsReportedAndTheExportsOwnFailureAnswers) {
     const auto photos = folder("Photos");
     write(photos / "a.txt", "alpha");
