@@ -147,7 +147,13 @@ describe("the room dialogs", () => {
     await security.waitFor({ timeout: 10000 });
     await security.getByLabel("New master password").fill(MASTER);
     await security.getByLabel("Repeat master password").fill(MASTER);
-    await security.getByRole("button", { name: "Save master password" }).click();
+    // Set-up for the lock, not the flow under test (settings-page.test.js sets a master password too): the
+    // button stands below the fold, and with this Chromium a pointer click there often lands on the card
+    // below it, so the button takes the focus (else the I below would type into a cleared field) and is
+    // pressed through the page.
+    const save = security.getByRole("button", { name: "Save master password" });
+    await save.focus();
+    await save.evaluate((button) => button.click());
     await notices().getByText("The master password was updated securely.").waitFor({ timeout: 8000 });
     assert.equal((await bootstrap()).preferences.masterPasswordConfigured, true);
     await page.keyboard.press("KeyI");
