@@ -46,7 +46,6 @@ public:
     dispatch::InternetSessionSlot session_slot() const override { return dispatch::InternetSessionSlot::Empty; }
 };
 
-
 // The host with the real dispatcher behind it, for the whole program.
 struct Served {
     Served() {
@@ -60,7 +59,8 @@ struct Served {
             dispatcher = std::make_unique<dispatch::Dispatcher>(states, h, pool, &commands::find_command);
         };
         app.invoke = [this](dispatch::Invocation invocation) { dispatcher->handle(std::move(invocation)); };
-        runner = std::thread([host = std::move(host), app = std::move(app)]() mutable { (void)host->run(std::move(app)); });
+        runner =
+            std::thread([host = std::move(host), app = std::move(app)]() mutable { (void)host->run(std::move(app)); });
         const std::string prefix = "http://127.0.0.1:";
         const std::string middle = "/?token=";
         for (int i = 0; i < 1000 && port == 0; ++i) {
@@ -68,8 +68,10 @@ struct Served {
             std::string text = address.text();
             std::size_t at = text.find(prefix);
             std::size_t token_at = text.find(middle);
-            if (at == std::string::npos || token_at == std::string::npos || text.size() < token_at + middle.size() + 64) continue;
-            port = static_cast<std::uint16_t>(std::stoi(text.substr(at + prefix.size(), token_at - at - prefix.size())));
+            if (at == std::string::npos || token_at == std::string::npos || text.size() < token_at + middle.size() + 64)
+                continue;
+            port =
+                static_cast<std::uint16_t>(std::stoi(text.substr(at + prefix.size(), token_at - at - prefix.size())));
             token = text.substr(token_at + middle.size(), 64);
         }
     }

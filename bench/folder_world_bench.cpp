@@ -151,8 +151,8 @@ int main(int argc, char** argv) {
     }
     std::sort(scan.begin(), scan.end());
     std::sort(walk.begin(), walk.end());
-    std::printf("folder scan %.1f ms, find -printf %.1f ms, ratio scan/find %.2f (goal <= 1.0)\n",
-                scan[2] * 1e3, walk[2] * 1e3, scan[2] / walk[2]);
+    std::printf("folder scan %.1f ms, find -printf %.1f ms, ratio scan/find %.2f (goal <= 1.0)\n", scan[2] * 1e3,
+                walk[2] * 1e3, scan[2] / walk[2]);
     benchmark::Shutdown();
     return 0;
 }

@@ -8,13 +8,13 @@
 
 #include <benchmark/benchmark.h>
 
+#include <simdjson.h>
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <map>
 #include <nlohmann/json.hpp>
-#include <simdjson.h>
 #include <string>
 #include <vector>
 
@@ -42,8 +42,9 @@ struct Rng {
 
 const char* const kColors[] = {"#8b5a2b", "#d9d9d9", "#ffffff", "#1e90ff", "#ffcc00", "#2e8b57"};
 const char* const kSizes[] = {"small", "medium", "large", "wide"};
-const char* const kWords[] = {"Quarterly", "report", "Photos", "Caf\xC3\xA9", "notes", "2024", "Budget",
-                              "\xE5\x9B\xBE\xE7\x89\x87", "draft", "final", "Vacation", "\"quoted\"", "archive"};
+const char* const kWords[] = {
+    "Quarterly", "report", "Photos",   "Caf\xC3\xA9", "notes",  "2024", "Budget", "\xE5\x9B\xBE\xE7\x89\x87",
+    "draft",     "final",  "Vacation", "\"quoted\"",  "archive"};
 
 std::string words(Rng& r, int n) {
     std::string s;

@@ -28,9 +28,9 @@
 #include "dispatch/fake_host.hpp"
 #include "dispatch/task_pool.hpp"
 #include "storage/boxes/source_registration.hpp"
+#include "storage/database/undo.hpp"
 #include "storage/managed/managed_reverts.hpp"
 #include "storage/managed/managed_trees.hpp"
-#include "storage/database/undo.hpp"
 #include "storage/startup/bootstrap.hpp"
 
 namespace {
@@ -58,7 +58,8 @@ void must(Result<void> result, const char* what) {
 
 fs::path scratch() {
     const char* parent = std::getenv("VANTAREL_BENCH_DIR");
-    std::string pattern = ((parent ? fs::path(parent) : fs::temp_directory_path()) / "managed-commands-XXXXXX").string();
+    std::string pattern =
+        ((parent ? fs::path(parent) : fs::temp_directory_path()) / "managed-commands-XXXXXX").string();
     if (!mkdtemp(pattern.data())) std::exit(1);
     return pattern;
 }
@@ -78,7 +79,8 @@ double median(std::vector<double> values) {
 // The program's state objects, its command table and a host that records answers.
 struct Program {
     explicit Program(const fs::path& dir) {
-        diagnostics::set_process_diagnostics(std::make_shared<diagnostics::DiagnosticsService>(dir / "log", std::nullopt));
+        diagnostics::set_process_diagnostics(
+            std::make_shared<diagnostics::DiagnosticsService>(dir / "log", std::nullopt));
         storage::WorkspaceLayout layout;
         layout.managed_root = dir / "workspace";
         layout.metadata_root = layout.managed_root / storage::kMetadataFolderName;
@@ -89,7 +91,8 @@ struct Program {
         fs::create_directories(layout.database_path.parent_path());
         state = std::make_shared<storage::LocalState>(must(storage::run_storage_startup(layout, false), "start-up"));
         states.local_state = state;
-        states.preferences = std::make_shared<dispatch::PreferenceState>(dispatch::PreferenceState{state->database, state->write_gate});
+        states.preferences =
+            std::make_shared<dispatch::PreferenceState>(dispatch::PreferenceState{state->database, state->write_gate});
         states.world_load = std::make_shared<dispatch::WorldLoadGate>();
         states.local_access = dispatch::LocalAccessGate::create();
         states.selections = std::make_shared<dispatch::WorkspaceSelectionState>();
@@ -155,7 +158,8 @@ int main(int argc, char** argv) {
             };
             const auto bare = [&] {
                 storage::CreatedTree copy;
-                bare_times.push_back(seconds(root, [&] { copy = must(storage::copy_managed_entry_in_place(root, folder), "copy"); }));
+                bare_times.push_back(
+                    seconds(root, [&] { copy = must(storage::copy_managed_entry_in_place(root, folder), "copy"); }));
                 must(storage::revert_created_tree(root, copy.path, copy.fingerprint), "removal");
             };
             if (round % 2 == 0) {

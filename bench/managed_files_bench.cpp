@@ -111,7 +111,8 @@ int main() {
     run("sync -f " + quoted(root));
     CreatedTree archive;
     const double zip_time = seconds([&] { archive = must(zip_folder_on_disk(root, root / "Docs"), "zip"); });
-    const double zip_tool = seconds([&] { run("cd " + quoted(root / "Docs") + " && zip -r -q " + quoted(tools / "Docs.zip") + " ."); });
+    const double zip_tool =
+        seconds([&] { run("cd " + quoted(root / "Docs") + " && zip -r -q " + quoted(tools / "Docs.zip") + " ."); });
     row("zip, 1,203 files, 93 MB", zip_time, zip_tool);
     fs::rename(archive.path, root / "Unpacked.zip");
     const double extract_time = seconds([&] { must(extract_zip_on_disk(root, root / "Unpacked.zip"), "extract"); });

@@ -61,18 +61,20 @@ std::string sql_text(const std::string& text) {
 
 // The 1,000 sources of files inside `folder` and 99,000 others elsewhere below the root.
 void fill_sources(DatabasePool& pool, const fs::path& root, const fs::path& folder) {
-    exec(pool, "BEGIN; WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i + 1 < " +
-                   std::to_string(kAllSources - kBelowFolder) +
-                   ") INSERT INTO folder_sources (id, platform, locator_native, locator_hash, display_name, source_kind, "
-                   "managed, created_at, updated_at) SELECT 'other-' || i, 'linux', CAST(" +
-                   sql_text((root / "Other").string() + "/file-") +
-                   " || i || '.txt' AS BLOB), randomblob(32), 'file-' || i || '.txt', 'file', 1, 1, 1 FROM n; COMMIT");
-    exec(pool, "BEGIN; WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i + 1 < " +
-                   std::to_string(kBelowFolder) +
-                   ") INSERT INTO folder_sources (id, platform, locator_native, locator_hash, display_name, source_kind, "
-                   "managed, created_at, updated_at) SELECT 'work-' || i, 'linux', CAST(" +
-                   sql_text(folder.string() + "/file-") +
-                   " || i || '.txt' AS BLOB), randomblob(32), 'file-' || i || '.txt', 'file', 1, 1, 1 FROM n; COMMIT");
+    exec(pool,
+         "BEGIN; WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i + 1 < " +
+             std::to_string(kAllSources - kBelowFolder) +
+             ") INSERT INTO folder_sources (id, platform, locator_native, locator_hash, display_name, source_kind, "
+             "managed, created_at, updated_at) SELECT 'other-' || i, 'linux', CAST(" +
+             sql_text((root / "Other").string() + "/file-") +
+             " || i || '.txt' AS BLOB), randomblob(32), 'file-' || i || '.txt', 'file', 1, 1, 1 FROM n; COMMIT");
+    exec(pool,
+         "BEGIN; WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i + 1 < " +
+             std::to_string(kBelowFolder) +
+             ") INSERT INTO folder_sources (id, platform, locator_native, locator_hash, display_name, source_kind, "
+             "managed, created_at, updated_at) SELECT 'work-' || i, 'linux', CAST(" +
+             sql_text(folder.string() + "/file-") +
+             " || i || '.txt' AS BLOB), randomblob(32), 'file-' || i || '.txt', 'file', 1, 1, 1 FROM n; COMMIT");
 }
 
 // What the sqlite3 shell runs: the same read of every managed source and 1,000 updates, in one transaction.
@@ -83,8 +85,9 @@ fs::path write_anchor_script(const fs::path& dir, const fs::path& renamed) {
     for (int i = 0; i < kBelowFolder; ++i) {
         const std::string name = "file-" + std::to_string(i) + ".txt";
         out << "UPDATE folder_sources SET platform = 'linux', locator_native = CAST("
-            << sql_text((renamed / name).string()) << " AS BLOB), locator_hash = randomblob(32), display_name = "
-            << sql_text(name) << ", status = 'available', last_seen_at = 2, revision = revision + 1, updated_at = 2 "
+            << sql_text((renamed / name).string())
+            << " AS BLOB), locator_hash = randomblob(32), display_name = " << sql_text(name)
+            << ", status = 'available', last_seen_at = 2, revision = revision + 1, updated_at = 2 "
             << "WHERE id = 'work-" << i << "' AND managed = 1;\n";
     }
     out << "COMMIT;\n";
@@ -116,9 +119,8 @@ int main() {
         const fs::path& to = names[(run + 1) % 2];
         ours.push_back(seconds([&] {
             must(rename_managed_entry_on_disk(root, from, to.filename().string()), "rename");
-            must(run_in_immediate_transaction(**pool, [&](Connection& c) {
-                     return rebase_managed_source_locators(c, from, to);
-                 }),
+            must(run_in_immediate_transaction(
+                     **pool, [&](Connection& c) { return rebase_managed_source_locators(c, from, to); }),
                  "relocation");
         }));
     }

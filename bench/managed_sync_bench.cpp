@@ -65,10 +65,12 @@ storage::LocalState& started() {
         for (int f = 0; f < kFolders - 1; ++f) {
             const fs::path folder = nested / ("folder-" + std::to_string(f));
             fs::create_directory(folder);
-            for (int i = 0; i < kFilesPerFolder; ++i) std::ofstream(folder / ("file-" + std::to_string(i) + ".txt")) << "x";
+            for (int i = 0; i < kFilesPerFolder; ++i)
+                std::ofstream(folder / ("file-" + std::to_string(i) + ".txt")) << "x";
         }
         // The last 99 files directly in "Archive", so that the root holds exactly 100,000 entries.
-        for (int i = 0; i < kFilesPerFolder; ++i) std::ofstream(nested / ("loose-" + std::to_string(i) + ".txt")) << "x";
+        for (int i = 0; i < kFilesPerFolder; ++i)
+            std::ofstream(nested / ("loose-" + std::to_string(i) + ".txt")) << "x";
         std::atexit([] { fs::remove_all(bench::scratch_dir("vantarel-managed-sync")); });
         return std::move(*state);
     }();
@@ -151,14 +153,16 @@ BENCHMARK(BM_FullWalk)->Unit(benchmark::kMillisecond)->Iterations(3);
 // and indexes), upserted with one prepared statement per transaction of 256, as many transactions as a
 // scan makes calls.
 void create_anchor_table(storage::DatabasePool& pool) {
-    auto schema = storage::run_in_deferred_transaction(pool, [](storage::Connection& c) -> Result<std::vector<std::string>> {
-        auto statement = VANTAREL_TRY(storage::prepare(
-            c, "SELECT sql FROM sqlite_master WHERE tbl_name = 'managed_sync_entries' AND sql IS NOT NULL ORDER BY "
-               "type = 'index'"));
-        std::vector<std::string> out;
-        while (VANTAREL_TRY(storage::step(statement))) out.push_back(statement.column_text(0));
-        return out;
-    });
+    auto schema =
+        storage::run_in_deferred_transaction(pool, [](storage::Connection& c) -> Result<std::vector<std::string>> {
+            auto statement = VANTAREL_TRY(storage::prepare(
+                c,
+                "SELECT sql FROM sqlite_master WHERE tbl_name = 'managed_sync_entries' AND sql IS NOT NULL ORDER BY "
+                "type = 'index'"));
+            std::vector<std::string> out;
+            while (VANTAREL_TRY(storage::step(statement))) out.push_back(statement.column_text(0));
+            return out;
+        });
     bench::must(schema, "anchor schema");
     for (std::string sql : *schema) {
         for (std::size_t at; (at = sql.find("managed_sync_entries")) != std::string::npos;)
@@ -173,25 +177,29 @@ double upsert_anchor_rows(storage::DatabasePool& pool, const std::vector<storage
         const std::size_t to = std::min(entries.size(), from + storage::kManagedSyncBatchSize);
         auto done = storage::run_in_immediate_transaction(pool, [&](storage::Connection& c) -> Result<void> {
             auto upsert = VANTAREL_TRY(storage::prepare(
-                c, "INSERT INTO anchor_sync_entries (entry_key, top_level_key, parent_entry_key, platform, "
-                   "locator_native, locator_hash, display_name, identity_kind, identity_value, source_kind, "
-                   "relative_depth, folder_source_id, last_seen_generation, created_at, updated_at) VALUES (?1, ?2, ?3, "
-                   "?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, NULL, 1, ?12, ?12) ON CONFLICT(entry_key) DO UPDATE SET "
-                   "top_level_key = excluded.top_level_key, parent_entry_key = excluded.parent_entry_key, "
-                   "platform = excluded.platform, locator_native = excluded.locator_native, "
-                   "locator_hash = excluded.locator_hash, display_name = excluded.display_name, "
-                   "identity_kind = excluded.identity_kind, identity_value = excluded.identity_value, "
-                   "source_kind = excluded.source_kind, relative_depth = excluded.relative_depth, "
-                   "last_seen_generation = excluded.last_seen_generation, updated_at = excluded.updated_at"));
+                c,
+                "INSERT INTO anchor_sync_entries (entry_key, top_level_key, parent_entry_key, platform, "
+                "locator_native, locator_hash, display_name, identity_kind, identity_value, source_kind, "
+                "relative_depth, folder_source_id, last_seen_generation, created_at, updated_at) VALUES (?1, ?2, ?3, "
+                "?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, NULL, 1, ?12, ?12) ON CONFLICT(entry_key) DO UPDATE SET "
+                "top_level_key = excluded.top_level_key, parent_entry_key = excluded.parent_entry_key, "
+                "platform = excluded.platform, locator_native = excluded.locator_native, "
+                "locator_hash = excluded.locator_hash, display_name = excluded.display_name, "
+                "identity_kind = excluded.identity_kind, identity_value = excluded.identity_value, "
+                "source_kind = excluded.source_kind, relative_depth = excluded.relative_depth, "
+                "last_seen_generation = excluded.last_seen_generation, updated_at = excluded.updated_at"));
             for (std::size_t i = from; i < to; ++i) {
                 const storage::ScannedEntry& e = entries[i];
                 const auto bytes = [](const std::string& text) {
-                    return std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+                    return std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(text.data()),
+                                                         text.size());
                 };
                 VANTAREL_TRY(storage::sql(upsert.reset()));
                 upsert.bind_blob(1, e.entry_key).bind_blob(2, e.top_level_key);
-                if (e.parent_entry_key) upsert.bind_blob(3, *e.parent_entry_key);
-                else upsert.bind_null(3);
+                if (e.parent_entry_key)
+                    upsert.bind_blob(3, *e.parent_entry_key);
+                else
+                    upsert.bind_null(3);
                 upsert.bind(4, e.locator.platform).bind_blob(5, bytes(e.locator.native_locator));
                 upsert.bind_blob(6, e.locator.locator_hash).bind(7, e.locator.display_name);
                 upsert.bind(8, e.locator.identity_kind).bind_blob(9, bytes(e.locator.identity_value));
@@ -291,7 +299,8 @@ void BM_NewFolderToRefresh(benchmark::State& state) {
         fs::create_directory(*local.managed_root / name);
         {
             std::unique_lock lock(mutex);
-            bench::must(reported.wait_for(lock, std::chrono::seconds(10), [&] { return seen.count(name) > 0; }), "report");
+            bench::must(reported.wait_for(lock, std::chrono::seconds(10), [&] { return seen.count(name) > 0; }),
+                        "report");
         }
         const auto reported_at = Clock::now();
         auto result = storage::apply_managed_path_changes(local, {*local.managed_root / name});

@@ -6,8 +6,8 @@
 // against nginx, and this client against curl (the client is honest when it keeps up with curl).
 
 #include <arpa/inet.h>
-#include <sched.h>
 #include <netinet/in.h>
+#include <sched.h>
 #include <spawn.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -44,7 +44,6 @@ constexpr int kRounds = 9;
 // in both cases rather than on whoever shared the CPU.
 constexpr int kServerCpu = 2;
 constexpr int kCurlCpu = 5;
-
 
 // Where one server answers: its port, the path of the file and the Host header it expects.
 struct Endpoint {
@@ -146,16 +145,15 @@ bool run_program(const std::vector<std::string>& arguments, pid_t* started = nul
 // fetched kCurlPasses times over, so that the servers' CPU time spans many of the kernel's clock ticks.
 constexpr int kCurlPasses = 3;
 void fetch_with_curl(const Endpoint& endpoint) {
-    std::vector<std::string> arguments{"taskset", "--cpu-list", std::to_string(kCurlCpu), "curl", "--silent",
-                                       "--fail"};
+    std::vector<std::string> arguments{"taskset", "--cpu-list", std::to_string(kCurlCpu), "curl", "--silent", "--fail"};
     const std::string url = "http://127.0.0.1:" + std::to_string(endpoint.port) + endpoint.target;
     bool first = true;
     for (int pass = 0; pass < kCurlPasses; ++pass) {
         for (const auto& [start, end] : ranges()) {
             if (!first) arguments.emplace_back("--next");
             first = false;
-            arguments.insert(arguments.end(), {"--output", "/dev/null", "--header", "Host: " + endpoint.host,
-                                               "--range", std::to_string(start) + "-" + std::to_string(end), url});
+            arguments.insert(arguments.end(), {"--output", "/dev/null", "--header", "Host: " + endpoint.host, "--range",
+                                               std::to_string(start) + "-" + std::to_string(end), url});
         }
     }
     if (!run_program(arguments)) fail("curl failed");
@@ -215,7 +213,9 @@ void write_stream_file(const std::filesystem::path& file) {
     std::ofstream out(file, std::ios::binary);
     std::vector<char> block(1 << 20);
     for (std::size_t i = 0; i < block.size(); ++i) block[i] = static_cast<char>(i * 131);
-    const char head[] = "\0\0\0\x18" "ftypisom";
+    const char head[] =
+        "\0\0\0\x18"
+        "ftypisom";
     std::copy(head, head + 12, block.begin());
     for (std::uint64_t done = 0; done < kFileBytes; done += block.size()) out.write(block.data(), block.size());
 }
@@ -367,9 +367,9 @@ int main() {
 
     const auto print = [](const char* name, const Figures& f) {
         const double client = median(f.client), curl = median(f.curl);
-        std::printf("%-8s client %7.1f ms (%6.0f MB/s)  curl %7.1f ms (%6.0f MB/s)  client/curl %.2f  server CPU (mean) %6.1f ms\n",
-                    name, client * 1e3, mbps(client), curl * 1e3, mbps(curl), curl / client,
-                    mean(f.cpu) * 1e3);
+        std::printf(
+            "%-8s client %7.1f ms (%6.0f MB/s)  curl %7.1f ms (%6.0f MB/s)  client/curl %.2f  server CPU (mean) %6.1f ms\n",
+            name, client * 1e3, mbps(client), curl * 1e3, mbps(curl), curl / client, mean(f.cpu) * 1e3);
         std::printf("%-8s one-byte range: %.1f us per request\n", name, median(f.small) * 1e6 / kSmallRequests);
     };
     std::printf("200 MiB in 13 ranges of 16 MiB, one connection; medians of %d interleaved rounds\n", kRounds);
@@ -378,7 +378,6 @@ int main() {
     // Speed as the issue counts it: nginx's wall time over ours (1.0: as fast), CPU ours over nginx's.
     std::printf("scheme vs nginx: speed (client) %.2f, speed (curl) %.2f, server CPU %.2f\n",
                 median(nginx_figures.client) / median(our_figures.client),
-                median(nginx_figures.curl) / median(our_figures.curl),
-                mean(our_figures.cpu) / mean(nginx_figures.cpu));
+                median(nginx_figures.curl) / median(our_figures.curl), mean(our_figures.cpu) / mean(nginx_figures.cpu));
     return 0;
 }

@@ -70,11 +70,14 @@ fs::path make_template(const fs::path& dir, bool with_triggers) {
         must(names, "trigger list");
         for (const auto& name : *names) exec(**pool, "DROP TRIGGER \"" + name + "\"");
     }
-    exec(**pool, "INSERT INTO rooms (id, name, grid_width, grid_depth, created_at, updated_at) VALUES ('" + kRoom +
-                     "', 'Bench', 200, 200, 1, 1);"
-                     "INSERT INTO folder_sources (id, platform, locator_native, locator_hash, display_name, created_at, "
-                     "updated_at) VALUES ('" + kSource + "', 'linux', CAST('/srv/bench' AS BLOB), zeroblob(32), 'Bench', 1, 1);"
-                     "PRAGMA wal_checkpoint(TRUNCATE)");
+    exec(**pool,
+         "INSERT INTO rooms (id, name, grid_width, grid_depth, created_at, updated_at) VALUES ('" + kRoom +
+             "', 'Bench', 200, 200, 1, 1);"
+             "INSERT INTO folder_sources (id, platform, locator_native, locator_hash, display_name, created_at, "
+             "updated_at) VALUES ('" +
+             kSource +
+             "', 'linux', CAST('/srv/bench' AS BLOB), zeroblob(32), 'Bench', 1, 1);"
+             "PRAGMA wal_checkpoint(TRUNCATE)");
     return path;
 }
 
@@ -89,9 +92,10 @@ double insert_round(const fs::path& source, const fs::path& dir) {
     must(pool, "open copy");
     const auto start = std::chrono::steady_clock::now();
     auto inserted = run_in_immediate_transaction(**pool, [](Connection& c) -> Result<void> {
-        Statement insert = VANTAREL_TRY(prepare(
-            c, "INSERT INTO boxes (id, room_id, folder_source_id, color, grid_x, grid_z, created_at, updated_at) "
-               "VALUES (?, ?, ?, '#8B5A2B', ?, ?, 1, 1)"));
+        Statement insert = VANTAREL_TRY(
+            prepare(c,
+                    "INSERT INTO boxes (id, room_id, folder_source_id, color, grid_x, grid_z, created_at, updated_at) "
+                    "VALUES (?, ?, ?, '#8B5A2B', ?, ?, 1, 1)"));
         char id[16];
         for (int i = 0; i < kBoxes; ++i) {
             std::snprintf(id, sizeof id, "box-%05d", i);

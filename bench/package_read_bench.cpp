@@ -14,11 +14,11 @@
 #include <string>
 
 #include "json/parse.hpp"
-#include "support/package_bench_support.hpp"
 #include "package/package_fixtures.hpp"
 #include "package/package_reader.hpp"
 #include "package/spatial_chunks.hpp"
 #include "package/world_validation.hpp"
+#include "support/package_bench_support.hpp"
 #include "util/sha.hpp"
 #include "util/uuid.hpp"
 
@@ -26,10 +26,10 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace vantarel;
-using records::world::WorldPackageManifest;
 using bench::key_of;
-using bench::write_package;
 using bench::must;
+using bench::write_package;
+using records::world::WorldPackageManifest;
 
 double seconds(const std::function<void()>& work) {
     const auto start = std::chrono::steady_clock::now();
@@ -91,7 +91,8 @@ int main() {
     const fs::path package_path = dir / "package.vantarel";
     write_package(package_path, 1200, 83'000);
     must(package::load_and_validate_world_package(package_path), "package read");
-    const double read = best_of_three([&] { must(package::load_and_validate_world_package(package_path), "package read"); });
+    const double read =
+        best_of_three([&] { must(package::load_and_validate_world_package(package_path), "package read"); });
     const double unzip = best_of_three([&] { run("unzip -tq '" + package_path.string() + "' > /dev/null"); });
     row("version-5 package, 1,200 files, ~100 MB vs unzip -tq", read, unzip);
 

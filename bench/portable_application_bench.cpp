@@ -75,10 +75,13 @@ const fs::path& migrated_template() {
         const fs::path path = dir / "template.sqlite3";
         auto pool = storage::open_database_pool(path, profile());
         must(pool && storage::run_migrations(**pool), "migrations");
-        must(static_cast<bool>(exec(**pool, "INSERT INTO rooms (id, name, grid_width, grid_depth, created_at, updated_at) "
-                                            "VALUES ('" + kRoom + "', 'Bench', 200, 200, 1, 1);"
-                                            "DELETE FROM portable_workspace_outbox;"
-                                            "PRAGMA wal_checkpoint(TRUNCATE)")),
+        must(static_cast<bool>(exec(**pool,
+                                    "INSERT INTO rooms (id, name, grid_width, grid_depth, created_at, updated_at) "
+                                    "VALUES ('" +
+                                        kRoom +
+                                        "', 'Bench', 200, 200, 1, 1);"
+                                        "DELETE FROM portable_workspace_outbox;"
+                                        "PRAGMA wal_checkpoint(TRUNCATE)")),
              "room");
         return path;
     }();
@@ -93,7 +96,8 @@ std::string light_id(int sender, int index) {
 
 std::string operation_id(int sender, std::uint64_t sequence) {
     char id[40];
-    std::snprintf(id, sizeof id, "%08x-0000-4000-8000-%012llu", 0x10000000 + sender, static_cast<unsigned long long>(sequence));
+    std::snprintf(id, sizeof id, "%08x-0000-4000-8000-%012llu", 0x10000000 + sender,
+                  static_cast<unsigned long long>(sequence));
     return id;
 }
 
@@ -116,13 +120,15 @@ void write_envelopes(const fs::path& root, int envelopes, int per_envelope, std:
             for (int m = 0; m < per_envelope; ++m) {
                 const int index = static_cast<int>(sequence - 1) * per_envelope + m;
                 const std::string id = light_id(sender, index);
-                const std::string text = "{\"grid_x\":" + std::to_string(index % 200) + ",\"grid_z\":" +
-                                         std::to_string(index / 200 + 100 * sender) + ",\"id\":\"" + id + "\",\"room_id\":\"" + kRoom + "\"}";
+                const std::string text = "{\"grid_x\":" + std::to_string(index % 200) +
+                                         ",\"grid_z\":" + std::to_string(index / 200 + 100 * sender) + ",\"id\":\"" +
+                                         id + "\",\"room_id\":\"" + kRoom + "\"}";
                 envelope.mutations.push_back(ws::EntityMutation{ws::MutationKind::Upsert, "light", id,
                                                                 ws::read_strict_text<json::Tree>(text).value()});
             }
             envelope.integrity_sha256 = ws::integrity_sha256(envelope).value();
-            const fs::path path = portable::sync::change_file_path(root, kSenders[sender], sequence, envelope.operation_id);
+            const fs::path path =
+                portable::sync::change_file_path(root, kSenders[sender], sequence, envelope.operation_id);
             must(static_cast<bool>(portable::write_workspace_document(root, kSenders[sender], path, envelope,
                                                                       portable::kChangeFileCap)),
                  "envelope");
@@ -150,8 +156,8 @@ struct Round {
         ws::WorkspaceManifest manifest{std::string(ws::kWorkspaceManifestFormat), 1, kWorkspace,
                                        "2026-01-01T00:00:00.000Z", 1};
         must(static_cast<bool>(portable::write_workspace_document(root.path(), kReceiver,
-                                                                  portable::workspace_manifest_path(root.path()), manifest,
-                                                                  portable::kSmallDocumentCap)),
+                                                                  portable::workspace_manifest_path(root.path()),
+                                                                  manifest, portable::kSmallDocumentCap)),
              "manifest");
     }
 
@@ -164,7 +170,10 @@ struct Round {
                 std::fprintf(stderr, "cycle failed: %s\n", cycle.error().log_text().c_str());
                 std::exit(1);
             }
-            if (std::getenv("BENCH_DEBUG")) std::fprintf(stderr, "cycle applied %llu skipped %llu status %d\n", (unsigned long long)cycle->applied_operations, (unsigned long long)cycle->skipped_records, (int)cycle->workspace.status);
+            if (std::getenv("BENCH_DEBUG"))
+                std::fprintf(stderr, "cycle applied %llu skipped %llu status %d\n",
+                             (unsigned long long)cycle->applied_operations, (unsigned long long)cycle->skipped_records,
+                             (int)cycle->workspace.status);
             if (cycle->applied_operations == 0) return applied;
             applied += cycle->applied_operations;
         }
@@ -205,9 +214,13 @@ void insert_lights(benchmark::State& state, const char* key, bool one_transactio
         const auto insert_range = [&](int from, int to) {
             return storage::run_in_immediate_transaction(*round.pool, [&](Connection& c) -> Result<void> {
                 storage::Statement insert = VANTAREL_TRY(storage::prepare(
-                    c, "INSERT INTO plan_lights (id, room_id, grid_x, grid_z, created_at, updated_at) VALUES (?, ?, ?, ?, 1, 1)"));
+                    c,
+                    "INSERT INTO plan_lights (id, room_id, grid_x, grid_z, created_at, updated_at) VALUES (?, ?, ?, ?, 1, 1)"));
                 for (int i = from; i < to; ++i) {
-                    insert.bind(1, light_id(i % 2, i / 2)).bind(2, kRoom).bind(3, i / 2 % 200).bind(4, i / 2 / 200 + 100 * (i % 2));
+                    insert.bind(1, light_id(i % 2, i / 2))
+                        .bind(2, kRoom)
+                        .bind(3, i / 2 % 200)
+                        .bind(4, i / 2 / 200 + 100 * (i % 2));
                     VANTAREL_TRY(storage::run(insert));
                     VANTAREL_TRY(storage::sql(insert.reset()));
                 }
@@ -261,7 +274,8 @@ int main(int argc, char** argv) {
     const auto ratio = [](std::map<std::string, double>& of, const char* a, const char* b) {
         return of.count(a) && of.count(b) && of[b] > 0 ? of[a] / of[b] : 0.0;
     };
-    for (auto& [key, seconds] : cpu_seconds_per_run) std::printf("process CPU %s: %.0f ms\n", key.c_str(), seconds * 1000);
+    for (auto& [key, seconds] : cpu_seconds_per_run)
+        std::printf("process CPU %s: %.0f ms\n", key.c_str(), seconds * 1000);
     const struct {
         const char* what;
         const char* ours;

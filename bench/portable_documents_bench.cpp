@@ -30,8 +30,10 @@ const std::string kDevice = "0b5c3a4e-8a51-4c4b-9f0e-2d6f1f3c7a10";
 
 std::string payload_text(int i) {
     return R"({"name":"Box )" + std::to_string(i) + R"( Quarterly report","gridX":)" + std::to_string(i % 40) +
-                       R"(,"gridZ":)" + std::to_string(i % 17) + R"(,"rotation":1,"color":"#8b5a2b","height":1.25,)"
-                       R"("tags":["photos","2024","archive"],"notes":")" + std::string(120, 'n') + R"("})";
+           R"(,"gridZ":)" + std::to_string(i % 17) +
+           R"(,"rotation":1,"color":"#8b5a2b","height":1.25,)"
+           R"("tags":["photos","2024","archive"],"notes":")" +
+           std::string(120, 'n') + R"("})";
 }
 
 json::Tree payload(int i) { return json::Tree(*json::parse(payload_text(i))); }
@@ -50,7 +52,8 @@ std::string change_file_text() {
     for (int i = 0; i < 512; ++i) {
         std::string text = "[";
         for (int j = 0; j < 18; ++j) text += (j ? "," : "") + payload_text(i * 100 + j);
-        e.mutations.push_back({ws::MutationKind::Upsert, "box", "box-" + std::to_string(i), json::Tree(*json::parse(text + "]"))});
+        e.mutations.push_back(
+            {ws::MutationKind::Upsert, "box", "box-" + std::to_string(i), json::Tree(*json::parse(text + "]"))});
     }
     e.integrity_sha256 = std::string(64, '0');
     return *ws::to_indented_finite(e);
@@ -67,7 +70,8 @@ std::string checkpoint_text() {
     c.vector_clock[kDevice] = 100;
     c.created_at = "2026-03-01T09:15:00.250Z";
     for (int i = 0; i < 52'000; ++i)
-        c.entities.push_back({"box", "box-" + std::to_string(i), payload(i), 7, kDevice, "4c1d0e9f-8a7b-4c6d-9e5f-4a3b2c1d0e9f"});
+        c.entities.push_back(
+            {"box", "box-" + std::to_string(i), payload(i), 7, kDevice, "4c1d0e9f-8a7b-4c6d-9e5f-4a3b2c1d0e9f"});
     c.integrity_sha256 = std::string(64, '0');
     return *ws::to_indented_finite(c);
 }
@@ -131,14 +135,18 @@ public:
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::RegisterBenchmark("read change file", [](benchmark::State& s) { read_document<ws::ChangeEnvelope>(s, change_file()); })
-        ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("parse change file", [](benchmark::State& s) { plain_parse(s, change_file()); })
-        ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("read checkpoint", [](benchmark::State& s) { read_document<ws::WorkspaceCheckpoint>(s, checkpoint()); })
-        ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("parse checkpoint", [](benchmark::State& s) { plain_parse(s, checkpoint()); })
-        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("read change file", [](benchmark::State& s) {
+        read_document<ws::ChangeEnvelope>(s, change_file());
+    })->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("parse change file", [](benchmark::State& s) {
+        plain_parse(s, change_file());
+    })->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("read checkpoint", [](benchmark::State& s) {
+        read_document<ws::WorkspaceCheckpoint>(s, checkpoint());
+    })->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("parse checkpoint", [](benchmark::State& s) {
+        plain_parse(s, checkpoint());
+    })->Unit(benchmark::kMillisecond);
     benchmark::Initialize(&argc, argv);
     std::printf("change file %zu bytes (cap %zu), checkpoint %zu bytes (cap %zu)\n", change_file().text.size(),
                 portable::kChangeFileCap, checkpoint().text.size(), portable::kCheckpointFileCap);

@@ -86,20 +86,29 @@ void fill_world(storage::DatabasePool& pool) {
     std::string sql = "DELETE FROM portable_workspace_outbox;\n";
     sql += "INSERT INTO rooms (id, name, grid_width, grid_depth, created_at, updated_at) VALUES ('" + kRoom +
            "', 'Bench', 200, 200, 1, 1);\n";
-    sql += "INSERT INTO folder_sources (id, platform, locator_native, locator_hash, display_name, created_at, updated_at) "
-           "VALUES ('" + kSource + "', 'linux', CAST('/srv/bench' AS BLOB), zeroblob(32), 'Bench', 1, 1);\n";
-    sql += "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 999) "
-           "INSERT INTO boxes (id, room_id, folder_source_id, color, grid_x, grid_z, created_at, updated_at) "
-           "SELECT printf('box-%05d', i), '" + kRoom + "', '" + kSource + "', '#8B5A2B', i % 100, i / 100, 1, 1 FROM n;\n";
-    sql += "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 99) "
-           "INSERT INTO plan_segments (id, room_id, grid_x, grid_z, orientation, kind, created_at, updated_at) "
-           "SELECT printf('segment-%03d', i), '" + kRoom + "', i, 150, 'horizontal', 'wall', 1, 1 FROM n;\n";
-    sql += "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 99) "
-           "INSERT INTO wall_posters (id, segment_id, side, kind, title, created_at, updated_at) "
-           "SELECT printf('poster-%03d', i), printf('segment-%03d', i), 'negative', 'display', 'Poster', 1, 1 FROM n;\n";
-    sql += "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 8696) "
-           "INSERT INTO plan_lights (id, room_id, grid_x, grid_z, created_at, updated_at) "
-           "SELECT printf('light-%05d', i), '" + kRoom + "', i % 100, i / 100, 1, 1 FROM n;\n";
+    sql +=
+        "INSERT INTO folder_sources (id, platform, locator_native, locator_hash, display_name, created_at, updated_at) "
+        "VALUES ('" +
+        kSource + "', 'linux', CAST('/srv/bench' AS BLOB), zeroblob(32), 'Bench', 1, 1);\n";
+    sql +=
+        "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 999) "
+        "INSERT INTO boxes (id, room_id, folder_source_id, color, grid_x, grid_z, created_at, updated_at) "
+        "SELECT printf('box-%05d', i), '" +
+        kRoom + "', '" + kSource + "', '#8B5A2B', i % 100, i / 100, 1, 1 FROM n;\n";
+    sql +=
+        "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 99) "
+        "INSERT INTO plan_segments (id, room_id, grid_x, grid_z, orientation, kind, created_at, updated_at) "
+        "SELECT printf('segment-%03d', i), '" +
+        kRoom + "', i, 150, 'horizontal', 'wall', 1, 1 FROM n;\n";
+    sql +=
+        "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 99) "
+        "INSERT INTO wall_posters (id, segment_id, side, kind, title, created_at, updated_at) "
+        "SELECT printf('poster-%03d', i), printf('segment-%03d', i), 'negative', 'display', 'Poster', 1, 1 FROM n;\n";
+    sql +=
+        "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 8696) "
+        "INSERT INTO plan_lights (id, room_id, grid_x, grid_z, created_at, updated_at) "
+        "SELECT printf('light-%05d', i), '" +
+        kRoom + "', i % 100, i / 100, 1, 1 FROM n;\n";
     must(static_cast<bool>(exec(pool, sql)), "world");
     for (int i = 0; i < 100; ++i) {
         // ~100 KB each, every one a different image.
@@ -107,11 +116,13 @@ void fill_world(storage::DatabasePool& pool) {
         const util::Sha256Digest digest = util::sha256(util::ByteView(image.data(), image.size()));
         char id[32];
         std::snprintf(id, sizeof id, "poster-%03d", i);
-        must(static_cast<bool>(exec(pool, "INSERT INTO poster_assets (id, poster_owner, poster_id, mime_type, size_bytes, digest, "
-                                          "width, height, bytes, created_at, updated_at) VALUES ('asset-" + std::to_string(i) +
-                                              "', 'normal', '" + id + "', 'image/png', " + std::to_string(image.size()) +
-                                              ", X'" + util::hex_lower(util::ByteView(digest)) + "', " + std::to_string(100 + i) +
-                                              ", 80, X'" + util::hex_lower(util::ByteView(image.data(), image.size())) + "', 1, 1)")),
+        must(static_cast<bool>(exec(
+                 pool,
+                 "INSERT INTO poster_assets (id, poster_owner, poster_id, mime_type, size_bytes, digest, "
+                 "width, height, bytes, created_at, updated_at) VALUES ('asset-" +
+                     std::to_string(i) + "', 'normal', '" + id + "', 'image/png', " + std::to_string(image.size()) +
+                     ", X'" + util::hex_lower(util::ByteView(digest)) + "', " + std::to_string(100 + i) + ", 80, X'" +
+                     util::hex_lower(util::ByteView(image.data(), image.size())) + "', 1, 1)")),
              "asset");
     }
 }
@@ -147,8 +158,9 @@ void BM_PublishTenThousandOutboxRows(benchmark::State& state) {
         cpu += process_cpu_seconds() - cpu_start;
         total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         state.PauseTiming();
-        if (!published || *published != 20) state.SkipWithError(("published " +
-                                                                  (published ? std::to_string(*published) : published.error().log_text())).c_str());
+        if (!published || *published != 20)
+            state.SkipWithError(
+                ("published " + (published ? std::to_string(*published) : published.error().log_text())).c_str());
         state.ResumeTiming();
     }
     seconds_per_run["publish"] = total / static_cast<double>(state.iterations());
@@ -166,11 +178,16 @@ void BM_InsertTenThousandVersionRows(benchmark::State& state) {
         const double cpu_start = process_cpu_seconds();
         auto inserted = storage::run_in_immediate_transaction(*round.pool, [](Connection& c) -> Result<void> {
             storage::Statement insert = VANTAREL_TRY(storage::prepare(
-                c, "INSERT INTO portable_entity_versions (entity_kind, entity_id, lamport_clock, device_id, operation_id, "
-                   "payload_hash, vector_clock_json, tombstone, payload_json, updated_at) VALUES (?, ?, 1, ?, ?, zeroblob(32), ?, 0, ?, 1)"));
+                c,
+                "INSERT INTO portable_entity_versions (entity_kind, entity_id, lamport_clock, device_id, operation_id, "
+                "payload_hash, vector_clock_json, tombstone, payload_json, updated_at) VALUES (?, ?, 1, ?, ?, zeroblob(32), ?, 0, ?, 1)"));
             for (int i = 0; i < 10'000; ++i) {
                 const std::string id = "light-" + std::to_string(i);
-                insert.bind(1, "light").bind(2, id).bind(3, kDevice).bind(4, kWorkspace).bind(5, "{\"" + kDevice + "\":1}");
+                insert.bind(1, "light")
+                    .bind(2, id)
+                    .bind(3, kDevice)
+                    .bind(4, kWorkspace)
+                    .bind(5, "{\"" + kDevice + "\":1}");
                 insert.bind(6, "{\"grid_x\":" + std::to_string(i % 100) + ",\"grid_z\":" + std::to_string(i / 100) +
                                    ",\"id\":\"" + id + "\",\"room_id\":\"" + kRoom + "\"}");
                 VANTAREL_TRY(storage::run(insert));
@@ -188,16 +205,20 @@ void BM_InsertTenThousandVersionRows(benchmark::State& state) {
 
 // A database with `count` live entities, its own clock at 1 and one change file of that number.
 void fill_checkpoint_round(Round& round, int count) {
-    must(static_cast<bool>(exec(*round.pool,
-                                "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < " +
-                                    std::to_string(count - 1) +
-                                    ") INSERT INTO portable_entity_versions SELECT 'light', printf('l%06d', i), 1, '" + kDevice +
-                                    "', '" + kWorkspace + "', zeroblob(32), '{}', 0, '{\"id\":\"' || printf('l%06d', i) || '\"}', 1 FROM n;"
-                                    "UPDATE portable_sync_status SET local_sequence = 1;"
-                                    "INSERT INTO portable_device_clocks VALUES ('" + kDevice + "', 1, 1, 1)")),
+    must(static_cast<bool>(
+             exec(*round.pool, "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < " +
+                                   std::to_string(count - 1) +
+                                   ") INSERT INTO portable_entity_versions SELECT 'light', printf('l%06d', i), 1, '" +
+                                   kDevice + "', '" + kWorkspace +
+                                   "', zeroblob(32), '{}', 0, '{\"id\":\"' || printf('l%06d', i) || '\"}', 1 FROM n;"
+                                   "UPDATE portable_sync_status SET local_sequence = 1;"
+                                   "INSERT INTO portable_device_clocks VALUES ('" +
+                                   kDevice + "', 1, 1, 1)")),
          "entities");
-    std::FILE* f = std::fopen((round.workspace.metadata_root / "changes" / kDevice /
-                               ("00000000000000000001-" + kWorkspace + ".json")).c_str(), "w");
+    std::FILE* f = std::fopen(
+        (round.workspace.metadata_root / "changes" / kDevice / ("00000000000000000001-" + kWorkspace + ".json"))
+            .c_str(),
+        "w");
     if (f) std::fclose(f);
 }
 
@@ -237,18 +258,25 @@ BENCHMARK(BM_InsertTenThousandVersionRows)->Unit(benchmark::kMillisecond)->Itera
 BENCHMARK(BM_CheckpointWrite)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 BENCHMARK(BM_CheckpointVerifyAndLoad)
     ->ArgNames({"entities", "load"})
-    ->Args({10'000, 0})->Args({10'000, 1})->Args({100'000, 0})->Args({100'000, 1})
-    ->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+    ->Args({10'000, 0})
+    ->Args({10'000, 1})
+    ->Args({100'000, 0})
+    ->Args({100'000, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2)
+    ->UseRealTime();
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     if (seconds_per_run.count("publish") && seconds_per_run.count("insert") && seconds_per_run["insert"] > 0) {
-        std::printf("publication / inserts: %.2fx (goal <= 6x)\n", seconds_per_run["publish"] / seconds_per_run["insert"]);
-        std::printf("process CPU per run: publication %.1f ms, inserts %.1f ms (%.2fx)\n",
-                    cpu_seconds_per_run["publish"] * 1e3, cpu_seconds_per_run["insert"] * 1e3,
-                    cpu_seconds_per_run["insert"] > 0 ? cpu_seconds_per_run["publish"] / cpu_seconds_per_run["insert"] : 0.0);
+        std::printf("publication / inserts: %.2fx (goal <= 6x)\n",
+                    seconds_per_run["publish"] / seconds_per_run["insert"]);
+        std::printf(
+            "process CPU per run: publication %.1f ms, inserts %.1f ms (%.2fx)\n", cpu_seconds_per_run["publish"] * 1e3,
+            cpu_seconds_per_run["insert"] * 1e3,
+            cpu_seconds_per_run["insert"] > 0 ? cpu_seconds_per_run["publish"] / cpu_seconds_per_run["insert"] : 0.0);
     }
     return 0;
 }

@@ -85,7 +85,8 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    if (anchor_seconds > 0) std::printf("preview / zlib-6 anchor (CPU time): %.2f (goal at most 2.0)\n", preview_seconds / anchor_seconds);
+    if (anchor_seconds > 0)
+        std::printf("preview / zlib-6 anchor (CPU time): %.2f (goal at most 2.0)\n", preview_seconds / anchor_seconds);
     benchmark::Shutdown();
     return 0;
 }

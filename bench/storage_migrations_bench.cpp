@@ -77,44 +77,44 @@ void BM_InsertBoxes(benchmark::State& state) {
     remove_database(file);
     auto pool = open(file);
     must(pool->run([with_triggers](Connection& c) -> SqlResult<void> {
-                 if (auto done = apply_migrations(c, embedded_migrations()); !done) return done;
-                 if (!with_triggers) {
-                     // The same schema with every trigger taken out.
-                     auto names = c.prepare("SELECT name FROM sqlite_master WHERE type = 'trigger'");
-                     if (!names) return vantarel::Unexpected(std::move(names).error());
-                     std::string drops;
-                     while (true) {
-                         auto row = names->step();
-                         if (!row) return vantarel::Unexpected(std::move(row).error());
-                         if (!*row) break;
-                         drops += "DROP TRIGGER " + names->column_text(0) + ";";
-                     }
-                     names = Statement();
-                     if (auto done = c.execute(drops); !done) return done;
-                 }
-                 return c.execute(
-                     "INSERT INTO rooms (id, name, grid_width, grid_depth, created_at, updated_at) VALUES ('r', 'R', 200, 200, 1, 1);"
-                     "INSERT INTO folder_sources (id, platform, locator_native, locator_hash, display_name, created_at, updated_at) "
-                     "VALUES ('f', 'linux', x'2f', zeroblob(32), 'root', 1, 1);");
-             }));
+        if (auto done = apply_migrations(c, embedded_migrations()); !done) return done;
+        if (!with_triggers) {
+            // The same schema with every trigger taken out.
+            auto names = c.prepare("SELECT name FROM sqlite_master WHERE type = 'trigger'");
+            if (!names) return vantarel::Unexpected(std::move(names).error());
+            std::string drops;
+            while (true) {
+                auto row = names->step();
+                if (!row) return vantarel::Unexpected(std::move(row).error());
+                if (!*row) break;
+                drops += "DROP TRIGGER " + names->column_text(0) + ";";
+            }
+            names = Statement();
+            if (auto done = c.execute(drops); !done) return done;
+        }
+        return c.execute(
+            "INSERT INTO rooms (id, name, grid_width, grid_depth, created_at, updated_at) VALUES ('r', 'R', 200, 200, 1, 1);"
+            "INSERT INTO folder_sources (id, platform, locator_native, locator_hash, display_name, created_at, updated_at) "
+            "VALUES ('f', 'linux', x'2f', zeroblob(32), 'root', 1, 1);");
+    }));
     for (auto _ : state) {
         must(pool->run([](Connection& c) -> SqlResult<void> {
-                     if (auto begun = c.execute("BEGIN IMMEDIATE"); !begun) return begun;
-                     auto insert = c.prepare(
-                         "INSERT INTO boxes (id, room_id, folder_source_id, color, grid_x, grid_z, created_at, updated_at) "
-                         "VALUES (?1, 'r', 'f', '#E6B84A', ?2, ?3, 1, 1)");
-                     if (!insert) return vantarel::Unexpected(std::move(insert).error());
-                     for (int i = 0; i < kBoxes; ++i) {
-                         char id[40];
-                         std::snprintf(id, sizeof id, "00000000-0000-4000-8000-%012d", i);
-                         (void)insert->reset();
-                         insert->bind(1, std::string_view(id)).bind(2, i % 200).bind(3, i / 200);
-                         if (auto done = insert->run(); !done) return done;
-                     }
-                     insert = Statement();
-                     // Leave the tables as they were for the next round.
-                     return c.execute("DELETE FROM boxes; DELETE FROM portable_workspace_outbox; COMMIT;");
-                 }));
+            if (auto begun = c.execute("BEGIN IMMEDIATE"); !begun) return begun;
+            auto insert = c.prepare(
+                "INSERT INTO boxes (id, room_id, folder_source_id, color, grid_x, grid_z, created_at, updated_at) "
+                "VALUES (?1, 'r', 'f', '#E6B84A', ?2, ?3, 1, 1)");
+            if (!insert) return vantarel::Unexpected(std::move(insert).error());
+            for (int i = 0; i < kBoxes; ++i) {
+                char id[40];
+                std::snprintf(id, sizeof id, "00000000-0000-4000-8000-%012d", i);
+                (void)insert->reset();
+                insert->bind(1, std::string_view(id)).bind(2, i % 200).bind(3, i / 200);
+                if (auto done = insert->run(); !done) return done;
+            }
+            insert = Statement();
+            // Leave the tables as they were for the next round.
+            return c.execute("DELETE FROM boxes; DELETE FROM portable_workspace_outbox; COMMIT;");
+        }));
     }
     state.SetItemsProcessed(state.iterations() * kBoxes);
 }

@@ -55,11 +55,11 @@ PoolHandle build_database(const std::string& name, int boxes, int segments, int 
 
 double database_mib(DatabasePool& pool) {
     auto bytes = pool.run([](Connection& c) -> SqlResult<std::int64_t> {
-                         auto pages = c.query_int64("PRAGMA page_count");
-                         auto size = c.query_int64("PRAGMA page_size");
-                         if (!pages || !size) return vantarel::Unexpected(vantarel::SqlFailure::layer("pragma"));
-                         return **pages * **size;
-                     });
+        auto pages = c.query_int64("PRAGMA page_count");
+        auto size = c.query_int64("PRAGMA page_size");
+        if (!pages || !size) return vantarel::Unexpected(vantarel::SqlFailure::layer("pragma"));
+        return **pages * **size;
+    });
     return bytes ? static_cast<double>(*bytes) / (1024.0 * 1024.0) : 0.0;
 }
 
@@ -81,9 +81,11 @@ void BM_MoveObjectChange(benchmark::State& state) {
         must(transaction->run([grid_y](Connection& c) {
             return c.execute("UPDATE boxes SET grid_y = " + std::to_string(grid_y) +
                              ", revision = revision + 1 WHERE id = 'box-0'");
-        }), "update");
-        must(commit_storage_transaction(std::move(*transaction), "3d_object_mutation", "commit_move_or_rotate", "bench"),
-             "commit");
+        }),
+             "update");
+        must(
+            commit_storage_transaction(std::move(*transaction), "3d_object_mutation", "commit_move_or_rotate", "bench"),
+            "commit");
         std::move(*guard).commit();
     }
     state.counters["db_MiB"] = database_mib(*pool);

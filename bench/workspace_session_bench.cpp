@@ -14,13 +14,13 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <memory>
+#include <sstream>
 #include <string>
 
+#include "portable/workspace_documents.hpp"
 #include "storage/database/pool_work.hpp"
 #include "storage/database/sql_result.hpp"
-#include "portable/workspace_documents.hpp"
 #include "storage/startup/bootstrap.hpp"
 #include "storage/workspace_session/session_publication.hpp"
 #include "storage/workspace_session/workspace_items.hpp"
@@ -39,13 +39,13 @@ struct SessionWorld {
 std::string first(DatabasePool& pool, const std::string& sql) {
     std::string out;
     bench::must(pool.run([&](Connection& c) -> SqlResult<void> {
-                    auto s = c.prepare(sql);
-                    if (!s) return Unexpected(std::move(s).error());
-                    auto row = s->step();
-                    if (!row) return Unexpected(std::move(row).error());
-                    if (*row) out = s->column_text(0);
-                    return {};
-                }),
+        auto s = c.prepare(sql);
+        if (!s) return Unexpected(std::move(s).error());
+        auto row = s->step();
+        if (!row) return Unexpected(std::move(row).error());
+        if (*row) out = s->column_text(0);
+        return {};
+    }),
                 "query");
     return out;
 }
@@ -68,33 +68,39 @@ SessionWorld& session_world() {
         SessionWorld w{std::make_unique<LocalState>(std::move(*started)), {}};
         DatabasePool& pool = *w.state->database;
         w.world = first(pool, "SELECT id FROM rooms ORDER BY sort_order, created_at LIMIT 1");
-        const std::string where = "FROM boxes b JOIN folder_sources f ON f.id = b.folder_source_id WHERE b.room_id = '" + w.world + "'";
+        const std::string where =
+            "FROM boxes b JOIN folder_sources f ON f.id = b.folder_source_id WHERE b.room_id = '" + w.world + "'";
         const std::string folder_box = first(pool, "SELECT b.id " + where + " AND f.source_kind = 'directory' LIMIT 1");
         const std::string file_box = first(pool, "SELECT b.id " + where + " AND f.source_kind = 'file' LIMIT 1");
-        const std::filesystem::path folder(first(pool, "SELECT CAST(f.locator_native AS TEXT) " + where +
-                                                           " AND b.id = '" + folder_box + "'"));
+        const std::filesystem::path folder(
+            first(pool, "SELECT CAST(f.locator_native AS TEXT) " + where + " AND b.id = '" + folder_box + "'"));
         std::string sql = "BEGIN;";
         auto item = [&](const std::string& kind, const std::string& object, const std::string& ref, const char* viewer,
                         int i) {
-            sql += "INSERT INTO workspace_items (id, room_id, item_kind, object_id, source_ref, content_type, title, "
-                   "presentation_mode, lifecycle_status, last_used_at, viewer_state_json, created_at, updated_at) VALUES ('" +
-                   util::Uuid::new_v7().to_string() + "', '" + w.world + "', '" + kind + "', '" + object + "', " + ref +
-                   ", 'x/y', 'Item " + std::to_string(i) + "', 'overlay', 'open', " + std::to_string(i) + ", '" + viewer +
-                   "', 1, 1);";
+            sql +=
+                "INSERT INTO workspace_items (id, room_id, item_kind, object_id, source_ref, content_type, title, "
+                "presentation_mode, lifecycle_status, last_used_at, viewer_state_json, created_at, updated_at) VALUES ('" +
+                util::Uuid::new_v7().to_string() + "', '" + w.world + "', '" + kind + "', '" + object + "', " + ref +
+                ", 'x/y', 'Item " + std::to_string(i) + "', 'overlay', 'open', " + std::to_string(i) + ", '" + viewer +
+                "', 1, 1);";
         };
         int n = 0;
-        for (int i = 0; i < 24; ++i) item("image", i % 2 ? folder_box : file_box, "NULL", R"({"kind":"image","zoom":1})", n++);
+        for (int i = 0; i < 24; ++i)
+            item("image", i % 2 ? folder_box : file_box, "NULL", R"({"kind":"image","zoom":1})", n++);
         for (int i = 0; i < 8; ++i)
-            item("local_video", file_box, "NULL", R"({"kind":"local_video","positionSeconds":0,"volume":1,"muted":true,"paused":true})", n++);
+            item("local_video", file_box, "NULL",
+                 R"({"kind":"local_video","positionSeconds":0,"volume":1,"muted":true,"paused":true})", n++);
         for (int i = 0; i < 16; ++i)
-            item("text", file_box, "NULL", R"({"kind":"text","viewMode":"source","scrollRatio":0,"zoomPercent":100,"dirty":false})", n++);
+            item("text", file_box, "NULL",
+                 R"({"kind":"text","viewMode":"source","scrollRatio":0,"zoomPercent":100,"dirty":false})", n++);
         for (int i = 0; i < 16; ++i) {
             const std::string name = "doc-" + std::to_string(i) + ".pdf";
             std::ofstream(folder / name) << "%PDF-1.4\n";
             const std::string ref = util::Uuid::new_v7().to_string();
             sql += "INSERT INTO workspace_source_refs VALUES ('" + ref + "', '" + folder_box + "', 'linux', CAST('" +
                    name + "' AS BLOB), 1);";
-            item("pdf", folder_box, "'" + ref + "'", R"({"kind":"pdf","page":1,"scrollRatio":0,"zoomPercent":100})", n++);
+            item("pdf", folder_box, "'" + ref + "'", R"({"kind":"pdf","page":1,"scrollRatio":0,"zoomPercent":100})",
+                 n++);
         }
         bench::exec(pool, sql + "COMMIT;");
         return w;
@@ -116,8 +122,9 @@ void BM_SelectTheSameRows(benchmark::State& s) {
     auto& w = session_world();
     for (auto _ : s) {
         auto rows = run_on_pool(*w.state->database, [&](Connection& c) -> Result<int> {
-            auto select = VANTAREL_TRY(prepare(c, "SELECT " + std::string(kWorkspaceItemColumns) +
-                                                      " FROM workspace_items WHERE room_id = ? ORDER BY last_used_at DESC"));
+            auto select =
+                VANTAREL_TRY(prepare(c, "SELECT " + std::string(kWorkspaceItemColumns) +
+                                            " FROM workspace_items WHERE room_id = ? ORDER BY last_used_at DESC"));
             select.bind(1, w.world);
             int count = 0;
             while (VANTAREL_TRY(step(select))) ++count;

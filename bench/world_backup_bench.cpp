@@ -43,7 +43,8 @@ LocalState& bench_state() {
         exec(**pool, "UPDATE app_preferences SET active_room_id = 'room'");
         exec(**pool, "PRAGMA wal_checkpoint(TRUNCATE)");
         s.database = *pool;
-        const auto backups = prepare_backup_database(file, scratch_dir() / "metadata", "0190a1b2-c3d4-7e5f-8a9b-0c1d2e3f4a5b");
+        const auto backups =
+            prepare_backup_database(file, scratch_dir() / "metadata", "0190a1b2-c3d4-7e5f-8a9b-0c1d2e3f4a5b");
         must(backups, "backup database");
         if (!backups->path) std::abort();
         s.backup_database_path = backups->path;
@@ -106,13 +107,24 @@ void BM_RestoreBackup(benchmark::State& st) {
         must(restored, "restore");
         st.PauseTiming();
         const std::string r = restored->world_id;
-        exec(*state.database, "BEGIN;"
-                              "DELETE FROM wall_poster_faces WHERE poster_id LIKE '" + r + ":%';"
-                              "DELETE FROM poster_assets WHERE poster_id LIKE '" + r + ":%';"
-                              "DELETE FROM wall_posters WHERE id LIKE '" + r + ":%';"
-                              "DELETE FROM boxes WHERE room_id = '" + r + "';"
-                              "DELETE FROM rooms WHERE id = '" + r + "';"
-                              "COMMIT");
+        exec(*state.database,
+             "BEGIN;"
+             "DELETE FROM wall_poster_faces WHERE poster_id LIKE '" +
+                 r +
+                 ":%';"
+                 "DELETE FROM poster_assets WHERE poster_id LIKE '" +
+                 r +
+                 ":%';"
+                 "DELETE FROM wall_posters WHERE id LIKE '" +
+                 r +
+                 ":%';"
+                 "DELETE FROM boxes WHERE room_id = '" +
+                 r +
+                 "';"
+                 "DELETE FROM rooms WHERE id = '" +
+                 r +
+                 "';"
+                 "COMMIT");
         st.ResumeTiming();
     }
 }

@@ -44,7 +44,8 @@ DatabasePool& world_of(std::int64_t elements) {
     exec(*pool,
          "BEGIN; UPDATE portable_sync_runtime SET suppress_outbox = 1 WHERE id = 1;"
          "INSERT INTO rooms (id, name, grid_width, grid_depth, created_at, updated_at) VALUES ('" +
-             std::string(kRoomId) + "', 'Archive', 200, 200, 1, 1);"
+             std::string(kRoomId) +
+             "', 'Archive', 200, 200, 1, 1);"
              "WITH RECURSIVE k(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM k WHERE i < 99) "
              "INSERT INTO folder_sources (id, platform, locator_native, locator_hash, display_name, source_kind, "
              "created_at, updated_at) SELECT printf('s%035d', i), 'linux', CAST('/home/user/Documents/Folder ' || i "
@@ -66,8 +67,7 @@ DatabasePool& world_of(std::int64_t elements) {
              std::to_string(posters - 1) +
              ") INSERT INTO wall_posters (id, segment_id, side, kind, title, website_url, created_at, updated_at) "
              "SELECT printf('p%035d', i), printf('g%035d', i % " +
-             std::to_string(segments) +
-             "), CASE WHEN i < " + std::to_string(segments) +
+             std::to_string(segments) + "), CASE WHEN i < " + std::to_string(segments) +
              " THEN 'negative' ELSE 'positive' END, 'website', 'Poster ' || i, 'https://example.org/' || i, i, i "
              "FROM k;"
              "INSERT INTO wall_poster_faces (poster_owner, poster_id, segment_id, side, ordinal) "

@@ -82,7 +82,8 @@ inline void write_package(const fs::path& path, int files, std::size_t bytes) {
         if (!src || zip_file_add(zip, name.c_str(), src, ZIP_FL_ENC_UTF_8) < 0) std::exit(1);
     };
     add("world.json", world_json);
-    for (int i = 0; i < files; ++i) add(m.integrity->files[static_cast<std::size_t>(i)].uri, contents[static_cast<std::size_t>(i)]);
+    for (int i = 0; i < files; ++i)
+        add(m.integrity->files[static_cast<std::size_t>(i)].uri, contents[static_cast<std::size_t>(i)]);
     if (zip_close(zip) != 0) std::exit(1);
 }
 

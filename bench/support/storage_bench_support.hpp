@@ -46,30 +46,36 @@ inline void exec(storage::DatabasePool& pool, const std::string& sql) {
 // One world 'room' of 4096 × 4096 cells holding `boxes` boxes of one source 'src', at least `segments`
 // walls and `asset_mib` display posters, each with a 1 MiB image.
 inline void fill_bench_world(storage::DatabasePool& pool, int boxes, int segments, int asset_mib) {
-    exec(pool, "BEGIN;"
-               "INSERT INTO rooms (id, name, grid_width, grid_depth, created_at, updated_at)"
-               " VALUES ('room', 'Bench', 4096, 4096, 1, 1);"
-               "INSERT INTO folder_sources (id, platform, locator_native, locator_hash, display_name, created_at,"
-               " updated_at) VALUES ('src', 'linux', x'2f', randomblob(32), 'src', 1, 1);"
-               "COMMIT");
+    exec(pool,
+         "BEGIN;"
+         "INSERT INTO rooms (id, name, grid_width, grid_depth, created_at, updated_at)"
+         " VALUES ('room', 'Bench', 4096, 4096, 1, 1);"
+         "INSERT INTO folder_sources (id, platform, locator_native, locator_hash, display_name, created_at,"
+         " updated_at) VALUES ('src', 'linux', x'2f', randomblob(32), 'src', 1, 1);"
+         "COMMIT");
     exec(pool, "BEGIN; WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i + 1 < " +
                    std::to_string(boxes) +
                    ") INSERT INTO boxes (id, room_id, folder_source_id, color, grid_x, grid_z, created_at, updated_at)"
                    " SELECT 'box-' || i, 'room', 'src', '#336699', i % 1000, i / 1000, 1, 1 FROM n; COMMIT");
     const int walls = segments > asset_mib ? segments : asset_mib;  // every poster hangs on a wall of its own
-    exec(pool, "BEGIN; WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i + 1 < " +
-                   std::to_string(walls) +
-                   ") INSERT INTO plan_segments (id, room_id, grid_x, grid_z, orientation, kind, created_at, updated_at)"
-                   " SELECT 'seg-' || i, 'room', i % 2000, i / 2000, 'horizontal', 'wall', 1, 1 FROM n; COMMIT");
+    exec(pool,
+         "BEGIN; WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i + 1 < " +
+             std::to_string(walls) +
+             ") INSERT INTO plan_segments (id, room_id, grid_x, grid_z, orientation, kind, created_at, updated_at)"
+             " SELECT 'seg-' || i, 'room', i % 2000, i / 2000, 'horizontal', 'wall', 1, 1 FROM n; COMMIT");
     for (int i = 0; i < asset_mib; ++i) {
         const std::string id = std::to_string(i);
-        exec(pool, "BEGIN;"
-                   "INSERT INTO wall_posters (id, segment_id, side, kind, title, created_at, updated_at)"
-                   " VALUES ('poster-" + id + "', 'seg-" + id + "', 'positive', 'display', 'P', 1, 1);"
-                   "INSERT INTO poster_assets (id, poster_owner, poster_id, mime_type, size_bytes, digest, width,"
-                   " height, bytes, created_at, updated_at) VALUES ('asset-" + id + "', 'normal', 'poster-" + id +
-                   "', 'image/png', 1048576, randomblob(32), 1024, 1024, randomblob(1048576), 1, 1);"
-                   "COMMIT");
+        exec(pool,
+             "BEGIN;"
+             "INSERT INTO wall_posters (id, segment_id, side, kind, title, created_at, updated_at)"
+             " VALUES ('poster-" +
+                 id + "', 'seg-" + id +
+                 "', 'positive', 'display', 'P', 1, 1);"
+                 "INSERT INTO poster_assets (id, poster_owner, poster_id, mime_type, size_bytes, digest, width,"
+                 " height, bytes, created_at, updated_at) VALUES ('asset-" +
+                 id + "', 'normal', 'poster-" + id +
+                 "', 'image/png', 1048576, randomblob(32), 1024, 1024, randomblob(1048576), 1, 1);"
+                 "COMMIT");
     }
 }
 

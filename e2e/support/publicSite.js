@@ -20,8 +20,25 @@ export async function startHttpsSite(host, routes) {
   const certificate = join(folder, "certificate.pem");
   execFileSync(
     "openssl",
-    ["req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:P-256", "-nodes", "-keyout", key, "-out",
-     certificate, "-days", "1", "-subj", `/CN=${host}`, "-addext", `subjectAltName=DNS:${host}`],
+    [
+      "req",
+      "-x509",
+      "-newkey",
+      "ec",
+      "-pkeyopt",
+      "ec_paramgen_curve:P-256",
+      "-nodes",
+      "-keyout",
+      key,
+      "-out",
+      certificate,
+      "-days",
+      "1",
+      "-subj",
+      `/CN=${host}`,
+      "-addext",
+      `subjectAltName=DNS:${host}`,
+    ],
     { stdio: "ignore" },
   );
   const requests = [];
@@ -116,7 +133,17 @@ function writePackage(folder, name, world, files = {}) {
     writeFileSync(join(source, path), bytes);
   }
   const archive = join(folder, `${name}.vantarel`);
-  execFileSync("zip", ["-q", "-X", "-r", archive, ...["world.json", "content", "assets"].filter((entry) => existsSync(join(source, entry)))], { cwd: source });
+  execFileSync(
+    "zip",
+    [
+      "-q",
+      "-X",
+      "-r",
+      archive,
+      ...["world.json", "content", "assets"].filter((entry) => existsSync(join(source, entry))),
+    ],
+    { cwd: source },
+  );
   return readFileSync(archive);
 }
 
@@ -162,8 +189,17 @@ export function writeAvenuePackage(folder) {
     entryPose: { x: 0, z: entryZ, yaw: Math.PI },
     resumePose: { x: 0, z: entryZ, yaw: Math.PI },
     segments: [8, 9, 10, 11, 12, 13, 14, 15].map((gridX) => ({
-      key: `far-wall-${gridX}`, gridX, gridZ: AVENUE.wallGridZ, orientation: "horizontal", kind: "wall", span: 1,
-      color: magenta, negativeColor: magenta, positiveColor: magenta, label: null, portalTargetWorldName: null,
+      key: `far-wall-${gridX}`,
+      gridX,
+      gridZ: AVENUE.wallGridZ,
+      orientation: "horizontal",
+      kind: "wall",
+      span: 1,
+      color: magenta,
+      negativeColor: magenta,
+      positiveColor: magenta,
+      label: null,
+      portalTargetWorldName: null,
       internetTargetUrl: null,
     })),
     lights: [0, 1, 2, 3].map((chunk) => ({ key: `l${chunk}`, gridX: 12, gridZ: chunk * AVENUE.chunkCells + 8 })),
@@ -177,8 +213,18 @@ export const GALLERY_GREEN = [0, 255, 0];
 export function writeGalleryPackage(folder) {
   const picture = encodePng(64, 48, () => GALLERY_GREEN);
   const wall = (key, gridX) => ({
-    key, gridX, gridZ: 15, orientation: "horizontal", kind: "wall", span: 1, color: "#D8D2C4",
-    negativeColor: "#D8D2C4", positiveColor: "#D8D2C4", label: null, portalTargetWorldName: null, internetTargetUrl: null,
+    key,
+    gridX,
+    gridZ: 15,
+    orientation: "horizontal",
+    kind: "wall",
+    span: 1,
+    color: "#D8D2C4",
+    negativeColor: "#D8D2C4",
+    positiveColor: "#D8D2C4",
+    label: null,
+    portalTargetWorldName: null,
+    internetTargetUrl: null,
   });
   const world = gardenWorld({
     name: "Public gallery",
@@ -186,19 +232,41 @@ export function writeGalleryPackage(folder) {
     segments: [wall("w1", 11), wall("w2", 12)],
     wallPosters: [
       {
-        key: "p1", segmentKey: "w1", side: "positive", kind: "display", title: "Green field", websiteUrl: null,
-        internetTargetUrl: null, requiresUserRelink: false, coveredSegmentKeys: ["w1", "w2"],
+        key: "p1",
+        segmentKey: "w1",
+        side: "positive",
+        kind: "display",
+        title: "Green field",
+        websiteUrl: null,
+        internetTargetUrl: null,
+        requiresUserRelink: false,
+        coveredSegmentKeys: ["w1", "w2"],
         presentation: {
-          body: null, badge: null, style: "classic", frame: "none", imageFit: "cover", textAlign: "left",
-          heightMeters: 2.0, verticalCenterMeters: 1.8, backgroundColor: "#3050A0", textColor: "#FFFFFF",
-          accentColor: "#3050A0", assetKey: "art", imageAlt: "A green field",
+          body: null,
+          badge: null,
+          style: "classic",
+          frame: "none",
+          imageFit: "cover",
+          textAlign: "left",
+          heightMeters: 2.0,
+          verticalCenterMeters: 1.8,
+          backgroundColor: "#3050A0",
+          textColor: "#FFFFFF",
+          accentColor: "#3050A0",
+          assetKey: "art",
+          imageAlt: "A green field",
         },
       },
     ],
     posterAssets: [
       {
-        key: "art", archivePath: "assets/posters/field.png", mimeType: "image/png", sizeBytes: picture.length,
-        sha256: createHash("sha256").update(picture).digest("hex"), widthPixels: 64, heightPixels: 48,
+        key: "art",
+        archivePath: "assets/posters/field.png",
+        mimeType: "image/png",
+        sizeBytes: picture.length,
+        sha256: createHash("sha256").update(picture).digest("hex"),
+        widthPixels: 64,
+        heightPixels: 48,
       },
     ],
   });

@@ -61,7 +61,11 @@ export async function createFolderBoxOnFreeCell(program, name, roomId, x, z) {
   for (let cell = 0; cell < 64; cell += 1) {
     try {
       return await program.ipc("create_managed_folder_box", {
-        name, roomId, gridX: x + (cell % 8), gridY: 0, gridZ: z + Math.floor(cell / 8),
+        name,
+        roomId,
+        gridX: x + (cell % 8),
+        gridY: 0,
+        gridZ: z + Math.floor(cell / 8),
       });
     } catch (failure) {
       if (failure.record?.message !== "An object already occupies this position.") throw failure;

@@ -43,7 +43,7 @@ async function releaseLook() {
       await waitFor(released, 1500, "the mouse look to end");
       break;
     } catch (failure) {
-      if (attempt === 4) throw failure;  // else pressed too early: once more
+      if (attempt === 4) throw failure; // else pressed too early: once more
     }
   }
   await page.waitForTimeout(200);

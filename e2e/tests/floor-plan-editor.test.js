@@ -135,10 +135,14 @@ describe("the floor plan editor", () => {
     assert.equal(await page.locator(".vt-plan-preview").count(), 3, "the preview shows three sections");
     writeFileSync(join(artifacts, "plan-wall-preview.png"), await page.screenshot());
     await release();
-    const placed = await waitFor(async () => {
-      const b = await bootstrap();
-      return hasRun(b, run) ? b : null;
-    }, 8000, "the wall to be stored");
+    const placed = await waitFor(
+      async () => {
+        const b = await bootstrap();
+        return hasRun(b, run) ? b : null;
+      },
+      8000,
+      "the wall to be stored",
+    );
     assert.equal(segmentsOf(placed).length, segmentsOf(before).length + 3);
     await page.locator(".vt-notices", { hasText: "3 wall sections were placed." }).waitFor({ timeout: 5000 });
     writeFileSync(join(artifacts, "plan-wall-drawn.png"), await page.screenshot());
@@ -177,14 +181,18 @@ describe("the floor plan editor", () => {
     const before = await bootstrap();
     const run = freeRun(before, 2);
     await page.locator('button[data-tool="wall"]').click();
-    await (await drag(run.start, run.end))();
+    await (
+      await drag(run.start, run.end)
+    )();
     await waitFor(async () => hasRun(await bootstrap(), run), 8000, "the first wall");
     drawnRun = run;
     const count = segmentsOf(await bootstrap()).length;
     const release = await drag({ x: run.start.x - 1, z: run.start.z }, { x: run.end.x + 1, z: run.start.z });
     assert.ok((await page.locator(".vt-plan-preview.vt-invalid").count()) >= 2);
     await page
-      .locator(".vt-plan-status.vt-invalid", { hasText: "The wall intersects an object or existing wall section here." })
+      .locator(".vt-plan-status.vt-invalid", {
+        hasText: "The wall intersects an object or existing wall section here.",
+      })
       .waitFor({ timeout: 3000 });
     writeFileSync(join(artifacts, "plan-wall-refused.png"), await page.screenshot());
     await release();
@@ -195,9 +203,17 @@ describe("the floor plan editor", () => {
   it("the door tool makes a door of the wall it clicks", async () => {
     assert.ok(drawnRun, "the wall drawn before");
     const b = await bootstrap();
-    const doorsBefore = new Set(segmentsOf(b).filter((s) => s.kind === "door").map((s) => s.id));
+    const doorsBefore = new Set(
+      segmentsOf(b)
+        .filter((s) => s.kind === "door")
+        .map((s) => s.id),
+    );
     const wall = segmentsOf(b).find(
-      (s) => s.kind === "wall" && s.orientation === "horizontal" && s.gridX === drawnRun.start.x && s.gridZ === drawnRun.start.z,
+      (s) =>
+        s.kind === "wall" &&
+        s.orientation === "horizontal" &&
+        s.gridX === drawnRun.start.x &&
+        s.gridZ === drawnRun.start.z,
     );
     assert.ok(wall, "the drawn wall is stored");
     await page.locator('button[data-tool="door"]').click();
@@ -219,7 +235,9 @@ describe("the floor plan editor", () => {
     await page
       .locator(`.vt-plan-segment[data-segment="${door.id}"][data-kind="door"]`)
       .waitFor({ state: "attached", timeout: 5000 });
-    await page.locator(".vt-notices", { hasText: "Two wall sections were converted into one wide door." }).waitFor({ timeout: 5000 });
+    await page
+      .locator(".vt-notices", { hasText: "Two wall sections were converted into one wide door." })
+      .waitFor({ timeout: 5000 });
     writeFileSync(join(artifacts, "plan-door.png"), await page.screenshot());
     await closeEditor();
     await page.waitForTimeout(SETTLE_MS);
@@ -229,7 +247,11 @@ describe("the floor plan editor", () => {
 
   it('a door labelled "Archive" shows its label on the plan, inside the room', async () => {
     assert.ok(doorMade, "the door made before");
-    const labelled = await program.ipc("update_door_label", { id: doorMade.id, label: "Archive", revision: doorMade.revision });
+    const labelled = await program.ipc("update_door_label", {
+      id: doorMade.id,
+      label: "Archive",
+      revision: doorMade.revision,
+    });
     assert.equal(labelled.label, "Archive");
     await page.goto(program.url);
     await openWorld(page);
@@ -248,10 +270,14 @@ describe("the floor plan editor", () => {
     const from = { x: door.gridX + span / 2, z: door.gridZ };
     const release = await drag(from, { x: from.x + 2, z: from.z });
     await release();
-    const moved = await waitFor(async () => {
-      const now = segmentsOf(await bootstrap()).find((s) => s.id === door.id);
-      return now && now.gridX === door.gridX + 2 ? now : null;
-    }, 8000, "the door to move");
+    const moved = await waitFor(
+      async () => {
+        const now = segmentsOf(await bootstrap()).find((s) => s.id === door.id);
+        return now && now.gridX === door.gridX + 2 ? now : null;
+      },
+      8000,
+      "the door to move",
+    );
     assert.equal(moved.gridZ, door.gridZ);
     await page.locator(".vt-notices", { hasText: "The door was moved on the floor plan." }).waitFor({ timeout: 5000 });
     writeFileSync(join(artifacts, "plan-door-moved.png"), await page.screenshot());
@@ -272,7 +298,9 @@ describe("the floor plan editor", () => {
   });
 
   it("Tab reaches a box on the plan, Space selects it and Enter takes it into the room", async () => {
-    const folders = new Set((await bootstrap()).boxes.filter((box) => box.sourceKind === "directory").map((box) => box.name));
+    const folders = new Set(
+      (await bootstrap()).boxes.filter((box) => box.sourceKind === "directory").map((box) => box.name),
+    );
     assert.ok(folders.size > 0, "the world has a folder box");
     await openEditor();
     // A click on empty plan space with the pan tool only gives the plan the keyboard focus.

@@ -24,7 +24,8 @@ async function openEditorTimed() {
   await page.locator(".vt-plan-editor svg.vt-plan").waitFor({ timeout: 20000 });
   // Two frames: the plan is on the screen.
   const shown = await page.evaluate(
-    () => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(() => resolve(performance.now())))),
+    () =>
+      new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(() => resolve(performance.now())))),
   );
   return shown - started;
 }
@@ -44,7 +45,13 @@ after(async () => {
 describe("floor plan editor performance", () => {
   it("opens on a world of 500 boxes", async () => {
     const { room } = await bootstrap();
-    const box = await program.ipc("create_managed_folder_box", { name: "Five hundred", roomId: room.id, gridX: 40, gridY: 0, gridZ: 40 });
+    const box = await program.ipc("create_managed_folder_box", {
+      name: "Five hundred",
+      roomId: room.id,
+      gridX: 40,
+      gridY: 0,
+      gridZ: 40,
+    });
     const [folder] = entriesNamed(program.documentsDir, "Five hundred", { foldersOnly: true });
     assert.ok(folder, "the real folder exists");
     for (let i = 0; i < FILES; i += 1) writeFileSync(join(folder, `file-${String(i).padStart(3, "0")}.txt`), `${i}\n`);

@@ -116,11 +116,14 @@ describe("entering a public internet world through a door", () => {
 
 // The scripted internet answers: `answer(command, body)` gives `{ ok }`, `{ err }`, or a promise of one.
 async function scriptInternet(answer) {
-  await page.route(/\/ipc\/(load_internet_world|load_internet_world_chunks|cancel_internet_world_load|close_internet_world|get_internet_folder_view|get_internet_content|choose_and_download_internet_content)(\?|$)/, async (route) => {
-    const command = /\/ipc\/([a-z_]+)/.exec(route.request().url())[1];
-    const envelope = await answer(command, JSON.parse(route.request().postData() || "{}"));
-    await route.fulfill({ status: 200, contentType: "application/json", body: JSON.stringify(envelope) });
-  });
+  await page.route(
+    /\/ipc\/(load_internet_world|load_internet_world_chunks|cancel_internet_world_load|close_internet_world|get_internet_folder_view|get_internet_content|choose_and_download_internet_content)(\?|$)/,
+    async (route) => {
+      const command = /\/ipc\/([a-z_]+)/.exec(route.request().url())[1];
+      const envelope = await answer(command, JSON.parse(route.request().postData() || "{}"));
+      await route.fulfill({ status: 200, contentType: "application/json", body: JSON.stringify(envelope) });
+    },
+  );
 }
 
 // A long public world (32 × 160 cells) in five chunks along z, one folder box with a text file in it.
@@ -150,7 +153,13 @@ function fixtureSession(local) {
     sourceKind: "directory",
     status: "ok",
   };
-  const chunks = [0, 1, 2, 3, 4].map((i) => ({ id: `c${i}`, minGridX: 0, maxGridX: 32, minGridZ: i * 32, maxGridZ: i * 32 + 32 }));
+  const chunks = [0, 1, 2, 3, 4].map((i) => ({
+    id: `c${i}`,
+    minGridX: 0,
+    maxGridX: 32,
+    minGridZ: i * 32,
+    maxGridZ: i * 32 + 32,
+  }));
   return {
     sessionId: "fixture-session",
     worldId: "public-world",
@@ -236,7 +245,15 @@ describe("a public world with the core's internet answers scripted", () => {
         return { ok: null };
       }
       if (command === "load_internet_world_chunks")
-        return { ok: { sessionId: body.sessionId, chunkIds: body.chunkIds, boxes: fixtureSession(local).boxes, floorPlan: fixtureSession(local).floorPlan, sources: fixtureSession(local).sources } };
+        return {
+          ok: {
+            sessionId: body.sessionId,
+            chunkIds: body.chunkIds,
+            boxes: fixtureSession(local).boxes,
+            floorPlan: fixtureSession(local).floorPlan,
+            sources: fixtureSession(local).sources,
+          },
+        };
       if (command === "get_internet_folder_view") return { ok: folderPage };
       if (command === "get_internet_content") return { ok: notes };
       if (command === "choose_and_download_internet_content") return { ok: "notes.txt" };
@@ -297,7 +314,9 @@ describe("a public world with the core's internet answers scripted", () => {
     await content.waitFor({ timeout: 5000 });
     assert.equal((await content.locator("pre").innerText()).trim(), "<b>plain</b> public notes");
     await content.locator("button", { hasText: "Download" }).click();
-    await page.locator(".vt-internet-notice", { hasText: "notes.txt was saved to the location you chose." }).waitFor({ timeout: 5000 });
+    await page
+      .locator(".vt-internet-notice", { hasText: "notes.txt was saved to the location you chose." })
+      .waitFor({ timeout: 5000 });
     writeFileSync(join(artifacts, "internet-world-file.png"), await page.screenshot());
     await page.keyboard.press("Escape");
     await content.waitFor({ state: "detached", timeout: 5000 });
@@ -311,7 +330,10 @@ describe("a public world with the core's internet answers scripted", () => {
     // chunk c3) c2, c3 and c4 are wanted, once.
     const chunkCalls = () => calls.filter((call) => call.command === "load_internet_world_chunks");
     await waitFor(() => chunkCalls().length >= 1, 5000, "the chunks of the new neighbourhood");
-    assert.deepEqual(chunkCalls().map((call) => call.body.chunkIds), [["c2", "c3", "c4"]]);
+    assert.deepEqual(
+      chunkCalls().map((call) => call.body.chunkIds),
+      [["c2", "c3", "c4"]],
+    );
     // Walking on inside the same chunk asks nothing more; the map shows how far the player went.
     const playerOnMap = async () => {
       await page.keyboard.press("KeyM");
@@ -335,7 +357,9 @@ describe("a public world with the core's internet answers scripted", () => {
 
     await page.keyboard.press("Escape");
     await page.locator(".vt-status").waitFor({ state: "attached", timeout: 15000 });
-    assert.ok(calls.some((call) => call.command === "close_internet_world" && call.body.sessionId === "fixture-session"));
+    assert.ok(
+      calls.some((call) => call.command === "close_internet_world" && call.body.sessionId === "fixture-session"),
+    );
     writeFileSync(join(artifacts, "internet-world-returned.png"), await page.screenshot());
     assert.deepEqual(consoleErrors, []);
   });

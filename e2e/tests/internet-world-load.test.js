@@ -81,18 +81,30 @@ describe("opening an internet world", () => {
       page: 0,
     });
     assert.ok(listed.ok, JSON.stringify(listed.err));
-    assert.deepEqual(listed.ok.folders.map((f) => f.name), ["Empty", "Seeds"]);
-    assert.deepEqual(listed.ok.files.map((f) => f.name), ["plants.txt"]);
+    assert.deepEqual(
+      listed.ok.folders.map((f) => f.name),
+      ["Empty", "Seeds"],
+    );
+    assert.deepEqual(
+      listed.ok.files.map((f) => f.name),
+      ["plants.txt"],
+    );
 
     // Walking into the world's chunks again gives the same boxes, the return portal among them.
-    const chunks = await invoke("load_internet_world_chunks", { sessionId: view.sessionId, chunkIds: view.loadedChunkIds });
+    const chunks = await invoke("load_internet_world_chunks", {
+      sessionId: view.sessionId,
+      chunkIds: view.loadedChunkIds,
+    });
     assert.ok(chunks.ok, JSON.stringify(chunks.err));
     assert.deepEqual(chunks.ok.chunkIds, view.loadedChunkIds);
     assert.deepEqual(chunks.ok.boxes.map((b) => b.id).sort(), view.boxes.map((b) => b.id).sort());
     assert.deepEqual(chunks.ok.sources, view.sources);
 
     const blocked = await invoke("get_startup_index", {});
-    assert.equal(blocked.err?.message, "Local Vantarel data and native actions are unavailable while an internet world is active.");
+    assert.equal(
+      blocked.err?.message,
+      "Local Vantarel data and native actions are unavailable while an internet world is active.",
+    );
 
     // What the page was given, shown as plain text for the picture.
     await page.evaluate(

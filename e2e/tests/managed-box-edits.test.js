@@ -50,14 +50,20 @@ describe("a managed folder box", () => {
     assert.ok(box, "a free cell was found");
 
     const renamed = await program.ipc("update_managed_box_properties", {
-      id: box.id, name: RENAMED, color: "#c04020", size: "normal", revision: box.revision,
+      id: box.id,
+      name: RENAMED,
+      color: "#c04020",
+      size: "normal",
+      revision: box.revision,
     });
     assert.equal(renamed.name, RENAMED);
     assert.equal(renamed.color, "#C04020");
     assert.equal(foldersNamed(FIRST).length, 0, "the old folder name is gone");
     assert.equal(foldersNamed(RENAMED).length, 1, "the folder has its new name");
-    assert.deepEqual(await program.ipc("get_undo_status"),
-      { canUndo: true, label: "Change real managed item and appearance" });
+    assert.deepEqual(await program.ipc("get_undo_status"), {
+      canUndo: true,
+      label: "Change real managed item and appearance",
+    });
     await screenshot("managed-box-renamed.png");
 
     const second = await program.ipc("duplicate_box_reference", { id: box.id, revision: renamed.revision });

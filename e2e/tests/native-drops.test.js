@@ -94,7 +94,13 @@ describe("desktop drops", () => {
 
     const bootstrap = await program.ipc("get_bootstrap");
     const roomId = bootstrap.bootstrap.room.id;
-    const box = await program.ipc("register_external_drop", { dropId: dropped.dropId, roomId, gridX: 2, gridY: 0, gridZ: 2 });
+    const box = await program.ipc("register_external_drop", {
+      dropId: dropped.dropId,
+      roomId,
+      gridX: 2,
+      gridY: 0,
+      gridZ: 2,
+    });
     assert.equal(box.gridX, 2);
     assert.equal(box.gridZ, 2);
     // A drop is handed over once.

@@ -54,7 +54,12 @@ async function walkThroughDoorTo(address) {
   const b = await bootstrap();
   const door = b.floorPlan.segments.find((segment) => segment.kind === "door");
   assert.ok(door, "the room has a door");
-  await program.ipc("set_door_portal", { id: door.id, targetRoomId: null, internetTargetUrl: address, revision: door.revision });
+  await program.ipc("set_door_portal", {
+    id: door.id,
+    targetRoomId: null,
+    internetTargetUrl: address,
+    revision: door.revision,
+  });
   const line = door.gridZ - b.room.gridDepth / 2;
   const inFront = { roomId: b.room.id, x: door.gridX + door.span / 2 - b.room.gridWidth / 2, z: line + 4, yaw: 0 };
   await program.ipc("save_player_pose", inFront);
@@ -94,7 +99,10 @@ before(async () => {
     },
     "/slow/index.vantarel": { type: "application/zip", body: garden, delayMs: 20000 },
     "/shop": { type: "text/html; charset=utf-8", body: SHOP_PAGE },
-    "/shop/front.png": { type: "image/png", body: encodePng(96, 64, (x, y) => (y % 2 ? [0xd0, 0xd0, 0xd0] : [0x30, 0x30, 0x30])) },
+    "/shop/front.png": {
+      type: "image/png",
+      body: encodePng(96, 64, (x, y) => (y % 2 ? [0xd0, 0xd0, 0xd0] : [0x30, 0x30, 0x30])),
+    },
     "/gallery/index.vantarel": { type: "application/zip", body: writeGalleryPackage(folder) },
     "/avenue/index.vantarel": { type: "application/zip", body: writeAvenuePackage(folder) },
   });
@@ -102,7 +110,8 @@ before(async () => {
   browser = await openBrowser();
   page = await firstPageCollectingErrors(browser, consoleErrors);
   page.on("request", (request) => {
-    if (/\/ipc\/load_internet_world_chunks$/.test(request.url())) chunkRequests.push(JSON.parse(request.postData()).chunkIds);
+    if (/\/ipc\/load_internet_world_chunks$/.test(request.url()))
+      chunkRequests.push(JSON.parse(request.postData()).chunkIds);
   });
   page.on("response", async (response) => {
     if (!/\/ipc\/load_internet_world$/.test(response.url())) return;
@@ -170,13 +179,17 @@ describe("public worlds through a door", () => {
     const destination = join(folder, "corner-shop.json");
     await program.scriptDialogs([{ kind: "saveFile", path: destination }]);
     await save.click();
-    await waitFor(() => {
-      try {
-        return readFileSync(destination, "utf8").length > 0;
-      } catch {
-        return false;
-      }
-    }, 10000, "the saved source code");
+    await waitFor(
+      () => {
+        try {
+          return readFileSync(destination, "utf8").length > 0;
+        } catch {
+          return false;
+        }
+      },
+      10000,
+      "the saved source code",
+    );
     const source = readFileSync(destination, "utf8");
     assert.match(source, /Corner Shop/);
     assert.match(source, /Opening hours/);
@@ -222,7 +235,9 @@ describe("public worlds through quick search", () => {
     const viewer = page.locator(".vt-internet-viewer");
     await viewer.locator("canvas").first().waitFor({ timeout: 30000 });
     assert.deepEqual(await page.evaluate(() => window.vtScreensSeen), ["transition", "validating", "world"]);
-    console.log(`public world: first frame ${Date.now() - started} ms after Enter in quick search (the site visited before)`);
+    console.log(
+      `public world: first frame ${Date.now() - started} ms after Enter in quick search (the site visited before)`,
+    );
 
     // Quick search inside the world finds its folder box; Enter stands the player there and opens it.
     await searchFor("garden notes");
@@ -257,7 +272,9 @@ describe("public worlds through quick search", () => {
     const destination = join(folder, "plants.txt");
     await program.scriptDialogs([{ kind: "saveFile", path: destination }]);
     await content.locator("button", { hasText: "Download" }).click();
-    await page.locator(".vt-internet-notice", { hasText: "was saved to the location you chose." }).waitFor({ timeout: 10000 });
+    await page
+      .locator(".vt-internet-notice", { hasText: "was saved to the location you chose." })
+      .waitFor({ timeout: 10000 });
     assert.equal(readFileSync(destination, "utf8"), "Tomatoes by the south wall.\n");
     writeFileSync(join(artifacts, "public-world-file.png"), await page.screenshot());
     await page.keyboard.press("Escape");
@@ -293,7 +310,10 @@ describe("public worlds through quick search", () => {
     };
     await waitFor(greenInMiddle, 20000, "the poster's picture on the wall");
     const asked = await page.evaluate(() =>
-      performance.getEntriesByType("resource").map((entry) => entry.name).filter((name) => name.includes("vantarel-media.localhost")),
+      performance
+        .getEntriesByType("resource")
+        .map((entry) => entry.name)
+        .filter((name) => name.includes("vantarel-media.localhost")),
     );
     assert.ok(asked.length > 0, "the picture came through the media scheme");
     await backToTheRoom();
@@ -353,15 +373,21 @@ describe("public worlds through quick search", () => {
     } finally {
       await page.keyboard.up("KeyW");
     }
-    const drawn = await waitFor(async () => {
-      const count = await magentaInMiddle();
-      return count > 1500 ? count : null;
-    }, 15000, "the wall of the new chunk drawn");
+    const drawn = await waitFor(
+      async () => {
+        const count = await magentaInMiddle();
+        return count > 1500 ? count : null;
+      },
+      15000,
+      "the wall of the new chunk drawn",
+    );
     writeFileSync(join(artifacts, "public-world-avenue-walked.png"), await page.screenshot());
     await page.waitForTimeout(800);
     console.log(
       `public world: ${asked().length} chunk request(s) for the walk across the border, ` +
-        `${asked().map((ids) => ids.length).join(", ")} chunk(s); the new chunk's wall covers ${drawn} pixels`,
+        `${asked()
+          .map((ids) => ids.length)
+          .join(", ")} chunk(s); the new chunk's wall covers ${drawn} pixels`,
     );
     assert.deepEqual(asked(), [chunksFrom(32, 64, 96)], "one request for the new neighbourhood");
     assert.ok(asked().every((ids) => ids.length <= 9));

@@ -133,7 +133,11 @@ describe("the room dialogs", () => {
     await notices().getByText("Artwork was added to “Welcome to the archive”.").waitFor({ timeout: 8000 });
     const stored = (await bootstrap()).floorPlan.wallPosters[0];
     assert.ok(stored.assetId, "the core keeps the artwork");
-    assert.equal(await studio.getByRole("button", { name: "Replace artwork…" }).count(), 1, "the studio keeps the new record");
+    assert.equal(
+      await studio.getByRole("button", { name: "Replace artwork…" }).count(),
+      1,
+      "the studio keeps the new record",
+    );
     await page.waitForTimeout(800);
     writeFileSync(join(artifacts, "poster-studio-artwork.png"), await page.screenshot());
     await page.keyboard.press("Escape");
@@ -182,7 +186,10 @@ describe("the room dialogs", () => {
     const locked = await bootstrap();
     assert.equal(locked.floorPlan.segments.find((s) => s.id === door.id).label, "Archive");
     const lock = locked.floorPlan.doorLocks.find((l) => l.segmentId === door.id);
-    assert.deepEqual([lock.lockedSide, lock.question, lock.timeoutSeconds], ["positive", "What color is the cabinet?", 120]);
+    assert.deepEqual(
+      [lock.lockedSide, lock.question, lock.timeoutSeconds],
+      ["positive", "What color is the cabinet?", 120],
+    );
     await page.waitForTimeout(SETTLE_MS);
     writeFileSync(join(artifacts, "door-labelled.png"), await page.screenshot());
 
@@ -192,7 +199,9 @@ describe("the room dialogs", () => {
     await dialog.locator("input[name=question]").fill("Which colour?");
     await dialog.getByRole("button", { name: "Save door settings" }).click();
     await dialog
-      .locator("[role=alert]", { hasText: "Enter a new door code if you also want to change the side, question, or duration." })
+      .locator("[role=alert]", {
+        hasText: "Enter a new door code if you also want to change the side, question, or duration.",
+      })
       .waitFor({ timeout: 5000 });
     await page.keyboard.press("Escape");
     await waitFor(async () => (await dialog.count()) === 0, 5000, "Escape to close the door dialog");
@@ -263,7 +272,9 @@ describe("the room dialogs", () => {
     await ceiling.locator("label", { hasText: "Wood Slats" }).click();
     writeFileSync(join(artifacts, "ceiling-dialog.png"), await page.screenshot());
     await ceiling.getByRole("button", { name: "Save ceiling surface" }).click();
-    await notices().getByText(/The ceiling style and color for .* were saved\./).waitFor({ timeout: 8000 });
+    await notices()
+      .getByText(/The ceiling style and color for .* were saved\./)
+      .waitFor({ timeout: 8000 });
     await waitFor(async () => (await ceiling.count()) === 0, 5000, "the ceiling dialog to close");
     assert.equal((await bootstrap()).room.ceilingStyle, "wood_slats");
 
@@ -278,7 +289,9 @@ describe("the room dialogs", () => {
     assert.equal(await createButton.isDisabled(), true, "no name, no folder");
     await create.locator("input").fill("Project notes");
     await createButton.click();
-    await notices().getByText(/Project notes was created in the active Vantarel workspace/).waitFor({ timeout: 8000 });
+    await notices()
+      .getByText(/Project notes was created in the active Vantarel workspace/)
+      .waitFor({ timeout: 8000 });
     await waitFor(async () => (await create.count()) === 0, 5000, "the create dialog to close");
     assert.ok((await bootstrap()).boxes.some((box) => box.name === "Project notes" && box.managed));
     await page.waitForTimeout(SETTLE_MS);
@@ -298,7 +311,9 @@ describe("the room dialogs", () => {
     assert.equal(await picker.locator("label.vt-chosen").innerText(), "Wood");
     writeFileSync(join(artifacts, "floor-material-picker.png"), await page.screenshot());
     await settings.getByRole("button", { name: "Save floor surface" }).click();
-    await notices().getByText(/The floor surface for .* was saved\./).waitFor({ timeout: 8000 });
+    await notices()
+      .getByText(/The floor surface for .* was saved\./)
+      .waitFor({ timeout: 8000 });
     assert.equal((await bootstrap()).room.floorMaterial, "wood");
     await page.keyboard.press("Escape");
     await page.waitForTimeout(SETTLE_MS);

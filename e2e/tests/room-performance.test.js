@@ -108,13 +108,9 @@ function countFrames(ms) {
 async function emptyCanvasFrames(seconds) {
   const blank = await browser.context.newPage();
   try {
-    await blank.setContent(
-      '<canvas id="c" width="1280" height="800" style="width:100vw;height:100vh"></canvas>',
-    );
+    await blank.setContent('<canvas id="c" width="1280" height="800" style="width:100vw;height:100vh"></canvas>');
     return await blank.evaluate((ms) => {
-      const gl = document
-        .getElementById("c")
-        .getContext("webgl2", { antialias: true });
+      const gl = document.getElementById("c").getContext("webgl2", { antialias: true });
       return new Promise((resolve) => {
         let frames = 0;
         let start = 0;
@@ -169,9 +165,7 @@ describe("interface performance", () => {
     startedAt = Date.now();
     program = await startProgram({ args: ["--test-hooks"] });
     await page.goto(program.url);
-    await page
-      .locator(".vt-picker button.vt-primary")
-      .waitFor({ timeout: 30000 });
+    await page.locator(".vt-picker button.vt-primary").waitFor({ timeout: 30000 });
     const toPicker = Date.now() - startedAt;
     const toFrame = await openWorldTimed();
     console.log(
@@ -227,14 +221,8 @@ describe("interface performance", () => {
       foldersOnly: true,
     });
     assert.ok(folder, "the real folder exists");
-    for (let i = 0; i < FILES; i += 1)
-      writeFileSync(
-        join(folder, `file-${String(i).padStart(3, "0")}.txt`),
-        `${i}\n`,
-      );
-    const current = (await program.ipc("get_bootstrap")).bootstrap.boxes.find(
-      (b) => b.id === box.id,
-    );
+    for (let i = 0; i < FILES; i += 1) writeFileSync(join(folder, `file-${String(i).padStart(3, "0")}.txt`), `${i}\n`);
+    const current = (await program.ipc("get_bootstrap")).bootstrap.boxes.find((b) => b.id === box.id);
     const unpacked = await program.ipc("unpack_box_permanently", {
       id: box.id,
       revision: current.revision,
@@ -256,10 +244,7 @@ describe("interface performance", () => {
     await page.goto(program.url);
     const toFrame = await openWorldTimed();
     await page.waitForTimeout(SETTLE_MS);
-    writeFileSync(
-      join(artifacts, "world-500-boxes.png"),
-      await page.screenshot(),
-    );
+    writeFileSync(join(artifacts, "world-500-boxes.png"), await page.screenshot());
     const rate = await framesWhileTurning(3);
     const empty = await emptyCanvasFrames(3);
     console.log(

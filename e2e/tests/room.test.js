@@ -10,7 +10,6 @@ import { decodePng, pictureVariety } from "../support/png.js";
 import { startProgram } from "../support/program.js";
 import { artifacts, SETTLE_MS, waitFor } from "../support/room.js";
 
-
 let program;
 let browser;
 let page;

@@ -43,7 +43,9 @@ describe("the settings page", () => {
     const card = settings().locator('section[aria-label="Graphic rendering"]');
     assert.equal(await card.locator('button[aria-pressed="true"]').innerText(), "Medium");
     await card.locator("button", { hasText: /^Low$/ }).click();
-    await page.locator(".vt-notices", { hasText: "The graphic rendering settings were applied immediately." }).waitFor({ timeout: 5000 });
+    await page
+      .locator(".vt-notices", { hasText: "The graphic rendering settings were applied immediately." })
+      .waitFor({ timeout: 5000 });
     const stored = (await preferences()).graphics;
     assert.equal(stored.renderDistanceChunks, 1);
     assert.equal(stored.maxShadowLights, 0);
@@ -64,10 +66,14 @@ describe("the settings page", () => {
     await page.mouse.down();
     for (let i = 1; i <= 12; i += 1) await page.mouse.move(box.x + box.width * (0.2 + i * 0.05), y, { steps: 2 });
     await page.mouse.up();
-    const after = await waitFor(async () => {
-      const value = (await preferences()).walkSpeed;
-      return value !== before ? value : null;
-    }, 5000, "the walking speed to be stored");
+    const after = await waitFor(
+      async () => {
+        const value = (await preferences()).walkSpeed;
+        return value !== before ? value : null;
+      },
+      5000,
+      "the walking speed to be stored",
+    );
     await page.waitForTimeout(800);
     const sent = commandsSent.filter((c) => c === "set_walk_speed").length - sentBefore;
     console.log(`settings: one slider gesture sent ${sent} set_walk_speed (stored ${before} → ${after})`);
@@ -81,7 +87,11 @@ describe("the settings page", () => {
     await settings().locator('section[aria-label="Grafische weergave"]').waitFor({ timeout: 10000 });
     assert.equal((await preferences()).language, "nl");
     assert.match(await settings().locator("header button").innerText(), /Terug naar de wereld/);
-    assert.ok(await settings().locator("button", { hasText: /^Laag$/ }).count());
+    assert.ok(
+      await settings()
+        .locator("button", { hasText: /^Laag$/ })
+        .count(),
+    );
     writeFileSync(join(artifacts, "settings-dutch.png"), await page.screenshot());
     await page.keyboard.press("Escape");
     await waitFor(async () => (await settings().count()) === 0, 5000, "Escape to close the page");

@@ -5,7 +5,16 @@
 // folder brings its worlds back.
 import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
-import { chmodSync, existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, realpathSync, writeFileSync } from "node:fs";
+import {
+  chmodSync,
+  existsSync,
+  mkdirSync,
+  mkdtempSync,
+  readdirSync,
+  readFileSync,
+  realpathSync,
+  writeFileSync,
+} from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 
@@ -22,7 +31,12 @@ const consoleErrors = [];
 const settings = () => page.locator('.vt-settings[data-panel="settings"]');
 const workspaceCard = () => settings().locator('section[aria-label="Vantarel workspace"]');
 const shownFolder = async () =>
-  (await workspaceCard().locator("dt", { hasText: /^Folder$/ }).locator("xpath=following-sibling::dd[1]").innerText()).trim();
+  (
+    await workspaceCard()
+      .locator("dt", { hasText: /^Folder$/ })
+      .locator("xpath=following-sibling::dd[1]")
+      .innerText()
+  ).trim();
 
 async function openWorkspaceCard() {
   await page.keyboard.press("KeyI");
@@ -112,6 +126,9 @@ describe("the workspace folder", () => {
     assert.ok(worlds.includes("Orchard"), `the first workspace's worlds: ${worlds}`);
     await workspaceCard().scrollIntoViewIfNeeded();
     writeFileSync(join(artifacts, "workspace-folder-reopened.png"), await page.screenshot());
-    assert.deepEqual(consoleErrors.filter((e) => !/Failed to fetch|ERR_CONNECTION|net::/.test(e)), []);
+    assert.deepEqual(
+      consoleErrors.filter((e) => !/Failed to fetch|ERR_CONNECTION|net::/.test(e)),
+      [],
+    );
   });
 });

@@ -17,7 +17,8 @@ let browser;
 let page;
 const consoleErrors = [];
 
-const workspaceCard = () => page.locator('.vt-settings[data-panel="settings"] section[aria-label="Vantarel workspace"]');
+const workspaceCard = () =>
+  page.locator('.vt-settings[data-panel="settings"] section[aria-label="Vantarel workspace"]');
 const planLights = () => page.locator(".vt-plan-editor svg.vt-plan .vt-plan-light");
 
 // The texts of the change files in one device folder.
@@ -81,11 +82,18 @@ describe("a second device on the same workspace folder", () => {
     );
 
     // The second device notices the new file, applies it and its interface draws the light.
-    await waitFor(async () => (await planLights().count()) === before + 1, 120000, "the published light on the second device");
+    await waitFor(
+      async () => (await planLights().count()) === before + 1,
+      120000,
+      "the published light on the second device",
+    );
     const onSecond = JSON.stringify((await second.ipc("get_bootstrap")).bootstrap);
     assert.ok(onSecond.includes(lightId), "the light is in the second device's world under the same id");
     await page.waitForTimeout(1000);
     writeFileSync(join(artifacts, "workspace-second-device-light.png"), await page.screenshot());
-    assert.deepEqual(consoleErrors.filter((e) => !/Failed to fetch|ERR_CONNECTION|net::/.test(e)), []);
+    assert.deepEqual(
+      consoleErrors.filter((e) => !/Failed to fetch|ERR_CONNECTION|net::/.test(e)),
+      [],
+    );
   });
 });

@@ -27,11 +27,7 @@ const shown = async () => (await program.ipc("get_bootstrap")).bootstrap;
 
 // Waits for a backup of the shown world taken after `since` (ms since the epoch), and answers it.
 const backupAfter = (since, what) =>
-  waitFor(
-    async () => (await program.ipc("list_world_backups")).find((b) => b.createdAt > since) ?? null,
-    20000,
-    what,
-  );
+  waitFor(async () => (await program.ipc("list_world_backups")).find((b) => b.createdAt > since) ?? null, 20000, what);
 
 before(async () => {
   mkdirSync(artifacts, { recursive: true });
@@ -62,7 +58,13 @@ describe("automatic world backups", () => {
     assert.equal(first.sourceName, worldName);
 
     const changedAt = Date.now();
-    const box = await program.ipc("create_managed_folder_box", { name: BOX, roomId: room.id, gridX: 4, gridY: 0, gridZ: 4 });
+    const box = await program.ipc("create_managed_folder_box", {
+      name: BOX,
+      roomId: room.id,
+      gridX: 4,
+      gridY: 0,
+      gridZ: 4,
+    });
     kept = await backupAfter(changedAt, "the backup of the changed world");
 
     // Unchanged since: several more periods pass without another backup.
@@ -99,16 +101,23 @@ describe("automatic world backups", () => {
     writeFileSync(join(artifacts, "world-backups-restore.png"), await page.screenshot());
     await row.locator("button", { hasText: "Create and open recovered world" }).click();
 
-    const restored = await waitFor(async () => {
-      const state = await shown();
-      return state.room.name === "Notes recovered" ? state : null;
-    }, 20000, "the recovered world to open");
+    const restored = await waitFor(
+      async () => {
+        const state = await shown();
+        return state.room.name === "Notes recovered" ? state : null;
+      },
+      20000,
+      "the recovered world to open",
+    );
     await waitFor(async () => (await selector().count()) === 0, 5000, "the selector to close");
     await page
       .locator(".vt-notices", { hasText: "Notes recovered was restored from an automatic backup and opened." })
       .waitFor({ timeout: 10000 });
     assert.equal(restored.room.passwordProtected, false);
-    assert.ok(restored.boxes.some((b) => b.name === BOX), "the recovered world holds the box it had then");
+    assert.ok(
+      restored.boxes.some((b) => b.name === BOX),
+      "the recovered world holds the box it had then",
+    );
 
     await page.waitForTimeout(SETTLE_MS);
     writeFileSync(join(artifacts, "world-backups-restored.png"), await page.screenshot());
@@ -129,7 +138,13 @@ describe("automatic world backups", () => {
       closing = await startProgram({ args: ["--test-hooks"], home });
       const room = (await closing.ipc("get_world", { roomId: (await closing.ipc("get_startup_index")).worlds[0].id }))
         .bootstrap.room;
-      await closing.ipc("create_managed_folder_box", { name: "Before closing", roomId: room.id, gridX: 6, gridY: 0, gridZ: 6 });
+      await closing.ipc("create_managed_folder_box", {
+        name: "Before closing",
+        roomId: room.id,
+        gridX: 6,
+        gridY: 0,
+        gridZ: 6,
+      });
       assert.deepEqual(await closing.ipc("list_world_backups"), []);
       // What the interface asks once its close request has saved the pose and the session.
       assert.equal(await closing.ipc("close_application_window"), null);

@@ -100,7 +100,9 @@ describe("exporting a world from the world selector", () => {
     await program.scriptDialogs([{ kind: "saveFile", path: destination }]);
     await exportPanel().locator("button", { hasText: "Save Vantarel world" }).click();
     await notices()
-      .filter({ hasText: `${worldName} was exported as Layout.vantarel. It contains the world layout without folder or file objects.` })
+      .filter({
+        hasText: `${worldName} was exported as Layout.vantarel. It contains the world layout without folder or file objects.`,
+      })
       .waitFor({ timeout: 20000 });
     assert.equal(await exportPanel().count(), 0, "the panel closed");
     // Nothing but the layout goes in: the package is a standalone world.json, no ZIP.
@@ -142,10 +144,14 @@ describe("exporting a world from the world selector", () => {
     await openSelector();
     await program.scriptDialogs([{ kind: "file", path: file }]);
     await selector().locator("button", { hasText: "Import .vantarel or world.json" }).click();
-    const imported = await waitFor(async () => {
-      const room = (await program.ipc("get_bootstrap")).bootstrap.room;
-      return room.name !== worldName ? room : null;
-    }, 30000, "the imported world to open");
+    const imported = await waitFor(
+      async () => {
+        const room = (await program.ipc("get_bootstrap")).bootstrap.room;
+        return room.name !== worldName ? room : null;
+      },
+      30000,
+      "the imported world to open",
+    );
     assert.match(imported.name, new RegExp(`^${worldName.replace(/[.*+?^${}()|[\]\\]/g, "\\$&")}`));
     const state = await program.ipc("get_bootstrap");
     const names = state.bootstrap.boxes.map((box) => box.name);

@@ -162,7 +162,10 @@ describe("importing a world package", () => {
     };
     walk(documents, 0);
     assert.equal(found.length, 1, `one imported world folder below ${documents}`);
-    assert.equal(readFileSync(join(found[0], "notes", "Garden notes", "plants.txt"), "utf8"), "Tomatoes by the south wall.\n");
+    assert.equal(
+      readFileSync(join(found[0], "notes", "Garden notes", "plants.txt"), "utf8"),
+      "Tomatoes by the south wall.\n",
+    );
 
     const undo = await program.ipc("get_undo_status");
     assert.equal(undo.canUndo, false, "an import that brought files cannot be undone");

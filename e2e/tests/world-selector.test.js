@@ -59,10 +59,14 @@ describe("the world selector", () => {
     await field(form, "Width (metres)").fill("12");
     assert.equal(await create.isDisabled(), false);
     await create.click();
-    const room = await waitFor(async () => {
-      const r = await shownRoom();
-      return r.name === "Atelier" ? r : null;
-    }, 15000, "the new world to open");
+    const room = await waitFor(
+      async () => {
+        const r = await shownRoom();
+        return r.name === "Atelier" ? r : null;
+      },
+      15000,
+      "the new world to open",
+    );
     assert.equal(room.gridWidth, 12);
     assert.equal(room.gridDepth, 12);
     await waitFor(async () => (await selector().count()) === 0, 5000, "the selector to close");
@@ -102,11 +106,16 @@ describe("the world selector", () => {
     await remove.focus();
     await page.keyboard.press("Enter");
     await page
-      .locator(".vt-notices", { hasText: "Atelier copy was deleted from Vantarel. Real files and folders were not changed." })
+      .locator(".vt-notices", {
+        hasText: "Atelier copy was deleted from Vantarel. Real files and folders were not changed.",
+      })
       .waitFor({ timeout: 10000 });
     const index = await program.ipc("get_startup_index");
     assert.ok(!index.worlds.some((w) => w.name === "Atelier copy"), "the copy is gone");
-    assert.ok(index.worlds.some((w) => w.name === "Atelier"), "the original stays");
+    assert.ok(
+      index.worlds.some((w) => w.name === "Atelier"),
+      "the original stays",
+    );
     // The deleted world was the current one: the selector closed and another world is shown.
     await waitFor(async () => (await selector().count()) === 0, 5000, "the selector to close");
     assert.notEqual((await shownRoom()).name, "Atelier copy");

@@ -9,8 +9,8 @@
 #include "storage/managed/managed_sources.hpp"
 #include "storage/managed_sync/managed_sync_calls.hpp"
 #include "storage/sync_state/workspace_sync.hpp"
-#include "storage/worlds/world_state_record.hpp"
 #include "storage/world_backup/world_snapshot.hpp"
+#include "storage/worlds/world_state_record.hpp"
 
 namespace vantarel::app {
 namespace {
@@ -34,7 +34,7 @@ storage::WorkspaceSyncServices workspace_sync_services() {
 storage::WorkspaceSyncServices started_sync_services(const storage::LocalState& state) {
     storage::WorkspaceSyncServices sync = workspace_sync_services();
     sync.apply_incoming_changes = [gate = state.write_gate](storage::DatabasePool& pool,
-                                                             const storage::WorkspaceLayout& layout) {
+                                                            const storage::WorkspaceLayout& layout) {
         return portable::sync::apply_incoming_changes(pool, layout, [&gate] {
             if (gate) gate->note_incoming_changes();
         });
@@ -62,11 +62,11 @@ background::BackgroundServices startup_background_services() {
     services.portable.repair_portable_logical_identities =
         [](storage::DatabasePool& pool, const storage::WorkspaceLayout& layout,
            background::LogicalIdentityRepairProgress& progress) -> Result<bool> {
-            if (!progress.has_value()) progress = portable::sync::LogicalIdentityRepairProgress{};
-            auto* steps = std::any_cast<portable::sync::LogicalIdentityRepairProgress>(&progress);
-            if (steps == nullptr) return Unexpected(CoreError(ErrorKind::CorruptData));
-            return portable::sync::repair_portable_logical_identities(pool, layout, *steps);
-        };
+        if (!progress.has_value()) progress = portable::sync::LogicalIdentityRepairProgress{};
+        auto* steps = std::any_cast<portable::sync::LogicalIdentityRepairProgress>(&progress);
+        if (steps == nullptr) return Unexpected(CoreError(ErrorKind::CorruptData));
+        return portable::sync::repair_portable_logical_identities(pool, layout, *steps);
+    };
     services.managed.scan_managed_root = [](const storage::LocalState& state, bool force) {
         return storage::scan_managed_root(state, force);
     };

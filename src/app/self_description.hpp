@@ -26,8 +26,8 @@ struct CommandDescription {
 };
 VANTAREL_JSON_RECORD(CommandDescription, field("name", &Self::name), field("arguments", &Self::arguments),
                      field("undoable", &Self::undoable),
-                     field("allowedInInternetWorld", &Self::allowed_in_internet_world),
-                     field("runsOn", &Self::runs_on), field("built", &Self::built));
+                     field("allowedInInternetWorld", &Self::allowed_in_internet_world), field("runsOn", &Self::runs_on),
+                     field("built", &Self::built));
 
 struct CommandTableDescription {
     std::vector<CommandDescription> commands;

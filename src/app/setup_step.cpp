@@ -51,7 +51,9 @@ SetupSteps default_setup_steps(std::shared_ptr<platform::KnownFolders> folders) 
             return linux_folders->locate_local_data_dir();
         return folders->local_data_dir();
     };
-    steps.create_local_data_dir = [](const std::filesystem::path& dir) { return platform::create_private_directory(dir); };
+    steps.create_local_data_dir = [](const std::filesystem::path& dir) {
+        return platform::create_private_directory(dir);
+    };
     steps.locate_documents_dir = [folders] { return folders->documents_dir(); };
     steps.open_workspace = [](const std::filesystem::path& data_dir, const std::filesystem::path& documents_dir) {
         return portable::load_workspace_registry(data_dir, documents_dir);

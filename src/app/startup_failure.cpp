@@ -21,9 +21,7 @@ std::string setup_failure_text(std::string_view error_text) {
 }
 
 ProcessEnd unrecoverable_process_end() {
-    return [](int, const std::string& failure_text) {
-        raise_failure(FailureInfo{failure_text, {}, 0, 0});
-    };
+    return [](int, const std::string& failure_text) { raise_failure(FailureInfo{failure_text, {}, 0, 0}); };
 }
 
 }  // namespace vantarel::app

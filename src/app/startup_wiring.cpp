@@ -4,8 +4,8 @@
 
 #include "commands/workspace/portable_workspace_service.hpp"
 #include "internet/website/website_fetch.hpp"
-#include "native/terminals/terminal_sessions.hpp"
 #include "native/portal/portal_registry.hpp"
+#include "native/terminals/terminal_sessions.hpp"
 #include "platform/window_system.hpp"
 
 namespace vantarel::app {
@@ -23,7 +23,8 @@ std::shared_ptr<native::portal::ProgramWindowPortals> program_window_portals() {
 
 }  // namespace
 
-std::shared_ptr<dispatch::WindowClosingServices> window_closing_services(const background::BackgroundServices& services) {
+std::shared_ptr<dispatch::WindowClosingServices> window_closing_services(
+    const background::BackgroundServices& services) {
     auto closing = std::make_shared<dispatch::WindowClosingServices>();
     closing->synchronize_workspace = services.portable.synchronize_workspace;
     closing->checkpoint_portable_workspace = services.portable.checkpoint_portable_workspace;
@@ -37,15 +38,16 @@ RunningApplication wire_startup(WiringTargets targets, StartupInputs inputs) {
     // A document saved by a command reaches the managed-root mirror through the same service the
     // synchronisation task uses.
     state.apply_managed_path_changes = [apply = targets.services.managed.apply_managed_path_changes](
-                                           const storage::LocalState& s, std::vector<std::filesystem::path> paths)
-        -> Result<void> {
+                                           const storage::LocalState& s,
+                                           std::vector<std::filesystem::path> paths) -> Result<void> {
         if (!apply) return {};
         auto applied = apply(s, std::move(paths));
         if (!applied) return Unexpected(std::move(applied).error());
         return {};
     };
 
-    auto preferences = std::make_shared<dispatch::PreferenceState>(dispatch::PreferenceState{state.database, state.write_gate});
+    auto preferences =
+        std::make_shared<dispatch::PreferenceState>(dispatch::PreferenceState{state.database, state.write_gate});
     auto local_access = dispatch::LocalAccessGate::create();
     auto world_load = std::make_shared<dispatch::WorldLoadGate>();
 
@@ -56,17 +58,24 @@ RunningApplication wire_startup(WiringTargets targets, StartupInputs inputs) {
     dispatch::StateRegistry::register_once(registry.closing, window_closing_services(targets.services));
 
     // The tasks get copies taken before the state itself is registered; copies share every lock and pool.
-    background::BackgroundStart start{targets.host,      state,          world_load, local_access,
-                                      inputs.database_existed, inputs.database_relocated, std::move(targets.services)};
+    background::BackgroundStart start{targets.host,
+                                      state,
+                                      world_load,
+                                      local_access,
+                                      inputs.database_existed,
+                                      inputs.database_relocated,
+                                      std::move(targets.services)};
 
     RunningApplication running;
     // Media addresses and the origin allowed to read them are the host's own.
     native::MediaSite media_site;
-    if (targets.host) media_site = native::MediaSite{targets.host->scheme_base("vantarel-source"), targets.host->page_origin()};
+    if (targets.host)
+        media_site = native::MediaSite{targets.host->scheme_base("vantarel-source"), targets.host->page_origin()};
     running.media = std::make_shared<native::LocalMediaRegistry>(local_access, std::move(media_site));
 
     dispatch::StateRegistry::register_once(registry.diagnostics, std::move(inputs.diagnostics));
-    dispatch::StateRegistry::register_once(registry.local_state, std::make_shared<storage::LocalState>(std::move(state)));
+    dispatch::StateRegistry::register_once(registry.local_state,
+                                           std::make_shared<storage::LocalState>(std::move(state)));
     dispatch::StateRegistry::register_once(registry.preferences, std::move(preferences));
     dispatch::StateRegistry::register_once(registry.world_load, world_load);
     dispatch::StateRegistry::register_once(registry.local_access, local_access);
@@ -74,7 +83,8 @@ RunningApplication wire_startup(WiringTargets targets, StartupInputs inputs) {
     // Media addresses of internet sessions, like those of local media, are the host's own.
     internet::MediaSite internet_media_site;
     if (targets.host)
-        internet_media_site = internet::MediaSite{targets.host->scheme_base("vantarel-media"), targets.host->page_origin()};
+        internet_media_site =
+            internet::MediaSite{targets.host->scheme_base("vantarel-media"), targets.host->page_origin()};
     const std::string internet_media_base = internet_media_site.media_base;
     running.remote_world =
         internet::prepare_internet_session_root(inputs.local_data_dir, local_access, std::move(internet_media_site));
@@ -87,8 +97,8 @@ RunningApplication wire_startup(WiringTargets targets, StartupInputs inputs) {
     }
     dispatch::StateRegistry::register_once<dispatch::RemoteWorldService>(registry.remote_world, running.remote_world);
     dispatch::StateRegistry::register_once(registry.broker, std::make_shared<dispatch::ExternalDropBroker>());
-    dispatch::StateRegistry::register_once<dispatch::TerminalRegistry>(registry.terminals,
-                                                                       native::TerminalSessions::create(native::default_terminal_settings()));
+    dispatch::StateRegistry::register_once<dispatch::TerminalRegistry>(
+        registry.terminals, native::TerminalSessions::create(native::default_terminal_settings()));
     dispatch::StateRegistry::register_once<dispatch::NativeAppPortalRegistry>(registry.native_app_portals,
                                                                               program_window_portals());
     dispatch::StateRegistry::register_once(registry.selections, std::make_shared<dispatch::WorkspaceSelectionState>());

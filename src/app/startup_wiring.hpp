@@ -9,10 +9,10 @@
 #include "app/background/clock.hpp"
 #include "app/background/services.hpp"
 #include "app/background/tasks.hpp"
-#include "internet/internet_sessions.hpp"
 #include "app/setup_step.hpp"
 #include "dispatch/host.hpp"
 #include "dispatch/state_objects.hpp"
+#include "internet/internet_sessions.hpp"
 #include "native/local_media.hpp"
 
 namespace vantarel::app {
@@ -34,7 +34,8 @@ struct RunningApplication {
 
 // The window close's workspace work: the synchronisation, checkpoint and backup services that the
 // background tasks run.
-std::shared_ptr<dispatch::WindowClosingServices> window_closing_services(const background::BackgroundServices& services);
+std::shared_ptr<dispatch::WindowClosingServices> window_closing_services(
+    const background::BackgroundServices& services);
 
 // Registers in this order: diagnostics, state, preferences, world-load gate, local-access gate, local
 // media, internet worlds, drop broker, terminals, program-window portals, workspace-folder choices;

@@ -88,8 +88,8 @@ constexpr std::uint16_t only(Injected object) { return static_cast<std::uint16_t
 // gate and ends the terminal and program-window sessions first.
 constexpr std::uint16_t kWorldSwitch = Injected::WorldLoad | Injected::Terminals | Injected::NativeAppPortals;
 
-CommandSpec task(std::string_view name, StateAccess access, std::uint16_t injected,
-                 std::vector<ArgumentSpec> arguments, CommandBody body = nullptr) {
+CommandSpec task(std::string_view name, StateAccess access, std::uint16_t injected, std::vector<ArgumentSpec> arguments,
+                 CommandBody body = nullptr) {
     return CommandSpec{name, RunMode::Task, access, injected, std::move(arguments), body, false, false};
 }
 CommandSpec main_thread(std::string_view name, StateAccess access, std::uint16_t injected,
@@ -215,32 +215,37 @@ std::vector<CommandSpec> build_table() {
 
     // Application shell.
     t.push_back(main_thread("record_frontend_diagnostic", NoState, only(Injected::Diagnostics),
-                            {arg<Text>("origin"), arg<Text>("context"), arg<Text>("message"),
-                             arg<OptText>("details"), arg<OptText>("backtrace")},
+                            {arg<Text>("origin"), arg<Text>("context"), arg<Text>("message"), arg<OptText>("details"),
+                             arg<OptText>("backtrace")},
                             &record_frontend_diagnostic_arm));
 
     // Floor plan editing.
     t.push_back(task("add_wall_segments", Guarded, none,
-                     {arg<Text>("roomId"), arg<std::vector<records::PlanSegmentInput>>("segments")}, &add_wall_segments));
+                     {arg<Text>("roomId"), arg<std::vector<records::PlanSegmentInput>>("segments")},
+                     &add_wall_segments));
     t.push_back(task("move_plan_segment", Guarded, none,
-                     {arg<Text>("id"), arg<I32>("gridX"), arg<I32>("gridZ"), arg<I64>("revision")}, &move_plan_segment));
-    t.push_back(task("remove_plan_segment", Guarded, none, {arg<Text>("id"), arg<I64>("revision")}, &remove_plan_segment));
+                     {arg<Text>("id"), arg<I32>("gridX"), arg<I32>("gridZ"), arg<I64>("revision")},
+                     &move_plan_segment));
+    t.push_back(
+        task("remove_plan_segment", Guarded, none, {arg<Text>("id"), arg<I64>("revision")}, &remove_plan_segment));
     t.push_back(task("clear_floor_plan_drawing", Guarded, none,
                      {arg<Text>("roomId"), arg<std::vector<records::PlanElementSelectionDto>>("segments"),
                       arg<std::vector<records::PlanElementSelectionDto>>("lights"),
-                      arg<std::vector<records::PlanElementSelectionDto>>("floorLines")}, &clear_floor_plan_drawing));
-    t.push_back(task("convert_wall_to_door", Guarded, none, {arg<Text>("id"), arg<I64>("revision")},
-                     &convert_wall_to_door));
-    t.push_back(task("toggle_wall_window", Guarded, none, {arg<Text>("id"), arg<I64>("revision")},
-                     &toggle_wall_window));
-    t.push_back(task("update_door_label", Guarded, none,
-                     {arg<Text>("id"), arg<OptText>("label"), arg<I64>("revision")}, &update_door_label));
-    t.push_back(task("set_door_portal", Guarded, none,
-                     {arg<Text>("id"), arg<OptText>("targetRoomId"), arg<OptText>("internetTargetUrl"),
-                      arg<I64>("revision")}, &set_door_portal));
+                      arg<std::vector<records::PlanElementSelectionDto>>("floorLines")},
+                     &clear_floor_plan_drawing));
+    t.push_back(
+        task("convert_wall_to_door", Guarded, none, {arg<Text>("id"), arg<I64>("revision")}, &convert_wall_to_door));
+    t.push_back(
+        task("toggle_wall_window", Guarded, none, {arg<Text>("id"), arg<I64>("revision")}, &toggle_wall_window));
+    t.push_back(task("update_door_label", Guarded, none, {arg<Text>("id"), arg<OptText>("label"), arg<I64>("revision")},
+                     &update_door_label));
+    t.push_back(
+        task("set_door_portal", Guarded, none,
+             {arg<Text>("id"), arg<OptText>("targetRoomId"), arg<OptText>("internetTargetUrl"), arg<I64>("revision")},
+             &set_door_portal));
     t.push_back(task("configure_door_lock", Guarded, none,
-                     {arg<Text>("segmentId"), arg<DoorSide>("lockedSide"), arg<Text>("question"),
-                      arg<Text>("answer"), arg<I32>("timeoutSeconds"), arg<Text>("masterPassword")},
+                     {arg<Text>("segmentId"), arg<DoorSide>("lockedSide"), arg<Text>("question"), arg<Text>("answer"),
+                      arg<I32>("timeoutSeconds"), arg<Text>("masterPassword")},
                      &configure_door_lock_arm));
     t.push_back(task("reveal_door_answer", Guarded, none, {arg<Text>("segmentId"), arg<Text>("masterPassword")},
                      &reveal_door_answer_arm));
@@ -248,25 +253,28 @@ std::vector<CommandSpec> build_table() {
                      &remove_door_lock_arm));
     t.push_back(task("verify_door_answer", Guarded, none, {arg<Text>("segmentId"), arg<Text>("answer")},
                      &verify_door_answer_arm));
-    t.push_back(task("set_master_password", Guarded, none,
-                     {arg<OptText>("currentPassword"), arg<Text>("newPassword")}, &set_master_password_arm));
-    t.push_back(task("set_world_password", Guarded, none,
-                     {arg<Text>("roomId"), arg<OptText>("currentPassword"), arg<OptText>("newPassword"),
-                      arg<I64>("revision")},
-                     &set_world_password_arm));
+    t.push_back(task("set_master_password", Guarded, none, {arg<OptText>("currentPassword"), arg<Text>("newPassword")},
+                     &set_master_password_arm));
+    t.push_back(
+        task("set_world_password", Guarded, none,
+             {arg<Text>("roomId"), arg<OptText>("currentPassword"), arg<OptText>("newPassword"), arg<I64>("revision")},
+             &set_world_password_arm));
     t.push_back(task("update_straight_wall_color", Guarded, none,
                      {arg<Text>("id"), arg<DoorSide>("side"), arg<Text>("color")}, &update_straight_wall_color));
     t.push_back(task("update_straight_wall_colors", Guarded, none,
-                     {arg<Text>("id"), arg<Text>("negativeColor"), arg<Text>("positiveColor")}, &update_straight_wall_colors));
+                     {arg<Text>("id"), arg<Text>("negativeColor"), arg<Text>("positiveColor")},
+                     &update_straight_wall_colors));
     t.push_back(task("set_boundary_wall_colors", Guarded, none,
-                     {arg<Text>("roomId"), arg<Text>("northColor"), arg<Text>("southColor"),
-                      arg<Text>("westColor"), arg<Text>("eastColor"), arg<I64>("revision")}, &set_boundary_wall_colors));
+                     {arg<Text>("roomId"), arg<Text>("northColor"), arg<Text>("southColor"), arg<Text>("westColor"),
+                      arg<Text>("eastColor"), arg<I64>("revision")},
+                     &set_boundary_wall_colors));
     t.push_back(task("set_ceiling_surface", Guarded, none,
-                     {arg<Text>("roomId"), arg<Text>("color"), arg<CeilingStyle>("ceilingStyle"),
-                      arg<I64>("revision")}, &set_ceiling_surface));
-    t.push_back(task("set_floor_surface", Guarded, none,
-                     {arg<Text>("roomId"), arg<Text>("color"), arg<FloorMaterial>("floorMaterial"),
-                      arg<I64>("revision")}, &set_floor_surface));
+                     {arg<Text>("roomId"), arg<Text>("color"), arg<CeilingStyle>("ceilingStyle"), arg<I64>("revision")},
+                     &set_ceiling_surface));
+    t.push_back(
+        task("set_floor_surface", Guarded, none,
+             {arg<Text>("roomId"), arg<Text>("color"), arg<FloorMaterial>("floorMaterial"), arg<I64>("revision")},
+             &set_floor_surface));
     t.push_back(task("add_plan_light", Guarded, none, {arg<Text>("roomId"), arg<I32>("gridX"), arg<I32>("gridZ")},
                      &add_plan_light));
     t.push_back(task("move_plan_light", Guarded, none,
@@ -274,33 +282,40 @@ std::vector<CommandSpec> build_table() {
     t.push_back(task("remove_plan_light", Guarded, none, {arg<Text>("id"), arg<I64>("revision")}, &remove_plan_light));
     t.push_back(task("add_floor_line", Guarded, none,
                      {arg<Text>("roomId"), arg<I32>("startGridX"), arg<I32>("startGridZ"), arg<I32>("endGridX"),
-                      arg<I32>("endGridZ"), arg<Text>("color")}, &add_floor_line));
+                      arg<I32>("endGridZ"), arg<Text>("color")},
+                     &add_floor_line));
     t.push_back(task("remove_floor_line", Guarded, none, {arg<Text>("id"), arg<I64>("revision")}, &remove_floor_line));
 
     // Sources and boxes.
     for (std::string_view name : {"choose_and_register_folder", "choose_and_register_file"}) {
-        t.push_back(task(name, Guarded, only(Injected::Application),
-                         {arg<Text>("roomId"), arg<I32>("gridX"), arg<I32>("gridY"), arg<I32>("gridZ")},
-                         name == "choose_and_register_folder" ? &choose_and_register_folder : &choose_and_register_file));
+        t.push_back(
+            task(name, Guarded, only(Injected::Application),
+                 {arg<Text>("roomId"), arg<I32>("gridX"), arg<I32>("gridY"), arg<I32>("gridZ")},
+                 name == "choose_and_register_folder" ? &choose_and_register_folder : &choose_and_register_file));
     }
     t.push_back(task("choose_and_relink_source", Guarded, only(Injected::Application), {arg<Text>("id")},
                      &choose_and_relink_source));
-    t.push_back(task("register_external_drop", Guarded, only(Injected::Broker),
-                     {arg<Text>("dropId"), arg<Text>("roomId"), arg<I32>("gridX"), arg<I32>("gridY"),
-                      arg<I32>("gridZ")}, &register_external_drop));
+    t.push_back(
+        task("register_external_drop", Guarded, only(Injected::Broker),
+             {arg<Text>("dropId"), arg<Text>("roomId"), arg<I32>("gridX"), arg<I32>("gridY"), arg<I32>("gridZ")},
+             &register_external_drop));
     t.push_back(task("relink_external_drop", Guarded, only(Injected::Broker), {arg<Text>("dropId"), arg<Text>("id")},
                      &relink_external_drop));
     t.push_back(task("move_box", Guarded, none,
                      {arg<Text>("id"), arg<I32>("gridX"), arg<I32>("gridY"), arg<I32>("gridZ"),
-                      arg<I32>("rotationQuarterTurns"), arg<I64>("revision")}, &move_box));
+                      arg<I32>("rotationQuarterTurns"), arg<I64>("revision")},
+                     &move_box));
     t.push_back(task("mount_box_on_wall", Guarded, none,
                      {arg<Text>("boxId"), arg<Text>("segmentId"), arg<DoorSide>("side"),
-                      arg<I32>("rotationQuarterTurns"), arg<I64>("revision")}, &mount_box_on_wall));
-    t.push_back(task("update_box_appearance", Guarded, none,
-                     {arg<Text>("id"), arg<Text>("name"), arg<Text>("color"), arg<BoxSize>("size"),
-                      arg<I64>("revision")}, &update_box_appearance));
+                      arg<I32>("rotationQuarterTurns"), arg<I64>("revision")},
+                     &mount_box_on_wall));
+    t.push_back(
+        task("update_box_appearance", Guarded, none,
+             {arg<Text>("id"), arg<Text>("name"), arg<Text>("color"), arg<BoxSize>("size"), arg<I64>("revision")},
+             &update_box_appearance));
     t.push_back(task("refresh_source_statuses", Guarded, none, {arg<Texts>("referenceIds")}, &refresh_source_statuses));
-    t.push_back(task("unpack_box_permanently", Guarded, none, {arg<Text>("id"), arg<I64>("revision")}, &unpack_box_permanently));
+    t.push_back(task("unpack_box_permanently", Guarded, none, {arg<Text>("id"), arg<I64>("revision")},
+                     &unpack_box_permanently));
 
     // Wall posters.
     t.push_back(task("upsert_wall_poster", Guarded, Injected::Terminals | Injected::NativeAppPortals,
@@ -312,16 +327,18 @@ std::vector<CommandSpec> build_table() {
                      {arg<records::UpsertWallPosterInput>("input")}, &choose_program_wall_poster));
     t.push_back(task("choose_wall_poster_artwork", Guarded, only(Injected::Application),
                      {arg<Text>("posterId"), arg<I64>("expectedRevision")}, &choose_wall_poster_artwork));
-    t.push_back(task("remove_wall_poster_artwork", Guarded, none,
-                     {arg<Text>("posterId"), arg<I64>("expectedRevision")}, &remove_wall_poster_artwork));
+    t.push_back(task("remove_wall_poster_artwork", Guarded, none, {arg<Text>("posterId"), arg<I64>("expectedRevision")},
+                     &remove_wall_poster_artwork));
     t.push_back(task("get_wall_poster_artwork_data_url", Guarded, none, {arg<Text>("posterId")},
                      &get_wall_poster_artwork_data_url));
     t.push_back(task("remove_wall_poster", Guarded, Injected::Terminals | Injected::NativeAppPortals,
                      {arg<Text>("id"), arg<I64>("revision")}, &remove_wall_poster));
-    t.push_back(task("restore_source_wall_poster", Guarded, none,
-                     {arg<Text>("posterId"), arg<I32>("gridX"), arg<I32>("gridY"), arg<I32>("gridZ"),
-                      arg<I64>("revision")}, &restore_source_wall_poster));
-    t.push_back(task("launch_wall_poster", Guarded, only(Injected::Application), {arg<Text>("id")}, &launch_wall_poster));
+    t.push_back(
+        task("restore_source_wall_poster", Guarded, none,
+             {arg<Text>("posterId"), arg<I32>("gridX"), arg<I32>("gridY"), arg<I32>("gridZ"), arg<I64>("revision")},
+             &restore_source_wall_poster));
+    t.push_back(
+        task("launch_wall_poster", Guarded, only(Injected::Application), {arg<Text>("id")}, &launch_wall_poster));
     t.push_back(task("save_wall_poster_document_scroll", Guarded, none,
                      {arg<Text>("posterId"), arg<F64>("scrollRatio")}, &save_wall_poster_document_scroll));
 
@@ -344,24 +361,27 @@ std::vector<CommandSpec> build_table() {
     t.push_back(task("set_appearance_theme", Preference, none, {arg<AppearanceTheme>("appearanceTheme")},
                      &set_appearance_theme));
     t.push_back(task("set_walk_speed", Preference, none, {arg<F64>("walkSpeed")}, &set_walk_speed));
-    t.push_back(task("set_keyboard_look_speed", Preference, none, {arg<F64>("keyboardLookSpeed")},
-                     &set_keyboard_look_speed));
+    t.push_back(
+        task("set_keyboard_look_speed", Preference, none, {arg<F64>("keyboardLookSpeed")}, &set_keyboard_look_speed));
     t.push_back(task("set_field_of_view", Preference, none, {arg<F64>("fieldOfView")}, &set_field_of_view));
     t.push_back(task("set_sound_enabled", Preference, none, {arg<Bool>("soundEnabled")}, &set_sound_enabled));
     t.push_back(task("set_lighting_preferences", Preference, none,
                      {arg<LightingMode>("lightingMode"), arg<F64>("lightBrightness"), arg<Text>("locationName"),
-                      arg<F64>("latitude"), arg<F64>("longitude")}, &set_lighting_preferences));
-    t.push_back(task("set_video_playback_preferences", Guarded, none,
-                     {arg<Bool>("pauseVideosOutOfView"), arg<Bool>("pauseVideosOutsideActiveRoom"),
-                      arg<I32>("maxActiveVideos")}, &set_video_playback_preferences));
+                      arg<F64>("latitude"), arg<F64>("longitude")},
+                     &set_lighting_preferences));
+    t.push_back(task(
+        "set_video_playback_preferences", Guarded, none,
+        {arg<Bool>("pauseVideosOutOfView"), arg<Bool>("pauseVideosOutsideActiveRoom"), arg<I32>("maxActiveVideos")},
+        &set_video_playback_preferences));
     t.push_back(task("set_graphics_preferences", Preference, none, {arg<records::GraphicsPreferencesDto>("graphics")},
                      &set_graphics_preferences));
     t.push_back(task("add_storage_container", Guarded, none,
                      {arg<Text>("roomId"), arg<I32>("gridX"), arg<I32>("gridZ"), arg<StorageContainerKind>("kind")},
                      &add_storage_container));
-    t.push_back(task("move_cabinet", Guarded, none,
-                     {arg<Text>("id"), arg<I32>("gridX"), arg<I32>("gridZ"), arg<I32>("rotationQuarterTurns"),
-                      arg<I64>("revision")}, &move_cabinet));
+    t.push_back(task(
+        "move_cabinet", Guarded, none,
+        {arg<Text>("id"), arg<I32>("gridX"), arg<I32>("gridZ"), arg<I32>("rotationQuarterTurns"), arg<I64>("revision")},
+        &move_cabinet));
     t.push_back(task("remove_cabinet", Guarded, none, {arg<Text>("id"), arg<I64>("revision")}, &remove_cabinet));
     t.push_back(task("organize_boxes", Guarded, none,
                      {arg<std::vector<records::BoxSelectionDto>>("selections"), arg<StorageContainerKind>("kind")},
@@ -371,10 +391,13 @@ std::vector<CommandSpec> build_table() {
     t.push_back(task("get_startup_index", Guarded, none, {}, &get_startup_index_arm));
     t.push_back(task("get_bootstrap", Guarded, only(Injected::WorldLoad), {}, &get_bootstrap_arm));
     t.push_back(task("get_folder_view", Guarded, none,
-                     {arg<Text>("boxId"), arg<OptText>("directoryId"), arg<std::optional<U32>>("page")}, &get_folder_view));
-    t.push_back(task("read_folder_document", Guarded, none, {arg<Text>("boxId"), arg<Text>("fileId")}, &read_folder_document));
+                     {arg<Text>("boxId"), arg<OptText>("directoryId"), arg<std::optional<U32>>("page")},
+                     &get_folder_view));
+    t.push_back(
+        task("read_folder_document", Guarded, none, {arg<Text>("boxId"), arg<Text>("fileId")}, &read_folder_document));
     t.push_back(task("read_source_document", Guarded, none, {arg<Text>("id")}, &read_source_document));
-    t.push_back(task("save_text_document", Guarded, none, {arg<Text>("editSessionId"), arg<Text>("content")}, &save_text_document));
+    t.push_back(task("save_text_document", Guarded, none, {arg<Text>("editSessionId"), arg<Text>("content")},
+                     &save_text_document));
     t.push_back(task("open_file", Guarded, only(Injected::Application), {arg<Text>("boxId"), arg<Text>("fileId")},
                      &open_file_arm));
     t.push_back(task("open_directory_in_explorer", Guarded, only(Injected::Application),
@@ -389,14 +412,18 @@ std::vector<CommandSpec> build_table() {
                             &open_document_link_arm));
     t.push_back(task("get_source_relations", Guarded, none, {arg<Texts>("referenceIds")}, &get_source_relations_arm));
     t.push_back(task("get_source_box_properties", Guarded, none, {arg<Text>("boxId")}, &get_source_box_properties_arm));
-    t.push_back(task("get_managed_box_properties", Guarded, none, {arg<Text>("boxId")}, &get_managed_box_properties_arm));
+    t.push_back(
+        task("get_managed_box_properties", Guarded, none, {arg<Text>("boxId")}, &get_managed_box_properties_arm));
     t.push_back(task("get_managed_entry_properties", Guarded, none,
                      {arg<Text>("boxId"), arg<Text>("entryId"), arg<ManagedEntryKind>("kind")},
                      &get_managed_entry_properties_arm));
-    t.push_back(task("prepare_folder_pdf", Guarded, only(Injected::Media), {arg<Text>("boxId"), arg<Text>("fileId")}, &prepare_folder_pdf));
+    t.push_back(task("prepare_folder_pdf", Guarded, only(Injected::Media), {arg<Text>("boxId"), arg<Text>("fileId")},
+                     &prepare_folder_pdf));
     t.push_back(task("prepare_source_pdf", Guarded, only(Injected::Media), {arg<Text>("id")}, &prepare_source_pdf));
-    t.push_back(task("prepare_workspace_pdf", Guarded, only(Injected::Media), {arg<Text>("itemId")}, &prepare_workspace_pdf));
-    t.push_back(task("prepare_wall_poster_media", Guarded, only(Injected::Media), {arg<Text>("posterId")}, &prepare_wall_poster_media));
+    t.push_back(
+        task("prepare_workspace_pdf", Guarded, only(Injected::Media), {arg<Text>("itemId")}, &prepare_workspace_pdf));
+    t.push_back(task("prepare_wall_poster_media", Guarded, only(Injected::Media), {arg<Text>("posterId")},
+                     &prepare_wall_poster_media));
     for (std::string_view name : {"release_source_media", "release_wall_poster_media"}) {
         t.push_back(main_thread(name, NoState, only(Injected::Media), {arg<Text>("mediaId")}, &release_media_arm));
     }
@@ -417,10 +444,10 @@ std::vector<CommandSpec> build_table() {
     t.push_back(task("rename_managed_entry", Guarded, none,
                      {arg<Text>("boxId"), arg<Text>("entryId"), arg<ManagedEntryKind>("kind"), arg<Text>("newName")},
                      &rename_managed_entry_arm));
-    t.push_back(task("move_managed_entry", Guarded, none,
-                     {arg<Text>("boxId"), arg<Text>("entryId"), arg<ManagedEntryKind>("kind"),
-                      arg<Text>("destinationDirectoryId")},
-                     &move_managed_entry_arm));
+    t.push_back(task(
+        "move_managed_entry", Guarded, none,
+        {arg<Text>("boxId"), arg<Text>("entryId"), arg<ManagedEntryKind>("kind"), arg<Text>("destinationDirectoryId")},
+        &move_managed_entry_arm));
     t.push_back(task("move_managed_boxes_into_box", Guarded, none,
                      {arg<std::vector<records::BoxSelectionDto>>("selections"), arg<Text>("destinationBoxId")},
                      &move_managed_boxes_into_box_arm));
@@ -432,23 +459,23 @@ std::vector<CommandSpec> build_table() {
     t.push_back(task("copy_external_box_to_managed", Guarded, none, box_revision, &copy_external_box_to_managed_arm));
     t.push_back(task("extract_zip_to_managed_box", Guarded, none, box_revision, &extract_zip_to_managed_box_arm));
     t.push_back(task("create_zip_from_managed_box", Guarded, none, box_revision, &create_zip_from_managed_box_arm));
-    const std::vector<ArgumentSpec> box_entries = {
-        arg<Text>("boxId"), arg<std::vector<records::ManagedEntrySelectionDto>>("selections")};
+    const std::vector<ArgumentSpec> box_entries = {arg<Text>("boxId"),
+                                                   arg<std::vector<records::ManagedEntrySelectionDto>>("selections")};
     t.push_back(task("delete_managed_entries", Guarded, none, box_entries, &delete_managed_entries_arm));
-    t.push_back(task("extract_managed_entries_to_world", Guarded, none, box_entries,
-                     &extract_managed_entries_to_world_arm));
+    t.push_back(
+        task("extract_managed_entries_to_world", Guarded, none, box_entries, &extract_managed_entries_to_world_arm));
     t.push_back(task("copy_managed_entries", Guarded, none, box_entries, &copy_managed_entries_arm));
-    t.push_back(task("update_managed_box_properties", Guarded, none,
-                     {arg<Text>("id"), arg<Text>("name"), arg<Text>("color"), arg<BoxSize>("size"),
-                      arg<I64>("revision")},
-                     &update_managed_box_properties_arm));
+    t.push_back(
+        task("update_managed_box_properties", Guarded, none,
+             {arg<Text>("id"), arg<Text>("name"), arg<Text>("color"), arg<BoxSize>("size"), arg<I64>("revision")},
+             &update_managed_box_properties_arm));
     t.push_back(task("synchronize_managed_root", Guarded, none, {arg<Bool>("forceRescan")}, &synchronize_managed_root));
 
     // Managed root synchronisation.
-    t.push_back(task("set_managed_sync_config", Guarded, none,
-                     {arg<Text>("homeRoomId"), arg<I32>("landingGridX"), arg<I32>("landingGridZ"),
-                      arg<I64>("revision")},
-                     &set_managed_sync_config));
+    t.push_back(
+        task("set_managed_sync_config", Guarded, none,
+             {arg<Text>("homeRoomId"), arg<I32>("landingGridX"), arg<I32>("landingGridZ"), arg<I64>("revision")},
+             &set_managed_sync_config));
     t.push_back(task("acknowledge_managed_new_items", Guarded, none,
                      {arg<Text>("boxId"), arg<U64>("acknowledgedCount")}, &acknowledge_managed_new_items));
 
@@ -464,13 +491,14 @@ std::vector<CommandSpec> build_table() {
                      &focus_workspace_item));
     t.push_back(task("close_workspace_item", Guarded, Injected::Terminals | Injected::NativeAppPortals,
                      {arg<Text>("itemId"), arg<I64>("expectedRevision")}, &close_workspace_item));
-    t.push_back(task("set_max_open_workspace_items", Guarded, none, {arg<I32>("maxOpenItems")},
-                     &set_max_open_workspace_items));
+    t.push_back(
+        task("set_max_open_workspace_items", Guarded, none, {arg<I32>("maxOpenItems")}, &set_max_open_workspace_items));
     t.push_back(task("open_workspace_item_with_default_program", Guarded, only(Injected::Application),
                      {arg<Text>("itemId")}, &open_workspace_item_with_default_program));
-    t.push_back(task("read_workspace_text_document", Guarded, none, {arg<Text>("itemId")}, &read_workspace_text_document));
-    t.push_back(task("load_workspace_recovery_drafts", Guarded, none, {arg<Text>("worldId")},
-                     &load_workspace_recovery_drafts));
+    t.push_back(
+        task("read_workspace_text_document", Guarded, none, {arg<Text>("itemId")}, &read_workspace_text_document));
+    t.push_back(
+        task("load_workspace_recovery_drafts", Guarded, none, {arg<Text>("worldId")}, &load_workspace_recovery_drafts));
     t.push_back(task("save_workspace_recovery_draft", Guarded, none,
                      {arg<Text>("workspaceItemId"), arg<Text>("editSessionId"), arg<Text>("content")},
                      &save_workspace_recovery_draft));
@@ -479,11 +507,12 @@ std::vector<CommandSpec> build_table() {
     t.push_back(task("discard_workspace_recovery_draft", Guarded, none, {arg<Text>("workspaceItemId")},
                      &discard_workspace_recovery_draft));
     t.push_back(task("locate_workspace_source", Guarded, only(Injected::Application),
-                     {arg<Text>("boxId"), arg<SourceKind>("sourceKind"), arg<Text>("title")}, &locate_workspace_source));
+                     {arg<Text>("boxId"), arg<SourceKind>("sourceKind"), arg<Text>("title")},
+                     &locate_workspace_source));
     t.push_back(task("publish_portable_workspace_session", Guarded, none, {arg<Text>("worldId")},
                      &publish_portable_workspace_session));
-    t.push_back(task("resume_portable_workspace_session", Guarded, none, {arg<Text>("sessionRef"), arg<Text>("worldId")},
-                     &resume_portable_workspace_session));
+    t.push_back(task("resume_portable_workspace_session", Guarded, none,
+                     {arg<Text>("sessionRef"), arg<Text>("worldId")}, &resume_portable_workspace_session));
     t.push_back(task("synchronize_portable_workspace", Guarded, none, {}, &synchronize_portable_workspace));
     t.push_back(task("get_undo_status", Guarded, none, {}, &get_undo_status));
     t.push_back(task("undo_last_action", Guarded, kWorldSwitch, {}, &undo_last_action));
@@ -493,29 +522,33 @@ std::vector<CommandSpec> build_table() {
                      {}, &close_application_window));
 
     // Portable workspace.
-    constexpr std::uint16_t kWorkspaceChoice = Injected::Selections | Injected::Application | Injected::PortableWorkspace;
+    constexpr std::uint16_t kWorkspaceChoice =
+        Injected::Selections | Injected::Application | Injected::PortableWorkspace;
     t.push_back(main_thread("choose_workspace_folder", NoState, kWorkspaceChoice,
                             {arg<Text>("mode"), arg<Text>("title")}, &choose_workspace_folder_arm));
     t.push_back(main_thread("activate_workspace_selection", NoState, kWorkspaceChoice,
-                            {arg<Text>("selectionId"), arg<Bool>("confirmNonEmpty")}, &activate_workspace_selection_arm));
-    t.push_back(main_thread("open_workspace_folder", Guarded, only(Injected::Application), {}, &open_workspace_folder_arm));
+                            {arg<Text>("selectionId"), arg<Bool>("confirmNonEmpty")},
+                            &activate_workspace_selection_arm));
+    t.push_back(
+        main_thread("open_workspace_folder", Guarded, only(Injected::Application), {}, &open_workspace_folder_arm));
     constexpr std::uint16_t kPresence = only(Injected::PortableWorkspace);
     t.push_back(main_thread("list_device_presence", Guarded, kPresence, {}, &list_device_presence_arm));
     t.push_back(main_thread("update_device_presence", Guarded, kPresence,
                             {arg<records::DevicePresenceUpdateInput>("input")}, &update_device_presence_arm));
     t.push_back(main_thread("get_device_presence_settings", Guarded, kPresence, {}, &get_device_presence_settings_arm));
     t.push_back(main_thread("update_device_presence_settings", Guarded, kPresence,
-                            {arg<Text>("deviceName"), arg<Bool>("sharePresence")}, &update_device_presence_settings_arm));
-    t.push_back(main_thread("list_portable_sessions", Guarded, kPresence, {arg<Text>("worldId")},
-                            &list_portable_sessions_arm));
+                            {arg<Text>("deviceName"), arg<Bool>("sharePresence")},
+                            &update_device_presence_settings_arm));
+    t.push_back(
+        main_thread("list_portable_sessions", Guarded, kPresence, {arg<Text>("worldId")}, &list_portable_sessions_arm));
 
     // World packages and backups.
     t.push_back(task("choose_and_import_world_package", Guarded, kWorldSwitch | Injected::Application, {},
                      &choose_and_import_world_package));
-    t.push_back(task("choose_and_export_world_package", Guarded, only(Injected::Application),
-                     {arg<Text>("roomId"), arg<OptText>("password"), arg<Bool>("includeSources"),
-                      arg<Bool>("includeGuide")},
-                     &choose_and_export_world_package));
+    t.push_back(
+        task("choose_and_export_world_package", Guarded, only(Injected::Application),
+             {arg<Text>("roomId"), arg<OptText>("password"), arg<Bool>("includeSources"), arg<Bool>("includeGuide")},
+             &choose_and_export_world_package));
     t.push_back(task("list_world_backups", Guarded, none, {}, &list_world_backups));
     t.push_back(task("restore_world_backup", Guarded, kWorldSwitch,
                      {arg<Text>("backupId"), arg<Text>("name"), arg<OptText>("password")}, &restore_world_backup));
@@ -547,10 +580,10 @@ std::vector<CommandSpec> build_table() {
                             {arg<Text>("sessionId")}, &open_internet_website_page_arm));
 
     // Native integration.
-    t.push_back(task("terminal_open", Guarded, only(Injected::Terminals),
-                     {arg<Text>("posterId"), arg<U16>("cols"), arg<U16>("rows"), arg<Bool>("confirmSafety"),
-                      channel_arg("channel")},
-                     &terminal_open));
+    t.push_back(task(
+        "terminal_open", Guarded, only(Injected::Terminals),
+        {arg<Text>("posterId"), arg<U16>("cols"), arg<U16>("rows"), arg<Bool>("confirmSafety"), channel_arg("channel")},
+        &terminal_open));
     t.push_back(main_thread("terminal_write", Guarded, only(Injected::Terminals),
                             {arg<Text>("sessionId"), arg<Bytes>("data")}, &terminal_write_arm));
     for (std::string_view name : {"terminal_resize", "terminal_restart"}) {
@@ -558,15 +591,15 @@ std::vector<CommandSpec> build_table() {
                                 {arg<Text>("sessionId"), arg<U16>("cols"), arg<U16>("rows")},
                                 name == "terminal_resize" ? &terminal_resize_arm : &terminal_restart_arm));
     }
-    t.push_back(main_thread("terminal_stop", Guarded, only(Injected::Terminals), {arg<Text>("sessionId")},
-                            &terminal_stop_arm));
+    t.push_back(
+        main_thread("terminal_stop", Guarded, only(Injected::Terminals), {arg<Text>("sessionId")}, &terminal_stop_arm));
     t.push_back(task("native_app_portal_open", Guarded, Injected::NativeAppPortals | Injected::Application,
                      {arg<Text>("posterId"), arg<records::AppPortalBoundsDto>("bounds")}, &native_app_portal_open));
     for (std::string_view name : {"native_app_portal_redock", "native_app_portal_resume"}) {
-        t.push_back(main_thread(name, Guarded, only(Injected::NativeAppPortals),
-                                {arg<Text>("sessionId"), arg<records::AppPortalBoundsDto>("bounds")},
-                                name == "native_app_portal_redock" ? &native_app_portal_redock_arm
-                                                                   : &native_app_portal_resume_arm));
+        t.push_back(main_thread(
+            name, Guarded, only(Injected::NativeAppPortals),
+            {arg<Text>("sessionId"), arg<records::AppPortalBoundsDto>("bounds")},
+            name == "native_app_portal_redock" ? &native_app_portal_redock_arm : &native_app_portal_resume_arm));
     }
     t.push_back(task("native_app_portal_return_to_world", Guarded, only(Injected::NativeAppPortals),
                      {arg<Text>("sessionId")}, &native_app_portal_return_to_world));
@@ -578,8 +611,8 @@ std::vector<CommandSpec> build_table() {
                             {arg<Text>("sessionId")}, &native_app_portal_abandon_arm));
     t.push_back(main_thread("subscribe_external_drops", NoState, only(Injected::Broker), {channel_arg("channel")},
                             &subscribe_external_drops_arm));
-    t.push_back(main_thread("unsubscribe_external_drops", NoState, only(Injected::Broker), {arg<Text>("subscriptionId")},
-                            &unsubscribe_external_drops_arm));
+    t.push_back(main_thread("unsubscribe_external_drops", NoState, only(Injected::Broker),
+                            {arg<Text>("subscriptionId")}, &unsubscribe_external_drops_arm));
     t.push_back(main_thread("cancel_external_drop", NoState, only(Injected::Broker), {arg<Text>("dropId")},
                             &cancel_external_drop_arm));
     t.push_back(main_thread("set_native_look_mode", NoState, none, {arg<Bool>("active")}, &set_native_look_mode_arm));

@@ -17,8 +17,8 @@ constexpr std::string_view kRedactedSecret = "[redacted-secret]";
 constexpr std::size_t kTokenLimit = 8192;
 
 constexpr std::array<std::string_view, 3> kSensitiveMarkers{"authorization:", "bearer ", "backtrace"};
-constexpr std::array<std::string_view, 6> kSecretMarkers{"password=", "password:", "token=",
-                                                         "token:",    "api_key",   "apikey"};
+constexpr std::array<std::string_view, 6> kSecretMarkers{
+    "password=", "password:", "token=", "token:", "api_key", "apikey"};
 
 bool contains_any(std::string_view text, auto const& needles) {
     for (std::string_view n : needles)

@@ -72,9 +72,9 @@ std::uint64_t file_size_or_zero(const std::filesystem::path& path) {
 // the current one. A missing file at either step is no failure.
 Expected<void, IoError> rotate_if_needed(const SinkPaths& sink, std::uint64_t line_size, std::uint64_t limit) {
     const std::uint64_t size = file_size_or_zero(sink.current);
-    const std::uint64_t total =
-        size > std::numeric_limits<std::uint64_t>::max() - line_size ? std::numeric_limits<std::uint64_t>::max()
-                                                                     : size + line_size;
+    const std::uint64_t total = size > std::numeric_limits<std::uint64_t>::max() - line_size
+                                    ? std::numeric_limits<std::uint64_t>::max()
+                                    : size + line_size;
     if (total <= limit) return {};
     if (::unlink(sink.previous.c_str()) != 0 && errno != ENOENT) return Unexpected(IoError::last_os_error());
     if (::rename(sink.current.c_str(), sink.previous.c_str()) != 0 && errno != ENOENT)
@@ -170,8 +170,8 @@ bool DiagnosticsService::record_if_lock_free(std::string_view origin, std::strin
         .has_value();
 }
 
-Expected<void, IoError> DiagnosticsService::write_locked(Level level, std::string_view origin,
-                                                         std::string_view context, std::string_view message,
+Expected<void, IoError> DiagnosticsService::write_locked(Level level, std::string_view origin, std::string_view context,
+                                                         std::string_view message,
                                                          std::optional<std::string_view> details,
                                                          std::optional<std::string_view> backtrace) {
     if (auto made = create_folders(local_.folder, 0700); !made) return made;

@@ -5,8 +5,8 @@
 // WorldLoadGate tells when the interface has received its first world state (which releases the deferred
 // start-up maintenance) and when that maintenance has finished.
 
-#include <condition_variable>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>

@@ -9,7 +9,8 @@ Expected<std::shared_ptr<ChannelSender>, Failure> CommandCall::channel(std::stri
     if (!value) return Unexpected(std::move(value).error());
     auto sender = host_.channel(value->value());
     if (!sender) {
-        return Unexpected(Failure::text(json::argument_rejection(command_, key, "the value names no channel of this window")));
+        return Unexpected(
+            Failure::text(json::argument_rejection(command_, key, "the value names no channel of this window")));
     }
     return sender;
 }

@@ -16,8 +16,7 @@ namespace vantarel::dispatch {
 
 class CommandCall {
 public:
-    CommandCall(std::string_view command, const json::ArgumentPayload& payload, Host& host,
-                const StateRegistry& states)
+    CommandCall(std::string_view command, const json::ArgumentPayload& payload, Host& host, const StateRegistry& states)
         : command_(command), payload_(payload), host_(host), states_(states) {}
 
     std::string_view command() const { return command_; }

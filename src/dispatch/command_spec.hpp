@@ -39,13 +39,15 @@ enum class Injected : std::uint16_t {
     Terminals = 1 << 6,
     NativeAppPortals = 1 << 7,
     Selections = 1 << 8,
-    Application = 1 << 9,        // dialogs, opener, folders, restart
+    Application = 1 << 9,  // dialogs, opener, folders, restart
     PortableWorkspace = 1 << 10,
 };
 constexpr std::uint16_t operator|(Injected a, Injected b) {
     return static_cast<std::uint16_t>(static_cast<std::uint16_t>(a) | static_cast<std::uint16_t>(b));
 }
-constexpr std::uint16_t operator|(std::uint16_t a, Injected b) { return static_cast<std::uint16_t>(a | static_cast<std::uint16_t>(b)); }
+constexpr std::uint16_t operator|(std::uint16_t a, Injected b) {
+    return static_cast<std::uint16_t>(a | static_cast<std::uint16_t>(b));
+}
 
 // One argument: its camelCase key and a reader that checks the value with the argument's own type.
 struct ArgumentSpec {
@@ -93,8 +95,6 @@ template <json::Codable T>
 ArgumentSpec arg(std::string_view key) {
     return ArgumentSpec{key, json::argument_detail::is_nullable_argument<T>::value, &table_detail::check_argument<T>};
 }
-inline ArgumentSpec channel_arg(std::string_view key) {
-    return ArgumentSpec{key, false, &table_detail::check_channel};
-}
+inline ArgumentSpec channel_arg(std::string_view key) { return ArgumentSpec{key, false, &table_detail::check_channel}; }
 
 }  // namespace vantarel::dispatch

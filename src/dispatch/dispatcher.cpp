@@ -64,22 +64,22 @@ std::string state_object_missing_text(std::string_view command, std::string_view
 // Fetches the declared state objects in declaration order: the local state first, then the others.
 Expected<void, Failure> take_state(const CommandSpec& spec, CommandCall& call, const StateRegistry& states) {
     switch (spec.access) {
-        case StateAccess::None: break;
-        case StateAccess::LocalAccessGuard: {
-            auto access = local_access_guard(states);
-            if (!access) return Unexpected(std::move(access).error());
-            call.local_access = std::move(access).value();
-            break;
-        }
-        case StateAccess::PreferenceGuard: {
-            auto access = preference_state_guard(states);
-            if (!access) return Unexpected(std::move(access).error());
-            call.preference_access = std::move(access).value();
-            break;
-        }
-        case StateAccess::LocalStateDirect:
-            if (!states.local_state) return Unexpected(Failure::text(state_object_missing_text(spec.name, "state")));
-            break;
+    case StateAccess::None: break;
+    case StateAccess::LocalAccessGuard: {
+        auto access = local_access_guard(states);
+        if (!access) return Unexpected(std::move(access).error());
+        call.local_access = std::move(access).value();
+        break;
+    }
+    case StateAccess::PreferenceGuard: {
+        auto access = preference_state_guard(states);
+        if (!access) return Unexpected(std::move(access).error());
+        call.preference_access = std::move(access).value();
+        break;
+    }
+    case StateAccess::LocalStateDirect:
+        if (!states.local_state) return Unexpected(Failure::text(state_object_missing_text(spec.name, "state")));
+        break;
     }
     struct Declared {
         Injected object;

@@ -114,8 +114,8 @@ std::shared_ptr<RecordedReplies> FakeHost::deliver(Dispatcher& dispatcher, std::
 std::shared_ptr<RecordedReplies> FakeHost::deliver_bytes(Dispatcher& dispatcher, std::string command,
                                                          std::vector<std::uint8_t> body) {
     auto replies = std::make_shared<RecordedReplies>();
-    dispatcher.handle(Invocation{std::move(command), std::move(body),
-                                 [replies](Reply reply) { replies->add(std::move(reply)); }});
+    dispatcher.handle(
+        Invocation{std::move(command), std::move(body), [replies](Reply reply) { replies->add(std::move(reply)); }});
     return replies;
 }
 

@@ -74,7 +74,9 @@ public:
     virtual std::shared_ptr<ChannelSender> channel(const json::Value& argument) = 0;
     // Where this host's page reaches the custom scheme `scheme` ("vantarel-source"): an address base
     // ending in "/".
-    virtual std::string scheme_base(std::string_view scheme) const { return "http://" + std::string(scheme) + ".localhost/"; }
+    virtual std::string scheme_base(std::string_view scheme) const {
+        return "http://" + std::string(scheme) + ".localhost/";
+    }
     // The origin of this host's own page; empty when it has none.
     virtual std::string page_origin() const { return {}; }
     // Destroys the main window once the answer of the call in progress has gone out. Unlike a close, it

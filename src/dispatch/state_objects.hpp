@@ -26,8 +26,8 @@
 #include "internet/https_client.hpp"
 #include "internet/remote_world.hpp"
 #include "native/local_media_service.hpp"
-#include "native/terminals/terminal_registry.hpp"
 #include "native/program_portals.hpp"
+#include "native/terminals/terminal_registry.hpp"
 #include "platform/dialogs.hpp"
 #include "platform/known_folders.hpp"
 #include "platform/opener.hpp"
@@ -38,7 +38,9 @@
 #include "storage/startup/local_state.hpp"
 
 namespace vantarel {
-namespace diagnostics { class DiagnosticsService; }
+namespace diagnostics {
+class DiagnosticsService;
+}
 namespace storage {
 class DatabasePool;
 class Lease;
@@ -128,7 +130,8 @@ public:
     virtual Result<void> write_device_presence(const storage::WorkspaceLayout& workspace,
                                                std::string_view app_session_id,
                                                const records::DevicePresenceUpdateInput& input) = 0;
-    virtual Result<records::DevicePresenceListDto> collect_device_presence(const storage::WorkspaceLayout& workspace) = 0;
+    virtual Result<records::DevicePresenceListDto> collect_device_presence(
+        const storage::WorkspaceLayout& workspace) = 0;
     virtual Result<records::PortableSessionListDto> collect_portable_sessions(const storage::WorkspaceLayout& workspace,
                                                                               std::string_view world_id) = 0;
 };

@@ -43,8 +43,8 @@ ChangeOutcome<std::decay_t<T>> changed_on_disk(T&& value, storage::ManagedDiskCh
 // Runs `change(state)`, which returns Result<ChangeOutcome<T>>, inside the bracket labelled `label`;
 // answers the change's value. The gate is held until the entry is stored (or the bracket dropped).
 template <class F>
-auto run_undoable_change(const storage::LocalState& state, std::string_view label, F&& change)
-    -> Result<decltype(std::declval<typename std::invoke_result_t<F&, const storage::LocalState&>::value_type>().value)> {
+auto run_undoable_change(const storage::LocalState& state, std::string_view label, F&& change) -> Result<
+    decltype(std::declval<typename std::invoke_result_t<F&, const storage::LocalState&>::value_type>().value)> {
     auto guard = storage::begin_undoable_change(state.write_gate, *state.database, label);
     if (!guard) return Unexpected(std::move(guard).error());
     auto outcome = change(state);
@@ -52,7 +52,8 @@ auto run_undoable_change(const storage::LocalState& state, std::string_view labe
     if (outcome->changed) {
         if (outcome->disk_change)
             std::move(*guard).commit_undoable_change_with_disk_change(std::move(*outcome->disk_change));
-        else std::move(*guard).commit();
+        else
+            std::move(*guard).commit();
     }
     return std::move(outcome->value);
 }

@@ -122,9 +122,7 @@ bool is_access_denied_errno(int e) { return e == EACCES || e == EPERM; }
 bool is_busy_errno(int e) { return e == EBUSY || e == ETXTBSY; }
 bool is_storage_full_errno(int e) { return e == ENOSPC || e == EDQUOT; }
 
-IoError IoError::from_errno(int errno_value) {
-    return IoError(errno_value, classify_errno(errno_value), {});
-}
+IoError IoError::from_errno(int errno_value) { return IoError(errno_value, classify_errno(errno_value), {}); }
 
 IoError IoError::last_os_error() { return from_errno(errno); }
 
@@ -134,9 +132,7 @@ IoError IoError::from_error_code(const std::error_code& code) {
     return custom(IoKind::Other, util::utf8_lossy(code.message()));
 }
 
-IoError IoError::custom(IoKind kind, std::string message) {
-    return IoError(std::nullopt, kind, std::move(message));
-}
+IoError IoError::custom(IoKind kind, std::string message) { return IoError(std::nullopt, kind, std::move(message)); }
 
 std::string IoError::display() const {
     if (raw_os_error_) return os_message(*raw_os_error_) + " (os error " + std::to_string(*raw_os_error_) + ")";
@@ -150,8 +146,7 @@ std::string IoError::debug() const {
                ", message: " + safe_text::quoted(os_message(*raw_os_error_)) + " }";
     }
     if (!message_.empty()) {
-        return "Custom { kind: " + std::string(io_kind_name(kind_)) + ", error: " + safe_text::quoted(message_) +
-               " }";
+        return "Custom { kind: " + std::string(io_kind_name(kind_)) + ", error: " + safe_text::quoted(message_) + " }";
     }
     return "Kind(" + std::string(io_kind_name(kind_)) + ")";
 }

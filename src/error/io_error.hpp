@@ -67,9 +67,9 @@ std::string_view io_kind_description(IoKind kind);
 IoKind classify_errno(int errno_value);
 
 // Rules that other systems key on their own error numbers are keyed on these errno classes here.
-bool is_access_denied_errno(int errno_value);   // EACCES, EPERM
-bool is_busy_errno(int errno_value);            // EBUSY, ETXTBSY
-bool is_storage_full_errno(int errno_value);    // ENOSPC, EDQUOT
+bool is_access_denied_errno(int errno_value);  // EACCES, EPERM
+bool is_busy_errno(int errno_value);           // EBUSY, ETXTBSY
+bool is_storage_full_errno(int errno_value);   // ENOSPC, EDQUOT
 
 class IoError {
 public:

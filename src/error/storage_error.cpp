@@ -85,9 +85,8 @@ StorageIoError StorageIoError::from_os_error(std::string_view operation, std::st
                           std::move(error)};
 }
 
-StorageIoError StorageIoError::for_path(std::string_view operation, std::string_view phase,
-                                        std::string_view path_role, const std::filesystem::path& path,
-                                        IoError error) {
+StorageIoError StorageIoError::for_path(std::string_view operation, std::string_view phase, std::string_view path_role,
+                                        const std::filesystem::path& path, IoError error) {
     return from_os_error(operation, phase, path_role, path, std::move(error), new_correlation_id());
 }
 
@@ -106,15 +105,16 @@ std::string StorageIoError::user_message() const {
     } else if (phase == "cleanup") {
         headline = kStorageIoHeadlines[5];
     }
-    const std::string detail = raw_os_error ? "OS error: " + std::to_string(*raw_os_error)
-                                            : "I/O kind: " + std::string(io_kind_name(io_kind));
+    const std::string detail =
+        raw_os_error ? "OS error: " + std::to_string(*raw_os_error) : "I/O kind: " + std::string(io_kind_name(io_kind));
     return std::string(headline) +
            fill_message(kStorageIoMessageTail, {{"step", phase}, {"detail", detail}, {"reference", correlation_id}});
 }
 
 std::vector<std::string> StorageIoError::message_templates() {
     std::vector<std::string> out;
-    for (std::string_view headline : kStorageIoHeadlines) out.push_back(std::string(headline) + std::string(kStorageIoMessageTail));
+    for (std::string_view headline : kStorageIoHeadlines)
+        out.push_back(std::string(headline) + std::string(kStorageIoMessageTail));
     return out;
 }
 
@@ -161,8 +161,8 @@ StorageDatabaseError StorageDatabaseError::from_sql_error(std::string_view opera
     const std::string message = util::utf8_lossy(failure.message());
     std::string raw = util::replace_control_characters(util::truncate_scalars(message, kRawSqliteErrorLimit), " ");
     const bool retryable = is_retryable_sqlite_code(code);
-    return StorageDatabaseError{operation,   phase, std::move(code), std::move(raw), retryable,
-                                std::move(correlation_id), std::move(failure)};
+    return StorageDatabaseError{
+        operation, phase, std::move(code), std::move(raw), retryable, std::move(correlation_id), std::move(failure)};
 }
 
 std::string StorageDatabaseError::log_text() const {

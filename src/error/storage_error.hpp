@@ -35,9 +35,8 @@ struct StorageIoError {
     std::string_view cleanup_result;  // "not_required", "succeeded" or "failed"
     IoError source;
 
-    static StorageIoError from_os_error(std::string_view operation, std::string_view phase,
-                                        std::string_view path_role, const std::filesystem::path& path,
-                                        IoError error, std::string correlation_id);
+    static StorageIoError from_os_error(std::string_view operation, std::string_view phase, std::string_view path_role,
+                                        const std::filesystem::path& path, IoError error, std::string correlation_id);
     // As from_os_error, with a correlation id of its own.
     static StorageIoError for_path(std::string_view operation, std::string_view phase, std::string_view path_role,
                                    const std::filesystem::path& path, IoError error);
@@ -59,8 +58,8 @@ struct StorageDatabaseError {
     std::string correlation_id;
     SqlFailure source;
 
-    static StorageDatabaseError from_sql_error(std::string_view operation, std::string_view phase,
-                                               SqlFailure failure, std::string correlation_id);
+    static StorageDatabaseError from_sql_error(std::string_view operation, std::string_view phase, SqlFailure failure,
+                                               std::string correlation_id);
 
     std::string log_text() const;
     std::string debug() const;

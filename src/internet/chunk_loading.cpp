@@ -93,8 +93,8 @@ Result<records::InternetWorldChunksDto> load_internet_world_chunks(InternetWorld
         }));
     prune_session_source_trees(content, next.tables);
     const std::atomic<bool> never_cancelled{false};
-    auto sources = VANTAREL_TRY(catalogue_chunk_sources(content, next.package_folder, next.tables, never_cancelled,
-                                                        next.written_files.get()));
+    auto sources = VANTAREL_TRY(
+        catalogue_chunk_sources(content, next.package_folder, next.tables, never_cancelled, next.written_files.get()));
     records::InternetWorldSessionDto view =
         VANTAREL_TRY(apply_online_restrictions(content, std::string(session_id), request.source_url->href(),
                                                object_ids_of(content.world), std::move(sources), next.poster_assets));

@@ -88,7 +88,9 @@ class MemoryContent final : public Content {
 public:
     explicit MemoryContent(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
     bool read_at(std::uint64_t offset, std::uint8_t* into, std::size_t count, std::size_t& got) override {
-        got = offset >= bytes_.size() ? 0 : static_cast<std::size_t>(std::min<std::uint64_t>(count, bytes_.size() - offset));
+        got = offset >= bytes_.size()
+                  ? 0
+                  : static_cast<std::size_t>(std::min<std::uint64_t>(count, bytes_.size() - offset));
         if (got > 0) std::memcpy(into, bytes_.data() + offset, got);
         return true;
     }
@@ -209,7 +211,8 @@ Result<DetectedMediaType> classify(const std::filesystem::path& path, std::uint6
         if (!content.read_at(0, reinterpret_cast<std::uint8_t*>(bytes.data()), bytes.size(), got))
             return fail(ErrorKind::InvalidWorldPackage);
         bytes.resize(got);
-        if (util::is_valid_utf8(bytes)) return DetectedMediaType{InternetContentKind::Text, "text/plain; charset=utf-8"};
+        if (util::is_valid_utf8(bytes))
+            return DetectedMediaType{InternetContentKind::Text, "text/plain; charset=utf-8"};
     }
 
     std::array<std::uint8_t, 64> buffer{};

@@ -42,13 +42,14 @@ namespace argument_detail {
 // The argument's value, nullptr when a nullable argument is not given, or the rejection.
 Expected<const Value*, std::string> locate_argument(std::string_view command, std::string_view key,
                                                     const ArgumentPayload& payload, bool nullable);
-template <class T> struct is_nullable_argument : std::false_type {};
-template <class T> struct is_nullable_argument<std::optional<T>> : std::true_type {};
+template <class T>
+struct is_nullable_argument : std::false_type {};
+template <class T>
+struct is_nullable_argument<std::optional<T>> : std::true_type {};
 }  // namespace argument_detail
 
 template <Codable T>
-Expected<T, std::string> read_argument(std::string_view command, std::string_view key,
-                                       const ArgumentPayload& payload) {
+Expected<T, std::string> read_argument(std::string_view command, std::string_view key, const ArgumentPayload& payload) {
     constexpr bool nullable = argument_detail::is_nullable_argument<T>::value;
     const Value* value = VANTAREL_TRY(argument_detail::locate_argument(command, key, payload, nullable));
     // A nullable argument not given; built in place (a moved temporary trips a false uninitialised warning).

@@ -438,7 +438,8 @@ Expected<void, TextError> read_object_text(const RecordShape& shape, const Recor
             VANTAREL_TRY(steps.member_from_text(out, *index, in));
             seen[*index] = true;
         }
-        if (auto missing = fill_absent(shape, steps, out, seen)) return Unexpected(unplaced(missing_field_text(*missing)));
+        if (auto missing = fill_absent(shape, steps, out, seen))
+            return Unexpected(unplaced(missing_field_text(*missing)));
         return {};
     });
 }
@@ -455,7 +456,8 @@ Expected<void, TextError> read_elements_text(const RecordShape& shape, const Rec
         }
         if (given < size) {
             if (given < shape.min_elements)
-                return Unexpected(unplaced(too_few_elements_text(first_missing_member(shape, given), shape.name, size)));
+                return Unexpected(
+                    unplaced(too_few_elements_text(first_missing_member(shape, given), shape.name, size)));
             fill_from(shape, steps, out, given);
             return {};
         }

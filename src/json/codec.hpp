@@ -90,8 +90,7 @@ std::optional<std::size_t> find_name(std::span<const std::string_view> names, st
 // Integer members: the tree's number kinds against the member's range.
 Expected<std::int64_t, std::string> signed_in_range(const Value& v, std::int64_t min, std::int64_t max,
                                                     std::string_view expected);
-Expected<std::uint64_t, std::string> unsigned_in_range(const Value& v, std::uint64_t max,
-                                                       std::string_view expected);
+Expected<std::uint64_t, std::string> unsigned_in_range(const Value& v, std::uint64_t max, std::string_view expected);
 
 // ---- Text reading ----
 // A reader failure that is not yet placed: it takes the position where it leaves the enclosing
@@ -348,8 +347,10 @@ struct Codec<R> {
     // one of them (a guard that watches the floats, say) instantiates the generic writer where it is used.
     template <class W>
     static void write(W& w, const R& r) {
-        if constexpr (requires { vantarel_json_write(w, r); }) vantarel_json_write(w, r);
-        else RecordCodec<R>::write(w, r);
+        if constexpr (requires { vantarel_json_write(w, r); })
+            vantarel_json_write(w, r);
+        else
+            RecordCodec<R>::write(w, r);
     }
 };
 
@@ -374,8 +375,10 @@ struct Codec<E> {
     template <class W>
     static void write(W& w, E e) {
         const auto index = static_cast<std::size_t>(e);
-        if (index < description.size) w.string(description.names[index]);
-        else w.null();  // not a declared value; never produced by a reader
+        if (index < description.size)
+            w.string(description.names[index]);
+        else
+            w.null();  // not a declared value; never produced by a reader
     }
 };
 
@@ -387,7 +390,9 @@ struct Codec<std::string> {
     static Expected<std::string, std::string> from_value(const Value& v, ReadMode);
     static Expected<std::string, TextError> from_text(TextReader& in);
     template <class W>
-    static void write(W& w, const std::string& s) { w.string(s); }
+    static void write(W& w, const std::string& s) {
+        w.string(s);
+    }
 };
 
 template <>
@@ -395,20 +400,43 @@ struct Codec<bool> {
     static Expected<bool, std::string> from_value(const Value& v, ReadMode);
     static Expected<bool, TextError> from_text(TextReader& in);
     template <class W>
-    static void write(W& w, bool b) { w.boolean(b); }
+    static void write(W& w, bool b) {
+        w.boolean(b);
+    }
 };
 
 namespace codec_detail {
-template <class I> struct integer_name;
-template <> struct integer_name<std::int8_t> { static constexpr std::string_view text = "i8"; };
-template <> struct integer_name<std::int32_t> { static constexpr std::string_view text = "i32"; };
-template <> struct integer_name<std::int64_t> { static constexpr std::string_view text = "i64"; };
-template <> struct integer_name<std::uint8_t> { static constexpr std::string_view text = "u8"; };
-template <> struct integer_name<std::uint32_t> { static constexpr std::string_view text = "u32"; };
-template <> struct integer_name<std::uint64_t> { static constexpr std::string_view text = "u64"; };
+template <class I>
+struct integer_name;
+template <>
+struct integer_name<std::int8_t> {
+    static constexpr std::string_view text = "i8";
+};
+template <>
+struct integer_name<std::int32_t> {
+    static constexpr std::string_view text = "i32";
+};
+template <>
+struct integer_name<std::int64_t> {
+    static constexpr std::string_view text = "i64";
+};
+template <>
+struct integer_name<std::uint8_t> {
+    static constexpr std::string_view text = "u8";
+};
+template <>
+struct integer_name<std::uint32_t> {
+    static constexpr std::string_view text = "u32";
+};
+template <>
+struct integer_name<std::uint64_t> {
+    static constexpr std::string_view text = "u64";
+};
 
 template <class I>
-concept wire_integer = requires { integer_name<I>::text; };
+concept wire_integer = requires {
+    integer_name<I>::text;
+};
 }  // namespace codec_detail
 
 template <codec_detail::wire_integer I>
@@ -417,11 +445,12 @@ struct Codec<I> {
 
     static Expected<I, std::string> from_value(const Value& v, ReadMode) {
         if constexpr (std::is_signed_v<I>) {
-            const std::int64_t i = VANTAREL_TRY(codec_detail::signed_in_range(
-                v, std::numeric_limits<I>::min(), std::numeric_limits<I>::max(), expected));
+            const std::int64_t i = VANTAREL_TRY(codec_detail::signed_in_range(v, std::numeric_limits<I>::min(),
+                                                                              std::numeric_limits<I>::max(), expected));
             return static_cast<I>(i);
         } else {
-            const std::uint64_t u = VANTAREL_TRY(codec_detail::unsigned_in_range(v, std::numeric_limits<I>::max(), expected));
+            const std::uint64_t u =
+                VANTAREL_TRY(codec_detail::unsigned_in_range(v, std::numeric_limits<I>::max(), expected));
             return static_cast<I>(u);
         }
     }
@@ -435,8 +464,10 @@ struct Codec<I> {
     }
     template <class W>
     static void write(W& w, I i) {
-        if constexpr (std::is_signed_v<I>) w.integer(static_cast<std::int64_t>(i));
-        else w.uinteger(static_cast<std::uint64_t>(i));
+        if constexpr (std::is_signed_v<I>)
+            w.integer(static_cast<std::int64_t>(i));
+        else
+            w.uinteger(static_cast<std::uint64_t>(i));
     }
 };
 
@@ -445,7 +476,9 @@ struct Codec<double> {
     static Expected<double, std::string> from_value(const Value& v, ReadMode);
     static Expected<double, TextError> from_text(TextReader& in);
     template <class W>
-    static void write(W& w, double f) { w.floating(f); }
+    static void write(W& w, double f) {
+        w.floating(f);
+    }
 };
 
 template <>
@@ -453,7 +486,9 @@ struct Codec<Tree> {
     static Expected<Tree, std::string> from_value(const Value& v, ReadMode);
     static Expected<Tree, TextError> from_text(TextReader& in);
     template <class W>
-    static void write(W& w, const Tree& t) { write_value(w, t.value()); }
+    static void write(W& w, const Tree& t) {
+        write_value(w, t.value());
+    }
 };
 
 // ---- Containers ------------------------------------------------------------------------------------
@@ -473,8 +508,10 @@ struct Codec<std::optional<X>> {
     }
     template <class W>
     static void write(W& w, const std::optional<X>& o) {
-        if (o) Codec<X>::write(w, *o);
-        else w.null();
+        if (o)
+            Codec<X>::write(w, *o);
+        else
+            w.null();
     }
 };
 
@@ -492,7 +529,8 @@ struct Codec<std::vector<X>> {
         std::vector<X> out;
         VANTAREL_TRY(codec_detail::read_container(in, ']', [&]() -> Expected<void, TextError> {
             bool first = true;
-            while (VANTAREL_TRY(codec_detail::next_element(in, first))) out.push_back(VANTAREL_TRY(codec_detail::read_from_text<X>(in)));
+            while (VANTAREL_TRY(codec_detail::next_element(in, first)))
+                out.push_back(VANTAREL_TRY(codec_detail::read_from_text<X>(in)));
             return {};
         }));
         return out;
@@ -595,22 +633,22 @@ Expected<std::string, std::string> to_canonical(const T& value, NonFinite non_fi
 
 // Defines the readers and writers VANTAREL_JSON_RECORD declared; once per record, in the record's
 // namespace in the .cpp of its header.
-#define VANTAREL_JSON_CODEC(Type)                                                                       \
-    ::vantarel::Expected<Type, std::string> vantarel_json_from_value(                                   \
-        const Type*, const ::vantarel::json::Value& v, ::vantarel::json::ReadMode mode) {               \
-        return ::vantarel::json::RecordCodec<Type>::from_value(v, mode);                                \
-    }                                                                                                   \
-    ::vantarel::Expected<Type, ::vantarel::json::TextError> vantarel_json_from_text(                    \
-        const Type*, ::vantarel::json::TextReader& in) {                                                \
-        return ::vantarel::json::RecordCodec<Type>::from_text(in);                                      \
-    }                                                                                                   \
-    void vantarel_json_write(::vantarel::json::CompactWriter& w, const Type& r) {                       \
-        ::vantarel::json::RecordCodec<Type>::write(w, r);                                               \
-    }                                                                                                   \
-    void vantarel_json_write(::vantarel::json::IndentedWriter& w, const Type& r) {                      \
-        ::vantarel::json::RecordCodec<Type>::write(w, r);                                               \
-    }                                                                                                   \
-    void vantarel_json_write(::vantarel::json::CanonicalWriter& w, const Type& r) {                     \
-        ::vantarel::json::RecordCodec<Type>::write(w, r);                                               \
-    }                                                                                                   \
+#define VANTAREL_JSON_CODEC(Type)                                                                                   \
+    ::vantarel::Expected<Type, std::string> vantarel_json_from_value(const Type*, const ::vantarel::json::Value& v, \
+                                                                     ::vantarel::json::ReadMode mode) {             \
+        return ::vantarel::json::RecordCodec<Type>::from_value(v, mode);                                            \
+    }                                                                                                               \
+    ::vantarel::Expected<Type, ::vantarel::json::TextError> vantarel_json_from_text(                                \
+        const Type*, ::vantarel::json::TextReader& in) {                                                            \
+        return ::vantarel::json::RecordCodec<Type>::from_text(in);                                                  \
+    }                                                                                                               \
+    void vantarel_json_write(::vantarel::json::CompactWriter& w, const Type& r) {                                   \
+        ::vantarel::json::RecordCodec<Type>::write(w, r);                                                           \
+    }                                                                                                               \
+    void vantarel_json_write(::vantarel::json::IndentedWriter& w, const Type& r) {                                  \
+        ::vantarel::json::RecordCodec<Type>::write(w, r);                                                           \
+    }                                                                                                               \
+    void vantarel_json_write(::vantarel::json::CanonicalWriter& w, const Type& r) {                                 \
+        ::vantarel::json::RecordCodec<Type>::write(w, r);                                                           \
+    }                                                                                                               \
     static_assert(true)

@@ -28,7 +28,8 @@
 #include <vector>
 
 namespace vantarel {
-template <class T, class E> class Expected;
+template <class T, class E>
+class Expected;
 }
 
 namespace vantarel::json {
@@ -53,12 +54,18 @@ enum class Presence : std::uint8_t {
 };
 
 namespace describe_detail {
-template <class T> struct is_optional : std::false_type {};
-template <class T> struct is_optional<std::optional<T>> : std::true_type {};
-template <class T> struct is_emptyable : std::false_type {};
-template <> struct is_emptyable<std::string> : std::true_type {};
-template <class T> struct is_emptyable<std::vector<T>> : std::true_type {};
-template <class T> struct is_emptyable<std::map<std::string, T>> : std::true_type {};
+template <class T>
+struct is_optional : std::false_type {};
+template <class T>
+struct is_optional<std::optional<T>> : std::true_type {};
+template <class T>
+struct is_emptyable : std::false_type {};
+template <>
+struct is_emptyable<std::string> : std::true_type {};
+template <class T>
+struct is_emptyable<std::vector<T>> : std::true_type {};
+template <class T>
+struct is_emptyable<std::map<std::string, T>> : std::true_type {};
 }  // namespace describe_detail
 
 template <class R, class M>
@@ -138,16 +145,20 @@ struct EnumDescription {
 
 namespace describe_detail {
 
-template <class T> struct is_field : std::false_type {};
-template <class R, class M> struct is_field<Field<R, M>> : std::true_type {};
+template <class T>
+struct is_field : std::false_type {};
+template <class R, class M>
+struct is_field<Field<R, M>> : std::true_type {};
 
 template <class... Fs>
 constexpr auto fields_only(std::tuple<Fs...> t) {
     return std::apply(
         [](auto... items) {
             return std::tuple_cat([](auto item) {
-                if constexpr (is_field<decltype(item)>::value) return std::tuple(item);
-                else return std::tuple<>();
+                if constexpr (is_field<decltype(item)>::value)
+                    return std::tuple(item);
+                else
+                    return std::tuple<>();
             }(items)...);
         },
         t);
@@ -168,7 +179,7 @@ constexpr RecordDescription<R, Fs...> make_record(std::string_view name, std::tu
 
 template <class R, class... Items>
 constexpr auto record(std::string_view name, Items... items) {
-    static_assert(((describe_detail::is_field<Items>::value || std::is_same_v<Items, RecordOptions>) && ...),
+    static_assert(((describe_detail::is_field<Items>::value || std::is_same_v<Items, RecordOptions>)&&...),
                   "record descriptions take field(...), lenient() and min_elements(n)");
     RecordOptions options;
     (
@@ -198,10 +209,14 @@ constexpr auto describe() {
     return vantarel_json_describe(static_cast<const T*>(nullptr));
 }
 
-template <class T> struct is_record_description : std::false_type {};
-template <class R, class... Fs> struct is_record_description<RecordDescription<R, Fs...>> : std::true_type {};
-template <class T> struct is_enum_description : std::false_type {};
-template <class E, std::size_t N> struct is_enum_description<EnumDescription<E, N>> : std::true_type {};
+template <class T>
+struct is_record_description : std::false_type {};
+template <class R, class... Fs>
+struct is_record_description<RecordDescription<R, Fs...>> : std::true_type {};
+template <class T>
+struct is_enum_description : std::false_type {};
+template <class E, std::size_t N>
+struct is_enum_description<EnumDescription<E, N>> : std::true_type {};
 
 template <class T>
 concept tagged_record = requires {
@@ -209,7 +224,9 @@ concept tagged_record = requires {
 };
 
 template <class T>
-concept has_description = requires { vantarel_json_describe(static_cast<const T*>(nullptr)); };
+concept has_description = requires {
+    vantarel_json_describe(static_cast<const T*>(nullptr));
+};
 
 template <class D>
 constexpr bool trailing_members_can_be_absent(const D& d) {
@@ -227,7 +244,8 @@ template <class T>
 concept DescribedRecord = describe_detail::tagged_record<T>;
 
 template <class T>
-concept DescribedEnum = std::is_enum_v<T> && describe_detail::has_description<T> && describe_detail::is_enum_description<decltype(describe_detail::describe<T>())>::value;
+concept DescribedEnum = std::is_enum_v<T> && describe_detail::has_description<T> &&
+    describe_detail::is_enum_description<decltype(describe_detail::describe<T>())>::value;
 
 template <DescribedRecord T>
 inline constexpr auto record_description = [] {
@@ -262,33 +280,33 @@ constexpr std::optional<E> from_wire_name(std::string_view name) {
 #define VANTAREL_JSON_RECORD(Type, ...) VANTAREL_JSON_NAMED_RECORD(Type, #Type __VA_OPT__(, ) __VA_ARGS__)
 
 // The same, with the record's name in failure texts given (a variant of a tagged union, say).
-#define VANTAREL_JSON_NAMED_RECORD(Type, Name, ...)                                                  \
-    template <class Self = Type>                                                                     \
-    [[maybe_unused]] constexpr auto vantarel_json_describe(const Type*) {                            \
-        using ::vantarel::json::field;                                                               \
-        using ::vantarel::json::lenient;                                                             \
-        using ::vantarel::json::min_elements;                                                        \
-        return ::vantarel::json::record<Self>(Name __VA_OPT__(, ) __VA_ARGS__);                       \
-    }                                                                                                \
+#define VANTAREL_JSON_NAMED_RECORD(Type, Name, ...)                             \
+    template <class Self = Type>                                                \
+    [[maybe_unused]] constexpr auto vantarel_json_describe(const Type*) {       \
+        using ::vantarel::json::field;                                          \
+        using ::vantarel::json::lenient;                                        \
+        using ::vantarel::json::min_elements;                                   \
+        return ::vantarel::json::record<Self>(Name __VA_OPT__(, ) __VA_ARGS__); \
+    }                                                                           \
     VANTAREL_JSON_CODEC_DECLARATIONS(Type)
 
 // Marks a described record and declares its readers and writers, which VANTAREL_JSON_CODEC(Type)
 // (json/codec.hpp) defines once, in the .cpp of the record's header; every other file calls them. Part
 // of VANTAREL_JSON_RECORD; used on its own after a description written out by hand.
-#define VANTAREL_JSON_CODEC_DECLARATIONS(Type)                                                       \
+#define VANTAREL_JSON_CODEC_DECLARATIONS(Type)                                                        \
     [[maybe_unused]] constexpr Type* vantarel_json_record_tag(const Type*) { return nullptr; }        \
-    [[maybe_unused]] ::vantarel::Expected<Type, std::string> vantarel_json_from_value(               \
-        const Type*, const ::vantarel::json::Value&, ::vantarel::json::ReadMode);                    \
+    [[maybe_unused]] ::vantarel::Expected<Type, std::string> vantarel_json_from_value(                \
+        const Type*, const ::vantarel::json::Value&, ::vantarel::json::ReadMode);                     \
     [[maybe_unused]] ::vantarel::Expected<Type, ::vantarel::json::TextError> vantarel_json_from_text( \
-        const Type*, ::vantarel::json::TextReader&);                                                 \
-    [[maybe_unused]] void vantarel_json_write(::vantarel::json::CompactWriter&, const Type&);        \
-    [[maybe_unused]] void vantarel_json_write(::vantarel::json::IndentedWriter&, const Type&);       \
-    [[maybe_unused]] void vantarel_json_write(::vantarel::json::CanonicalWriter&, const Type&);      \
+        const Type*, ::vantarel::json::TextReader&);                                                  \
+    [[maybe_unused]] void vantarel_json_write(::vantarel::json::CompactWriter&, const Type&);         \
+    [[maybe_unused]] void vantarel_json_write(::vantarel::json::IndentedWriter&, const Type&);        \
+    [[maybe_unused]] void vantarel_json_write(::vantarel::json::CanonicalWriter&, const Type&);       \
     static_assert(true)
 
 // Describes an enumeration: the wire names of its values 0..N-1 in declaration order.
 #define VANTAREL_JSON_ENUM(Type, ...)                                                 \
     [[maybe_unused]] constexpr auto vantarel_json_describe(const Type*) {             \
-        return ::vantarel::json::enumeration<Type>(#Type __VA_OPT__(, ) __VA_ARGS__);  \
+        return ::vantarel::json::enumeration<Type>(#Type __VA_OPT__(, ) __VA_ARGS__); \
     }                                                                                 \
     static_assert(true)

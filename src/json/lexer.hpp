@@ -61,8 +61,14 @@ struct Scan {
     std::size_t peek_index() const { return std::min<std::size_t>(index() + 1, static_cast<std::size_t>(end - begin)); }
 
     // Failure at the current index ("error") or one byte further ("peek error").
-    bool fail(Failure& f, const char* message) const { f = {message, index()}; return false; }
-    bool peek_fail(Failure& f, const char* message) const { f = {message, peek_index()}; return false; }
+    bool fail(Failure& f, const char* message) const {
+        f = {message, index()};
+        return false;
+    }
+    bool peek_fail(Failure& f, const char* message) const {
+        f = {message, peek_index()};
+        return false;
+    }
 
     // Skips space, tab, LF, CR; returns false at the end of input.
     bool skip_ws() {
@@ -184,10 +190,16 @@ inline bool scan_escape(Scan& s, std::string& out, Failure& f) {
         return true;
     }
     if (s.p == s.end) return s.fail(f, kEofString);
-    if (*s.p != '\\') { ++s.p; return s.fail(f, kUnexpectedEndOfHexEscape); }
+    if (*s.p != '\\') {
+        ++s.p;
+        return s.fail(f, kUnexpectedEndOfHexEscape);
+    }
     ++s.p;
     if (s.p == s.end) return s.fail(f, kEofString);
-    if (*s.p != 'u') { ++s.p; return s.fail(f, kUnexpectedEndOfHexEscape); }
+    if (*s.p != 'u') {
+        ++s.p;
+        return s.fail(f, kUnexpectedEndOfHexEscape);
+    }
     ++s.p;
     std::uint32_t n2 = 0;
     if (!hex4(n2)) return false;

@@ -1,8 +1,8 @@
 #include "json/parse.hpp"
 
 #include <algorithm>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <new>
 #include <vector>
@@ -100,7 +100,6 @@ inline std::uint64_t load8(const char* p) {
     std::memcpy(&v, p, 8);
     return v;
 }
-
 
 __extension__ typedef unsigned __int128 u128;
 
@@ -205,14 +204,13 @@ private:
 struct Frame {
     bool object;
     bool hashed;
-    std::uint32_t start;  // first element (values_) or member (members_) of this container
+    std::uint32_t start;   // first element (values_) or member (members_) of this container
     std::string_view key;  // the member whose value is being parsed
 };
 
 class Parser {
 public:
-    Parser(std::string_view text, ParseOptions options, Arena& arena)
-        : text_(text), options_(options), arena_(arena) {
+    Parser(std::string_view text, ParseOptions options, Arena& arena) : text_(text), options_(options), arena_(arena) {
         s_.begin = text.data();
         s_.p = text.data();
         s_.end = text.data() + text.size();
@@ -319,7 +317,7 @@ private:
         }
         std::vector<std::uint32_t>& table = table_for_depth();
         const std::size_t mask = table.size() - 1;
-        std::size_t slot = std::hash<std::string_view>{}(key) & mask;
+        std::size_t slot = std::hash<std::string_view>{}(key)&mask;
         while (table[slot] != 0) {
             Member& m = members_[fr.start + table[slot] - 1];
             if (same_name(m.name, key)) return duplicate(m);
@@ -421,8 +419,16 @@ parse_value:
         break;
     }
     case '-':
-    case '0': case '1': case '2': case '3': case '4':
-    case '5': case '6': case '7': case '8': case '9':
+    case '0':
+    case '1':
+    case '2':
+    case '3':
+    case '4':
+    case '5':
+    case '6':
+    case '7':
+    case '8':
+    case '9':
         if (!detail::scan_number(s, *target(), f)) return false;
         break;
     case '{':
@@ -518,7 +524,7 @@ object_next:
     }
     return s.peek_fail(f, detail::kExpectedObjectCommaOrEnd);
 
-object_key: {
+object_key : {
     ++s.p;
     std::string_view key;
     if (!detail::scan_string(s, scratch_, key, f)) return false;

@@ -42,9 +42,7 @@ void TextReader::advance() {
 
 Position TextReader::position() const { return detail::position_of(text_, index_); }
 
-Position TextReader::peek_position() const {
-    return detail::position_of(text_, std::min(index_ + 1, text_.size()));
-}
+Position TextReader::peek_position() const { return detail::position_of(text_, std::min(index_ + 1, text_.size())); }
 
 Expected<std::string, TextError> TextReader::read_string() {
     const auto c = peek();
@@ -117,7 +115,14 @@ Expected<void, TextError> TextReader::skip_value() {
                 if (s.p == s.end) return s.fail(f, detail::kEofString);
                 const char e = *s.p++;
                 switch (e) {
-                case '"': case '\\': case '/': case 'b': case 'f': case 'n': case 'r': case 't': break;
+                case '"':
+                case '\\':
+                case '/':
+                case 'b':
+                case 'f':
+                case 'n':
+                case 'r':
+                case 't': break;
                 case 'u': {
                     if (s.end - s.p < 4) {
                         s.p = s.end;
@@ -181,8 +186,16 @@ Expected<void, TextError> TextReader::skip_value() {
             ++s.p;
             if (!ignore_integer()) return finish(false);
             break;
-        case '0': case '1': case '2': case '3': case '4':
-        case '5': case '6': case '7': case '8': case '9':
+        case '0':
+        case '1':
+        case '2':
+        case '3':
+        case '4':
+        case '5':
+        case '6':
+        case '7':
+        case '8':
+        case '9':
             if (!ignore_integer()) return finish(false);
             break;
         case '"':
@@ -215,8 +228,7 @@ Expected<void, TextError> TextReader::skip_value() {
         }
 
         for (;;) {
-            if (!s.skip_ws())
-                return finish(s.peek_fail(f, frame == '[' ? detail::kEofList : detail::kEofObject));
+            if (!s.skip_ws()) return finish(s.peek_fail(f, frame == '[' ? detail::kEofList : detail::kEofObject));
             const char c = *s.p;
             if (c == ',' && accept_comma) {
                 ++s.p;
@@ -231,8 +243,8 @@ Expected<void, TextError> TextReader::skip_value() {
                 continue;
             }
             if (accept_comma)
-                return finish(s.peek_fail(
-                    f, frame == '[' ? detail::kExpectedListCommaOrEnd : detail::kExpectedObjectCommaOrEnd));
+                return finish(
+                    s.peek_fail(f, frame == '[' ? detail::kExpectedListCommaOrEnd : detail::kExpectedObjectCommaOrEnd));
             break;
         }
 

@@ -27,8 +27,8 @@ public:
     void advance();
 
     // Value tokens. Each expects whitespace to have been skipped by peek() and the right first byte.
-    Expected<std::string, TextError> read_string();   // at '"': unescaped text
-    Expected<Value, TextError> read_number();          // at '-' or digit: UInt, NegInt or Float
+    Expected<std::string, TextError> read_string();                 // at '"': unescaped text
+    Expected<Value, TextError> read_number();                       // at '-' or digit: UInt, NegInt or Float
     Expected<void, TextError> read_literal(std::string_view word);  // at 't', 'f', 'n'
     // Skips one whole value (lenient readers ignoring an undeclared member).
     Expected<void, TextError> skip_value();

@@ -204,7 +204,8 @@ public:
             const auto members = v.as_object();
             if (members.empty()) return Value::object({});
             Member* out = take<Member>(members.size());
-            for (std::size_t i = 0; i < members.size(); ++i) new (&out[i]) Member{text(members[i].name), copy(members[i].value)};
+            for (std::size_t i = 0; i < members.size(); ++i)
+                new (&out[i]) Member{text(members[i].name), copy(members[i].value)};
             return Value::object(std::span<const Member>(out, members.size()));
         }
         default: return v;

@@ -89,9 +89,7 @@ inline Value Value::neg_integer(std::int64_t i) {
     v.i_ = i;
     return v;
 }
-inline Value Value::integer(std::int64_t i) {
-    return i < 0 ? neg_integer(i) : uinteger(static_cast<std::uint64_t>(i));
-}
+inline Value Value::integer(std::int64_t i) { return i < 0 ? neg_integer(i) : uinteger(static_cast<std::uint64_t>(i)); }
 inline Value Value::floating(double f) {
     Value v;
     v.kind_ = Kind::Float;
@@ -151,7 +149,9 @@ public:
 
     void* allocate(std::size_t bytes, std::size_t align);
     template <class T>
-    T* allocate_array(std::size_t n) { return static_cast<T*>(allocate(n * sizeof(T), alignof(T))); }
+    T* allocate_array(std::size_t n) {
+        return static_cast<T*>(allocate(n * sizeof(T), alignof(T)));
+    }
     std::string_view copy(std::string_view s);
 
 private:
@@ -211,12 +211,19 @@ public:
     Tree() = default;
     explicit Tree(Document doc) : doc_(std::move(doc)) {}
     Tree(const Tree& other) : doc_(other.doc_.clone()) {}
-    Tree& operator=(const Tree& other) { if (this != &other) doc_ = other.doc_.clone(); return *this; }
+    Tree& operator=(const Tree& other) {
+        if (this != &other) doc_ = other.doc_.clone();
+        return *this;
+    }
     Tree(Tree&&) noexcept = default;
     Tree& operator=(Tree&&) noexcept = default;
 
     const Value& value() const { return doc_.root(); }
-    static Tree from(const Value& v) { Document d; d.set_root(d.import(v)); return Tree(std::move(d)); }
+    static Tree from(const Value& v) {
+        Document d;
+        d.set_root(d.import(v));
+        return Tree(std::move(d));
+    }
     friend bool operator==(const Tree& a, const Tree& b) { return equal(a.value(), b.value()); }
 
 private:

@@ -320,7 +320,9 @@ struct CanonicalWriter::Frame {
         auto_member = false;
         arrays = 0;
     }
-    std::string_view view(std::uint32_t off, std::uint32_t len) const { return std::string_view(store).substr(off, len); }
+    std::string_view view(std::uint32_t off, std::uint32_t len) const {
+        return std::string_view(store).substr(off, len);
+    }
 };
 
 CanonicalWriter::CanonicalWriter(NonFinite non_finite) : non_finite_(non_finite) { out_.reserve(128); }
@@ -556,9 +558,8 @@ Expected<void, std::string> CanonicalWriter::end_object_checked() {
     for (std::size_t i = 0; i < entries.size();) {
         // A run of equal sort keys is one member: the earliest name text with the latest value text.
         std::size_t last = i;
-        while (last + 1 < entries.size() &&
-               f.view(entries[last + 1].sort_off, entries[last + 1].sort_len) ==
-                   f.view(entries[i].sort_off, entries[i].sort_len))
+        while (last + 1 < entries.size() && f.view(entries[last + 1].sort_off, entries[last + 1].sort_len) ==
+                                                f.view(entries[i].sort_off, entries[i].sort_len))
             ++last;
         if (!first) out.push_back(',');
         first = false;

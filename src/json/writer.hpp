@@ -154,7 +154,7 @@ public:
     explicit CanonicalWriter(NonFinite non_finite = NonFinite::WriteNull);
     void null();
     void boolean(bool b);
-    void integer(std::int64_t i);    // through the nearest double, like every number here
+    void integer(std::int64_t i);  // through the nearest double, like every number here
     void uinteger(std::uint64_t u);
     void floating(double f);
     void string(std::string_view s);

@@ -233,12 +233,17 @@ Result<records::FolderViewDto> build_folder_view_page(FolderEntryRegistry& regis
     for (auto index = window.first; index < window.last; ++index) {
         const auto& item = items[index];
         if (!item.is_file) {
-            view.folders.push_back({register_folder_entry(registry, request.box_id, FolderEntryKind::Directory, item.path),
-                                    item.name, std::nullopt, item.modified_at});
+            view.folders.push_back(
+                {register_folder_entry(registry, request.box_id, FolderEntryKind::Directory, item.path), item.name,
+                 std::nullopt, item.modified_at});
             continue;
         }
         records::FileEntryDto file{register_folder_entry(registry, request.box_id, FolderEntryKind::File, item.path),
-                                   item.name, item.size_bytes, item.modified_at, item.is_link, std::nullopt};
+                                   item.name,
+                                   item.size_bytes,
+                                   item.modified_at,
+                                   item.is_link,
+                                   std::nullopt};
         if (!item.is_link && previews < kPreviewsPerPage) {
             file.thumbnail_data_url = preview_of(item, root);
             if (file.thumbnail_data_url) ++previews;
@@ -251,8 +256,9 @@ Result<records::FolderViewDto> build_folder_view_page(FolderEntryRegistry& regis
         {register_folder_entry(registry, request.box_id, FolderEntryKind::Directory, crumb_path), request.box_name});
     for (const auto& component : *relative) {
         crumb_path /= component;
-        view.breadcrumbs.push_back({register_folder_entry(registry, request.box_id, FolderEntryKind::Directory, crumb_path),
-                                    folder_entry_display_name(component.string())});
+        view.breadcrumbs.push_back(
+            {register_folder_entry(registry, request.box_id, FolderEntryKind::Directory, crumb_path),
+             folder_entry_display_name(component.string())});
     }
     if (view.breadcrumbs.size() >= 2) view.parent_id = view.breadcrumbs[view.breadcrumbs.size() - 2].id;
 
@@ -267,9 +273,8 @@ Result<std::uint32_t> resolve_managed_directory_entry(const fs::path& root, cons
                                                       const fs::path& item_path, bool hide_reserved_names) {
     const auto listed = VANTAREL_TRY(verify_directory_entry(root, directory));
     const auto items = VANTAREL_TRY(list_folder_entries(root, listed, hide_reserved_names, std::nullopt));
-    const auto found = std::find_if(items.begin(), items.end(), [&](const ListedFolderEntry& item) {
-        return item.path.compare(item_path) == 0;
-    });
+    const auto found = std::find_if(items.begin(), items.end(),
+                                    [&](const ListedFolderEntry& item) { return item.path.compare(item_path) == 0; });
     if (found == items.end()) return fail(ErrorKind::EntryMissing);
     const auto page = static_cast<std::uint64_t>(found - items.begin()) / records::kFolderViewPageSize;
     if (page > std::numeric_limits<std::uint32_t>::max()) return fail(ErrorKind::InvalidEntry);

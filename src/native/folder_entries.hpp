@@ -37,7 +37,7 @@ std::string folder_entry_display_name(std::string_view raw_name);
 struct ListedFolderEntry {
     std::optional<std::int64_t> modified_at;  // milliseconds since the Unix epoch
     std::filesystem::path path;
-    std::string name;  // display name
+    std::string name;              // display name
     std::uint64_t size_bytes = 0;  // 0 for folders
     bool is_file = false;
     bool is_link = false;
@@ -84,8 +84,7 @@ Result<records::FolderViewDto> build_folder_view_page(FolderEntryRegistry& regis
 // The page (24 entries each) of `directory` on which `item_path` is listed; EntryMissing when it is not.
 Result<std::uint32_t> resolve_managed_directory_entry(const std::filesystem::path& root,
                                                       const std::filesystem::path& directory,
-                                                      const std::filesystem::path& item_path,
-                                                      bool hide_reserved_names);
+                                                      const std::filesystem::path& item_path, bool hide_reserved_names);
 
 // The canonical directory behind a directory identifier of the box, checked as verify_directory_entry.
 Result<std::filesystem::path> open_workspace_directory(FolderEntryRegistry& registry, std::string_view box_id,

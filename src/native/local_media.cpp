@@ -9,8 +9,8 @@
 #include <cerrno>
 #include <charconv>
 #include <ctime>
-#include <variant>
 #include <system_error>
+#include <variant>
 
 #include "native/media_validation.hpp"
 

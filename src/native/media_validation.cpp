@@ -156,7 +156,9 @@ std::optional<RasterFormat> sniff_raster_format(const std::vector<std::uint8_t>&
     if (starts_with(head, std::string_view("II*\0", 4)) || starts_with(head, std::string_view("MM\0*", 4)))
         return RasterFormat::Tiff;
     if (starts_with(head, "8BPS") || starts_with(head, "qoif") || starts_with(head, "#?RADIANCE") ||
-        starts_with(head, std::string_view("\0\0\0\x0C" "jP  ", 8)))
+        starts_with(head, std::string_view("\0\0\0\x0C"
+                                           "jP  ",
+                                           8)))
         return RasterFormat::Other;
     return std::nullopt;
 }
@@ -166,11 +168,16 @@ struct Dimensions {
     std::uint64_t height = 0;
 };
 
-std::uint32_t be16(const std::vector<std::uint8_t>& d, std::size_t at) { return (std::uint32_t{d[at]} << 8) | d[at + 1]; }
-std::uint32_t be32(const std::vector<std::uint8_t>& d, std::size_t at) {
-    return (std::uint32_t{d[at]} << 24) | (std::uint32_t{d[at + 1]} << 16) | (std::uint32_t{d[at + 2]} << 8) | d[at + 3];
+std::uint32_t be16(const std::vector<std::uint8_t>& d, std::size_t at) {
+    return (std::uint32_t{d[at]} << 8) | d[at + 1];
 }
-std::uint32_t le16(const std::vector<std::uint8_t>& d, std::size_t at) { return d[at] | (std::uint32_t{d[at + 1]} << 8); }
+std::uint32_t be32(const std::vector<std::uint8_t>& d, std::size_t at) {
+    return (std::uint32_t{d[at]} << 24) | (std::uint32_t{d[at + 1]} << 16) | (std::uint32_t{d[at + 2]} << 8) |
+           d[at + 3];
+}
+std::uint32_t le16(const std::vector<std::uint8_t>& d, std::size_t at) {
+    return d[at] | (std::uint32_t{d[at + 1]} << 8);
+}
 std::uint32_t le24(const std::vector<std::uint8_t>& d, std::size_t at) {
     return d[at] | (std::uint32_t{d[at + 1]} << 8) | (std::uint32_t{d[at + 2]} << 16);
 }
@@ -330,7 +337,8 @@ bool has_event_handler_attribute(std::string_view text) {
 }
 
 void erase_all(std::string& text, std::string_view needle) {
-    for (std::size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at)) text.erase(at, needle.size());
+    for (std::size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at))
+        text.erase(at, needle.size());
 }
 
 bool contains(std::string_view text, std::string_view needle) { return text.find(needle) != std::string_view::npos; }

@@ -36,7 +36,8 @@ std::optional<FileIdentity> read_file_identity(const std::filesystem::path& path
     identity.kind = kLinuxFileIdentityKind;
     identity.volume_serial = static_cast<std::uint64_t>(info.st_dev);
     const auto inode = static_cast<std::uint64_t>(info.st_ino);
-    for (int i = 0; i < 8; ++i) identity.file_id[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(inode >> (8 * i));
+    for (int i = 0; i < 8; ++i)
+        identity.file_id[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(inode >> (8 * i));
     return identity;
 }
 

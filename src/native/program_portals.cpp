@@ -20,8 +20,10 @@ bool fits_i32(std::int64_t value) {
 std::int32_t scaled(double value, double scale) {
     const double rounded = std::round(value * scale);
     if (std::isnan(rounded)) return 0;
-    if (rounded >= static_cast<double>(std::numeric_limits<std::int32_t>::max())) return std::numeric_limits<std::int32_t>::max();
-    if (rounded <= static_cast<double>(std::numeric_limits<std::int32_t>::min())) return std::numeric_limits<std::int32_t>::min();
+    if (rounded >= static_cast<double>(std::numeric_limits<std::int32_t>::max()))
+        return std::numeric_limits<std::int32_t>::max();
+    if (rounded <= static_cast<double>(std::numeric_limits<std::int32_t>::min()))
+        return std::numeric_limits<std::int32_t>::min();
     return static_cast<std::int32_t>(rounded);
 }
 
@@ -30,10 +32,12 @@ std::int32_t scaled(double value, double scale) {
 bool is_usable_portal_rect(const PortalScreenRect& rect) {
     return rect.width >= kSmallestWidth && rect.width <= kLargestSide && rect.height >= kSmallestHeight &&
            rect.height <= kLargestSide && rect.x >= kLowestCorner && rect.y >= kLowestCorner &&
-           fits_i32(static_cast<std::int64_t>(rect.x) + rect.width) && fits_i32(static_cast<std::int64_t>(rect.y) + rect.height);
+           fits_i32(static_cast<std::int64_t>(rect.x) + rect.width) &&
+           fits_i32(static_cast<std::int64_t>(rect.y) + rect.height);
 }
 
-Result<PortalScreenRect> portal_bounds_to_screen(const PortalClientArea& area, const records::AppPortalBoundsDto& bounds) {
+Result<PortalScreenRect> portal_bounds_to_screen(const PortalClientArea& area,
+                                                 const records::AppPortalBoundsDto& bounds) {
     const auto invalid = [] { return fail(ErrorKind::InvalidNativeAppPortalBounds); };
     if (!std::isfinite(area.scale) || area.scale <= 0) return invalid();
     for (double value : {bounds.x, bounds.y, bounds.width, bounds.height}) {
@@ -48,8 +52,8 @@ Result<PortalScreenRect> portal_bounds_to_screen(const PortalClientArea& area, c
         dy + h > static_cast<std::int64_t>(area.height) + kEdgeTolerance) {
         return invalid();
     }
-    const PortalScreenRect rect{static_cast<std::int32_t>(x), static_cast<std::int32_t>(y), static_cast<std::int32_t>(w),
-                                static_cast<std::int32_t>(h)};
+    const PortalScreenRect rect{static_cast<std::int32_t>(x), static_cast<std::int32_t>(y),
+                                static_cast<std::int32_t>(w), static_cast<std::int32_t>(h)};
     if (!is_usable_portal_rect(rect)) return invalid();
     return rect;
 }

@@ -38,7 +38,8 @@ struct PortalClientArea {
 // The interface's rectangle (CSS pixels of the web view) on the screen: scaled, rounded half away from
 // zero, placed at the client origin, inside the client area with 2 pixels of tolerance, and usable.
 // InvalidNativeAppPortalBounds otherwise.
-Result<PortalScreenRect> portal_bounds_to_screen(const PortalClientArea& area, const records::AppPortalBoundsDto& bounds);
+Result<PortalScreenRect> portal_bounds_to_screen(const PortalClientArea& area,
+                                                 const records::AppPortalBoundsDto& bounds);
 
 // What opening a portal needs of the poster: its program and the world that shows it.
 struct ProgramPortalTarget {

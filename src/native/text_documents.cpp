@@ -21,7 +21,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-Unexpected<CoreError> io_failure(int errno_value) { return Unexpected(CoreError::io(IoError::from_errno(errno_value))); }
+Unexpected<CoreError> io_failure(int errno_value) {
+    return Unexpected(CoreError::io(IoError::from_errno(errno_value)));
+}
 
 std::string ascii_lower(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(),
@@ -260,8 +262,9 @@ Result<records::TextDocumentDto> open_text_document(const storage::LocalState& s
     const auto now = sessions.now();
     remove_expired(sessions, now);
     while (sessions.sessions.size() >= kMaxTextEditSessions) {
-        const auto oldest = std::min_element(sessions.sessions.begin(), sessions.sessions.end(),
-                                             [](const auto& a, const auto& b) { return a.second.stamp < b.second.stamp; });
+        const auto oldest =
+            std::min_element(sessions.sessions.begin(), sessions.sessions.end(),
+                             [](const auto& a, const auto& b) { return a.second.stamp < b.second.stamp; });
         sessions.sessions.erase(oldest);
     }
     // Time-ordered identifiers, as every identifier this program makes.
@@ -299,9 +302,8 @@ Result<SavedTextDocument> write_text_document(TextEditSessions& sessions, const 
     const auto path = VANTAREL_TRY(storage::resolve_managed_path(*managed_root, session.path, true));
 
     const auto current = VANTAREL_TRY(read_text_document_file(path));
-    const bool same_identity = !session.identity_kind ||
-                               (current.identity_kind == session.identity_kind &&
-                                current.identity_value == session.identity_value);
+    const bool same_identity = !session.identity_kind || (current.identity_kind == session.identity_kind &&
+                                                          current.identity_value == session.identity_value);
     if (current.fingerprint != session.digest || !same_identity) return fail(ErrorKind::TextDocumentSaveConflict);
     if (content.find('\0') != std::string_view::npos) return fail(ErrorKind::InvalidTextDocumentContent);
     const std::string bytes = restore_text_document_format(content, session.encoding, session.line_ending);

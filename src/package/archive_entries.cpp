@@ -44,7 +44,8 @@ bool is_companion_file(std::string_view name) {
 PosterImageCheck check_poster_image(const std::string& bytes, const records::world::PosterAssetBlueprint& asset) {
     auto image = rules::sniff_image_header(std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
     if (!image) return PosterImageCheck::NotAnImage;
-    if (image->mime_type != asset.mime_type || image->width != asset.width_pixels || image->height != asset.height_pixels)
+    if (image->mime_type != asset.mime_type || image->width != asset.width_pixels ||
+        image->height != asset.height_pixels)
         return PosterImageCheck::Disagrees;
     return PosterImageCheck::Matches;
 }

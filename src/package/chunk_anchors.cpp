@@ -17,8 +17,8 @@ std::size_t ChunkAnchorHash::operator()(const ChunkAnchor& anchor) const {
 }
 
 SpatialEntities SpatialEntities::of(const records::world::WorldBlueprint& world) {
-    return {world.grid_width,  world.grid_depth, world.objects,           world.segments,
-            world.floor_lines, world.lights,     world.storage_containers, world.wall_posters};
+    return {world.grid_width, world.grid_depth,         world.objects,     world.segments, world.floor_lines,
+            world.lights,     world.storage_containers, world.wall_posters};
 }
 
 void for_each_hydrated_anchor(const SpatialEntities& entities, FunctionRef<void(const ChunkAnchor&)> anchor,
@@ -28,7 +28,8 @@ void for_each_hydrated_anchor(const SpatialEntities& entities, FunctionRef<void(
     std::unordered_map<std::string_view, const records::world::SegmentBlueprint*> segments;
     for (const auto& segment : entities.segments) segments.emplace(segment.key, &segment);
 
-    for (const auto& object : entities.objects) anchor({ChunkEntityKind::Object, object.key, object.grid_x, object.grid_z});
+    for (const auto& object : entities.objects)
+        anchor({ChunkEntityKind::Object, object.key, object.grid_x, object.grid_z});
     for (const auto& segment : entities.segments)
         anchor({ChunkEntityKind::Segment, segment.key, clamp_x(segment.grid_x), clamp_z(segment.grid_z)});
     for (const auto& line : entities.floor_lines)
@@ -43,7 +44,8 @@ void for_each_hydrated_anchor(const SpatialEntities& entities, FunctionRef<void(
             missing_segment(poster);
             continue;
         }
-        anchor({ChunkEntityKind::WallPoster, poster.key, clamp_x(found->second->grid_x), clamp_z(found->second->grid_z)});
+        anchor(
+            {ChunkEntityKind::WallPoster, poster.key, clamp_x(found->second->grid_x), clamp_z(found->second->grid_z)});
     }
 }
 

@@ -3,10 +3,10 @@
 
 #include <array>
 #include <functional>
-#include <unordered_set>
-#include <utility>
 #include <string>
 #include <string_view>
+#include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "records/world/chunk.hpp"

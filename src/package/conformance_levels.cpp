@@ -73,8 +73,7 @@ Result<void> validate_world_identity_v5(const records::world::WorldPackageManife
                 !anchored_anywhere.insert({anchor.kind, anchor.key}).second)
                 return invalid_world_package_detail(chunk_at(i) + " has duplicate or out-of-bounds entity anchors");
         }
-        if (anchored != expected)
-            return invalid_world_package_detail(chunk_at(i) + " key lists and anchors disagree");
+        if (anchored != expected) return invalid_world_package_detail(chunk_at(i) + " key lists and anchors disagree");
         VANTAREL_TRY(validate_chunk_declaration(chunk, i));
     }
     return {};

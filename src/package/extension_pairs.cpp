@@ -29,9 +29,8 @@ Result<const json::Tree*> paired_extension(const WorldPackageManifest& manifest,
                                            std::string_view id) {
     const json::Tree* extension = find_extension(manifest, id);
     if ((extension != nullptr) != lists_optional_feature(manifest, feature))
-        return invalid_world_package_detail(
-            "optional feature \"" + std::string(feature) + "\" and extension \"" + std::string(id) +
-            "\" must be declared together");
+        return invalid_world_package_detail("optional feature \"" + std::string(feature) + "\" and extension \"" +
+                                            std::string(id) + "\" must be declared together");
     return extension;
 }
 
@@ -50,8 +49,8 @@ Result<std::map<std::string, records::WallPosterVideoSettings>> validate_wall_me
     if (!extension) return std::map<std::string, records::WallPosterVideoSettings>{};
     auto media = records::world::WallMediaExtension::from_json_object(extension->value());
     if (!media)
-        return invalid_world_package_detail(
-            "extension \"" + std::string(kWallMediaExtensionId) + "\" must contain only a videos object");
+        return invalid_world_package_detail("extension \"" + std::string(kWallMediaExtensionId) +
+                                            "\" must contain only a videos object");
     for (const auto& [key, settings] : media->videos)
         if (!is_video_key(key) || !std::isfinite(settings.volume) || settings.volume < 0.0 || settings.volume > 1.0)
             return invalid_world_package_detail(
@@ -65,8 +64,8 @@ Result<records::world::FloorMaterial> validate_floor_material_extension(const Wo
     if (!extension) return records::world::FloorMaterial::Solid;
     auto floor = records::world::FloorMaterialExtension::from_json_object(extension->value());
     if (!floor)
-        return invalid_world_package_detail(
-            "extension \"" + std::string(kFloorMaterialExtensionId) + "\" must contain one valid material");
+        return invalid_world_package_detail("extension \"" + std::string(kFloorMaterialExtensionId) +
+                                            "\" must contain one valid material");
     return floor->material;
 }
 
@@ -76,8 +75,8 @@ Result<records::world::CeilingStyle> validate_ceiling_style_extension(const Worl
     if (!extension) return records::world::CeilingStyle::Smooth;
     auto ceiling = records::world::CeilingStyleExtension::from_json_object(extension->value());
     if (!ceiling)
-        return invalid_world_package_detail(
-            "extension \"" + std::string(kCeilingStyleExtensionId) + "\" must contain one valid style");
+        return invalid_world_package_detail("extension \"" + std::string(kCeilingStyleExtensionId) +
+                                            "\" must contain one valid style");
     return ceiling->style;
 }
 

@@ -73,7 +73,8 @@ Result<void> merge_external_chunk_document(WorldPackageManifest& manifest, const
     auto& world = manifest.world;
     if (!world.id || !world.room_id || !chunk.uri) return fail(ErrorKind::InvalidWorldPackage);
     auto document = records::world::WorldChunkDocument::from_json_bytes(bytes);
-    if (!document) return invalid_world_package_detail(chunk_named(*chunk.uri) + " is invalid JSON: " + document.error());
+    if (!document)
+        return invalid_world_package_detail(chunk_named(*chunk.uri) + " is invalid JSON: " + document.error());
     if (document->format != records::world::kChunkDocumentFormat || document->format_version != 5 ||
         document->world_id != *world.id || document->room_id != *world.room_id || document->chunk_id != chunk.id)
         return invalid_world_package_detail(chunk_named(*chunk.uri) + " belongs to a different snapshot or chunk");

@@ -35,7 +35,7 @@ using storage::ImportFolders;
 namespace {
 
 constexpr std::array kShortRetryDelays{milliseconds(25), milliseconds(75), milliseconds(150), milliseconds(300)};
-constexpr std::array kCommitRetryDelays{milliseconds(100), milliseconds(250), milliseconds(500), milliseconds(1000),
+constexpr std::array kCommitRetryDelays{milliseconds(100),  milliseconds(250),  milliseconds(500), milliseconds(1000),
                                         milliseconds(2000), milliseconds(4000), milliseconds(8000)};
 // A read that reaches this many bytes has gone past the largest file a package may carry.
 constexpr std::uint64_t kReadCap = kMaxContentFileBytes + 1;
@@ -91,7 +91,8 @@ Result<platform::FileHandle> make_folders_beneath(const Import& import, int base
         const std::string name = part.string();
         if (platform::make_folder_at(current.get(), name.c_str(), 0755) != 0 && errno != EEXIST)
             return Unexpected(import.io(phase, role, reported, errno));
-        platform::FileHandle next(platform::open_beneath(current.get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        platform::FileHandle next(
+            platform::open_beneath(current.get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
         if (!next.valid()) {
             if (errno == ENOTDIR) return Unexpected(CoreError(ErrorKind::WorldPackagePathConflict));
             if (errno == ELOOP || errno == EXDEV) return Unexpected(CoreError(ErrorKind::UnsafeWorldPackage));
@@ -119,11 +120,11 @@ Result<void> extract_file(const Import& import, zip_t* archive, zip_uint64_t ind
                           const fs::path& relative, const std::map<std::string, std::string, std::less<>>& digests,
                           std::uint64_t& total) {
     const fs::path target = staging_path / relative;
-    platform::FileHandle parent = VANTAREL_TRY(make_folders_beneath(import, staging, relative.parent_path(), target.parent_path(),
-                                                                    "create_extracted_parent", "ZIP entry parent"));
+    platform::FileHandle parent = VANTAREL_TRY(make_folders_beneath(
+        import, staging, relative.parent_path(), target.parent_path(), "create_extracted_parent", "ZIP entry parent"));
     const std::string name = relative.filename().string();
-    platform::FileHandle file(platform::open_beneath(parent.get(), name.c_str(),
-                                                     O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
+    platform::FileHandle file(
+        platform::open_beneath(parent.get(), name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
     if (!file.valid()) {
         if (errno == EEXIST) return Unexpected(CoreError(ErrorKind::WorldPackagePathConflict));
         auto failure = StorageIoError::from_os_error("import", "create_extracted_file", "ZIP entry", target,
@@ -192,8 +193,8 @@ Result<void> extract_content(const Import& import, const LoadedWorldPackage& pac
                                               "create_extracted_directory", "ZIP entry"));
             continue;
         }
-        VANTAREL_TRY(extract_file(import, archive.get(), i, *view, normalized, staging, staging_path, relative, digests,
-                                  total));
+        VANTAREL_TRY(
+            extract_file(import, archive.get(), i, *view, normalized, staging, staging_path, relative, digests, total));
     }
     if (platform::flush_file_system(staging, staging_path.filename().c_str()) != 0)
         return Unexpected(import.io("sync_extracted_file", "ZIP entry", staging_path, errno));
@@ -228,10 +229,11 @@ Result<void> copy_into_sibling(const Import& import, const fs::path& staging_pat
         fs::path from_path, to_path;
     };
     std::vector<Pair> stack;
-    stack.push_back({VANTAREL_TRY(open_folder(import, staging_path, "enumerate_publication_source", "staging directory")),
-                     VANTAREL_TRY(open_folder(import, sibling_path, "create_publication_directory",
-                                              "temporary publication directory")),
-                     staging_path, sibling_path});
+    stack.push_back(
+        {VANTAREL_TRY(open_folder(import, staging_path, "enumerate_publication_source", "staging directory")),
+         VANTAREL_TRY(
+             open_folder(import, sibling_path, "create_publication_directory", "temporary publication directory")),
+         staging_path, sibling_path});
     std::uint64_t entries = 0, bytes = 0;
     while (!stack.empty()) {
         Pair pair = std::move(stack.back());
@@ -321,7 +323,8 @@ Result<void> publish_through_sibling(const Import& import, int root, const fs::p
                                      sibling_id->to_string() + std::string(storage::kPartialSuffix);
     const fs::path sibling_path = import.folders.managed_root / sibling_name;
     if (const int failure =
-            with_retries(kShortRetryDelays, [&] { return platform::make_folder_at(root, sibling_name.c_str(), 0755) != 0 ? errno : 0; });
+            with_retries(kShortRetryDelays,
+                         [&] { return platform::make_folder_at(root, sibling_name.c_str(), 0755) != 0 ? errno : 0; });
         failure != 0) {
         const auto outcome = import.clean_up(staging_path);
         return Unexpected(import.io_with_cleanup("prepare_publication_fallback", "temporary publication directory",
@@ -335,12 +338,14 @@ Result<void> publish_through_sibling(const Import& import, int root, const fs::p
         VANTAREL_TRY(copy_into_sibling(import, staging_path, sibling_path));
         const std::string target_name = target_path.filename().string();
         const int failure = with_retries(kCommitRetryDelays, [&] {
-            return platform::rename_entry_at(root, sibling_name.c_str(), root, target_name.c_str(), RENAME_NOREPLACE) != 0
+            return platform::rename_entry_at(root, sibling_name.c_str(), root, target_name.c_str(), RENAME_NOREPLACE) !=
+                           0
                        ? errno
                        : 0;
         });
         if (failure != 0)
-            return Unexpected(import.io("commit_publication_directory", "imported world directory", target_path, failure));
+            return Unexpected(
+                import.io("commit_publication_directory", "imported world directory", target_path, failure));
         return {};
     }();
     if (!copied) {
@@ -359,7 +364,8 @@ Result<void> publish_through_sibling(const Import& import, int root, const fs::p
     return {};
 }
 
-Result<fs::path> stage_and_publish(const Import& import, const LoadedWorldPackage& package, const fs::path& package_path) {
+Result<fs::path> stage_and_publish(const Import& import, const LoadedWorldPackage& package,
+                                   const fs::path& package_path) {
     const ImportFolders& folders = import.folders;
     const auto staging_id = util::Uuid::new_v4();
     if (!staging_id) return Unexpected(CoreError(ErrorKind::Crypto));
@@ -407,8 +413,8 @@ Result<fs::path> stage_and_publish(const Import& import, const LoadedWorldPackag
         if (storage::is_transient_lock_error(IoError::from_errno(failure)))
             return publish_through_sibling(import, root.get(), staging_path, target_path, failure);
         const auto outcome = import.clean_up(staging_path);
-        return Unexpected(
-            import.io_with_cleanup("publish_staging_directory", "imported world directory", target_path, failure, outcome));
+        return Unexpected(import.io_with_cleanup("publish_staging_directory", "imported world directory", target_path,
+                                                 failure, outcome));
     }();
     if (!moved) {
         std::error_code ignored;
@@ -448,8 +454,8 @@ Result<fs::path> import_world_package_files(const fs::path& package_path, const 
 }
 
 void finish_import_publication(const ImportFolders& folders, std::string_view correlation_id) {
-    const fs::path record =
-        storage::import_cleanup_record_path(folders.recovery_directory(), correlation_id, records::CleanupTarget::Published);
+    const fs::path record = storage::import_cleanup_record_path(folders.recovery_directory(), correlation_id,
+                                                                records::CleanupTarget::Published);
     (void)platform::remove_file(record.c_str());
 }
 

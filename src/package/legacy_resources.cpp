@@ -132,13 +132,15 @@ private:
         if (name.starts_with("assets/"))
             return unsafe_world_package_detail("ZIP entry " + in_quotes(name) + " is not a declared poster asset");
         if (name == "content") {
-            if (roots_.empty()) return unsafe_world_package_detail("the content directory is not referenced by world.json");
+            if (roots_.empty())
+                return unsafe_world_package_detail("the content directory is not referenced by world.json");
             if (!directory) return unsafe_world_package_detail("the content archive entry must be a directory");
             return {};
         }
         if (name.starts_with("content/") && parents_.contains(name)) {
             if (!directory)
-                return unsafe_world_package_detail("declared source parent " + in_quotes(name) + " must be a directory");
+                return unsafe_world_package_detail("declared source parent " + in_quotes(name) +
+                                                   " must be a directory");
             return {};
         }
         if (name.starts_with("content/")) return admit_content(*view, name);
@@ -152,15 +154,16 @@ private:
             return invalid_world_package_detail(named + " has the wrong file type or byte size");
         auto bytes = storage::read_zip_entry_bounded(archive_, index, kMaxPosterAssetBytes);
         if (!bytes) return invalid_world_package_detail(named + " is unreadable");
-        if (bytes->size() != asset.size_bytes) return invalid_world_package_detail(named + " changed size while reading");
+        if (bytes->size() != asset.size_bytes)
+            return invalid_world_package_detail(named + " changed size while reading");
         if (util::sha256_hex(*bytes) != asset.sha256)
             return invalid_world_package_detail(named + " does not match its SHA-256 declaration");
         switch (check_poster_image(*bytes, asset)) {
-            case PosterImageCheck::NotAnImage:
-                return invalid_world_package_detail(named + " is not a valid bounded raster image");
-            case PosterImageCheck::Disagrees:
-                return invalid_world_package_detail(named + " does not match its declared MIME type or dimensions");
-            case PosterImageCheck::Matches: break;
+        case PosterImageCheck::NotAnImage:
+            return invalid_world_package_detail(named + " is not a valid bounded raster image");
+        case PosterImageCheck::Disagrees:
+            return invalid_world_package_detail(named + " does not match its declared MIME type or dimensions");
+        case PosterImageCheck::Matches: break;
         }
         read_assets_.insert(name);
         loaded_.poster_asset_bytes[asset.key] = std::move(*bytes);
@@ -169,12 +172,12 @@ private:
 
     Result<void> admit_content(const storage::ZipEntryView& view, const std::string& name) {
         const auto root = std::find_if(roots_.begin(), roots_.end(), [&](const SourceRoot& r) {
-            return r.location == name ||
-                   (r.kind == records::SourceKind::Directory && name.size() > r.location.size() &&
-                    name.starts_with(r.location) && name[r.location.size()] == '/');
+            return r.location == name || (r.kind == records::SourceKind::Directory && name.size() > r.location.size() &&
+                                          name.starts_with(r.location) && name[r.location.size()] == '/');
         });
         if (root == roots_.end())
-            return unsafe_world_package_detail("content entry " + in_quotes(name) + " is not below a declared source root");
+            return unsafe_world_package_detail("content entry " + in_quotes(name) +
+                                               " is not below a declared source root");
         if (root->location == name) {
             if (view.is_directory != (root->kind == records::SourceKind::Directory))
                 return invalid_world_package_detail("declared source " + in_quotes(root->location) +

@@ -78,10 +78,10 @@ std::string legacy_entity_identity(const util::Uuid& name_space, std::string_vie
 Result<void> upgrade_legacy_world_package(WorldPackageManifest& manifest) {
     if (manifest.format_version >= 4) return {};
     auto& world = manifest.world;
-    const util::Uuid name_space = util::Uuid::new_v5(
-        util::Uuid::parse_canonical(kUrlNamespace).value(),
-        manifest.format + ":" + std::to_string(manifest.format_version) + ":" +
-            std::to_string(manifest.exported_at_utc_ms) + ":" + world.name);
+    const util::Uuid name_space =
+        util::Uuid::new_v5(util::Uuid::parse_canonical(kUrlNamespace).value(),
+                           manifest.format + ":" + std::to_string(manifest.format_version) + ":" +
+                               std::to_string(manifest.exported_at_utc_ms) + ":" + world.name);
     const std::string world_id = name_space.to_string();
 
     const LegacyIdentityMap sources = identity_map(name_space, "source", world.sources);

@@ -21,15 +21,27 @@ using records::package::WorldProfile;
 using records::world::WorldPackageManifest;
 
 constexpr std::array<std::string_view, 10> kMandatoryFeatures = {
-    "stable-uuids",   "source-placeholders", "relative-asset-uris",  "sha256-assets",    "spatial-chunks",
-    "external-chunks", "jcs-integrity",      "snapshot-root-digest", "world-deep-links", "conformance-levels"};
+    "stable-uuids",    "source-placeholders", "relative-asset-uris",  "sha256-assets",    "spatial-chunks",
+    "external-chunks", "jcs-integrity",       "snapshot-root-digest", "world-deep-links", "conformance-levels"};
 
-constexpr std::array<std::string_view, 18> kKnownFeatures = {
-    "stable-uuids",        "source-placeholders",      "relative-asset-uris", "sha256-assets",
-    "spatial-chunks",      "external-chunks",          "jcs-integrity",       "snapshot-root-digest",
-    "world-deep-links",    "conformance-levels",       "shared-source-placements",
-    "boundary-wall-surfaces", "wall-source-media",     "floor-material",      "ceiling-style",
-    "poster-presentation", "world-portals",            "included-source-content"};
+constexpr std::array<std::string_view, 18> kKnownFeatures = {"stable-uuids",
+                                                             "source-placeholders",
+                                                             "relative-asset-uris",
+                                                             "sha256-assets",
+                                                             "spatial-chunks",
+                                                             "external-chunks",
+                                                             "jcs-integrity",
+                                                             "snapshot-root-digest",
+                                                             "world-deep-links",
+                                                             "conformance-levels",
+                                                             "shared-source-placements",
+                                                             "boundary-wall-surfaces",
+                                                             "wall-source-media",
+                                                             "floor-material",
+                                                             "ceiling-style",
+                                                             "poster-presentation",
+                                                             "world-portals",
+                                                             "included-source-content"};
 
 template <std::size_t N>
 bool contains(const std::array<std::string_view, N>& names, std::string_view name) {
@@ -176,7 +188,8 @@ std::size_t json_value_depth(const json::Value& value) {
     if (value.is_array())
         for (const json::Value& element : value.as_array()) deepest = std::max(deepest, json_value_depth(element));
     else if (value.is_object())
-        for (const json::Member& member : value.as_object()) deepest = std::max(deepest, json_value_depth(member.value));
+        for (const json::Member& member : value.as_object())
+            deepest = std::max(deepest, json_value_depth(member.value));
     return 1 + deepest;
 }
 

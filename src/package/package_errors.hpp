@@ -23,11 +23,11 @@ inline Unexpected<CoreError> world_package_too_large_detail(std::string message)
 // words the failure while the class still says what kind of problem the package has.
 inline Unexpected<CoreError> package_error_like(const CoreError& cause, std::string message) {
     switch (cause.kind()) {
-        case ErrorKind::UnsafeWorldPackage:
-        case ErrorKind::UnsafeWorldPackageDetail: return unsafe_world_package_detail(std::move(message));
-        case ErrorKind::WorldPackageTooLarge:
-        case ErrorKind::WorldPackageTooLargeDetail: return world_package_too_large_detail(std::move(message));
-        default: return invalid_world_package_detail(std::move(message));
+    case ErrorKind::UnsafeWorldPackage:
+    case ErrorKind::UnsafeWorldPackageDetail: return unsafe_world_package_detail(std::move(message));
+    case ErrorKind::WorldPackageTooLarge:
+    case ErrorKind::WorldPackageTooLargeDetail: return world_package_too_large_detail(std::move(message));
+    default: return invalid_world_package_detail(std::move(message));
     }
 }
 

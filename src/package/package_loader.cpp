@@ -26,7 +26,8 @@ Result<std::string> read_standalone_bytes(const std::filesystem::path& path, int
     bytes.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(expected, kMaxWorldJsonBytes)));
     std::array<char, 65536> buffer{};
     while (bytes.size() <= kMaxWorldJsonBytes) {
-        const ssize_t n = ::read(fd, buffer.data(), std::min<std::size_t>(buffer.size(), kMaxWorldJsonBytes + 1 - bytes.size()));
+        const ssize_t n =
+            ::read(fd, buffer.data(), std::min<std::size_t>(buffer.size(), kMaxWorldJsonBytes + 1 - bytes.size()));
         if (n < 0) {
             if (errno == EINTR) continue;
             return Unexpected(selected_package_io_error("read_standalone_manifest", path, errno));
@@ -42,7 +43,9 @@ Unexpected<CoreError> standalone_too_large() {
                                           " bytes");
 }
 
-bool has_poster_assets(const WorldPackageManifest& m) { return m.world.poster_assets && !m.world.poster_assets->empty(); }
+bool has_poster_assets(const WorldPackageManifest& m) {
+    return m.world.poster_assets && !m.world.poster_assets->empty();
+}
 
 Result<LoadedWorldPackage> load_standalone_document(const std::filesystem::path& path) {
     SelectedPackageFile selected = VANTAREL_TRY(open_selected_package(path));
@@ -51,7 +54,8 @@ Result<LoadedWorldPackage> load_standalone_document(const std::filesystem::path&
     if (bytes.size() > kMaxWorldJsonBytes) return standalone_too_large();
     auto parsed = WorldPackageManifest::from_json_bytes(bytes);
     if (!parsed)
-        return invalid_world_package_detail("standalone world.json is not valid for the manifest schema: " + parsed.error());
+        return invalid_world_package_detail("standalone world.json is not valid for the manifest schema: " +
+                                            parsed.error());
     WorldPackageManifest manifest = std::move(*parsed);
     const auto& sources = manifest.world.sources;
     if (manifest.format_version <= 4) {
@@ -60,22 +64,23 @@ Result<LoadedWorldPackage> load_standalone_document(const std::filesystem::path&
             return s.availability == SourceAvailability::Placeholder;
         });
         if (!placeholders_only || has_poster_assets(manifest))
-            return invalid_world_package_detail("standalone world.json references assets or content; use a .vantarel "
-                                                "ZIP containing those declared resources");
+            return invalid_world_package_detail(
+                "standalone world.json references assets or content; use a .vantarel "
+                "ZIP containing those declared resources");
         VANTAREL_TRY(upgrade_legacy_world_package(manifest));
     } else {
         const auto declared_files = VANTAREL_TRY(verify_world_package_integrity(manifest));
         VANTAREL_TRY(validate_world_identity_v5(manifest));
-        const bool included = std::any_of(sources.begin(), sources.end(), [](const auto& s) {
-            return s.availability == SourceAvailability::Included;
-        });
+        const bool included = std::any_of(sources.begin(), sources.end(),
+                                          [](const auto& s) { return s.availability == SourceAvailability::Included; });
         const bool external_chunks =
             manifest.world.spatial_chunks &&
             std::any_of(manifest.world.spatial_chunks->begin(), manifest.world.spatial_chunks->end(),
                         [](const auto& c) { return c.uri.has_value(); });
         if (included || external_chunks || has_poster_assets(manifest) || !declared_files.empty())
-            return invalid_world_package_detail("standalone world.json references chunks, assets, or content; use a "
-                                                ".vantarel ZIP containing those declared resources");
+            return invalid_world_package_detail(
+                "standalone world.json references chunks, assets, or content; use a "
+                ".vantarel ZIP containing those declared resources");
         VANTAREL_TRY(validate_world_blueprint(manifest));
     }
     LoadedWorldPackage loaded;

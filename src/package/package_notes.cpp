@@ -17,8 +17,9 @@ std::vector<std::string> describe_export_omissions(const records::world::WorldPa
     if (omitted.cross_world_portals_require_relink)
         notes.emplace_back("Cross-world portal destinations require relinking after import.");
     if (manifest.content_mode == PackageContentMode::LayoutOnly) {
-        notes.emplace_back("Source objects remain visible as placeholders; registered source files and folders are "
-                           "not included.");
+        notes.emplace_back(
+            "Source objects remain visible as placeholders; registered source files and folders are "
+            "not included.");
         if (manifest.world.poster_assets && !manifest.world.poster_assets->empty())
             notes.emplace_back("Poster artwork is included as visual layout data.");
     }
@@ -41,7 +42,8 @@ std::vector<std::string> describe_import_omissions(const records::world::WorldPa
     if (std::any_of(sources.begin(), sources.end(), [&](const auto& s) { return !placeholder(s); }))
         notes.emplace_back("Included folders and files are managed copies in the active Vantarel workspace.");
     if (std::any_of(sources.begin(), sources.end(), placeholder))
-        notes.emplace_back("Placeholder boxes and folders have no local file authority and remain visibly unavailable.");
+        notes.emplace_back(
+            "Placeholder boxes and folders have no local file authority and remain visibly unavailable.");
     return notes;
 }
 

@@ -37,7 +37,8 @@ Result<std::vector<std::string_view>> split_safe_relative_path(std::string_view 
     std::vector<std::string_view> components;
     for (std::size_t start = 0;;) {
         const std::size_t slash = path.find('/', start);
-        components.push_back(path.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start));
+        components.push_back(
+            path.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start));
         if (slash == std::string_view::npos) break;
         start = slash + 1;
     }
@@ -69,7 +70,8 @@ std::string windows_collision_key(std::string_view path) {
     std::string key;
     for (std::size_t start = 0;;) {
         const std::size_t slash = path.find('/', start);
-        std::string_view piece = path.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start);
+        std::string_view piece =
+            path.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start);
         while (!piece.empty() && (piece.back() == '.' || piece.back() == ' ')) piece.remove_suffix(1);
         key += util::lowercase_full(piece);
         if (slash == std::string_view::npos) break;

@@ -38,8 +38,7 @@ public:
 Result<LoadedWorldPackage> load_and_validate_world_package(const std::filesystem::path& path);
 
 // A package that is a ZIP archive. With `copies`, the entries it inflates are also handed to them.
-Result<LoadedWorldPackage> read_world_package_source(const std::filesystem::path& path,
-                                                     EntryCopies* copies = nullptr);
+Result<LoadedWorldPackage> read_world_package_source(const std::filesystem::path& path, EntryCopies* copies = nullptr);
 
 // True when the file's first bytes, after white space, begin a JSON object. One read of at most 64 bytes.
 Result<bool> open_selected_package_file(const std::filesystem::path& path);

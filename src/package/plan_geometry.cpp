@@ -35,7 +35,9 @@ struct EdgeKey {
     friend bool operator==(const EdgeKey&, const EdgeKey&) = default;
 };
 struct EdgeHash {
-    std::size_t operator()(const EdgeKey& k) const noexcept { return std::hash<std::uint64_t>{}(k.point) ^ (k.tag * 0x9e3779b97f4a7c15ULL); }
+    std::size_t operator()(const EdgeKey& k) const noexcept {
+        return std::hash<std::uint64_t>{}(k.point) ^ (k.tag * 0x9e3779b97f4a7c15ULL);
+    }
 };
 
 Result<void> check_key(std::string_view list, std::size_t i, const std::string& key,
@@ -46,16 +48,17 @@ Result<void> check_key(std::string_view list, std::size_t i, const std::string& 
                 at(list, i) + ".key must contain 1 to 80 ASCII letters, digits, hyphens, or underscores");
         return invalid_world_package_detail(at(list, i) + ".key is invalid");
     }
-    if (!keys.insert(key).second) return invalid_world_package_detail(at(list, i) + ".key duplicates " + in_quotes(key));
+    if (!keys.insert(key).second)
+        return invalid_world_package_detail(at(list, i) + ".key duplicates " + in_quotes(key));
     return {};
 }
 
 const std::string& side_color(const records::world::WorldBlueprint& world, BoundaryWallSide side) {
     switch (side) {
-        case BoundaryWallSide::North: return world.boundary_north_color;
-        case BoundaryWallSide::South: return world.boundary_south_color;
-        case BoundaryWallSide::West: return world.boundary_west_color;
-        case BoundaryWallSide::East: break;
+    case BoundaryWallSide::North: return world.boundary_north_color;
+    case BoundaryWallSide::South: return world.boundary_south_color;
+    case BoundaryWallSide::West: return world.boundary_west_color;
+    case BoundaryWallSide::East: break;
     }
     return world.boundary_east_color;
 }
@@ -65,26 +68,29 @@ bool is_canonical_boundary_surface(const records::world::WorldBlueprint& world, 
     const bool horizontal = s.orientation == PlanSegmentOrientation::Horizontal;
     bool placed = false;
     switch (side) {
-        case BoundaryWallSide::North: placed = horizontal && s.grid_z == 0; break;
-        case BoundaryWallSide::South: placed = horizontal && s.grid_z == world.grid_depth; break;
-        case BoundaryWallSide::West: placed = !horizontal && s.grid_x == 0; break;
-        case BoundaryWallSide::East: placed = !horizontal && s.grid_x == world.grid_width; break;
+    case BoundaryWallSide::North: placed = horizontal && s.grid_z == 0; break;
+    case BoundaryWallSide::South: placed = horizontal && s.grid_z == world.grid_depth; break;
+    case BoundaryWallSide::West: placed = !horizontal && s.grid_x == 0; break;
+    case BoundaryWallSide::East: placed = !horizontal && s.grid_x == world.grid_width; break;
     }
     const std::string& color = side_color(world, side);
-    return placed && s.kind == PlanSegmentKind::Wall && s.span == 1 && s.color == color &&
-           s.negative_color == color && s.positive_color == color && !s.label && !s.portal_target_world_name &&
-           !s.internet_target_url && !s.portal_uri && !s.portal_target;
+    return placed && s.kind == PlanSegmentKind::Wall && s.span == 1 && s.color == color && s.negative_color == color &&
+           s.positive_color == color && !s.label && !s.portal_target_world_name && !s.internet_target_url &&
+           !s.portal_uri && !s.portal_target;
 }
 
-Result<void> validate_segment_links(const WorldValidationState& state, const SegmentBlueprint& s, const std::string& name) {
+Result<void> validate_segment_links(const WorldValidationState& state, const SegmentBlueprint& s,
+                                    const std::string& name) {
     const std::uint32_t version = state.version;
     const bool door = s.kind == PlanSegmentKind::Door;
-    const std::string portal_only = name + " must use portalUri/portalTarget only, and only on a door, in formatVersion 4 or newer";
+    const std::string portal_only =
+        name + " must use portalUri/portalTarget only, and only on a door, in formatVersion 4 or newer";
     if (s.portal_target_world_name) {
         if (!storage::validate_world_name(*s.portal_target_world_name))
             return invalid_world_package_detail(name + ".portalTargetWorldName is invalid");
         if (s.internet_target_url)
-            return invalid_world_package_detail(name + " may have either portalTargetWorldName or internetTargetUrl, not both");
+            return invalid_world_package_detail(
+                name + " may have either portalTargetWorldName or internetTargetUrl, not both");
         if (version >= 4) return invalid_world_package_detail(portal_only);
     } else if (version >= 4 && (s.internet_target_url || (s.portal_uri && !door))) {
         return invalid_world_package_detail(portal_only);
@@ -94,7 +100,8 @@ Result<void> validate_segment_links(const WorldValidationState& state, const Seg
             name + ".portalUri must be a stable urn:uuid: world URI or a credential-free public HTTPS URI");
     if (s.portal_target) {
         if (version < 5 || s.portal_uri || !door)
-            return invalid_world_package_detail(name + ".portalTarget requires formatVersion 5, a door, and no portalUri");
+            return invalid_world_package_detail(name +
+                                                ".portalTarget requires formatVersion 5, a door, and no portalUri");
         VANTAREL_TRY(validate_world_deep_link(*s.portal_target, name + ".portalTarget"));
     }
     if (s.internet_target_url) {
@@ -137,7 +144,8 @@ Result<void> validate_segments(WorldValidationState& state) {
             }
         } else {
             if (!is_canonical_boundary_surface(world, s))
-                return invalid_world_package_detail(name + " is not a canonical inside-addressable boundary wall surface");
+                return invalid_world_package_detail(name +
+                                                    " is not a canonical inside-addressable boundary wall surface");
             const BoundaryWallSide side = *s.boundary_side;
             const bool along_x = side == BoundaryWallSide::North || side == BoundaryWallSide::South;
             const EdgeKey surface{static_cast<std::uint32_t>(along_x ? s.grid_x : s.grid_z), static_cast<int>(side)};
@@ -174,8 +182,8 @@ Result<void> validate_storage_containers(WorldValidationState& state) {
         container.grid_z = c.grid_z;
         container.rotation_quarter_turns = c.rotation_quarter_turns;
         if (!rules::validate_container_placement(container, room, {}, state.plan_segments, state.containers))
-            return invalid_world_package_detail(at("storageContainers", i) +
-                                                " leaves the world, intersects a segment, or overlaps another container");
+            return invalid_world_package_detail(
+                at("storageContainers", i) + " leaves the world, intersects a segment, or overlaps another container");
         state.containers.push_back(std::move(container));
     }
     return {};
@@ -192,8 +200,8 @@ Result<void> validate_floor_lines(const WorldValidationState& state) {
         VANTAREL_TRY(check_key("floorLines", i, line.key, keys));
         if (!inside(line.start_grid_x, line.start_grid_z) || !inside(line.end_grid_x, line.end_grid_z) ||
             (line.start_grid_x == line.end_grid_x && line.start_grid_z == line.end_grid_z))
-            return invalid_world_package_detail(at("floorLines", i) +
-                                                " must connect two distinct points within the inclusive grid-point bounds");
+            return invalid_world_package_detail(
+                at("floorLines", i) + " must connect two distinct points within the inclusive grid-point bounds");
         if (!is_hex_color(line.color))
             return invalid_world_package_detail(at("floorLines", i) + ".color must be a #RRGGBB color");
     }

@@ -17,14 +17,16 @@ Unexpected<CoreError> not_a_regular_file() {
 }  // namespace
 
 CoreError selected_package_io_error(std::string_view phase, const std::filesystem::path& path, int error_number) {
-    return CoreError(StorageIoError::for_path("import", phase, "selected package", path, IoError::from_errno(error_number)));
+    return CoreError(
+        StorageIoError::for_path("import", phase, "selected package", path, IoError::from_errno(error_number)));
 }
 
 Result<std::uint64_t> selected_package_size(const std::filesystem::path& path) {
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) {
         const int followed = errno;
-        if (::lstat(path.c_str(), &st) != 0) return Unexpected(selected_package_io_error("read_package_metadata", path, followed));
+        if (::lstat(path.c_str(), &st) != 0)
+            return Unexpected(selected_package_io_error("read_package_metadata", path, followed));
     }
     if (!S_ISREG(st.st_mode)) return not_a_regular_file();
     return static_cast<std::uint64_t>(st.st_size);
@@ -37,7 +39,8 @@ Result<SelectedPackageFile> open_selected_package(const std::filesystem::path& p
     platform::FileHandle file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
     if (!file.valid()) return Unexpected(selected_package_io_error("open_selected_package", path, errno));
     struct stat st {};
-    if (::fstat(file.get(), &st) != 0) return Unexpected(selected_package_io_error("read_package_metadata", path, errno));
+    if (::fstat(file.get(), &st) != 0)
+        return Unexpected(selected_package_io_error("read_package_metadata", path, errno));
     if (!S_ISREG(st.st_mode)) return not_a_regular_file();
     const int flags = ::fcntl(file.get(), F_GETFL);
     if (flags >= 0) ::fcntl(file.get(), F_SETFL, flags & ~O_NONBLOCK);

@@ -23,7 +23,7 @@ std::int32_t chunk_origin(std::int32_t cell) { return cell - cell % kSpatialChun
 }  // namespace
 
 Result<std::vector<SpatialChunkBlueprint>> build_spatial_chunks(std::string_view world_id,
-                                                               const SpatialEntities& entities) {
+                                                                const SpatialEntities& entities) {
     auto world = util::Uuid::parse(world_id);
     if (!world) return fail(ErrorKind::CorruptData);
     const std::int32_t width = entities.grid_width;
@@ -32,7 +32,8 @@ Result<std::vector<SpatialChunkBlueprint>> build_spatial_chunks(std::string_view
     for (std::int32_t x = 0; x < width; x += kSpatialChunkCells) {
         for (std::int32_t z = 0; z < depth; z += kSpatialChunkCells) {
             SpatialChunkBlueprint& chunk = chunks[{x, z}];
-            chunk.id = util::Uuid::new_v5(*world, "spatial-chunk:" + std::to_string(x) + ":" + std::to_string(z)).to_string();
+            chunk.id =
+                util::Uuid::new_v5(*world, "spatial-chunk:" + std::to_string(x) + ":" + std::to_string(z)).to_string();
             chunk.min_grid_x = x;
             chunk.min_grid_z = z;
             chunk.max_grid_x = std::min(x + kSpatialChunkCells, width);

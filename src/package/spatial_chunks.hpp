@@ -17,6 +17,6 @@ inline constexpr std::int32_t kSpatialChunkCells = 32;
 // Every chunk of the grid, empty or not, ordered by origin X then origin Z, with sorted key lists and
 // anchors. CorruptData when `world_id` is not a UUID or a wall poster names no segment.
 Result<std::vector<records::world::SpatialChunkBlueprint>> build_spatial_chunks(std::string_view world_id,
-                                                                               const SpatialEntities& entities);
+                                                                                const SpatialEntities& entities);
 
 }  // namespace vantarel::package

@@ -58,7 +58,8 @@ private:
                 if (chunk.uri) referenced.insert(*chunk.uri);
         if (manifest.world.poster_assets)
             for (const PosterAssetBlueprint& asset : *manifest.world.poster_assets) {
-                if (!asset.uri) return invalid_world_package_detail("a formatVersion 4 or newer poster asset requires uri");
+                if (!asset.uri)
+                    return invalid_world_package_detail("a formatVersion 4 or newer poster asset requires uri");
                 referenced.insert(*asset.uri);
                 assets_[*asset.uri] = &asset;
             }
@@ -74,7 +75,8 @@ private:
             if (!bound)
                 return unsafe_world_package_detail("integrity resource " + in_quotes(file.uri) +
                                                    " is not referenced by a chunk, asset, or included source");
-            for (std::size_t slash = file.uri.find('/'); slash != std::string::npos; slash = file.uri.find('/', slash + 1))
+            for (std::size_t slash = file.uri.find('/'); slash != std::string::npos;
+                 slash = file.uri.find('/', slash + 1))
                 ancestors_.insert(file.uri.substr(0, slash));
         }
         return {};
@@ -131,7 +133,8 @@ private:
             if (!digest && digest.error().kind() != ErrorKind::CorruptData)
                 return Unexpected(std::move(digest.error()));
             if (!digest) return invalid_world_package_detail(resource(name) + " is unreadable");
-            if (*digest != file.sha256) return invalid_world_package_detail(resource(name) + " failed SHA-256 verification");
+            if (*digest != file.sha256)
+                return invalid_world_package_detail(resource(name) + " failed SHA-256 verification");
         }
         if (copy) copy->keep();
         if (name.starts_with("content/")) {
@@ -158,11 +161,11 @@ private:
         if (bytes->size() != file.size_bytes || util::sha256_hex(*bytes) != file.sha256)
             return invalid_world_package_detail(resource(name) + " failed SHA-256 verification");
         switch (check_poster_image(*bytes, asset)) {
-            case PosterImageCheck::NotAnImage:
-                return invalid_world_package_detail("a poster asset is not a safe bounded raster image");
-            case PosterImageCheck::Disagrees:
-                return invalid_world_package_detail("poster asset bytes disagree with declared dimensions or media type");
-            case PosterImageCheck::Matches: break;
+        case PosterImageCheck::NotAnImage:
+            return invalid_world_package_detail("a poster asset is not a safe bounded raster image");
+        case PosterImageCheck::Disagrees:
+            return invalid_world_package_detail("poster asset bytes disagree with declared dimensions or media type");
+        case PosterImageCheck::Matches: break;
         }
         if (copy) VANTAREL_TRY(copy->write(*bytes));
         loaded_.poster_asset_bytes[asset.key] = std::move(*bytes);
@@ -179,11 +182,14 @@ private:
         VANTAREL_TRY(validate_world_blueprint(manifest));
         if (manifest.world.poster_assets)
             for (const PosterAssetBlueprint& asset : *manifest.world.poster_assets) {
-                if (!asset.uri) return invalid_world_package_detail("a formatVersion 4 or newer poster asset requires uri");
+                if (!asset.uri)
+                    return invalid_world_package_detail("a formatVersion 4 or newer poster asset requires uri");
                 const auto bound = integrity_.find(*asset.uri);
-                if (bound == integrity_.end()) return invalid_world_package_detail("a poster asset lacks file integrity");
+                if (bound == integrity_.end())
+                    return invalid_world_package_detail("a poster asset lacks file integrity");
                 const IntegrityFileBlueprint& file = *bound->second;
-                if (file.media_type != asset.mime_type || file.size_bytes != asset.size_bytes || file.sha256 != asset.sha256)
+                if (file.media_type != asset.mime_type || file.size_bytes != asset.size_bytes ||
+                    file.sha256 != asset.sha256)
                     return invalid_world_package_detail("poster asset metadata and integrity.files disagree");
                 if (!loaded_.poster_asset_bytes.contains(asset.key)) return fail(ErrorKind::InvalidWorldPackage);
             }
@@ -192,11 +198,11 @@ private:
             if (!source.uri)
                 return invalid_world_package_detail("an included formatVersion 4 or newer source requires uri");
             const std::string& uri = *source.uri;
-            const bool backed =
-                source.kind == records::SourceKind::File
-                    ? integrity_.contains(uri)
-                    : accepted_directories_.contains(uri) ||
-                          std::any_of(verified_.begin(), verified_.end(), [&](const auto& f) { return is_below(f, uri); });
+            const bool backed = source.kind == records::SourceKind::File
+                                    ? integrity_.contains(uri)
+                                    : accepted_directories_.contains(uri) ||
+                                          std::any_of(verified_.begin(), verified_.end(),
+                                                      [&](const auto& f) { return is_below(f, uri); });
             if (!backed)
                 return invalid_world_package_detail("included source " + in_quotes(source.key) +
                                                     " has no integrity-bound payload");

@@ -73,7 +73,8 @@ Result<void> validate_chunk_anchor_geometry(const WorldBlueprint& world,
                                             const std::vector<SpatialChunkBlueprint>& chunks) {
     ChunkAnchorSet declared;
     for (const SpatialChunkBlueprint& chunk : chunks)
-        for (const auto& anchor : chunk.anchors) declared.insert({anchor.kind, anchor.key, anchor.grid_x, anchor.grid_z});
+        for (const auto& anchor : chunk.anchors)
+            declared.insert({anchor.kind, anchor.key, anchor.grid_x, anchor.grid_z});
     if (declared != collect_hydrated_anchors(world))
         return invalid_world_package_detail("chunk anchors must match the hydrated entity geometry exactly");
     return {};
@@ -97,10 +98,11 @@ Result<void> validate_world_version_requirements(const WorldPackageManifest& man
     VANTAREL_TRY(require_uuid_keys(world.wall_posters, "world.wallPosters.key"));
     if (world.poster_assets)
         for (std::size_t i = 0; i < world.poster_assets->size(); ++i)
-            VANTAREL_TRY(require_lowercase_canonical_uuid((*world.poster_assets)[i].key,
-                                                          at("world.posterAssets", i) + ".key"));
+            VANTAREL_TRY(
+                require_lowercase_canonical_uuid((*world.poster_assets)[i].key, at("world.posterAssets", i) + ".key"));
 
-    if (!world.spatial_chunks) return invalid_world_package_detail("formatVersion 4 or newer requires world.spatialChunks");
+    if (!world.spatial_chunks)
+        return invalid_world_package_detail("formatVersion 4 or newer requires world.spatialChunks");
     const std::vector<SpatialChunkBlueprint>& chunks = *world.spatial_chunks;
     const std::size_t budget = conformance_budget(manifest.conformance_level).max_spatial_chunks;
     if (chunks.empty() || chunks.size() > budget)
@@ -142,7 +144,8 @@ Result<void> validate_world_version_requirements(const WorldPackageManifest& man
         for (const ChunkKeyList& list : kChunkKeyLists)
             for (const std::string& key : chunk.*list.keys) expected.insert({list.kind, key});
         if (anchored != expected)
-            return invalid_world_package_detail(at("world.spatialChunks", i) + ".anchors and entity key lists disagree");
+            return invalid_world_package_detail(at("world.spatialChunks", i) +
+                                                ".anchors and entity key lists disagree");
         VANTAREL_TRY(validate_chunk_document(chunk, i));
     }
     for (std::size_t list = 0; list < kChunkKeyLists.size(); ++list)

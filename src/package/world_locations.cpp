@@ -22,7 +22,8 @@ std::string at(std::string_view list, std::size_t index) {
 Result<std::string_view> poster_asset_location(const records::world::PosterAssetBlueprint& asset,
                                                std::uint32_t format_version) {
     if (format_version < 4) {
-        if (asset.archive_path.empty()) return invalid_world_package_detail("a legacy poster asset requires archivePath");
+        if (asset.archive_path.empty())
+            return invalid_world_package_detail("a legacy poster asset requires archivePath");
         return std::string_view(asset.archive_path);
     }
     if (!asset.uri) return invalid_world_package_detail("a formatVersion 4 or newer poster asset requires uri");
@@ -99,10 +100,10 @@ Result<void> validate_poster_asset_declarations(const WorldPackageManifest& mani
         if (!normalized) return package_error_like(normalized.error(), name + ".uri is invalid");
 
         const std::size_t last_dot = location.rfind('.');
-        const bool hash_addressed =
-            version >= 5 ? location.starts_with("assets/sha256-") && last_dot != std::string_view::npos &&
-                               location.substr(0, last_dot) == "assets/sha256-" + asset.sha256
-                         : location.starts_with("assets/posters/");
+        const bool hash_addressed = version >= 5 ? location.starts_with("assets/sha256-") &&
+                                                       last_dot != std::string_view::npos &&
+                                                       location.substr(0, last_dot) == "assets/sha256-" + asset.sha256
+                                                 : location.starts_with("assets/posters/");
         if (*normalized != location || location.ends_with('/') || !hash_addressed)
             return unsafe_world_package_detail(name +
                                                ".uri must be a transport-neutral hash-addressed relative asset file");

@@ -46,13 +46,13 @@ bool is_inside_face(records::BoundaryWallSide boundary, DoorSide side) {
 
 std::string_view placement_reason(ErrorKind kind) {
     switch (kind) {
-        case ErrorKind::InvalidPosition: return "leaves the world bounds";
-        case ErrorKind::PositionOccupied: return "collides with another source object";
-        case ErrorKind::PlanIntersectsBox: return "intersects a wall, door, or window";
-        case ErrorKind::InvalidSupport: return "is not fully supported from below";
-        case ErrorKind::InvalidCabinetPlacement: return "collides with a storage container";
-        case ErrorKind::StackTooHigh: return "exceeds the maximum stack height of 5";
-        default: return "has an invalid spatial placement";
+    case ErrorKind::InvalidPosition: return "leaves the world bounds";
+    case ErrorKind::PositionOccupied: return "collides with another source object";
+    case ErrorKind::PlanIntersectsBox: return "intersects a wall, door, or window";
+    case ErrorKind::InvalidSupport: return "is not fully supported from below";
+    case ErrorKind::InvalidCabinetPlacement: return "collides with a storage container";
+    case ErrorKind::StackTooHigh: return "exceeds the maximum stack height of 5";
+    default: return "has an invalid spatial placement";
     }
 }
 
@@ -90,46 +90,47 @@ Result<void> validate_poster_links(const WorldValidationState& state, const reco
     const bool any_world_link = poster.world_uri || poster.world_target;
     if (version == 1 && (poster.kind == WallPosterKind::InternetWorld || poster.internet_target_url))
         return invalid_world_package_detail(w + " uses an internet-world link that requires formatVersion 2");
-    if (version >= 4 && (poster.internet_target_url || (poster.kind != WallPosterKind::InternetWorld && any_world_link)))
+    if (version >= 4 &&
+        (poster.internet_target_url || (poster.kind != WallPosterKind::InternetWorld && any_world_link)))
         return invalid_world_package_detail(
             w + " must use worldUri/worldTarget only for internet_world posters in formatVersion 4 or newer");
     switch (poster.kind) {
-        case WallPosterKind::Website:
-            if (!poster.website_url)
-                return invalid_world_package_detail(w + ".websiteUrl is required for a website poster");
-            if (!rules::validate_website_url(*poster.website_url))
-                return invalid_world_package_detail(w + ".websiteUrl must be a non-empty http:// or https:// URL");
-            if (poster.internet_target_url)
-                return invalid_world_package_detail(w + ".internetTargetUrl must be null for a website poster");
-            return {};
-        case WallPosterKind::InternetWorld:
-            if (poster.website_url)
-                return invalid_world_package_detail(w + ".websiteUrl must be null for an internet-world poster");
-            if (version < 4) {
-                if (!poster.internet_target_url)
-                    return invalid_world_package_detail(w + ".internetTargetUrl is required for an internet-world poster");
-                if (!url::check_public_https_url(*poster.internet_target_url))
-                    return invalid_world_package_detail(
-                        w + ".internetTargetUrl must be a credential-free HTTPS URL without a fragment or IP-literal host");
-                return {};
-            }
-            if (poster.world_uri.has_value() == poster.world_target.has_value() || (poster.world_target && version < 5))
-                return invalid_world_package_detail(w + " requires exactly one worldUri or version-5 worldTarget");
-            if (poster.world_uri && !is_stable_world_uri(*poster.world_uri))
+    case WallPosterKind::Website:
+        if (!poster.website_url)
+            return invalid_world_package_detail(w + ".websiteUrl is required for a website poster");
+        if (!rules::validate_website_url(*poster.website_url))
+            return invalid_world_package_detail(w + ".websiteUrl must be a non-empty http:// or https:// URL");
+        if (poster.internet_target_url)
+            return invalid_world_package_detail(w + ".internetTargetUrl must be null for a website poster");
+        return {};
+    case WallPosterKind::InternetWorld:
+        if (poster.website_url)
+            return invalid_world_package_detail(w + ".websiteUrl must be null for an internet-world poster");
+        if (version < 4) {
+            if (!poster.internet_target_url)
+                return invalid_world_package_detail(w + ".internetTargetUrl is required for an internet-world poster");
+            if (!url::check_public_https_url(*poster.internet_target_url))
                 return invalid_world_package_detail(
-                    w + ".worldUri must be a stable urn:uuid: world URI or a credential-free public HTTPS URI");
-            if (poster.world_target) return validate_world_deep_link(*poster.world_target, w + ".worldTarget");
+                    w + ".internetTargetUrl must be a credential-free HTTPS URL without a fragment or IP-literal host");
             return {};
-        case WallPosterKind::Display:
-            if (version < 3) return invalid_world_package_detail(w + ".kind display requires formatVersion 3");
-            [[fallthrough]];
-        case WallPosterKind::Terminal:
-        case WallPosterKind::Program:
-            if (poster.website_url || poster.internet_target_url || any_world_link)
-                return invalid_world_package_detail(
-                    w + " URL fields must be null for terminal, program, and display posters");
-            return {};
-        case WallPosterKind::Source: break;  // refused before the links are looked at
+        }
+        if (poster.world_uri.has_value() == poster.world_target.has_value() || (poster.world_target && version < 5))
+            return invalid_world_package_detail(w + " requires exactly one worldUri or version-5 worldTarget");
+        if (poster.world_uri && !is_stable_world_uri(*poster.world_uri))
+            return invalid_world_package_detail(
+                w + ".worldUri must be a stable urn:uuid: world URI or a credential-free public HTTPS URI");
+        if (poster.world_target) return validate_world_deep_link(*poster.world_target, w + ".worldTarget");
+        return {};
+    case WallPosterKind::Display:
+        if (version < 3) return invalid_world_package_detail(w + ".kind display requires formatVersion 3");
+        [[fallthrough]];
+    case WallPosterKind::Terminal:
+    case WallPosterKind::Program:
+        if (poster.website_url || poster.internet_target_url || any_world_link)
+            return invalid_world_package_detail(w +
+                                                " URL fields must be null for terminal, program, and display posters");
+        return {};
+    case WallPosterKind::Source: break;  // refused before the links are looked at
     }
     return {};
 }
@@ -181,7 +182,8 @@ Result<void> validate_covered_wall_faces(WorldValidationState& state, const std:
     if (anchor_at == state.segments_by_key.end())
         return invalid_world_package_detail(p + ".segmentKey references missing segment " + in_quotes(segment_key));
     const SegmentBlueprint& anchor = *anchor_at->second;
-    if (anchor.kind != PlanSegmentKind::Wall) return invalid_world_package_detail(p + ".segmentKey must reference a wall");
+    if (anchor.kind != PlanSegmentKind::Wall)
+        return invalid_world_package_detail(p + ".segmentKey must reference a wall");
     if (anchor.boundary_side && !is_inside_face(*anchor.boundary_side, side))
         return invalid_world_package_detail(p + ".side must address the inside face of the boundary wall");
     for (std::size_t j = 0; j < covered.size(); ++j) {
@@ -200,9 +202,11 @@ Result<void> validate_covered_wall_faces(WorldValidationState& state, const std:
                 : wall.grid_x == anchor.grid_x && std::int64_t{wall.grid_z} == std::int64_t{anchor.grid_z} + step;
         if (wall.kind != PlanSegmentKind::Wall || wall.orientation != anchor.orientation ||
             wall.boundary_side != anchor.boundary_side || !along)
-            return invalid_world_package_detail(p + ".coveredSegmentKeys must be ordered, contiguous, collinear wall segments");
+            return invalid_world_package_detail(
+                p + ".coveredSegmentKeys must be ordered, contiguous, collinear wall segments");
         if (!state.used_wall_faces.insert(wall_face(key, side)).second)
-            return invalid_world_package_detail(p + " occupies wall face " + in_quotes(key) + " on an already used side");
+            return invalid_world_package_detail(p + " occupies wall face " + in_quotes(key) +
+                                                " on an already used side");
     }
     return {};
 }
@@ -211,10 +215,12 @@ Result<void> validate_poster_presentation(WorldValidationState& state, const Pos
                                           std::string_view prefix) {
     const std::string q(prefix);
     VANTAREL_TRY(validate_optional_bounded_text(presentation.body, q + ".body", rules::kPosterBodyMaxCharacters, true));
-    VANTAREL_TRY(validate_optional_bounded_text(presentation.badge, q + ".badge", rules::kPosterBadgeMaxCharacters, false));
-    const std::pair<std::string_view, const std::string*> colors[] = {{"backgroundColor", &presentation.background_color},
-                                                                      {"textColor", &presentation.text_color},
-                                                                      {"accentColor", &presentation.accent_color}};
+    VANTAREL_TRY(
+        validate_optional_bounded_text(presentation.badge, q + ".badge", rules::kPosterBadgeMaxCharacters, false));
+    const std::pair<std::string_view, const std::string*> colors[] = {
+        {"backgroundColor", &presentation.background_color},
+        {"textColor", &presentation.text_color},
+        {"accentColor", &presentation.accent_color}};
     for (const auto& [member, color] : colors)
         if (!is_hex_color(*color))
             return invalid_world_package_detail(q + "." + std::string(member) + " must be a #RRGGBB color");
@@ -243,7 +249,8 @@ Result<void> validate_world_objects(WorldValidationState& state) {
         if (!keys.insert(object.key).second)
             return invalid_world_package_detail(name + ".key duplicates " + in_quotes(object.key));
         if (!state.declared.source_keys.contains(object.source_key))
-            return invalid_world_package_detail(name + ".sourceKey references missing source " + in_quotes(object.source_key));
+            return invalid_world_package_detail(name + ".sourceKey references missing source " +
+                                                in_quotes(object.source_key));
         if (!state.used_sources.insert(object.source_key).second && !state.shared_sources)
             return invalid_world_package_detail(name +
                                                 ".sourceKey references a source that another object already uses "

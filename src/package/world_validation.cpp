@@ -41,10 +41,9 @@ Result<void> validate_world_object(const WorldPackageManifest& manifest) {
                                             "\", not \"" + manifest.format + "\"");
     const std::uint32_t version = manifest.format_version;
     if (version < kLowestFormatVersion || version > kHighestFormatVersion)
-        return invalid_world_package_detail("formatVersion " + std::to_string(version) +
-                                            " is unsupported; this Vantarel build supports versions " +
-                                            std::to_string(kLowestFormatVersion) + " through " +
-                                            std::to_string(kHighestFormatVersion));
+        return invalid_world_package_detail(
+            "formatVersion " + std::to_string(version) + " is unsupported; this Vantarel build supports versions " +
+            std::to_string(kLowestFormatVersion) + " through " + std::to_string(kHighestFormatVersion));
     if (version >= 4) VANTAREL_TRY(validate_package_manifest_rules(manifest));
     const WorldBlueprint& world = manifest.world;
     if (!storage::validate_world_name(world.name))
@@ -65,9 +64,12 @@ Result<void> validate_world_object(const WorldPackageManifest& manifest) {
             VANTAREL_TRY(validate_world_deep_link(*manifest.metadata->derived_from, "metadata.derivedFrom"));
     }
     const std::pair<std::string_view, const std::string*> colors[] = {
-        {"ceilingColor", &world.ceiling_color},           {"floorColor", &world.floor_color},
-        {"boundaryNorthColor", &world.boundary_north_color}, {"boundarySouthColor", &world.boundary_south_color},
-        {"boundaryWestColor", &world.boundary_west_color},   {"boundaryEastColor", &world.boundary_east_color}};
+        {"ceilingColor", &world.ceiling_color},
+        {"floorColor", &world.floor_color},
+        {"boundaryNorthColor", &world.boundary_north_color},
+        {"boundarySouthColor", &world.boundary_south_color},
+        {"boundaryWestColor", &world.boundary_west_color},
+        {"boundaryEastColor", &world.boundary_east_color}};
     for (const auto& [member, color] : colors)
         if (!storage::validate_hex_color(*color))
             return invalid_world_package_detail("world." + std::string(member) + " must be a #RRGGBB color");
@@ -96,8 +98,9 @@ Result<void> validate_world_budgets_and_mode(WorldValidationState& state) {
     const bool boundary_surfaces = std::any_of(world.segments.begin(), world.segments.end(),
                                                [](const auto& s) { return s.boundary_side.has_value(); });
     if (has_required_feature(manifest.required_features, "boundary-wall-surfaces") != boundary_surfaces)
-        return invalid_world_package_detail("required feature \"boundary-wall-surfaces\" must be declared exactly when "
-                                            "boundary wall surfaces are present");
+        return invalid_world_package_detail(
+            "required feature \"boundary-wall-surfaces\" must be declared exactly when "
+            "boundary wall surfaces are present");
     if (boundary_surfaces && version < 5)
         return invalid_world_package_detail("boundary wall surfaces require formatVersion 5");
 
@@ -109,8 +112,9 @@ Result<void> validate_world_budgets_and_mode(WorldValidationState& state) {
                 "layout_only requires empty world.sources and world.objects before formatVersion 4");
     } else if (manifest.content_mode == PackageContentMode::WithSources) {
         if (counts_differ && !state.shared_sources)
-            return invalid_world_package_detail("with_sources requires the same number of sources and objects unless "
-                                                "shared-source-placements is required");
+            return invalid_world_package_detail(
+                "with_sources requires the same number of sources and objects unless "
+                "shared-source-placements is required");
         if (version >= 4 && !every_source([](const auto& s) {
                 return s.availability == SourceAvailability::Included && s.uri && s.archive_path.empty();
             }))
@@ -119,8 +123,9 @@ Result<void> validate_world_budgets_and_mode(WorldValidationState& state) {
     } else if ((counts_differ && !state.shared_sources) || !every_source([](const auto& s) {
                    return s.availability == SourceAvailability::Placeholder && !s.uri && s.archive_path.empty();
                })) {
-        return invalid_world_package_detail("formatVersion 4 or newer layout_only requires placeholder sources, no "
-                                            "source payload URI, and shared-source-placements when objects reuse a source");
+        return invalid_world_package_detail(
+            "formatVersion 4 or newer layout_only requires placeholder sources, no "
+            "source payload URI, and shared-source-placements when objects reuse a source");
     }
 
     if (version >= 3 && !world.poster_assets)
@@ -155,8 +160,9 @@ Result<void> validate_world_blueprint(const WorldPackageManifest& manifest) {
     VANTAREL_TRY(validate_loose_object_placement(state));
     VANTAREL_TRY(validate_floor_lines(state));
     VANTAREL_TRY(validate_lights(state));
-    const std::size_t mounted = static_cast<std::size_t>(std::count_if(
-        manifest.world.objects.begin(), manifest.world.objects.end(), [](const auto& o) { return o.mounted.has_value(); }));
+    const std::size_t mounted =
+        static_cast<std::size_t>(std::count_if(manifest.world.objects.begin(), manifest.world.objects.end(),
+                                               [](const auto& o) { return o.mounted.has_value(); }));
     if (manifest.world.wall_posters.size() + mounted > kMaxWallPosters)
         return world_package_too_large_detail("a world may contain at most " + std::to_string(kMaxWallPosters) +
                                               " wall posters");

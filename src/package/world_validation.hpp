@@ -4,9 +4,9 @@
 // and its message is the answer, so the order decides what a user with a faulty package is told.
 // Validation never normalises: it only accepts or refuses.
 
-#include <string_view>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "error/result.hpp"

@@ -78,9 +78,9 @@ Result<LoadedWorldPackage> read_world_package_source(const std::filesystem::path
     const storage::ZipArchive archive(opened);
     VANTAREL_TRY(check_archive_totals(archive.get()));
     auto manifest = VANTAREL_TRY(read_world_json(archive.get()));
-    LoadedWorldPackage loaded =
-        VANTAREL_TRY(manifest.format_version < 5 ? read_legacy_package_resources(archive.get(), std::move(manifest))
-                                                 : verify_v5_package_resources(archive.get(), std::move(manifest), copies));
+    LoadedWorldPackage loaded = VANTAREL_TRY(
+        manifest.format_version < 5 ? read_legacy_package_resources(archive.get(), std::move(manifest))
+                                    : verify_v5_package_resources(archive.get(), std::move(manifest), copies));
     loaded.archive_file = std::move(kept);
     return loaded;
 }

@@ -32,9 +32,9 @@ std::uint8_t channel(std::string_view color, std::size_t at, const char* name) {
 }  // namespace
 
 std::string_view palette_color(FileCategory category) {
-    static constexpr std::array<std::string_view, 13> kPalette{
-        "#3B82F6", "#22C55E", "#F59E0B", "#DC2626", "#8B5CF6", "#D946EF", "#14B8A6",
-        "#166534", "#EAB308", "#92400E", "#374151", "#6B7280", "#7C766B"};
+    static constexpr std::array<std::string_view, 13> kPalette{"#3B82F6", "#22C55E", "#F59E0B", "#DC2626", "#8B5CF6",
+                                                               "#D946EF", "#14B8A6", "#166534", "#EAB308", "#92400E",
+                                                               "#374151", "#6B7280", "#7C766B"};
     return kPalette[static_cast<std::size_t>(category)];
 }
 

@@ -164,14 +164,13 @@ FileCategory lookup_extension(std::string_view ext) {
         add(FileCategory::Image, {"bmp", "gif", "heic", "jpeg", "jpg", "png", "svg", "tif", "tiff", "webp"});
         add(FileCategory::Video, {"avi", "m4v", "mkv", "mov", "mp4", "webm", "wmv"});
         add(FileCategory::Audio, {"aac", "flac", "m4a", "mp3", "ogg", "wav", "wma"});
-        add(FileCategory::Code, {"c",    "h",     "bash", "cpp",  "cs",   "css",    "go",    "hpp",  "html",
-                                 "java", "js",    "json", "jsx",  "kt",   "kts",    "php",   "ps1",  "py",
-                                 "rb",   "rs",    "scss", "sh",   "sql",  "svelte", "swift", "toml", "ts",
-                                 "tsx",  "vue",   "xml",  "yaml", "yml"});
+        add(FileCategory::Code, {"c",    "h",      "bash",  "cpp",  "cs",  "css", "go",  "hpp", "html", "java", "js",
+                                 "json", "jsx",    "kt",    "kts",  "php", "ps1", "py",  "rb",  "rs",   "scss", "sh",
+                                 "sql",  "svelte", "swift", "toml", "ts",  "tsx", "vue", "xml", "yaml", "yml"});
         add(FileCategory::Engineering,
-            {"aml", "ap14", "ap15", "ap16", "awl", "dgn", "dwg", "dxf", "edb", "elk", "ema", "epl", "iam", "ifc",
-             "iges", "igs", "ipt", "rvt", "s7p", "scl", "sldasm", "sldprt", "step", "stp", "tia", "udt", "zap13",
-             "zap14", "zap15", "zap16", "zap17", "zap18", "zap19", "zap20", "zw1"});
+            {"aml", "ap14", "ap15",  "ap16",  "awl",   "dgn",   "dwg",   "dxf",   "edb",    "elk",    "ema",  "epl",
+             "iam", "ifc",  "iges",  "igs",   "ipt",   "rvt",   "s7p",   "scl",   "sldasm", "sldprt", "step", "stp",
+             "tia", "udt",  "zap13", "zap14", "zap15", "zap16", "zap17", "zap18", "zap19",  "zap20",  "zw1"});
         add(FileCategory::Archive, {"7z", "bak", "bz2", "gz", "rar", "tar", "tgz", "xz", "zip"});
         add(FileCategory::Program, {"appx", "bin", "com", "dll", "dylib", "exe", "msi", "msix", "so", "sys"});
         return t;
@@ -428,7 +427,8 @@ Result<ScannedFolderTree> scan_folder_tree(const std::string& folder, bool skip_
         if (is_collapsed_folder_name(e.name)) {
             auto summary = summarize_folder(root_fd.get(), path, e.name, st, counters);
             if (!summary) {
-                if (summary.error().kind() == ErrorKind::FolderWorldTooLarge) return Unexpected(std::move(summary).error());
+                if (summary.error().kind() == ErrorKind::FolderWorldTooLarge)
+                    return Unexpected(std::move(summary).error());
                 skipped();
                 continue;
             }

@@ -24,7 +24,18 @@ using records::BoxSize;
 inline constexpr std::uint64_t kMaxScannedEntries = 100'000;
 
 enum class FileCategory : std::uint8_t {
-    Document, Spreadsheet, Presentation, Pdf, Image, Video, Audio, Code, Engineering, Archive, Program, Other,
+    Document,
+    Spreadsheet,
+    Presentation,
+    Pdf,
+    Image,
+    Video,
+    Audio,
+    Code,
+    Engineering,
+    Archive,
+    Program,
+    Other,
     Empty
 };
 

@@ -8,9 +8,9 @@
 #include <future>
 #include <map>
 #include <mutex>
-#include <tuple>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "error/result.hpp"

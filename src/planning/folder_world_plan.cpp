@@ -58,7 +58,8 @@ bool backed_by_wall(const CabinetSlot& c, const PlannedFolderWorld& w, const Edg
     case 1:
         return c.grid_x + 1 == w.grid_width || covered(PlanSegmentOrientation::Vertical, c.grid_x + 1, c.grid_z, false);
     case 2:
-        return c.grid_z + 1 == w.grid_depth || covered(PlanSegmentOrientation::Horizontal, c.grid_x, c.grid_z + 1, true);
+        return c.grid_z + 1 == w.grid_depth ||
+               covered(PlanSegmentOrientation::Horizontal, c.grid_x, c.grid_z + 1, true);
     case 3: return c.grid_x == 0 || covered(PlanSegmentOrientation::Vertical, c.grid_x, c.grid_z, false);
     default: return false;
     }

@@ -7,6 +7,7 @@
 
 #include "planning/name_order.hpp"
 #include "platform/file_identity.hpp"
+#include "portable/source_locators.hpp"
 #include "storage/boxes/box_rows.hpp"
 #include "storage/boxes/placement_aliases.hpp"
 #include "storage/boxes/source_rows.hpp"
@@ -18,7 +19,6 @@
 #include "storage/floor_plan/plan_segments.hpp"
 #include "storage/managed/managed_sources.hpp"
 #include "storage/managed_sync/managed_sync_config.hpp"
-#include "portable/source_locators.hpp"
 #include "storage/worlds/world_content_folder.hpp"
 #include "storage/worlds/world_rows.hpp"
 #include "util/text_case.hpp"
@@ -99,12 +99,26 @@ Result<void> insert_world_rows(Connection& c, const std::string& world_id, const
                                const PlannedFolderWorld& plan, std::int64_t now) {
     // The new world goes last; its player stands at the entry.
     const std::int64_t sort_order = VANTAREL_TRY(storage::next_world_sort_order(c));
-    VANTAREL_TRY(storage::insert_world_row(
-        c, storage::NewWorldRow{world_id, tree.world_name, sort_order, plan.grid_width, plan.grid_depth,
-                                kFolderWorldCeilingColor, "smooth", kFolderWorldFloorColor, "solid",
-                                kFolderWorldNorthWallColor, kFolderWorldSouthWallColor, kFolderWorldWestWallColor,
-                                kFolderWorldEastWallColor, plan.entry_x, plan.entry_z, plan.entry_yaw, plan.entry_x,
-                                plan.entry_z, plan.entry_yaw, now}));
+    VANTAREL_TRY(storage::insert_world_row(c, storage::NewWorldRow{world_id,
+                                                                   tree.world_name,
+                                                                   sort_order,
+                                                                   plan.grid_width,
+                                                                   plan.grid_depth,
+                                                                   kFolderWorldCeilingColor,
+                                                                   "smooth",
+                                                                   kFolderWorldFloorColor,
+                                                                   "solid",
+                                                                   kFolderWorldNorthWallColor,
+                                                                   kFolderWorldSouthWallColor,
+                                                                   kFolderWorldWestWallColor,
+                                                                   kFolderWorldEastWallColor,
+                                                                   plan.entry_x,
+                                                                   plan.entry_z,
+                                                                   plan.entry_yaw,
+                                                                   plan.entry_x,
+                                                                   plan.entry_z,
+                                                                   plan.entry_yaw,
+                                                                   now}));
     for (const PlannedSegment& s : plan.segments) {
         records::PlanSegmentDto segment;
         segment.id = new_id();
@@ -121,10 +135,11 @@ Result<void> insert_world_rows(Connection& c, const std::string& world_id, const
         VANTAREL_TRY(storage::insert_plan_segment(c, segment, now));
     }
     for (const PlannedFloorLine& l : plan.floor_lines)
-        VANTAREL_TRY(storage::insert_floor_line(
-            c, records::FloorLineDto{new_id(), world_id, l.start_grid_x, l.start_grid_z, l.end_grid_x, l.end_grid_z,
-                                     l.color, 1},
-            now));
+        VANTAREL_TRY(
+            storage::insert_floor_line(c,
+                                       records::FloorLineDto{new_id(), world_id, l.start_grid_x, l.start_grid_z,
+                                                             l.end_grid_x, l.end_grid_z, l.color, 1},
+                                       now));
     for (const Cell& cell : plan.lights)
         VANTAREL_TRY(storage::insert_plan_light(c, records::PlanLightDto{new_id(), world_id, cell.x, cell.z, 1}, now));
     for (const CabinetSlot& slot : plan.cabinets)
@@ -177,9 +192,12 @@ Result<PersistedFolderWorld> persist_in_transaction(Connection& c, const storage
     for (std::size_t index : tree.extra_nodes) {
         if (index >= tree.nodes.size() || !tree.nodes[index].managed_reference) return fail(ErrorKind::CorruptData);
         std::string source_id;
-        if (auto known = sources.find(index); known != sources.end()) source_id = known->second;
-        else if (tree.nodes[index].label) source_id = *tree.nodes[index].label;
-        else source_id = VANTAREL_TRY(source_for(index));
+        if (auto known = sources.find(index); known != sources.end())
+            source_id = known->second;
+        else if (tree.nodes[index].label)
+            source_id = *tree.nodes[index].label;
+        else
+            source_id = VANTAREL_TRY(source_for(index));
         VANTAREL_TRY(storage::record_managed_reference(c, source_id, out.world_id, !shown.contains(index), now));
     }
 
@@ -273,12 +291,14 @@ Result<PersistedFolderWorld> persist_folder_world(const storage::LocalState& sta
     for (const ScannedNode& node : tree.nodes) {
         VANTAREL_TRY(verify_scanned_entry_unchanged(node));
         if (state.managed_root) {
-            const auto local_world = VANTAREL_TRY(storage::local_world_id_for_path(*state.managed_root, node.canonical_path));
+            const auto local_world =
+                VANTAREL_TRY(storage::local_world_id_for_path(*state.managed_root, node.canonical_path));
             if (local_world) return fail(ErrorKind::ManagedRootMismatch);
         }
     }
 
-    auto transaction = VANTAREL_TRY(storage::begin_storage_transaction(*state.database, "persist_folder_world", "begin", ""));
+    auto transaction =
+        VANTAREL_TRY(storage::begin_storage_transaction(*state.database, "persist_folder_world", "begin", ""));
     auto outcome = transaction.run([&](Connection& c) -> SqlResult<Result<PersistedFolderWorld>> {
         return persist_in_transaction(c, state, tree, plan, change_time);
     });

@@ -1,6 +1,5 @@
 #include "planning/name_order.hpp"
 
-
 namespace vantarel::planning {
 namespace {
 

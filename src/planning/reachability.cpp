@@ -66,8 +66,8 @@ Result<void> check_folder_world_reachable(const PlannedFolderWorld& w) {
             if (!visited.contains(a.x, a.z)) return refuse();
     for (const PlannedBox& b : w.boxes) {
         // A normal box on a cabinet's shelves is reached through the cabinet's access cells.
-        const bool held = b.size == BoxSize::Normal && b.grid_y >= 0 && b.grid_y <= 3 &&
-                          cabinet_cells.contains(b.grid_x, b.grid_z);
+        const bool held =
+            b.size == BoxSize::Normal && b.grid_y >= 0 && b.grid_y <= 3 && cabinet_cells.contains(b.grid_x, b.grid_z);
         if (held) continue;
         const records::BoxExtent e = records::turned_box_extent(b.size, b.rotation_quarter_turns);
         if (!footprint_ring_touches({b.grid_x, b.grid_z, e.width, e.depth}, visited)) return refuse();

@@ -1,9 +1,9 @@
 #include "planning/room_layout.hpp"
 
 #include <algorithm>
+#include <deque>
 #include <limits>
 #include <map>
-#include <deque>
 #include <mutex>
 
 namespace vantarel::planning {
@@ -113,16 +113,15 @@ CellGrid door_reserved_cells(std::int32_t w, std::int32_t d) {
     return reserved;
 }
 
-std::optional<FolderRoomLayout> layout_folder_room(std::span<const LayoutEntry> given, std::int32_t w,
-                                                   std::int32_t d, std::size_t threshold, const CellGrid& reserved,
-                                                   LayoutMode mode) {
+std::optional<FolderRoomLayout> layout_folder_room(std::span<const LayoutEntry> given, std::int32_t w, std::int32_t d,
+                                                   std::size_t threshold, const CellGrid& reserved, LayoutMode mode) {
     LayoutFailure ignored;
     return layout_folder_room(given, w, d, threshold, reserved, mode, ignored);
 }
 
-std::optional<FolderRoomLayout> layout_folder_room(std::span<const LayoutEntry> given, std::int32_t w,
-                                                   std::int32_t d, std::size_t threshold, const CellGrid& reserved,
-                                                   LayoutMode mode, LayoutFailure& failure) {
+std::optional<FolderRoomLayout> layout_folder_room(std::span<const LayoutEntry> given, std::int32_t w, std::int32_t d,
+                                                   std::size_t threshold, const CellGrid& reserved, LayoutMode mode,
+                                                   LayoutFailure& failure) {
     failure = {};
     if (w < 1 || d < 1) return std::nullopt;
     const std::vector<LayoutEntry> entries = without_consecutive_duplicates(given);
@@ -194,8 +193,8 @@ std::optional<FolderRoomLayout> layout_folder_room(std::span<const LayoutEntry> 
             const bool turned = cabinet.rotation_quarter_turns % 2 != 0;
             layout.boxes.push_back({entries[normals[k]].entry, turned ? cabinet.grid_x : cabinet.grid_x + along,
                                     static_cast<std::int32_t>((k / 4) % 4),
-                                    turned ? cabinet.grid_z + along : cabinet.grid_z,
-                                    cabinet.rotation_quarter_turns, BoxSize::Normal});
+                                    turned ? cabinet.grid_z + along : cabinet.grid_z, cabinet.rotation_quarter_turns,
+                                    BoxSize::Normal});
             in_cabinet[normals[k]] = true;
         }
     }
@@ -250,8 +249,8 @@ std::optional<FolderRoomLayout> layout_folder_room(std::span<const LayoutEntry> 
             if (!free || !touches) continue;
             for (std::int64_t fx = x; fx < x + e.width; ++fx)
                 for (std::int64_t fz = z; fz < z + e.depth; ++fz) occupied.insert(fx, fz);
-            layout.boxes.push_back({entries[i].entry, static_cast<std::int32_t>(x), 0, static_cast<std::int32_t>(z),
-                                    0, entries[i].size});
+            layout.boxes.push_back(
+                {entries[i].entry, static_cast<std::int32_t>(x), 0, static_cast<std::int32_t>(z), 0, entries[i].size});
             placed = true;
             break;
         }
@@ -274,7 +273,7 @@ struct RoomSizeSearch::Impl {
         std::size_t cabinets_needed = 0;
         std::vector<LayoutEntry> ordinal_entries;
         std::deque<std::optional<FolderRoomLayout>> by_width;  // index c - 8; a deque keeps addresses
-        std::vector<const FolderRoomLayout*> best_up_to;         // index c - 8
+        std::vector<const FolderRoomLayout*> best_up_to;       // index c - 8
     };
     std::map<std::vector<BoxSize>, std::size_t> ids;
     std::deque<Memo> memos;

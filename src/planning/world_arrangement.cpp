@@ -117,8 +117,8 @@ class HallDepths {
 public:
     HallDepths(std::vector<LayoutEntry> entries, HallFailureMemo& failures)
         : entries_(std::move(entries)), failures_(failures) {
-        const auto normals = static_cast<std::size_t>(
-            std::count_if(entries_.begin(), entries_.end(), [](const LayoutEntry& e) { return e.size == BoxSize::Normal; }));
+        const auto normals = static_cast<std::size_t>(std::count_if(
+            entries_.begin(), entries_.end(), [](const LayoutEntry& e) { return e.size == BoxSize::Normal; }));
         cabinets_needed_ = normals < 8 ? 0 : (normals + 15) / 16;
         for (const LayoutEntry& e : entries_)
             if (cabinets_needed_ == 0 || e.size != BoxSize::Normal)
@@ -138,8 +138,9 @@ public:
             if (auto layout = layout_central_hall(entries_, width, m, failure)) {
                 memo.found = {m, std::move(*layout)};
             } else {
-                failures_.remember(width, m, cabinets_needed_,
-                                   failure.before_floor_boxes ? std::string() : floor_sizes_.substr(0, failure.floor_box + 1));
+                failures_.remember(
+                    width, m, cabinets_needed_,
+                    failure.before_floor_boxes ? std::string() : floor_sizes_.substr(0, failure.floor_box + 1));
             }
         }
         if (memo.found && memo.found->first <= last) return memo.found;
@@ -166,16 +167,22 @@ private:
     std::map<std::int32_t, Memo> memo_;
 };
 
-bool better(std::int64_t area, std::int32_t depth, std::int32_t width, std::int64_t best_area,
-            std::int32_t best_depth, std::int32_t best_width) {
-    return area < best_area || (area == best_area && (depth < best_depth || (depth == best_depth && width < best_width)));
+bool better(std::int64_t area, std::int32_t depth, std::int32_t width, std::int64_t best_area, std::int32_t best_depth,
+            std::int32_t best_width) {
+    return area < best_area ||
+           (area == best_area && (depth < best_depth || (depth == best_depth && width < best_width)));
 }
 
 PlannedBox coloured_box(const ScannedFolderTree& tree, const FolderRoomBox& box, std::int32_t x, std::int32_t z,
                         std::int32_t rotation, std::int64_t now) {
     const ScannedNode& node = tree.nodes[box.entry];
-    return {age_tinted_color(palette_color(node.category), node.modified_at, now), box.entry, x, box.grid_y, z,
-            rotation, box.size};
+    return {age_tinted_color(palette_color(node.category), node.modified_at, now),
+            box.entry,
+            x,
+            box.grid_y,
+            z,
+            rotation,
+            box.size};
 }
 
 PlannedFolderWorld build_world(const ScannedFolderTree& tree, std::int64_t now, const std::vector<bool>& in_hall,
@@ -241,8 +248,8 @@ PlannedFolderWorld build_world(const ScannedFolderTree& tree, std::int64_t now, 
             if (std::find(world.floor_lines.begin(), world.floor_lines.end(), door_line) == world.floor_lines.end())
                 world.floor_lines.push_back(door_line);
             door_line_xs.push_back(xo);
-            world.rooms.push_back({right ? Cell{x0, row_end - 3} : Cell{x0 + w - 1, row_end - 3},
-                                   Cell{x0 + w / 2, z0 + d / 2}, w * d});
+            world.rooms.push_back(
+                {right ? Cell{x0, row_end - 3} : Cell{x0 + w - 1, row_end - 3}, Cell{x0 + w / 2, z0 + d / 2}, w * d});
         }
         std::int32_t a = width / 2, b = width / 2;
         for (std::int32_t x : door_line_xs) {
@@ -303,17 +310,31 @@ void HallFailureMemo::remember(std::int32_t width, std::int32_t depth, std::size
 
 PlannedSegment plan_wall_piece(std::int32_t x, std::int32_t z, PlanSegmentOrientation orientation,
                                const std::string& negative, const std::string& positive) {
-    return {average_colors(negative, positive), negative, positive, std::nullopt, x, z, 1, orientation,
+    return {average_colors(negative, positive),
+            negative,
+            positive,
+            std::nullopt,
+            x,
+            z,
+            1,
+            orientation,
             PlanSegmentKind::Wall};
 }
 
 PlannedSegment plan_folder_door(std::int32_t x, std::int32_t z, const std::string& folder_name,
                                 const std::string& negative, const std::string& positive) {
     auto label = storage::validate_door_label(std::string_view(folder_name));
-    std::optional<std::string> text = label ? std::move(*label)
-                                            : std::optional<std::string>(std::string(util::truncate_scalars(folder_name, 60)));
-    return {average_colors(negative, positive), negative, positive, std::move(text), x, z, 2,
-            PlanSegmentOrientation::Vertical, PlanSegmentKind::Door};
+    std::optional<std::string> text =
+        label ? std::move(*label) : std::optional<std::string>(std::string(util::truncate_scalars(folder_name, 60)));
+    return {average_colors(negative, positive),
+            negative,
+            positive,
+            std::move(text),
+            x,
+            z,
+            2,
+            PlanSegmentOrientation::Vertical,
+            PlanSegmentKind::Door};
 }
 
 void plan_floor_line(std::vector<PlannedFloorLine>& lines, Cell a, Cell b) {
@@ -347,7 +368,8 @@ std::optional<PlannedFolderWorld> search_world_size(const ScannedFolderTree& tre
     HallDepths hall(entries_of(tree, hall_nodes), cache.hall_failures);
     std::vector<std::size_t> folder_ids;
     folder_ids.reserve(tree.rooms.size());
-    for (const ScannedRoom& room : tree.rooms) folder_ids.push_back(cache.room_sizes.intern(entries_of(tree, room.child_nodes)));
+    for (const ScannedRoom& room : tree.rooms)
+        folder_ids.push_back(cache.room_sizes.intern(entries_of(tree, room.child_nodes)));
 
     std::optional<WidthCandidate> best;
     std::int32_t best_hall_depth = 0;

@@ -47,8 +47,8 @@ struct FileFilter {
 struct PickerDialog {
     std::string title;
     std::optional<std::filesystem::path> start_folder;
-    std::vector<FileFilter> filters;   // files only
-    std::string suggested_name;        // save only
+    std::vector<FileFilter> filters;  // files only
+    std::string suggested_name;       // save only
 };
 
 class Dialogs {
@@ -73,7 +73,7 @@ public:
     struct Shown {
         DialogKind kind;
         std::string title;
-        std::string text;  // messages and confirmations only
+        std::string text;          // messages and confirmations only
         std::string ok_label;      // messages only
         std::string cancel_label;  // messages only
     };

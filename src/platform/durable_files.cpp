@@ -70,7 +70,8 @@ IoResult flush_open_folder(int folder, std::string_view name) {
 // fails when the name is taken, and the old name is dropped afterwards.
 IoResult rename_at(int from_folder, const char* from, int to_folder, const char* to, std::string_view name,
                    unsigned flags) {
-    const int done = guarded(FileStep::Rename, name, [&] { return ::renameat2(from_folder, from, to_folder, to, flags); });
+    const int done =
+        guarded(FileStep::Rename, name, [&] { return ::renameat2(from_folder, from, to_folder, to, flags); });
     if (done == 0) return {};
     if (errno != EINVAL || (flags & RENAME_NOREPLACE) == 0) return os_error(errno);
     if (::linkat(from_folder, from, to_folder, to, 0) != 0) return os_error(errno);

@@ -46,7 +46,7 @@ public:
 
 private:
     friend Expected<StagedFile, IoError> stage_file_at(int, std::string_view, std::string_view, mode_t,
-                                                      std::optional<mode_t>, const SiblingNamer&, unsigned);
+                                                       std::optional<mode_t>, const SiblingNamer&, unsigned);
     StagedFile(int folder, std::string target, std::string temporary, FileHandle file)
         : folder_(folder), target_(std::move(target)), temporary_(std::move(temporary)), file_(std::move(file)) {}
 

@@ -160,7 +160,6 @@ int make_folder(const char* path, mode_t mode) {
     return ::mkdir(path, mode);
 }
 
-
 long long copy_file_data(int from, int to, const char* name) {
     if (refused(FileStep::WriteFile, name) != 0) return -1;
     long long total = 0;

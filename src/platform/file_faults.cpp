@@ -68,7 +68,6 @@ int injected_file_fault(FileStep step, std::string_view path) {
     return error;
 }
 
-
 ScopedFileFault::ScopedFileFault(FileFault fault) {
     FaultTable& faults = table();
     const std::lock_guard guard(faults.lock);

@@ -13,15 +13,15 @@
 namespace vantarel::platform {
 
 enum class FileStep : std::uint8_t {
-    CreateFile,    // creating a new file (a temporary sibling included)
-    WriteFile,     // writing bytes to a file
-    FlushFile,     // flushing a file to the disk
-    CloseFile,     // closing a written file
-    Rename,        // moving an entry to another name, replacing or not
-    FlushFolder,   // flushing a folder's entries to the disk
-    CreateFolder,  // making a folder
-    OpenFolder,    // opening a folder to read it
-    Remove,        // removing a file or an empty folder
+    CreateFile,       // creating a new file (a temporary sibling included)
+    WriteFile,        // writing bytes to a file
+    FlushFile,        // flushing a file to the disk
+    CloseFile,        // closing a written file
+    Rename,           // moving an entry to another name, replacing or not
+    FlushFolder,      // flushing a folder's entries to the disk
+    CreateFolder,     // making a folder
+    OpenFolder,       // opening a folder to read it
+    Remove,           // removing a file or an empty folder
     FlushFileSystem,  // flushing a whole file system (syncfs)
     // Only in a FileFault: every step above that changes the disk or makes it durable (all but
     // OpenFolder), so that a test can fail the first, second, ... step of an operation whatever it is.

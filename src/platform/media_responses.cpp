@@ -6,8 +6,8 @@
 
 #include <algorithm>
 #include <charconv>
-#include <system_error>
 #include <memory>
+#include <system_error>
 #include <vector>
 
 namespace vantarel::platform {

@@ -67,10 +67,10 @@ Expected<void, IoError> XdgOpener::reveal(const std::filesystem::path& path) {
     if (session_bus_available()) {
         // The address is percent-encoded, so it cannot break out of the quoted list; '' is the empty
         // start-up id.
-        auto shown = runner_->run({"gdbus", "call", "--session", "--timeout", "5", "--dest",
-                                   "org.freedesktop.FileManager1", "--object-path", "/org/freedesktop/FileManager1",
-                                   "--method", "org.freedesktop.FileManager1.ShowItems",
-                                   "['" + file_uri(item) + "']", "''"});
+        auto shown =
+            runner_->run({"gdbus", "call", "--session", "--timeout", "5", "--dest", "org.freedesktop.FileManager1",
+                          "--object-path", "/org/freedesktop/FileManager1", "--method",
+                          "org.freedesktop.FileManager1.ShowItems", "['" + file_uri(item) + "']", "''"});
         if (shown.has_value() && *shown == 0) return {};
     }
     // No session bus, no file manager service or no gdbus: show the folder that holds the item.

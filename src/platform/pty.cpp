@@ -97,7 +97,8 @@ Expected<PtyChild, PtyStartError> start_in_pty(const std::string& program, const
     std::vector<char*> argv = pointers(argv_texts);
     std::vector<char*> envp = pointers(env_texts);
     struct stat folder_stat {};
-    const bool use_folder = !folder.empty() && ::stat(folder.c_str(), &folder_stat) == 0 && S_ISDIR(folder_stat.st_mode);
+    const bool use_folder =
+        !folder.empty() && ::stat(folder.c_str(), &folder_stat) == 0 && S_ISDIR(folder_stat.st_mode);
 
     // The exec error travels back over a pipe that the successful exec closes.
     int error_pipe[2];

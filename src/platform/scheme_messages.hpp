@@ -15,8 +15,8 @@ namespace vantarel::platform {
 using SchemeHeader = std::pair<std::string, std::string>;
 
 struct SchemeRequest {
-    std::string method;                // "GET", "HEAD", …
-    std::string uri;                   // the whole address as the page asked for it
+    std::string method;                 // "GET", "HEAD", …
+    std::string uri;                    // the whole address as the page asked for it
     std::vector<SchemeHeader> headers;  // names as sent
     std::vector<std::uint8_t> body;
 };

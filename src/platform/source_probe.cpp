@@ -16,24 +16,24 @@ namespace {
 
 SourceCheck check_of_errno(int error) {
     switch (classify_errno(error)) {
-        case IoKind::NotFound: return SourceCheck::Gone;
-        case IoKind::PermissionDenied: return SourceCheck::PermissionDenied;
-        // A path through a file, or an unusable name, is a source that is no longer what it was.
-        case IoKind::NotADirectory:
-        case IoKind::IsADirectory:
-        case IoKind::InvalidInput:
-        case IoKind::InvalidFilename: return SourceCheck::Changed;
-        default: return SourceCheck::Unavailable;
+    case IoKind::NotFound: return SourceCheck::Gone;
+    case IoKind::PermissionDenied: return SourceCheck::PermissionDenied;
+    // A path through a file, or an unusable name, is a source that is no longer what it was.
+    case IoKind::NotADirectory:
+    case IoKind::IsADirectory:
+    case IoKind::InvalidInput:
+    case IoKind::InvalidFilename: return SourceCheck::Changed;
+    default: return SourceCheck::Unavailable;
     }
 }
 
 records::SourceStatus status_of(SourceCheck check) {
     switch (check) {
-        case SourceCheck::Same: return records::SourceStatus::Available;
-        case SourceCheck::PermissionDenied: return records::SourceStatus::PermissionDenied;
-        case SourceCheck::Unavailable: return records::SourceStatus::Offline;
-        case SourceCheck::Gone:
-        case SourceCheck::Changed: break;
+    case SourceCheck::Same: return records::SourceStatus::Available;
+    case SourceCheck::PermissionDenied: return records::SourceStatus::PermissionDenied;
+    case SourceCheck::Unavailable: return records::SourceStatus::Offline;
+    case SourceCheck::Gone:
+    case SourceCheck::Changed: break;
     }
     return records::SourceStatus::Missing;
 }

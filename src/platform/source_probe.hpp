@@ -15,9 +15,9 @@ namespace vantarel::platform {
 struct SourceProbeRequest {
     std::string source_id;
     bool is_folder = false;
-    std::string platform;                        // must be "linux" to be probed here
-    std::string native_locator;                  // the raw path bytes
-    std::optional<std::string> identity_kind;    // the stored identity, if any
+    std::string platform;                      // must be "linux" to be probed here
+    std::string native_locator;                // the raw path bytes
+    std::optional<std::string> identity_kind;  // the stored identity, if any
     std::optional<std::vector<std::uint8_t>> identity_value;
 };
 

@@ -44,6 +44,6 @@ public:
 // followed: a link to a folder is reported as an entry of its own, and nothing behind it is watched.
 // Failing to start (no such folder, the system's watch limit) is returned; nothing then runs.
 Expected<std::unique_ptr<DirectoryWatcher>, IoError> start_directory_watcher(const std::filesystem::path& root,
-                                                                              WatchCallback callback);
+                                                                             WatchCallback callback);
 
 }  // namespace vantarel::platform

@@ -5,13 +5,13 @@
 // link swapped in for a folder between listing and watching is never followed. Without /proc the
 // watch falls back to the folder's path with IN_DONT_FOLLOW.
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <dirent.h>
 
 #include <atomic>
 #include <cerrno>
@@ -28,9 +28,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::uint32_t kWatchMask = IN_CREATE | IN_DELETE | IN_MODIFY | IN_CLOSE_WRITE | IN_ATTRIB |
-                                     IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR |
-                                     IN_EXCL_UNLINK;
+constexpr std::uint32_t kWatchMask = IN_CREATE | IN_DELETE | IN_MODIFY | IN_CLOSE_WRITE | IN_ATTRIB | IN_MOVED_FROM |
+                                     IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR | IN_EXCL_UNLINK;
 constexpr int kDirectoryFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 
 class Fd {
@@ -71,8 +70,8 @@ IoError watch_error(int error) {
 
 bool is_at_or_below(const std::string& path, const std::string& folder) {
     if (folder.empty()) return true;
-    return path == folder || (path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0 &&
-                              path[folder.size()] == '/');
+    return path == folder ||
+           (path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0 && path[folder.size()] == '/');
 }
 
 class InotifyWatcher final : public DirectoryWatcher {
@@ -273,7 +272,8 @@ private:
                 // Folders created while events were lost have no watch yet.
                 batch.rescan_needed = true;
                 if (Fd root = open_root()) {
-                    if (auto added = add_tree({}, std::move(root), nullptr); !added) batch.error = std::move(added).error();
+                    if (auto added = add_tree({}, std::move(root), nullptr); !added)
+                        batch.error = std::move(added).error();
                 }
             }
             if (!batch.events.empty() || batch.rescan_needed || batch.error) callback_(std::move(batch));
@@ -301,7 +301,7 @@ private:
 }  // namespace
 
 Expected<std::unique_ptr<DirectoryWatcher>, IoError> start_directory_watcher(const std::filesystem::path& root,
-                                                                              WatchCallback callback) {
+                                                                             WatchCallback callback) {
     auto watcher = std::make_unique<InotifyWatcher>(root, std::move(callback));
     VANTAREL_TRY(watcher->start());
     return std::unique_ptr<DirectoryWatcher>(std::move(watcher));

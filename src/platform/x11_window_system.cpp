@@ -157,7 +157,8 @@ public:
                     return true;
                 }
             }
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
             if (left.count() <= 0) return false;
             pollfd fd{ConnectionNumber(display_), POLLIN, 0};
             (void)::poll(&fd, 1, static_cast<int>(left.count()));
@@ -263,8 +264,9 @@ public:
         image.rgba.assign(static_cast<std::size_t>(image.width) * image.height * 4, 0);
         for (std::size_t i = 3; i < image.rgba.size(); i += 4) image.rgba[i] = 255;
         if (right <= left || bottom <= top) return image;
-        XImage* part = XGetImage(display_, root_, static_cast<int>(left), static_cast<int>(top),
-                                 static_cast<unsigned>(right - left), static_cast<unsigned>(bottom - top), AllPlanes, ZPixmap);
+        XImage* part =
+            XGetImage(display_, root_, static_cast<int>(left), static_cast<int>(top),
+                      static_cast<unsigned>(right - left), static_cast<unsigned>(bottom - top), AllPlanes, ZPixmap);
         if (part == nullptr || sync_failed(display_)) {
             if (part != nullptr) XDestroyImage(part);
             return std::nullopt;
@@ -299,7 +301,8 @@ public:
             if (pixels != nullptr) XDestroyImage(pixels);
             return std::nullopt;
         }
-        CapturedImage image{static_cast<std::uint32_t>(attributes.width), static_cast<std::uint32_t>(attributes.height), {}};
+        CapturedImage image{
+            static_cast<std::uint32_t>(attributes.width), static_cast<std::uint32_t>(attributes.height), {}};
         image.rgba.assign(static_cast<std::size_t>(image.width) * image.height * 4, 0);
         copy_pixels(pixels, image, 0, 0);
         XDestroyImage(pixels);
@@ -428,7 +431,8 @@ private:
         Window child = None;
         if (!XTranslateCoordinates(display_, window, root_, 0, 0, &x, &y, &child)) return std::nullopt;
         // Moves place the window's outer corner, outside its border.
-        return ScreenRect{x - attributes.border_width, y - attributes.border_width, attributes.width, attributes.height};
+        return ScreenRect{x - attributes.border_width, y - attributes.border_width, attributes.width,
+                          attributes.height};
     }
 
     void send_to_root(Window window, Atom type, long l0, long l1, long l2, long l3 = 0, long l4 = 0) {
@@ -474,14 +478,15 @@ private:
 
     // Writes the X image into `image` at (left, top), as opaque RGBA.
     static void copy_pixels(XImage* source, CapturedImage& image, std::uint32_t left, std::uint32_t top) {
-        const bool direct = source->bits_per_pixel == 32 && source->red_mask == 0xff0000 && source->green_mask == 0xff00 &&
-                            source->blue_mask == 0xff && source->byte_order == LSBFirst;
+        const bool direct = source->bits_per_pixel == 32 && source->red_mask == 0xff0000 &&
+                            source->green_mask == 0xff00 && source->blue_mask == 0xff && source->byte_order == LSBFirst;
         const int red_shift = channel_shift(source->red_mask), green_shift = channel_shift(source->green_mask),
                   blue_shift = channel_shift(source->blue_mask);
         for (int row = 0; row < source->height; ++row) {
             std::uint8_t* out = image.rgba.data() + ((static_cast<std::size_t>(top) + row) * image.width + left) * 4;
             if (direct) {
-                const auto* in = reinterpret_cast<const std::uint8_t*>(source->data) + static_cast<std::size_t>(row) * source->bytes_per_line;
+                const auto* in = reinterpret_cast<const std::uint8_t*>(source->data) +
+                                 static_cast<std::size_t>(row) * source->bytes_per_line;
                 for (int column = 0; column < source->width; ++column, in += 4, out += 4) {
                     out[0] = in[2];
                     out[1] = in[1];

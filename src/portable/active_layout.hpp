@@ -9,9 +9,9 @@
 namespace vantarel::portable {
 
 struct ActiveWorkspaceLayout {
-    std::filesystem::path managed_root;    // the workspace folder, resolved to its final path
-    std::filesystem::path metadata_root;   // its reserved ".vantarel" folder
-    std::filesystem::path database_path;   // {local data}/workspaces/{workspaceId}/vantarel.sqlite3
+    std::filesystem::path managed_root;   // the workspace folder, resolved to its final path
+    std::filesystem::path metadata_root;  // its reserved ".vantarel" folder
+    std::filesystem::path database_path;  // {local data}/workspaces/{workspaceId}/vantarel.sqlite3
     std::string workspace_id;
     std::string device_id;  // this device's identifier after its claim, a UUID in canonical text
     // As this device's registry of workspaces records them; shown with the synchronisation status.

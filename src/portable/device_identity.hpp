@@ -45,8 +45,8 @@ Result<void> claim_workspace_device(const std::filesystem::path& local_data_dir,
                                     const records::workspace::WorkspaceManifest& manifest,
                                     LocalDeviceIdentity& identity);
 
-Result<void> validate_device_claim(const records::workspace::WorkspaceDeviceClaim& claim,
-                                   std::string_view workspace_id, std::string_view device_id);
+Result<void> validate_device_claim(const records::workspace::WorkspaceDeviceClaim& claim, std::string_view workspace_id,
+                                   std::string_view device_id);
 // Three reads, 0, 10 and 30 ms apart, for a claim another process may be writing; the last failure.
 Result<records::workspace::WorkspaceDeviceClaim> read_device_claim(const std::filesystem::path& path);
 

@@ -73,7 +73,7 @@ Result<void> write_presence_record(const ActiveWorkspaceLayout& layout, std::str
     std::uint64_t sequence = 1;
     if (auto previous = read_own_presence(layout)) {
         sequence = previous->sequence == std::numeric_limits<std::uint64_t>::max() ? previous->sequence
-                                                                                    : previous->sequence + 1;
+                                                                                   : previous->sequence + 1;
     }
     if (!update.status) return fail(ErrorKind::InvalidPreferences);
     ws::PresenceRecord record;
@@ -276,8 +276,8 @@ Result<ws::LocalPresenceSettings> load_device_presence_settings(const ActiveWork
 }
 
 Result<ws::LocalPresenceSettings> save_device_presence_settings(const ActiveWorkspaceLayout& layout,
-                                                               std::string_view app_session_id,
-                                                               std::string_view device_name, bool share_presence) {
+                                                                std::string_view app_session_id,
+                                                                std::string_view device_name, bool share_presence) {
     VANTAREL_TRY(validate_device_name(device_name));
     VANTAREL_TRY(require_canonical_uuid(app_session_id));
     ws::LocalPresenceSettings settings = VANTAREL_TRY(load_or_create_presence_settings(layout));
@@ -290,7 +290,8 @@ Result<ws::LocalPresenceSettings> save_device_presence_settings(const ActiveWork
     VANTAREL_TRY(validate_avatar_color(settings.avatar_color));
     VANTAREL_TRY(write_settings(layout, settings));
     VANTAREL_TRY(write_device_profile(layout, settings));
-    if (!share_presence) VANTAREL_TRY(write_presence_record(layout, app_session_id, settings, offline_from_last(layout)));
+    if (!share_presence)
+        VANTAREL_TRY(write_presence_record(layout, app_session_id, settings, offline_from_last(layout)));
     return settings;
 }
 
@@ -317,8 +318,9 @@ Result<void> mark_device_presence_offline(const ActiveWorkspaceLayout& layout, s
 
 Result<std::int64_t> validate_presence_record(const ws::PresenceRecord& record, std::string_view workspace_id,
                                               std::string_view device_id, std::int64_t now_millis) {
-    if (record.format != ws::kPresenceRecordFormat || record.format_version != 1 || record.workspace_id != workspace_id ||
-        record.device_id != device_id || record.sequence < 1 || record.app_version.empty() || record.app_version.size() > 32)
+    if (record.format != ws::kPresenceRecordFormat || record.format_version != 1 ||
+        record.workspace_id != workspace_id || record.device_id != device_id || record.sequence < 1 ||
+        record.app_version.empty() || record.app_version.size() > 32)
         return fail(ErrorKind::InvalidWorkspaceMetadata);
     VANTAREL_TRY(require_canonical_uuid(device_id));
     VANTAREL_TRY(require_canonical_uuid(record.app_session_id));
@@ -338,7 +340,8 @@ Result<PresenceListing> collect_device_presence(const ActiveWorkspaceLayout& lay
     for (const fs::path& folder : folders) {
         const std::string device_id = folder.filename().string();
         if (device_id == layout.device_id) continue;
-        if (auto counted = count_conflicted_and_partial_files(folder)) count_skipped(listing.skipped_invalid_files, *counted);
+        if (auto counted = count_conflicted_and_partial_files(folder))
+            count_skipped(listing.skipped_invalid_files, *counted);
         const fs::path file = folder / std::string(kPresenceFileName);
         struct stat st {};
         if (::lstat(file.c_str(), &st) != 0) continue;

@@ -60,9 +60,9 @@ Result<records::workspace::LocalPresenceSettings> load_or_create_presence_settin
 Result<records::workspace::LocalPresenceSettings> load_device_presence_settings(const ActiveWorkspaceLayout& layout);
 // Stores the new name and choice; turning sharing off leaves an offline record behind.
 Result<records::workspace::LocalPresenceSettings> save_device_presence_settings(const ActiveWorkspaceLayout& layout,
-                                                                               std::string_view app_session_id,
-                                                                               std::string_view device_name,
-                                                                               bool share_presence);
+                                                                                std::string_view app_session_id,
+                                                                                std::string_view device_name,
+                                                                                bool share_presence);
 Result<void> write_device_profile(const ActiveWorkspaceLayout& layout,
                                   const records::workspace::LocalPresenceSettings& settings);
 

@@ -50,7 +50,8 @@ Result<void> check_envelope_members(const ws::ChangeEnvelope& envelope, std::str
 }
 
 Result<void> check_digest_text(const ws::ChangeEnvelope& envelope, const util::Sha256Digest& digest) {
-    if (util::hex_lower(util::ByteView(digest)) != envelope.integrity_sha256) return fail(ErrorKind::InvalidWorkspaceMetadata);
+    if (util::hex_lower(util::ByteView(digest)) != envelope.integrity_sha256)
+        return fail(ErrorKind::InvalidWorkspaceMetadata);
     return {};
 }
 

@@ -45,8 +45,10 @@ struct EntityVersionKey {
     friend std::strong_ordering operator<=>(const EntityVersionKey& a, const EntityVersionKey& b) {
         if (auto c = a.lamport_clock <=> b.lamport_clock; c != 0) return c;
         // std::string compares bytes as unsigned char, a proper prefix first.
-        if (auto c = a.device_id.compare(b.device_id); c != 0) return c < 0 ? std::strong_ordering::less : std::strong_ordering::greater;
-        if (auto c = a.operation_id.compare(b.operation_id); c != 0) return c < 0 ? std::strong_ordering::less : std::strong_ordering::greater;
+        if (auto c = a.device_id.compare(b.device_id); c != 0)
+            return c < 0 ? std::strong_ordering::less : std::strong_ordering::greater;
+        if (auto c = a.operation_id.compare(b.operation_id); c != 0)
+            return c < 0 ? std::strong_ordering::less : std::strong_ordering::greater;
         return std::strong_ordering::equal;
     }
 };

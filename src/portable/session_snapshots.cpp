@@ -75,15 +75,15 @@ bool has_exact_viewer_members(const json::Value& item) {
 // The viewer kind an item kind shows itself with.
 std::size_t viewer_index_of(WorkspaceItemKind kind) {
     switch (kind) {
-        case WorkspaceItemKind::Text: return 0;
-        case WorkspaceItemKind::Pdf: return 1;
-        case WorkspaceItemKind::Image:
-        case WorkspaceItemKind::Svg: return 2;
-        case WorkspaceItemKind::LocalVideo: return 3;
-        case WorkspaceItemKind::Youtube: return 4;
-        case WorkspaceItemKind::Terminal: return 5;
-        case WorkspaceItemKind::NativeApp: return 6;
-        case WorkspaceItemKind::ExpandedFolder: return 7;
+    case WorkspaceItemKind::Text: return 0;
+    case WorkspaceItemKind::Pdf: return 1;
+    case WorkspaceItemKind::Image:
+    case WorkspaceItemKind::Svg: return 2;
+    case WorkspaceItemKind::LocalVideo: return 3;
+    case WorkspaceItemKind::Youtube: return 4;
+    case WorkspaceItemKind::Terminal: return 5;
+    case WorkspaceItemKind::NativeApp: return 6;
+    case WorkspaceItemKind::ExpandedFolder: return 7;
     }
     return 8;
 }
@@ -128,17 +128,22 @@ Result<ws::PortableSessionItem> portable_item(const records::WorkspaceItemDto& i
 
 }  // namespace
 
-Result<ws::WorkspaceViewerState> to_portable_viewer_state(WorkspaceItemKind kind, const ws::WorkspaceViewerState& viewer) {
+Result<ws::WorkspaceViewerState> to_portable_viewer_state(WorkspaceItemKind kind,
+                                                          const ws::WorkspaceViewerState& viewer) {
     if (viewer.state.index() != viewer_index_of(kind)) return fail(ErrorKind::InvalidWorkspaceItem);
     ws::WorkspaceViewerState out = viewer;
     std::visit(
         [](auto& state) {
             using T = std::decay_t<decltype(state)>;
-            if constexpr (std::is_same_v<T, ws::TextViewerState>) state.dirty = false;
-            else if constexpr (std::is_same_v<T, ws::LocalVideoViewerState> || std::is_same_v<T, ws::YoutubeViewerState>)
+            if constexpr (std::is_same_v<T, ws::TextViewerState>)
+                state.dirty = false;
+            else if constexpr (std::is_same_v<T, ws::LocalVideoViewerState> ||
+                               std::is_same_v<T, ws::YoutubeViewerState>)
                 state.paused = true;
-            else if constexpr (std::is_same_v<T, ws::TerminalViewerState>) state.needs_restart = true;
-            else if constexpr (std::is_same_v<T, ws::NativeAppViewerState>) state.needs_resume = true;
+            else if constexpr (std::is_same_v<T, ws::TerminalViewerState>)
+                state.needs_restart = true;
+            else if constexpr (std::is_same_v<T, ws::NativeAppViewerState>)
+                state.needs_resume = true;
             else if constexpr (std::is_same_v<T, ws::ExpandedFolderViewerState>) {
                 state.directory_ref.reset();
                 state.layout_json.reset();
@@ -173,8 +178,8 @@ Result<void> validate_portable_viewer_state(WorkspaceItemKind kind, const ws::Wo
         [](const auto& state) -> Result<void> {
             using T = std::decay_t<decltype(state)>;
             if constexpr (std::is_same_v<T, ws::TextViewerState>) {
-                if ((state.view_mode != "source" && state.view_mode != "preview") || !finite_in(state.scroll_ratio, 0, 1) ||
-                    state.zoom_percent < 75 || state.zoom_percent > 200)
+                if ((state.view_mode != "source" && state.view_mode != "preview") ||
+                    !finite_in(state.scroll_ratio, 0, 1) || state.zoom_percent < 75 || state.zoom_percent > 200)
                     return invalid();
                 if ((state.selection_start && *state.selection_start > kMaxSelectionOffset) ||
                     (state.selection_end && *state.selection_end > kMaxSelectionOffset))
@@ -191,7 +196,8 @@ Result<void> validate_portable_viewer_state(WorkspaceItemKind kind, const ws::Wo
                 if (!finite_in(state.position_seconds, 0, kMaxVideoSeconds) || !finite_in(state.volume, 0, 1))
                     return invalid();
             } else if constexpr (std::is_same_v<T, ws::YoutubeViewerState>) {
-                if (state.position_seconds && !finite_in(*state.position_seconds, 0, kMaxVideoSeconds)) return invalid();
+                if (state.position_seconds && !finite_in(*state.position_seconds, 0, kMaxVideoSeconds))
+                    return invalid();
             } else if constexpr (std::is_same_v<T, ws::ExpandedFolderViewerState>) {
                 if (state.page > 100'000 || state.directory_ref || state.layout_json) return invalid();
             }
@@ -211,20 +217,26 @@ Result<void> validate_session_item(const ws::PortableSessionItem& item) {
     const bool frozen = std::visit(
         [](const auto& state) {
             using T = std::decay_t<decltype(state)>;
-            if constexpr (std::is_same_v<T, ws::TextViewerState>) return !state.dirty;
-            else if constexpr (std::is_same_v<T, ws::LocalVideoViewerState> || std::is_same_v<T, ws::YoutubeViewerState>)
+            if constexpr (std::is_same_v<T, ws::TextViewerState>)
+                return !state.dirty;
+            else if constexpr (std::is_same_v<T, ws::LocalVideoViewerState> ||
+                               std::is_same_v<T, ws::YoutubeViewerState>)
                 return state.paused;
-            else if constexpr (std::is_same_v<T, ws::TerminalViewerState>) return state.needs_restart;
-            else if constexpr (std::is_same_v<T, ws::NativeAppViewerState>) return state.needs_resume;
-            else return true;
+            else if constexpr (std::is_same_v<T, ws::TerminalViewerState>)
+                return state.needs_restart;
+            else if constexpr (std::is_same_v<T, ws::NativeAppViewerState>)
+                return state.needs_resume;
+            else
+                return true;
         },
         item.viewer_state.state);
     if (!frozen) return invalid();
     return {};
 }
 
-Result<std::int64_t> validate_session_snapshot(const ws::PortableSessionSnapshot& snapshot, std::string_view workspace_id,
-                                               std::string_view device_id, std::int64_t now_millis) {
+Result<std::int64_t> validate_session_snapshot(const ws::PortableSessionSnapshot& snapshot,
+                                               std::string_view workspace_id, std::string_view device_id,
+                                               std::int64_t now_millis) {
     const auto limit = snapshot.max_open_items;
     if (snapshot.format != ws::kSessionSnapshotFormat || snapshot.format_version != 1 ||
         snapshot.workspace_id != workspace_id || snapshot.device_id != device_id || snapshot.session_revision <= 0 ||
@@ -240,7 +252,8 @@ Result<std::int64_t> validate_session_snapshot(const ws::PortableSessionSnapshot
         VANTAREL_TRY(validate_session_item(item));
         if (!ids.insert(item.id).second) return fail(ErrorKind::InvalidWorkspaceMetadata);
     }
-    if (snapshot.active_item_id && !ids.contains(*snapshot.active_item_id)) return fail(ErrorKind::InvalidWorkspaceMetadata);
+    if (snapshot.active_item_id && !ids.contains(*snapshot.active_item_id))
+        return fail(ErrorKind::InvalidWorkspaceMetadata);
     return parse_recent_timestamp(snapshot.saved_at, now_millis);
 }
 
@@ -263,9 +276,9 @@ Result<SnapshotRead> read_session_snapshot_file(const fs::path& path, std::strin
     snapshot.session_revision = wire.session_revision;
     snapshot.max_open_items = wire.max_open_items;
     for (const json::Tree& element : wire.items) {
-        auto item = has_exact_viewer_members(element.value()) ? ws::read_session_item(element)
-                                                              : Expected<ws::PortableSessionItem, std::string>(
-                                                                    Unexpected(std::string("viewer members")));
+        auto item = has_exact_viewer_members(element.value())
+                        ? ws::read_session_item(element)
+                        : Expected<ws::PortableSessionItem, std::string>(Unexpected(std::string("viewer members")));
         if (!item || !validate_session_item(*item)) {
             ++read.dropped_items;
             continue;
@@ -332,15 +345,15 @@ Result<SessionListing> collect_portable_sessions(const ActiveWorkspaceLayout& la
             count_skipped(skipped);
             continue;
         }
-        listing.sessions.push_back(ListedSession{derive_session_ref(layout.workspace_id, device_id, world_id), device_id,
-                                                 std::move(read->snapshot), *saved_at});
+        listing.sessions.push_back(ListedSession{derive_session_ref(layout.workspace_id, device_id, world_id),
+                                                 device_id, std::move(read->snapshot), *saved_at});
     }
     return listing;
 }
 
 Result<ws::PortableSessionSnapshot> read_portable_session_snapshot(const ActiveWorkspaceLayout& layout,
-                                                                  std::string_view session_ref,
-                                                                  std::string_view world_id) {
+                                                                   std::string_view session_ref,
+                                                                   std::string_view world_id) {
     VANTAREL_TRY(require_canonical_uuid(world_id));
     if (!util::is_lower_hex_digest(session_ref)) return fail(ErrorKind::InvalidWorkspaceItem);
     std::uint64_t skipped = 0;
@@ -348,8 +361,8 @@ Result<ws::PortableSessionSnapshot> read_portable_session_snapshot(const ActiveW
     for (const fs::path& folder : folders) {
         const std::string device_id = folder.filename().string();
         if (derive_session_ref(layout.workspace_id, device_id, world_id) != session_ref) continue;
-        SnapshotRead read = VANTAREL_TRY(
-            read_session_snapshot_file(snapshot_path(folder, world_id), layout.workspace_id, device_id, util::now_unix_millis()));
+        SnapshotRead read = VANTAREL_TRY(read_session_snapshot_file(
+            snapshot_path(folder, world_id), layout.workspace_id, device_id, util::now_unix_millis()));
         if (read.snapshot.world_id != world_id) return fail(ErrorKind::InvalidWorkspaceItem);
         return std::move(read.snapshot);
     }
@@ -357,10 +370,12 @@ Result<ws::PortableSessionSnapshot> read_portable_session_snapshot(const ActiveW
 }
 
 Result<void> publish_portable_session_snapshot(const ActiveWorkspaceLayout& layout, std::string_view app_session_id,
-                                               const records::WorkspaceSessionDto& session, std::int32_t max_open_items) {
+                                               const records::WorkspaceSessionDto& session,
+                                               std::int32_t max_open_items) {
     VANTAREL_TRY(require_canonical_uuid(app_session_id));
     VANTAREL_TRY(require_canonical_uuid(session.world_id));
-    if (max_open_items != 16 && max_open_items != 32 && max_open_items != 64) return fail(ErrorKind::InvalidPreferences);
+    if (max_open_items != 16 && max_open_items != 32 && max_open_items != 64)
+        return fail(ErrorKind::InvalidPreferences);
     const ws::LocalPresenceSettings settings = VANTAREL_TRY(load_or_create_presence_settings(layout));
 
     ws::PortableSessionSnapshot snapshot;
@@ -387,8 +402,9 @@ Result<void> publish_portable_session_snapshot(const ActiveWorkspaceLayout& layo
     VANTAREL_TRY(validate_session_snapshot(snapshot, layout.workspace_id, layout.device_id, now));
 
     VANTAREL_TRY(ensure_device_sessions_dir(layout));
-    return replace_document_file(snapshot_path(layout.metadata_root / "device-state" / layout.device_id, session.world_id),
-                                 snapshot, kSessionSnapshotCap);
+    return replace_document_file(
+        snapshot_path(layout.metadata_root / "device-state" / layout.device_id, session.world_id), snapshot,
+        kSessionSnapshotCap);
 }
 
 }  // namespace vantarel::portable

@@ -72,7 +72,8 @@ Result<SessionListing> collect_portable_sessions(const ActiveWorkspaceLayout& la
 // the item checks, in portable form. A limit other than 16, 32 or 64 is InvalidPreferences; nothing is
 // written when the snapshot as a whole fails its checks or passes 512 KiB.
 Result<void> publish_portable_session_snapshot(const ActiveWorkspaceLayout& layout, std::string_view app_session_id,
-                                               const records::WorkspaceSessionDto& session, std::int32_t max_open_items);
+                                               const records::WorkspaceSessionDto& session,
+                                               std::int32_t max_open_items);
 
 // The snapshot a session reference names: InvalidWorkspaceItem for a malformed reference or a snapshot of
 // another world, NotFound when no device matches.

@@ -165,7 +165,8 @@ Result<ws::PortableRelativePath> encode_workspace_relative_path(const fs::path& 
 Result<std::optional<PortableSourceIdentity>> derive_portable_source_id(std::string_view workspace_id,
                                                                         const fs::path& root, const fs::path& path) {
     using None = std::optional<PortableSourceIdentity>;
-    if (const auto names = components_below(root, path); names && !names->empty() && is_local_worlds_name(names->front()))
+    if (const auto names = components_below(root, path);
+        names && !names->empty() && is_local_worlds_name(names->front()))
         return None();
     auto encoded = encode_workspace_relative_path(root, path);
     if (!encoded) {

@@ -88,21 +88,20 @@ Result<void> check_json_value(const json::Value& value, unsigned depth, std::siz
     if (depth > kMaxJsonDepth) return fail(ErrorKind::PortableWorkspaceLimitExceeded);
     if (++count > kMaxJsonValues) return fail(ErrorKind::PortableWorkspaceLimitExceeded);
     switch (value.kind()) {
-        case json::Kind::String:
-            if (value.size() > kMaxJsonStringBytes) return fail(ErrorKind::PortableWorkspaceLimitExceeded);
-            break;
-        case json::Kind::Array:
-            for (const json::Value& element : value.as_array()) VANTAREL_TRY(check_json_value(element, depth + 1, count));
-            break;
-        case json::Kind::Object:
-            // Members are kept in the byte order of their names.
-            for (const json::Member& member : value.as_object()) {
-                if (member.name.size() > kMaxJsonNameBytes) return fail(ErrorKind::PortableWorkspaceLimitExceeded);
-                VANTAREL_TRY(check_json_value(member.value, depth + 1, count));
-            }
-            break;
-        default:
-            break;
+    case json::Kind::String:
+        if (value.size() > kMaxJsonStringBytes) return fail(ErrorKind::PortableWorkspaceLimitExceeded);
+        break;
+    case json::Kind::Array:
+        for (const json::Value& element : value.as_array()) VANTAREL_TRY(check_json_value(element, depth + 1, count));
+        break;
+    case json::Kind::Object:
+        // Members are kept in the byte order of their names.
+        for (const json::Member& member : value.as_object()) {
+            if (member.name.size() > kMaxJsonNameBytes) return fail(ErrorKind::PortableWorkspaceLimitExceeded);
+            VANTAREL_TRY(check_json_value(member.value, depth + 1, count));
+        }
+        break;
+    default: break;
     }
     return {};
 }
@@ -160,7 +159,8 @@ Result<void> ensure_workspace_metadata_layout(const fs::path& root, std::string_
         if (::lstat(folder.c_str(), &info) != 0) return io_failure(errno);
         auto placeholder = check_placeholder_or_link(folder);
         if (!placeholder) {
-            if (placeholder.error().kind() == ErrorKind::UnsafeWorldPackage) return fail(ErrorKind::WorkspaceUnavailable);
+            if (placeholder.error().kind() == ErrorKind::UnsafeWorldPackage)
+                return fail(ErrorKind::WorkspaceUnavailable);
             return Unexpected(std::move(placeholder).error());
         }
         if (!S_ISDIR(info.st_mode)) return fail(ErrorKind::WorkspaceUnavailable);
@@ -251,8 +251,7 @@ Result<json::Document> parse_checked_document(std::string_view bytes) {
 }
 
 Result<void> publish_document_text(const fs::path& root, std::string_view device_id, const fs::path& target,
-                                   std::string_view text,
-                                   const std::function<Result<void>(const fs::path&)>& read_back,
+                                   std::string_view text, const std::function<Result<void>(const fs::path&)>& read_back,
                                    FolderFlush flush) {
     VANTAREL_TRY(ensure_workspace_metadata_layout(root, device_id));
     const fs::path temporary_dir = device_temporary_dir(root, device_id);

@@ -151,13 +151,15 @@ template <json::Codable T>
 Result<void> write_workspace_document(const std::filesystem::path& root, std::string_view device_id,
                                       const std::filesystem::path& target, const T& record, std::size_t cap) {
     const std::string text = VANTAREL_TRY(detail::published_document_text(record, cap));
-    return detail::publish_document_text(root, device_id, target, text, [&](const std::filesystem::path& written) -> Result<void> {
-        const T stored = VANTAREL_TRY(read_workspace_document<T>(written, cap));
-        auto meant = records::workspace::canonical_bytes(record);
-        auto got = records::workspace::canonical_bytes(stored);
-        if (!meant || !got || *meant != *got) return fail(ErrorKind::InvalidWorkspaceMetadata);
-        return {};
-    });
+    return detail::publish_document_text(root, device_id, target, text,
+                                         [&](const std::filesystem::path& written) -> Result<void> {
+                                             const T stored = VANTAREL_TRY(read_workspace_document<T>(written, cap));
+                                             auto meant = records::workspace::canonical_bytes(record);
+                                             auto got = records::workspace::canonical_bytes(stored);
+                                             if (!meant || !got || *meant != *got)
+                                                 return fail(ErrorKind::InvalidWorkspaceMetadata);
+                                             return {};
+                                         });
 }
 
 // Replaces `target` whole (or creates it) through a temporary sibling ".vantarel-{uuid}.partial".

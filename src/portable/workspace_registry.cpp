@@ -124,8 +124,8 @@ Result<ActiveWorkspaceLayout> open_registered_workspace(const fs::path& data_dir
     const ws::RegisteredWorkspace* entry = find_registered_workspace(registry.workspaces, registry.active_workspace_id);
     if (!entry) return fail(ErrorKind::InvalidWorkspaceMetadata);
     const auto bytes = VANTAREL_TRY(decode_hex_bounded(entry->root_native_hex));
-    const fs::path root = VANTAREL_TRY(
-        decode_native_locator(entry->platform, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size())));
+    const fs::path root = VANTAREL_TRY(decode_native_locator(
+        entry->platform, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size())));
     if (!root.is_absolute()) return fail(ErrorKind::InvalidWorkspaceMetadata);
     VANTAREL_TRY(probe_workspace_root(root, true));
     const ws::WorkspaceManifest manifest = VANTAREL_TRY(read_workspace_manifest(root));
@@ -171,7 +171,8 @@ Result<ActiveWorkspaceLayout> load_workspace_registry(const fs::path& local_data
     if (auto created = platform::create_private_directory(local_data_dir); !created)
         return Unexpected(CoreError::io(std::move(created).error()));
     LocalDeviceIdentity identity = VANTAREL_TRY(load_or_create_local_device(local_data_dir));
-    if (metadata_readable(registry_path(local_data_dir))) return open_registered_workspace(local_data_dir, std::move(identity));
+    if (metadata_readable(registry_path(local_data_dir)))
+        return open_registered_workspace(local_data_dir, std::move(identity));
     return open_default_workspace(local_data_dir, documents_dir, std::move(identity));
 }
 
@@ -198,7 +199,8 @@ Result<void> probe_workspace_root(const fs::path& root, bool require_manifest) {
     ::close(fd);
     if (!flushed) return Unexpected(CoreError::io(std::move(flush_error)));
     if (!removed) return Unexpected(CoreError::io(std::move(remove_error)));
-    if (require_manifest && !is_plain_file(workspace_manifest_path(root))) return fail(ErrorKind::InvalidWorkspaceMetadata);
+    if (require_manifest && !is_plain_file(workspace_manifest_path(root)))
+        return fail(ErrorKind::InvalidWorkspaceMetadata);
     return {};
 }
 
@@ -244,10 +246,12 @@ Result<void> validate_workspace_registry(const ws::WorkspaceRegistry& registry) 
         const ws::RegisteredWorkspace& entry = registry.workspaces[i];
         VANTAREL_TRY(require_canonical_uuid(entry.workspace_id));
         for (std::size_t j = 0; j < i; ++j)
-            if (registry.workspaces[j].workspace_id == entry.workspace_id) return fail(ErrorKind::InvalidWorkspaceMetadata);
+            if (registry.workspaces[j].workspace_id == entry.workspace_id)
+                return fail(ErrorKind::InvalidWorkspaceMetadata);
         // Provider names are as long as the detection gives them (80), so every registered one reads back.
         if (entry.platform != ws::kRunningPlatform || util::count_scalars(entry.display_name) > kDisplayNameLimit ||
-            util::count_scalars(entry.provider) > kProviderLimit || entry.root_native_hex.size() > ws::kMaxRootNativeHexLength)
+            util::count_scalars(entry.provider) > kProviderLimit ||
+            entry.root_native_hex.size() > ws::kMaxRootNativeHexLength)
             return fail(ErrorKind::InvalidWorkspaceMetadata);
     }
     return {};
@@ -260,7 +264,8 @@ const ws::RegisteredWorkspace* find_registered_workspace(const std::vector<ws::R
     return nullptr;
 }
 
-Result<void> register_active_workspace(const fs::path& data_dir, const fs::path& root, const ws::WorkspaceManifest& manifest) {
+Result<void> register_active_workspace(const fs::path& data_dir, const fs::path& root,
+                                       const ws::WorkspaceManifest& manifest) {
     const fs::path file = registry_path(data_dir);
     ws::WorkspaceRegistry registry;
     if (metadata_readable(file)) {
@@ -271,12 +276,15 @@ Result<void> register_active_workspace(const fs::path& data_dir, const fs::path&
         registry.format_version = 1;
     }
     registry.active_workspace_id = manifest.workspace_id;
-    std::erase_if(registry.workspaces, [&](const ws::RegisteredWorkspace& e) { return e.workspace_id == manifest.workspace_id; });
+    std::erase_if(registry.workspaces,
+                  [&](const ws::RegisteredWorkspace& e) { return e.workspace_id == manifest.workspace_id; });
     registry.workspaces.push_back(ws::RegisteredWorkspace{manifest.workspace_id, std::string(ws::kRunningPlatform),
-                                                          ws::encode_native_root(root.native()), workspace_provider(root),
-                                                          workspace_display_name(root)});
+                                                          ws::encode_native_root(root.native()),
+                                                          workspace_provider(root), workspace_display_name(root)});
     std::sort(registry.workspaces.begin(), registry.workspaces.end(),
-              [](const ws::RegisteredWorkspace& a, const ws::RegisteredWorkspace& b) { return a.workspace_id < b.workspace_id; });
+              [](const ws::RegisteredWorkspace& a, const ws::RegisteredWorkspace& b) {
+                  return a.workspace_id < b.workspace_id;
+              });
     VANTAREL_TRY(validate_workspace_registry(registry));
     VANTAREL_TRY(make_folders(data_dir));
     return replace_document_file(file, registry, kSmallDocumentCap);

@@ -55,7 +55,8 @@ Result<WorkspaceCandidate> inspect_workspace_candidate(const fs::path& chosen, b
 }
 
 Result<ActiveWorkspaceLayout> activate_workspace_candidate(const fs::path& local_data_dir,
-                                                           const WorkspaceCandidate& candidate, bool confirm_non_empty) {
+                                                           const WorkspaceCandidate& candidate,
+                                                           bool confirm_non_empty) {
     if (candidate.create_new && candidate.non_empty && !confirm_non_empty)
         return fail(ErrorKind::WorkspaceInitializationConfirmationRequired);
     VANTAREL_TRY(probe_workspace_root(candidate.folder, candidate.manifest.has_value()));

@@ -13,7 +13,7 @@
 namespace vantarel::portable {
 
 struct WorkspaceCandidate {
-    std::filesystem::path folder;  // canonical
+    std::filesystem::path folder;                                   // canonical
     std::optional<records::workspace::WorkspaceManifest> manifest;  // the folder is a workspace already
     bool create_new = false;
     bool non_empty = false;  // the listing showed at least one entry, hidden ones included

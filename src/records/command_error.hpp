@@ -22,9 +22,8 @@ enum class ErrorCode {
     database,
 };
 
-VANTAREL_JSON_ENUM(ErrorCode, "not_found", "validation", "conflict", "busy", "permission_denied",
-                   "source_missing", "unsupported", "unsupported_text_document",
-                   "text_document_too_large", "io", "database");
+VANTAREL_JSON_ENUM(ErrorCode, "not_found", "validation", "conflict", "busy", "permission_denied", "source_missing",
+                   "unsupported", "unsupported_text_document", "text_document_too_large", "io", "database");
 
 struct CommandError {
     ErrorCode code = ErrorCode::io;

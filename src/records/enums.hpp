@@ -101,8 +101,7 @@ struct WallPosterVideoSettings {
 
     friend bool operator==(const WallPosterVideoSettings&, const WallPosterVideoSettings&) = default;
 };
-VANTAREL_JSON_RECORD(WallPosterVideoSettings, lenient(), field("volume", &Self::volume),
-                     field("repeat", &Self::repeat), field("autoplay", &Self::autoplay),
-                     field("aspectRatio", &Self::aspect_ratio));
+VANTAREL_JSON_RECORD(WallPosterVideoSettings, lenient(), field("volume", &Self::volume), field("repeat", &Self::repeat),
+                     field("autoplay", &Self::autoplay), field("aspectRatio", &Self::aspect_ratio));
 
 }  // namespace vantarel::records

@@ -79,9 +79,9 @@ Result<BoxPlacement> box_placement_from_row(const BoxRowColumns& row) {
     if (!size) return Unexpected(CoreError(ErrorKind::CorruptData));
     BoxPlacement p;
     p.size = *size;
-    for (auto [value, out] : {std::pair{row.grid_x, &p.grid_x}, std::pair{row.grid_y, &p.grid_y},
-                              std::pair{row.grid_z, &p.grid_z}, std::pair{row.rotation_quarter_turns,
-                                                                          &p.rotation_quarter_turns}}) {
+    for (auto [value, out] :
+         {std::pair{row.grid_x, &p.grid_x}, std::pair{row.grid_y, &p.grid_y}, std::pair{row.grid_z, &p.grid_z},
+          std::pair{row.rotation_quarter_turns, &p.rotation_quarter_turns}}) {
         auto narrowed = narrow_column(value);
         if (!narrowed) return Unexpected(std::move(narrowed).error());
         *out = *narrowed;
@@ -116,8 +116,7 @@ Result<void> check_box_fit(const BoxPlacement& c, RoomSize room, std::span<const
         return Unexpected(CoreError(ErrorKind::InvalidPosition));
     if (std::int64_t{c.grid_y} + box_height(c) > kStackLimit) return Unexpected(CoreError(ErrorKind::StackTooHigh));
     for (const BoxPlacement& b : boxes)
-        if (box_rect(b).overlaps(r) && levels_overlap(b, c))
-            return Unexpected(CoreError(ErrorKind::PositionOccupied));
+        if (box_rect(b).overlaps(r) && levels_overlap(b, c)) return Unexpected(CoreError(ErrorKind::PositionOccupied));
     for (const PlanSegmentPlacement& s : segments)
         if (segment_crosses(s, r)) return Unexpected(CoreError(ErrorKind::PlanIntersectsBox));
     if (c.grid_y == 0 || held) return {};
@@ -132,8 +131,7 @@ Result<void> check_box_fit(const BoxPlacement& c, RoomSize room, std::span<const
     return {};
 }
 
-Result<void> validate_box_placement(const BoxPlacement& candidate, RoomSize room,
-                                    std::span<const BoxPlacement> boxes,
+Result<void> validate_box_placement(const BoxPlacement& candidate, RoomSize room, std::span<const BoxPlacement> boxes,
                                     std::span<const PlanSegmentPlacement> segments,
                                     std::span<const StorageContainerDto> containers) {
     const FloorRect r = box_rect(candidate);
@@ -189,8 +187,7 @@ bool cell_search_order(Cell a, Cell b, Cell t) {
 std::optional<BoxPlacement> find_free_grid_position(RoomSize room, std::span<const BoxPlacement> boxes,
                                                     std::span<const PlanSegmentPlacement> segments,
                                                     std::span<const StorageContainerDto> containers,
-                                                    std::int32_t rotation_quarter_turns, BoxSize size,
-                                                    Cell target) {
+                                                    std::int32_t rotation_quarter_turns, BoxSize size, Cell target) {
     if (room.width < 1 || room.depth < 1) return std::nullopt;
     for (Cell cell : cells_in_search_order(room, target)) {
         const BoxPlacement candidate{cell.x, 0, cell.z, rotation_quarter_turns, size};
@@ -200,10 +197,11 @@ std::optional<BoxPlacement> find_free_grid_position(RoomSize room, std::span<con
     return std::nullopt;
 }
 
-std::optional<std::vector<BoxPlacement>> find_free_grid_positions(
-    std::size_t count, RoomSize room, std::span<const BoxPlacement> boxes,
-    std::span<const PlanSegmentPlacement> segments, std::span<const StorageContainerDto> containers, BoxSize size,
-    Cell target) {
+std::optional<std::vector<BoxPlacement>> find_free_grid_positions(std::size_t count, RoomSize room,
+                                                                  std::span<const BoxPlacement> boxes,
+                                                                  std::span<const PlanSegmentPlacement> segments,
+                                                                  std::span<const StorageContainerDto> containers,
+                                                                  BoxSize size, Cell target) {
     std::vector<BoxPlacement> result;
     if (count == 0) return result;
     if (room.width < 1 || room.depth < 1) return std::nullopt;

@@ -110,8 +110,7 @@ Result<void> check_box_fit(const BoxPlacement& candidate, RoomSize room, std::sp
                            std::span<const PlanSegmentPlacement> segments, bool held);
 
 // The container test first (none, exactly one that holds the box, or refused), then check_box_fit.
-Result<void> validate_box_placement(const BoxPlacement& candidate, RoomSize room,
-                                    std::span<const BoxPlacement> boxes,
+Result<void> validate_box_placement(const BoxPlacement& candidate, RoomSize room, std::span<const BoxPlacement> boxes,
                                     std::span<const PlanSegmentPlacement> segments,
                                     std::span<const StorageContainerDto> containers);
 
@@ -139,13 +138,13 @@ bool cell_search_order(Cell a, Cell b, Cell target);
 std::optional<BoxPlacement> find_free_grid_position(RoomSize room, std::span<const BoxPlacement> boxes,
                                                     std::span<const PlanSegmentPlacement> segments,
                                                     std::span<const StorageContainerDto> containers,
-                                                    std::int32_t rotation_quarter_turns, BoxSize size,
-                                                    Cell target);
+                                                    std::int32_t rotation_quarter_turns, BoxSize size, Cell target);
 
 // Exactly `count` placements that do not overlap each other, or nothing.
-std::optional<std::vector<BoxPlacement>> find_free_grid_positions(
-    std::size_t count, RoomSize room, std::span<const BoxPlacement> boxes,
-    std::span<const PlanSegmentPlacement> segments, std::span<const StorageContainerDto> containers, BoxSize size,
-    Cell target);
+std::optional<std::vector<BoxPlacement>> find_free_grid_positions(std::size_t count, RoomSize room,
+                                                                  std::span<const BoxPlacement> boxes,
+                                                                  std::span<const PlanSegmentPlacement> segments,
+                                                                  std::span<const StorageContainerDto> containers,
+                                                                  BoxSize size, Cell target);
 
 }  // namespace vantarel::rules

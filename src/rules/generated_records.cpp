@@ -29,8 +29,8 @@ std::vector<std::string> website_poster_wall_segments(std::uint64_t poster_numbe
     std::vector<std::string> ids;
     for (std::int32_t i = 0; i < count; ++i) {
         records::PlanSegmentDto s;
-        s.id = util::Uuid::new_v5(name_space, "website-poster-" + std::to_string(poster_number) + "-wall-" +
-                                                  std::to_string(i))
+        s.id = util::Uuid::new_v5(name_space,
+                                  "website-poster-" + std::to_string(poster_number) + "-wall-" + std::to_string(i))
                    .to_string();
         s.room_id = room_key;
         s.color = s.negative_color = s.positive_color = wall_color;
@@ -47,13 +47,13 @@ std::vector<std::string> website_poster_wall_segments(std::uint64_t poster_numbe
 }
 
 std::vector<records::world::FloorLineBlueprint> map_export_floor_lines(const std::vector<records::FloorLineDto>& lines,
-                                                                   const PackageKeyMap& keys,
-                                                                   const util::Uuid& name_space) {
+                                                                       const PackageKeyMap& keys,
+                                                                       const util::Uuid& name_space) {
     std::vector<records::world::FloorLineBlueprint> out;
     out.reserve(lines.size());
     for (const auto& l : lines)
-        out.push_back({stable_entity_key(keys, name_space, "floor_line", l.id), l.start_grid_x, l.start_grid_z, l.end_grid_x, l.end_grid_z,
-                       l.color});
+        out.push_back({stable_entity_key(keys, name_space, "floor_line", l.id), l.start_grid_x, l.start_grid_z,
+                       l.end_grid_x, l.end_grid_z, l.color});
     return out;
 }
 

@@ -8,10 +8,10 @@
 #include <unordered_set>
 #include <vector>
 
-#include "rules/package_keys.hpp"
 #include "records/commands/floor_plan.hpp"
 #include "records/world/plan.hpp"
 #include "rules/footprint.hpp"
+#include "rules/package_keys.hpp"
 #include "util/uuid.hpp"
 
 namespace vantarel::rules {
@@ -43,8 +43,8 @@ std::vector<std::string> website_poster_wall_segments(std::uint64_t poster_numbe
 // A room's floor lines as package blueprints, keyed by the export's key assignment and namespace; the
 // room id and revision are not carried.
 std::vector<records::world::FloorLineBlueprint> map_export_floor_lines(const std::vector<records::FloorLineDto>& lines,
-                                                                   const PackageKeyMap& keys,
-                                                                   const util::Uuid& name_space);
+                                                                       const PackageKeyMap& keys,
+                                                                       const util::Uuid& name_space);
 
 std::vector<records::PlanLightDto> internet_world_plan_lights(const std::vector<records::world::LightBlueprint>& lights,
                                                               const std::string& room_id);

@@ -63,8 +63,8 @@ Result<void> GridOccupancy::try_place(const BoxPlacement& candidate, RoomSize ro
     if (!box_cells_.empty())
         for (std::int64_t x = r.x; x < r.x + r.width; ++x)
             for (std::int64_t z = r.z; z < r.z + r.depth; ++z)
-                for (std::int64_t y = std::max<std::int64_t>(y0 - 1, std::numeric_limits<std::int32_t>::min());
-                     y < y1; ++y)
+                for (std::int64_t y = std::max<std::int64_t>(y0 - 1, std::numeric_limits<std::int32_t>::min()); y < y1;
+                     ++y)
                     if (auto it = box_cells_.find({saturate(x), saturate(y), saturate(z)}); it != box_cells_.end())
                         add_once(box_ids, it->second);
     if (!container_cells_.empty())

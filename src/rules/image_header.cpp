@@ -21,7 +21,8 @@ std::uint32_t be32(Bytes d, std::size_t at) {
 }
 std::uint32_t be16(Bytes d, std::size_t at) { return (std::uint32_t{d[at]} << 8) | d[at + 1]; }
 std::uint32_t le32(Bytes d, std::size_t at) {
-    return d[at] | (std::uint32_t{d[at + 1]} << 8) | (std::uint32_t{d[at + 2]} << 16) | (std::uint32_t{d[at + 3]} << 24);
+    return d[at] | (std::uint32_t{d[at + 1]} << 8) | (std::uint32_t{d[at + 2]} << 16) |
+           (std::uint32_t{d[at + 3]} << 24);
 }
 std::uint32_t le24(Bytes d, std::size_t at) {
     return d[at] | (std::uint32_t{d[at + 1]} << 8) | (std::uint32_t{d[at + 2]} << 16);
@@ -65,9 +66,7 @@ std::optional<Dimensions> sniff_png(Bytes d) {
     return std::nullopt;
 }
 
-bool is_frame_header(std::uint8_t m) {
-    return m >= 0xC0 && m <= 0xCF && m != 0xC4 && m != 0xC8 && m != 0xCC;
-}
+bool is_frame_header(std::uint8_t m) { return m >= 0xC0 && m <= 0xCF && m != 0xC4 && m != 0xC8 && m != 0xCC; }
 
 std::optional<Dimensions> sniff_jpeg(Bytes d) {
     const std::size_t size = d.size();
@@ -136,8 +135,8 @@ std::optional<Dimensions> sniff(Bytes d) {
 Result<ValidatedImage> sniff_image_header(std::vector<std::uint8_t> bytes) {
     if (bytes.empty() || bytes.size() > kMaxImageBytes) return Unexpected(CoreError(ErrorKind::InvalidPoster));
     const std::optional<Dimensions> dims = sniff(bytes);
-    if (!dims || dims->width < 1 || dims->width > kMaxImageSide || dims->height < 1 ||
-        dims->height > kMaxImageSide || std::uint64_t{dims->width} * dims->height > kMaxImagePixels)
+    if (!dims || dims->width < 1 || dims->width > kMaxImageSide || dims->height < 1 || dims->height > kMaxImageSide ||
+        std::uint64_t{dims->width} * dims->height > kMaxImagePixels)
         return Unexpected(CoreError(ErrorKind::InvalidPoster));
     ValidatedImage image;
     image.digest = util::sha256(util::ByteView(bytes));

@@ -15,8 +15,9 @@ bool box_tidy_order(const records::BoxDto& a, const records::BoxDto& b) {
 
 std::uint64_t entity_kind_position(std::string_view kind) {
     static constexpr std::array<std::string_view, 12> kOrder{
-        "preferences", "room", "source", "segment", "light", "floor_line", "cabinet", "box",
-        "wall_poster", "source_wall_poster", "poster_asset", "incoming"};
+        "preferences",  "room",    "source", "segment",     "light",
+        "floor_line",   "cabinet", "box",    "wall_poster", "source_wall_poster",
+        "poster_asset", "incoming"};
     for (std::size_t i = 0; i < kOrder.size(); ++i)
         if (kOrder[i] == kind) return i;
     return std::numeric_limits<std::uint64_t>::max();

@@ -2,8 +2,8 @@
 
 namespace vantarel::rules {
 
-std::string stable_entity_key(const PackageKeyMap& keys, const util::Uuid& name_space,
-                                        std::string_view kind, std::string_view id) {
+std::string stable_entity_key(const PackageKeyMap& keys, const util::Uuid& name_space, std::string_view kind,
+                              std::string_view id) {
     if (auto stored = keys.find(std::pair<std::string, std::string>(kind, id)); stored != keys.end())
         return stored->second;
     if (auto uuid = util::Uuid::parse(id)) return uuid->to_string();

@@ -54,8 +54,7 @@ bool footprint_crosses_container(const PlanSegmentPlacement& segment, const Stor
 }
 
 Result<void> check_segment_place(const PlanSegmentPlacement& segment, RoomSize room,
-                                 std::span<const BoxPlacement> boxes,
-                                 std::span<const StorageContainerDto> containers) {
+                                 std::span<const BoxPlacement> boxes, std::span<const StorageContainerDto> containers) {
     if (!footprint_in_grid(segment, room.width, room.depth)) return Unexpected(CoreError(ErrorKind::InvalidPosition));
     for (const BoxPlacement& box : boxes)
         if (footprint_crosses_box(segment, box)) return Unexpected(CoreError(ErrorKind::PlanIntersectsBox));

@@ -45,7 +45,6 @@ bool footprint_crosses_container(const PlanSegmentPlacement& segment, const Stor
 // (PlanIntersectsBox), every storage container (InvalidCabinetPlacement). Edges held by other segments
 // are the caller's test, since drawing and moving count different segments.
 Result<void> check_segment_place(const PlanSegmentPlacement& segment, RoomSize room,
-                                 std::span<const BoxPlacement> boxes,
-                                 std::span<const StorageContainerDto> containers);
+                                 std::span<const BoxPlacement> boxes, std::span<const StorageContainerDto> containers);
 
 }  // namespace vantarel::rules

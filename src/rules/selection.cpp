@@ -37,16 +37,15 @@ std::vector<PlacementIntent> project_placement_intents(const std::vector<BoxPlac
     std::vector<PlacementIntent> out;
     out.reserve(rows.size());
     for (const auto& r : rows)
-        out.push_back({r.entity_id, r.size_preset, r.source_kind, r.desired_grid_x, r.desired_grid_y,
-                       r.desired_grid_z, r.desired_rotation_quarter_turns});
+        out.push_back({r.entity_id, r.size_preset, r.source_kind, r.desired_grid_x, r.desired_grid_y, r.desired_grid_z,
+                       r.desired_rotation_quarter_turns});
     return out;
 }
 
 std::vector<records::ManagedDiskChange> moves_to_rename_changes(std::vector<CompletedMove> moves) {
     std::vector<records::ManagedDiskChange> changes;
     changes.reserve(moves.size());
-    for (auto& move : moves)
-        changes.push_back({records::RenameChange{std::move(move.after), std::move(move.before)}});
+    for (auto& move : moves) changes.push_back({records::RenameChange{std::move(move.after), std::move(move.before)}});
     return changes;
 }
 

@@ -24,8 +24,11 @@ std::int32_t quarter_turns_between(std::int32_t from, std::int32_t to) { return 
 class FloorIndex {
 public:
     explicit FloorIndex(const TidyingFloor& floor)
-        : width_(floor.room.width), depth_(floor.room.depth), taken_(cell_count(), false),
-          vertical_(edge_count(), false), horizontal_(edge_count(), false) {
+        : width_(floor.room.width),
+          depth_(floor.room.depth),
+          taken_(cell_count(), false),
+          vertical_(edge_count(), false),
+          horizontal_(edge_count(), false) {
         for (const BoxPlacement& b : floor.staying) take(box_rect(b));
         for (const StorageContainerDto& c : floor.containers) take(container_rect(c));
         for (const PlanSegmentPlacement& s : floor.segments) {
@@ -98,9 +101,18 @@ BoxPlacement carry_held_box(const StorageContainerDto& before, const StorageCont
     const std::int64_t v = std::int64_t{box.grid_z} - before.grid_z;
     std::int64_t nu = u, nv = v;
     switch (k) {
-    case 1: nu = area.depth - v - d; nv = u; break;
-    case 2: nu = area.width - u - w; nv = area.depth - v - d; break;
-    case 3: nu = v; nv = area.width - u - w; break;
+    case 1:
+        nu = area.depth - v - d;
+        nv = u;
+        break;
+    case 2:
+        nu = area.width - u - w;
+        nv = area.depth - v - d;
+        break;
+    case 3:
+        nu = v;
+        nv = area.width - u - w;
+        break;
     default: break;
     }
     BoxPlacement moved = box;

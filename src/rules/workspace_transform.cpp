@@ -35,10 +35,9 @@ Result<void> validate_workspace_transform(const std::optional<records::workspace
                     std::fabs(t.x) <= 10'000 && std::fabs(t.y) <= 10'000 && std::fabs(t.z) <= 10'000 &&
                     std::fabs(t.rotation_x) <= 1'000 && std::fabs(t.rotation_y) <= 1'000 &&
                     std::fabs(t.rotation_z) <= 1'000 && t.width >= 0.1 && t.width <= 100 && t.height >= 0.1 &&
-                    t.height <= 100 && std::fabs(t.rotation_x) <= kTolerance &&
-                    std::fabs(t.rotation_z) <= kTolerance && whole_quarter_turn(t.rotation_y) &&
-                    near(t.width, kScreenWidth) && near(t.height, kScreenHeight) && near(t.y, kScreenCentreY) &&
-                    on_half_metre_lattice(t.x) && on_half_metre_lattice(t.z);
+                    t.height <= 100 && std::fabs(t.rotation_x) <= kTolerance && std::fabs(t.rotation_z) <= kTolerance &&
+                    whole_quarter_turn(t.rotation_y) && near(t.width, kScreenWidth) && near(t.height, kScreenHeight) &&
+                    near(t.y, kScreenCentreY) && on_half_metre_lattice(t.x) && on_half_metre_lattice(t.z);
     if (!ok) return Unexpected(CoreError(ErrorKind::InvalidWorkspaceItem));
     return {};
 }

@@ -62,7 +62,8 @@ Expected<std::vector<PackedFile>, std::string> pack_folder(const std::filesystem
     }
     if (error) return Unexpected("cannot list " + root.string() + ": " + error.message());
     std::sort(files.begin(), files.end(), [](const PackedFile& a, const PackedFile& b) { return a.path < b.path; });
-    bool has_index = std::any_of(files.begin(), files.end(), [](const PackedFile& f) { return f.path == "/index.html"; });
+    bool has_index =
+        std::any_of(files.begin(), files.end(), [](const PackedFile& f) { return f.path == "/index.html"; });
     if (!has_index) return Unexpected("no index.html in " + root.string());
     return files;
 }

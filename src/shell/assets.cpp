@@ -21,9 +21,9 @@ AssetLookup asset_lookup(std::span<const PackedAsset> table) {
         asset.mime_type = mime_type_for(path);
         asset.bytes.resize(it->size);
         std::size_t decoded = asset.bytes.size();
-        BrotliDecoderResult result = BrotliDecoderDecompress(
-            it->compressed.size(), reinterpret_cast<const std::uint8_t*>(it->compressed.data()), &decoded,
-            asset.bytes.data());
+        BrotliDecoderResult result =
+            BrotliDecoderDecompress(it->compressed.size(), reinterpret_cast<const std::uint8_t*>(it->compressed.data()),
+                                    &decoded, asset.bytes.data());
         // The table is made and checked at build time; an entry that does not decode to its own size is a
         // build fault, answered like a missing file rather than with damaged bytes.
         if (result != BROTLI_DECODER_RESULT_SUCCESS || decoded != it->size) return std::nullopt;
@@ -108,8 +108,6 @@ std::string content_security_policy_for(std::span<const PackedAsset> table, bool
 
 std::string content_security_policy() { return content_security_policy_for(embedded_asset_table(), false); }
 
-std::string development_content_security_policy() {
-    return content_security_policy_for(embedded_asset_table(), true);
-}
+std::string development_content_security_policy() { return content_security_policy_for(embedded_asset_table(), true); }
 
 }  // namespace vantarel::shell

@@ -17,7 +17,9 @@ namespace {
 
 constexpr std::string_view kForbiddenHost{"\0\t\n\r #/:<>?@[\\]^|", 17};
 
-bool is_forbidden_host_byte(unsigned char c) { return kForbiddenHost.find(static_cast<char>(c)) != std::string_view::npos; }
+bool is_forbidden_host_byte(unsigned char c) {
+    return kForbiddenHost.find(static_cast<char>(c)) != std::string_view::npos;
+}
 
 bool is_forbidden_domain_byte(unsigned char c) {
     return is_forbidden_host_byte(c) || c <= 0x1F || c == '%' || c == 0x7F;
@@ -139,15 +141,20 @@ Expected<Ipv6Address, UrlError> parse_ipv6(std::string_view input) {
             while (at(p) != -1) {
                 std::optional<unsigned> ipv4_piece;
                 if (numbers_seen > 0) {
-                    if (at(p) == '.' && numbers_seen < 4) ++p;
-                    else return fail;
+                    if (at(p) == '.' && numbers_seen < 4)
+                        ++p;
+                    else
+                        return fail;
                 }
                 if (at(p) == -1 || !is_ascii_digit(static_cast<char>(at(p)))) return fail;
                 while (at(p) != -1 && is_ascii_digit(static_cast<char>(at(p)))) {
                     const unsigned number = static_cast<unsigned>(at(p) - '0');
-                    if (!ipv4_piece) ipv4_piece = number;
-                    else if (*ipv4_piece == 0) return fail;
-                    else ipv4_piece = *ipv4_piece * 10 + number;
+                    if (!ipv4_piece)
+                        ipv4_piece = number;
+                    else if (*ipv4_piece == 0)
+                        return fail;
+                    else
+                        ipv4_piece = *ipv4_piece * 10 + number;
                     if (*ipv4_piece > 255) return fail;
                     ++p;
                 }
@@ -224,8 +231,8 @@ struct IdnaCloser {
 const UIDNA* browser_idna() {
     static const std::unique_ptr<UIDNA, IdnaCloser> idna = [] {
         UErrorCode status = U_ZERO_ERROR;
-        const uint32_t options = UIDNA_CHECK_BIDI | UIDNA_CHECK_CONTEXTJ | UIDNA_NONTRANSITIONAL_TO_ASCII |
-                                 UIDNA_NONTRANSITIONAL_TO_UNICODE;
+        const uint32_t options =
+            UIDNA_CHECK_BIDI | UIDNA_CHECK_CONTEXTJ | UIDNA_NONTRANSITIONAL_TO_ASCII | UIDNA_NONTRANSITIONAL_TO_UNICODE;
         UIDNA* opened = uidna_openUTS46(options, &status);
         return std::unique_ptr<UIDNA, IdnaCloser>(U_SUCCESS(status) ? opened : nullptr);
     }();

@@ -11,19 +11,21 @@ namespace detail {
 
 namespace {
 
-bool contains(std::string_view set, unsigned char byte) { return set.find(static_cast<char>(byte)) != std::string_view::npos; }
+bool contains(std::string_view set, unsigned char byte) {
+    return set.find(static_cast<char>(byte)) != std::string_view::npos;
+}
 
 }  // namespace
 
 bool in_encode_set(unsigned char byte, EncodeSet set) {
     if (byte < 0x20 || byte > 0x7E) return true;
     switch (set) {
-        case EncodeSet::C0Control: return false;
-        case EncodeSet::Fragment: return contains(" \"<>`", byte);
-        case EncodeSet::Query: return contains(" \"#<>", byte);
-        case EncodeSet::SpecialQuery: return contains(" \"#<>'", byte);
-        case EncodeSet::Path: return contains(" \"#<>?^`{}", byte);
-        case EncodeSet::Userinfo: return contains(" \"#<>?^`{}/:;=@[\\]|", byte);
+    case EncodeSet::C0Control: return false;
+    case EncodeSet::Fragment: return contains(" \"<>`", byte);
+    case EncodeSet::Query: return contains(" \"#<>", byte);
+    case EncodeSet::SpecialQuery: return contains(" \"#<>'", byte);
+    case EncodeSet::Path: return contains(" \"#<>?^`{}", byte);
+    case EncodeSet::Userinfo: return contains(" \"#<>?^`{}/:;=@[\\]|", byte);
     }
     return true;
 }
@@ -85,8 +87,10 @@ std::vector<std::pair<std::string, std::string>> parse_form_urlencoded(std::stri
             name = piece.substr(0, eq);
             value = piece.substr(eq + 1);
         }
-        for (char& c : name) if (c == '+') c = ' ';
-        for (char& c : value) if (c == '+') c = ' ';
+        for (char& c : name)
+            if (c == '+') c = ' ';
+        for (char& c : value)
+            if (c == '+') c = ' ';
         pairs.emplace_back(util::utf8_lossy(percent_decode(name)), util::utf8_lossy(percent_decode(value)));
     }
     return pairs;

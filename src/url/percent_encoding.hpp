@@ -9,7 +9,7 @@
 namespace vantarel::url::detail {
 
 enum class EncodeSet : std::uint8_t {
-    C0Control,     // opaque paths and opaque hosts
+    C0Control,  // opaque paths and opaque hosts
     Fragment,
     Query,
     SpecialQuery,  // queries of special schemes: also '\''

@@ -186,315 +186,319 @@ Expected<Url, UrlError> Parser::run() {
 Expected<void, UrlError> Parser::step() {
     const int ch = c();
     switch (state_) {
-        case State::SchemeStart:
-            if (is_alpha(ch)) {
-                buffer_.push_back(to_lower(ch));
-                state_ = State::Scheme;
-            } else {
-                state_ = State::NoScheme;
-                --pointer_;
-            }
-            return {};
+    case State::SchemeStart:
+        if (is_alpha(ch)) {
+            buffer_.push_back(to_lower(ch));
+            state_ = State::Scheme;
+        } else {
+            state_ = State::NoScheme;
+            --pointer_;
+        }
+        return {};
 
-        case State::Scheme:
-            if (is_alpha(ch) || is_digit(ch) || ch == '+' || ch == '-' || ch == '.') {
-                buffer_.push_back(to_lower(ch));
-            } else if (ch == ':') {
-                url_.scheme_ = std::move(buffer_);
-                buffer_.clear();
-                if (url_.scheme_ == "file") {
-                    state_ = State::File;
-                } else if (special() && base_ != nullptr && base_->scheme_ == url_.scheme_) {
-                    state_ = State::SpecialRelativeOrAuthority;
-                } else if (special()) {
-                    state_ = State::SpecialAuthoritySlashes;
-                } else if (remaining().starts_with('/')) {
-                    state_ = State::PathOrAuthority;
-                    ++pointer_;
-                } else {
-                    url_.path_ = std::string();
-                    state_ = State::OpaquePath;
-                }
-            } else {
-                // Not a scheme after all: start again without one.
-                buffer_.clear();
-                state_ = State::NoScheme;
-                pointer_ = -1;
-            }
-            return {};
-
-        case State::NoScheme:
-            if (base_ == nullptr || (base_->has_opaque_path() && ch != '#')) return Unexpected(UrlError::MissingScheme);
-            if (base_->has_opaque_path() && ch == '#') {
-                url_.scheme_ = base_->scheme_;
-                url_.path_ = base_->path_;
-                url_.query_ = base_->query_;
-                url_.fragment_ = std::string();
-                state_ = State::Fragment;
-            } else {
-                state_ = base_->scheme_ != "file" ? State::Relative : State::File;
-                --pointer_;
-            }
-            return {};
-
-        case State::SpecialRelativeOrAuthority:
-            if (ch == '/' && remaining().starts_with('/')) {
-                state_ = State::SpecialAuthorityIgnoreSlashes;
+    case State::Scheme:
+        if (is_alpha(ch) || is_digit(ch) || ch == '+' || ch == '-' || ch == '.') {
+            buffer_.push_back(to_lower(ch));
+        } else if (ch == ':') {
+            url_.scheme_ = std::move(buffer_);
+            buffer_.clear();
+            if (url_.scheme_ == "file") {
+                state_ = State::File;
+            } else if (special() && base_ != nullptr && base_->scheme_ == url_.scheme_) {
+                state_ = State::SpecialRelativeOrAuthority;
+            } else if (special()) {
+                state_ = State::SpecialAuthoritySlashes;
+            } else if (remaining().starts_with('/')) {
+                state_ = State::PathOrAuthority;
                 ++pointer_;
             } else {
-                state_ = State::Relative;
-                --pointer_;
+                url_.path_ = std::string();
+                state_ = State::OpaquePath;
             }
-            return {};
+        } else {
+            // Not a scheme after all: start again without one.
+            buffer_.clear();
+            state_ = State::NoScheme;
+            pointer_ = -1;
+        }
+        return {};
 
-        case State::PathOrAuthority:
-            if (ch == '/') {
-                state_ = State::Authority;
-            } else {
-                state_ = State::Path;
-                --pointer_;
-            }
-            return {};
-
-        case State::Relative:
+    case State::NoScheme:
+        if (base_ == nullptr || (base_->has_opaque_path() && ch != '#')) return Unexpected(UrlError::MissingScheme);
+        if (base_->has_opaque_path() && ch == '#') {
             url_.scheme_ = base_->scheme_;
-            if (ch == '/' || special_backslash()) {
-                state_ = State::RelativeSlash;
-            } else {
-                copy_base_authority();
-                url_.path_ = base_->path_;
-                url_.query_ = base_->query_;
-                if (begin_query_or_fragment(ch)) {
-                } else if (ch != kEnd) {
-                    url_.query_.reset();
-                    shorten_path();
-                    state_ = State::Path;
-                    --pointer_;
-                }
-            }
-            return {};
+            url_.path_ = base_->path_;
+            url_.query_ = base_->query_;
+            url_.fragment_ = std::string();
+            state_ = State::Fragment;
+        } else {
+            state_ = base_->scheme_ != "file" ? State::Relative : State::File;
+            --pointer_;
+        }
+        return {};
 
-        case State::RelativeSlash:
-            if (special() && (ch == '/' || ch == '\\')) {
-                state_ = State::SpecialAuthorityIgnoreSlashes;
-            } else if (ch == '/') {
-                state_ = State::Authority;
-            } else {
-                copy_base_authority();
-                state_ = State::Path;
-                --pointer_;
-            }
-            return {};
-
-        case State::SpecialAuthoritySlashes:
+    case State::SpecialRelativeOrAuthority:
+        if (ch == '/' && remaining().starts_with('/')) {
             state_ = State::SpecialAuthorityIgnoreSlashes;
-            if (ch == '/' && remaining().starts_with('/')) ++pointer_;
-            else --pointer_;
-            return {};
-
-        case State::SpecialAuthorityIgnoreSlashes:
-            if (ch != '/' && ch != '\\') {
-                state_ = State::Authority;
-                --pointer_;
-            }
-            return {};
-
-        case State::Authority:
-            if (ch == '@') {
-                if (at_sign_seen_) buffer_.insert(0, "%40");
-                at_sign_seen_ = true;
-                for (unsigned char b : buffer_) {
-                    if (b == ':' && !password_token_seen_) {
-                        password_token_seen_ = true;
-                        continue;
-                    }
-                    detail::append_encoded(password_token_seen_ ? url_.password_ : url_.username_, b,
-                                           detail::EncodeSet::Userinfo);
-                }
-                buffer_.clear();
-            } else if (ch == kEnd || ch == '/' || ch == '?' || ch == '#' || special_backslash()) {
-                if (at_sign_seen_ && buffer_.empty()) return Unexpected(UrlError::HostMissing);
-                pointer_ -= static_cast<std::ptrdiff_t>(buffer_.size()) + 1;
-                buffer_.clear();
-                state_ = State::Host;
-            } else {
-                buffer_.push_back(static_cast<char>(ch));
-            }
-            return {};
-
-        case State::Host:
-            if (ch == ':' && !inside_brackets_) {
-                if (buffer_.empty()) return Unexpected(UrlError::HostMissing);
-                url_.host_ = VANTAREL_TRY(parse_host(buffer_, !special()));
-                buffer_.clear();
-                state_ = State::Port;
-            } else if (ch == kEnd || ch == '/' || ch == '?' || ch == '#' || special_backslash()) {
-                --pointer_;
-                if (special() && buffer_.empty()) return Unexpected(UrlError::HostMissing);
-                url_.host_ = buffer_.empty() ? Host{Host::Empty{}} : VANTAREL_TRY(parse_host(buffer_, !special()));
-                buffer_.clear();
-                state_ = State::PathStart;
-            } else {
-                if (ch == '[') inside_brackets_ = true;
-                if (ch == ']') inside_brackets_ = false;
-                buffer_.push_back(static_cast<char>(ch));
-            }
-            return {};
-
-        case State::Port:
-            if (is_digit(ch)) {
-                buffer_.push_back(static_cast<char>(ch));
-            } else if (ch == kEnd || ch == '/' || ch == '?' || ch == '#' || special_backslash()) {
-                if (!buffer_.empty()) {
-                    std::uint32_t port = 0;
-                    for (char d : buffer_) {
-                        port = port * 10 + static_cast<std::uint32_t>(d - '0');
-                        if (port > 65535) return Unexpected(UrlError::PortOutOfRange);
-                    }
-                    if (default_port(url_.scheme_) == port) url_.port_.reset();
-                    else url_.port_ = static_cast<std::uint16_t>(port);
-                    buffer_.clear();
-                }
-                state_ = State::PathStart;
-                --pointer_;
-            } else {
-                return Unexpected(UrlError::InvalidPort);
-            }
-            return {};
-
-        case State::File:
-            url_.scheme_ = "file";
-            url_.host_ = Host{Host::Empty{}};
-            if (ch == '/' || ch == '\\') {
-                state_ = State::FileSlash;
-            } else if (base_ != nullptr && base_->scheme_ == "file") {
-                url_.host_ = base_->host_;
-                url_.path_ = base_->path_;
-                url_.query_ = base_->query_;
-                if (begin_query_or_fragment(ch)) {
-                } else if (ch != kEnd) {
-                    url_.query_.reset();
-                    if (!starts_with_windows_drive_letter(from_pointer())) shorten_path();
-                    else segments().clear();
-                    state_ = State::Path;
-                    --pointer_;
-                }
-            } else {
-                state_ = State::Path;
-                --pointer_;
-            }
-            return {};
-
-        case State::FileSlash:
-            if (ch == '/' || ch == '\\') {
-                state_ = State::FileHost;
-            } else {
-                if (base_ != nullptr && base_->scheme_ == "file") {
-                    url_.host_ = base_->host_;
-                    const auto* base_path = std::get_if<std::vector<std::string>>(&base_->path_);
-                    if (!starts_with_windows_drive_letter(from_pointer()) && base_path != nullptr &&
-                        !base_path->empty() && is_normalized_windows_drive_letter(base_path->front())) {
-                        segments().push_back(base_path->front());
-                    }
-                }
-                state_ = State::Path;
-                --pointer_;
-            }
-            return {};
-
-        case State::FileHost:
-            if (ch == kEnd || ch == '/' || ch == '\\' || ch == '?' || ch == '#') {
-                --pointer_;
-                if (is_windows_drive_letter(buffer_)) {
-                    // "file://C:/": the drive letter starts the path; the buffer carries over.
-                    state_ = State::Path;
-                } else if (buffer_.empty()) {
-                    url_.host_ = Host{Host::Empty{}};
-                    state_ = State::PathStart;
-                } else {
-                    Host host = VANTAREL_TRY(parse_host(buffer_, false));
-                    if (host.serialize() == "localhost") host = Host{Host::Empty{}};
-                    url_.host_ = std::move(host);
-                    buffer_.clear();
-                    state_ = State::PathStart;
-                }
-            } else {
-                buffer_.push_back(static_cast<char>(ch));
-            }
-            return {};
-
-        case State::PathStart:
-            if (special()) {
-                state_ = State::Path;
-                if (ch != '/' && ch != '\\') --pointer_;
-            } else if (begin_query_or_fragment(ch)) {
-            } else if (ch != kEnd) {
-                state_ = State::Path;
-                if (ch != '/') --pointer_;
-            }
-            return {};
-
-        case State::Path: {
-            const bool slash = ch == '/' || special_backslash();
-            if (ch == kEnd || slash || ch == '?' || ch == '#') {
-                if (is_double_dot(buffer_)) {
-                    shorten_path();
-                    if (!slash) segments().emplace_back();
-                } else if (is_single_dot(buffer_)) {
-                    if (!slash) segments().emplace_back();
-                } else {
-                    if (url_.scheme_ == "file" && segments().empty() && is_windows_drive_letter(buffer_)) {
-                        buffer_[1] = ':';
-                    }
-                    segments().push_back(buffer_);
-                }
-                buffer_.clear();
-                begin_query_or_fragment(ch);
-            } else {
-                detail::append_encoded(buffer_, static_cast<unsigned char>(ch), detail::EncodeSet::Path);
-            }
-            return {};
+            ++pointer_;
+        } else {
+            state_ = State::Relative;
+            --pointer_;
         }
+        return {};
 
-        case State::OpaquePath: {
-            std::string& path = std::get<std::string>(url_.path_);
+    case State::PathOrAuthority:
+        if (ch == '/') {
+            state_ = State::Authority;
+        } else {
+            state_ = State::Path;
+            --pointer_;
+        }
+        return {};
+
+    case State::Relative:
+        url_.scheme_ = base_->scheme_;
+        if (ch == '/' || special_backslash()) {
+            state_ = State::RelativeSlash;
+        } else {
+            copy_base_authority();
+            url_.path_ = base_->path_;
+            url_.query_ = base_->query_;
             if (begin_query_or_fragment(ch)) {
-            } else if (ch == ' ') {
-                // A space that a query or fragment follows stays visible as %20.
-                const std::string_view rest = remaining();
-                path += rest.starts_with('?') || rest.starts_with('#') ? "%20" : " ";
             } else if (ch != kEnd) {
-                detail::append_encoded(path, static_cast<unsigned char>(ch), detail::EncodeSet::C0Control);
+                url_.query_.reset();
+                shorten_path();
+                state_ = State::Path;
+                --pointer_;
             }
-            return {};
         }
+        return {};
 
-        case State::Query:
-            if (ch == '#' || ch == kEnd) {
-                const auto set = special() ? detail::EncodeSet::SpecialQuery : detail::EncodeSet::Query;
-                for (unsigned char b : buffer_) detail::append_encoded(*url_.query_, b, set);
-                buffer_.clear();
-                if (ch == '#') {
-                    url_.fragment_ = std::string();
-                    state_ = State::Fragment;
+    case State::RelativeSlash:
+        if (special() && (ch == '/' || ch == '\\')) {
+            state_ = State::SpecialAuthorityIgnoreSlashes;
+        } else if (ch == '/') {
+            state_ = State::Authority;
+        } else {
+            copy_base_authority();
+            state_ = State::Path;
+            --pointer_;
+        }
+        return {};
+
+    case State::SpecialAuthoritySlashes:
+        state_ = State::SpecialAuthorityIgnoreSlashes;
+        if (ch == '/' && remaining().starts_with('/'))
+            ++pointer_;
+        else
+            --pointer_;
+        return {};
+
+    case State::SpecialAuthorityIgnoreSlashes:
+        if (ch != '/' && ch != '\\') {
+            state_ = State::Authority;
+            --pointer_;
+        }
+        return {};
+
+    case State::Authority:
+        if (ch == '@') {
+            if (at_sign_seen_) buffer_.insert(0, "%40");
+            at_sign_seen_ = true;
+            for (unsigned char b : buffer_) {
+                if (b == ':' && !password_token_seen_) {
+                    password_token_seen_ = true;
+                    continue;
                 }
-            } else {
-                buffer_.push_back(static_cast<char>(ch));
+                detail::append_encoded(password_token_seen_ ? url_.password_ : url_.username_, b,
+                                       detail::EncodeSet::Userinfo);
             }
-            return {};
+            buffer_.clear();
+        } else if (ch == kEnd || ch == '/' || ch == '?' || ch == '#' || special_backslash()) {
+            if (at_sign_seen_ && buffer_.empty()) return Unexpected(UrlError::HostMissing);
+            pointer_ -= static_cast<std::ptrdiff_t>(buffer_.size()) + 1;
+            buffer_.clear();
+            state_ = State::Host;
+        } else {
+            buffer_.push_back(static_cast<char>(ch));
+        }
+        return {};
 
-        case State::Fragment:
-            if (ch != kEnd) {
-                detail::append_encoded(*url_.fragment_, static_cast<unsigned char>(ch), detail::EncodeSet::Fragment);
+    case State::Host:
+        if (ch == ':' && !inside_brackets_) {
+            if (buffer_.empty()) return Unexpected(UrlError::HostMissing);
+            url_.host_ = VANTAREL_TRY(parse_host(buffer_, !special()));
+            buffer_.clear();
+            state_ = State::Port;
+        } else if (ch == kEnd || ch == '/' || ch == '?' || ch == '#' || special_backslash()) {
+            --pointer_;
+            if (special() && buffer_.empty()) return Unexpected(UrlError::HostMissing);
+            url_.host_ = buffer_.empty() ? Host{Host::Empty{}} : VANTAREL_TRY(parse_host(buffer_, !special()));
+            buffer_.clear();
+            state_ = State::PathStart;
+        } else {
+            if (ch == '[') inside_brackets_ = true;
+            if (ch == ']') inside_brackets_ = false;
+            buffer_.push_back(static_cast<char>(ch));
+        }
+        return {};
+
+    case State::Port:
+        if (is_digit(ch)) {
+            buffer_.push_back(static_cast<char>(ch));
+        } else if (ch == kEnd || ch == '/' || ch == '?' || ch == '#' || special_backslash()) {
+            if (!buffer_.empty()) {
+                std::uint32_t port = 0;
+                for (char d : buffer_) {
+                    port = port * 10 + static_cast<std::uint32_t>(d - '0');
+                    if (port > 65535) return Unexpected(UrlError::PortOutOfRange);
+                }
+                if (default_port(url_.scheme_) == port)
+                    url_.port_.reset();
+                else
+                    url_.port_ = static_cast<std::uint16_t>(port);
+                buffer_.clear();
             }
-            return {};
+            state_ = State::PathStart;
+            --pointer_;
+        } else {
+            return Unexpected(UrlError::InvalidPort);
+        }
+        return {};
+
+    case State::File:
+        url_.scheme_ = "file";
+        url_.host_ = Host{Host::Empty{}};
+        if (ch == '/' || ch == '\\') {
+            state_ = State::FileSlash;
+        } else if (base_ != nullptr && base_->scheme_ == "file") {
+            url_.host_ = base_->host_;
+            url_.path_ = base_->path_;
+            url_.query_ = base_->query_;
+            if (begin_query_or_fragment(ch)) {
+            } else if (ch != kEnd) {
+                url_.query_.reset();
+                if (!starts_with_windows_drive_letter(from_pointer()))
+                    shorten_path();
+                else
+                    segments().clear();
+                state_ = State::Path;
+                --pointer_;
+            }
+        } else {
+            state_ = State::Path;
+            --pointer_;
+        }
+        return {};
+
+    case State::FileSlash:
+        if (ch == '/' || ch == '\\') {
+            state_ = State::FileHost;
+        } else {
+            if (base_ != nullptr && base_->scheme_ == "file") {
+                url_.host_ = base_->host_;
+                const auto* base_path = std::get_if<std::vector<std::string>>(&base_->path_);
+                if (!starts_with_windows_drive_letter(from_pointer()) && base_path != nullptr && !base_path->empty() &&
+                    is_normalized_windows_drive_letter(base_path->front())) {
+                    segments().push_back(base_path->front());
+                }
+            }
+            state_ = State::Path;
+            --pointer_;
+        }
+        return {};
+
+    case State::FileHost:
+        if (ch == kEnd || ch == '/' || ch == '\\' || ch == '?' || ch == '#') {
+            --pointer_;
+            if (is_windows_drive_letter(buffer_)) {
+                // "file://C:/": the drive letter starts the path; the buffer carries over.
+                state_ = State::Path;
+            } else if (buffer_.empty()) {
+                url_.host_ = Host{Host::Empty{}};
+                state_ = State::PathStart;
+            } else {
+                Host host = VANTAREL_TRY(parse_host(buffer_, false));
+                if (host.serialize() == "localhost") host = Host{Host::Empty{}};
+                url_.host_ = std::move(host);
+                buffer_.clear();
+                state_ = State::PathStart;
+            }
+        } else {
+            buffer_.push_back(static_cast<char>(ch));
+        }
+        return {};
+
+    case State::PathStart:
+        if (special()) {
+            state_ = State::Path;
+            if (ch != '/' && ch != '\\') --pointer_;
+        } else if (begin_query_or_fragment(ch)) {
+        } else if (ch != kEnd) {
+            state_ = State::Path;
+            if (ch != '/') --pointer_;
+        }
+        return {};
+
+    case State::Path: {
+        const bool slash = ch == '/' || special_backslash();
+        if (ch == kEnd || slash || ch == '?' || ch == '#') {
+            if (is_double_dot(buffer_)) {
+                shorten_path();
+                if (!slash) segments().emplace_back();
+            } else if (is_single_dot(buffer_)) {
+                if (!slash) segments().emplace_back();
+            } else {
+                if (url_.scheme_ == "file" && segments().empty() && is_windows_drive_letter(buffer_)) {
+                    buffer_[1] = ':';
+                }
+                segments().push_back(buffer_);
+            }
+            buffer_.clear();
+            begin_query_or_fragment(ch);
+        } else {
+            detail::append_encoded(buffer_, static_cast<unsigned char>(ch), detail::EncodeSet::Path);
+        }
+        return {};
+    }
+
+    case State::OpaquePath: {
+        std::string& path = std::get<std::string>(url_.path_);
+        if (begin_query_or_fragment(ch)) {
+        } else if (ch == ' ') {
+            // A space that a query or fragment follows stays visible as %20.
+            const std::string_view rest = remaining();
+            path += rest.starts_with('?') || rest.starts_with('#') ? "%20" : " ";
+        } else if (ch != kEnd) {
+            detail::append_encoded(path, static_cast<unsigned char>(ch), detail::EncodeSet::C0Control);
+        }
+        return {};
+    }
+
+    case State::Query:
+        if (ch == '#' || ch == kEnd) {
+            const auto set = special() ? detail::EncodeSet::SpecialQuery : detail::EncodeSet::Query;
+            for (unsigned char b : buffer_) detail::append_encoded(*url_.query_, b, set);
+            buffer_.clear();
+            if (ch == '#') {
+                url_.fragment_ = std::string();
+                state_ = State::Fragment;
+            }
+        } else {
+            buffer_.push_back(static_cast<char>(ch));
+        }
+        return {};
+
+    case State::Fragment:
+        if (ch != kEnd) {
+            detail::append_encoded(*url_.fragment_, static_cast<unsigned char>(ch), detail::EncodeSet::Fragment);
+        }
+        return {};
     }
     return {};
 }
 
-Expected<Url, UrlError> parse(std::string_view input, const Url* base) {
-    return Parser(preprocess(input), base).run();
-}
+Expected<Url, UrlError> parse(std::string_view input, const Url* base) { return Parser(preprocess(input), base).run(); }
 
 std::optional<std::uint16_t> default_port(std::string_view scheme) {
     for (const SpecialScheme& special : kSpecialSchemes) {
@@ -561,14 +565,14 @@ std::string Url::origin() const {
 
 std::string_view describe(UrlError error) {
     switch (error) {
-        case UrlError::MissingScheme: return "the address has no scheme";
-        case UrlError::HostMissing: return "the address has no host";
-        case UrlError::InvalidHost: return "the host contains a character that hosts may not contain";
-        case UrlError::InvalidDomain: return "the host is not a valid domain name";
-        case UrlError::InvalidIpv4: return "the host is not a valid IPv4 address";
-        case UrlError::InvalidIpv6: return "the host is not a valid IPv6 address";
-        case UrlError::InvalidPort: return "the port is not a number";
-        case UrlError::PortOutOfRange: return "the port is larger than 65535";
+    case UrlError::MissingScheme: return "the address has no scheme";
+    case UrlError::HostMissing: return "the address has no host";
+    case UrlError::InvalidHost: return "the host contains a character that hosts may not contain";
+    case UrlError::InvalidDomain: return "the host is not a valid domain name";
+    case UrlError::InvalidIpv4: return "the host is not a valid IPv4 address";
+    case UrlError::InvalidIpv6: return "the host is not a valid IPv6 address";
+    case UrlError::InvalidPort: return "the port is not a number";
+    case UrlError::PortOutOfRange: return "the port is larger than 65535";
     }
     return "the address is not valid";
 }

@@ -19,14 +19,14 @@ namespace vantarel::url {
 
 // Why an address did not parse.
 enum class UrlError : std::uint8_t {
-    MissingScheme,         // no scheme and no base address to resolve against
-    HostMissing,           // a special scheme with an empty host, or credentials without a host
-    InvalidHost,           // a forbidden code point in the host
-    InvalidDomain,         // the domain failed IDNA processing
-    InvalidIpv4,           // a host that ends in a number but is no IPv4 address
-    InvalidIpv6,           // a bracketed host that is no IPv6 address, or an unclosed bracket
-    InvalidPort,           // a port that is not a number
-    PortOutOfRange,        // a port above 65535
+    MissingScheme,   // no scheme and no base address to resolve against
+    HostMissing,     // a special scheme with an empty host, or credentials without a host
+    InvalidHost,     // a forbidden code point in the host
+    InvalidDomain,   // the domain failed IDNA processing
+    InvalidIpv4,     // a host that ends in a number but is no IPv4 address
+    InvalidIpv6,     // a bracketed host that is no IPv6 address, or an unclosed bracket
+    InvalidPort,     // a port that is not a number
+    PortOutOfRange,  // a port above 65535
 };
 
 std::string_view describe(UrlError error);

@@ -67,8 +67,8 @@ std::optional<std::string> id_from_watch_query(const Url& address) {
 bool is_video_id(std::string_view text) {
     if (text.size() != 11) return false;
     for (char c : text) {
-        const bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' ||
-                        c == '-';
+        const bool ok =
+            (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
         if (!ok) return false;
     }
     return true;
@@ -94,20 +94,19 @@ std::optional<std::string> parse_youtube_video_url(std::string_view text) {
     if (!family) return std::nullopt;
 
     switch (*family) {
-        case Family::ShortLink: {
-            const std::string path = address.path();
-            auto segments = path_segments(path);
-            if (!segments || segments->size() != 1 || !is_video_id((*segments)[0])) return std::nullopt;
-            return std::string((*segments)[0]);
+    case Family::ShortLink: {
+        const std::string path = address.path();
+        auto segments = path_segments(path);
+        if (!segments || segments->size() != 1 || !is_video_id((*segments)[0])) return std::nullopt;
+        return std::string((*segments)[0]);
+    }
+    case Family::Main:
+        if (address.path() == "/watch") return id_from_watch_query(address);
+        for (std::string_view form : {"shorts", "embed", "live"}) {
+            if (auto id = video_id_from_path_form(address, form)) return id;
         }
-        case Family::Main:
-            if (address.path() == "/watch") return id_from_watch_query(address);
-            for (std::string_view form : {"shorts", "embed", "live"}) {
-                if (auto id = video_id_from_path_form(address, form)) return id;
-            }
-            return std::nullopt;
-        case Family::NoCookie:
-            return video_id_from_path_form(address, "embed");
+        return std::nullopt;
+    case Family::NoCookie: return video_id_from_path_form(address, "embed");
     }
     return std::nullopt;
 }

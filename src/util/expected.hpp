@@ -35,10 +35,10 @@ public:
     Expected(const T& value) : has_value_(true) { std::construct_at(&value_, value); }
     Expected(T&& value) : has_value_(true) { std::construct_at(&value_, std::move(value)); }
     template <class U>
-        requires(std::is_constructible_v<T, U &&> && !std::is_same_v<std::remove_cvref_t<U>, T> &&
-                 !std::is_same_v<std::remove_cvref_t<U>, Expected> &&
-                 !std::is_same_v<std::remove_cvref_t<U>, Unexpected<E>>)
-    Expected(U&& value) : has_value_(true) {
+    requires(std::is_constructible_v<T, U&&> && !std::is_same_v<std::remove_cvref_t<U>, T> &&
+             !std::is_same_v<std::remove_cvref_t<U>, Expected> &&
+             !std::is_same_v<std::remove_cvref_t<U>, Unexpected<E>>) Expected(U&& value)
+        : has_value_(true) {
         std::construct_at(&value_, std::forward<U>(value));
     }
     template <class G>
@@ -50,37 +50,39 @@ public:
         std::construct_at(&error_, std::move(failure).error());
     }
 
-    Expected(const Expected& other)
-        requires(std::is_copy_constructible_v<T> && std::is_copy_constructible_v<E>)
+    Expected(const Expected& other) requires(std::is_copy_constructible_v<T>&& std::is_copy_constructible_v<E>)
         : has_value_(other.has_value_) {
-        if (has_value_) std::construct_at(&value_, other.value_);
-        else std::construct_at(&error_, other.error_);
+        if (has_value_)
+            std::construct_at(&value_, other.value_);
+        else
+            std::construct_at(&error_, other.error_);
     }
-    Expected(Expected&& other) noexcept(std::is_nothrow_move_constructible_v<T> &&
-                                        std::is_nothrow_move_constructible_v<E>)
-        requires(std::is_move_constructible_v<T> && std::is_move_constructible_v<E>)
+    Expected(Expected&& other) noexcept(std::is_nothrow_move_constructible_v<T>&& std::is_nothrow_move_constructible_v<
+                                        E>) requires(std::is_move_constructible_v<T>&& std::is_move_constructible_v<E>)
         : has_value_(other.has_value_) {
-        if (has_value_) std::construct_at(&value_, std::move(other.value_));
-        else std::construct_at(&error_, std::move(other.error_));
+        if (has_value_)
+            std::construct_at(&value_, std::move(other.value_));
+        else
+            std::construct_at(&error_, std::move(other.error_));
     }
-    Expected& operator=(const Expected& other)
-        requires(std::is_copy_constructible_v<T> && std::is_copy_constructible_v<E>)
-    {
+    Expected& operator=(const Expected& other) requires(
+        std::is_copy_constructible_v<T>&& std::is_copy_constructible_v<E>) {
         if (this != &other) {
             Expected copy(other);
             *this = std::move(copy);
         }
         return *this;
     }
-    Expected& operator=(Expected&& other) noexcept(std::is_nothrow_move_constructible_v<T> &&
-                                                   std::is_nothrow_move_constructible_v<E>)
-        requires(std::is_move_constructible_v<T> && std::is_move_constructible_v<E>)
-    {
+    Expected& operator=(Expected&& other) noexcept(
+        std::is_nothrow_move_constructible_v<T>&& std::is_nothrow_move_constructible_v<
+            E>) requires(std::is_move_constructible_v<T>&& std::is_move_constructible_v<E>) {
         if (this != &other) {
             destroy();
             has_value_ = other.has_value_;
-            if (has_value_) std::construct_at(&value_, std::move(other.value_));
-            else std::construct_at(&error_, std::move(other.error_));
+            if (has_value_)
+                std::construct_at(&value_, std::move(other.value_));
+            else
+                std::construct_at(&error_, std::move(other.error_));
         }
         return *this;
     }
@@ -89,26 +91,48 @@ public:
     bool has_value() const { return has_value_; }
     explicit operator bool() const { return has_value(); }
 
-    T& value() & { assert(has_value()); return value_; }
-    const T& value() const& { assert(has_value()); return value_; }
-    T&& value() && { assert(has_value()); return std::move(value_); }
+    T& value() & {
+        assert(has_value());
+        return value_;
+    }
+    const T& value() const& {
+        assert(has_value());
+        return value_;
+    }
+    T&& value() && {
+        assert(has_value());
+        return std::move(value_);
+    }
     T& operator*() & { return value(); }
     const T& operator*() const& { return value(); }
     T&& operator*() && { return std::move(*this).value(); }
     T* operator->() { return &value(); }
     const T* operator->() const { return &value(); }
 
-    E& error() & { assert(!has_value()); return error_; }
-    const E& error() const& { assert(!has_value()); return error_; }
-    E&& error() && { assert(!has_value()); return std::move(error_); }
+    E& error() & {
+        assert(!has_value());
+        return error_;
+    }
+    const E& error() const& {
+        assert(!has_value());
+        return error_;
+    }
+    E&& error() && {
+        assert(!has_value());
+        return std::move(error_);
+    }
 
     template <class U>
-    T value_or(U&& fallback) const& { return has_value() ? value() : static_cast<T>(std::forward<U>(fallback)); }
+    T value_or(U&& fallback) const& {
+        return has_value() ? value() : static_cast<T>(std::forward<U>(fallback));
+    }
 
 private:
     void destroy() {
-        if (has_value_) std::destroy_at(&value_);
-        else std::destroy_at(&error_);
+        if (has_value_)
+            std::destroy_at(&value_);
+        else
+            std::destroy_at(&error_);
     }
 
     // A plain tagged union: std::variant's visitor tables were compiled again for every T in every file.
@@ -135,9 +159,18 @@ public:
     explicit operator bool() const { return has_value(); }
     void value() const { assert(has_value()); }
 
-    E& error() & { assert(!has_value()); return *error_; }
-    const E& error() const& { assert(!has_value()); return *error_; }
-    E&& error() && { assert(!has_value()); return std::move(*error_); }
+    E& error() & {
+        assert(!has_value());
+        return *error_;
+    }
+    const E& error() const& {
+        assert(!has_value());
+        return *error_;
+    }
+    E&& error() && {
+        assert(!has_value());
+        return std::move(*error_);
+    }
 
 private:
     std::optional<E> error_;
@@ -146,10 +179,9 @@ private:
 }  // namespace vantarel
 
 // Propagates a failure: `auto v = VANTAREL_TRY(f());` (GNU statement expression; g++ and clang).
-#define VANTAREL_TRY(expr)                                                        \
-    __extension__({                                                                         \
-        auto&& vantarel_try_result_ = (expr);                                     \
-        if (!vantarel_try_result_.has_value())                                    \
-            return ::vantarel::Unexpected(std::move(vantarel_try_result_).error()); \
-        std::move(vantarel_try_result_).value();                                  \
+#define VANTAREL_TRY(expr)                                                                                             \
+    __extension__({                                                                                                    \
+        auto&& vantarel_try_result_ = (expr);                                                                          \
+        if (!vantarel_try_result_.has_value()) return ::vantarel::Unexpected(std::move(vantarel_try_result_).error()); \
+        std::move(vantarel_try_result_).value();                                                                       \
     })

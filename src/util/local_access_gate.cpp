@@ -70,8 +70,10 @@ std::uint32_t LocalAccessGate::shared_holders() const {
 void LocalAccessGate::release(bool exclusive) {
     {
         std::lock_guard lock(mutex_);
-        if (exclusive) exclusive_held_ = false;
-        else --shared_;
+        if (exclusive)
+            exclusive_held_ = false;
+        else
+            --shared_;
     }
     changed_.notify_all();
 }

@@ -3,8 +3,8 @@
 // background work take shared holds; the internet-world load takes the exclusive hold. It prefers the
 // writer: once an exclusive holder waits, no new shared holder is admitted, so a load is never starved.
 
-#include <condition_variable>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>

@@ -31,18 +31,18 @@ const EVP_MD* fetched_digest(const char* name, const EVP_MD* legacy) {
 
 const EVP_MD* message_digest(HashAlgorithm algorithm) {
     switch (algorithm) {
-        case HashAlgorithm::Sha1: {
-            static const EVP_MD* const digest = fetched_digest("SHA1", EVP_sha1());
-            return digest;
-        }
-        case HashAlgorithm::Sha256: {
-            static const EVP_MD* const digest = fetched_digest("SHA256", EVP_sha256());
-            return digest;
-        }
-        case HashAlgorithm::Sha384: {
-            static const EVP_MD* const digest = fetched_digest("SHA384", EVP_sha384());
-            return digest;
-        }
+    case HashAlgorithm::Sha1: {
+        static const EVP_MD* const digest = fetched_digest("SHA1", EVP_sha1());
+        return digest;
+    }
+    case HashAlgorithm::Sha256: {
+        static const EVP_MD* const digest = fetched_digest("SHA256", EVP_sha256());
+        return digest;
+    }
+    case HashAlgorithm::Sha384: {
+        static const EVP_MD* const digest = fetched_digest("SHA384", EVP_sha384());
+        return digest;
+    }
     }
     return nullptr;
 }

@@ -20,9 +20,9 @@ enum class HashAlgorithm : std::uint8_t { Sha1, Sha256, Sha384 };
 
 constexpr std::size_t digest_size(HashAlgorithm algorithm) {
     switch (algorithm) {
-        case HashAlgorithm::Sha1: return 20;
-        case HashAlgorithm::Sha256: return 32;
-        case HashAlgorithm::Sha384: return 48;
+    case HashAlgorithm::Sha1: return 20;
+    case HashAlgorithm::Sha256: return 32;
+    case HashAlgorithm::Sha384: return 48;
     }
     return 0;
 }

@@ -116,18 +116,15 @@ Expected<Uuid, UuidTextError> Uuid::parse_canonical(std::string_view text) {
 
 Expected<Uuid, UuidTextError> Uuid::parse(std::string_view text) {
     switch (text.size()) {
-        case 32:
-            return parse_digits(text, false, true);
-        case 36:
-            return parse_digits(text, true, true);
-        case 38:
-            if (text.front() != '{' || text.back() != '}') return Unexpected(UuidTextError::Separator);
-            return parse_digits(text.substr(1, 36), true, true);
-        case 45:
-            if (!text.starts_with(kUrnPrefix)) return Unexpected(UuidTextError::Separator);
-            return parse_digits(text.substr(kUrnPrefix.size()), true, true);
-        default:
-            return Unexpected(UuidTextError::Length);
+    case 32: return parse_digits(text, false, true);
+    case 36: return parse_digits(text, true, true);
+    case 38:
+        if (text.front() != '{' || text.back() != '}') return Unexpected(UuidTextError::Separator);
+        return parse_digits(text.substr(1, 36), true, true);
+    case 45:
+        if (!text.starts_with(kUrnPrefix)) return Unexpected(UuidTextError::Separator);
+        return parse_digits(text.substr(kUrnPrefix.size()), true, true);
+    default: return Unexpected(UuidTextError::Length);
     }
 }
 

@@ -41,8 +41,9 @@ TEST(BackgroundServices, TheBackupTaskSnapshotStoresTheActiveWorldOncePerChange)
     const auto backups = [&] {
         storage::DatabasePool& pool = *started->database;
         exec_ok(pool, "ATTACH DATABASE '" + started->backup_database_path->string() + "' AS vantarel_backups");
-        const std::string n = one(pool, "SELECT COUNT(*) || ' ' || group_concat(source_name) FROM "
-                                        "vantarel_backups.vantarel_world_backups");
+        const std::string n = one(pool,
+                                  "SELECT COUNT(*) || ' ' || group_concat(source_name) FROM "
+                                  "vantarel_backups.vantarel_world_backups");
         exec_ok(pool, "DETACH DATABASE vantarel_backups");
         return n;
     };
@@ -124,9 +125,10 @@ TEST(BackgroundServices, TheDeferredMaintenanceRepairsIdentitiesOfAnExistingData
     ASSERT_TRUE(started) << started.error().log_text();
     storage::DatabasePool& pool = *started->database;
     const std::filesystem::path folder = layout.managed_root / "Notes";
-    exec_ok(pool, "INSERT INTO folder_sources (id, platform, locator_native, locator_hash, display_name, created_at, "
-                  "updated_at, managed) VALUES ('c0000000-0000-4000-8000-00000000000c', 'linux', CAST('" +
-                      folder.string() + "' AS BLOB), randomblob(32), 'Notes', 1, 1, 1)");
+    exec_ok(pool,
+            "INSERT INTO folder_sources (id, platform, locator_native, locator_hash, display_name, created_at, "
+            "updated_at, managed) VALUES ('c0000000-0000-4000-8000-00000000000c', 'linux', CAST('" +
+                folder.string() + "' AS BLOB), randomblob(32), 'Notes', 1, 1, 1)");
     const auto services = startup_background_services();
     background::LogicalIdentityRepairProgress progress;
     int steps = 0;
@@ -140,8 +142,9 @@ TEST(BackgroundServices, TheDeferredMaintenanceRepairsIdentitiesOfAnExistingData
     const std::string canonical =
         portable::derive_portable_source_id(layout.workspace_id, layout.managed_root, folder).value()->source_id;
     EXPECT_EQ(one(pool, "SELECT group_concat(id) FROM folder_sources WHERE display_name = 'Notes'"), canonical);
-    EXPECT_EQ(one(pool, "SELECT canonical_source_id FROM portable_source_aliases WHERE alias_source_id = "
-                        "'c0000000-0000-4000-8000-00000000000c'"),
+    EXPECT_EQ(one(pool,
+                  "SELECT canonical_source_id FROM portable_source_aliases WHERE alias_source_id = "
+                  "'c0000000-0000-4000-8000-00000000000c'"),
               canonical);
     auto recorded = storage::logical_identity_repair_recorded(pool);
     ASSERT_TRUE(recorded);

@@ -22,8 +22,8 @@ using vantarel::testing::WindowShot;
 // Settles the room after a change: the window draws WebGL through software.
 constexpr auto kSettle = 2500ms;
 
-#define START_DESKTOP(program, name, ...)                                                    \
-    if (auto why = DesktopProgram::unavailable()) GTEST_SKIP() << *why;                      \
+#define START_DESKTOP(program, name, ...)                               \
+    if (auto why = DesktopProgram::unavailable()) GTEST_SKIP() << *why; \
     if (auto failed = (program).start(name __VA_OPT__(, ) __VA_ARGS__)) FAIL() << *failed
 
 // "Open world" on the picker, then the room's canvas drawn and settled.
@@ -153,7 +153,8 @@ TEST(DesktopWindow, TheFloorPlanEditorOpensWithMAndAWallDrawnThereStandsInTheRoo
     const auto at = [&](double x, double z) {
         return PagePoint{plan[0] + x / number("gridWidth") * plan[2], plan[1] + z / number("gridDepth") * plan[3]};
     };
-    const int x0 = static_cast<int>(number("x0")), x1 = static_cast<int>(number("x1")), z = static_cast<int>(number("z"));
+    const int x0 = static_cast<int>(number("x0")), x1 = static_cast<int>(number("x1")),
+              z = static_cast<int>(number("z"));
 
     // A drag between two grid points, the button held: the preview shows three sections.
     program.drag(at(x0, z), at(x1, z), /*release=*/false);
@@ -165,7 +166,8 @@ TEST(DesktopWindow, TheFloorPlanEditorOpensWithMAndAWallDrawnThereStandsInTheRoo
     program.button(1, false);
 
     std::string expected = "[";
-    for (int x = x0; x < x1; ++x) expected += "\"" + std::to_string(x) + ":" + std::to_string(z) + ":horizontal:wall\",";
+    for (int x = x0; x < x1; ++x)
+        expected += "\"" + std::to_string(x) + ":" + std::to_string(z) + ":horizontal:wall\",";
     expected.back() = ']';
     const auto stored = program.wait_for(std::string(kStoredSegments) + "const want = " + expected +
                                              "; return want.every((k) => stored.includes(k)) ? stored.length : null;",
@@ -225,8 +227,10 @@ std::string gallery_package(const std::string& png) {
     "sources": [{ "key": "notes", "displayName": "Notes", "kind": "directory", "archivePath": "content/notes/Notes" }],
     "objects": [{ "key": "notes-box", "sourceKey": "notes", "name": "Notes", "color": "#2F7664", "size": "normal",
                   "gridX": 3, "gridY": 0, "gridZ": 3, "rotationQuarterTurns": 0, "mounted": null }],
-    "segments": [{ "key": "w1", "gridX": 11, "gridZ": 15, )" + wall + R"( },
-                 { "key": "w2", "gridX": 12, "gridZ": 15, )" + wall + R"( }],
+    "segments": [{ "key": "w1", "gridX": 11, "gridZ": 15, )" +
+                              wall + R"( },
+                 { "key": "w2", "gridX": 12, "gridZ": 15, )" +
+                              wall + R"( }],
     "floorLines": [], "lights": [{ "key": "l1", "gridX": 12, "gridZ": 12 }], "storageContainers": [],
     "wallPosters": [{
       "key": "p1", "segmentKey": "w1", "side": "positive", "kind": "display", "title": "Green field",
@@ -237,8 +241,9 @@ std::string gallery_package(const std::string& png) {
     }],
     "doorLocks": [],
     "posterAssets": [{ "key": "art", "archivePath": "assets/posters/field.png", "mimeType": "image/png",
-                       "sizeBytes": )" + std::to_string(png.size()) + R"(, "sha256": ")" +
-                              vantarel::util::sha256_hex(png) + R"(", "widthPixels": 64, "heightPixels": 48 }]
+                       "sizeBytes": )" +
+                              std::to_string(png.size()) + R"(, "sha256": ")" + vantarel::util::sha256_hex(png) +
+                              R"(", "widthPixels": 64, "heightPixels": 48 }]
   },
   "omissions": { "worldPasswordExcluded": false, "doorLockAnswersExcluded": false,
                  "nativeProgramTargetsExcluded": false, "crossWorldPortalsRequireRelink": false }
@@ -261,8 +266,8 @@ bool green(int r, int g, int b) { return g > 110 && r < 70 && b < 70; }
 TEST(DesktopWindow, APublicWorldShowsItsImagePosterThroughTheMediaScheme) {
     vantarel::testing::HttpsTestServer site;
     site.route("/gallery/index.vantarel",
-               vantarel::testing::answer_with(vantarel::testing::http_answer(
-                   200, gallery_package(green_png(64, 48)), "Content-Type: application/zip\r\n")));
+               vantarel::testing::answer_with(vantarel::testing::http_answer(200, gallery_package(green_png(64, 48)),
+                                                                             "Content-Type: application/zip\r\n")));
     DesktopProgram program;
     START_DESKTOP(program, "public-world-poster",
                   {{"VANTAREL_TEST_HTTPS_CA_FILE", vantarel::testing::TestCertificates::get().ca_file()},
@@ -274,14 +279,16 @@ TEST(DesktopWindow, APublicWorldShowsItsImagePosterThroughTheMediaScheme) {
     ASSERT_TRUE(program.wait_for("return document.activeElement?.classList.contains('vt-search-field')", 10s))
         << "F3 did not open quick search";
     program.type("site.test/gallery/");
-    ASSERT_TRUE(program.wait_for("return document.querySelector('.vt-search-result[aria-selected=\"true\"]')"
-                                 "?.textContent.includes('Online 3D')",
-                                 10s))
+    ASSERT_TRUE(
+        program.wait_for("return document.querySelector('.vt-search-result[aria-selected=\"true\"]')"
+                         "?.textContent.includes('Online 3D')",
+                         10s))
         << "the address is not offered";
     program.screenshot("public-world-address.png");
     program.key(XK_Return);
     ASSERT_TRUE(program.wait_for("return document.querySelector('.vt-internet-viewer canvas') !== null", 60s))
-        << "the world did not open; the program said:\n" << program.output();
+        << "the world did not open; the program said:\n"
+        << program.output();
     bool asked = false;
     for (const std::string& head : site.requests()) asked = asked || head.starts_with("GET /gallery/index.vantarel ");
     EXPECT_TRUE(asked) << "the package was not fetched from the site";

@@ -127,16 +127,16 @@ TEST(MessageListDescription, HoldsEveryMessageAnErrorRecordCanCarry) {
     samples.push_back(CoreError::database(SqlFailure::engine(std::string("SQLITE_BUSY"), "database is locked")));
     samples.push_back(CoreError::invalid_world_package("manifest.json: unknown field `x`"));
     for (int errno_value : {EACCES, EBUSY, ENOSPC, EIO}) {
-        samples.push_back(CoreError(StorageIoError::for_path("export", "write", "temporary file", "/tmp/a",
-                                                             IoError::from_errno(errno_value))));
+        samples.push_back(CoreError(
+            StorageIoError::for_path("export", "write", "temporary file", "/tmp/a", IoError::from_errno(errno_value))));
     }
-    samples.push_back(CoreError(StorageIoError::for_path("import", "read", "package", "/tmp/a",
-                                                         IoError::custom(IoKind::NotFound, "gone"))));
+    samples.push_back(CoreError(
+        StorageIoError::for_path("import", "read", "package", "/tmp/a", IoError::custom(IoKind::NotFound, "gone"))));
     samples.push_back(CoreError(StorageIoError::for_path("export", "cleanup", "temporary file", "/tmp/a",
                                                          IoError::custom(IoKind::Other, "stuck"))));
     for (bool retryable : {true, false}) {
-        auto record = StorageDatabaseError::from_sql_error("import", "commit", SqlFailure::engine(std::string("SQLITE_BUSY"), "locked"),
-                                                           new_correlation_id());
+        auto record = StorageDatabaseError::from_sql_error(
+            "import", "commit", SqlFailure::engine(std::string("SQLITE_BUSY"), "locked"), new_correlation_id());
         record.retryable = retryable;
         samples.push_back(CoreError(std::move(record)));
     }

@@ -24,9 +24,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-fs::path program_path() {
-    return fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "src" / "vantarel";
-}
+fs::path program_path() { return fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "src" / "vantarel"; }
 
 // One request on a fresh connection; the whole answer as sent.
 std::string http_exchange(int port, const std::string& request) {

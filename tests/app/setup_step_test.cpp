@@ -60,7 +60,8 @@ struct ScriptedSetup {
             return log;
         };
         s.database_exists = [this](const fs::path&) { return database_exists; };
-        s.start_storage = [this, fail_at](const storage::WorkspaceLayout&, bool existed) -> Result<storage::LocalState> {
+        s.start_storage = [this, fail_at](const storage::WorkspaceLayout&,
+                                          bool existed) -> Result<storage::LocalState> {
             ran.push_back(existed ? "storage existing" : "storage new");
             if (fail_at == FailAt::Storage) return Unexpected(CoreError(ErrorKind::Migration));
             return storage::LocalState{};
@@ -118,7 +119,8 @@ TEST(SetupStep, SuccessfulStartRunsEveryStepInOrderAndEndsNothing) {
                                                    "diagnostics", "storage existing", "wire", "drop bridge"}));
     EXPECT_TRUE(dialogs.shown().empty());
     EXPECT_EQ(ended.calls, 0);
-    EXPECT_NE(setup.local_log().find("\"context\":\"application_start\",\"message\":\"Vantarel diagnostic session started.\""),
+    EXPECT_NE(setup.local_log().find(
+                  "\"context\":\"application_start\",\"message\":\"Vantarel diagnostic session started.\""),
               std::string::npos);
 }
 
@@ -169,15 +171,14 @@ TEST_P(FatalSetupStep, ShowsItsDialogEndsWith101AndRunsNothingAfter) {
 INSTANTIATE_TEST_SUITE_P(
     EachFatalStep, FatalSetupStep,
     ::testing::Values(
-        FatalCase{FailAt::LocateData,
-                  "Vantarel could not locate its local data directory. The application will close.", "locate data",
-                  "unknown path"},
+        FatalCase{FailAt::LocateData, "Vantarel could not locate its local data directory. The application will close.",
+                  "locate data", "unknown path"},
         FatalCase{FailAt::CreateData,
                   "Vantarel could not prepare its local data directory. The application will close.", "create data",
                   IoError::from_errno(EACCES).display()},
         FatalCase{FailAt::LocateDocuments,
-                  "Vantarel could not locate your Documents directory. The application will close.",
-                  "locate documents", "unknown path"},
+                  "Vantarel could not locate your Documents directory. The application will close.", "locate documents",
+                  "unknown path"},
         FatalCase{FailAt::Workspace,
                   "Vantarel could not open or migrate its workspace. Existing files and the previous database were "
                   "left intact.",

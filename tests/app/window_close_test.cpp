@@ -40,8 +40,8 @@ protected:
                                                        layout.workspace_id, "2026-01-01T00:00:00.000Z", 1};
         EXPECT_TRUE(portable::prepare_workspace_metadata_layout(layout.managed_root, layout.device_id));
         EXPECT_TRUE(portable::write_workspace_document(layout.managed_root, layout.device_id,
-                                                       portable::workspace_manifest_path(layout.managed_root),
-                                                       manifest, portable::kSmallDocumentCap));
+                                                       portable::workspace_manifest_path(layout.managed_root), manifest,
+                                                       portable::kSmallDocumentCap));
         // Started again as the program starts: with the portable workspace opened.
         states.local_state.reset();
         state.reset();
@@ -50,8 +50,8 @@ protected:
         state = std::make_shared<storage::LocalState>(std::move(*started));
         if (state->workspace_layout) state->workspace_layout->local_data_dir = layout.local_data_dir;
         states.local_state = state;
-        states.preferences = std::make_shared<dispatch::PreferenceState>(
-            dispatch::PreferenceState{state->database, state->write_gate});
+        states.preferences =
+            std::make_shared<dispatch::PreferenceState>(dispatch::PreferenceState{state->database, state->write_gate});
         states.remote_world = std::make_shared<LocalWorldShown>();
         states.closing = window_closing_services(startup_background_services());
         states.world_load->open(world);
@@ -88,7 +88,8 @@ TEST_F(StartedWindowClose, AWorldEditMadeBeforeClosingIsPublishedToTheWorkspaceF
     EXPECT_EQ(answer("close_application_window", "{}"), "null");
 
     bool published = false;
-    for (const std::string& text : documents("changes")) published = published || text.find(light_id) != std::string::npos;
+    for (const std::string& text : documents("changes"))
+        published = published || text.find(light_id) != std::string::npos;
     EXPECT_TRUE(published) << "no change file of this device names the new light";
     EXPECT_EQ(documents("checkpoints").size(), checkpoints_before + 1);
     EXPECT_TRUE(presence_offline());

@@ -162,9 +162,10 @@ TEST_F(WorkspaceStepStartup, ARestartedDeviceAppliesTheOthersChangesRightAfterTh
         Started b = start(second);
         ASSERT_TRUE(b.outcome) << b.outcome.error();
     }
-    storage::testing::exec_ok(*a.inputs->state.database,
-                              "INSERT INTO rooms (id, name, sort_order, grid_width, grid_depth, created_at, updated_at) "
-                              "VALUES ('7a7a7a7a-0000-4000-8000-00000000007a', 'Later', 9, 8, 8, 1, 1)");
+    storage::testing::exec_ok(
+        *a.inputs->state.database,
+        "INSERT INTO rooms (id, name, sort_order, grid_width, grid_depth, created_at, updated_at) "
+        "VALUES ('7a7a7a7a-0000-4000-8000-00000000007a', 'Later', 9, 8, 8, 1, 1)");
     auto published = portable::sync::apply_incoming_changes(*a.inputs->state.database, a.layout);
     ASSERT_TRUE(published) << published.error().log_text();
     ASSERT_GT(published->published_operations, 0u);
@@ -190,8 +191,7 @@ TEST_F(WorkspaceStepStartup, AStartKilledBeforeTheMarkerIsCompletedByTheNextStar
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-        platform::ScopedFileFault crash(
-            {platform::FileStep::Rename, 0, "v157.json", 0, false, [] { ::_exit(7); }});
+        platform::ScopedFileFault crash({platform::FileStep::Rename, 0, "v157.json", 0, false, [] { ::_exit(7); }});
         (void)start(first);
         ::_exit(3);
     }

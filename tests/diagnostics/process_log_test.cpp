@@ -6,8 +6,8 @@
 
 #include <csignal>
 #include <map>
-#include <thread>
 #include <stdexcept>
+#include <thread>
 
 #include "diagnostics/failure_recorder.hpp"
 #include "diagnostics/service.hpp"
@@ -31,7 +31,8 @@ ParsedLine parse_line(const std::string& line) {
     auto doc = json::parse(line);
     if (!doc) return parsed;
     parsed.valid = true;
-    for (const auto& m : doc->root().as_object()) parsed.members[std::string(m.name)] = std::string(m.value.as_string());
+    for (const auto& m : doc->root().as_object())
+        parsed.members[std::string(m.name)] = std::string(m.value.as_string());
     return parsed;
 }
 

@@ -14,7 +14,8 @@ struct Case {
 
 TEST(Redaction, DetailsTable) {
     const Case cases[] = {
-        {R"(Could not read C:\Users\me\Documents\plan.txt: access denied)", "Could not read [redacted-path] access denied"},
+        {R"(Could not read C:\Users\me\Documents\plan.txt: access denied)",
+         "Could not read [redacted-path] access denied"},
         {"open //server/share failed", "open [redacted-path] failed"},
         {R"(open \\server\share failed)", "open [redacted-path] failed"},
         {R"(\\)", "[redacted-path]"},
@@ -27,7 +28,9 @@ TEST(Redaction, DetailsTable) {
         {"see http://[0:0:0:0:0:0:0:1]/x", "see http://[::1]/[redacted]"},
         {"at http://0x7f.1/x", "at http://127.0.0.1/[redacted]"},
         // Host names as a browser writes them: international names in their ASCII form.
-        {"see https://B\xC3\xBC" "cher.example/x", "see https://xn--bcher-kva.example/[redacted]"},
+        {"see https://B\xC3\xBC"
+         "cher.example/x",
+         "see https://xn--bcher-kva.example/[redacted]"},
         {"file:///C:/x", "[redacted-url]"},
         {"://", "[redacted-url]"},
         {"http://exa mple", "http://exa/[redacted] mple"},
@@ -51,7 +54,9 @@ TEST(Redaction, DetailsTable) {
         {"stack BackTrace follows", "[redacted sensitive context]"},
         {"one\ntwo\t\tthree", "one two three"},
         {"  padded   text  ", "padded text"},
-        {"\xC2\xA0nbsp\xE2\x80\x83" "em\xE3\x80\x80space", "nbsp em space"},
+        {"\xC2\xA0nbsp\xE2\x80\x83"
+         "em\xE3\x80\x80space",
+         "nbsp em space"},
         {"", ""},
         {" \t\n ", ""},
         {"esc\x1b[31mred", "esc[31mred"},

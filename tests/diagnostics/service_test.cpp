@@ -55,9 +55,10 @@ TEST_F(ServiceTest, LocalAndPortableLinesHaveTheirMembersInOrder) {
     const auto local = read_lines(local_current());
     ASSERT_EQ(local.size(), 1u);
     EXPECT_EQ(keys_of(local[0]).size(), 7u);  // valid JSON; the golden text below fixes the order
-    EXPECT_EQ(without_timestamp(local[0]),
-              R"({"timestamp_utc":"T","level":"ERROR","origin":"core","context":"core_error","message":"could not read )"
-              R"(/home/me/a.txt","details":"debug=Io\nsource[1]=x","backtrace":"0: main\n"})");
+    EXPECT_EQ(
+        without_timestamp(local[0]),
+        R"({"timestamp_utc":"T","level":"ERROR","origin":"core","context":"core_error","message":"could not read )"
+        R"(/home/me/a.txt","details":"debug=Io\nsource[1]=x","backtrace":"0: main\n"})");
 
     const auto portable = read_lines(portable_current());
     ASSERT_EQ(portable.size(), 1u);

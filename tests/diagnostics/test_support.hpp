@@ -1,8 +1,8 @@
 #pragma once
 // Temporary folders and file reading for the diagnostics tests.
 
-#include "support/temp_dir.hpp"
 #include <unistd.h>
+#include "support/temp_dir.hpp"
 
 #include <filesystem>
 #include <fstream>

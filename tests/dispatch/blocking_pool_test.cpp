@@ -23,8 +23,8 @@ TEST(BlockingPool, WorkRunsOnAPoolThreadAndItsResultComesBack) {
         ErrorKind::SourceUnavailable);
     ASSERT_TRUE(answer);
     EXPECT_EQ(*answer, "done");
-    auto failed = pool.run([]() -> Result<void> { return fail(ErrorKind::ManagedRollbackUnsafe); },
-                           ErrorKind::SourceUnavailable);
+    auto failed =
+        pool.run([]() -> Result<void> { return fail(ErrorKind::ManagedRollbackUnsafe); }, ErrorKind::SourceUnavailable);
     ASSERT_FALSE(failed);
     EXPECT_EQ(failed.error().kind(), ErrorKind::ManagedRollbackUnsafe);
 }

@@ -34,8 +34,8 @@ public:
 
 class FakeTerminals : public TerminalRegistry {
 public:
-    Result<records::TerminalSessionDto> start_session(std::string_view, std::string_view, std::uint16_t,
-                                                      std::uint16_t, native::TerminalChannel) override {
+    Result<records::TerminalSessionDto> start_session(std::string_view, std::string_view, std::uint16_t, std::uint16_t,
+                                                      native::TerminalChannel) override {
         return Unexpected(CoreError(ErrorKind::TerminalUnavailable));
     }
     Result<void> write_input(std::string_view session_id, std::span<const std::uint8_t> bytes) override {
@@ -157,7 +157,8 @@ protected:
     DispatchTest() {
         // A database without the schema: a command body that reaches storage answers a database failure.
         states.local_state = std::make_shared<LocalState>();
-        auto pool = storage::open_database_pool(scratch.path() / "schema-less.sqlite3", storage::ConnectionProfile::local());
+        auto pool =
+            storage::open_database_pool(scratch.path() / "schema-less.sqlite3", storage::ConnectionProfile::local());
         if (pool) states.local_state->database = *pool;
         states.local_state->write_gate = storage::WriteGate::create();
         // The preference commands reach the same database and write gate, as in the running program.

@@ -12,7 +12,8 @@ namespace {
 using namespace std::chrono_literals;
 
 TEST_F(DispatchTest, UnknownNameIsAnsweredWithTheNotFoundText) {
-    for (const std::string& name : std::vector<std::string>{"move_bx", "Move_box", "move_box ", std::string("move_box\0", 9), ""}) {
+    for (const std::string& name :
+         std::vector<std::string>{"move_bx", "Move_box", "move_box ", std::string("move_box\0", 9), ""}) {
         EXPECT_EQ(call(name), rejected(text_value("Command " + name + " not found"))) << name;
     }
     EXPECT_EQ(call("move_bx"), rejected(R"("Command move_bx not found")"));
@@ -66,7 +67,9 @@ TEST_F(DispatchTest, OptionalArgumentSentAsNullIsOmitted) {
     // No command without a body takes an optional argument any more: a null `label` must reach the body
     // exactly as a missing one does (here the body meets a database without its tables), while a value of
     // another type is refused before it.
-    const auto without_reference = [](const Reply& reply) { return reply.json.substr(0, reply.json.find("Reference:")); };
+    const auto without_reference = [](const Reply& reply) {
+        return reply.json.substr(0, reply.json.find("Reference:"));
+    };
     const auto omitted = call("update_door_label", R"({"id":"missing","revision":1})");
     const auto null = call("update_door_label", R"({"id":"missing","label":null,"revision":1})");
     EXPECT_EQ(null.resolved, omitted.resolved);
@@ -99,7 +102,8 @@ TEST_F(DispatchTest, ByteBodyFailsEveryNamedArgument) {
 TEST_F(DispatchTest, ArgumentTextThatIsNotJsonIsRejected) {
     Reply reply = call(kGuardedCommand, R"({"id":)");
     EXPECT_FALSE(reply.resolved);
-    EXPECT_EQ(reply.json.rfind("\"invalid JSON arguments for command `" + kGuardedCommand + "`: ", 0), 0u) << reply.json;
+    EXPECT_EQ(reply.json.rfind("\"invalid JSON arguments for command `" + kGuardedCommand + "`: ", 0), 0u)
+        << reply.json;
 }
 
 TEST_F(DispatchTest, InternetWorldGateRefusesEverythingOffTheAllowlistBeforeDecoding) {
@@ -177,7 +181,8 @@ TEST_F(DispatchTest, MissingStateObjectsAreAnsweredWithPlainTexts) {
     states.local_state = std::make_shared<LocalState>();
 
     states.local_access.reset();
-    EXPECT_EQ(call(kGuardedCommand, kGuardedArguments), rejected(text_value("Vantarel local access state is unavailable.")));
+    EXPECT_EQ(call(kGuardedCommand, kGuardedArguments),
+              rejected(text_value("Vantarel local access state is unavailable.")));
     states.local_access = LocalAccessGate::create();
 
     states.preferences.reset();
@@ -216,7 +221,7 @@ TEST_F(DispatchTest, TaskCommandRunsOffTheCallingThreadAndAnswersOnce) {
 TEST_F(DispatchTest, HoldsTakenByACallEndWithIt) {
     EXPECT_EQ(call(kGuardedCommand, kGuardedArguments), rejected(kUnsupported));
     EXPECT_EQ(call("move_box", "{}"), rejected(text_value("invalid args `id` for command `move_box`: command move_box "
-                                                         "missing required key id")));
+                                                          "missing required key id")));
     pool.join();
     EXPECT_EQ(states.local_access->shared_holders(), 0u);
     // So a load waiting for exclusive access gets it at once.

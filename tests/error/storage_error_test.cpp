@@ -13,13 +13,26 @@ constexpr const char* kRef = "0190a000-0000-7000-8000-000000000000";
 
 TEST(ErrnoCategories, TableClassifiesLinuxErrorNumbers) {
     const std::pair<int, IoKind> cases[] = {
-        {ENOENT, IoKind::NotFound},         {EACCES, IoKind::PermissionDenied}, {EPERM, IoKind::PermissionDenied},
-        {EBUSY, IoKind::ResourceBusy},      {ETXTBSY, IoKind::ExecutableFileBusy},
-        {ENOSPC, IoKind::StorageFull},      {EDQUOT, IoKind::QuotaExceeded},    {EEXIST, IoKind::AlreadyExists},
-        {ENOTEMPTY, IoKind::DirectoryNotEmpty}, {EXDEV, IoKind::CrossesDevices}, {ELOOP, IoKind::FilesystemLoop},
-        {EROFS, IoKind::ReadOnlyFilesystem}, {EAGAIN, IoKind::WouldBlock},      {EINTR, IoKind::Interrupted},
-        {ETIMEDOUT, IoKind::TimedOut},      {ENAMETOOLONG, IoKind::InvalidFilename}, {EIO, IoKind::Uncategorized},
-        {EPIPE, IoKind::BrokenPipe},        {ESTALE, IoKind::StaleNetworkFileHandle}, {99999, IoKind::Uncategorized},
+        {ENOENT, IoKind::NotFound},
+        {EACCES, IoKind::PermissionDenied},
+        {EPERM, IoKind::PermissionDenied},
+        {EBUSY, IoKind::ResourceBusy},
+        {ETXTBSY, IoKind::ExecutableFileBusy},
+        {ENOSPC, IoKind::StorageFull},
+        {EDQUOT, IoKind::QuotaExceeded},
+        {EEXIST, IoKind::AlreadyExists},
+        {ENOTEMPTY, IoKind::DirectoryNotEmpty},
+        {EXDEV, IoKind::CrossesDevices},
+        {ELOOP, IoKind::FilesystemLoop},
+        {EROFS, IoKind::ReadOnlyFilesystem},
+        {EAGAIN, IoKind::WouldBlock},
+        {EINTR, IoKind::Interrupted},
+        {ETIMEDOUT, IoKind::TimedOut},
+        {ENAMETOOLONG, IoKind::InvalidFilename},
+        {EIO, IoKind::Uncategorized},
+        {EPIPE, IoKind::BrokenPipe},
+        {ESTALE, IoKind::StaleNetworkFileHandle},
+        {99999, IoKind::Uncategorized},
     };
     for (auto [number, kind] : cases) EXPECT_EQ(classify_errno(number), kind) << number;
 }
@@ -39,7 +52,9 @@ TEST(SafePath, KeepsOnlyADisplaySafeLastName) {
         {"/home/me/..", "<selected location>"},
         {"/home/me/.", "<selected location>"},
         {"/home/me/out/", "out"},
-        {"/tmp/a\tb", "a\xEF\xBF\xBD" "b"},
+        {"/tmp/a\tb",
+         "a\xEF\xBF\xBD"
+         "b"},
         {"/tmp/   ", "<selected location>"},
         {"/tmp/bad\xFFname", "bad\xEF\xBF\xBDname"},
         {std::string("/tmp/") + std::string(200, 'x'), std::string(120, 'x')},
@@ -59,11 +74,9 @@ struct MessageCase {
 TEST(StorageIoError, HeadlinesRetryAndDetail) {
     const MessageCase cases[] = {
         {"export", "copy_source", IoError::from_errno(EBUSY),
-         "The file or folder is in use. Close the other program and try again. Step: copy_source. OS error: 16.",
-         true},
+         "The file or folder is in use. Close the other program and try again. Step: copy_source. OS error: 16.", true},
         {"export", "copy_source", IoError::from_errno(ETXTBSY),
-         "The file or folder is in use. Close the other program and try again. Step: copy_source. OS error: 26.",
-         true},
+         "The file or folder is in use. Close the other program and try again. Step: copy_source. OS error: 26.", true},
         {"export", "finish_zip", IoError::from_errno(ENOSPC),
          "There is not enough free disk space to finish this operation. Step: finish_zip. OS error: 28.", false},
         {"export", "finish_zip", IoError::from_errno(EDQUOT),
@@ -106,19 +119,19 @@ TEST(StorageIoError, HeadlinesRetryAndDetail) {
 }
 
 TEST(StorageIoError, LogTextAndDebugFormWithoutOsNumber) {
-    const auto record = StorageIoError::from_os_error("import", "read_standalone_manifest", "selected package",
-                                                      "/media/\"quoted\".json",
-                                                      IoError::custom(IoKind::InvalidData, "stream did not contain valid UTF-8"),
-                                                      kRef);
+    const auto record = StorageIoError::from_os_error(
+        "import", "read_standalone_manifest", "selected package", "/media/\"quoted\".json",
+        IoError::custom(IoKind::InvalidData, "stream did not contain valid UTF-8"), kRef);
     EXPECT_EQ(record.log_text(),
               "storage import failed during read_standalone_manifest for selected package \"quoted\".json; "
               "kind=invalid data; raw_os_error=None; retryable=false; correlation_id=0190a000-0000-7000-8000-"
               "000000000000; cleanup=not_required");
-    EXPECT_EQ(record.debug(),
-              "StorageIoError { operation: \"import\", phase: \"read_standalone_manifest\", path_role: \"selected "
-              "package\", safe_path: \"\\\"quoted\\\".json\", io_kind: InvalidData, raw_os_error: None, retryable: "
-              "false, correlation_id: \"0190a000-0000-7000-8000-000000000000\", object_id: None, cleanup_result: "
-              "\"not_required\", source: Custom { kind: InvalidData, error: \"stream did not contain valid UTF-8\" } }");
+    EXPECT_EQ(
+        record.debug(),
+        "StorageIoError { operation: \"import\", phase: \"read_standalone_manifest\", path_role: \"selected "
+        "package\", safe_path: \"\\\"quoted\\\".json\", io_kind: InvalidData, raw_os_error: None, retryable: "
+        "false, correlation_id: \"0190a000-0000-7000-8000-000000000000\", object_id: None, cleanup_result: "
+        "\"not_required\", source: Custom { kind: InvalidData, error: \"stream did not contain valid UTF-8\" } }");
 }
 
 TEST(StorageIoError, ForPathMakesAFreshCorrelationId) {
@@ -134,9 +147,10 @@ TEST(StorageDatabaseError, CodeRetryAndSafeMessage) {
                                                            SqlFailure::engine("5", "database\nis\x01locked"), kRef);
     EXPECT_TRUE(busy.retryable);
     EXPECT_EQ(busy.raw_sqlite_error, "database is locked");
-    EXPECT_EQ(busy.log_text(),
-              "database write 3d_object_mutation failed during commit_move_or_rotate; sqlite_code=Some(\"5\"); "
-              "raw_sqlite_error=database is locked; retryable=true; correlation_id=0190a000-0000-7000-8000-000000000000");
+    EXPECT_EQ(
+        busy.log_text(),
+        "database write 3d_object_mutation failed during commit_move_or_rotate; sqlite_code=Some(\"5\"); "
+        "raw_sqlite_error=database is locked; retryable=true; correlation_id=0190a000-0000-7000-8000-000000000000");
     EXPECT_EQ(busy.debug(),
               "StorageDatabaseError { operation: \"3d_object_mutation\", phase: \"commit_move_or_rotate\", "
               "sqlite_code: Some(\"5\"), raw_sqlite_error: \"database is locked\", retryable: true, correlation_id: "

@@ -41,8 +41,8 @@ inline std::filesystem::path write_temporary_file(std::string_view name, std::st
 // Every entry below `root` by its relative path: "dir", "link" or "file:" and the content.
 inline std::map<std::string, std::string> tree_listing(const std::filesystem::path& root) {
     std::map<std::string, std::string> tree;
-    for (auto it = std::filesystem::recursive_directory_iterator(root); it != std::filesystem::recursive_directory_iterator();
-         ++it) {
+    for (auto it = std::filesystem::recursive_directory_iterator(root);
+         it != std::filesystem::recursive_directory_iterator(); ++it) {
         const std::string relative = std::filesystem::relative(it->path(), root).string();
         if (it->is_symlink()) {
             tree[relative] = "link";

@@ -20,13 +20,11 @@ using records::InternetContentKind;
 
 namespace {
 
-constexpr std::string_view kExtensions[] = {"png", "jpg", "jpeg", "gif",  "bmp", "webp", "pdf", "mp4",
-                                            "webm", "ogv", "mp3", "m4a",  "wav", "ogg",  "flac", "md",
-                                            "txt", "json", "csv", "PNG",  "JPG", "html", "bin", "mov"};
+constexpr std::string_view kExtensions[] = {"png",  "jpg",  "jpeg", "gif", "bmp", "webp", "pdf",  "mp4",
+                                            "webm", "ogv",  "mp3",  "m4a", "wav", "ogg",  "flac", "md",
+                                            "txt",  "json", "csv",  "PNG", "JPG", "html", "bin",  "mov"};
 
-bool text_extension(std::string_view e) {
-    return e == "md" || e == "txt" || e == "json" || e == "csv";
-}
+bool text_extension(std::string_view e) { return e == "md" || e == "txt" || e == "json" || e == "csv"; }
 
 }  // namespace
 

@@ -53,14 +53,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         fuzz::check(address.has_host() && std::holds_alternative<url::Host::Domain>(address.host()->value),
                     "a public https address without a domain", *https);
         if (https->size() <= url::kMaxInternetAddressCharacters)
-            fuzz::check(url::check_public_https_url(*https) == https, "a public https address is not stable",
-                        *https);
+            fuzz::check(url::check_public_https_url(*https) == https, "a public https address is not stable", *https);
     }
 
     if (auto world = url::normalize_internet_world_url(text)) {
         if (world->size() <= url::kMaxInternetAddressCharacters) {
-            fuzz::check(url::check_public_https_url(*world).has_value(),
-                        "an internet world address breaks the rules", *world);
+            fuzz::check(url::check_public_https_url(*world).has_value(), "an internet world address breaks the rules",
+                        *world);
             fuzz::check(url::normalize_internet_world_url(*world) == world, "an internet world address is not stable",
                         *world);
         }

@@ -66,7 +66,8 @@ std::string packed(const WorldPackageManifest& manifest, const std::vector<std::
     testing::RawZipWriter zip;
     zip.add(testing::RawZipEntry("world.json", manifest.to_pretty_json(), true));
     const auto& files = manifest.integrity->files;
-    for (std::size_t i = 0; i < files.size(); ++i) zip.add(testing::RawZipEntry(files[i].uri, contents[i], flags.deflate));
+    for (std::size_t i = 0; i < files.size(); ++i)
+        zip.add(testing::RawZipEntry(files[i].uri, contents[i], flags.deflate));
     if (flags.unbound_entry) zip.file("content/unbound.txt", "not in the record");
     return zip.bytes();
 }

@@ -41,7 +41,8 @@ std::string packed(std::string_view world_json) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size == 0) return 0;
     const std::string_view rest(reinterpret_cast<const char*>(data + 1), size - 1);
-    const auto path = fuzz::write_temporary_file("package.vantarel", data[0] % 2 == 0 ? std::string(rest) : packed(rest));
+    const auto path =
+        fuzz::write_temporary_file("package.vantarel", data[0] % 2 == 0 ? std::string(rest) : packed(rest));
 
     const auto loaded = fuzz::read_package_twice(path);
     if (!loaded) return 0;

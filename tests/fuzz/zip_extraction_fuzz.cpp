@@ -43,9 +43,9 @@ std::string packed(std::string_view lines, bool deflate) {
         const std::size_t end = std::min(lines.find('\n', start), lines.size());
         const std::string_view line = lines.substr(start, end - start);
         const std::size_t equals = line.find('=');
-        zip.add(testing::RawZipEntry(std::string(line.substr(0, equals)),
-                                     equals == std::string_view::npos ? std::string() : std::string(line.substr(equals + 1)),
-                                     deflate));
+        zip.add(testing::RawZipEntry(
+            std::string(line.substr(0, equals)),
+            equals == std::string_view::npos ? std::string() : std::string(line.substr(equals + 1)), deflate));
         start = end + 1;
     }
     return zip.bytes();
@@ -68,9 +68,9 @@ std::map<std::string, std::string> root_entries(const fs::path& root) {
 void check_nothing_outside(const fs::path& top) {
     const auto outside = fuzz::tree_listing(top);
     for (const auto& [path, kind] : outside)
-        fuzz::check(path == "a" || path == "a/b" || path == "a/b/root" || path.starts_with("a/b/root/") ||
-                        path == "fuzzed.zip",
-                    "an entry written outside the managed root", path);
+        fuzz::check(
+            path == "a" || path == "a/b" || path == "a/b/root" || path.starts_with("a/b/root/") || path == "fuzzed.zip",
+            "an entry written outside the managed root", path);
 }
 
 fs::path prepared_root(const fs::path& top) {
@@ -87,8 +87,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size == 0 || size > kMaxInputBytes) return 0;
     const std::string_view rest(reinterpret_cast<const char*>(data + 1), size - 1);
     const fs::path top = fuzz::temporary_root();
-    const fs::path archive =
-        fuzz::write_temporary_file("fuzzed.zip", data[0] % 2 == 0 ? std::string(rest) : packed(rest, (data[0] & 2) != 0));
+    const fs::path archive = fuzz::write_temporary_file(
+        "fuzzed.zip", data[0] % 2 == 0 ? std::string(rest) : packed(rest, (data[0] & 2) != 0));
     const fs::path root = prepared_root(top);
 
     auto extracted = storage::extract_zip_on_disk(root, archive);
@@ -114,8 +114,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::check(again.has_value(), "a zipped extraction is refused", again ? "" : again.error().name());
     const auto inside = fuzz::tree_listing(folder);
     const bool wrapped = !inside.empty() && inside.begin()->first == "fuzzed" && inside.begin()->second == "dir" &&
-                         std::all_of(inside.begin(), inside.end(),
-                                     [](const auto& e) { return e.first == "fuzzed" || e.first.starts_with("fuzzed/"); });
+                         std::all_of(inside.begin(), inside.end(), [](const auto& e) {
+                             return e.first == "fuzzed" || e.first.starts_with("fuzzed/");
+                         });
     const auto expected = storage::managed_tree_digest(wrapped ? folder / "fuzzed" : folder);
     fuzz::check(expected && again->fingerprint == *expected, "a zipped extraction extracts to another tree");
     check_nothing_outside(top);

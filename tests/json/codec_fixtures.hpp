@@ -23,16 +23,22 @@ struct WorkspaceManifest {
     std::uint32_t minimum_reader_version = 0;
     bool operator==(const WorkspaceManifest&) const = default;
 };
-VANTAREL_JSON_RECORD(WorkspaceManifest,
-                     field("format", &Self::format),
-                     field("formatVersion", &Self::format_version),
-                     field("workspaceId", &Self::workspace_id),
-                     field("createdAt", &Self::created_at),
+VANTAREL_JSON_RECORD(WorkspaceManifest, field("format", &Self::format), field("formatVersion", &Self::format_version),
+                     field("workspaceId", &Self::workspace_id), field("createdAt", &Self::created_at),
                      field("minimumReaderVersion", &Self::minimum_reader_version));
 
 enum class ErrorCode {
-    NotFound, Validation, Conflict, Busy, PermissionDenied, SourceMissing, Unsupported,
-    UnsupportedTextDocument, TextDocumentTooLarge, Io, Database,
+    NotFound,
+    Validation,
+    Conflict,
+    Busy,
+    PermissionDenied,
+    SourceMissing,
+    Unsupported,
+    UnsupportedTextDocument,
+    TextDocumentTooLarge,
+    Io,
+    Database,
 };
 VANTAREL_JSON_ENUM(ErrorCode, "not_found", "validation", "conflict", "busy", "permission_denied", "source_missing",
                    "unsupported", "unsupported_text_document", "text_document_too_large", "io", "database");
@@ -43,9 +49,7 @@ struct CommandError {
     bool retryable = false;
     bool operator==(const CommandError&) const = default;
 };
-VANTAREL_JSON_RECORD(CommandError,
-                     field("code", &Self::code),
-                     field("message", &Self::message),
+VANTAREL_JSON_RECORD(CommandError, field("code", &Self::code), field("message", &Self::message),
                      field("retryable", &Self::retryable));
 
 enum class FloorMaterial { Solid, Concrete, Wood, Tiles, Carpet, Rubber, Grass };
@@ -93,20 +97,16 @@ VANTAREL_JSON_RECORD(Empty);
 // One member per presence rule.
 struct Sample {
     std::string name;
-    std::optional<std::string> note;          // null when none
-    std::optional<std::int32_t> hint;         // left out when none
-    std::vector<std::string> tags;            // left out when empty
-    std::string archive_path = "unpacked";    // default when absent
+    std::optional<std::string> note;        // null when none
+    std::optional<std::int32_t> hint;       // left out when none
+    std::vector<std::string> tags;          // left out when empty
+    std::string archive_path = "unpacked";  // default when absent
     FloorMaterial floor = FloorMaterial::Solid;
     bool operator==(const Sample&) const = default;
 };
-VANTAREL_JSON_RECORD(Sample,
-                     field("name", &Self::name),
-                     field("note", &Self::note),
-                     field("hint", &Self::hint).omit_when_none(),
-                     field("tags", &Self::tags).omit_when_empty(),
-                     field("archivePath", &Self::archive_path).with_default(),
-                     field("floor", &Self::floor));
+VANTAREL_JSON_RECORD(Sample, field("name", &Self::name), field("note", &Self::note),
+                     field("hint", &Self::hint).omit_when_none(), field("tags", &Self::tags).omit_when_empty(),
+                     field("archivePath", &Self::archive_path).with_default(), field("floor", &Self::floor));
 
 // The positional form may stop after the third element (the two trailing members are left out when none).
 struct Device {
@@ -117,9 +117,7 @@ struct Device {
     std::optional<std::string> host_fingerprint;
     bool operator==(const Device&) const = default;
 };
-VANTAREL_JSON_RECORD(Device, min_elements(3),
-                     field("id", &Self::id),
-                     field("name", &Self::name),
+VANTAREL_JSON_RECORD(Device, min_elements(3), field("id", &Self::id), field("name", &Self::name),
                      field("revision", &Self::revision),
                      field("installationId", &Self::installation_id).omit_when_none(),
                      field("hostFingerprint", &Self::host_fingerprint).omit_when_none());
@@ -149,20 +147,11 @@ struct Everything {
     std::optional<Sample> sample;
     bool operator==(const Everything&) const = default;
 };
-VANTAREL_JSON_RECORD(Everything,
-                     field("i8", &Self::i8),
-                     field("i32", &Self::i32),
-                     field("i64", &Self::i64),
-                     field("u8", &Self::u8),
-                     field("u32", &Self::u32),
-                     field("u64", &Self::u64),
-                     field("f64", &Self::f64),
-                     field("flag", &Self::flag),
-                     field("pairs", &Self::pairs),
-                     field("toggles", &Self::toggles),
-                     field("transform", &Self::transform),
-                     field("extra", &Self::extra),
-                     field("sample", &Self::sample));
+VANTAREL_JSON_RECORD(Everything, field("i8", &Self::i8), field("i32", &Self::i32), field("i64", &Self::i64),
+                     field("u8", &Self::u8), field("u32", &Self::u32), field("u64", &Self::u64),
+                     field("f64", &Self::f64), field("flag", &Self::flag), field("pairs", &Self::pairs),
+                     field("toggles", &Self::toggles), field("transform", &Self::transform),
+                     field("extra", &Self::extra), field("sample", &Self::sample));
 
 struct Holder {
     Pair pair;
@@ -171,10 +160,7 @@ struct Holder {
     std::optional<Toggle> toggle;
     bool operator==(const Holder&) const = default;
 };
-VANTAREL_JSON_RECORD(Holder,
-                     field("pair", &Self::pair),
-                     field("list", &Self::list).with_default(),
-                     field("counts", &Self::counts).with_default(),
-                     field("toggle", &Self::toggle));
+VANTAREL_JSON_RECORD(Holder, field("pair", &Self::pair), field("list", &Self::list).with_default(),
+                     field("counts", &Self::counts).with_default(), field("toggle", &Self::toggle));
 
 }  // namespace fixtures

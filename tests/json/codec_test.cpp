@@ -70,7 +70,8 @@ TEST(CodecValue, ReadsObjectAndPositionalForms) {
 
 TEST(CodecValue, ManifestFailures) {
     const Case cases[] = {
-        {R"({"format":"f","formatVersion":1,"workspaceId":"w","createdAt":"c"})", "missing field `minimumReaderVersion`"},
+        {R"({"format":"f","formatVersion":1,"workspaceId":"w","createdAt":"c"})",
+         "missing field `minimumReaderVersion`"},
         {"{}", "missing field `format`"},  // the first required member in declaration order
         {R"({"format":"f","formatVersion":1,"workspaceId":"w","createdAt":"c","minimumReaderVersion":1,"zzz":1})",
          "unknown field `zzz`, expected one of `format`, `formatVersion`, `workspaceId`, `createdAt`, "
@@ -101,8 +102,8 @@ TEST(CodecValue, ManifestFailures) {
 }
 
 TEST(CodecValue, LenientModeSkipsUndeclaredMembersAtEveryDepth) {
-    const auto holder = value_read<Holder>(R"({"pair":{"a":1,"b":2,"extra":[1]},"zzz":{"deep":true}})",
-                                           ReadMode::Lenient);
+    const auto holder =
+        value_read<Holder>(R"({"pair":{"a":1,"b":2,"extra":[1]},"zzz":{"deep":true}})", ReadMode::Lenient);
     EXPECT_EQ(holder.pair, (Pair{1, 2}));
     EXPECT_EQ(value_error<Holder>(R"({"pair":{"a":1,"b":2,"extra":[1]}})"),
               "unknown field `extra`, expected `a` or `b`");
@@ -232,7 +233,9 @@ TEST(CodecValue, TreeMemberKeepsAnyValue) {
 TEST(CodecValue, ListReservationIsCappedAtOneMebibyte) {
     EXPECT_EQ(json::codec_detail::reservation<std::uint64_t>(10), 10u);
     EXPECT_EQ(json::codec_detail::reservation<std::uint64_t>(std::size_t{1} << 40), (std::size_t{1} << 20) / 8);
-    struct Huge { char bytes[(1 << 20) + 1]; };
+    struct Huge {
+        char bytes[(1 << 20) + 1];
+    };
     EXPECT_EQ(json::codec_detail::reservation<Huge>(1000), 1u);
 }
 
@@ -311,7 +314,8 @@ TEST(CodecText, PresenceRules) {
               "invalid type: null, expected a string at line 1 column 30");
     EXPECT_EQ(text_read<Device>(R"(["d","n",1])"), (Device{"d", "n", 1, std::nullopt, std::nullopt}));
     EXPECT_EQ(text_read<Device>(R"(["d","n",1,"i","h"])"), (Device{"d", "n", 1, "i", "h"}));
-    EXPECT_EQ(text_error<Device>(R"(["d","n"])"), "invalid length 2, expected struct Device with 5 elements at line 1 column 9");
+    EXPECT_EQ(text_error<Device>(R"(["d","n"])"),
+              "invalid length 2, expected struct Device with 5 elements at line 1 column 9");
     EXPECT_EQ(text_read<Empty>(" {} "), Empty{});
     EXPECT_EQ(text_error<Empty>(R"({"x":1})"), "unknown field `x`, there are no fields at line 1 column 4");
 }
@@ -320,7 +324,8 @@ TEST(CodecText, Enumerations) {
     EXPECT_EQ(text_read<FloorMaterial>(R"("wood")"), FloorMaterial::Wood);
     EXPECT_EQ(text_read<FloorMaterial>(R"( { "wood" : null } )"), FloorMaterial::Wood);
     const std::string all = "one of `solid`, `concrete`, `wood`, `tiles`, `carpet`, `rubber`, `grass`";
-    EXPECT_EQ(text_error<FloorMaterial>(R"("marble")"), "unknown variant `marble`, expected " + all + " at line 1 column 8");
+    EXPECT_EQ(text_error<FloorMaterial>(R"("marble")"),
+              "unknown variant `marble`, expected " + all + " at line 1 column 8");
     EXPECT_EQ(text_error<FloorMaterial>(R"({"marble":null})"),
               "unknown variant `marble`, expected " + all + " at line 1 column 9");
     const Case cases[] = {
@@ -384,9 +389,8 @@ TEST(CodecWrite, CompactIndentedAndCanonicalForms) {
               "}");
     const auto canonical = json::to_canonical(manifest, json::NonFinite::Fail);
     ASSERT_TRUE(canonical.has_value()) << canonical.error();
-    EXPECT_EQ(*canonical,
-              R"({"createdAt":"2024-05-01T10:00:00Z","format":"vantarel-workspace","formatVersion":1,)"
-              R"("minimumReaderVersion":1,"workspaceId":"w1"})");
+    EXPECT_EQ(*canonical, R"({"createdAt":"2024-05-01T10:00:00Z","format":"vantarel-workspace","formatVersion":1,)"
+                          R"("minimumReaderVersion":1,"workspaceId":"w1"})");
 }
 
 TEST(CodecWrite, PresenceRules) {

@@ -126,7 +126,8 @@ std::string reference_plain(double v) {
             if (k <= e + 1)
                 out += digits + std::string(static_cast<std::size_t>(e + 1 - k), '0') + ".0";
             else
-                out += digits.substr(0, static_cast<std::size_t>(e + 1)) + std::string(".") + digits.substr(static_cast<std::size_t>(e + 1));
+                out += digits.substr(0, static_cast<std::size_t>(e + 1)) + std::string(".") +
+                       digits.substr(static_cast<std::size_t>(e + 1));
         } else {
             out += std::string("0.") + std::string(static_cast<std::size_t>(-e - 1), '0') + digits;
         }

@@ -47,7 +47,9 @@ TEST(Parse, GoldenFailureTexts) {
         // unexpected bytes
         {"\xEF\xBB\xBF{}", "expected value at line 1 column 1"},
         {"\f1", "expected value at line 1 column 1"},
-        {"\xC2\xA0" "1", "expected value at line 1 column 1"},
+        {"\xC2\xA0"
+         "1",
+         "expected value at line 1 column 1"},
         {"+1", "expected value at line 1 column 1"},
         {".5", "expected value at line 1 column 1"},
         {"True", "expected value at line 1 column 1"},
@@ -99,7 +101,8 @@ TEST(Parse, GoldenFailureTexts) {
         // strings
         {"\"a\tb\"", "control character (\\u0000-\\u001F) found while parsing a string at line 1 column 3"},
         {"\"a\nb\"", "control character (\\u0000-\\u001F) found while parsing a string at line 2 column 0"},
-        {std::string("\"\0\"", 3), "control character (\\u0000-\\u001F) found while parsing a string at line 1 column 2"},
+        {std::string("\"\0\"", 3),
+         "control character (\\u0000-\\u001F) found while parsing a string at line 1 column 2"},
         {"\"\\x\"", "invalid escape at line 1 column 3"},
         {"\"\\U0041\"", "invalid escape at line 1 column 3"},
         {"\"\\u12G4\"", "invalid escape at line 1 column 7"},

@@ -462,7 +462,8 @@ TEST(RoundTrip, TreeWriterMatchesTheEventWriter) {
 
 TEST(RoundTrip, CanonicalTreeWriterMatchesTheFormatter) {
     std::vector<std::string> samples(std::begin(kSamples), std::end(kSamples));
-    samples.push_back("{\"\\uE000\":1,\"\\ud83d\\ude00\":{\"\\uFFFF\":[1.5,-0],\"a\":{},\"\\ud800\\udc00\":2},\"z\":3}");
+    samples.push_back(
+        "{\"\\uE000\":1,\"\\ud83d\\ude00\":{\"\\uFFFF\":[1.5,-0],\"a\":{},\"\\ud800\\udc00\":2},\"z\":3}");
     samples.push_back("[{\"\\uEFFF\":1,\"\\uF000\":2,\"\\uDBFF\\uDFFF\":3,\"\\u00ff\":4}]");
     for (const std::string& sample : samples) {
         const Document d = must_parse(sample);

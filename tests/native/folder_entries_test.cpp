@@ -29,8 +29,9 @@ protected:
         std::ofstream(path, std::ios::binary) << std::string(bytes, fill);
     }
 
-    Result<records::FolderViewDto> page(std::optional<std::string> directory_id = std::nullopt, std::uint32_t number = 0,
-                                        std::string box = "box-a", bool hide_reserved = false) {
+    Result<records::FolderViewDto> page(std::optional<std::string> directory_id = std::nullopt,
+                                        std::uint32_t number = 0, std::string box = "box-a",
+                                        bool hide_reserved = false) {
         FolderViewRequest request;
         request.box_id = std::move(box);
         request.root = root;
@@ -65,11 +66,15 @@ TEST(FolderEntryRegistryTest, KeepsIdentifiersAndRefusesOtherBoxesAndKinds) {
     EXPECT_EQ(util::Uuid::parse_canonical(id)->version(), 4u);
 
     EXPECT_EQ(resolve_folder_entry(registry, "box-a", id, FolderEntryKind::Directory)->path, "/w/docs");
-    EXPECT_EQ(resolve_folder_entry(registry, "box-b", id, FolderEntryKind::Directory).error().kind(), ErrorKind::InvalidEntry);
-    EXPECT_EQ(resolve_folder_entry(registry, "box-a", id, FolderEntryKind::File).error().kind(), ErrorKind::InvalidEntry);
-    EXPECT_EQ(resolve_folder_entry(registry, "box-a", "nope", FolderEntryKind::File).error().kind(), ErrorKind::EntryMissing);
+    EXPECT_EQ(resolve_folder_entry(registry, "box-b", id, FolderEntryKind::Directory).error().kind(),
+              ErrorKind::InvalidEntry);
+    EXPECT_EQ(resolve_folder_entry(registry, "box-a", id, FolderEntryKind::File).error().kind(),
+              ErrorKind::InvalidEntry);
+    EXPECT_EQ(resolve_folder_entry(registry, "box-a", "nope", FolderEntryKind::File).error().kind(),
+              ErrorKind::EntryMissing);
     clear_folder_entry_registry(registry);
-    EXPECT_EQ(resolve_folder_entry(registry, "box-a", id, FolderEntryKind::Directory).error().kind(), ErrorKind::EntryMissing);
+    EXPECT_EQ(resolve_folder_entry(registry, "box-a", id, FolderEntryKind::Directory).error().kind(),
+              ErrorKind::EntryMissing);
 }
 
 TEST(FolderEntryRegistryTest, RebaseMovesEntriesBelowTheOldPathOnly) {
@@ -156,7 +161,9 @@ TEST_F(FolderPageTest, LeavesOutEditorScratchFilesAndReservedNamesAtTheTopOnly) 
 TEST_F(FolderPageTest, DisplayNamesAreCleanedAndNeverBlank) {
     EXPECT_EQ(folder_entry_display_name("   "), "Naamloos onderdeel");
     EXPECT_EQ(folder_entry_display_name(""), "Naamloos onderdeel");
-    EXPECT_EQ(folder_entry_display_name("a\tb"), "a\xEF\xBF\xBD" "b");
+    EXPECT_EQ(folder_entry_display_name("a\tb"),
+              "a\xEF\xBF\xBD"
+              "b");
     EXPECT_EQ(folder_entry_display_name("bad\xFFname"), "bad\xEF\xBF\xBDname");
     EXPECT_EQ(folder_entry_display_name(" kept "), " kept ");
     EXPECT_EQ(util::count_scalars(folder_entry_display_name(std::string(300, 'n'))), 255u);
@@ -200,7 +207,8 @@ TEST_F(FolderPageTest, ALinkToAFolderIsAFileEntryAndCannotBeOpened) {
     EXPECT_FALSE(view->files[0].thumbnail_data_url);
     EXPECT_EQ(page(view->files[0].id).error().kind(), ErrorKind::InvalidEntry);
     EXPECT_EQ(verify_directory_entry(root, root / "jump").error().kind(), ErrorKind::InvalidEntry);
-    EXPECT_EQ(open_workspace_directory(registry, "box-a", view->files[0].id, root).error().kind(), ErrorKind::InvalidEntry);
+    EXPECT_EQ(open_workspace_directory(registry, "box-a", view->files[0].id, root).error().kind(),
+              ErrorKind::InvalidEntry);
 }
 
 TEST_F(FolderPageTest, BreadcrumbsLeadFromTheBoxDownToTheDirectory) {
@@ -269,14 +277,16 @@ TEST_F(FolderPageTest, FileEntriesResolveInsideTheBoxOnly) {
     EXPECT_EQ(*locate_file_entry_path(registry, "box-a", root, ids["note.txt"]), root / "note.txt");
     EXPECT_EQ(locate_file_entry_path(registry, "box-a", root, ids["escape.txt"]).error().kind(),
               ErrorKind::EntryOutsideSource);
-    EXPECT_EQ(locate_file_entry_path(registry, "box-a", root, view->directory_id).error().kind(), ErrorKind::InvalidEntry);
+    EXPECT_EQ(locate_file_entry_path(registry, "box-a", root, view->directory_id).error().kind(),
+              ErrorKind::InvalidEntry);
 }
 
 TEST_F(FolderPageTest, PageOfANewItem) {
     for (int i = 0; i < 30; ++i) write(root / ("f" + std::to_string(100 + i)), 1);
     EXPECT_EQ(*resolve_managed_directory_entry(root, root, root / "f101", false), 0u);
     EXPECT_EQ(*resolve_managed_directory_entry(root, root, root / "f125", false), 1u);
-    EXPECT_EQ(resolve_managed_directory_entry(root, root, root / "none", false).error().kind(), ErrorKind::EntryMissing);
+    EXPECT_EQ(resolve_managed_directory_entry(root, root, root / "none", false).error().kind(),
+              ErrorKind::EntryMissing);
 }
 
 }  // namespace

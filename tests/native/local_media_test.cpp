@@ -36,9 +36,9 @@ protected:
     std::filesystem::path ten_byte_pdf() { return media::write_file(dir / "ten.pdf", std::string(kTenBytePdf)); }
 
     platform::SchemeResponse get(const std::string& id, std::vector<platform::SchemeHeader> headers = {},
-                              std::string method = "GET") {
-        return registry.serve(platform::SchemeRequest{std::move(method), "http://vantarel-source.localhost:4321/" + id,
-                                                   std::move(headers), {}});
+                                 std::string method = "GET") {
+        return registry.serve(platform::SchemeRequest{
+            std::move(method), "http://vantarel-source.localhost:4321/" + id, std::move(headers), {}});
     }
 
     static std::optional<std::string> header(const platform::SchemeResponse& r, std::string_view name) {
@@ -84,27 +84,22 @@ TEST_P(RangeRequest, AnswersTheRangeOfATenByteFile) {
 
 INSTANTIATE_TEST_SUITE_P(
     Headers, RangeRequest,
-    ::testing::Values(RangeCase{"GET", {}, 200, {}, "%PDF-56789"},
-                      RangeCase{"HEAD", {}, 200, {}, ""},
-                      RangeCase{"GET", "bytes=0-", 206, "bytes 0-9/10", "%PDF-56789"},
-                      RangeCase{"GET", "bytes=2-5", 206, "bytes 2-5/10", "DF-5"},
-                      RangeCase{"HEAD", "bytes=2-5", 206, "bytes 2-5/10", ""},
-                      RangeCase{"GET", "bytes=3-100", 206, "bytes 3-9/10", "F-56789"},
-                      RangeCase{"GET", "bytes=-5", 206, "bytes 5-9/10", "56789"},
-                      RangeCase{"GET", "bytes=-50", 206, "bytes 0-9/10", "%PDF-56789"},
-                      RangeCase{"GET", "bytes=+2-+3", 206, "bytes 2-3/10", "DF"},
-                      RangeCase{"GET", "bytes=-0", 416, "bytes */10", ""},
-                      RangeCase{"GET", "bytes=10-", 416, "bytes */10", ""},
-                      RangeCase{"GET", "bytes=5-3", 416, "bytes */10", ""},
-                      RangeCase{"GET", "bytes=0-1,4-5", 416, "bytes */10", ""},
-                      RangeCase{"GET", "bytes= 0-5", 416, "bytes */10", ""},
-                      RangeCase{"GET", "Bytes=0-5", 416, "bytes */10", ""},
-                      RangeCase{"GET", "bytes=5", 416, "bytes */10", ""},
-                      RangeCase{"GET", "bytes=", 416, "bytes */10", ""},
-                      RangeCase{"GET", "bytes=--5", 416, "bytes */10", ""},
-                      RangeCase{"GET", "bytes=+-5", 416, "bytes */10", ""},
-                      RangeCase{"GET", "bytes=18446744073709551616-", 416, "bytes */10", ""},
-                      RangeCase{"GET", "bytes=2-5\xC3\xA9", 200, {}, "%PDF-56789"}));
+    ::testing::Values(
+        RangeCase{"GET", {}, 200, {}, "%PDF-56789"}, RangeCase{"HEAD", {}, 200, {}, ""},
+        RangeCase{"GET", "bytes=0-", 206, "bytes 0-9/10", "%PDF-56789"},
+        RangeCase{"GET", "bytes=2-5", 206, "bytes 2-5/10", "DF-5"},
+        RangeCase{"HEAD", "bytes=2-5", 206, "bytes 2-5/10", ""},
+        RangeCase{"GET", "bytes=3-100", 206, "bytes 3-9/10", "F-56789"},
+        RangeCase{"GET", "bytes=-5", 206, "bytes 5-9/10", "56789"},
+        RangeCase{"GET", "bytes=-50", 206, "bytes 0-9/10", "%PDF-56789"},
+        RangeCase{"GET", "bytes=+2-+3", 206, "bytes 2-3/10", "DF"}, RangeCase{"GET", "bytes=-0", 416, "bytes */10", ""},
+        RangeCase{"GET", "bytes=10-", 416, "bytes */10", ""}, RangeCase{"GET", "bytes=5-3", 416, "bytes */10", ""},
+        RangeCase{"GET", "bytes=0-1,4-5", 416, "bytes */10", ""}, RangeCase{"GET", "bytes= 0-5", 416, "bytes */10", ""},
+        RangeCase{"GET", "Bytes=0-5", 416, "bytes */10", ""}, RangeCase{"GET", "bytes=5", 416, "bytes */10", ""},
+        RangeCase{"GET", "bytes=", 416, "bytes */10", ""}, RangeCase{"GET", "bytes=--5", 416, "bytes */10", ""},
+        RangeCase{"GET", "bytes=+-5", 416, "bytes */10", ""},
+        RangeCase{"GET", "bytes=18446744073709551616-", 416, "bytes */10", ""},
+        RangeCase{"GET", "bytes=2-5\xC3\xA9", 200, {}, "%PDF-56789"}));
 
 TEST(ByteRange, GetAnswersAtMostSixteenMebibytes) {
     constexpr std::uint64_t size = 20'000'000;
@@ -158,17 +153,18 @@ TEST_F(LocalMediaTest, AnswerHeadersAreFixedAndOrdered) {
 
     const auto unsatisfiable = get(id, {{"Range", "bytes=20-"}});
     const std::vector<platform::SchemeHeader> expected_416 = {{"Content-Range", "bytes */10"},
-                                                     {"Cache-Control", "no-store, max-age=0"},
-                                                     {"Access-Control-Allow-Origin", std::string(kAppOrigin)},
-                                                     {"Cross-Origin-Resource-Policy", "cross-origin"}};
+                                                              {"Cache-Control", "no-store, max-age=0"},
+                                                              {"Access-Control-Allow-Origin", std::string(kAppOrigin)},
+                                                              {"Cross-Origin-Resource-Policy", "cross-origin"}};
     EXPECT_EQ(unsatisfiable.headers, expected_416);
 
     const auto missing = get("00000000-0000-4000-8000-000000000000");
-    const std::vector<platform::SchemeHeader> expected_error = {{"Content-Type", "text/plain; charset=utf-8"},
-                                                       {"Cache-Control", "no-store, max-age=0"},
-                                                       {"Access-Control-Allow-Origin", std::string(kAppOrigin)},
-                                                       {"Cross-Origin-Resource-Policy", "cross-origin"},
-                                                       {"X-Content-Type-Options", "nosniff"}};
+    const std::vector<platform::SchemeHeader> expected_error = {
+        {"Content-Type", "text/plain; charset=utf-8"},
+        {"Cache-Control", "no-store, max-age=0"},
+        {"Access-Control-Allow-Origin", std::string(kAppOrigin)},
+        {"Cross-Origin-Resource-Policy", "cross-origin"},
+        {"X-Content-Type-Options", "nosniff"}};
     EXPECT_EQ(missing.status, 404);
     EXPECT_EQ(missing.headers, expected_error);
     EXPECT_TRUE(missing.body.empty());
@@ -322,7 +318,7 @@ TEST_F(LocalMediaTest, IdleRegistrationsExpireAfterThirtyMinutes) {
     const std::string kept = registered(path);
     now += 1s;
     const std::string dropped = registered(path);
-    now += 1799s;  // `kept` idle 1800 s exactly, `dropped` 1799 s
+    now += 1799s;                         // `kept` idle 1800 s exactly, `dropped` 1799 s
     EXPECT_EQ(get(dropped).status, 200);  // refreshes `dropped`
     EXPECT_EQ(registry.registration_count(), 2u);
     now += 1ns;  // `kept` now idle just over 1800 s

@@ -41,7 +41,8 @@ inline std::string gif(std::uint32_t width, std::uint32_t height) {
 
 inline std::string bmp(std::int32_t width, std::int32_t height) {
     return "BM" + le32(70) + le32(0) + le32(54) + le32(40) + le32(static_cast<std::uint32_t>(width)) +
-           le32(static_cast<std::uint32_t>(height)) + le16(1) + le16(24) + std::string(24, '\0') + std::string(16, '\0');
+           le32(static_cast<std::uint32_t>(height)) + le16(1) + le16(24) + std::string(24, '\0') +
+           std::string(16, '\0');
 }
 
 inline std::string ico(std::uint8_t width, std::uint8_t height) {
@@ -69,7 +70,8 @@ inline std::filesystem::path write_file(const std::filesystem::path& path, const
 }
 
 // A file of `size` bytes that begins with `head` and is otherwise a hole (no disk space used).
-inline std::filesystem::path write_sparse(const std::filesystem::path& path, const std::string& head, std::uint64_t size) {
+inline std::filesystem::path write_sparse(const std::filesystem::path& path, const std::string& head,
+                                          std::uint64_t size) {
     write_file(path, head);
     std::filesystem::resize_file(path, size);
     return path;

@@ -51,11 +51,12 @@ TEST_F(TextFileTest, DecodesByByteOrderMark) {
         TextEncoding encoding;
         std::string content;
     };
-    for (const Case& c : {Case{"", TextEncoding::Utf8, ""}, Case{"h\xC3\xA9", TextEncoding::Utf8, "h\xC3\xA9"},
-                          Case{"\xEF\xBB\xBFhi", TextEncoding::Utf8Bom, "hi"},
-                          Case{std::string("\xFF\xFEh\0i\0", 6), TextEncoding::Utf16Le, "hi"},
-                          Case{std::string("\xFE\xFF\0h\0i", 6), TextEncoding::Utf16Be, "hi"},
-                          Case{std::string("\xFF\xFE\x3D\xD8\x00\xDE", 6), TextEncoding::Utf16Le, "\xF0\x9F\x98\x80"}}) {
+    for (const Case& c :
+         {Case{"", TextEncoding::Utf8, ""}, Case{"h\xC3\xA9", TextEncoding::Utf8, "h\xC3\xA9"},
+          Case{"\xEF\xBB\xBFhi", TextEncoding::Utf8Bom, "hi"},
+          Case{std::string("\xFF\xFEh\0i\0", 6), TextEncoding::Utf16Le, "hi"},
+          Case{std::string("\xFE\xFF\0h\0i", 6), TextEncoding::Utf16Be, "hi"},
+          Case{std::string("\xFF\xFE\x3D\xD8\x00\xDE", 6), TextEncoding::Utf16Le, "\xF0\x9F\x98\x80"}}) {
         auto file = read_bytes(c.bytes);
         ASSERT_TRUE(file) << file.error().log_text();
         EXPECT_EQ(file->encoding, c.encoding);
@@ -66,12 +67,12 @@ TEST_F(TextFileTest, DecodesByByteOrderMark) {
 
 TEST_F(TextFileTest, RefusesWhatIsNotText) {
     for (const std::string& bytes : {std::string("\xFF\xFEh\0i", 5),         // odd byte count after the mark
-                                     std::string("\xFF\xFE\x00\xD8", 4),      // unpaired surrogate
-                                     std::string("h\0i\0", 4),                // UTF-16 without a mark
-                                     std::string("a\0b", 3),                  // NUL in UTF-8
-                                     std::string("\xFE\xFF\0\0", 4),          // a decoded U+0000
-                                     std::string("\xC3\x28", 2),              // ill-formed UTF-8
-                                     std::string("\xEF\xBB\xBF\xFF", 4)}) {   // ill-formed after the mark
+                                     std::string("\xFF\xFE\x00\xD8", 4),     // unpaired surrogate
+                                     std::string("h\0i\0", 4),               // UTF-16 without a mark
+                                     std::string("a\0b", 3),                 // NUL in UTF-8
+                                     std::string("\xFE\xFF\0\0", 4),         // a decoded U+0000
+                                     std::string("\xC3\x28", 2),             // ill-formed UTF-8
+                                     std::string("\xEF\xBB\xBF\xFF", 4)}) {  // ill-formed after the mark
         auto file = read_bytes(bytes);
         ASSERT_FALSE(file);
         EXPECT_EQ(file.error().kind(), ErrorKind::UnsupportedTextEncoding);
@@ -118,7 +119,10 @@ TEST_F(TextFileTest, NamesAndFormats) {
         records::TextDocumentFormat format;
     };
     for (const Case c : {Case{"   ", "Document", records::TextDocumentFormat::Text},
-                         Case{"a\tb.md", "a\xEF\xBF\xBD" "b.md", records::TextDocumentFormat::Markdown},
+                         Case{"a\tb.md",
+                              "a\xEF\xBF\xBD"
+                              "b.md",
+                              records::TextDocumentFormat::Markdown},
                          Case{"x.MD", "x.MD", records::TextDocumentFormat::Markdown},
                          Case{"x.jsonc", "x.jsonc", records::TextDocumentFormat::Text},
                          Case{"x.json", "x.json", records::TextDocumentFormat::Json},
@@ -134,15 +138,17 @@ TEST(RestoreTextTest, WritesTheStyleAndMarkOfTheRead) {
     EXPECT_EQ(restore_text_document_format("a\nb", TextEncoding::Utf16Be, LineEnding::Cr),
               std::string("\xFE\xFF\x00\x61\x00\x0D\x00\x62", 8));
     EXPECT_EQ(restore_text_document_format("a\r\nb\rc", TextEncoding::Utf8Bom, LineEnding::CrLf),
-              "\xEF\xBB\xBF" "a\r\nb\r\nc");
+              "\xEF\xBB\xBF"
+              "a\r\nb\r\nc");
     EXPECT_EQ(restore_text_document_format("\xF0\x9F\x98\x80", TextEncoding::Utf16Le, LineEnding::Lf),
               std::string("\xFF\xFE\x3D\xD8\x00\xDE", 6));
 }
 
 TEST_F(TextFileTest, ReadingThenRestoringGivesTheSameBytes) {
-    for (const std::string& bytes :
-         {std::string("\xEF\xBB\xBF" "one\r\ntwo\r\nthree"), std::string("one\ntwo\n"), std::string("one\rtwo\r"),
-          std::string("\xFF\xFEo\0\r\0\n\0k\0", 10), std::string("\xFE\xFF\0o\0\n\0k", 8)}) {
+    for (const std::string& bytes : {std::string("\xEF\xBB\xBF"
+                                                 "one\r\ntwo\r\nthree"),
+                                     std::string("one\ntwo\n"), std::string("one\rtwo\r"),
+                                     std::string("\xFF\xFEo\0\r\0\n\0k\0", 10), std::string("\xFE\xFF\0o\0\n\0k", 8)}) {
         auto file = read_bytes(bytes);
         ASSERT_TRUE(file);
         EXPECT_EQ(restore_text_document_format(file->content, file->encoding, file->line_ending), bytes);
@@ -174,8 +180,13 @@ protected:
 };
 
 TEST_F(TextSessionTest, SavesInTheEncodingAndStyleTheFileHad) {
-    for (const std::string& bytes : {std::string("\xEF\xBB\xBF" "a\r\nb"), std::string("a\nb"),
-                                     std::string("\xFF\xFE" "a\0\r\0\n\0b\0", 10), std::string("\xFE\xFF\0a\0\r\0b", 8)}) {
+    for (const std::string& bytes : {std::string("\xEF\xBB\xBF"
+                                                 "a\r\nb"),
+                                     std::string("a\nb"),
+                                     std::string("\xFF\xFE"
+                                                 "a\0\r\0\n\0b\0",
+                                                 10),
+                                     std::string("\xFE\xFF\0a\0\r\0b", 8)}) {
         const auto path = doc("n.txt", bytes);
         auto opened = open_text_document(state, path);
         ASSERT_TRUE(opened) << opened.error().log_text();
@@ -232,7 +243,8 @@ TEST_F(TextSessionTest, RefusesStaleUnknownAndExpiredSessions) {
     const std::string id = *opened->edit_session_id;
 
     EXPECT_EQ(save("not-a-uuid", "x").error().kind(), ErrorKind::TextDocumentEditSessionExpired);
-    EXPECT_EQ(save("2f0c8f5e-4f0e-4d38-9c43-8c3b1f6a1e20", "x").error().kind(), ErrorKind::TextDocumentEditSessionExpired);
+    EXPECT_EQ(save("2f0c8f5e-4f0e-4d38-9c43-8c3b1f6a1e20", "x").error().kind(),
+              ErrorKind::TextDocumentEditSessionExpired);
 
     write(path, "changed elsewhere");
     EXPECT_EQ(save(id, "mine").error().kind(), ErrorKind::TextDocumentSaveConflict);
@@ -263,9 +275,11 @@ TEST_F(TextSessionTest, RefusedContentLeavesTheFileUntouched) {
     const auto path = doc("n.txt", "a\r\nb");
     auto opened = open_text_document(state, path);
     ASSERT_TRUE(opened);
-    EXPECT_EQ(save(*opened->edit_session_id, std::string("a\0b", 3)).error().kind(), ErrorKind::InvalidTextDocumentContent);
+    EXPECT_EQ(save(*opened->edit_session_id, std::string("a\0b", 3)).error().kind(),
+              ErrorKind::InvalidTextDocumentContent);
     // 600,000 line feeds become 1,200,000 bytes of CR LF.
-    EXPECT_EQ(save(*opened->edit_session_id, std::string(600'000, '\n')).error().kind(), ErrorKind::TextDocumentTooLarge);
+    EXPECT_EQ(save(*opened->edit_session_id, std::string(600'000, '\n')).error().kind(),
+              ErrorKind::TextDocumentTooLarge);
     EXPECT_EQ(read(path), "a\r\nb");
     for (const auto& entry : fs::directory_iterator(*state.managed_root)) EXPECT_EQ(entry.path(), path);
 }

@@ -103,8 +103,7 @@ TEST_F(ExternalChunks, EachFaultGivesItsMessage) {
         {"format version 4", [](auto&, auto& d) { d.format_version = 4; }, normal,
          "belongs to a different snapshot or chunk"},
         {"missing", keep, [](auto&, auto&, const std::string&) {}, "is missing"},
-        {"lying size",
-         keep,
+        {"lying size", keep,
          [](auto& m, auto& z, const std::string& bytes) {
              vantarel::testing::RawZipEntry entry(*m.world.spatial_chunks->at(0).uri, bytes);
              entry.declared_size = static_cast<std::uint32_t>(bytes.size() + 1);
@@ -114,26 +113,26 @@ TEST_F(ExternalChunks, EachFaultGivesItsMessage) {
         {"over 8 MiB", keep,
          [](auto& m, auto& z, const std::string&) { z.zeros(*m.world.spatial_chunks->at(0).uri, 8'388'609); },
          "changed size while reading"},
-        {"other content",
-         keep,
+        {"other content", keep,
          [](auto& m, auto& z, const std::string& bytes) {
              std::string changed = bytes;
              changed.back() = ' ';
              z.file(*m.world.spatial_chunks->at(0).uri, changed);
          },
          "changed while being read"},
-        {"not JSON",
-         keep,
+        {"not JSON", keep,
          [](auto& m, auto& z, const std::string&) { z.file(*m.world.spatial_chunks->at(0).uri, "{"); },
          "changed while being read"},
-        {"no integrity entry", [](auto& m, auto&) { if (m.integrity) m.integrity->files.clear(); }, normal,
-         "an external chunk lacks file integrity"},
+        {"no integrity entry",
+         [](auto& m, auto&) {
+             if (m.integrity) m.integrity->files.clear();
+         },
+         normal, "an external chunk lacks file integrity"},
         {"integrity disagrees",
          [](auto& m, auto&) {
              if (m.integrity) m.integrity->files[0].media_type = "application/json";
          },
-         normal,
-         "chunk metadata and integrity.files disagree"},
+         normal, "chunk metadata and integrity.files disagree"},
     };
     for (const Case& c : cases) {
         WorldPackageManifest m = testing::valid_chunked(5);

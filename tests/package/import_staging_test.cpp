@@ -94,7 +94,7 @@ TEST_F(ImportStaging, ContentIsPublishedAsOneFolderNamedAfterTheWorld) {
     ASSERT_EQ(name.size(), std::string("Imported world - Garden room - local - ").size() + 12) << name;
     EXPECT_TRUE(name.starts_with("Imported world - Garden room - local - ")) << name;
     EXPECT_EQ(tree_of(*published), (std::vector<std::string>{"src1", "src1/docs", "src1/docs/a.txt", "src1/docs/sub",
-                                                              "src1/docs/sub/b.txt"}));
+                                                             "src1/docs/sub/b.txt"}));
     EXPECT_EQ(read_text(*published / "src1/docs/a.txt"), "hello");
     EXPECT_TRUE(tree_of(folders.staging_parent()).empty()) << "the staging folder was moved";
     // The folder is named by a record until the world is written.
@@ -141,7 +141,7 @@ TEST(ImportFolderName, WorldNamesBecomeSafeFolderNames) {
         {"\xc2\x85x", "-x"},  // U+0085
         {std::string(70, 'x'), std::string(60, 'x')},
         {std::string(59, 'x') + "\xc3\xa9zzz", std::string(59, 'x') + "\xc3\xa9"},  // characters, not bytes
-        {"Garden\xe2\x80\x83", "Garden"},  // an em space trimmed
+        {"Garden\xe2\x80\x83", "Garden"},                                           // an em space trimmed
         {"World. . .", "World"},
     };
     for (const auto& [name, folder] : cases) EXPECT_EQ(sanitize_import_folder_name(name), folder) << name;
@@ -174,8 +174,8 @@ TEST_F(ImportStaging, AMoveLockedFiveTimesPublishesThroughAVerifiedSibling) {
     EXPECT_TRUE(tree_of(folders.staging_parent()).empty());
     const auto notices = log.with_context("storage.import.publication_fallback");
     ASSERT_EQ(notices.size(), 1u);
-    EXPECT_NE(notices[0].find("raw_os_error=Some(" + std::to_string(EBUSY) + "); correlation_id=" +
-                              std::string(kCorrelation)),
+    EXPECT_NE(notices[0].find("raw_os_error=Some(" + std::to_string(EBUSY) +
+                              "); correlation_id=" + std::string(kCorrelation)),
               std::string::npos)
         << notices[0];
 }

@@ -52,13 +52,21 @@ const std::vector<Case>& cases() {
         {"v5 without level", 5, [](auto& m) { m.conformance_level.reset(); }, kInvalid,
          "formatVersion 5 requires conformanceLevel"},
         {"no profiles", 4, [](auto& m) { m.profiles.reset(); }, kInvalid, "formatVersion 4 or newer requires profiles"},
-        {"profiles reversed", 4, [](auto& m) { m.profiles = std::vector{WorldProfile::Web, WorldProfile::Archive}; },
+        {"profiles reversed", 4,
+         [](auto& m) {
+             m.profiles = std::vector{WorldProfile::Web, WorldProfile::Archive};
+         },
          kPasses, ""},
-        {"archive twice", 4, [](auto& m) { m.profiles = std::vector{WorldProfile::Archive, WorldProfile::Archive}; },
+        {"archive twice", 4,
+         [](auto& m) {
+             m.profiles = std::vector{WorldProfile::Archive, WorldProfile::Archive};
+         },
          kInvalid, "profiles must contain archive and web exactly once"},
         {"web twice more", 4,
-         [](auto& m) { m.profiles = std::vector{WorldProfile::Archive, WorldProfile::Web, WorldProfile::Web}; }, kInvalid,
-         "profiles must contain archive and web exactly once"},
+         [](auto& m) {
+             m.profiles = std::vector{WorldProfile::Archive, WorldProfile::Web, WorldProfile::Web};
+         },
+         kInvalid, "profiles must contain archive and web exactly once"},
         {"no required", 4, [](auto& m) { m.required_features.reset(); }, kInvalid,
          "formatVersion 4 or newer requires requiredFeatures"},
         {"no optional", 4, [](auto& m) { m.optional_features.reset(); }, kInvalid,
@@ -104,7 +112,8 @@ const std::vector<Case>& cases() {
         {"500 characters", 4, [](auto& m) { m.metadata->description = std::string(500, 'd'); }, kPasses, ""},
         {"501 characters", 4, [](auto& m) { m.metadata->description = std::string(501, 'd'); }, kInvalid,
          "metadata.description is not valid bounded text"},
-        {"empty author", 4, [](auto& m) { m.metadata->author = ""; }, kInvalid, "metadata.author is not valid bounded text"},
+        {"empty author", 4, [](auto& m) { m.metadata->author = ""; }, kInvalid,
+         "metadata.author is not valid bounded text"},
         {"tab in license", 4, [](auto& m) { m.metadata->license = "MIT\tX"; }, kInvalid,
          "metadata.license is not valid bounded text"},
         {"no permissions", 4, [](auto& m) { m.permissions.reset(); }, kInvalid,
@@ -118,7 +127,11 @@ const std::vector<Case>& cases() {
         {"no navigation", 4, [](auto& m) { m.permissions->world_navigation = false; }, kInvalid,
          "permissions.worldNavigation must be true for a navigable world"},
         {"no safety", 4, [](auto& m) { m.safety.reset(); }, kInvalid, "formatVersion 4 or newer requires safety"},
-        {"https assets", 4, [](auto& m) { m.safety->asset_uri_schemes = {"relative", "https"}; }, kUnsafe,
+        {"https assets", 4,
+         [](auto& m) {
+             m.safety->asset_uri_schemes = {"relative", "https"};
+         },
+         kUnsafe,
          "safety must require the web sandbox, relative assets, inert content, and no manifest-granted native "
          "capabilities"},
         {"no extensions", 4, [](auto& m) { m.extensions.reset(); }, kInvalid,
@@ -129,10 +142,9 @@ const std::vector<Case>& cases() {
          "extension \"a..b\" must be namespaced, at most 65536 bytes, and at most 8 levels deep"},
         {"hyphen label", 4, [](auto& m) { (*m.extensions)["a.-b"] = tree("1"); }, kInvalid,
          "extension \"a.-b\" must be namespaced, at most 65536 bytes, and at most 8 levels deep"},
-        {"eight levels", 4, [](auto& m) { (*m.extensions)["org.example.deep"] = tree(nested_arrays(8)); }, kPasses,
-         ""},
-        {"nine levels", 4, [](auto& m) { (*m.extensions)["org.example.deep"] = tree(nested_arrays(9)); },
-         kInvalid, "extension \"org.example.deep\" must be namespaced, at most 65536 bytes, and at most 8 levels deep"},
+        {"eight levels", 4, [](auto& m) { (*m.extensions)["org.example.deep"] = tree(nested_arrays(8)); }, kPasses, ""},
+        {"nine levels", 4, [](auto& m) { (*m.extensions)["org.example.deep"] = tree(nested_arrays(9)); }, kInvalid,
+         "extension \"org.example.deep\" must be namespaced, at most 65536 bytes, and at most 8 levels deep"},
         {"value of 65537 bytes", 4,
          [](auto& m) { (*m.extensions)["org.example.big"] = tree("\"" + std::string(65535, 'x') + "\""); }, kInvalid,
          "extension \"org.example.big\" must be namespaced, at most 65536 bytes, and at most 8 levels deep"},
@@ -182,8 +194,7 @@ struct PairCase {
 
 TEST(ExtensionPairs, FeaturesAndExtensionsAreDeclaredTogether) {
     const std::vector<PairCase> pairs = {
-        {"required listing does not count",
-         [](auto& m) { m.required_features->push_back("wall-source-media"); }, ""},
+        {"required listing does not count", [](auto& m) { m.required_features->push_back("wall-source-media"); }, ""},
         {"required listing with extension",
          [](auto& m) {
              m.required_features->push_back("wall-source-media");
@@ -249,9 +260,10 @@ TEST(ExtensionPairs, DeclaredValuesAndDefaultsAreReturned) {
     EXPECT_EQ(videos->size(), 2u);
     EXPECT_EQ(videos->at("clip_1").volume, 1.0);
 
-    for (const char* bad : {R"({"videos":{"a":{"volume":1.0001,"repeat":false,"autoplay":false,"aspectRatio":"source"}}})",
-                            R"({"videos":{"a":{"volume":-0.5,"repeat":false,"autoplay":false,"aspectRatio":"source"}}})",
-                            R"({"videos":{"a.b":{"volume":0.5,"repeat":false,"autoplay":false,"aspectRatio":"source"}}})"}) {
+    for (const char* bad :
+         {R"({"videos":{"a":{"volume":1.0001,"repeat":false,"autoplay":false,"aspectRatio":"source"}}})",
+          R"({"videos":{"a":{"volume":-0.5,"repeat":false,"autoplay":false,"aspectRatio":"source"}}})",
+          R"({"videos":{"a.b":{"volume":0.5,"repeat":false,"autoplay":false,"aspectRatio":"source"}}})"}) {
         (*manifest.extensions)["app.vantarel.wall-media"] = tree(bad);
         auto refused = validate_wall_media_extension(manifest);
         ASSERT_FALSE(refused) << bad;

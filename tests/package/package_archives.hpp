@@ -21,7 +21,9 @@ using vantarel::testing::RawZipWriter;
 
 inline const std::string kPng = vantarel::testing::images::as_string(vantarel::testing::images::png(4, 3));
 
-inline RawZipEntry file_entry(std::string name, std::string data = {}) { return RawZipEntry(std::move(name), std::move(data)); }
+inline RawZipEntry file_entry(std::string name, std::string data = {}) {
+    return RawZipEntry(std::move(name), std::move(data));
+}
 
 inline RawZipEntry declared_entry(std::string name, std::uint32_t size) {
     RawZipEntry entry(std::move(name));
@@ -47,7 +49,8 @@ struct PackageParts {
 
     RawZipWriter writer() const {
         RawZipWriter zip;
-        if (!omit_world_json) zip.add(world_json ? *world_json : RawZipEntry("world.json", manifest.to_pretty_json(), true));
+        if (!omit_world_json)
+            zip.add(world_json ? *world_json : RawZipEntry("world.json", manifest.to_pretty_json(), true));
         for (const auto& entry : entries) zip.add(entry);
         return zip;
     }
@@ -55,9 +58,12 @@ struct PackageParts {
 
 inline PackageParts legacy_package() {
     PackageParts parts{valid_legacy_world(kPng, 4, 3), {}, {}, false};
-    parts.entries = {RawZipEntry("content/"),          RawZipEntry("content/src1/"),
-                     RawZipEntry("content/src1/docs/"), file_entry("content/src1/docs/a.txt", "hello"),
-                     RawZipEntry("assets/"),           RawZipEntry("assets/posters/"),
+    parts.entries = {RawZipEntry("content/"),
+                     RawZipEntry("content/src1/"),
+                     RawZipEntry("content/src1/docs/"),
+                     file_entry("content/src1/docs/a.txt", "hello"),
+                     RawZipEntry("assets/"),
+                     RawZipEntry("assets/posters/"),
                      file_entry("assets/posters/a1.png", kPng)};
     return parts;
 }

@@ -23,8 +23,8 @@ inline std::vector<std::string> mandatory_features(std::uint32_t version) {
     std::vector<std::string> names = {"stable-uuids", "source-placeholders", "relative-asset-uris", "sha256-assets",
                                       "spatial-chunks"};
     if (version >= 5)
-        for (const char* name : {"external-chunks", "jcs-integrity", "snapshot-root-digest", "world-deep-links",
-                                 "conformance-levels"})
+        for (const char* name :
+             {"external-chunks", "jcs-integrity", "snapshot-root-digest", "world-deep-links", "conformance-levels"})
             names.emplace_back(name);
     return names;
 }
@@ -123,12 +123,12 @@ inline records::world::WorldPackageManifest valid_chunked(std::uint32_t version)
     return m;
 }
 
-
 // A version-3 world with one of every entity that passes the whole world validation: an included folder
 // source shown by a box, two walls carrying a poster with artwork, a locked door, a window, a cabinet,
 // a floor line and a light.
 inline records::world::WorldPackageManifest valid_legacy_world(const std::string& png_bytes = std::string(57, 'x'),
-                                                              std::uint32_t png_width = 4, std::uint32_t png_height = 3) {
+                                                               std::uint32_t png_width = 4,
+                                                               std::uint32_t png_height = 3) {
     using namespace records::world;
     WorldPackageManifest m;
     m.format = "vantarel.world-package";

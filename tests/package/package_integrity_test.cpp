@@ -109,25 +109,37 @@ TEST(PackageIntegrity, EachRuleGivesItsMessage) {
              m.integrity->files[0].media_type = std::string(121, 't');
          },
          kInvalid, "integrity.files[0]" + colliding},
-        {"case collision", [](auto& m) { m.integrity->files = {file("content/A"), file("content/a")}; }, kInvalid,
-         "integrity.files[1]" + colliding},
-        {"identical", [](auto& m) { m.integrity->files = {file("content/a"), file("content/a")}; }, kInvalid,
-         "integrity.files[1]" + colliding},
-        {"unsorted", [](auto& m) { m.integrity->files = {file("content/b"), file("content/a")}; }, kInvalid,
-         "integrity.files must be strictly sorted by uri"},
+        {"case collision",
+         [](auto& m) {
+             m.integrity->files = {file("content/A"), file("content/a")};
+         },
+         kInvalid, "integrity.files[1]" + colliding},
+        {"identical",
+         [](auto& m) {
+             m.integrity->files = {file("content/a"), file("content/a")};
+         },
+         kInvalid, "integrity.files[1]" + colliding},
+        {"unsorted",
+         [](auto& m) {
+             m.integrity->files = {file("content/b"), file("content/a")};
+         },
+         kInvalid, "integrity.files must be strictly sorted by uri"},
         {"nine files of 128 MiB",
          [](auto& m) {
              m.integrity->files.clear();
-             for (int i = 0; i < 9; ++i) m.integrity->files.push_back(file("content/f" + std::to_string(i), 134'217'728));
+             for (int i = 0; i < 9; ++i)
+                 m.integrity->files.push_back(file("content/f" + std::to_string(i), 134'217'728));
          },
          kTooLarge, "integrity.files declares more than 1073741824 expanded bytes"},
         {"eight files of 128 MiB bind a wrong root",
          [](auto& m) {
              m.integrity->files.clear();
-             for (int i = 0; i < 8; ++i) m.integrity->files.push_back(file("content/f" + std::to_string(i), 134'217'728));
+             for (int i = 0; i < 8; ++i)
+                 m.integrity->files.push_back(file("content/f" + std::to_string(i), 134'217'728));
          },
          kInvalid, "integrity.rootDigest does not bind the complete snapshot"},
-        {"upper-case root", [](auto& m) {
+        {"upper-case root",
+         [](auto& m) {
              std::string& d = m.integrity->root_digest;
              for (char& c : d) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
          },

@@ -14,8 +14,9 @@ using records::package::PackageContentMode;
 using records::world::SourceAvailability;
 using records::world::WorldPackageManifest;
 
-const std::string kPlaceholders = "Source objects remain visible as placeholders; registered source files and "
-                                  "folders are not included.";
+const std::string kPlaceholders =
+    "Source objects remain visible as placeholders; registered source files and "
+    "folders are not included.";
 const std::string kArtwork = "Poster artwork is included as visual layout data.";
 const std::string kIncluded = "Included folders and files are managed copies in the active Vantarel workspace.";
 const std::string kUnavailable =
@@ -64,16 +65,19 @@ TEST(PackageNotes, EachConditionAddsItsNoteInOrder) {
          },
          {kPlaceholders},
          {}},
-        {"artwork with sources", [](WorldPackageManifest& m) {
-             m.world.poster_assets = std::vector<records::world::PosterAssetBlueprint>(1);
-         }, {}, {}},
+        {"artwork with sources",
+         [](WorldPackageManifest& m) { m.world.poster_assets = std::vector<records::world::PosterAssetBlueprint>(1); },
+         {},
+         {}},
         {"14 lights", [](WorldPackageManifest& m) { m.world.lights.resize(14); }, {}, {}},
         {"15 lights",
          [](WorldPackageManifest& m) { m.world.lights.resize(15); },
          {"This Level 2 world contains 15 ceiling lights. Vantarel preserves them but activates only the first 14; "
           "no more than four nearby active lights cast dynamic shadows."},
          {}},
-        {"a door lock", [](WorldPackageManifest& m) { m.world.door_locks.resize(1); }, {},
+        {"a door lock",
+         [](WorldPackageManifest& m) { m.world.door_locks.resize(1); },
+         {},
          {"Door locks were imported as unlocked doors; configure new answers."}},
         {"sources of both kinds, an absent availability counting as included",
          [](WorldPackageManifest& m) {

@@ -29,23 +29,24 @@ TEST(PackagePaths, UnsafePathsAreRefusedWithoutDetail) {
     const std::string at_limit = repeat(repeat("a", 240) + "/", 4) + repeat("b", 60);
     const std::string over_limit = at_limit + "c";
     const std::string long_component = repeat("\xC3\xA9", 240);
-    for (const std::string& path : {std::string(""), std::string("a//b"), std::string("./a"), std::string("a/../b"),
-                                    std::string("/x"), std::string("x/"), std::string("a\\b"), std::string("C:x"),
-                                    std::string("C:\\x"), std::string("con"), std::string("a/Con.txt"),
-                                    std::string("nul.tar.gz"), std::string("lpt1 .log"), std::string("COM9"),
-                                    std::string("report."), std::string("report "), std::string("a:b"),
-                                    std::string("a?b"), std::string("a|b"), std::string("a\tb"),
-                                    std::string("a\x7f"), std::string("a\xC2\x85"), std::string("bad\xFF"),
-                                    std::string("a*b"), std::string("a\"b"), std::string("a<b>"), over_limit,
-                                    components(33), long_component + "\xC3\xA9"}) {
+    for (const std::string& path : {std::string(""),          std::string("a//b"),        std::string("./a"),
+                                    std::string("a/../b"),    std::string("/x"),          std::string("x/"),
+                                    std::string("a\\b"),      std::string("C:x"),         std::string("C:\\x"),
+                                    std::string("con"),       std::string("a/Con.txt"),   std::string("nul.tar.gz"),
+                                    std::string("lpt1 .log"), std::string("COM9"),        std::string("report."),
+                                    std::string("report "),   std::string("a:b"),         std::string("a?b"),
+                                    std::string("a|b"),       std::string("a\tb"),        std::string("a\x7f"),
+                                    std::string("a\xC2\x85"), std::string("bad\xFF"),     std::string("a*b"),
+                                    std::string("a\"b"),      std::string("a<b>"),        over_limit,
+                                    components(33),           long_component + "\xC3\xA9"}) {
         auto parts = split_safe_relative_path(path);
         ASSERT_FALSE(parts) << path;
         EXPECT_EQ(parts.error().kind(), ErrorKind::UnsafeWorldPackage) << path;
         EXPECT_EQ(parts.error().detail(), nullptr);
     }
-    for (const std::string& path : {at_limit, components(32), long_component, std::string("console"),
-                                    std::string("com10"), std::string("lpt0"), std::string(".con"),
-                                    std::string("report.txt"), std::string("content/My Folder/note.md")})
+    for (const std::string& path :
+         {at_limit, components(32), long_component, std::string("console"), std::string("com10"), std::string("lpt0"),
+          std::string(".con"), std::string("report.txt"), std::string("content/My Folder/note.md")})
         EXPECT_TRUE(split_safe_relative_path(path)) << path;
     EXPECT_EQ(at_limit.size(), 1024u);
 }
@@ -54,8 +55,7 @@ TEST(PackagePaths, ComponentsAreCheckedAndCopied) {
     auto copy = check_safe_path_component("notes.md");
     ASSERT_TRUE(copy);
     EXPECT_EQ(*copy, "notes.md");
-    for (std::string_view bad : {"", "a/b", "a\\b", "AUX", "x."})
-        EXPECT_FALSE(check_safe_path_component(bad)) << bad;
+    for (std::string_view bad : {"", "a/b", "a\\b", "AUX", "x."}) EXPECT_FALSE(check_safe_path_component(bad)) << bad;
 }
 
 TEST(PackagePaths, RelativeLocationsLoseOneTrailingSlash) {

@@ -74,8 +74,8 @@ TEST(SpatialChunks, EntitiesAreFiledAtTheirClampedCellAndPassTheReader) {
     EXPECT_EQ(last_x.segment_keys, std::vector<std::string>{testing::kSegmentKey});
     EXPECT_EQ(last_x.wall_poster_keys, std::vector<std::string>{testing::kPosterKey});
     EXPECT_EQ((*chunks)[3].light_keys, std::vector<std::string>{testing::kLightKey});
-    EXPECT_EQ((*chunks)[3].anchors.at(0), (records::world::ChunkAnchorBlueprint{ChunkEntityKind::Light,
-                                                                                testing::kLightKey, 39, 39}));
+    EXPECT_EQ((*chunks)[3].anchors.at(0),
+              (records::world::ChunkAnchorBlueprint{ChunkEntityKind::Light, testing::kLightKey, 39, 39}));
     EXPECT_EQ((*chunks)[0].object_keys, std::vector<std::string>{testing::kObjectKey});
     EXPECT_EQ(last_x.anchors.front().key, "4f5c08f7-1bda-48e6-9a47-392817f6fdec");
 

@@ -57,10 +57,15 @@ void add_assets(WorldPackageManifest& m, std::initializer_list<PosterAssetBluepr
 TEST(DeclaredLocations, EachRuleGivesItsMessage) {
     const std::string v5_uri = std::string("assets/sha256-") + kDigest + ".png";
     const std::vector<Case> cases = {
-        {"upper-case extension", 4, [](auto& m) { add_assets(m, {asset("a", "assets/posters/cover.PNG")}); }, kInvalid, ""},
+        {"upper-case extension", 4, [](auto& m) { add_assets(m, {asset("a", "assets/posters/cover.PNG")}); }, kInvalid,
+         ""},
         {"png as webp", 4, [](auto& m) { add_assets(m, {asset("a", "assets/posters/cover.PNG", "image/webp")}); },
          kInvalid, "world.posterAssets[0] MIME type and extension disagree"},
-        {"jpeg", 4, [](auto& m) { add_assets(m, {asset("a", "assets/posters/c.jpeg", "image/jpeg"), asset("b", "assets/posters/d.jpg", "image/jpeg")}); },
+        {"jpeg", 4,
+         [](auto& m) {
+             add_assets(m, {asset("a", "assets/posters/c.jpeg", "image/jpeg"),
+                            asset("b", "assets/posters/d.jpg", "image/jpeg")});
+         },
          kInvalid, ""},
         {"jpeg as png", 4, [](auto& m) { add_assets(m, {asset("a", "assets/posters/c.jpeg")}); }, kInvalid,
          "world.posterAssets[0] MIME type and extension disagree"},
@@ -68,9 +73,16 @@ TEST(DeclaredLocations, EachRuleGivesItsMessage) {
          "world.posterAssets[0].mimeType is unsupported"},
         {"bad key", 4, [](auto& m) { add_assets(m, {asset("a.b", "assets/posters/c.png")}); }, kInvalid,
          "world.posterAssets[0].key is invalid or duplicated"},
-        {"repeated key", 4, [](auto& m) { add_assets(m, {asset("a", "assets/posters/c.png"), asset("a", "assets/posters/d.png")}); },
+        {"repeated key", 4,
+         [](auto& m) {
+             add_assets(m, {asset("a", "assets/posters/c.png"), asset("a", "assets/posters/d.png")});
+         },
          kInvalid, "world.posterAssets[1].key is invalid or duplicated"},
-        {"v4 without uri", 4, [](auto& m) { add_assets(m, {asset("a", "x")}); (*m.world.poster_assets)[0].uri.reset(); },
+        {"v4 without uri", 4,
+         [](auto& m) {
+             add_assets(m, {asset("a", "x")});
+             (*m.world.poster_assets)[0].uri.reset();
+         },
          kInvalid, "a formatVersion 4 or newer poster asset requires uri"},
         {"legacy without archivePath", 3, [](auto& m) { add_assets(m, {asset("a", "x")}); }, kInvalid,
          "a legacy poster asset requires archivePath"},
@@ -90,11 +102,23 @@ TEST(DeclaredLocations, EachRuleGivesItsMessage) {
          "world.posterAssets[0].uri is invalid"},
         {"leading dot only", 4, [](auto& m) { add_assets(m, {asset("a", "assets/posters/.png")}); }, kInvalid,
          "world.posterAssets[0].archivePath has no supported extension"},
-        {"8 MiB", 4, [](auto& m) { add_assets(m, {asset("a", "assets/posters/c.png")}); (*m.world.poster_assets)[0].size_bytes = 8388608; },
+        {"8 MiB", 4,
+         [](auto& m) {
+             add_assets(m, {asset("a", "assets/posters/c.png")});
+             (*m.world.poster_assets)[0].size_bytes = 8388608;
+         },
          kInvalid, ""},
-        {"8 MiB + 1", 4, [](auto& m) { add_assets(m, {asset("a", "assets/posters/c.png")}); (*m.world.poster_assets)[0].size_bytes = 8388609; },
+        {"8 MiB + 1", 4,
+         [](auto& m) {
+             add_assets(m, {asset("a", "assets/posters/c.png")});
+             (*m.world.poster_assets)[0].size_bytes = 8388609;
+         },
          kTooLarge, "world.posterAssets[0].sizeBytes must be 1 through 8388608"},
-        {"empty", 4, [](auto& m) { add_assets(m, {asset("a", "assets/posters/c.png")}); (*m.world.poster_assets)[0].size_bytes = 0; },
+        {"empty", 4,
+         [](auto& m) {
+             add_assets(m, {asset("a", "assets/posters/c.png")});
+             (*m.world.poster_assets)[0].size_bytes = 0;
+         },
          kTooLarge, "world.posterAssets[0].sizeBytes must be 1 through 8388608"},
         {"nine of 8 MiB", 4,
          [](auto& m) {
@@ -106,11 +130,26 @@ TEST(DeclaredLocations, EachRuleGivesItsMessage) {
              }
          },
          kTooLarge, "poster assets exceed 67108864 total bytes"},
-        {"8192 x 2929", 4, [](auto& m) { add_assets(m, {asset("a", "assets/posters/c.png")}); (*m.world.poster_assets)[0].width_pixels = 8192; (*m.world.poster_assets)[0].height_pixels = 2929; },
+        {"8192 x 2929", 4,
+         [](auto& m) {
+             add_assets(m, {asset("a", "assets/posters/c.png")});
+             (*m.world.poster_assets)[0].width_pixels = 8192;
+             (*m.world.poster_assets)[0].height_pixels = 2929;
+         },
          kInvalid, ""},
-        {"8192 x 2930", 4, [](auto& m) { add_assets(m, {asset("a", "assets/posters/c.png")}); (*m.world.poster_assets)[0].width_pixels = 8192; (*m.world.poster_assets)[0].height_pixels = 2930; },
+        {"8192 x 2930", 4,
+         [](auto& m) {
+             add_assets(m, {asset("a", "assets/posters/c.png")});
+             (*m.world.poster_assets)[0].width_pixels = 8192;
+             (*m.world.poster_assets)[0].height_pixels = 2930;
+         },
          kTooLarge, "world.posterAssets[0] exceeds the raster dimension or pixel limit"},
-        {"8193 x 1", 4, [](auto& m) { add_assets(m, {asset("a", "assets/posters/c.png")}); (*m.world.poster_assets)[0].width_pixels = 8193; (*m.world.poster_assets)[0].height_pixels = 1; },
+        {"8193 x 1", 4,
+         [](auto& m) {
+             add_assets(m, {asset("a", "assets/posters/c.png")});
+             (*m.world.poster_assets)[0].width_pixels = 8193;
+             (*m.world.poster_assets)[0].height_pixels = 1;
+         },
          kTooLarge, "world.posterAssets[0] exceeds the raster dimension or pixel limit"},
         {"upper-case digest", 5,
          [](auto& m) {
@@ -119,7 +158,10 @@ TEST(DeclaredLocations, EachRuleGivesItsMessage) {
              (*m.world.poster_assets)[0].sha256 = upper;
          },
          kInvalid, "world.posterAssets[0].sha256 must be 64 lowercase hexadecimal characters"},
-        {"letter-case collision", 4, [](auto& m) { add_assets(m, {asset("a", "assets/posters/A.png"), asset("b", "assets/posters/a.png")}); },
+        {"letter-case collision", 4,
+         [](auto& m) {
+             add_assets(m, {asset("a", "assets/posters/A.png"), asset("b", "assets/posters/a.png")});
+         },
          kUnsafe, "world.posterAssets[1].uri collides under Windows path rules"},
         {"sources colliding", 4,
          [](auto& m) {
@@ -133,16 +175,24 @@ TEST(DeclaredLocations, EachRuleGivesItsMessage) {
              m.world.sources.push_back(source("s2", "content/A/notes", 4));
          },
          kUnsafe, "world.sources[1].uri collides with another source under Windows path rules"},
-        {"legacy source", 3, [](auto& m) { m.world.sources.push_back(source("s1", "content/s1/photos", 3)); }, kInvalid, ""},
-        {"legacy source of another key", 3, [](auto& m) { m.world.sources.push_back(source("s1", "content/s2/photos", 3)); },
-         kInvalid, "world.sources[0].uri is invalid"},
-        {"legacy source of two components", 3, [](auto& m) { m.world.sources.push_back(source("s1", "content/s1", 3)); },
-         kInvalid, "world.sources[0].uri is invalid"},
-        {"unsafe source", 4, [](auto& m) { m.world.sources.push_back(source("s1", "content/s1/../x", 4)); },
-         kUnsafe, "world.sources[0].uri is invalid"},
+        {"legacy source", 3, [](auto& m) { m.world.sources.push_back(source("s1", "content/s1/photos", 3)); }, kInvalid,
+         ""},
+        {"legacy source of another key", 3,
+         [](auto& m) { m.world.sources.push_back(source("s1", "content/s2/photos", 3)); }, kInvalid,
+         "world.sources[0].uri is invalid"},
+        {"legacy source of two components", 3,
+         [](auto& m) { m.world.sources.push_back(source("s1", "content/s1", 3)); }, kInvalid,
+         "world.sources[0].uri is invalid"},
+        {"unsafe source", 4, [](auto& m) { m.world.sources.push_back(source("s1", "content/s1/../x", 4)); }, kUnsafe,
+         "world.sources[0].uri is invalid"},
         {"legacy source without archivePath", 3, [](auto& m) { m.world.sources.push_back(source("s1", "", 3)); },
          kInvalid, "a legacy source requires archivePath"},
-        {"v4 included without uri", 4, [](auto& m) { auto s = source("s1", "", 4); s.uri.reset(); m.world.sources.push_back(s); },
+        {"v4 included without uri", 4,
+         [](auto& m) {
+             auto s = source("s1", "", 4);
+             s.uri.reset();
+             m.world.sources.push_back(s);
+         },
          kInvalid, "an included formatVersion 4 or newer source requires uri"},
         {"placeholder without uri", 4,
          [](auto& m) {
@@ -160,11 +210,26 @@ TEST(DeclaredLocations, EachRuleGivesItsMessage) {
          kInvalid, "world.sources[1].key duplicates \"s1\""},
         {"bad source key", 4, [](auto& m) { m.world.sources.push_back(source("", "content/a/x", 4)); }, kInvalid,
          "world.sources[0].key is invalid"},
-        {"leading space", 4, [](auto& m) { auto s = source("s1", "content/a/x", 4); s.display_name = " Photos"; m.world.sources.push_back(s); },
+        {"leading space", 4,
+         [](auto& m) {
+             auto s = source("s1", "content/a/x", 4);
+             s.display_name = " Photos";
+             m.world.sources.push_back(s);
+         },
          kInvalid, "world.sources[0].displayName must be a trimmed name of 1 to 80 characters"},
-        {"80 characters", 4, [](auto& m) { auto s = source("s1", "content/a/x", 4); s.display_name = std::string(80, 'p'); m.world.sources.push_back(s); },
+        {"80 characters", 4,
+         [](auto& m) {
+             auto s = source("s1", "content/a/x", 4);
+             s.display_name = std::string(80, 'p');
+             m.world.sources.push_back(s);
+         },
          kInvalid, ""},
-        {"81 characters", 4, [](auto& m) { auto s = source("s1", "content/a/x", 4); s.display_name = std::string(81, 'p'); m.world.sources.push_back(s); },
+        {"81 characters", 4,
+         [](auto& m) {
+             auto s = source("s1", "content/a/x", 4);
+             s.display_name = std::string(81, 'p');
+             m.world.sources.push_back(s);
+         },
          kInvalid, "world.sources[0].displayName must be a trimmed name of 1 to 80 characters"},
     };
     for (const Case& c : cases) {

@@ -111,7 +111,7 @@ TEST_F(ScanTree, LinksFifosAndReservedNamesAreLeftOut) {
     folder(".vantarel");
     folder("Local-Worlds");
     const ScannedFolderTree all = scan(false);
-    EXPECT_EQ(all.skipped_entries, 5u);  // two links and a FIFO at the top, a link and a FIFO in the room
+    EXPECT_EQ(all.skipped_entries, 5u);           // two links and a FIFO at the top, a link and a FIFO in the room
     EXPECT_EQ(all.collapsed_folders.size(), 1u);  // .vantarel
     const ScannedFolderTree managed = scan(true);
     EXPECT_EQ(managed.skipped_entries, 7u);
@@ -167,9 +167,9 @@ TEST_F(ScanTree, VerifyUnchangedAndListedEntries) {
     EXPECT_EQ(verify_scanned_entry_unchanged(node).error().kind(), ErrorKind::FolderWorldChanged);
 
     fs::create_directory(base_ / "managed");
-    auto listed = scan_listed_entries({{"Inside", (root_ / "outside.txt").string(), 7},
-                                       {"Elsewhere", base_.string() + "/managed", 9}},
-                                      root_.string());
+    auto listed = scan_listed_entries(
+        {{"Inside", (root_ / "outside.txt").string(), 7}, {"Elsewhere", base_.string() + "/managed", 9}},
+        root_.string());
     ASSERT_TRUE(listed);
     EXPECT_FALSE((*listed)[0].node.has_value());
     ASSERT_TRUE((*listed)[1].node.has_value());

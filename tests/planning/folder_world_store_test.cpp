@@ -57,9 +57,9 @@ protected:
     // Every table a persisted world writes, as counts; equal before and after a refused write.
     std::string footprint() {
         std::string out;
-        for (const char* table : {"rooms", "plan_segments", "floor_lines", "plan_lights", "cabinets", "boxes",
-                                  "folder_sources", "portable_placement_aliases", "portable_source_aliases",
-                                  "managed_global_references"})
+        for (const char* table :
+             {"rooms", "plan_segments", "floor_lines", "plan_lights", "cabinets", "boxes", "folder_sources",
+              "portable_placement_aliases", "portable_source_aliases", "managed_global_references"})
             out += std::string(table) + "=" + count(table) + " ";
         return out;
     }
@@ -70,15 +70,17 @@ protected:
         ASSERT_TRUE(locator);
         const std::string hash = util::hex_lower(locator->locator_hash);
         const std::string native = util::hex_lower(locator->native_locator);
-        exec_ok(db(), "INSERT INTO folder_sources (id, platform, locator_native, locator_hash, display_name, managed, "
-                      "source_kind, created_at, updated_at) VALUES (" + q(id) + ", 'linux', X'" + native + "', X'" +
-                          hash + "', " + q(locator->display_name) + ", 1, " + (is_file ? "'file'" : "'directory'") +
-                          ", 1, 1)");
-        exec_ok(db(), "INSERT INTO managed_sync_entries (entry_key, top_level_key, platform, locator_native, "
-                      "locator_hash, display_name, source_kind, relative_depth, folder_source_id, "
-                      "last_seen_generation, created_at, updated_at) VALUES (X'" + hash + "', X'" + hash +
-                          "', 'linux', X'" + native + "', X'" + hash + "', 'x', " +
-                          (is_file ? "'file'" : "'directory'") + ", 1, " + q(id) + ", 1, 1, 1)");
+        exec_ok(db(),
+                "INSERT INTO folder_sources (id, platform, locator_native, locator_hash, display_name, managed, "
+                "source_kind, created_at, updated_at) VALUES (" +
+                    q(id) + ", 'linux', X'" + native + "', X'" + hash + "', " + q(locator->display_name) + ", 1, " +
+                    (is_file ? "'file'" : "'directory'") + ", 1, 1)");
+        exec_ok(db(),
+                "INSERT INTO managed_sync_entries (entry_key, top_level_key, platform, locator_native, "
+                "locator_hash, display_name, source_kind, relative_depth, folder_source_id, "
+                "last_seen_generation, created_at, updated_at) VALUES (X'" +
+                    hash + "', X'" + hash + "', 'linux', X'" + native + "', X'" + hash + "', 'x', " +
+                    (is_file ? "'file'" : "'directory'") + ", 1, " + q(id) + ", 1, 1, 1)");
     }
 
     ::vantarel::testing::TempDir dir_;
@@ -87,8 +89,9 @@ protected:
 };
 
 TEST_F(FolderWorldStore, WritesThePlannedWorldInOneGo) {
-    exec_ok(db(), "INSERT INTO rooms (id, name, sort_order, grid_width, grid_depth, created_at, updated_at) "
-                  "VALUES ('older', 'Older', 7, 10, 10, 1, 1)");
+    exec_ok(db(),
+            "INSERT INTO rooms (id, name, sort_order, grid_width, grid_depth, created_at, updated_at) "
+            "VALUES ('older', 'Older', 7, 10, 10, 1, 1)");
     const ScannedFolderTree tree = scan(chosen_);
     const PlannedFolderWorld planned = plan(tree);
     ASSERT_FALSE(planned.boxes.empty());
@@ -98,14 +101,15 @@ TEST_F(FolderWorldStore, WritesThePlannedWorldInOneGo) {
     const std::string& world = persisted->world_id;
     const std::string where = " WHERE room_id = " + q(world);
 
-    EXPECT_EQ(one(db(), "SELECT name, sort_order, grid_width, grid_depth, ceiling_color, ceiling_style, floor_color, "
-                        "floor_material, boundary_north_color, boundary_south_color, boundary_west_color, "
-                        "boundary_east_color, password_salt, password_hash, revision, created_at, updated_at, "
-                        "entry_x = player_x AND entry_z = player_z AND entry_yaw = player_yaw FROM rooms WHERE id = " +
-                            q(world)),
+    EXPECT_EQ(one(db(),
+                  "SELECT name, sort_order, grid_width, grid_depth, ceiling_color, ceiling_style, floor_color, "
+                  "floor_material, boundary_north_color, boundary_south_color, boundary_west_color, "
+                  "boundary_east_color, password_salt, password_hash, revision, created_at, updated_at, "
+                  "entry_x = player_x AND entry_z = player_z AND entry_yaw = player_yaw FROM rooms WHERE id = " +
+                      q(world)),
               "Projects|8|" + std::to_string(planned.grid_width) + "|" + std::to_string(planned.grid_depth) +
-                  "|#DCECF8|smooth|#DDEFD8|solid|#9A5B38|#C87532|#7B4A2E|#D99045|NULL|NULL|1|" +
-                  std::to_string(kNow) + "|" + std::to_string(kNow) + "|1");
+                  "|#DCECF8|smooth|#DDEFD8|solid|#9A5B38|#C87532|#7B4A2E|#D99045|NULL|NULL|1|" + std::to_string(kNow) +
+                  "|" + std::to_string(kNow) + "|1");
     EXPECT_EQ(one(db(), "SELECT COUNT(*) FROM plan_segments" + where), std::to_string(planned.segments.size()));
     EXPECT_EQ(one(db(), "SELECT COUNT(*) FROM floor_lines" + where), std::to_string(planned.floor_lines.size()));
     EXPECT_EQ(one(db(), "SELECT COUNT(*) FROM plan_lights" + where), std::to_string(planned.lights.size()));
@@ -115,11 +119,12 @@ TEST_F(FolderWorldStore, WritesThePlannedWorldInOneGo) {
     // Each planned box stands where the plan put it, showing the item of its node.
     for (const PlannedBox& box : planned.boxes) {
         const ScannedNode& node = tree.nodes[box.entry];
-        EXPECT_EQ(one(db(), "SELECT sources.display_name, sources.source_kind, sources.storage_scope, boxes.color, "
-                            "boxes.size_preset, boxes.rotation_quarter_turns, boxes.portable_placement_kind FROM boxes "
-                            "JOIN folder_sources sources ON sources.id = boxes.folder_source_id WHERE boxes.room_id = " +
-                                q(world) + " AND grid_x = " + std::to_string(box.grid_x) + " AND grid_y = " +
-                                std::to_string(box.grid_y) + " AND grid_z = " + std::to_string(box.grid_z)),
+        EXPECT_EQ(one(db(),
+                      "SELECT sources.display_name, sources.source_kind, sources.storage_scope, boxes.color, "
+                      "boxes.size_preset, boxes.rotation_quarter_turns, boxes.portable_placement_kind FROM boxes "
+                      "JOIN folder_sources sources ON sources.id = boxes.folder_source_id WHERE boxes.room_id = " +
+                          q(world) + " AND grid_x = " + std::to_string(box.grid_x) + " AND grid_y = " +
+                          std::to_string(box.grid_y) + " AND grid_z = " + std::to_string(box.grid_z)),
                   node.source.display_name + "|" + (node.is_file ? "file" : "directory") + "|portable|" + box.color +
                       "|" + std::string(json::wire_name(box.size)) + "|" + std::to_string(box.rotation_quarter_turns) +
                       "|explicit");
@@ -157,8 +162,9 @@ TEST_F(FolderWorldStore, AKnownSourceIsReusedAndRefreshed) {
     auto again = persist_folder_world(state_, tree, planned, kNow + 5);
     ASSERT_TRUE(again) << again.error().debug_form();
     EXPECT_TRUE(again->inserted_source_ids.empty());
-    EXPECT_EQ(one(db(), "SELECT COUNT(*), MIN(revision), MAX(revision), MIN(last_seen_at), SUM(status = 'available'), "
-                        "SUM(display_name = 'stale') FROM folder_sources"),
+    EXPECT_EQ(one(db(),
+                  "SELECT COUNT(*), MIN(revision), MAX(revision), MIN(last_seen_at), SUM(status = 'available'), "
+                  "SUM(display_name = 'stale') FROM folder_sources"),
               count("folder_sources") + "|2|2|" + std::to_string(kNow + 5) + "|" + count("folder_sources") + "|0");
     EXPECT_EQ(count("rooms"), "2");
 }
@@ -195,12 +201,14 @@ TEST_F(FolderWorldStore, InsideAWorkspaceSourcesGetPortableIdsAndBoxesTheirAlias
     auto first = persist_folder_world(state_, tree, planned, kNow);
     ASSERT_TRUE(first) << first.error().debug_form();
     EXPECT_EQ(count("portable_placement_aliases"), std::to_string(planned.boxes.size()));
-    EXPECT_EQ(one(db(), "SELECT COUNT(*) FROM portable_placement_aliases aliases JOIN boxes ON boxes.id = "
-                        "aliases.alias_placement_id WHERE aliases.canonical_placement_id = boxes.id AND "
-                        "aliases.canonical_source_id = boxes.folder_source_id AND aliases.placement_kind = 'explicit'"),
+    EXPECT_EQ(one(db(),
+                  "SELECT COUNT(*) FROM portable_placement_aliases aliases JOIN boxes ON boxes.id = "
+                  "aliases.alias_placement_id WHERE aliases.canonical_placement_id = boxes.id AND "
+                  "aliases.canonical_source_id = boxes.folder_source_id AND aliases.placement_kind = 'explicit'"),
               std::to_string(planned.boxes.size()));
-    EXPECT_EQ(one(db(), "SELECT COUNT(*) FROM portable_source_aliases aliases JOIN folder_sources sources ON "
-                        "sources.id = aliases.alias_source_id AND aliases.canonical_source_id = sources.id"),
+    EXPECT_EQ(one(db(),
+                  "SELECT COUNT(*) FROM portable_source_aliases aliases JOIN folder_sources sources ON "
+                  "sources.id = aliases.alias_source_id AND aliases.canonical_source_id = sources.id"),
               count("folder_sources"));
 
     // The same relative path below the same workspace gives the same ids on another device.
@@ -243,11 +251,14 @@ TEST_F(FolderWorldStore, ManagedItemsJoinTheScanAndTheNewWorldBecomesHome) {
     auto persisted = persist_folder_world(state_, tree, planned, kNow);
     ASSERT_TRUE(persisted) << persisted.error().debug_form();
     const std::string world = persisted->world_id;
-    EXPECT_EQ(one(db(), "SELECT group_concat(folder_source_id || ':' || representation_suppressed) FROM (SELECT * FROM "
-                        "managed_global_references WHERE world_id = " + q(world) + " ORDER BY folder_source_id)"),
+    EXPECT_EQ(one(db(),
+                  "SELECT group_concat(folder_source_id || ':' || representation_suppressed) FROM (SELECT * FROM "
+                  "managed_global_references WHERE world_id = " +
+                      q(world) + " ORDER BY folder_source_id)"),
               "docs-source:0,outside-source:0");
-    EXPECT_EQ(one(db(), "SELECT home_room_id, landing_grid_x, landing_grid_z, revision FROM managed_sync_config"),
-              world + "|" + std::to_string(planned.landing_grid_x) + "|" + std::to_string(planned.landing_grid_z) + "|2");
+    EXPECT_EQ(
+        one(db(), "SELECT home_room_id, landing_grid_x, landing_grid_z, revision FROM managed_sync_config"),
+        world + "|" + std::to_string(planned.landing_grid_x) + "|" + std::to_string(planned.landing_grid_z) + "|2");
     // Items below the managed root are managed sources.
     EXPECT_EQ(one(db(), "SELECT managed FROM folder_sources WHERE display_name = 'notes.txt'"), "1");
 }

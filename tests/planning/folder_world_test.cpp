@@ -186,8 +186,8 @@ TEST(FolderWorld, PieceBuilders) {
     EXPECT_EQ(door.label, "A room name");
     EXPECT_EQ(door.color, "#808080");
     EXPECT_EQ(door.span, 2);
-    const PlannedSegment control = plan_folder_door(3, 4, std::string("bad\x01name") + std::string(70, 'x'), "#000000",
-                                                    "#000000");
+    const PlannedSegment control =
+        plan_folder_door(3, 4, std::string("bad\x01name") + std::string(70, 'x'), "#000000", "#000000");
     ASSERT_TRUE(control.label);
     EXPECT_EQ(control.label->size(), 60u) << "a refused label falls back to the name's first 60 characters";
     std::vector<PlannedFloorLine> lines;

@@ -56,9 +56,9 @@ TEST(Colours, AgeTint) {
     EXPECT_EQ(tint(now - 40 * day), "#4484ED");
     EXPECT_EQ(tint(now - 400 * day), "#4F87E1");
     EXPECT_EQ(tint(now - 1'200 * day), "#4C82D9");
-    EXPECT_EQ(age_tinted_color("#3B82F6", std::numeric_limits<std::int64_t>::min(),
-                               std::numeric_limits<std::int64_t>::max()),
-              "#4C82D9")
+    EXPECT_EQ(
+        age_tinted_color("#3B82F6", std::numeric_limits<std::int64_t>::min(), std::numeric_limits<std::int64_t>::max()),
+        "#4C82D9")
         << "the age saturates";
 }
 

@@ -13,7 +13,8 @@ TEST(ScriptedDialogs, AnswersInOrderAndRecordsWhatWasShown) {
     dialogs.answer_file(std::nullopt);
     dialogs.answer_save_file(std::filesystem::path("/home/u/out.zip"));
 
-    EXPECT_EQ(dialogs.message({"Title", "Text", MessageLevel::Warning, MessageButtons::YesNo, {}, {}}), DialogAnswer::Yes);
+    EXPECT_EQ(dialogs.message({"Title", "Text", MessageLevel::Warning, MessageButtons::YesNo, {}, {}}),
+              DialogAnswer::Yes);
     EXPECT_TRUE(dialogs.confirm("Delete?", "Really"));
     EXPECT_EQ(dialogs.pick_folder({"Choose a folder", {}, {}, {}}), std::filesystem::path("/home/u/work"));
     EXPECT_EQ(dialogs.pick_file({"Choose a file", {}, {{"Images", {"png"}}}, {}}), std::nullopt);

@@ -54,9 +54,8 @@ TEST(DurableFiles, AFailedStepLeavesNoTemporaryAndTheOldFileIntact) {
         int error;
         bool renamed;  // the step comes after the new file took the name
     } const cases[] = {
-        {FileStep::CreateFile, EACCES, false}, {FileStep::WriteFile, ENOSPC, false},
-        {FileStep::FlushFile, EIO, false},     {FileStep::CloseFile, EDQUOT, false},
-        {FileStep::Rename, EBUSY, false},      {FileStep::FlushFolder, EIO, true},
+        {FileStep::CreateFile, EACCES, false}, {FileStep::WriteFile, ENOSPC, false}, {FileStep::FlushFile, EIO, false},
+        {FileStep::CloseFile, EDQUOT, false},  {FileStep::Rename, EBUSY, false},     {FileStep::FlushFolder, EIO, true},
     };
     for (const Case& c : cases) {
         for (const bool replacing : {true, false}) {

@@ -11,8 +11,8 @@
 namespace vantarel::platform {
 namespace {
 
-using testing::TempDir;
 using testing::table_environment;
+using testing::TempDir;
 using testing::write_file;
 namespace fs = std::filesystem;
 

@@ -31,9 +31,19 @@ public:
 };
 
 Argv show_items(const std::string& uri) {
-    return {"gdbus", "call", "--session", "--timeout", "5", "--dest", "org.freedesktop.FileManager1",
-            "--object-path", "/org/freedesktop/FileManager1", "--method",
-            "org.freedesktop.FileManager1.ShowItems", "['" + uri + "']", "''"};
+    return {"gdbus",
+            "call",
+            "--session",
+            "--timeout",
+            "5",
+            "--dest",
+            "org.freedesktop.FileManager1",
+            "--object-path",
+            "/org/freedesktop/FileManager1",
+            "--method",
+            "org.freedesktop.FileManager1.ShowItems",
+            "['" + uri + "']",
+            "''"};
 }
 
 TEST(Opener, OpenPassesExactlyOneAbsolutePathArgument) {

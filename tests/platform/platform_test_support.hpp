@@ -1,9 +1,9 @@
 #pragma once
 // Temporary folders and a table-backed environment for the platform tests.
 
-#include "support/temp_dir.hpp"
 #include <stdlib.h>
 #include <unistd.h>
+#include "support/temp_dir.hpp"
 
 #include <filesystem>
 #include <fstream>

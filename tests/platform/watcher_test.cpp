@@ -1,11 +1,11 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <fstream>
-#include <gtest/gtest.h>
 #include <mutex>
 
 #include "platform/watcher.hpp"

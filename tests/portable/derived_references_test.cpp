@@ -41,8 +41,10 @@ TEST(DerivedReferences, MatchTheIndependentDerivation) {
 TEST(PresenceRules, NamesColoursAndRecentTimes) {
     EXPECT_TRUE(validate_device_name(std::string(64, 'n')));
     EXPECT_TRUE(validate_device_name("Laptop \xC3\xA9t\xC3\xA9"));
-    for (const std::string& bad : {std::string(65, 'n'), std::string(" Desk"), std::string("Desk\xC2\xA0"),
-                                  std::string(""), std::string("a\tb"), std::string("a\xC2\x85" "b")})
+    for (const std::string& bad :
+         {std::string(65, 'n'), std::string(" Desk"), std::string("Desk\xC2\xA0"), std::string(""), std::string("a\tb"),
+          std::string("a\xC2\x85"
+                      "b")})
         EXPECT_EQ(validate_device_name(bad).error().kind(), ErrorKind::InvalidPreferences) << bad;
     EXPECT_TRUE(validate_avatar_color("#0F766E"));
     for (const char* bad : {"#0f766e", "0F766E", "#0F766", "#0F766EE", "#0G766E"})

@@ -63,9 +63,11 @@ TEST(HostFingerprint, MatchesTheIndependentDerivation) {
         {std::nullopt, std::nullopt, "desk", "sha256:d4469bd7efb59d9a6bb6528a652d13b4d2fad5ffe9df672e5da63fc2f372f10b"},
         {std::nullopt, "desk", "other", "sha256:d4469bd7efb59d9a6bb6528a652d13b4d2fad5ffe9df672e5da63fc2f372f10b"},
         {"OFFICE-PC", "desk", std::nullopt, "sha256:0955628c81b03334b9207044b1b3af80ac0c4e69b7fc435161c04a2b8757fc4f"},
-        {std::nullopt, std::nullopt, std::nullopt, "sha256:9bf62d5be9276d17cebc84568aaa8274650e0588a9ca859092d8fb0f9fd75fe4"},
-        {"R\xC3\xA9" "ception", std::nullopt, std::nullopt,
-         "sha256:e2f6dcda4c44e258017817e6228395a398882106e1f8d84597b4cd3922003ad4"},
+        {std::nullopt, std::nullopt, std::nullopt,
+         "sha256:9bf62d5be9276d17cebc84568aaa8274650e0588a9ca859092d8fb0f9fd75fe4"},
+        {"R\xC3\xA9"
+         "ception",
+         std::nullopt, std::nullopt, "sha256:e2f6dcda4c44e258017817e6228395a398882106e1f8d84597b4cd3922003ad4"},
     };
     for (const Case& c : cases) {
         const auto env = [&](const char* name) -> std::optional<std::string> {
@@ -101,8 +103,14 @@ TEST(LoadOrCreateLocalDevice, UpgradesAndRenewsByTheRecordItFinds) {
     const std::vector<Case> cases = {
         {"unchanged", [](ws::DeviceRecord&) {}, true, true},
         {"no fingerprint", [](ws::DeviceRecord& r) { r.host_fingerprint.reset(); }, true, false},
-        {"no fingerprint, no installation", [](ws::DeviceRecord& r) { r.host_fingerprint.reset(); r.installation_id.reset(); }, true, false},
-        {"another computer", [](ws::DeviceRecord& r) { r.host_fingerprint = "sha256:" + std::string(64, '0'); }, false, false},
+        {"no fingerprint, no installation",
+         [](ws::DeviceRecord& r) {
+             r.host_fingerprint.reset();
+             r.installation_id.reset();
+         },
+         true, false},
+        {"another computer", [](ws::DeviceRecord& r) { r.host_fingerprint = "sha256:" + std::string(64, '0'); }, false,
+         false},
         {"no installation", [](ws::DeviceRecord& r) { r.installation_id.reset(); }, true, false},
     };
     for (const Case& c : cases) {
@@ -129,8 +137,11 @@ TEST(LoadOrCreateLocalDevice, RefusesBadRecordsAndRewritesNothing) {
         ErrorKind expected;
     };
     const std::vector<Case> cases = {
-        {"upper-case device id", [](ws::DeviceRecord& r) { r.device_id = "0B5C3A4E-8A51-4C4B-9F0E-2D6F1F3C7A10"; }, ErrorKind::InvalidWorkspaceMetadata},
-        {"braced installation id", [](ws::DeviceRecord& r) { r.installation_id = "{" + std::string(kInstallation) + "}"; }, ErrorKind::InvalidWorkspaceMetadata},
+        {"upper-case device id", [](ws::DeviceRecord& r) { r.device_id = "0B5C3A4E-8A51-4C4B-9F0E-2D6F1F3C7A10"; },
+         ErrorKind::InvalidWorkspaceMetadata},
+        {"braced installation id",
+         [](ws::DeviceRecord& r) { r.installation_id = "{" + std::string(kInstallation) + "}"; },
+         ErrorKind::InvalidWorkspaceMetadata},
         {"another format", [](ws::DeviceRecord& r) { r.format = "vantarel.local-device2"; }, ErrorKind::CorruptData},
         {"no time", [](ws::DeviceRecord& r) { r.created_at = "yesterday"; }, ErrorKind::CorruptData},
     };
@@ -174,8 +185,12 @@ protected:
     TempDir root;
     fs::path claim_path(std::string_view device) const { return device_claim_path(root.path(), device); }
     ws::WorkspaceDeviceClaim claim_of(std::string_view device, std::string_view installation) const {
-        return ws::WorkspaceDeviceClaim{std::string(ws::kWorkspaceDeviceClaimFormat), 1, std::string(kWorkspace),
-                                        std::string(device), std::string(installation), "2026-03-01T09:15:00.250Z"};
+        return ws::WorkspaceDeviceClaim{std::string(ws::kWorkspaceDeviceClaimFormat),
+                                        1,
+                                        std::string(kWorkspace),
+                                        std::string(device),
+                                        std::string(installation),
+                                        "2026-03-01T09:15:00.250Z"};
     }
 };
 
@@ -184,8 +199,9 @@ TEST_F(ClaimTest, FirstClaimIsCreatedAndThenConfirmed) {
     EXPECT_EQ(identity.device_id, kDevice);
     const auto claim = read_device_claim(claim_path(kDevice));
     ASSERT_TRUE(claim);
-    EXPECT_EQ(*claim, (ws::WorkspaceDeviceClaim{std::string(ws::kWorkspaceDeviceClaimFormat), 1, std::string(kWorkspace),
-                                                std::string(kDevice), std::string(kInstallation), claim->created_at}));
+    EXPECT_EQ(*claim,
+              (ws::WorkspaceDeviceClaim{std::string(ws::kWorkspaceDeviceClaimFormat), 1, std::string(kWorkspace),
+                                        std::string(kDevice), std::string(kInstallation), claim->created_at}));
     const std::string bytes = read_text(claim_path(kDevice));
     ASSERT_TRUE(claim_workspace_device(data.path(), root.path(), manifest(), identity));
     EXPECT_EQ(read_text(claim_path(kDevice)), bytes);
@@ -219,8 +235,10 @@ TEST_F(ClaimTest, ForeignOrBrokenClaimsAreNeverOverwritten) {
              claim.workspace_id = "7f1c2b9e-3d44-4a8e-b1a5-0c7d9e2f4b61";
              testing::write_bytes(p, *ws::to_indented_finite(claim));
          }},
-        {"another device", [&](const fs::path& p) {
-             testing::write_bytes(p, *ws::to_indented_finite(claim_of("1b5c3a4e-8a51-4c4b-9f0e-2d6f1f3c7a10", kInstallation)));
+        {"another device",
+         [&](const fs::path& p) {
+             testing::write_bytes(
+                 p, *ws::to_indented_finite(claim_of("1b5c3a4e-8a51-4c4b-9f0e-2d6f1f3c7a10", kInstallation)));
          }},
         {"a folder", [](const fs::path& p) { fs::create_directory(p); }},
         {"truncated", [&](const fs::path& p) { testing::write_bytes(p, "{\"format\": "); }},
@@ -246,8 +264,8 @@ TEST_F(ClaimTest, AnInterruptedClaimLeavesNoHalfClaim) {
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-        platform::ScopedFileFault crash(platform::FileFault{platform::FileStep::Rename, 0, "installation.json", 0, false,
-                                                            [] { ::_exit(0); }});
+        platform::ScopedFileFault crash(
+            platform::FileFault{platform::FileStep::Rename, 0, "installation.json", 0, false, [] { ::_exit(0); }});
         LocalDeviceIdentity mine{std::string(kDevice), std::string(kInstallation)};
         (void)claim_workspace_device(data.path(), root.path(), manifest(), mine);
         ::_exit(3);
@@ -257,7 +275,8 @@ TEST_F(ClaimTest, AnInterruptedClaimLeavesNoHalfClaim) {
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     EXPECT_FALSE(fs::exists(claim_path(kDevice)));
 
-    for (const platform::FileStep step : {platform::FileStep::WriteFile, platform::FileStep::FlushFile, platform::FileStep::Rename}) {
+    for (const platform::FileStep step :
+         {platform::FileStep::WriteFile, platform::FileStep::FlushFile, platform::FileStep::Rename}) {
         platform::ScopedFileFault fault(platform::FileFault{step, EIO, "", 0, false, {}});
         LocalDeviceIdentity mine = identity;
         auto claimed = claim_workspace_device(data.path(), root.path(), manifest(), mine);

@@ -41,10 +41,23 @@ TEST(CollectDevicePresence, StaleAfterNinetySecondsAndNeverFromTheFarFuture) {
         SCOPED_TRACE(c.age);
         const std::string other = "1b5c3a4e-8a51-4c4b-9f0e-2d6f1f3c7a10";
         fs::create_directories(layout.metadata_root / "device-state" / other);
-        const ws::PresenceRecord record{std::string(ws::kPresenceRecordFormat), 1, layout.workspace_id, other,
-                                        "5d2f8e1a-3c4b-4d6e-9f7a-8b9c0d1e2f3a", "Laptop", "0.1.207", std::nullopt, 0, 0, 0,
-                                        c.status, util::format_rfc3339_millis(now - c.age), 1, "#DB2777"};
-        testing::write_bytes(layout.metadata_root / "device-state" / other / "presence.json", *ws::to_indented_finite(record));
+        const ws::PresenceRecord record{std::string(ws::kPresenceRecordFormat),
+                                        1,
+                                        layout.workspace_id,
+                                        other,
+                                        "5d2f8e1a-3c4b-4d6e-9f7a-8b9c0d1e2f3a",
+                                        "Laptop",
+                                        "0.1.207",
+                                        std::nullopt,
+                                        0,
+                                        0,
+                                        0,
+                                        c.status,
+                                        util::format_rfc3339_millis(now - c.age),
+                                        1,
+                                        "#DB2777"};
+        testing::write_bytes(layout.metadata_root / "device-state" / other / "presence.json",
+                             *ws::to_indented_finite(record));
         const PresenceListing listing = *collect_device_presence(layout, now);
         if (c.reported) {
             ASSERT_EQ(listing.devices.size(), 1u);

@@ -50,7 +50,8 @@ TEST(ValidateChangeEnvelope, EachRuleInItsPlace) {
         bool reseal = true;
     };
     const auto mutations = [](std::size_t n) {
-        return std::vector<ws::EntityMutation>(n, ws::EntityMutation{ws::MutationKind::Tombstone, "box", "b", std::nullopt});
+        return std::vector<ws::EntityMutation>(
+            n, ws::EntityMutation{ws::MutationKind::Tombstone, "box", "b", std::nullopt});
     };
     const std::uint64_t two63 = std::uint64_t{1} << 63;
     const std::vector<Case> cases = {
@@ -59,24 +60,48 @@ TEST(ValidateChangeEnvelope, EachRuleInItsPlace) {
         {"schema 2", [](auto& e) { e.schema_version = 2; }, Kind::InvalidWorkspaceMetadata},
         {"protocol 0", [](auto& e) { e.protocol_version = 0; }, Kind::InvalidWorkspaceMetadata},
         {"another workspace", [](auto& e) { e.workspace_id = std::string(kOther); }, Kind::InvalidWorkspaceMetadata},
-        {"sequence 0", [](auto& e) { e.sequence = 0; e.vector_clock[std::string(kDevice)] = 0; }, Kind::InvalidWorkspaceMetadata},
+        {"sequence 0",
+         [](auto& e) {
+             e.sequence = 0;
+             e.vector_clock[std::string(kDevice)] = 0;
+         },
+         Kind::InvalidWorkspaceMetadata},
         {"lamport 2^63", [two63](auto& e) { e.lamport_clock = two63; }, Kind::InvalidWorkspaceMetadata},
-        {"own device missing from the clock", [](auto& e) { e.vector_clock.erase(std::string(kDevice)); }, Kind::InvalidWorkspaceMetadata},
-        {"own counter differs", [](auto& e) { e.vector_clock[std::string(kDevice)] = 4; }, Kind::InvalidWorkspaceMetadata},
-        {"129 clock entries", [](auto& e) { for (int i = 0; i < 128; ++i) e.vector_clock["d" + std::to_string(i)] = 1; }, Kind::InvalidWorkspaceMetadata},
+        {"own device missing from the clock", [](auto& e) { e.vector_clock.erase(std::string(kDevice)); },
+         Kind::InvalidWorkspaceMetadata},
+        {"own counter differs", [](auto& e) { e.vector_clock[std::string(kDevice)] = 4; },
+         Kind::InvalidWorkspaceMetadata},
+        {"129 clock entries",
+         [](auto& e) {
+             for (int i = 0; i < 128; ++i) e.vector_clock["d" + std::to_string(i)] = 1;
+         },
+         Kind::InvalidWorkspaceMetadata},
         {"no mutations", [](auto& e) { e.mutations.clear(); }, Kind::InvalidWorkspaceMetadata},
         {"512 mutations", [&](auto& e) { e.mutations = mutations(512); }, std::nullopt},
         {"513 mutations", [&](auto& e) { e.mutations = mutations(513); }, Kind::InvalidWorkspaceMetadata},
         {"bad time", [](auto& e) { e.created_at = "2026-03-01"; }, Kind::InvalidWorkspaceMetadata},
-        {"upper-case operation id", [](auto& e) { e.operation_id = "2C1D0E9F-8A7B-4C6D-9E5F-4A3B2C1D0E9F"; }, Kind::InvalidWorkspaceMetadata},
+        {"upper-case operation id", [](auto& e) { e.operation_id = "2C1D0E9F-8A7B-4C6D-9E5F-4A3B2C1D0E9F"; },
+         Kind::InvalidWorkspaceMetadata},
         {"clock key not an id", [](auto& e) { e.vector_clock["device"] = 1; }, Kind::InvalidWorkspaceMetadata},
-        {"clock counter 2^63", [two63](auto& e) { e.vector_clock[std::string(kOther)] = two63; }, Kind::PortableWorkspaceLimitExceeded},
-        {"entity id of 128 bytes", [](auto& e) { e.mutations[1].entity_id = std::string(64, 'x') + std::string(32, '\xC3') + std::string(32, '\xA9'); }, std::nullopt},
-        {"entity id of 129 bytes", [](auto& e) { e.mutations[1].entity_id = std::string(129, 'x'); }, Kind::InvalidWorkspaceMetadata},
-        {"entity kind of 65 bytes", [](auto& e) { e.mutations[1].entity_kind = std::string(65, 'k'); }, Kind::InvalidWorkspaceMetadata},
-        {"tombstone with payload", [](auto& e) { e.mutations[1].payload = payload("{}"); }, Kind::InvalidWorkspaceMetadata},
+        {"clock counter 2^63", [two63](auto& e) { e.vector_clock[std::string(kOther)] = two63; },
+         Kind::PortableWorkspaceLimitExceeded},
+        {"entity id of 128 bytes",
+         [](auto& e) {
+             e.mutations[1].entity_id = std::string(64, 'x') + std::string(32, '\xC3') + std::string(32, '\xA9');
+         },
+         std::nullopt},
+        {"entity id of 129 bytes", [](auto& e) { e.mutations[1].entity_id = std::string(129, 'x'); },
+         Kind::InvalidWorkspaceMetadata},
+        {"entity kind of 65 bytes", [](auto& e) { e.mutations[1].entity_kind = std::string(65, 'k'); },
+         Kind::InvalidWorkspaceMetadata},
+        {"tombstone with payload", [](auto& e) { e.mutations[1].payload = payload("{}"); },
+         Kind::InvalidWorkspaceMetadata},
         {"upsert without payload", [](auto& e) { e.mutations[0].payload.reset(); }, Kind::InvalidWorkspaceMetadata},
-        {"upper-case digest", [](auto& e) { for (char& c : e.integrity_sha256) c = static_cast<char>(std::toupper(c)); }, Kind::InvalidWorkspaceMetadata, false},
+        {"upper-case digest",
+         [](auto& e) {
+             for (char& c : e.integrity_sha256) c = static_cast<char>(std::toupper(c));
+         },
+         Kind::InvalidWorkspaceMetadata, false},
         {"changed after sealing", [](auto& e) { e.lamport_clock = 10; }, Kind::InvalidWorkspaceMetadata, false},
     };
     for (const Case& c : cases) {
@@ -84,7 +109,8 @@ TEST(ValidateChangeEnvelope, EachRuleInItsPlace) {
         ws::ChangeEnvelope e = envelope();
         c.change(e);
         if (c.reseal) {
-            if (auto digest = envelope_integrity_digest(e)) e.integrity_sha256 = util::hex_lower(util::ByteView(*digest));
+            if (auto digest = envelope_integrity_digest(e))
+                e.integrity_sha256 = util::hex_lower(util::ByteView(*digest));
         }
         auto checked = validate_change_envelope(e, kWorkspace);
         if (!c.expected) {

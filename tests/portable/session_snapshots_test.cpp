@@ -48,21 +48,26 @@ TEST(ValidateSessionItem, FrozenStatesAndRanges) {
     const std::vector<Case> cases = {
         {"text", [](auto&) {}, true},
         {"dirty text", viewer(WorkspaceItemKind::Text, ws::TextViewerState{"source", 0, 100, {}, {}, true}), false},
-        {"selection backwards", viewer(WorkspaceItemKind::Text, ws::TextViewerState{"source", 0, 100, 5, 4, false}), false},
+        {"selection backwards", viewer(WorkspaceItemKind::Text, ws::TextViewerState{"source", 0, 100, 5, 4, false}),
+         false},
         {"zoom 201", viewer(WorkspaceItemKind::Text, ws::TextViewerState{"source", 0, 201, {}, {}, false}), false},
         {"pdf page 4096", viewer(WorkspaceItemKind::Pdf, ws::PdfViewerState{4096, 1, 400}), true},
         {"pdf page 0", viewer(WorkspaceItemKind::Pdf, ws::PdfViewerState{0, 0, 100}), false},
         {"svg shown as an image", viewer(WorkspaceItemKind::Svg, ws::ImageViewerState{32}), true},
         {"image zoom 0.05", viewer(WorkspaceItemKind::Image, ws::ImageViewerState{0.05}), false},
-        {"paused video of seven days", viewer(WorkspaceItemKind::LocalVideo, ws::LocalVideoViewerState{604800, 1, false, true}), true},
+        {"paused video of seven days",
+         viewer(WorkspaceItemKind::LocalVideo, ws::LocalVideoViewerState{604800, 1, false, true}), true},
         {"playing video", viewer(WorkspaceItemKind::LocalVideo, ws::LocalVideoViewerState{1, 1, false, false}), false},
-        {"youtube without position", viewer(WorkspaceItemKind::Youtube, ws::YoutubeViewerState{std::nullopt, true}), true},
+        {"youtube without position", viewer(WorkspaceItemKind::Youtube, ws::YoutubeViewerState{std::nullopt, true}),
+         true},
         {"youtube position NaN", viewer(WorkspaceItemKind::Youtube, ws::YoutubeViewerState{std::nan(""), true}), false},
         {"terminal to restart", viewer(WorkspaceItemKind::Terminal, ws::TerminalViewerState{true}), true},
         {"terminal still running", viewer(WorkspaceItemKind::Terminal, ws::TerminalViewerState{false}), false},
         {"program window not to resume", viewer(WorkspaceItemKind::NativeApp, ws::NativeAppViewerState{false}), false},
-        {"folder with its layout", viewer(WorkspaceItemKind::ExpandedFolder, ws::ExpandedFolderViewerState{2, std::nullopt, "{}"}), false},
-        {"folder page 100,000", viewer(WorkspaceItemKind::ExpandedFolder, ws::ExpandedFolderViewerState{100000, {}, {}}), true},
+        {"folder with its layout",
+         viewer(WorkspaceItemKind::ExpandedFolder, ws::ExpandedFolderViewerState{2, std::nullopt, "{}"}), false},
+        {"folder page 100,000",
+         viewer(WorkspaceItemKind::ExpandedFolder, ws::ExpandedFolderViewerState{100000, {}, {}}), true},
         {"pdf state on a text item", viewer(WorkspaceItemKind::Text, ws::PdfViewerState{1, 0, 100}), false},
         {"title of 121 characters", [](auto& i) { i.title = std::string(121, 't'); }, false},
         {"title with a control character", [](auto& i) { i.title = "a\x7f"; }, false},
@@ -107,15 +112,20 @@ TEST(ValidateSessionSnapshot, SnapshotWideRules) {
     };
     const std::vector<Case> cases = {
         {"valid, four minutes ahead", [](auto&) {}, std::nullopt},
-        {"ten minutes ahead", [](auto& s) { s.saved_at = "2026-03-01T09:25:00.000Z"; }, ErrorKind::InvalidWorkspaceMetadata},
+        {"ten minutes ahead", [](auto& s) { s.saved_at = "2026-03-01T09:25:00.000Z"; },
+         ErrorKind::InvalidWorkspaceMetadata},
         {"two items with one id", [](auto& s) { s.items.push_back(item()); }, ErrorKind::InvalidWorkspaceMetadata},
-        {"active item not among the items", [](auto& s) { s.active_item_id = "7a000000-0000-4000-8000-000000000009"; }, ErrorKind::InvalidWorkspaceMetadata},
+        {"active item not among the items", [](auto& s) { s.active_item_id = "7a000000-0000-4000-8000-000000000009"; },
+         ErrorKind::InvalidWorkspaceMetadata},
         {"limit of 48", [](auto& s) { s.max_open_items = 48; }, ErrorKind::InvalidWorkspaceMetadata},
         {"revision 0", [](auto& s) { s.session_revision = 0; }, ErrorKind::InvalidWorkspaceMetadata},
-        {"another device", [](auto& s) { s.device_id = "1b5c3a4e-8a51-4c4b-9f0e-2d6f1f3c7a10"; }, ErrorKind::InvalidWorkspaceMetadata},
+        {"another device", [](auto& s) { s.device_id = "1b5c3a4e-8a51-4c4b-9f0e-2d6f1f3c7a10"; },
+         ErrorKind::InvalidWorkspaceMetadata},
         {"name with surrounding space", [](auto& s) { s.device_name = "Laptop "; }, ErrorKind::InvalidPreferences},
-        {"version of 33 bytes", [](auto& s) { s.app_version = std::string(33, 'v'); }, ErrorKind::InvalidWorkspaceMetadata},
-        {"world id in upper case", [](auto& s) { s.world_id = "3E9A1C52-7B4D-4F80-9A1E-5C6D7E8F9A0B"; }, ErrorKind::InvalidWorkspaceMetadata},
+        {"version of 33 bytes", [](auto& s) { s.app_version = std::string(33, 'v'); },
+         ErrorKind::InvalidWorkspaceMetadata},
+        {"world id in upper case", [](auto& s) { s.world_id = "3E9A1C52-7B4D-4F80-9A1E-5C6D7E8F9A0B"; },
+         ErrorKind::InvalidWorkspaceMetadata},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -170,7 +180,8 @@ protected:
     }
     Result<ws::PortableSessionSnapshot> published(const records::WorkspaceSessionDto& s, std::int32_t limit = 32) {
         VANTAREL_TRY(publish_portable_session_snapshot(layout, kRunId, s, limit));
-        SnapshotRead read = VANTAREL_TRY(read_session_snapshot_file(file(s), kWorkspace, kDevice, util::now_unix_millis()));
+        SnapshotRead read =
+            VANTAREL_TRY(read_session_snapshot_file(file(s), kWorkspace, kDevice, util::now_unix_millis()));
         return std::move(read.snapshot);
     }
 
@@ -181,7 +192,7 @@ protected:
 
 TEST_F(PublishSessionSnapshot, OnlyTheFirst64ItemsAreLookedAtAndTheWrittenOnesAreFrozen) {
     auto seventy = session_of(70);
-    seventy.items[1].title = "";  // fails the item checks: left out
+    seventy.items[1].title = "";                    // fails the item checks: left out
     seventy.active_item_id = seventy.items[65].id;  // beyond the first 64
     seventy.items[2].item_kind = WorkspaceItemKind::ExpandedFolder;
     seventy.items[2].viewer_state.state = ws::ExpandedFolderViewerState{3, "dir-ref", "{\"x\":1}"};
@@ -196,7 +207,8 @@ TEST_F(PublishSessionSnapshot, OnlyTheFirst64ItemsAreLookedAtAndTheWrittenOnesAr
     EXPECT_EQ(snapshot->app_session_id, kRunId);
     EXPECT_EQ(std::get<ws::TextViewerState>(snapshot->items[0].viewer_state.state).dirty, false);
     EXPECT_EQ(snapshot->items[1].viewer_state.state, ws::ViewerStateVariant(ws::ExpandedFolderViewerState{3, {}, {}}));
-    EXPECT_EQ(snapshot->items[2].viewer_state.state, ws::ViewerStateVariant(ws::LocalVideoViewerState{12, 0.5, false, true}));
+    EXPECT_EQ(snapshot->items[2].viewer_state.state,
+              ws::ViewerStateVariant(ws::LocalVideoViewerState{12, 0.5, false, true}));
 }
 
 TEST_F(PublishSessionSnapshot, ARefusedPublicationWritesNothingAndKeepsTheFileBefore) {
@@ -205,8 +217,10 @@ TEST_F(PublishSessionSnapshot, ARefusedPublicationWritesNothingAndKeepsTheFileBe
     const auto before = std::filesystem::last_write_time(file(good));
     auto twins = session_of(2);
     twins.items[1].id = twins.items[0].id;
-    EXPECT_EQ(publish_portable_session_snapshot(layout, kRunId, twins, 32).error().kind(), ErrorKind::InvalidWorkspaceMetadata);
-    EXPECT_EQ(publish_portable_session_snapshot(layout, kRunId, good, 48).error().kind(), ErrorKind::InvalidPreferences);
+    EXPECT_EQ(publish_portable_session_snapshot(layout, kRunId, twins, 32).error().kind(),
+              ErrorKind::InvalidWorkspaceMetadata);
+    EXPECT_EQ(publish_portable_session_snapshot(layout, kRunId, good, 48).error().kind(),
+              ErrorKind::InvalidPreferences);
     EXPECT_EQ(publish_portable_session_snapshot(layout, "not-a-run", good, 32).error().kind(),
               ErrorKind::InvalidWorkspaceMetadata);
     EXPECT_EQ(std::filesystem::last_write_time(file(good)), before);

@@ -23,13 +23,16 @@ struct Golden {
 };
 const std::vector<Golden> kGolden = {
     {"", "0bccb737-6dd1-5dc2-8f8d-0b82134abaa5", "cd312a5b4a0b6e6e08fc1dbebdceebc094194cb360962a3b112a6a9693b82a63"},
-    {"Photos", "8746eace-244f-525b-a420-bb3aa1be5d7d", "d8f929c56fd254bfae5d7b75df1ea77b63e4d676c77d1d8ced26915fffbad1c3"},
-    {"photos", "8746eace-244f-525b-a420-bb3aa1be5d7d", "d8f929c56fd254bfae5d7b75df1ea77b63e4d676c77d1d8ced26915fffbad1c3"},
+    {"Photos", "8746eace-244f-525b-a420-bb3aa1be5d7d",
+     "d8f929c56fd254bfae5d7b75df1ea77b63e4d676c77d1d8ced26915fffbad1c3"},
+    {"photos", "8746eace-244f-525b-a420-bb3aa1be5d7d",
+     "d8f929c56fd254bfae5d7b75df1ea77b63e4d676c77d1d8ced26915fffbad1c3"},
     {"Photos/Summer 2025/beach.JPG", "032b0da7-6d1a-5f22-82db-0b8fb0595107",
      "61014775bd444ec84a6a5234dcf74e007fe3f25a9706d558125548a9e3c19ab8"},
     {"Ärger/ΣΟΦΊΑ", "e918670e-9e3c-5cb9-a50d-11b2897e003b",
      "2f4138b3f981b027608a5869c96087ef417ae25bacc09a30ec85bc77e845b8f3"},
-    {"İstanbul", "5c173a02-7d9c-5962-a0f5-86333b3b9a36", "21469c8737f334c061b3c51d5558566cda94fcd0abbbaf6cddfcef20f7342407"},
+    {"İstanbul", "5c173a02-7d9c-5962-a0f5-86333b3b9a36",
+     "21469c8737f334c061b3c51d5558566cda94fcd0abbbaf6cddfcef20f7342407"},
 };
 
 TEST(PortableSourceId, MatchesTheIndependentDerivation) {
@@ -50,8 +53,8 @@ TEST(PortableSourceId, NoneOutsideTheRootOrInLocalWorldsAndRefusesUnportableName
         fs::path path;
         std::optional<ErrorKind> failure;  // none with no identity: nothing derived
     };
-    const std::vector<Case> none = {{"/w/other/a", {}}, {"/w", {}}, {"/w/root/local-worlds/x", {}},
-                                    {"/w/root/LOCAL-Worlds", {}}};
+    const std::vector<Case> none = {
+        {"/w/other/a", {}}, {"/w", {}}, {"/w/root/local-worlds/x", {}}, {"/w/root/LOCAL-Worlds", {}}};
     for (const Case& c : none) {
         SCOPED_TRACE(c.path.string());
         auto derived = derive_portable_source_id(kWorkspace, root, c.path);
@@ -96,18 +99,23 @@ TEST(RelativePath, EncodesUtf16leHexBelowTheRoot) {
 
 TEST(TransientEditorFiles, AreRecognisedExactly) {
     const std::vector<std::pair<std::string, bool>> cases = {
-        {"~$report.docx", true},  {".~lock.sheet.ods#", true},  {".vantarel-edit-1234.tmp", true},
-        {"~", false},             {".~LOCK.sheet.ods#", false}, {".vantarel-edit-1234.TMP", false},
-        {"~report.docx", false},  {".~lock.sheet.ods", false},  {"report.tmp", false},
+        {"~$report.docx", true},
+        {".~lock.sheet.ods#", true},
+        {".vantarel-edit-1234.tmp", true},
+        {"~", false},
+        {".~LOCK.sheet.ods#", false},
+        {".vantarel-edit-1234.TMP", false},
+        {"~report.docx", false},
+        {".~lock.sheet.ods", false},
+        {"report.tmp", false},
     };
     for (const auto& [name, transient] : cases) EXPECT_EQ(is_transient_editor_file_name(name), transient) << name;
 }
 
 TEST(NativeLocator, DecodesOnlyThisPlatformsPaths) {
     EXPECT_EQ(*decode_native_locator("linux", "/home/a b"), fs::path("/home/a b"));
-    for (const auto& [platform, locator] :
-         std::vector<std::pair<std::string, std::string>>{{"windows", "/a"}, {"Linux", "/a"}, {"linux", ""},
-                                                          {"linux", std::string("/a\0b", 4)}}) {
+    for (const auto& [platform, locator] : std::vector<std::pair<std::string, std::string>>{
+             {"windows", "/a"}, {"Linux", "/a"}, {"linux", ""}, {"linux", std::string("/a\0b", 4)}}) {
         auto decoded = decode_native_locator(platform, locator);
         ASSERT_FALSE(decoded);
         EXPECT_EQ(decoded.error().kind(), ErrorKind::CorruptPath);
@@ -158,9 +166,9 @@ TEST(ResolveSourceLocator, FollowsLinksChecksTheKindAndNamesTheItem) {
     EXPECT_EQ(resolve_source_locator("/", false)->display_name, "Selected folder");
 
     const std::vector<std::tuple<fs::path, bool, ErrorKind>> refused = {
-        {dir / "target", true, ErrorKind::InvalidFile},     {dir / "file.txt", false, ErrorKind::InvalidFolder},
-        {dir / "missing", true, ErrorKind::InvalidFile},    {dir / "missing", false, ErrorKind::InvalidFolder},
-        {dir / "pipe", true, ErrorKind::InvalidFile},       {"", false, ErrorKind::InvalidFolder},
+        {dir / "target", true, ErrorKind::InvalidFile},  {dir / "file.txt", false, ErrorKind::InvalidFolder},
+        {dir / "missing", true, ErrorKind::InvalidFile}, {dir / "missing", false, ErrorKind::InvalidFolder},
+        {dir / "pipe", true, ErrorKind::InvalidFile},    {"", false, ErrorKind::InvalidFolder},
     };
     for (const auto& [path, is_file, kind] : refused) {
         SCOPED_TRACE(path.string());

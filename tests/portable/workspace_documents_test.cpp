@@ -185,8 +185,8 @@ TEST(WriteWorkspaceDocument, ADocumentAppearingBeforeTheMoveIsKept) {
     ASSERT_TRUE(prepare_workspace_metadata_layout(root.path(), kDevice));
     const fs::path target = root / ".vantarel/workspace.json";
     // Another device's manifest arrives between the existence check and the move.
-    platform::ScopedFileFault race({platform::FileStep::Rename, 0, "workspace.json", 0, true,
-                                    [&] { testing::write_bytes(target, "theirs"); }});
+    platform::ScopedFileFault race(
+        {platform::FileStep::Rename, 0, "workspace.json", 0, true, [&] { testing::write_bytes(target, "theirs"); }});
     auto written = write_workspace_document(root.path(), kDevice, target, sample_manifest(), kSmallDocumentCap);
     ASSERT_FALSE(written);
     EXPECT_EQ(written.error().kind(), ErrorKind::WorkspaceIdentityMismatch);
@@ -206,8 +206,8 @@ TEST(WriteWorkspaceDocument, OverTheCapWritesNothing) {
 
 TEST(WriteWorkspaceDocument, AFailedStepNeverLeavesAHalfDocumentUnderTheFinalName) {
     using platform::FileStep;
-    for (const FileStep step : {FileStep::CreateFile, FileStep::WriteFile, FileStep::FlushFile, FileStep::Rename,
-                                FileStep::FlushFolder}) {
+    for (const FileStep step :
+         {FileStep::CreateFile, FileStep::WriteFile, FileStep::FlushFile, FileStep::Rename, FileStep::FlushFolder}) {
         SCOPED_TRACE(static_cast<int>(step));
         TempDir root;
         ASSERT_TRUE(prepare_workspace_metadata_layout(root.path(), kDevice));
@@ -257,11 +257,30 @@ TEST(ReplaceDocumentFile, ReplacesWholeAndAFailureKeepsTheOldDocument) {
 
 TEST(PortableNames, ValidatesComponentsAsEveryDeviceMustHoldThem) {
     const std::vector<std::pair<std::string, bool>> cases = {
-        {"report.final.docx", true}, {"Ünïcode name", true}, {"CONSOLE.txt", true}, {"COM0", true},
-        {"CON", false}, {"con.txt", false}, {"lpt9", false}, {"Nul .tar.gz", false}, {"COM1", false},
-        {"name.", false}, {"name ", false}, {"a:b", false}, {"a/b", false}, {"a\\b", false},
-        {"", false}, {".", false}, {"..", false}, {std::string("a\0b", 3), false}, {"tab\there", false},
-        {"c1\xC2\x85", false}, {"q?", false}, {"pipe|", false}, {"star*", false}, {"\"q\"", false},
+        {"report.final.docx", true},
+        {"Ünïcode name", true},
+        {"CONSOLE.txt", true},
+        {"COM0", true},
+        {"CON", false},
+        {"con.txt", false},
+        {"lpt9", false},
+        {"Nul .tar.gz", false},
+        {"COM1", false},
+        {"name.", false},
+        {"name ", false},
+        {"a:b", false},
+        {"a/b", false},
+        {"a\\b", false},
+        {"", false},
+        {".", false},
+        {"..", false},
+        {std::string("a\0b", 3), false},
+        {"tab\there", false},
+        {"c1\xC2\x85", false},
+        {"q?", false},
+        {"pipe|", false},
+        {"star*", false},
+        {"\"q\"", false},
     };
     for (const auto& [name, valid] : cases) {
         SCOPED_TRACE(name);

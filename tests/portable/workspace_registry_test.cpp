@@ -40,8 +40,8 @@ std::string sqlite_bytes(std::size_t size) {
 }
 
 ws::RegisteredWorkspace entry(std::string id, const fs::path& root) {
-    return ws::RegisteredWorkspace{std::move(id), std::string(ws::kRunningPlatform), ws::encode_native_root(root.native()),
-                                   "Custom folder", "Folder"};
+    return ws::RegisteredWorkspace{std::move(id), std::string(ws::kRunningPlatform),
+                                   ws::encode_native_root(root.native()), "Custom folder", "Folder"};
 }
 
 ws::WorkspaceRegistry registry_of(std::vector<ws::RegisteredWorkspace> entries, std::string active) {
@@ -71,13 +71,14 @@ TEST(LoadWorkspaceRegistry, FirstStartMakesTheDefaultWorkspaceAndRegistersIt) {
     EXPECT_EQ(read_workspace_manifest(start.root())->workspace_id, layout->workspace_id);
     EXPECT_TRUE(fs::is_regular_file(device_claim_path(start.root(), layout->device_id)));
 
-    const auto registry = read_workspace_document<ws::WorkspaceRegistry>(start.data / "workspace-registry.json", kSmallDocumentCap);
+    const auto registry =
+        read_workspace_document<ws::WorkspaceRegistry>(start.data / "workspace-registry.json", kSmallDocumentCap);
     ASSERT_TRUE(registry);
     EXPECT_EQ(registry->active_workspace_id, layout->workspace_id);
     ASSERT_EQ(registry->workspaces.size(), 1u);
-    EXPECT_EQ(registry->workspaces[0], (ws::RegisteredWorkspace{layout->workspace_id, "linux",
-                                                                ws::encode_native_root(start.root().native()),
-                                                                "Custom folder", "Vantarel"}));
+    EXPECT_EQ(registry->workspaces[0],
+              (ws::RegisteredWorkspace{layout->workspace_id, "linux", ws::encode_native_root(start.root().native()),
+                                       "Custom folder", "Vantarel"}));
 
     // The next start takes the registry path and rewrites nothing.
     const std::string registry_bytes = read_text(start.data / "workspace-registry.json");
@@ -149,7 +150,8 @@ TEST(LoadWorkspaceRegistry, AnInterruptedCopyIsRedoneWhole) {
     testing::write_bytes(start.data / "vantarel.sqlite3", sqlite_bytes(4096));
     testing::write_bytes(start.data / "vantarel.sqlite3-wal", "log");
     {
-        platform::ScopedFileFault fault(platform::FileFault{platform::FileStep::Rename, EIO, "vantarel.sqlite3", 0, false, {}});
+        platform::ScopedFileFault fault(
+            platform::FileFault{platform::FileStep::Rename, EIO, "vantarel.sqlite3", 0, false, {}});
         auto failed = start.open();
         ASSERT_FALSE(failed);
         EXPECT_EQ(failed.error().kind(), ErrorKind::Io);
@@ -208,22 +210,87 @@ TEST_F(RegisteredStart, RegistryRulesAndFolderStates) {
     };
     const std::vector<Case> cases = {
         {"128 entries", [&] { return registry_of(many(128), std::string(kWorkspace)); }, std::nullopt},
-        {"129 entries", [&] { return registry_of(many(129), std::string(kWorkspace)); }, ErrorKind::InvalidWorkspaceMetadata},
+        {"129 entries", [&] { return registry_of(many(129), std::string(kWorkspace)); },
+         ErrorKind::InvalidWorkspaceMetadata},
         {"no entries", [&] { return registry_of({}, std::string(kWorkspace)); }, ErrorKind::InvalidWorkspaceMetadata},
-        {"active names no entry", [&] { return registry_of({entry(std::string(kWorkspace), folder)}, other); }, ErrorKind::InvalidWorkspaceMetadata},
-        {"repeated id", [&] { return registry_of({entry(std::string(kWorkspace), folder), entry(std::string(kWorkspace), folder)}, std::string(kWorkspace)); }, ErrorKind::InvalidWorkspaceMetadata},
-        {"other platform", [&] { auto e = entry(std::string(kWorkspace), folder); e.platform = "windows"; return registry_of({e}, std::string(kWorkspace)); }, ErrorKind::InvalidWorkspaceMetadata},
-        {"upper-case active id", [&] { return registry_of({entry(std::string(kWorkspace), folder)}, "6F1C2B9E-3D44-4A8E-B1A5-0C7D9E2F4B61"); }, ErrorKind::InvalidWorkspaceMetadata},
-        {"provider of 80 characters", [&] { auto e = entry(std::string(kWorkspace), folder); e.provider = std::string(80, 'p'); return registry_of({e}, std::string(kWorkspace)); }, std::nullopt},
-        {"provider of 81 characters", [&] { auto e = entry(std::string(kWorkspace), folder); e.provider = std::string(81, 'p'); return registry_of({e}, std::string(kWorkspace)); }, ErrorKind::InvalidWorkspaceMetadata},
-        {"folder deleted", [&] { return registry_of({entry(std::string(kWorkspace), shared / "gone")}, std::string(kWorkspace)); }, ErrorKind::WorkspaceUnavailable},
-        {"folder of another workspace", [&] { return registry_of({entry(other, folder)}, other); }, ErrorKind::WorkspaceIdentityMismatch},
-        {"upper-case hexadecimal", [&] { auto e = entry(std::string(kWorkspace), folder); for (char& ch : e.root_native_hex) ch = static_cast<char>(std::toupper(ch)); return registry_of({e}, std::string(kWorkspace)); }, ErrorKind::InvalidWorkspaceMetadata},
-        {"odd hexadecimal", [&] { auto e = entry(std::string(kWorkspace), folder); e.root_native_hex.pop_back(); return registry_of({e}, std::string(kWorkspace)); }, ErrorKind::InvalidWorkspaceMetadata},
-        {"empty folder path", [&] { auto e = entry(std::string(kWorkspace), folder); e.root_native_hex.clear(); return registry_of({e}, std::string(kWorkspace)); }, ErrorKind::CorruptPath},
-        {"NUL in the path", [&] { auto e = entry(std::string(kWorkspace), folder); e.root_native_hex += "00"; return registry_of({e}, std::string(kWorkspace)); }, ErrorKind::CorruptPath},
-        {"path text over its cap", [&] { auto e = entry(std::string(kWorkspace), folder); e.root_native_hex = std::string(65538, '2'); return registry_of({e}, std::string(kWorkspace)); }, ErrorKind::InvalidWorkspaceMetadata},
-        {"relative folder", [&] { auto e = entry(std::string(kWorkspace), "Shared"); return registry_of({e}, std::string(kWorkspace)); }, ErrorKind::InvalidWorkspaceMetadata},
+        {"active names no entry", [&] { return registry_of({entry(std::string(kWorkspace), folder)}, other); },
+         ErrorKind::InvalidWorkspaceMetadata},
+        {"repeated id",
+         [&] {
+             return registry_of({entry(std::string(kWorkspace), folder), entry(std::string(kWorkspace), folder)},
+                                std::string(kWorkspace));
+         },
+         ErrorKind::InvalidWorkspaceMetadata},
+        {"other platform",
+         [&] {
+             auto e = entry(std::string(kWorkspace), folder);
+             e.platform = "windows";
+             return registry_of({e}, std::string(kWorkspace));
+         },
+         ErrorKind::InvalidWorkspaceMetadata},
+        {"upper-case active id",
+         [&] { return registry_of({entry(std::string(kWorkspace), folder)}, "6F1C2B9E-3D44-4A8E-B1A5-0C7D9E2F4B61"); },
+         ErrorKind::InvalidWorkspaceMetadata},
+        {"provider of 80 characters",
+         [&] {
+             auto e = entry(std::string(kWorkspace), folder);
+             e.provider = std::string(80, 'p');
+             return registry_of({e}, std::string(kWorkspace));
+         },
+         std::nullopt},
+        {"provider of 81 characters",
+         [&] {
+             auto e = entry(std::string(kWorkspace), folder);
+             e.provider = std::string(81, 'p');
+             return registry_of({e}, std::string(kWorkspace));
+         },
+         ErrorKind::InvalidWorkspaceMetadata},
+        {"folder deleted",
+         [&] { return registry_of({entry(std::string(kWorkspace), shared / "gone")}, std::string(kWorkspace)); },
+         ErrorKind::WorkspaceUnavailable},
+        {"folder of another workspace", [&] { return registry_of({entry(other, folder)}, other); },
+         ErrorKind::WorkspaceIdentityMismatch},
+        {"upper-case hexadecimal",
+         [&] {
+             auto e = entry(std::string(kWorkspace), folder);
+             for (char& ch : e.root_native_hex) ch = static_cast<char>(std::toupper(ch));
+             return registry_of({e}, std::string(kWorkspace));
+         },
+         ErrorKind::InvalidWorkspaceMetadata},
+        {"odd hexadecimal",
+         [&] {
+             auto e = entry(std::string(kWorkspace), folder);
+             e.root_native_hex.pop_back();
+             return registry_of({e}, std::string(kWorkspace));
+         },
+         ErrorKind::InvalidWorkspaceMetadata},
+        {"empty folder path",
+         [&] {
+             auto e = entry(std::string(kWorkspace), folder);
+             e.root_native_hex.clear();
+             return registry_of({e}, std::string(kWorkspace));
+         },
+         ErrorKind::CorruptPath},
+        {"NUL in the path",
+         [&] {
+             auto e = entry(std::string(kWorkspace), folder);
+             e.root_native_hex += "00";
+             return registry_of({e}, std::string(kWorkspace));
+         },
+         ErrorKind::CorruptPath},
+        {"path text over its cap",
+         [&] {
+             auto e = entry(std::string(kWorkspace), folder);
+             e.root_native_hex = std::string(65538, '2');
+             return registry_of({e}, std::string(kWorkspace));
+         },
+         ErrorKind::InvalidWorkspaceMetadata},
+        {"relative folder",
+         [&] {
+             auto e = entry(std::string(kWorkspace), "Shared");
+             return registry_of({e}, std::string(kWorkspace));
+         },
+         ErrorKind::InvalidWorkspaceMetadata},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -242,7 +309,8 @@ TEST_F(RegisteredStart, RegistryRulesAndFolderStates) {
 }
 
 TEST_F(RegisteredStart, AnswersEachHostileRegistryWithItsKind) {
-    const std::string valid = *ws::to_indented_finite(registry_of({entry(std::string(kWorkspace), folder)}, std::string(kWorkspace)));
+    const std::string valid =
+        *ws::to_indented_finite(registry_of({entry(std::string(kWorkspace), folder)}, std::string(kWorkspace)));
     for (const auto& hostile : testing::hostile_document_files(valid, kSmallDocumentCap)) {
         if (hostile.name == "missing") continue;  // no registry is a first start
         SCOPED_TRACE(hostile.name);
@@ -270,10 +338,14 @@ TEST(ReadWorkspaceManifest, AnswersEachHostileManifestWithItsKind) {
         const std::string text = *ws::to_indented_finite(m);
         return [text](const fs::path& p) { testing::write_bytes(p, text); };
     };
-    cases.push_back({"future reader version", with([](auto& m) { m.minimum_reader_version = 2; }), ErrorKind::InvalidWorkspaceMetadata});
-    cases.push_back({"future format version", with([](auto& m) { m.format_version = 2; }), ErrorKind::InvalidWorkspaceMetadata});
-    cases.push_back({"upper-case id", with([](auto& m) { m.workspace_id = "6F1C2B9E-3D44-4A8E-B1A5-0C7D9E2F4B61"; }), ErrorKind::InvalidWorkspaceMetadata});
-    cases.push_back({"space-separated time", with([](auto& m) { m.created_at = "2026-03-01 09:15:00Z"; }), std::nullopt});
+    cases.push_back({"future reader version", with([](auto& m) { m.minimum_reader_version = 2; }),
+                     ErrorKind::InvalidWorkspaceMetadata});
+    cases.push_back(
+        {"future format version", with([](auto& m) { m.format_version = 2; }), ErrorKind::InvalidWorkspaceMetadata});
+    cases.push_back({"upper-case id", with([](auto& m) { m.workspace_id = "6F1C2B9E-3D44-4A8E-B1A5-0C7D9E2F4B61"; }),
+                     ErrorKind::InvalidWorkspaceMetadata});
+    cases.push_back(
+        {"space-separated time", with([](auto& m) { m.created_at = "2026-03-01 09:15:00Z"; }), std::nullopt});
     for (const auto& hostile : cases) {
         SCOPED_TRACE(hostile.name);
         TempDir root;
@@ -292,7 +364,10 @@ TEST(ReadWorkspaceManifest, AnswersEachHostileManifestWithItsKind) {
 TEST(WorkspaceDisplayName, KeepsEightyPrintableCharacters) {
     EXPECT_EQ(workspace_display_name("/home/u/" + std::string(100, 'n')), std::string(80, 'n'));
     EXPECT_EQ(workspace_display_name("/home/u/    "), "Vantarel workspace");
-    EXPECT_EQ(workspace_display_name("/home/u/a\x01" "b"), "a\xEF\xBF\xBD" "b");
+    EXPECT_EQ(workspace_display_name("/home/u/a\x01"
+                                     "b"),
+              "a\xEF\xBF\xBD"
+              "b");
     EXPECT_EQ(workspace_display_name("/home/u/Shared/"), "Shared");
     EXPECT_EQ(workspace_display_name("/"), "Vantarel workspace");
     EXPECT_EQ(workspace_display_name("/home/u/\xFF"), "\xEF\xBF\xBD");
@@ -301,7 +376,8 @@ TEST(WorkspaceDisplayName, KeepsEightyPrintableCharacters) {
 TEST(WorkspaceProvider, IsTheDetectedProviderElseCustomFolder) {
     TempDir root;
     EXPECT_EQ(workspace_provider(root.path()), "Custom folder");
-    ScopedCloudSeam seam(CloudSeam{{}, [](const fs::path&) { return std::optional<std::string>(std::string(80, 'c')); }});
+    ScopedCloudSeam seam(
+        CloudSeam{{}, [](const fs::path&) { return std::optional<std::string>(std::string(80, 'c')); }});
     EXPECT_EQ(workspace_provider(root.path()), std::string(80, 'c'));
 }
 
@@ -336,7 +412,9 @@ TEST(SweepOwnPartialFiles, RemovesOnlyThisDevicesOldPartialFiles) {
     const auto plant = [](const fs::path& p, bool old) {
         testing::write_bytes(p, "x");
         if (old) {
-            struct utimbuf times {::time(nullptr) - 3700, ::time(nullptr) - 3700};
+            struct utimbuf times {
+                ::time(nullptr) - 3700, ::time(nullptr) - 3700
+            };
             ::utime(p.c_str(), &times);
         }
     };

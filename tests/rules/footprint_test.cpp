@@ -50,19 +50,31 @@ TEST(Footprint, CheckBoxFitCases) {
         {"ends on last column", box(8, 0, 0, BoxSize::Wide), {}, {}, std::nullopt},
         {"one past last column", box(9, 0, 0, BoxSize::Wide), {}, {}, ErrorKind::InvalidPosition},
         {"negative level", box(0, -1, 0), {}, {}, ErrorKind::InvalidPosition},
-        {"high at level 3 on stack", box(0, 3, 0, BoxSize::High),
-         {box(0, 0, 0, BoxSize::High), box(0, 2, 0)}, {}, std::nullopt},
-        {"high at level 4", box(0, 4, 0, BoxSize::High), {box(0, 0, 0, BoxSize::High), box(0, 2, 0, BoxSize::High)},
-         {}, ErrorKind::StackTooHigh},
+        {"high at level 3 on stack",
+         box(0, 3, 0, BoxSize::High),
+         {box(0, 0, 0, BoxSize::High), box(0, 2, 0)},
+         {},
+         std::nullopt},
+        {"high at level 4",
+         box(0, 4, 0, BoxSize::High),
+         {box(0, 0, 0, BoxSize::High), box(0, 2, 0, BoxSize::High)},
+         {},
+         ErrorKind::StackTooHigh},
         {"overlapping box", box(1, 0, 1), {box(0, 0, 1, BoxSize::Wide)}, {}, ErrorKind::PositionOccupied},
-        {"wall between the cells of a wide box", box(2, 0, 2, BoxSize::Wide), {}, {vertical(3, 2)},
+        {"wall between the cells of a wide box",
+         box(2, 0, 2, BoxSize::Wide),
+         {},
+         {vertical(3, 2)},
          ErrorKind::PlanIntersectsBox},
         {"wall on west border", box(2, 0, 2, BoxSize::Wide), {}, {vertical(2, 2)}, std::nullopt},
         {"wall on east border", box(2, 0, 2, BoxSize::Wide), {}, {vertical(4, 2)}, std::nullopt},
         {"normal on normal", box(5, 1, 5), {box(5, 0, 5)}, {}, std::nullopt},
         {"wide overhangs a normal", box(5, 1, 5, BoxSize::Wide), {box(5, 0, 5)}, {}, ErrorKind::InvalidSupport},
         {"floating", box(5, 2, 5), {box(5, 0, 5)}, {}, ErrorKind::InvalidSupport},
-        {"occupied wins over wall", box(2, 0, 2, BoxSize::Wide), {box(2, 0, 2)}, {vertical(3, 2)},
+        {"occupied wins over wall",
+         box(2, 0, 2, BoxSize::Wide),
+         {box(2, 0, 2)},
+         {vertical(3, 2)},
          ErrorKind::PositionOccupied},
     };
     for (const FitCase& c : cases)
@@ -72,7 +84,8 @@ TEST(Footprint, CheckBoxFitCases) {
 TEST(Footprint, ContainersDecideBeforeBounds) {
     const std::vector<StorageContainerDto> cabinet{container(StorageContainerKind::Cabinet, 2, 0)};
     EXPECT_FALSE(failure(validate_box_placement(box(5, 3, 0), kRoom, {}, {}, cabinet))) << "shelf 3 is held";
-    EXPECT_EQ(failure(validate_box_placement(box(5, 4, 0), kRoom, {}, {}, cabinet)), ErrorKind::InvalidCabinetPlacement);
+    EXPECT_EQ(failure(validate_box_placement(box(5, 4, 0), kRoom, {}, {}, cabinet)),
+              ErrorKind::InvalidCabinetPlacement);
     EXPECT_EQ(failure(validate_box_placement(box(4, 0, 0, BoxSize::Wide), kRoom, {}, {}, cabinet)),
               ErrorKind::InvalidCabinetPlacement);
 
@@ -99,7 +112,8 @@ TEST(Footprint, ContainerPlacement) {
         return container(StorageContainerKind::Cabinet, x, z, turns);
     };
     EXPECT_FALSE(failure(validate_container_placement(cab(0, 0), kRoom, {}, {}, {})));
-    EXPECT_EQ(failure(validate_container_placement(cab(0, 0, 4), kRoom, {}, {}, {})), ErrorKind::InvalidCabinetPlacement);
+    EXPECT_EQ(failure(validate_container_placement(cab(0, 0, 4), kRoom, {}, {}, {})),
+              ErrorKind::InvalidCabinetPlacement);
     EXPECT_EQ(failure(validate_container_placement(cab(7, 0), kRoom, {}, {}, {})), ErrorKind::InvalidCabinetPlacement);
     EXPECT_EQ(failure(validate_container_placement(cab(0, 0), kRoom, std::vector{box(3, 4, 0)}, {}, {})),
               ErrorKind::InvalidCabinetPlacement);
@@ -141,8 +155,7 @@ TEST(Footprint, FreePositionSearch) {
     EXPECT_EQ(find_free_grid_position({3, 3}, full, {}, {}, 0, BoxSize::Normal, {1, 1}), std::nullopt);
     EXPECT_EQ(find_free_grid_position({0, 3}, {}, {}, {}, 0, BoxSize::Normal, {0, 0}), std::nullopt);
 
-    EXPECT_EQ(find_free_grid_positions(0, {3, 3}, full, {}, {}, BoxSize::Normal, {1, 1}),
-              std::vector<BoxPlacement>{});
+    EXPECT_EQ(find_free_grid_positions(0, {3, 3}, full, {}, {}, BoxSize::Normal, {1, 1}), std::vector<BoxPlacement>{});
     const auto three = find_free_grid_positions(3, {3, 1}, {}, {}, {}, BoxSize::Normal, {1, 0});
     ASSERT_TRUE(three);
     EXPECT_EQ(*three, (std::vector{box(1, 0, 0), box(0, 0, 0), box(2, 0, 0)}));
@@ -161,9 +174,8 @@ TEST(Footprint, RowDecoding) {
     EXPECT_EQ(segment_placement_from_row({"vertical", 1, 2, 2}).value(), vertical(1, 2, 2));
     EXPECT_EQ(segment_placement_from_row({"diagonal", 1, 2, 2}).error().kind(), ErrorKind::CorruptData);
 
-    const std::vector<BoxRowColumns> rows{{std::nullopt, "bogus", 0, 0, 0, 0},
-                                          {"skip", "normal", 0, 0, 0, 0},
-                                          {"keep", "wide", 1, 0, 1, 0}};
+    const std::vector<BoxRowColumns> rows{
+        {std::nullopt, "bogus", 0, 0, 0, 0}, {"skip", "normal", 0, 0, 0, 0}, {"keep", "wide", 1, 0, 1, 0}};
     auto collected = collect_box_placements(rows, {"skip"});
     ASSERT_TRUE(collected);
     ASSERT_EQ(collected->size(), 1u);

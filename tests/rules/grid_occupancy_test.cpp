@@ -53,13 +53,14 @@ TEST(GridOccupancy, SegmentsAndContainersNearTheFootprint) {
 
 TEST(GridOccupancy, BoundarySegmentIds) {
     EXPECT_EQ(parse_boundary_segment_id("a:boundary:north:3"), (BoundarySegmentId{"a", BoundaryWallSide::North, 3}));
-    EXPECT_EQ(parse_boundary_segment_id("r:1:boundary:east:-2"), (BoundarySegmentId{"r:1", BoundaryWallSide::East, -2}));
+    EXPECT_EQ(parse_boundary_segment_id("r:1:boundary:east:-2"),
+              (BoundarySegmentId{"r:1", BoundaryWallSide::East, -2}));
     EXPECT_EQ(parse_boundary_segment_id("a:boundary:west:+7")->index, 7);
     EXPECT_EQ(parse_boundary_segment_id("a:boundary:south:-2147483648")->index, -2147483647 - 1);
-    for (const char* bad : {":boundary:north:3", "a:boundary:North:3", "a:boundary:up:3", "a:boundary:north:",
-                            "a:boundary:north:-", "a:boundary:north:1:2", "a:boundary:north:2147483648",
-                            "a:boundary:north", "a:boundary:x:boundary:north:1", "a:boundary:north: 1",
-                            "a:boundary:north:+-1"})
+    for (const char* bad :
+         {":boundary:north:3", "a:boundary:North:3", "a:boundary:up:3", "a:boundary:north:", "a:boundary:north:-",
+          "a:boundary:north:1:2", "a:boundary:north:2147483648", "a:boundary:north", "a:boundary:x:boundary:north:1",
+          "a:boundary:north: 1", "a:boundary:north:+-1"})
         EXPECT_EQ(parse_boundary_segment_id(bad), std::nullopt) << bad;
 }
 

@@ -70,8 +70,16 @@ Bytes webp(char kind, const Bytes& payload) {
 }
 
 Bytes vp8(std::uint16_t w, std::uint16_t h) {
-    return {0, 0, 0, 0x9D, 0x01, 0x2A, static_cast<std::uint8_t>(w), static_cast<std::uint8_t>(w >> 8),
-            static_cast<std::uint8_t>(h), static_cast<std::uint8_t>(h >> 8)};
+    return {0,
+            0,
+            0,
+            0x9D,
+            0x01,
+            0x2A,
+            static_cast<std::uint8_t>(w),
+            static_cast<std::uint8_t>(w >> 8),
+            static_cast<std::uint8_t>(h),
+            static_cast<std::uint8_t>(h >> 8)};
 }
 
 bool accepted(Bytes b) { return sniff_image_header(std::move(b)).has_value(); }

@@ -14,8 +14,8 @@ TEST(PlanElements, GridPointsIncludeBothEdgesOfTheGrid) {
         bool inside;
     };
     const Case cases[] = {
-        {{0, 0}, true},   {{20, 10}, true},  {{20, 0}, true},    {{21, 0}, false},
-        {{0, 11}, false}, {{-1, 5}, false},  {{5, -1}, false},   {{10, 10}, true},
+        {{0, 0}, true},   {{20, 10}, true}, {{20, 0}, true},  {{21, 0}, false},
+        {{0, 11}, false}, {{-1, 5}, false}, {{5, -1}, false}, {{10, 10}, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.point.x) + "," + std::to_string(c.point.z));

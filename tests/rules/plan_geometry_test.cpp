@@ -47,11 +47,13 @@ struct GridCase {
 TEST(PlanGeometry, SegmentsMayLieOnTheOuterLinesButNotStickOut) {
     // A world 10 wide and 8 deep.
     const GridCase cases[] = {
-        {seg(9, 8, H), true},  {seg(0, 0, H), true},  {seg(10, 3, H), false}, {seg(9, 9, H), false},
-        {seg(10, 7, V), true}, {seg(3, 8, V), false}, {seg(11, 0, V), false}, {seg(-1, 0, H), false},
-        {seg(0, -1, V), false}, {seg(8, 2, H, 2), true}, {seg(9, 2, H, 2), false}, {seg(2, 7, V, 2), false},
-        {seg(2, 2, H, 0), false},
-        {seg(std::numeric_limits<std::int32_t>::max(), 0, H), false},
+        {seg(9, 8, H), true},     {seg(0, 0, H), true},
+        {seg(10, 3, H), false},   {seg(9, 9, H), false},
+        {seg(10, 7, V), true},    {seg(3, 8, V), false},
+        {seg(11, 0, V), false},   {seg(-1, 0, H), false},
+        {seg(0, -1, V), false},   {seg(8, 2, H, 2), true},
+        {seg(9, 2, H, 2), false}, {seg(2, 7, V, 2), false},
+        {seg(2, 2, H, 0), false}, {seg(std::numeric_limits<std::int32_t>::max(), 0, H), false},
     };
     for (const GridCase& c : cases)
         EXPECT_EQ(footprint_in_grid(c.segment, 10, 8), c.inside)
@@ -71,19 +73,16 @@ TEST(PlanGeometry, OnlyALineStrictlyInsideAFootprintCrossesIt) {
     const BoxPlacement wide_turned{3, 0, 3, 1, BoxSize::Wide};  // 1 along x, 2 along z
     const BoxPlacement stacked_wide{3, 2, 3, 0, BoxSize::Wide};
     const CrossCase cases[] = {
-        {seg(3, 3, V), normal, false},       {seg(4, 3, V), normal, false},
-        {seg(3, 3, H), normal, false},       {seg(3, 4, H), normal, false},
-        {seg(4, 3, V), wide, true},          {seg(4, 2, V), wide, false},
-        {seg(4, 4, V), wide, false},         {seg(3, 4, H), deep, true},
-        {seg(2, 4, H), deep, false},         {seg(4, 4, H), deep, false},
-        {seg(2, 4, H, 2), deep, true},       {seg(3, 4, H), wide_turned, true},
-        {seg(4, 3, V), wide_turned, false},  {seg(4, 3, V), stacked_wide, true},
+        {seg(3, 3, V), normal, false},      {seg(4, 3, V), normal, false},      {seg(3, 3, H), normal, false},
+        {seg(3, 4, H), normal, false},      {seg(4, 3, V), wide, true},         {seg(4, 2, V), wide, false},
+        {seg(4, 4, V), wide, false},        {seg(3, 4, H), deep, true},         {seg(2, 4, H), deep, false},
+        {seg(4, 4, H), deep, false},        {seg(2, 4, H, 2), deep, true},      {seg(3, 4, H), wide_turned, true},
+        {seg(4, 3, V), wide_turned, false}, {seg(4, 3, V), stacked_wide, true},
     };
     for (const CrossCase& c : cases)
         EXPECT_EQ(footprint_crosses_box(c.segment, c.box), c.crosses)
-            << (c.segment.orientation == H ? "horizontal " : "vertical ") << c.segment.grid_x << ","
-            << c.segment.grid_z << " size " << static_cast<int>(c.box.size) << " turns "
-            << c.box.rotation_quarter_turns;
+            << (c.segment.orientation == H ? "horizontal " : "vertical ") << c.segment.grid_x << "," << c.segment.grid_z
+            << " size " << static_cast<int>(c.box.size) << " turns " << c.box.rotation_quarter_turns;
 }
 
 TEST(PlanGeometry, ContainersBlockAcrossTheirWholeFootprint) {

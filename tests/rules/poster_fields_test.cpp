@@ -22,11 +22,21 @@ Result<std::optional<std::string>> some(Result<std::string> r) {
     if (!r) return Unexpected(std::move(r).error());
     return std::optional<std::string>(std::move(*r));
 }
-auto title(std::string t) { return [t] { return some(validate_poster_title(t)); }; }
-auto body(std::string t) { return [t] { return normalize_optional_poster_text(t, kPosterBodyMaxCharacters, true); }; }
-auto badge(std::string t) { return [t] { return normalize_optional_poster_text(t, kPosterBadgeMaxCharacters, false); }; }
-auto website(std::string t) { return [t] { return some(validate_website_url(t)); }; }
-auto world(std::string t) { return [t] { return some(normalize_internet_world_url(t)); }; }
+auto title(std::string t) {
+    return [t] { return some(validate_poster_title(t)); };
+}
+auto body(std::string t) {
+    return [t] { return normalize_optional_poster_text(t, kPosterBodyMaxCharacters, true); };
+}
+auto badge(std::string t) {
+    return [t] { return normalize_optional_poster_text(t, kPosterBadgeMaxCharacters, false); };
+}
+auto website(std::string t) {
+    return [t] { return some(validate_website_url(t)); };
+}
+auto world(std::string t) {
+    return [t] { return some(normalize_internet_world_url(t)); };
+}
 auto geometry(double h, double c, int cells) {
     return [=]() -> Result<std::optional<std::string>> {
         if (auto r = validate_poster_geometry(h, c, cells); !r) return Unexpected(std::move(r).error());
@@ -44,9 +54,22 @@ TEST(PosterFieldRules, EachFieldNormalisesOrRefuses) {
         {"title of 80 letters after trimming", title("  " + k80 + " "), k80, {}},
         {"title of 81 letters", title(k80 + "a"), {}, kPoster},
         {"title of spaces only", title("   "), {}, kPoster},
-        {"title with C1 control U+0085", title("a\xC2\x85" "b"), {}, kPoster},
-        {"title with inner no-break space kept", title("a\xC2\xA0" "b"), "a\xC2\xA0" "b", {}},
-        {"title with no-break spaces at the ends trimmed", title("\xC2\xA0" "ab\xC2\xA0"), "ab", {}},
+        {"title with C1 control U+0085",
+         title("a\xC2\x85"
+               "b"),
+         {},
+         kPoster},
+        {"title with inner no-break space kept",
+         title("a\xC2\xA0"
+               "b"),
+         "a\xC2\xA0"
+         "b",
+         {}},
+        {"title with no-break spaces at the ends trimmed",
+         title("\xC2\xA0"
+               "ab\xC2\xA0"),
+         "ab",
+         {}},
         {"body CR LF and lone CR become LF", body("one\r\ntwo\rthree"), "one\ntwo\nthree", {}},
         {"body with TAB", body("a\tb"), {}, kPoster},
         {"body of 479 letters and two spaces counts the spaces", body(k479 + "  "), {}, kPoster},
@@ -63,17 +86,25 @@ TEST(PosterFieldRules, EachFieldNormalisesOrRefuses) {
         {"height NaN", geometry(std::nan(""), 2.7, 1), {}, kPoster},
         {"no cells", geometry(1.0, 2.7, 0), {}, kPoster},
         {"nine cells", geometry(1.0, 2.7, 9), {}, kPoster},
-        {"website upper-case scheme kept as typed", website("  HTTPS://Example.com/a b "), "HTTPS://Example.com/a b", {}},
+        {"website upper-case scheme kept as typed",
+         website("  HTTPS://Example.com/a b "),
+         "HTTPS://Example.com/a b",
+         {}},
         {"website with fragment", website("https://example.com/#top"), "https://example.com/#top", {}},
         {"website with user name", website("https://me@example.com/"), {}, kPoster},
         {"website with password", website("https://:pw@example.com/"), {}, kPoster},
         {"website of another scheme", website("file:///etc/passwd"), {}, kPoster},
         {"website javascript", website("javascript:alert(1)"), {}, kPoster},
         {"world bare host", world("example.com"), "https://example.com/index.vantarel", {}},
-        {"world http index.html", world("http://example.com/site/index.html"),
-         "https://example.com/site/index.vantarel", {}},
+        {"world http index.html",
+         world("http://example.com/site/index.html"),
+         "https://example.com/site/index.vantarel",
+         {}},
         {"world folder with slash", world("https://example.com/site/"), "https://example.com/site/index.vantarel", {}},
-        {"world folder without slash", world("https://example.com/site"), "https://example.com/site/index.vantarel", {}},
+        {"world folder without slash",
+         world("https://example.com/site"),
+         "https://example.com/site/index.vantarel",
+         {}},
         {"world world.json kept", world("https://example.com/World.JSON"), "https://example.com/World.JSON", {}},
         {"world package kept", world("https://example.com/a.vantarel"), "https://example.com/a.vantarel", {}},
         {"world with query kept", world("https://example.com/a?x=1"), "https://example.com/a?x=1", {}},

@@ -26,7 +26,9 @@ TEST(PosterPresentation, FreeTextsAreTrimmedAndEverythingElseKept) {
     PosterPresentationBlueprint given;
     given.body = "\nHello  ";
     given.badge = " \t ";
-    given.image_alt = "\xe2\x80\x83" "alt";  // an em space first
+    given.image_alt =
+        "\xe2\x80\x83"
+        "alt";  // an em space first
     given.asset_key = " key ";
     given.background_color = "#000000";
     given.frame = records::WallPosterFrame::Gallery;

@@ -33,7 +33,8 @@ TEST(WorkspaceTransform, OnlyTheWallScreenShape) {
         {"height 3.5", [](WorkspaceTransformDto& t) { t.height = 3.5; }, false},
         {"eighth turn", [](WorkspaceTransformDto& t) { t.rotation_y = std::numbers::pi / 4; }, false},
         {"tilted", [](WorkspaceTransformDto& t) { t.rotation_x = 0.01; }, false},
-        {"three quarters within tolerance", [](WorkspaceTransformDto& t) { t.rotation_y = 3 * std::numbers::pi / 2 + 5e-7; }, true},
+        {"three quarters within tolerance",
+         [](WorkspaceTransformDto& t) { t.rotation_y = 3 * std::numbers::pi / 2 + 5e-7; }, true},
         {"minus a quarter", [](WorkspaceTransformDto& t) { t.rotation_y = -std::numbers::pi / 2; }, false},
         {"full turn", [](WorkspaceTransformDto& t) { t.rotation_y = 2 * std::numbers::pi; }, false},
         {"too far", [](WorkspaceTransformDto& t) { t.x = 10'000.5; }, false},
@@ -64,9 +65,9 @@ records::BoxDto box(std::string id, BoxSize size) {
 }
 
 TEST(Ordering, TidyOrder) {
-    std::vector<records::BoxDto> boxes{box("n", BoxSize::Normal), box("h", BoxSize::High), box("w", BoxSize::Wide),
-                                       box("l", BoxSize::Large), box("xa", BoxSize::Normal), box("xb", BoxSize::Normal),
-                                       box("x", BoxSize::Normal)};
+    std::vector<records::BoxDto> boxes{
+        box("n", BoxSize::Normal),  box("h", BoxSize::High),    box("w", BoxSize::Wide),  box("l", BoxSize::Large),
+        box("xa", BoxSize::Normal), box("xb", BoxSize::Normal), box("x", BoxSize::Normal)};
     std::stable_sort(boxes.begin(), boxes.end(), box_tidy_order);
     std::vector<std::string> ids;
     for (const auto& b : boxes) ids.push_back(b.id);
@@ -260,7 +261,8 @@ TEST(GeneratedRecords, ExportAndLights) {
     EXPECT_EQ(lines, (std::vector<records::world::FloorLineBlueprint>{{"key-1", 1, 2, 3, 4, "#2563EB"}}));
     EXPECT_TRUE(map_export_floor_lines({}, {}, ns).empty());
     EXPECT_TRUE(internet_world_plan_lights({}, "r").empty());
-    EXPECT_EQ(internet_world_plan_lights({{"k", 5, -6}}, "r"), (std::vector<records::PlanLightDto>{{"k", "r", 5, -6, 1}}));
+    EXPECT_EQ(internet_world_plan_lights({{"k", 5, -6}}, "r"),
+              (std::vector<records::PlanLightDto>{{"k", "r", 5, -6, 1}}));
 }
 
 }  // namespace

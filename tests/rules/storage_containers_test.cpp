@@ -53,16 +53,16 @@ TEST(StorageContainers, CarriedBoxesTurnRigidlyAboutTheMinimumCorner) {
          box(12, 0, 12, BoxSize::Wide, 1)},
         {"storage box, two turns", container(kBox, 10, 10), container(kBox, 10, 10, 2), box(12, 0, 11, BoxSize::Wide),
          box(10, 0, 12, BoxSize::Wide, 2)},
-        {"storage box, three turns", container(kBox, 10, 10), container(kBox, 10, 10, 3),
-         box(12, 0, 11, BoxSize::Wide), box(11, 0, 10, BoxSize::Wide, 3)},
+        {"storage box, three turns", container(kBox, 10, 10), container(kBox, 10, 10, 3), box(12, 0, 11, BoxSize::Wide),
+         box(11, 0, 10, BoxSize::Wide, 3)},
         {"storage box moved only", container(kBox, 10, 10), container(kBox, 2, 3), box(12, 0, 11, BoxSize::Deep, 1),
          box(4, 0, 4, BoxSize::Deep, 1)},
         {"cabinet turned along z, shelf 0", container(kCabinet, 5, 5), container(kCabinet, 20, 7, 1), box(5, 0, 5),
          box(20, 0, 7, BoxSize::Normal, 1)},
         {"cabinet turned along z, shelf 3", container(kCabinet, 5, 5), container(kCabinet, 20, 7, 1), box(8, 3, 5),
          box(20, 3, 10, BoxSize::Normal, 1)},
-        {"cabinet half turn reverses the cells", container(kCabinet, 5, 5), container(kCabinet, 5, 5, 2),
-         box(6, 1, 5), box(7, 1, 5, BoxSize::Normal, 2)},
+        {"cabinet half turn reverses the cells", container(kCabinet, 5, 5), container(kCabinet, 5, 5, 2), box(6, 1, 5),
+         box(7, 1, 5, BoxSize::Normal, 2)},
         {"turning back from 3 to 0 is one turn", container(kCabinet, 5, 5, 3), container(kCabinet, 5, 5, 0),
          box(5, 0, 6, BoxSize::Normal, 3), box(7, 0, 5, BoxSize::Normal, 0)},
     };
@@ -89,8 +89,8 @@ TEST(StorageContainers, EveryHeldBoxIsStillHeldAfterAnyTurn) {
                                     if (!container_holds_box(before, held)) continue;
                                     const BoxPlacement carried = carry_held_box(before, after, held);
                                     EXPECT_TRUE(container_holds_box(after, carried))
-                                        << static_cast<int>(kind) << " " << from << "->" << to << " at " << x
-                                        << "," << y << "," << z;
+                                        << static_cast<int>(kind) << " " << from << "->" << to << " at " << x << ","
+                                        << y << "," << z;
                                     EXPECT_EQ(carried.grid_y, y);
                                     EXPECT_EQ(carried.size, size);
                                 }
@@ -201,7 +201,8 @@ TEST(StorageContainers, SearchAgreesWithThePlainRuleOnCrowdedFloors) {
                 break;
             case 1:
                 segments.push_back(
-                    {coordinate(room.width + 1), coordinate(room.depth + 1), static_cast<std::int32_t>(1 + random() % 2),
+                    {coordinate(room.width + 1), coordinate(room.depth + 1),
+                     static_cast<std::int32_t>(1 + random() % 2),
                      random() % 2 ? PlanSegmentOrientation::Vertical : PlanSegmentOrientation::Horizontal});
                 break;
             default:
@@ -236,12 +237,11 @@ TEST(StorageContainers, CabinetFillsItsCellsLevelByLevel) {
 TEST(StorageContainers, StorageBoxFillsRowsOfIncreasingZThenX) {
     const TidyingFloor floor{{20, 20}, {}, {}, {}};
     const std::vector<TidiedBox> mixed = {tidied("l", box(0, 0, 9, BoxSize::Large)),
-                                          tidied("d", box(1, 0, 9, BoxSize::Deep)),
-                                          tidied("n", box(2, 0, 9))};
+                                          tidied("d", box(1, 0, 9, BoxSize::Deep)), tidied("n", box(2, 0, 9))};
     const auto laid = lay_out_in_container(container(kBox, 5, 5), mixed, floor);
     ASSERT_TRUE(laid);
-    EXPECT_EQ(*laid, (std::vector<BoxPlacement>{box(5, 0, 5, BoxSize::Large), box(7, 0, 5, BoxSize::Deep),
-                                                box(8, 0, 5)}));
+    EXPECT_EQ(*laid,
+              (std::vector<BoxPlacement>{box(5, 0, 5, BoxSize::Large), box(7, 0, 5, BoxSize::Deep), box(8, 0, 5)}));
 }
 
 TEST(StorageContainers, CapacityOfAStorageBox) {

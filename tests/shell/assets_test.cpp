@@ -73,8 +73,8 @@ TEST(AssetPacking, RefusesAFolderWithoutIndexPageAndLinks) {
 
 TEST(AssetLookup, MissingPathsAndNearMissesFindNothing) {
     AssetLookup lookup = embedded_assets();
-    for (const char* path : {"", "/", "index.html", "/index.htm", "/index.html/", "/INDEX.HTML", "/../index.html",
-                             "/assets/missing.js"}) {
+    for (const char* path :
+         {"", "/", "index.html", "/index.htm", "/index.html/", "/INDEX.HTML", "/../index.html", "/assets/missing.js"}) {
         EXPECT_FALSE(lookup(path)) << path;
     }
 }
@@ -156,9 +156,10 @@ TEST(ContentSecurityPolicy, DevelopmentPolicyAddsOnlyTheDevServerToConnectSrc) {
     std::string production = content_security_policy();
     std::string development = development_content_security_policy();
     EXPECT_EQ(development, production + " http://localhost:1420 ws://localhost:1420");
-    EXPECT_TRUE(production.ends_with("connect-src 'self' ipc: http://ipc.localhost vantarel-media: "
-                                     "http://vantarel-media.localhost vantarel-source: "
-                                     "http://vantarel-source.localhost"));
+    EXPECT_TRUE(
+        production.ends_with("connect-src 'self' ipc: http://ipc.localhost vantarel-media: "
+                             "http://vantarel-media.localhost vantarel-source: "
+                             "http://vantarel-source.localhost"));
 }
 
 TEST(ContentSecurityPolicy, EmbeddedPolicyListsEveryEmbeddedScript) {

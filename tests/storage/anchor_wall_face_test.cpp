@@ -26,10 +26,16 @@ TEST(AnchorWallFace, FreeExactlyWhenTheAimedFaceExistsAndNoPosterHoldsIt) {
         {"no face at the aimed cell, only beside it", {{-1, "w-1"}, {1, "w1"}}, {}, false},
         {"no face at the aimed cell, whatever is taken", {{1, "w1"}}, {{"w1", "normal"}}, false},
         {"nothing taken", {{0, "w0"}}, {}, true},
-        {"taken beside, not at the aimed cell", {{-1, "w-1"}, {0, "w0"}, {1, "w1"}}, {{"w-1", "source"}, {"w1", "normal"}}, true},
+        {"taken beside, not at the aimed cell",
+         {{-1, "w-1"}, {0, "w0"}, {1, "w1"}},
+         {{"w-1", "source"}, {"w1", "normal"}},
+         true},
         {"aimed face under a poster", {{0, "w0"}}, {{"w0", "normal"}}, false},
         {"aimed face under a mounted box", {{0, "w0"}, {1, "w1"}}, {{"w0", "source"}}, false},
-        {"ids compared as exact text", {{0, "room:boundary:north:3"}}, {{"room:boundary:north:30", "normal"}, {"ROOM:boundary:north:3", "normal"}}, true},
+        {"ids compared as exact text",
+         {{0, "room:boundary:north:3"}},
+         {{"room:boundary:north:30", "normal"}, {"ROOM:boundary:north:3", "normal"}},
+         true},
     };
     for (const auto& c : cases) EXPECT_EQ(anchor_wall_face_is_free(c.line, c.taken), c.free) << c.name;
 }

@@ -56,11 +56,13 @@ TEST_F(BackupDatabaseTest, NewBackupDatabaseGetsTheFullSchemaTheTableAndTheIndex
     auto pool = open_pool(backup_path(), ConnectionProfile::backup());
     EXPECT_EQ(one(*pool, "SELECT max(version) FROM schema_migrations"), "52");
     EXPECT_EQ(one(*pool, "SELECT count(*) FROM sqlite_master WHERE name = 'rooms'"), "1");
-    EXPECT_EQ(one(*pool, "SELECT group_concat(name || ':' || \"notnull\" || ':' || pk, ',') FROM "
-                         "pragma_table_info('vantarel_world_backups')"),
+    EXPECT_EQ(one(*pool,
+                  "SELECT group_concat(name || ':' || \"notnull\" || ':' || pk, ',') FROM "
+                  "pragma_table_info('vantarel_world_backups')"),
               "id:1:1,source_room_id:1:0,source_name:1:0,snapshot_room_id:1:0,fingerprint:1:0,created_at:1:0");
-    EXPECT_EQ(one(*pool, "SELECT group_concat(name || ':' || desc, ',') FROM "
-                         "pragma_index_xinfo('vantarel_world_backups_source_created_idx') WHERE key = 1"),
+    EXPECT_EQ(one(*pool,
+                  "SELECT group_concat(name || ':' || desc, ',') FROM "
+                  "pragma_index_xinfo('vantarel_world_backups_source_created_idx') WHERE key = 1"),
               "source_room_id:0,created_at:1");
     // The snapshot must name a world stored in the backup database itself.
     EXPECT_TRUE(exec(*pool, "INSERT INTO vantarel_world_backups VALUES ('b', 's', 'n', 'missing', zeroblob(32), 1)"));
@@ -111,8 +113,9 @@ TEST_F(BackupDatabaseTest, UnusableBackupDatabaseIsMovedAsideAndStartUpGoesOn) {
          [](const fs::path& path) {
              make_backup_database(path, "newer");
              auto pool = open_pool(path, ConnectionProfile::backup());
-             exec_ok(*pool, "INSERT INTO schema_migrations (version, description, success, checksum, execution_time) "
-                            "VALUES (53, 'later', 1, zeroblob(48), 0)");
+             exec_ok(*pool,
+                     "INSERT INTO schema_migrations (version, description, success, checksum, execution_time) "
+                     "VALUES (53, 'later', 1, zeroblob(48), 0)");
          }},
     };
     for (const auto& c : cases) {
@@ -134,10 +137,12 @@ TEST_F(BackupDatabaseTest, UnusableBackupDatabaseIsMovedAsideAndStartUpGoesOn) {
         ASSERT_FALSE(aside.empty());
         bool kept = false;
         for (const auto& file : aside) {
-            EXPECT_TRUE(std::regex_match(file.filename().string(),
-                                         std::regex(R"(vantarel-world-backups\.sqlite3\.corrupt-[0-9]{13}(-wal|-shm)?)")))
+            EXPECT_TRUE(
+                std::regex_match(file.filename().string(),
+                                 std::regex(R"(vantarel-world-backups\.sqlite3\.corrupt-[0-9]{13}(-wal|-shm)?)")))
                 << file;
-            if (std::regex_match(file.filename().string(), std::regex(R"(vantarel-world-backups\.sqlite3\.corrupt-[0-9]+)")))
+            if (std::regex_match(file.filename().string(),
+                                 std::regex(R"(vantarel-world-backups\.sqlite3\.corrupt-[0-9]+)")))
                 kept = read_text(file) == damaged;
         }
         EXPECT_TRUE(kept) << "the damaged file is kept byte for byte for recovery";

@@ -20,24 +20,25 @@ protected:
     void SetUp() override {
         pool_ = fresh_database(dir_);
         // 30 cells wide, 20 deep, each side its own colour.
-        exec_ok(*pool_, "INSERT INTO rooms (id, name, grid_width, grid_depth, created_at, updated_at, "
-                        "boundary_north_color, boundary_south_color, boundary_west_color, boundary_east_color) "
-                        "VALUES ('" + std::string(kWorld) + "', 'W', 30, 20, 1, 1, '#111111', '#222222', '#333333', "
-                        "'#444444')");
+        exec_ok(*pool_,
+                "INSERT INTO rooms (id, name, grid_width, grid_depth, created_at, updated_at, "
+                "boundary_north_color, boundary_south_color, boundary_west_color, boundary_east_color) "
+                "VALUES ('" +
+                    std::string(kWorld) +
+                    "', 'W', 30, 20, 1, 1, '#111111', '#222222', '#333333', "
+                    "'#444444')");
     }
 
     Result<std::optional<BoundaryFace>> ensure(const std::string& id) {
         auto outcome = pool_->run([id](Connection& c) -> SqlResult<Result<std::optional<BoundaryFace>>> {
-                                return ensure_boundary_wall_segment(c, id);
-                            });
+            return ensure_boundary_wall_segment(c, id);
+        });
         if (!outcome) return Unexpected(CoreError::database(std::move(outcome).error()));
         return std::move(*outcome);
     }
 
     std::string id(std::string_view tail) const { return std::string(kWorld) + ":boundary:" + std::string(tail); }
-    std::string segments() {
-        return std::to_string(rows(*pool_, "SELECT id FROM plan_segments").size());
-    }
+    std::string segments() { return std::to_string(rows(*pool_, "SELECT id FROM plan_segments").size()); }
 
     TempDir dir_;
     PoolHandle pool_;
@@ -64,9 +65,10 @@ TEST_F(BoundarySegments, EachSideStoresItsCellOneStepOutsideTheGrid) {
         ASSERT_TRUE(face) << face.error().debug_form();
         ASSERT_TRUE(face->has_value());
         EXPECT_EQ(**face, (BoundaryFace{std::string(kWorld), c.side, c.index}));
-        EXPECT_EQ(one(*pool_, "SELECT grid_x, grid_z, orientation, color, negative_color, positive_color, "
-                              "boundary_side, kind, span, is_window, revision, label FROM plan_segments WHERE id = '" +
-                                  id(c.tail) + "'"),
+        EXPECT_EQ(one(*pool_,
+                      "SELECT grid_x, grid_z, orientation, color, negative_color, positive_color, "
+                      "boundary_side, kind, span, is_window, revision, label FROM plan_segments WHERE id = '" +
+                          id(c.tail) + "'"),
                   c.stored);
         EXPECT_EQ(one(*pool_, "SELECT room_id FROM plan_segments WHERE id = '" + id(c.tail) + "'"), kWorld);
     }
@@ -74,10 +76,18 @@ TEST_F(BoundarySegments, EachSideStoresItsCellOneStepOutsideTheGrid) {
 
 TEST_F(BoundarySegments, IdsThatNameNoCellGiveNoFaceAndWriteNothing) {
     const std::string cases[] = {
-        id("north:30"),  id("south:-1"), id("west:20"), id("east:20"),         // beyond the side
-        id("North:1"),   id("top:1"),    id("north:"),  id("north:+"),         // not a boundary id
-        id("north:1:2"), id("north:1x"), id("north:99999999999"),
-        "0190a1b2-c3d4-7e5f-8a9b-00000000ffff:boundary:north:1",               // no such world
+        id("north:30"),
+        id("south:-1"),
+        id("west:20"),
+        id("east:20"),  // beyond the side
+        id("North:1"),
+        id("top:1"),
+        id("north:"),
+        id("north:+"),  // not a boundary id
+        id("north:1:2"),
+        id("north:1x"),
+        id("north:99999999999"),
+        "0190a1b2-c3d4-7e5f-8a9b-00000000ffff:boundary:north:1",  // no such world
         std::string(kWorld) + ":segment:north:1",
     };
     for (const std::string& c : cases) {
@@ -125,9 +135,10 @@ TEST_F(BoundarySegments, ARowUnderTheIdThatIsNotTheCellIsCorrupt) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         exec_ok(*pool_, "DELETE FROM plan_segments");
-        exec_ok(*pool_, "INSERT INTO plan_segments (id, room_id, grid_x, grid_z, orientation, kind, span, is_window, "
-                        "boundary_side, created_at, updated_at) VALUES ('" + id("north:2") + "', '" +
-                            std::string(kWorld) + "', " + c.values + ", 1, 1)");
+        exec_ok(*pool_,
+                "INSERT INTO plan_segments (id, room_id, grid_x, grid_z, orientation, kind, span, is_window, "
+                "boundary_side, created_at, updated_at) VALUES ('" +
+                    id("north:2") + "', '" + std::string(kWorld) + "', " + c.values + ", 1, 1)");
         auto face = ensure(id("north:2"));
         ASSERT_FALSE(face);
         EXPECT_EQ(face.error().kind(), ErrorKind::CorruptData);

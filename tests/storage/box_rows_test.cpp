@@ -48,8 +48,8 @@ protected:
 };
 
 TEST_F(BoxRowsTest, InsertWritesEveryColumnAsGiven) {
-    NewBoxRow row{"b3", "w", "src", std::string("Drafts"), "#ABCDEF", records::BoxSize::Large, 5, 2, 7, 3, 4, 100,
-                  200, "automatic", "local_world"};
+    NewBoxRow row{"b3", "w", "src", std::string("Drafts"), "#ABCDEF",    records::BoxSize::Large, 5, 2, 7, 3,
+                  4,    100, 200,   "automatic",           "local_world"};
     ASSERT_TRUE(on_connection([&](Connection& c) { return sql(insert_box_row(c, row)); }));
     EXPECT_EQ(one(*pool_, std::string(kAllColumns) + "'b3'"),
               "b3|w|src|Drafts|#ABCDEF|large|5|2|7|3|4|100|200|automatic|local_world");
@@ -61,7 +61,8 @@ TEST_F(BoxRowsTest, InsertWritesEveryColumnAsGiven) {
     plain.color = "#000000";
     plain.grid_x = 9;
     ASSERT_TRUE(on_connection([&](Connection& c) { return sql(insert_box_row(c, plain)); }));
-    EXPECT_EQ(one(*pool_, std::string(kAllColumns) + "'b4'"), "b4|w|src|NULL|#000000|normal|9|0|0|0|1|0|0|explicit|portable");
+    EXPECT_EQ(one(*pool_, std::string(kAllColumns) + "'b4'"),
+              "b4|w|src|NULL|#000000|normal|9|0|0|0|1|0|0|explicit|portable");
 }
 
 TEST_F(BoxRowsTest, InsertLeavesATakenCellOrIdToTheCaller) {
@@ -101,8 +102,9 @@ TEST_F(BoxRowsTest, MoveAtRevisionRefusesAStaleRevisionAndATakenCell) {
             EXPECT_EQ(one(*pool_, "SELECT grid_x, grid_z, revision FROM boxes WHERE id = 'b1'"), "1|1|1");
         } else {
             ASSERT_TRUE(moved) << moved.error().debug_form();
-            EXPECT_EQ(one(*pool_, "SELECT grid_x, grid_z, rotation_quarter_turns, revision, updated_at FROM boxes "
-                                  "WHERE id = 'b1'"),
+            EXPECT_EQ(one(*pool_,
+                          "SELECT grid_x, grid_z, rotation_quarter_turns, revision, updated_at FROM boxes "
+                          "WHERE id = 'b1'"),
                       "4|4|2|2|50");
         }
     }

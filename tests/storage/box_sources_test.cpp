@@ -17,9 +17,10 @@ protected:
     void SetUp() override {
         StartedStorageTest::SetUp();
         // The starter boxes of the default world: one folder, one file.
-        folder_box = one(*state.database,
-                         "SELECT b.id FROM boxes b JOIN folder_sources f ON f.id = b.folder_source_id "
-                         "WHERE f.source_kind = 'directory' AND f.managed = 1 AND f.display_name <> 'Vantarel' LIMIT 1");
+        folder_box =
+            one(*state.database,
+                "SELECT b.id FROM boxes b JOIN folder_sources f ON f.id = b.folder_source_id "
+                "WHERE f.source_kind = 'directory' AND f.managed = 1 AND f.display_name <> 'Vantarel' LIMIT 1");
         file_box = one(*state.database,
                        "SELECT b.id FROM boxes b JOIN folder_sources f ON f.id = b.folder_source_id "
                        "WHERE f.source_kind = 'file' LIMIT 1");
@@ -27,7 +28,8 @@ protected:
     std::string source_row(const std::string& box) {
         return one(*state.database,
                    "SELECT f.status || '|' || f.revision || '|' || (f.last_seen_at IS NOT NULL) FROM boxes b "
-                   "JOIN folder_sources f ON f.id = b.folder_source_id WHERE b.id = '" + box + "'");
+                   "JOIN folder_sources f ON f.id = b.folder_source_id WHERE b.id = '" +
+                       box + "'");
     }
     fs::path path_of(const std::string& box) {
         auto checked = resolve_box_source(state, box);
@@ -58,8 +60,10 @@ TEST_F(BoxSourcesTest, TheSameItemIsAvailableAndSeenWithoutANewRevision) {
 TEST_F(BoxSourcesTest, EachOutcomeIsRecordedAndAnswered) {
     const fs::path folder = path_of(folder_box);
     const fs::path file = path_of(file_box);
-    const std::string folder_revision = one(*state.database,
-        "SELECT f.revision FROM boxes b JOIN folder_sources f ON f.id = b.folder_source_id WHERE b.id = '" + folder_box + "'");
+    const std::string folder_revision =
+        one(*state.database,
+            "SELECT f.revision FROM boxes b JOIN folder_sources f ON f.id = b.folder_source_id WHERE b.id = '" +
+                folder_box + "'");
 
     // A folder replaced by a file of the same name is another item.
     fs::rename(folder, dir / "moved-away");

@@ -17,8 +17,9 @@ TEST(DatabasePool, AppliesTheConnectionSettings) {
     auto pool = open_pool(dir / "new.sqlite3");
     ASSERT_TRUE(pool);
     EXPECT_TRUE(std::filesystem::is_regular_file(dir / "new.sqlite3"));
-    EXPECT_EQ(one(*pool, "SELECT * FROM pragma_foreign_keys, pragma_journal_mode, pragma_synchronous, "
-                         "pragma_recursive_triggers, pragma_trusted_schema, pragma_busy_timeout"),
+    EXPECT_EQ(one(*pool,
+                  "SELECT * FROM pragma_foreign_keys, pragma_journal_mode, pragma_synchronous, "
+                  "pragma_recursive_triggers, pragma_trusted_schema, pragma_busy_timeout"),
               "1|wal|2|0|0|1000");
     auto backup = open_pool(dir / "backup.sqlite3", ConnectionProfile::backup());
     EXPECT_EQ(one(*backup, "SELECT * FROM pragma_synchronous, pragma_busy_timeout"), "1|5000");
@@ -80,14 +81,14 @@ TEST(DatabasePool, ReleasingMidTransactionRollsBack) {
     {
         auto lease = pool->acquire().get();
         ASSERT_TRUE(lease);
-        auto began = lease->execute([](Connection& c) {
-                              return c.execute("BEGIN IMMEDIATE; UPDATE app_preferences SET walk_speed = 9.5;");
-                          });
+        auto began = lease->execute(
+            [](Connection& c) { return c.execute("BEGIN IMMEDIATE; UPDATE app_preferences SET walk_speed = 9.5;"); });
         ASSERT_TRUE(began);
     }
     EXPECT_EQ(one(*pool, "SELECT walk_speed FROM app_preferences"), "8.5");
-    EXPECT_EQ(exec(*pool, "INSERT INTO boxes (id, room_id, folder_source_id, color, grid_x, grid_z, created_at, "
-                          "updated_at) VALUES ('b', 'missing', 'missing', '#000000', 0, 0, 1, 1)"),
+    EXPECT_EQ(exec(*pool,
+                   "INSERT INTO boxes (id, room_id, folder_source_id, color, grid_x, grid_z, created_at, "
+                   "updated_at) VALUES ('b', 'missing', 'missing', '#000000', 0, 0, 1, 1)"),
               std::optional<std::string>("FOREIGN KEY constraint failed"));
 }
 

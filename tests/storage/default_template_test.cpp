@@ -52,25 +52,25 @@ Fixture shipped_entries() {
 zip_int64_t zeros_source(void* state, void* data, zip_uint64_t length, zip_source_cmd_t command) {
     auto* left = static_cast<std::uint64_t*>(state);
     switch (command) {
-        case ZIP_SOURCE_OPEN:
-        case ZIP_SOURCE_CLOSE:
-        case ZIP_SOURCE_FREE: return 0;
-        case ZIP_SOURCE_READ: {
-            const zip_uint64_t n = std::min<zip_uint64_t>(length, *left);
-            std::memset(data, 0, static_cast<std::size_t>(n));
-            *left -= n;
-            return static_cast<zip_int64_t>(n);
-        }
-        case ZIP_SOURCE_STAT: {
-            auto* stat = static_cast<zip_stat_t*>(data);
-            zip_stat_init(stat);
-            return sizeof(zip_stat_t);
-        }
-        case ZIP_SOURCE_ERROR: return 2 * sizeof(int);
-        case ZIP_SOURCE_SUPPORTS:
-            return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
-                                                  ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
-        default: return -1;
+    case ZIP_SOURCE_OPEN:
+    case ZIP_SOURCE_CLOSE:
+    case ZIP_SOURCE_FREE: return 0;
+    case ZIP_SOURCE_READ: {
+        const zip_uint64_t n = std::min<zip_uint64_t>(length, *left);
+        std::memset(data, 0, static_cast<std::size_t>(n));
+        *left -= n;
+        return static_cast<zip_int64_t>(n);
+    }
+    case ZIP_SOURCE_STAT: {
+        auto* stat = static_cast<zip_stat_t*>(data);
+        zip_stat_init(stat);
+        return sizeof(zip_stat_t);
+    }
+    case ZIP_SOURCE_ERROR: return 2 * sizeof(int);
+    case ZIP_SOURCE_SUPPORTS:
+        return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
+                                              ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
+    default: return -1;
     }
 }
 
@@ -213,7 +213,10 @@ INSTANTIATE_TEST_SUITE_P(
         BrokenArchive{"MissingGuide", [](Fixture& e) { remove_entry(e, "AI_WORLD_BUILD_GUIDE.md"); },
                       ErrorKind::CorruptData},
         BrokenArchive{"ExtraTopLevelFile", [](Fixture& e) { add_file(e, "extra.txt"); }, ErrorKind::CorruptData},
-        BrokenArchive{"ExtraTopLevelFolder", [](Fixture& e) { e.push_back({"other/", "", std::nullopt}); },
+        BrokenArchive{"ExtraTopLevelFolder",
+                      [](Fixture& e) {
+                          e.push_back({"other/", "", std::nullopt});
+                      },
                       ErrorKind::CorruptData},
         BrokenArchive{"ContentFileNoSourceCovers", [](Fixture& e) { add_file(e, "content/stray.md"); },
                       ErrorKind::CorruptData},
@@ -228,7 +231,9 @@ INSTANTIATE_TEST_SUITE_P(
                       ErrorKind::InvalidManagedName},
         BrokenArchive{"EmptyComponent", [](Fixture& e) { add_file(e, "content//x"); }, ErrorKind::InvalidManagedName},
         BrokenArchive{"SymbolicLink",
-                      [](Fixture& e) { e.push_back({"content/Getting started/link", "/etc/passwd", 0120777}); },
+                      [](Fixture& e) {
+                          e.push_back({"content/Getting started/link", "/etc/passwd", 0120777});
+                      },
                       ErrorKind::ManagedLinkBlocked},
         BrokenArchive{"SettingsOverLimit", [](Fixture& e) { pad_to(e, "default-settings.json", 65'537); },
                       ErrorKind::ManagedFileTooLarge},
@@ -256,14 +261,12 @@ INSTANTIATE_TEST_SUITE_P(
                           replace_text(e, "world.json", "\"ceilingColor\": \"#C7C4BC\"", "\"ceilingColor\": \"red\"");
                       },
                       ErrorKind::InvalidColor},
-        BrokenArchive{"SegmentSpan3",
-                      [](Fixture& e) { replace_text(e, "world.json", "\"span\": 1", "\"span\": 3"); },
+        BrokenArchive{"SegmentSpan3", [](Fixture& e) { replace_text(e, "world.json", "\"span\": 1", "\"span\": 3"); },
                       ErrorKind::CorruptData},
-        BrokenArchive{"WalkSpeedAboveRange",
-                      [](Fixture& e) {
-                          replace_text(e, "default-settings.json", "\"walkSpeed\": 8.5", "\"walkSpeed\": 40.5");
-                      },
-                      ErrorKind::InvalidPreferences},
+        BrokenArchive{
+            "WalkSpeedAboveRange",
+            [](Fixture& e) { replace_text(e, "default-settings.json", "\"walkSpeed\": 8.5", "\"walkSpeed\": 40.5"); },
+            ErrorKind::InvalidPreferences},
         BrokenArchive{"LanguageUnknown",
                       [](Fixture& e) {
                           replace_text(e, "default-settings.json", "\"language\": \"en\"", "\"language\": \"de\"");

@@ -44,9 +44,10 @@ protected:
         return std::find(handed.begin(), handed.end(), target) != handed.end();
     }
     void register_folder_source(const std::string& id, const fs::path& path) {
-        exec_ok(*pool, "INSERT INTO folder_sources (id, platform, locator_native, locator_hash, display_name, "
-                       "created_at, updated_at) VALUES ('" + id + "', 'linux', CAST('" + path.string() +
-                           "' AS BLOB), randomblob(32), 'f', 1, 1)");
+        exec_ok(*pool,
+                "INSERT INTO folder_sources (id, platform, locator_native, locator_hash, display_name, "
+                "created_at, updated_at) VALUES ('" +
+                    id + "', 'linux', CAST('" + path.string() + "' AS BLOB), randomblob(32), 'f', 1, 1)");
     }
     fs::path write_record(const std::string& file, const records::ImportCleanupRecovery& record) {
         const fs::path path = records_dir / file;
@@ -106,8 +107,8 @@ TEST_F(ImportRecoveryTest, RecordedFolderHoldingARegisteredSourceIsLeftAndItsRec
     register_folder_source("sibling", fs::path(prefix_only.string() + "d-extra"));
     std::vector<fs::path> files;
     for (const auto& folder : {used, exact, unused, prefix_only})
-        files.push_back(write_record(folder.filename().string() + ".json",
-                                     record_for("published", folder.filename().string())));
+        files.push_back(
+            write_record(folder.filename().string() + ".json", record_for("published", folder.filename().string())));
     recover();
     EXPECT_FALSE(was_handed(used));
     EXPECT_FALSE(was_handed(exact));
@@ -168,12 +169,14 @@ TEST_F(ImportRecoveryTest, RecoveryRecordsFromTheWorkspaceAreActedOnOnlyWhenSafe
         {"backslash.json", record_for("published", "a\\b")},
         {"control.json", record_for("published", "tar\x01get")},
         {"kind.json", record_for("trash", "target")},
-        {"correlation.json", [] {
+        {"correlation.json",
+         [] {
              auto record = record_for("published", "target");
              record.correlation_id = "../../escape";
              return record;
          }()},
-        {"upper-correlation.json", [] {
+        {"upper-correlation.json",
+         [] {
              auto record = record_for("published", "target");
              record.correlation_id = "0190A1B2-0000-7000-8000-000000000001";
              return record;
@@ -491,10 +494,9 @@ TEST(ImportCleanupPaths, ReservedFoldersStayInsideTheMetadataFolderOfThisRoot) {
     fs::create_directories(other / ".vantarel");
     fs::create_directories(root / "linked");
     fs::create_directory_symlink(other / ".vantarel", root / "linked" / ".vantarel");
-    EXPECT_EQ(prepare_import_recovery_directory(root / "linked", root / "linked" / ".vantarel", "local", corr)
-                  .error()
-                  .kind(),
-              ErrorKind::ManagedLinkBlocked);
+    EXPECT_EQ(
+        prepare_import_recovery_directory(root / "linked", root / "linked" / ".vantarel", "local", corr).error().kind(),
+        ErrorKind::ManagedLinkBlocked);
     EXPECT_TRUE(fs::is_empty(other / ".vantarel"));
 }
 

@@ -60,15 +60,16 @@ VALUES ('src', 'linux', X'2F61', zeroblob(32), 'Letters', 'available', 1, 1);
     }
 
     void add_box(int x, int z, const std::string& size = "normal") {
-        exec_ok(*pool_, "INSERT INTO boxes (id, room_id, folder_source_id, color, size_preset, grid_x, grid_z, "
-                        "created_at, updated_at) VALUES ('b" + std::to_string(next_++) + "', 'w', 'src', '#111111', '" +
-                            size + "', " + std::to_string(x) + ", " + std::to_string(z) + ", 1, 1)");
+        exec_ok(*pool_,
+                "INSERT INTO boxes (id, room_id, folder_source_id, color, size_preset, grid_x, grid_z, "
+                "created_at, updated_at) VALUES ('b" +
+                    std::to_string(next_++) + "', 'w', 'src', '#111111', '" + size + "', " + std::to_string(x) + ", " +
+                    std::to_string(z) + ", 1, 1)");
     }
 
     Result<Cell> find(LandingSearch& search) {
-        return run_in_deferred_transaction(*pool_, [&](Connection& c) {
-            return find_free_landing_cell(c, search, records::SourceKind::Directory);
-        });
+        return run_in_deferred_transaction(
+            *pool_, [&](Connection& c) { return find_free_landing_cell(c, search, records::SourceKind::Directory); });
     }
 
     TempDir dir_;

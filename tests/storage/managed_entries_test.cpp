@@ -75,8 +75,7 @@ TEST(ManagedCreation, AFailedStepLeavesNothingBehind) {
     const fs::path r = root.path();
     fs::create_directory(r / "in");
     const auto before = tree_of(r);
-    for (const auto& [what, run] :
-         std::initializer_list<std::pair<const char*, std::function<bool()>>>{
+    for (const auto& [what, run] : std::initializer_list<std::pair<const char*, std::function<bool()>>>{
              {"file", [&] { return create_managed_file_on_disk(r, r / "in", "a.txt", "abc").has_value(); }},
              {"folder", [&] { return create_managed_folder_on_disk(r, r / "in", "f").has_value(); }},
              {"numbered file", [&] { return create_numbered_managed_file(r, r / "in", "NewFile", "md").has_value(); }},
@@ -161,9 +160,11 @@ TEST(ManagedNumberedNames, PatternsAndCandidates) {
         const char* rest;
     };
     const Parsed parsed[] = {
-        {"NewFile(3).md", 3, ".md"},     {"NewFile(3).txt.bak", 3, ".txt.bak"}, {"NewFile(9999)", 9999, ""},
-        {"NewFile(03).md", 0, ""},       {"NewFile(0)", 0, ""},                 {"NewFile(10000)", 0, ""},
-        {"newfile(3).md", 0, ""},        {"NewFile (3).md", 0, ""},             {"NewFile(3)x", 0, ""},
+        {"NewFile(3).md", 3, ".md"}, {"NewFile(3).txt.bak", 3, ".txt.bak"},
+        {"NewFile(9999)", 9999, ""}, {"NewFile(03).md", 0, ""},
+        {"NewFile(0)", 0, ""},       {"NewFile(10000)", 0, ""},
+        {"newfile(3).md", 0, ""},    {"NewFile (3).md", 0, ""},
+        {"NewFile(3)x", 0, ""},
     };
     for (const Parsed& p : parsed) {
         const auto got = parse_numbered_name(p.name, "NewFile");
@@ -187,7 +188,8 @@ TEST(ManagedNumberedNames, PatternsAndCandidates) {
         {"Photos (7)", false, "Photos (1)"},      {"archive.tar.gz", true, "archive.tar (1).gz"},
         {".gitignore", true, ".gitignore (1)"},   {"a.b", false, "a.b (1)"},
     };
-    for (const Candidate& c : candidates) EXPECT_EQ(*numbered_name_candidate(c.name, 1, c.is_file), c.expected) << c.name;
+    for (const Candidate& c : candidates)
+        EXPECT_EQ(*numbered_name_candidate(c.name, 1, c.is_file), c.expected) << c.name;
     EXPECT_EQ(kind(numbered_name_candidate(std::string(236, 'a') + ".txt", 1, true)), ErrorKind::InvalidManagedName);
 }
 
@@ -206,11 +208,11 @@ TEST(ManagedNumberedNames, CopiesTakeTheNextFreeName) {
         const char* expected;
     };
     const Case cases[] = {
-        {"NewFile(3).md", true, "NewFile(4).md"},         {"NewFile(4).md", true, "NewFile(6).md"},
-        {"NewFile(3) (2).md", true, "NewFile(4).md"},     {"NewFolder(2)", false, "NewFolder(3)"},
-        {"NewFolder(2) (7)", false, "NewFolder(3)"},      {"Report.docx", true, "Report (2).docx"},
-        {"Report (1).docx", true, "Report (2).docx"},     {"Photos", false, "Photos (2)"},
-        {"NewFile(3)", false, "NewFile(3) (1)"},          {"NewFolder(2).md", true, "NewFolder(2) (1).md"},
+        {"NewFile(3).md", true, "NewFile(4).md"},     {"NewFile(4).md", true, "NewFile(6).md"},
+        {"NewFile(3) (2).md", true, "NewFile(4).md"}, {"NewFolder(2)", false, "NewFolder(3)"},
+        {"NewFolder(2) (7)", false, "NewFolder(3)"},  {"Report.docx", true, "Report (2).docx"},
+        {"Report (1).docx", true, "Report (2).docx"}, {"Photos", false, "Photos (2)"},
+        {"NewFile(3)", false, "NewFile(3) (1)"},      {"NewFolder(2).md", true, "NewFolder(2) (1).md"},
     };
     for (const Case& c : cases) {
         const auto got = next_numbered_name(folder.get(), c.name, c.is_file);
@@ -221,7 +223,8 @@ TEST(ManagedNumberedNames, CopiesTakeTheNextFreeName) {
     fs::create_directory(r / "full" / "NewFolder(9999)");
     const platform::FileHandle full(::open((r / "full").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     EXPECT_EQ(kind(next_numbered_name(full.get(), "NewFolder(9999)", false)), ErrorKind::ManagedDestinationExists);
-    EXPECT_EQ(kind(next_numbered_name(full.get(), std::string(236, 'a') + ".txt", true)), ErrorKind::InvalidManagedName);
+    EXPECT_EQ(kind(next_numbered_name(full.get(), std::string(236, 'a') + ".txt", true)),
+              ErrorKind::InvalidManagedName);
 }
 
 }  // namespace

@@ -82,7 +82,8 @@ TEST(ManagedEntryKeys, GoldenPlacementIds) {
 
 // python3: uuid.uuid5(uuid.UUID(workspace), "vantarel.automatic-placement.v1" + "\0" + source)
 TEST(ManagedEntryKeys, GoldenAutomaticPlacementId) {
-    EXPECT_EQ(portable::derive_automatic_placement_id("0190a1b2-c3d4-4e5f-8a9b-0c1d2e3f4a5c", "5d7b8f10-1111-4222-8333-944455556666")
+    EXPECT_EQ(portable::derive_automatic_placement_id("0190a1b2-c3d4-4e5f-8a9b-0c1d2e3f4a5c",
+                                                      "5d7b8f10-1111-4222-8333-944455556666")
                   .value_or("error"),
               "29c45757-285e-535e-b20e-9b6ca79c2757");
     auto refused = portable::derive_automatic_placement_id("not-a-uuid", "s");

@@ -97,7 +97,8 @@ TEST(EntryProperties, KindMismatchAndOtherItemsAreInvalidEntries) {
     ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0600), 0);
     EXPECT_EQ(kind_of(collect_entry_properties(dir / "f.txt", false, "x", false, TreeWalk::Strict)),
               ErrorKind::InvalidEntry);
-    EXPECT_EQ(kind_of(collect_entry_properties(dir / "d", true, "x", false, TreeWalk::Strict)), ErrorKind::InvalidEntry);
+    EXPECT_EQ(kind_of(collect_entry_properties(dir / "d", true, "x", false, TreeWalk::Strict)),
+              ErrorKind::InvalidEntry);
     EXPECT_EQ(kind_of(collect_entry_properties(dir / "pipe", true, "x", false, TreeWalk::Strict)),
               ErrorKind::InvalidEntry);
     EXPECT_EQ(kind_of(collect_entry_properties(dir / "absent", true, "x", false, TreeWalk::Strict)), ErrorKind::Io);
@@ -111,10 +112,18 @@ TEST(EntryProperties, NamesAreCutAndCleanedAndOldTimesAreNull) {
     ASSERT_TRUE(cut);
     EXPECT_EQ(cut->name, std::string(240, 'n'));
 
-    write_file(dir / "a\x01" "b.txt", 1);
-    auto cleaned = collect_entry_properties(dir / "a\x01" "b.txt", true, "x", false, TreeWalk::Strict);
+    write_file(dir /
+                   "a\x01"
+                   "b.txt",
+               1);
+    auto cleaned = collect_entry_properties(dir /
+                                                "a\x01"
+                                                "b.txt",
+                                            true, "x", false, TreeWalk::Strict);
     ASSERT_TRUE(cleaned);
-    EXPECT_EQ(cleaned->name, "a\xEF\xBF\xBD" "b.txt");
+    EXPECT_EQ(cleaned->name,
+              "a\xEF\xBF\xBD"
+              "b.txt");
 
     const timespec times[2] = {{-86'400, 0}, {-86'400, 0}};  // a day before 1970
     ASSERT_EQ(::utimensat(AT_FDCWD, (dir / long_name).c_str(), times, 0), 0);
@@ -168,7 +177,8 @@ TEST(EntryProperties, TheRootAndTopLevelFilesBelowTheGate) {
         const char* type_name;
         std::optional<std::string> extension;
     };
-    const Case cases[] = {{"notes.md", "MD file", ".md"}, {".gitignore", "File", std::nullopt}, {"README", "File", std::nullopt}};
+    const Case cases[] = {
+        {"notes.md", "MD file", ".md"}, {".gitignore", "File", std::nullopt}, {"README", "File", std::nullopt}};
     for (const Case& c : cases) {
         auto file = managed_entry_properties(root, root / c.name, true);
         ASSERT_TRUE(file) << c.name;

@@ -39,7 +39,8 @@ protected:
 
 TEST_F(ManagedMoves, RenameInPlace) {
     EXPECT_EQ(*rename_managed_entry_on_disk(r, r / "Work", "Archive"), r / "Archive");
-    EXPECT_EQ(tree_of(r / "Archive"), (Tree{{"plan.txt", "file: plan"}, {"sub", "folder"}, {"sub/deep.txt", "file: deep"}}));
+    EXPECT_EQ(tree_of(r / "Archive"),
+              (Tree{{"plan.txt", "file: plan"}, {"sub", "folder"}, {"sub/deep.txt", "file: deep"}}));
     // The sibling whose name only begins with the old name stays as it was.
     EXPECT_EQ(tree_of(r / "Work2"), (Tree{{"other.txt", "file: other"}}));
     EXPECT_FALSE(fs::exists(r / "Work"));
@@ -50,9 +51,9 @@ TEST_F(ManagedMoves, RenameInPlace) {
         const char* name;
         ErrorKind expected;
     };
-    for (const Case& c : {Case{"con.txt", ErrorKind::InvalidManagedName}, Case{"trailing.", ErrorKind::InvalidManagedName},
-                          Case{"local-worlds", ErrorKind::ManagedRootMismatch},
-                          Case{"Work2", ErrorKind::ManagedDestinationExists}})
+    for (const Case& c :
+         {Case{"con.txt", ErrorKind::InvalidManagedName}, Case{"trailing.", ErrorKind::InvalidManagedName},
+          Case{"local-worlds", ErrorKind::ManagedRootMismatch}, Case{"Work2", ErrorKind::ManagedDestinationExists}})
         EXPECT_EQ(kind(rename_managed_entry_on_disk(r, r / "report.txt", c.name)), c.expected) << c.name;
     EXPECT_EQ(kind(rename_managed_entry_on_disk(r, r, "x")), ErrorKind::ManagedRootMismatch);
     EXPECT_EQ(tree_of(r), before);
@@ -116,7 +117,8 @@ TEST_F(ManagedMoves, TrashFolderThatIsNoFolder) {
 
 TEST_F(ManagedMoves, SelectionsThatOverlapMoveNothing) {
     const auto before = tree_of(r);
-    EXPECT_EQ(kind(trash_managed_entries(r, {r / "Work", r / "Work" / "plan.txt"})), ErrorKind::InvalidManagedSelection);
+    EXPECT_EQ(kind(trash_managed_entries(r, {r / "Work", r / "Work" / "plan.txt"})),
+              ErrorKind::InvalidManagedSelection);
     EXPECT_EQ(kind(trash_managed_entries(r, {r / "report.txt", r / "report.txt"})), ErrorKind::InvalidManagedSelection);
     EXPECT_EQ(tree_of(r), before);
     // "Work" and "Work2" do not overlap.

@@ -26,9 +26,7 @@ using testing::TempDir;
 using testing::tree_of;
 using testing::write_file;
 
-std::string kind_of(const Result<fs::path>& result) {
-    return result ? "ok" : std::string(result.error().name());
-}
+std::string kind_of(const Result<fs::path>& result) { return result ? "ok" : std::string(result.error().name()); }
 
 TEST(ManagedNames, NameRules) {
     struct Case {
@@ -58,7 +56,9 @@ TEST(ManagedNames, NameRules) {
         {"a<b>", false},
         {"a\"b", false},
         {std::string("a\0b", 3), false},
-        {"a\xC2\x85" "b", false},  // U+0085, a control character
+        {"a\xC2\x85"
+         "b",
+         false},  // U+0085, a control character
         {".", false},
         {"..", false},
         {"con", false},
@@ -85,8 +85,8 @@ TEST(ManagedNames, NameRules) {
 }
 
 TEST(ManagedNames, ReservedTopLevelNames) {
-    for (const char* reserved : {".vantarel", "LOCAL-WORLDS", "local-worlds", ".vantarel-publish-0001.partial",
-                                 ".Vantarel-Publish-x.partial"})
+    for (const char* reserved :
+         {".vantarel", "LOCAL-WORLDS", "local-worlds", ".vantarel-publish-0001.partial", ".Vantarel-Publish-x.partial"})
         EXPECT_TRUE(is_reserved_managed_name(reserved)) << reserved;
     for (const char* plain : {".vantarel-publish-0001", "x.partial", "", ".vantarel-publish.partial", "vantarel"})
         EXPECT_FALSE(is_reserved_managed_name(plain)) << plain;

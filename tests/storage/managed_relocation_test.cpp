@@ -27,13 +27,16 @@ protected:
     }
     // Where the source points, its shown name, status and revision.
     std::string source(const std::string& id) {
-        return one(pool(), "SELECT CAST(locator_native AS TEXT) || '|' || display_name || '|' || status || '|' || "
-                           "revision FROM folder_sources WHERE id = '" + id + "'");
+        return one(pool(),
+                   "SELECT CAST(locator_native AS TEXT) || '|' || display_name || '|' || status || '|' || "
+                   "revision FROM folder_sources WHERE id = '" +
+                       id + "'");
     }
     std::string all_sources() {
         std::string out;
-        for (const auto& row : rows(pool(), "SELECT id || ':' || CAST(locator_native AS TEXT) || ':' || revision "
-                                            "FROM folder_sources ORDER BY id"))
+        for (const auto& row : rows(pool(),
+                                    "SELECT id || ':' || CAST(locator_native AS TEXT) || ':' || revision "
+                                    "FROM folder_sources ORDER BY id"))
             out += row + "\n";
         return out;
     }

@@ -79,7 +79,7 @@ struct RevertCase {
     const char* what;
     Made make;
     std::function<void(const fs::path& root)> meanwhile;  // what another program did since
-    const char* outcome;                                    // of the check and of the revert
+    const char* outcome;                                  // of the check and of the revert
 };
 
 TEST(ManagedReverts, EachKindIsTakenBackOnlyWhileTheDiskMatchesItsRecord) {
@@ -166,7 +166,8 @@ TEST(ManagedReverts, ABatchThatCannotBeTakenBackWholeIsLeftAsItIs) {
     fs::create_directory(root / "Box");
     BatchChange batch;
     for (const char* name : {"one.txt", "two.txt", "three.txt"})
-        batch.changes.push_back({RenameChange{ok(move_managed_entry_on_disk(root, root / name, root / "Box")), root / name}});
+        batch.changes.push_back(
+            {RenameChange{ok(move_managed_entry_on_disk(root, root / name, root / "Box")), root / name}});
     write_file(root / "two.txt", "someone else's");
     const TreeSnapshot changed = snapshot(root);
 
@@ -205,8 +206,12 @@ std::vector<TreeSnapshot> partial_states(const Made& make) {
 
 TEST(ManagedReverts, EveryFailedStepOfARevertLeavesTheWorkspaceWhole) {
     const std::vector<std::pair<const char*, Made>> changes = {
-        {"created folder", created_folder}, {"created file", created_file}, {"rename", renamed},
-        {"copied tree", copied},           {"moved then renamed", moved_then_renamed}, {"batch", mixed_batch},
+        {"created folder", created_folder},
+        {"created file", created_file},
+        {"rename", renamed},
+        {"copied tree", copied},
+        {"moved then renamed", moved_then_renamed},
+        {"batch", mixed_batch},
     };
     for (const auto& [what, make] : changes) {
         const std::vector<TreeSnapshot> allowed = partial_states(make);

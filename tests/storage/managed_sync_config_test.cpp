@@ -18,10 +18,11 @@ protected:
     void SetUp() override { pool_ = fresh_database(dir_); }
 
     void add_world(const std::string& id, int width, int depth, int sort_order, int created_at) {
-        exec_ok(*pool_, "INSERT INTO rooms (id, name, sort_order, grid_width, grid_depth, created_at, updated_at) "
-                        "VALUES ('" + id + "', 'Room " + id + "', " + std::to_string(sort_order) + ", " +
-                            std::to_string(width) + ", " + std::to_string(depth) + ", " +
-                            std::to_string(created_at) + ", 1)");
+        exec_ok(*pool_,
+                "INSERT INTO rooms (id, name, sort_order, grid_width, grid_depth, created_at, updated_at) "
+                "VALUES ('" +
+                    id + "', 'Room " + id + "', " + std::to_string(sort_order) + ", " + std::to_string(width) + ", " +
+                    std::to_string(depth) + ", " + std::to_string(created_at) + ", 1)");
     }
 
     std::string loaded() {
@@ -67,8 +68,9 @@ TEST_F(ManagedSyncConfigTest, DeletingTheHomeWorldReturnsToTheFirstWorld) {
     add_world("first", 30, 30, 0, 10);
     add_world("home", 8, 8, 1, 20);
     ASSERT_EQ(loaded(), "first|4|4|1");
-    exec_ok(*pool_, "UPDATE managed_sync_config SET home_room_id = 'home', landing_grid_x = 7, landing_grid_z = 7, "
-                    "revision = 2");
+    exec_ok(*pool_,
+            "UPDATE managed_sync_config SET home_room_id = 'home', landing_grid_x = 7, landing_grid_z = 7, "
+            "revision = 2");
     ASSERT_EQ(loaded(), "home|7|7|2");
 
     exec_ok(*pool_, "DELETE FROM rooms WHERE id = 'home'");
@@ -89,8 +91,9 @@ TEST_F(ManagedSyncConfigTest, WithoutAnyWorldNothingIsWritten) {
     auto config = load_managed_sync_config(*pool_);
     ASSERT_FALSE(config);
     EXPECT_EQ(config.error().kind(), ErrorKind::Database);
-    EXPECT_EQ(one(*pool_, "SELECT (SELECT count(*) FROM managed_sync_config) + (SELECT count(*) FROM managed_sync_state)"),
-              "0");
+    EXPECT_EQ(
+        one(*pool_, "SELECT (SELECT count(*) FROM managed_sync_config) + (SELECT count(*) FROM managed_sync_state)"),
+        "0");
 }
 
 TEST_F(ManagedSyncConfigTest, AGridBeyondThirtyTwoBitsIsCorruptData) {

@@ -12,8 +12,8 @@
 #include <map>
 #include <mutex>
 #include <set>
-#include <thread>
 #include <string>
+#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -73,8 +73,9 @@ protected:
 
     std::string entries() { return one(pool(), "SELECT COUNT(*) FROM managed_sync_entries"); }
     std::vector<std::string> top_level_boxes() {
-        return rows(pool(), "SELECT s.display_name, b.portable_placement_kind FROM boxes b JOIN folder_sources s ON "
-                            "s.id = b.folder_source_id WHERE s.sync_owned = 1 ORDER BY s.display_name, b.room_id");
+        return rows(pool(),
+                    "SELECT s.display_name, b.portable_placement_kind FROM boxes b JOIN folder_sources s ON "
+                    "s.id = b.folder_source_id WHERE s.sync_owned = 1 ORDER BY s.display_name, b.room_id");
     }
     void make_dirs(const fs::path& path) { fs::create_directories(path); }
 
@@ -96,14 +97,15 @@ protected:
 TEST_F(ManagedSyncTest, TheWalkRecordsPlainEntriesAndPassesOverTheRest) {
     write_text(root() / "b.txt", "b");
     write_text(root() / "Docs" / "inner.txt", "i");
-    write_text(root() / "~$lock.docx", "x");           // transient: neither recorded nor counted
-    make_dirs(root() / "~$folder");                    // folders are never transient
-    make_dirs(root() / "trash" / "old");               // excluded top-level name, not counted
-    make_dirs(root() / "Docs" / "Trash");              // deeper: an ordinary folder
-    fs::create_symlink("/etc", root() / "to-etc");     // link: counted
+    write_text(root() / "~$lock.docx", "x");                  // transient: neither recorded nor counted
+    make_dirs(root() / "~$folder");                           // folders are never transient
+    make_dirs(root() / "trash" / "old");                      // excluded top-level name, not counted
+    make_dirs(root() / "Docs" / "Trash");                     // deeper: an ordinary folder
+    fs::create_symlink("/etc", root() / "to-etc");            // link: counted
     ASSERT_EQ(::mkfifo((root() / "pipe").c_str(), 0600), 0);  // special file: counted
     const ManagedWalkResult walked = walk();
-    EXPECT_EQ(names(walked), (std::vector<std::string>{"1:Docs/", "1:b.txt", "1:~$folder/", "2:Trash/", "2:inner.txt"}));
+    EXPECT_EQ(names(walked),
+              (std::vector<std::string>{"1:Docs/", "1:b.txt", "1:~$folder/", "2:Trash/", "2:inner.txt"}));
     EXPECT_EQ(walked.skipped_entries, 2u);
     // Keys: each entry's top-level and parent keys name the entries above it.
     const ScannedEntry& docs = walked.entries[0];
@@ -214,22 +216,41 @@ TEST_F(ManagedSyncTest, TheFullWalkIsOrderedAcrossFoldersAndItsKeysNameTheEntrie
             const auto below = path.lexically_relative(root());
             EXPECT_EQ(e.relative_depth, static_cast<std::uint64_t>(std::distance(below.begin(), below.end())));
             EXPECT_EQ(e.is_file, fs::is_regular_file(path));
-            EXPECT_EQ(e.entry_key, locator_keyed.count(path) ? derive_entry_locator_key(e.locator.locator_hash, e.is_file)
-                                                             : derive_entry_identity_key(e.locator, e.is_file));
+            EXPECT_EQ(e.entry_key, locator_keyed.count(path)
+                                       ? derive_entry_locator_key(e.locator.locator_hash, e.is_file)
+                                       : derive_entry_identity_key(e.locator, e.is_file));
             const ScannedEntry* top = by_path.at((root() / *below.begin()).native());
             EXPECT_EQ(e.top_level_key, top->entry_key);
-            if (e.relative_depth == 1) EXPECT_FALSE(e.parent_entry_key);
-            else EXPECT_EQ(e.parent_entry_key, by_path.at(path.parent_path().native())->entry_key);
+            if (e.relative_depth == 1)
+                EXPECT_FALSE(e.parent_entry_key);
+            else
+                EXPECT_EQ(e.parent_entry_key, by_path.at(path.parent_path().native())->entry_key);
         }
     };
 
     const ManagedWalkResult first = walk();
-    EXPECT_EQ(names(first), (std::vector<std::string>{
-                                "1:A/", "1:B.txt", "1:a.txt", "1:b/", "1:c/",  //
-                                "2:Same.txt", "2:Same.txt", "2:Same.txt", "2:inner/", "2:inner/", "2:inner/",
-                                "2:pad", "2:pad", "2:pad", "2:same.txt", "2:same.txt", "2:same.txt",
-                                "2:tab\xEF\xBF\xBDname", "2:tab\xEF\xBF\xBDname",  //
-                                "3:deep.txt", "3:deep.txt", "3:deep.txt"}));
+    EXPECT_EQ(names(first), (std::vector<std::string>{"1:A/",
+                                                      "1:B.txt",
+                                                      "1:a.txt",
+                                                      "1:b/",
+                                                      "1:c/",  //
+                                                      "2:Same.txt",
+                                                      "2:Same.txt",
+                                                      "2:Same.txt",
+                                                      "2:inner/",
+                                                      "2:inner/",
+                                                      "2:inner/",
+                                                      "2:pad",
+                                                      "2:pad",
+                                                      "2:pad",
+                                                      "2:same.txt",
+                                                      "2:same.txt",
+                                                      "2:same.txt",
+                                                      "2:tab\xEF\xBF\xBDname",
+                                                      "2:tab\xEF\xBF\xBDname",  //
+                                                      "3:deep.txt",
+                                                      "3:deep.txt",
+                                                      "3:deep.txt"}));
     check(first, {});
 
     // A stored key reused for "b" that equals the identity key found for "A": both take their locator
@@ -238,7 +259,8 @@ TEST_F(ManagedSyncTest, TheFullWalkIsOrderedAcrossFoldersAndItsKeysNameTheEntrie
         return *std::find_if(walked.entries.begin(), walked.entries.end(),
                              [&](const ScannedEntry& e) { return e.locator.native_locator == path.native(); });
     };
-    const KnownKeysByHash known{{entry_at(first, root() / "b").locator.locator_hash, entry_at(first, root() / "A").entry_key}};
+    const KnownKeysByHash known{
+        {entry_at(first, root() / "b").locator.locator_hash, entry_at(first, root() / "A").entry_key}};
     auto second = walk_managed_root(root(), known, true);
     ASSERT_TRUE(second) << second.error().log_text();
     EXPECT_EQ(names(*second), names(first));
@@ -316,8 +338,9 @@ TEST_F(ManagedSyncTest, AVanishedFolderGoesWithItsBoxOnlyAfterAScanThatSkippedNo
     make_dirs(root() / "Keep");
     make_dirs(root() / "Gone" / "inner");
     scan_to_end();
-    const std::string gone_box = one(pool(), "SELECT b.id FROM boxes b JOIN folder_sources s ON s.id = b.folder_source_id "
-                                             "WHERE s.display_name = 'Gone'");
+    const std::string gone_box = one(pool(),
+                                     "SELECT b.id FROM boxes b JOIN folder_sources s ON s.id = b.folder_source_id "
+                                     "WHERE s.display_name = 'Gone'");
     fs::remove_all(root() / "Gone");
 
     // While a link stands in the root, nothing is deleted.
@@ -339,15 +362,18 @@ TEST_F(ManagedSyncTest, AVanishedFolderGoesWithItsBoxOnlyAfterAScanThatSkippedNo
 TEST_F(ManagedSyncTest, AnItemMovedWithoutItsDatabaseStepIsFoundAgainByItsIdentity) {
     write_text(root() / "Report" / "page.txt", "x");
     scan_to_end();
-    const std::string box = one(pool(), "SELECT id FROM boxes WHERE folder_source_id IN (SELECT id FROM folder_sources "
-                                        "WHERE display_name = 'Report')");
+    const std::string box = one(pool(),
+                                "SELECT id FROM boxes WHERE folder_source_id IN (SELECT id FROM folder_sources "
+                                "WHERE display_name = 'Report')");
     // As a move interrupted after its disk step: the folder has its new name, the database the old one.
     fs::rename(root() / "Report", root() / "Final report");
     auto result = scan_to_end();
     EXPECT_EQ(result.preserved_objects, 1u);
     EXPECT_TRUE(result.removed_box_ids.empty());
-    EXPECT_EQ(one(pool(), "SELECT b.id || '|' || s.display_name FROM boxes b JOIN folder_sources s ON s.id = "
-                          "b.folder_source_id WHERE b.id = '" + box + "'"),
+    EXPECT_EQ(one(pool(),
+                  "SELECT b.id || '|' || s.display_name FROM boxes b JOIN folder_sources s ON s.id = "
+                  "b.folder_source_id WHERE b.id = '" +
+                      box + "'"),
               box + "|Final report");
 }
 
@@ -386,8 +412,9 @@ TEST_F(ManagedSyncTest, AnEntryThatCannotBeRecordedIsSetAsideAndCountedAsSkipped
     scan_to_end();
     // A row the database refuses to update makes B alone fail; A and the new C are still recorded.
     exec_ok(pool(), "UPDATE managed_sync_entries SET locator_hash = randomblob(32) WHERE display_name = 'B'");
-    exec_ok(pool(), "CREATE TRIGGER refuse_b BEFORE UPDATE ON managed_sync_entries WHEN NEW.display_name = 'B' "
-                    "BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    exec_ok(pool(),
+            "CREATE TRIGGER refuse_b BEFORE UPDATE ON managed_sync_entries WHEN NEW.display_name = 'B' "
+            "BEGIN SELECT RAISE(ABORT, 'refused'); END");
     make_dirs(root() / "C");
     LogWatch log;
     auto result = scan_to_end();
@@ -412,10 +439,12 @@ TEST_F(ManagedSyncTest, EveryWorldGetsABoxUnlessSuppressedThereOrDeletedElsewher
     const std::string other = add_world(30, 30, 7);
     make_dirs(root() / "Shared");
     EXPECT_EQ(scan_to_end().created_objects, 1u);  // one item, however many worlds
-    EXPECT_EQ(rows(pool(), "SELECT b.room_id = '" + home + "', b.portable_placement_kind, b.grid_x, b.grid_z, "
-                           "b.color FROM boxes b ORDER BY 1 DESC"),
+    EXPECT_EQ(rows(pool(), "SELECT b.room_id = '" + home +
+                               "', b.portable_placement_kind, b.grid_x, b.grid_z, "
+                               "b.color FROM boxes b ORDER BY 1 DESC"),
               (std::vector<std::string>{"1|automatic|0|4|#2F7664", "0|explicit|0|4|#2F7664"}));
-    EXPECT_EQ(one(pool(), "SELECT COUNT(*) || '|' || SUM(representation_suppressed) FROM managed_global_references"), "2|0");
+    EXPECT_EQ(one(pool(), "SELECT COUNT(*) || '|' || SUM(representation_suppressed) FROM managed_global_references"),
+              "2|0");
     // The home world's box follows the workspace: the same id on every device.
     const std::string source = one(pool(), "SELECT id FROM folder_sources WHERE display_name = 'Shared'");
     EXPECT_EQ(one(pool(), "SELECT id FROM boxes WHERE room_id = '" + home + "'"),
@@ -425,16 +454,21 @@ TEST_F(ManagedSyncTest, EveryWorldGetsABoxUnlessSuppressedThereOrDeletedElsewher
     exec_ok(pool(), "DELETE FROM boxes");
     exec_ok(pool(), "DELETE FROM managed_global_references");
     exec_ok(pool(), "UPDATE managed_sync_entries SET representation_suppressed = 1 WHERE display_name = 'Shared'");
-    const std::string other_id = derive_global_world_placement_id(std::string_view(layout.workspace_id), source, other).value_or("");
-    exec_ok(pool(), "INSERT INTO portable_tombstones (entity_kind, entity_id, lamport_clock, device_id, operation_id, "
-                    "created_at) VALUES ('box', '" + other_id + "', 1, '" + std::string(kDeviceId) + "', '" +
-                        std::string(kDeviceId) + "', 1)");
+    const std::string other_id =
+        derive_global_world_placement_id(std::string_view(layout.workspace_id), source, other).value_or("");
+    exec_ok(pool(),
+            "INSERT INTO portable_tombstones (entity_kind, entity_id, lamport_clock, device_id, operation_id, "
+            "created_at) VALUES ('box', '" +
+                other_id + "', 1, '" + std::string(kDeviceId) + "', '" + std::string(kDeviceId) + "', 1)");
     ASSERT_TRUE(materialize_managed_sources(state, std::nullopt));
-    EXPECT_EQ(rows(pool(), "SELECT s.display_name, b.room_id = '" + home + "' FROM boxes b JOIN folder_sources s ON "
-                           "s.id = b.folder_source_id ORDER BY 1, 2"),
+    EXPECT_EQ(rows(pool(), "SELECT s.display_name, b.room_id = '" + home +
+                               "' FROM boxes b JOIN folder_sources s ON "
+                               "s.id = b.folder_source_id ORDER BY 1, 2"),
               (std::vector<std::string>{}));
-    EXPECT_EQ(rows(pool(), "SELECT world_id = '" + home + "', representation_suppressed FROM managed_global_references "
-                           "WHERE folder_source_id = '" + source + "' ORDER BY 1"),
+    EXPECT_EQ(rows(pool(), "SELECT world_id = '" + home +
+                               "', representation_suppressed FROM managed_global_references "
+                               "WHERE folder_source_id = '" +
+                               source + "' ORDER BY 1"),
               (std::vector<std::string>{"0|1", "1|1"}));
 }
 
@@ -459,7 +493,8 @@ TEST_F(ManagedSyncTest, TheProgramsOwnNewFolderKeepsItsUndo) {
     make_dirs(root() / "Made");
     {
         auto hold = state.write_gate->acquire().get();
-        hold.undo_slot() = UndoEntry{"Create managed folder object", {}, ManagedDiskChange{CreatedFolderChange{root() / "Made"}}};
+        hold.undo_slot() =
+            UndoEntry{"Create managed folder object", {}, ManagedDiskChange{CreatedFolderChange{root() / "Made"}}};
     }
     EXPECT_EQ(refresh_to_end({root() / "Made"}).created_objects, 1u);
     EXPECT_TRUE(state.write_gate->acquire().get().undo_slot().has_value());
@@ -482,7 +517,8 @@ TEST_F(ManagedSyncTest, BeforeTheFirstClosedGenerationARefreshWalksNothing) {
 TEST_F(ManagedSyncTest, ARenameReportedWithBothPathsKeepsItsRowAndBox) {
     write_text(root() / "Docs" / "old.txt", "x");
     scan_to_end();
-    const std::string key = one(pool(), "SELECT hex(entry_key) FROM managed_sync_entries WHERE display_name = 'old.txt'");
+    const std::string key =
+        one(pool(), "SELECT hex(entry_key) FROM managed_sync_entries WHERE display_name = 'old.txt'");
     fs::rename(root() / "Docs" / "old.txt", root() / "Docs" / "new.txt");
     auto result = refresh_to_end({root() / "Docs" / "old.txt", root() / "Docs" / "new.txt"});
     EXPECT_TRUE(result.removed_box_ids.empty());
@@ -500,8 +536,9 @@ TEST_F(ManagedSyncTest, ADeletedTopLevelFolderTakesItsSourceBoxesAndPosters) {
     write_text(root() / "Old" / "a" / "b.txt", "x");
     make_dirs(root() / "Stays");
     scan_to_end();
-    const std::string box = one(pool(), "SELECT b.id FROM boxes b JOIN folder_sources s ON s.id = b.folder_source_id "
-                                        "WHERE s.display_name = 'Old'");
+    const std::string box = one(pool(),
+                                "SELECT b.id FROM boxes b JOIN folder_sources s ON s.id = b.folder_source_id "
+                                "WHERE s.display_name = 'Old'");
     fs::remove_all(root() / "Old");
     const std::uint64_t epoch = state.folder_entries_cleared->load();
     auto result = refresh_to_end({root() / "Old"});
@@ -515,8 +552,9 @@ TEST_F(ManagedSyncTest, ARowThatCannotBeDeletedDoesNotKeepTheOthers) {
     write_text(root() / "Old" / "a" / "b.txt", "x");
     scan_to_end();
     const std::string box = one(pool(), "SELECT id FROM boxes");
-    exec_ok(pool(), "CREATE TRIGGER keep_b BEFORE DELETE ON managed_sync_entries WHEN OLD.display_name = 'b.txt' "
-                    "BEGIN SELECT RAISE(ABORT, 'kept'); END");
+    exec_ok(pool(),
+            "CREATE TRIGGER keep_b BEFORE DELETE ON managed_sync_entries WHEN OLD.display_name = 'b.txt' "
+            "BEGIN SELECT RAISE(ABORT, 'kept'); END");
     fs::remove_all(root() / "Old");
     LogWatch log;
     auto result = refresh_to_end({root() / "Old"});

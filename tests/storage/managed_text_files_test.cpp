@@ -147,7 +147,8 @@ TEST(ManagedRecoveryDraftFile, WritesANewFileWithinTheLimits) {
 TEST(ManagedRecoveryDraftFile, ANameTakenMeanwhileIsKept) {
     TempDir root;
     const fs::path r = root.path();
-    ScopedFileFault meanwhile({FileStep::Rename, 0, "draft.md", 0, true, [&] { write_file(r / "draft.md", "theirs"); }});
+    ScopedFileFault meanwhile(
+        {FileStep::Rename, 0, "draft.md", 0, true, [&] { write_file(r / "draft.md", "theirs"); }});
     EXPECT_EQ(kind(write_new_managed_text_file(r, r / "draft.md", "mine")), ErrorKind::ManagedDestinationExists);
     EXPECT_EQ(tree_of(r), (testing::Tree{{"draft.md", "file: theirs"}}));
 }

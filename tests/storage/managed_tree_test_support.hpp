@@ -40,9 +40,12 @@ inline TreeSnapshot snapshot(const fs::path& root) {
             it.disable_recursion_pending();
             continue;
         }
-        if (it->is_symlink()) tree[relative] = "link";
-        else if (it->is_directory()) tree[relative] = "dir";
-        else tree[relative] = "file:" + read_file(it->path());
+        if (it->is_symlink())
+            tree[relative] = "link";
+        else if (it->is_directory())
+            tree[relative] = "dir";
+        else
+            tree[relative] = "file:" + read_file(it->path());
     }
     return tree;
 }

@@ -36,8 +36,8 @@ TEST(ManagedTrees, CopiesInPlaceTakeTheNextFreeCopyName) {
     write_file(root / "NewFile(5).txt");
     ::chmod((root / "a.txt").c_str(), 0640);
     const std::vector<std::pair<std::string, std::string>> cases = {
-        {"a.txt", "a (1).txt"}, {"a.txt", "a (2).txt"},     {"a (1).txt", "a (3).txt"},
-        {"Work", "Work (1)"},   {"Empty", "Empty (1)"},     {"NewFile(3).md", "NewFile(4).md"},
+        {"a.txt", "a (1).txt"}, {"a.txt", "a (2).txt"}, {"a (1).txt", "a (3).txt"},
+        {"Work", "Work (1)"},   {"Empty", "Empty (1)"}, {"NewFile(3).md", "NewFile(4).md"},
     };
     for (const auto& [source, expected] : cases) {
         SCOPED_TRACE(source);

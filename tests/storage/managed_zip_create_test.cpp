@@ -40,10 +40,14 @@ std::vector<CentralEntry> central_directory(const std::string& bytes) {
     while (at != std::string::npos && at + 46 <= bytes.size() && bytes.compare(at, 4, "PK\x01\x02") == 0) {
         const auto name_length = le(bytes, at + 28, 2), extra_length = le(bytes, at + 30, 2);
         const auto comment_length = le(bytes, at + 32, 2);
-        CentralEntry entry{bytes.substr(at + 46, name_length), static_cast<std::uint16_t>(le(bytes, at + 10, 2)),
-                           static_cast<std::uint16_t>(le(bytes, at + 12, 2)), static_cast<std::uint16_t>(le(bytes, at + 14, 2)),
-                           static_cast<std::uint32_t>(le(bytes, at + 38, 4) >> 16), false};
-        for (std::size_t x = at + 46 + name_length; x + 4 <= at + 46 + name_length + extra_length; x += 4 + le(bytes, x + 2, 2))
+        CentralEntry entry{bytes.substr(at + 46, name_length),
+                           static_cast<std::uint16_t>(le(bytes, at + 10, 2)),
+                           static_cast<std::uint16_t>(le(bytes, at + 12, 2)),
+                           static_cast<std::uint16_t>(le(bytes, at + 14, 2)),
+                           static_cast<std::uint32_t>(le(bytes, at + 38, 4) >> 16),
+                           false};
+        for (std::size_t x = at + 46 + name_length; x + 4 <= at + 46 + name_length + extra_length;
+             x += 4 + le(bytes, x + 2, 2))
             if (le(bytes, x, 2) == 0x0001) entry.zip64_extra = true;
         entries.push_back(entry);
         at += 46 + name_length + extra_length + comment_length;

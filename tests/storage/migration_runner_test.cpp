@@ -36,13 +36,16 @@ TEST(VersionCheck, NewEmptyAndCurrentDatabasesPass) {
     TempDir dir;
     auto pool = open_pool(dir / "new.sqlite3");
     EXPECT_TRUE(check_schema_version(*pool));
-    exec_ok(*pool, "CREATE TABLE schema_migrations (version INTEGER PRIMARY KEY, description TEXT NOT NULL, "
-                   "installed_on INTEGER NOT NULL DEFAULT 0, success INTEGER NOT NULL, checksum BLOB NOT NULL, "
-                   "execution_time INTEGER NOT NULL)");
+    exec_ok(*pool,
+            "CREATE TABLE schema_migrations (version INTEGER PRIMARY KEY, description TEXT NOT NULL, "
+            "installed_on INTEGER NOT NULL DEFAULT 0, success INTEGER NOT NULL, checksum BLOB NOT NULL, "
+            "execution_time INTEGER NOT NULL)");
     EXPECT_TRUE(check_schema_version(*pool));
     EXPECT_TRUE(run_migrations(*pool));
-    EXPECT_EQ(one(*pool, "SELECT count(*), min(version), max(version), min(success) FROM schema_migrations"), "52|1|52|1");
-    EXPECT_EQ(one(*pool, "SELECT count(*) FROM schema_migrations WHERE execution_time < 0 OR length(checksum) <> 48"), "0");
+    EXPECT_EQ(one(*pool, "SELECT count(*), min(version), max(version), min(success) FROM schema_migrations"),
+              "52|1|52|1");
+    EXPECT_EQ(one(*pool, "SELECT count(*) FROM schema_migrations WHERE execution_time < 0 OR length(checksum) <> 48"),
+              "0");
     // Nothing left to run: a second pass changes nothing.
     const auto before = rows(*pool, "SELECT version, installed_on, execution_time FROM schema_migrations");
     EXPECT_TRUE(check_schema_version(*pool));
@@ -54,8 +57,9 @@ TEST(VersionCheck, NewerDatabaseIsRefusedAndLeftAsItWas) {
     TempDir dir;
     {
         auto pool = fresh_database(dir);
-        exec_ok(*pool, "INSERT INTO schema_migrations (version, description, success, checksum, execution_time) "
-                       "VALUES (53, 'from the future', 1, zeroblob(48), 1); PRAGMA wal_checkpoint(TRUNCATE);");
+        exec_ok(*pool,
+                "INSERT INTO schema_migrations (version, description, success, checksum, execution_time) "
+                "VALUES (53, 'from the future', 1, zeroblob(48), 1); PRAGMA wal_checkpoint(TRUNCATE);");
     }
     const std::string before = file_bytes(dir / "vantarel.sqlite3");
     auto pool = open_pool(dir / "vantarel.sqlite3");
@@ -75,9 +79,10 @@ TEST(MigrationRunner, RefusesModifiedMissingAndPartialMigrations) {
     } cases[] = {
         {"modified", "UPDATE schema_migrations SET checksum = zeroblob(48) WHERE version = 17",
          "migration 17 was previously applied but has been modified"},
-        {"missing", "DELETE FROM schema_migrations WHERE version = 52; "
-                    "INSERT INTO schema_migrations (version, description, success, checksum, execution_time) "
-                    "VALUES (0, 'unknown', 1, zeroblob(48), 1)",
+        {"missing",
+         "DELETE FROM schema_migrations WHERE version = 52; "
+         "INSERT INTO schema_migrations (version, description, success, checksum, execution_time) "
+         "VALUES (0, 'unknown', 1, zeroblob(48), 1)",
          "migration 0 was previously applied but is missing in the resolved migrations"},
         {"partial", "UPDATE schema_migrations SET success = 0 WHERE version IN (30, 31)",
          "migration 30 is partially applied"},
@@ -87,13 +92,17 @@ TEST(MigrationRunner, RefusesModifiedMissingAndPartialMigrations) {
         TempDir dir;
         auto pool = fresh_database(dir);
         exec_ok(*pool, c.tamper);
-        const auto schema = rows(*pool, "SELECT sql FROM sqlite_master UNION ALL SELECT version || checksum FROM schema_migrations");
+        const auto schema =
+            rows(*pool, "SELECT sql FROM sqlite_master UNION ALL SELECT version || checksum FROM schema_migrations");
         auto run = run_migrations(*pool);
         ASSERT_FALSE(run);
         EXPECT_EQ(run.error().kind(), ErrorKind::Migration);
         ASSERT_NE(run.error().sql_failure(), nullptr);
-        EXPECT_TRUE(run.error().sql_failure()->message().starts_with(c.failure)) << run.error().sql_failure()->message();
-        EXPECT_EQ(rows(*pool, "SELECT sql FROM sqlite_master UNION ALL SELECT version || checksum FROM schema_migrations"), schema);
+        EXPECT_TRUE(run.error().sql_failure()->message().starts_with(c.failure))
+            << run.error().sql_failure()->message();
+        EXPECT_EQ(
+            rows(*pool, "SELECT sql FROM sqlite_master UNION ALL SELECT version || checksum FROM schema_migrations"),
+            schema);
     }
 }
 
@@ -119,7 +128,9 @@ TEST(MigrationRunner, CrashDuringAMigrationIsFinishedAtTheNextStart) {
     {
         auto pool = open_pool(file);
         migrate(*pool, migrations_through(38));
-        exec_ok(*pool, "INSERT INTO rooms (id, name, grid_width, grid_depth, created_at, updated_at) VALUES ('r', 'R', 9, 9, 1, 1)");
+        exec_ok(
+            *pool,
+            "INSERT INTO rooms (id, name, grid_width, grid_depth, created_at, updated_at) VALUES ('r', 'R', 9, 9, 1, 1)");
     }
     const std::string half = std::string(embedded_migrations()[38].sql.substr(0, 2000));
     const pid_t child = fork();
@@ -147,7 +158,8 @@ TEST(MigrationRunner, CrashDuringAMigrationIsFinishedAtTheNextStart) {
 
 TEST(DataMigrations, SpatialBoxesAndFolderYellow) {
     TempDir dir;
-    auto pool = stopped_before(dir, 2,
+    auto pool = stopped_before(
+        dir, 2,
         "INSERT INTO rooms VALUES ('r', 'R', 0, 12, 12, 1, 1, 1);"
         "INSERT INTO folder_sources (id, platform, locator_native, locator_hash, display_name, created_at, updated_at) "
         "VALUES ('f', 'linux', x'00', zeroblob(32), 'f', 1, 1), ('g', 'linux', x'01', randomblob(32), 'g', 1, 1);"
@@ -163,31 +175,39 @@ TEST(DataMigrations, EditableFloorPlanSeedsAWalledSquareAndWideDoors) {
     TempDir dir;
     auto pool = open_pool(dir / "db.sqlite3");
     migrate(*pool, migrations_through(3));
-    exec_ok(*pool, "INSERT INTO rooms VALUES ('r', 'R', 0, 30, 30, 1, 1, 1);"
-                   "INSERT INTO folder_sources (id, platform, locator_native, locator_hash, display_name, created_at, updated_at) "
-                   "VALUES ('f', 'linux', x'00', zeroblob(32), 'f', 1, 1), ('g', 'linux', x'01', randomblob(32), 'g', 1, 1);"
-                   // Neighbours whose shifted cells meet the other's old one.
-                   "INSERT INTO boxes (id, room_id, folder_source_id, color, grid_x, grid_z, created_at, updated_at) "
-                   "VALUES ('b', 'r', 'f', '#E6B84A', 0, 0, 1, 1), ('c', 'r', 'g', '#E6B84A', 25, 25, 1, 1);");
+    exec_ok(
+        *pool,
+        "INSERT INTO rooms VALUES ('r', 'R', 0, 30, 30, 1, 1, 1);"
+        "INSERT INTO folder_sources (id, platform, locator_native, locator_hash, display_name, created_at, updated_at) "
+        "VALUES ('f', 'linux', x'00', zeroblob(32), 'f', 1, 1), ('g', 'linux', x'01', randomblob(32), 'g', 1, 1);"
+        // Neighbours whose shifted cells meet the other's old one.
+        "INSERT INTO boxes (id, room_id, folder_source_id, color, grid_x, grid_z, created_at, updated_at) "
+        "VALUES ('b', 'r', 'f', '#E6B84A', 0, 0, 1, 1), ('c', 'r', 'g', '#E6B84A', 25, 25, 1, 1);");
     migrate(*pool, migrations_through(4));
-    EXPECT_EQ(rows(*pool, "SELECT id, grid_x, grid_z FROM boxes ORDER BY id"), (std::vector<std::string>{"b|25|25", "c|50|50"}));
+    EXPECT_EQ(rows(*pool, "SELECT id, grid_x, grid_z FROM boxes ORDER BY id"),
+              (std::vector<std::string>{"b|25|25", "c|50|50"}));
     EXPECT_EQ(one(*pool, "SELECT count(*), sum(kind = 'door') FROM plan_segments"), "120|1");
-    EXPECT_EQ(one(*pool, "SELECT id, grid_x, grid_z, orientation FROM plan_segments WHERE kind = 'door'"), "r:north:14|39|25|horizontal");
+    EXPECT_EQ(one(*pool, "SELECT id, grid_x, grid_z, orientation FROM plan_segments WHERE kind = 'door'"),
+              "r:north:14|39|25|horizontal");
     EXPECT_EQ(one(*pool, "SELECT id, grid_x, grid_z FROM plan_segments WHERE id = 'r:east:29'"), "r:east:29|55|54");
     EXPECT_EQ(one(*pool, "SELECT id, grid_x, grid_z FROM plan_lights"), "r:central-light|40|40");
     // A second door with no wall after it takes the one before it and moves there.
-    exec_ok(*pool, "DELETE FROM plan_segments WHERE id = 'r:south:11';"
-                   "UPDATE plan_segments SET kind = 'door' WHERE id = 'r:south:10'");
+    exec_ok(*pool,
+            "DELETE FROM plan_segments WHERE id = 'r:south:11';"
+            "UPDATE plan_segments SET kind = 'door' WHERE id = 'r:south:10'");
     migrate(*pool, migrations_through(5));
-    EXPECT_EQ(rows(*pool, "SELECT id, grid_x, grid_z, span, revision, color FROM plan_segments WHERE kind = 'door' ORDER BY id"),
-              (std::vector<std::string>{"r:north:14|39|25|2|2|#98A497", "r:south:10|34|55|2|2|#98A497"}));
+    EXPECT_EQ(
+        rows(*pool,
+             "SELECT id, grid_x, grid_z, span, revision, color FROM plan_segments WHERE kind = 'door' ORDER BY id"),
+        (std::vector<std::string>{"r:north:14|39|25|2|2|#98A497", "r:south:10|34|55|2|2|#98A497"}));
     EXPECT_EQ(one(*pool, "SELECT count(*) FROM plan_segments WHERE id IN ('r:north:15', 'r:south:9')"), "0");
     EXPECT_EQ(one(*pool, "SELECT color FROM plan_segments WHERE id = 'r:west:3'"), "#A89491");
 }
 
 TEST(DataMigrations, ResizeToTwoHundredDropsWhatFallsOutside) {
     TempDir dir;
-    auto pool = stopped_before(dir, 11,
+    auto pool = stopped_before(
+        dir, 11,
         "INSERT INTO rooms (id, name, grid_width, grid_depth, created_at, updated_at) VALUES ('r', 'R', 400, 400, 1, 1);"
         "INSERT INTO plan_segments (id, room_id, grid_x, grid_z, orientation, kind, span, created_at, updated_at) VALUES "
         "('keep', 'r', 150, 150, 'horizontal', 'wall', 2, 1, 1), ('edge', 'r', 299, 120, 'horizontal', 'wall', 1, 1, 1),"
@@ -198,12 +218,14 @@ TEST(DataMigrations, ResizeToTwoHundredDropsWhatFallsOutside) {
     EXPECT_EQ(rows(*pool, "SELECT id, grid_x, grid_z FROM plan_segments ORDER BY id"),
               (std::vector<std::string>{"edge|199|20", "keep|50|50", "out|199|20"}));
     EXPECT_EQ(rows(*pool, "SELECT id, grid_x FROM plan_lights"), std::vector<std::string>{"in|0"});
-    EXPECT_EQ(rows(*pool, "SELECT id, start_grid_x, end_grid_x FROM floor_lines"), std::vector<std::string>{"clip|0|50"});
+    EXPECT_EQ(rows(*pool, "SELECT id, start_grid_x, end_grid_x FROM floor_lines"),
+              std::vector<std::string>{"clip|0|50"});
 }
 
 TEST(DataMigrations, FramelessMediaAndPortableEnqueue) {
     TempDir dir;
-    auto pool = stopped_before(dir, 30,
+    auto pool = stopped_before(
+        dir, 30,
         "INSERT INTO rooms (id, name, grid_width, grid_depth, created_at, updated_at) VALUES ('r', 'R', 200, 200, 1, 1);"
         "INSERT INTO plan_segments (id, room_id, grid_x, grid_z, orientation, kind, created_at, updated_at) VALUES ('s', 'r', 1, 1, 'horizontal', 'wall', 1, 1);"
         "INSERT INTO folder_sources (id, platform, locator_native, locator_hash, display_name, created_at, updated_at, source_kind) VALUES "
@@ -213,33 +235,44 @@ TEST(DataMigrations, FramelessMediaAndPortableEnqueue) {
     EXPECT_EQ(rows(*pool, "SELECT id, frame, image_fit, revision FROM source_wall_posters ORDER BY id"),
               (std::vector<std::string>{"p1|none|contain|2", "p2|slim|cover|1"}));
     // Migration 39 published every portable row that existed.
-    EXPECT_EQ(rows(*pool, "SELECT entity_kind || ':' || entity_id FROM portable_workspace_outbox ORDER BY entity_kind, entity_id"),
-              (std::vector<std::string>{"preferences:1", "room:r", "segment:s", "source:dir", "source:doc",
-                                        "source_wall_poster:p1", "source_wall_poster:p2"}));
+    EXPECT_EQ(
+        rows(*pool,
+             "SELECT entity_kind || ':' || entity_id FROM portable_workspace_outbox ORDER BY entity_kind, entity_id"),
+        (std::vector<std::string>{"preferences:1", "room:r", "segment:s", "source:dir", "source:doc",
+                                  "source_wall_poster:p1", "source_wall_poster:p2"}));
 }
 
 TEST(DataMigrations, AutomaticConflictResolution) {
     TempDir dir;
     const std::string id = "printf('%.36c', 'x')";
-    auto pool = stopped_before(dir, 44,
-        "INSERT INTO portable_box_placement_intents VALUES ('pending', 'r', 'f', 'explicit', 'normal', 0, 0, 0, 0, 0, " + id + ", " + id + ", '{}', '{}', 0, 1);"
-        "INSERT INTO sync_conflicts VALUES (printf('%.36c', 'a'), 'box', 'b', " + id + ", printf('%.36c', 'y'), NULL, 10, NULL),"
-        " (printf('%.36c', 'b'), 'box_placement', 'pending', " + id + ", printf('%.36c', 'y'), NULL, 20, NULL);"
-        "UPDATE portable_sync_status SET status = 'conflict_requires_attention';");
+    auto pool = stopped_before(
+        dir, 44,
+        "INSERT INTO portable_box_placement_intents VALUES ('pending', 'r', 'f', 'explicit', 'normal', 0, 0, 0, 0, 0, " +
+            id + ", " + id +
+            ", '{}', '{}', 0, 1);"
+            "INSERT INTO sync_conflicts VALUES (printf('%.36c', 'a'), 'box', 'b', " +
+            id +
+            ", printf('%.36c', 'y'), NULL, 10, NULL),"
+            " (printf('%.36c', 'b'), 'box_placement', 'pending', " +
+            id +
+            ", printf('%.36c', 'y'), NULL, 20, NULL);"
+            "UPDATE portable_sync_status SET status = 'conflict_requires_attention';");
     EXPECT_EQ(rows(*pool, "SELECT entity_id, coalesce(resolved_at, 'open') FROM sync_conflicts ORDER BY detected_at"),
               (std::vector<std::string>{"b|10", "pending|open"}));
     EXPECT_EQ(one(*pool, "SELECT status FROM portable_sync_status"), "conflict_requires_attention");
 
     TempDir other;
     auto resolved = stopped_before(other, 44,
-        "INSERT INTO sync_conflicts VALUES (printf('%.36c', 'a'), 'box', 'b', " + id + ", printf('%.36c', 'y'), NULL, 10, NULL);"
-        "UPDATE portable_sync_status SET status = 'conflict_requires_attention';");
+                                   "INSERT INTO sync_conflicts VALUES (printf('%.36c', 'a'), 'box', 'b', " + id +
+                                       ", printf('%.36c', 'y'), NULL, 10, NULL);"
+                                       "UPDATE portable_sync_status SET status = 'conflict_requires_attention';");
     EXPECT_EQ(one(*resolved, "SELECT status FROM portable_sync_status"), "up_to_date");
 }
 
 TEST(DataMigrations, WorldLinksLimitAndLocalContent) {
     TempDir dir;
-    auto pool = stopped_before(dir, 46,
+    auto pool = stopped_before(
+        dir, 46,
         "UPDATE workspace_session_settings SET max_open_items = 64;"
         "INSERT INTO rooms (id, name, grid_width, grid_depth, created_at, updated_at) VALUES ('r', 'R', 200, 200, 1, 1);"
         "INSERT INTO plan_segments (id, room_id, grid_x, grid_z, orientation, kind, created_at, updated_at) VALUES ('s', 'r', 1, 1, 'horizontal', 'door', 1, 1);"
@@ -253,8 +286,9 @@ TEST(DataMigrations, WorldLinksLimitAndLocalContent) {
     EXPECT_EQ(one(*pool, "SELECT max_open_workspace_items FROM app_preferences"), "64");
     EXPECT_EQ(rows(*pool, "SELECT entity_kind || ':' || entity_id FROM portable_workspace_outbox ORDER BY entity_kind"),
               (std::vector<std::string>{"room:r", "segment:s"}));
-    EXPECT_EQ(rows(*pool, "SELECT folder_source_id, world_id, representation_suppressed FROM managed_global_references"),
-              std::vector<std::string>{"m|r|1"});
+    EXPECT_EQ(
+        rows(*pool, "SELECT folder_source_id, world_id, representation_suppressed FROM managed_global_references"),
+        std::vector<std::string>{"m|r|1"});
     EXPECT_EQ(one(*pool, "SELECT group_concat(DISTINCT storage_scope) FROM boxes"), "portable");
 }
 

@@ -183,8 +183,10 @@ TEST_F(PosterRowsTest, MountedPdfShowsTheLabelAndKeepsItsScrollPosition) {
     EXPECT_EQ(p.program_linked, std::nullopt);
     EXPECT_EQ(p.website_url, std::nullopt);
     EXPECT_EQ(p.world_uri, std::nullopt);
-    const records::BoxDto box{"box-pdf", "room-1", "Quarterly", "#FFD400", records::BoxSize::Deep, 4, 0, 9, 3, 7,
-                              records::SourceStatus::Available, records::SourceKind::File, false, std::nullopt};
+    const records::BoxDto box{
+        "box-pdf", "room-1",    "Quarterly", "#FFD400", records::BoxSize::Deep,           4,
+        0,         9,           3,           7,         records::SourceStatus::Available, records::SourceKind::File,
+        false,     std::nullopt};
     EXPECT_EQ(p.source_box, box);
 }
 
@@ -209,7 +211,7 @@ TEST_F(PosterRowsTest, MountedVideoCarriesVideoSettingsAndFolderCarriesNoMedia) 
 
 struct CoveredCase {
     const char* name;
-    const char* covered;  // SQL expression
+    const char* covered;                // SQL expression
     std::vector<std::string> expected;  // empty: CorruptData
 };
 
@@ -217,9 +219,11 @@ TEST_F(PosterRowsTest, CoveredSegmentsStartAtTheAnchorAndNumberOneToEight) {
     const CoveredCase cases[] = {
         {"anchor alone", "'seg-a'", {"seg-a"}},
         {"doubled separator", "'seg-a' || char(31, 31) || 'seg-b'", {"seg-a", "seg-b"}},
-        {"leading and trailing separators", "char(31) || 'seg-a' || char(31) || 'seg-b' || char(31)",
+        {"leading and trailing separators",
+         "char(31) || 'seg-a' || char(31) || 'seg-b' || char(31)",
          {"seg-a", "seg-b"}},
-        {"eight faces", "'seg-a' || replace(hex(zeroblob(7)), '00', char(31) || 'x')",
+        {"eight faces",
+         "'seg-a' || replace(hex(zeroblob(7)), '00', char(31) || 'x')",
          {"seg-a", "x", "x", "x", "x", "x", "x", "x"}},
         {"no faces", "NULL", {}},
         {"only separators", "char(31, 31)", {}},
@@ -299,12 +303,12 @@ struct MediaCase {
 
 TEST(PosterWallMedia, FileNameDecidesTheMediaKind) {
     const MediaCase cases[] = {
-        {"photo.JPG", true, SourceMediaKind::Image}, {"logo.svg", true, SourceMediaKind::Svg},
+        {"photo.JPG", true, SourceMediaKind::Image},   {"logo.svg", true, SourceMediaKind::Svg},
         {"notes.md", true, SourceMediaKind::Markdown}, {"config.YAML", true, SourceMediaKind::Markdown},
-        {"paper.pdf", true, SourceMediaKind::Pdf}, {"clip.webm", true, SourceMediaKind::Video},
-        {"song.mp3", true, SourceMediaKind::None}, {"archive.tar.gz", true, SourceMediaKind::None},
+        {"paper.pdf", true, SourceMediaKind::Pdf},     {"clip.webm", true, SourceMediaKind::Video},
+        {"song.mp3", true, SourceMediaKind::None},     {"archive.tar.gz", true, SourceMediaKind::None},
         {"main.cpp", true, SourceMediaKind::Markdown}, {"README", true, SourceMediaKind::Markdown},
-        {"movie.mkv", true, SourceMediaKind::None}, {"Photos.png", false, SourceMediaKind::None},
+        {"movie.mkv", true, SourceMediaKind::None},    {"Photos.png", false, SourceMediaKind::None},
     };
     for (const auto& c : cases) EXPECT_EQ(classify_wall_media_extension(c.name, c.is_file), c.expected) << c.name;
 }

@@ -126,8 +126,9 @@ TEST_F(Preferences, StoredValueOutOfRangeIsCorruptData) {
 }
 
 TEST_F(Preferences, ValueOfTheWrongTypeIsADatabaseFailure) {
-    exec_ok(*pool_, "PRAGMA ignore_check_constraints = ON; UPDATE app_preferences SET walk_speed = 'fast';"
-                    "PRAGMA ignore_check_constraints = OFF");
+    exec_ok(*pool_,
+            "PRAGMA ignore_check_constraints = ON; UPDATE app_preferences SET walk_speed = 'fast';"
+            "PRAGMA ignore_check_constraints = OFF");
     auto loaded = load_preferences(*pool_);
     ASSERT_FALSE(loaded);
     EXPECT_EQ(loaded.error().kind(), ErrorKind::Database);

@@ -97,7 +97,7 @@ TEST_F(RowDecodingTest, WorldRowDecodesWithItsPoseClampedToTheGrid) {
     EXPECT_EQ(world->boundary_north_color, "#111111");
     EXPECT_EQ(world->boundary_east_color, "#444444");
     EXPECT_FALSE(world->password_protected);
-    EXPECT_EQ(world->entry_x, 14.5);   // 20 lies beyond the outermost cell centre
+    EXPECT_EQ(world->entry_x, 14.5);  // 20 lies beyond the outermost cell centre
     EXPECT_EQ(world->entry_z, -3.25);
     EXPECT_EQ(world->entry_yaw, 7.0);  // not wrapped
     EXPECT_EQ(world->player_x, -14.5);
@@ -126,8 +126,10 @@ TEST(RowPoseClamp, NonFiniteCoordinatesAndYawBecomeZero) {
 TEST_F(RowDecodingTest, BoxRowDecodesFromItsJoinedSource) {
     auto box = decode_one(*pool_, kBoxQuery, decode_box_row);
     ASSERT_TRUE(box) << box.error().debug_form();
-    const records::BoxDto expected{"box-1", "room-1", "Photos", "#AABBCC", records::BoxSize::Wide, 2, 1, 5, 3, 9,
-                                   records::SourceStatus::Offline, records::SourceKind::File, true, 3};
+    const records::BoxDto expected{
+        "box-1", "room-1", "Photos", "#AABBCC", records::BoxSize::Wide,         2,
+        1,       5,        3,        9,         records::SourceStatus::Offline, records::SourceKind::File,
+        true,    3};
     EXPECT_EQ(*box, expected);
 
     auto none_new = decode_one(*pool_, with_columns("0 AS sync_new_count", kBoxQuery), decode_box_row);
@@ -190,8 +192,8 @@ TEST_F(RowDecodingTest, SegmentEditQueryWithoutOptionalColumnsFallsBackToTheSegm
     EXPECT_EQ(door->world_uri, std::nullopt);
 
     // An optional column that cannot be read counts as left out, not as a failure.
-    auto unreadable = decode_one(*pool_, with_columns("NULL AS negative_color, 7 AS world_uri", query),
-                                 decode_plan_segment_row);
+    auto unreadable =
+        decode_one(*pool_, with_columns("NULL AS negative_color, 7 AS world_uri", query), decode_plan_segment_row);
     ASSERT_TRUE(unreadable) << unreadable.error().debug_form();
     EXPECT_EQ(unreadable->negative_color, "#98A497");
     EXPECT_EQ(unreadable->world_uri, std::nullopt);
@@ -205,9 +207,9 @@ struct KindCase {
 
 TEST_F(RowDecodingTest, SegmentKindFollowsTheStoredKindAndWindowFlag) {
     const KindCase cases[] = {
-        {"wall", "1", PlanSegmentKind::Window}, {"wall", "0", PlanSegmentKind::Wall},
-        {"wall", nullptr, PlanSegmentKind::Wall}, {"wall", "'yes'", PlanSegmentKind::Wall},
-        {"door", "1", PlanSegmentKind::Door},   {"window", "0", PlanSegmentKind::Window},
+        {"wall", "1", PlanSegmentKind::Window},       {"wall", "0", PlanSegmentKind::Wall},
+        {"wall", nullptr, PlanSegmentKind::Wall},     {"wall", "'yes'", PlanSegmentKind::Wall},
+        {"door", "1", PlanSegmentKind::Door},         {"window", "0", PlanSegmentKind::Window},
         {"window", nullptr, PlanSegmentKind::Window},
     };
     for (const auto& c : cases) {
@@ -317,16 +319,17 @@ TEST_F(RowDecodingTest, RequiredColumnLeftOutOfTheQueryIsADatabaseFailure) {
     ASSERT_FALSE(world);
     EXPECT_EQ(world.error().kind(), ErrorKind::Database);
 
-    auto lock = decode_one(*pool_, "SELECT segment_id, locked_side, question, revision FROM door_locks",
-                           decode_door_lock_row);
+    auto lock =
+        decode_one(*pool_, "SELECT segment_id, locked_side, question, revision FROM door_locks", decode_door_lock_row);
     ASSERT_FALSE(lock);
     EXPECT_EQ(lock.error().kind(), ErrorKind::Database);
 }
 
 TEST_F(RowDecodingTest, ListWithOneStoredCorruptRowYieldsNoList) {
     // The core never writes such a row; a damaged or foreign file can hold one.
-    exec_ok(*pool_, "PRAGMA ignore_check_constraints = ON; UPDATE cabinets SET kind = 'shelf' WHERE id = 'cab-2'; "
-                    "PRAGMA ignore_check_constraints = OFF;");
+    exec_ok(*pool_,
+            "PRAGMA ignore_check_constraints = ON; UPDATE cabinets SET kind = 'shelf' WHERE id = 'cab-2'; "
+            "PRAGMA ignore_check_constraints = OFF;");
     auto containers = decode_query(*pool_, "SELECT * FROM cabinets ORDER BY id", decode_storage_container_row);
     ASSERT_FALSE(containers);
     EXPECT_EQ(containers.error().kind(), ErrorKind::CorruptData);

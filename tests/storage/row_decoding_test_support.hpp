@@ -17,10 +17,10 @@ auto decode_query(DatabasePool& pool, const std::string& sql, Decoder decode)
     -> decltype(decode_all_rows(std::declval<Statement&>(), decode)) {
     using Decoded = decltype(decode_all_rows(std::declval<Statement&>(), decode));
     auto result = pool.run([&](Connection& c) -> SqlResult<Decoded> {
-                          auto statement = c.prepare(sql);
-                          if (!statement) return Unexpected(std::move(statement).error());
-                          return decode_all_rows(*statement, decode);
-                      });
+        auto statement = c.prepare(sql);
+        if (!statement) return Unexpected(std::move(statement).error());
+        return decode_all_rows(*statement, decode);
+    });
     if (!result) {
         ADD_FAILURE() << result.error().message() << "\nin: " << sql;
         return Unexpected(CoreError::database(std::move(result).error()));

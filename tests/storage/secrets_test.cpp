@@ -81,14 +81,15 @@ protected:
     Result<void> verify(const std::string& salt_sql, const std::string& hash_sql,
                         const std::optional<std::string_view>& password) {
         const std::string sql = "SELECT " + salt_sql + " AS password_salt, " + hash_sql + " AS password_hash";
-        std::optional<std::string> offered(password ? std::optional<std::string>(std::string(*password)) : std::nullopt);
-        return pool_->run([sql, offered](Connection& c) -> SqlResult<Result<void>> {
-                        auto s = c.prepare(sql);
-                        if (!s) return Unexpected(std::move(s).error());
-                        if (auto row = s->step(); !row) return Unexpected(std::move(row).error());
-                        return verify_world_password(*s, offered ? std::optional<std::string_view>(*offered)
-                                                                 : std::nullopt);
-                    })
+        std::optional<std::string> offered(password ? std::optional<std::string>(std::string(*password))
+                                                    : std::nullopt);
+        return pool_
+            ->run([sql, offered](Connection& c) -> SqlResult<Result<void>> {
+                auto s = c.prepare(sql);
+                if (!s) return Unexpected(std::move(s).error());
+                if (auto row = s->step(); !row) return Unexpected(std::move(row).error());
+                return verify_world_password(*s, offered ? std::optional<std::string_view>(*offered) : std::nullopt);
+            })
             .value();
     }
     TempDir dir_;
@@ -123,8 +124,7 @@ TEST_F(RoomPasswords, RightPasswordPassesWrongOneIsRefusedAndTheSecretIsNotStore
     EXPECT_EQ(missing.error().kind(), ErrorKind::WorldPasswordRequired);
 
     // A hash cut to 31 bytes never matches, not even the right password.
-    const std::string short_hash =
-        sql_blob(util::ByteView(verifier->digest.data(), verifier->digest.size() - 1));
+    const std::string short_hash = sql_blob(util::ByteView(verifier->digest.data(), verifier->digest.size() - 1));
     auto cut = verify(salt, short_hash, std::string_view("correct horse"));
     ASSERT_FALSE(cut);
     EXPECT_EQ(cut.error().kind(), ErrorKind::InvalidWorldPassword);
@@ -166,8 +166,9 @@ TEST(MasterPassword, GivesTheKeyOnlyForTheRightPassword) {
     EXPECT_EQ(wrong.error().kind(), ErrorKind::InvalidMasterPassword);
     // A world verifier of the same password is not a master verifier.
     auto world = make_password_verifier(PasswordPurpose::World, "master").value();
-    auto crossed = verify_master_password(std::vector<std::uint8_t>(world.salt.begin(), world.salt.end()),
-                                          std::vector<std::uint8_t>(world.digest.begin(), world.digest.end()), "master");
+    auto crossed =
+        verify_master_password(std::vector<std::uint8_t>(world.salt.begin(), world.salt.end()),
+                               std::vector<std::uint8_t>(world.digest.begin(), world.digest.end()), "master");
     ASSERT_FALSE(crossed);
     EXPECT_EQ(crossed.error().kind(), ErrorKind::InvalidMasterPassword);
 

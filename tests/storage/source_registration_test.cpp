@@ -40,10 +40,11 @@ TEST_F(SourceRegistrationTest, AManagedItemAtAKnownPathTakesItsRowAndGetsABoxOfI
     ASSERT_TRUE(again) << again.error().log_text();
     EXPECT_EQ(again->source_id, first->source_id);
     EXPECT_NE(again->box_id, first->box_id);
-    EXPECT_EQ(one(*state.database, "SELECT managed || '|' || display_name FROM folder_sources WHERE id = '" +
-                                       first->source_id + "'"),
+    EXPECT_EQ(one(*state.database,
+                  "SELECT managed || '|' || display_name FROM folder_sources WHERE id = '" + first->source_id + "'"),
               "1|Shared");
-    EXPECT_EQ(one(*state.database, "SELECT COUNT(*) FROM boxes WHERE folder_source_id = '" + first->source_id + "'"), "3");
+    EXPECT_EQ(one(*state.database, "SELECT COUNT(*) FROM boxes WHERE folder_source_id = '" + first->source_id + "'"),
+              "3");
 }
 
 TEST_F(SourceRegistrationTest, TheWorkspaceFolderRegisteredAgainAnswersItsOldestBox) {
@@ -53,8 +54,8 @@ TEST_F(SourceRegistrationTest, TheWorkspaceFolderRegisteredAgainAnswersItsOldest
     auto again = add(*state.managed_root, true);
     ASSERT_TRUE(again) << again.error().log_text();
     EXPECT_EQ(again->box_id, first->box_id);
-    EXPECT_EQ(one(*state.database, "SELECT managed || '|' || display_name FROM folder_sources WHERE id = '" +
-                                       first->source_id + "'"),
+    EXPECT_EQ(one(*state.database,
+                  "SELECT managed || '|' || display_name FROM folder_sources WHERE id = '" + first->source_id + "'"),
               "1|Vantarel");
 
     exec_ok(*state.database, "DELETE FROM boxes WHERE folder_source_id = '" + first->source_id + "'");
@@ -64,14 +65,16 @@ TEST_F(SourceRegistrationTest, TheWorkspaceFolderRegisteredAgainAnswersItsOldest
 }
 
 TEST_F(SourceRegistrationTest, WithoutACellTheBoxGoesToTheFreeCellNearestTheCentre) {
-    exec_ok(*state.database, "INSERT INTO rooms (id, name, sort_order, grid_width, grid_depth, created_at, updated_at) "
-                             "VALUES ('r', 'R', -1, 30, 30, 1, 1)");
+    exec_ok(*state.database,
+            "INSERT INTO rooms (id, name, sort_order, grid_width, grid_depth, created_at, updated_at) "
+            "VALUES ('r', 'R', -1, 30, 30, 1, 1)");
     std::vector<std::string> cells;
     for (const char* name : {"a", "b", "c", "d", "e"}) {
         auto box = add(outside_folder(name), false);
         ASSERT_TRUE(box) << box.error().log_text();
-        cells.push_back(one(*state.database, "SELECT room_id || ':' || grid_x || ',' || grid_z FROM boxes WHERE id = '" +
-                                                 box->box_id + "'"));
+        cells.push_back(
+            one(*state.database,
+                "SELECT room_id || ':' || grid_x || ',' || grid_z FROM boxes WHERE id = '" + box->box_id + "'"));
     }
     EXPECT_EQ(cells, (std::vector<std::string>{"r:15,15", "r:14,15", "r:16,15", "r:15,14", "r:15,16"}));
 }
@@ -93,8 +96,8 @@ TEST(SourceRelocation, ARenamedFolderIsFoundBesideWhereItWas) {
     // Another kind, an unknown identity kind or a stored value of the wrong size finds nothing.
     EXPECT_FALSE(locate_source_by_identity(RelocationQuery{before, true, locator->identity_kind, identity}));
     EXPECT_FALSE(locate_source_by_identity(RelocationQuery{before, false, "windows_volume_file_id_v1", identity}));
-    EXPECT_FALSE(locate_source_by_identity(
-        RelocationQuery{before, false, locator->identity_kind, std::vector<std::uint8_t>(identity.begin(), identity.end() - 1)}));
+    EXPECT_FALSE(locate_source_by_identity(RelocationQuery{
+        before, false, locator->identity_kind, std::vector<std::uint8_t>(identity.begin(), identity.end() - 1)}));
 }
 
 TEST(SourceRelocation, AFileWithASecondNameIsNotFollowed) {

@@ -106,9 +106,11 @@ protected:
     // A world of that size, listed after the template world; answers its id.
     std::string add_world(int width, int depth, int sort_order = 5) {
         const std::string id = util::Uuid::new_v7().to_string();
-        exec_ok(pool(), "INSERT INTO rooms (id, name, sort_order, grid_width, grid_depth, created_at, updated_at) "
-                        "VALUES ('" + id + "', 'Small room', " + std::to_string(sort_order) + ", " +
-                            std::to_string(width) + ", " + std::to_string(depth) + ", 1, 1)");
+        exec_ok(pool(),
+                "INSERT INTO rooms (id, name, sort_order, grid_width, grid_depth, created_at, updated_at) "
+                "VALUES ('" +
+                    id + "', 'Small room', " + std::to_string(sort_order) + ", " + std::to_string(width) + ", " +
+                    std::to_string(depth) + ", 1, 1)");
         return id;
     }
 

@@ -2,10 +2,10 @@
 // Shared helpers of the storage tests: a fresh temporary folder per test, opening a database through
 // the pool, and running SQL on it without ceremony.
 
-#include "support/migrated_database.hpp"
-#include "support/temp_dir.hpp"
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include "support/migrated_database.hpp"
+#include "support/temp_dir.hpp"
 
 #include <filesystem>
 #include <optional>
@@ -41,21 +41,21 @@ inline void exec_ok(DatabasePool& pool, const std::string& sql) {
 // All rows of a query, each row's columns joined by '|', NULL written as "NULL".
 inline std::vector<std::string> rows(DatabasePool& pool, const std::string& sql) {
     auto result = pool.run([sql](Connection& c) -> SqlResult<std::vector<std::string>> {
-                          auto statement = c.prepare(sql);
-                          if (!statement) return Unexpected(std::move(statement).error());
-                          std::vector<std::string> out;
-                          for (;;) {
-                              auto row = statement->step();
-                              if (!row) return Unexpected(std::move(row).error());
-                              if (!*row) return out;
-                              std::string line;
-                              for (int i = 0; i < statement->column_count(); ++i) {
-                                  if (i) line += '|';
-                                  line += statement->column_is_null(i) ? "NULL" : statement->column_text(i);
-                              }
-                              out.push_back(line);
-                          }
-                      });
+        auto statement = c.prepare(sql);
+        if (!statement) return Unexpected(std::move(statement).error());
+        std::vector<std::string> out;
+        for (;;) {
+            auto row = statement->step();
+            if (!row) return Unexpected(std::move(row).error());
+            if (!*row) return out;
+            std::string line;
+            for (int i = 0; i < statement->column_count(); ++i) {
+                if (i) line += '|';
+                line += statement->column_is_null(i) ? "NULL" : statement->column_text(i);
+            }
+            out.push_back(line);
+        }
+    });
     if (!result) ADD_FAILURE() << result.error().message() << "\nin: " << sql;
     return result ? *result : std::vector<std::string>{};
 }

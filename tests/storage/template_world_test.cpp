@@ -1,5 +1,5 @@
-#include "storage/boxes/source_registration.hpp"
 #include "storage/worlds/template_world.hpp"
+#include "storage/boxes/source_registration.hpp"
 
 #include <gtest/gtest.h>
 
@@ -63,18 +63,18 @@ TEST(TemplateWorld, ShippedTemplateAtItsOwnSize) {
               "My room|200|200|1|1");
     EXPECT_EQ(one(*pool, "SELECT COUNT(*) FROM plan_segments WHERE room_id = '" + id + "'"), "119");
     ASSERT_EQ(d.lights.size(), 1u);
-    EXPECT_EQ(one(*pool, "SELECT id, grid_x, grid_z FROM plan_lights"),
-              id + ":light:" + d.lights[0].id + "|100|100");
+    EXPECT_EQ(one(*pool, "SELECT id, grid_x, grid_z FROM plan_lights"), id + ":light:" + d.lights[0].id + "|100|100");
     // Nothing is scaled: every segment keeps its template anchor.
     for (const auto& s : d.segments)
-        EXPECT_EQ(one(*pool, "SELECT grid_x || ',' || grid_z FROM plan_segments WHERE id = '" + id + ":segment:" +
-                                 s.id + "'"),
+        EXPECT_EQ(one(*pool,
+                      "SELECT grid_x || ',' || grid_z FROM plan_segments WHERE id = '" + id + ":segment:" + s.id + "'"),
                   std::to_string(s.grid_x) + "," + std::to_string(s.grid_z));
     EXPECT_EQ(one(*pool, "SELECT entry_x, entry_z FROM rooms"),
               one(*pool, "SELECT " + std::to_string(d.entry.x) + ", " + std::to_string(d.entry.z)));
     // One time stamp for every row of the call.
-    EXPECT_EQ(one(*pool, "SELECT COUNT(DISTINCT created_at) FROM (SELECT created_at FROM rooms UNION ALL "
-                         "SELECT created_at FROM plan_segments UNION ALL SELECT created_at FROM plan_lights)"),
+    EXPECT_EQ(one(*pool,
+                  "SELECT COUNT(DISTINCT created_at) FROM (SELECT created_at FROM rooms UNION ALL "
+                  "SELECT created_at FROM plan_segments UNION ALL SELECT created_at FROM plan_lights)"),
               "1");
 }
 
@@ -133,8 +133,9 @@ TEST(TemplateWorld, RefusedInputsWriteNothing) {
         ASSERT_FALSE(inserted);
         EXPECT_EQ(inserted.error().kind(), *c.expected);
         // The caller's transaction was rolled back: no half-built world.
-        EXPECT_EQ(one(*pool, "SELECT (SELECT COUNT(*) FROM rooms) + (SELECT COUNT(*) FROM plan_segments) + "
-                             "(SELECT COUNT(*) FROM plan_lights) + (SELECT COUNT(*) FROM floor_lines)"),
+        EXPECT_EQ(one(*pool,
+                      "SELECT (SELECT COUNT(*) FROM rooms) + (SELECT COUNT(*) FROM plan_segments) + "
+                      "(SELECT COUNT(*) FROM plan_lights) + (SELECT COUNT(*) FROM floor_lines)"),
                   "0");
     }
 }
@@ -148,8 +149,9 @@ TEST(TemplateWorld, LowerCaseColoursAreStoredUpperCase) {
     const std::string id = util::Uuid::new_v7().to_string();
     ASSERT_TRUE(insert_world(*pool, id, d));
     EXPECT_EQ(one(*pool, "SELECT ceiling_color FROM rooms"), "#ABCDEF");
-    EXPECT_EQ(one(*pool, "SELECT color FROM plan_segments WHERE id = '" + id + ":segment:" + d.segments.front().id + "'"),
-              "#A1B2C3");
+    EXPECT_EQ(
+        one(*pool, "SELECT color FROM plan_segments WHERE id = '" + id + ":segment:" + d.segments.front().id + "'"),
+        "#A1B2C3");
 }
 
 struct PlacedWorld {
@@ -166,7 +168,8 @@ struct PlacedWorld {
 };
 
 TEST(DefaultWorldEntries, StarterBoxesStandWhereTheTemplateSays) {
-    for (const auto& [size, first, second] : {std::tuple{200, "90|0|95", "108|0|95"}, std::tuple{100, "45|0|48", "54|0|48"}}) {
+    for (const auto& [size, first, second] :
+         {std::tuple{200, "90|0|95", "108|0|95"}, std::tuple{100, "45|0|48", "54|0|48"}}) {
         SCOPED_TRACE(size);
         PlacedWorld w;
         const DefaultWorldTemplate sized = shipped_at(size);
@@ -175,12 +178,13 @@ TEST(DefaultWorldEntries, StarterBoxesStandWhereTheTemplateSays) {
         ASSERT_TRUE(placed) << placed.error().debug_form();
         EXPECT_TRUE(std::filesystem::is_directory(w.root / "Getting started"));
         EXPECT_EQ(read_file(w.root / "AI_WORLD_BUILD_GUIDE.md"), shipped().guide);
-        EXPECT_EQ(rows(*w.state.database,
-                       "SELECT b.grid_x || '|' || b.grid_y || '|' || b.grid_z, b.label_override, b.color, b.size_preset, "
-                       "s.managed, s.display_name FROM boxes b JOIN folder_sources s ON s.id = b.folder_source_id "
-                       "ORDER BY b.grid_x"),
-                  (std::vector<std::string>{std::string(first) + "|Getting started|#2F7664|normal|1|Getting started",
-                                            std::string(second) + "|Import help|#2F7664|normal|1|AI_WORLD_BUILD_GUIDE.md"}));
+        EXPECT_EQ(
+            rows(*w.state.database,
+                 "SELECT b.grid_x || '|' || b.grid_y || '|' || b.grid_z, b.label_override, b.color, b.size_preset, "
+                 "s.managed, s.display_name FROM boxes b JOIN folder_sources s ON s.id = b.folder_source_id "
+                 "ORDER BY b.grid_x"),
+            (std::vector<std::string>{std::string(first) + "|Getting started|#2F7664|normal|1|Getting started",
+                                      std::string(second) + "|Import help|#2F7664|normal|1|AI_WORLD_BUILD_GUIDE.md"}));
     }
 }
 
@@ -190,9 +194,9 @@ TEST(DefaultWorldEntries, ExistingFileKeepsItsContentAndOccupiedCellFallsBack) {
     { std::ofstream(w.root / "AI_WORLD_BUILD_GUIDE.md") << "my own notes"; }
     // A box of another source already stands on the guide's cell.
     std::filesystem::create_directory(w.root / "other");
-    ASSERT_TRUE(register_folder_source(w.state.managed_root, *w.state.database,
-                                       {w.root / "other", w.id, records::SourceKind::Directory, false,
-                                        GridCell{108, 0, 95}, std::nullopt}));
+    ASSERT_TRUE(register_folder_source(
+        w.state.managed_root, *w.state.database,
+        {w.root / "other", w.id, records::SourceKind::Directory, false, GridCell{108, 0, 95}, std::nullopt}));
     ASSERT_TRUE(place_default_world_entries(w.state, shipped(), w.id));
     EXPECT_EQ(read_file(w.root / "AI_WORLD_BUILD_GUIDE.md"), "my own notes");
     const std::string guide_cell = one(*w.state.database,

@@ -37,8 +37,9 @@ class StorageTransactions : public ::testing::Test {
 protected:
     void SetUp() override {
         pool_ = testing::open_pool(dir_ / "db.sqlite3", impatient());
-        testing::exec_ok(*pool_, "CREATE TABLE t (v INTEGER); CREATE TABLE parent (id INTEGER PRIMARY KEY);"
-                                 "CREATE TABLE child (p INTEGER REFERENCES parent (id))");
+        testing::exec_ok(*pool_,
+                         "CREATE TABLE t (v INTEGER); CREATE TABLE parent (id INTEGER PRIMARY KEY);"
+                         "CREATE TABLE child (p INTEGER REFERENCES parent (id))");
     }
     TempDir dir_;
     PoolHandle pool_;
@@ -55,7 +56,8 @@ TEST_F(StorageTransactions, BusyDatabaseIsRetriedAfter40And120Milliseconds) {
     ASSERT_TRUE(transaction) << transaction.error().debug_form();
     EXPECT_EQ(waits_, (std::vector<std::chrono::milliseconds>{40ms, 120ms}));
     ASSERT_TRUE(transaction->run([](Connection& c) { return c.execute("INSERT INTO t VALUES (1)"); }));
-    ASSERT_TRUE(commit_storage_transaction(std::move(*transaction), "3d_object_mutation", "commit_move_or_rotate", "ref-1"));
+    ASSERT_TRUE(
+        commit_storage_transaction(std::move(*transaction), "3d_object_mutation", "commit_move_or_rotate", "ref-1"));
     EXPECT_EQ(testing::one(*pool_, "SELECT count(*) FROM t"), "1");
 }
 
@@ -104,9 +106,8 @@ TEST_F(StorageTransactions, FailedCommitIsReportedAndRolledBack) {
 
 TEST(BusyOrLockedCode, ReadsTheLowEightBitsOfASigned32BitCode) {
     const std::pair<const char*, bool> cases[] = {
-        {"5", true},      {"6", true},     {"517", true},  {"261", true}, {"262", true},
-        {"+5", true},     {"19", false},   {"0", false},   {"", false},   {"busy", false},
-        {"5 ", false},    {"-5", false},   {"2147483653", false},
+        {"5", true},  {"6", true}, {"517", true},   {"261", true}, {"262", true}, {"+5", true},          {"19", false},
+        {"0", false}, {"", false}, {"busy", false}, {"5 ", false}, {"-5", false}, {"2147483653", false},
     };
     for (const auto& [code, expected] : cases) EXPECT_EQ(is_retryable_sqlite_code(std::string(code)), expected) << code;
 }

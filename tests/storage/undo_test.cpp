@@ -69,8 +69,9 @@ INSERT INTO workspace_source_refs (id, box_id, platform, relative_locator_native
 // Every table but the outbox (which records the restore as a change), each row quoted column by column.
 std::map<std::string, std::vector<std::string>> dump(DatabasePool& pool) {
     std::map<std::string, std::vector<std::string>> out;
-    for (const auto& table : rows(pool, "SELECT name FROM sqlite_schema WHERE type = 'table' AND name NOT LIKE 'sqlite_%'"
-                                        " AND name <> 'portable_workspace_outbox' ORDER BY name")) {
+    for (const auto& table : rows(pool,
+                                  "SELECT name FROM sqlite_schema WHERE type = 'table' AND name NOT LIKE 'sqlite_%'"
+                                  " AND name <> 'portable_workspace_outbox' ORDER BY name")) {
         std::string select;
         for (const auto& column : rows(pool, "SELECT name FROM pragma_table_info('" + table + "')"))
             select += (select.empty() ? "" : " || '|' || ") + std::string("quote(\"") + column + "\")";
@@ -96,8 +97,8 @@ protected:
         if (!transaction) return Unexpected(std::move(transaction).error());
         auto ran = transaction->run([sql](Connection& c) { return c.execute(sql); });
         if (!ran) return Unexpected(CoreError::database(std::move(ran).error()));
-        auto committed = commit_storage_transaction(std::move(*transaction), "3d_object_mutation",
-                                                    "commit_move_or_rotate", "ref");
+        auto committed =
+            commit_storage_transaction(std::move(*transaction), "3d_object_mutation", "commit_move_or_rotate", "ref");
         if (!committed) return committed;
         std::move(*guard).commit();
         return {};
@@ -129,8 +130,9 @@ struct ChangeCase {
 TEST_F(Undo, ChangeAndItsUndoGiveBackEveryTableExactly) {
     const ChangeCase cases[] = {
         {"Move object", "UPDATE boxes SET grid_x = 9, revision = revision + 1 WHERE id = 'box-1'"},
-        {"Draw wall", "INSERT INTO plan_segments (id, room_id, grid_x, grid_z, orientation, kind, created_at, updated_at)"
-                      " VALUES ('seg-new', 'room-a', 20, 20, 'vertical', 'wall', 2, 2)"},
+        {"Draw wall",
+         "INSERT INTO plan_segments (id, room_id, grid_x, grid_z, orientation, kind, created_at, updated_at)"
+         " VALUES ('seg-new', 'room-a', 20, 20, 'vertical', 'wall', 2, 2)"},
         {"Remove wall poster", "DELETE FROM wall_posters WHERE id = 'poster-net'"},
         {"Save wall poster",
          "INSERT INTO world_standard_links (world_id, entity_kind, entity_id, link_kind, target_uri)"
@@ -168,9 +170,10 @@ TEST_F(Undo, InternetWorldPosterComesBackWithItsTarget) {
 }
 
 TEST_F(Undo, KeepsWhatBelongsToThisDevice) {
-    ASSERT_TRUE(change("Add folder reference",
-                       "INSERT INTO boxes (id, room_id, folder_source_id, color, grid_x, grid_z, created_at, updated_at)"
-                       " VALUES ('box-new', 'room-a', 'src-1', '#000000', 5, 5, 2, 2)"));
+    ASSERT_TRUE(
+        change("Add folder reference",
+               "INSERT INTO boxes (id, room_id, folder_source_id, color, grid_x, grid_z, created_at, updated_at)"
+               " VALUES ('box-new', 'room-a', 'src-1', '#000000', 5, 5, 2, 2)"));
     // After the change, this device walks, switches world, opens an item of the new box and sees a
     // source go missing.
     exec_ok(*pool_,
@@ -193,8 +196,9 @@ TEST_F(Undo, KeepsWhatBelongsToThisDevice) {
 }
 
 TEST_F(Undo, UndoOfCreateWorldKeepsTheImagesActiveWorldWhenTheShownOneIsGone) {
-    ASSERT_TRUE(change("Create world", "INSERT INTO rooms (id, name, grid_width, grid_depth, created_at, updated_at)"
-                                       " VALUES ('room-c', 'C', 200, 200, 2, 2)"));
+    ASSERT_TRUE(change("Create world",
+                       "INSERT INTO rooms (id, name, grid_width, grid_depth, created_at, updated_at)"
+                       " VALUES ('room-c', 'C', 200, 200, 2, 2)"));
     exec_ok(*pool_, "UPDATE app_preferences SET active_room_id = 'room-c' WHERE id = 1");
     ASSERT_TRUE(undo());
     EXPECT_EQ(one(*pool_, "SELECT count(*) FROM rooms WHERE id = 'room-c'"), "0");
@@ -214,10 +218,11 @@ TEST_F(Undo, FailedChangeLeavesNothingBehindAndKeepsThePreviousEntry) {
     ASSERT_TRUE(change("Move object", "UPDATE boxes SET grid_x = 9 WHERE id = 'box-1'"));
     const auto before = dump(*pool_);
     // The second statement breaks a CHECK after the first has written.
-    auto failed = change("Draw wall",
-                         "UPDATE boxes SET grid_x = 11 WHERE id = 'box-2';"
-                         "INSERT INTO plan_segments (id, room_id, grid_x, grid_z, orientation, kind, created_at, updated_at)"
-                         " VALUES ('bad', 'room-a', 1, 1, 'diagonal', 'wall', 2, 2)");
+    auto failed =
+        change("Draw wall",
+               "UPDATE boxes SET grid_x = 11 WHERE id = 'box-2';"
+               "INSERT INTO plan_segments (id, room_id, grid_x, grid_z, orientation, kind, created_at, updated_at)"
+               " VALUES ('bad', 'room-a', 1, 1, 'diagonal', 'wall', 2, 2)");
     ASSERT_FALSE(failed);
     EXPECT_EQ(dump(*pool_), before);
     EXPECT_EQ(slot()->label, "Move object");
@@ -338,8 +343,8 @@ TEST_F(Undo, EachBracketEndingLeavesTheSlotAsItSays) {
         {"commit with a disk change",
          [&](UndoGuard g) { std::move(g).commit_undoable_change_with_disk_change(disk_change); }, "Make folder", true},
         {"irreversible", [](UndoGuard g) { std::move(g).commit_irreversible_change(); }, "(none)", false},
-        {"irreversible, some changed", [](UndoGuard g) { std::move(g).commit_irreversible_change_if_any(2); },
-         "(none)", false},
+        {"irreversible, some changed", [](UndoGuard g) { std::move(g).commit_irreversible_change_if_any(2); }, "(none)",
+         false},
         {"irreversible, none changed", [](UndoGuard g) { std::move(g).commit_irreversible_change_if_any(0); },
          "Move object", false},
         {"history discarded", [](UndoGuard g) { std::move(g).discard_undo_history(); }, "(none)", false},

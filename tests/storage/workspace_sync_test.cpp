@@ -30,7 +30,8 @@ struct Recorder {
 
     WorkspaceSyncServices services() {
         WorkspaceSyncServices s;
-        s.apply_incoming_changes = [this](DatabasePool&, const WorkspaceLayout&) -> Result<records::PortableSyncResultDto> {
+        s.apply_incoming_changes = [this](DatabasePool&,
+                                          const WorkspaceLayout&) -> Result<records::PortableSyncResultDto> {
             calls.push_back("pass" + held());
             auto pass = passes.at(0);
             passes.erase(passes.begin());
@@ -60,7 +61,8 @@ struct Recorder {
             calls.push_back("managed config");
             return records::ManagedSyncConfigDto{};
         };
-        s.read_portable_sync_status = [this](DatabasePool&, const WorkspaceLayout&) -> Result<records::WorkspaceSyncStatusDto> {
+        s.read_portable_sync_status = [this](DatabasePool&,
+                                             const WorkspaceLayout&) -> Result<records::WorkspaceSyncStatusDto> {
             calls.push_back("status");
             return records::WorkspaceSyncStatusDto{};
         };
@@ -86,7 +88,8 @@ struct Fixture {
     Recorder recorder;
     Fixture() {
         state.database = testing::fresh_database(dir);
-        state.workspace_layout = WorkspaceLayout{dir.path(), dir / ".vantarel", dir / "db", "ws", "device", "Test workspace", "Custom folder", dir / "data", false};
+        state.workspace_layout = WorkspaceLayout{dir.path(),       dir / ".vantarel", dir / "db",   "ws", "device",
+                                                 "Test workspace", "Custom folder",   dir / "data", false};
         recorder.state = &state;
     }
 };
@@ -153,9 +156,11 @@ TEST(WorkspaceSync, FailedSynchronisationWritesNoMarker) {
 }
 
 void add_world(DatabasePool& pool, const std::string& id, int sort_order, bool locked) {
-    testing::exec_ok(pool, "INSERT INTO rooms (id, name, sort_order, grid_width, grid_depth, created_at, updated_at, "
-                           "password_salt, password_hash) VALUES ('" + id + "', 'W', " + std::to_string(sort_order) +
-                               ", 20, 20, 0, 0, " + (locked ? "x'00', x'00'" : "NULL, NULL") + ")");
+    testing::exec_ok(pool,
+                     "INSERT INTO rooms (id, name, sort_order, grid_width, grid_depth, created_at, updated_at, "
+                     "password_salt, password_hash) VALUES ('" +
+                         id + "', 'W', " + std::to_string(sort_order) + ", 20, 20, 0, 0, " +
+                         (locked ? "x'00', x'00'" : "NULL, NULL") + ")");
 }
 
 TEST(ActiveWorldState, ResolvesLoadsAndHidesLockedView) {

@@ -31,13 +31,18 @@ protected:
     // A box with a source of its own; `created_at` orders boxes of the same level.
     void add_box(const std::string& world, const std::string& id, const std::string& size, int x, int y, int z,
                  int created_at) {
-        exec_ok(pool(), "INSERT INTO folder_sources (id, platform, locator_native, locator_hash, display_name, "
-                        "source_kind, created_at, updated_at) VALUES ('src-" + id + "', 'linux', x'2f78', "
-                        "randomblob(32), 'x', 'directory', 0, 0)");
-        exec_ok(pool(), "INSERT INTO boxes (id, room_id, folder_source_id, color, size_preset, grid_x, grid_y, grid_z, "
-                        "created_at, updated_at) VALUES ('" + id + "', '" + world + "', 'src-" + id + "', '#E6B84A', '" +
-                            size + "', " + std::to_string(x) + ", " + std::to_string(y) + ", " + std::to_string(z) +
-                            ", " + std::to_string(created_at) + ", " + std::to_string(created_at) + ")");
+        exec_ok(pool(),
+                "INSERT INTO folder_sources (id, platform, locator_native, locator_hash, display_name, "
+                "source_kind, created_at, updated_at) VALUES ('src-" +
+                    id +
+                    "', 'linux', x'2f78', "
+                    "randomblob(32), 'x', 'directory', 0, 0)");
+        exec_ok(pool(),
+                "INSERT INTO boxes (id, room_id, folder_source_id, color, size_preset, grid_x, grid_y, grid_z, "
+                "created_at, updated_at) VALUES ('" +
+                    id + "', '" + world + "', 'src-" + id + "', '#E6B84A', '" + size + "', " + std::to_string(x) +
+                    ", " + std::to_string(y) + ", " + std::to_string(z) + ", " + std::to_string(created_at) + ", " +
+                    std::to_string(created_at) + ")");
     }
 
     std::string position(const std::string& box) {
@@ -64,7 +69,7 @@ TEST_F(WorldActivationTest, DisplacedBoxesMoveOutwardFromTheCentre) {
 
 TEST_F(WorldActivationTest, TheEarlierBoxKeepsItsPlaceAndUnsupportedBoxesFallToTheFloor) {
     const std::string world = add_world(11, 11);
-    add_box(world, "wide", "wide", 1, 0, 2, 1);      // covers (1,2) and (2,2)
+    add_box(world, "wide", "wide", 1, 0, 2, 1);       // covers (1,2) and (2,2)
     add_box(world, "overlap", "wide", 2, 0, 2, 2);    // (2,2) and (3,2): overlaps the wide box's east half
     add_box(world, "stacked", "normal", 3, 1, 2, 3);  // stood on the overlapping box's east half only
     add_box(world, "fine", "normal", 8, 0, 8, 4);
@@ -78,8 +83,10 @@ TEST_F(WorldActivationTest, TheEarlierBoxKeepsItsPlaceAndUnsupportedBoxesFallToT
 
 TEST_F(WorldActivationTest, ARepairedBoxNeverLandsInAStorageContainer) {
     const std::string world = add_world(10, 10);
-    exec_ok(pool(), "INSERT INTO cabinets (id, room_id, kind, grid_x, grid_z, rotation_quarter_turns, created_at, "
-                    "updated_at) VALUES ('organiser', '" + world + "', 'box', 4, 4, 0, 0, 0)");
+    exec_ok(pool(),
+            "INSERT INTO cabinets (id, room_id, kind, grid_x, grid_z, rotation_quarter_turns, created_at, "
+            "updated_at) VALUES ('organiser', '" +
+                world + "', 'box', 4, 4, 0, 0, 0)");
     add_box(world, "out", "normal", 30, 0, 0, 1);
     ASSERT_TRUE(repair_box_placements(pool(), world));
     EXPECT_EQ(position("out"), "3,0,5");  // (4..7, 4..7) is the organiser box
@@ -141,9 +148,10 @@ TEST_F(WorldActivationTest, ElementLimitIsCheckedBeforeAnythingElse) {
     auto lines = [&](int count) {
         exec_ok(pool(), "DELETE FROM floor_lines WHERE room_id = '" + world + "'");
         exec_ok(pool(), "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i + 1 < " +
-                            std::to_string(count) + ") INSERT INTO floor_lines (id, room_id, start_grid_x, start_grid_z, "
-                            "end_grid_x, end_grid_z, color, created_at, updated_at) SELECT 'line-' || i, '" + world +
-                            "', i % 200, i / 1000, i % 200 + 1, i / 1000, '#FFFFFF', 0, 0 FROM n");
+                            std::to_string(count) +
+                            ") INSERT INTO floor_lines (id, room_id, start_grid_x, start_grid_z, "
+                            "end_grid_x, end_grid_z, color, created_at, updated_at) SELECT 'line-' || i, '" +
+                            world + "', i % 200, i / 1000, i % 200 + 1, i / 1000, '#FFFFFF', 0, 0 FROM n");
     };
     ASSERT_TRUE(activate_world(state, first_world));
     lines(100'001);
@@ -161,18 +169,20 @@ TEST_F(WorldActivationTest, ElementLimitIsCheckedBeforeAnythingElse) {
 TEST_F(WorldActivationTest, TheManagedRootFolderBecomesTheManagedSourceNamedVantarel) {
     const SourceLocator root = *resolve_source_locator(*state.managed_root, false);
     // A hand-added source for the workspace folder itself, without a box.
-    exec_ok(pool(), "DELETE FROM boxes WHERE folder_source_id IN (SELECT id FROM folder_sources WHERE display_name = "
-                    "'Vantarel')");
+    exec_ok(pool(),
+            "DELETE FROM boxes WHERE folder_source_id IN (SELECT id FROM folder_sources WHERE display_name = "
+            "'Vantarel')");
     exec_ok(pool(), "DELETE FROM folder_sources WHERE display_name = 'Vantarel'");
     auto by_hand = pool().run([&](Connection& c) -> SqlResult<void> {
-                             auto s = c.prepare("INSERT INTO folder_sources (id, platform, locator_native, locator_hash, "
-                                                "display_name, status, managed, source_kind, created_at, updated_at) "
-                                                "VALUES ('by-hand', 'linux', x'00', ?, 'workspace', 'missing', 0, "
-                                                "'directory', 0, 0)");
-                             if (!s) return Unexpected(s.error());
-                             s->bind_blob(1, root.locator_hash);
-                             return s->run();
-                         });
+        auto s = c.prepare(
+            "INSERT INTO folder_sources (id, platform, locator_native, locator_hash, "
+            "display_name, status, managed, source_kind, created_at, updated_at) "
+            "VALUES ('by-hand', 'linux', x'00', ?, 'workspace', 'missing', 0, "
+            "'directory', 0, 0)");
+        if (!s) return Unexpected(s.error());
+        s->bind_blob(1, root.locator_hash);
+        return s->run();
+    });
     ASSERT_TRUE(by_hand);
     const std::string boxes_before = one(pool(), "SELECT COUNT(*) FROM boxes");
 
@@ -184,8 +194,9 @@ TEST_F(WorldActivationTest, TheManagedRootFolderBecomesTheManagedSourceNamedVant
     // Without any source for it, the folder is registered with a box of its own.
     exec_ok(pool(), "DELETE FROM folder_sources WHERE id = 'by-hand'");
     ASSERT_TRUE(activate_world(state, first_world));
-    EXPECT_EQ(rows(pool(), "SELECT s.managed, b.color, b.room_id = '" + first_world + "' FROM folder_sources s JOIN "
-                           "boxes b ON b.folder_source_id = s.id WHERE s.locator_native = CAST('" +
+    EXPECT_EQ(rows(pool(), "SELECT s.managed, b.color, b.room_id = '" + first_world +
+                               "' FROM folder_sources s JOIN "
+                               "boxes b ON b.folder_source_id = s.id WHERE s.locator_native = CAST('" +
                                state.managed_root->string() + "' AS BLOB)"),
               std::vector<std::string>{"1|#2F7664|1"});
 }

@@ -71,82 +71,110 @@ protected:
         return counts;
     }
     std::vector<std::string> snapshot_rooms() {
-        return backup_rows("SELECT snapshot_room_id FROM vantarel_backups.vantarel_world_backups ORDER BY created_at, "
-                           "id");
+        return backup_rows(
+            "SELECT snapshot_room_id FROM vantarel_backups.vantarel_world_backups ORDER BY created_at, "
+            "id");
     }
 
     void activate(const std::string& world) {
         exec_ok(pool(), "UPDATE app_preferences SET active_room_id = '" + world + "' WHERE id = 1");
     }
     void add_room(const std::string& id, const std::string& name) {
-        exec_ok(pool(), "INSERT OR IGNORE INTO rooms (id, name, sort_order, grid_width, grid_depth, created_at, "
-                        "updated_at) VALUES ('" + id + "', '" + name + "', 9, 20, 20, 1, 1)");
+        exec_ok(pool(),
+                "INSERT OR IGNORE INTO rooms (id, name, sort_order, grid_width, grid_depth, created_at, "
+                "updated_at) VALUES ('" +
+                    id + "', '" + name + "', 9, 20, 20, 1, 1)");
     }
     // A world with something of every kind a snapshot carries or leaves out, made the active world.
     void furnish_world() {
         const std::string w = kWorld;
         add_room(kOther, "Elsewhere");
         add_room(w, "Study");
-        exec_ok(pool(), "UPDATE rooms SET entry_x = 1.5, entry_z = -2.0, entry_yaw = 0.25, player_x = 4.0, player_z = "
-                        "4.0, player_yaw = 3.0 WHERE id = '" + w + "'");
+        exec_ok(pool(),
+                "UPDATE rooms SET entry_x = 1.5, entry_z = -2.0, entry_yaw = 0.25, player_x = 4.0, player_z = "
+                "4.0, player_yaw = 3.0 WHERE id = '" +
+                    w + "'");
         const auto segment = [&](const std::string& id, int x, int z, const std::string& orientation,
                                  const std::string& kind, const std::string& extra_columns,
                                  const std::string& extra_values) {
-            exec_ok(pool(), "INSERT INTO plan_segments (id, room_id, grid_x, grid_z, orientation, kind, revision, "
-                            "created_at, updated_at" + extra_columns + ") VALUES ('" + id + "', '" + w + "', " +
-                                std::to_string(x) + ", " + std::to_string(z) + ", '" + orientation + "', '" + kind +
-                                "', 4, 1, 1" + extra_values + ")");
+            exec_ok(pool(),
+                    "INSERT INTO plan_segments (id, room_id, grid_x, grid_z, orientation, kind, revision, "
+                    "created_at, updated_at" +
+                        extra_columns + ") VALUES ('" + id + "', '" + w + "', " + std::to_string(x) + ", " +
+                        std::to_string(z) + ", '" + orientation + "', '" + kind + "', 4, 1, 1" + extra_values + ")");
         };
         segment("S1", 2, 2, "horizontal", "wall", "", "");
         segment("north-5", 5, 0, "horizontal", "wall", ", boundary_side", ", 'north'");
         segment("east-7", 20, 7, "vertical", "wall", ", boundary_side", ", 'east'");
         segment("door-self", 4, 2, "horizontal", "door", ", portal_target_room_id", ", '" + w + "'");
         segment("door-other", 6, 2, "horizontal", "door", ", portal_target_room_id", ", '" + std::string(kOther) + "'");
-        exec_ok(pool(), "INSERT INTO door_locks (segment_id, locked_side, question, answer_salt, answer_hash, "
-                        "encrypted_answer, nonce, created_at, updated_at) VALUES ('door-self', 'negative', 'Who?', "
-                        "randomblob(16), randomblob(32), randomblob(16), randomblob(12), 1, 1)");
-        exec_ok(pool(), "INSERT INTO plan_lights (id, room_id, grid_x, grid_z, created_at, updated_at) VALUES ('lamp', '" +
-                            w + "', 5, 5, 1, 1)");
-        exec_ok(pool(), "INSERT INTO floor_lines (id, room_id, start_grid_x, start_grid_z, end_grid_x, end_grid_z, "
-                        "color, created_at, updated_at) VALUES ('line', '" + w + "', 0, 0, 3, 3, '#ABCDEF', 1, 1)");
-        exec_ok(pool(), "INSERT INTO cabinets (id, room_id, kind, grid_x, grid_z, created_at, updated_at) VALUES "
-                        "('cab', '" + w + "', 'cabinet', 6, 8, 1, 1)");
-        exec_ok(pool(), "INSERT INTO folder_sources (id, platform, locator_native, locator_hash, display_name, "
-                        "created_at, updated_at) VALUES ('src-p', 'linux', X'2F61', X'" + std::string(64, 'A') +
-                            "', 'Shared', 1, 1)");
-        exec_ok(pool(), "INSERT INTO folder_sources (id, platform, locator_native, locator_hash, display_name, "
-                        "storage_scope, local_world_id, created_at, updated_at) VALUES ('src-l', 'linux', X'2F62', "
-                        "randomblob(32), 'Local', 'local_world', '" + w + "', 1, 1)");
-        exec_ok(pool(), "INSERT INTO boxes (id, room_id, folder_source_id, color, grid_x, grid_z, created_at, "
-                        "updated_at) VALUES ('box-p', '" + w + "', 'src-p', '#FFAA00', 1, 9, 1, 1)");
-        exec_ok(pool(), "INSERT INTO boxes (id, room_id, folder_source_id, color, grid_x, grid_z, storage_scope, "
-                        "created_at, updated_at) VALUES ('box-l', '" + w + "', 'src-l', '#00AAFF', 9, 9, "
-                        "'local_world', 1, 1)");
-        exec_ok(pool(), "INSERT INTO wall_posters (id, segment_id, side, kind, title, website_url, created_at, "
-                        "updated_at) VALUES ('poster', 'S1', 'negative', 'website', 'Docs', 'https://example.org', 1, 1)");
+        exec_ok(pool(),
+                "INSERT INTO door_locks (segment_id, locked_side, question, answer_salt, answer_hash, "
+                "encrypted_answer, nonce, created_at, updated_at) VALUES ('door-self', 'negative', 'Who?', "
+                "randomblob(16), randomblob(32), randomblob(16), randomblob(12), 1, 1)");
+        exec_ok(pool(),
+                "INSERT INTO plan_lights (id, room_id, grid_x, grid_z, created_at, updated_at) VALUES ('lamp', '" + w +
+                    "', 5, 5, 1, 1)");
+        exec_ok(pool(),
+                "INSERT INTO floor_lines (id, room_id, start_grid_x, start_grid_z, end_grid_x, end_grid_z, "
+                "color, created_at, updated_at) VALUES ('line', '" +
+                    w + "', 0, 0, 3, 3, '#ABCDEF', 1, 1)");
+        exec_ok(pool(),
+                "INSERT INTO cabinets (id, room_id, kind, grid_x, grid_z, created_at, updated_at) VALUES "
+                "('cab', '" +
+                    w + "', 'cabinet', 6, 8, 1, 1)");
+        exec_ok(pool(),
+                "INSERT INTO folder_sources (id, platform, locator_native, locator_hash, display_name, "
+                "created_at, updated_at) VALUES ('src-p', 'linux', X'2F61', X'" +
+                    std::string(64, 'A') + "', 'Shared', 1, 1)");
+        exec_ok(pool(),
+                "INSERT INTO folder_sources (id, platform, locator_native, locator_hash, display_name, "
+                "storage_scope, local_world_id, created_at, updated_at) VALUES ('src-l', 'linux', X'2F62', "
+                "randomblob(32), 'Local', 'local_world', '" +
+                    w + "', 1, 1)");
+        exec_ok(pool(),
+                "INSERT INTO boxes (id, room_id, folder_source_id, color, grid_x, grid_z, created_at, "
+                "updated_at) VALUES ('box-p', '" +
+                    w + "', 'src-p', '#FFAA00', 1, 9, 1, 1)");
+        exec_ok(pool(),
+                "INSERT INTO boxes (id, room_id, folder_source_id, color, grid_x, grid_z, storage_scope, "
+                "created_at, updated_at) VALUES ('box-l', '" +
+                    w +
+                    "', 'src-l', '#00AAFF', 9, 9, "
+                    "'local_world', 1, 1)");
+        exec_ok(pool(),
+                "INSERT INTO wall_posters (id, segment_id, side, kind, title, website_url, created_at, "
+                "updated_at) VALUES ('poster', 'S1', 'negative', 'website', 'Docs', 'https://example.org', 1, 1)");
         exec_ok(pool(), "INSERT INTO wall_poster_faces VALUES ('normal', 'poster', 'S1', 'negative', 0)");
-        exec_ok(pool(), "INSERT INTO poster_assets (id, poster_owner, poster_id, mime_type, size_bytes, digest, width, "
-                        "height, bytes, created_at, updated_at) VALUES ('art', 'normal', 'poster', 'image/png', 4, "
-                        "zeroblob(32), 1, 1, X'89504E47', 1, 1)");
+        exec_ok(pool(),
+                "INSERT INTO poster_assets (id, poster_owner, poster_id, mime_type, size_bytes, digest, width, "
+                "height, bytes, created_at, updated_at) VALUES ('art', 'normal', 'poster', 'image/png', 4, "
+                "zeroblob(32), 1, 1, X'89504E47', 1, 1)");
         const auto mounted = [&](const std::string& id, const std::string& segment_id, const std::string& source,
                                  const std::string& scope) {
-            exec_ok(pool(), "INSERT INTO source_wall_posters (id, segment_id, side, box_id, folder_source_id, color, "
-                            "size_preset, last_grid_x, last_grid_y, last_grid_z, box_revision, revision, created_at, "
-                            "updated_at, document_scroll_ratio, storage_scope) VALUES ('" + id + "', '" + segment_id +
-                                "', 'positive', 'box-of-" + id + "', '" + source + "', '#102030', 'normal', 1, 0, 1, "
-                                "4, 3, 1, 1, 0.5, '" + scope + "')");
+            exec_ok(pool(),
+                    "INSERT INTO source_wall_posters (id, segment_id, side, box_id, folder_source_id, color, "
+                    "size_preset, last_grid_x, last_grid_y, last_grid_z, box_revision, revision, created_at, "
+                    "updated_at, document_scroll_ratio, storage_scope) VALUES ('" +
+                        id + "', '" + segment_id + "', 'positive', 'box-of-" + id + "', '" + source +
+                        "', '#102030', 'normal', 1, 0, 1, "
+                        "4, 3, 1, 1, 0.5, '" +
+                        scope + "')");
             exec_ok(pool(), "INSERT INTO wall_poster_faces VALUES ('source', '" + id + "', '" + segment_id +
                                 "', 'positive', 0)");
         };
         mounted("mounted", "S1", "src-p", "portable");
         mounted("mounted-local", "north-5", "src-l", "local_world");
-        exec_ok(pool(), "INSERT INTO poster_assets (id, poster_owner, poster_id, mime_type, size_bytes, digest, width, "
-                        "height, bytes, storage_scope, created_at, updated_at) VALUES ('art-l', 'source', "
-                        "'mounted-local', 'image/png', 4, zeroblob(32), 1, 1, X'89504E47', 'local_world', 1, 1)");
+        exec_ok(pool(),
+                "INSERT INTO poster_assets (id, poster_owner, poster_id, mime_type, size_bytes, digest, width, "
+                "height, bytes, storage_scope, created_at, updated_at) VALUES ('art-l', 'source', "
+                "'mounted-local', 'image/png', 4, zeroblob(32), 1, 1, X'89504E47', 'local_world', 1, 1)");
         activate(w);
     }
     // Any edit of the world's own row, so the next snapshot is written.
-    void touch_world() { exec_ok(pool(), "UPDATE rooms SET revision = revision + 1 WHERE id = '" + std::string(kWorld) + "'"); }
+    void touch_world() {
+        exec_ok(pool(), "UPDATE rooms SET revision = revision + 1 WHERE id = '" + std::string(kWorld) + "'");
+    }
 };
 
 TEST_F(WorldBackupTest, TheFingerprintFramesEveryFieldWithItsLittleEndianLength) {
@@ -157,27 +185,29 @@ TEST_F(WorldBackupTest, TheFingerprintFramesEveryFieldWithItsLittleEndianLength)
 
     add_room(kWorld, "Bare");
     exec_ok(pool(), "UPDATE rooms SET revision = 3 WHERE id = '" + std::string(kWorld) + "'");
-    exec_ok(pool(), "INSERT INTO plan_segments (id, room_id, grid_x, grid_z, orientation, kind, revision, created_at, "
-                    "updated_at) VALUES ('ab', '" + std::string(kWorld) + "', 1, 1, 'horizontal', 'wall', 1, 1, 1)");
+    exec_ok(pool(),
+            "INSERT INTO plan_segments (id, room_id, grid_x, grid_z, orientation, kind, revision, created_at, "
+            "updated_at) VALUES ('ab', '" +
+                std::string(kWorld) + "', 1, 1, 'horizontal', 'wall', 1, 1, 1)");
     const std::string revision_3("\x08\0\0\0\0\0\0\0\x03\0\0\0\0\0\0\0", 16);
     const std::string null_blob("\0\0\0\0\0\0\0\0", 8);
     std::string stream = framed("room") + revision_3 + null_blob + null_blob;
-    stream += framed("segments") + std::string("\x02\0\0\0\0\0\0\0ab", 10) + framed(std::string("\x01\0\0\0\0\0\0\0", 8));
+    stream +=
+        framed("segments") + std::string("\x02\0\0\0\0\0\0\0ab", 10) + framed(std::string("\x01\0\0\0\0\0\0\0", 8));
     for (const char* label : {"ceiling-lights", "floor-lines", "cabinets", "boxes", "wall-posters", "source-posters",
                               "poster-artwork", "poster-faces"})
         stream += framed(label);
 
-    auto fingerprint = pool().run([](Connection& c) -> SqlResult<Result<WorldFingerprint>> {
-        return world_backup_fingerprint(c, kWorld);
-    });
+    auto fingerprint = pool().run(
+        [](Connection& c) -> SqlResult<Result<WorldFingerprint>> { return world_backup_fingerprint(c, kWorld); });
     ASSERT_TRUE(fingerprint && *fingerprint);
     EXPECT_EQ(util::hex_lower(**fingerprint), util::sha256_hex(stream));
 
     // An empty salt is framed as a NULL one.
-    exec_ok(pool(), "UPDATE rooms SET password_salt = X'', password_hash = X'' WHERE id = '" + std::string(kWorld) + "'");
-    auto empty = pool().run([](Connection& c) -> SqlResult<Result<WorldFingerprint>> {
-        return world_backup_fingerprint(c, kWorld);
-    });
+    exec_ok(pool(),
+            "UPDATE rooms SET password_salt = X'', password_hash = X'' WHERE id = '" + std::string(kWorld) + "'");
+    auto empty = pool().run(
+        [](Connection& c) -> SqlResult<Result<WorldFingerprint>> { return world_backup_fingerprint(c, kWorld); });
     ASSERT_TRUE(empty && *empty);
     EXPECT_EQ(**empty, **fingerprint);
 }
@@ -202,16 +232,24 @@ TEST_F(WorldBackupTest, WhichEditsMakeTheNextSnapshotWrite) {
     const std::string w = kWorld;
     const std::vector<Case> cases = {
         {"box moved", "UPDATE boxes SET grid_x = 2, revision = revision + 1 WHERE id = 'box-p'", true},
-        {"password set", "UPDATE rooms SET password_salt = randomblob(16), password_hash = randomblob(32) WHERE id = '" + w + "'", true},
+        {"password set",
+         "UPDATE rooms SET password_salt = randomblob(16), password_hash = randomblob(32) WHERE id = '" + w + "'",
+         true},
         {"poster face moved", "UPDATE wall_poster_faces SET ordinal = 1 WHERE poster_id = 'poster'", true},
         {"artwork replaced", "UPDATE poster_assets SET digest = randomblob(32) WHERE id = 'art'", true},
-        {"mounted box revised", "UPDATE source_wall_posters SET box_revision = box_revision + 1 WHERE id = 'mounted'", true},
-        {"wall added", "INSERT INTO plan_segments (id, room_id, grid_x, grid_z, orientation, kind, created_at, "
-                       "updated_at) VALUES ('S2', '" + w + "', 8, 8, 'vertical', 'wall', 1, 1)", true},
+        {"mounted box revised", "UPDATE source_wall_posters SET box_revision = box_revision + 1 WHERE id = 'mounted'",
+         true},
+        {"wall added",
+         "INSERT INTO plan_segments (id, room_id, grid_x, grid_z, orientation, kind, created_at, "
+         "updated_at) VALUES ('S2', '" +
+             w + "', 8, 8, 'vertical', 'wall', 1, 1)",
+         true},
         {"door lock", "DELETE FROM door_locks WHERE segment_id = 'door-self'", false},
-        {"source row", "UPDATE folder_sources SET display_name = 'Renamed', revision = revision + 1 WHERE id = 'src-p'", false},
+        {"source row", "UPDATE folder_sources SET display_name = 'Renamed', revision = revision + 1 WHERE id = 'src-p'",
+         false},
         {"device-local box", "UPDATE boxes SET grid_x = 10, revision = revision + 1 WHERE id = 'box-l'", false},
-        {"device-local mounted box", "UPDATE source_wall_posters SET box_revision = 9, revision = 9 WHERE id = 'mounted-local'", false},
+        {"device-local mounted box",
+         "UPDATE source_wall_posters SET box_revision = 9, revision = 9 WHERE id = 'mounted-local'", false},
         {"device-local artwork", "UPDATE poster_assets SET digest = randomblob(32) WHERE id = 'art-l'", false},
     };
     furnish_world();
@@ -224,10 +262,11 @@ TEST_F(WorldBackupTest, WhichEditsMakeTheNextSnapshotWrite) {
     // A password removed again is a change too, and the snapshot keeps the world's salt and hash.
     exec_ok(pool(), "UPDATE rooms SET password_salt = NULL, password_hash = NULL WHERE id = '" + w + "'");
     EXPECT_TRUE(written());
-    EXPECT_EQ(backup_rows("SELECT r.password_hash IS NOT NULL FROM vantarel_backups.rooms r JOIN "
-                          "vantarel_backups.vantarel_world_backups b ON b.snapshot_room_id = r.id ORDER BY b.created_at "
-                          "DESC, b.id DESC"),
-              (std::vector<std::string>{"0", "1", "1", "1", "1"}));
+    EXPECT_EQ(
+        backup_rows("SELECT r.password_hash IS NOT NULL FROM vantarel_backups.rooms r JOIN "
+                    "vantarel_backups.vantarel_world_backups b ON b.snapshot_room_id = r.id ORDER BY b.created_at "
+                    "DESC, b.id DESC"),
+        (std::vector<std::string>{"0", "1", "1", "1", "1"}));
 }
 
 TEST_F(WorldBackupTest, TheSnapshotRoomDerivesEveryIdAndLeavesDeviceLocalRowsOut) {
@@ -240,20 +279,23 @@ TEST_F(WorldBackupTest, TheSnapshotRoomDerivesEveryIdAndLeavesDeviceLocalRowsOut
               r + "|" + kWorld + "|Study|32");
     EXPECT_EQ(r.size(), 43u);
     EXPECT_EQ(backup_one("SELECT name, player_x, player_z, player_yaw, revision, created_at = (SELECT created_at FROM "
-                         "vantarel_backups.vantarel_world_backups) FROM vantarel_backups.rooms WHERE id = '" + r + "'"),
+                         "vantarel_backups.vantarel_world_backups) FROM vantarel_backups.rooms WHERE id = '" +
+                         r + "'"),
               "Study|1.5|-2.0|0.25|1|1");
-    EXPECT_EQ(backup_rows("SELECT id, portal_target_room_id, revision FROM vantarel_backups.plan_segments WHERE room_id = '" +
-                          r + "' ORDER BY id"),
-              (std::vector<std::string>{r + ":S1|NULL|1", r + ":boundary:east:7|NULL|1",
-                                        r + ":boundary:north:5|NULL|1", r + ":door-other|" + kOther + "|1",
-                                        r + ":door-self|" + r + "|1"}));
+    EXPECT_EQ(
+        backup_rows("SELECT id, portal_target_room_id, revision FROM vantarel_backups.plan_segments WHERE room_id = '" +
+                    r + "' ORDER BY id"),
+        (std::vector<std::string>{r + ":S1|NULL|1", r + ":boundary:east:7|NULL|1", r + ":boundary:north:5|NULL|1",
+                                  r + ":door-other|" + kOther + "|1", r + ":door-self|" + r + "|1"}));
     EXPECT_EQ(backup_one("SELECT COUNT(*) FROM vantarel_backups.door_locks"), "0");
     EXPECT_EQ(backup_rows("SELECT id, folder_source_id FROM vantarel_backups.boxes"),
               (std::vector<std::string>{r + ":box-p|src-p"}));
-    EXPECT_EQ(backup_rows("SELECT id, box_id, box_revision, document_scroll_ratio FROM vantarel_backups.source_wall_posters"),
-              (std::vector<std::string>{r + ":mounted|" + r + ":box-of-mounted|1|0.0"}));
-    EXPECT_EQ(backup_rows("SELECT poster_owner, poster_id, segment_id FROM vantarel_backups.wall_poster_faces ORDER BY 1"),
-              (std::vector<std::string>{"normal|" + r + ":poster|" + r + ":S1", "source|" + r + ":mounted|" + r + ":S1"}));
+    EXPECT_EQ(
+        backup_rows("SELECT id, box_id, box_revision, document_scroll_ratio FROM vantarel_backups.source_wall_posters"),
+        (std::vector<std::string>{r + ":mounted|" + r + ":box-of-mounted|1|0.0"}));
+    EXPECT_EQ(
+        backup_rows("SELECT poster_owner, poster_id, segment_id FROM vantarel_backups.wall_poster_faces ORDER BY 1"),
+        (std::vector<std::string>{"normal|" + r + ":poster|" + r + ":S1", "source|" + r + ":mounted|" + r + ":S1"}));
     EXPECT_EQ(backup_rows("SELECT id, poster_id, hex(bytes) FROM vantarel_backups.poster_assets"),
               (std::vector<std::string>{r + ":art|" + r + ":poster|89504E47"}));
     // Only the portable source, and the plain row of the world the other door leads to.
@@ -262,7 +304,8 @@ TEST_F(WorldBackupTest, TheSnapshotRoomDerivesEveryIdAndLeavesDeviceLocalRowsOut
     EXPECT_EQ(backup_rows("SELECT id FROM vantarel_backups.rooms ORDER BY sort_order"),
               (std::vector<std::string>{kOther, r}));
     // The main database is not written.
-    EXPECT_EQ(one(pool(), "SELECT player_x || ' ' || revision FROM rooms WHERE id = '" + std::string(kWorld) + "'"), "4.0 1");
+    EXPECT_EQ(one(pool(), "SELECT player_x || ' ' || revision FROM rooms WHERE id = '" + std::string(kWorld) + "'"),
+              "4.0 1");
 }
 
 TEST_F(WorldBackupTest, FiveBackupsAreKeptPerWorldAndThePrunedOnesLeaveNothing) {
@@ -292,8 +335,12 @@ TEST_F(WorldBackupTest, FiveBackupsAreKeptPerWorldAndThePrunedOnesLeaveNothing) 
     EXPECT_EQ(std::count(after.begin(), after.end(), five[1]), 0);
     EXPECT_EQ(backup_counts(), at_five);
     EXPECT_EQ(backup_one("SELECT COUNT(*) FROM vantarel_backups.plan_segments WHERE room_id = '" + five[1] + "'"), "0");
-    EXPECT_EQ(backup_one("SELECT COUNT(*) FROM vantarel_backups.wall_poster_faces WHERE poster_id LIKE '" + five[1] + ":%'"), "0");
-    EXPECT_EQ(backup_one("SELECT COUNT(*) FROM vantarel_backups.vantarel_world_backups WHERE id = '" + other_backup + "'"), "1");
+    EXPECT_EQ(
+        backup_one("SELECT COUNT(*) FROM vantarel_backups.wall_poster_faces WHERE poster_id LIKE '" + five[1] + ":%'"),
+        "0");
+    EXPECT_EQ(
+        backup_one("SELECT COUNT(*) FROM vantarel_backups.vantarel_world_backups WHERE id = '" + other_backup + "'"),
+        "1");
 }
 
 TEST_F(WorldBackupTest, EqualTimesPruneTheSmallerIdFirst) {
@@ -326,7 +373,8 @@ TEST_F(WorldBackupTest, PruningRemovesSourcesAndPortalTargetsNoBackupNeedsAnyMor
         ASSERT_TRUE(written());
         touch_world();
         EXPECT_EQ(backup_one("SELECT COUNT(*) FROM vantarel_backups.folder_sources"), "1");
-        EXPECT_EQ(backup_one("SELECT COUNT(*) FROM vantarel_backups.rooms WHERE id = '" + std::string(kOther) + "'"), "1");
+        EXPECT_EQ(backup_one("SELECT COUNT(*) FROM vantarel_backups.rooms WHERE id = '" + std::string(kOther) + "'"),
+                  "1");
     }
     ASSERT_TRUE(written());  // the sixth: the first backup goes, and what only it needed
     EXPECT_EQ(backup_one("SELECT COUNT(*) FROM vantarel_backups.folder_sources"), "0");
@@ -340,10 +388,14 @@ TEST_F(WorldBackupTest, AFolderRegisteredAgainMovesTheOlderBackupsToItsNewId) {
     exec_ok(pool(), "UPDATE source_wall_posters SET folder_source_id = 'src-l' WHERE id = 'mounted'");
     exec_ok(pool(), "DELETE FROM boxes WHERE id = 'box-p'");
     exec_ok(pool(), "DELETE FROM folder_sources WHERE id = 'src-p'");
-    exec_ok(pool(), "INSERT INTO folder_sources (id, platform, locator_native, locator_hash, display_name, created_at, "
-                    "updated_at) VALUES ('src-new', 'linux', X'2F61', X'" + std::string(64, 'A') + "', 'Again', 2, 2)");
-    exec_ok(pool(), "INSERT INTO boxes (id, room_id, folder_source_id, color, grid_x, grid_z, created_at, updated_at) "
-                    "VALUES ('box-new', '" + std::string(kWorld) + "', 'src-new', '#FFAA00', 1, 9, 2, 2)");
+    exec_ok(pool(),
+            "INSERT INTO folder_sources (id, platform, locator_native, locator_hash, display_name, created_at, "
+            "updated_at) VALUES ('src-new', 'linux', X'2F61', X'" +
+                std::string(64, 'A') + "', 'Again', 2, 2)");
+    exec_ok(pool(),
+            "INSERT INTO boxes (id, room_id, folder_source_id, color, grid_x, grid_z, created_at, updated_at) "
+            "VALUES ('box-new', '" +
+                std::string(kWorld) + "', 'src-new', '#FFAA00', 1, 9, 2, 2)");
     exec_ok(pool(), "UPDATE source_wall_posters SET folder_source_id = 'src-new' WHERE id = 'mounted'");
     ASSERT_TRUE(written());
     EXPECT_EQ(backup_rows("SELECT id, display_name FROM vantarel_backups.folder_sources"),

@@ -17,7 +17,9 @@ namespace fs = std::filesystem;
 using testing::TempDir;
 
 TEST(WorldContentFolder, Slugs) {
-    struct Case { std::string name, slug; } cases[] = {
+    struct Case {
+        std::string name, slug;
+    } cases[] = {
         {"My room", "my-room"},
         {"  Hello, World!  ", "hello-world"},
         {"\xC3\xA9t\xC3\xA9", "t"},
@@ -52,7 +54,12 @@ TEST(WorldContentFolder, RefusedLayouts) {
         std::function<void(const fs::path&)> prepare;
         ErrorKind expected;
     } cases[] = {
-        {"upper-case id", [&] { std::string s = id; for (char& c : s) c = static_cast<char>(std::toupper(c)); return s; }(),
+        {"upper-case id",
+         [&] {
+             std::string s = id;
+             for (char& c : s) c = static_cast<char>(std::toupper(c));
+             return s;
+         }(),
          [](const fs::path&) {}, ErrorKind::CorruptData},
         {"not an id", "my-room", [](const fs::path&) {}, ErrorKind::CorruptData},
         {"two folders for one world", id,
@@ -143,18 +150,28 @@ TEST(ManagedPaths, ReservedNames) {
         bool reserved;
     };
     const Case cases[] = {
-        {".vantarel", true},           {".VANTAREL", true},        {"local-worlds", true},
-        {"Local-Worlds", true},        {".vantarel-publish-1.partial", true},
+        {".vantarel", true},
+        {".VANTAREL", true},
+        {"local-worlds", true},
+        {"Local-Worlds", true},
+        {".vantarel-publish-1.partial", true},
         {".Vantarel-Publish-x.PARTIAL", true},
         // A publication folder is reserved only while it carries the unfinished ending.
-        {".vantarel-publish-1", false}, {".vantarel-publish-.partia", false},
-        {"", false},                   {".vantarel2", false},      {"local-worlds-old", false},
+        {".vantarel-publish-1", false},
+        {".vantarel-publish-.partia", false},
+        {"", false},
+        {".vantarel2", false},
+        {"local-worlds-old", false},
     };
     for (const auto& c : cases) EXPECT_EQ(is_reserved_managed_name(c.name), c.reserved) << c.name;
 }
 
 TEST(ManagedPaths, RelativePathRules) {
-    struct Case { std::string text; bool parses; bool validates; } cases[] = {
+    struct Case {
+        std::string text;
+        bool parses;
+        bool validates;
+    } cases[] = {
         {"a/b/c", true, true},
         {"a//b/./c/", true, false},
         {"Trash/x", false, true},
@@ -194,7 +211,8 @@ TEST(ManagedPaths, GateRefusesEscapesAndLinks) {
     EXPECT_TRUE(resolve_managed_path(root.path(), root / "inside" / "deep", false));
     EXPECT_TRUE(resolve_managed_path(root.path(), root.path(), true));
     EXPECT_EQ(resolve_managed_path(root.path(), root.path(), false).error().kind(), ErrorKind::ManagedRootMismatch);
-    EXPECT_EQ(resolve_managed_path(root.path(), root / ".." / "x", true).error().kind(), ErrorKind::ManagedRootMismatch);
+    EXPECT_EQ(resolve_managed_path(root.path(), root / ".." / "x", true).error().kind(),
+              ErrorKind::ManagedRootMismatch);
     EXPECT_EQ(resolve_managed_path(root.path(), root / "inside" / "link", true).error().kind(),
               ErrorKind::ManagedLinkBlocked);
     EXPECT_EQ(resolve_managed_path(root.path(), root / "local-worlds", true).error().kind(),

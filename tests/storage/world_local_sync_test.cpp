@@ -45,9 +45,11 @@ protected:
 
     // name|x|z|colour|size|scope|placement kind of every box of the world, by source name.
     std::vector<std::string> boxes() {
-        return rows(pool(), "SELECT s.display_name, b.grid_x, b.grid_z, b.color, b.size_preset, b.storage_scope, "
-                            "b.portable_placement_kind FROM boxes b JOIN folder_sources s ON s.id = b.folder_source_id "
-                            "WHERE b.room_id = '" + world + "' ORDER BY s.display_name");
+        return rows(pool(),
+                    "SELECT s.display_name, b.grid_x, b.grid_z, b.color, b.size_preset, b.storage_scope, "
+                    "b.portable_placement_kind FROM boxes b JOIN folder_sources s ON s.id = b.folder_source_id "
+                    "WHERE b.room_id = '" +
+                        world + "' ORDER BY s.display_name");
     }
     std::string where_world() const { return " WHERE world_id = '" + world + "'"; }
 
@@ -62,30 +64,37 @@ TEST_F(WorldLocalSyncTest, DirectItemsGetASourceAndABoxDeeperItemsOnlyARow) {
     LocalContentChanges changes;
     EXPECT_EQ(sync(changes), 0u);
 
-    EXPECT_EQ(rows(pool(), "SELECT display_name, source_kind, managed, sync_owned, status, storage_scope FROM "
-                           "folder_sources WHERE local_world_id = '" + world + "' ORDER BY display_name"),
+    EXPECT_EQ(rows(pool(),
+                   "SELECT display_name, source_kind, managed, sync_owned, status, storage_scope FROM "
+                   "folder_sources WHERE local_world_id = '" +
+                       world + "' ORDER BY display_name"),
               (std::vector<std::string>{"a-dir|directory|1|1|available|local_world",
                                         "b.txt|file|1|1|available|local_world"}));
     EXPECT_EQ(boxes(), (std::vector<std::string>{"a-dir|0|4|#2F7664|normal|local_world|explicit",
                                                  "b.txt|1|4|#2F7664|normal|local_world|explicit"}));
-    for (const auto& id : rows(pool(), "SELECT id FROM boxes WHERE room_id = '" + world + "' UNION ALL SELECT id FROM "
-                                       "folder_sources WHERE local_world_id = '" + world + "'"))
+    for (const auto& id : rows(pool(), "SELECT id FROM boxes WHERE room_id = '" + world +
+                                           "' UNION ALL SELECT id FROM "
+                                           "folder_sources WHERE local_world_id = '" +
+                                           world + "'"))
         EXPECT_EQ(util::Uuid::parse_canonical(id)->version(), 5u) << id;
     EXPECT_EQ(changes.created_box_count, 2u);
     EXPECT_EQ(changes.created_box_ids.size(), 2u);
     EXPECT_TRUE(changes.removed_box_ids.empty());
 
     // Depth, parent and top-level item of every row; only direct items name a source.
-    EXPECT_EQ(rows(pool(), "SELECT e.display_name, e.relative_depth, e.folder_source_id IS NOT NULL, "
-                           "COALESCE((SELECT p.display_name FROM local_world_sync_entries p WHERE p.world_id = "
-                           "e.world_id AND p.entry_key = e.parent_entry_key), '-'), (SELECT t.display_name FROM "
-                           "local_world_sync_entries t WHERE t.world_id = e.world_id AND t.entry_key = e.top_level_key) "
-                           "FROM local_world_sync_entries e WHERE e.world_id = '" + world + "' ORDER BY "
-                           "e.relative_depth, e.display_name"),
+    EXPECT_EQ(rows(pool(),
+                   "SELECT e.display_name, e.relative_depth, e.folder_source_id IS NOT NULL, "
+                   "COALESCE((SELECT p.display_name FROM local_world_sync_entries p WHERE p.world_id = "
+                   "e.world_id AND p.entry_key = e.parent_entry_key), '-'), (SELECT t.display_name FROM "
+                   "local_world_sync_entries t WHERE t.world_id = e.world_id AND t.entry_key = e.top_level_key) "
+                   "FROM local_world_sync_entries e WHERE e.world_id = '" +
+                       world +
+                       "' ORDER BY "
+                       "e.relative_depth, e.display_name"),
               (std::vector<std::string>{"a-dir|1|1|-|a-dir", "b.txt|1|1|-|b.txt", "inner.txt|2|0|a-dir|a-dir",
                                         "sub|2|0|a-dir|a-dir", "deep.txt|3|0|sub|a-dir"}));
-    EXPECT_EQ(one(pool(), "SELECT generation, baseline_complete, last_scan_at > 0 FROM local_world_sync_state" +
-                              where_world()),
+    EXPECT_EQ(one(pool(),
+                  "SELECT generation, baseline_complete, last_scan_at > 0 FROM local_world_sync_state" + where_world()),
               "1|1|1");
 
     // A second run recognises everything and makes no second box.
@@ -101,12 +110,16 @@ TEST_F(WorldLocalSyncTest, DirectItemsGetASourceAndABoxDeeperItemsOnlyARow) {
 TEST_F(WorldLocalSyncTest, ARenamedItemKeepsItsSourceAndBox) {
     write_text(folder / "draft.txt", "x");
     sync();
-    const std::string before = one(pool(), "SELECT s.id || '/' || b.id FROM boxes b JOIN folder_sources s ON "
-                                           "s.id = b.folder_source_id WHERE b.room_id = '" + world + "'");
+    const std::string before = one(pool(),
+                                   "SELECT s.id || '/' || b.id FROM boxes b JOIN folder_sources s ON "
+                                   "s.id = b.folder_source_id WHERE b.room_id = '" +
+                                       world + "'");
     fs::rename(folder / "draft.txt", folder / "final.txt");
     sync();
-    EXPECT_EQ(one(pool(), "SELECT s.id || '/' || b.id FROM boxes b JOIN folder_sources s ON s.id = b.folder_source_id "
-                          "WHERE b.room_id = '" + world + "'"),
+    EXPECT_EQ(one(pool(),
+                  "SELECT s.id || '/' || b.id FROM boxes b JOIN folder_sources s ON s.id = b.folder_source_id "
+                  "WHERE b.room_id = '" +
+                      world + "'"),
               before);
     EXPECT_EQ(one(pool(), "SELECT display_name, CAST(locator_native AS TEXT) = '" + (folder / "final.txt").string() +
                               "' FROM folder_sources WHERE local_world_id = '" + world + "'"),
@@ -119,8 +132,9 @@ TEST_F(WorldLocalSyncTest, RemovedItemsGoWithTheirSourceAndBoxes) {
     write_text(folder / "keep.txt", "k");
     write_text(folder / "gone" / "child.txt", "c");
     sync();
-    const std::string gone_box = one(pool(), "SELECT b.id FROM boxes b JOIN folder_sources s ON s.id = "
-                                             "b.folder_source_id WHERE s.display_name = 'gone'");
+    const std::string gone_box = one(pool(),
+                                     "SELECT b.id FROM boxes b JOIN folder_sources s ON s.id = "
+                                     "b.folder_source_id WHERE s.display_name = 'gone'");
     fs::remove_all(folder / "gone");
     LocalContentChanges changes;
     EXPECT_EQ(sync(changes), 0u);
@@ -168,10 +182,13 @@ TEST_F(WorldLocalSyncTest, ASuppressedItemGetsNoNewBox) {
 TEST_F(WorldLocalSyncTest, AFailedRunLeavesNoRow) {
     world = add_world(1, 1);
     folder = *ensure_world_local_folder(state.managed_root, pool(), world);
-    exec_ok(pool(), "INSERT INTO folder_sources (id, platform, locator_native, locator_hash, display_name, created_at, "
-                    "updated_at) VALUES ('taken', 'linux', x'2f', randomblob(32), 'taken', 0, 0)");
-    exec_ok(pool(), "INSERT INTO boxes (id, room_id, folder_source_id, color, grid_x, grid_z, created_at, updated_at) "
-                    "VALUES ('taken', '" + world + "', 'taken', '#E6B84A', 0, 0, 0, 0)");
+    exec_ok(pool(),
+            "INSERT INTO folder_sources (id, platform, locator_native, locator_hash, display_name, created_at, "
+            "updated_at) VALUES ('taken', 'linux', x'2f', randomblob(32), 'taken', 0, 0)");
+    exec_ok(pool(),
+            "INSERT INTO boxes (id, room_id, folder_source_id, color, grid_x, grid_z, created_at, updated_at) "
+            "VALUES ('taken', '" +
+                world + "', 'taken', '#E6B84A', 0, 0, 0, 0)");
     write_text(folder / "one.txt", "1");
     LocalContentChanges changes;
     auto done = sync_world_local_content(state, world, changes);

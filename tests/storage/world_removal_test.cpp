@@ -46,40 +46,50 @@ protected:
     DatabasePool& db() { return *state_.database; }
 
     void add_world(const char* id, int sort, int width, int depth) {
-        exec_ok(db(), "INSERT INTO rooms (id, name, sort_order, grid_width, grid_depth, created_at, updated_at) VALUES (" +
-                          q(id) + ", 'World', " + std::to_string(sort) + ", " + std::to_string(width) + ", " +
-                          std::to_string(depth) + ", 1, 1)");
+        exec_ok(db(),
+                "INSERT INTO rooms (id, name, sort_order, grid_width, grid_depth, created_at, updated_at) VALUES (" +
+                    q(id) + ", 'World', " + std::to_string(sort) + ", " + std::to_string(width) + ", " +
+                    std::to_string(depth) + ", 1, 1)");
     }
 
     // A folder source; `hash_byte` makes its locator hash unique.
     void add_source(const std::string& id, int hash_byte, bool managed = false, std::string hash_hex = "") {
-        if (hash_hex.empty()) hash_hex = std::string(62, '0') + util::hex_lower(std::string(1, static_cast<char>(hash_byte)));
-        exec_ok(db(), "INSERT INTO folder_sources (id, platform, locator_native, locator_hash, display_name, managed, "
-                      "created_at, updated_at) VALUES (" + q(id) + ", 'linux', X'2F78', X'" + hash_hex + "', 'x', " +
-                          (managed ? "1" : "0") + ", 1, 1)");
+        if (hash_hex.empty())
+            hash_hex = std::string(62, '0') + util::hex_lower(std::string(1, static_cast<char>(hash_byte)));
+        exec_ok(db(),
+                "INSERT INTO folder_sources (id, platform, locator_native, locator_hash, display_name, managed, "
+                "created_at, updated_at) VALUES (" +
+                    q(id) + ", 'linux', X'2F78', X'" + hash_hex + "', 'x', " + (managed ? "1" : "0") + ", 1, 1)");
     }
 
     void add_box(const std::string& id, const char* world, const std::string& source, int x, int z,
                  const std::string& extra_columns = "", const std::string& extra_values = "") {
-        exec_ok(db(), "INSERT INTO boxes (id, room_id, folder_source_id, color, grid_x, grid_z, created_at, updated_at" +
-                          extra_columns + ") VALUES (" + q(id) + ", " + q(world) + ", " + q(source) + ", '#2F7664', " +
-                          std::to_string(x) + ", " + std::to_string(z) + ", 1, 1" + extra_values + ")");
+        exec_ok(db(),
+                "INSERT INTO boxes (id, room_id, folder_source_id, color, grid_x, grid_z, created_at, updated_at" +
+                    extra_columns + ") VALUES (" + q(id) + ", " + q(world) + ", " + q(source) + ", '#2F7664', " +
+                    std::to_string(x) + ", " + std::to_string(z) + ", 1, 1" + extra_values + ")");
     }
 
     void add_wall(const std::string& id, const char* world, int x, int z) {
-        exec_ok(db(), "INSERT INTO plan_segments (id, room_id, grid_x, grid_z, orientation, kind, created_at, "
-                      "updated_at) VALUES (" + q(id) + ", " + q(world) + ", " + std::to_string(x) + ", " +
-                          std::to_string(z) + ", 'horizontal', 'wall', 1, 1)");
+        exec_ok(db(),
+                "INSERT INTO plan_segments (id, room_id, grid_x, grid_z, orientation, kind, created_at, "
+                "updated_at) VALUES (" +
+                    q(id) + ", " + q(world) + ", " + std::to_string(x) + ", " + std::to_string(z) +
+                    ", 'horizontal', 'wall', 1, 1)");
     }
 
     void mount(const std::string& poster_id, const std::string& box_id, const std::string& segment,
                const std::string& source) {
-        exec_ok(db(), "INSERT INTO source_wall_posters (id, segment_id, side, box_id, folder_source_id, label_override, "
-                      "color, size_preset, last_grid_x, last_grid_y, last_grid_z, box_revision, created_at, updated_at, "
-                      "source_rotation_quarter_turns) VALUES (" + q(poster_id) + ", " + q(segment) + ", 'negative', " +
-                          q(box_id) + ", " + q(source) + ", 'Root', '#123456', 'wide', 0, 0, 0, 7, 1, 1, 1)");
-        exec_ok(db(), "INSERT INTO wall_poster_faces (poster_owner, poster_id, segment_id, side, ordinal) VALUES "
-                      "('source', " + q(poster_id) + ", " + q(segment) + ", 'negative', 0)");
+        exec_ok(db(),
+                "INSERT INTO source_wall_posters (id, segment_id, side, box_id, folder_source_id, label_override, "
+                "color, size_preset, last_grid_x, last_grid_y, last_grid_z, box_revision, created_at, updated_at, "
+                "source_rotation_quarter_turns) VALUES (" +
+                    q(poster_id) + ", " + q(segment) + ", 'negative', " + q(box_id) + ", " + q(source) +
+                    ", 'Root', '#123456', 'wide', 0, 0, 0, 7, 1, 1, 1)");
+        exec_ok(db(),
+                "INSERT INTO wall_poster_faces (poster_owner, poster_id, segment_id, side, ordinal) VALUES "
+                "('source', " +
+                    q(poster_id) + ", " + q(segment) + ", 'negative', 0)");
     }
 
     Result<ActiveWorldState> remove(const char* id, std::int64_t revision = 1,
@@ -156,10 +166,13 @@ TEST_F(WorldRemoval, ContentsGoAndOnlyUnsharedSourcesAreForgotten) {
     add_box("c1", kC, "shared", 1, 1);
     add_wall("b-wall", kB, 3, 3);
     mount("b-poster", "b-mounted-box", "b-wall", "mounted-b");
-    exec_ok(db(), "INSERT INTO wall_posters (id, segment_id, side, kind, title, created_at, updated_at) VALUES "
-                  "('b-sign', 'b-wall', 'positive', 'terminal', 'T', 1, 1)");
-    exec_ok(db(), "INSERT INTO cabinets (id, room_id, kind, grid_x, grid_z, created_at, updated_at) VALUES "
-                  "('b-cab', " + q(kB) + ", 'cabinet', 5, 5, 1, 1)");
+    exec_ok(db(),
+            "INSERT INTO wall_posters (id, segment_id, side, kind, title, created_at, updated_at) VALUES "
+            "('b-sign', 'b-wall', 'positive', 'terminal', 'T', 1, 1)");
+    exec_ok(db(),
+            "INSERT INTO cabinets (id, room_id, kind, grid_x, grid_z, created_at, updated_at) VALUES "
+            "('b-cab', " +
+                q(kB) + ", 'cabinet', 5, 5, 1, 1)");
     // A portal in C that leads into B.
     add_wall("c-door", kC, 4, 4);
     exec_ok(db(), "UPDATE plan_segments SET portal_target_room_id = " + q(kB) + " WHERE id = 'c-door'");
@@ -209,8 +222,9 @@ TEST_F(ManagedRootRemoval, TheFloorBoxMovesBeforeAMountedOneToTheFirstWorldWithR
     auto state = remove(kA);
     ASSERT_TRUE(state) << state.error().debug_form();
     // Nearest free cell around C's centre (5, 5) for a wide box turned once (1 x 2 cells).
-    EXPECT_EQ(one(db(), "SELECT room_id, grid_x, grid_y, grid_z, label_override, color, size_preset, "
-                        "rotation_quarter_turns, revision, folder_source_id FROM boxes WHERE id = 'root-box'"),
+    EXPECT_EQ(one(db(),
+                  "SELECT room_id, grid_x, grid_y, grid_z, label_override, color, size_preset, "
+                  "rotation_quarter_turns, revision, folder_source_id FROM boxes WHERE id = 'root-box'"),
               std::string(kC) + "|5|0|5|Home|#2F7664|wide|1|5|root");
     EXPECT_EQ(one(db(), "SELECT COUNT(*) FROM boxes WHERE id = 'root-mounted'"), "0");
     EXPECT_EQ(one(db(), "SELECT COUNT(*) FROM folder_sources WHERE id = 'root'"), "1");
@@ -222,8 +236,9 @@ TEST_F(ManagedRootRemoval, AMountedBoxComesBackAsAFloorBoxUnderItsOldId) {
 
     auto state = remove(kA);
     ASSERT_TRUE(state) << state.error().debug_form();
-    EXPECT_EQ(one(db(), "SELECT room_id, grid_x, grid_y, grid_z, label_override, color, size_preset, "
-                        "rotation_quarter_turns, revision FROM boxes WHERE id = 'root-mounted'"),
+    EXPECT_EQ(one(db(),
+                  "SELECT room_id, grid_x, grid_y, grid_z, label_override, color, size_preset, "
+                  "rotation_quarter_turns, revision FROM boxes WHERE id = 'root-mounted'"),
               std::string(kB) + "|5|0|5|Root|#123456|wide|1|8");
     EXPECT_EQ(one(db(), "SELECT COUNT(*) FROM source_wall_posters"), "0");
     EXPECT_EQ(one(db(), "SELECT COUNT(*) FROM wall_poster_faces"), "0");

@@ -75,11 +75,15 @@ INSERT INTO wall_posters (id, segment_id, side, kind, title, created_at, updated
 };
 
 TEST_F(WorldStandardRows, IdentitiesAndLinksAreOneRowEachAndKeysStayUniquePerKind) {
-    ASSERT_TRUE(on_connection([](Connection& c) { return import_world_standard_identities(c, "w1", "world", "w1", "U"); }));
-    ASSERT_TRUE(on_connection([](Connection& c) { return import_world_standard_identities(c, "w1", "segment", "s0", "k"); }));
-    ASSERT_TRUE(on_connection([](Connection& c) { return import_world_standard_links(c, "w1", "segment", "s0", "urn:uuid:U"); }));
-    EXPECT_EQ(rows(*pool, "SELECT world_id, entity_kind, entity_id, standard_id FROM world_standard_identities "
-                          "ORDER BY entity_kind"),
+    ASSERT_TRUE(
+        on_connection([](Connection& c) { return import_world_standard_identities(c, "w1", "world", "w1", "U"); }));
+    ASSERT_TRUE(
+        on_connection([](Connection& c) { return import_world_standard_identities(c, "w1", "segment", "s0", "k"); }));
+    ASSERT_TRUE(on_connection(
+        [](Connection& c) { return import_world_standard_links(c, "w1", "segment", "s0", "urn:uuid:U"); }));
+    EXPECT_EQ(rows(*pool,
+                   "SELECT world_id, entity_kind, entity_id, standard_id FROM world_standard_identities "
+                   "ORDER BY entity_kind"),
               (std::vector<std::string>{"w1|segment|s0|k", "w1|world|w1|U"}));
     EXPECT_EQ(rows(*pool, "SELECT world_id, entity_kind, entity_id, link_kind, target_uri FROM world_standard_links"),
               std::vector<std::string>{"w1|segment|s0|world_uri|urn:uuid:U"});
@@ -103,7 +107,8 @@ TEST_F(WorldStandardRows, MetadataRowFollowsTheManifest) {
         {"everything",
          [](WorldPackageManifest& m) {
              m.metadata->canonical_url = "https://example.com/w";
-             m.metadata->derived_from = records::package::WorldDeepLinkBlueprint{"abc", std::nullopt, "r", std::nullopt, std::nullopt};
+             m.metadata->derived_from =
+                 records::package::WorldDeepLinkBlueprint{"abc", std::nullopt, "r", std::nullopt, std::nullopt};
              m.integrity.emplace();
              m.integrity->root_digest = "ff00";
              m.world.revision = 7;
@@ -119,13 +124,15 @@ TEST_F(WorldStandardRows, MetadataRowFollowsTheManifest) {
         c.shape(m);
         ASSERT_TRUE(on_connection([&](Connection& conn) { return import_world_standard_metadata(conn, "w1", m, 5); }))
             << c.name;
-        EXPECT_EQ(one(*pool, "SELECT canonical_url, derived_from_json, imported_snapshot_digest, imported_revision, "
-                             "created_at, updated_at FROM world_standard_metadata"),
+        EXPECT_EQ(one(*pool,
+                      "SELECT canonical_url, derived_from_json, imported_snapshot_digest, imported_revision, "
+                      "created_at, updated_at FROM world_standard_metadata"),
                   c.row)
             << c.name;
     }
     const WorldPackageManifest without;
-    const auto refused = on_connection([&](Connection& c) { return import_world_standard_metadata(c, "w1", without, 5); });
+    const auto refused =
+        on_connection([&](Connection& c) { return import_world_standard_metadata(c, "w1", without, 5); });
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error().kind(), ErrorKind::InvalidWorldPackage);
 }
@@ -135,10 +142,11 @@ TEST_F(WorldStandardRows, ArtworkMatchingItsDeclarationIsStoredOnce) {
     const auto stored = import_art(artwork(png, 640, 480));
     ASSERT_TRUE(stored) << stored.error().log_text();
     ASSERT_TRUE(stored->has_value());
-    EXPECT_EQ(one(*pool, "SELECT id, poster_owner, poster_id, mime_type, size_bytes, hex(digest), width, height, "
-                         "length(bytes), created_at, updated_at FROM poster_assets"),
-              **stored + "|normal|p0|image/png|" + std::to_string(png.size()) + "|" +
-                  upper(util::sha256_hex(png)) + "|640|480|" + std::to_string(png.size()) + "|77|77");
+    EXPECT_EQ(one(*pool,
+                  "SELECT id, poster_owner, poster_id, mime_type, size_bytes, hex(digest), width, height, "
+                  "length(bytes), created_at, updated_at FROM poster_assets"),
+              **stored + "|normal|p0|image/png|" + std::to_string(png.size()) + "|" + upper(util::sha256_hex(png)) +
+                  "|640|480|" + std::to_string(png.size()) + "|77|77");
     Artwork none = artwork(png, 640, 480);
     none.presentation.asset_key.reset();
     const auto nothing = import_art(none);

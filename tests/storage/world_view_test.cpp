@@ -22,8 +22,7 @@ namespace {
 
 using namespace testing;
 
-const std::filesystem::path kDefaultWorldGolden =
-    test_paths::fixtures_dir() / "world_view" / "default_world.json";
+const std::filesystem::path kDefaultWorldGolden = test_paths::fixtures_dir() / "world_view" / "default_world.json";
 
 // A fixed id, so that the derived row ids and the golden text stay the same.
 constexpr std::string_view kDefaultWorldId = "3f6c2a1e-8b4d-4e7a-9c15-2d7b9e0f4a63";
@@ -146,8 +145,8 @@ TEST_F(WorldViewTest, DefaultWorldFromTheTemplateGivesTheReviewedView) {
     ASSERT_TRUE(world_template) << world_template.error().debug_form();
     const auto& definition = world_template->manifest.world;
     auto inserted = pool->run([&](Connection& c) -> SqlResult<Result<void>> {
-                            return insert_template_world(c, kDefaultWorldId, definition.name, 0, definition);
-                        });
+        return insert_template_world(c, kDefaultWorldId, definition.name, 0, definition);
+    });
     ASSERT_TRUE(inserted);
     ASSERT_TRUE(*inserted) << inserted->error().debug_form();
 
@@ -172,28 +171,31 @@ TEST_F(WorldViewTest, CountsEveryElementOfTheRoomOnlyAndPostersThroughTheirSegme
     auto count = count_room_elements(*pool_, "room-a");
     ASSERT_TRUE(count) << count.error().debug_form();
     EXPECT_EQ(*count, 19);
-    exec_ok(*pool_, "INSERT INTO workspace_items (id, room_id, item_kind, object_id, content_type, title, "
-                    "presentation_mode, lifecycle_status, last_used_at, viewer_state_json, created_at, updated_at) "
-                    "VALUES ('00000000-0000-4000-8000-000000000001', 'room-a', 'text', "
-                    "'00000000-0000-4000-8000-000000000002', 'text/plain', 'Notes', 'overlay', 'open', 1, '{}', 1, 1)");
+    exec_ok(*pool_,
+            "INSERT INTO workspace_items (id, room_id, item_kind, object_id, content_type, title, "
+            "presentation_mode, lifecycle_status, last_used_at, viewer_state_json, created_at, updated_at) "
+            "VALUES ('00000000-0000-4000-8000-000000000001', 'room-a', 'text', "
+            "'00000000-0000-4000-8000-000000000002', 'text/plain', 'Notes', 'overlay', 'open', 1, '{}', 1, 1)");
     EXPECT_EQ(count_room_elements(*pool_, "room-a").value(), 20);
     EXPECT_EQ(count_room_elements(*pool_, "no-such-room").value(), 0);
 }
 
 TEST_F(WorldViewTest, ElementLimitIsCheckedBeforeTheRoomIsRead) {
-    exec_ok(*pool_, "INSERT INTO rooms (id, name, grid_width, grid_depth, created_at, updated_at) "
-                    "VALUES ('room-big', 'Big', 200, 200, 1, 1); "
-                    "UPDATE portable_sync_runtime SET suppress_outbox = 1 WHERE id = 1; "
-                    "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 100000) "
-                    "INSERT INTO floor_lines (id, room_id, start_grid_x, start_grid_z, end_grid_x, end_grid_z, color, "
-                    "created_at, updated_at) SELECT 'big-line-' || i, 'room-big', 0, 0, 1, 0, '#2563EB', i, i FROM n");
+    exec_ok(*pool_,
+            "INSERT INTO rooms (id, name, grid_width, grid_depth, created_at, updated_at) "
+            "VALUES ('room-big', 'Big', 200, 200, 1, 1); "
+            "UPDATE portable_sync_runtime SET suppress_outbox = 1 WHERE id = 1; "
+            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 100000) "
+            "INSERT INTO floor_lines (id, room_id, start_grid_x, start_grid_z, end_grid_x, end_grid_z, color, "
+            "created_at, updated_at) SELECT 'big-line-' || i, 'room-big', 0, 0, 1, 0, '#2563EB', i, i FROM n");
     auto at_limit = load("room-big");
     ASSERT_TRUE(at_limit) << at_limit.error().debug_form();
     EXPECT_EQ(at_limit->floor_plan.floor_lines.size(), 100'000u);
 
     // One more element, and a room row that would not decode: the count refuses first.
-    exec_ok(*pool_, "INSERT INTO plan_lights (id, room_id, grid_x, grid_z, created_at, updated_at) "
-                    "VALUES ('light-big', 'room-big', 1, 1, 1, 1)");
+    exec_ok(*pool_,
+            "INSERT INTO plan_lights (id, room_id, grid_x, grid_z, created_at, updated_at) "
+            "VALUES ('light-big', 'room-big', 1, 1, 1, 1)");
     store_unchecked("UPDATE rooms SET ceiling_style = 'Smooth' WHERE id = 'room-big'");
     auto over = load("room-big");
     ASSERT_FALSE(over);
@@ -250,7 +252,8 @@ TEST_F(WorldViewTest, SegmentsWrittenFromTheirRowsGiveTheSameBytesAsTheLoadedRec
         auto view = load_world_view(*pool_, room, nullptr, DrawnSegments::LeftForTheWriter);
         ASSERT_TRUE(view) << view.error().debug_form();
         EXPECT_TRUE(view->floor_plan.segments.empty());
-        auto written = write_with_drawn_segments(*pool_, room, view->floor_plan, [&] { return json::to_compact(*view); });
+        auto written =
+            write_with_drawn_segments(*pool_, room, view->floor_plan, [&] { return json::to_compact(*view); });
         ASSERT_TRUE(written) << written.error().debug_form();
         EXPECT_EQ(*written, expected);
         EXPECT_TRUE(view->floor_plan.segments.empty());
@@ -261,7 +264,8 @@ TEST_F(WorldViewTest, ARowThatDoesNotDecodeFailsTheWrittenAnswer) {
     store_unchecked("UPDATE plan_segments SET orientation = 'diagonal' WHERE id = 'wall-2'");
     auto view = load_world_view(*pool_, "room-a", nullptr, DrawnSegments::LeftForTheWriter);
     ASSERT_TRUE(view) << view.error().debug_form();
-    auto written = write_with_drawn_segments(*pool_, "room-a", view->floor_plan, [&] { return json::to_compact(*view); });
+    auto written =
+        write_with_drawn_segments(*pool_, "room-a", view->floor_plan, [&] { return json::to_compact(*view); });
     ASSERT_FALSE(written);
     EXPECT_EQ(written.error().kind(), ErrorKind::CorruptData);
 }
@@ -422,8 +426,10 @@ TEST_F(WorldViewTest, OneCorruptRowRefusesTheWholeView) {
         TempDir dir;
         auto pool = fresh_database(dir);
         exec_ok(*pool, kFixture);
-        if (c.unchecked) store_unchecked_in(*pool, c.sql);
-        else exec_ok(*pool, c.sql);
+        if (c.unchecked)
+            store_unchecked_in(*pool, c.sql);
+        else
+            exec_ok(*pool, c.sql);
         auto view = load_world_view(*pool, "room-a");
         ASSERT_FALSE(view);
         EXPECT_EQ(view.error().kind(), ErrorKind::CorruptData) << view.error().debug_form();

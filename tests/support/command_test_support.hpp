@@ -43,8 +43,8 @@ protected:
         if (!started) throw std::runtime_error("storage start-up failed: " + started.error().log_text());
         state = std::make_shared<storage::LocalState>(std::move(*started));
         states.local_state = state;
-        states.preferences = std::make_shared<dispatch::PreferenceState>(
-            dispatch::PreferenceState{state->database, state->write_gate});
+        states.preferences =
+            std::make_shared<dispatch::PreferenceState>(dispatch::PreferenceState{state->database, state->write_gate});
         states.world_load = std::make_shared<dispatch::WorldLoadGate>();
         states.local_access = dispatch::LocalAccessGate::create();
         states.selections = std::make_shared<dispatch::WorkspaceSelectionState>();

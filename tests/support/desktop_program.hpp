@@ -115,7 +115,8 @@ public:
     // Starts the display and the program (`name` names its output file) with `environment` added, waits
     // for its window and its page, and gives the window the keyboard focus as a window manager would.
     // The failure text, or none.
-    std::optional<std::string> start(const std::string& name, const std::map<std::string, std::string>& environment = {}) {
+    std::optional<std::string> start(const std::string& name,
+                                     const std::map<std::string, std::string>& environment = {}) {
         name_ = name;
         if (auto why = unavailable()) return why;
         if (!xvfb_.start(*VirtualDisplay::xvfb_binary())) return "Xvfb did not start";
@@ -193,7 +194,8 @@ public:
             }
             ::shutdown(fd, SHUT_WR);
             char buffer[65536];
-            for (ssize_t n; (n = ::recv(fd, buffer, sizeof buffer, 0)) > 0;) answer.append(buffer, static_cast<std::size_t>(n));
+            for (ssize_t n; (n = ::recv(fd, buffer, sizeof buffer, 0)) > 0;)
+                answer.append(buffer, static_cast<std::size_t>(n));
         }
         ::close(fd);
         if (answer.starts_with("ok ")) return answer.substr(3);
@@ -213,7 +215,8 @@ public:
     }
 
     // The centre of the first element matching `selector`, once one is laid out.
-    std::optional<PagePoint> centre_of(const std::string& selector, std::chrono::milliseconds limit = std::chrono::seconds(10)) const {
+    std::optional<PagePoint> centre_of(const std::string& selector,
+                                       std::chrono::milliseconds limit = std::chrono::seconds(10)) const {
         const auto found = wait_for("const e = document.querySelector(" + quoted(selector) +
                                         "); if (!e) return null; const r = e.getBoundingClientRect();"
                                         "return r.width > 0 ? [r.x + r.width / 2, r.y + r.height / 2] : null;",
@@ -295,12 +298,18 @@ public:
             const bool upper = c >= 'A' && c <= 'Z';
             std::string name(1, upper ? static_cast<char>(c - 'A' + 'a') : c);
             bool shift = upper;
-            if (c == '.') name = "period";
-            else if (c == '/') name = "slash";
-            else if (c == '-') name = "minus";
-            else if (c == ' ') name = "space";
-            else if (c == ':') name = "semicolon", shift = true;
-            else if (c == '_') name = "minus", shift = true;
+            if (c == '.')
+                name = "period";
+            else if (c == '/')
+                name = "slash";
+            else if (c == '-')
+                name = "minus";
+            else if (c == ' ')
+                name = "space";
+            else if (c == ':')
+                name = "semicolon", shift = true;
+            else if (c == '_')
+                name = "minus", shift = true;
             key(XStringToKeysym(name.c_str()), shift);
         }
     }
@@ -352,7 +361,8 @@ public:
         unsigned char* data = cairo_image_surface_get_data(surface);
         const int stride = cairo_image_surface_get_stride(surface);
         for (int y = 0; y < shot.height; ++y)
-            std::memcpy(data + static_cast<std::ptrdiff_t>(y) * stride, &shot.pixels[static_cast<std::size_t>(y) * shot.width],
+            std::memcpy(data + static_cast<std::ptrdiff_t>(y) * stride,
+                        &shot.pixels[static_cast<std::size_t>(y) * shot.width],
                         static_cast<std::size_t>(shot.width) * 4);
         cairo_surface_mark_dirty(surface);
         cairo_surface_write_to_png(surface, (desktop_artifacts() / file).c_str());
@@ -373,8 +383,10 @@ public:
         std::string out = "\"";
         for (char c : text) {
             if (c == '"' || c == '\\') out += '\\';
-            if (c == '\n') out += "\\n";
-            else out += c;
+            if (c == '\n')
+                out += "\\n";
+            else
+                out += c;
         }
         return out + "\"";
     }

@@ -24,8 +24,8 @@ public:
         bool owned = false;
         bool tool = false;
         bool above = false;
-        bool answers = true;     // answers the liveness probe
-        bool closable = true;    // offers the close request
+        bool answers = true;            // answers the liveness probe
+        bool closable = true;           // offers the close request
         platform::CapturedImage image;  // what a capture shows; empty: a plain grey image of its size
     };
 
@@ -108,8 +108,12 @@ public:
             w.shown = true;
         });
     }
-    bool show(platform::WindowId id) override { return change(id, "show", [](Window& w) { w.shown = true; }); }
-    bool hide(platform::WindowId id) override { return change(id, "hide", [](Window& w) { w.shown = false; }); }
+    bool show(platform::WindowId id) override {
+        return change(id, "show", [](Window& w) { w.shown = true; });
+    }
+    bool hide(platform::WindowId id) override {
+        return change(id, "hide", [](Window& w) { w.shown = false; });
+    }
     bool activate(platform::WindowId id) override {
         std::lock_guard lock(mutex_);
         log_.push_back("activate " + std::to_string(id));
@@ -130,7 +134,9 @@ public:
         std::lock_guard lock(mutex_);
         for (auto it = order_.rbegin(); it != order_.rend(); ++it) {
             const Window& w = windows_.at(*it);
-            if (w.shown && x >= w.rect.x && y >= w.rect.y && x < w.rect.x + w.rect.width && y < w.rect.y + w.rect.height) return w.id;
+            if (w.shown && x >= w.rect.x && y >= w.rect.y && x < w.rect.x + w.rect.width &&
+                y < w.rect.y + w.rect.height)
+                return w.id;
         }
         return std::nullopt;
     }
@@ -143,7 +149,8 @@ public:
     std::optional<platform::CapturedImage> capture_screen(const platform::ScreenRect& rect) override {
         std::lock_guard lock(mutex_);
         log_.push_back("screen copy");
-        platform::CapturedImage image{static_cast<std::uint32_t>(rect.width), static_cast<std::uint32_t>(rect.height), {}};
+        platform::CapturedImage image{
+            static_cast<std::uint32_t>(rect.width), static_cast<std::uint32_t>(rect.height), {}};
         image.rgba.assign(static_cast<std::size_t>(image.width) * image.height * 4, 0);
         for (std::size_t i = 3; i < image.rgba.size(); i += 4) image.rgba[i] = 255;
         if (screen_shows_black) return image;
@@ -186,7 +193,8 @@ public:
 
 private:
     static std::string rect_text(const platform::ScreenRect& r) {
-        return std::to_string(r.x) + "," + std::to_string(r.y) + " " + std::to_string(r.width) + "x" + std::to_string(r.height);
+        return std::to_string(r.x) + "," + std::to_string(r.y) + " " + std::to_string(r.width) + "x" +
+               std::to_string(r.height);
     }
     platform::CapturedImage contents_of(const Window& w) const {
         if (!w.image.rgba.empty()) return w.image;

@@ -35,9 +35,7 @@ inline void write_bytes(const std::filesystem::path& path, const std::string& by
 }
 
 // An array nested `depth` levels below the top-level value: the innermost value sits at that depth.
-inline std::string nested_arrays(unsigned depth) {
-    return std::string(depth, '[') + "0" + std::string(depth, ']');
-}
+inline std::string nested_arrays(unsigned depth) { return std::string(depth, '[') + "0" + std::string(depth, ']'); }
 
 // `count` values in all: one array holding count - 1 zeros.
 inline std::string many_values(std::size_t count) {
@@ -76,9 +74,11 @@ inline std::vector<HostileFile> hostile_document_files(const std::string& valid,
         {"unknown member", bytes(unknown), Kind::InvalidWorkspaceMetadata},
         {"depth 64 (read, then not the record)", bytes(nested_arrays(64)), Kind::InvalidWorkspaceMetadata},
         {"depth 65", bytes(nested_arrays(65)), Kind::PortableWorkspaceLimitExceeded},
-        {"string of 16,385 bytes", bytes("[\"" + std::string(16385, 'a') + "\"]"), Kind::PortableWorkspaceLimitExceeded},
+        {"string of 16,385 bytes", bytes("[\"" + std::string(16385, 'a') + "\"]"),
+         Kind::PortableWorkspaceLimitExceeded},
         {"string of 16,384 bytes", bytes("[\"" + std::string(16384, 'a') + "\"]"), Kind::InvalidWorkspaceMetadata},
-        {"member name of 257 bytes", bytes("{\"" + std::string(257, 'n') + "\": 1}"), Kind::PortableWorkspaceLimitExceeded},
+        {"member name of 257 bytes", bytes("{\"" + std::string(257, 'n') + "\": 1}"),
+         Kind::PortableWorkspaceLimitExceeded},
         {"sparse file of 5 GiB",
          [](const std::filesystem::path& p) {
              write_bytes(p, "");
@@ -115,7 +115,8 @@ struct HostileEntry {
 };
 
 // In a device folder: `valid_name` is a file name the listing takes, `valid` its content.
-inline std::vector<HostileEntry> hostile_device_folder_entries(const std::string& valid_name, const std::string& valid) {
+inline std::vector<HostileEntry> hostile_device_folder_entries(const std::string& valid_name,
+                                                               const std::string& valid) {
     namespace fs = std::filesystem;
     const std::string stem = valid_name.substr(0, valid_name.size() - 5);
     return {
@@ -131,10 +132,12 @@ inline std::vector<HostileEntry> hostile_device_folder_entries(const std::string
         {"dangling link", [=](const fs::path& d) { fs::create_symlink(d / "nowhere", d / valid_name); }, false},
         {"FIFO", [=](const fs::path& d) { ::mkfifo((d / valid_name).c_str(), 0600); }, false},
         {"folder", [=](const fs::path& d) { fs::create_directory(d / valid_name); }, false},
-        {"temporary folder", [=](const fs::path& d) {
+        {"temporary folder",
+         [=](const fs::path& d) {
              fs::create_directory(d / "temporary");
              write_bytes(d / "temporary" / valid_name, valid);
-         }, false},
+         },
+         false},
     };
 }
 

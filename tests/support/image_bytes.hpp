@@ -44,9 +44,23 @@ inline Bytes png(std::uint32_t width, std::uint32_t height, std::size_t total = 
 
 // A baseline JPEG: start of image, one frame header, end of image.
 inline Bytes jpeg(std::uint16_t width, std::uint16_t height) {
-    return Bytes{0xFF, 0xD8, 0xFF, 0xC0, 0x00, 0x0B, 8, static_cast<std::uint8_t>(height >> 8),
-                 static_cast<std::uint8_t>(height), static_cast<std::uint8_t>(width >> 8),
-                 static_cast<std::uint8_t>(width), 0x01, 0x01, 0x11, 0x00, 0xFF, 0xD9};
+    return Bytes{0xFF,
+                 0xD8,
+                 0xFF,
+                 0xC0,
+                 0x00,
+                 0x0B,
+                 8,
+                 static_cast<std::uint8_t>(height >> 8),
+                 static_cast<std::uint8_t>(height),
+                 static_cast<std::uint8_t>(width >> 8),
+                 static_cast<std::uint8_t>(width),
+                 0x01,
+                 0x01,
+                 0x11,
+                 0x00,
+                 0xFF,
+                 0xD9};
 }
 
 // An extended WebP: its canvas size in the VP8X chunk.

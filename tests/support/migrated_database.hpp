@@ -26,9 +26,7 @@ namespace vantarel::testing {
 
 namespace detail {
 
-inline std::filesystem::path migrated_database_cache_dir() {
-    return test_paths::test_cache_dir();
-}
+inline std::filesystem::path migrated_database_cache_dir() { return test_paths::test_cache_dir(); }
 
 // Names the migration list: any change to a migration's text or the list's order gives another name.
 inline std::string migration_list_key() {
@@ -72,7 +70,8 @@ inline const std::filesystem::path& migrated_database_template() {
         TempDir work;
         detail::migrate_into(work / "template.sqlite3");
         const std::filesystem::path sibling = target.string() + ".tmp-" + std::to_string(::getpid());
-        std::filesystem::copy_file(work / "template.sqlite3", sibling, std::filesystem::copy_options::overwrite_existing);
+        std::filesystem::copy_file(work / "template.sqlite3", sibling,
+                                   std::filesystem::copy_options::overwrite_existing);
         std::filesystem::rename(sibling, target);
         return target;
     }();

@@ -48,8 +48,8 @@ inline std::vector<LogRecord> read_log() {
             if (v == nullptr || !v->is_string()) return std::nullopt;
             return std::string(v->as_string());
         };
-        records.push_back({text("level").value_or(""), text("context").value_or(""), text("message").value_or(""),
-                           text("details")});
+        records.push_back(
+            {text("level").value_or(""), text("context").value_or(""), text("message").value_or(""), text("details")});
     }
     return records;
 }

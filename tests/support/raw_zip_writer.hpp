@@ -34,7 +34,9 @@ public:
         entries_.push_back(std::move(entry));
         return *this;
     }
-    RawZipWriter& file(std::string name, std::string data = {}) { return add(RawZipEntry(std::move(name), std::move(data))); }
+    RawZipWriter& file(std::string name, std::string data = {}) {
+        return add(RawZipEntry(std::move(name), std::move(data)));
+    }
     RawZipWriter& folder(std::string name) { return add(RawZipEntry(std::move(name))); }
     // Deflated data of `size` zero bytes, compressed as it is made (nothing of that size is held).
     RawZipWriter& zeros(std::string name, std::uint64_t size) {
@@ -51,8 +53,8 @@ public:
         for (std::size_t i = 0; i < entries_.size(); ++i) {
             const RawZipEntry& entry = entries_[i];
             std::uint64_t size = entry.data.size();
-            std::uint32_t crc = static_cast<std::uint32_t>(::crc32(0, reinterpret_cast<const Bytef*>(entry.data.data()),
-                                                                   static_cast<uInt>(entry.data.size())));
+            std::uint32_t crc = static_cast<std::uint32_t>(
+                ::crc32(0, reinterpret_cast<const Bytef*>(entry.data.data()), static_cast<uInt>(entry.data.size())));
             std::string stored;
             if (const auto zero = zero_size(i)) {
                 size = *zero;
@@ -132,7 +134,8 @@ public:
 
     void write(const std::filesystem::path& path, std::size_t keep = std::string::npos) const {
         const std::string all = bytes();
-        std::ofstream(path, std::ios::binary).write(all.data(), static_cast<std::streamsize>(std::min(keep, all.size())));
+        std::ofstream(path, std::ios::binary)
+            .write(all.data(), static_cast<std::streamsize>(std::min(keep, all.size())));
     }
 
 private:

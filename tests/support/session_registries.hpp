@@ -87,9 +87,13 @@ public:
     Result<void> resume(std::string_view session_id, const native::PortalScreenRect&) override {
         return note("resume", session_id);
     }
-    Result<native::PortalPreview> return_to_world(std::string_view session_id) override { return preview("hide", session_id); }
+    Result<native::PortalPreview> return_to_world(std::string_view session_id) override {
+        return preview("hide", session_id);
+    }
     Result<native::PortalPreview> detach(std::string_view session_id) override { return preview("detach", session_id); }
-    Result<native::PortalPreview> close_program(std::string_view session_id) override { return preview("close", session_id); }
+    Result<native::PortalPreview> close_program(std::string_view session_id) override {
+        return preview("close", session_id);
+    }
     void abandon(std::string_view session_id) override { (void)note("abandon", session_id); }
     void close_poster_sessions(std::string_view poster_id) override { (void)note("poster", poster_id); }
     void close_all_sessions() override { log_->add("portals every world"); }

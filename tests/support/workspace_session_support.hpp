@@ -58,17 +58,23 @@ protected:
         states.terminals = std::make_shared<RecordingTerminals>(native_sessions);
         states.native_app_portals = std::make_shared<RecordingPortals>(native_sessions);
         world = world_id();
-        folder_box = one("SELECT b.id FROM boxes b JOIN folder_sources f ON f.id = b.folder_source_id "
-                         "WHERE f.source_kind = 'directory' AND b.room_id = '" + world + "' ORDER BY b.created_at LIMIT 1");
-        file_box = one("SELECT b.id FROM boxes b JOIN folder_sources f ON f.id = b.folder_source_id "
-                       "WHERE f.source_kind = 'file' AND b.room_id = '" + world + "' LIMIT 1");
+        folder_box =
+            one("SELECT b.id FROM boxes b JOIN folder_sources f ON f.id = b.folder_source_id "
+                "WHERE f.source_kind = 'directory' AND b.room_id = '" +
+                world + "' ORDER BY b.created_at LIMIT 1");
+        file_box =
+            one("SELECT b.id FROM boxes b JOIN folder_sources f ON f.id = b.folder_source_id "
+                "WHERE f.source_kind = 'file' AND b.room_id = '" +
+                world + "' LIMIT 1");
         folder = source_path(folder_box);
         file = source_path(file_box);
     }
 
     std::filesystem::path source_path(const std::string& box) {
-        return std::filesystem::path(one("SELECT CAST(f.locator_native AS TEXT) FROM boxes b JOIN folder_sources f "
-                                         "ON f.id = b.folder_source_id WHERE b.id = '" + box + "'"));
+        return std::filesystem::path(
+            one("SELECT CAST(f.locator_native AS TEXT) FROM boxes b JOIN folder_sources f "
+                "ON f.id = b.folder_source_id WHERE b.id = '" +
+                box + "'"));
     }
     std::string entry(const std::string& box, const std::filesystem::path& path) {
         return storage::register_folder_entry(*state->folder_entries, box, storage::FolderEntryKind::File, path);
@@ -83,8 +89,8 @@ protected:
                (in.object_id.empty() ? file_box : in.object_id) + R"(","sourceRef":)" + in.source_ref +
                R"(,"contentType":)" + in.content_type + R"(,"title":)" + in.title + R"(,"presentationMode":")" +
                in.presentation + R"(","lifecycleStatus":")" + in.lifecycle + R"(","pinned":false,"transform":)" +
-               in.transform + R"(,"viewerState":)" + (in.viewer_state.empty() ? viewer_state_for(in.kind) : in.viewer_state) +
-               "}}";
+               in.transform + R"(,"viewerState":)" +
+               (in.viewer_state.empty() ? viewer_state_for(in.kind) : in.viewer_state) + "}}";
     }
     json::Document create(const ItemInput& in) { return ok("create_workspace_item", input_json(in)); }
     std::string create_refusal(const ItemInput& in) { return error_message("create_workspace_item", input_json(in)); }
@@ -94,10 +100,11 @@ protected:
         const std::string id = util::Uuid::new_v7().to_string();
         if (object_id.empty()) object_id = util::Uuid::new_v7().to_string();
         if (world_id.empty()) world_id = world;
-        exec("INSERT INTO workspace_items (id, room_id, item_kind, object_id, content_type, title, presentation_mode, "
-             "lifecycle_status, last_used_at, viewer_state_json, created_at, updated_at) VALUES ('" + id + "', '" +
-             world_id + "', '" + kind + "', '" + object_id + "', 'x/y', 'Filled', 'overlay', 'open', 1, '" +
-             viewer_state_for(kind) + "', 1, 1)");
+        exec(
+            "INSERT INTO workspace_items (id, room_id, item_kind, object_id, content_type, title, presentation_mode, "
+            "lifecycle_status, last_used_at, viewer_state_json, created_at, updated_at) VALUES ('" +
+            id + "', '" + world_id + "', '" + kind + "', '" + object_id +
+            "', 'x/y', 'Filled', 'overlay', 'open', 1, '" + viewer_state_for(kind) + "', 1, 1)");
         return id;
     }
     std::string session_revision() {

@@ -39,8 +39,7 @@ struct StatementRefusal {
     std::string schema;
 };
 
-inline int refuse_statement(void* data, int action, const char* first, const char*, const char* schema,
-                            const char*) {
+inline int refuse_statement(void* data, int action, const char* first, const char*, const char* schema, const char*) {
     const auto* refusal = static_cast<const StatementRefusal*>(data);
     if (action != refusal->action || !first || refusal->table != first) return SQLITE_OK;
     if (action != SQLITE_DETACH && (!schema || refusal->schema != schema)) return SQLITE_OK;

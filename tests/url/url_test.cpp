@@ -94,27 +94,19 @@ TEST(UrlParse, RelativeReferencesResolveAgainstTheBase) {
     auto web = parse("http://example.com/a/b/c?q#f");
     ASSERT_TRUE(web);
     const std::vector<HrefCase> web_cases = {
-        {"d", "http://example.com/a/b/d"},
-        {"../d", "http://example.com/a/d"},
-        {"/d", "http://example.com/d"},
-        {"\\d", "http://example.com/d"},
-        {"//other.com/x", "http://other.com/x"},
-        {"?x", "http://example.com/a/b/c?x"},
-        {"#g", "http://example.com/a/b/c?q#g"},
-        {"", "http://example.com/a/b/c?q"},
-        {"http:d", "http://example.com/a/b/d"},
-        {"https:d", "https://d/"},
+        {"d", "http://example.com/a/b/d"},       {"../d", "http://example.com/a/d"},
+        {"/d", "http://example.com/d"},          {"\\d", "http://example.com/d"},
+        {"//other.com/x", "http://other.com/x"}, {"?x", "http://example.com/a/b/c?x"},
+        {"#g", "http://example.com/a/b/c?q#g"},  {"", "http://example.com/a/b/c?q"},
+        {"http:d", "http://example.com/a/b/d"},  {"https:d", "https://d/"},
     };
     for (const HrefCase& c : web_cases) EXPECT_EQ(href_of(c.input, &*web), c.expected) << c.input;
 
     auto file = parse("file:///C:/dir/file");
     ASSERT_TRUE(file);
     const std::vector<HrefCase> file_cases = {
-        {"other", "file:///C:/dir/other"},
-        {"/x", "file:///C:/x"},
-        {"..\\..\\..\\x", "file:///C:/x"},
-        {"/D:/y", "file:///D:/y"},
-        {"D:/y", "d:/y"},  // a drive letter alone reads as a scheme
+        {"other", "file:///C:/dir/other"}, {"/x", "file:///C:/x"}, {"..\\..\\..\\x", "file:///C:/x"},
+        {"/D:/y", "file:///D:/y"},         {"D:/y", "d:/y"},  // a drive letter alone reads as a scheme
     };
     for (const HrefCase& c : file_cases) EXPECT_EQ(href_of(c.input, &*file), c.expected) << c.input;
 
@@ -176,14 +168,20 @@ TEST(UrlParse, Ipv6HostsSerialiseInTheirShortestForm) {
 
 TEST(UrlParse, DomainsGoThroughIdna) {
     const std::vector<HrefCase> cases = {
-        {"https://b\xC3\xBC" "cher.example/", "https://xn--bcher-kva.example/"},
-        {"https://B\xC3\x9C" "CHER.example/", "https://xn--bcher-kva.example/"},
+        {"https://b\xC3\xBC"
+         "cher.example/",
+         "https://xn--bcher-kva.example/"},
+        {"https://B\xC3\x9C"
+         "CHER.example/",
+         "https://xn--bcher-kva.example/"},
         {"https://xn--bcher-kva.example/", "https://xn--bcher-kva.example/"},
         // Non-transitional: ß stays and is encoded, not mapped to "ss".
         {"https://fa\xC3\x9F.de/", "https://xn--fa-hia.de/"},
         // Mapping: a ligature and the ideographic full stop.
         {"https://\xEF\xAC\x81.com/", "https://fi.com/"},
-        {"https://example\xE3\x80\x82" "com/", "https://example.com/"},
+        {"https://example\xE3\x80\x82"
+         "com/",
+         "https://example.com/"},
         // Percent-escapes are decoded before the domain rules.
         {"https://ex%41mple.com/", "https://example.com/"},
         // No hyphen or length checks, empty labels allowed.
@@ -199,10 +197,12 @@ TEST(UrlParse, DomainsGoThroughIdna) {
         UrlError error;
     };
     const std::vector<Bad> bad = {
-        {"https://a\xE2\x80\x8D" "b.com/", UrlError::InvalidDomain},   // joiner out of context
-        {"https://a\xD7\x90.com/", UrlError::InvalidDomain},           // left-to-right label with a Hebrew letter
-        {"https://xn--a.example/", UrlError::InvalidDomain},           // bad punycode
-        {"https://\xEF\xBF\xBD.com/", UrlError::InvalidDomain},        // U+FFFD
+        {"https://a\xE2\x80\x8D"
+         "b.com/",
+         UrlError::InvalidDomain},                               // joiner out of context
+        {"https://a\xD7\x90.com/", UrlError::InvalidDomain},     // left-to-right label with a Hebrew letter
+        {"https://xn--a.example/", UrlError::InvalidDomain},     // bad punycode
+        {"https://\xEF\xBF\xBD.com/", UrlError::InvalidDomain},  // U+FFFD
         {"https://%zz.com/", UrlError::InvalidHost},
         {"https://exa mple.com/", UrlError::InvalidHost},
         {"https://ex<ample.com/", UrlError::InvalidHost},

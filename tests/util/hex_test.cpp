@@ -28,8 +28,8 @@ TEST(Hex, DigestTextIsSixtyFourLowerCaseDigits) {
     const std::string digest(64, 'a');
     EXPECT_TRUE(is_lower_hex_digest(digest));
     EXPECT_TRUE(is_lower_hex_digest("0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef"));
-    for (const std::string& bad : {std::string(63, 'a'), std::string(65, 'a'), std::string(), "A" + std::string(63, 'a'),
-                                   std::string(63, 'a') + "g", std::string(63, 'a') + '\0'})
+    for (const std::string& bad : {std::string(63, 'a'), std::string(65, 'a'), std::string(),
+                                   "A" + std::string(63, 'a'), std::string(63, 'a') + "g", std::string(63, 'a') + '\0'})
         EXPECT_FALSE(is_lower_hex_digest(bad)) << bad.size();
 }
 
@@ -47,8 +47,8 @@ TEST(Hex, DecodingRefusesAnythingButEvenLowerCaseDigits) {
         HexDecodeError error;
     };
     const Case cases[] = {
-        {"abc", {R::OddLength, 3}},   {"0A", {R::NotLowerHex, 1}}, {"g0", {R::NotLowerHex, 0}},
-        {"00 1", {R::NotLowerHex, 2}},  {"0 ", {R::NotLowerHex, 1}}, {"00ff-1", {R::NotLowerHex, 4}},
+        {"abc", {R::OddLength, 3}},    {"0A", {R::NotLowerHex, 1}}, {"g0", {R::NotLowerHex, 0}},
+        {"00 1", {R::NotLowerHex, 2}}, {"0 ", {R::NotLowerHex, 1}}, {"00ff-1", {R::NotLowerHex, 4}},
         {"0x00", {R::NotLowerHex, 1}}, {"FF", {R::NotLowerHex, 0}}, {"0", {R::OddLength, 1}},
     };
     for (const Case& c : cases) {

@@ -29,8 +29,7 @@ constexpr Vector kVectors[] = {
     {kTwoBlocks, "84983e441c3bd26ebaae4aa1f95129e5e54670f1",
      "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1",
      "3391fdddfc8dc7393707a65b1b4709397cf8b1d162af05abfe8f450de5f36bc6b0455a8520bc4e6f5fe95b1fe3c8452b"},
-    {"", "da39a3ee5e6b4b0d3255bfef95601890afd80709",
-     "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855",
+    {"", "da39a3ee5e6b4b0d3255bfef95601890afd80709", "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855",
      "38b060a751ac96384cd9327eb1b1e36a21fdb71114be07434c0cc7bf63f6e1da274edebfe76f65fbd51ad2f14898b95b"},
 };
 
@@ -53,7 +52,8 @@ TEST(Sha, OneShotDigestsOnSeveralThreadsAtOnceStayExact) {
         threads.emplace_back([&] {
             for (int round = 0; round < 200; ++round)
                 for (const Vector& v : kVectors)
-                    if (sha256_hex(v.input) != v.sha256 || sha1_hex(v.input) != v.sha1 || sha384_hex(v.input) != v.sha384)
+                    if (sha256_hex(v.input) != v.sha256 || sha1_hex(v.input) != v.sha1 ||
+                        sha384_hex(v.input) != v.sha384)
                         ++wrong;
         });
     for (std::thread& thread : threads) thread.join();

@@ -6,14 +6,16 @@ namespace vantarel::util {
 namespace {
 
 TEST(TextCase, LowercasesFullUnicode) {
-    struct Case { std::string_view in, out; };
+    struct Case {
+        std::string_view in, out;
+    };
     const Case cases[] = {
         {"Report.PDF", "report.pdf"},
         {"ÉCOLE", "école"},
         {"STRASSE", "strasse"},
-        {"Straße", "straße"},          // no upper-case mapping runs backwards
-        {"ΟΔΟΣ", "οδος"},              // final sigma in context
-        {"İstanbul", "i̇stanbul"},      // dotted capital I keeps its dot as a combining mark
+        {"Straße", "straße"},      // no upper-case mapping runs backwards
+        {"ΟΔΟΣ", "οδος"},          // final sigma in context
+        {"İstanbul", "i̇stanbul"},  // dotted capital I keeps its dot as a combining mark
         {"", ""},
     };
     for (const Case& c : cases) EXPECT_EQ(lowercase_full(c.in), c.out) << c.in;

@@ -20,23 +20,28 @@ TEST(Utf8, ReplacesEachMaximalSubpartWithOneReplacementCharacter) {
     const Case cases[] = {
         {"", ""},
         {"plain ascii", "plain ascii"},
-        {"\xE2\x82\xAC \xF0\x9F\x98\x80 \xEF\xBF\xBF \xF4\x8F\xBF\xBF", "\xE2\x82\xAC \xF0\x9F\x98\x80 \xEF\xBF\xBF \xF4\x8F\xBF\xBF"},
+        {"\xE2\x82\xAC \xF0\x9F\x98\x80 \xEF\xBF\xBF \xF4\x8F\xBF\xBF",
+         "\xE2\x82\xAC \xF0\x9F\x98\x80 \xEF\xBF\xBF \xF4\x8F\xBF\xBF"},
         // The Unicode Standard's own example (Table 3-8).
         {"\x61\xF1\x80\x80\xE1\x80\xC2\x62\x80\x63\x80\xBF\x64", "a" R R R "b" R "c" R R "d"},
-        {"\xC0\x80", R R},                // overlong lead bytes are never valid
+        {"\xC0\x80", R R},  // overlong lead bytes are never valid
         {"\xC1\xBF", R R},
-        {"\xE0\x80\x80", R R R},          // overlong three-byte form: E0 needs A0..BF next
-        {"\xE0\xA0", R},                  // truncated at the end: one subpart
-        {"\xE0\xA0" "A", R "A"},
-        {"\xED\xA0\x80", R R R},          // a surrogate
-        {"\xED\x9F\xBF", "\xED\x9F\xBF"}, // U+D7FF, just below the surrogates
-        {"\xF0\x8F\xBF\xBF", R R R R},    // overlong four-byte form
+        {"\xE0\x80\x80", R R R},  // overlong three-byte form: E0 needs A0..BF next
+        {"\xE0\xA0", R},          // truncated at the end: one subpart
+        {"\xE0\xA0"
+         "A",
+         R "A"},
+        {"\xED\xA0\x80", R R R},           // a surrogate
+        {"\xED\x9F\xBF", "\xED\x9F\xBF"},  // U+D7FF, just below the surrogates
+        {"\xF0\x8F\xBF\xBF", R R R R},     // overlong four-byte form
         {"\xF0\x9F\x98", R},
-        {"\xF0\x9F\x98" "A", R "A"},
-        {"\xF4\x90\x80\x80", R R R R},    // above U+10FFFF
+        {"\xF0\x9F\x98"
+         "A",
+         R "A"},
+        {"\xF4\x90\x80\x80", R R R R},  // above U+10FFFF
         {"\xF5\x80", R R},
         {"\xFF", R},
-        {"\x80\xBF", R R},                // lone continuation bytes
+        {"\x80\xBF", R R},  // lone continuation bytes
         {"a\xC3", "a" R},
         {"\xC3\xA9\xC3", "\xC3\xA9" R},
     };
@@ -97,11 +102,19 @@ TEST(WhiteSpace, TrimRemovesItFromBothEndsOnly) {
     const Case cases[] = {
         {"", ""},
         {" \t\n\r\v\f", ""},
-        {"\xE3\x80\x80 name\xC2\xA0\n", "name"},             // ideographic space, no-break space
-        {"\xC2\x85" "a b\xE2\x80\xA8", "a b"},                // next line, line separator
-        {"\xE2\x80\x8B" "a\xE2\x80\x8B", "\xE2\x80\x8B" "a\xE2\x80\x8B"},  // U+200B is not white space
-        {"\xEF\xBB\xBF" "a", "\xEF\xBB\xBF" "a"},             // nor is the byte-order mark
-        {" \xFF ", "\xFF"},                                   // ill-formed bytes are not white space
+        {"\xE3\x80\x80 name\xC2\xA0\n", "name"},  // ideographic space, no-break space
+        {"\xC2\x85"
+         "a b\xE2\x80\xA8",
+         "a b"},  // next line, line separator
+        {"\xE2\x80\x8B"
+         "a\xE2\x80\x8B",
+         "\xE2\x80\x8B"
+         "a\xE2\x80\x8B"},  // U+200B is not white space
+        {"\xEF\xBB\xBF"
+         "a",
+         "\xEF\xBB\xBF"
+         "a"},               // nor is the byte-order mark
+        {" \xFF ", "\xFF"},  // ill-formed bytes are not white space
         {"  inner  space  ", "inner  space"},
     };
     for (const Case& c : cases) EXPECT_EQ(trim_white_space(c.input), c.expected) << hex_lower(c.input);
@@ -109,14 +122,18 @@ TEST(WhiteSpace, TrimRemovesItFromBothEndsOnly) {
 
 TEST(ControlCharacters, AreC0DeleteAndC1) {
     for (char32_t c : {0x00, 0x1F, 0x7F, 0x80, 0x9F}) EXPECT_TRUE(is_control_character(c)) << static_cast<unsigned>(c);
-    for (char32_t c : {0x20, 0x7E, 0xA0, 0x2028, 0xFFFD}) EXPECT_FALSE(is_control_character(c)) << static_cast<unsigned>(c);
+    for (char32_t c : {0x20, 0x7E, 0xA0, 0x2028, 0xFFFD})
+        EXPECT_FALSE(is_control_character(c)) << static_cast<unsigned>(c);
 
     EXPECT_TRUE(contains_control_character("a\tb"));
-    EXPECT_TRUE(contains_control_character("a\xC2\x85"));     // U+0085 as UTF-8
-    EXPECT_FALSE(contains_control_character("a\x85"));        // a stray byte, not the character
+    EXPECT_TRUE(contains_control_character("a\xC2\x85"));  // U+0085 as UTF-8
+    EXPECT_FALSE(contains_control_character("a\x85"));     // a stray byte, not the character
     EXPECT_FALSE(contains_control_character("caf\xC3\xA9"));
 
-    EXPECT_EQ(replace_control_characters("a\tb\xC2\x9F" "c\x7F", R), "a" R "b" R "c" R);
+    EXPECT_EQ(replace_control_characters("a\tb\xC2\x9F"
+                                         "c\x7F",
+                                         R),
+              "a" R "b" R "c" R);
     EXPECT_EQ(replace_control_characters("line\r\nnext", " "), "line  next");
     EXPECT_EQ(replace_control_characters("e\x1B[0msc", ""), "e[0msc");
     EXPECT_EQ(replace_control_characters("keep\xFF", " "), "keep\xFF");
@@ -154,9 +171,11 @@ TEST(Utf16, TextFromUnitsRefusesUnpairedSurrogates) {
         std::size_t bad_unit;
     };
     const Case cases[] = {
-        {u"a\xD800", 1},          // high surrogate at the end
-        {u"\xD800" "b", 0},       // high surrogate before a non-surrogate
-        {u"\xDC00", 0},           // low surrogate first
+        {u"a\xD800", 1},  // high surrogate at the end
+        {u"\xD800"
+         "b",
+         0},             // high surrogate before a non-surrogate
+        {u"\xDC00", 0},  // low surrogate first
         {u"\xD83D\xDE00\xDE00", 2},
         {u"\xD800\xD800\xDC00", 0},
     };

@@ -144,7 +144,7 @@ TEST(Uuid, CanonicalReaderAcceptsAnyVersionButOnlyTheCanonicalForm) {
     const Case refused[] = {
         {"F81D4FAE-7DEC-11D0-A765-00A0C91E6BF6", UuidTextError::Character},  // upper case
         {"f81d4fae-7dec-11d0-a765-00a0c91e6bF6", UuidTextError::Character},
-        {"{f81d4fae-7dec-11d0-a765-00a0c91e6bf6}", UuidTextError::Length},   // braces
+        {"{f81d4fae-7dec-11d0-a765-00a0c91e6bf6}", UuidTextError::Length},  // braces
         {"urn:uuid:f81d4fae-7dec-11d0-a765-00a0c91e6bf6", UuidTextError::Length},
         {"f81d4fae7dec11d0a76500a0c91e6bf6", UuidTextError::Length},         // no hyphens
         {"f81d4fae-7dec-11d0-a765-00a0c91e6bf", UuidTextError::Length},      // 35
@@ -183,16 +183,16 @@ TEST(Uuid, LenientReaderAcceptsTheFourUsualFormsInEitherCase) {
 TEST(Uuid, LenientReaderRefusesEverythingElse) {
     for (std::string_view text : {
              "",
-             "f81d4fae-7dec-11d0-a765-00a0c91e6bf",       // 35
-             "f81d4fae7dec11d0a76500a0c91e6bf",           // 31
-             "{f81d4fae-7dec-11d0-a765-00a0c91e6bf6",     // unclosed brace (37)
-             "(f81d4fae-7dec-11d0-a765-00a0c91e6bf6)",    // other brackets
+             "f81d4fae-7dec-11d0-a765-00a0c91e6bf",     // 35
+             "f81d4fae7dec11d0a76500a0c91e6bf",         // 31
+             "{f81d4fae-7dec-11d0-a765-00a0c91e6bf6",   // unclosed brace (37)
+             "(f81d4fae-7dec-11d0-a765-00a0c91e6bf6)",  // other brackets
              "}f81d4fae-7dec-11d0-a765-00a0c91e6bf6{",
-             "{f81d4fae7dec11d0a76500a0c91e6bf6}",        // braces around the plain form
-             "urn:uuid:f81d4fae7dec11d0a76500a0c91e6bf6", // URN of the plain form
+             "{f81d4fae7dec11d0a76500a0c91e6bf6}",         // braces around the plain form
+             "urn:uuid:f81d4fae7dec11d0a76500a0c91e6bf6",  // URN of the plain form
              "uri:uuid:f81d4fae-7dec-11d0-a765-00a0c91e6bf6",
              "f81d4fae-7dec-11d0-a765-00a0c91e6bg6",
-             "f81d4fae-7dec-11d0-a76500-a0c91e6bf6",      // hyphen moved
+             "f81d4fae-7dec-11d0-a76500-a0c91e6bf6",  // hyphen moved
              "f81d4fae-7dec-11d0-a765-00a0c91e6b-6",
              "f81d4fae7dec11d0a76500a0c91e6b-6",
              " f81d4fae-7dec-11d0-a765-00a0c91e6bf6",

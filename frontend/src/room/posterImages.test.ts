@@ -32,8 +32,14 @@ describe("the poster picture queue", () => {
 
   it("answers null for a load that fails, and the next one still runs", async () => {
     const load = loadQueue(1);
-    const failed = load(() => Promise.reject(new Error("no")), () => true);
-    const next = load(() => Promise.resolve("ok"), () => true);
+    const failed = load(
+      () => Promise.reject(new Error("no")),
+      () => true,
+    );
+    const next = load(
+      () => Promise.resolve("ok"),
+      () => true,
+    );
     expect(await failed).toBeNull();
     expect(await next).toBe("ok");
   });

@@ -21,7 +21,11 @@ export function posterImageAddressAllowed(address: string | null | undefined): b
   }
   if (url.username || url.password) return false;
   if (SCHEMES.has(url.protocol.slice(0, -1))) return true;
-  return url.protocol === "http:" && SCHEMES.has(url.hostname.replace(/\.localhost$/, "")) && url.hostname.endsWith(".localhost");
+  return (
+    url.protocol === "http:" &&
+    SCHEMES.has(url.hostname.replace(/\.localhost$/, "")) &&
+    url.hostname.endsWith(".localhost")
+  );
 }
 
 /** The decoded picture at an allowed address; null when the address is refused or the picture fails. */

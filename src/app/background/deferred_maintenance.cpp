@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "app/background/tasks.hpp"
 #include "app/background/task_support.hpp"
+#include "app/background/tasks.hpp"
 #include "diagnostics/service.hpp"
 #include "storage/sync_state/portable_workspace.hpp"
 

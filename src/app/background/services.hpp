@@ -32,8 +32,7 @@ struct PortableWorkspaceServices {
     std::function<Result<void>(const storage::LocalState&)> ensure_v157_workspace_migration;
     // One batch of the logical identity repair; true once the whole repair is complete (it then has
     // recorded its completion in the database). The caller holds the gate and both locks.
-    std::function<Result<bool>(storage::DatabasePool&, const storage::WorkspaceLayout&,
-                               LogicalIdentityRepairProgress&)>
+    std::function<Result<bool>(storage::DatabasePool&, const storage::WorkspaceLayout&, LogicalIdentityRepairProgress&)>
         repair_portable_logical_identities;
 };
 
@@ -43,8 +42,7 @@ struct ManagedRootSyncServices {
     // the generation it opened is closed.
     std::function<Result<records::ManagedSyncResultDto>(const storage::LocalState&, bool force)> scan_managed_root;
     // Refreshes the mirror for the given absolute paths (possibly none, possibly repeated).
-    std::function<Result<records::ManagedSyncResultDto>(const storage::LocalState&,
-                                                        std::vector<std::filesystem::path>)>
+    std::function<Result<records::ManagedSyncResultDto>(const storage::LocalState&, std::vector<std::filesystem::path>)>
         apply_managed_path_changes;
 };
 

@@ -24,8 +24,10 @@ public:
     void wait(std::optional<TimePoint> deadline, Stop stopping) {
         std::unique_lock lock(mutex_);
         auto ready = [&] { return pending_ || stopping(); };
-        if (deadline) changed_.wait_until(lock, *deadline, ready);
-        else changed_.wait(lock, ready);
+        if (deadline)
+            changed_.wait_until(lock, *deadline, ready);
+        else
+            changed_.wait(lock, ready);
         pending_ = false;
     }
 

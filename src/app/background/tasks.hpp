@@ -90,8 +90,7 @@ struct ManagedSyncInputs {
 std::shared_ptr<TaskControl> start_deferred_startup_maintenance(const std::shared_ptr<Clock>& clock,
                                                                 DeferredMaintenanceInputs inputs);
 std::shared_ptr<TaskControl> start_world_backup_loop(const std::shared_ptr<Clock>& clock, WorldBackupInputs inputs);
-std::shared_ptr<TaskControl> start_workspace_sync_loop(const std::shared_ptr<Clock>& clock,
-                                                       WorkspaceSyncInputs inputs);
+std::shared_ptr<TaskControl> start_workspace_sync_loop(const std::shared_ptr<Clock>& clock, WorkspaceSyncInputs inputs);
 std::shared_ptr<TaskControl> start_managed_sync_loop(const std::shared_ptr<Clock>& clock, ManagedSyncInputs inputs);
 
 // ---- The start-up wiring ---------------------------------------------------------------------------

@@ -238,8 +238,10 @@ void VirtualClock::stop_all() {
     changed_.notify_all();
     for (auto& thread : threads) {
         // The last owner may be one of the tasks themselves.
-        if (thread.get_id() == std::this_thread::get_id()) thread.detach();
-        else thread.join();
+        if (thread.get_id() == std::this_thread::get_id())
+            thread.detach();
+        else
+            thread.join();
     }
 }
 

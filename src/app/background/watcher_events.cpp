@@ -128,13 +128,12 @@ std::vector<WatcherNotification> notifications_of(const platform::WatchBatch& ba
 }
 
 std::unique_ptr<platform::DirectoryWatcher> start_managed_root_watcher(const fs::path& managed_root,
-                                                                      std::shared_ptr<WatcherEventContext> context) {
-    auto started = platform::start_directory_watcher(
-        managed_root, [context, managed_root](platform::WatchBatch batch) {
-            for (const auto& notification : notifications_of(batch, managed_root)) {
-                handle_watcher_event(*context, notification);
-            }
-        });
+                                                                       std::shared_ptr<WatcherEventContext> context) {
+    auto started = platform::start_directory_watcher(managed_root, [context, managed_root](platform::WatchBatch batch) {
+        for (const auto& notification : notifications_of(batch, managed_root)) {
+            handle_watcher_event(*context, notification);
+        }
+    });
     if (!started) {
         diagnostics::record_error_message(
             "managed_sync.watcher_start",

@@ -14,7 +14,9 @@
 #include "app/background/channels.hpp"
 #include "platform/watcher.hpp"
 
-namespace vantarel::diagnostics { class DiagnosticsService; }
+namespace vantarel::diagnostics {
+class DiagnosticsService;
+}
 
 namespace vantarel::app::background {
 
@@ -62,6 +64,6 @@ std::vector<WatcherNotification> notifications_of(const platform::WatchBatch& ba
 // is logged ("managed_sync.watcher_start") and leaves the periodic scans; success is logged as
 // "managed_sync.watcher_ready".
 std::unique_ptr<platform::DirectoryWatcher> start_managed_root_watcher(const std::filesystem::path& managed_root,
-                                                                      std::shared_ptr<WatcherEventContext> context);
+                                                                       std::shared_ptr<WatcherEventContext> context);
 
 }  // namespace vantarel::app::background

@@ -43,13 +43,13 @@ BackgroundTasks start_background_tasks(const std::shared_ptr<Clock>& clock, Back
     tasks.world_backup = start_world_backup_loop(
         clock, WorldBackupInputs{start.state, start.world_load, start.local_access, start.services.backup});
     tasks.workspace_sync = start_workspace_sync_loop(
-        clock, WorkspaceSyncInputs{start.host, start.state, start.world_load, std::move(wiring.workspace_changes),
-                                   start.local_access, std::move(wiring.last_workspace_status),
-                                   start.services.portable});
-    tasks.managed_sync = start_managed_sync_loop(
-        clock, ManagedSyncInputs{start.host, std::move(wiring.watcher), start.world_load,
-                                 std::move(wiring.managed_paths), std::move(wiring.rescan), start.local_access,
-                                 start.state, start.services.managed});
+        clock,
+        WorkspaceSyncInputs{start.host, start.state, start.world_load, std::move(wiring.workspace_changes),
+                            start.local_access, std::move(wiring.last_workspace_status), start.services.portable});
+    tasks.managed_sync =
+        start_managed_sync_loop(clock, ManagedSyncInputs{start.host, std::move(wiring.watcher), start.world_load,
+                                                         std::move(wiring.managed_paths), std::move(wiring.rescan),
+                                                         start.local_access, start.state, start.services.managed});
     return tasks;
 }
 

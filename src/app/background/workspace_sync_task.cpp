@@ -14,7 +14,8 @@ namespace {
 
 constexpr std::string_view kSyncContext = "portable_workspace.background";
 constexpr std::string_view kEmitContext = "portable_workspace.emit";
-constexpr std::string_view kEmitFailure = "The workspace synchronization update could not be delivered to the interface.";
+constexpr std::string_view kEmitFailure =
+    "The workspace synchronization update could not be delivered to the interface.";
 
 // One pass; false when the task was asked to stop before it could begin.
 bool workspace_sync_pass(Clock& clock, const WorkspaceSyncInputs& in) {

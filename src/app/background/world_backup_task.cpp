@@ -1,5 +1,5 @@
-// The world backup loop: every 300 s (a test build may shorten it), once the interface has been given a world, the active world is
-// copied into the backup database (the snapshot itself skips unchanged worlds and prunes old backups).
+// The world backup loop: every 300 s (a test build may shorten it), once the interface has been given a world, the
+// active world is copied into the backup database (the snapshot itself skips unchanged worlds and prunes old backups).
 
 #include "app/background/interval.hpp"
 #include "app/background/task_support.hpp"

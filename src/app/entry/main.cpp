@@ -23,8 +23,8 @@
 
 #include <algorithm>
 #include <charconv>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
 #include <memory>
 #include <mutex>
@@ -40,8 +40,8 @@
 #include "app/setup_step.hpp"
 #include "app/startup_wiring.hpp"
 #include "commands/command_table.hpp"
-#include "dispatch/dispatcher.hpp"
 #include "dispatch/blocking_pool.hpp"
+#include "dispatch/dispatcher.hpp"
 #include "dispatch/task_pool.hpp"
 #include "error/fatal.hpp"
 #include "internet/https_client.hpp"
@@ -210,13 +210,14 @@ int main(int argc, char** argv) {
         };
         // Files dropped onto the window wait in the broker until the interface registers them.
         steps.install_native_drop_bridge = [&]() -> Expected<void, std::string> {
-            return shell_host->install_native_drop_bridge(shell::NativeDropHandlers{
-                [&registry](std::vector<std::filesystem::path> paths, double x, double y) {
-                    if (registry.broker) (void)registry.broker->deliver(std::move(paths), x, y);
-                },
-                [&registry] {
-                    if (registry.broker) registry.broker->mark_unavailable();
-                }});
+            return shell_host->install_native_drop_bridge(
+                shell::NativeDropHandlers{[&registry](std::vector<std::filesystem::path> paths, double x, double y) {
+                                              if (registry.broker)
+                                                  (void)registry.broker->deliver(std::move(paths), x, y);
+                                          },
+                                          [&registry] {
+                                              if (registry.broker) registry.broker->mark_unavailable();
+                                          }});
         };
         app::run_setup_or_end(steps, dialogs);
         dispatcher = std::make_unique<dispatch::Dispatcher>(registry, host, tasks, &commands::find_command);

@@ -25,12 +25,12 @@
 namespace vantarel::commands {
 namespace {
 
-using storage::Connection;
 using records::BoxDto;
 using records::BoxSelectionDto;
 using records::ContainerBoxesDto;
 using records::StorageContainerDto;
 using records::StorageContainerKind;
+using storage::Connection;
 
 constexpr std::size_t kMostTidiedBoxes = 16;
 

@@ -20,10 +20,10 @@
 namespace vantarel::commands {
 namespace {
 
-using storage::Connection;
 using records::BoxDto;
 using records::ContainerBoxesDto;
 using records::StorageContainerDto;
+using storage::Connection;
 
 struct ContainerTarget {
     std::int32_t grid_x = 0;

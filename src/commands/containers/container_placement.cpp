@@ -20,14 +20,14 @@
 namespace vantarel::commands {
 namespace {
 
-using storage::Connection;
 using records::StorageContainerDto;
+using storage::Connection;
 
 Result<StorageContainerDto> place_container(Connection& c, StorageContainerDto container) {
     // The interface names a world it was given, so an unknown one no longer exists.
     const storage::WorldFloor floor = VANTAREL_TRY(storage::load_world_floor(c, container.room_id));
-    VANTAREL_TRY(rules::validate_container_placement(container, floor.size, floor.boxes, floor.segments,
-                                                     floor.containers));
+    VANTAREL_TRY(
+        rules::validate_container_placement(container, floor.size, floor.boxes, floor.segments, floor.containers));
     VANTAREL_TRY(storage::insert_container_row(c, container, storage::now_unix_millis()));
     return container;
 }

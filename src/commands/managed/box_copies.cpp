@@ -48,9 +48,9 @@ const NewItemRules kCopyExternal{.label = kCopyExternalLabel,
                                  .disk_step = &storage::copy_managed_entry_on_disk,
                                  .disk_step_abandoned = ErrorKind::SourceUnavailable};
 
-Result<ManagedOutcome<std::size_t>> copy_selected_entries(const dispatch::StateRegistry& states,
-                                                           const storage::LocalState& s, const std::string& box_id,
-                                                           const std::vector<records::ManagedEntrySelectionDto>& selections) {
+Result<ManagedOutcome<std::size_t>> copy_selected_entries(
+    const dispatch::StateRegistry& states, const storage::LocalState& s, const std::string& box_id,
+    const std::vector<records::ManagedEntrySelectionDto>& selections) {
     const storage::ManagedBoxTarget target = VANTAREL_TRY(storage::load_managed_box_target(s, box_id));
     VANTAREL_TRY(storage::check_managed_path(target.managed_root, target.folder));
     std::vector<fs::path> paths;
@@ -75,10 +75,9 @@ Outcome copy_external_box_to_managed_arm(CommandCall& call) { return make_item_f
 Outcome copy_managed_entries_arm(CommandCall& call) {
     const auto box_id = VANTAREL_TRY(call.argument<std::string>("boxId"));
     const auto selections = VANTAREL_TRY(call.argument<std::vector<records::ManagedEntrySelectionDto>>("selections"));
-    return dispatch::answer(run_managed_change(*call.local_access->state, kCopyEntriesLabel,
-                                               [&](const storage::LocalState& s) {
-                                                   return copy_selected_entries(call.states(), s, box_id, selections);
-                                               }));
+    return dispatch::answer(run_managed_change(
+        *call.local_access->state, kCopyEntriesLabel,
+        [&](const storage::LocalState& s) { return copy_selected_entries(call.states(), s, box_id, selections); }));
 }
 
 }  // namespace vantarel::commands

@@ -58,7 +58,8 @@ Result<ManagedOutcome<records::BoxDto>> create_item_with_box(const storage::Loca
     const fs::path made = VANTAREL_TRY(create_top_level_item(root, request, is_file));
 
     const storage::SourceRegistration registration{made, request.room_id, kind, true, request.cell, std::nullopt};
-    auto registered = storage::register_folder_source(s.managed_root, *s.database, registration, portable_workspace_id(s));
+    auto registered =
+        storage::register_folder_source(s.managed_root, *s.database, registration, portable_workspace_id(s));
     if (!registered) {
         auto removed = is_file ? storage::rollback_created_managed_file(root, made)
                                : storage::rollback_created_managed_folder(root, made);

@@ -108,14 +108,13 @@ Result<records::RemovedObjectsDto> delete_box(const storage::LocalState& s, cons
     }
 
     // The transaction stays open across the move, so nothing can start showing the item meanwhile.
-    const storage::TrashedEntry trashed = VANTAREL_TRY(
-        on_blocking_pool(states, [&] { return storage::move_managed_entry_to_trash(root, plan.path); }));
-    auto written = storage::run_in(*transaction, [&](Connection& c) {
-        return storage::remove_source_with_its_objects(c, plan.row.source_id);
-    });
+    const storage::TrashedEntry trashed =
+        VANTAREL_TRY(on_blocking_pool(states, [&] { return storage::move_managed_entry_to_trash(root, plan.path); }));
+    auto written = storage::run_in(
+        *transaction, [&](Connection& c) { return storage::remove_source_with_its_objects(c, plan.row.source_id); });
     if (written) {
-        written = storage::commit_storage_transaction(std::move(*transaction), kOperation, "commit_delete_box",
-                                                      operation_id);
+        written =
+            storage::commit_storage_transaction(std::move(*transaction), kOperation, "commit_delete_box", operation_id);
     }
     transaction.reset();  // rolled back unless committed
     if (!written) {
@@ -150,15 +149,15 @@ Result<std::size_t> delete_entries(const storage::LocalState& s, const dispatch:
     VANTAREL_TRY(storage::resolve_managed_path(root, target.folder, true));
     const auto entries = VANTAREL_TRY(resolve_managed_selection(s, box_id, selections));
     const std::string operation_id = util::Uuid::new_v7().to_string();
-    std::optional<StorageTransaction> transaction = VANTAREL_TRY(
-        storage::begin_storage_transaction(*s.database, kOperation, "begin_delete_entries", operation_id));
-    const auto trash_list = VANTAREL_TRY(
-        storage::run_in(*transaction, [&](Connection& c) { return unshown_entries(c, root, entries); }));
+    std::optional<StorageTransaction> transaction =
+        VANTAREL_TRY(storage::begin_storage_transaction(*s.database, kOperation, "begin_delete_entries", operation_id));
+    const auto trash_list =
+        VANTAREL_TRY(storage::run_in(*transaction, [&](Connection& c) { return unshown_entries(c, root, entries); }));
     if (trash_list.empty()) return std::size_t{0};
     // The transaction only keeps other writers from showing an entry until the move is done; it wrote
     // nothing, so it ends with a rollback and the count stands whatever that rollback answers.
-    const auto trashed = VANTAREL_TRY(
-        on_blocking_pool(states, [&] { return storage::trash_managed_entries(root, trash_list); }));
+    const auto trashed =
+        VANTAREL_TRY(on_blocking_pool(states, [&] { return storage::trash_managed_entries(root, trash_list); }));
     transaction.reset();
     return trashed.size();
 }
@@ -168,11 +167,11 @@ Result<std::size_t> delete_entries(const storage::LocalState& s, const dispatch:
 Outcome delete_managed_box_arm(CommandCall& call) {
     const auto id = VANTAREL_TRY(call.argument<std::string>("id"));
     const auto revision = VANTAREL_TRY(call.argument<std::int64_t>("revision"));
-    return dispatch::answer(run_managed_change(
-        *call.local_access->state, kDeleteBoxLabel,
-        [&](const storage::LocalState& s) -> Result<ManagedOutcome<records::RemovedObjectsDto>> {
-            return irreversible(VANTAREL_TRY(delete_box(s, call.states(), id, revision)));
-        }));
+    return dispatch::answer(
+        run_managed_change(*call.local_access->state, kDeleteBoxLabel,
+                           [&](const storage::LocalState& s) -> Result<ManagedOutcome<records::RemovedObjectsDto>> {
+                               return irreversible(VANTAREL_TRY(delete_box(s, call.states(), id, revision)));
+                           }));
 }
 
 Outcome delete_managed_entries_arm(CommandCall& call) {

@@ -50,8 +50,8 @@ Result<ChosenPath> find_chosen_item(const storage::LocalState& s, const storage:
 Result<ManagedOutcome<records::BoxDto>> place_new_item(const dispatch::StateRegistry& states,
                                                        const storage::LocalState& s, const std::string& box_id,
                                                        std::int64_t revision, const NewItemRules& rules) {
-    auto row = VANTAREL_TRY(storage::run_on_pool(
-        *s.database, [&](storage::Connection& c) { return storage::read_box_source(c, box_id); }));
+    auto row = VANTAREL_TRY(
+        storage::run_on_pool(*s.database, [&](storage::Connection& c) { return storage::read_box_source(c, box_id); }));
     if (!row) return fail(ErrorKind::NotFound);
     if (row->revision != revision) return fail(ErrorKind::RevisionConflict);
     if (const auto refused = rules.refuse_row(*row)) return fail(*refused);
@@ -62,11 +62,12 @@ Result<ManagedOutcome<records::BoxDto>> place_new_item(const dispatch::StateRegi
     if (rules.chosen == ChosenItem::StoredLocator && VANTAREL_TRY(storage::managed_path_is_root(root, item.path)))
         return fail(ErrorKind::ManagedRootProtected);
 
-    const storage::CreatedTree made = VANTAREL_TRY(
-        run_blocking(states, [&] { return rules.disk_step(root, item.path); }, rules.disk_step_abandoned));
-    const storage::SourceRegistration registration{
-        made.path, row->room_id, rules.new_kind.value_or(item.kind), true, std::nullopt, origin};
-    auto registered = storage::register_folder_source(s.managed_root, *s.database, registration, portable_workspace_id(s));
+    const storage::CreatedTree made = VANTAREL_TRY(run_blocking(
+        states, [&] { return rules.disk_step(root, item.path); }, rules.disk_step_abandoned));
+    const storage::SourceRegistration registration{made.path, row->room_id, rules.new_kind.value_or(item.kind),
+                                                   true,      std::nullopt, origin};
+    auto registered =
+        storage::register_folder_source(s.managed_root, *s.database, registration, portable_workspace_id(s));
     if (!registered) {
         // Only an unchanged new item is taken away; whatever stops that is answered instead and it stays.
         auto removed = run_blocking(
@@ -90,9 +91,9 @@ Result<ManagedOutcome<records::BoxDto>> place_new_item(const dispatch::StateRegi
 dispatch::Outcome make_item_from_box(dispatch::CommandCall& call, const NewItemRules& rules) {
     const auto box_id = VANTAREL_TRY(call.argument<std::string>("id"));
     const auto revision = VANTAREL_TRY(call.argument<std::int64_t>("revision"));
-    return dispatch::answer(run_managed_change(*call.local_access->state, rules.label, [&](const storage::LocalState& s) {
-        return place_new_item(call.states(), s, box_id, revision, rules);
-    }));
+    return dispatch::answer(run_managed_change(
+        *call.local_access->state, rules.label,
+        [&](const storage::LocalState& s) { return place_new_item(call.states(), s, box_id, revision, rules); }));
 }
 
 }  // namespace vantarel::commands

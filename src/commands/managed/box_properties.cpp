@@ -108,8 +108,9 @@ Outcome update_managed_box_properties_arm(CommandCall& call) {
     wanted.color = VANTAREL_TRY(call.argument<std::string>("color"));
     wanted.size = VANTAREL_TRY(call.argument<records::BoxSize>("size"));
     wanted.revision = VANTAREL_TRY(call.argument<std::int64_t>("revision"));
-    return dispatch::answer(run_managed_change(*call.local_access->state, kPropertiesLabel,
-                                               [&](const storage::LocalState& s) { return change_properties(s, wanted); }));
+    return dispatch::answer(
+        run_managed_change(*call.local_access->state, kPropertiesLabel,
+                           [&](const storage::LocalState& s) { return change_properties(s, wanted); }));
 }
 
 }  // namespace vantarel::commands

@@ -91,24 +91,24 @@ Result<void> remove_reference(Connection& c, const BoxAtRevision& wanted) {
 
 Outcome duplicate_box_reference_arm(CommandCall& call) {
     const BoxAtRevision wanted = VANTAREL_TRY(read_box_at_revision(call));
-    return dispatch::answer(run_managed_change(
-        *call.local_access->state, kDuplicateLabel,
-        [&](const storage::LocalState& s) -> Result<ManagedOutcome<records::BoxDto>> {
-            records::BoxDto box = VANTAREL_TRY(storage::run_in_immediate_transaction(
-                *s.database, [&](Connection& c) { return place_duplicate(c, s, wanted); }));
-            return committed(std::move(box));
-        }));
+    return dispatch::answer(
+        run_managed_change(*call.local_access->state, kDuplicateLabel,
+                           [&](const storage::LocalState& s) -> Result<ManagedOutcome<records::BoxDto>> {
+                               records::BoxDto box = VANTAREL_TRY(storage::run_in_immediate_transaction(
+                                   *s.database, [&](Connection& c) { return place_duplicate(c, s, wanted); }));
+                               return committed(std::move(box));
+                           }));
 }
 
 Outcome remove_box_reference_arm(CommandCall& call) {
     const BoxAtRevision wanted = VANTAREL_TRY(read_box_at_revision(call));
-    return answer_null(run_managed_change(
-        *call.local_access->state, kRemoveLabel,
-        [&](const storage::LocalState& s) -> Result<ManagedOutcome<std::monostate>> {
-            VANTAREL_TRY(storage::run_in_deferred_transaction(
-                *s.database, [&](Connection& c) { return remove_reference(c, wanted); }));
-            return committed(std::monostate{});
-        }));
+    return answer_null(
+        run_managed_change(*call.local_access->state, kRemoveLabel,
+                           [&](const storage::LocalState& s) -> Result<ManagedOutcome<std::monostate>> {
+                               VANTAREL_TRY(storage::run_in_deferred_transaction(
+                                   *s.database, [&](Connection& c) { return remove_reference(c, wanted); }));
+                               return committed(std::monostate{});
+                           }));
 }
 
 }  // namespace vantarel::commands

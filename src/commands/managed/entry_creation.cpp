@@ -59,7 +59,8 @@ Expected<EntryArguments, dispatch::Failure> read_entry_arguments(CommandCall& ca
 // The page the folder view lists `item` on, with the reserved names hidden where the view hides them:
 // in the box of the workspace folder itself, at its top.
 Result<std::uint32_t> page_of_new_item(const ManagedDirectory& chosen, const fs::path& item) {
-    const bool box_is_root = VANTAREL_TRY(storage::managed_path_is_root(chosen.target.managed_root, chosen.target.folder));
+    const bool box_is_root =
+        VANTAREL_TRY(storage::managed_path_is_root(chosen.target.managed_root, chosen.target.folder));
     const auto relative = storage::path_relative_below(chosen.directory, chosen.target.folder);
     const bool hide_reserved = box_is_root && relative && relative->empty();
     return native::resolve_managed_directory_entry(chosen.target.folder, chosen.directory, item, hide_reserved);
@@ -70,14 +71,15 @@ Result<std::uint32_t> page_of_new_item(const ManagedDirectory& chosen, const fs:
 Outcome create_managed_folder_arm(CommandCall& call) {
     const EntryArguments arguments = VANTAREL_TRY(read_entry_arguments(call));
     const auto name = VANTAREL_TRY(call.argument<std::string>("name"));
-    return answer_null(run_managed_change(
-        *call.local_access->state, kCreateFolderLabel,
-        [&](const storage::LocalState& s) -> Result<ManagedOutcome<std::monostate>> {
-            const ManagedDirectory chosen = VANTAREL_TRY(open_box_directory(s, arguments.box_id, arguments.directory_id));
-            fs::path made =
-                VANTAREL_TRY(storage::create_managed_folder_on_disk(chosen.target.managed_root, chosen.directory, name));
-            return committed(std::monostate{}, {storage::CreatedFolderChange{std::move(made)}});
-        }));
+    return answer_null(
+        run_managed_change(*call.local_access->state, kCreateFolderLabel,
+                           [&](const storage::LocalState& s) -> Result<ManagedOutcome<std::monostate>> {
+                               const ManagedDirectory chosen =
+                                   VANTAREL_TRY(open_box_directory(s, arguments.box_id, arguments.directory_id));
+                               fs::path made = VANTAREL_TRY(storage::create_managed_folder_on_disk(
+                                   chosen.target.managed_root, chosen.directory, name));
+                               return committed(std::monostate{}, {storage::CreatedFolderChange{std::move(made)}});
+                           }));
 }
 
 Outcome create_managed_file_arm(CommandCall& call) {
@@ -87,7 +89,8 @@ Outcome create_managed_file_arm(CommandCall& call) {
     return answer_null(run_managed_change(
         *call.local_access->state, kCreateFileLabel,
         [&](const storage::LocalState& s) -> Result<ManagedOutcome<std::monostate>> {
-            const ManagedDirectory chosen = VANTAREL_TRY(open_box_directory(s, arguments.box_id, arguments.directory_id));
+            const ManagedDirectory chosen =
+                VANTAREL_TRY(open_box_directory(s, arguments.box_id, arguments.directory_id));
             fs::path made = VANTAREL_TRY(
                 storage::create_managed_file_on_disk(chosen.target.managed_root, chosen.directory, name, content));
             return committed(std::monostate{}, {storage::CreatedFileChange{std::move(made), util::sha256(content)}});
@@ -101,7 +104,8 @@ Outcome create_numbered_managed_entry_arm(CommandCall& call) {
     return dispatch::answer(run_managed_change(
         *call.local_access->state, kCreateNumberedLabel,
         [&](const storage::LocalState& s) -> Result<ManagedOutcome<records::CreatedEntryDto>> {
-            const ManagedDirectory chosen = VANTAREL_TRY(open_box_directory(s, arguments.box_id, arguments.directory_id));
+            const ManagedDirectory chosen =
+                VANTAREL_TRY(open_box_directory(s, arguments.box_id, arguments.directory_id));
             const fs::path& root = chosen.target.managed_root;
             auto created_path =
                 is_file ? storage::create_numbered_managed_file(root, chosen.directory, kNumberedFileBase,

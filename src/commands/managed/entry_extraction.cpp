@@ -66,9 +66,9 @@ Result<records::BoxDto> show_entry(Connection& c, const fs::path& path, records:
         source_id = util::Uuid::new_v7().to_string();
         std::optional<storage::SourceIdentity> identity;
         if (!locator.identity_kind.empty())
-            identity = storage::SourceIdentity{locator.identity_kind,
-                                               {reinterpret_cast<const std::uint8_t*>(locator.identity_value.data()),
-                                                locator.identity_value.size()}};
+            identity = storage::SourceIdentity{
+                locator.identity_kind,
+                {reinterpret_cast<const std::uint8_t*>(locator.identity_value.data()), locator.identity_value.size()}};
         const storage::NewSourceRow source{source_id,
                                            locator.platform,
                                            locator.native_locator,
@@ -130,8 +130,8 @@ Result<ManagedOutcome<records::BoxChangeDto>> extract_entries(
             VANTAREL_TRY(storage::rebase_managed_source_locators(c, move.old_path, move.new_path));
         const std::int64_t now = storage::now_unix_millis();
         for (std::size_t i = 0; i < entries.size(); ++i)
-            change.boxes.push_back(VANTAREL_TRY(
-                show_entry(c, new_paths[i], entries[i].kind, landing.world_id, landing.cells[i], now)));
+            change.boxes.push_back(
+                VANTAREL_TRY(show_entry(c, new_paths[i], entries[i].kind, landing.world_id, landing.cells[i], now)));
         return {};
     });
     if (!written) return Unexpected(after_moving_back(root, journal, std::move(written).error()));
@@ -147,10 +147,9 @@ Result<ManagedOutcome<records::BoxChangeDto>> extract_entries(
 Outcome extract_managed_entries_to_world_arm(CommandCall& call) {
     const auto box_id = VANTAREL_TRY(call.argument<std::string>("boxId"));
     const auto selections = VANTAREL_TRY(call.argument<std::vector<records::ManagedEntrySelectionDto>>("selections"));
-    return dispatch::answer(run_managed_change(*call.local_access->state, kExtractLabel,
-                                               [&](const storage::LocalState& s) {
-                                                   return extract_entries(s, box_id, selections);
-                                               }));
+    return dispatch::answer(
+        run_managed_change(*call.local_access->state, kExtractLabel,
+                           [&](const storage::LocalState& s) { return extract_entries(s, box_id, selections); }));
 }
 
 }  // namespace vantarel::commands

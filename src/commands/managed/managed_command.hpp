@@ -22,11 +22,11 @@
 namespace vantarel::commands {
 
 enum class ManagedEnding {
-    Commit,          // the change and its disk record become the one undo entry
-    Irreversible,    // the change cannot be undone: the undo slot is emptied and the answer is the value
+    Commit,             // the change and its disk record become the one undo entry
+    Irreversible,       // the change cannot be undone: the undo slot is emptied and the answer is the value
     IrreversibleIfAny,  // as Irreversible when `changes` is not 0; otherwise the earlier entry stays
-    DiscardHistory,  // the change took effect but is not recorded: nothing stays undoable
-    Unchanged,       // nothing changed: the earlier undo entry stays
+    DiscardHistory,     // the change took effect but is not recorded: nothing stays undoable
+    Unchanged,          // nothing changed: the earlier undo entry stays
 };
 
 // What a body answers once its disk step has happened: its value or the failure of a later step that
@@ -80,19 +80,13 @@ auto run_managed_change(const storage::LocalState& state, std::string_view label
     case ManagedEnding::Commit:
         if (outcome->disk_change)
             std::move(*guard).commit_undoable_change_with_disk_change(std::move(*outcome->disk_change));
-        else std::move(*guard).commit();
+        else
+            std::move(*guard).commit();
         break;
-    case ManagedEnding::Irreversible:
-        std::move(*guard).commit_irreversible_change();
-        break;
-    case ManagedEnding::IrreversibleIfAny:
-        std::move(*guard).commit_irreversible_change_if_any(outcome->changes);
-        break;
-    case ManagedEnding::DiscardHistory:
-        std::move(*guard).discard_undo_history();
-        break;
-    case ManagedEnding::Unchanged:
-        break;  // the bracket is dropped: the write gate is released, the earlier entry kept
+    case ManagedEnding::Irreversible: std::move(*guard).commit_irreversible_change(); break;
+    case ManagedEnding::IrreversibleIfAny: std::move(*guard).commit_irreversible_change_if_any(outcome->changes); break;
+    case ManagedEnding::DiscardHistory: std::move(*guard).discard_undo_history(); break;
+    case ManagedEnding::Unchanged: break;  // the bracket is dropped: the write gate is released, the earlier entry kept
     }
     return std::move(outcome->value);
 }

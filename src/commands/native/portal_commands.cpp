@@ -71,7 +71,8 @@ Outcome native_app_portal_open(CommandCall& call) {
     if (!rect) return Unexpected(Failure::from(std::move(rect).error()));
     auto main_window = call.host().window()->native_id();
     if (!main_window) return refused(ErrorKind::NativeAppPortalControlFailed);
-    if (auto checked = check_program(poster->program); !checked) return Unexpected(Failure::from(std::move(checked).error()));
+    if (auto checked = check_program(poster->program); !checked)
+        return Unexpected(Failure::from(std::move(checked).error()));
 
     auto opened = call.states().native_app_portals->open(
         native::ProgramPortalTarget{poster_id, poster->room_id, poster->program}, *rect, *main_window);
@@ -81,8 +82,9 @@ Outcome native_app_portal_open(CommandCall& call) {
     // it as an ordinary window, which the portal cannot control.
     auto shown = call.states().app->opener->open_path(poster->program);
     if (!shown) {
-        return Unexpected(Failure::mapped(normalize_native_error("native_app_portal.shell_fallback", shown.error().debug(),
-                                                                 CoreError(ErrorKind::NativeAppPortalStartFailed))));
+        return Unexpected(
+            Failure::mapped(normalize_native_error("native_app_portal.shell_fallback", shown.error().debug(),
+                                                   CoreError(ErrorKind::NativeAppPortalStartFailed))));
     }
     return refused(ErrorKind::NativeAppPortalControlFailed);
 }

@@ -16,9 +16,10 @@ using dispatch::TerminalExtent;
 
 namespace {
 
-Result<records::TerminalSessionDto> open_terminal(const storage::LocalState& state, dispatch::TerminalRegistry& terminals,
-                                                  const std::string& poster_id, TerminalExtent cols, TerminalExtent rows,
-                                                  bool confirm_safety, native::TerminalChannel channel) {
+Result<records::TerminalSessionDto> open_terminal(const storage::LocalState& state,
+                                                  dispatch::TerminalRegistry& terminals, const std::string& poster_id,
+                                                  TerminalExtent cols, TerminalExtent rows, bool confirm_safety,
+                                                  native::TerminalChannel channel) {
     storage::DatabasePool& pool = *state.database;
     const auto place = VANTAREL_TRY(storage::read_terminal_poster_place(pool, poster_id));
     const std::string world_id = VANTAREL_TRY(storage::resolve_active_room_id(pool));

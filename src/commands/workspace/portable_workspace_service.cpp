@@ -22,20 +22,20 @@ records::DevicePresenceSettingsDto settings_record(const ws::LocalPresenceSettin
 
 records::DevicePresenceStatus reported(portable::ReportedPresence status) {
     switch (status) {
-        case portable::ReportedPresence::Active: return records::DevicePresenceStatus::Active;
-        case portable::ReportedPresence::Away: return records::DevicePresenceStatus::Away;
-        case portable::ReportedPresence::Stale: return records::DevicePresenceStatus::Stale;
-        case portable::ReportedPresence::Offline: break;
+    case portable::ReportedPresence::Active: return records::DevicePresenceStatus::Active;
+    case portable::ReportedPresence::Away: return records::DevicePresenceStatus::Away;
+    case portable::ReportedPresence::Stale: return records::DevicePresenceStatus::Stale;
+    case portable::ReportedPresence::Offline: break;
     }
     return records::DevicePresenceStatus::Offline;
 }
 
 std::optional<ws::PortablePresenceStatus> written(records::DevicePresenceStatus status) {
     switch (status) {
-        case records::DevicePresenceStatus::Active: return ws::PortablePresenceStatus::Active;
-        case records::DevicePresenceStatus::Away: return ws::PortablePresenceStatus::Away;
-        case records::DevicePresenceStatus::Offline: return ws::PortablePresenceStatus::Offline;
-        case records::DevicePresenceStatus::Stale: break;
+    case records::DevicePresenceStatus::Active: return ws::PortablePresenceStatus::Active;
+    case records::DevicePresenceStatus::Away: return ws::PortablePresenceStatus::Away;
+    case records::DevicePresenceStatus::Offline: return ws::PortablePresenceStatus::Offline;
+    case records::DevicePresenceStatus::Stale: break;
     }
     return std::nullopt;
 }
@@ -97,9 +97,9 @@ Result<records::DevicePresenceListDto> PortableWorkspaceOperations::collect_devi
     for (portable::ListedPresence& device : listing.devices) {
         ws::PresenceRecord& r = device.record;
         out.devices.push_back(records::DevicePresenceEntryDto{std::move(device.device_ref), std::move(r.device_name),
-                                                              std::move(r.app_version), std::move(r.active_world_id), r.x,
-                                                              r.z, r.yaw, reported(device.status), device.last_seen_at,
-                                                              std::move(r.avatar_color)});
+                                                              std::move(r.app_version), std::move(r.active_world_id),
+                                                              r.x, r.z, r.yaw, reported(device.status),
+                                                              device.last_seen_at, std::move(r.avatar_color)});
     }
     std::sort(out.devices.begin(), out.devices.end(), records::presence_listed_before);
     return out;
@@ -114,8 +114,9 @@ Result<records::PortableSessionListDto> PortableWorkspaceOperations::collect_por
     for (portable::ListedSession& session : listing.sessions) {
         const portable::SessionItemCounts counts = portable::count_session_items(session.snapshot);
         out.sessions.push_back(records::PortableSessionSummaryDto{
-            std::move(session.session_ref), std::move(session.snapshot.device_name), std::move(session.snapshot.world_id),
-            counts.items, counts.unavailable, counts.suspended, session.saved_at, session.device_id == workspace.device_id});
+            std::move(session.session_ref), std::move(session.snapshot.device_name),
+            std::move(session.snapshot.world_id), counts.items, counts.unavailable, counts.suspended, session.saved_at,
+            session.device_id == workspace.device_id});
     }
     std::sort(out.sessions.begin(), out.sessions.end(), records::session_listed_before);
     return out;

@@ -11,8 +11,9 @@ public:
     Result<records::WorkspaceSelectionDto> collect_workspace_candidates(dispatch::WorkspaceSelectionState& selections,
                                                                         const std::filesystem::path& folder,
                                                                         bool create_new) override;
-    Result<void> activate_workspace(dispatch::WorkspaceSelectionState& selections, const std::filesystem::path& data_dir,
-                                    std::string_view selection_id, bool confirm_non_empty) override;
+    Result<void> activate_workspace(dispatch::WorkspaceSelectionState& selections,
+                                    const std::filesystem::path& data_dir, std::string_view selection_id,
+                                    bool confirm_non_empty) override;
     Result<records::DevicePresenceSettingsDto> load_device_presence_settings(
         const storage::WorkspaceLayout& workspace) override;
     Result<records::DevicePresenceSettingsDto> save_device_presence_settings(const storage::WorkspaceLayout& workspace,

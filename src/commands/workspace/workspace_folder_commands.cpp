@@ -54,7 +54,8 @@ Outcome choose_workspace_folder_arm(CommandCall& call) {
     picker.title = title;
     auto chosen = app.dialogs->pick_folder(picker);
     if (!chosen) return std::string(kNoResult);
-    if (chosen->empty() || !chosen->is_absolute()) return Unexpected(Failure::from(CoreError(ErrorKind::InvalidFolder)));
+    if (chosen->empty() || !chosen->is_absolute())
+        return Unexpected(Failure::from(CoreError(ErrorKind::InvalidFolder)));
 
     auto selection =
         call.states().portable_workspace->collect_workspace_candidates(*call.states().selections, *chosen, *create_new);
@@ -85,8 +86,9 @@ Outcome open_workspace_folder_arm(CommandCall& call) {
     if (!state.workspace_layout) return Unexpected(Failure::from(CoreError(ErrorKind::WorkspaceUnavailable)));
     const std::filesystem::path& root = state.workspace_layout->managed_root;
 
-    struct stat metadata{};
-    if (::stat(root.c_str(), &metadata) != 0) return Unexpected(launch_failed("open_workspace_folder", IoError::last_os_error()));
+    struct stat metadata {};
+    if (::stat(root.c_str(), &metadata) != 0)
+        return Unexpected(launch_failed("open_workspace_folder", IoError::last_os_error()));
     auto opened = call.states().app->opener->open_path(root);
     if (!opened) return Unexpected(launch_failed("open_workspace_folder", opened.error()));
     return std::string(kNoResult);

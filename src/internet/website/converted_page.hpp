@@ -86,8 +86,8 @@ struct ConvertedPage {
 VANTAREL_JSON_RECORD(ConvertedPage, field("title", &Self::title), field("description", &Self::description),
                      field("palette", &Self::palette), field("sections", &Self::sections),
                      field("footerText", &Self::footer_text), field("footerPalette", &Self::footer_palette),
-                     field("navigationLinks", &Self::navigation_links),
-                     field("contentLinks", &Self::content_links), field("media", &Self::media));
+                     field("navigationLinks", &Self::navigation_links), field("contentLinks", &Self::content_links),
+                     field("media", &Self::media));
 
 // A style sheet the page links, as fetched: its absolute URL and its text.
 struct FetchedStyleSheet {

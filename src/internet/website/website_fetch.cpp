@@ -175,8 +175,8 @@ PageReading program_page_reading(std::filesystem::path reader_program) {
 
 WebsitePageConversion website_page_conversion(WebsiteFetchServices services) {
     return [services = std::move(services)](const WebsitePageRequest& request) -> Result<InternetWorldSession> {
-        auto converted = VANTAREL_TRY(
-            convert_website_session(services, request.address, request.page_url, request.session_folder, request.cancel));
+        auto converted = VANTAREL_TRY(convert_website_session(services, request.address, request.page_url,
+                                                              request.session_folder, request.cancel));
         converted.session.view = converted.view;
         converted.session.record = std::move(converted.view);
         return std::move(converted.session);

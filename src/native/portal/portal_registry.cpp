@@ -22,7 +22,8 @@ ProgramWindowPortals::SessionPtr ProgramWindowPortals::take(std::string_view ses
     if (it == sessions_.end()) return nullptr;
     SessionPtr session = std::move(it->second);
     sessions_.erase(it);
-    if (auto p = by_poster_.find(session->poster_id); p != by_poster_.end() && p->second == session_id) by_poster_.erase(p);
+    if (auto p = by_poster_.find(session->poster_id); p != by_poster_.end() && p->second == session_id)
+        by_poster_.erase(p);
     return session;
 }
 
@@ -54,10 +55,10 @@ Result<PortalOpening> ProgramWindowPortals::open(const ProgramPortalTarget& targ
     close_all_sessions();
     const LaunchResult launched = windows_->launch_program_and_find_window(target.program, main_window);
     switch (launched.kind) {
-        case LaunchResult::Kind::NotStartable: return PortalOpening{};
-        case LaunchResult::Kind::StartFailed: return fail(ErrorKind::NativeAppPortalStartFailed);
-        case LaunchResult::Kind::NoWindow: return control_failed();
-        case LaunchResult::Kind::Found: break;
+    case LaunchResult::Kind::NotStartable: return PortalOpening{};
+    case LaunchResult::Kind::StartFailed: return fail(ErrorKind::NativeAppPortalStartFailed);
+    case LaunchResult::Kind::NoWindow: return control_failed();
+    case LaunchResult::Kind::Found: break;
     }
     auto saved = windows_->dock_program_window(launched.window, rect);
     if (!saved) return control_failed();
@@ -163,7 +164,8 @@ void ProgramWindowPortals::drain(Matches matches) {
                 ++it;
                 continue;
             }
-            if (auto p = by_poster_.find(it->second->poster_id); p != by_poster_.end() && p->second == it->first) by_poster_.erase(p);
+            if (auto p = by_poster_.find(it->second->poster_id); p != by_poster_.end() && p->second == it->first)
+                by_poster_.erase(p);
             removed.push_back(std::move(it->second));
             it = sessions_.erase(it);
         }

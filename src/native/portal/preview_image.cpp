@@ -54,8 +54,8 @@ void write_to_string(png_structp png, png_bytep data, png_size_t length) {
 // libpng reports its errors by longjmp, so no object with a destructor lives in this frame.
 bool run_png_writer(png_structp png, png_infop info, png_bytepp rows, png_uint_32 width, png_uint_32 height) {
     if (setjmp(png_jmpbuf(png))) return false;
-    png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                 PNG_FILTER_TYPE_DEFAULT);
+    png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     // A fast level and one cheap filter: previews are large, shown once and never stored.
     png_set_compression_level(png, 3);
     png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
@@ -72,7 +72,8 @@ std::optional<std::string> encode_png(const std::uint8_t* rgba, std::uint32_t wi
     png_infop info = png_create_info_struct(png);
     std::string out;
     std::vector<png_bytep> rows(height);
-    for (std::uint32_t y = 0; y < height; ++y) rows[y] = const_cast<png_bytep>(rgba + static_cast<std::size_t>(y) * width * 4);
+    for (std::uint32_t y = 0; y < height; ++y)
+        rows[y] = const_cast<png_bytep>(rgba + static_cast<std::size_t>(y) * width * 4);
     bool written = false;
     if (info != nullptr) {
         png_set_write_fn(png, &out, &write_to_string, nullptr);
@@ -87,7 +88,8 @@ std::optional<std::string> encode_png(const std::uint8_t* rgba, std::uint32_t wi
 
 std::optional<PreviewSize> preview_size(std::int64_t width, std::int64_t height) {
     if (width <= 0 || height <= 0 || width > UINT32_MAX || height > UINT32_MAX) return std::nullopt;
-    if (static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) > kLargestCapturedWindow) return std::nullopt;
+    if (static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) > kLargestCapturedWindow)
+        return std::nullopt;
     if (width <= kBoxWidth && height <= kBoxHeight) {
         return PreviewSize{static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height)};
     }
@@ -99,7 +101,8 @@ std::optional<PreviewSize> preview_size(std::int64_t width, std::int64_t height)
         w = width * kBoxHeight / height;
         h = kBoxHeight;
     }
-    return PreviewSize{static_cast<std::uint32_t>(std::max<std::int64_t>(w, 1)), static_cast<std::uint32_t>(std::max<std::int64_t>(h, 1))};
+    return PreviewSize{static_cast<std::uint32_t>(std::max<std::int64_t>(w, 1)),
+                       static_cast<std::uint32_t>(std::max<std::int64_t>(h, 1))};
 }
 
 bool capture_looks_usable(const platform::CapturedImage& image) {
@@ -138,7 +141,9 @@ bool capture_looks_usable(const platform::CapturedImage& image) {
     }
     if (opaque * 100 < samples * 98) return false;
     std::sort(lumas.begin(), lumas.end());
-    const auto percentile = [&](std::uint64_t p) -> int { return lumas[static_cast<std::size_t>((lumas.size() - 1) * p / 100)]; };
+    const auto percentile = [&](std::uint64_t p) -> int {
+        return lumas[static_cast<std::size_t>((lumas.size() - 1) * p / 100)];
+    };
     const bool few_edges = comparisons == 0 || edges * 1000 / comparisons < 3;
     if (percentile(90) <= 12 && dark * 1000 >= samples * 920) return false;
     const int spread = std::max(percentile(95) - percentile(5), 0);
@@ -157,8 +162,8 @@ std::optional<std::string> encode_preview(const platform::CapturedImage& image, 
     if (image.width != size.width || image.height != size.height) {
         resampled.resize(static_cast<std::size_t>(size.width) * size.height * 4);
         if (stbir_resize_uint8_generic(pixels, static_cast<int>(image.width), static_cast<int>(image.height), 0,
-                                       resampled.data(), static_cast<int>(size.width), static_cast<int>(size.height), 0, 4,
-                                       3, 0, STBIR_EDGE_CLAMP, STBIR_FILTER_TRIANGLE, STBIR_COLORSPACE_LINEAR,
+                                       resampled.data(), static_cast<int>(size.width), static_cast<int>(size.height), 0,
+                                       4, 3, 0, STBIR_EDGE_CLAMP, STBIR_FILTER_TRIANGLE, STBIR_COLORSPACE_LINEAR,
                                        nullptr) == 0) {
             return std::nullopt;
         }

@@ -30,15 +30,17 @@ std::filesystem::path canonical_or_given(const std::filesystem::path& path) {
 
 }  // namespace
 
-LaunchResult ProgramWindows::launch_program_and_find_window(const std::filesystem::path& program, WindowId main_window) {
+LaunchResult ProgramWindows::launch_program_and_find_window(const std::filesystem::path& program,
+                                                            WindowId main_window) {
     // Windows that exist before the start belong to work the user already has open: they are never taken
     // for the program's window by executable alone, so unrelated work is never docked or closed.
     std::set<WindowId> older;
     for (const auto& window : windows_->top_level_windows()) older.insert(window.id);
     auto started = starter_->start(program);
     if (!started) {
-        return LaunchResult{started.error() == platform::ProgramStartFailure::NotStartable ? LaunchResult::Kind::NotStartable
-                                                                                          : LaunchResult::Kind::StartFailed};
+        return LaunchResult{started.error() == platform::ProgramStartFailure::NotStartable
+                                ? LaunchResult::Kind::NotStartable
+                                : LaunchResult::Kind::StartFailed};
     }
     const std::uint32_t process_id = *started;
     const std::string executable = canonical_or_given(program).string();
@@ -50,7 +52,8 @@ LaunchResult ProgramWindows::launch_program_and_find_window(const std::filesyste
         }
         const platform::TopLevelWindow* largest = nullptr;
         for (const auto& window : candidates) {
-            if (window.process_id == process_id && (largest == nullptr || area_of(window) >= area_of(*largest))) largest = &window;
+            if (window.process_id == process_id && (largest == nullptr || area_of(window) >= area_of(*largest)))
+                largest = &window;
         }
         if (largest != nullptr) return LaunchResult{LaunchResult::Kind::Found, largest->id, process_id};
         // A launcher that hands its work to another process of the same program and exits.
@@ -100,8 +103,10 @@ std::optional<PortalPreview> ProgramWindows::hide_program_window(WindowId window
     return preview;
 }
 
-Expected<PortalPreview, bool> ProgramWindows::release_program_window(const ReleasedWindow& released, PortalReleaseMode mode) {
-    const bool live = released.window && released.process_id && window_belongs_to_process(*released.window, *released.process_id);
+Expected<PortalPreview, bool> ProgramWindows::release_program_window(const ReleasedWindow& released,
+                                                                     PortalReleaseMode mode) {
+    const bool live =
+        released.window && released.process_id && window_belongs_to_process(*released.window, *released.process_id);
     if (!live) {
         if (mode == PortalReleaseMode::CloseProgram) return Unexpected(false);
         if (mode == PortalReleaseMode::Release) (void)windows_->activate(released.main_window);

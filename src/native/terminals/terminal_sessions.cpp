@@ -257,8 +257,8 @@ void TerminalSessions::mark_exited(const std::string& session_id, std::uint64_t 
     send(channel, exited_event());
 }
 
-void TerminalSessions::start_threads(const std::string& session_id, std::uint64_t generation,
-                                     TerminalEndpoint output, pid_t child) {
+void TerminalSessions::start_threads(const std::string& session_id, std::uint64_t generation, TerminalEndpoint output,
+                                     pid_t child) {
     std::weak_ptr<TerminalSessions> registry = weak_from_this();
     start_detached([registry, session_id, generation, output = std::move(output)] {
         std::array<std::uint8_t, kReadChunk> buffer;

@@ -42,9 +42,7 @@ void write_input_until_closed(TerminalEndpoint endpoint, std::shared_ptr<Termina
     }
 }
 
-std::string program_file_name(const std::string& program) {
-    return std::filesystem::path(program).filename().string();
-}
+std::string program_file_name(const std::string& program) { return std::filesystem::path(program).filename().string(); }
 
 }  // namespace
 

@@ -68,9 +68,9 @@ private:
 
 struct SpawnedShell {
     std::unique_ptr<TerminalShellProcess> process;
-    std::string name;          // the started program's file name
-    TerminalEndpoint output;   // for the reader thread
-    pid_t child = -1;          // for the exit waiter
+    std::string name;         // the started program's file name
+    TerminalEndpoint output;  // for the reader thread
+    pid_t child = -1;         // for the exit waiter
 };
 
 // Tries each program in order. A program that is not found moves on silently; any other failure is

@@ -135,7 +135,8 @@ Result<void> collect_source_directory(int folder, const fs::path& folder_path, s
 }  // namespace
 
 CoreError package_source_entry_error(const fs::path& entry, IoError error) {
-    return CoreError(StorageIoError::for_path("export", "inspect_source_entry", "included source entry", entry, std::move(error)));
+    return CoreError(
+        StorageIoError::for_path("export", "inspect_source_entry", "included source entry", entry, std::move(error)));
 }
 
 bool is_empty_file_source(const fs::path& location) {

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "error/result.hpp"
 #include "error/io_error.hpp"
+#include "error/result.hpp"
 #include "records/enums.hpp"
 
 namespace vantarel::package {

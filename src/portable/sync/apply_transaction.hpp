@@ -21,12 +21,14 @@ Result<void> lower_outbox_suppression(storage::Connection& connection);
 // deferred to the commit and outbox recording suppressed; committed when the body succeeds, rolled back
 // (the flag with it) when it or the commit fails.
 template <class F>
-auto in_portable_apply_transaction(storage::DatabasePool& pool, F&& body) -> std::invoke_result_t<F&, storage::Connection&> {
+auto in_portable_apply_transaction(storage::DatabasePool& pool, F&& body)
+    -> std::invoke_result_t<F&, storage::Connection&> {
     return storage::run_in_immediate_transaction(
         pool, [&](storage::Connection& connection) -> std::invoke_result_t<F&, storage::Connection&> {
             if (auto deferred = storage::sql(connection.execute("PRAGMA defer_foreign_keys = ON")); !deferred)
                 return Unexpected(std::move(deferred).error());
-            if (auto raised = raise_outbox_suppression(connection); !raised) return Unexpected(std::move(raised).error());
+            if (auto raised = raise_outbox_suppression(connection); !raised)
+                return Unexpected(std::move(raised).error());
             auto done = body(connection);
             if (!done) return done;
             if (auto lowered = lower_outbox_suppression(connection); !lowered)

@@ -56,16 +56,21 @@ Result<std::vector<Intent>> read_intents(storage::Connection& connection, std::s
         json::Document payload = VANTAREL_TRY(parse_payload_json(payload_json));
         const std::string source_kind = select.column_text(7);
         if (source_kind != "file" && source_kind != "directory") return fail(ErrorKind::InvalidWorkspaceMetadata);
-        rules::BoxRowColumns columns{std::string(select.column_text(0)), select.column_text(6), select.column_int64(8),
-                                     select.column_int64(9), select.column_int64(10), select.column_int64(11)};
+        rules::BoxRowColumns columns{std::string(select.column_text(0)),
+                                     select.column_text(6),
+                                     select.column_int64(8),
+                                     select.column_int64(9),
+                                     select.column_int64(10),
+                                     select.column_int64(11)};
         auto desired = rules::box_placement_from_row(columns);
         if (!desired) {
             // A size outside the five names is the sender's fault; a coordinate outside 32 bits is ours.
-            if (!json::from_wire_name<records::BoxSize>(columns.size_preset)) return fail(ErrorKind::InvalidWorkspaceMetadata);
+            if (!json::from_wire_name<records::BoxSize>(columns.size_preset))
+                return fail(ErrorKind::InvalidWorkspaceMetadata);
             return fail(ErrorKind::CorruptData);
         }
-        intents.push_back(Intent{std::move(*columns.id), std::move(version), std::move(payload), std::move(payload_json),
-                                 *desired});
+        intents.push_back(
+            Intent{std::move(*columns.id), std::move(version), std::move(payload), std::move(payload_json), *desired});
     }
     // Greatest version first; the boxes of one envelope (equal keys) by id.
     std::stable_sort(intents.begin(), intents.end(), [](const Intent& a, const Intent& b) {
@@ -83,7 +88,8 @@ bool overlaps_in_space(const rules::BoxPlacement& a, const rules::BoxPlacement& 
 }
 
 // The smallest id among the placed boxes whose space overlaps the desired one; devices name the same.
-std::optional<std::string> blocker_of(const rules::BoxPlacement& desired, const std::vector<rules::BoxPlacement>& placed,
+std::optional<std::string> blocker_of(const rules::BoxPlacement& desired,
+                                      const std::vector<rules::BoxPlacement>& placed,
                                       const std::vector<std::string>& placed_ids) {
     std::optional<std::string> blocker;
     for (std::size_t i = 0; i < placed.size(); ++i)
@@ -116,8 +122,9 @@ Result<void> write_placed(storage::Connection& connection, const Intent& intent,
     mark.bind(1, util::utc_now_millis()).bind(2, intent.box_id);
     VANTAREL_TRY(storage::run(mark));
     Statement resolve = VANTAREL_TRY(storage::prepare(
-        connection, "UPDATE sync_conflicts SET resolved_at = COALESCE(resolved_at, ?) WHERE entity_kind = 'box_placement' "
-                    "AND entity_id = ? AND resolved_at IS NULL"));
+        connection,
+        "UPDATE sync_conflicts SET resolved_at = COALESCE(resolved_at, ?) WHERE entity_kind = 'box_placement' "
+        "AND entity_id = ? AND resolved_at IS NULL"));
     resolve.bind(1, util::utc_now_millis()).bind(2, intent.box_id);
     return storage::run(resolve);
 }
@@ -200,8 +207,9 @@ Result<void> record_sync_conflict(storage::Connection& connection, std::string_v
     auto id = util::Uuid::new_v4();
     if (!id) return fail(ErrorKind::Crypto);
     Statement insert = VANTAREL_TRY(storage::prepare(
-        connection, "INSERT OR IGNORE INTO sync_conflicts (id, entity_kind, entity_id, winning_operation_id, "
-                    "losing_operation_id, losing_payload_json, detected_at, resolved_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"));
+        connection,
+        "INSERT OR IGNORE INTO sync_conflicts (id, entity_kind, entity_id, winning_operation_id, "
+        "losing_operation_id, losing_payload_json, detected_at, resolved_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"));
     insert.bind(1, id->to_string())
         .bind(2, entity_kind)
         .bind(3, entity_id)
@@ -230,7 +238,8 @@ Result<void> apply_box_placement_intents(storage::Connection& connection, std::s
         // The room's own boxes in id order; those with an intent here are placed anew.
         std::vector<std::size_t> order(floor.boxes.size());
         for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-        std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return floor.box_ids[a] < floor.box_ids[b]; });
+        std::sort(order.begin(), order.end(),
+                  [&](std::size_t a, std::size_t b) { return floor.box_ids[a] < floor.box_ids[b]; });
         for (std::size_t i : order) {
             if (with_intent.contains(floor.box_ids[i])) continue;
             placed.push_back(floor.boxes[i]);
@@ -262,20 +271,24 @@ Result<void> apply_box_placement_intents(storage::Connection& connection, std::s
     }
 
     VANTAREL_TRY(park_intent_boxes(connection, room_id));
-    std::sort(results.begin(), results.end(), [](const Placement& a, const Placement& b) { return a.box_id < b.box_id; });
+    std::sort(results.begin(), results.end(),
+              [](const Placement& a, const Placement& b) { return a.box_id < b.box_id; });
     std::map<std::string_view, const Intent*> by_id;
     for (const Intent& intent : intents) by_id.emplace(intent.box_id, &intent);
     for (const Placement& result : results) {
         const auto found = by_id.find(result.box_id);
         if (found == by_id.end()) return fail(ErrorKind::CorruptData);
         const Intent& intent = *found->second;
-        if (result.at) VANTAREL_TRY(write_placed(connection, intent, *result.at));
-        else VANTAREL_TRY(write_unplaced(connection, intent));
+        if (result.at)
+            VANTAREL_TRY(write_placed(connection, intent, *result.at));
+        else
+            VANTAREL_TRY(write_unplaced(connection, intent));
 
         const Intent* blocker = nullptr;
         if (result.blocker)
             if (auto b = by_id.find(*result.blocker); b != by_id.end()) blocker = b->second;
-        const bool concurrent = blocker != nullptr && !vector_clock_dominates(blocker->version.clock, intent.version.clock) &&
+        const bool concurrent = blocker != nullptr &&
+                                !vector_clock_dominates(blocker->version.clock, intent.version.clock) &&
                                 !vector_clock_dominates(intent.version.clock, blocker->version.clock);
         if (!concurrent && result.at) continue;
         const std::string& winner = blocker ? blocker->version.key.operation_id : intent.version.key.operation_id;

@@ -56,10 +56,12 @@ struct KindKeys {
 };
 
 constexpr KindKeys kApplicationKeys[] = {
-    {"room", {1, 1}, {3, 11}},          {"source", {1, 2}, {3, 10}},         {"segment", {1, 3}, {3, 9}},
-    {"preferences", {2, 0}, {0, 12}},   {"light", {2, 4}, {0, 8}},           {"floor_line", {2, 5}, {0, 7}},
-    {"cabinet", {2, 6}, {0, 6}},        {"box", {2, 7}, {0, 5}},             {"wall_poster", {2, 8}, {0, 4}},
-    {"source_wall_poster", {2, 9}, {0, 3}}, {"poster_asset", {2, 10}, {0, 2}}, {"incoming", {2, 11}, {0, 1}},
+    {"room", {1, 1}, {3, 11}},         {"source", {1, 2}, {3, 10}},
+    {"segment", {1, 3}, {3, 9}},       {"preferences", {2, 0}, {0, 12}},
+    {"light", {2, 4}, {0, 8}},         {"floor_line", {2, 5}, {0, 7}},
+    {"cabinet", {2, 6}, {0, 6}},       {"box", {2, 7}, {0, 5}},
+    {"wall_poster", {2, 8}, {0, 4}},   {"source_wall_poster", {2, 9}, {0, 3}},
+    {"poster_asset", {2, 10}, {0, 2}}, {"incoming", {2, 11}, {0, 1}},
 };
 
 Result<util::Sha256Digest> envelope_hash(const ws::ChangeEnvelope& envelope) {
@@ -100,7 +102,8 @@ Result<std::optional<Checked>> read_checked(const ActiveWorkspaceLayout& workspa
     if (!read) {
         if (is_corrupt_input(read.error().kind())) {
             if (log)
-                diagnostics::record_error_message(kIncomingRecordContext, "A corrupt portable workspace record was rejected.",
+                diagnostics::record_error_message(kIncomingRecordContext,
+                                                  "A corrupt portable workspace record was rejected.",
                                                   "entity_kind=envelope category=corrupt_json");
             return std::optional<Checked>();
         }
@@ -167,9 +170,11 @@ std::pair<int, std::uint64_t> mutation_application_key(const ws::EntityMutation&
 void log_rejected_workspace_record(const ws::ChangeEnvelope& envelope, std::optional<std::string_view> entity_kind,
                                    std::string_view category) {
     const std::string details = "device_id=" + envelope.device_id + " sequence=" + std::to_string(envelope.sequence) +
-                                " operation_id=" + envelope.operation_id + " entity_kind=" +
-                                std::string(entity_kind.value_or("envelope")) + " category=" + std::string(category);
-    diagnostics::record_error_message(kIncomingRecordContext, "A portable workspace record could not be applied.", details);
+                                " operation_id=" + envelope.operation_id +
+                                " entity_kind=" + std::string(entity_kind.value_or("envelope")) +
+                                " category=" + std::string(category);
+    diagnostics::record_error_message(kIncomingRecordContext, "A portable workspace record could not be applied.",
+                                      details);
 }
 
 namespace {
@@ -179,14 +184,16 @@ Result<ChangeFileOutcome> classify_checked(storage::DatabasePool& pool, const Ch
     return storage::run_in_deferred_transaction(pool, [&](storage::Connection& c) -> Result<ChangeFileOutcome> {
         auto applied = find_applied_operation(c, envelope, checked.hash);
         if (!applied) {
-            if (applied.error().kind() == ErrorKind::PortableWorkspaceSequenceConflict) return ChangeFileOutcome::InConflict;
+            if (applied.error().kind() == ErrorKind::PortableWorkspaceSequenceConflict)
+                return ChangeFileOutcome::InConflict;
             return Unexpected(std::move(applied).error());
         }
         // Already applied: the application step says so.
         if (*applied) return ChangeFileOutcome::Ready;
         auto taken = find_applied_sequence(c, envelope, checked.hash);
         if (!taken) {
-            if (taken.error().kind() == ErrorKind::PortableWorkspaceSequenceConflict) return ChangeFileOutcome::InConflict;
+            if (taken.error().kind() == ErrorKind::PortableWorkspaceSequenceConflict)
+                return ChangeFileOutcome::InConflict;
             return Unexpected(std::move(taken).error());
         }
         if (*taken) return ChangeFileOutcome::InConflict;
@@ -221,14 +228,16 @@ Result<ChangeFileOutcome> apply_checked(storage::DatabasePool& pool, const Activ
     auto done = in_portable_apply_transaction(pool, [&](storage::Connection& c) -> Result<void> {
         auto applied = find_applied_operation(c, envelope, checked.hash);
         if (!applied) {
-            if (applied.error().kind() != ErrorKind::PortableWorkspaceSequenceConflict) return Unexpected(std::move(applied).error());
+            if (applied.error().kind() != ErrorKind::PortableWorkspaceSequenceConflict)
+                return Unexpected(std::move(applied).error());
             log_rejected_workspace_record(envelope, std::nullopt, "synchronization_conflict");
             return give_up(ChangeFileOutcome::InConflict);
         }
         if (*applied) return give_up(ChangeFileOutcome::AlreadyApplied);
         auto taken = find_applied_sequence(c, envelope, checked.hash);
         if (!taken) {
-            if (taken.error().kind() != ErrorKind::PortableWorkspaceSequenceConflict) return Unexpected(std::move(taken).error());
+            if (taken.error().kind() != ErrorKind::PortableWorkspaceSequenceConflict)
+                return Unexpected(std::move(taken).error());
             log_rejected_workspace_record(envelope, std::nullopt, "synchronization_conflict");
             return give_up(ChangeFileOutcome::InConflict);
         }
@@ -262,7 +271,8 @@ Result<ChangeFileOutcome> apply_checked(storage::DatabasePool& pool, const Activ
     });
     if (given_up) return *given_up;
     if (done) return ChangeFileOutcome::Applied;
-    if (failing_mutation != nullptr) return classify_incoming_mutation_error(envelope, *failing_mutation, std::move(done).error());
+    if (failing_mutation != nullptr)
+        return classify_incoming_mutation_error(envelope, *failing_mutation, std::move(done).error());
     // A commit refused by the deferred foreign keys is the envelope's own fault too.
     if (is_constraint_failure(done.error())) {
         log_rejected_workspace_record(envelope, std::nullopt, "sqlite");

@@ -42,12 +42,12 @@ void log_rejected_workspace_record(const records::workspace::ChangeEnvelope& env
 // ---- for tests; defined only in builds with VANTAREL_TEST_HOOKS ----------------------------------------
 
 enum class ApplicationStep : std::uint8_t {
-    MutationsMerged,  // inside the envelope's transaction, every mutation merged, rooms not yet placed
-    BeforeCommit,     // inside it, recorded as applied and the clock advanced
-    SourcesRekeyed,   // inside a source repair's transaction, every source of the page re-keyed
-    PlacementsRepaired,  // inside it, the placements given their kinds and ids, before the commit
-    CheckpointApplied,   // inside the seeding transaction, every entity applied, before the commit
-    ProjectionReset,     // the joining reset committed, its first pass not begun
+    MutationsMerged,         // inside the envelope's transaction, every mutation merged, rooms not yet placed
+    BeforeCommit,            // inside it, recorded as applied and the clock advanced
+    SourcesRekeyed,          // inside a source repair's transaction, every source of the page re-keyed
+    PlacementsRepaired,      // inside it, the placements given their kinds and ids, before the commit
+    CheckpointApplied,       // inside the seeding transaction, every entity applied, before the commit
+    ProjectionReset,         // the joining reset committed, its first pass not begun
     PlacementsMaterialised,  // inside an envelope's transaction, one room's boxes placed anew
 };
 

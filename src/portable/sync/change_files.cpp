@@ -5,8 +5,8 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <charconv>
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <limits>
 #include <memory>
@@ -72,7 +72,8 @@ std::optional<std::uint64_t> sequence_of_file_name(std::string_view name) {
 }
 
 std::uint64_t highest_named_change_sequence(const fs::path& workspace_root, std::string_view device_id) {
-    std::unique_ptr<DIR, DirCloser> dir(::opendir((metadata_root_of(workspace_root) / "changes" / std::string(device_id)).c_str()));
+    std::unique_ptr<DIR, DirCloser> dir(
+        ::opendir((metadata_root_of(workspace_root) / "changes" / std::string(device_id)).c_str()));
     if (!dir) return 0;
     std::uint64_t highest = 0;
     while (const dirent* entry = ::readdir(dir.get()))
@@ -82,7 +83,8 @@ std::uint64_t highest_named_change_sequence(const fs::path& workspace_root, std:
 
 fs::path change_file_path(const fs::path& workspace_root, std::string_view device_id, std::uint64_t sequence,
                           std::string_view operation_id) {
-    return metadata_root_of(workspace_root) / "changes" / std::string(device_id) / change_file_name(sequence, operation_id);
+    return metadata_root_of(workspace_root) / "changes" / std::string(device_id) /
+           change_file_name(sequence, operation_id);
 }
 
 namespace {
@@ -90,19 +92,22 @@ namespace {
 Result<std::vector<fs::path>> list_change_files_up_to(const ActiveWorkspaceLayout& workspace, std::size_t cap) {
     const fs::path changes = metadata_root_of(workspace.managed_root) / "changes";
     std::vector<fs::path> files;
-    VANTAREL_TRY(for_each_entry(changes, [&](const fs::path& device_folder, const struct stat& attributes) -> Result<bool> {
-        if (!S_ISDIR(attributes.st_mode)) return true;
-        if (!check_placeholder_or_link(device_folder)) return true;
-        if (!require_canonical_uuid(device_folder.filename().string())) return true;
-        return for_each_entry(device_folder, [&](const fs::path& file, const struct stat& file_attributes) -> Result<bool> {
-            if (is_partial_or_temporary_name(file)) return true;
-            if (!S_ISREG(file_attributes.st_mode)) return true;  // folders, links, FIFOs, sockets, devices
-            if (!check_placeholder_or_link(file)) return true;
-            if (file.extension() != ".json") return true;
-            files.push_back(file);
-            return files.size() < cap;
-        });
-    }));
+    VANTAREL_TRY(
+        for_each_entry(changes, [&](const fs::path& device_folder, const struct stat& attributes) -> Result<bool> {
+            if (!S_ISDIR(attributes.st_mode)) return true;
+            if (!check_placeholder_or_link(device_folder)) return true;
+            if (!require_canonical_uuid(device_folder.filename().string())) return true;
+            return for_each_entry(device_folder,
+                                  [&](const fs::path& file, const struct stat& file_attributes) -> Result<bool> {
+                                      if (is_partial_or_temporary_name(file)) return true;
+                                      if (!S_ISREG(file_attributes.st_mode))
+                                          return true;  // folders, links, FIFOs, sockets, devices
+                                      if (!check_placeholder_or_link(file)) return true;
+                                      if (file.extension() != ".json") return true;
+                                      files.push_back(file);
+                                      return files.size() < cap;
+                                  });
+        }));
     std::stable_sort(files.begin(), files.end(), [](const fs::path& a, const fs::path& b) {
         const std::string da = a.parent_path().filename().string(), db = b.parent_path().filename().string();
         if (da != db) return da < db;

@@ -39,7 +39,7 @@ Result<std::vector<std::filesystem::path>> list_every_change_file(const ActiveWo
 // UnsafeWorldPackage for a link, InvalidWorkspaceMetadata for anything but a plain file within the cap
 // holding one strict envelope, PortableWorkspaceLimitExceeded past the JSON limits.
 Result<records::workspace::ChangeEnvelope> read_envelope_file_bounded(const std::filesystem::path& path,
-                                                                     std::size_t cap);
+                                                                      std::size_t cap);
 
 // The file's name and folder match the envelope; InvalidWorkspaceMetadata otherwise.
 Result<void> verify_change_file_location(const std::filesystem::path& path,

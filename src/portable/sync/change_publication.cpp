@@ -20,9 +20,9 @@
 #include "portable/sync/poster_assets.hpp"
 #include "portable/workspace_documents.hpp"
 #include "storage/database/sql_result.hpp"
-#include "util/time.hpp"
 #include "util/hex.hpp"
 #include "util/sha.hpp"
+#include "util/time.hpp"
 #include "util/uuid.hpp"
 
 namespace vantarel::portable::sync {
@@ -63,10 +63,11 @@ Result<std::int64_t> single_integer(Connection& connection, std::string_view sql
 // The payload of a source: its name and kind, and where it lies when that is below the workspace root.
 // The native locator itself never travels.
 Result<std::optional<json::Document>> source_payload(Connection& connection, const ActiveWorkspaceLayout& workspace,
-                                                    std::string_view source_id) {
-    Statement row = VANTAREL_TRY(storage::prepare(
-        connection, "SELECT platform, locator_native, display_name, source_kind, managed FROM folder_sources "
-                    "WHERE id = ? AND storage_scope = 'portable'"));
+                                                     std::string_view source_id) {
+    Statement row = VANTAREL_TRY(
+        storage::prepare(connection,
+                         "SELECT platform, locator_native, display_name, source_kind, managed FROM folder_sources "
+                         "WHERE id = ? AND storage_scope = 'portable'"));
     row.bind(1, source_id);
     if (!VANTAREL_TRY(storage::step(row))) return std::optional<json::Document>();
     const std::vector<std::uint8_t> locator = row.column_blob(1);
@@ -77,7 +78,8 @@ Result<std::optional<json::Document>> source_payload(Connection& connection, con
     if (auto relative = encode_workspace_relative_path(workspace.managed_root, path)) {
         const std::string text = json::to_canonical(*relative, json::NonFinite::Fail).value();
         const json::Document encoded = VANTAREL_TRY(parse_payload_json(text));
-        binding = object_of(doc, {{"kind", string_in(doc, "workspace_relative")}, {"relativePath", doc.import(encoded.root())}});
+        binding = object_of(
+            doc, {{"kind", string_in(doc, "workspace_relative")}, {"relativePath", doc.import(encoded.root())}});
     }
     doc.set_root(object_of(doc, {
                                     {"id", string_in(doc, source_id)},
@@ -92,28 +94,30 @@ Result<std::optional<json::Document>> source_payload(Connection& connection, con
 }
 
 Result<std::optional<json::Document>> payload_of(Connection& connection, EntityPayloadReader& reader,
-                                                PosterAssetPublisher& assets, const ActiveWorkspaceLayout& workspace,
-                                                const OutboxEntry& entry) {
+                                                 PosterAssetPublisher& assets, const ActiveWorkspaceLayout& workspace,
+                                                 const OutboxEntry& entry) {
     if (entry.entity_kind == "source") return source_payload(connection, workspace, entry.entity_id);
     if (entry.entity_kind == "poster_asset") return assets.publish(entry.entity_id);
     return reader.read(entry.entity_kind, entry.entity_id);
 }
 
 Result<std::optional<PendingPublication>> stored_pending(storage::DatabasePool& pool,
-                                                        const ActiveWorkspaceLayout& workspace) {
-    return storage::run_in_deferred_transaction(pool, [&](Connection& connection) -> Result<std::optional<PendingPublication>> {
-        Statement row = VANTAREL_TRY(storage::prepare(
-            connection, "SELECT envelope_json, outbox_generations_json FROM portable_pending_publication WHERE id = 1"));
-        if (!VANTAREL_TRY(storage::step(row))) return std::optional<PendingPublication>();
-        auto envelope = ws::read_strict_text<ws::ChangeEnvelope>(row.column_text(0));
-        if (!envelope) return fail(ErrorKind::InvalidWorkspaceMetadata);
-        auto generations = ws::parse_outbox_generations_json(row.column_text(1));
-        if (!generations) return fail(ErrorKind::InvalidWorkspaceMetadata);
-        RecordSeal seal = VANTAREL_TRY(seal_of(*envelope));
-        VANTAREL_TRY(validate_change_envelope(*envelope, workspace.workspace_id, seal.digest));
-        return std::optional<PendingPublication>(
-            PendingPublication{std::move(*envelope), std::move(*generations), std::move(seal)});
-    });
+                                                         const ActiveWorkspaceLayout& workspace) {
+    return storage::run_in_deferred_transaction(
+        pool, [&](Connection& connection) -> Result<std::optional<PendingPublication>> {
+            Statement row = VANTAREL_TRY(storage::prepare(
+                connection,
+                "SELECT envelope_json, outbox_generations_json FROM portable_pending_publication WHERE id = 1"));
+            if (!VANTAREL_TRY(storage::step(row))) return std::optional<PendingPublication>();
+            auto envelope = ws::read_strict_text<ws::ChangeEnvelope>(row.column_text(0));
+            if (!envelope) return fail(ErrorKind::InvalidWorkspaceMetadata);
+            auto generations = ws::parse_outbox_generations_json(row.column_text(1));
+            if (!generations) return fail(ErrorKind::InvalidWorkspaceMetadata);
+            RecordSeal seal = VANTAREL_TRY(seal_of(*envelope));
+            VANTAREL_TRY(validate_change_envelope(*envelope, workspace.workspace_id, seal.digest));
+            return std::optional<PendingPublication>(
+                PendingPublication{std::move(*envelope), std::move(*generations), std::move(seal)});
+        });
 }
 
 Result<std::optional<PendingPublication>> build_new(Connection& connection, const ActiveWorkspaceLayout& workspace) {
@@ -144,8 +148,8 @@ Result<std::optional<PendingPublication>> build_new(Connection& connection, cons
     if (!VANTAREL_TRY(storage::step(status))) return fail(ErrorKind::CorruptData);
     const std::int64_t local_sequence = status.column_int64(0);
     const std::int64_t stored_lamport = status.column_int64(1);
-    const std::int64_t own_clock = VANTAREL_TRY(
-        single_integer(connection, "SELECT highest_sequence FROM portable_device_clocks WHERE device_id = ?", workspace.device_id));
+    const std::int64_t own_clock = VANTAREL_TRY(single_integer(
+        connection, "SELECT highest_sequence FROM portable_device_clocks WHERE device_id = ?", workspace.device_id));
     // A fresh database under a surviving device id must go on after the device's own files: a sequence
     // used again is a conflict every peer refuses.
     std::uint64_t in_folder = highest_named_change_sequence(workspace.managed_root, workspace.device_id);
@@ -153,8 +157,8 @@ Result<std::optional<PendingPublication>> build_new(Connection& connection, cons
     const std::int64_t last = std::max({local_sequence, own_clock, static_cast<std::int64_t>(in_folder)});
     if (last >= kLargestSigned) return fail(ErrorKind::PortableWorkspaceLimitExceeded);
     const std::int64_t sequence = last + 1;
-    const std::int64_t highest_lamport =
-        VANTAREL_TRY(single_integer(connection, "SELECT COALESCE(MAX(highest_lamport), 0) FROM portable_device_clocks"));
+    const std::int64_t highest_lamport = VANTAREL_TRY(
+        single_integer(connection, "SELECT COALESCE(MAX(highest_lamport), 0) FROM portable_device_clocks"));
     const std::int64_t lamport_base = std::max(highest_lamport, stored_lamport);
     if (lamport_base >= kLargestSigned) return fail(ErrorKind::PortableWorkspaceLimitExceeded);
     const std::int64_t lamport = lamport_base + 1;
@@ -181,8 +185,9 @@ Result<std::optional<PendingPublication>> build_new(Connection& connection, cons
     auto envelope_json = ws::to_compact_finite(envelope);
     if (!envelope_json) return fail(ErrorKind::InvalidWorkspaceMetadata);
     Statement insert = VANTAREL_TRY(storage::prepare(
-        connection, "INSERT INTO portable_pending_publication (id, sequence, operation_id, envelope_json, envelope_hash, "
-                    "outbox_generations_json, created_at) VALUES (1, ?, ?, ?, ?, ?, ?)"));
+        connection,
+        "INSERT INTO portable_pending_publication (id, sequence, operation_id, envelope_json, envelope_hash, "
+        "outbox_generations_json, created_at) VALUES (1, ?, ?, ?, ?, ?, ?)"));
     insert.bind(1, sequence)
         .bind(2, envelope.operation_id)
         .bind(3, *envelope_json)
@@ -191,8 +196,9 @@ Result<std::optional<PendingPublication>> build_new(Connection& connection, cons
         .bind(6, now);
     VANTAREL_TRY(storage::run(insert));
     Statement advance = VANTAREL_TRY(storage::prepare(
-        connection, "UPDATE portable_sync_status SET local_sequence = ?, lamport_clock = ?, status = 'publishing_changes', "
-                    "updated_at = ? WHERE id = 1"));
+        connection,
+        "UPDATE portable_sync_status SET local_sequence = ?, lamport_clock = ?, status = 'publishing_changes', "
+        "updated_at = ? WHERE id = 1"));
     advance.bind(1, sequence).bind(2, lamport).bind(3, util::utc_now_millis());
     VANTAREL_TRY(storage::run(advance));
     return std::optional<PendingPublication>(std::move(pending));
@@ -225,8 +231,8 @@ Result<void> confirm_or_write_file(const ActiveWorkspaceLayout& workspace, const
     std::error_code error;
     const auto status = fs::symlink_status(file, error);
     if (error || status.type() == fs::file_type::not_found) {
-        return write_sealed_workspace_document(workspace.managed_root, workspace.device_id, file, envelope, pending.seal,
-                                               kChangeFileCap);
+        return write_sealed_workspace_document(workspace.managed_root, workspace.device_id, file, envelope,
+                                               pending.seal, kChangeFileCap);
     }
     const ws::ChangeEnvelope found = VANTAREL_TRY(read_envelope_file_bounded(file, kChangeFileCap));
     const RecordSeal found_seal = VANTAREL_TRY(seal_of(found));
@@ -238,7 +244,7 @@ Result<void> confirm_or_write_file(const ActiveWorkspaceLayout& workspace, const
 }  // namespace
 
 Result<std::optional<PendingPublication>> build_change_publication(storage::DatabasePool& pool,
-                                                                  const ActiveWorkspaceLayout& workspace) {
+                                                                   const ActiveWorkspaceLayout& workspace) {
     if (auto resumed = VANTAREL_TRY(stored_pending(pool, workspace))) return resumed;
     auto built = storage::run_in_immediate_transaction(
         pool, [&](Connection& connection) { return build_new(connection, workspace); });
@@ -265,8 +271,8 @@ Result<void> publish_pending_publication(storage::DatabasePool& pool, const Acti
                 if (!text) return fail(ErrorKind::CorruptData);
                 payload_json = std::move(text).value();
             }
-            VANTAREL_TRY(versions.store(envelope, mutation,
-                                        mutation.payload ? std::optional<std::string_view>(payload_json) : std::nullopt));
+            VANTAREL_TRY(versions.store(
+                envelope, mutation, mutation.payload ? std::optional<std::string_view>(payload_json) : std::nullopt));
             if (mutation.entity_kind != "box") continue;
             if (!clock_json) {
                 auto clock = ws::vector_clock_to_canonical(envelope.vector_clock);

@@ -31,7 +31,7 @@ struct PendingPublication {
 // The stored pending publication, else a new one built from at most 512 outbox rows and stored (with
 // the sequence and Lamport clock it takes); none when there is nothing to publish.
 Result<std::optional<PendingPublication>> build_change_publication(storage::DatabasePool& pool,
-                                                                  const ActiveWorkspaceLayout& workspace);
+                                                                   const ActiveWorkspaceLayout& workspace);
 
 // Writes the pending envelope's change file, or confirms the one already there, then retires what it
 // covered in one transaction. PortableWorkspaceSequenceConflict when a different envelope holds its name.

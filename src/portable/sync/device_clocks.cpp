@@ -53,7 +53,8 @@ Result<void> advance_device_clock(storage::Connection& connection, const ws::Cha
     clock.bind(1, envelope.device_id).bind(2, sequence).bind(3, lamport).bind(4, util::utc_now_millis());
     VANTAREL_TRY(storage::run(clock));
     Statement status = VANTAREL_TRY(storage::prepare(
-        connection, "UPDATE portable_sync_status SET lamport_clock = max(lamport_clock, ?), updated_at = ? WHERE id = 1"));
+        connection,
+        "UPDATE portable_sync_status SET lamport_clock = max(lamport_clock, ?), updated_at = ? WHERE id = 1"));
     status.bind(1, lamport).bind(2, util::utc_now_millis());
     return storage::run(status);
 }
@@ -62,8 +63,9 @@ Result<void> record_applied_operation(storage::Connection& connection, const ws:
                                       const util::Sha256Digest& envelope_hash) {
     VANTAREL_TRY(require_signed(envelope.sequence));
     Statement statement = VANTAREL_TRY(storage::prepare(
-        connection, "INSERT OR IGNORE INTO portable_applied_operations (operation_id, device_id, sequence, envelope_hash, "
-                    "applied_at) VALUES (?, ?, ?, ?, ?)"));
+        connection,
+        "INSERT OR IGNORE INTO portable_applied_operations (operation_id, device_id, sequence, envelope_hash, "
+        "applied_at) VALUES (?, ?, ?, ?, ?)"));
     statement.bind(1, envelope.operation_id)
         .bind(2, envelope.device_id)
         .bind(3, static_cast<std::int64_t>(envelope.sequence))
@@ -76,7 +78,8 @@ Result<bool> find_applied_operation(storage::Connection& connection, const ws::C
                                     const util::Sha256Digest& envelope_hash) {
     VANTAREL_TRY(require_signed(envelope.sequence));
     Statement statement = VANTAREL_TRY(storage::prepare(
-        connection, "SELECT envelope_hash, device_id, sequence FROM portable_applied_operations WHERE operation_id = ?"));
+        connection,
+        "SELECT envelope_hash, device_id, sequence FROM portable_applied_operations WHERE operation_id = ?"));
     statement.bind(1, envelope.operation_id);
     if (!VANTAREL_TRY(storage::step(statement))) return false;
     if (same_hash(statement.column_blob(0), envelope_hash) && statement.column_text(1) == envelope.device_id &&
@@ -89,7 +92,8 @@ Result<bool> find_applied_sequence(storage::Connection& connection, const ws::Ch
                                    const util::Sha256Digest& envelope_hash) {
     VANTAREL_TRY(require_signed(envelope.sequence));
     Statement statement = VANTAREL_TRY(storage::prepare(
-        connection, "SELECT operation_id, envelope_hash FROM portable_applied_operations WHERE device_id = ? AND sequence = ?"));
+        connection,
+        "SELECT operation_id, envelope_hash FROM portable_applied_operations WHERE device_id = ? AND sequence = ?"));
     statement.bind(1, envelope.device_id).bind(2, static_cast<std::int64_t>(envelope.sequence));
     if (!VANTAREL_TRY(storage::step(statement))) return false;
     if (statement.column_class(0) != Statement::StorageClass::Text ||

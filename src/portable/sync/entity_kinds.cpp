@@ -30,11 +30,22 @@ constexpr std::array<EntityKindInfo, 12> kKinds{{
     {"incoming", "managed_sync_config", std::nullopt, false, std::nullopt, true},
 }};
 
-constexpr std::array kPortablePreferences{
-    "id"sv, "language"sv, "appearance_theme"sv, "walk_speed"sv, "keyboard_look_speed"sv, "field_of_view"sv,
-    "sound_enabled"sv, "lighting_mode"sv, "light_brightness"sv, "location_name"sv, "latitude"sv, "longitude"sv,
-    "pause_videos_out_of_view"sv, "pause_videos_outside_active_room"sv, "max_active_videos"sv,
-    "max_open_workspace_items"sv};
+constexpr std::array kPortablePreferences{"id"sv,
+                                          "language"sv,
+                                          "appearance_theme"sv,
+                                          "walk_speed"sv,
+                                          "keyboard_look_speed"sv,
+                                          "field_of_view"sv,
+                                          "sound_enabled"sv,
+                                          "lighting_mode"sv,
+                                          "light_brightness"sv,
+                                          "location_name"sv,
+                                          "latitude"sv,
+                                          "longitude"sv,
+                                          "pause_videos_out_of_view"sv,
+                                          "pause_videos_outside_active_room"sv,
+                                          "max_active_videos"sv,
+                                          "max_open_workspace_items"sv};
 
 template <std::size_t N>
 bool listed(const std::array<std::string_view, N>& names, std::string_view name) {
@@ -144,9 +155,10 @@ Result<void> segment_shape(const json::Value& payload) {
 }
 
 Result<void> room_shape(const json::Value& payload) {
-    static constexpr std::array kCeilings{"smooth"sv, "office_grid"sv, "industrial_concrete"sv, "wood_slats"sv,
-                                          "technical_metal"sv, "acoustic_panels"sv};
-    static constexpr std::array kFloors{"solid"sv, "concrete"sv, "wood"sv, "tiles"sv, "carpet"sv, "rubber"sv, "grass"sv};
+    static constexpr std::array kCeilings{"smooth"sv,     "office_grid"sv,     "industrial_concrete"sv,
+                                          "wood_slats"sv, "technical_metal"sv, "acoustic_panels"sv};
+    static constexpr std::array kFloors{"solid"sv,  "concrete"sv, "wood"sv, "tiles"sv,
+                                        "carpet"sv, "rubber"sv,   "grass"sv};
     const json::Value* ceiling = payload.find("ceiling_style");
     if (ceiling == nullptr || !ceiling->is_string() || !listed(kCeilings, ceiling->as_string())) return invalid();
     const json::Value* floor = payload.find("floor_material");
@@ -258,7 +270,8 @@ Result<void> validate_derived_from(const json::Value& derived_from) {
 
 Result<void> validate_world_standard_metadata(const json::Value& metadata) {
     if (!metadata.is_object()) return invalid();
-    static constexpr std::array kNames{"derivedFrom"sv, "canonicalUrl"sv, "importedRevision"sv, "importedSnapshotDigest"sv};
+    static constexpr std::array kNames{"derivedFrom"sv, "canonicalUrl"sv, "importedRevision"sv,
+                                       "importedSnapshotDigest"sv};
     for (const json::Member& m : metadata.as_object())
         if (!listed(kNames, m.name)) return invalid();
     if (VANTAREL_TRY(require_integer_member(metadata, "importedRevision")) < 1) return invalid();

@@ -40,8 +40,8 @@ Result<std::string> room_of_segment(storage::Connection& connection, std::string
     return statement.column_text(0);
 }
 
-Result<void> upsert_row(storage::Connection& connection, std::string_view table, const std::vector<std::string>& present,
-                        const std::string& payload_text, std::int64_t now) {
+Result<void> upsert_row(storage::Connection& connection, std::string_view table,
+                        const std::vector<std::string>& present, const std::string& payload_text, std::int64_t now) {
     // Every identifier here is a column of the live table that the payload's members were matched
     // against; no text of the payload itself enters the statement.
     std::string columns;
@@ -52,9 +52,10 @@ Result<void> upsert_row(storage::Connection& connection, std::string_view table,
         values += "json_extract(?1, '$." + column + "'), ";
         if (column != "id") updates += quoted_identifier(column) + " = excluded." + quoted_identifier(column) + ", ";
     }
-    std::string text = "INSERT INTO " + quoted_identifier(table) + " (" + columns + "revision, created_at, updated_at) SELECT " +
-                       values + "1, ?2, ?2\nON CONFLICT(id) DO UPDATE SET " + updates + "revision = " + quoted_identifier(table) +
-                       ".revision + 1, updated_at = excluded.updated_at";
+    std::string text = "INSERT INTO " + quoted_identifier(table) + " (" + columns +
+                       "revision, created_at, updated_at) SELECT " + values +
+                       "1, ?2, ?2\nON CONFLICT(id) DO UPDATE SET " + updates +
+                       "revision = " + quoted_identifier(table) + ".revision + 1, updated_at = excluded.updated_at";
     Statement statement = VANTAREL_TRY(storage::prepare(connection, text));
     statement.bind(1, payload_text).bind(2, now);
     return storage::run(statement);
@@ -121,15 +122,17 @@ Result<void> apply_entity_payload(storage::Connection& connection, std::string_v
     const json::Value* world_uri = payload.find("worldUri");
     if ((kind == "segment" || kind == "wall_poster") && world_uri != nullptr && world_uri->is_string()) {
         VANTAREL_TRY(validate_world_uri(world_uri->as_string()));
-        const std::string world = kind == "segment"
-                                      ? std::string(VANTAREL_TRY(require_string_member(payload, "room_id")))
-                                      : VANTAREL_TRY(room_of_segment(connection, VANTAREL_TRY(require_string_member(payload, "segment_id"))));
+        const std::string world =
+            kind == "segment"
+                ? std::string(VANTAREL_TRY(require_string_member(payload, "room_id")))
+                : VANTAREL_TRY(room_of_segment(connection, VANTAREL_TRY(require_string_member(payload, "segment_id"))));
         // Before the row: an internet-world poster without a target address needs its link first.
         Statement link = VANTAREL_TRY(storage::prepare(
-            connection, "INSERT INTO world_standard_links (world_id, entity_kind, entity_id, link_kind, target_uri)\n"
-                        "    VALUES (?, ?, ?, 'world_uri', ?)\n"
-                        "ON CONFLICT(entity_kind, entity_id, link_kind) DO UPDATE SET\n"
-                        "    world_id = excluded.world_id, target_uri = excluded.target_uri"));
+            connection,
+            "INSERT INTO world_standard_links (world_id, entity_kind, entity_id, link_kind, target_uri)\n"
+            "    VALUES (?, ?, ?, 'world_uri', ?)\n"
+            "ON CONFLICT(entity_kind, entity_id, link_kind) DO UPDATE SET\n"
+            "    world_id = excluded.world_id, target_uri = excluded.target_uri"));
         link.bind(1, world).bind(2, kind).bind(3, entity_id).bind(4, world_uri->as_string());
         VANTAREL_TRY(storage::run(link));
     }
@@ -142,38 +145,49 @@ Result<void> apply_entity_payload(storage::Connection& connection, std::string_v
 
     if (standard != nullptr && info->identity_kind) {
         std::string world;
-        if (kind == "room") world = std::string(entity_id);
+        if (kind == "room")
+            world = std::string(entity_id);
         else if (kind == "wall_poster")
-            world = VANTAREL_TRY(room_of_segment(connection, VANTAREL_TRY(require_string_member(payload, "segment_id"))));
-        else world = std::string(VANTAREL_TRY(require_string_member(payload, "room_id")));
-        Statement identity = VANTAREL_TRY(storage::prepare(
-            connection, "INSERT INTO world_standard_identities (world_id, entity_kind, entity_id, standard_id)\n"
-                        "    VALUES (?, ?, ?, ?)\n"
-                        "ON CONFLICT(entity_kind, entity_id) DO UPDATE SET\n"
-                        "    world_id = excluded.world_id, standard_id = excluded.standard_id"));
+            world =
+                VANTAREL_TRY(room_of_segment(connection, VANTAREL_TRY(require_string_member(payload, "segment_id"))));
+        else
+            world = std::string(VANTAREL_TRY(require_string_member(payload, "room_id")));
+        Statement identity = VANTAREL_TRY(
+            storage::prepare(connection,
+                             "INSERT INTO world_standard_identities (world_id, entity_kind, entity_id, standard_id)\n"
+                             "    VALUES (?, ?, ?, ?)\n"
+                             "ON CONFLICT(entity_kind, entity_id) DO UPDATE SET\n"
+                             "    world_id = excluded.world_id, standard_id = excluded.standard_id"));
         identity.bind(1, world).bind(2, *info->identity_kind).bind(3, entity_id).bind(4, standard->as_string());
         VANTAREL_TRY(storage::run(identity));
     }
 
     if (kind == "room" && metadata != nullptr && metadata->is_object()) {
         Statement write = VANTAREL_TRY(storage::prepare(
-            connection, "INSERT INTO world_standard_metadata (world_id, canonical_url, derived_from_json,\n"
-                        "    imported_snapshot_digest, imported_revision, created_at, updated_at)\n"
-                        "    VALUES (?, ?, ?, ?, ?, ?, ?)\n"
-                        "ON CONFLICT(world_id) DO UPDATE SET\n"
-                        "    canonical_url = excluded.canonical_url, derived_from_json = excluded.derived_from_json,\n"
-                        "    imported_snapshot_digest = excluded.imported_snapshot_digest,\n"
-                        "    imported_revision = excluded.imported_revision, updated_at = excluded.updated_at"));
+            connection,
+            "INSERT INTO world_standard_metadata (world_id, canonical_url, derived_from_json,\n"
+            "    imported_snapshot_digest, imported_revision, created_at, updated_at)\n"
+            "    VALUES (?, ?, ?, ?, ?, ?, ?)\n"
+            "ON CONFLICT(world_id) DO UPDATE SET\n"
+            "    canonical_url = excluded.canonical_url, derived_from_json = excluded.derived_from_json,\n"
+            "    imported_snapshot_digest = excluded.imported_snapshot_digest,\n"
+            "    imported_revision = excluded.imported_revision, updated_at = excluded.updated_at"));
         write.bind(1, entity_id);
         const json::Value* url = metadata->find("canonicalUrl");
-        if (url != nullptr && url->is_string()) write.bind(2, url->as_string());
-        else write.bind_null(2);
+        if (url != nullptr && url->is_string())
+            write.bind(2, url->as_string());
+        else
+            write.bind_null(2);
         const json::Value* derived = metadata->find("derivedFrom");
-        if (derived != nullptr && !derived->is_null()) write.bind(3, VANTAREL_TRY(canonical_text(*derived)));
-        else write.bind_null(3);
+        if (derived != nullptr && !derived->is_null())
+            write.bind(3, VANTAREL_TRY(canonical_text(*derived)));
+        else
+            write.bind_null(3);
         const json::Value* digest = metadata->find("importedSnapshotDigest");
-        if (digest != nullptr && digest->is_string()) write.bind(4, digest->as_string());
-        else write.bind_null(4);
+        if (digest != nullptr && digest->is_string())
+            write.bind(4, digest->as_string());
+        else
+            write.bind_null(4);
         write.bind(5, VANTAREL_TRY(require_integer_member(*metadata, "importedRevision")));
         write.bind(6, now).bind(7, now);
         VANTAREL_TRY(storage::run(write));
@@ -184,9 +198,10 @@ Result<void> apply_entity_payload(storage::Connection& connection, std::string_v
         if (limit != nullptr && is_signed_integer(*limit)) {
             const std::int64_t items = signed_value(*limit);
             if (items != 16 && items != 32 && items != 64) return invalid();
-            Statement settings = VANTAREL_TRY(storage::prepare(
-                connection, "UPDATE workspace_session_settings SET max_open_items = ?, revision = revision + 1, "
-                            "updated_at = ? WHERE id = 1"));
+            Statement settings = VANTAREL_TRY(
+                storage::prepare(connection,
+                                 "UPDATE workspace_session_settings SET max_open_items = ?, revision = revision + 1, "
+                                 "updated_at = ? WHERE id = 1"));
             settings.bind(1, items).bind(2, now);
             VANTAREL_TRY(storage::run(settings));
         }

@@ -82,8 +82,9 @@ Result<std::optional<json::Document>> EntityPayloadReader::read(std::string_view
     rewind(row);
     if (info->poster_owner) {
         Statement* faces = VANTAREL_TRY(statement(
-            faces_, "SELECT segment_id, side, ordinal FROM wall_poster_faces WHERE poster_owner = ?1 AND poster_id = ?2 "
-                    "ORDER BY ordinal"));
+            faces_,
+            "SELECT segment_id, side, ordinal FROM wall_poster_faces WHERE poster_owner = ?1 AND poster_id = ?2 "
+            "ORDER BY ordinal"));
         faces->bind(1, *info->poster_owner).bind(2, entity_id);
         std::vector<json::Value> elements;
         while (VANTAREL_TRY(storage::step(*faces))) {
@@ -97,7 +98,8 @@ Result<std::optional<json::Document>> EntityPayloadReader::read(std::string_view
     }
     if (kind == "segment" || kind == "wall_poster") {
         Statement* link = VANTAREL_TRY(statement(
-            link_, "SELECT target_uri FROM world_standard_links WHERE entity_kind = ?1 AND entity_id = ?2 AND link_kind = 'world_uri'"));
+            link_,
+            "SELECT target_uri FROM world_standard_links WHERE entity_kind = ?1 AND entity_id = ?2 AND link_kind = 'world_uri'"));
         link->bind(1, kind).bind(2, entity_id);
         if (const auto uri = VANTAREL_TRY(first_text(*link))) members.push_back({"worldUri", string_in(doc, *uri)});
     }
@@ -109,13 +111,15 @@ Result<std::optional<json::Document>> EntityPayloadReader::read(std::string_view
             members.push_back({"standardId", string_in(doc, *standard)});
     }
     if (kind == "room") {
-        Statement* metadata = VANTAREL_TRY(statement(
-            metadata_, "SELECT canonical_url, derived_from_json, imported_snapshot_digest, imported_revision "
-                       "FROM world_standard_metadata WHERE world_id = ?1"));
+        Statement* metadata = VANTAREL_TRY(
+            statement(metadata_,
+                      "SELECT canonical_url, derived_from_json, imported_snapshot_digest, imported_revision "
+                      "FROM world_standard_metadata WHERE world_id = ?1"));
         metadata->bind(1, entity_id);
         if (VANTAREL_TRY(storage::step(*metadata))) {
             const auto optional_text = [&](int column) {
-                return metadata->column_is_null(column) ? json::Value::null() : string_in(doc, metadata->column_text(column));
+                return metadata->column_is_null(column) ? json::Value::null()
+                                                        : string_in(doc, metadata->column_text(column));
             };
             json::Value derived = json::Value::null();
             if (!metadata->column_is_null(1)) {
@@ -136,7 +140,7 @@ Result<std::optional<json::Document>> EntityPayloadReader::read(std::string_view
 }
 
 Result<std::optional<json::Document>> read_entity_payload(storage::Connection& connection, std::string_view kind,
-                                                         std::string_view entity_id) {
+                                                          std::string_view entity_id) {
     return EntityPayloadReader(connection).read(kind, entity_id);
 }
 

@@ -20,7 +20,7 @@ namespace vantarel::portable::sync {
 // text that does not parse, CorruptData for a kind without a portable id column or a BLOB in a portable
 // column, Database on a failed read.
 Result<std::optional<json::Document>> read_entity_payload(storage::Connection& connection, std::string_view kind,
-                                                         std::string_view entity_id);
+                                                          std::string_view entity_id);
 
 // Reads many payloads on one connection (inside one transaction), keeping each kind's column list and
 // prepared statements between calls; the schema must not change while it lives.

@@ -107,8 +107,10 @@ Result<void> delete_portable_entity_rows(storage::Connection& connection, std::s
     if (info == nullptr) return fail(ErrorKind::InvalidWorkspaceMetadata);
     const auto run_with_id = [&](const std::string& text, std::optional<std::string_view> first) -> Result<void> {
         Statement statement = VANTAREL_TRY(storage::prepare(connection, text));
-        if (first) statement.bind(1, *first).bind(2, entity_id);
-        else statement.bind(1, entity_id);
+        if (first)
+            statement.bind(1, *first).bind(2, entity_id);
+        else
+            statement.bind(1, entity_id);
         return storage::run(statement);
     };
     VANTAREL_TRY(run_with_id("DELETE FROM " + quoted_identifier(info->table) + " WHERE id = ?", std::nullopt));

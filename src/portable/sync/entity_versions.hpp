@@ -23,9 +23,11 @@ Result<void> store_entity_version(storage::Connection& connection, const records
 class EntityVersionWriter {
 public:
     explicit EntityVersionWriter(storage::Connection& connection) : connection_(connection) {}
-    Result<void> store(const records::workspace::ChangeEnvelope& envelope, const records::workspace::EntityMutation& mutation);
+    Result<void> store(const records::workspace::ChangeEnvelope& envelope,
+                       const records::workspace::EntityMutation& mutation);
     // The same with the payload's canonical text already at hand (none for a tombstone).
-    Result<void> store(const records::workspace::ChangeEnvelope& envelope, const records::workspace::EntityMutation& mutation,
+    Result<void> store(const records::workspace::ChangeEnvelope& envelope,
+                       const records::workspace::EntityMutation& mutation,
                        std::optional<std::string_view> payload_json);
 
 private:

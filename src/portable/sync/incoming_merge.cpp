@@ -33,9 +33,10 @@ struct StoredRow {
 };
 
 Result<std::optional<StoredRow>> read_stored_row(storage::Connection& connection, const ws::EntityMutation& mutation) {
-    Statement select = VANTAREL_TRY(storage::prepare(
-        connection, "SELECT lamport_clock, device_id, operation_id, vector_clock_json, tombstone, payload_json "
-                    "FROM portable_entity_versions WHERE entity_kind = ? AND entity_id = ?"));
+    Statement select = VANTAREL_TRY(
+        storage::prepare(connection,
+                         "SELECT lamport_clock, device_id, operation_id, vector_clock_json, tombstone, payload_json "
+                         "FROM portable_entity_versions WHERE entity_kind = ? AND entity_id = ?"));
     select.bind(1, mutation.entity_kind).bind(2, mutation.entity_id);
     if (!VANTAREL_TRY(storage::step(select))) return std::optional<StoredRow>();
     EntityVersion version = VANTAREL_TRY(
@@ -63,18 +64,19 @@ Result<void> materialise(storage::Connection& connection, std::string_view room,
 }
 
 Result<void> delete_box(storage::Connection& connection, std::string_view box_id, RoomSet* rooms) {
-    const std::optional<std::string> room = VANTAREL_TRY(optional_text(
-        connection,
-        "SELECT room_id FROM portable_box_placement_intents WHERE entity_id = ?1 UNION ALL "
-        "SELECT room_id FROM boxes WHERE id = ?1 LIMIT 1",
-        box_id));
-    Statement remove = VANTAREL_TRY(
-        storage::prepare(connection, "DELETE FROM portable_box_placement_intents WHERE entity_id = ?"));
+    const std::optional<std::string> room =
+        VANTAREL_TRY(optional_text(connection,
+                                   "SELECT room_id FROM portable_box_placement_intents WHERE entity_id = ?1 UNION ALL "
+                                   "SELECT room_id FROM boxes WHERE id = ?1 LIMIT 1",
+                                   box_id));
+    Statement remove =
+        VANTAREL_TRY(storage::prepare(connection, "DELETE FROM portable_box_placement_intents WHERE entity_id = ?"));
     remove.bind(1, box_id);
     VANTAREL_TRY(storage::run(remove));
     VANTAREL_TRY(delete_portable_entity_rows(connection, "box", box_id));
     Statement resolve = VANTAREL_TRY(storage::prepare(
-        connection, "UPDATE sync_conflicts SET resolved_at = COALESCE(resolved_at, ?) WHERE entity_id = ? AND resolved_at IS NULL"));
+        connection,
+        "UPDATE sync_conflicts SET resolved_at = COALESCE(resolved_at, ?) WHERE entity_id = ? AND resolved_at IS NULL"));
     resolve.bind(1, util::utc_now_millis()).bind(2, box_id);
     VANTAREL_TRY(storage::run(resolve));
     if (room) VANTAREL_TRY(materialise(connection, *room, rooms));
@@ -105,8 +107,8 @@ Result<void> record_box_intent(storage::Connection& connection, const ActiveWork
     const std::int64_t y = VANTAREL_TRY(int32_member(payload, "grid_y"));
     const std::int64_t z = VANTAREL_TRY(int32_member(payload, "grid_z"));
     const std::int64_t rotation = VANTAREL_TRY(int32_member(payload, "rotation_quarter_turns"));
-    const std::optional<std::string> previous = VANTAREL_TRY(
-        optional_text(connection, "SELECT room_id FROM portable_box_placement_intents WHERE entity_id = ?", mutation.entity_id));
+    const std::optional<std::string> previous = VANTAREL_TRY(optional_text(
+        connection, "SELECT room_id FROM portable_box_placement_intents WHERE entity_id = ?", mutation.entity_id));
     auto clock = ws::vector_clock_to_canonical(envelope.vector_clock);
     auto payload_json = json::to_canonical(payload);
     if (!clock || !payload_json) return fail(ErrorKind::CorruptData);
@@ -120,8 +122,9 @@ Result<void> record_box_intent(storage::Connection& connection, const ActiveWork
     if (moved) {
         // Parked far outside the grid in its new room until the materialisation gives it a cell.
         Statement taken = VANTAREL_TRY(storage::prepare(
-            connection, "SELECT EXISTS (SELECT 1 FROM boxes WHERE id <> ? AND room_id = ? AND grid_x = ? AND grid_y = 0 "
-                        "AND grid_z = ?)"));
+            connection,
+            "SELECT EXISTS (SELECT 1 FROM boxes WHERE id <> ? AND room_id = ? AND grid_x = ? AND grid_y = 0 "
+            "AND grid_z = ?)"));
         std::int64_t free_x = kParked;
         for (;; ++free_x) {
             VANTAREL_TRY(storage::sql(taken.reset()));
@@ -130,8 +133,8 @@ Result<void> record_box_intent(storage::Connection& connection, const ActiveWork
             if (taken.column_int64(0) == 0) break;
             if (free_x == std::numeric_limits<std::int64_t>::max()) return fail(ErrorKind::CorruptData);
         }
-        Statement park = VANTAREL_TRY(
-            storage::prepare(connection, "UPDATE boxes SET room_id = ?, grid_x = ?, grid_y = 0, grid_z = ? WHERE id = ?"));
+        Statement park = VANTAREL_TRY(storage::prepare(
+            connection, "UPDATE boxes SET room_id = ?, grid_x = ?, grid_y = 0, grid_z = ? WHERE id = ?"));
         park.bind(1, room).bind(2, free_x).bind(3, kParked).bind(4, mutation.entity_id);
         VANTAREL_TRY(storage::run(park));
     }
@@ -141,8 +144,8 @@ Result<void> record_box_intent(storage::Connection& connection, const ActiveWork
 }
 
 Result<bool> entity_exists(storage::Connection& connection, std::string_view table, std::string_view entity_id) {
-    Statement exists = VANTAREL_TRY(storage::prepare(
-        connection, "SELECT EXISTS (SELECT 1 FROM " + quoted_identifier(table) + " WHERE id = ?)"));
+    Statement exists = VANTAREL_TRY(
+        storage::prepare(connection, "SELECT EXISTS (SELECT 1 FROM " + quoted_identifier(table) + " WHERE id = ?)"));
     exists.bind(1, entity_id);
     VANTAREL_TRY(storage::step(exists));
     return exists.column_int64(0) != 0;
@@ -165,10 +168,11 @@ Result<void> apply_stored_entity_version(storage::Connection& connection, const 
     if (VANTAREL_TRY(entity_exists(connection, *table, entity_id))) return {};
     if (kind == "source") {
         // A source folded onto a canonical id comes back from the winner among that id's live aliases.
-        const std::optional<std::string> canonical = VANTAREL_TRY(optional_text(
-            connection, "SELECT canonical_source_id FROM portable_source_aliases WHERE alias_source_id = ? AND "
-                        "canonical_source_id IS NOT NULL",
-            entity_id));
+        const std::optional<std::string> canonical = VANTAREL_TRY(
+            optional_text(connection,
+                          "SELECT canonical_source_id FROM portable_source_aliases WHERE alias_source_id = ? AND "
+                          "canonical_source_id IS NOT NULL",
+                          entity_id));
         if (canonical) {
             std::vector<AliasVersion> versions =
                 VANTAREL_TRY(canonical_alias_versions(connection, AliasTable::Sources, *canonical));
@@ -178,7 +182,8 @@ Result<void> apply_stored_entity_version(storage::Connection& connection, const 
         }
     }
     Statement select = VANTAREL_TRY(storage::prepare(
-        connection, "SELECT tombstone, payload_json FROM portable_entity_versions WHERE entity_kind = ? AND entity_id = ?"));
+        connection,
+        "SELECT tombstone, payload_json FROM portable_entity_versions WHERE entity_kind = ? AND entity_id = ?"));
     select.bind(1, kind).bind(2, entity_id);
     if (!VANTAREL_TRY(storage::step(select)) || select.column_int64(0) != 0 || select.column_is_null(1))
         return fail(ErrorKind::PortableWorkspaceDependencyPending);
@@ -215,15 +220,18 @@ Result<void> merge_incoming_mutation(storage::Connection& connection, const Acti
     if (decision == MergeDecision::Ignore || decision == MergeDecision::KeepWithConflict) return {};
 
     if (tombstone) {
-        if (mutation.entity_kind == "box") VANTAREL_TRY(delete_box(connection, mutation.entity_id, rooms));
-        else VANTAREL_TRY(delete_portable_entity_rows(connection, mutation.entity_kind, mutation.entity_id));
+        if (mutation.entity_kind == "box")
+            VANTAREL_TRY(delete_box(connection, mutation.entity_id, rooms));
+        else
+            VANTAREL_TRY(delete_portable_entity_rows(connection, mutation.entity_kind, mutation.entity_id));
     } else {
         if (!mutation.payload) return fail(ErrorKind::InvalidWorkspaceMetadata);
         const json::Value& payload = mutation.payload->value();
         if (mutation.entity_kind == "box")
             VANTAREL_TRY(record_box_intent(connection, workspace, envelope, mutation, payload, rooms));
         else
-            VANTAREL_TRY(apply_incoming_upsert(connection, workspace, mutation.entity_kind, mutation.entity_id, payload));
+            VANTAREL_TRY(
+                apply_incoming_upsert(connection, workspace, mutation.entity_kind, mutation.entity_id, payload));
     }
     return store_entity_version(connection, envelope, mutation);
 }

@@ -47,12 +47,15 @@ struct PageRow {
 // the other devices.
 Result<std::vector<PageRow>> read_source_page(Connection& c, const LogicalIdentityRepairProgress& progress) {
     Statement page = VANTAREL_TRY(storage::prepare(
-        c, "SELECT f.id, f.platform, f.locator_native, f.created_at, a.canonical_source_id, a.relative_path_key "
-           "FROM folder_sources AS f LEFT JOIN portable_source_aliases AS a ON a.alias_source_id = f.id AND "
-           "a.canonical_source_id IS NOT NULL WHERE f.storage_scope = 'portable' AND (?1 IS NULL OR f.created_at > ?1 "
-           "OR (f.created_at = ?1 AND f.id > ?2)) ORDER BY f.created_at, f.id LIMIT ?3"));
-    if (progress.source_cursor) page.bind(1, progress.source_cursor->first).bind(2, progress.source_cursor->second);
-    else page.bind_null(1).bind_null(2);
+        c,
+        "SELECT f.id, f.platform, f.locator_native, f.created_at, a.canonical_source_id, a.relative_path_key "
+        "FROM folder_sources AS f LEFT JOIN portable_source_aliases AS a ON a.alias_source_id = f.id AND "
+        "a.canonical_source_id IS NOT NULL WHERE f.storage_scope = 'portable' AND (?1 IS NULL OR f.created_at > ?1 "
+        "OR (f.created_at = ?1 AND f.id > ?2)) ORDER BY f.created_at, f.id LIMIT ?3"));
+    if (progress.source_cursor)
+        page.bind(1, progress.source_cursor->first).bind(2, progress.source_cursor->second);
+    else
+        page.bind_null(1).bind_null(2);
     page.bind(3, static_cast<std::int64_t>(kRepairSourcePage));
     std::vector<PageRow> rows;
     while (VANTAREL_TRY(storage::step(page))) {
@@ -84,8 +87,9 @@ Result<void> give_box_its_intent(Connection& c, const ActiveWorkspaceLayout& wor
     ws::ChangeEnvelope version;
     std::string clock_json = "{}";
     Statement stored = VANTAREL_TRY(storage::prepare(
-        c, "SELECT lamport_clock, device_id, operation_id, vector_clock_json FROM portable_entity_versions WHERE "
-           "entity_kind = 'box' AND entity_id = ? AND tombstone = 0"));
+        c,
+        "SELECT lamport_clock, device_id, operation_id, vector_clock_json FROM portable_entity_versions WHERE "
+        "entity_kind = 'box' AND entity_id = ? AND tombstone = 0"));
     stored.bind(1, box);
     const std::string startup_operation = VANTAREL_TRY(startup_operation_id(workspace.workspace_id, box));
     if (VANTAREL_TRY(storage::step(stored))) {
@@ -118,18 +122,20 @@ Result<void> give_box_its_intent(Connection& c, const ActiveWorkspaceLayout& wor
 
 Result<bool> box_batch(storage::DatabasePool& pool, const ActiveWorkspaceLayout& workspace) {
     return in_portable_apply_transaction(pool, [&](Connection& c) -> Result<bool> {
-        Statement select = VANTAREL_TRY(storage::prepare(
-            c, "SELECT id FROM boxes AS b WHERE storage_scope = 'portable' AND NOT EXISTS (SELECT 1 FROM "
-               "portable_box_placement_intents AS i WHERE i.entity_id = b.id) ORDER BY id LIMIT ?"));
+        Statement select = VANTAREL_TRY(
+            storage::prepare(c,
+                             "SELECT id FROM boxes AS b WHERE storage_scope = 'portable' AND NOT EXISTS (SELECT 1 FROM "
+                             "portable_box_placement_intents AS i WHERE i.entity_id = b.id) ORDER BY id LIMIT ?"));
         select.bind(1, static_cast<std::int64_t>(kRepairBoxBatch));
         std::vector<std::string> boxes;
         while (VANTAREL_TRY(storage::step(select))) boxes.push_back(select.column_text(0));
         select = Statement();
         for (const std::string& box : boxes) VANTAREL_TRY(give_box_its_intent(c, workspace, box));
         if (!boxes.empty()) return false;
-        Statement record = VANTAREL_TRY(storage::prepare(
-            c, "INSERT INTO local_startup_migrations (migration_key, completed_at) VALUES (?, ?) "
-               "ON CONFLICT(migration_key) DO NOTHING"));
+        Statement record = VANTAREL_TRY(
+            storage::prepare(c,
+                             "INSERT INTO local_startup_migrations (migration_key, completed_at) VALUES (?, ?) "
+                             "ON CONFLICT(migration_key) DO NOTHING"));
         record.bind(1, std::string_view(storage::kLogicalIdentitiesMigrationKey)).bind(2, util::utc_now_millis());
         VANTAREL_TRY(storage::run(record));
         return true;

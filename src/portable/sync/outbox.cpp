@@ -14,14 +14,19 @@ Result<void> enqueue_outbox_entry(storage::Connection& connection, std::string_v
         "    tombstone = excluded.tombstone,\n"
         "    generation = portable_workspace_outbox.generation + 1,\n"
         "    updated_at = excluded.updated_at"));
-    statement.bind(1, entity_kind).bind(2, entity_id).bind(3, tombstone ? 1 : 0).bind(4, now_millis).bind(5, now_millis);
+    statement.bind(1, entity_kind)
+        .bind(2, entity_id)
+        .bind(3, tombstone ? 1 : 0)
+        .bind(4, now_millis)
+        .bind(5, now_millis);
     return storage::run(statement);
 }
 
 Result<std::vector<OutboxEntry>> read_outbox_entries(storage::Connection& connection, std::int64_t limit) {
-    storage::Statement statement = VANTAREL_TRY(storage::prepare(
-        connection, "SELECT entity_kind, entity_id, tombstone, generation FROM portable_workspace_outbox "
-                    "ORDER BY id ASC LIMIT ?"));
+    storage::Statement statement = VANTAREL_TRY(
+        storage::prepare(connection,
+                         "SELECT entity_kind, entity_id, tombstone, generation FROM portable_workspace_outbox "
+                         "ORDER BY id ASC LIMIT ?"));
     statement.bind(1, limit);
     std::vector<OutboxEntry> entries;
     while (VANTAREL_TRY(storage::step(statement)))

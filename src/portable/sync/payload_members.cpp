@@ -14,7 +14,8 @@ constexpr std::uint64_t kLargestSigned = static_cast<std::uint64_t>(std::numeric
 }
 
 bool is_signed_integer(const json::Value& value) {
-    return value.kind() == json::Kind::NegInt || (value.kind() == json::Kind::UInt && value.as_uint() <= kLargestSigned);
+    return value.kind() == json::Kind::NegInt ||
+           (value.kind() == json::Kind::UInt && value.as_uint() <= kLargestSigned);
 }
 
 std::int64_t signed_value(const json::Value& value) {
@@ -67,8 +68,10 @@ json::Value object_of(json::Document& doc, std::vector<json::Member> members) {
     std::vector<json::Member> unique;
     unique.reserve(members.size());
     for (const json::Member& m : members) {
-        if (!unique.empty() && unique.back().name == m.name) unique.back() = m;
-        else unique.push_back(m);
+        if (!unique.empty() && unique.back().name == m.name)
+            unique.back() = m;
+        else
+            unique.push_back(m);
     }
     json::Member* out = doc.arena().allocate_array<json::Member>(unique.size());
     for (std::size_t i = 0; i < unique.size(); ++i) new (&out[i]) json::Member{unique[i]};
@@ -81,6 +84,8 @@ json::Value array_of(json::Document& doc, const std::vector<json::Value>& elemen
     return json::Value::array(std::span<const json::Value>(out, elements.size()));
 }
 
-json::Value string_in(json::Document& doc, std::string_view text) { return json::Value::string(doc.arena().copy(text)); }
+json::Value string_in(json::Document& doc, std::string_view text) {
+    return json::Value::string(doc.arena().copy(text));
+}
 
 }  // namespace vantarel::portable::sync

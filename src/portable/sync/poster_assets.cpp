@@ -31,7 +31,8 @@ Result<rules::ValidatedImage> read_store_file(const fs::path& path) {
     auto bytes = read_document_bytes_bounded(path, rules::kMaxImageBytes);
     if (!bytes) {
         const ErrorKind kind = bytes.error().kind();
-        if (kind == ErrorKind::Io || kind == ErrorKind::UnsafeWorldPackage || kind == ErrorKind::CloudPlaceholderUnavailable)
+        if (kind == ErrorKind::Io || kind == ErrorKind::UnsafeWorldPackage ||
+            kind == ErrorKind::CloudPlaceholderUnavailable)
             return Unexpected(std::move(bytes).error());
         return invalid();
     }
@@ -64,15 +65,15 @@ Result<void> store_poster_asset_file(const ActiveWorkspaceLayout& workspace, std
     if (::lstat(target.c_str(), &existing) == 0) return check_existing();
 
     const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    auto stored = detail::publish_document_text(workspace.managed_root, workspace.device_id, target, text,
-                                                [&](const fs::path& written) -> Result<void> {
-                                                    const std::string back = VANTAREL_TRY(
-                                                        read_document_bytes_bounded(written, rules::kMaxImageBytes));
-                                                    const auto* data = reinterpret_cast<const std::uint8_t*>(back.data());
-                                                    if (util::sha256_hex(util::ByteView(data, back.size())) != digest_hex)
-                                                        return fail(ErrorKind::CorruptData);
-                                                    return {};
-                                                }, flush);
+    auto stored = detail::publish_document_text(
+        workspace.managed_root, workspace.device_id, target, text,
+        [&](const fs::path& written) -> Result<void> {
+            const std::string back = VANTAREL_TRY(read_document_bytes_bounded(written, rules::kMaxImageBytes));
+            const auto* data = reinterpret_cast<const std::uint8_t*>(back.data());
+            if (util::sha256_hex(util::ByteView(data, back.size())) != digest_hex) return fail(ErrorKind::CorruptData);
+            return {};
+        },
+        flush);
     // Another device stored the same content meanwhile: the move never replaces, and the file is checked.
     if (!stored && stored.error().kind() == ErrorKind::WorkspaceIdentityMismatch) return check_existing();
     return stored;
@@ -80,9 +81,10 @@ Result<void> store_poster_asset_file(const ActiveWorkspaceLayout& workspace, std
 
 Result<std::optional<json::Document>> PosterAssetPublisher::publish(std::string_view asset_id) {
     if (!row_)
-        row_.emplace(VANTAREL_TRY(storage::prepare(
-            connection_, "SELECT poster_owner, poster_id, mime_type, size_bytes, digest, width, height, bytes "
-                         "FROM poster_assets WHERE id = ? AND storage_scope = 'portable'")));
+        row_.emplace(VANTAREL_TRY(
+            storage::prepare(connection_,
+                             "SELECT poster_owner, poster_id, mime_type, size_bytes, digest, width, height, bytes "
+                             "FROM poster_assets WHERE id = ? AND storage_scope = 'portable'")));
     Statement& row = *row_;
     (void)row.reset();
     row.bind(1, asset_id);
@@ -129,8 +131,8 @@ Result<void> PosterAssetPublisher::make_durable() {
 
 Result<void> apply_poster_asset_mutation(storage::Connection& connection, const ActiveWorkspaceLayout& workspace,
                                          std::string_view asset_id, const json::Value& payload) {
-    static constexpr std::array kKeys{"id"sv,    "poster_owner"sv, "poster_id"sv, "mime_type"sv,
-                                      "size_bytes"sv, "sha256"sv,   "width"sv,     "height"sv};
+    static constexpr std::array kKeys{"id"sv,         "poster_owner"sv, "poster_id"sv, "mime_type"sv,
+                                      "size_bytes"sv, "sha256"sv,       "width"sv,     "height"sv};
     if (!payload.is_object()) return invalid();
     for (const json::Member& m : payload.as_object())
         if (std::find(kKeys.begin(), kKeys.end(), m.name) == kKeys.end()) return invalid();

@@ -48,15 +48,19 @@ Result<void> write_sealed_workspace_document(const std::filesystem::path& root, 
                                              const std::filesystem::path& target, const R& record,
                                              const RecordSeal& seal, std::size_t cap) {
     const std::string text = VANTAREL_TRY(detail::published_document_text(record, cap));
-    return detail::publish_document_text(root, device_id, target, text, [&](const std::filesystem::path& written) -> Result<void> {
-        const R stored = VANTAREL_TRY(read_workspace_document<R>(written, cap));
-        if (stored.integrity_sha256 != record.integrity_sha256) return fail(ErrorKind::InvalidWorkspaceMetadata);
-        // Equal records have equal canonical forms; only a record that reads back otherwise is serialised.
-        if (stored == record) return {};
-        auto got = records::workspace::unsealed_canonical_bytes(stored);
-        if (!got || *got != seal.unsealed_canonical) return fail(ErrorKind::InvalidWorkspaceMetadata);
-        return {};
-    });
+    return detail::publish_document_text(root, device_id, target, text,
+                                         [&](const std::filesystem::path& written) -> Result<void> {
+                                             const R stored = VANTAREL_TRY(read_workspace_document<R>(written, cap));
+                                             if (stored.integrity_sha256 != record.integrity_sha256)
+                                                 return fail(ErrorKind::InvalidWorkspaceMetadata);
+                                             // Equal records have equal canonical forms; only a record that reads back
+                                             // otherwise is serialised.
+                                             if (stored == record) return {};
+                                             auto got = records::workspace::unsealed_canonical_bytes(stored);
+                                             if (!got || *got != seal.unsealed_canonical)
+                                                 return fail(ErrorKind::InvalidWorkspaceMetadata);
+                                             return {};
+                                         });
 }
 
 }  // namespace vantarel::portable::sync

@@ -85,9 +85,10 @@ Result<SourcePayload> read_source_payload(const json::Value& payload, std::strin
 
 Result<std::optional<storage::PortableSourceBinding>> stored_binding(storage::Connection& connection,
                                                                      std::string_view source_id) {
-    Statement select = VANTAREL_TRY(storage::prepare(
-        connection, "SELECT platform, locator_native, locator_hash, identity_kind, identity_value, available "
-                    "FROM portable_source_bindings WHERE portable_source_id = ?"));
+    Statement select = VANTAREL_TRY(
+        storage::prepare(connection,
+                         "SELECT platform, locator_native, locator_hash, identity_kind, identity_value, available "
+                         "FROM portable_source_bindings WHERE portable_source_id = ?"));
     select.bind(1, source_id);
     if (!VANTAREL_TRY(storage::step(select))) return std::optional<storage::PortableSourceBinding>();
     storage::PortableSourceBinding binding;
@@ -134,7 +135,8 @@ Result<storage::PortableSourceBinding> relative_binding(const ActiveWorkspaceLay
     return binding;
 }
 
-Result<storage::PortableSourceBinding> ghost_binding(const ActiveWorkspaceLayout& workspace, std::string_view source_id) {
+Result<storage::PortableSourceBinding> ghost_binding(const ActiveWorkspaceLayout& workspace,
+                                                     std::string_view source_id) {
     if (source_id.empty() || source_id == "." || source_id == ".." ||
         source_id.find_first_of("\\/:") != std::string_view::npos)
         return fail(ErrorKind::InvalidWorkspaceMetadata);
@@ -154,17 +156,19 @@ Result<void> run_bound(storage::Connection& connection, std::string_view sql, st
 Result<void> fold_local_duplicate(storage::Connection& connection, std::string_view local, std::string_view incoming) {
     VANTAREL_TRY(storage::sql(connection.execute("PRAGMA defer_foreign_keys = ON")));
     for (std::string_view table : {"boxes", "source_wall_posters", "managed_sync_entries"}) {
-        VANTAREL_TRY(run_bound(connection,
-                               "UPDATE \"" + std::string(table) + "\" SET folder_source_id = ? WHERE folder_source_id = ?",
-                               incoming, local));
+        VANTAREL_TRY(run_bound(
+            connection, "UPDATE \"" + std::string(table) + "\" SET folder_source_id = ? WHERE folder_source_id = ?",
+            incoming, local));
     }
     VANTAREL_TRY(rebind_portable_sources(connection, local, incoming));
-    VANTAREL_TRY(run_bound(connection, "UPDATE portable_source_aliases SET canonical_source_id = ? WHERE canonical_source_id = ?",
+    VANTAREL_TRY(run_bound(connection,
+                           "UPDATE portable_source_aliases SET canonical_source_id = ? WHERE canonical_source_id = ?",
                            incoming, local));
     Statement alias = VANTAREL_TRY(storage::prepare(
-        connection, "INSERT INTO portable_source_aliases (alias_source_id, canonical_source_id, tombstone, updated_at) "
-                    "VALUES (?, ?, 0, ?) ON CONFLICT(alias_source_id) DO UPDATE SET "
-                    "canonical_source_id = excluded.canonical_source_id, updated_at = excluded.updated_at"));
+        connection,
+        "INSERT INTO portable_source_aliases (alias_source_id, canonical_source_id, tombstone, updated_at) "
+        "VALUES (?, ?, 0, ?) ON CONFLICT(alias_source_id) DO UPDATE SET "
+        "canonical_source_id = excluded.canonical_source_id, updated_at = excluded.updated_at"));
     alias.bind(1, local).bind(2, incoming).bind(3, util::utc_now_millis());
     VANTAREL_TRY(storage::run(alias));
     VANTAREL_TRY(run_bound(connection, "DELETE FROM portable_source_bindings WHERE portable_source_id = ?", local));
@@ -173,7 +177,8 @@ Result<void> fold_local_duplicate(storage::Connection& connection, std::string_v
 
 }  // namespace
 
-Result<fs::path> workspace_relative_source_path(const ActiveWorkspaceLayout& workspace, const json::Value& relative_path) {
+Result<fs::path> workspace_relative_source_path(const ActiveWorkspaceLayout& workspace,
+                                                const json::Value& relative_path) {
     return path_below_root(workspace, VANTAREL_TRY(read_relative_path(relative_path)));
 }
 
@@ -183,14 +188,15 @@ Result<void> bind_incoming_source(storage::Connection& connection, const ActiveW
     std::optional<storage::PortableSourceBinding> stored = VANTAREL_TRY(stored_binding(connection, source_id));
     const bool managed = source.relative_path.has_value();
     storage::PortableSourceBinding binding =
-        managed    ? VANTAREL_TRY(relative_binding(workspace, *source.relative_path, source.source_kind == "file"))
-        : stored   ? std::move(*stored)
-                   : VANTAREL_TRY(ghost_binding(workspace, source_id));
+        managed  ? VANTAREL_TRY(relative_binding(workspace, *source.relative_path, source.source_kind == "file"))
+        : stored ? std::move(*stored)
+                 : VANTAREL_TRY(ghost_binding(workspace, source_id));
     VANTAREL_TRY(storage::insert_portable_source_binding(connection, source_id, binding));
 
     Statement duplicate = VANTAREL_TRY(storage::prepare(
-        connection, "SELECT id FROM folder_sources WHERE locator_hash = ? AND id <> ? AND storage_scope = 'portable' "
-                    "ORDER BY id LIMIT 1"));
+        connection,
+        "SELECT id FROM folder_sources WHERE locator_hash = ? AND id <> ? AND storage_scope = 'portable' "
+        "ORDER BY id LIMIT 1"));
     duplicate.bind_blob(1, binding.locator_hash).bind(2, source_id);
     if (VANTAREL_TRY(storage::step(duplicate))) {
         const std::string local = duplicate.column_text(0);
@@ -216,11 +222,15 @@ Result<void> bind_incoming_source(storage::Connection& connection, const ActiveW
         .bind_blob(4, binding.locator_hash)
         .bind(5, source.display_name);
     storage::bind_optional(upsert, 6, binding.identity_kind);
-    if (binding.identity_value) upsert.bind_blob(7, util::as_bytes(*binding.identity_value));
-    else upsert.bind_null(7);
+    if (binding.identity_value)
+        upsert.bind_blob(7, util::as_bytes(*binding.identity_value));
+    else
+        upsert.bind_null(7);
     upsert.bind(8, binding.available ? "available" : "offline");
-    if (binding.available) upsert.bind(9, now);
-    else upsert.bind_null(9);
+    if (binding.available)
+        upsert.bind(9, now);
+    else
+        upsert.bind_null(9);
     upsert.bind(10, now).bind(11, now).bind(12, managed ? 1 : 0).bind(13, source.source_kind);
     return storage::run(upsert);
 }

@@ -64,15 +64,17 @@ Result<std::string> rewrite_source_payload_ids(std::string_view payload, std::st
     return canonical_text(root);
 }
 
-Result<void> rebind_portable_sources(storage::Connection& connection, std::string_view old_id, std::string_view new_id) {
+Result<void> rebind_portable_sources(storage::Connection& connection, std::string_view old_id,
+                                     std::string_view new_id) {
     // Intents waiting to be materialised.
     Statement intents = VANTAREL_TRY(storage::prepare(
         connection, "SELECT entity_id, payload_json FROM portable_box_placement_intents WHERE folder_source_id = ?"));
     intents.bind(1, old_id);
     const std::vector<KeyedPayload> intent_rows = VANTAREL_TRY(read_all(intents, keyed_payload));
     Statement intent_update = VANTAREL_TRY(storage::prepare(
-        connection, "UPDATE portable_box_placement_intents SET folder_source_id = ?, payload_json = ?, updated_at = ? "
-                    "WHERE entity_id = ?"));
+        connection,
+        "UPDATE portable_box_placement_intents SET folder_source_id = ?, payload_json = ?, updated_at = ? "
+        "WHERE entity_id = ?"));
     for (const auto& [id, payload] : intent_rows) {
         const std::string text = VANTAREL_TRY(rewrite_payload_source_reference(payload, old_id, new_id));
         VANTAREL_TRY(storage::sql(intent_update.reset()));
@@ -82,13 +84,15 @@ Result<void> rebind_portable_sources(storage::Connection& connection, std::strin
 
     // Live placement aliases carry the payload their version gave the box.
     Statement aliases = VANTAREL_TRY(storage::prepare(
-        connection, "SELECT alias_placement_id, payload_json FROM portable_placement_aliases WHERE canonical_source_id = ? "
-                    "AND tombstone = 0 AND payload_json IS NOT NULL"));
+        connection,
+        "SELECT alias_placement_id, payload_json FROM portable_placement_aliases WHERE canonical_source_id = ? "
+        "AND tombstone = 0 AND payload_json IS NOT NULL"));
     aliases.bind(1, old_id);
     const std::vector<KeyedPayload> alias_rows = VANTAREL_TRY(read_all(aliases, keyed_payload));
     Statement alias_update = VANTAREL_TRY(storage::prepare(
-        connection, "UPDATE portable_placement_aliases SET canonical_source_id = ?, payload_json = ?, updated_at = ? "
-                    "WHERE alias_placement_id = ?"));
+        connection,
+        "UPDATE portable_placement_aliases SET canonical_source_id = ?, payload_json = ?, updated_at = ? "
+        "WHERE alias_placement_id = ?"));
     for (const auto& [id, payload] : alias_rows) {
         const std::string text = VANTAREL_TRY(rewrite_payload_source_reference(payload, old_id, new_id));
         VANTAREL_TRY(storage::sql(alias_update.reset()));
@@ -98,8 +102,9 @@ Result<void> rebind_portable_sources(storage::Connection& connection, std::strin
 
     // Stored winning versions of any kind that name the old id; their version stays as it was.
     Statement versions = VANTAREL_TRY(storage::prepare(
-        connection, "SELECT entity_kind, entity_id, payload_json FROM portable_entity_versions WHERE tombstone = 0 AND "
-                    "payload_json IS NOT NULL AND json_extract(payload_json, '$.folder_source_id') = ?"));
+        connection,
+        "SELECT entity_kind, entity_id, payload_json FROM portable_entity_versions WHERE tombstone = 0 AND "
+        "payload_json IS NOT NULL AND json_extract(payload_json, '$.folder_source_id') = ?"));
     versions.bind(1, old_id);
     struct VersionRow {
         std::string kind, id, payload;
@@ -107,14 +112,19 @@ Result<void> rebind_portable_sources(storage::Connection& connection, std::strin
     std::vector<VersionRow> version_rows;
     while (VANTAREL_TRY(storage::step(versions)))
         version_rows.push_back({versions.column_text(0), versions.column_text(1), versions.column_text(2)});
-    Statement version_update = VANTAREL_TRY(storage::prepare(
-        connection, "UPDATE portable_entity_versions SET payload_json = ?, payload_hash = ?, updated_at = ? "
-                    "WHERE entity_kind = ? AND entity_id = ?"));
+    Statement version_update = VANTAREL_TRY(
+        storage::prepare(connection,
+                         "UPDATE portable_entity_versions SET payload_json = ?, payload_hash = ?, updated_at = ? "
+                         "WHERE entity_kind = ? AND entity_id = ?"));
     for (const VersionRow& row : version_rows) {
         const std::string text = VANTAREL_TRY(rewrite_payload_source_reference(row.payload, old_id, new_id));
         const util::Sha256Digest hash = util::sha256(std::string_view(text));
         VANTAREL_TRY(storage::sql(version_update.reset()));
-        version_update.bind(1, text).bind_blob(2, hash).bind(3, util::utc_now_millis()).bind(4, row.kind).bind(5, row.id);
+        version_update.bind(1, text)
+            .bind_blob(2, hash)
+            .bind(3, util::utc_now_millis())
+            .bind(4, row.kind)
+            .bind(5, row.id);
         VANTAREL_TRY(storage::run(version_update));
     }
 

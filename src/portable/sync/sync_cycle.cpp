@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <filesystem>
 #include <map>
-#include <set>
-#include <tuple>
 #include <optional>
+#include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "portable/sync/change_application.hpp"
@@ -85,7 +85,7 @@ Result<std::set<std::tuple<std::string, std::uint64_t, std::string>>> applied_na
 }
 
 struct ChangeFileSelection {
-    std::vector<fs::path> to_read;    // by device folder, then name
+    std::vector<fs::path> to_read;     // by device folder, then name
     std::uint64_t applied_unread = 0;  // names already recorded as applied
 };
 
@@ -140,8 +140,10 @@ std::vector<fs::path> in_causal_order(std::vector<fs::path> paths) {
     keys.reserve(paths.size());
     for (std::size_t i = 0; i < paths.size(); ++i) {
         auto envelope = read_envelope_file_bounded(paths[i], kChangeFileCap);
-        if (envelope) keys.push_back({false, envelope->lamport_clock, envelope->device_id, envelope->sequence, i});
-        else keys.push_back({true, 0, std::string(), 0, i});
+        if (envelope)
+            keys.push_back({false, envelope->lamport_clock, envelope->device_id, envelope->sequence, i});
+        else
+            keys.push_back({true, 0, std::string(), 0, i});
     }
     std::sort(keys.begin(), keys.end(), [](const Keyed& a, const Keyed& b) {
         return std::tie(a.unreadable, a.lamport, a.device, a.sequence, a.index) <
@@ -159,7 +161,8 @@ Result<records::PortableSyncResultDto> apply_incoming_changes(storage::DatabaseP
                                                               const ActiveWorkspaceLayout& workspace,
                                                               const std::function<void()>& envelope_committed) {
     VANTAREL_TRY(prepare_workspace_metadata_layout(workspace.managed_root, workspace.device_id));
-    const records::workspace::WorkspaceManifest manifest = VANTAREL_TRY(read_workspace_manifest(workspace.managed_root));
+    const records::workspace::WorkspaceManifest manifest =
+        VANTAREL_TRY(read_workspace_manifest(workspace.managed_root));
     if (manifest.workspace_id != workspace.workspace_id) {
         VANTAREL_TRY(storage::write_portable_sync_status(pool, WorkspaceSyncState::WorkspaceMetadataIsInvalid,
                                                          std::string("workspace_id")));
@@ -181,22 +184,22 @@ Result<records::PortableSyncResultDto> apply_incoming_changes(storage::DatabaseP
         for (const fs::path& path : pass) {
             const ChangeFileOutcome outcome = VANTAREL_TRY(take_in_change_file(pool, workspace, path));
             switch (outcome) {
-                case ChangeFileOutcome::Applied:
-                    if (envelope_committed) envelope_committed();
-                    ++applied;
-                    progress = true;
-                    break;
-                case ChangeFileOutcome::Waiting: waiting.push_back(path); break;
-                case ChangeFileOutcome::Rejected:
-                    rejected_seen = true;
-                    ++skipped;
-                    break;
-                case ChangeFileOutcome::InConflict:
-                    conflict_seen = true;
-                    ++skipped;
-                    break;
-                case ChangeFileOutcome::AlreadyApplied:
-                case ChangeFileOutcome::Ready: ++skipped; break;
+            case ChangeFileOutcome::Applied:
+                if (envelope_committed) envelope_committed();
+                ++applied;
+                progress = true;
+                break;
+            case ChangeFileOutcome::Waiting: waiting.push_back(path); break;
+            case ChangeFileOutcome::Rejected:
+                rejected_seen = true;
+                ++skipped;
+                break;
+            case ChangeFileOutcome::InConflict:
+                conflict_seen = true;
+                ++skipped;
+                break;
+            case ChangeFileOutcome::AlreadyApplied:
+            case ChangeFileOutcome::Ready: ++skipped; break;
             }
         }
         if (waiting.empty() || !progress) break;
@@ -207,7 +210,8 @@ Result<records::PortableSyncResultDto> apply_incoming_changes(storage::DatabaseP
     skipped += waiting_count;
 
     VANTAREL_TRY(write_workspace_checkpoint(pool, workspace, false));
-    const std::int64_t unresolved = VANTAREL_TRY(count(pool, "SELECT COUNT(*) FROM sync_conflicts WHERE resolved_at IS NULL"));
+    const std::int64_t unresolved =
+        VANTAREL_TRY(count(pool, "SELECT COUNT(*) FROM sync_conflicts WHERE resolved_at IS NULL"));
     const std::int64_t unavailable =
         VANTAREL_TRY(count(pool, "SELECT COUNT(*) FROM portable_source_bindings WHERE available = 0"));
     const std::optional<std::string> waiting_code =

@@ -16,9 +16,9 @@
 #include "portable/sync/incoming_merge.hpp"
 #include "portable/sync/logical_identity_repair.hpp"
 #include "portable/sync/source_aliases.hpp"
-#include "rules/selection.hpp"
 #include "portable/sync/sync_cycle.hpp"
 #include "portable/workspace_documents.hpp"
+#include "rules/selection.hpp"
 #include "storage/database/sql_result.hpp"
 #include "storage/database/workspace_rows_aside.hpp"
 #include "storage/sync_state/portable_workspace.hpp"
@@ -32,9 +32,9 @@ namespace ws = records::workspace;
 using storage::Connection;
 using storage::Statement;
 
-constexpr std::string_view kKindRanks[] = {"preferences", "room",        "source",             "segment",
-                                           "light",       "floor_line",  "cabinet",            "box",
-                                           "wall_poster", "source_wall_poster", "poster_asset", "incoming"};
+constexpr std::string_view kKindRanks[] = {"preferences",  "room",    "source", "segment",     "light",
+                                           "floor_line",   "cabinet", "box",    "wall_poster", "source_wall_poster",
+                                           "poster_asset", "incoming"};
 
 std::size_t kind_rank(std::string_view kind) {
     const auto* at = std::find(std::begin(kKindRanks), std::end(kKindRanks), kind);
@@ -78,8 +78,8 @@ Result<bool> check_identity(Connection& c, const ActiveWorkspaceLayout& workspac
         return fail(ErrorKind::WorkspaceIdentityMismatch);
     const bool device_changed = read.column_text(1) != workspace.device_id;
     read = Statement();
-    Statement update = VANTAREL_TRY(storage::prepare(
-        c, "UPDATE portable_workspace_identity SET local_device_id = ?, updated_at = ? WHERE id = 1"));
+    Statement update = VANTAREL_TRY(
+        storage::prepare(c, "UPDATE portable_workspace_identity SET local_device_id = ?, updated_at = ? WHERE id = 1"));
     update.bind(1, workspace.device_id).bind(2, util::utc_now_millis());
     VANTAREL_TRY(storage::run(update));
     if (device_changed) VANTAREL_TRY(storage::sql(c.execute("DELETE FROM portable_pending_publication")));
@@ -89,8 +89,9 @@ Result<bool> check_identity(Connection& c, const ActiveWorkspaceLayout& workspac
 Result<void> insert_identity(Connection& c, const ActiveWorkspaceLayout& workspace) {
     const std::int64_t now = util::utc_now_millis();
     Statement insert = VANTAREL_TRY(storage::prepare(
-        c, "INSERT INTO portable_workspace_identity (id, workspace_id, local_device_id, protocol_version, created_at, "
-           "updated_at) VALUES (1, ?, ?, 1, ?, ?)"));
+        c,
+        "INSERT INTO portable_workspace_identity (id, workspace_id, local_device_id, protocol_version, created_at, "
+        "updated_at) VALUES (1, ?, ?, 1, ?, ?)"));
     insert.bind(1, workspace.workspace_id).bind(2, workspace.device_id).bind(3, now).bind(4, now);
     return storage::run(insert);
 }
@@ -113,10 +114,14 @@ Result<void> run_logical_identity_repair(storage::DatabasePool& pool, const Acti
 Result<void> keep_device_rows_aside(Connection& c, storage::RowsAside where) {
     VANTAREL_TRY(storage::sql(storage::keep_workspace_rows_aside(c, where)));
     const std::string kept = std::string(storage::rows_aside_schema(where)) + ".kept_managed_global_references";
-    return storage::sql(c.execute("DROP TABLE IF EXISTS temp.kept_source_bindings;"
-                                  "DROP TABLE IF EXISTS " + kept + ";"
-                                  "CREATE TEMP TABLE kept_source_bindings AS SELECT * FROM main.portable_source_bindings;"
-                                  "CREATE TABLE " + kept + " AS SELECT * FROM main.managed_global_references;"));
+    return storage::sql(
+        c.execute("DROP TABLE IF EXISTS temp.kept_source_bindings;"
+                  "DROP TABLE IF EXISTS " +
+                  kept +
+                  ";"
+                  "CREATE TEMP TABLE kept_source_bindings AS SELECT * FROM main.portable_source_bindings;"
+                  "CREATE TABLE " +
+                  kept + " AS SELECT * FROM main.managed_global_references;"));
 }
 
 // Bindings go back before the sources are applied, so that a source outside the workspace folder keeps
@@ -130,10 +135,13 @@ Result<void> put_device_rows_back(Connection& c, storage::RowsAside where) {
     const std::string kept = std::string(storage::rows_aside_schema(where)) + ".kept_managed_global_references";
     return storage::sql(c.execute(
         "DELETE FROM main.portable_source_bindings WHERE portable_source_id NOT IN (SELECT id FROM main.folder_sources);"
-        "INSERT OR IGNORE INTO main.managed_global_references SELECT kept.* FROM " + kept + " kept "
+        "INSERT OR IGNORE INTO main.managed_global_references SELECT kept.* FROM " +
+        kept +
+        " kept "
         "    WHERE EXISTS (SELECT 1 FROM main.folder_sources WHERE id = kept.folder_source_id) "
         "    AND EXISTS (SELECT 1 FROM main.rooms WHERE id = kept.world_id);"
-        "DROP TABLE " + kept + ";"));
+        "DROP TABLE " +
+        kept + ";"));
 }
 
 Result<void> reset_local_projection(storage::DatabasePool& pool, const ActiveWorkspaceLayout& workspace) {
@@ -150,8 +158,9 @@ Result<void> reset_local_projection(storage::DatabasePool& pool, const ActiveWor
 // at the next start when the one that reset stopped before putting them back.
 Result<bool> joining_rows_kept_aside(storage::DatabasePool& pool) {
     return on_connection(pool, [](Connection& c) -> Result<bool> {
-        return VANTAREL_TRY(count(c, "SELECT count(*) FROM main.sqlite_master WHERE type = 'table' AND "
-                                     "name = 'kept_managed_global_references'")) > 0;
+        return VANTAREL_TRY(count(c,
+                                  "SELECT count(*) FROM main.sqlite_master WHERE type = 'table' AND "
+                                  "name = 'kept_managed_global_references'")) > 0;
     });
 }
 
@@ -161,9 +170,8 @@ Result<bool> joining_rows_kept_aside(storage::DatabasePool& pool) {
 // between leaves the next one to finish it.
 Result<void> finish_joining(storage::DatabasePool& pool, const ActiveWorkspaceLayout& workspace) {
     VANTAREL_TRY(apply_incoming_changes(pool, workspace));
-    return in_portable_apply_transaction(pool, [](Connection& c) -> Result<void> {
-        return put_device_rows_back(c, storage::RowsAside::InDatabase);
-    });
+    return in_portable_apply_transaction(
+        pool, [](Connection& c) -> Result<void> { return put_device_rows_back(c, storage::RowsAside::InDatabase); });
 }
 
 // A checkpoint's boxes that say no placement kind: of those made by the same operation as their managed
@@ -224,9 +232,10 @@ Result<void> apply_workspace_checkpoint(storage::DatabasePool& pool, const Activ
         }
         for (const std::string& room : rooms) VANTAREL_TRY(apply_box_placement_intents(c, room));
         Statement clock = VANTAREL_TRY(storage::prepare(
-            c, "INSERT INTO portable_device_clocks (device_id, highest_sequence, highest_lamport, updated_at) "
-               "VALUES (?, ?, 0, ?) ON CONFLICT(device_id) DO UPDATE SET highest_sequence = "
-               "max(highest_sequence, excluded.highest_sequence), updated_at = excluded.updated_at"));
+            c,
+            "INSERT INTO portable_device_clocks (device_id, highest_sequence, highest_lamport, updated_at) "
+            "VALUES (?, ?, 0, ?) ON CONFLICT(device_id) DO UPDATE SET highest_sequence = "
+            "max(highest_sequence, excluded.highest_sequence), updated_at = excluded.updated_at"));
         for (const auto& [device, counter] : checkpoint.vector_clock) {
             if (counter > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
                 return fail(ErrorKind::CorruptData);
@@ -247,14 +256,16 @@ Result<void> open_portable_workspace(storage::DatabasePool& pool, const ActiveWo
         return fail(ErrorKind::InvalidWorkspaceMetadata);
     VANTAREL_TRY(prepare_workspace_metadata_layout(workspace.managed_root, workspace.device_id));
     VANTAREL_TRY(on_connection(pool, check_integrity));
-    const bool created_now = VANTAREL_TRY(on_connection(pool, [&](Connection& c) { return check_identity(c, workspace); }));
+    const bool created_now =
+        VANTAREL_TRY(on_connection(pool, [&](Connection& c) { return check_identity(c, workspace); }));
     if (!database_existed) VANTAREL_TRY(run_logical_identity_repair(pool, workspace));
 
     // Seeding replaces the local content: only for a database without history that is new to the
     // workspace or has nothing left to publish, so that no local edit is lost to it.
     const auto history = VANTAREL_TRY(on_connection(pool, [](Connection& c) -> Result<std::int64_t> {
-        return count(c, "SELECT (SELECT count(*) FROM portable_entity_versions) + "
-                        "(SELECT count(*) FROM portable_applied_operations)");
+        return count(c,
+                     "SELECT (SELECT count(*) FROM portable_entity_versions) + "
+                     "(SELECT count(*) FROM portable_applied_operations)");
     }));
     const auto outbox = VANTAREL_TRY(
         on_connection(pool, [](Connection& c) { return count(c, "SELECT count(*) FROM portable_workspace_outbox"); }));

@@ -34,10 +34,9 @@ struct BoxDto {
 VANTAREL_JSON_RECORD(BoxDto, field("id", &Self::id), field("roomId", &Self::room_id), field("name", &Self::name),
                      field("color", &Self::color), field("size", &Self::size), field("gridX", &Self::grid_x),
                      field("gridY", &Self::grid_y), field("gridZ", &Self::grid_z),
-                     field("rotationQuarterTurns", &Self::rotation_quarter_turns),
-                     field("revision", &Self::revision), field("status", &Self::status),
-                     field("sourceKind", &Self::source_kind), field("managed", &Self::managed),
-                     field("newItemCount", &Self::new_item_count).omit_when_none());
+                     field("rotationQuarterTurns", &Self::rotation_quarter_turns), field("revision", &Self::revision),
+                     field("status", &Self::status), field("sourceKind", &Self::source_kind),
+                     field("managed", &Self::managed), field("newItemCount", &Self::new_item_count).omit_when_none());
 
 // The member value for a count: none for 0, so that the key is omitted.
 constexpr std::optional<std::uint64_t> new_item_count(std::uint64_t count) {

@@ -34,10 +34,22 @@ std::vector<PlanSegmentDto> boundary_segments(const BoundaryWorld& world) {
             s.id = boundary_segment_id(world.world_id, side, i);
             s.room_id = std::string(world.world_id);
             switch (side) {
-            case BoundaryWallSide::North: s.grid_x = i; s.grid_z = 0; break;
-            case BoundaryWallSide::South: s.grid_x = i; s.grid_z = depth; break;
-            case BoundaryWallSide::West: s.grid_x = 0; s.grid_z = i; break;
-            case BoundaryWallSide::East: s.grid_x = width; s.grid_z = i; break;
+            case BoundaryWallSide::North:
+                s.grid_x = i;
+                s.grid_z = 0;
+                break;
+            case BoundaryWallSide::South:
+                s.grid_x = i;
+                s.grid_z = depth;
+                break;
+            case BoundaryWallSide::West:
+                s.grid_x = 0;
+                s.grid_z = i;
+                break;
+            case BoundaryWallSide::East:
+                s.grid_x = width;
+                s.grid_z = i;
+                break;
             }
             s.orientation = along_x ? PlanSegmentOrientation::Horizontal : PlanSegmentOrientation::Vertical;
             s.kind = PlanSegmentKind::Wall;

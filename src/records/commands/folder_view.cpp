@@ -24,7 +24,8 @@ std::vector<std::size_t> folder_entry_order(std::span<const FolderEntryOrderItem
 FolderPageWindow folder_page_window(std::uint64_t total, std::uint32_t requested) {
     const std::uint64_t pages = std::max<std::uint64_t>(1, (total + kFolderViewPageSize - 1) / kFolderViewPageSize);
     FolderPageWindow w;
-    w.page_count = static_cast<std::uint32_t>(std::min<std::uint64_t>(pages, std::numeric_limits<std::uint32_t>::max()));
+    w.page_count =
+        static_cast<std::uint32_t>(std::min<std::uint64_t>(pages, std::numeric_limits<std::uint32_t>::max()));
     w.page = std::min(requested, w.page_count - 1);
     w.first = std::min(total, std::uint64_t{w.page} * kFolderViewPageSize);
     w.last = std::min(total, w.first + kFolderViewPageSize);

@@ -7,7 +7,7 @@ Expected<records::TerminalEvent, std::string> Codec<records::TerminalEvent>::fro
 }
 
 Expected<records::ExternalDropEvent, std::string> Codec<records::ExternalDropEvent>::from_value(const Value& v,
-                                                                                             ReadMode) {
+                                                                                                ReadMode) {
     return Unexpected(invalid_type_text(v, "a drop channel message, which the core only writes"));
 }
 

@@ -115,8 +115,8 @@ struct InternetSourceDto {
     SourceKind source_kind = SourceKind::Directory;
     friend bool operator==(const InternetSourceDto&, const InternetSourceDto&) = default;
 };
-VANTAREL_JSON_RECORD(InternetSourceDto, field("objectId", &Self::object_id),
-                     field("rootEntryId", &Self::root_entry_id), field("sourceKind", &Self::source_kind));
+VANTAREL_JSON_RECORD(InternetSourceDto, field("objectId", &Self::object_id), field("rootEntryId", &Self::root_entry_id),
+                     field("sourceKind", &Self::source_kind));
 
 // Cells from min (inclusive) to max (exclusive).
 struct SpatialChunkDto {
@@ -148,13 +148,13 @@ struct InternetWorldSessionDto {
     std::vector<std::string> warnings;
     friend bool operator==(const InternetWorldSessionDto&, const InternetWorldSessionDto&) = default;
 };
-VANTAREL_JSON_RECORD(InternetWorldSessionDto, field("sessionId", &Self::session_id),
-                     field("worldId", &Self::world_id), field("sourceUrl", &Self::source_url),
-                     field("profile", &Self::profile), field("persistent", &Self::persistent),
-                     field("sandboxed", &Self::sandboxed), field("room", &Self::room), field("boxes", &Self::boxes),
-                     field("floorPlan", &Self::floor_plan), field("sources", &Self::sources),
-                     field("spatialChunks", &Self::spatial_chunks), field("loadedChunkIds", &Self::loaded_chunk_ids),
-                     field("returnPortalId", &Self::return_portal_id), field("warnings", &Self::warnings));
+VANTAREL_JSON_RECORD(InternetWorldSessionDto, field("sessionId", &Self::session_id), field("worldId", &Self::world_id),
+                     field("sourceUrl", &Self::source_url), field("profile", &Self::profile),
+                     field("persistent", &Self::persistent), field("sandboxed", &Self::sandboxed),
+                     field("room", &Self::room), field("boxes", &Self::boxes), field("floorPlan", &Self::floor_plan),
+                     field("sources", &Self::sources), field("spatialChunks", &Self::spatial_chunks),
+                     field("loadedChunkIds", &Self::loaded_chunk_ids), field("returnPortalId", &Self::return_portal_id),
+                     field("warnings", &Self::warnings));
 
 struct InternetWorldChunksDto {
     std::string session_id;
@@ -164,9 +164,9 @@ struct InternetWorldChunksDto {
     std::vector<InternetSourceDto> sources;
     friend bool operator==(const InternetWorldChunksDto&, const InternetWorldChunksDto&) = default;
 };
-VANTAREL_JSON_RECORD(InternetWorldChunksDto, field("sessionId", &Self::session_id),
-                     field("chunkIds", &Self::chunk_ids), field("boxes", &Self::boxes),
-                     field("floorPlan", &Self::floor_plan), field("sources", &Self::sources));
+VANTAREL_JSON_RECORD(InternetWorldChunksDto, field("sessionId", &Self::session_id), field("chunkIds", &Self::chunk_ids),
+                     field("boxes", &Self::boxes), field("floorPlan", &Self::floor_plan),
+                     field("sources", &Self::sources));
 
 enum class InternetContentKind { Text, Image, Pdf, Video, Audio, Download };
 VANTAREL_JSON_ENUM(InternetContentKind, "text", "image", "pdf", "video", "audio", "download");
@@ -208,10 +208,14 @@ struct Codec<records::TerminalEvent> {
         std::visit(
             [&](const auto& m) {
                 using M = std::remove_cvref_t<decltype(m)>;
-                if constexpr (std::is_same_v<M, records::TerminalOutput>) w.string("output");
-                else if constexpr (std::is_same_v<M, records::TerminalStarted>) w.string("started");
-                else if constexpr (std::is_same_v<M, records::TerminalExited>) w.string("exited");
-                else w.string("failed");
+                if constexpr (std::is_same_v<M, records::TerminalOutput>)
+                    w.string("output");
+                else if constexpr (std::is_same_v<M, records::TerminalStarted>)
+                    w.string("started");
+                else if constexpr (std::is_same_v<M, records::TerminalExited>)
+                    w.string("exited");
+                else
+                    w.string("failed");
                 if constexpr (!std::is_same_v<M, records::TerminalExited>) write_record_members(w, m);
             },
             event.message);

@@ -43,8 +43,8 @@ struct DevicePresenceEntryDto {
 VANTAREL_JSON_RECORD(DevicePresenceEntryDto, field("deviceRef", &Self::device_ref),
                      field("deviceName", &Self::device_name), field("appVersion", &Self::app_version),
                      field("activeWorldId", &Self::active_world_id), field("x", &Self::x), field("z", &Self::z),
-                     field("yaw", &Self::yaw), field("status", &Self::status),
-                     field("lastSeenAt", &Self::last_seen_at), field("avatarColor", &Self::avatar_color));
+                     field("yaw", &Self::yaw), field("status", &Self::status), field("lastSeenAt", &Self::last_seen_at),
+                     field("avatarColor", &Self::avatar_color));
 
 struct DevicePresenceListDto {
     std::vector<DevicePresenceEntryDto> devices;
@@ -81,7 +81,8 @@ struct PortableSessionSummaryDto {
 };
 VANTAREL_JSON_RECORD(PortableSessionSummaryDto, field("sessionRef", &Self::session_ref),
                      field("deviceName", &Self::device_name), field("worldId", &Self::world_id),
-                     field("itemCount", &Self::item_count), field("unavailableItemCount", &Self::unavailable_item_count),
+                     field("itemCount", &Self::item_count),
+                     field("unavailableItemCount", &Self::unavailable_item_count),
                      field("suspendedItemCount", &Self::suspended_item_count), field("savedAt", &Self::saved_at),
                      field("currentDevice", &Self::current_device));
 

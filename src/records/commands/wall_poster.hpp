@@ -98,8 +98,8 @@ struct WallPosterDto {
     std::string title;
     std::optional<std::string> website_url;
     std::optional<std::string> internet_target_url;
-    std::optional<std::string> world_uri;    // left out when none
-    std::optional<bool> program_linked;      // program posters only; left out otherwise
+    std::optional<std::string> world_uri;  // left out when none
+    std::optional<bool> program_linked;    // program posters only; left out otherwise
     std::optional<std::string> body;
     std::optional<std::string> badge;
     std::optional<std::string> alt_text;
@@ -117,7 +117,7 @@ struct WallPosterDto {
     SourceMediaKind source_media_kind = SourceMediaKind::None;
     std::optional<double> document_scroll_ratio;  // left out when none
     std::optional<WallPosterVideoSettings> video_settings;
-    std::optional<BoxDto> source_box;             // left out when none
+    std::optional<BoxDto> source_box;  // left out when none
     std::int64_t revision = 0;
     friend bool operator==(const WallPosterDto&, const WallPosterDto&) = default;
 };

@@ -33,10 +33,10 @@ struct WorkspaceItemCreateInput {
     std::optional<WorkspaceTransformDto> transform;
     WorkspaceViewerState viewer_state;
 };
-VANTAREL_JSON_RECORD(WorkspaceItemCreateInput, field("worldId", &Self::world_id),
-                     field("itemKind", &Self::item_kind), field("objectId", &Self::object_id),
-                     field("sourceRef", &Self::source_ref), field("contentType", &Self::content_type),
-                     field("title", &Self::title), field("presentationMode", &Self::presentation_mode),
+VANTAREL_JSON_RECORD(WorkspaceItemCreateInput, field("worldId", &Self::world_id), field("itemKind", &Self::item_kind),
+                     field("objectId", &Self::object_id), field("sourceRef", &Self::source_ref),
+                     field("contentType", &Self::content_type), field("title", &Self::title),
+                     field("presentationMode", &Self::presentation_mode),
                      field("lifecycleStatus", &Self::lifecycle_status), field("pinned", &Self::pinned),
                      field("transform", &Self::transform), field("viewerState", &Self::viewer_state));
 

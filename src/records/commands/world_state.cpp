@@ -35,8 +35,7 @@ std::optional<WorldIndexEntryDto> world_index_entry(const StoredWorldMetadata& s
     const auto& salt = stored.password_salt;
     const auto& hash = stored.password_hash;
     entry.password_protected = hash.readable && hash.value.has_value();
-    const bool password_consistent =
-        salt.readable && hash.readable && salt.value.has_value() == hash.value.has_value();
+    const bool password_consistent = salt.readable && hash.readable && salt.value.has_value() == hash.value.has_value();
 
     entry.loadable = name.has_value() && reads_as_uuid(entry.id) && password_consistent;
     return entry;

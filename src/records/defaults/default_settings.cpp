@@ -46,9 +46,9 @@ Expected<void, SettingsRejected> check_default_settings(const DefaultSettings& s
                     (s.language == "en" || s.language == "nl") && within(s.walk_speed, 2, 40) &&
                     within(s.keyboard_look_speed, 0.4, 4) && within(s.field_of_view, 25, 90) &&
                     within(s.light_brightness, 0, 2) && location_name_allowed(s.location_name) &&
-                    within(s.latitude, -90, 90) && within(s.longitude, -180, 180) &&
-                    s.max_active_videos >= 1 && s.max_active_videos <= 8 &&
-                    one_of(s.max_open_workspace_items, {16, 32, 64}) && graphics_preferences_allowed(s.graphics);
+                    within(s.latitude, -90, 90) && within(s.longitude, -180, 180) && s.max_active_videos >= 1 &&
+                    s.max_active_videos <= 8 && one_of(s.max_open_workspace_items, {16, 32, 64}) &&
+                    graphics_preferences_allowed(s.graphics);
     if (!ok) return Unexpected(SettingsRejected{});
     return {};
 }

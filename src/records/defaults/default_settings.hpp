@@ -25,11 +25,10 @@ struct DefaultSettings : PreferenceValues {
 template <class = void>
 [[maybe_unused]] constexpr auto vantarel_json_describe(const DefaultSettings*) {
     return record_of<DefaultSettings>(
-        "DefaultSettings",
-        std::tuple_cat(std::tuple(json::field("format", &DefaultSettings::format),
-                                  json::field("formatVersion", &DefaultSettings::format_version)),
-                       preference_fields_up_to_location<DefaultSettings>(),
-                       preference_fields_from_videos<DefaultSettings>()));
+        "DefaultSettings", std::tuple_cat(std::tuple(json::field("format", &DefaultSettings::format),
+                                                     json::field("formatVersion", &DefaultSettings::format_version)),
+                                          preference_fields_up_to_location<DefaultSettings>(),
+                                          preference_fields_from_videos<DefaultSettings>()));
 }
 VANTAREL_JSON_CODEC_DECLARATIONS(DefaultSettings);
 

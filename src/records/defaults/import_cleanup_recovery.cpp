@@ -22,9 +22,8 @@ bool plain_component(std::string_view name) {
 }
 
 std::optional<CleanupTarget> actionable_cleanup_target(const ImportCleanupRecovery& record) {
-    if (record.format != kImportCleanupRecoveryFormat ||
-        record.format_version != kImportCleanupRecoveryFormatVersion || !plain_component(record.target_name) ||
-        !util::Uuid::parse_canonical(record.correlation_id))
+    if (record.format != kImportCleanupRecoveryFormat || record.format_version != kImportCleanupRecoveryFormatVersion ||
+        !plain_component(record.target_name) || !util::Uuid::parse_canonical(record.correlation_id))
         return std::nullopt;
     if (record.target_kind == "staging") return CleanupTarget::Staging;
     if (record.target_kind == "publication") return CleanupTarget::Publication;

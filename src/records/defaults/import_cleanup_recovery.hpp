@@ -25,9 +25,8 @@ struct ImportCleanupRecovery {
     friend bool operator==(const ImportCleanupRecovery&, const ImportCleanupRecovery&) = default;
 };
 VANTAREL_JSON_RECORD(ImportCleanupRecovery, field("format", &Self::format),
-                     field("formatVersion", &Self::format_version),
-                     field("correlationId", &Self::correlation_id), field("targetKind", &Self::target_kind),
-                     field("targetName", &Self::target_name));
+                     field("formatVersion", &Self::format_version), field("correlationId", &Self::correlation_id),
+                     field("targetKind", &Self::target_kind), field("targetName", &Self::target_name));
 
 // Which folder a leftover lies in.
 enum class CleanupTarget { Staging, Publication, Published };

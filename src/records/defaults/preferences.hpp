@@ -36,15 +36,12 @@ struct GraphicsPreferencesDto {
 
     friend bool operator==(const GraphicsPreferencesDto&, const GraphicsPreferencesDto&) = default;
 };
-VANTAREL_JSON_RECORD(GraphicsPreferencesDto, lenient(),
-                     field("renderDistanceChunks", &Self::render_distance_chunks),
+VANTAREL_JSON_RECORD(GraphicsPreferencesDto, lenient(), field("renderDistanceChunks", &Self::render_distance_chunks),
                      field("maxRenderedObjects", &Self::max_rendered_objects),
                      field("frameRateLimit", &Self::frame_rate_limit),
                      field("resolutionScalePercent", &Self::resolution_scale_percent),
-                     field("antiAliasing", &Self::anti_aliasing),
-                     field("maxShadowLights", &Self::max_shadow_lights),
-                     field("shadowResolution", &Self::shadow_resolution),
-                     field("labelsEnabled", &Self::labels_enabled),
+                     field("antiAliasing", &Self::anti_aliasing), field("maxShadowLights", &Self::max_shadow_lights),
+                     field("shadowResolution", &Self::shadow_resolution), field("labelsEnabled", &Self::labels_enabled),
                      field("postersEnabled", &Self::posters_enabled),
                      field("transparencyEnabled", &Self::transparency_enabled),
                      field("decorationsEnabled", &Self::decorations_enabled),
@@ -84,16 +81,15 @@ constexpr json::Field<R, M> preference_field(std::string_view name, M Preference
 template <class R>
 constexpr auto preference_fields_up_to_location() {
     using P = PreferenceValues;
-    return std::tuple(preference_field<R>("language", &P::language),
-                      preference_field<R>("appearanceTheme", &P::appearance_theme),
-                      preference_field<R>("walkSpeed", &P::walk_speed),
-                      preference_field<R>("keyboardLookSpeed", &P::keyboard_look_speed),
-                      preference_field<R>("fieldOfView", &P::field_of_view),
-                      preference_field<R>("soundEnabled", &P::sound_enabled),
-                      preference_field<R>("lightingMode", &P::lighting_mode),
-                      preference_field<R>("lightBrightness", &P::light_brightness),
-                      preference_field<R>("locationName", &P::location_name),
-                      preference_field<R>("latitude", &P::latitude), preference_field<R>("longitude", &P::longitude));
+    return std::tuple(
+        preference_field<R>("language", &P::language), preference_field<R>("appearanceTheme", &P::appearance_theme),
+        preference_field<R>("walkSpeed", &P::walk_speed),
+        preference_field<R>("keyboardLookSpeed", &P::keyboard_look_speed),
+        preference_field<R>("fieldOfView", &P::field_of_view), preference_field<R>("soundEnabled", &P::sound_enabled),
+        preference_field<R>("lightingMode", &P::lighting_mode),
+        preference_field<R>("lightBrightness", &P::light_brightness),
+        preference_field<R>("locationName", &P::location_name), preference_field<R>("latitude", &P::latitude),
+        preference_field<R>("longitude", &P::longitude));
 }
 
 // pauseVideosOutOfView .. graphics, in wire order.

@@ -76,8 +76,7 @@ bool clashes(const std::vector<std::string>& accepted, const std::string& lower_
         if (other == lower_path) return true;
         const auto& [shorter, longer] =
             other.size() < lower_path.size() ? std::tie(other, lower_path) : std::tie(lower_path, other);
-        if (longer.size() > shorter.size() && longer.starts_with(shorter) && longer[shorter.size()] == '/')
-            return true;
+        if (longer.size() > shorter.size() && longer.starts_with(shorter) && longer[shorter.size()] == '/') return true;
     }
     return false;
 }
@@ -87,7 +86,8 @@ bool kind_matches_archive(const DefaultWorldEntry& entry, std::span<const Templa
     const TemplateArchiveEntryInfo* exact = nullptr;
     bool has_children = false;
     for (const auto& e : archive) {
-        if (e.name == path) exact = &e;
+        if (e.name == path)
+            exact = &e;
         else if (e.name.size() > path.size() && e.name.starts_with(path) && e.name[path.size()] == '/')
             has_children = true;
     }
@@ -96,7 +96,8 @@ bool kind_matches_archive(const DefaultWorldEntry& entry, std::span<const Templa
 }
 
 Expected<void, TemplateRejection> check_placement(const TemplatePlacement& p, std::int32_t w, std::int32_t d) {
-    if (!template_placement_fits(p, w, d)) return refuse(TemplateFailure::InvalidPosition, "placement outside the world");
+    if (!template_placement_fits(p, w, d))
+        return refuse(TemplateFailure::InvalidPosition, "placement outside the world");
     if (!template_color_allowed(p.color)) return refuse(TemplateFailure::InvalidColor, "placement colour");
     if (!template_label_allowed(p.label)) return refuse(TemplateFailure::InvalidDoorSettings, "placement label");
     return {};
@@ -172,7 +173,8 @@ Expected<void, TemplateRejection> check_segments(const DefaultWorldDefinition& w
             return refuse(TemplateFailure::CorruptData, "segment start repeats: " + s.id);
         for (const std::string* c : {&s.color, &s.negative_color, &s.positive_color})
             if (!template_color_allowed(*c)) return refuse(TemplateFailure::InvalidColor, "segment colour: " + s.id);
-        if (!template_label_allowed(s.label)) return refuse(TemplateFailure::InvalidDoorSettings, "segment label: " + s.id);
+        if (!template_label_allowed(s.label))
+            return refuse(TemplateFailure::InvalidDoorSettings, "segment label: " + s.id);
     }
     return {};
 }
@@ -189,7 +191,8 @@ Expected<void, TemplateRejection> check_floor_lines(const DefaultWorldDefinition
             return refuse(TemplateFailure::CorruptData, "floor line outside the world: " + l.id);
         if (l.start_grid_x == l.end_grid_x && l.start_grid_z == l.end_grid_z)
             return refuse(TemplateFailure::CorruptData, "floor line without length: " + l.id);
-        if (!template_color_allowed(l.color)) return refuse(TemplateFailure::InvalidColor, "floor line colour: " + l.id);
+        if (!template_color_allowed(l.color))
+            return refuse(TemplateFailure::InvalidColor, "floor line colour: " + l.id);
     }
     return {};
 }

@@ -50,8 +50,7 @@ inline constexpr std::int32_t kMaxStackLevels = 5;
 
 // Reads world.json and default-settings.json and applies every rule in order.
 Expected<AcceptedTemplate, TemplateRejection> accept_default_world_template(
-    std::string_view world_json, std::string_view settings_json,
-    std::span<const TemplateArchiveEntryInfo> archive);
+    std::string_view world_json, std::string_view settings_json, std::span<const TemplateArchiveEntryInfo> archive);
 
 // The rules after reading, for a manifest and settings already read.
 Expected<void, TemplateRejection> check_default_world_template(const DefaultWorldManifest& manifest,
@@ -63,8 +62,8 @@ Expected<void, TemplateRejection> check_default_world_template(const DefaultWorl
 bool template_entry_covers_path(std::span<const DefaultWorldEntry> entries, std::string_view name);
 
 // Single rules, shared with the size mapping.
-bool template_color_allowed(std::string_view color);   // "#" and six hexadecimal digits, either case
-bool template_element_id_allowed(std::string_view id); // 1 to 80 bytes, no control character, no ":"
+bool template_color_allowed(std::string_view color);    // "#" and six hexadecimal digits, either case
+bool template_element_id_allowed(std::string_view id);  // 1 to 80 bytes, no control character, no ":"
 bool template_label_allowed(const std::optional<std::string>& label);
 bool template_world_name_allowed(std::string_view name);
 bool template_pose_allowed(const TemplatePose& pose, std::int32_t width, std::int32_t depth);

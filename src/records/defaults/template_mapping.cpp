@@ -17,7 +17,8 @@ using Failed = Unexpected<TemplateRejection>;
 class EdgeMap {
 public:
     EdgeMap(std::int32_t width, std::int32_t depth)
-        : width_(width), depth_(depth),
+        : width_(width),
+          depth_(depth),
           horizontal_(static_cast<std::size_t>(width) * (depth + 1)),
           vertical_(static_cast<std::size_t>(width + 1) * depth) {}
 
@@ -211,7 +212,6 @@ private:
     std::vector<Footprint> placed_;
 };
 
-
 EdgeMap edges_as_drawn(const DefaultWorldDefinition& world) {
     EdgeMap edges(world.grid_width, world.grid_depth);
     for (const TemplateSegment& s : world.segments)
@@ -235,7 +235,10 @@ std::vector<Cell> walled_area(const EdgeMap& edges, std::int32_t width, std::int
         const Cell c = queue.front();
         queue.pop_front();
         area.push_back(c);
-        const struct { Cell to; bool wall; } moves[] = {
+        const struct {
+            Cell to;
+            bool wall;
+        } moves[] = {
             {{c.x - 1, c.z}, c.x > 0 && edges.taken(PlanSegmentOrientation::Vertical, c.x, c.z)},
             {{c.x + 1, c.z}, c.x + 1 < width && edges.taken(PlanSegmentOrientation::Vertical, c.x + 1, c.z)},
             {{c.x, c.z - 1}, c.z > 0 && edges.taken(PlanSegmentOrientation::Horizontal, c.z, c.x)},
@@ -258,7 +261,8 @@ std::vector<Cell> walled_area(const EdgeMap& edges, std::int32_t width, std::int
 class AreaKeeper {
 public:
     AreaKeeper(const DefaultWorldDefinition& source, const EdgeMap& mapped, const Scale& k)
-        : k_(k), original_(label_areas(edges_as_drawn(source), source.grid_width, source.grid_depth)),
+        : k_(k),
+          original_(label_areas(edges_as_drawn(source), source.grid_width, source.grid_depth)),
           mapped_(label_areas(mapped, k.width, k.depth)) {}
 
     Cell keep(Cell original, Cell scaled) const {
@@ -362,7 +366,8 @@ Expected<MappedTemplateWorld, TemplateRejection> map_template_to_size(const Defa
         line.end_grid_x = k.x(line.end_grid_x);
         line.start_grid_z = k.z(line.start_grid_z);
         line.end_grid_z = k.z(line.end_grid_z);
-        if (line.start_grid_x != line.end_grid_x || line.start_grid_z != line.end_grid_z) lines.push_back(std::move(line));
+        if (line.start_grid_x != line.end_grid_x || line.start_grid_z != line.end_grid_z)
+            lines.push_back(std::move(line));
     }
     world.floor_lines = std::move(lines);
 
@@ -392,9 +397,11 @@ Expected<MappedTemplateWorld, TemplateRejection> map_template_to_size(const Defa
         const bool avoid_poses = std::none_of(old_pose_cells.begin(), old_pose_cells.end(),
                                               [&](const Cell& c) { return original.covers(c); });
         const Cell wanted = areas.keep(Cell{p.grid_x, p.grid_z}, Cell{std::clamp(k.x(p.grid_x), 0, width - 1),
-                                                                 std::clamp(k.z(p.grid_z), 0, depth - 1)});
+                                                                      std::clamp(k.z(p.grid_z), 0, depth - 1)});
         const auto cell = boxes.place(p, wanted, avoid_poses);
-        if (!cell) return Failed(TemplateRejection{TemplateFailure::InvalidPosition, "no room for box " + entry.relative_path});
+        if (!cell)
+            return Failed(
+                TemplateRejection{TemplateFailure::InvalidPosition, "no room for box " + entry.relative_path});
         p.grid_x = cell->x;
         p.grid_z = cell->z;
         boxes.add(footprint_at(p, *cell));

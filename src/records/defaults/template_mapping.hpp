@@ -22,7 +22,7 @@
 namespace vantarel::records {
 
 struct MappedTemplateWorld {
-    DefaultWorldDefinition world;          // name unchanged; grid size the new one
+    DefaultWorldDefinition world;  // name unchanged; grid size the new one
     std::vector<DefaultWorldEntry> sources;
 };
 

@@ -44,9 +44,8 @@ struct TemplateSegment {
 VANTAREL_JSON_RECORD(TemplateSegment, field("id", &Self::id), field("gridX", &Self::grid_x),
                      field("gridZ", &Self::grid_z), field("orientation", &Self::orientation),
                      field("kind", &Self::kind), field("span", &Self::span), field("color", &Self::color),
-                     field("negativeColor", &Self::negative_color),
-                     field("positiveColor", &Self::positive_color), field("label", &Self::label),
-                     field("isWindow", &Self::is_window).with_default());
+                     field("negativeColor", &Self::negative_color), field("positiveColor", &Self::positive_color),
+                     field("label", &Self::label), field("isWindow", &Self::is_window).with_default());
 
 struct TemplateFloorLine {
     std::string id;
@@ -78,8 +77,8 @@ struct TemplateCabinet {
     std::int32_t rotation_quarter_turns = 0;
     friend bool operator==(const TemplateCabinet&, const TemplateCabinet&) = default;
 };
-VANTAREL_JSON_RECORD(TemplateCabinet, field("id", &Self::id), field("kind", &Self::kind),
-                     field("gridX", &Self::grid_x), field("gridZ", &Self::grid_z),
+VANTAREL_JSON_RECORD(TemplateCabinet, field("id", &Self::id), field("kind", &Self::kind), field("gridX", &Self::grid_x),
+                     field("gridZ", &Self::grid_z),
                      field("rotationQuarterTurns", &Self::rotation_quarter_turns).with_default());
 
 // The box that shows a source entry in the world.
@@ -141,8 +140,7 @@ VANTAREL_JSON_RECORD(DefaultWorldDefinition, field("name", &Self::name), field("
                      field("boundaryEastColor", &Self::boundary_east_color), field("entry", &Self::entry),
                      field("player", &Self::player), field("segments", &Self::segments).with_default(),
                      field("floorLines", &Self::floor_lines).with_default(),
-                     field("lights", &Self::lights).with_default(),
-                     field("cabinets", &Self::cabinets).with_default());
+                     field("lights", &Self::lights).with_default(), field("cabinets", &Self::cabinets).with_default());
 
 struct DefaultWorldManifest {
     std::string format;

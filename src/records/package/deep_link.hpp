@@ -28,12 +28,10 @@ struct WorldDeepLinkBlueprint {
     friend bool operator==(const WorldDeepLinkBlueprint&, const WorldDeepLinkBlueprint&) = default;
 };
 
-VANTAREL_JSON_RECORD(WorldDeepLinkBlueprint,
-                     field("worldId", &Self::world_id),
+VANTAREL_JSON_RECORD(WorldDeepLinkBlueprint, field("worldId", &Self::world_id),
                      field("canonicalUrl", &Self::canonical_url).omit_when_none(),
                      field("roomId", &Self::room_id).omit_when_none(),
                      field("chunkId", &Self::chunk_id).omit_when_none(),
-                     field("objectId", &Self::object_id).omit_when_none(),
-                     min_elements(1));
+                     field("objectId", &Self::object_id).omit_when_none(), min_elements(1));
 
 }  // namespace vantarel::records::package

@@ -30,11 +30,8 @@ struct IntegrityFileBlueprint {
     friend bool operator==(const IntegrityFileBlueprint&, const IntegrityFileBlueprint&) = default;
 };
 
-VANTAREL_JSON_RECORD(IntegrityFileBlueprint,
-                     field("uri", &Self::uri),
-                     field("mediaType", &Self::media_type),
-                     field("sizeBytes", &Self::size_bytes),
-                     field("sha256", &Self::sha256));
+VANTAREL_JSON_RECORD(IntegrityFileBlueprint, field("uri", &Self::uri), field("mediaType", &Self::media_type),
+                     field("sizeBytes", &Self::size_bytes), field("sha256", &Self::sha256));
 
 // The array tree of a list of file entries, in list order.
 Expected<json::Tree, std::string> integrity_files_to_json_value(std::span<const IntegrityFileBlueprint> files);
@@ -48,11 +45,8 @@ struct PublisherSignatureBlueprint {
     friend bool operator==(const PublisherSignatureBlueprint&, const PublisherSignatureBlueprint&) = default;
 };
 
-VANTAREL_JSON_RECORD(PublisherSignatureBlueprint,
-                     field("algorithm", &Self::algorithm),
-                     field("keyId", &Self::key_id),
-                     field("publisher", &Self::publisher),
-                     field("signature", &Self::signature));
+VANTAREL_JSON_RECORD(PublisherSignatureBlueprint, field("algorithm", &Self::algorithm), field("keyId", &Self::key_id),
+                     field("publisher", &Self::publisher), field("signature", &Self::signature));
 
 struct SnapshotIntegrityBlueprint {
     std::string algorithm;
@@ -65,13 +59,10 @@ struct SnapshotIntegrityBlueprint {
     friend bool operator==(const SnapshotIntegrityBlueprint&, const SnapshotIntegrityBlueprint&) = default;
 };
 
-VANTAREL_JSON_RECORD(SnapshotIntegrityBlueprint,
-                     field("algorithm", &Self::algorithm),
+VANTAREL_JSON_RECORD(SnapshotIntegrityBlueprint, field("algorithm", &Self::algorithm),
                      field("canonicalization", &Self::canonicalization),
-                     field("worldJsonSha256", &Self::world_json_sha256),
-                     field("files", &Self::files),
-                     field("rootDigest", &Self::root_digest),
-                     field("signatures", &Self::signatures).with_default(),
+                     field("worldJsonSha256", &Self::world_json_sha256), field("files", &Self::files),
+                     field("rootDigest", &Self::root_digest), field("signatures", &Self::signatures).with_default(),
                      min_elements(5));
 
 }  // namespace vantarel::records::package

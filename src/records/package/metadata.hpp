@@ -24,14 +24,11 @@ struct WorldMetadataBlueprint {
     friend bool operator==(const WorldMetadataBlueprint&, const WorldMetadataBlueprint&) = default;
 };
 
-VANTAREL_JSON_RECORD(WorldMetadataBlueprint,
-                     field("title", &Self::title),
+VANTAREL_JSON_RECORD(WorldMetadataBlueprint, field("title", &Self::title),
                      field("canonicalUri", &Self::canonical_uri).omit_when_none(),
                      field("canonicalUrl", &Self::canonical_url).omit_when_none(),
                      field("derivedFrom", &Self::derived_from).omit_when_none(),
-                     field("description", &Self::description),
-                     field("language", &Self::language),
-                     field("author", &Self::author),
-                     field("license", &Self::license));
+                     field("description", &Self::description), field("language", &Self::language),
+                     field("author", &Self::author), field("license", &Self::license));
 
 }  // namespace vantarel::records::package

@@ -15,8 +15,7 @@ struct PackageOmissions {
     friend bool operator==(const PackageOmissions&, const PackageOmissions&) = default;
 };
 
-VANTAREL_JSON_RECORD(PackageOmissions,
-                     field("worldPasswordExcluded", &Self::world_password_excluded),
+VANTAREL_JSON_RECORD(PackageOmissions, field("worldPasswordExcluded", &Self::world_password_excluded),
                      field("doorLockAnswersExcluded", &Self::door_lock_answers_excluded),
                      field("nativeProgramTargetsExcluded", &Self::native_program_targets_excluded),
                      field("crossWorldPortalsRequireRelink", &Self::cross_world_portals_require_relink));

@@ -20,8 +20,7 @@ struct WorldPermissionsBlueprint {
     friend bool operator==(const WorldPermissionsBlueprint&, const WorldPermissionsBlueprint&) = default;
 };
 
-VANTAREL_JSON_RECORD(WorldPermissionsBlueprint,
-                     field("localPersistence", &Self::local_persistence),
+VANTAREL_JSON_RECORD(WorldPermissionsBlueprint, field("localPersistence", &Self::local_persistence),
                      field("localFileAccess", &Self::local_file_access),
                      field("nativeProgramLaunch", &Self::native_program_launch),
                      field("terminalCommands", &Self::terminal_commands),
@@ -37,8 +36,7 @@ struct WorldSafetyBlueprint {
     friend bool operator==(const WorldSafetyBlueprint&, const WorldSafetyBlueprint&) = default;
 };
 
-VANTAREL_JSON_RECORD(WorldSafetyBlueprint,
-                     field("webSandboxRequired", &Self::web_sandbox_required),
+VANTAREL_JSON_RECORD(WorldSafetyBlueprint, field("webSandboxRequired", &Self::web_sandbox_required),
                      field("activeContentAllowed", &Self::active_content_allowed),
                      field("assetUriSchemes", &Self::asset_uri_schemes),
                      field("nativeCapabilitiesFromManifest", &Self::native_capabilities_from_manifest));

@@ -8,10 +8,8 @@ namespace detail {
 
 bool search_tree(UnreadableSearch& search, const json::Value& value) {
     switch (value.kind()) {
-    case json::Kind::Float:
-        return !std::isfinite(value.as_float()) && search.report(kNotFinite);
-    case json::Kind::String:
-        return !util::is_valid_utf8(value.as_string()) && search.report(kNotUtf8);
+    case json::Kind::Float: return !std::isfinite(value.as_float()) && search.report(kNotFinite);
+    case json::Kind::String: return !util::is_valid_utf8(value.as_string()) && search.report(kNotUtf8);
     case json::Kind::Array: {
         const auto elements = value.as_array();
         for (std::size_t i = 0; i < elements.size(); ++i)
@@ -24,8 +22,7 @@ bool search_tree(UnreadableSearch& search, const json::Value& value) {
             if (search.member(m.name, [&] { return search_tree(search, m.value); })) return true;
         }
         return false;
-    default:
-        return false;
+    default: return false;
     }
 }
 

@@ -68,12 +68,18 @@ private:
 
 bool search_tree(UnreadableSearch& search, const json::Value& value);
 
-template <class T> struct is_optional : std::false_type {};
-template <class X> struct is_optional<std::optional<X>> : std::true_type {};
-template <class T> struct is_list : std::false_type {};
-template <class X> struct is_list<std::vector<X>> : std::true_type {};
-template <class T> struct is_text_map : std::false_type {};
-template <class X> struct is_text_map<std::map<std::string, X>> : std::true_type {};
+template <class T>
+struct is_optional : std::false_type {};
+template <class X>
+struct is_optional<std::optional<X>> : std::true_type {};
+template <class T>
+struct is_list : std::false_type {};
+template <class X>
+struct is_list<std::vector<X>> : std::true_type {};
+template <class T>
+struct is_text_map : std::false_type {};
+template <class X>
+struct is_text_map<std::map<std::string, X>> : std::true_type {};
 
 template <class T>
 bool search(UnreadableSearch& s, const T& value) {

@@ -35,12 +35,9 @@ struct EntityMutation {
     friend bool operator==(const EntityMutation&, const EntityMutation&) = default;
 };
 
-VANTAREL_JSON_RECORD(EntityMutation,
-    min_elements(3),
-    field("kind", &Self::kind),
-    field("entityKind", &Self::entity_kind),
-    field("entityId", &Self::entity_id),
-    field("payload", &Self::payload).omit_when_none());
+VANTAREL_JSON_RECORD(EntityMutation, min_elements(3), field("kind", &Self::kind),
+                     field("entityKind", &Self::entity_kind), field("entityId", &Self::entity_id),
+                     field("payload", &Self::payload).omit_when_none());
 
 struct ChangeEnvelope {
     std::string format;
@@ -59,25 +56,21 @@ struct ChangeEnvelope {
     friend bool operator==(const ChangeEnvelope&, const ChangeEnvelope&) = default;
 };
 
-VANTAREL_JSON_RECORD(ChangeEnvelope,
-    field("format", &Self::format),
-    field("schemaVersion", &Self::schema_version),
-    field("protocolVersion", &Self::protocol_version),
-    field("workspaceId", &Self::workspace_id),
-    field("operationId", &Self::operation_id),
-    field("deviceId", &Self::device_id),
-    field("sequence", &Self::sequence),
-    field("lamportClock", &Self::lamport_clock),
-    field("vectorClock", &Self::vector_clock),
-    field("createdAt", &Self::created_at),
-    field("mutations", &Self::mutations),
-    field("integritySha256", &Self::integrity_sha256));
+VANTAREL_JSON_RECORD(ChangeEnvelope, field("format", &Self::format), field("schemaVersion", &Self::schema_version),
+                     field("protocolVersion", &Self::protocol_version), field("workspaceId", &Self::workspace_id),
+                     field("operationId", &Self::operation_id), field("deviceId", &Self::device_id),
+                     field("sequence", &Self::sequence), field("lamportClock", &Self::lamport_clock),
+                     field("vectorClock", &Self::vector_clock), field("createdAt", &Self::created_at),
+                     field("mutations", &Self::mutations), field("integritySha256", &Self::integrity_sha256));
 
 // Change files are at most 4 MiB.
-template <> inline constexpr std::size_t document_byte_limit<ChangeEnvelope> = 4 * 1024 * 1024;
+template <>
+inline constexpr std::size_t document_byte_limit<ChangeEnvelope> = 4 * 1024 * 1024;
 
 template <class R>
-concept SealedRecord = json::Codable<R> && requires(R r) { r.integrity_sha256 = std::string(); };
+concept SealedRecord = json::Codable<R> && requires(R r) {
+    r.integrity_sha256 = std::string();
+};
 
 // The canonical form of the record as if its `integritySha256` were the empty string: the bytes its
 // digest is taken of. Written straight from the record, without a copy of it.
@@ -105,13 +98,31 @@ template <class W>
 class UnsealedForm {
 public:
     explicit UnsealedForm(W& inner) : inner_(inner) {}
-    void null() { value(); inner_.null(); }
-    void boolean(bool b) { value(); inner_.boolean(b); }
-    void integer(std::int64_t i) { value(); inner_.integer(i); }
-    void uinteger(std::uint64_t u) { value(); inner_.uinteger(u); }
-    void floating(double f) { value(); inner_.floating(f); }
+    void null() {
+        value();
+        inner_.null();
+    }
+    void boolean(bool b) {
+        value();
+        inner_.boolean(b);
+    }
+    void integer(std::int64_t i) {
+        value();
+        inner_.integer(i);
+    }
+    void uinteger(std::uint64_t u) {
+        value();
+        inner_.uinteger(u);
+    }
+    void floating(double f) {
+        value();
+        inner_.floating(f);
+    }
     void string(std::string_view s) { inner_.string(value() ? std::string_view() : s); }
-    void begin_array() { value(); inner_.begin_array(); }
+    void begin_array() {
+        value();
+        inner_.begin_array();
+    }
     void end_array() { inner_.end_array(); }
     void begin_object() {
         value();

@@ -27,13 +27,9 @@ struct CheckpointEntity {
     friend bool operator==(const CheckpointEntity&, const CheckpointEntity&) = default;
 };
 
-VANTAREL_JSON_RECORD(CheckpointEntity,
-    field("entityKind", &Self::entity_kind),
-    field("entityId", &Self::entity_id),
-    field("payload", &Self::payload),
-    field("lamportClock", &Self::lamport_clock),
-    field("deviceId", &Self::device_id),
-    field("operationId", &Self::operation_id));
+VANTAREL_JSON_RECORD(CheckpointEntity, field("entityKind", &Self::entity_kind), field("entityId", &Self::entity_id),
+                     field("payload", &Self::payload), field("lamportClock", &Self::lamport_clock),
+                     field("deviceId", &Self::device_id), field("operationId", &Self::operation_id));
 
 struct WorkspaceCheckpoint {
     std::string format;
@@ -52,22 +48,16 @@ struct WorkspaceCheckpoint {
     friend bool operator==(const WorkspaceCheckpoint&, const WorkspaceCheckpoint&) = default;
 };
 
-VANTAREL_JSON_RECORD(WorkspaceCheckpoint,
-    field("format", &Self::format),
-    field("schemaVersion", &Self::schema_version),
-    field("protocolVersion", &Self::protocol_version),
-    field("workspaceId", &Self::workspace_id),
-    field("checkpointId", &Self::checkpoint_id),
-    field("deviceId", &Self::device_id),
-    field("sequence", &Self::sequence),
-    field("vectorClock", &Self::vector_clock),
-    field("createdAt", &Self::created_at),
-    field("entities", &Self::entities),
-    field("assetSha256", &Self::asset_sha256),
-    field("integritySha256", &Self::integrity_sha256));
+VANTAREL_JSON_RECORD(WorkspaceCheckpoint, field("format", &Self::format), field("schemaVersion", &Self::schema_version),
+                     field("protocolVersion", &Self::protocol_version), field("workspaceId", &Self::workspace_id),
+                     field("checkpointId", &Self::checkpoint_id), field("deviceId", &Self::device_id),
+                     field("sequence", &Self::sequence), field("vectorClock", &Self::vector_clock),
+                     field("createdAt", &Self::created_at), field("entities", &Self::entities),
+                     field("assetSha256", &Self::asset_sha256), field("integritySha256", &Self::integrity_sha256));
 
 // Checkpoint files are at most 32 MiB.
-template <> inline constexpr std::size_t document_byte_limit<WorkspaceCheckpoint> = 32 * 1024 * 1024;
+template <>
+inline constexpr std::size_t document_byte_limit<WorkspaceCheckpoint> = 32 * 1024 * 1024;
 
 // `assetSha256` for a list of entities: the string member `sha256` of every "poster_asset" payload that
 // is an object holding one, in entity order, nothing sorted or merged.

@@ -28,13 +28,10 @@ struct DeviceRecord {
     friend bool operator==(const DeviceRecord&, const DeviceRecord&) = default;
 };
 
-VANTAREL_JSON_RECORD(DeviceRecord,
-    min_elements(3),
-    field("format", &Self::format),
-    field("deviceId", &Self::device_id),
-    field("createdAt", &Self::created_at),
-    field("installationId", &Self::installation_id).omit_when_none(),
-    field("hostFingerprint", &Self::host_fingerprint).omit_when_none());
+VANTAREL_JSON_RECORD(DeviceRecord, min_elements(3), field("format", &Self::format), field("deviceId", &Self::device_id),
+                     field("createdAt", &Self::created_at),
+                     field("installationId", &Self::installation_id).omit_when_none(),
+                     field("hostFingerprint", &Self::host_fingerprint).omit_when_none());
 
 struct WorkspaceDeviceClaim {
     std::string format;
@@ -47,13 +44,10 @@ struct WorkspaceDeviceClaim {
     friend bool operator==(const WorkspaceDeviceClaim&, const WorkspaceDeviceClaim&) = default;
 };
 
-VANTAREL_JSON_RECORD(WorkspaceDeviceClaim,
-    field("format", &Self::format),
-    field("formatVersion", &Self::format_version),
-    field("workspaceId", &Self::workspace_id),
-    field("deviceId", &Self::device_id),
-    field("installationId", &Self::installation_id),
-    field("createdAt", &Self::created_at));
+VANTAREL_JSON_RECORD(WorkspaceDeviceClaim, field("format", &Self::format),
+                     field("formatVersion", &Self::format_version), field("workspaceId", &Self::workspace_id),
+                     field("deviceId", &Self::device_id), field("installationId", &Self::installation_id),
+                     field("createdAt", &Self::created_at));
 
 // Only written: nothing reads a device profile back.
 struct DeviceProfileRecord {
@@ -69,18 +63,16 @@ struct DeviceProfileRecord {
     friend bool operator==(const DeviceProfileRecord&, const DeviceProfileRecord&) = default;
 };
 
-VANTAREL_JSON_RECORD(DeviceProfileRecord,
-    field("format", &Self::format),
-    field("formatVersion", &Self::format_version),
-    field("workspaceId", &Self::workspace_id),
-    field("deviceId", &Self::device_id),
-    field("deviceName", &Self::device_name),
-    field("appVersion", &Self::app_version),
-    field("avatarColor", &Self::avatar_color),
-    field("updatedAt", &Self::updated_at));
+VANTAREL_JSON_RECORD(DeviceProfileRecord, field("format", &Self::format), field("formatVersion", &Self::format_version),
+                     field("workspaceId", &Self::workspace_id), field("deviceId", &Self::device_id),
+                     field("deviceName", &Self::device_name), field("appVersion", &Self::app_version),
+                     field("avatarColor", &Self::avatar_color), field("updatedAt", &Self::updated_at));
 
-template <> inline constexpr std::size_t document_byte_limit<DeviceRecord> = 65536;
-template <> inline constexpr std::size_t document_byte_limit<WorkspaceDeviceClaim> = 65536;
-template <> inline constexpr std::size_t document_byte_limit<DeviceProfileRecord> = 65536;
+template <>
+inline constexpr std::size_t document_byte_limit<DeviceRecord> = 65536;
+template <>
+inline constexpr std::size_t document_byte_limit<WorkspaceDeviceClaim> = 65536;
+template <>
+inline constexpr std::size_t document_byte_limit<DeviceProfileRecord> = 65536;
 
 }  // namespace vantarel::records::workspace

@@ -27,12 +27,9 @@ struct WorkspaceManifest {
     friend bool operator==(const WorkspaceManifest&, const WorkspaceManifest&) = default;
 };
 
-VANTAREL_JSON_RECORD(WorkspaceManifest,
-    field("format", &Self::format),
-    field("formatVersion", &Self::format_version),
-    field("workspaceId", &Self::workspace_id),
-    field("createdAt", &Self::created_at),
-    field("minimumReaderVersion", &Self::minimum_reader_version));
+VANTAREL_JSON_RECORD(WorkspaceManifest, field("format", &Self::format), field("formatVersion", &Self::format_version),
+                     field("workspaceId", &Self::workspace_id), field("createdAt", &Self::created_at),
+                     field("minimumReaderVersion", &Self::minimum_reader_version));
 
 struct RegisteredWorkspace {
     std::string workspace_id;
@@ -44,12 +41,9 @@ struct RegisteredWorkspace {
     friend bool operator==(const RegisteredWorkspace&, const RegisteredWorkspace&) = default;
 };
 
-VANTAREL_JSON_RECORD(RegisteredWorkspace,
-    field("workspaceId", &Self::workspace_id),
-    field("platform", &Self::platform),
-    field("rootNativeHex", &Self::root_native_hex),
-    field("provider", &Self::provider),
-    field("displayName", &Self::display_name));
+VANTAREL_JSON_RECORD(RegisteredWorkspace, field("workspaceId", &Self::workspace_id), field("platform", &Self::platform),
+                     field("rootNativeHex", &Self::root_native_hex), field("provider", &Self::provider),
+                     field("displayName", &Self::display_name));
 
 struct WorkspaceRegistry {
     std::string format;
@@ -60,11 +54,8 @@ struct WorkspaceRegistry {
     friend bool operator==(const WorkspaceRegistry&, const WorkspaceRegistry&) = default;
 };
 
-VANTAREL_JSON_RECORD(WorkspaceRegistry,
-    field("format", &Self::format),
-    field("formatVersion", &Self::format_version),
-    field("activeWorkspaceId", &Self::active_workspace_id),
-    field("workspaces", &Self::workspaces));
+VANTAREL_JSON_RECORD(WorkspaceRegistry, field("format", &Self::format), field("formatVersion", &Self::format_version),
+                     field("activeWorkspaceId", &Self::active_workspace_id), field("workspaces", &Self::workspaces));
 
 struct V157MigrationMarker {
     std::string format;
@@ -75,15 +66,16 @@ struct V157MigrationMarker {
     friend bool operator==(const V157MigrationMarker&, const V157MigrationMarker&) = default;
 };
 
-VANTAREL_JSON_RECORD(V157MigrationMarker,
-    field("format", &Self::format),
-    field("formatVersion", &Self::format_version),
-    field("workspaceId", &Self::workspace_id),
-    field("databaseSchemaVersion", &Self::database_schema_version));
+VANTAREL_JSON_RECORD(V157MigrationMarker, field("format", &Self::format), field("formatVersion", &Self::format_version),
+                     field("workspaceId", &Self::workspace_id),
+                     field("databaseSchemaVersion", &Self::database_schema_version));
 
-template <> inline constexpr std::size_t document_byte_limit<WorkspaceManifest> = 65536;
-template <> inline constexpr std::size_t document_byte_limit<WorkspaceRegistry> = 65536;
-template <> inline constexpr std::size_t document_byte_limit<V157MigrationMarker> = 65536;
+template <>
+inline constexpr std::size_t document_byte_limit<WorkspaceManifest> = 65536;
+template <>
+inline constexpr std::size_t document_byte_limit<WorkspaceRegistry> = 65536;
+template <>
+inline constexpr std::size_t document_byte_limit<V157MigrationMarker> = 65536;
 
 // ---- Native workspace roots in the registry ----------------------------------------------------------
 // The registry is local to this installation, so it holds the root as this platform's raw path bytes.
@@ -93,6 +85,5 @@ inline constexpr std::size_t kMaxRootNativeHexLength = 65536;
 
 // Lower-case hexadecimal of the raw path bytes.
 std::string encode_native_root(std::string_view path_bytes);
-
 
 }  // namespace vantarel::records::workspace

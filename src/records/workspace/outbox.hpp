@@ -21,10 +21,8 @@ struct OutboxGeneration {
     friend bool operator==(const OutboxGeneration&, const OutboxGeneration&) = default;
 };
 
-VANTAREL_JSON_RECORD(OutboxGeneration,
-    field("entityKind", &Self::entity_kind),
-    field("entityId", &Self::entity_id),
-    field("generation", &Self::generation));
+VANTAREL_JSON_RECORD(OutboxGeneration, field("entityKind", &Self::entity_kind), field("entityId", &Self::entity_id),
+                     field("generation", &Self::generation));
 
 // The list's canonical text: an array of objects with members `entityId`, `entityKind`, `generation`.
 std::string outbox_generations_to_canonical_bytes(const std::vector<OutboxGeneration>& list);

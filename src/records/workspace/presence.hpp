@@ -26,13 +26,10 @@ struct LocalPresenceSettings {
     friend bool operator==(const LocalPresenceSettings&, const LocalPresenceSettings&) = default;
 };
 
-VANTAREL_JSON_RECORD(LocalPresenceSettings,
-    field("format", &Self::format),
-    field("formatVersion", &Self::format_version),
-    field("deviceId", &Self::device_id),
-    field("deviceName", &Self::device_name),
-    field("sharePresence", &Self::share_presence),
-    field("avatarColor", &Self::avatar_color));
+VANTAREL_JSON_RECORD(LocalPresenceSettings, field("format", &Self::format),
+                     field("formatVersion", &Self::format_version), field("deviceId", &Self::device_id),
+                     field("deviceName", &Self::device_name), field("sharePresence", &Self::share_presence),
+                     field("avatarColor", &Self::avatar_color));
 
 // The published status; "stale" is what readers derive from an old heartbeat, never stored.
 enum class PortablePresenceStatus : std::uint8_t { Active, Away, Offline };
@@ -58,24 +55,17 @@ struct PresenceRecord {
     friend bool operator==(const PresenceRecord&, const PresenceRecord&) = default;
 };
 
-VANTAREL_JSON_RECORD(PresenceRecord,
-    field("format", &Self::format),
-    field("formatVersion", &Self::format_version),
-    field("workspaceId", &Self::workspace_id),
-    field("deviceId", &Self::device_id),
-    field("appSessionId", &Self::app_session_id),
-    field("deviceName", &Self::device_name),
-    field("appVersion", &Self::app_version),
-    field("activeWorldId", &Self::active_world_id),
-    field("x", &Self::x),
-    field("z", &Self::z),
-    field("yaw", &Self::yaw),
-    field("status", &Self::status),
-    field("heartbeatAt", &Self::heartbeat_at),
-    field("sequence", &Self::sequence),
-    field("avatarColor", &Self::avatar_color));
+VANTAREL_JSON_RECORD(PresenceRecord, field("format", &Self::format), field("formatVersion", &Self::format_version),
+                     field("workspaceId", &Self::workspace_id), field("deviceId", &Self::device_id),
+                     field("appSessionId", &Self::app_session_id), field("deviceName", &Self::device_name),
+                     field("appVersion", &Self::app_version), field("activeWorldId", &Self::active_world_id),
+                     field("x", &Self::x), field("z", &Self::z), field("yaw", &Self::yaw),
+                     field("status", &Self::status), field("heartbeatAt", &Self::heartbeat_at),
+                     field("sequence", &Self::sequence), field("avatarColor", &Self::avatar_color));
 
-template <> inline constexpr std::size_t document_byte_limit<LocalPresenceSettings> = 65536;
-template <> inline constexpr std::size_t document_byte_limit<PresenceRecord> = 65536;
+template <>
+inline constexpr std::size_t document_byte_limit<LocalPresenceSettings> = 65536;
+template <>
+inline constexpr std::size_t document_byte_limit<PresenceRecord> = 65536;
 
 }  // namespace vantarel::records::workspace

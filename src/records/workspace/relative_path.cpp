@@ -46,8 +46,7 @@ Expected<PortableRelativePath, std::string> encode_relative_path(const std::vect
 Expected<std::vector<std::string>, std::string> decode_relative_path(const PortableRelativePath& path) {
     if (path.encoding != kWindowsUtf16leHex && path.encoding != kUnixBytesHex)
         return Unexpected(std::string("unknown path encoding"));
-    if (path.components.size() > kMaxRelativePathComponents)
-        return Unexpected(std::string("too many path components"));
+    if (path.components.size() > kMaxRelativePathComponents) return Unexpected(std::string("too many path components"));
     if (path.encoding == kUnixBytesHex && !path.components.empty())
         return Unexpected(std::string("path components in raw bytes are not portable"));
     std::vector<std::string> names;

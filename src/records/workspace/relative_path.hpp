@@ -27,9 +27,7 @@ struct PortableRelativePath {
     friend bool operator==(const PortableRelativePath&, const PortableRelativePath&) = default;
 };
 
-VANTAREL_JSON_RECORD(PortableRelativePath,
-    field("encoding", &Self::encoding),
-    field("components", &Self::components));
+VANTAREL_JSON_RECORD(PortableRelativePath, field("encoding", &Self::encoding), field("components", &Self::components));
 
 // One plain name: not "", "." or "..", and no "/", "\" or NUL.
 bool is_plain_component(std::string_view utf8_name);

@@ -33,18 +33,12 @@ struct PortableSessionItem {
     friend bool operator==(const PortableSessionItem&, const PortableSessionItem&) = default;
 };
 
-VANTAREL_JSON_RECORD(PortableSessionItem,
-    field("id", &Self::id),
-    field("itemKind", &Self::item_kind),
-    field("objectId", &Self::object_id),
-    field("sourceRef", &Self::source_ref),
-    field("contentType", &Self::content_type),
-    field("title", &Self::title),
-    field("presentationMode", &Self::presentation_mode),
-    field("lifecycleStatus", &Self::lifecycle_status),
-    field("pinned", &Self::pinned),
-    field("transform", &Self::transform),
-    field("viewerState", &Self::viewer_state));
+VANTAREL_JSON_RECORD(PortableSessionItem, field("id", &Self::id), field("itemKind", &Self::item_kind),
+                     field("objectId", &Self::object_id), field("sourceRef", &Self::source_ref),
+                     field("contentType", &Self::content_type), field("title", &Self::title),
+                     field("presentationMode", &Self::presentation_mode),
+                     field("lifecycleStatus", &Self::lifecycle_status), field("pinned", &Self::pinned),
+                     field("transform", &Self::transform), field("viewerState", &Self::viewer_state));
 
 // The snapshot as read: its items stay JSON values, converted one by one afterwards, so that one bad
 // item costs that item and not the whole file.
@@ -66,20 +60,13 @@ struct PortableSessionSnapshotWire {
     friend bool operator==(const PortableSessionSnapshotWire&, const PortableSessionSnapshotWire&) = default;
 };
 
-VANTAREL_JSON_RECORD(PortableSessionSnapshotWire,
-    field("format", &Self::format),
-    field("formatVersion", &Self::format_version),
-    field("workspaceId", &Self::workspace_id),
-    field("deviceId", &Self::device_id),
-    field("appSessionId", &Self::app_session_id),
-    field("deviceName", &Self::device_name),
-    field("appVersion", &Self::app_version),
-    field("savedAt", &Self::saved_at),
-    field("worldId", &Self::world_id),
-    field("sessionRevision", &Self::session_revision),
-    field("maxOpenItems", &Self::max_open_items),
-    field("activeItemId", &Self::active_item_id),
-    field("items", &Self::items));
+VANTAREL_JSON_RECORD(PortableSessionSnapshotWire, field("format", &Self::format),
+                     field("formatVersion", &Self::format_version), field("workspaceId", &Self::workspace_id),
+                     field("deviceId", &Self::device_id), field("appSessionId", &Self::app_session_id),
+                     field("deviceName", &Self::device_name), field("appVersion", &Self::app_version),
+                     field("savedAt", &Self::saved_at), field("worldId", &Self::world_id),
+                     field("sessionRevision", &Self::session_revision), field("maxOpenItems", &Self::max_open_items),
+                     field("activeItemId", &Self::active_item_id), field("items", &Self::items));
 
 // The snapshot as written: the same members and form, with typed items.
 struct PortableSessionSnapshot {
@@ -100,24 +87,19 @@ struct PortableSessionSnapshot {
     friend bool operator==(const PortableSessionSnapshot&, const PortableSessionSnapshot&) = default;
 };
 
-VANTAREL_JSON_RECORD(PortableSessionSnapshot,
-    field("format", &Self::format),
-    field("formatVersion", &Self::format_version),
-    field("workspaceId", &Self::workspace_id),
-    field("deviceId", &Self::device_id),
-    field("appSessionId", &Self::app_session_id),
-    field("deviceName", &Self::device_name),
-    field("appVersion", &Self::app_version),
-    field("savedAt", &Self::saved_at),
-    field("worldId", &Self::world_id),
-    field("sessionRevision", &Self::session_revision),
-    field("maxOpenItems", &Self::max_open_items),
-    field("activeItemId", &Self::active_item_id),
-    field("items", &Self::items));
+VANTAREL_JSON_RECORD(PortableSessionSnapshot, field("format", &Self::format),
+                     field("formatVersion", &Self::format_version), field("workspaceId", &Self::workspace_id),
+                     field("deviceId", &Self::device_id), field("appSessionId", &Self::app_session_id),
+                     field("deviceName", &Self::device_name), field("appVersion", &Self::app_version),
+                     field("savedAt", &Self::saved_at), field("worldId", &Self::world_id),
+                     field("sessionRevision", &Self::session_revision), field("maxOpenItems", &Self::max_open_items),
+                     field("activeItemId", &Self::active_item_id), field("items", &Self::items));
 
 // Snapshot files are at most 512 KiB.
-template <> inline constexpr std::size_t document_byte_limit<PortableSessionSnapshotWire> = 512 * 1024;
-template <> inline constexpr std::size_t document_byte_limit<PortableSessionSnapshot> = 512 * 1024;
+template <>
+inline constexpr std::size_t document_byte_limit<PortableSessionSnapshotWire> = 512 * 1024;
+template <>
+inline constexpr std::size_t document_byte_limit<PortableSessionSnapshot> = 512 * 1024;
 
 // One item of a snapshot as read (strict; its transform and viewer state skip undeclared members).
 Expected<PortableSessionItem, std::string> read_session_item(const json::Tree& element);

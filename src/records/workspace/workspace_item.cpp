@@ -36,8 +36,8 @@ namespace vantarel::json {
 
 namespace {
 
-using records::workspace::ViewerStateVariant;
 using records::workspace::viewer_kind_names;
+using records::workspace::ViewerStateVariant;
 using State = records::workspace::WorkspaceViewerState;
 
 constexpr std::size_t kVariantCount = std::variant_size_v<ViewerStateVariant>;
@@ -109,7 +109,8 @@ bool declared_by_some_variant(std::string_view name) {
         ((found = found || std::ranges::find(record_description<Alternative<Is>>.names, name) !=
                                record_description<Alternative<Is>>.names.end()),
          ...);
-    }(std::make_index_sequence<kVariantCount>{});
+    }
+    (std::make_index_sequence<kVariantCount>{});
     return found;
 }
 

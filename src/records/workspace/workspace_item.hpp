@@ -20,10 +20,18 @@
 namespace vantarel::records::workspace {
 
 enum class WorkspaceItemKind : std::uint8_t {
-    Text, Pdf, Image, Svg, LocalVideo, Youtube, Terminal, NativeApp, ExpandedFolder,
+    Text,
+    Pdf,
+    Image,
+    Svg,
+    LocalVideo,
+    Youtube,
+    Terminal,
+    NativeApp,
+    ExpandedFolder,
 };
-VANTAREL_JSON_ENUM(WorkspaceItemKind, "text", "pdf", "image", "svg", "local_video", "youtube", "terminal",
-                   "native_app", "expanded_folder");
+VANTAREL_JSON_ENUM(WorkspaceItemKind, "text", "pdf", "image", "svg", "local_video", "youtube", "terminal", "native_app",
+                   "expanded_folder");
 
 enum class WorkspacePresentationMode : std::uint8_t { Spatial, Overlay, Preview };
 VANTAREL_JSON_ENUM(WorkspacePresentationMode, "spatial", "overlay", "preview");
@@ -56,16 +64,10 @@ struct WorkspaceTransformDto {
     friend bool operator==(const WorkspaceTransformDto&, const WorkspaceTransformDto&) = default;
 };
 
-VANTAREL_JSON_RECORD(WorkspaceTransformDto,
-    lenient(),
-    field("x", &Self::x),
-    field("y", &Self::y),
-    field("z", &Self::z),
-    field("rotationX", &Self::rotation_x),
-    field("rotationY", &Self::rotation_y),
-    field("rotationZ", &Self::rotation_z),
-    field("width", &Self::width),
-    field("height", &Self::height));
+VANTAREL_JSON_RECORD(WorkspaceTransformDto, lenient(), field("x", &Self::x), field("y", &Self::y), field("z", &Self::z),
+                     field("rotationX", &Self::rotation_x), field("rotationY", &Self::rotation_y),
+                     field("rotationZ", &Self::rotation_z), field("width", &Self::width),
+                     field("height", &Self::height));
 
 // The transform column's text: one transform (object or array form), only whitespace after it, a
 // repeated member refused.
@@ -135,32 +137,21 @@ struct ExpandedFolderViewerState {
 #define VANTAREL_VIEWER_VARIANT(Type, Name, ...) \
     VANTAREL_JSON_NAMED_RECORD(Type, "variant WorkspaceViewerState::" Name, lenient(), __VA_ARGS__)
 
-VANTAREL_VIEWER_VARIANT(TextViewerState, "Text",
-    field("viewMode", &Self::view_mode),
-    field("scrollRatio", &Self::scroll_ratio),
-    field("zoomPercent", &Self::zoom_percent),
-    field("selectionStart", &Self::selection_start),
-    field("selectionEnd", &Self::selection_end),
-    field("dirty", &Self::dirty));
-VANTAREL_VIEWER_VARIANT(PdfViewerState, "Pdf",
-    field("page", &Self::page),
-    field("scrollRatio", &Self::scroll_ratio),
-    field("zoomPercent", &Self::zoom_percent));
+VANTAREL_VIEWER_VARIANT(TextViewerState, "Text", field("viewMode", &Self::view_mode),
+                        field("scrollRatio", &Self::scroll_ratio), field("zoomPercent", &Self::zoom_percent),
+                        field("selectionStart", &Self::selection_start), field("selectionEnd", &Self::selection_end),
+                        field("dirty", &Self::dirty));
+VANTAREL_VIEWER_VARIANT(PdfViewerState, "Pdf", field("page", &Self::page), field("scrollRatio", &Self::scroll_ratio),
+                        field("zoomPercent", &Self::zoom_percent));
 VANTAREL_VIEWER_VARIANT(ImageViewerState, "Image", field("zoom", &Self::zoom));
-VANTAREL_VIEWER_VARIANT(LocalVideoViewerState, "LocalVideo",
-    field("positionSeconds", &Self::position_seconds),
-    field("volume", &Self::volume),
-    field("muted", &Self::muted),
-    field("paused", &Self::paused));
-VANTAREL_VIEWER_VARIANT(YoutubeViewerState, "Youtube",
-    field("positionSeconds", &Self::position_seconds),
-    field("paused", &Self::paused));
+VANTAREL_VIEWER_VARIANT(LocalVideoViewerState, "LocalVideo", field("positionSeconds", &Self::position_seconds),
+                        field("volume", &Self::volume), field("muted", &Self::muted), field("paused", &Self::paused));
+VANTAREL_VIEWER_VARIANT(YoutubeViewerState, "Youtube", field("positionSeconds", &Self::position_seconds),
+                        field("paused", &Self::paused));
 VANTAREL_VIEWER_VARIANT(TerminalViewerState, "Terminal", field("needsRestart", &Self::needs_restart));
 VANTAREL_VIEWER_VARIANT(NativeAppViewerState, "NativeApp", field("needsResume", &Self::needs_resume));
-VANTAREL_VIEWER_VARIANT(ExpandedFolderViewerState, "ExpandedFolder",
-    field("page", &Self::page),
-    field("directoryRef", &Self::directory_ref),
-    field("layoutJson", &Self::layout_json));
+VANTAREL_VIEWER_VARIANT(ExpandedFolderViewerState, "ExpandedFolder", field("page", &Self::page),
+                        field("directoryRef", &Self::directory_ref), field("layoutJson", &Self::layout_json));
 
 #undef VANTAREL_VIEWER_VARIANT
 

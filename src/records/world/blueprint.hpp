@@ -57,31 +57,18 @@ struct WorldBlueprint {
 
 // The positional form may stop after `doorLocks`; `id`, `roomId` and `revision` then need their
 // elements, as null when absent.
-VANTAREL_JSON_RECORD(WorldBlueprint,
-                     field("id", &Self::id).omit_when_none(),
-                     field("roomId", &Self::room_id).omit_when_none(),
-                     field("revision", &Self::revision).omit_when_none(),
-                     field("name", &Self::name),
-                     field("gridWidth", &Self::grid_width),
-                     field("gridDepth", &Self::grid_depth),
-                     field("ceilingColor", &Self::ceiling_color),
-                     field("floorColor", &Self::floor_color),
-                     field("boundaryNorthColor", &Self::boundary_north_color),
-                     field("boundarySouthColor", &Self::boundary_south_color),
-                     field("boundaryWestColor", &Self::boundary_west_color),
-                     field("boundaryEastColor", &Self::boundary_east_color),
-                     field("entryPose", &Self::entry_pose),
-                     field("resumePose", &Self::resume_pose),
-                     field("sources", &Self::sources),
-                     field("objects", &Self::objects),
-                     field("segments", &Self::segments),
-                     field("floorLines", &Self::floor_lines),
-                     field("lights", &Self::lights),
-                     field("storageContainers", &Self::storage_containers),
-                     field("wallPosters", &Self::wall_posters),
-                     field("doorLocks", &Self::door_locks),
-                     field("posterAssets", &Self::poster_assets).omit_when_none(),
-                     field("spatialChunks", &Self::spatial_chunks).omit_when_none(),
-                     min_elements(22));
+VANTAREL_JSON_RECORD(
+    WorldBlueprint, field("id", &Self::id).omit_when_none(), field("roomId", &Self::room_id).omit_when_none(),
+    field("revision", &Self::revision).omit_when_none(), field("name", &Self::name),
+    field("gridWidth", &Self::grid_width), field("gridDepth", &Self::grid_depth),
+    field("ceilingColor", &Self::ceiling_color), field("floorColor", &Self::floor_color),
+    field("boundaryNorthColor", &Self::boundary_north_color), field("boundarySouthColor", &Self::boundary_south_color),
+    field("boundaryWestColor", &Self::boundary_west_color), field("boundaryEastColor", &Self::boundary_east_color),
+    field("entryPose", &Self::entry_pose), field("resumePose", &Self::resume_pose), field("sources", &Self::sources),
+    field("objects", &Self::objects), field("segments", &Self::segments), field("floorLines", &Self::floor_lines),
+    field("lights", &Self::lights), field("storageContainers", &Self::storage_containers),
+    field("wallPosters", &Self::wall_posters), field("doorLocks", &Self::door_locks),
+    field("posterAssets", &Self::poster_assets).omit_when_none(),
+    field("spatialChunks", &Self::spatial_chunks).omit_when_none(), min_elements(22));
 
 }  // namespace vantarel::records::world

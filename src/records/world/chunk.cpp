@@ -8,9 +8,7 @@ Expected<WorldChunkDocument, std::string> WorldChunkDocument::from_json_bytes(st
     return package::read_package_json<WorldChunkDocument>(bytes);
 }
 
-std::string WorldChunkDocument::canonical_bytes() const {
-    return package::package_canonical_json(*this).value();
-}
+std::string WorldChunkDocument::canonical_bytes() const { return package::package_canonical_json(*this).value(); }
 
 }  // namespace vantarel::records::world
 

@@ -29,11 +29,8 @@ struct ChunkAnchorBlueprint {
     friend bool operator==(const ChunkAnchorBlueprint&, const ChunkAnchorBlueprint&) = default;
 };
 
-VANTAREL_JSON_RECORD(ChunkAnchorBlueprint,
-                     field("kind", &Self::kind),
-                     field("key", &Self::key),
-                     field("gridX", &Self::grid_x),
-                     field("gridZ", &Self::grid_z));
+VANTAREL_JSON_RECORD(ChunkAnchorBlueprint, field("kind", &Self::kind), field("key", &Self::key),
+                     field("gridX", &Self::grid_x), field("gridZ", &Self::grid_z));
 
 struct SpatialChunkBlueprint {
     std::string id;
@@ -57,24 +54,15 @@ struct SpatialChunkBlueprint {
     friend bool operator==(const SpatialChunkBlueprint&, const SpatialChunkBlueprint&) = default;
 };
 
-VANTAREL_JSON_RECORD(SpatialChunkBlueprint,
-                     field("id", &Self::id),
-                     field("minGridX", &Self::min_grid_x),
-                     field("minGridZ", &Self::min_grid_z),
-                     field("maxGridX", &Self::max_grid_x),
-                     field("maxGridZ", &Self::max_grid_z),
-                     field("objectKeys", &Self::object_keys),
-                     field("segmentKeys", &Self::segment_keys),
-                     field("floorLineKeys", &Self::floor_line_keys),
+VANTAREL_JSON_RECORD(SpatialChunkBlueprint, field("id", &Self::id), field("minGridX", &Self::min_grid_x),
+                     field("minGridZ", &Self::min_grid_z), field("maxGridX", &Self::max_grid_x),
+                     field("maxGridZ", &Self::max_grid_z), field("objectKeys", &Self::object_keys),
+                     field("segmentKeys", &Self::segment_keys), field("floorLineKeys", &Self::floor_line_keys),
                      field("lightKeys", &Self::light_keys),
                      field("storageContainerKeys", &Self::storage_container_keys),
-                     field("wallPosterKeys", &Self::wall_poster_keys),
-                     field("uri", &Self::uri),
-                     field("mediaType", &Self::media_type),
-                     field("sizeBytes", &Self::size_bytes),
-                     field("sha256", &Self::sha256),
-                     field("anchors", &Self::anchors).with_default(),
-                     min_elements(11));
+                     field("wallPosterKeys", &Self::wall_poster_keys), field("uri", &Self::uri),
+                     field("mediaType", &Self::media_type), field("sizeBytes", &Self::size_bytes),
+                     field("sha256", &Self::sha256), field("anchors", &Self::anchors).with_default(), min_elements(11));
 
 // An external chunk document: the entities of one chunk, stored beside the package document.
 struct WorldChunkDocument {
@@ -100,17 +88,11 @@ struct WorldChunkDocument {
     friend bool operator==(const WorldChunkDocument&, const WorldChunkDocument&) = default;
 };
 
-VANTAREL_JSON_RECORD(WorldChunkDocument,
-                     field("format", &Self::format),
-                     field("formatVersion", &Self::format_version),
-                     field("worldId", &Self::world_id),
-                     field("roomId", &Self::room_id),
-                     field("chunkId", &Self::chunk_id),
-                     field("objects", &Self::objects),
-                     field("segments", &Self::segments),
-                     field("floorLines", &Self::floor_lines),
-                     field("lights", &Self::lights),
-                     field("storageContainers", &Self::storage_containers),
+VANTAREL_JSON_RECORD(WorldChunkDocument, field("format", &Self::format), field("formatVersion", &Self::format_version),
+                     field("worldId", &Self::world_id), field("roomId", &Self::room_id),
+                     field("chunkId", &Self::chunk_id), field("objects", &Self::objects),
+                     field("segments", &Self::segments), field("floorLines", &Self::floor_lines),
+                     field("lights", &Self::lights), field("storageContainers", &Self::storage_containers),
                      field("wallPosters", &Self::wall_posters));
 
 }  // namespace vantarel::records::world

@@ -10,7 +10,9 @@ Expected<WorldPackageManifest, std::string> WorldPackageManifest::from_json_byte
 
 std::string WorldPackageManifest::to_pretty_json() const { return package::package_indented_json(*this); }
 
-Expected<std::string, std::string> WorldPackageManifest::canonical_bytes() const { return package::package_canonical_json(*this); }
+Expected<std::string, std::string> WorldPackageManifest::canonical_bytes() const {
+    return package::package_canonical_json(*this);
+}
 
 std::optional<package::UnreadableValue> first_unreadable_value(const WorldPackageManifest& manifest) {
     return package::first_unreadable_value(manifest);

@@ -63,22 +63,19 @@ struct WorldPackageManifest {
     friend bool operator==(const WorldPackageManifest&, const WorldPackageManifest&) = default;
 };
 
-VANTAREL_JSON_RECORD(WorldPackageManifest,
-                     field("format", &Self::format),
+VANTAREL_JSON_RECORD(WorldPackageManifest, field("format", &Self::format),
                      field("formatVersion", &Self::format_version),
                      field("minReaderVersion", &Self::min_reader_version).omit_when_none(),
                      field("profiles", &Self::profiles).omit_when_none(),
                      field("conformanceLevel", &Self::conformance_level).omit_when_none(),
                      field("requiredFeatures", &Self::required_features).omit_when_none(),
                      field("optionalFeatures", &Self::optional_features).omit_when_none(),
-                     field("exportedAtUtcMs", &Self::exported_at_utc_ms),
-                     field("contentMode", &Self::content_mode),
+                     field("exportedAtUtcMs", &Self::exported_at_utc_ms), field("contentMode", &Self::content_mode),
                      field("metadata", &Self::metadata).omit_when_none(),
                      field("permissions", &Self::permissions).omit_when_none(),
                      field("safety", &Self::safety).omit_when_none(),
                      field("extensions", &Self::extensions).omit_when_none(),
-                     field("integrity", &Self::integrity).omit_when_none(),
-                     field("world", &Self::world),
+                     field("integrity", &Self::integrity).omit_when_none(), field("world", &Self::world),
                      field("omissions", &Self::omissions));
 
 // The first value that the writers would write in a form the readers refuse (a float that is not finite,

@@ -33,23 +33,15 @@ struct SegmentBlueprint {
 };
 
 // The positional form needs the elements up to `portalTargetWorldName`.
-VANTAREL_JSON_RECORD(SegmentBlueprint,
-                     field("key", &Self::key),
-                     field("gridX", &Self::grid_x),
-                     field("gridZ", &Self::grid_z),
-                     field("orientation", &Self::orientation),
-                     field("kind", &Self::kind),
-                     field("span", &Self::span),
-                     field("color", &Self::color),
-                     field("negativeColor", &Self::negative_color),
-                     field("positiveColor", &Self::positive_color),
-                     field("boundarySide", &Self::boundary_side).omit_when_none(),
-                     field("label", &Self::label),
+VANTAREL_JSON_RECORD(SegmentBlueprint, field("key", &Self::key), field("gridX", &Self::grid_x),
+                     field("gridZ", &Self::grid_z), field("orientation", &Self::orientation),
+                     field("kind", &Self::kind), field("span", &Self::span), field("color", &Self::color),
+                     field("negativeColor", &Self::negative_color), field("positiveColor", &Self::positive_color),
+                     field("boundarySide", &Self::boundary_side).omit_when_none(), field("label", &Self::label),
                      field("portalTargetWorldName", &Self::portal_target_world_name),
                      field("internetTargetUrl", &Self::internet_target_url),
                      field("portalUri", &Self::portal_uri).omit_when_none(),
-                     field("portalTarget", &Self::portal_target).omit_when_none(),
-                     min_elements(12));
+                     field("portalTarget", &Self::portal_target).omit_when_none(), min_elements(12));
 
 struct FloorLineBlueprint {
     std::string key;
@@ -62,13 +54,9 @@ struct FloorLineBlueprint {
     friend bool operator==(const FloorLineBlueprint&, const FloorLineBlueprint&) = default;
 };
 
-VANTAREL_JSON_RECORD(FloorLineBlueprint,
-                     field("key", &Self::key),
-                     field("startGridX", &Self::start_grid_x),
-                     field("startGridZ", &Self::start_grid_z),
-                     field("endGridX", &Self::end_grid_x),
-                     field("endGridZ", &Self::end_grid_z),
-                     field("color", &Self::color));
+VANTAREL_JSON_RECORD(FloorLineBlueprint, field("key", &Self::key), field("startGridX", &Self::start_grid_x),
+                     field("startGridZ", &Self::start_grid_z), field("endGridX", &Self::end_grid_x),
+                     field("endGridZ", &Self::end_grid_z), field("color", &Self::color));
 
 struct LightBlueprint {
     std::string key;
@@ -78,9 +66,7 @@ struct LightBlueprint {
     friend bool operator==(const LightBlueprint&, const LightBlueprint&) = default;
 };
 
-VANTAREL_JSON_RECORD(LightBlueprint,
-                     field("key", &Self::key),
-                     field("gridX", &Self::grid_x),
+VANTAREL_JSON_RECORD(LightBlueprint, field("key", &Self::key), field("gridX", &Self::grid_x),
                      field("gridZ", &Self::grid_z));
 
 struct StorageContainerBlueprint {
@@ -93,11 +79,8 @@ struct StorageContainerBlueprint {
     friend bool operator==(const StorageContainerBlueprint&, const StorageContainerBlueprint&) = default;
 };
 
-VANTAREL_JSON_RECORD(StorageContainerBlueprint,
-                     field("key", &Self::key),
-                     field("kind", &Self::kind),
-                     field("gridX", &Self::grid_x),
-                     field("gridZ", &Self::grid_z),
+VANTAREL_JSON_RECORD(StorageContainerBlueprint, field("key", &Self::key), field("kind", &Self::kind),
+                     field("gridX", &Self::grid_x), field("gridZ", &Self::grid_z),
                      field("rotationQuarterTurns", &Self::rotation_quarter_turns));
 
 // A door lock as a package carries it: never its answer, nor any hash, salt or key material. The record
@@ -112,11 +95,8 @@ struct DoorLockBlueprint {
     friend bool operator==(const DoorLockBlueprint&, const DoorLockBlueprint&) = default;
 };
 
-VANTAREL_JSON_RECORD(DoorLockBlueprint,
-                     field("segmentKey", &Self::segment_key),
-                     field("lockedSide", &Self::locked_side),
-                     field("question", &Self::question),
-                     field("timeoutSeconds", &Self::timeout_seconds),
-                     field("answerExcluded", &Self::answer_excluded));
+VANTAREL_JSON_RECORD(DoorLockBlueprint, field("segmentKey", &Self::segment_key),
+                     field("lockedSide", &Self::locked_side), field("question", &Self::question),
+                     field("timeoutSeconds", &Self::timeout_seconds), field("answerExcluded", &Self::answer_excluded));
 
 }  // namespace vantarel::records::world

@@ -32,19 +32,12 @@ struct PosterPresentationBlueprint {
 };
 
 // Every member is always written; the four optional texts as null when absent.
-VANTAREL_JSON_RECORD(PosterPresentationBlueprint,
-                     field("body", &Self::body),
-                     field("badge", &Self::badge),
-                     field("style", &Self::style),
-                     field("frame", &Self::frame),
-                     field("imageFit", &Self::image_fit),
-                     field("textAlign", &Self::text_align),
-                     field("heightMeters", &Self::height_meters),
+VANTAREL_JSON_RECORD(PosterPresentationBlueprint, field("body", &Self::body), field("badge", &Self::badge),
+                     field("style", &Self::style), field("frame", &Self::frame), field("imageFit", &Self::image_fit),
+                     field("textAlign", &Self::text_align), field("heightMeters", &Self::height_meters),
                      field("verticalCenterMeters", &Self::vertical_center_meters),
-                     field("backgroundColor", &Self::background_color),
-                     field("textColor", &Self::text_color),
-                     field("accentColor", &Self::accent_color),
-                     field("assetKey", &Self::asset_key),
+                     field("backgroundColor", &Self::background_color), field("textColor", &Self::text_color),
+                     field("accentColor", &Self::accent_color), field("assetKey", &Self::asset_key),
                      field("imageAlt", &Self::image_alt));
 
 struct PosterBlueprint {
@@ -66,20 +59,14 @@ struct PosterBlueprint {
 
 // The positional form may stop after `requiresUserRelink`; `websiteUrl` and `internetTargetUrl` are
 // always written (null when absent), the later optional members only when present.
-VANTAREL_JSON_RECORD(PosterBlueprint,
-                     field("key", &Self::key),
-                     field("segmentKey", &Self::segment_key),
-                     field("side", &Self::side),
-                     field("kind", &Self::kind),
-                     field("title", &Self::title),
-                     field("websiteUrl", &Self::website_url),
-                     field("internetTargetUrl", &Self::internet_target_url),
+VANTAREL_JSON_RECORD(PosterBlueprint, field("key", &Self::key), field("segmentKey", &Self::segment_key),
+                     field("side", &Self::side), field("kind", &Self::kind), field("title", &Self::title),
+                     field("websiteUrl", &Self::website_url), field("internetTargetUrl", &Self::internet_target_url),
                      field("worldUri", &Self::world_uri).omit_when_none(),
                      field("worldTarget", &Self::world_target).omit_when_none(),
                      field("requiresUserRelink", &Self::requires_user_relink),
                      field("coveredSegmentKeys", &Self::covered_segment_keys).omit_when_none(),
-                     field("presentation", &Self::presentation).omit_when_none(),
-                     min_elements(10));
+                     field("presentation", &Self::presentation).omit_when_none(), min_elements(10));
 
 struct PosterAssetBlueprint {
     std::string key;
@@ -94,14 +81,10 @@ struct PosterAssetBlueprint {
     friend bool operator==(const PosterAssetBlueprint&, const PosterAssetBlueprint&) = default;
 };
 
-VANTAREL_JSON_RECORD(PosterAssetBlueprint,
-                     field("key", &Self::key),
+VANTAREL_JSON_RECORD(PosterAssetBlueprint, field("key", &Self::key),
                      field("archivePath", &Self::archive_path).omit_when_empty(),
-                     field("uri", &Self::uri).omit_when_none(),
-                     field("mimeType", &Self::mime_type),
-                     field("sizeBytes", &Self::size_bytes),
-                     field("sha256", &Self::sha256),
-                     field("widthPixels", &Self::width_pixels),
-                     field("heightPixels", &Self::height_pixels));
+                     field("uri", &Self::uri).omit_when_none(), field("mimeType", &Self::mime_type),
+                     field("sizeBytes", &Self::size_bytes), field("sha256", &Self::sha256),
+                     field("widthPixels", &Self::width_pixels), field("heightPixels", &Self::height_pixels));
 
 }  // namespace vantarel::records::world

@@ -24,14 +24,10 @@ struct SourceBlueprint {
     friend bool operator==(const SourceBlueprint&, const SourceBlueprint&) = default;
 };
 
-VANTAREL_JSON_RECORD(SourceBlueprint,
-                     field("key", &Self::key),
-                     field("displayName", &Self::display_name),
-                     field("kind", &Self::kind),
-                     field("archivePath", &Self::archive_path).omit_when_empty(),
+VANTAREL_JSON_RECORD(SourceBlueprint, field("key", &Self::key), field("displayName", &Self::display_name),
+                     field("kind", &Self::kind), field("archivePath", &Self::archive_path).omit_when_empty(),
                      field("uri", &Self::uri).omit_when_none(),
-                     field("availability", &Self::availability).omit_when_none(),
-                     min_elements(3));
+                     field("availability", &Self::availability).omit_when_none(), min_elements(3));
 
 struct MountedSourceBlueprint {
     std::string segment_key;
@@ -42,12 +38,9 @@ struct MountedSourceBlueprint {
     friend bool operator==(const MountedSourceBlueprint&, const MountedSourceBlueprint&) = default;
 };
 
-VANTAREL_JSON_RECORD(MountedSourceBlueprint,
-                     field("segmentKey", &Self::segment_key),
-                     field("side", &Self::side),
+VANTAREL_JSON_RECORD(MountedSourceBlueprint, field("segmentKey", &Self::segment_key), field("side", &Self::side),
                      field("coveredSegmentKeys", &Self::covered_segment_keys).omit_when_none(),
-                     field("presentation", &Self::presentation).omit_when_none(),
-                     min_elements(2));
+                     field("presentation", &Self::presentation).omit_when_none(), min_elements(2));
 
 struct SourceObjectBlueprint {
     std::string key;
@@ -64,16 +57,9 @@ struct SourceObjectBlueprint {
     friend bool operator==(const SourceObjectBlueprint&, const SourceObjectBlueprint&) = default;
 };
 
-VANTAREL_JSON_RECORD(SourceObjectBlueprint,
-                     field("key", &Self::key),
-                     field("sourceKey", &Self::source_key),
-                     field("name", &Self::name),
-                     field("color", &Self::color),
-                     field("size", &Self::size),
-                     field("gridX", &Self::grid_x),
-                     field("gridY", &Self::grid_y),
-                     field("gridZ", &Self::grid_z),
-                     field("rotationQuarterTurns", &Self::rotation_quarter_turns),
-                     field("mounted", &Self::mounted));
+VANTAREL_JSON_RECORD(SourceObjectBlueprint, field("key", &Self::key), field("sourceKey", &Self::source_key),
+                     field("name", &Self::name), field("color", &Self::color), field("size", &Self::size),
+                     field("gridX", &Self::grid_x), field("gridY", &Self::grid_y), field("gridZ", &Self::grid_z),
+                     field("rotationQuarterTurns", &Self::rotation_quarter_turns), field("mounted", &Self::mounted));
 
 }  // namespace vantarel::records::world

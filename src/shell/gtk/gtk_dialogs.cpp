@@ -49,29 +49,27 @@ DialogAnswer GtkDialogs::show_message(GtkWindow* owner, const platform::MessageD
                                                GTK_BUTTONS_NONE, "%s", dialog.text.c_str());
     gtk_window_set_title(GTK_WINDOW(widget), dialog.title.empty() ? "Vantarel" : dialog.title.c_str());
     switch (dialog.buttons) {
-        case MessageButtons::Ok:
-            gtk_dialog_add_button(GTK_DIALOG(widget), "_OK", GTK_RESPONSE_OK);
-            break;
-        case MessageButtons::OkCancel:
-            add_labelled_button(widget, dialog.cancel_label, "_Cancel", GTK_RESPONSE_CANCEL);
-            add_labelled_button(widget, dialog.ok_label, "_OK", GTK_RESPONSE_OK);
-            break;
-        case MessageButtons::YesNo:
-            gtk_dialog_add_buttons(GTK_DIALOG(widget), "_No", GTK_RESPONSE_NO, "_Yes", GTK_RESPONSE_YES, nullptr);
-            break;
-        case MessageButtons::YesNoCancel:
-            gtk_dialog_add_buttons(GTK_DIALOG(widget), "_Cancel", GTK_RESPONSE_CANCEL, "_No", GTK_RESPONSE_NO, "_Yes",
-                                   GTK_RESPONSE_YES, nullptr);
-            break;
+    case MessageButtons::Ok: gtk_dialog_add_button(GTK_DIALOG(widget), "_OK", GTK_RESPONSE_OK); break;
+    case MessageButtons::OkCancel:
+        add_labelled_button(widget, dialog.cancel_label, "_Cancel", GTK_RESPONSE_CANCEL);
+        add_labelled_button(widget, dialog.ok_label, "_OK", GTK_RESPONSE_OK);
+        break;
+    case MessageButtons::YesNo:
+        gtk_dialog_add_buttons(GTK_DIALOG(widget), "_No", GTK_RESPONSE_NO, "_Yes", GTK_RESPONSE_YES, nullptr);
+        break;
+    case MessageButtons::YesNoCancel:
+        gtk_dialog_add_buttons(GTK_DIALOG(widget), "_Cancel", GTK_RESPONSE_CANCEL, "_No", GTK_RESPONSE_NO, "_Yes",
+                               GTK_RESPONSE_YES, nullptr);
+        break;
     }
     int response = gtk_dialog_run(GTK_DIALOG(widget));
     gtk_widget_destroy(widget);
     switch (response) {
-        case GTK_RESPONSE_OK: return DialogAnswer::Ok;
-        case GTK_RESPONSE_YES: return DialogAnswer::Yes;
-        case GTK_RESPONSE_NO: return DialogAnswer::No;
-        case GTK_RESPONSE_CANCEL: return DialogAnswer::Cancel;
-        default: return DialogAnswer::Cancelled;  // closed without a button
+    case GTK_RESPONSE_OK: return DialogAnswer::Ok;
+    case GTK_RESPONSE_YES: return DialogAnswer::Yes;
+    case GTK_RESPONSE_NO: return DialogAnswer::No;
+    case GTK_RESPONSE_CANCEL: return DialogAnswer::Cancel;
+    default: return DialogAnswer::Cancelled;  // closed without a button
     }
 }
 
@@ -81,7 +79,8 @@ DialogAnswer GtkDialogs::message(const platform::MessageDialog& dialog) {
 
 bool GtkDialogs::confirm(const std::string& title, const std::string& text) {
     return on_main_thread([&] {
-        return show_message(parent_, {title, text, MessageLevel::Info, MessageButtons::OkCancel, {}, {}}) == DialogAnswer::Ok;
+        return show_message(parent_, {title, text, MessageLevel::Info, MessageButtons::OkCancel, {}, {}}) ==
+               DialogAnswer::Ok;
     });
 }
 
@@ -94,7 +93,8 @@ std::optional<std::filesystem::path> GtkDialogs::pick(GtkFileChooserAction actio
         if (dialog.start_folder) gtk_file_chooser_set_current_folder(as_chooser, dialog.start_folder->c_str());
         if (action == GTK_FILE_CHOOSER_ACTION_SAVE) {
             gtk_file_chooser_set_do_overwrite_confirmation(as_chooser, TRUE);
-            if (!dialog.suggested_name.empty()) gtk_file_chooser_set_current_name(as_chooser, dialog.suggested_name.c_str());
+            if (!dialog.suggested_name.empty())
+                gtk_file_chooser_set_current_name(as_chooser, dialog.suggested_name.c_str());
         }
         for (const platform::FileFilter& filter : dialog.filters) {
             GtkFileFilter* f = gtk_file_filter_new();
@@ -104,8 +104,10 @@ std::optional<std::filesystem::path> GtkDialogs::pick(GtkFileChooserAction actio
                 std::string pattern = "*.";
                 for (char c : extension) {
                     char lower = g_ascii_tolower(c), upper = g_ascii_toupper(c);
-                    if (lower == upper) pattern += c;
-                    else pattern += std::string("[") + lower + upper + "]";
+                    if (lower == upper)
+                        pattern += c;
+                    else
+                        pattern += std::string("[") + lower + upper + "]";
                 }
                 gtk_file_filter_add_pattern(f, pattern.c_str());
             }

@@ -71,8 +71,7 @@ gboolean run_queued_script(gpointer data) {
         std::lock_guard lock(rt->channel_mutex);
         if (rt->closed_channels.count(*job->channel)) return G_SOURCE_REMOVE;
     }
-    webkit_web_view_evaluate_javascript(rt->view, job->script.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
-                                        nullptr);
+    webkit_web_view_evaluate_javascript(rt->view, job->script.c_str(), -1, nullptr, nullptr, nullptr, nullptr, nullptr);
     return G_SOURCE_REMOVE;
 }
 
@@ -286,11 +285,11 @@ gboolean deliver_reply(gpointer data) {
 
 std::string dialog_answer_text(platform::DialogAnswer answer) {
     switch (answer) {
-        case platform::DialogAnswer::Ok: return "Ok";
-        case platform::DialogAnswer::Yes: return "Yes";
-        case platform::DialogAnswer::No: return "No";
-        case platform::DialogAnswer::Cancel:
-        case platform::DialogAnswer::Cancelled: return "Cancel";
+    case platform::DialogAnswer::Ok: return "Ok";
+    case platform::DialogAnswer::Yes: return "Yes";
+    case platform::DialogAnswer::No: return "No";
+    case platform::DialogAnswer::Cancel:
+    case platform::DialogAnswer::Cancelled: return "Cancel";
     }
     return "Cancel";
 }
@@ -323,7 +322,8 @@ gboolean on_script_message(WebKitUserContentManager*, JSCValue* message, WebKitS
     const gchar* page = webkit_web_view_get_uri(rt->view);
     if (page == nullptr || !gtk::is_app_page(page) || !jsc_value_is_object(message) ||
         !util::constant_time_equal(string_property(message, "token"), rt->token)) {
-        webkit_script_message_reply_return_error_message(reply, "This call was refused: it did not come from the application.");
+        webkit_script_message_reply_return_error_message(
+            reply, "This call was refused: it did not come from the application.");
         return TRUE;
     }
     std::string kind = string_property(message, "kind");
@@ -359,8 +359,10 @@ gboolean on_script_message(WebKitUserContentManager*, JSCValue* message, WebKitS
     invocation.reply = [weak, reply, context](dispatch::Reply answer) {
         g_idle_add(deliver_reply, new PendingReply{weak, reply, context, std::move(answer)});
     };
-    if (!rt->set_up) rt->waiting.push_back(std::move(invocation));
-    else if (rt->app.invoke) rt->app.invoke(std::move(invocation));
+    if (!rt->set_up)
+        rt->waiting.push_back(std::move(invocation));
+    else if (rt->app.invoke)
+        rt->app.invoke(std::move(invocation));
     return TRUE;
 }
 
@@ -371,15 +373,18 @@ gboolean on_script_dialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer d
     if (!rt) return FALSE;
     std::string text = webkit_script_dialog_get_message(dialog);
     switch (webkit_script_dialog_get_dialog_type(dialog)) {
-        case WEBKIT_SCRIPT_DIALOG_ALERT:
-            if (rt->options.dialogs) rt->options.dialogs->message({"Vantarel", text, platform::MessageLevel::Info, platform::MessageButtons::Ok, {}, {}});
-            else GtkDialogs::show_message(rt->window, {"Vantarel", text, platform::MessageLevel::Info, platform::MessageButtons::Ok, {}, {}});
-            return TRUE;
-        case WEBKIT_SCRIPT_DIALOG_CONFIRM:
-            webkit_script_dialog_confirm_set_confirmed(dialog, rt->dialogs().confirm("Vantarel", text));
-            return TRUE;
-        default:
-            return FALSE;  // prompts and leave-page questions keep the web view's own dialogs
+    case WEBKIT_SCRIPT_DIALOG_ALERT:
+        if (rt->options.dialogs)
+            rt->options.dialogs->message(
+                {"Vantarel", text, platform::MessageLevel::Info, platform::MessageButtons::Ok, {}, {}});
+        else
+            GtkDialogs::show_message(
+                rt->window, {"Vantarel", text, platform::MessageLevel::Info, platform::MessageButtons::Ok, {}, {}});
+        return TRUE;
+    case WEBKIT_SCRIPT_DIALOG_CONFIRM:
+        webkit_script_dialog_confirm_set_confirmed(dialog, rt->dialogs().confirm("Vantarel", text));
+        return TRUE;
+    default: return FALSE;  // prompts and leave-page questions keep the web view's own dialogs
     }
 }
 
@@ -505,8 +510,9 @@ public:
         WebKitUserContentManager* content = webkit_user_content_manager_new();
         const gchar* app_pages[] = {"vantarel-app://localhost/*", nullptr};
         std::string script = gtk::bridge_script(rt->token);
-        WebKitUserScript* bridge = webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                                          WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, app_pages, nullptr);
+        WebKitUserScript* bridge =
+            webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                   WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, app_pages, nullptr);
         webkit_user_content_manager_add_script(content, bridge);
         webkit_user_script_unref(bridge);
         webkit_user_content_manager_register_script_message_handler_with_reply(content, gtk::kMessageHandler.data(),
@@ -514,8 +520,8 @@ public:
         g_signal_connect(content, "script-message-with-reply-received::vantarel", G_CALLBACK(on_script_message),
                          weak.get());
 
-        GtkWidget* view = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager",
-                                                  content, nullptr));
+        GtkWidget* view = GTK_WIDGET(
+            g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", content, nullptr));
         g_object_unref(content);
         g_object_unref(context);
         rt->view = WEBKIT_WEB_VIEW(view);
@@ -563,6 +569,8 @@ private:
 
 bool display_available() { return init_gtk(); }
 
-std::unique_ptr<Shell> make_gtk_shell(GtkShellOptions options) { return std::make_unique<GtkShell>(std::move(options)); }
+std::unique_ptr<Shell> make_gtk_shell(GtkShellOptions options) {
+    return std::make_unique<GtkShell>(std::move(options));
+}
 
 }  // namespace vantarel::shell

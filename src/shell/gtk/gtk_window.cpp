@@ -21,10 +21,10 @@ constexpr gulong kGrabRetryMicroseconds = 10'000;
 
 std::string grab_failure_text(int status) {
     switch (status) {
-        case AlreadyGrabbed: return "The cursor is grabbed by another program.";
-        case GrabNotViewable: return "The window is not visible, so the cursor cannot be confined to it.";
-        case GrabFrozen: return "The cursor is frozen by another grab.";
-        default: return "The cursor could not be confined to the window (X11 status " + std::to_string(status) + ").";
+    case AlreadyGrabbed: return "The cursor is grabbed by another program.";
+    case GrabNotViewable: return "The window is not visible, so the cursor cannot be confined to it.";
+    case GrabFrozen: return "The cursor is frozen by another grab.";
+    default: return "The cursor could not be confined to the window (X11 status " + std::to_string(status) + ").";
     }
 }
 
@@ -129,8 +129,8 @@ Expected<void, std::string> GtkHostWindow::set_cursor_grab(bool on) {
     Window xid = GDK_WINDOW_XID(gdk_window);
     Cursor cursor = hidden_ ? gdk_x11_cursor_get_xcursor(blank_cursor()) : None;
     const auto grab = [&] {
-        return XGrabPointer(display, xid, True, ButtonPressMask | ButtonReleaseMask | PointerMotionMask,
-                            GrabModeAsync, GrabModeAsync, xid, cursor, CurrentTime);
+        return XGrabPointer(display, xid, True, ButtonPressMask | ButtonReleaseMask | PointerMotionMask, GrabModeAsync,
+                            GrabModeAsync, xid, cursor, CurrentTime);
     };
     int status = grab();
     // The press that asked for the look holds the server's implicit grab (an input-extension grab of this
@@ -184,8 +184,7 @@ bool GtkHostWindow::try_set_clipboard_text(const std::string& text) {
     };
     auto set = [](Job& job) {
         if (job.self->window_ == nullptr) return false;
-        GtkClipboard* clipboard =
-            gtk_widget_get_clipboard(GTK_WIDGET(job.self->window_), GDK_SELECTION_CLIPBOARD);
+        GtkClipboard* clipboard = gtk_widget_get_clipboard(GTK_WIDGET(job.self->window_), GDK_SELECTION_CLIPBOARD);
         if (clipboard == nullptr) return false;
         gtk_clipboard_set_text(clipboard, job.text->c_str(), static_cast<gint>(job.text->size()));
         // Keeps the text available after the program ends, where a clipboard manager runs.

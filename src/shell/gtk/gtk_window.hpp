@@ -31,7 +31,10 @@ public:
     bool try_set_clipboard_text(const std::string& text) override;
 
     // The window is being destroyed: every later operation fails.
-    void forget() { window_ = nullptr; client_ = nullptr; }
+    void forget() {
+        window_ = nullptr;
+        client_ = nullptr;
+    }
 
 private:
     Expected<void, std::string> ready() const;

@@ -94,8 +94,8 @@ private:
     static gboolean on_incoming(GSocketService*, GSocketConnection* connection, GObject*, gpointer data) {
         auto* probe = static_cast<SocketProbe*>(data);
         if (probe->view_ == nullptr) return FALSE;
-        auto* exchange = new Exchange{G_SOCKET_CONNECTION(g_object_ref(connection)),
-                                      WEBKIT_WEB_VIEW(g_object_ref(probe->view_)), {}, {}};
+        auto* exchange = new Exchange{
+            G_SOCKET_CONNECTION(g_object_ref(connection)), WEBKIT_WEB_VIEW(g_object_ref(probe->view_)), {}, {}};
         read_more(exchange);
         return TRUE;
     }

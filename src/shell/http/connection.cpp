@@ -72,7 +72,6 @@ std::string status_text(int status) {
     return std::to_string(status) + " " + std::string(reason.data(), reason.size()) + "\n";
 }
 
-
 }  // namespace
 
 // One HTTP connection: requests one after the other, each answered before the next is read.
@@ -136,7 +135,6 @@ struct CallSlot {
         });
     }
 };
-
 
 // ---- Connection ----------------------------------------------------------------------------------
 
@@ -279,17 +277,19 @@ void Connection::send_file_pieces(const std::shared_ptr<FileAnswer>& answer, boo
     while (!ec && answer->sent < body.length) {
         if (server_.stopping()) return end_answer(asio::error::operation_aborted, false);
         off_t offset = static_cast<off_t>(body.offset + answer->sent);
-        const auto piece = static_cast<std::size_t>(std::min(body.length - answer->sent, platform::kSchemeFilePieceBytes));
+        const auto piece =
+            static_cast<std::size_t>(std::min(body.length - answer->sent, platform::kSchemeFilePieceBytes));
         const ssize_t n = ::sendfile(socket.native_handle(), body.file.get(), &offset, piece);
         if (n > 0) {
             answer->sent += static_cast<std::uint64_t>(n);
         } else if (n < 0 && errno == EINTR) {
             continue;
         } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            socket.async_wait(tcp::socket::wait_write, [self = shared_from_this(), answer, keep_alive](beast::error_code e) {
-                if (e) return self->end_answer(e, keep_alive);
-                self->send_file_pieces(answer, keep_alive);
-            });
+            socket.async_wait(tcp::socket::wait_write,
+                              [self = shared_from_this(), answer, keep_alive](beast::error_code e) {
+                                  if (e) return self->end_answer(e, keep_alive);
+                                  self->send_file_pieces(answer, keep_alive);
+                              });
             return;
         } else {
             // The file ended before the promised length (it was cut meanwhile) or could not be read: the
@@ -305,19 +305,19 @@ void Connection::serve(bhttp::request<bhttp::string_body> request) {
     keep_alive_ = request.keep_alive();
     head_request_ = request.method() == bhttp::verb::head;
     switch (admission_.route) {
-        case Route::Call: return call(request);
-        case Route::DialogScript: return dialog_script(request);
-        case Route::DropInjection: return inject_drop(request);
-        case Route::CloseRequest: return inject_close_request();
-        case Route::Asset: return asset(request);
-        case Route::Scheme: return scheme(request);
-        case Route::Events: {
-            tcp::socket socket = stream_.release_socket();
-            server_.remove_connection(shared_from_this());
-            open_event_socket(std::move(socket), server_, std::move(request));
-            return;
-        }
-        case Route::Refused: return refuse(admission_.status);
+    case Route::Call: return call(request);
+    case Route::DialogScript: return dialog_script(request);
+    case Route::DropInjection: return inject_drop(request);
+    case Route::CloseRequest: return inject_close_request();
+    case Route::Asset: return asset(request);
+    case Route::Scheme: return scheme(request);
+    case Route::Events: {
+        tcp::socket socket = stream_.release_socket();
+        server_.remove_connection(shared_from_this());
+        open_event_socket(std::move(socket), server_, std::move(request));
+        return;
+    }
+    case Route::Refused: return refuse(admission_.status);
     }
 }
 
@@ -337,9 +337,8 @@ void Connection::call(bhttp::request<bhttp::string_body>& request) {
     }
     invocation.reply = [slot](dispatch::Reply reply) { slot->answer(std::move(reply)); };
     ShellApplication& application = server_.application();
-    server_.on_calls([&application, invocation = std::move(invocation)]() mutable {
-        application.invoke(std::move(invocation));
-    });
+    server_.on_calls(
+        [&application, invocation = std::move(invocation)]() mutable { application.invoke(std::move(invocation)); });
 }
 
 void Connection::answer(const dispatch::Reply& reply) {
@@ -393,7 +392,8 @@ void Connection::asset(bhttp::request<bhttp::string_body>&) {
             res.set(bhttp::field::content_type, found->mime_type);
             res.set("Content-Security-Policy", server.policy());
             res.set(bhttp::field::cache_control, "no-store");
-            if (set_cookie) res.set(bhttp::field::set_cookie, http::token_cookie(server.port(), server.rules().token->text()));
+            if (set_cookie)
+                res.set(bhttp::field::set_cookie, http::token_cookie(server.port(), server.rules().token->text()));
             res.body().assign(found->bytes.begin(), found->bytes.end());
             res.prepare_payload();
         }
@@ -420,8 +420,9 @@ void Connection::scheme(bhttp::request<bhttp::string_body>& request) {
     }
     forwarded.body.assign(request.body().begin(), request.body().end());
 
-    server_.on_files([weak = weak_from_this(), loop = server_.loop(), handler, origin = http::app_origin(server_.port()),
-                      forwarded = std::move(forwarded), version = version_, keep_alive = keep_alive_] {
+    server_.on_files([weak = weak_from_this(), loop = server_.loop(), handler,
+                      origin = http::app_origin(server_.port()), forwarded = std::move(forwarded), version = version_,
+                      keep_alive = keep_alive_] {
         Response res;
         try {
             SchemeResponse answer = (*handler)(forwarded);

@@ -71,11 +71,11 @@ Expected<void, std::string> append_dialog_answers(platform::ScriptedDialogs& scr
         std::optional<std::filesystem::path> path;
         if (a.path) path = std::filesystem::path(*a.path);
         switch (a.kind) {
-            case K::Message: script.answer_message(*a.answer); break;
-            case K::Confirm: script.answer_confirm(*a.confirmed); break;
-            case K::PickFolder: script.answer_folder(path); break;
-            case K::PickFile: script.answer_file(path); break;
-            case K::PickSaveFile: script.answer_save_file(path); break;
+        case K::Message: script.answer_message(*a.answer); break;
+        case K::Confirm: script.answer_confirm(*a.confirmed); break;
+        case K::PickFolder: script.answer_folder(path); break;
+        case K::PickFile: script.answer_file(path); break;
+        case K::PickSaveFile: script.answer_save_file(path); break;
         }
     }
     return {};

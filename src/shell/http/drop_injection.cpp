@@ -21,7 +21,8 @@ Expected<InjectedDrop, std::string> read_injected_drop(std::string_view body) {
     if (!read) return Unexpected("invalid drop: " + read.error().text());
     InjectedDrop drop{{}, read->client_x, read->client_y};
     for (const std::string& path : read->paths) {
-        if (path.empty() || path.find('\0') != std::string::npos) return Unexpected(std::string("invalid drop: empty path"));
+        if (path.empty() || path.find('\0') != std::string::npos)
+            return Unexpected(std::string("invalid drop: empty path"));
         drop.paths.emplace_back(path);
     }
     return drop;

@@ -44,7 +44,6 @@ private:
     bool open_ = false;
 };
 
-
 void EventSocket::start(bhttp::request<bhttp::string_body> request) {
     beast::get_lowest_layer(ws_).expires_never();
     ws_.set_option(websocket::stream_base::timeout::suggested(beast::role_type::server));

@@ -49,41 +49,41 @@ std::string policy_for_port(std::string_view policy, std::uint16_t port);
 // The head of one request as far as admission needs it.
 struct RequestHead {
     std::string_view method;
-    std::string_view target;                   // path and query as sent
+    std::string_view target;  // path and query as sent
     std::optional<std::string_view> host;
     std::optional<std::string_view> origin;
-    std::optional<std::string_view> token;     // the X-Vantarel-Token header
-    std::optional<std::string_view> cookie;    // the Cookie header
+    std::optional<std::string_view> token;   // the X-Vantarel-Token header
+    std::optional<std::string_view> cookie;  // the Cookie header
     bool websocket_upgrade = false;
 };
 
 enum class Route : std::uint8_t {
-    Refused,       // answer `status` and nothing else
-    Call,          // POST /ipc/<command>
-    Events,        // the WebSocket
-    Asset,         // an interface file at `path`
-    DialogScript,  // GET or POST /test/dialogs
-    DropInjection, // POST /test/drops
-    CloseRequest,  // POST /test/close-request
-    Scheme,        // a request to one of the two scheme sites
+    Refused,        // answer `status` and nothing else
+    Call,           // POST /ipc/<command>
+    Events,         // the WebSocket
+    Asset,          // an interface file at `path`
+    DialogScript,   // GET or POST /test/dialogs
+    DropInjection,  // POST /test/drops
+    CloseRequest,   // POST /test/close-request
+    Scheme,         // a request to one of the two scheme sites
 };
 
 struct Admission {
     Route route = Route::Refused;
     int status = 200;  // the refusal's status when refused
     Site site = Site::App;
-    std::string command;     // Call
-    std::string path;        // Asset: the table's key
-    std::string target;      // the target without the token parameter (what a scheme handler sees)
-    bool set_cookie = false; // the token came in the page address: answer with the cookie
+    std::string command;      // Call
+    std::string path;         // Asset: the table's key
+    std::string target;       // the target without the token parameter (what a scheme handler sees)
+    bool set_cookie = false;  // the token came in the page address: answer with the cookie
 };
 
 struct AdmissionRules {
     std::uint16_t port = 0;
     const AccessToken* token = nullptr;
-    bool dialog_script = false;  // /test/dialogs is open
-    bool drop_injection = false; // /test/drops is open
-    bool close_request = false;  // /test/close-request is open
+    bool dialog_script = false;   // /test/dialogs is open
+    bool drop_injection = false;  // /test/drops is open
+    bool close_request = false;   // /test/close-request is open
 };
 
 Admission admit(const RequestHead& head, const AdmissionRules& rules);

@@ -5,9 +5,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstdint>
 #include <optional>
-#include <cerrno>
 #include <string>
 #include <vector>
 
@@ -82,8 +82,7 @@ Result<void> migrate_legacy_backup_database(const fs::path& legacy_path, const f
 
     auto id = util::Uuid::new_v4();
     if (!id) return Unexpected(io_error(EIO));
-    const fs::path temporary =
-        folder / ("." + backup_path.filename().string() + ".partial-" + id->to_string());
+    const fs::path temporary = folder / ("." + backup_path.filename().string() + ".partial-" + id->to_string());
 
     std::vector<std::string_view> copied;
     auto discard = [&] {
@@ -101,7 +100,8 @@ Result<void> migrate_legacy_backup_database(const fs::path& legacy_path, const f
     }
     // Companions first; a leftover companion of an older database at the target is never replaced.
     for (std::size_t i = 0; i < copied.size(); ++i) {
-        auto moved = platform::rename_no_replace(with_suffix(temporary, copied[i]), with_suffix(backup_path, copied[i]));
+        auto moved =
+            platform::rename_no_replace(with_suffix(temporary, copied[i]), with_suffix(backup_path, copied[i]));
         if (!moved) {
             for (std::size_t j = 0; j < i; ++j) ::unlink(with_suffix(backup_path, copied[j]).c_str());
             copied.erase(copied.begin(), copied.begin() + static_cast<std::ptrdiff_t>(i));
@@ -123,8 +123,8 @@ Result<std::optional<fs::path>> move_aside_unusable_backup_database(const fs::pa
 
     // The companions keep their suffix after the new name, so the moved database still opens with its
     // write-ahead log.
-    const std::string base =
-        backup_path.string() + std::string(kUnusableBackupMarker) + std::to_string(std::max<std::int64_t>(0, util::now_unix_millis()));
+    const std::string base = backup_path.string() + std::string(kUnusableBackupMarker) +
+                             std::to_string(std::max<std::int64_t>(0, util::now_unix_millis()));
     std::string candidate = base;
     for (std::uint64_t n = 1; !aside_name_free(candidate); ++n) candidate = base + "-" + std::to_string(n);
 

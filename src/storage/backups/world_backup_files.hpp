@@ -39,6 +39,7 @@ Result<void> migrate_legacy_backup_database(const std::filesystem::path& legacy_
 // milliseconds since the Unix epoch (then "-1", "-2", … while any of the three names is taken), the
 // companions keeping their "-wal" and "-shm" after it. Answers the database's new name, or nothing when
 // none of the three files exists; Io with the first failed rename (files moved before it stay moved).
-Result<std::optional<std::filesystem::path>> move_aside_unusable_backup_database(const std::filesystem::path& backup_path);
+Result<std::optional<std::filesystem::path>> move_aside_unusable_backup_database(
+    const std::filesystem::path& backup_path);
 
 }  // namespace vantarel::storage

@@ -65,10 +65,10 @@ Result<StoredBox> read_stored_box(Connection& c, std::string_view box_id) {
 }
 
 Result<FullBoxRow> read_full_box_row(Connection& c, std::string_view box_id) {
-    auto row = VANTAREL_TRY(prepare(
-        c, box_query(", f.display_name AS source_file_name, b.folder_source_id, b.label_override, "
-                     "b.portable_placement_kind, b.storage_scope",
-                     "WHERE b.id = ?")));
+    auto row =
+        VANTAREL_TRY(prepare(c, box_query(", f.display_name AS source_file_name, b.folder_source_id, b.label_override, "
+                                          "b.portable_placement_kind, b.storage_scope",
+                                          "WHERE b.id = ?")));
     row.bind(1, box_id);
     if (!VANTAREL_TRY(step(row))) return fail(ErrorKind::NotFound);
     const RowColumns cols(row);
@@ -97,15 +97,15 @@ Result<std::vector<records::BoxDto>> list_world_boxes_lowest_first(Connection& c
 
 Result<std::vector<PlacedBox>> list_box_placements(Connection& c, std::string_view world_id,
                                                    std::optional<std::string_view> except_box_id) {
-    auto rows = VANTAREL_TRY(prepare(
-        c, std::string("SELECT id, size_preset, grid_x, grid_y, grid_z, rotation_quarter_turns FROM boxes "
-                       "WHERE room_id = ?") +
-               (except_box_id ? " AND id <> ?" : "")));
+    auto rows = VANTAREL_TRY(
+        prepare(c, std::string("SELECT id, size_preset, grid_x, grid_y, grid_z, rotation_quarter_turns FROM boxes "
+                               "WHERE room_id = ?") +
+                       (except_box_id ? " AND id <> ?" : "")));
     rows.bind(1, world_id);
     if (except_box_id) rows.bind(2, *except_box_id);
     std::vector<PlacedBox> boxes;
     while (VANTAREL_TRY(step(rows))) {
-        const rules::BoxRowColumns row{rows.column_text(0), rows.column_text(1), rows.column_int64(2),
+        const rules::BoxRowColumns row{rows.column_text(0),  rows.column_text(1),  rows.column_int64(2),
                                        rows.column_int64(3), rows.column_int64(4), rows.column_int64(5)};
         boxes.push_back({*row.id, VANTAREL_TRY(rules::box_placement_from_row(row))});
     }
@@ -113,10 +113,11 @@ Result<std::vector<PlacedBox>> list_box_placements(Connection& c, std::string_vi
 }
 
 Result<std::vector<PlacedBox>> list_boxes_in_keeping_order(Connection& c, std::string_view world_id) {
-    auto rows = VANTAREL_TRY(prepare(
-        c, "SELECT b.id, b.size_preset, b.grid_x, b.grid_y, b.grid_z, b.rotation_quarter_turns, f.source_kind"
-           " FROM boxes b JOIN folder_sources f ON f.id = b.folder_source_id WHERE b.room_id = ?"
-           " ORDER BY b.grid_y, b.created_at, b.id"));
+    auto rows = VANTAREL_TRY(
+        prepare(c,
+                "SELECT b.id, b.size_preset, b.grid_x, b.grid_y, b.grid_z, b.rotation_quarter_turns, f.source_kind"
+                " FROM boxes b JOIN folder_sources f ON f.id = b.folder_source_id WHERE b.room_id = ?"
+                " ORDER BY b.grid_y, b.created_at, b.id"));
     rows.bind(1, world_id);
     std::vector<PlacedBox> boxes;
     while (VANTAREL_TRY(step(rows))) {
@@ -152,20 +153,21 @@ SqlResult<void> insert_box_row(Connection& c, const NewBoxRow& row) {
 
 Result<void> move_box_at_revision(Connection& c, std::string_view id, std::int64_t revision,
                                   const rules::BoxPlacement& to, std::int64_t now) {
-    auto update = VANTAREL_TRY(prepare(
-        c, "UPDATE boxes SET grid_x = ?1, grid_y = ?2, grid_z = ?3, rotation_quarter_turns = ?4, "
-           "revision = revision + 1, updated_at = ?5 WHERE id = ?6 AND revision = ?7"));
+    auto update =
+        VANTAREL_TRY(prepare(c,
+                             "UPDATE boxes SET grid_x = ?1, grid_y = ?2, grid_z = ?3, rotation_quarter_turns = ?4, "
+                             "revision = revision + 1, updated_at = ?5 WHERE id = ?6 AND revision = ?7"));
     update.bind(1, to.grid_x).bind(2, to.grid_y).bind(3, to.grid_z).bind(4, to.rotation_quarter_turns);
     update.bind(5, now).bind(6, id).bind(7, revision);
     return run_at_revision(c, update, ErrorKind::PositionOccupied);
 }
 
-Result<void> restyle_box_at_revision(Connection& c, std::string_view id, std::int64_t revision,
-                                     std::string_view name, std::string_view color, records::BoxSize size,
-                                     std::int64_t now) {
-    auto update = VANTAREL_TRY(prepare(
-        c, "UPDATE boxes SET label_override = ?1, color = ?2, size_preset = ?3, revision = revision + 1, "
-           "updated_at = ?4 WHERE id = ?5 AND revision = ?6"));
+Result<void> restyle_box_at_revision(Connection& c, std::string_view id, std::int64_t revision, std::string_view name,
+                                     std::string_view color, records::BoxSize size, std::int64_t now) {
+    auto update = VANTAREL_TRY(
+        prepare(c,
+                "UPDATE boxes SET label_override = ?1, color = ?2, size_preset = ?3, revision = revision + 1, "
+                "updated_at = ?4 WHERE id = ?5 AND revision = ?6"));
     update.bind(1, name).bind(2, color).bind(3, json::wire_name(size));
     update.bind(4, now).bind(5, id).bind(6, revision);
     return run_at_revision(c, update, ErrorKind::PositionOccupied);
@@ -174,7 +176,8 @@ Result<void> restyle_box_at_revision(Connection& c, std::string_view id, std::in
 Result<void> set_box_floor_cell(Connection& c, std::string_view id, std::int32_t grid_x, std::int32_t grid_z,
                                 std::int64_t now) {
     auto update = VANTAREL_TRY(prepare(
-        c, "UPDATE boxes SET grid_x = ?, grid_y = ?, grid_z = ?, revision = revision + 1, updated_at = ? WHERE id = ?"));
+        c,
+        "UPDATE boxes SET grid_x = ?, grid_y = ?, grid_z = ?, revision = revision + 1, updated_at = ? WHERE id = ?"));
     update.bind(1, grid_x).bind(2, 0).bind(3, grid_z).bind(4, now).bind(5, id);
     return run(update);
 }
@@ -184,8 +187,10 @@ SqlResult<void> set_box_look(Connection& c, std::string_view id, std::optional<s
     auto update = c.prepare(
         "UPDATE boxes SET label_override = ?, color = ?, size_preset = ?, rotation_quarter_turns = ? WHERE id = ?");
     if (!update) return Unexpected(std::move(update).error());
-    if (label) update->bind(1, *label);
-    else update->bind_null(1);
+    if (label)
+        update->bind(1, *label);
+    else
+        update->bind_null(1);
     update->bind(2, color).bind(3, json::wire_name(size)).bind(4, rotation_quarter_turns).bind(5, id);
     return update->run();
 }
@@ -205,8 +210,9 @@ Result<void> remove_world_boxes(Connection& c, std::string_view world_id) {
 Result<bool> move_box_to_world(Connection& c, std::string_view id, std::string_view from_world,
                                std::string_view to_world, std::int32_t grid_x, std::int32_t grid_z, std::int64_t now) {
     auto move = VANTAREL_TRY(prepare(
-        c, "UPDATE boxes SET room_id = ?, grid_x = ?, grid_y = ?, grid_z = ?, revision = revision + 1, updated_at = ? "
-           "WHERE id = ? AND room_id = ?"));
+        c,
+        "UPDATE boxes SET room_id = ?, grid_x = ?, grid_y = ?, grid_z = ?, revision = revision + 1, updated_at = ? "
+        "WHERE id = ? AND room_id = ?"));
     move.bind(1, to_world).bind(2, grid_x).bind(3, 0).bind(4, grid_z).bind(5, now);
     move.bind(6, id).bind(7, from_world);
     VANTAREL_TRY(run(move));
@@ -216,12 +222,13 @@ Result<bool> move_box_to_world(Connection& c, std::string_view id, std::string_v
 Result<void> copy_portable_world_boxes(Connection& c, std::string_view to_world, std::string_view from_world,
                                        std::int64_t now) {
     // Both worlds show the same workspace-wide source; device-local content stays with its world.
-    auto copy = VANTAREL_TRY(prepare(
-        c, "INSERT INTO boxes (id, room_id, folder_source_id, label_override, color, size_preset, grid_x, grid_y, "
-           "grid_z, rotation_quarter_turns, revision, created_at, updated_at) SELECT ?1 || ':' || b.id, ?1, "
-           "b.folder_source_id, b.label_override, b.color, b.size_preset, b.grid_x, b.grid_y, b.grid_z, "
-           "b.rotation_quarter_turns, 1, ?3, ?3 FROM boxes b JOIN folder_sources f ON f.id = b.folder_source_id "
-           "WHERE b.room_id = ?2 AND f.storage_scope = 'portable'"));
+    auto copy = VANTAREL_TRY(
+        prepare(c,
+                "INSERT INTO boxes (id, room_id, folder_source_id, label_override, color, size_preset, grid_x, grid_y, "
+                "grid_z, rotation_quarter_turns, revision, created_at, updated_at) SELECT ?1 || ':' || b.id, ?1, "
+                "b.folder_source_id, b.label_override, b.color, b.size_preset, b.grid_x, b.grid_y, b.grid_z, "
+                "b.rotation_quarter_turns, 1, ?3, ?3 FROM boxes b JOIN folder_sources f ON f.id = b.folder_source_id "
+                "WHERE b.room_id = ?2 AND f.storage_scope = 'portable'"));
     copy.bind(1, to_world).bind(2, from_world).bind(3, now);
     return run(copy);
 }
@@ -236,8 +243,9 @@ Result<void> move_boxes_together(Connection& c, std::span<const BoxMove> moves, 
         VANTAREL_TRY(run_at_revision(c, park));
     }
     auto place = VANTAREL_TRY(prepare(
-        c, "UPDATE boxes SET grid_x = ?, grid_y = ?, grid_z = ?, rotation_quarter_turns = ?, revision = revision + 1, "
-           "updated_at = ? WHERE id = ? AND revision = ?"));
+        c,
+        "UPDATE boxes SET grid_x = ?, grid_y = ?, grid_z = ?, rotation_quarter_turns = ?, revision = revision + 1, "
+        "updated_at = ? WHERE id = ? AND revision = ?"));
     for (const BoxMove& move : moves) {
         VANTAREL_TRY(sql(place.reset()));
         place.bind(1, move.to.grid_x).bind(2, move.to.grid_y).bind(3, move.to.grid_z);

@@ -109,9 +109,8 @@ Result<void> move_box_at_revision(Connection& c, std::string_view id, std::int64
                                   const rules::BoxPlacement& to, std::int64_t now);
 
 // Names, colours and sizes the box at `revision`, as move_box_at_revision.
-Result<void> restyle_box_at_revision(Connection& c, std::string_view id, std::int64_t revision,
-                                     std::string_view name, std::string_view color, records::BoxSize size,
-                                     std::int64_t now);
+Result<void> restyle_box_at_revision(Connection& c, std::string_view id, std::int64_t revision, std::string_view name,
+                                     std::string_view color, records::BoxSize size, std::int64_t now);
 
 // Sets the box down on the floor at a cell, raising its revision: a repair, which holds no revision of
 // its own.

@@ -106,7 +106,8 @@ Result<std::vector<std::string>> list_source_box_ids(Connection& c, std::string_
 }
 
 Result<std::optional<std::string>> first_source_box_id(Connection& c, std::string_view source_id) {
-    auto first = VANTAREL_TRY(prepare(c, "SELECT id FROM boxes WHERE folder_source_id = ? ORDER BY created_at LIMIT 1"));
+    auto first =
+        VANTAREL_TRY(prepare(c, "SELECT id FROM boxes WHERE folder_source_id = ? ORDER BY created_at LIMIT 1"));
     first.bind(1, source_id);
     if (!VANTAREL_TRY(step(first))) return std::optional<std::string>();
     return std::optional<std::string>(first.column_text(0));
@@ -140,11 +141,12 @@ Result<bool> source_is_shown_outside_world(Connection& c, std::string_view sourc
 }
 
 Result<std::vector<std::string>> list_sources_shown_in_world(Connection& c, std::string_view world_id) {
-    auto shown = VANTAREL_TRY(prepare(
-        c, "SELECT folder_source_id FROM boxes WHERE room_id = ?1 UNION SELECT posters.folder_source_id FROM "
-           "source_wall_posters posters JOIN plan_segments segments ON segments.id = posters.segment_id WHERE "
-           "segments.room_id = ?1 UNION SELECT id AS folder_source_id FROM folder_sources WHERE storage_scope = "
-           "'local_world' AND local_world_id = ?1"));
+    auto shown = VANTAREL_TRY(
+        prepare(c,
+                "SELECT folder_source_id FROM boxes WHERE room_id = ?1 UNION SELECT posters.folder_source_id FROM "
+                "source_wall_posters posters JOIN plan_segments segments ON segments.id = posters.segment_id WHERE "
+                "segments.room_id = ?1 UNION SELECT id AS folder_source_id FROM folder_sources WHERE storage_scope = "
+                "'local_world' AND local_world_id = ?1"));
     shown.bind(1, world_id);
     std::vector<std::string> ids;
     while (VANTAREL_TRY(step(shown))) ids.push_back(VANTAREL_TRY(RowColumns(shown).text("folder_source_id")));
@@ -154,12 +156,13 @@ Result<std::vector<std::string>> list_sources_shown_in_world(Connection& c, std:
 Result<std::optional<SourceRepresentation>> first_source_representation(Connection& c, std::string_view world_id,
                                                                         std::string_view source_id) {
     auto row = VANTAREL_TRY(prepare(
-        c, "SELECT b.id AS box_id, NULL AS poster_id, b.label_override, b.color, b.size_preset, "
-           "b.rotation_quarter_turns, b.revision AS box_revision FROM boxes b WHERE b.room_id = ?1 AND "
-           "b.folder_source_id = ?2 UNION ALL SELECT posters.box_id, posters.id AS poster_id, posters.label_override, "
-           "posters.color, posters.size_preset, posters.source_rotation_quarter_turns AS rotation_quarter_turns, "
-           "posters.box_revision FROM source_wall_posters posters JOIN plan_segments segments ON segments.id = "
-           "posters.segment_id WHERE segments.room_id = ?1 AND posters.folder_source_id = ?2 LIMIT 1"));
+        c,
+        "SELECT b.id AS box_id, NULL AS poster_id, b.label_override, b.color, b.size_preset, "
+        "b.rotation_quarter_turns, b.revision AS box_revision FROM boxes b WHERE b.room_id = ?1 AND "
+        "b.folder_source_id = ?2 UNION ALL SELECT posters.box_id, posters.id AS poster_id, posters.label_override, "
+        "posters.color, posters.size_preset, posters.source_rotation_quarter_turns AS rotation_quarter_turns, "
+        "posters.box_revision FROM source_wall_posters posters JOIN plan_segments segments ON segments.id = "
+        "posters.segment_id WHERE segments.room_id = ?1 AND posters.folder_source_id = ?2 LIMIT 1"));
     row.bind(1, world_id).bind(2, source_id);
     if (!VANTAREL_TRY(step(row))) return std::optional<SourceRepresentation>();
     const RowColumns columns(row);
@@ -188,10 +191,11 @@ Result<void> move_boxes_to_source(Connection& c, std::string_view from_id, std::
 }
 
 Result<void> reference_source_box_worlds(Connection& c, std::string_view source_id, std::int64_t now) {
-    auto reference = VANTAREL_TRY(prepare(
-        c, "INSERT INTO managed_global_references (folder_source_id, world_id, representation_suppressed, "
-           "created_at, updated_at) SELECT DISTINCT folder_source_id, room_id, 0, ?2, ?2 FROM boxes "
-           "WHERE folder_source_id = ?1 ON CONFLICT (folder_source_id, world_id) DO NOTHING"));
+    auto reference = VANTAREL_TRY(
+        prepare(c,
+                "INSERT INTO managed_global_references (folder_source_id, world_id, representation_suppressed, "
+                "created_at, updated_at) SELECT DISTINCT folder_source_id, room_id, 0, ?2, ?2 FROM boxes "
+                "WHERE folder_source_id = ?1 ON CONFLICT (folder_source_id, world_id) DO NOTHING"));
     reference.bind(1, source_id).bind(2, now);
     return run(reference);
 }
@@ -199,8 +203,9 @@ Result<void> reference_source_box_worlds(Connection& c, std::string_view source_
 Result<void> forget_unshown_sources(Connection& c, const std::vector<std::string>& source_ids,
                                     const std::function<Result<void>(const std::string&)>& forgotten) {
     auto forget = VANTAREL_TRY(prepare(
-        c, "DELETE FROM folder_sources WHERE id = ? AND NOT EXISTS ( SELECT 1 FROM boxes WHERE folder_source_id = ? ) "
-           "AND NOT EXISTS ( SELECT 1 FROM source_wall_posters WHERE folder_source_id = ? )"));
+        c,
+        "DELETE FROM folder_sources WHERE id = ? AND NOT EXISTS ( SELECT 1 FROM boxes WHERE folder_source_id = ? ) "
+        "AND NOT EXISTS ( SELECT 1 FROM source_wall_posters WHERE folder_source_id = ? )"));
     for (const std::string& id : source_ids) {
         VANTAREL_TRY(sql(forget.reset()));
         forget.bind(1, id).bind(2, id).bind(3, id);

@@ -28,7 +28,7 @@ struct BoxSourceRow {
     std::optional<std::vector<std::uint8_t>> identity_value;
     std::string source_kind;
     bool managed = false;
-    std::string display_name;  // the source's own name
+    std::string display_name;   // the source's own name
     std::int64_t revision = 0;  // the box's
     // The box's cell as stored; whoever needs it as 32-bit values refuses a wider one itself.
     std::int64_t grid_x = 0;

@@ -16,10 +16,9 @@ namespace vantarel::storage {
 Result<std::optional<StoredSource>> stored_source_of_box(Connection& c, std::string_view box_id) {
     auto row = VANTAREL_TRY(read_box_source(c, box_id));
     if (!row) return std::optional<StoredSource>();
-    return std::optional<StoredSource>(StoredSource{std::move(row->source_id), std::move(row->room_id),
-                                                    std::move(row->platform), std::move(row->locator),
-                                                    std::move(row->identity_kind), std::move(row->identity_value),
-                                                    std::move(row->source_kind)});
+    return std::optional<StoredSource>(StoredSource{
+        std::move(row->source_id), std::move(row->room_id), std::move(row->platform), std::move(row->locator),
+        std::move(row->identity_kind), std::move(row->identity_value), std::move(row->source_kind)});
 }
 
 Result<std::optional<StoredSource>> load_stored_source(DatabasePool& pool, StoredSourceKey key, std::string_view id) {
@@ -27,24 +26,24 @@ Result<std::optional<StoredSource>> load_stored_source(DatabasePool& pool, Store
     if (key == StoredSourceKey::Box)
         return run_on_pool(pool, [&](Connection& c) { return stored_source_of_box(c, id); });
     auto row = pool.run([id = std::string(id)](Connection& c) -> SqlResult<std::optional<StoredSource>> {
-                       auto statement = c.prepare(
-                           "SELECT id, platform, locator_native, identity_kind, identity_value, source_kind "
-                           "FROM folder_sources WHERE id = ?");
-                       if (!statement) return Unexpected(std::move(statement).error());
-                       statement->bind(1, id);
-                       auto found = statement->step();
-                       if (!found) return Unexpected(std::move(found).error());
-                       if (!*found) return std::optional<StoredSource>();
-                       StoredSource out;
-                       out.source_id = statement->column_text(0);
-                       out.platform = statement->column_text(1);
-                       const auto locator = statement->column_blob(2);
-                       out.locator.assign(locator.begin(), locator.end());
-                       if (!statement->column_is_null(3)) out.identity_kind = statement->column_text(3);
-                       if (!statement->column_is_null(4)) out.identity_value = statement->column_blob(4);
-                       out.source_kind = statement->column_text(5);
-                       return std::optional<StoredSource>(std::move(out));
-                   });
+        auto statement = c.prepare(
+            "SELECT id, platform, locator_native, identity_kind, identity_value, source_kind "
+            "FROM folder_sources WHERE id = ?");
+        if (!statement) return Unexpected(std::move(statement).error());
+        statement->bind(1, id);
+        auto found = statement->step();
+        if (!found) return Unexpected(std::move(found).error());
+        if (!*found) return std::optional<StoredSource>();
+        StoredSource out;
+        out.source_id = statement->column_text(0);
+        out.platform = statement->column_text(1);
+        const auto locator = statement->column_blob(2);
+        out.locator.assign(locator.begin(), locator.end());
+        if (!statement->column_is_null(3)) out.identity_kind = statement->column_text(3);
+        if (!statement->column_is_null(4)) out.identity_value = statement->column_blob(4);
+        out.source_kind = statement->column_text(5);
+        return std::optional<StoredSource>(std::move(out));
+    });
     if (!row) return Unexpected(CoreError::database(std::move(row).error()));
     return std::move(*row);
 }
@@ -64,16 +63,16 @@ Result<CheckedSource> check_stored_source(const StoredSource& row, std::optional
     const bool is_file = row.source_kind == "file";
     auto path = VANTAREL_TRY(decode_native_locator(row.platform, row.locator));
 
-    platform::SourceProbeRequest request{row.source_id, !is_file, row.platform, row.locator, row.identity_kind,
-                                         row.identity_value};
+    platform::SourceProbeRequest request{row.source_id, !is_file,          row.platform,
+                                         row.locator,   row.identity_kind, row.identity_value};
     const platform::SourceProbeResult result = platform::probe_source_status(request);
     probed = ProbedStatus{row.source_id, result.status, result.check == platform::SourceCheck::Same};
     switch (result.check) {
-        case platform::SourceCheck::Same: return CheckedSource{row.source_id, std::move(path), is_file};
-        case platform::SourceCheck::Gone: return fail(ErrorKind::SourceMissing);
-        case platform::SourceCheck::Changed: return fail(ErrorKind::SourceChanged);
-        case platform::SourceCheck::PermissionDenied: return fail(ErrorKind::PermissionDenied);
-        case platform::SourceCheck::Unavailable: break;
+    case platform::SourceCheck::Same: return CheckedSource{row.source_id, std::move(path), is_file};
+    case platform::SourceCheck::Gone: return fail(ErrorKind::SourceMissing);
+    case platform::SourceCheck::Changed: return fail(ErrorKind::SourceChanged);
+    case platform::SourceCheck::PermissionDenied: return fail(ErrorKind::PermissionDenied);
+    case platform::SourceCheck::Unavailable: break;
     }
     return fail(ErrorKind::SourceUnavailable);
 }
@@ -82,8 +81,10 @@ Result<void> record_status(Connection& c, const ProbedStatus& probed, std::int64
     auto statement = VANTAREL_TRY(
         prepare(c, "UPDATE folder_sources SET status = ?, last_seen_at = COALESCE(?, last_seen_at) WHERE id = ?"));
     statement.bind(1, json::wire_name(probed.status));
-    if (probed.seen) statement.bind(2, now);
-    else statement.bind_null(2);
+    if (probed.seen)
+        statement.bind(2, now);
+    else
+        statement.bind_null(2);
     statement.bind(3, probed.source_id);
     return run(statement);
 }

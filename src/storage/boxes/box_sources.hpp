@@ -55,7 +55,8 @@ Result<CheckedSource> refresh_source_status(const LocalState& state, std::string
 // refresh_source_status for several stored sources at once, one answer per row in order: a source
 // named twice is checked once, and every outcome is recorded in one transaction. When that record
 // fails, every answer is its failure.
-std::vector<Result<CheckedSource>> refresh_stored_sources(const LocalState& state, const std::vector<StoredSource>& rows);
+std::vector<Result<CheckedSource>> refresh_stored_sources(const LocalState& state,
+                                                          const std::vector<StoredSource>& rows);
 
 // refresh_source_status for the source behind a box (no such box: NotFound).
 Result<CheckedSource> resolve_box_source(const LocalState& state, std::string_view box_id);

@@ -52,7 +52,8 @@ Result<FolderEntry> resolve_folder_entry(FolderEntryRegistry& registry, std::str
     std::lock_guard lock(registry.mutex);
     const auto found = registry.entries.find(std::string(entry_id));
     if (found == registry.entries.end()) return Unexpected(CoreError(ErrorKind::EntryMissing));
-    if (found->second.box_id != box_id || found->second.kind != expected) return Unexpected(CoreError(ErrorKind::InvalidEntry));
+    if (found->second.box_id != box_id || found->second.kind != expected)
+        return Unexpected(CoreError(ErrorKind::InvalidEntry));
     return found->second;
 }
 

@@ -51,7 +51,8 @@ Result<std::optional<KnownSource>> find_known_source(Connection& c, const Source
         VANTAREL_TRY(sql(c.prepare("SELECT id, source_kind, managed FROM folder_sources WHERE locator_hash = ?")));
     found.bind_blob(1, locator.locator_hash);
     if (!VANTAREL_TRY(sql(found.step()))) return std::optional<KnownSource>();
-    return std::optional<KnownSource>(KnownSource{found.column_text(0), found.column_text(1), found.column_int64(2) != 0});
+    return std::optional<KnownSource>(
+        KnownSource{found.column_text(0), found.column_text(1), found.column_int64(2) != 0});
 }
 
 Result<std::string> first_world_id(Connection& c) {
@@ -85,7 +86,8 @@ Result<void> mark_source_managed(Connection& c, std::string_view source_id, std:
     return sql(update.run());
 }
 
-Result<void> refresh_known_source(Connection& c, const KnownSource& known, const SourceLocator& locator, std::int64_t now) {
+Result<void> refresh_known_source(Connection& c, const KnownSource& known, const SourceLocator& locator,
+                                  std::int64_t now) {
     VANTAREL_TRY(refresh_source_row(c, known.id, locator.display_name, identity_of(locator), now));
     // The synchronisation shows an item again once the user registers it again.
     auto shown = VANTAREL_TRY(sql(c.prepare(
@@ -104,9 +106,9 @@ Result<std::string> insert_new_source(Connection& c, const Plan& plan, const Sou
     const SourceLocator& locator = plan.locator;
     const std::optional<std::string_view> local_world =
         plan.local_world ? std::optional<std::string_view>(*plan.local_world) : std::nullopt;
-    auto inserted = insert_source_row(c, NewSourceRow{id, locator.platform, locator.native_locator,
-                                                            locator.locator_hash, locator.display_name,
-                                                            identity_of(locator), r.kind, r.managed, local_world, now});
+    auto inserted = insert_source_row(
+        c, NewSourceRow{id, locator.platform, locator.native_locator, locator.locator_hash, locator.display_name,
+                        identity_of(locator), r.kind, r.managed, local_world, now});
     if (!inserted) {
         if (is_key_clash(inserted.error()))
             return fail(r.kind == records::SourceKind::File ? ErrorKind::DuplicateFile : ErrorKind::DuplicateFolder);
@@ -137,7 +139,8 @@ Result<RegisteredBox> register_in_transaction(Connection& c, const Plan& plan, c
     rules::BoxPlacement placement;
     if (r.cell) {
         placement = {r.cell->x, r.cell->level, r.cell->z, 0, records::BoxSize::Normal};
-        VANTAREL_TRY(rules::validate_box_placement(placement, floor.size, floor.boxes, floor.segments, floor.containers));
+        VANTAREL_TRY(
+            rules::validate_box_placement(placement, floor.size, floor.boxes, floor.segments, floor.containers));
     } else {
         const rules::Cell origin = r.search_origin ? rules::Cell{r.search_origin->x, r.search_origin->z}
                                                    : rules::Cell{floor.size.width / 2, floor.size.depth / 2};
@@ -203,7 +206,8 @@ Result<RegisteredBox> register_folder_source(const std::optional<fs::path>& mana
     if (managed_root) {
         plan.local_world = VANTAREL_TRY(local_world_id_for_path(*managed_root, plan.locator.native_locator));
         if (plan.local_world) {
-            if (!plan.world_id.empty() && plan.world_id != *plan.local_world) return fail(ErrorKind::ManagedRootMismatch);
+            if (!plan.world_id.empty() && plan.world_id != *plan.local_world)
+                return fail(ErrorKind::ManagedRootMismatch);
             plan.world_id = *plan.local_world;
         } else if (portable_workspace_id) {
             auto derived = VANTAREL_TRY(portable::derive_portable_source_id(*portable_workspace_id, *managed_root,

@@ -33,7 +33,6 @@ using portable::resolve_source_locator;
 // refused (InvalidFolder / InvalidFile) rather than registered as what it points at.
 Result<SourceLocator> locate_chosen_source(const std::filesystem::path& path, bool is_file, bool open_test = false);
 
-
 struct GridCell {
     std::int32_t x = 0;
     std::int32_t level = 0;
@@ -56,9 +55,9 @@ struct RegisteredBox {
 
 // One "BEGIN IMMEDIATE" transaction. A known location reuses its source row (refreshing its name,
 // identity and availability) and adds a box, marking it managed for a managed registration; a managed
-// registration of the workspace folder itself names it "Vantarel" and answers its oldest box instead. An explicit cell fails with the placement
-// test's error (InvalidPosition, PositionOccupied, PlanIntersectsBox, ...); a search without a free cell
-// is RoomFull. Nothing is written on failure. With the active portable workspace's id (its folder is the
+// registration of the workspace folder itself names it "Vantarel" and answers its oldest box instead. An explicit cell
+// fails with the placement test's error (InvalidPosition, PositionOccupied, PlanIntersectsBox, ...); a search without a
+// free cell is RoomFull. Nothing is written on failure. With the active portable workspace's id (its folder is the
 // managed root) a new source inside it takes the id derived from its workspace-relative path, and the new
 // source and box record their own alias rows.
 Result<RegisteredBox> register_folder_source(const std::optional<std::filesystem::path>& managed_root,

@@ -20,7 +20,8 @@ std::span<const std::uint8_t> bytes_of(std::string_view text) {
 }
 
 Result<records::BoxDto> relink_in_transaction(Connection& c, std::string_view box_id, records::SourceKind kind,
-                                              const SourceLocator& locator, const std::optional<std::filesystem::path>& managed_root) {
+                                              const SourceLocator& locator,
+                                              const std::optional<std::filesystem::path>& managed_root) {
     const auto current_row = VANTAREL_TRY(read_box_source(c, box_id));
     if (!current_row) return fail(ErrorKind::NotFound);
     const BoxSourceRow& current = *current_row;
@@ -28,8 +29,8 @@ Result<records::BoxDto> relink_in_transaction(Connection& c, std::string_view bo
     // A relink can take a source out of the workspace's management, never bring one into it.
     const bool managed = current.managed && managed_root && check_managed_path(*managed_root, locator.native_locator);
 
-    auto registered = VANTAREL_TRY(
-        sql(c.prepare("SELECT id, source_kind, managed FROM folder_sources WHERE locator_hash = ?")));
+    auto registered =
+        VANTAREL_TRY(sql(c.prepare("SELECT id, source_kind, managed FROM folder_sources WHERE locator_hash = ?")));
     registered.bind_blob(1, locator.locator_hash);
     const std::int64_t now = now_unix_millis();
 
@@ -38,7 +39,9 @@ Result<records::BoxDto> relink_in_transaction(Connection& c, std::string_view bo
             "UPDATE folder_sources SET platform = ?, locator_native = ?, locator_hash = ?, identity_kind = ?, "
             "identity_value = ?, status = 'available', managed = ?, last_seen_at = ?, updated_at = ?, "
             "revision = revision + 1 WHERE id = ?")));
-        update.bind(1, locator.platform).bind_blob(2, bytes_of(locator.native_locator)).bind_blob(3, locator.locator_hash);
+        update.bind(1, locator.platform)
+            .bind_blob(2, bytes_of(locator.native_locator))
+            .bind_blob(3, locator.locator_hash);
         update.bind(4, locator.identity_kind).bind_blob(5, bytes_of(locator.identity_value)).bind(6, managed ? 1 : 0);
         update.bind(7, now).bind(8, now).bind(9, current.source_id);
         VANTAREL_TRY(sql(update.run()));

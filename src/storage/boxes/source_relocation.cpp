@@ -17,13 +17,13 @@ bool is_local_disk_file_system(const fs::path& folder) {
     struct statfs info;
     if (::statfs(folder.c_str(), &info) != 0) return false;
     switch (static_cast<unsigned long>(info.f_type)) {
-        case 0x6969UL:      // NFS
-        case 0xFF534D42UL:  // CIFS
-        case 0xFE534D42UL:  // SMB2
-        case 0x517BUL:      // SMB
-        case 0x65735546UL:  // FUSE
-            return false;
-        default: return true;
+    case 0x6969UL:      // NFS
+    case 0xFF534D42UL:  // CIFS
+    case 0xFE534D42UL:  // SMB2
+    case 0x517BUL:      // SMB
+    case 0x65735546UL:  // FUSE
+        return false;
+    default: return true;
     }
 }
 
@@ -44,8 +44,8 @@ std::optional<SourceLocator> locate_source_by_identity(const RelocationQuery& qu
         struct stat st;
         if (::lstat(entry.path().c_str(), &st) != 0) continue;
         if (query.is_file ? !S_ISREG(st.st_mode) : !S_ISDIR(st.st_mode)) continue;
-        const auto identity = platform::linux_file_identity(static_cast<std::uint64_t>(st.st_dev),
-                                                            static_cast<std::uint64_t>(st.st_ino));
+        const auto identity =
+            platform::linux_file_identity(static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino));
         if (identity != *query.identity_value) continue;
         // A file with several names could be any of them: not a move we can follow.
         if (query.is_file && st.st_nlink != 1) return std::nullopt;
@@ -56,7 +56,8 @@ std::optional<SourceLocator> locate_source_by_identity(const RelocationQuery& qu
     auto locator = resolve_source_locator(*found, query.is_file);
     if (!locator) return std::nullopt;
     if (locator->identity_kind != *query.identity_kind ||
-        std::vector<std::uint8_t>(locator->identity_value.begin(), locator->identity_value.end()) != *query.identity_value)
+        std::vector<std::uint8_t>(locator->identity_value.begin(), locator->identity_value.end()) !=
+            *query.identity_value)
         return std::nullopt;
     return std::move(*locator);
 }

@@ -74,13 +74,14 @@ Result<References> read_references(Connection& c, const std::vector<std::string>
 }
 
 ProbeOutcome probe(const ProbeJob& job, const std::optional<fs::path>& managed_root, const SourceRelocator& relocate) {
-    ProbeOutcome outcome{job.source_id, Action::StatusOnly, records::SourceStatus::Missing, {}, std::nullopt, job.managed};
+    ProbeOutcome outcome{job.source_id, Action::StatusOnly, records::SourceStatus::Missing, {},
+                         std::nullopt,  job.managed};
     const platform::SourceProbeResult probed = platform::probe_source_status(job.request);
     outcome.status = probed.status;
     if (probed.check == platform::SourceCheck::Same) {
         // Found where it was: record its current identity when the stored one differs (or was never read).
-        if (probed.observed_identity &&
-            (job.request.identity_kind != platform::kLinuxIdentityKind || job.request.identity_value != probed.observed_identity)) {
+        if (probed.observed_identity && (job.request.identity_kind != platform::kLinuxIdentityKind ||
+                                         job.request.identity_value != probed.observed_identity)) {
             outcome.action = Action::IdentityUpgrade;
             outcome.identity = *probed.observed_identity;
         }
@@ -88,8 +89,8 @@ ProbeOutcome probe(const ProbeJob& job, const std::optional<fs::path>& managed_r
     }
     if (probed.check != platform::SourceCheck::Gone || !relocate) return outcome;
 
-    auto moved = relocate(RelocationQuery{job.path, !job.request.is_folder, job.request.identity_kind,
-                                          job.request.identity_value});
+    auto moved = relocate(
+        RelocationQuery{job.path, !job.request.is_folder, job.request.identity_kind, job.request.identity_value});
     if (!moved) return outcome;
     if (job.managed) {
         // A managed source is only followed while it stays inside the workspace.
@@ -103,27 +104,29 @@ ProbeOutcome probe(const ProbeJob& job, const std::optional<fs::path>& managed_r
 
 Result<void> write_status(Connection& c, const ProbeOutcome& outcome, std::int64_t now) {
     // A status by itself is a quiet record: the revision stays, so no edit of the source conflicts with it.
-    auto update = VANTAREL_TRY(sql(c.prepare(
-        "UPDATE folder_sources SET status = ?, last_seen_at = COALESCE(?, last_seen_at) WHERE id = ?")));
+    auto update = VANTAREL_TRY(
+        sql(c.prepare("UPDATE folder_sources SET status = ?, last_seen_at = COALESCE(?, last_seen_at) WHERE id = ?")));
     update.bind(1, json::wire_name(outcome.status));
-    if (outcome.status == records::SourceStatus::Available) update.bind(2, now);
-    else update.bind_null(2);
+    if (outcome.status == records::SourceStatus::Available)
+        update.bind(2, now);
+    else
+        update.bind_null(2);
     update.bind(3, outcome.source_id);
     return sql(update.run());
 }
 
 Result<void> write_outcome(Connection& c, ProbeOutcome& outcome, std::int64_t now) {
     switch (outcome.action) {
-        case Action::StatusOnly: return write_status(c, outcome, now);
-        case Action::IdentityUpgrade: {
-            auto update = VANTAREL_TRY(sql(c.prepare(
-                "UPDATE folder_sources SET identity_kind = ?, identity_value = ?, status = 'available', "
-                "last_seen_at = ? WHERE id = ?")));
-            update.bind(1, platform::kLinuxIdentityKind).bind_blob(2, outcome.identity).bind(3, now);
-            update.bind(4, outcome.source_id);
-            return sql(update.run());
-        }
-        case Action::Relocation: break;
+    case Action::StatusOnly: return write_status(c, outcome, now);
+    case Action::IdentityUpgrade: {
+        auto update = VANTAREL_TRY(
+            sql(c.prepare("UPDATE folder_sources SET identity_kind = ?, identity_value = ?, status = 'available', "
+                          "last_seen_at = ? WHERE id = ?")));
+        update.bind(1, platform::kLinuxIdentityKind).bind_blob(2, outcome.identity).bind(3, now);
+        update.bind(4, outcome.source_id);
+        return sql(update.run());
+    }
+    case Action::Relocation: break;
     }
     const SourceLocator& moved = *outcome.moved;
     auto taken = VANTAREL_TRY(sql(c.prepare("SELECT id FROM folder_sources WHERE locator_hash = ? AND id <> ?")));
@@ -134,10 +137,10 @@ Result<void> write_outcome(Connection& c, ProbeOutcome& outcome, std::int64_t no
         outcome.status = records::SourceStatus::Missing;
         return write_status(c, outcome, now);
     }
-    auto update = VANTAREL_TRY(sql(c.prepare(
-        "UPDATE folder_sources SET platform = ?, locator_native = ?, locator_hash = ?, identity_kind = ?, "
-        "identity_value = ?, status = 'available', last_seen_at = ?, revision = revision + 1, updated_at = ? "
-        "WHERE id = ? AND managed = ?")));
+    auto update = VANTAREL_TRY(sql(
+        c.prepare("UPDATE folder_sources SET platform = ?, locator_native = ?, locator_hash = ?, identity_kind = ?, "
+                  "identity_value = ?, status = 'available', last_seen_at = ?, revision = revision + 1, updated_at = ? "
+                  "WHERE id = ? AND managed = ?")));
     update.bind(1, moved.platform).bind_blob(2, bytes_of(moved.native_locator)).bind_blob(3, moved.locator_hash);
     update.bind(4, moved.identity_kind).bind_blob(5, bytes_of(moved.identity_value)).bind(6, now).bind(7, now);
     update.bind(8, outcome.source_id).bind(9, outcome.managed ? 1 : 0);
@@ -155,9 +158,8 @@ ProbeBatching probe_batching(std::size_t jobs) {
     return {(jobs + size - 1) / size, size};
 }
 
-Result<std::vector<records::SourceStatusEntryDto>> refresh_source_statuses(const LocalState& state,
-                                                                          const std::vector<std::string>& reference_ids,
-                                                                          const SourceRelocator& relocate) {
+Result<std::vector<records::SourceStatusEntryDto>> refresh_source_statuses(
+    const LocalState& state, const std::vector<std::string>& reference_ids, const SourceRelocator& relocate) {
     const std::int64_t now = now_unix_millis();
     if (reference_ids.size() > kMaxStatusReferences) return fail(ErrorKind::InvalidPosition);
     std::vector<std::string> unique;
@@ -167,7 +169,8 @@ Result<std::vector<records::SourceStatusEntryDto>> refresh_source_statuses(const
     if (unique.empty()) return std::vector<records::SourceStatusEntryDto>();
 
     DatabasePool& pool = *state.database;
-    auto read = pool.run([&unique](Connection& c) -> SqlResult<Result<References>> { return read_references(c, unique); });
+    auto read =
+        pool.run([&unique](Connection& c) -> SqlResult<Result<References>> { return read_references(c, unique); });
     if (!read) return Unexpected(CoreError::database(std::move(read).error()));
     References references = VANTAREL_TRY(std::move(*read));
 
@@ -182,7 +185,8 @@ Result<std::vector<records::SourceStatusEntryDto>> refresh_source_statuses(const
         try {
             batches.push_back(std::async(std::launch::async, [&references, &managed_root, &relocate, first, last] {
                 std::vector<ProbeOutcome> out;
-                for (std::size_t i = first; i < last; ++i) out.push_back(probe(references.jobs[i], managed_root, relocate));
+                for (std::size_t i = first; i < last; ++i)
+                    out.push_back(probe(references.jobs[i], managed_root, relocate));
                 return out;
             }));
         } catch (...) {

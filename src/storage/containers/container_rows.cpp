@@ -41,8 +41,9 @@ Result<records::StorageContainerDto> read_container(Connection& c, std::string_v
 }
 
 Result<std::vector<records::StorageContainerDto>> list_world_containers(Connection& c, std::string_view world_id,
-                                                                       std::optional<std::string_view> except_id) {
-    auto rows = VANTAREL_TRY(prepare(c, container_query(except_id ? "WHERE room_id = ? AND id <> ?" : "WHERE room_id = ?")));
+                                                                        std::optional<std::string_view> except_id) {
+    auto rows =
+        VANTAREL_TRY(prepare(c, container_query(except_id ? "WHERE room_id = ? AND id <> ?" : "WHERE room_id = ?")));
     rows.bind(1, world_id);
     if (except_id) rows.bind(2, *except_id);
     return decode_all_rows(rows, decode_storage_container_row);
@@ -50,20 +51,21 @@ Result<std::vector<records::StorageContainerDto>> list_world_containers(Connecti
 
 Result<void> insert_container_row(Connection& c, const records::StorageContainerDto& container, std::int64_t now) {
     auto insert = VANTAREL_TRY(prepare(
-        c, "INSERT INTO cabinets (id, room_id, kind, grid_x, grid_z, rotation_quarter_turns, revision, created_at, "
-           "updated_at) VALUES (?, ?, ?, ?, ?, ?, 1, ?, ?)"));
+        c,
+        "INSERT INTO cabinets (id, room_id, kind, grid_x, grid_z, rotation_quarter_turns, revision, created_at, "
+        "updated_at) VALUES (?, ?, ?, ?, ?, ?, 1, ?, ?)"));
     insert.bind(1, container.id).bind(2, container.room_id).bind(3, json::wire_name(container.kind));
     insert.bind(4, container.grid_x).bind(5, container.grid_z).bind(6, container.rotation_quarter_turns);
     insert.bind(7, now).bind(8, now);
     return run(insert);
 }
 
-Result<void> move_container_at_revision(Connection& c, std::string_view id, std::int64_t revision,
-                                        std::int32_t grid_x, std::int32_t grid_z, std::int32_t rotation_quarter_turns,
-                                        std::int64_t now) {
-    auto update = VANTAREL_TRY(prepare(
-        c, "UPDATE cabinets SET grid_x = ?, grid_z = ?, rotation_quarter_turns = ?, revision = revision + 1, "
-           "updated_at = ? WHERE id = ? AND revision = ?"));
+Result<void> move_container_at_revision(Connection& c, std::string_view id, std::int64_t revision, std::int32_t grid_x,
+                                        std::int32_t grid_z, std::int32_t rotation_quarter_turns, std::int64_t now) {
+    auto update = VANTAREL_TRY(
+        prepare(c,
+                "UPDATE cabinets SET grid_x = ?, grid_z = ?, rotation_quarter_turns = ?, revision = revision + 1, "
+                "updated_at = ? WHERE id = ? AND revision = ?"));
     update.bind(1, grid_x).bind(2, grid_z).bind(3, rotation_quarter_turns).bind(4, now).bind(5, id).bind(6, revision);
     return run_at_revision(c, update);
 }

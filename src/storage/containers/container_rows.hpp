@@ -14,7 +14,8 @@
 namespace vantarel::storage {
 
 // The columns `decode_storage_container_row` reads.
-inline constexpr std::string_view kContainerColumns = "id, room_id, kind, grid_x, grid_z, rotation_quarter_turns, revision";
+inline constexpr std::string_view kContainerColumns =
+    "id, room_id, kind, grid_x, grid_z, rotation_quarter_turns, revision";
 
 // A row of `kContainerColumns` (columns found by name). A value the core never writes is CorruptData.
 Result<records::StorageContainerDto> decode_storage_container_row(const Statement& row);
@@ -31,9 +32,8 @@ Result<void> insert_container_row(Connection& c, const records::StorageContainer
 
 // Moves or turns the container at `revision`, raising its revision; RevisionConflict when it is no
 // longer at `revision`.
-Result<void> move_container_at_revision(Connection& c, std::string_view id, std::int64_t revision,
-                                        std::int32_t grid_x, std::int32_t grid_z, std::int32_t rotation_quarter_turns,
-                                        std::int64_t now);
+Result<void> move_container_at_revision(Connection& c, std::string_view id, std::int64_t revision, std::int32_t grid_x,
+                                        std::int32_t grid_z, std::int32_t rotation_quarter_turns, std::int64_t now);
 
 // Deletes the container at `revision`; RevisionConflict when it is no longer there at that revision.
 Result<void> remove_container_at_revision(Connection& c, std::string_view id, std::int64_t revision);

@@ -534,8 +534,10 @@ DatabasePool::~DatabasePool() {
     // The last owner may be work running on the worker itself; it cannot wait for its own thread.
     for (std::thread* thread : {&state_->worker, &state_->timer}) {
         if (!thread->joinable()) continue;
-        if (thread->get_id() == std::this_thread::get_id()) thread->detach();
-        else thread->join();
+        if (thread->get_id() == std::this_thread::get_id())
+            thread->detach();
+        else
+            thread->join();
     }
 }
 
@@ -563,12 +565,13 @@ void DatabasePool::run_and_wait(PoolWork work) {
         Lease held = std::move(*lease);
         auto state = held.state_;
         const auto id = held.id_;
-        Lease::submit_to(state, id, Lease::make_job([work, finished, held = std::move(held)](
-                                        Connection* connection, const SqlFailure* failure) mutable {
-            work(connection, failure);
-            held.release();
-            finished->set_value();
-        }));
+        Lease::submit_to(state, id,
+                         Lease::make_job([work, finished, held = std::move(held)](Connection* connection,
+                                                                                  const SqlFailure* failure) mutable {
+                             work(connection, failure);
+                             held.release();
+                             finished->set_value();
+                         }));
     });
     done.wait();
 }

@@ -35,9 +35,13 @@ namespace vantarel::storage {
 namespace detail {
 // SqlFailure has no empty state, which Expected<void, E> needs; a success without a value is a monostate.
 template <class T>
-struct SqlValue { using type = T; };
+struct SqlValue {
+    using type = T;
+};
 template <>
-struct SqlValue<void> { using type = std::monostate; };
+struct SqlValue<void> {
+    using type = std::monostate;
+};
 }  // namespace detail
 
 template <class T>
@@ -78,11 +82,11 @@ bool changes_what_statements_mean(std::string_view sql);
 
 // How a database is opened and how long its callers wait for it.
 struct ConnectionProfile {
-    bool synchronous_full = true;                             // FULL, else NORMAL
-    std::chrono::milliseconds busy_timeout{1000};             // SQLite's own wait on a locked file
-    std::chrono::milliseconds acquire_timeout{5000};          // a caller's wait for the connection
-    std::chrono::milliseconds max_lifetime{30 * 60 * 1000};   // replaced at the next acquisition after this
-    std::chrono::milliseconds idle_limit{10 * 60 * 1000};     // likewise after this long unused
+    bool synchronous_full = true;                            // FULL, else NORMAL
+    std::chrono::milliseconds busy_timeout{1000};            // SQLite's own wait on a locked file
+    std::chrono::milliseconds acquire_timeout{5000};         // a caller's wait for the connection
+    std::chrono::milliseconds max_lifetime{30 * 60 * 1000};  // replaced at the next acquisition after this
+    std::chrono::milliseconds idle_limit{10 * 60 * 1000};    // likewise after this long unused
     // A file that came from the shared workspace folder is not trusted: defensive mode, and a
     // quick_check before the first use.
     bool untrusted_file = false;
@@ -99,8 +103,11 @@ class Statement {
 public:
     Statement() = default;
     Statement(Statement&& other) noexcept
-        : db_(other.db_), stmt_(std::exchange(other.stmt_, nullptr)), home_(other.home_),
-          afterwards_(other.afterwards_), bind_status_(other.bind_status_) {}
+        : db_(other.db_),
+          stmt_(std::exchange(other.stmt_, nullptr)),
+          home_(other.home_),
+          afterwards_(other.afterwards_),
+          bind_status_(other.bind_status_) {}
     Statement& operator=(Statement&& other) noexcept;
     Statement(const Statement&) = delete;
     Statement& operator=(const Statement&) = delete;
@@ -282,13 +289,13 @@ public:
             Lease held = std::move(*lease);
             auto state = held.state_;
             const auto id = held.id_;
-            Lease::submit_to(state, id, Lease::make_job(
-                [work = std::move(work), done = std::move(done), held = std::move(held)](
-                    Connection* connection, const SqlFailure* failure) mutable {
-                    R result = failure ? R(Unexpected(*failure)) : work(*connection);
-                    held.release();
-                    done(std::move(result));
-                }));
+            Lease::submit_to(state, id,
+                             Lease::make_job([work = std::move(work), done = std::move(done), held = std::move(held)](
+                                                 Connection* connection, const SqlFailure* failure) mutable {
+                                 R result = failure ? R(Unexpected(*failure)) : work(*connection);
+                                 held.release();
+                                 done(std::move(result));
+                             }));
         });
     }
 

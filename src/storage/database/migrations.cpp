@@ -38,7 +38,8 @@ SqlResult<void> apply_one(Connection& connection, const Migration& migration) {
         if (connection.in_transaction()) (void)connection.execute("ROLLBACK");
         return body;
     }
-    const auto elapsed = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - started);
+    const auto elapsed =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - started);
     auto timed = connection.prepare("UPDATE schema_migrations SET execution_time = ?1 WHERE version = ?2");
     if (!timed) return Unexpected(std::move(timed).error());
     timed->bind(1, static_cast<std::int64_t>(elapsed.count())).bind(2, migration.version);
@@ -56,7 +57,8 @@ const std::vector<Migration>& embedded_migrations() {
         std::vector<Migration> list;
         for (const auto& file : detail::embedded_migration_files())
             list.push_back(make_migration(file.version, std::string(file.description), file.sql));
-        std::sort(list.begin(), list.end(), [](const Migration& a, const Migration& b) { return a.version < b.version; });
+        std::sort(list.begin(), list.end(),
+                  [](const Migration& a, const Migration& b) { return a.version < b.version; });
         return list;
     }();
     return migrations;
@@ -80,7 +82,8 @@ SqlResult<void> apply_migrations(Connection& connection, std::span<const Migrati
     auto partial = connection.query_int64("SELECT min(version) FROM schema_migrations WHERE success = 0");
     if (!partial) return Unexpected(std::move(partial).error());
     if (partial->has_value())
-        return Unexpected(runner_failure("migration " + std::to_string(**partial) + " is partially applied; try "
+        return Unexpected(runner_failure("migration " + std::to_string(**partial) +
+                                         " is partially applied; try "
                                          "restoring the database to its state before that migration"));
 
     std::map<std::int64_t, std::vector<std::uint8_t>> recorded;
@@ -97,8 +100,8 @@ SqlResult<void> apply_migrations(Connection& connection, std::span<const Migrati
 
     for (const auto& entry : recorded) {
         const auto version = entry.first;  // named, not bound: clang 14 cannot capture a structured binding
-        const bool embedded = std::any_of(migrations.begin(), migrations.end(),
-                                          [&](const Migration& m) { return m.version == version; });
+        const bool embedded =
+            std::any_of(migrations.begin(), migrations.end(), [&](const Migration& m) { return m.version == version; });
         if (!embedded)
             return Unexpected(runner_failure("migration " + std::to_string(version) +
                                              " was previously applied but is missing in the resolved migrations"));
@@ -115,9 +118,9 @@ SqlResult<void> apply_migrations(Connection& connection, std::span<const Migrati
         if (auto applied = apply_one(connection, migration); !applied) {
             const SqlFailure& cause = applied.error();
             if (cause.is_engine_error())
-                return Unexpected(SqlFailure::engine(cause.result_code(),
-                                                     "while applying migration " + std::to_string(migration.version) +
-                                                         " (" + migration.description + "): " + cause.message()));
+                return Unexpected(SqlFailure::engine(
+                    cause.result_code(), "while applying migration " + std::to_string(migration.version) + " (" +
+                                             migration.description + "): " + cause.message()));
             return applied;
         }
     }
@@ -125,9 +128,8 @@ SqlResult<void> apply_migrations(Connection& connection, std::span<const Migrati
 }
 
 Result<void> check_schema_version(DatabasePool& pool) {
-    auto checked = pool.run([](Connection& connection) {
-                           return inspect_schema_version(connection, kHighestSupportedSchemaVersion);
-                       });
+    auto checked = pool.run(
+        [](Connection& connection) { return inspect_schema_version(connection, kHighestSupportedSchemaVersion); });
     if (!checked) return Unexpected(CoreError::database(std::move(checked).error()));
     if (*checked == SchemaVersionCheck::NewerThanProgram) return Unexpected(CoreError(ErrorKind::UnsupportedSchema));
     return {};

@@ -111,9 +111,7 @@ Result<double> RowColumns::real(std::string_view column) const {
     return row_.column_double(index);
 }
 
-Result<bool> RowColumns::boolean(std::string_view column) const {
-    return VANTAREL_TRY(int64(column)) != 0;
-}
+Result<bool> RowColumns::boolean(std::string_view column) const { return VANTAREL_TRY(int64(column)) != 0; }
 
 Result<bool> RowColumns::holds_value(std::string_view column) const {
     const auto index = find(column);
@@ -218,10 +216,14 @@ Result<records::PlanSegmentDto> decode_plan_segment_row(const Statement& row) {
     // The optional columns: a query that leaves one out, or a value that cannot be read, counts as absent.
     auto is_window = c.boolean("is_window");
     const bool window_flag = is_window && *is_window;
-    if (kind == "window") s.kind = records::PlanSegmentKind::Window;
-    else if (kind == "door") s.kind = records::PlanSegmentKind::Door;
-    else if (kind == "wall") s.kind = window_flag ? records::PlanSegmentKind::Window : records::PlanSegmentKind::Wall;
-    else return Unexpected(corrupt());
+    if (kind == "window")
+        s.kind = records::PlanSegmentKind::Window;
+    else if (kind == "door")
+        s.kind = records::PlanSegmentKind::Door;
+    else if (kind == "wall")
+        s.kind = window_flag ? records::PlanSegmentKind::Window : records::PlanSegmentKind::Wall;
+    else
+        return Unexpected(corrupt());
 
     if (auto side = c.optional_text("boundary_side"); side && side->has_value())
         s.boundary_side = VANTAREL_TRY(RowColumns::enum_from_text<records::BoundaryWallSide>(**side));

@@ -63,7 +63,7 @@ public:
     Result<std::int64_t> int64(std::string_view column) const;
     Result<std::int32_t> int32(std::string_view column) const;  // outside 32 bits: CorruptData
     Result<double> real(std::string_view column) const;
-    Result<bool> boolean(std::string_view column) const;       // an INTEGER; non-zero is true
+    Result<bool> boolean(std::string_view column) const;  // an INTEGER; non-zero is true
     // Whether an optional bytes column holds a value (NULL is false); the bytes are not copied out.
     Result<bool> holds_value(std::string_view column) const;
     // NULL is none; any other value must be an INTEGER.
@@ -101,8 +101,8 @@ struct ClampedPose {
 ClampedPose clamp_pose_to_grid(double x, double z, double yaw, std::int32_t grid_width, std::int32_t grid_depth);
 
 // One decoder per record; each reads the current row of `row`.
-Result<records::WorldDto> decode_world_row(const Statement& row);                // a `rooms` row
-Result<records::DoorLockDto> decode_door_lock_row(const Statement& row);         // never reads the answer
+Result<records::WorldDto> decode_world_row(const Statement& row);         // a `rooms` row
+Result<records::DoorLockDto> decode_door_lock_row(const Statement& row);  // never reads the answer
 Result<records::FloorLineDto> decode_floor_line_row(const Statement& row);
 Result<records::PlanLightDto> decode_plan_light_row(const Statement& row);
 // A `plan_segments` row. `is_window`, `boundary_side`, the two face colours, the targets and `world_uri`

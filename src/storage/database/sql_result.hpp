@@ -27,7 +27,9 @@ inline Result<void> sql(Expected<std::monostate, SqlFailure> result) {
     return {};
 }
 
-inline Result<Statement> prepare(Connection& connection, std::string_view text) { return sql(connection.prepare(text)); }
+inline Result<Statement> prepare(Connection& connection, std::string_view text) {
+    return sql(connection.prepare(text));
+}
 // True while a row is available.
 inline Result<bool> step(Statement& statement) { return sql(statement.step()); }
 inline Result<void> run(Statement& statement) { return sql(statement.run()); }
@@ -46,8 +48,7 @@ Result<void> run_transaction(DatabasePool& pool, TransactionBegin begin, Functio
 // Runs body(Connection&) -> Result<T> on the pool inside a transaction begun as `begin`: committed when
 // it succeeds, rolled back when it or the commit fails.
 template <class F>
-auto run_in_transaction(DatabasePool& pool, TransactionBegin begin, F&& body)
-    -> std::invoke_result_t<F&, Connection&> {
+auto run_in_transaction(DatabasePool& pool, TransactionBegin begin, F&& body) -> std::invoke_result_t<F&, Connection&> {
     using R = std::invoke_result_t<F&, Connection&>;
     std::optional<R> done;
     auto ran = detail::run_transaction(pool, begin, [&](Connection& c) {

@@ -8,8 +8,8 @@ namespace {
 
 CoreError storage_database(std::string_view operation, std::string_view phase, SqlFailure failure,
                            std::string_view correlation_id) {
-    return CoreError(StorageDatabaseError::from_sql_error(operation, phase, std::move(failure),
-                                                          std::string(correlation_id)));
+    return CoreError(
+        StorageDatabaseError::from_sql_error(operation, phase, std::move(failure), std::string(correlation_id)));
 }
 
 }  // namespace
@@ -50,18 +50,19 @@ Result<void> verify_plan_clear_selection(StorageTransaction& transaction, std::s
     if (wanted.size() != selection.size()) return Unexpected(CoreError(ErrorKind::InvalidPlanClearSelection));
 
     using Rows = std::vector<std::pair<std::string, std::int64_t>>;
-    auto rows = transaction.run([sql = std::string(query), room = std::string(room_id)](Connection& c) -> SqlResult<Rows> {
-        auto statement = c.prepare(sql);
-        if (!statement) return Unexpected(std::move(statement).error());
-        statement->bind(1, room);
-        Rows out;
-        for (;;) {
-            auto row = statement->step();
-            if (!row) return Unexpected(std::move(row).error());
-            if (!*row) return out;
-            out.emplace_back(statement->column_text(0), statement->column_int64(1));
-        }
-    });
+    auto rows =
+        transaction.run([sql = std::string(query), room = std::string(room_id)](Connection& c) -> SqlResult<Rows> {
+            auto statement = c.prepare(sql);
+            if (!statement) return Unexpected(std::move(statement).error());
+            statement->bind(1, room);
+            Rows out;
+            for (;;) {
+                auto row = statement->step();
+                if (!row) return Unexpected(std::move(row).error());
+                if (!*row) return out;
+                out.emplace_back(statement->column_text(0), statement->column_int64(1));
+            }
+        });
     if (!rows) return Unexpected(CoreError::database(std::move(rows).error()));
     if (rows->size() != selection.size()) return Unexpected(CoreError(ErrorKind::InvalidPlanClearSelection));
     for (const auto& [id, revision] : *rows) {

@@ -20,9 +20,8 @@
 namespace vantarel::storage {
 
 // The waits before the second, third and fourth "BEGIN IMMEDIATE" on a busy or locked database.
-inline constexpr std::chrono::milliseconds kBeginRetryDelays[] = {std::chrono::milliseconds(40),
-                                                                  std::chrono::milliseconds(120),
-                                                                  std::chrono::milliseconds(280)};
+inline constexpr std::chrono::milliseconds kBeginRetryDelays[] = {
+    std::chrono::milliseconds(40), std::chrono::milliseconds(120), std::chrono::milliseconds(280)};
 
 class StorageTransaction {
 public:
@@ -55,7 +54,6 @@ Result<StorageTransaction> begin_storage_transaction(DatabasePool& pool, std::st
 // Commits (never retried); a failure is StorageDatabase and leaves nothing committed.
 Result<void> commit_storage_transaction(StorageTransaction transaction, std::string_view operation,
                                         std::string_view phase, std::string_view correlation_id);
-
 
 struct PlanSelectionItem {
     std::string id;

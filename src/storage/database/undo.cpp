@@ -66,7 +66,7 @@ Capture capture_on(Connection& connection, std::size_t limit_bytes) {
     unsigned char* first = sqlite3_serialize(db, "main", &first_size, 0);
     if (!first) {
         capture.failure = sqlite3_errcode(db) != SQLITE_OK ? engine_failure(db)
-                                                          : SqlFailure::layer("the database could not be serialised");
+                                                           : SqlFailure::layer("the database could not be serialised");
         return capture;
     }
     if (!has_sqlite_header(first, static_cast<std::size_t>(first_size))) {
@@ -115,8 +115,10 @@ Capture capture_on(Connection& connection, std::size_t limit_bytes) {
                 sqlite3_free(copy);
             }
         }
-        if (image) capture.image = std::move(image);
-        else capture.failure = SqlFailure::layer("the undo image could not be serialised");
+        if (image)
+            capture.image = std::move(image);
+        else
+            capture.failure = SqlFailure::layer("the undo image could not be serialised");
     }
     if (!connection.execute("DETACH DATABASE vantarel_undo_snapshot")) capture.detach_failed = true;
     return capture;
@@ -179,8 +181,10 @@ void UndoGuard::commit_irreversible_change_if_any(std::size_t count) && {
 
 void UndoGuard::store(std::optional<ManagedDiskChange> disk_change) {
     auto& slot = gate_.undo_slot();
-    if (image_) slot = UndoEntry{std::move(label_), std::move(*image_), std::move(disk_change), incoming_changes_};
-    else slot.reset();
+    if (image_)
+        slot = UndoEntry{std::move(label_), std::move(*image_), std::move(disk_change), incoming_changes_};
+    else
+        slot.reset();
     image_.reset();
     gate_.release();
 }

@@ -29,7 +29,10 @@ class UndoGuard {
 public:
     // `incoming_changes` is the gate's count of applied incoming changes read before the image was taken.
     UndoGuard(std::string label, std::optional<UndoImage> image, WriteGateHold gate, std::uint64_t incoming_changes)
-        : label_(std::move(label)), image_(std::move(image)), gate_(std::move(gate)), incoming_changes_(incoming_changes) {}
+        : label_(std::move(label)),
+          image_(std::move(image)),
+          gate_(std::move(gate)),
+          incoming_changes_(incoming_changes) {}
     UndoGuard(UndoGuard&&) noexcept = default;
     UndoGuard& operator=(UndoGuard&&) noexcept = default;
 
@@ -78,10 +81,10 @@ Result<UndoGuard> begin_undoable_change(WriteGateHold held, DatabasePool& pool, 
 
 // Puts the world back as the image holds it, in one transaction, keeping what belongs to this device:
 // open workspace items with their sessions, source references and drafts, the active world, each
-// world's player pose, the graphics settings and each source's last observed availability. The outbox triggers stay active,
-// so the restored rows are published like any other change. The caller holds the write gate.
-// Database when a statement failed (nothing changed); UndoRestoreFailed when everything was committed
-// but the image could not be detached.
+// world's player pose, the graphics settings and each source's last observed availability. The outbox triggers stay
+// active, so the restored rows are published like any other change. The caller holds the write gate. Database when a
+// statement failed (nothing changed); UndoRestoreFailed when everything was committed but the image could not be
+// detached.
 Result<void> restore_undo_snapshot(DatabasePool& pool, const UndoImage& image);
 
 }  // namespace vantarel::storage

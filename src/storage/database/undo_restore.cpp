@@ -23,18 +23,48 @@ namespace {
 // second are the tables the cascades of the first would empty, emptied here explicitly so that a row
 // without a cascade path cannot survive as a duplicate.
 constexpr const char* kDeleteOrder[] = {
-    "poster_assets", "wall_poster_faces", "source_wall_posters", "wall_posters", "door_locks", "floor_lines",
-    "plan_lights", "boxes", "cabinets", "plan_segments", "folder_sources", "rooms", "app_preferences",
-    "world_standard_links", "world_standard_identities", "world_standard_metadata", "local_world_sync_entries",
-    "local_world_sync_state", "managed_global_references",
+    "poster_assets",
+    "wall_poster_faces",
+    "source_wall_posters",
+    "wall_posters",
+    "door_locks",
+    "floor_lines",
+    "plan_lights",
+    "boxes",
+    "cabinets",
+    "plan_segments",
+    "folder_sources",
+    "rooms",
+    "app_preferences",
+    "world_standard_links",
+    "world_standard_identities",
+    "world_standard_metadata",
+    "local_world_sync_entries",
+    "local_world_sync_state",
+    "managed_global_references",
 };
 
 // Parent-first. A link must exist before the internet-world poster that needs it.
 constexpr const char* kInsertOrder[] = {
-    "rooms", "folder_sources", "app_preferences", "world_standard_identities", "world_standard_metadata",
-    "local_world_sync_state", "local_world_sync_entries", "managed_global_references", "plan_segments",
-    "plan_lights", "floor_lines", "cabinets", "boxes", "door_locks", "world_standard_links", "wall_posters",
-    "source_wall_posters", "wall_poster_faces", "poster_assets",
+    "rooms",
+    "folder_sources",
+    "app_preferences",
+    "world_standard_identities",
+    "world_standard_metadata",
+    "local_world_sync_state",
+    "local_world_sync_entries",
+    "managed_global_references",
+    "plan_segments",
+    "plan_lights",
+    "floor_lines",
+    "cabinets",
+    "boxes",
+    "door_locks",
+    "world_standard_links",
+    "wall_posters",
+    "source_wall_posters",
+    "wall_poster_faces",
+    "poster_assets",
 };
 
 // The managed-root mirror's references that the cascades set to NULL; the workspace rows themselves are
@@ -122,22 +152,23 @@ SqlResult<void> for_each_row(Connection& connection, const char* sql, Row&& row)
 
 SqlResult<DeviceView> read_device_view(Connection& connection) {
     DeviceView view;
-    auto active = for_each_row(connection, "SELECT active_room_id FROM app_preferences WHERE id = 1",
-                               [&](const Statement& s) {
-                                   if (!s.column_is_null(0)) view.active_room_id = s.column_text(0);
-                               });
+    auto active =
+        for_each_row(connection, "SELECT active_room_id FROM app_preferences WHERE id = 1", [&](const Statement& s) {
+            if (!s.column_is_null(0)) view.active_room_id = s.column_text(0);
+        });
     if (!active) return Unexpected(std::move(active).error());
-    auto poses = for_each_row(connection, "SELECT id, player_x, player_z, player_yaw FROM rooms", [&](const Statement& s) {
-        view.poses.push_back({s.column_text(0), s.column_double(1), s.column_double(2), s.column_double(3)});
-    });
+    auto poses =
+        for_each_row(connection, "SELECT id, player_x, player_z, player_yaw FROM rooms", [&](const Statement& s) {
+            view.poses.push_back({s.column_text(0), s.column_double(1), s.column_double(2), s.column_double(3)});
+        });
     if (!poses) return Unexpected(std::move(poses).error());
-    auto sources = for_each_row(connection, "SELECT id, status, last_seen_at, revision, updated_at FROM folder_sources",
-                                [&](const Statement& s) {
-                                    view.sources.push_back(
-                                        {s.column_text(0), s.column_text(1),
-                                         s.column_is_null(2) ? std::nullopt : std::optional(s.column_int64(2)),
-                                         s.column_int64(3), s.column_int64(4)});
-                                });
+    auto sources =
+        for_each_row(connection, "SELECT id, status, last_seen_at, revision, updated_at FROM folder_sources",
+                     [&](const Statement& s) {
+                         view.sources.push_back({s.column_text(0), s.column_text(1),
+                                                 s.column_is_null(2) ? std::nullopt : std::optional(s.column_int64(2)),
+                                                 s.column_int64(3), s.column_int64(4)});
+                     });
     if (!sources) return Unexpected(std::move(sources).error());
     return view;
 }
@@ -162,8 +193,10 @@ SqlResult<void> put_device_view_back(Connection& connection, const DeviceView& v
     if (!source) return Unexpected(std::move(source).error());
     for (const auto& seen : view.sources) {
         source->bind(1, seen.status);
-        if (seen.last_seen_at) source->bind(2, *seen.last_seen_at);
-        else source->bind_null(2);
+        if (seen.last_seen_at)
+            source->bind(2, *seen.last_seen_at);
+        else
+            source->bind_null(2);
         source->bind(3, seen.revision).bind(4, seen.updated_at).bind(5, seen.id);
         if (auto done = source->run(); !done) return done;
         if (auto done = source->reset(); !done) return done;
@@ -193,8 +226,8 @@ SqlResult<void> restore_attached(Connection& connection, const UndoImage& image)
         for (const char* table : kDeleteOrder)
             if (auto done = connection.execute(std::string("DELETE FROM main.") + table); !done) return done;
         for (const char* table : kInsertOrder) {
-            if (auto done = connection.execute(std::string("INSERT INTO main.") + table + " SELECT * FROM vantarel_undo." +
-                                               table);
+            if (auto done = connection.execute(std::string("INSERT INTO main.") + table +
+                                               " SELECT * FROM vantarel_undo." + table);
                 !done)
                 return done;
         }
@@ -219,15 +252,14 @@ struct RestoreOutcome {
 
 Result<void> restore_undo_snapshot(DatabasePool& pool, const UndoImage& image) {
     auto outcome = pool.run([&image](Connection& connection) -> SqlResult<RestoreOutcome> {
-                           if (auto attached = connection.execute("ATTACH DATABASE ':memory:' AS vantarel_undo");
-                               !attached)
-                               return Unexpected(std::move(attached).error());
-                           RestoreOutcome result;
-                           if (auto restored = restore_attached(connection, image); !restored)
-                               result.failure = std::move(restored).error();
-                           result.detach_failed = !connection.execute("DETACH DATABASE vantarel_undo");
-                           return result;
-                       });
+        if (auto attached = connection.execute("ATTACH DATABASE ':memory:' AS vantarel_undo"); !attached)
+            return Unexpected(std::move(attached).error());
+        RestoreOutcome result;
+        if (auto restored = restore_attached(connection, image); !restored)
+            result.failure = std::move(restored).error();
+        result.detach_failed = !connection.execute("DETACH DATABASE vantarel_undo");
+        return result;
+    });
     if (!outcome) return Unexpected(CoreError::database(std::move(outcome).error()));
     if (outcome->failure) return Unexpected(CoreError::database(std::move(*outcome->failure)));
     if (outcome->detach_failed) return Unexpected(CoreError(ErrorKind::UndoRestoreFailed));

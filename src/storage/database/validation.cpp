@@ -19,9 +19,7 @@ Result<std::string> bounded_text(std::string_view text, std::size_t min_characte
     return std::string(trimmed);
 }
 
-bool is_ascii_hex_digit(char c) {
-    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
+bool is_ascii_hex_digit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 
 }  // namespace
 
@@ -66,12 +64,13 @@ Result<std::int32_t> read_i32_column(const Statement& row, std::string_view colu
         }
     }
     if (index < 0)
-        return Unexpected(CoreError::database(SqlFailure::layer("no column named `" + std::string(column) + "` in the row")));
+        return Unexpected(
+            CoreError::database(SqlFailure::layer("no column named `" + std::string(column) + "` in the row")));
     if (row.column_is_null(index))
         return Unexpected(CoreError::database(SqlFailure::layer("column `" + std::string(column) + "` is NULL")));
     if (!row.column_is_integer(index))
-        return Unexpected(CoreError::database(
-            SqlFailure::layer("column `" + std::string(column) + "` does not hold an integer")));
+        return Unexpected(
+            CoreError::database(SqlFailure::layer("column `" + std::string(column) + "` does not hold an integer")));
     const std::int64_t value = row.column_int64(index);
     if (value < std::numeric_limits<std::int32_t>::min() || value > std::numeric_limits<std::int32_t>::max())
         return Unexpected(CoreError(ErrorKind::CorruptData));

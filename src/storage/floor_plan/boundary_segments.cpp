@@ -72,7 +72,8 @@ Result<std::optional<BoundaryFace>> ensure_boundary_wall_segment(Connection& con
     row.now = now;
     if (auto ran = insert_segment_row(connection, row, TakenSegmentId::Keep); !ran)
         return Unexpected(database_failure(std::move(ran).error()));
-    VANTAREL_TRY(check_boundary_segment_row(connection, segment_id, world->id, place.grid_x, place.grid_z, parsed->side));
+    VANTAREL_TRY(
+        check_boundary_segment_row(connection, segment_id, world->id, place.grid_x, place.grid_z, parsed->side));
     return std::optional<BoundaryFace>(BoundaryFace{world->id, parsed->side, parsed->index});
 }
 

@@ -74,10 +74,14 @@ Result<std::vector<SealedDoorAnswer>> read_sealed_door_answers(Connection& c) {
 }
 
 Result<void> reseal_door_answer(Connection& c, std::string_view segment_id, const EncryptedDoorAnswer& sealed) {
-    auto update = VANTAREL_TRY(prepare(c,
-                                       "UPDATE door_locks SET encrypted_answer = ?, nonce = ?, revision = revision + 1, "
-                                       "updated_at = ? WHERE segment_id = ?"));
-    update.bind_blob(1, sealed.ciphertext_and_tag).bind_blob(2, sealed.nonce).bind(3, now_unix_millis()).bind(4, segment_id);
+    auto update =
+        VANTAREL_TRY(prepare(c,
+                             "UPDATE door_locks SET encrypted_answer = ?, nonce = ?, revision = revision + 1, "
+                             "updated_at = ? WHERE segment_id = ?"));
+    update.bind_blob(1, sealed.ciphertext_and_tag)
+        .bind_blob(2, sealed.nonce)
+        .bind(3, now_unix_millis())
+        .bind(4, segment_id);
     return run(update);
 }
 

@@ -5,7 +5,8 @@
 
 namespace vantarel::storage::detail {
 
-Result<void> erase_at_revision(Connection& c, const RevisionedErase& table, std::string_view id, std::int64_t revision) {
+Result<void> erase_at_revision(Connection& c, const RevisionedErase& table, std::string_view id,
+                               std::int64_t revision) {
     auto erase = VANTAREL_TRY(prepare(c, table.delete_at_revision));
     erase.bind(1, id).bind(2, revision);
     auto erased = run_at_revision(c, erase);

@@ -17,7 +17,7 @@ using records::PlanSegmentOrientation;
 
 // Every segment read decodes these columns; the world address stays out of the record but for the
 // world view.
-#define VANTAREL_SEGMENT_COLUMNS                                                                                 \
+#define VANTAREL_SEGMENT_COLUMNS                                                                                  \
     "SELECT id, room_id, grid_x, grid_z, orientation, kind, span, color, negative_color, positive_color, label, " \
     "revision, is_window, portal_target_room_id, internet_target_url, boundary_side"
 constexpr std::string_view kSegmentColumns = VANTAREL_SEGMENT_COLUMNS;
@@ -42,8 +42,9 @@ Result<std::vector<rules::PlanSegmentPlacement>> read_placements(Statement& stat
     std::vector<rules::PlanSegmentPlacement> held;
     while (VANTAREL_TRY(step(statement))) {
         const RowColumns columns(statement);
-        const rules::SegmentRowColumns row{VANTAREL_TRY(columns.text("orientation")), VANTAREL_TRY(columns.int64("grid_x")),
-                                           VANTAREL_TRY(columns.int64("grid_z")), VANTAREL_TRY(columns.int64("span"))};
+        const rules::SegmentRowColumns row{VANTAREL_TRY(columns.text("orientation")),
+                                           VANTAREL_TRY(columns.int64("grid_x")), VANTAREL_TRY(columns.int64("grid_z")),
+                                           VANTAREL_TRY(columns.int64("span"))};
         held.push_back(VANTAREL_TRY(rules::segment_placement_from_row(row)));
     }
     return held;
@@ -74,12 +75,14 @@ SqlResult<void> insert_segment_row(Connection& c, const NewSegmentRow& row, Take
 Result<void> copy_world_segments(Connection& c, std::string_view to_world, std::string_view from_world,
                                  std::int64_t now) {
     auto copy = VANTAREL_TRY(prepare(
-        c, "INSERT INTO plan_segments (id, room_id, grid_x, grid_z, orientation, kind, span, color, negative_color, "
-           "positive_color, label, is_window, portal_target_room_id, internet_target_url, boundary_side, revision, "
-           "created_at, updated_at) SELECT " VANTAREL_COPIED_SEGMENT_ID("s") ", ?1, s.grid_x, s.grid_z, "
-           "s.orientation, s.kind, s.span, s.color, s.negative_color, s.positive_color, s.label, s.is_window, CASE "
-           "WHEN s.portal_target_room_id = ?2 THEN ?1 ELSE s.portal_target_room_id END, s.internet_target_url, "
-           "s.boundary_side, 1, ?3, ?3 FROM plan_segments s WHERE s.room_id = ?2"));
+        c,
+        "INSERT INTO plan_segments (id, room_id, grid_x, grid_z, orientation, kind, span, color, negative_color, "
+        "positive_color, label, is_window, portal_target_room_id, internet_target_url, boundary_side, revision, "
+        "created_at, updated_at) SELECT " VANTAREL_COPIED_SEGMENT_ID(
+            "s") ", ?1, s.grid_x, s.grid_z, "
+                 "s.orientation, s.kind, s.span, s.color, s.negative_color, s.positive_color, s.label, s.is_window, CASE "
+                 "WHEN s.portal_target_room_id = ?2 THEN ?1 ELSE s.portal_target_room_id END, s.internet_target_url, "
+                 "s.boundary_side, 1, ?3, ?3 FROM plan_segments s WHERE s.room_id = ?2"));
     copy.bind(1, to_world).bind(2, from_world).bind(3, now);
     return run(copy);
 }
@@ -98,7 +101,8 @@ Result<void> visit_world_segments_in_plan_order(Connection& c, std::string_view 
 }
 
 Result<std::vector<rules::PlanSegmentPlacement>> read_world_placements(Connection& c, std::string_view room_id) {
-    auto read = VANTAREL_TRY(prepare(c, "SELECT orientation, grid_x, grid_z, span FROM plan_segments WHERE room_id = ?"));
+    auto read =
+        VANTAREL_TRY(prepare(c, "SELECT orientation, grid_x, grid_z, span FROM plan_segments WHERE room_id = ?"));
     read.bind(1, room_id);
     return read_placements(read);
 }
@@ -134,12 +138,14 @@ Result<std::optional<SegmentAnchorRow>> read_segment_anchor(Connection& c, std::
 
 Result<void> check_boundary_segment_row(Connection& c, std::string_view id, std::string_view world_id,
                                         std::int32_t grid_x, std::int32_t grid_z, records::BoundaryWallSide side) {
-    auto row = VANTAREL_TRY(prepare(
-        c, "SELECT room_id, grid_x, grid_z, orientation, kind, span, is_window, boundary_side FROM plan_segments "
-           "WHERE id = ?"));
+    auto row = VANTAREL_TRY(
+        prepare(c,
+                "SELECT room_id, grid_x, grid_z, orientation, kind, span, is_window, boundary_side FROM plan_segments "
+                "WHERE id = ?"));
     row.bind(1, id);
     if (!VANTAREL_TRY(step(row)))
-        return Unexpected(CoreError::database(SqlFailure::layer("the boundary segment row is missing after its insert")));
+        return Unexpected(
+            CoreError::database(SqlFailure::layer("the boundary segment row is missing after its insert")));
     const RowColumns columns(row);
     const auto corrupt = [] { return Unexpected(CoreError(ErrorKind::CorruptData)); };
     if (VANTAREL_TRY(columns.text("room_id")) != world_id) return corrupt();
@@ -183,7 +189,8 @@ Result<std::vector<WallCellAlong>> list_drawn_wall_cells_along(Connection& c, st
     std::vector<WallCellAlong> cells;
     while (VANTAREL_TRY(step(rows))) {
         const RowColumns cols(rows);
-        const std::int64_t position = horizontal ? VANTAREL_TRY(cols.int64("grid_x")) : VANTAREL_TRY(cols.int64("grid_z"));
+        const std::int64_t position =
+            horizontal ? VANTAREL_TRY(cols.int64("grid_x")) : VANTAREL_TRY(cols.int64("grid_z"));
         cells.push_back({VANTAREL_TRY(cols.text("id")), position});
     }
     return cells;
@@ -205,9 +212,10 @@ Result<PlanSegmentDto> read_changed_segment(Connection& c, std::string_view id) 
 Result<std::vector<PlanSegmentDto>> read_drawn_line(Connection& c, std::string_view room_id,
                                                     PlanSegmentOrientation orientation, std::int32_t line) {
     const bool horizontal = orientation == PlanSegmentOrientation::Horizontal;
-    auto read = VANTAREL_TRY(prepare(c, std::string(kSegmentRowSelect) + " WHERE room_id = ? AND boundary_side IS NULL" +
-                                            (horizontal ? " AND orientation = 'horizontal' AND grid_z = ?"
-                                                        : " AND orientation = 'vertical' AND grid_x = ?")));
+    auto read =
+        VANTAREL_TRY(prepare(c, std::string(kSegmentRowSelect) + " WHERE room_id = ? AND boundary_side IS NULL" +
+                                    (horizontal ? " AND orientation = 'horizontal' AND grid_z = ?"
+                                                : " AND orientation = 'vertical' AND grid_x = ?")));
     read.bind(1, room_id).bind(2, line);
     return read_segments(read);
 }
@@ -227,8 +235,8 @@ Result<std::vector<rules::PlanSegmentPlacement>> read_drawn_placements(Connectio
 
 Result<std::vector<rules::PlanSegmentPlacement>> read_other_placements(Connection& c, std::string_view room_id,
                                                                        std::string_view except_id) {
-    auto read =
-        VANTAREL_TRY(prepare(c, "SELECT grid_x, grid_z, orientation, span FROM plan_segments WHERE room_id = ? AND id <> ?"));
+    auto read = VANTAREL_TRY(
+        prepare(c, "SELECT grid_x, grid_z, orientation, span FROM plan_segments WHERE room_id = ? AND id <> ?"));
     read.bind(1, room_id).bind(2, except_id);
     return read_placements(read);
 }
@@ -289,9 +297,10 @@ Result<std::optional<WallNeighbour>> find_wall_neighbour(Connection& c, const Pl
     const std::int64_t negative_x = horizontal ? x - 1 : x;
     const std::int64_t negative_z = horizontal ? z : z - 1;
     auto statement = VANTAREL_TRY(prepare(
-        c, "SELECT id, grid_x, grid_z FROM plan_segments WHERE room_id = ? AND orientation = ? AND kind = 'wall' AND "
-           "is_window = 0 AND boundary_side IS NULL AND span = 1 AND ((grid_x = ? AND grid_z = ?) OR "
-           "(grid_x = ? AND grid_z = ?)) ORDER BY (grid_x = ? AND grid_z = ?) DESC LIMIT 1"));
+        c,
+        "SELECT id, grid_x, grid_z FROM plan_segments WHERE room_id = ? AND orientation = ? AND kind = 'wall' AND "
+        "is_window = 0 AND boundary_side IS NULL AND span = 1 AND ((grid_x = ? AND grid_z = ?) OR "
+        "(grid_x = ? AND grid_z = ?)) ORDER BY (grid_x = ? AND grid_z = ?) DESC LIMIT 1"));
     statement.bind(1, std::string_view(piece.room_id))
         .bind(2, json::wire_name(piece.orientation))
         .bind(3, positive_x)
@@ -313,17 +322,19 @@ Result<void> make_door(Connection& c, std::string_view id, std::int64_t revision
     erase.bind(1, neighbour_id);
     VANTAREL_TRY(run_at_revision(c, erase));
 
-    auto update = VANTAREL_TRY(prepare(c,
-                                       "UPDATE plan_segments SET grid_x = ?, grid_z = ?, kind = 'door', span = 2, "
-                                       "label = NULL, revision = revision + 1, updated_at = ? WHERE id = ? AND revision = ?"));
+    auto update =
+        VANTAREL_TRY(prepare(c,
+                             "UPDATE plan_segments SET grid_x = ?, grid_z = ?, kind = 'door', span = 2, "
+                             "label = NULL, revision = revision + 1, updated_at = ? WHERE id = ? AND revision = ?"));
     update.bind(1, grid_x).bind(2, grid_z).bind(3, now_unix_millis()).bind(4, id).bind(5, revision);
     return run_at_revision(c, update);
 }
 
 Result<void> set_window_flag(Connection& c, std::string_view id, std::int64_t revision, bool window) {
-    auto update = VANTAREL_TRY(prepare(c,
-                                       "UPDATE plan_segments SET is_window = ?, revision = revision + 1, updated_at = ? "
-                                       "WHERE id = ? AND kind = 'wall' AND span = 1 AND revision = ?"));
+    auto update =
+        VANTAREL_TRY(prepare(c,
+                             "UPDATE plan_segments SET is_window = ?, revision = revision + 1, updated_at = ? "
+                             "WHERE id = ? AND kind = 'wall' AND span = 1 AND revision = ?"));
     update.bind(1, window ? 1 : 0).bind(2, now_unix_millis()).bind(3, id).bind(4, revision);
     return run_at_revision(c, update);
 }
@@ -390,7 +401,8 @@ Result<void> erase_plan_segment(Connection& c, std::string_view id, std::int64_t
 }
 
 Result<bool> is_door_segment(Connection& c, std::string_view id) {
-    auto statement = VANTAREL_TRY(prepare(c, "SELECT 1 FROM plan_segments WHERE id = ? AND kind = 'door' AND span = 2"));
+    auto statement =
+        VANTAREL_TRY(prepare(c, "SELECT 1 FROM plan_segments WHERE id = ? AND kind = 'door' AND span = 2"));
     statement.bind(1, id);
     return step(statement);
 }

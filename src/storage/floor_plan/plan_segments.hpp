@@ -19,9 +19,11 @@
 // The id a copied segment takes, as SQL over the segment row named `s` with the new world id as ?1:
 // an outer-wall face becomes the new world's face of the same side and cell index, any other segment
 // gets the prefix `<new world id>:`. Statements that copy rows hanging on segments name them by it.
-#define VANTAREL_COPIED_SEGMENT_ID(s)                                                                  \
-    "(CASE WHEN " s ".boundary_side IS NOT NULL THEN ?1 || ':boundary:' || " s ".boundary_side || ':' || " \
-    "(CASE WHEN " s ".boundary_side IN ('north', 'south') THEN " s ".grid_x ELSE " s ".grid_z END) "      \
+#define VANTAREL_COPIED_SEGMENT_ID(s)                                                \
+    "(CASE WHEN " s ".boundary_side IS NOT NULL THEN ?1 || ':boundary:' || " s       \
+    ".boundary_side || ':' || "                                                      \
+    "(CASE WHEN " s ".boundary_side IN ('north', 'south') THEN " s ".grid_x ELSE " s \
+    ".grid_z END) "                                                                  \
     "ELSE ?1 || ':' || " s ".id END)"
 
 namespace vantarel::storage {

@@ -36,8 +36,9 @@ std::span<const std::uint8_t> bytes_of(std::string_view text) {
 Result<ManagedBoxRow> read_managed_box_row(Connection& c, std::string_view box_id) {
     std::string text = "SELECT ";
     text += kBoxColumns;
-    text += ", f.id AS source_id, b.label_override, f.display_name AS source_name, f.platform, f.locator_native, "
-            "b.storage_scope AS box_storage_scope, r.grid_width, r.grid_depth";
+    text +=
+        ", f.id AS source_id, b.label_override, f.display_name AS source_name, f.platform, f.locator_native, "
+        "b.storage_scope AS box_storage_scope, r.grid_width, r.grid_depth";
     text += kBoxSource;
     text += "JOIN rooms r ON r.id = b.room_id WHERE b.id = ?";
     auto row = VANTAREL_TRY(prepare(c, text));
@@ -62,9 +63,10 @@ Result<ManagedBoxRow> read_managed_box_row(Connection& c, std::string_view box_i
 
 Result<void> restyle_managed_box_at_revision(Connection& c, std::string_view id, std::int64_t revision,
                                              std::string_view color, records::BoxSize size, std::int64_t now) {
-    auto update = VANTAREL_TRY(prepare(
-        c, "UPDATE boxes SET label_override = NULL, color = ?1, size_preset = ?2, revision = revision + 1, "
-           "updated_at = ?3 WHERE id = ?4 AND revision = ?5"));
+    auto update = VANTAREL_TRY(
+        prepare(c,
+                "UPDATE boxes SET label_override = NULL, color = ?1, size_preset = ?2, revision = revision + 1, "
+                "updated_at = ?3 WHERE id = ?4 AND revision = ?5"));
     update.bind(1, color).bind(2, json::wire_name(size)).bind(3, now).bind(4, id).bind(5, revision);
     return run_at_revision(c, update);
 }
@@ -73,26 +75,30 @@ Result<void> remove_box_and_retire_source(Connection& c, std::string_view box_id
                                           std::string_view source_id, std::string_view world_id) {
     VANTAREL_TRY(remove_box_at_revision(c, box_id, revision));
     VANTAREL_TRY(suppress_source_in_world(c, source_id, world_id));
-    const bool still_shown = VANTAREL_TRY(exists(
-        c, "SELECT EXISTS(SELECT 1 FROM boxes WHERE folder_source_id = ?1 UNION ALL "
-           "SELECT 1 FROM source_wall_posters WHERE folder_source_id = ?1)",
-        source_id));
+    const bool still_shown =
+        VANTAREL_TRY(exists(c,
+                            "SELECT EXISTS(SELECT 1 FROM boxes WHERE folder_source_id = ?1 UNION ALL "
+                            "SELECT 1 FROM source_wall_posters WHERE folder_source_id = ?1)",
+                            source_id));
     if (still_shown) return {};
-    const bool synchronised = VANTAREL_TRY(exists(
-        c, "SELECT EXISTS(SELECT 1 FROM folder_sources f JOIN managed_sync_entries e ON e.folder_source_id = f.id "
-           "WHERE f.id = ?1 AND f.sync_owned = 1)",
-        source_id));
+    const bool synchronised = VANTAREL_TRY(
+        exists(c,
+               "SELECT EXISTS(SELECT 1 FROM folder_sources f JOIN managed_sync_entries e ON e.folder_source_id = f.id "
+               "WHERE f.id = ?1 AND f.sync_owned = 1)",
+               source_id));
     if (!synchronised) return run_for_source(c, "DELETE FROM folder_sources WHERE id = ?1", source_id);
     auto mark = VANTAREL_TRY(prepare(
-        c, "UPDATE managed_sync_entries SET representation_suppressed = 1, updated_at = ?1 WHERE folder_source_id = ?2"));
+        c,
+        "UPDATE managed_sync_entries SET representation_suppressed = 1, updated_at = ?1 WHERE folder_source_id = ?2"));
     mark.bind(1, now_unix_millis()).bind(2, source_id);
     return run(mark);
 }
 
 Result<std::vector<SourceBox>> list_source_boxes(Connection& c, std::string_view source_id) {
-    auto rows = VANTAREL_TRY(prepare(
-        c, "SELECT id, room_id, size_preset, grid_x, grid_y, grid_z, rotation_quarter_turns FROM boxes "
-           "WHERE folder_source_id = ? ORDER BY id"));
+    auto rows = VANTAREL_TRY(
+        prepare(c,
+                "SELECT id, room_id, size_preset, grid_x, grid_y, grid_z, rotation_quarter_turns FROM boxes "
+                "WHERE folder_source_id = ? ORDER BY id"));
     rows.bind(1, source_id);
     std::vector<SourceBox> boxes;
     while (VANTAREL_TRY(step(rows))) {
@@ -129,9 +135,10 @@ Result<void> remove_source_with_its_objects(Connection& c, std::string_view sour
 
 Result<std::optional<SourceInWorld>> find_source_in_world(Connection& c, const util::Sha256Digest& locator_hash,
                                                           std::string_view world_id) {
-    auto found = VANTAREL_TRY(prepare(
-        c, "SELECT f.id, EXISTS(SELECT 1 FROM boxes b WHERE b.folder_source_id = f.id AND b.room_id = ?1) "
-           "FROM folder_sources f WHERE f.locator_hash = ?2"));
+    auto found = VANTAREL_TRY(
+        prepare(c,
+                "SELECT f.id, EXISTS(SELECT 1 FROM boxes b WHERE b.folder_source_id = f.id AND b.room_id = ?1) "
+                "FROM folder_sources f WHERE f.locator_hash = ?2"));
     found.bind(1, world_id).bind_blob(2, locator_hash);
     if (!VANTAREL_TRY(step(found))) return std::optional<SourceInWorld>();
     return std::optional<SourceInWorld>(SourceInWorld{found.column_text(0), found.column_int64(1) != 0});
@@ -139,10 +146,11 @@ Result<std::optional<SourceInWorld>> find_source_in_world(Connection& c, const u
 
 Result<void> point_source_at_managed_item(Connection& c, std::string_view id,
                                           const portable::ResolvedSourceLocator& locator, std::int64_t now) {
-    auto update = VANTAREL_TRY(prepare(
-        c, "UPDATE folder_sources SET platform = ?1, locator_native = ?2, locator_hash = ?3, display_name = ?4, "
-           "identity_kind = ?5, identity_value = ?6, status = 'available', managed = 1, last_seen_at = ?7, "
-           "revision = revision + 1, updated_at = ?7 WHERE id = ?8"));
+    auto update = VANTAREL_TRY(
+        prepare(c,
+                "UPDATE folder_sources SET platform = ?1, locator_native = ?2, locator_hash = ?3, display_name = ?4, "
+                "identity_kind = ?5, identity_value = ?6, status = 'available', managed = 1, last_seen_at = ?7, "
+                "revision = revision + 1, updated_at = ?7 WHERE id = ?8"));
     update.bind(1, locator.platform).bind_blob(2, bytes_of(locator.native_locator)).bind_blob(3, locator.locator_hash);
     update.bind(4, locator.display_name);
     if (locator.identity_kind.empty()) {

@@ -10,21 +10,21 @@
 #include <vector>
 
 #include "error/result.hpp"
-#include "records/commands/box_records.hpp"
 #include "portable/source_locators.hpp"
+#include "records/commands/box_records.hpp"
 #include "rules/footprint.hpp"
 #include "storage/database/database.hpp"
 
 namespace vantarel::storage {
 
 struct ManagedBoxRow {
-    records::BoxDto box;                        // as the interface shows it
+    records::BoxDto box;  // as the interface shows it
     std::string source_id;
     std::optional<std::string> label_override;  // the box's own name, when it has one
     std::string source_name;                    // the source's display name
     std::string platform;
-    std::string locator;                        // the native locator bytes
-    std::string storage_scope;                  // the box's: "portable" or "local_world"
+    std::string locator;        // the native locator bytes
+    std::string storage_scope;  // the box's: "portable" or "local_world"
     rules::RoomSize room;
 };
 

@@ -17,7 +17,8 @@ Result<ManagedBoxTarget> load_managed_box_target(const LocalState& state, std::s
     ManagedBoxTarget target;
     target.managed_root = *state.managed_root;
 
-    const auto row = VANTAREL_TRY(run_on_pool(*state.database, [&](Connection& c) { return read_box_source(c, box_id); }));
+    const auto row =
+        VANTAREL_TRY(run_on_pool(*state.database, [&](Connection& c) { return read_box_source(c, box_id); }));
     if (!row) return fail(ErrorKind::NotFound);
     if (!row->managed || row->source_kind != "directory") return fail(ErrorKind::ReadOnlySource);
 
@@ -28,24 +29,28 @@ Result<ManagedBoxTarget> load_managed_box_target(const LocalState& state, std::s
 }
 
 Result<records::ManagedDiskChange> load_managed_box_source(const LocalState& state, std::string_view box_id) {
-    const auto row = VANTAREL_TRY(run_on_pool(*state.database, [&](Connection& c) { return read_box_source(c, box_id); }));
+    const auto row =
+        VANTAREL_TRY(run_on_pool(*state.database, [&](Connection& c) { return read_box_source(c, box_id); }));
     if (!row) return fail(ErrorKind::NotFound);
     if (!row->managed) return fail(ErrorKind::ReadOnlySource);
     fs::path path = VANTAREL_TRY(decode_native_locator(row->platform, row->locator));
     if (row->source_kind == "file") {
         // A new file box starts empty; undo removes it only while it still is.
-        return records::ManagedDiskChange{records::CreatedFileChange{std::move(path), util::sha256(std::string_view())}};
+        return records::ManagedDiskChange{
+            records::CreatedFileChange{std::move(path), util::sha256(std::string_view())}};
     }
-    if (row->source_kind == "directory") return records::ManagedDiskChange{records::CreatedFolderChange{std::move(path)}};
+    if (row->source_kind == "directory")
+        return records::ManagedDiskChange{records::CreatedFolderChange{std::move(path)}};
     return fail(ErrorKind::CorruptData);
 }
 
 Result<std::vector<fs::path>> list_represented_managed_locators(Connection& c,
                                                                 std::optional<std::string_view> excluded_box_id) {
-    auto shown = VANTAREL_TRY(prepare(
-        c, "SELECT f.platform, f.locator_native FROM folder_sources f WHERE f.managed = 1 AND ("
-           "EXISTS (SELECT 1 FROM boxes b WHERE b.folder_source_id = f.id AND (?1 IS NULL OR b.id <> ?1)) OR "
-           "EXISTS (SELECT 1 FROM source_wall_posters p WHERE p.folder_source_id = f.id))"));
+    auto shown = VANTAREL_TRY(
+        prepare(c,
+                "SELECT f.platform, f.locator_native FROM folder_sources f WHERE f.managed = 1 AND ("
+                "EXISTS (SELECT 1 FROM boxes b WHERE b.folder_source_id = f.id AND (?1 IS NULL OR b.id <> ?1)) OR "
+                "EXISTS (SELECT 1 FROM source_wall_posters p WHERE p.folder_source_id = f.id))"));
     if (excluded_box_id) {
         shown.bind(1, *excluded_box_id);
     } else {

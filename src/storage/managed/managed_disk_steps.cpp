@@ -82,8 +82,8 @@ Result<std::vector<std::string>> list_names(int folder) {
 Result<void> move_entry(const ManagedChild& from, const ManagedChild& to) {
     const EntryIdentity from_folder = VANTAREL_TRY(identity_of(from.folder_handle.get()));
     const EntryIdentity to_folder = VANTAREL_TRY(identity_of(to.folder_handle.get()));
-    if (platform::rename_entry_at(from.folder_handle.get(), from.name.c_str(), to.folder_handle.get(),
-                                  to.name.c_str(), RENAME_NOREPLACE) != 0)
+    if (platform::rename_entry_at(from.folder_handle.get(), from.name.c_str(), to.folder_handle.get(), to.name.c_str(),
+                                  RENAME_NOREPLACE) != 0)
         return os_failure(errno);
     auto flushed = flush_folder(to.folder_handle, to.folder);
     if (flushed && from_folder != to_folder) flushed = flush_folder(from.folder_handle, from.folder);

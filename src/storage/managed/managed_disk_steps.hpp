@@ -29,7 +29,9 @@ Result<void> remove_if_same(const ManagedChild& child, const EntryIdentity& made
 
 // Every name in `folder`, "." and ".." left out.
 Result<std::vector<std::string>> list_names(int folder);
-inline Result<std::vector<std::string>> list_names(const platform::FileHandle& folder) { return list_names(folder.get()); }
+inline Result<std::vector<std::string>> list_names(const platform::FileHandle& folder) {
+    return list_names(folder.get());
+}
 
 // Renames `from` to `to` without ever replacing, then flushes both folders, so that after a crash the
 // entry is at one place or the other. When a flush fails the entry is put back (UndoRestoreFailed when

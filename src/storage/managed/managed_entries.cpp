@@ -109,7 +109,8 @@ Result<fs::path> create_managed_file_on_disk(const fs::path& managed_root, const
     const ManagedRootHandle root = VANTAREL_TRY(open_managed_root(managed_root));
     ManagedChild place = VANTAREL_TRY(open_managed_child(root, parent, name));
     VANTAREL_TRY(ensure_child_absent(place));
-    platform::FileHandle file(platform::open_entry_at(place.folder_handle.get(), place.name.c_str(), kNewFileFlags, 0666));
+    platform::FileHandle file(
+        platform::open_entry_at(place.folder_handle.get(), place.name.c_str(), kNewFileFlags, 0666));
     if (!file.valid()) {
         if (errno == EEXIST) return fail(ErrorKind::ManagedDestinationExists);
         return os_failure(errno);
@@ -239,13 +240,15 @@ std::optional<NewEntryFamily> new_entry_family(std::string_view name, bool is_fi
         if (parsed && parsed->rest.empty()) return NewEntryFamily{"NewFolder", "", parsed->counter};
         return std::nullopt;
     }
-    if (auto parsed = parse_numbered_name(name, "NewFile")) return NewEntryFamily{"NewFile", parsed->rest, parsed->counter};
+    if (auto parsed = parse_numbered_name(name, "NewFile"))
+        return NewEntryFamily{"NewFile", parsed->rest, parsed->counter};
     const auto extension = file_extension(name);
     if (!extension || !util::is_valid_utf8(*extension)) return std::nullopt;
     const std::string_view stem = name.substr(0, name.size() - extension->size() - 1);
     if (!util::is_valid_utf8(stem)) return std::nullopt;
     const auto parsed = parse_numbered_name(split_copy_suffix(stem), "NewFile");
-    if (parsed && parsed->rest.empty()) return NewEntryFamily{"NewFile", "." + std::string(*extension), parsed->counter};
+    if (parsed && parsed->rest.empty())
+        return NewEntryFamily{"NewFile", "." + std::string(*extension), parsed->counter};
     return std::nullopt;
 }
 

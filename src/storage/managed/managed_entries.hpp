@@ -22,15 +22,14 @@ inline constexpr std::uint32_t kLastNameCounter = 9999;
 // One folder `name` in the managed folder `parent` (the root allowed). ManagedDestinationExists when
 // anything holds the name, also when it appears during the step.
 Result<std::filesystem::path> create_managed_folder_on_disk(const std::filesystem::path& managed_root,
-                                                            const std::filesystem::path& parent,
-                                                            std::string_view name);
+                                                            const std::filesystem::path& parent, std::string_view name);
 
 // A new file `name` in `parent` holding `content` (at most 256 KiB, else ManagedFileTooLarge before
 // anything else), created new, written whole and flushed. A file that could not be written whole is
 // removed again before the failure is answered.
 Result<std::filesystem::path> create_managed_file_on_disk(const std::filesystem::path& managed_root,
-                                                          const std::filesystem::path& parent,
-                                                          std::string_view name, std::string_view content);
+                                                          const std::filesystem::path& parent, std::string_view name,
+                                                          std::string_view content);
 
 // A new folder "<prefix>(n)" in `parent` with the first n from 1 to 9999 whose creation is not refused
 // as existing; none left: ManagedDestinationExists.
@@ -42,8 +41,8 @@ Result<std::filesystem::path> create_numbered_managed_folder(const std::filesyst
 // from 1 to 9999 that no entry "<prefix>(n)" or "<prefix>(n).…" of `parent` uses; none left:
 // ManagedDestinationExists.
 Result<std::filesystem::path> create_numbered_managed_file(const std::filesystem::path& managed_root,
-                                                           const std::filesystem::path& parent,
-                                                           std::string_view prefix, std::string_view extension);
+                                                           const std::filesystem::path& parent, std::string_view prefix,
+                                                           std::string_view extension);
 
 // Removes a file a failing command created, only while it is still an empty regular file
 // (ManagedRollbackUnsafe otherwise).

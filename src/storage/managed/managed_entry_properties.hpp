@@ -50,8 +50,8 @@ Result<records::EntryPropertiesDto> collect_entry_properties(const std::filesyst
                                                              TreeWalk walk);
 
 // collect_entry_properties for an item below the managed root (the root itself allowed), measured on
-// the handle the path gate opened, with the workspace-relative location ("Documents" for the root, else "Vantarel workspace" and
-// the parent's components, each after "\") and the strict walk.
+// the handle the path gate opened, with the workspace-relative location ("Documents" for the root, else "Vantarel
+// workspace" and the parent's components, each after "\") and the strict walk.
 Result<records::EntryPropertiesDto> managed_entry_properties(const std::filesystem::path& managed_root,
                                                              const std::filesystem::path& path, bool is_file);
 

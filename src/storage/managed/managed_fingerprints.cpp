@@ -32,7 +32,8 @@ public:
         hasher_.update(util::utf8_lossy(relative));
         if (S_ISDIR(st.st_mode)) {
             hasher_.update(kFolderMarker);
-            platform::FileHandle child(platform::open_entry_at(folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+            platform::FileHandle child(
+                platform::open_entry_at(folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
             if (!child.valid()) return errno == ELOOP ? fail(ErrorKind::ManagedLinkBlocked) : errno_failure();
             auto names = list_sorted_names(child.get());
             if (!names) return Unexpected(CoreError::io(IoError::from_errno(names.error())));
@@ -42,7 +43,8 @@ public:
         }
         hasher_.update(kFileMarker);
         std::uint8_t size[8];
-        for (int i = 0; i < 8; ++i) size[i] = static_cast<std::uint8_t>(static_cast<std::uint64_t>(st.st_size) >> (8 * i));
+        for (int i = 0; i < 8; ++i)
+            size[i] = static_cast<std::uint8_t>(static_cast<std::uint64_t>(st.st_size) >> (8 * i));
         hasher_.update(util::ByteView(size, 8));
         platform::FileHandle file(platform::open_entry_at(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
         if (!file.valid()) return errno == ELOOP ? fail(ErrorKind::ManagedLinkBlocked) : errno_failure();

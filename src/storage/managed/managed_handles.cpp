@@ -71,7 +71,8 @@ Result<ManagedRootHandle> open_managed_root(const fs::path& managed_root) {
     if (!plain_kind(info)) return fail(ErrorKind::ManagedLinkBlocked);
     if (!S_ISDIR(info.st_mode)) return os_failure(ENOTDIR);
     // A root renamed (even only in letter case) since it was resolved no longer matches what is held.
-    if (!util::same_path(VANTAREL_TRY(canonical_path_of(handle.get())), managed_root)) return fail(ErrorKind::ManagedRootMismatch);
+    if (!util::same_path(VANTAREL_TRY(canonical_path_of(handle.get())), managed_root))
+        return fail(ErrorKind::ManagedRootMismatch);
     return ManagedRootHandle{managed_root, std::move(handle)};
 }
 
@@ -111,12 +112,14 @@ Result<ManagedChild> open_managed_child(const ManagedRootHandle& root, const fs:
 }
 
 Result<ManagedChild> open_managed_parent(const ManagedRootHandle& root, const ManagedEntry& entry) {
-    if (util::same_path(entry.path, root.path) || !entry.path.has_filename()) return fail(ErrorKind::ManagedRootMismatch);
+    if (util::same_path(entry.path, root.path) || !entry.path.has_filename())
+        return fail(ErrorKind::ManagedRootMismatch);
     ManagedEntry folder = VANTAREL_TRY(open_managed_directory(root, entry.path.parent_path()));
     // The entry keeps its own name, which need not pass the rules for new names; the name must still
     // hold the entry that was opened.
     ManagedChild parent{std::move(folder.path), std::move(folder.handle), entry.path.filename().string()};
-    struct stat named {}, opened {};
+    struct stat named {
+    }, opened{};
     if (::fstatat(parent.folder_handle.get(), parent.name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 ||
         ::fstat(entry.handle.get(), &opened) != 0)
         return os_failure(errno);

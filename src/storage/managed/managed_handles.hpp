@@ -19,13 +19,13 @@ namespace vantarel::storage {
 // The managed root held open for one operation. Opening it confirms that the folder still has the
 // canonical path the local state holds: a root renamed since start-up is ManagedRootMismatch.
 struct ManagedRootHandle {
-    std::filesystem::path path;  // canonical, exactly as the local state holds it
+    std::filesystem::path path;   // canonical, exactly as the local state holds it
     platform::FileHandle handle;  // O_PATH | O_DIRECTORY
 };
 
 // An existing entry below the root (or the root itself where allowed), opened through the gate.
 struct ManagedEntry {
-    std::filesystem::path path;  // canonical, read from the handle
+    std::filesystem::path path;   // canonical, read from the handle
     platform::FileHandle handle;  // O_PATH, never a link
     bool is_directory = false;    // otherwise a regular file
 };

@@ -55,9 +55,8 @@ Result<std::vector<std::string>> entry_names(const fs::path& relative, ErrorKind
     std::vector<std::string> names;
     for (std::string& name : util::path_components(relative)) {
         if (name == "/" || name == "." || name == "..") return fail(not_a_name);
-        if (!util::is_valid_utf8(name)) return fail(not_a_name == ErrorKind::ManagedRootMismatch
-                                                        ? ErrorKind::InvalidManagedName
-                                                        : not_a_name);
+        if (!util::is_valid_utf8(name))
+            return fail(not_a_name == ErrorKind::ManagedRootMismatch ? ErrorKind::InvalidManagedName : not_a_name);
         VANTAREL_TRY(validate_managed_name(name));
         names.push_back(std::move(name));
     }
@@ -123,8 +122,7 @@ Result<std::vector<std::string>> parse_managed_relative_path(std::string_view te
             if (i == 0) return fail(ErrorKind::InvalidManagedName);
             continue;
         }
-        if (name == ".." || !portable_component(name) || ascii_lower(name) == "trash" ||
-            is_reserved_managed_name(name))
+        if (name == ".." || !portable_component(name) || ascii_lower(name) == "trash" || is_reserved_managed_name(name))
             return fail(ErrorKind::InvalidManagedName);
         components.emplace_back(name);
     }

@@ -49,8 +49,8 @@ Result<std::optional<PendingUpdate>> rebased(const ManagedSourceRow& row, const 
 Result<void> rebase_managed_source_locators(Connection& c, const fs::path& old_path, const fs::path& new_path) {
     // Rows are checked as they are read: only the few below the old path are kept.
     std::vector<PendingUpdate> updates;
-    auto select =
-        VANTAREL_TRY(prepare(c, "SELECT id, platform, locator_native, source_kind FROM folder_sources WHERE managed = 1"));
+    auto select = VANTAREL_TRY(
+        prepare(c, "SELECT id, platform, locator_native, source_kind FROM folder_sources WHERE managed = 1"));
     while (VANTAREL_TRY(step(select))) {
         const auto locator = select.column_blob(2);
         const ManagedSourceRow row{select.column_text(0), select.column_text(1),
@@ -63,9 +63,10 @@ Result<void> rebase_managed_source_locators(Connection& c, const fs::path& old_p
 
     const std::int64_t now = now_unix_millis();
     auto update = VANTAREL_TRY(prepare(
-        c, "UPDATE folder_sources SET platform = ?1, locator_native = ?2, locator_hash = ?3, display_name = ?4, "
-           "identity_kind = ?5, identity_value = ?6, status = 'available', last_seen_at = ?7, revision = revision + 1, "
-           "updated_at = ?7 WHERE id = ?8 AND managed = 1"));
+        c,
+        "UPDATE folder_sources SET platform = ?1, locator_native = ?2, locator_hash = ?3, display_name = ?4, "
+        "identity_kind = ?5, identity_value = ?6, status = 'available', last_seen_at = ?7, revision = revision + 1, "
+        "updated_at = ?7 WHERE id = ?8 AND managed = 1"));
     for (const PendingUpdate& pending : updates) {
         const SourceLocator& l = pending.locator;
         update.bind(1, l.platform).bind_blob(2, bytes_of(l.native_locator)).bind_blob(3, l.locator_hash);

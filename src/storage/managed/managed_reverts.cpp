@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "platform/file_calls.hpp"
-#include "storage/managed/managed_entry_properties.hpp"
 #include "storage/managed/managed_disk_steps.hpp"
 #include "storage/managed/managed_entries.hpp"
+#include "storage/managed/managed_entry_properties.hpp"
 #include "storage/managed/managed_fingerprints.hpp"
 #include "storage/managed/managed_handles.hpp"
 #include "storage/managed/managed_moves.hpp"
@@ -137,8 +137,7 @@ Result<void> revert_created_file(const fs::path& managed_root, const fs::path& p
     return remove_checked_entry(managed_root, file.place, file.identity, false);
 }
 
-Result<void> revert_created_tree(const fs::path& managed_root, const fs::path& path,
-                                 const ManagedDigest& fingerprint) {
+Result<void> revert_created_tree(const fs::path& managed_root, const fs::path& path, const ManagedDigest& fingerprint) {
     const fs::path canonical = VANTAREL_TRY(verify_managed_tree_fingerprint(managed_root, path, fingerprint));
     return remove_managed_tree_staged(managed_root, canonical);
 }
@@ -162,31 +161,30 @@ Result<void> revert_managed_operation(const fs::path& managed_root, const Manage
 }
 
 Result<void> check_managed_operation_revertible(const fs::path& managed_root, const ManagedDiskChange& change) {
-    return std::visit(
-        Visitor{
-            [&](const CreatedFolderChange& c) -> Result<void> {
-                VANTAREL_TRY(resolve_empty_managed_directory(managed_root, c.path));
-                return {};
-            },
-            [&](const CreatedFileChange& c) -> Result<void> {
-                VANTAREL_TRY(find_unchanged_file(managed_root, c.path, c.digest));
-                return {};
-            },
-            [&](const RenameChange& c) -> Result<void> {
-                VANTAREL_TRY(plan_managed_rename(managed_root, c.current_path, c.previous_path));
-                return {};
-            },
-            [&](const CopiedTreeChange& c) -> Result<void> {
-                VANTAREL_TRY(verify_managed_tree_fingerprint(managed_root, c.path, c.fingerprint));
-                return {};
-            },
-            [&](const BatchChange& c) -> Result<void> {
-                for (const ManagedDiskChange& step : c.changes)
-                    VANTAREL_TRY(check_managed_operation_revertible(managed_root, step));
-                return {};
-            },
-        },
-        change.change);
+    return std::visit(Visitor{
+                          [&](const CreatedFolderChange& c) -> Result<void> {
+                              VANTAREL_TRY(resolve_empty_managed_directory(managed_root, c.path));
+                              return {};
+                          },
+                          [&](const CreatedFileChange& c) -> Result<void> {
+                              VANTAREL_TRY(find_unchanged_file(managed_root, c.path, c.digest));
+                              return {};
+                          },
+                          [&](const RenameChange& c) -> Result<void> {
+                              VANTAREL_TRY(plan_managed_rename(managed_root, c.current_path, c.previous_path));
+                              return {};
+                          },
+                          [&](const CopiedTreeChange& c) -> Result<void> {
+                              VANTAREL_TRY(verify_managed_tree_fingerprint(managed_root, c.path, c.fingerprint));
+                              return {};
+                          },
+                          [&](const BatchChange& c) -> Result<void> {
+                              for (const ManagedDiskChange& step : c.changes)
+                                  VANTAREL_TRY(check_managed_operation_revertible(managed_root, step));
+                              return {};
+                          },
+                      },
+                      change.change);
 }
 
 }  // namespace vantarel::storage

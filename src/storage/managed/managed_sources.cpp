@@ -39,10 +39,10 @@ struct ManagedTopLevelSource {
 // Every portable source that stands for an item directly inside the managed root.
 Result<std::vector<ManagedTopLevelSource>> read_top_level_sources(DatabasePool& pool) {
     return run_in_deferred_transaction(pool, [](Connection& c) -> Result<std::vector<ManagedTopLevelSource>> {
-        auto listed = VANTAREL_TRY(sql(c.prepare(
-            "SELECT s.id, s.source_kind, MAX(e.representation_suppressed) FROM managed_sync_entries e "
-            "JOIN folder_sources s ON s.id = e.folder_source_id WHERE e.relative_depth = 1 AND "
-            "s.storage_scope = 'portable' GROUP BY s.id, s.source_kind")));
+        auto listed = VANTAREL_TRY(
+            sql(c.prepare("SELECT s.id, s.source_kind, MAX(e.representation_suppressed) FROM managed_sync_entries e "
+                          "JOIN folder_sources s ON s.id = e.folder_source_id WHERE e.relative_depth = 1 AND "
+                          "s.storage_scope = 'portable' GROUP BY s.id, s.source_kind")));
         std::vector<ManagedTopLevelSource> sources;
         while (VANTAREL_TRY(sql(listed.step()))) {
             if (!json::from_wire_name<records::SourceKind>(listed.column_text(1)))
@@ -83,8 +83,8 @@ Result<bool> materialize_managed_sources(const LocalState& state, std::optional<
     return run_in_immediate_transaction(pool, [&](Connection& c) -> Result<bool> {
         bool created = false;
         for (const ManagedTopLevelSource& source : sources) {
-            const SourceBoxes boxes =
-                VANTAREL_TRY(ensure_managed_source_boxes(c, config, source.id, source.suppressed, only_world, workspace_id));
+            const SourceBoxes boxes = VANTAREL_TRY(
+                ensure_managed_source_boxes(c, config, source.id, source.suppressed, only_world, workspace_id));
             created = created || boxes.created;
         }
         return created;
@@ -94,34 +94,33 @@ Result<bool> materialize_managed_sources(const LocalState& state, std::optional<
 Result<std::vector<ManagedTopLevelSourcePath>> read_managed_top_level_source_paths(DatabasePool& pool) {
     using Paths = std::vector<ManagedTopLevelSourcePath>;
     auto read = pool.run([](Connection& c) -> SqlResult<Result<Paths>> {
-                        auto rows = c.prepare(
-                            "SELECT DISTINCT sources.id, sources.platform, sources.locator_native FROM "
-                            "managed_sync_entries entries JOIN folder_sources sources ON sources.id = "
-                            "entries.folder_source_id WHERE entries.relative_depth = 1 AND sources.storage_scope = "
-                            "'portable' AND sources.managed = 1 AND sources.status = 'available'");
-                        if (!rows) return Unexpected(std::move(rows).error());
-                        Paths out;
-                        for (;;) {
-                            auto stepped = rows->step();
-                            if (!stepped) return Unexpected(std::move(stepped).error());
-                            if (!*stepped) break;
-                            const RowColumns columns(*rows);
-                            auto platform = columns.text("platform");
-                            if (!platform) return Result<Paths>(Unexpected(std::move(platform).error()));
-                            if (rows->column_class(2) != Statement::StorageClass::Blob &&
-                                rows->column_class(2) != Statement::StorageClass::Text)
-                                return Result<Paths>(
-                                    Unexpected(CoreError::database(SqlFailure::layer("locator_native is not bytes"))));
-                            const auto native = rows->column_blob(2);
-                            auto path = decode_native_locator(
-                                *platform, std::string_view(reinterpret_cast<const char*>(native.data()), native.size()));
-                            if (!path) return Result<Paths>(Unexpected(std::move(path).error()));
-                            auto id = columns.text("id");
-                            if (!id) return Result<Paths>(Unexpected(std::move(id).error()));
-                            out.push_back({std::move(*id), std::move(*path)});
-                        }
-                        return Result<Paths>(std::move(out));
-                    });
+        auto rows = c.prepare(
+            "SELECT DISTINCT sources.id, sources.platform, sources.locator_native FROM "
+            "managed_sync_entries entries JOIN folder_sources sources ON sources.id = "
+            "entries.folder_source_id WHERE entries.relative_depth = 1 AND sources.storage_scope = "
+            "'portable' AND sources.managed = 1 AND sources.status = 'available'");
+        if (!rows) return Unexpected(std::move(rows).error());
+        Paths out;
+        for (;;) {
+            auto stepped = rows->step();
+            if (!stepped) return Unexpected(std::move(stepped).error());
+            if (!*stepped) break;
+            const RowColumns columns(*rows);
+            auto platform = columns.text("platform");
+            if (!platform) return Result<Paths>(Unexpected(std::move(platform).error()));
+            if (rows->column_class(2) != Statement::StorageClass::Blob &&
+                rows->column_class(2) != Statement::StorageClass::Text)
+                return Result<Paths>(Unexpected(CoreError::database(SqlFailure::layer("locator_native is not bytes"))));
+            const auto native = rows->column_blob(2);
+            auto path = decode_native_locator(
+                *platform, std::string_view(reinterpret_cast<const char*>(native.data()), native.size()));
+            if (!path) return Result<Paths>(Unexpected(std::move(path).error()));
+            auto id = columns.text("id");
+            if (!id) return Result<Paths>(Unexpected(std::move(id).error()));
+            out.push_back({std::move(*id), std::move(*path)});
+        }
+        return Result<Paths>(std::move(out));
+    });
     if (!read) return Unexpected(CoreError::database(std::move(read).error()));
     return std::move(*read);
 }
@@ -129,9 +128,10 @@ Result<std::vector<ManagedTopLevelSourcePath>> read_managed_top_level_source_pat
 Result<void> record_managed_reference(Connection& c, std::string_view source_id, std::string_view world_id,
                                       bool suppressed, std::int64_t now) {
     auto reference = VANTAREL_TRY(prepare(
-        c, "INSERT INTO managed_global_references (folder_source_id, world_id, representation_suppressed, created_at, "
-           "updated_at) VALUES (?1, ?2, ?3, ?4, ?4) ON CONFLICT(folder_source_id, world_id) DO UPDATE SET "
-           "representation_suppressed = excluded.representation_suppressed, updated_at = excluded.updated_at"));
+        c,
+        "INSERT INTO managed_global_references (folder_source_id, world_id, representation_suppressed, created_at, "
+        "updated_at) VALUES (?1, ?2, ?3, ?4, ?4) ON CONFLICT(folder_source_id, world_id) DO UPDATE SET "
+        "representation_suppressed = excluded.representation_suppressed, updated_at = excluded.updated_at"));
     reference.bind(1, source_id).bind(2, world_id).bind(3, suppressed ? 1 : 0).bind(4, now);
     return run(reference);
 }

@@ -110,7 +110,8 @@ Result<std::string> StagingFolder::publish(const std::string& staged, int folder
         if (flushed) flushed = flush_folder(folder_.get(), staged);
         if (!flushed) {
             // Not durable yet: take it back so the caller's clean-up finds it where it left it.
-            if (platform::rename_entry_at(folder_fd, name.c_str(), folder_.get(), staged.c_str(), RENAME_NOREPLACE) != 0)
+            if (platform::rename_entry_at(folder_fd, name.c_str(), folder_.get(), staged.c_str(), RENAME_NOREPLACE) !=
+                0)
                 return fail(ErrorKind::UndoRestoreFailed);
             return Unexpected(std::move(flushed).error());
         }
@@ -120,9 +121,9 @@ Result<std::string> StagingFolder::publish(const std::string& staged, int folder
 }
 
 Result<std::filesystem::path> StagingFolder::publish_checked(const std::string& staged, int folder_fd,
-                                                            const std::filesystem::path& managed_root,
-                                                            const std::filesystem::path& folder_path,
-                                                            const CandidateName& candidate) {
+                                                             const std::filesystem::path& managed_root,
+                                                             const std::filesystem::path& folder_path,
+                                                             const CandidateName& candidate) {
     const std::string placed = VANTAREL_TRY(publish(staged, folder_fd, candidate));
     auto canonical = resolve_managed_path(managed_root, folder_path / placed, false);
     if (!canonical) {

@@ -72,7 +72,8 @@ public:
     }
 
 private:
-    StagingFolder(platform::FileHandle parent, platform::FileHandle folder, std::string name, std::filesystem::path path)
+    StagingFolder(platform::FileHandle parent, platform::FileHandle folder, std::string name,
+                  std::filesystem::path path)
         : parent_(std::move(parent)), folder_(std::move(folder)), name_(std::move(name)), path_(std::move(path)) {}
 
     platform::FileHandle parent_;

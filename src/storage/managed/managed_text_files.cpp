@@ -83,7 +83,8 @@ Result<void> replace_file_contents_atomically(const fs::path& managed_root, cons
     return as_result(staged->put_in_place(true));
 }
 
-Result<fs::path> write_new_managed_text_file(const fs::path& managed_root, const fs::path& path, std::string_view text) {
+Result<fs::path> write_new_managed_text_file(const fs::path& managed_root, const fs::path& path,
+                                             std::string_view text) {
     if (text.size() > kMaxRecoveryDraftBytes || text.find('\0') != std::string_view::npos)
         return fail(ErrorKind::InvalidTextDocumentContent);
     if (!path.has_parent_path() || path.parent_path() == path) return fail(ErrorKind::ManagedRootMismatch);

@@ -7,11 +7,11 @@
 #include <cerrno>
 
 #include "platform/file_calls.hpp"
+#include "storage/managed/managed_entries.hpp"
 #include "storage/managed/managed_fingerprints.hpp"
 #include "storage/managed/managed_paths.hpp"
 #include "storage/managed/managed_reverts.hpp"
 #include "storage/managed/managed_staging.hpp"
-#include "storage/managed/managed_entries.hpp"
 #include "util/unicode.hpp"
 
 namespace vantarel::storage {
@@ -56,7 +56,7 @@ Result<void> copy_file_at(int from_folder, const std::string& name, int to_folde
     if (!S_ISREG(st.st_mode)) return fail(ErrorKind::ManagedLinkBlocked);
     const mode_t mode = st.st_mode & 07777;
     platform::FileHandle to(platform::open_entry_at(to_folder, to_name.c_str(),
-                                       O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
+                                                    O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
     if (!to.valid()) {
         if (errno == EEXIST) return fail(ErrorKind::ManagedDestinationExists);
         return errno_failure();
@@ -89,9 +89,9 @@ Result<CreatedTree> stage_and_publish_copy(const fs::path& managed_root, int fro
         VANTAREL_TRY(copy_tree_at(from_folder, name, staging.fd(), kStagedCopy));
         CreatedTree created;
         created.fingerprint = VANTAREL_TRY(managed_tree_digest_at(staging.fd(), kStagedCopy));
-        created.path = VANTAREL_TRY(staging.publish_checked(
-            kStagedCopy, destination.get(), managed_root, destination_folder,
-            [&](unsigned) { return next_numbered_name(destination.get(), name, !is_folder); }));
+        created.path = VANTAREL_TRY(
+            staging.publish_checked(kStagedCopy, destination.get(), managed_root, destination_folder,
+                                    [&](unsigned) { return next_numbered_name(destination.get(), name, !is_folder); }));
         return created;
     };
     return staging.end_with(finish());

@@ -13,10 +13,10 @@
 #include <vector>
 
 #include "platform/file_calls.hpp"
+#include "storage/managed/managed_entries.hpp"
 #include "storage/managed/managed_fingerprints.hpp"
 #include "storage/managed/managed_paths.hpp"
 #include "storage/managed/managed_staging.hpp"
-#include "storage/managed/managed_entries.hpp"
 #include "storage/managed/managed_zip_entries.hpp"
 #include "util/unicode.hpp"
 
@@ -53,7 +53,8 @@ int open_below(int top, const std::string& relative, int flags) {
         const std::size_t slash = relative.find('/', start);
         const std::string component = relative.substr(start, slash == std::string::npos ? slash : slash - start);
         const bool last = slash == std::string::npos;
-        const int next = ::openat(at, component.c_str(), last ? flags | O_NOFOLLOW : O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        const int next =
+            ::openat(at, component.c_str(), last ? flags | O_NOFOLLOW : O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         const int error = errno;
         ::close(at);
         if (next < 0) {
@@ -97,71 +98,71 @@ struct FileSource {
 
     zip_int64_t handle(void* data, zip_uint64_t length, zip_source_cmd_t command) {
         switch (command) {
-            case ZIP_SOURCE_OPEN:
-                fd = open_below(run->top, relative, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-                if (fd < 0) {
-                    if (errno == ELOOP || errno == EXDEV) run->record(ErrorKind::ManagedLinkBlocked);
-                    else run->record_errno(errno);
-                    return fail_with(ZIP_ER_OPEN);
-                }
-                read = 0;
-                return 0;
-            case ZIP_SOURCE_READ: {
-                const std::uint64_t budget = kMaxManagedTreeBytes - std::min(run->bytes, kMaxManagedTreeBytes);
-                // At most one byte past the size seen and past the budget: enough to tell either.
-                const std::uint64_t limit = std::min(size, budget) + 1;
-                const std::uint64_t want = std::min<std::uint64_t>(length, limit - std::min(read, limit));
-                if (want == 0) return 0;
-                ssize_t n;
-                do n = ::read(fd, data, want);
-                while (n < 0 && errno == EINTR);
-                if (n < 0) {
+        case ZIP_SOURCE_OPEN:
+            fd = open_below(run->top, relative, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+            if (fd < 0) {
+                if (errno == ELOOP || errno == EXDEV)
+                    run->record(ErrorKind::ManagedLinkBlocked);
+                else
                     run->record_errno(errno);
-                    return fail_with(ZIP_ER_READ);
-                }
-                read += static_cast<std::uint64_t>(n);
-                if (read > budget) {
-                    run->record(ErrorKind::ManagedOperationTooLarge);
-                    return fail_with(ZIP_ER_READ);
-                }
-                if (read > size) {
-                    run->record(ErrorKind::SourceChanged);
-                    return fail_with(ZIP_ER_READ);
-                }
-                return n;
+                return fail_with(ZIP_ER_OPEN);
             }
-            case ZIP_SOURCE_CLOSE: {
-                struct stat now {};
-                const bool unchanged = ::fstat(fd, &now) == 0 && read == size &&
-                                       static_cast<std::uint64_t>(now.st_size) == size && same_time(now.st_mtim, modified);
-                ::close(fd);
-                fd = -1;
-                if (!unchanged) {
-                    run->record(ErrorKind::SourceChanged);
-                    return fail_with(ZIP_ER_READ);
-                }
-                run->bytes += read;
-                return 0;
+            read = 0;
+            return 0;
+        case ZIP_SOURCE_READ: {
+            const std::uint64_t budget = kMaxManagedTreeBytes - std::min(run->bytes, kMaxManagedTreeBytes);
+            // At most one byte past the size seen and past the budget: enough to tell either.
+            const std::uint64_t limit = std::min(size, budget) + 1;
+            const std::uint64_t want = std::min<std::uint64_t>(length, limit - std::min(read, limit));
+            if (want == 0) return 0;
+            ssize_t n;
+            do n = ::read(fd, data, want);
+            while (n < 0 && errno == EINTR);
+            if (n < 0) {
+                run->record_errno(errno);
+                return fail_with(ZIP_ER_READ);
             }
-            case ZIP_SOURCE_STAT: {
-                auto* st = ZIP_SOURCE_GET_ARGS(zip_stat_t, data, length, &error);
-                if (!st) return -1;
-                zip_stat_init(st);
-                st->valid = ZIP_STAT_SIZE;
-                st->size = size;
-                return sizeof(zip_stat_t);
+            read += static_cast<std::uint64_t>(n);
+            if (read > budget) {
+                run->record(ErrorKind::ManagedOperationTooLarge);
+                return fail_with(ZIP_ER_READ);
             }
-            case ZIP_SOURCE_ERROR:
-                return zip_error_to_data(&error, data, length);
-            case ZIP_SOURCE_FREE:
-                if (fd >= 0) ::close(fd);
-                delete this;
-                return 0;
-            case ZIP_SOURCE_SUPPORTS:
-                return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE,
-                                                      ZIP_SOURCE_STAT, ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
-            default:
-                return fail_with(ZIP_ER_OPNOTSUPP);
+            if (read > size) {
+                run->record(ErrorKind::SourceChanged);
+                return fail_with(ZIP_ER_READ);
+            }
+            return n;
+        }
+        case ZIP_SOURCE_CLOSE: {
+            struct stat now {};
+            const bool unchanged = ::fstat(fd, &now) == 0 && read == size &&
+                                   static_cast<std::uint64_t>(now.st_size) == size && same_time(now.st_mtim, modified);
+            ::close(fd);
+            fd = -1;
+            if (!unchanged) {
+                run->record(ErrorKind::SourceChanged);
+                return fail_with(ZIP_ER_READ);
+            }
+            run->bytes += read;
+            return 0;
+        }
+        case ZIP_SOURCE_STAT: {
+            auto* st = ZIP_SOURCE_GET_ARGS(zip_stat_t, data, length, &error);
+            if (!st) return -1;
+            zip_stat_init(st);
+            st->valid = ZIP_STAT_SIZE;
+            st->size = size;
+            return sizeof(zip_stat_t);
+        }
+        case ZIP_SOURCE_ERROR: return zip_error_to_data(&error, data, length);
+        case ZIP_SOURCE_FREE:
+            if (fd >= 0) ::close(fd);
+            delete this;
+            return 0;
+        case ZIP_SOURCE_SUPPORTS:
+            return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
+                                                  ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
+        default: return fail_with(ZIP_ER_OPNOTSUPP);
         }
     }
 
@@ -195,9 +196,12 @@ public:
             const std::string name = VANTAREL_TRY(entry_name(path, S_ISDIR(child_st.st_mode)));
             if (S_ISDIR(child_st.st_mode)) {
                 const zip_int64_t index = zip_dir_add(archive_, name.c_str(), ZIP_FL_ENC_UTF_8);
-                if (index < 0 || !settle(index, ZIP_CM_STORE, kFolderMode)) return fail(ErrorKind::ManagedArchiveCreateFailed);
-                platform::FileHandle child_fd(platform::open_entry_at(folder, child.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-                if (!child_fd.valid()) return errno == ELOOP || errno == ENOTDIR ? fail(ErrorKind::ManagedLinkBlocked) : errno_failure();
+                if (index < 0 || !settle(index, ZIP_CM_STORE, kFolderMode))
+                    return fail(ErrorKind::ManagedArchiveCreateFailed);
+                platform::FileHandle child_fd(
+                    platform::open_entry_at(folder, child.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+                if (!child_fd.valid())
+                    return errno == ELOOP || errno == ENOTDIR ? fail(ErrorKind::ManagedLinkBlocked) : errno_failure();
                 VANTAREL_TRY(add_folder(child_fd.get(), path));
                 continue;
             }
@@ -223,7 +227,8 @@ public:
     // After the data was written: every folder still the one that was walked.
     Result<void> check_folders_unchanged() const {
         for (const FolderSeen& seen : folders_) {
-            platform::FileHandle folder(open_below(run_.top, seen.relative, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+            platform::FileHandle folder(
+                open_below(run_.top, seen.relative, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
             struct stat st {};
             if (!folder.valid() || ::fstat(folder.get(), &st) != 0 || !same_time(st.st_mtim, seen.modified))
                 return fail(ErrorKind::SourceChanged);
@@ -281,8 +286,9 @@ Result<void> write_zip_archive(int top, const StagingFolder& staging) {
         archive.reset();
         static constexpr char kEmptyArchive[22] = {'P', 'K', 5, 6};
         platform::FileHandle file(platform::open_entry_at(staging.fd(), kStagedArchive,
-                                             O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
-        if (!file.valid() || platform::write_all_to(file.get(), kEmptyArchive, sizeof kEmptyArchive, kStagedArchive) != 0)
+                                                          O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+        if (!file.valid() ||
+            platform::write_all_to(file.get(), kEmptyArchive, sizeof kEmptyArchive, kStagedArchive) != 0)
             return fail(ErrorKind::ManagedArchiveCreateFailed);
     } else if (zip_close(archive.get()) != 0) {
         if (run.failure) return Unexpected(std::move(*run.failure));
@@ -294,7 +300,8 @@ Result<void> write_zip_archive(int top, const StagingFolder& staging) {
     VANTAREL_TRY(writer.check_folders_unchanged());
 
     // Never keep an archive this program would refuse to extract.
-    platform::FileHandle written(platform::open_entry_at(staging.fd(), kStagedArchive, O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    platform::FileHandle written(
+        platform::open_entry_at(staging.fd(), kStagedArchive, O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
     if (!written.valid()) return fail(ErrorKind::ManagedArchiveCreateFailed);
     auto zip = open_zip_for_reading(written.get());
     if (!zip || !inspect_zip_entries(*zip)) return fail(ErrorKind::ManagedArchiveCreateFailed);
@@ -335,7 +342,8 @@ Result<CreatedTree> zip_folder_on_disk(const fs::path& managed_root, const fs::p
     platform::FileHandle parent = VANTAREL_TRY(open_folder(parent_path));
     // A name that can never be used is refused before anything is written.
     VANTAREL_TRY(zip_archive_name(name, 0));
-    platform::FileHandle top(platform::open_entry_at(parent.get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    platform::FileHandle top(
+        platform::open_entry_at(parent.get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (!top.valid()) return errno == ELOOP || errno == ENOTDIR ? fail(ErrorKind::ManagedLinkBlocked) : errno_failure();
 
     StagingFolder staging = VANTAREL_TRY(StagingFolder::create(managed_root));
@@ -343,9 +351,8 @@ Result<CreatedTree> zip_folder_on_disk(const fs::path& managed_root, const fs::p
         VANTAREL_TRY(write_zip_archive(top.get(), staging));
         CreatedTree created;
         created.fingerprint = VANTAREL_TRY(managed_tree_digest_at(staging.fd(), kStagedArchive));
-        created.path = VANTAREL_TRY(staging.publish_checked(
-            kStagedArchive, parent.get(), managed_root, parent_path,
-            [&](unsigned n) { return zip_archive_name(name, n); }));
+        created.path = VANTAREL_TRY(staging.publish_checked(kStagedArchive, parent.get(), managed_root, parent_path,
+                                                            [&](unsigned n) { return zip_archive_name(name, n); }));
         return created;
     };
     return staging.end_with(finish());

@@ -9,9 +9,9 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "storage/managed/managed_entries.hpp"
 #include "storage/managed/managed_entry_properties.hpp"
 #include "storage/managed/managed_paths.hpp"
-#include "storage/managed/managed_entries.hpp"
 #include "util/text_case.hpp"
 #include "util/unicode.hpp"
 
@@ -265,8 +265,8 @@ std::string extraction_folder_name(const std::filesystem::path& archive) {
         const auto step = util::decode_utf8_step(cut, pos);
         const std::string_view piece(cut.data() + pos, step.length);
         if (util::is_control_character(step.scalar) ||
-            (step.scalar < 0x80 && std::string_view("\"*/:<>?\\|").find(static_cast<char>(step.scalar)) !=
-                                       std::string_view::npos))
+            (step.scalar < 0x80 &&
+             std::string_view("\"*/:<>?\\|").find(static_cast<char>(step.scalar)) != std::string_view::npos))
             replaced += '_';
         else
             replaced += piece;

@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "platform/file_calls.hpp"
+#include "storage/managed/managed_entries.hpp"
 #include "storage/managed/managed_fingerprints.hpp"
 #include "storage/managed/managed_paths.hpp"
 #include "storage/managed/managed_staging.hpp"
-#include "storage/managed/managed_entries.hpp"
 #include "storage/managed/managed_zip_entries.hpp"
 #include "util/unicode.hpp"
 
@@ -52,8 +52,7 @@ public:
         platform::FileHandle walk;
         int at = top_;
         for (const std::string& component : wanted) {
-            if (platform::make_folder_at(at, component.c_str(), 0777) != 0 && errno != EEXIST)
-                return errno_failure();
+            if (platform::make_folder_at(at, component.c_str(), 0777) != 0 && errno != EEXIST) return errno_failure();
             platform::FileHandle next(platform::open_entry_at(at, component.c_str(), kFolderFlags));
             if (!next.valid()) {
                 if (errno == ELOOP) return fail(ErrorKind::ManagedLinkBlocked);
@@ -81,7 +80,8 @@ Result<void> extract_file(zip_t* archive, const ZipEntryPlan& entry, int folder,
     std::unique_ptr<zip_file_t, ZipFileCloser> data(zip_fopen_index(archive, entry.index, 0));
     if (!data) return fail(ErrorKind::InvalidManagedArchive);
     const std::string& name = entry.components.back();
-    platform::FileHandle file(platform::open_entry_at(folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+    platform::FileHandle file(
+        platform::open_entry_at(folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
     if (!file.valid()) {
         // A name already there or a link can only come from the archive; anything else is the disk's.
         if (errno == EEXIST || errno == ELOOP) return fail(ErrorKind::InvalidManagedArchive);

@@ -10,6 +10,7 @@
 
 namespace vantarel::storage {
 
-Result<CreatedTree> extract_zip_on_disk(const std::filesystem::path& managed_root, const std::filesystem::path& archive);
+Result<CreatedTree> extract_zip_on_disk(const std::filesystem::path& managed_root,
+                                        const std::filesystem::path& archive);
 
 }  // namespace vantarel::storage

@@ -14,8 +14,8 @@ std::int32_t saturating_add(std::int32_t value, std::int64_t delta) {
 
 }  // namespace
 
-std::vector<rules::Cell> landing_cell_search(std::int32_t grid_width, std::int32_t grid_depth,
-                                             std::int32_t landing_x, std::int32_t landing_z) {
+std::vector<rules::Cell> landing_cell_search(std::int32_t grid_width, std::int32_t grid_depth, std::int32_t landing_x,
+                                             std::int32_t landing_z) {
     std::vector<std::int32_t> rows;
     std::vector<bool> taken(static_cast<std::size_t>(std::max(grid_depth, 0)), false);
     const auto add_row = [&](std::int32_t z) {

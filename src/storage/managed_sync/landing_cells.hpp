@@ -18,8 +18,8 @@ namespace vantarel::storage {
 
 // Rows Z, Z + 1, Z - 1, Z + 2, Z - 2, … within the grid; in each row the columns from four left of X
 // (clamped to the grid) to the right edge, then from 0 on; every cell but (X, Z) once.
-std::vector<rules::Cell> landing_cell_search(std::int32_t grid_width, std::int32_t grid_depth,
-                                             std::int32_t landing_x, std::int32_t landing_z);
+std::vector<rules::Cell> landing_cell_search(std::int32_t grid_width, std::int32_t grid_depth, std::int32_t landing_x,
+                                             std::int32_t landing_z);
 
 // One free-cell search in one world inside one transaction: the world's floor is read at the first
 // search and every cell handed out is kept as taken, so several boxes placed in a row never collide.

@@ -36,7 +36,4 @@ Result<std::string> derive_global_world_placement_id(const std::optional<std::st
 
 }  // namespace vantarel::storage
 
-namespace vantarel::storage {
-
-
-}  // namespace vantarel::storage
+namespace vantarel::storage {}  // namespace vantarel::storage

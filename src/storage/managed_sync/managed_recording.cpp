@@ -65,8 +65,10 @@ public:
 
     Result<Statement*> get(Which which) {
         std::optional<Statement>& slot = slots_[which];
-        if (slot) VANTAREL_TRY(sql(slot->reset()));
-        else slot.emplace(VANTAREL_TRY(prepare(c_, kText[which])));
+        if (slot)
+            VANTAREL_TRY(sql(slot->reset()));
+        else
+            slot.emplace(VANTAREL_TRY(prepare(c_, kText[which])));
         return &*slot;
     }
 
@@ -130,8 +132,8 @@ Result<StoredRow> read_stored_row(BatchStatements& statements, const ScannedEntr
     if (statement.column_class(0) == Statement::StorageClass::Text) row.folder_source_id = statement.column_text(0);
     if (statement.column_class(1) == Statement::StorageClass::Blob) {
         const auto hash = statement.column_blob(1);
-        row.locator_changed = !std::equal(hash.begin(), hash.end(), entry.locator.locator_hash.begin(),
-                                          entry.locator.locator_hash.end());
+        row.locator_changed =
+            !std::equal(hash.begin(), hash.end(), entry.locator.locator_hash.begin(), entry.locator.locator_hash.end());
     }
     if (statement.column_is_integer(3)) row.suppressed = statement.column_int64(3) == 1;
     return row;
@@ -146,7 +148,9 @@ Result<std::optional<std::string>> find_portable_source(BatchStatements& stateme
     const SourceLocator& locator = entry.locator;
     if (!locator.identity_kind.empty() && !locator.identity_value.empty()) {
         Statement& by_identity = *VANTAREL_TRY(statements.get(BatchStatements::SourceByIdentity));
-        by_identity.bind(1, locator.identity_kind).bind_blob(2, bytes_of(locator.identity_value)).bind(3, kind_text(entry));
+        by_identity.bind(1, locator.identity_kind)
+            .bind_blob(2, bytes_of(locator.identity_value))
+            .bind(3, kind_text(entry));
         if (auto found = VANTAREL_TRY(first_text(by_identity))) return found;
     }
     Statement& by_locator = *VANTAREL_TRY(statements.get(BatchStatements::SourceByLocator));
@@ -175,7 +179,8 @@ Result<bool> rebind_managed_source(BatchStatements& statements, std::string_view
     return statements.connection().changes() > 0;
 }
 
-Result<std::string> create_managed_source(BatchStatements& statements, const LocalState& state, const ScannedEntry& entry) {
+Result<std::string> create_managed_source(BatchStatements& statements, const LocalState& state,
+                                          const ScannedEntry& entry) {
     const SourceLocator& locator = entry.locator;
     const fs::path path = VANTAREL_TRY(portable::decode_native_locator(locator.platform, locator.native_locator));
     std::optional<std::string> id;
@@ -226,8 +231,10 @@ Result<void> upsert_entry(BatchStatements& statements, const ScannedEntry& entry
     const SourceLocator& locator = entry.locator;
     Statement& upsert = *VANTAREL_TRY(statements.get(BatchStatements::UpsertEntry));
     upsert.bind_blob(1, entry.entry_key).bind_blob(2, entry.top_level_key);
-    if (entry.parent_entry_key) upsert.bind_blob(3, *entry.parent_entry_key);
-    else upsert.bind_null(3);
+    if (entry.parent_entry_key)
+        upsert.bind_blob(3, *entry.parent_entry_key);
+    else
+        upsert.bind_null(3);
     upsert.bind(4, locator.platform).bind_blob(5, bytes_of(locator.native_locator)).bind_blob(6, locator.locator_hash);
     upsert.bind(7, locator.display_name);
     bind_text_or_null(upsert, 8, locator.identity_kind);
@@ -252,7 +259,8 @@ Result<std::optional<std::string>> nearest_folder_box_source(BatchStatements& st
         }
         if (ancestor.column_is_null(1)) return std::optional<std::string>();
         const auto parent = ancestor.column_blob(1);
-        if (ancestor.column_class(1) != Statement::StorageClass::Blob || parent.size() != 32) return fail(ErrorKind::Database);
+        if (ancestor.column_class(1) != Statement::StorageClass::Blob || parent.size() != 32)
+            return fail(ErrorKind::Database);
         ManagedEntryKey next{};
         std::copy(parent.begin(), parent.end(), next.begin());
         cursor = next;
@@ -272,12 +280,14 @@ Result<void> record_entry(BatchStatements& statements, const LocalState& state,
 
     if (entry.relative_depth == 1) {
         bool source_changed = true;
-        if (source) source_changed = VANTAREL_TRY(rebind_managed_source(statements, *source, entry));
-        else source = VANTAREL_TRY(create_managed_source(statements, state, entry));
+        if (source)
+            source_changed = VANTAREL_TRY(rebind_managed_source(statements, *source, entry));
+        else
+            source = VANTAREL_TRY(create_managed_source(statements, state, entry));
         std::optional<std::string> workspace_id;
         if (state.workspace_layout) workspace_id = state.workspace_layout->workspace_id;
-        SourceBoxes boxes =
-            VANTAREL_TRY(ensure_managed_source_boxes(c, config, *source, stored.suppressed, std::nullopt, workspace_id));
+        SourceBoxes boxes = VANTAREL_TRY(
+            ensure_managed_source_boxes(c, config, *source, stored.suppressed, std::nullopt, workspace_id));
         if (boxes.created) raise(changes.created_objects);
         if (boxes.created || source_changed) {
             changed = changed || !boxes.box_ids.empty() || boxes.created;

@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <limits>
 
+#include "portable/source_locators.hpp"
 #include "storage/boxes/box_rows.hpp"
 #include "storage/boxes/box_source_rows.hpp"
 #include "storage/boxes/source_registration.hpp"
 #include "storage/database/sql_result.hpp"
 #include "storage/database/validation.hpp"
 #include "storage/managed_sync/landing_cells.hpp"
-#include "portable/source_locators.hpp"
 #include "storage/managed_sync/managed_entry_keys.hpp"
 #include "storage/managed_sync/managed_sync_config.hpp"
 
@@ -23,9 +23,9 @@ struct World {
 };
 
 Result<std::vector<World>> read_worlds(Connection& c, const std::optional<std::string>& only_world) {
-    auto statement = VANTAREL_TRY(prepare(
-        c, only_world ? "SELECT id, grid_width, grid_depth FROM rooms WHERE id = ?"
-                      : "SELECT id, grid_width, grid_depth FROM rooms ORDER BY sort_order, created_at"));
+    auto statement = VANTAREL_TRY(
+        prepare(c, only_world ? "SELECT id, grid_width, grid_depth FROM rooms WHERE id = ?"
+                              : "SELECT id, grid_width, grid_depth FROM rooms ORDER BY sort_order, created_at"));
     if (only_world) statement.bind(1, *only_world);
     std::vector<World> worlds;
     while (VANTAREL_TRY(step(statement)))
@@ -70,12 +70,14 @@ Result<SourceBoxes> ensure_managed_source_boxes(Connection& c, const records::Ma
         const bool is_home = world.id == config.home_room_id;
 
         auto reference = VANTAREL_TRY(prepare(
-            c, "INSERT INTO managed_global_references (folder_source_id, world_id, representation_suppressed, "
-               "created_at, updated_at) VALUES (?1, ?2, ?3, ?4, ?4) ON CONFLICT(folder_source_id, world_id) DO NOTHING"));
+            c,
+            "INSERT INTO managed_global_references (folder_source_id, world_id, representation_suppressed, "
+            "created_at, updated_at) VALUES (?1, ?2, ?3, ?4, ?4) ON CONFLICT(folder_source_id, world_id) DO NOTHING"));
         reference.bind(1, source_id).bind(2, world.id).bind(3, suppressed && is_home ? 1 : 0).bind(4, now);
         VANTAREL_TRY(run(reference));
         auto stored = VANTAREL_TRY(prepare(
-            c, "SELECT representation_suppressed FROM managed_global_references WHERE folder_source_id = ? AND world_id = ?"));
+            c,
+            "SELECT representation_suppressed FROM managed_global_references WHERE folder_source_id = ? AND world_id = ?"));
         stored.bind(1, source_id).bind(2, world.id);
         const bool stored_suppressed = VANTAREL_TRY(step(stored)) && stored.column_int64(0) != 0;
 
@@ -87,9 +89,10 @@ Result<SourceBoxes> ensure_managed_source_boxes(Connection& c, const records::Ma
         std::string kind = is_home ? "automatic" : "explicit";
         const bool tombstoned = VANTAREL_TRY(placement_tombstoned(c, placement_id));
         if (tombstoned && !stored_suppressed) {
-            auto remember = VANTAREL_TRY(prepare(
-                c, "UPDATE managed_global_references SET representation_suppressed = 1, updated_at = ? "
-                   "WHERE folder_source_id = ? AND world_id = ?"));
+            auto remember = VANTAREL_TRY(
+                prepare(c,
+                        "UPDATE managed_global_references SET representation_suppressed = 1, updated_at = ? "
+                        "WHERE folder_source_id = ? AND world_id = ?"));
             remember.bind(1, now).bind(2, source_id).bind(3, world.id);
             VANTAREL_TRY(run(remember));
         }
@@ -100,7 +103,8 @@ Result<SourceBoxes> ensure_managed_source_boxes(Connection& c, const records::Ma
         // gets the id of an explicit placement of its own.
         if (is_home && workspace_id &&
             VANTAREL_TRY(exists(c, "SELECT EXISTS(SELECT 1 FROM boxes WHERE id = ?)", placement_id))) {
-            placement_id = VANTAREL_TRY(derive_global_world_placement_id(std::string_view(*workspace_id), source_id, world.id));
+            placement_id =
+                VANTAREL_TRY(derive_global_world_placement_id(std::string_view(*workspace_id), source_id, world.id));
             kind = "explicit";
         }
 
@@ -129,11 +133,12 @@ Result<SourceBoxes> ensure_managed_source_boxes(Connection& c, const records::Ma
         VANTAREL_TRY(sql(insert_box_row(c, row)));
         if (workspace_id) {
             auto alias = VANTAREL_TRY(prepare(
-                c, "INSERT INTO portable_placement_aliases (alias_placement_id, canonical_placement_id, "
-                   "canonical_source_id, placement_kind, tombstone, updated_at) VALUES (?1, ?1, ?2, ?3, 0, ?4) "
-                   "ON CONFLICT(alias_placement_id) DO UPDATE SET canonical_placement_id = excluded.canonical_placement_id, "
-                   "canonical_source_id = excluded.canonical_source_id, placement_kind = excluded.placement_kind, "
-                   "tombstone = 0, updated_at = excluded.updated_at"));
+                c,
+                "INSERT INTO portable_placement_aliases (alias_placement_id, canonical_placement_id, "
+                "canonical_source_id, placement_kind, tombstone, updated_at) VALUES (?1, ?1, ?2, ?3, 0, ?4) "
+                "ON CONFLICT(alias_placement_id) DO UPDATE SET canonical_placement_id = excluded.canonical_placement_id, "
+                "canonical_source_id = excluded.canonical_source_id, placement_kind = excluded.placement_kind, "
+                "tombstone = 0, updated_at = excluded.updated_at"));
             alias.bind(1, placement_id).bind(2, source_id).bind(3, kind).bind(4, now);
             VANTAREL_TRY(run(alias));
         }

@@ -48,7 +48,8 @@ struct StoredState {
 
 Result<StoredState> read_stored_state(DatabasePool& pool) {
     return run_in_deferred_transaction(pool, [](Connection& c) -> Result<StoredState> {
-        auto statement = VANTAREL_TRY(prepare(c, "SELECT generation, baseline_complete FROM managed_sync_state WHERE id = 1"));
+        auto statement =
+            VANTAREL_TRY(prepare(c, "SELECT generation, baseline_complete FROM managed_sync_state WHERE id = 1"));
         if (!VANTAREL_TRY(step(statement)) || !statement.column_is_integer(0) || !statement.column_is_integer(1))
             return fail(ErrorKind::Database);
         return StoredState{statement.column_int64(0), statement.column_int64(1) == 1};
@@ -95,7 +96,8 @@ bool only_own_disk_change(const ManagedSyncChanges& changes, const std::optional
     std::vector<fs::path> own;
     collect_change_paths(*undo->disk_change, own);
     for (const fs::path& path : changes.changed_paths) {
-        const bool covered = std::any_of(own.begin(), own.end(), [&](const fs::path& o) { return util::path_lies_under(path, o); });
+        const bool covered =
+            std::any_of(own.begin(), own.end(), [&](const fs::path& o) { return util::path_lies_under(path, o); });
         if (!covered) return false;
     }
     return true;
@@ -121,14 +123,15 @@ Result<CallLocks> take_locks(const LocalState& state) {
 // Opens a new generation by walking the whole root; nothing changes when the walk fails.
 Result<void> start_full_generation(const LocalState& state, ManagedSyncRuntime& runtime) {
     const StoredState stored = VANTAREL_TRY(read_stored_state(*state.database));
-    runtime.generation = stored.generation == std::numeric_limits<std::int64_t>::max() ? stored.generation
-                                                                                        : stored.generation + 1;
+    runtime.generation =
+        stored.generation == std::numeric_limits<std::int64_t>::max() ? stored.generation : stored.generation + 1;
     runtime.baseline_complete = stored.baseline_complete;
     runtime.scan_started_at = now_unix_millis();
     const KnownKeysByHash known = VANTAREL_TRY(read_known_keys_by_hash(*state.database));
     if (!runtime.root_identity) runtime.root_identity = VANTAREL_TRY(read_managed_root_identity(*state.managed_root));
     ManagedWalkResult walk = VANTAREL_TRY(walk_managed_root(*state.managed_root, known, true, runtime.root_identity));
-    runtime.pending_entries.assign(std::make_move_iterator(walk.entries.begin()), std::make_move_iterator(walk.entries.end()));
+    runtime.pending_entries.assign(std::make_move_iterator(walk.entries.begin()),
+                                   std::make_move_iterator(walk.entries.end()));
     runtime.skipped_entries = walk.skipped_entries;
     runtime.rescan_requested = false;
     runtime.filled_by_full_walk = true;
@@ -141,9 +144,11 @@ Result<void> start_full_generation(const LocalState& state, ManagedSyncRuntime& 
 // The next batch of walked entries; what cannot be recorded is set aside and counted as skipped.
 ManagedSyncChanges record_next_batch(const LocalState& state, ManagedSyncRuntime& runtime, std::uint64_t& processed) {
     const std::size_t n = std::min(kManagedSyncBatchSize, runtime.pending_entries.size());
-    std::vector<ScannedEntry> batch(std::make_move_iterator(runtime.pending_entries.begin()),
-                                    std::make_move_iterator(runtime.pending_entries.begin() + static_cast<std::ptrdiff_t>(n)));
-    runtime.pending_entries.erase(runtime.pending_entries.begin(), runtime.pending_entries.begin() + static_cast<std::ptrdiff_t>(n));
+    std::vector<ScannedEntry> batch(
+        std::make_move_iterator(runtime.pending_entries.begin()),
+        std::make_move_iterator(runtime.pending_entries.begin() + static_cast<std::ptrdiff_t>(n)));
+    runtime.pending_entries.erase(runtime.pending_entries.begin(),
+                                  runtime.pending_entries.begin() + static_cast<std::ptrdiff_t>(n));
     std::uint64_t set_aside = 0;
     ManagedSyncChanges changes =
         record_scanned_entries_setting_aside(state, batch, runtime.generation, runtime.baseline_complete, set_aside);
@@ -153,7 +158,8 @@ ManagedSyncChanges record_next_batch(const LocalState& state, ManagedSyncRuntime
 }
 
 Result<void> delete_source_if_unnamed(Connection& c, const std::string& source, ManagedSyncChanges& changes) {
-    auto named = VANTAREL_TRY(prepare(c, "SELECT EXISTS(SELECT 1 FROM managed_sync_entries WHERE folder_source_id = ?)"));
+    auto named =
+        VANTAREL_TRY(prepare(c, "SELECT EXISTS(SELECT 1 FROM managed_sync_entries WHERE folder_source_id = ?)"));
     named.bind(1, source);
     VANTAREL_TRY(step(named));
     if (named.column_int64(0) != 0) return {};
@@ -171,9 +177,10 @@ Result<void> close_generation(const LocalState& state, const ManagedSyncRuntime&
     ManagedSyncChanges removed;
     VANTAREL_TRY(run_in_immediate_transaction(*state.database, [&](Connection& c) -> Result<void> {
         if (delete_stale) {
-            auto stale = VANTAREL_TRY(prepare(
-                c, "SELECT DISTINCT folder_source_id FROM managed_sync_entries WHERE last_seen_generation < ? AND "
-                   "folder_source_id IS NOT NULL"));
+            auto stale = VANTAREL_TRY(
+                prepare(c,
+                        "SELECT DISTINCT folder_source_id FROM managed_sync_entries WHERE last_seen_generation < ? AND "
+                        "folder_source_id IS NOT NULL"));
             stale.bind(1, runtime.generation);
             std::vector<std::string> sources;
             while (VANTAREL_TRY(step(stale))) sources.push_back(stale.column_text(0));
@@ -184,8 +191,9 @@ Result<void> close_generation(const LocalState& state, const ManagedSyncRuntime&
             for (const std::string& source : sources) VANTAREL_TRY(delete_source_if_unnamed(c, source, removed));
         }
         auto closed = VANTAREL_TRY(prepare(
-            c, "UPDATE managed_sync_state SET generation = ?1, baseline_complete = 1, last_scan_at = ?2, updated_at = ?2 "
-               "WHERE id = 1"));
+            c,
+            "UPDATE managed_sync_state SET generation = ?1, baseline_complete = 1, last_scan_at = ?2, updated_at = ?2 "
+            "WHERE id = 1"));
         closed.bind(1, runtime.generation).bind(2, runtime.scan_started_at);
         return run(closed);
     }));
@@ -224,7 +232,8 @@ Result<records::ManagedSyncResultDto> finish(const LocalState& state, CallLocks&
     result.has_more = has_more;
     result.boxes = load_managed_box_view(*state.database, changes.box_ids);
     result.removed_box_ids.assign(changes.removed_box_ids.begin(), changes.removed_box_ids.end());
-    result.removed_wall_poster_ids.assign(changes.removed_wall_poster_ids.begin(), changes.removed_wall_poster_ids.end());
+    result.removed_wall_poster_ids.assign(changes.removed_wall_poster_ids.begin(),
+                                          changes.removed_wall_poster_ids.end());
     result.config = VANTAREL_TRY(load_managed_sync_config(*state.database));
     return result;
 }
@@ -242,19 +251,21 @@ Result<KnownKeysByPath> read_known_keys_by_path(DatabasePool& pool, const fs::pa
     for (const fs::path& path : changed) {
         auto normalised = managed_event_path_under_root(root, path);
         if (!normalised) continue;
-        for (fs::path at = *normalised; util::components_below(at, root) && !util::same_path(at, root); at = at.parent_path())
+        for (fs::path at = *normalised; util::components_below(at, root) && !util::same_path(at, root);
+             at = at.parent_path())
             if (!affected.insert(at).second) break;
     }
     return run_in_deferred_transaction(pool, [&](Connection& c) -> Result<KnownKeysByPath> {
         KnownKeysByPath known;
-        auto statement = VANTAREL_TRY(prepare(
-            c, "SELECT entry_key FROM managed_sync_entries WHERE platform = ? AND locator_native = ? LIMIT 1"));
+        auto statement = VANTAREL_TRY(
+            prepare(c, "SELECT entry_key FROM managed_sync_entries WHERE platform = ? AND locator_native = ? LIMIT 1"));
         for (const fs::path& path : affected) {
             VANTAREL_TRY(sql(statement.reset()));
             statement.bind(1, platform::kLinuxPlatform).bind_blob(2, bytes_of(path.native()));
             if (!VANTAREL_TRY(step(statement))) continue;
             const auto key = statement.column_blob(0);
-            if (statement.column_class(0) != Statement::StorageClass::Blob || key.size() != 32) return fail(ErrorKind::Database);
+            if (statement.column_class(0) != Statement::StorageClass::Blob || key.size() != 32)
+                return fail(ErrorKind::Database);
             known.emplace(path, key_of(key));
         }
         return known;
@@ -272,14 +283,17 @@ Result<std::vector<ManagedEntryKey>> vanished_keys(DatabasePool& pool, const std
     std::set<ManagedEntryKey> found_again;
     for (const ScannedEntry& entry : walked) found_again.insert(entry.entry_key);
     return run_in_deferred_transaction(pool, [&](Connection& c) -> Result<std::vector<ManagedEntryKey>> {
-        auto statement = VANTAREL_TRY(prepare(c, "SELECT entry_key, platform, locator_native FROM managed_sync_entries"));
+        auto statement =
+            VANTAREL_TRY(prepare(c, "SELECT entry_key, platform, locator_native FROM managed_sync_entries"));
         std::set<ManagedEntryKey> keys;
         while (VANTAREL_TRY(step(statement))) {
             const auto key = statement.column_blob(0);
-            if (statement.column_class(0) != Statement::StorageClass::Blob || key.size() != 32) return fail(ErrorKind::Database);
+            if (statement.column_class(0) != Statement::StorageClass::Blob || key.size() != 32)
+                return fail(ErrorKind::Database);
             const auto native = statement.column_blob(2);
             auto path = portable::decode_native_locator(
-                statement.column_text(1), std::string_view(reinterpret_cast<const char*>(native.data()), native.size()));
+                statement.column_text(1),
+                std::string_view(reinterpret_cast<const char*>(native.data()), native.size()));
             if (!path) continue;  // a row that does not decode is passed over
             for (const fs::path& gone : vanished)
                 if (util::path_lies_under(*path, gone)) {
@@ -309,8 +323,10 @@ Result<ManagedSyncChanges> delete_removals(const LocalState& state, const std::v
                 const auto native = row.column_blob(2);
                 auto path = portable::decode_native_locator(
                     row.column_text(1), std::string_view(reinterpret_cast<const char*>(native.data()), native.size()));
-                if (path) changes.changed_paths.push_back(std::move(*path));
-                else changes.unattributed_changes = true;
+                if (path)
+                    changes.changed_paths.push_back(std::move(*path));
+                else
+                    changes.unattributed_changes = true;
             }
             auto remove = VANTAREL_TRY(prepare(c, "DELETE FROM managed_sync_entries WHERE entry_key = ?"));
             remove.bind_blob(1, key);
@@ -323,7 +339,8 @@ Result<ManagedSyncChanges> delete_removals(const LocalState& state, const std::v
 
 // The next batch of keys; when it fails, each key alone, so that one row that cannot be deleted does
 // not keep the others (the next full scan deals with it).
-ManagedSyncChanges delete_next_removals(const LocalState& state, ManagedSyncRuntime& runtime, std::uint64_t& processed) {
+ManagedSyncChanges delete_next_removals(const LocalState& state, ManagedSyncRuntime& runtime,
+                                        std::uint64_t& processed) {
     const std::size_t n = std::min(kManagedSyncBatchSize, runtime.pending_removals.size());
     std::vector<ManagedEntryKey> keys(runtime.pending_removals.begin(),
                                       runtime.pending_removals.begin() + static_cast<std::ptrdiff_t>(n));
@@ -335,8 +352,10 @@ ManagedSyncChanges delete_next_removals(const LocalState& state, ManagedSyncRunt
     ManagedSyncChanges changes;
     for (const ManagedEntryKey& key : keys) {
         auto alone = delete_removals(state, std::vector<ManagedEntryKey>{key});
-        if (alone) changes.add(std::move(*alone));
-        else diagnostics::record_error_event(kRemovalSetAsideContext, alone.error());
+        if (alone)
+            changes.add(std::move(*alone));
+        else
+            diagnostics::record_error_event(kRemovalSetAsideContext, alone.error());
     }
     return changes;
 }
@@ -361,7 +380,8 @@ Result<void> start_refresh_walk(const LocalState& state, ManagedSyncRuntime& run
     const std::vector<fs::path> vanished = collect_vanished_event_paths(changed, root);
     std::vector<ManagedEntryKey> removals;
     if (!vanished.empty()) removals = VANTAREL_TRY(vanished_keys(*state.database, vanished, walk.entries));
-    runtime.pending_entries.assign(std::make_move_iterator(walk.entries.begin()), std::make_move_iterator(walk.entries.end()));
+    runtime.pending_entries.assign(std::make_move_iterator(walk.entries.begin()),
+                                   std::make_move_iterator(walk.entries.end()));
     runtime.pending_removals.assign(removals.begin(), removals.end());
     runtime.skipped_entries = walk.skipped_entries;
     return {};
@@ -382,7 +402,6 @@ void keep_paths(ManagedSyncRuntime& runtime, const fs::path& root, const std::ve
 }
 
 }  // namespace
-
 
 Result<records::ManagedSyncResultDto> scan_managed_root(const LocalState& state, bool force_rescan) {
     CallLocks locks = VANTAREL_TRY(take_locks(state));
@@ -427,17 +446,20 @@ Result<records::ManagedSyncResultDto> apply_managed_path_changes(const LocalStat
 
     std::uint64_t processed = 0;
     ManagedSyncChanges changes;
-    if (!runtime.pending_entries.empty()) changes = record_next_batch(state, runtime, processed);
-    else changes = delete_next_removals(state, runtime, processed);
+    if (!runtime.pending_entries.empty())
+        changes = record_next_batch(state, runtime, processed);
+    else
+        changes = delete_next_removals(state, runtime, processed);
 
     if (runtime.pending_entries.empty() && runtime.pending_removals.empty()) {
         for (const std::string& world : worlds) {
-            const bool exists = VANTAREL_TRY(run_in_deferred_transaction(*state.database, [&](Connection& c) -> Result<bool> {
-                auto statement = VANTAREL_TRY(prepare(c, "SELECT EXISTS(SELECT 1 FROM rooms WHERE id = ?)"));
-                statement.bind(1, world);
-                VANTAREL_TRY(step(statement));
-                return statement.column_int64(0) != 0;
-            }));
+            const bool exists =
+                VANTAREL_TRY(run_in_deferred_transaction(*state.database, [&](Connection& c) -> Result<bool> {
+                    auto statement = VANTAREL_TRY(prepare(c, "SELECT EXISTS(SELECT 1 FROM rooms WHERE id = ?)"));
+                    statement.bind(1, world);
+                    VANTAREL_TRY(step(statement));
+                    return statement.column_int64(0) != 0;
+                }));
             if (exists) VANTAREL_TRY(reconcile_world(state, world, runtime, changes));
         }
     }

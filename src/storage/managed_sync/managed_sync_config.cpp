@@ -63,16 +63,18 @@ Result<void> ensure_managed_sync_config_in(Connection& c) {
     // A repair always returns to the first world, even when only the cell left a home world that still
     // exists: the user's choice no longer holds, and the first world is the one every device agrees on.
     if (!VANTAREL_TRY(home_is_valid(c, VANTAREL_TRY(read_stored_home(c))))) {
-        auto repair = VANTAREL_TRY(prepare(c,
-                                           "UPDATE managed_sync_config SET home_room_id = ?1, landing_grid_x = ?2, "
-                                           "landing_grid_z = ?3, revision = revision + 1, updated_at = ?4 WHERE id = 1"));
+        auto repair =
+            VANTAREL_TRY(prepare(c,
+                                 "UPDATE managed_sync_config SET home_room_id = ?1, landing_grid_x = ?2, "
+                                 "landing_grid_z = ?3, revision = revision + 1, updated_at = ?4 WHERE id = 1"));
         repair.bind(1, first->id).bind(2, std::int64_t{landing.x}).bind(3, std::int64_t{landing.z}).bind(4, now);
         VANTAREL_TRY(run(repair));
     }
 
-    auto state = VANTAREL_TRY(prepare(c,
-                                      "INSERT INTO managed_sync_state (id, generation, baseline_complete, "
-                                      "last_scan_at, updated_at) VALUES (1, 0, 0, NULL, ?1) ON CONFLICT(id) DO NOTHING"));
+    auto state =
+        VANTAREL_TRY(prepare(c,
+                             "INSERT INTO managed_sync_state (id, generation, baseline_complete, "
+                             "last_scan_at, updated_at) VALUES (1, 0, 0, NULL, ?1) ON CONFLICT(id) DO NOTHING"));
     state.bind(1, now);
     return run(state);
 }
@@ -101,8 +103,8 @@ Result<records::ManagedSyncConfigDto> load_managed_sync_config(DatabasePool& poo
     return run_in_immediate_transaction(pool, [](Connection& c) { return load_managed_sync_config_in(c); });
 }
 
-Result<bool> set_managed_home_world(Connection& c, std::string_view home_room_id,
-                                    std::int64_t landing_grid_x, std::int64_t landing_grid_z, std::int64_t now) {
+Result<bool> set_managed_home_world(Connection& c, std::string_view home_room_id, std::int64_t landing_grid_x,
+                                    std::int64_t landing_grid_z, std::int64_t now) {
     auto home = VANTAREL_TRY(prepare(c,
                                      "UPDATE managed_sync_config SET home_room_id = ?, landing_grid_x = ?, "
                                      "landing_grid_z = ?, revision = revision + 1, updated_at = ? WHERE id = 1"));

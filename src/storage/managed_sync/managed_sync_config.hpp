@@ -35,7 +35,7 @@ Result<records::ManagedSyncConfigDto> load_managed_sync_config(DatabasePool& poo
 
 // Points the configuration at a home world and landing cell on the caller's connection,
 // raising its revision. Whether row 1 was there to change.
-Result<bool> set_managed_home_world(Connection& c, std::string_view home_room_id,
-                                    std::int64_t landing_grid_x, std::int64_t landing_grid_z, std::int64_t now);
+Result<bool> set_managed_home_world(Connection& c, std::string_view home_room_id, std::int64_t landing_grid_x,
+                                    std::int64_t landing_grid_z, std::int64_t now);
 
 }  // namespace vantarel::storage

@@ -23,8 +23,8 @@ struct ManagedSyncRuntime {
     std::mutex mutex;  // taken after the write gate and the managed-root lock
     std::deque<ScannedEntry> pending_entries;
     std::deque<ManagedEntryKey> pending_removals;
-    std::int64_t generation = 0;       // under which the queued entries are recorded
-    std::int64_t scan_started_at = 0;  // when the walk that filled the queues began
+    std::int64_t generation = 0;        // under which the queued entries are recorded
+    std::int64_t scan_started_at = 0;   // when the walk that filled the queues began
     std::uint64_t skipped_entries = 0;  // saturating
     bool baseline_complete = false;
     bool rescan_requested = false;

@@ -11,8 +11,8 @@
 namespace vantarel::storage {
 
 Result<records::ManagedSyncConfigDto> update_managed_sync_config(DatabasePool& pool, std::string_view home_room_id,
-                                                                 std::int32_t landing_grid_x, std::int32_t landing_grid_z,
-                                                                 std::int64_t revision) {
+                                                                 std::int32_t landing_grid_x,
+                                                                 std::int32_t landing_grid_z, std::int64_t revision) {
     VANTAREL_TRY(ensure_managed_sync_config(pool));
     VANTAREL_TRY(run_in_deferred_transaction(pool, [&](Connection& c) -> Result<void> {
         auto world = VANTAREL_TRY(prepare(c, "SELECT grid_width, grid_depth FROM rooms WHERE id = ?"));
@@ -27,10 +27,15 @@ Result<records::ManagedSyncConfigDto> update_managed_sync_config(DatabasePool& p
         return {};
     }));
     VANTAREL_TRY(run_in_immediate_transaction(pool, [&](Connection& c) -> Result<void> {
-        auto update = VANTAREL_TRY(prepare(
-            c, "UPDATE managed_sync_config SET home_room_id = ?, landing_grid_x = ?, landing_grid_z = ?, "
-               "revision = revision + 1, updated_at = ? WHERE id = 1 AND revision = ?"));
-        update.bind(1, home_room_id).bind(2, landing_grid_x).bind(3, landing_grid_z).bind(4, now_unix_millis()).bind(5, revision);
+        auto update = VANTAREL_TRY(
+            prepare(c,
+                    "UPDATE managed_sync_config SET home_room_id = ?, landing_grid_x = ?, landing_grid_z = ?, "
+                    "revision = revision + 1, updated_at = ? WHERE id = 1 AND revision = ?"));
+        update.bind(1, home_room_id)
+            .bind(2, landing_grid_x)
+            .bind(3, landing_grid_z)
+            .bind(4, now_unix_millis())
+            .bind(5, revision);
         VANTAREL_TRY(run(update));
         if (c.changes() != 1) return fail(ErrorKind::RevisionConflict);
         return {};
@@ -38,7 +43,8 @@ Result<records::ManagedSyncConfigDto> update_managed_sync_config(DatabasePool& p
     return load_managed_sync_config(pool);
 }
 
-Result<records::BoxDto> acknowledge_managed_new_items(DatabasePool& pool, std::string_view box_id, std::uint64_t count) {
+Result<records::BoxDto> acknowledge_managed_new_items(DatabasePool& pool, std::string_view box_id,
+                                                      std::uint64_t count) {
     if (count > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
         return fail(ErrorKind::InvalidManagedSelection);
     VANTAREL_TRY(run_in_immediate_transaction(pool, [&](Connection& c) -> Result<void> {
@@ -47,8 +53,9 @@ Result<records::BoxDto> acknowledge_managed_new_items(DatabasePool& pool, std::s
         if (!VANTAREL_TRY(step(box))) return fail(ErrorKind::NotFound);
         const std::string source = box.column_text(0);
         auto lower = VANTAREL_TRY(prepare(
-            c, "UPDATE folder_sources SET sync_new_count = MAX(sync_new_count - ?, 0), revision = revision + 1, "
-               "updated_at = ? WHERE id = ? AND managed = 1 AND source_kind = 'directory' AND sync_new_count > 0"));
+            c,
+            "UPDATE folder_sources SET sync_new_count = MAX(sync_new_count - ?, 0), revision = revision + 1, "
+            "updated_at = ? WHERE id = ? AND managed = 1 AND source_kind = 'directory' AND sync_new_count > 0"));
         lower.bind(1, static_cast<std::int64_t>(count)).bind(2, now_unix_millis()).bind(3, source);
         return run(lower);
     }));

@@ -15,8 +15,8 @@ namespace vantarel::storage {
 // NotFound for a world that does not exist, InvalidPosition for a cell outside its grid, RevisionConflict
 // for a stale revision; answers the configuration as stored.
 Result<records::ManagedSyncConfigDto> update_managed_sync_config(DatabasePool& pool, std::string_view home_room_id,
-                                                                 std::int32_t landing_grid_x, std::int32_t landing_grid_z,
-                                                                 std::int64_t revision);
+                                                                 std::int32_t landing_grid_x,
+                                                                 std::int32_t landing_grid_z, std::int64_t revision);
 
 // Lowers the new-item count of a managed folder box's source by `count` (never below 0); a file box,
 // an unmanaged source or a count of 0 stays as it is. InvalidManagedSelection for a count beyond signed

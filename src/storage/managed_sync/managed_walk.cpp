@@ -112,7 +112,8 @@ public:
         struct stat info {};
         if (::fstat(view.handle_.get(), &info) != 0) return Unexpected(CoreError::io(IoError::from_errno(errno)));
         view.device_ = static_cast<std::uint64_t>(info.st_dev);
-        if (expected && (expected->device != view.device_ || expected->inode != static_cast<std::uint64_t>(info.st_ino)))
+        if (expected &&
+            (expected->device != view.device_ || expected->inode != static_cast<std::uint64_t>(info.st_ino)))
             return fail(ErrorKind::ManagedRootMismatch);
         return view;
     }
@@ -185,7 +186,8 @@ bool entry_order(const ScannedEntry& a, const ScannedEntry& b) {
 // The leading bytes of a text or digest as a number that orders as the bytes do (zero-padded).
 std::uint64_t leading_bytes(std::string_view bytes) {
     std::uint64_t out = 0;
-    for (std::size_t i = 0; i < 8; ++i) out = (out << 8) | (i < bytes.size() ? static_cast<unsigned char>(bytes[i]) : 0u);
+    for (std::size_t i = 0; i < 8; ++i)
+        out = (out << 8) | (i < bytes.size() ? static_cast<unsigned char>(bytes[i]) : 0u);
     return out;
 }
 
@@ -209,11 +211,12 @@ std::vector<ScannedEntry> in_full_walk_order(std::vector<ScannedEntry> entries) 
     for (std::size_t i = 0; i < entries.size(); ++i) {
         const SourceLocator& locator = entries[i].locator;
         const std::string_view name = locator.display_name;
-        const std::string_view hash(reinterpret_cast<const char*>(locator.locator_hash.data()), locator.locator_hash.size());
-        keys.push_back(OrderKey{entries[i].relative_depth, leading_bytes(name),
-                                leading_bytes(name.size() > 8 ? name.substr(8) : std::string_view()), leading_bytes(hash),
-                                static_cast<std::uint32_t>(std::min<std::size_t>(name.size(), UINT32_MAX)),
-                                static_cast<std::uint32_t>(i)});
+        const std::string_view hash(reinterpret_cast<const char*>(locator.locator_hash.data()),
+                                    locator.locator_hash.size());
+        keys.push_back(OrderKey{
+            entries[i].relative_depth, leading_bytes(name),
+            leading_bytes(name.size() > 8 ? name.substr(8) : std::string_view()), leading_bytes(hash),
+            static_cast<std::uint32_t>(std::min<std::size_t>(name.size(), UINT32_MAX)), static_cast<std::uint32_t>(i)});
     }
     std::sort(keys.begin(), keys.end(), [&](const OrderKey& a, const OrderKey& b) {
         if (a.depth != b.depth) return a.depth < b.depth;
@@ -304,14 +307,17 @@ Result<ManagedWalkResult> walk_managed_root(const fs::path& root, const KnownKey
             entry.is_file = tested.is_file;
             entry.relative_depth = depth;
             const auto stored = known.find(entry.locator.locator_hash);
-            entry.entry_key = stored != known.end() ? stored->second : derive_entry_identity_key(entry.locator, entry.is_file);
+            entry.entry_key =
+                stored != known.end() ? stored->second : derive_entry_identity_key(entry.locator, entry.is_file);
             const std::size_t index = result.entries.size();
             parent_of.push_back(item.record);
             top_of.push_back(item.record ? top_of[*item.record] : index);
             if (!tested.is_file) {
-                if (depth >= kMaxManagedWalkDepth) count(result.skipped_entries);
-                else queue.push_back(Item{item.relative.empty() ? name : item.relative + '/' + name,
-                                          entry.locator.native_locator, depth, index});
+                if (depth >= kMaxManagedWalkDepth)
+                    count(result.skipped_entries);
+                else
+                    queue.push_back(Item{item.relative.empty() ? name : item.relative + '/' + name,
+                                         entry.locator.native_locator, depth, index});
             }
             result.entries.push_back(std::move(entry));
         }
@@ -342,7 +348,8 @@ public:
 
     // `info` is the entry's metadata as read through a handle confined to the root.
     Result<void> visit(const fs::path& path, const std::optional<struct stat>& info, std::uint64_t depth,
-                       const std::optional<ManagedEntryKey>& parent_key, const std::optional<ManagedEntryKey>& top_key) {
+                       const std::optional<ManagedEntryKey>& parent_key,
+                       const std::optional<ManagedEntryKey>& top_key) {
         if (is_excluded_from_managed_sync(view_.root(), path)) return {};
         if (result.entries.size() >= kMaxManagedWalkEntries) return fail(ErrorKind::ManagedOperationTooLarge);
         RootView::Tested tested = view_.test(path.native(), path.filename().native(), info);
@@ -357,7 +364,8 @@ public:
         entry.is_file = tested.is_file;
         entry.relative_depth = depth;
         const auto stored = known_.find(path);
-        entry.entry_key = stored != known_.end() ? stored->second : derive_entry_identity_key(entry.locator, entry.is_file);
+        entry.entry_key =
+            stored != known_.end() ? stored->second : derive_entry_identity_key(entry.locator, entry.is_file);
         entry.top_level_key = top_key ? *top_key : entry.entry_key;
         entry.parent_entry_key = parent_key;
         const ManagedEntryKey own = entry.entry_key;
@@ -424,7 +432,8 @@ Result<ManagedWalkResult> walk_managed_changed_paths(const fs::path& root, const
         }
         const std::optional<ManagedEntryKey> parent_key =
             depth == 1 ? std::nullopt : walk.folder_key(path.parent_path());
-        const std::optional<ManagedEntryKey> top_key = depth == 1 ? std::nullopt : walk.folder_key(root / names->front());
+        const std::optional<ManagedEntryKey> top_key =
+            depth == 1 ? std::nullopt : walk.folder_key(root / names->front());
         VANTAREL_TRY(walk.visit(path, view.query(path), depth, parent_key, top_key));
     }
     std::stable_sort(walk.result.entries.begin(), walk.result.entries.end(), entry_order);

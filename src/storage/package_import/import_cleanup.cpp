@@ -21,9 +21,9 @@ using records::CleanupTarget;
 
 namespace {
 
-constexpr std::chrono::milliseconds kRemoveRetryDelays[] = {std::chrono::milliseconds(25), std::chrono::milliseconds(75),
-                                                            std::chrono::milliseconds(150),
-                                                            std::chrono::milliseconds(300)};
+constexpr std::chrono::milliseconds kRemoveRetryDelays[] = {
+    std::chrono::milliseconds(25), std::chrono::milliseconds(75), std::chrono::milliseconds(150),
+    std::chrono::milliseconds(300)};
 
 // The path's components without empty ones (a trailing separator) and without "." steps.
 std::vector<fs::path> components(const fs::path& path) {
@@ -173,8 +173,8 @@ Result<void> prepare_reserved_import_directory(const fs::path& managed_root, con
                                                std::string_view correlation_id) {
     const auto metadata_parts = components(metadata_root);
     if (metadata_parts.empty() || metadata_parts.back() != ".vantarel" ||
-        !same_components(parent_of(metadata_root), managed_root) ||
-        !starts_with_components(target, metadata_root) || same_components(target, metadata_root))
+        !same_components(parent_of(metadata_root), managed_root) || !starts_with_components(target, metadata_root) ||
+        same_components(target, metadata_root))
         return Unexpected(CoreError(ErrorKind::ManagedRootMismatch));
     // One level at a time from the metadata folder down, so that a link on the way is refused.
     VANTAREL_TRY(ensure_real_folder(metadata_root, phase, role, correlation_id));
@@ -206,18 +206,18 @@ Result<fs::path> prepare_import_recovery_directory(const fs::path& managed_root,
 
 std::string_view cleanup_outcome_name(CleanupOutcome outcome) {
     switch (outcome) {
-        case CleanupOutcome::Succeeded: return "succeeded";
-        case CleanupOutcome::Failed: return "failed";
-        case CleanupOutcome::SkippedUnsafeTarget: return "skipped_unsafe_target";
+    case CleanupOutcome::Succeeded: return "succeeded";
+    case CleanupOutcome::Failed: return "failed";
+    case CleanupOutcome::SkippedUnsafeTarget: return "skipped_unsafe_target";
     }
     return "failed";
 }
 
 std::string_view cleanup_target_kind_name(CleanupTarget kind) {
     switch (kind) {
-        case CleanupTarget::Staging: return "staging";
-        case CleanupTarget::Publication: return "publication";
-        case CleanupTarget::Published: return "published";
+    case CleanupTarget::Staging: return "staging";
+    case CleanupTarget::Publication: return "publication";
+    case CleanupTarget::Published: return "published";
     }
     return "staging";
 }
@@ -268,8 +268,8 @@ bool write_import_cleanup_record(const fs::path& recovery_directory, CleanupTarg
         // A temporary of the same name is what a process that ended mid-write left; it holds nothing.
         if (platform::remove_entry_at(folder.get(), temporary.c_str(), 0) != 0 && errno != ENOENT)
             return Unexpected(IoError::last_os_error());
-        auto staged = platform::stage_file_at(folder.get(), final_path.filename().string(), text, 0666, std::nullopt,
-                                              [&] { return temporary; }, 1);
+        auto staged = platform::stage_file_at(
+            folder.get(), final_path.filename().string(), text, 0666, std::nullopt, [&] { return temporary; }, 1);
         if (!staged) return Unexpected(std::move(staged).error());
         return staged->put_in_place(true);
     }();
@@ -323,7 +323,8 @@ CleanupOutcome discard_unimported_world_folder(const fs::path& folder, const std
         !parts.back().string().starts_with(kPublishedWorldPrefix))
         return CleanupOutcome::SkippedUnsafeTarget;
     const ImportFolders folders = import_folders_for(*managed_root, portable);
-    const CleanupOutcome outcome = clean_up_import_target(folder, folders, folders.recovery_directory(), correlation_id);
+    const CleanupOutcome outcome =
+        clean_up_import_target(folder, folders, folders.recovery_directory(), correlation_id);
     // A folder that stays is named by its record, rewritten by the clean-up, for the next start-up.
     if (outcome == CleanupOutcome::Succeeded) {
         const fs::path record =

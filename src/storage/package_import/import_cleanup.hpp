@@ -88,8 +88,7 @@ std::optional<records::CleanupTarget> import_cleanup_shape(const std::filesystem
 // retried after 25, 75, 150 and 300 ms; a removal that still fails is logged under "storage.cleanup"
 // and recorded in the recovery folder for the next start-up. A target already gone counts as removed.
 CleanupOutcome clean_up_import_target(const std::filesystem::path& target, const ImportFolders& folders,
-                                      const std::filesystem::path& recovery_directory,
-                                      std::string_view correlation_id);
+                                      const std::filesystem::path& recovery_directory, std::string_view correlation_id);
 
 // recovery folder / "<correlation id>-<kind>.json".
 std::filesystem::path import_cleanup_record_path(const std::filesystem::path& recovery_directory,
@@ -112,9 +111,9 @@ struct PortableImportLabel {
     std::string device_id;
 };
 CleanupOutcome discard_unimported_world_folder(const std::filesystem::path& folder,
-                                     const std::optional<std::filesystem::path>& managed_root,
-                                     const std::optional<PortableImportLabel>& portable,
-                                     std::string_view correlation_id);
+                                               const std::optional<std::filesystem::path>& managed_root,
+                                               const std::optional<PortableImportLabel>& portable,
+                                               std::string_view correlation_id);
 
 // The import folders of the state an import runs in (see discard_unimported_world_folder).
 ImportFolders import_folders_for(const std::filesystem::path& managed_root,

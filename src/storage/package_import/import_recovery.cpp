@@ -93,7 +93,8 @@ std::optional<std::string> read_small_file(const fs::path& path) {
     if (fd < 0) return std::nullopt;
     struct stat info {};
     std::optional<std::string> text;
-    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && static_cast<std::size_t>(info.st_size) <= kMaxRecoveryRecordBytes) {
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
+        static_cast<std::size_t>(info.st_size) <= kMaxRecoveryRecordBytes) {
         std::string bytes(static_cast<std::size_t>(info.st_size), '\0');
         std::size_t got = 0;
         while (got < bytes.size()) {
@@ -118,8 +119,9 @@ void scan_staging_parent(const fs::path& staging_parent, std::string_view correl
 }
 
 // False when the managed root could not be listed, which ends the recovery.
-bool scan_managed_root(const fs::path& managed_root, std::string_view device_id, const std::vector<fs::path>& protected_paths,
-                       std::string_view correlation_id, const ImportLeftoverCleanup& cleanup) {
+bool scan_managed_root(const fs::path& managed_root, std::string_view device_id,
+                       const std::vector<fs::path>& protected_paths, std::string_view correlation_id,
+                       const ImportLeftoverCleanup& cleanup) {
     const Listing listing = list_folder(managed_root, kImportRecoveryScanLimit);
     if (listing.error != 0 && listing.names.empty()) {
         diagnostics::record_error_event(
@@ -205,11 +207,10 @@ void recover_orphaned_staging(const fs::path& managed_root, const fs::path& meta
 void recover_orphaned_staging(const fs::path& managed_root, const fs::path& metadata_root, std::string_view device_id,
                               DatabasePool& pool) {
     const ImportFolders folders{managed_root, metadata_root, std::string(device_id)};
-    recover_orphaned_staging(managed_root, metadata_root, device_id, pool,
-                             [&](const fs::path& target, std::string_view correlation_id) {
-                                 (void)clean_up_import_target(target, folders, folders.recovery_directory(),
-                                                              correlation_id);
-                             });
+    recover_orphaned_staging(
+        managed_root, metadata_root, device_id, pool, [&](const fs::path& target, std::string_view correlation_id) {
+            (void)clean_up_import_target(target, folders, folders.recovery_directory(), correlation_id);
+        });
 }
 
 }  // namespace vantarel::storage

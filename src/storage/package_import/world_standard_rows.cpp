@@ -26,16 +26,18 @@ void bind_optional(Statement& statement, int index, const std::optional<std::str
 
 Result<void> import_world_standard_identities(Connection& c, std::string_view world_id, std::string_view entity_kind,
                                               std::string_view entity_id, std::string_view standard_id) {
-    auto insert = VANTAREL_TRY(prepare(c, "INSERT INTO world_standard_identities (world_id, entity_kind, entity_id, "
-                                          "standard_id) VALUES (?1, ?2, ?3, ?4)"));
+    auto insert = VANTAREL_TRY(prepare(c,
+                                       "INSERT INTO world_standard_identities (world_id, entity_kind, entity_id, "
+                                       "standard_id) VALUES (?1, ?2, ?3, ?4)"));
     insert.bind(1, world_id).bind(2, entity_kind).bind(3, entity_id).bind(4, standard_id);
     return run(insert);
 }
 
 Result<void> import_world_standard_links(Connection& c, std::string_view world_id, std::string_view entity_kind,
                                          std::string_view entity_id, std::string_view target_uri) {
-    auto insert = VANTAREL_TRY(prepare(c, "INSERT INTO world_standard_links (world_id, entity_kind, entity_id, "
-                                          "link_kind, target_uri) VALUES (?1, ?2, ?3, 'world_uri', ?4)"));
+    auto insert = VANTAREL_TRY(prepare(c,
+                                       "INSERT INTO world_standard_links (world_id, entity_kind, entity_id, "
+                                       "link_kind, target_uri) VALUES (?1, ?2, ?3, 'world_uri', ?4)"));
     insert.bind(1, world_id).bind(2, entity_kind).bind(3, entity_id).bind(4, target_uri);
     return run(insert);
 }
@@ -55,9 +57,10 @@ Result<void> import_world_standard_metadata(Connection& c, std::string_view worl
     if (manifest.integrity) digest = manifest.integrity->root_digest;
     constexpr auto kMaxRevision = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
     const std::uint64_t revision = manifest.world.revision.value_or(1);
-    auto insert = VANTAREL_TRY(prepare(c, "INSERT INTO world_standard_metadata (world_id, canonical_url, "
-                                          "derived_from_json, imported_snapshot_digest, imported_revision, "
-                                          "created_at, updated_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?6)"));
+    auto insert = VANTAREL_TRY(prepare(c,
+                                       "INSERT INTO world_standard_metadata (world_id, canonical_url, "
+                                       "derived_from_json, imported_snapshot_digest, imported_revision, "
+                                       "created_at, updated_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?6)"));
     insert.bind(1, world_id);
     bind_optional(insert, 2, metadata.canonical_url);
     bind_optional(insert, 3, derived_from);
@@ -89,9 +92,10 @@ Result<std::optional<std::string>> import_poster_assets(Connection& c, PosterOwn
         util::hex_lower(util::ByteView(image->digest)) != declared->sha256)
         return invalid_package();
     const std::string id = util::Uuid::new_v7().to_string();
-    auto insert = VANTAREL_TRY(prepare(c, "INSERT INTO poster_assets (id, poster_owner, poster_id, mime_type, "
-                                          "size_bytes, digest, width, height, bytes, created_at, updated_at) "
-                                          "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?10)"));
+    auto insert = VANTAREL_TRY(prepare(c,
+                                       "INSERT INTO poster_assets (id, poster_owner, poster_id, mime_type, "
+                                       "size_bytes, digest, width, height, bytes, created_at, updated_at) "
+                                       "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?10)"));
     insert.bind(1, std::string_view(id))
         .bind(2, poster_owner_text(owner))
         .bind(3, poster_id)

@@ -79,8 +79,8 @@ Result<records::WallPosterDto> update_wall_poster_appearance(DatabasePool& pool,
 
         if (place.owner == PosterOwner::Normal) {
             if (in.video_settings) return fail_with(ErrorKind::InvalidPoster);
-            auto update = VANTAREL_TRY(prepare(c, "UPDATE wall_posters SET " + shared_set("title") +
-                                                      " WHERE id = ?17 AND revision = ?18"));
+            auto update = VANTAREL_TRY(
+                prepare(c, "UPDATE wall_posters SET " + shared_set("title") + " WHERE id = ?17 AND revision = ?18"));
             bind_shared(update, in, p, now);
             update.bind(17, in.poster_id).bind(18, in.expected_revision);
             VANTAREL_TRY(run_at_revision(c, update));
@@ -88,11 +88,11 @@ Result<records::WallPosterDto> update_wall_poster_appearance(DatabasePool& pool,
             if (in.video_settings) VANTAREL_TRY(check_mounted_video(c, in.poster_id));
             // Without settings the stored playback stays: each column keeps its value when its
             // parameter is NULL.
-            auto update = VANTAREL_TRY(prepare(
-                c, "UPDATE source_wall_posters SET " + shared_set("label_override") +
-                       ", video_volume = COALESCE(?19, video_volume), video_loop = COALESCE(?20, video_loop), "
-                       "video_autoplay = COALESCE(?21, video_autoplay), video_aspect_ratio = COALESCE(?22, "
-                       "video_aspect_ratio) WHERE id = ?17 AND revision = ?18"));
+            auto update = VANTAREL_TRY(
+                prepare(c, "UPDATE source_wall_posters SET " + shared_set("label_override") +
+                               ", video_volume = COALESCE(?19, video_volume), video_loop = COALESCE(?20, video_loop), "
+                               "video_autoplay = COALESCE(?21, video_autoplay), video_aspect_ratio = COALESCE(?22, "
+                               "video_aspect_ratio) WHERE id = ?17 AND revision = ?18"));
             bind_shared(update, in, p, now);
             update.bind(17, in.poster_id).bind(18, in.expected_revision);
             if (const auto& video = in.video_settings) {

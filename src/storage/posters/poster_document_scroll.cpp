@@ -30,8 +30,7 @@ Result<MountedSource> read_mounted_source(Connection& c, std::string_view poster
 }
 
 bool is_scrollable_document(const MountedSource& source) {
-    const auto media =
-        classify_wall_media_extension(source.display_name, source.kind == records::SourceKind::File);
+    const auto media = classify_wall_media_extension(source.display_name, source.kind == records::SourceKind::File);
     return media == records::SourceMediaKind::Markdown || media == records::SourceMediaKind::Pdf;
 }
 
@@ -39,9 +38,8 @@ bool is_scrollable_document(const MountedSource& source) {
 
 Result<void> save_poster_document_scroll(DatabasePool& pool, std::string_view poster_id, double ratio) {
     if (!std::isfinite(ratio) || ratio < 0.0 || ratio > 1.0) return fail(ErrorKind::InvalidPoster);
-    const MountedSource source = VANTAREL_TRY(run_on_pool(pool, [&](Connection& c) {
-        return read_mounted_source(c, poster_id);
-    }));
+    const MountedSource source =
+        VANTAREL_TRY(run_on_pool(pool, [&](Connection& c) { return read_mounted_source(c, poster_id); }));
     if (!is_scrollable_document(source)) return fail(ErrorKind::UnsupportedWallMedia);
     // A separate statement: a poster taken down since the read changes no row.
     return run_on_pool(pool, [&](Connection& c) -> Result<void> {

@@ -83,9 +83,8 @@ std::string format_boundary_segment_id(std::string_view room_id, BoundaryWallSid
     return id;
 }
 
-Result<std::vector<CoveredFace>> resolve_wall_face_run(Connection& c, std::string_view anchor_segment_id,
-                                                       DoorSide side, std::int32_t cells,
-                                                       const std::optional<PosterIdentity>& own) {
+Result<std::vector<CoveredFace>> resolve_wall_face_run(Connection& c, std::string_view anchor_segment_id, DoorSide side,
+                                                       std::int32_t cells, const std::optional<PosterIdentity>& own) {
     if (cells < 1 || cells > 8) return fail_with(ErrorKind::InvalidPoster);
     const auto boundary = VANTAREL_TRY(ensure_boundary_wall_segment(c, anchor_segment_id));
     const AnchorRow anchor = VANTAREL_TRY(read_anchor(c, anchor_segment_id));
@@ -107,9 +106,8 @@ Result<std::vector<CoveredFace>> resolve_wall_face_run(Connection& c, std::strin
             const std::int64_t x = std::int64_t{anchor.grid_x} + (horizontal ? i : 0);
             const std::int64_t z = std::int64_t{anchor.grid_z} + (horizontal ? 0 : i);
             if (x > INT32_MAX || z > INT32_MAX) return fail_with(ErrorKind::InvalidPoster);
-            auto found = VANTAREL_TRY(
-                find_drawn_wall_cell(c, anchor.room_id, anchor.orientation, static_cast<std::int32_t>(x),
-                                     static_cast<std::int32_t>(z)));
+            auto found = VANTAREL_TRY(find_drawn_wall_cell(c, anchor.room_id, anchor.orientation,
+                                                           static_cast<std::int32_t>(x), static_cast<std::int32_t>(z)));
             if (!found) return fail_with(ErrorKind::InvalidPoster);
             segment = std::move(*found);
         }
@@ -159,8 +157,8 @@ Result<std::vector<CoveredFace>> choose_source_wall_faces(Connection& c, std::st
         for (std::int32_t offset = -kNeighbourReach; offset <= kNeighbourReach; ++offset) {
             const std::int64_t index = std::int64_t{boundary->index} + offset;
             if (index < 0 || index >= length) continue;
-            candidates.emplace(offset, format_boundary_segment_id(aimed.room_id, boundary->side,
-                                                                  static_cast<std::int32_t>(index)));
+            candidates.emplace(
+                offset, format_boundary_segment_id(aimed.room_id, boundary->side, static_cast<std::int32_t>(index)));
         }
     } else {
         const bool horizontal = aimed.orientation == PlanSegmentOrientation::Horizontal;
@@ -190,9 +188,9 @@ Result<std::vector<CoveredFace>> choose_source_wall_faces(Connection& c, std::st
 
 Result<PosterPlace> find_poster_room_and_revision(Connection& c, std::string_view poster_id) {
     for (const PosterOwner owner : {PosterOwner::Normal, PosterOwner::Source}) {
-        auto row = VANTAREL_TRY(prepare(c, "SELECT seg.room_id, p.revision FROM " +
-                                               std::string(poster_owner_table(owner)) +
-                                               " AS p JOIN plan_segments AS seg ON seg.id = p.segment_id WHERE p.id = ?"));
+        auto row =
+            VANTAREL_TRY(prepare(c, "SELECT seg.room_id, p.revision FROM " + std::string(poster_owner_table(owner)) +
+                                        " AS p JOIN plan_segments AS seg ON seg.id = p.segment_id WHERE p.id = ?"));
         row.bind(1, poster_id);
         if (!VANTAREL_TRY(step(row))) continue;
         const RowColumns cols(row);
@@ -203,8 +201,9 @@ Result<PosterPlace> find_poster_room_and_revision(Connection& c, std::string_vie
 
 Result<void> bump_poster_revision(Connection& c, PosterOwner owner, std::string_view poster_id,
                                   std::int64_t expected_revision) {
-    auto update = VANTAREL_TRY(prepare(c, "UPDATE " + std::string(poster_owner_table(owner)) +
-                                              " SET revision = revision + 1, updated_at = ? WHERE id = ? AND revision = ?"));
+    auto update =
+        VANTAREL_TRY(prepare(c, "UPDATE " + std::string(poster_owner_table(owner)) +
+                                    " SET revision = revision + 1, updated_at = ? WHERE id = ? AND revision = ?"));
     update.bind(1, now_unix_millis()).bind(2, poster_id).bind(3, expected_revision);
     VANTAREL_TRY(run_at_revision(c, update));
     return {};

@@ -21,8 +21,8 @@ namespace vantarel::storage {
 inline constexpr std::int64_t kMaxPostersPerRoom = 128;
 
 enum class PosterOwner { Normal, Source };
-std::string_view poster_owner_text(PosterOwner owner);       // "normal" / "source"
-std::string_view poster_owner_table(PosterOwner owner);      // "wall_posters" / "source_wall_posters"
+std::string_view poster_owner_text(PosterOwner owner);   // "normal" / "source"
+std::string_view poster_owner_table(PosterOwner owner);  // "wall_posters" / "source_wall_posters"
 
 struct PosterIdentity {
     PosterOwner owner = PosterOwner::Normal;
@@ -84,7 +84,7 @@ Result<std::int64_t> count_room_posters(Connection& c, std::string_view room_id)
 Result<bool> poster_has_artwork(Connection& c, PosterOwner owner, std::string_view poster_id);
 
 // Replaces the poster's face rows by `faces` in order (ordinals 0, 1, ...).
-Result<void> write_poster_faces(Connection& c, PosterOwner owner, std::string_view poster_id,
-                                records::DoorSide side, const std::vector<CoveredFace>& faces);
+Result<void> write_poster_faces(Connection& c, PosterOwner owner, std::string_view poster_id, records::DoorSide side,
+                                const std::vector<CoveredFace>& faces);
 
 }  // namespace vantarel::storage

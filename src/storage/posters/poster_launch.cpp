@@ -40,7 +40,8 @@ Result<StoredTarget> read_stored_target(Connection& c, std::string_view poster_i
     }
     auto source = VANTAREL_TRY(prepare(c, "SELECT folder_source_id FROM source_wall_posters WHERE id = ?"));
     source.bind(1, poster_id);
-    if (VANTAREL_TRY(step(source))) return StoredTarget{std::nullopt, VANTAREL_TRY(RowColumns(source).text("folder_source_id"))};
+    if (VANTAREL_TRY(step(source)))
+        return StoredTarget{std::nullopt, VANTAREL_TRY(RowColumns(source).text("folder_source_id"))};
     return StoredTarget{};
 }
 
@@ -63,9 +64,8 @@ Result<PosterLaunchTarget> target_of(const StoredPoster& p) {
 }  // namespace
 
 Result<PosterLaunchTarget> load_poster_launch_target(const LocalState& state, std::string_view poster_id) {
-    auto read = state.database->run([&](Connection& c) -> SqlResult<Result<StoredTarget>> {
-                                  return read_stored_target(c, poster_id);
-                              });
+    auto read = state.database->run(
+        [&](Connection& c) -> SqlResult<Result<StoredTarget>> { return read_stored_target(c, poster_id); });
     if (!read) return Unexpected(CoreError::database(std::move(read).error()));
     const StoredTarget stored = VANTAREL_TRY(std::move(*read));
     if (stored.poster) return target_of(*stored.poster);

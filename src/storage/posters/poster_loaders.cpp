@@ -42,8 +42,8 @@ Result<records::WallPosterDto> load_poster_row(Connection& c, std::string_view p
 
 Result<records::WallPosterDto> load_poster_row(DatabasePool& pool, std::string_view poster_id, PosterOwner owner) {
     auto loaded = pool.run([&](Connection& c) -> SqlResult<Result<records::WallPosterDto>> {
-                          return load_poster_row(c, poster_id, owner);
-                      });
+        return load_poster_row(c, poster_id, owner);
+    });
     if (!loaded) return Unexpected(CoreError::database(std::move(loaded).error()));
     return std::move(*loaded);
 }

@@ -44,61 +44,66 @@ bool is_primary_key_violation(const SqlFailure& failure) {
 Result<records::WallPosterDto> mount_source_on_wall(DatabasePool& pool, const MountRequest& request) {
     if (request.rotation_quarter_turns < 0 || request.rotation_quarter_turns > 3)
         return fail_with(ErrorKind::InvalidPosition);
-    const std::string poster_id = VANTAREL_TRY(run_in_deferred_transaction(pool, [&](Connection& c) -> Result<std::string> {
-        const FullBoxRow mounted = VANTAREL_TRY(read_full_box_row(c, request.box_id));
-        const records::BoxDto& box = mounted.box;
-        if (box.revision != request.revision) return fail_with(ErrorKind::RevisionConflict);
-        const bool wall_media =
-            box.source_kind == records::SourceKind::File &&
-            classify_wall_media_extension(mounted.source_display_name, true) != records::SourceMediaKind::None;
+    const std::string poster_id =
+        VANTAREL_TRY(run_in_deferred_transaction(pool, [&](Connection& c) -> Result<std::string> {
+            const FullBoxRow mounted = VANTAREL_TRY(read_full_box_row(c, request.box_id));
+            const records::BoxDto& box = mounted.box;
+            if (box.revision != request.revision) return fail_with(ErrorKind::RevisionConflict);
+            const bool wall_media =
+                box.source_kind == records::SourceKind::File &&
+                classify_wall_media_extension(mounted.source_display_name, true) != records::SourceMediaKind::None;
 
-        const auto faces = VANTAREL_TRY(choose_source_wall_faces(c, request.segment_id, request.side));
-        if (faces.empty() || faces.front().room_id != box.room_id) return fail_with(ErrorKind::InvalidPoster);
-        if (VANTAREL_TRY(count_room_posters(c, box.room_id)) > kMaxPostersPerRoom - 1)
-            return fail_with(ErrorKind::InvalidPoster);
-        VANTAREL_TRY(check_nothing_on_top(c, box));
+            const auto faces = VANTAREL_TRY(choose_source_wall_faces(c, request.segment_id, request.side));
+            if (faces.empty() || faces.front().room_id != box.room_id) return fail_with(ErrorKind::InvalidPoster);
+            if (VANTAREL_TRY(count_room_posters(c, box.room_id)) > kMaxPostersPerRoom - 1)
+                return fail_with(ErrorKind::InvalidPoster);
+            VANTAREL_TRY(check_nothing_on_top(c, box));
 
-        std::string id = util::Uuid::new_v7().to_string();
-        const std::int64_t now = now_unix_millis();
-        auto insert = VANTAREL_TRY(prepare(
-            c, "INSERT INTO source_wall_posters (id, segment_id, side, box_id, folder_source_id, label_override, color, "
-               "size_preset, last_grid_x, last_grid_y, last_grid_z, box_revision, revision, created_at, updated_at, "
-               "source_rotation_quarter_turns, frame, image_fit, height_meters, vertical_center_meters, "
-               "portable_placement_kind, storage_scope) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, 1, "
-               "?13, ?13, ?14, ?15, ?16, 5.0, 2.7, ?17, ?18)"));
-        insert.bind(1, id)
-            .bind(2, faces.front().segment_id)
-            .bind(3, json::wire_name(request.side))
-            .bind(4, box.id)
-            .bind(5, mounted.folder_source_id);
-        if (mounted.label_override) insert.bind(6, *mounted.label_override);
-        else insert.bind_null(6);
-        insert.bind(7, box.color)
-            .bind(8, json::wire_name(box.size))
-            .bind(9, box.grid_x)
-            .bind(10, box.grid_y)
-            .bind(11, box.grid_z)
-            .bind(12, box.revision + 1)
-            .bind(13, now)
-            .bind(14, request.rotation_quarter_turns)
-            .bind(15, wall_media ? "none" : "slim")
-            .bind(16, wall_media ? "contain" : "cover")
-            .bind(17, mounted.placement_kind)
-            .bind(18, mounted.storage_scope);
-        VANTAREL_TRY(run(insert));
-        VANTAREL_TRY(write_poster_faces(c, PosterOwner::Source, id, request.side, faces));
+            std::string id = util::Uuid::new_v7().to_string();
+            const std::int64_t now = now_unix_millis();
+            auto insert = VANTAREL_TRY(prepare(
+                c,
+                "INSERT INTO source_wall_posters (id, segment_id, side, box_id, folder_source_id, label_override, color, "
+                "size_preset, last_grid_x, last_grid_y, last_grid_z, box_revision, revision, created_at, updated_at, "
+                "source_rotation_quarter_turns, frame, image_fit, height_meters, vertical_center_meters, "
+                "portable_placement_kind, storage_scope) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, 1, "
+                "?13, ?13, ?14, ?15, ?16, 5.0, 2.7, ?17, ?18)"));
+            insert.bind(1, id)
+                .bind(2, faces.front().segment_id)
+                .bind(3, json::wire_name(request.side))
+                .bind(4, box.id)
+                .bind(5, mounted.folder_source_id);
+            if (mounted.label_override)
+                insert.bind(6, *mounted.label_override);
+            else
+                insert.bind_null(6);
+            insert.bind(7, box.color)
+                .bind(8, json::wire_name(box.size))
+                .bind(9, box.grid_x)
+                .bind(10, box.grid_y)
+                .bind(11, box.grid_z)
+                .bind(12, box.revision + 1)
+                .bind(13, now)
+                .bind(14, request.rotation_quarter_turns)
+                .bind(15, wall_media ? "none" : "slim")
+                .bind(16, wall_media ? "contain" : "cover")
+                .bind(17, mounted.placement_kind)
+                .bind(18, mounted.storage_scope);
+            VANTAREL_TRY(run(insert));
+            VANTAREL_TRY(write_poster_faces(c, PosterOwner::Source, id, request.side, faces));
 
-        VANTAREL_TRY(remove_box_at_revision(c, box.id, request.revision));
-        return id;
-    }));
+            VANTAREL_TRY(remove_box_at_revision(c, box.id, request.revision));
+            return id;
+        }));
     return load_poster_row(pool, poster_id, PosterOwner::Source);
 }
 
 Result<records::BoxDto> restore_source_wall_poster(DatabasePool& pool, const RestoreRequest& request) {
     return run_in_deferred_transaction(pool, [&](Connection& c) -> Result<records::BoxDto> {
         auto kept = VANTAREL_TRY(prepare(
-            c, "SELECT p.revision, p.folder_source_id, p.label_override, p.portable_placement_kind, p.storage_scope, "
-               "p.box_revision FROM source_wall_posters AS p WHERE p.id = ?"));
+            c,
+            "SELECT p.revision, p.folder_source_id, p.label_override, p.portable_placement_kind, p.storage_scope, "
+            "p.box_revision FROM source_wall_posters AS p WHERE p.id = ?"));
         kept.bind(1, request.poster_id);
         if (!VANTAREL_TRY(step(kept))) return fail_with(ErrorKind::PosterNotFound);
         const RowColumns cols(kept);
@@ -129,9 +134,10 @@ Result<records::BoxDto> restore_source_wall_poster(DatabasePool& pool, const Res
         box.grid_x = request.grid_x;
         box.grid_y = request.grid_y;
         box.grid_z = request.grid_z;
-        const NewBoxRow row{box.id,     box.room_id,  folder_source_id, label_override, box.color,
-                            box.size,   box.grid_x,   box.grid_y,       box.grid_z,     box.rotation_quarter_turns,
-                            box.revision, now,        now,              placement_kind, storage_scope};
+        const NewBoxRow row{
+            box.id,       box.room_id, folder_source_id,           label_override, box.color, box.size, box.grid_x,
+            box.grid_y,   box.grid_z,  box.rotation_quarter_turns, box.revision,   now,       now,      placement_kind,
+            storage_scope};
         if (auto inserted = insert_box_row(c, row); !inserted) {
             // Another box at that cell and level; a box that already carries this id (brought back
             // meanwhile by synchronisation) is a change made elsewhere.

@@ -49,15 +49,15 @@ Result<std::monostate> read_presentation(const RowColumns& c, records::WallPoste
 
 }  // namespace
 
-#define VANTAREL_COVERED_FACES(owner, poster)                                                              \
+#define VANTAREL_COVERED_FACES(owner, poster)                                                                  \
     "(SELECT group_concat(ordered.segment_id, char(31)) FROM (SELECT faces.segment_id FROM wall_poster_faces " \
-    "AS faces WHERE faces.poster_owner = '" owner "' AND faces.poster_id = " poster                          \
+    "AS faces WHERE faces.poster_owner = '" owner "' AND faces.poster_id = " poster                            \
     " ORDER BY faces.ordinal) AS ordered) AS covered_segment_ids"
-#define VANTAREL_POSTER_ASSET(owner, poster)                                                               \
-    "(SELECT assets.id FROM poster_assets AS assets WHERE assets.poster_owner = '" owner                   \
+#define VANTAREL_POSTER_ASSET(owner, poster)                                             \
+    "(SELECT assets.id FROM poster_assets AS assets WHERE assets.poster_owner = '" owner \
     "' AND assets.poster_id = " poster ") AS asset_id"
-#define VANTAREL_PRESENTATION_COLUMNS                                                                      \
-    "p.body, p.badge, p.alt_text, p.style, p.frame, p.image_fit, p.text_align, p.height_meters, "           \
+#define VANTAREL_PRESENTATION_COLUMNS                                                             \
+    "p.body, p.badge, p.alt_text, p.style, p.frame, p.image_fit, p.text_align, p.height_meters, " \
     "p.vertical_center_meters, p.background_color, p.text_color, p.accent_color, "
 
 const std::string_view kWallPosterSelect =
@@ -162,8 +162,7 @@ Result<records::WallPosterDto> decode_source_poster_row(const Statement& row) {
     box.managed = VANTAREL_TRY(c.boolean("managed"));
 
     // The media follow the source's own file name, not a label the user gave the poster.
-    p.source_media_kind =
-        classify_wall_media_extension(file_name, box.source_kind == records::SourceKind::File);
+    p.source_media_kind = classify_wall_media_extension(file_name, box.source_kind == records::SourceKind::File);
     if (p.source_media_kind == SourceMediaKind::Markdown || p.source_media_kind == SourceMediaKind::Pdf)
         p.document_scroll_ratio = scroll_ratio;
     if (p.source_media_kind == SourceMediaKind::Video) p.video_settings = video;

@@ -65,7 +65,8 @@ Result<PosterValues> validate(const PosterTarget& target, const records::UpsertW
     std::optional<std::string> typed_website;
     if (in.website_url) typed_website = VANTAREL_TRY(rules::validate_website_url(*in.website_url));
     std::optional<std::string> typed_world;
-    if (in.internet_target_url) typed_world = VANTAREL_TRY(rules::normalize_internet_world_url(*in.internet_target_url));
+    if (in.internet_target_url)
+        typed_world = VANTAREL_TRY(rules::normalize_internet_world_url(*in.internet_target_url));
     if (in.kind != v.kind || typed_website != v.website_url || typed_world != v.internet_target_url)
         return fail_with(ErrorKind::InvalidPoster);
     return v;
@@ -82,7 +83,8 @@ void bind_values(Statement& s, std::string_view id, const records::UpsertWallPos
     if (v.target_native)
         s.bind_blob(9, std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(v.target_native->data()),
                                                      v.target_native->size()));
-    else s.bind_null(9);
+    else
+        s.bind_null(9);
     bind_poster_presentation(s, 10, in, v);
     s.bind(22, now);
 }
@@ -120,21 +122,23 @@ Result<records::WallPosterDto> store_wall_poster(DatabasePool& pool, const Poste
         const std::int64_t now = now_unix_millis();
         if (update) {
             auto write = VANTAREL_TRY(prepare(
-                c, "UPDATE wall_posters SET segment_id = ?2, side = ?3, kind = ?4, title = ?5, website_url = ?6, "
-                   "internet_target_url = ?7, target_platform = ?8, target_native = ?9, body = ?10, badge = ?11, "
-                   "alt_text = ?12, style = ?13, frame = ?14, image_fit = ?15, text_align = ?16, height_meters = ?17, "
-                   "vertical_center_meters = ?18, background_color = ?19, text_color = ?20, accent_color = ?21, "
-                   "revision = revision + 1, updated_at = ?22 WHERE id = ?1 AND revision = ?23"));
+                c,
+                "UPDATE wall_posters SET segment_id = ?2, side = ?3, kind = ?4, title = ?5, website_url = ?6, "
+                "internet_target_url = ?7, target_platform = ?8, target_native = ?9, body = ?10, badge = ?11, "
+                "alt_text = ?12, style = ?13, frame = ?14, image_fit = ?15, text_align = ?16, height_meters = ?17, "
+                "vertical_center_meters = ?18, background_color = ?19, text_color = ?20, accent_color = ?21, "
+                "revision = revision + 1, updated_at = ?22 WHERE id = ?1 AND revision = ?23"));
             bind_values(write, poster_id, in, values, now);
             write.bind(23, *in.expected_revision);
             VANTAREL_TRY(run_at_revision(c, write));
         } else {
             auto write = VANTAREL_TRY(prepare(
-                c, "INSERT INTO wall_posters (id, segment_id, side, kind, title, website_url, internet_target_url, "
-                   "target_platform, target_native, body, badge, alt_text, style, frame, image_fit, text_align, "
-                   "height_meters, vertical_center_meters, background_color, text_color, accent_color, revision, "
-                   "created_at, updated_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, "
-                   "?16, ?17, ?18, ?19, ?20, ?21, 1, ?22, ?22)"));
+                c,
+                "INSERT INTO wall_posters (id, segment_id, side, kind, title, website_url, internet_target_url, "
+                "target_platform, target_native, body, badge, alt_text, style, frame, image_fit, text_align, "
+                "height_meters, vertical_center_meters, background_color, text_color, accent_color, revision, "
+                "created_at, updated_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, "
+                "?16, ?17, ?18, ?19, ?20, ?21, 1, ?22, ?22)"));
             bind_values(write, poster_id, in, values, now);
             VANTAREL_TRY(run(write));
         }

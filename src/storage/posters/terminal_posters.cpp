@@ -30,7 +30,8 @@ Result<TerminalPosterPlace> read_terminal_poster_place(DatabasePool& pool, std::
 Result<bool> terminal_safety_acknowledged(DatabasePool& pool) {
     auto read = pool.run([](Connection& c) -> SqlResult<Result<bool>> {
         return [&]() -> Result<bool> {
-            auto row = VANTAREL_TRY(prepare(c, "SELECT terminal_safety_acknowledged FROM app_preferences WHERE id = 1"));
+            auto row =
+                VANTAREL_TRY(prepare(c, "SELECT terminal_safety_acknowledged FROM app_preferences WHERE id = 1"));
             if (!VANTAREL_TRY(step(row))) return Unexpected(CoreError(ErrorKind::CorruptData));
             return VANTAREL_TRY(RowColumns(row).int64("terminal_safety_acknowledged")) == 1;
         }();
@@ -41,7 +42,8 @@ Result<bool> terminal_safety_acknowledged(DatabasePool& pool) {
 
 Result<void> acknowledge_terminal_safety(DatabasePool& pool) {
     auto updated = pool.run([](Connection& c) -> SqlResult<void> {
-        auto statement = c.prepare("UPDATE app_preferences SET terminal_safety_acknowledged = 1, updated_at = ? WHERE id = 1");
+        auto statement =
+            c.prepare("UPDATE app_preferences SET terminal_safety_acknowledged = 1, updated_at = ? WHERE id = 1");
         if (!statement) return Unexpected(std::move(statement).error());
         statement->bind(1, now_unix_millis());
         return statement->run();

@@ -9,20 +9,19 @@ namespace {
 
 using records::SourceMediaKind;
 
-constexpr std::array<std::string_view, 10> kImage = {"png", "jpg", "jpe",  "jpeg", "jfif",
+constexpr std::array<std::string_view, 10> kImage = {"png", "jpg", "jpe", "jpeg", "jfif",
                                                      "gif", "bmp", "dib", "ico",  "webp"};
 constexpr std::array<std::string_view, 15> kText = {"md",  "markdown", "mdown", "txt",   "text", "csv",  "ini", "log",
                                                     "cfg", "conf",     "json",  "jsonc", "toml", "yaml", "yml"};
 constexpr std::array<std::string_view, 2> kVideo = {"mp4", "webm"};
 // Binary formats that are never shown as text.
 constexpr std::array<std::string_view, 77> kBinary = {
-    "7z",   "aac",   "accdb", "aif",     "aiff",    "avi",   "avif", "bmp",   "bz2",  "class", "com",  "cr2",
-    "db",   "db3",   "dll",   "doc",     "docm",    "docx",  "epub", "exe",   "flac", "gif",   "gz",   "heic",
-    "ico",  "img",   "iso",   "jpeg",    "jpg",     "lib",   "m4a",  "mdb",   "midi", "mid",   "mkv",  "mov",
-    "mp3",  "mp4",   "mpeg",  "msi",     "numbers", "obj",   "odt",  "ods",   "ogg",  "opus",  "otf",  "pages",
-    "pdf",  "png",   "potx",  "ppt",     "pptm",    "pptx",  "psd",  "rar",   "sqlite", "sqlite3", "svg", "tar",
-    "tif",  "tiff",  "ttf",   "wav",     "webm",    "webp",  "wmv",  "wma",   "woff", "woff2", "xls",  "xlsb",
-    "xlsm", "xlsx",  "xltm",  "xltx",    "zip"};
+    "7z",   "aac",     "accdb", "aif",  "aiff",   "avi",     "avif", "bmp",  "bz2",   "class", "com",  "cr2",  "db",
+    "db3",  "dll",     "doc",   "docm", "docx",   "epub",    "exe",  "flac", "gif",   "gz",    "heic", "ico",  "img",
+    "iso",  "jpeg",    "jpg",   "lib",  "m4a",    "mdb",     "midi", "mid",  "mkv",   "mov",   "mp3",  "mp4",  "mpeg",
+    "msi",  "numbers", "obj",   "odt",  "ods",    "ogg",     "opus", "otf",  "pages", "pdf",   "png",  "potx", "ppt",
+    "pptm", "pptx",    "psd",   "rar",  "sqlite", "sqlite3", "svg",  "tar",  "tif",   "tiff",  "ttf",  "wav",  "webm",
+    "webp", "wmv",     "wma",   "woff", "woff2",  "xls",     "xlsb", "xlsm", "xlsx",  "xltm",  "xltx", "zip"};
 
 template <std::size_t N>
 bool contains(const std::array<std::string_view, N>& list, std::string_view value) {

@@ -32,10 +32,11 @@ Result<records::PreferencesDto> store_graphics_preferences(DatabasePool& pool,
 
     VANTAREL_TRY(run_on_pool(pool, [&g](Connection& c) -> Result<void> {
         auto update = VANTAREL_TRY(prepare(
-            c, "UPDATE app_preferences SET render_distance_chunks = ?, max_rendered_objects = ?, frame_rate_limit = ?, "
-               "resolution_scale_percent = ?, anti_aliasing = ?, max_shadow_lights = ?, shadow_resolution = ?, "
-               "labels_enabled = ?, posters_enabled = ?, transparency_enabled = ?, decorations_enabled = ?, "
-               "floor_lines_enabled = ?, revision = revision + 1, updated_at = ? WHERE id = 1"));
+            c,
+            "UPDATE app_preferences SET render_distance_chunks = ?, max_rendered_objects = ?, frame_rate_limit = ?, "
+            "resolution_scale_percent = ?, anti_aliasing = ?, max_shadow_lights = ?, shadow_resolution = ?, "
+            "labels_enabled = ?, posters_enabled = ?, transparency_enabled = ?, decorations_enabled = ?, "
+            "floor_lines_enabled = ?, revision = revision + 1, updated_at = ? WHERE id = 1"));
         update.bind(1, g.render_distance_chunks);
         bind_optional(update, 2, g.max_rendered_objects);
         bind_optional(update, 3, g.frame_rate_limit);
@@ -52,9 +53,10 @@ Result<records::PreferencesDto> store_video_playback_preferences(DatabasePool& p
                                                                  const VideoPlaybackPreferences& playback) {
     if (playback.max_active_videos < 1 || playback.max_active_videos > 8) return fail(ErrorKind::InvalidPreferences);
     VANTAREL_TRY(run_on_pool(pool, [&playback](Connection& c) -> Result<void> {
-        auto update = VANTAREL_TRY(prepare(
-            c, "UPDATE app_preferences SET pause_videos_out_of_view = ?, pause_videos_outside_active_room = ?, "
-               "max_active_videos = ?, revision = revision + 1, updated_at = ? WHERE id = 1"));
+        auto update = VANTAREL_TRY(
+            prepare(c,
+                    "UPDATE app_preferences SET pause_videos_out_of_view = ?, pause_videos_outside_active_room = ?, "
+                    "max_active_videos = ?, revision = revision + 1, updated_at = ? WHERE id = 1"));
         update.bind(1, flag(playback.pause_out_of_view)).bind(2, flag(playback.pause_outside_active_room));
         update.bind(3, playback.max_active_videos).bind(4, now_unix_millis());
         return run(update);

@@ -16,12 +16,34 @@ using records::PreferencesDto;
 // The row's columns in reading order. Each is selected with its storage class, because the access
 // layer would otherwise convert a stored text to a number (or back) without saying so.
 constexpr const char* kColumns[] = {
-    "language", "appearance_theme", "walk_speed", "keyboard_look_speed", "field_of_view", "sound_enabled",
-    "lighting_mode", "light_brightness", "location_name", "latitude", "longitude", "master_hash",
-    "pause_videos_out_of_view", "pause_videos_outside_active_room", "max_active_videos", "max_open_workspace_items",
-    "render_distance_chunks", "max_rendered_objects", "frame_rate_limit", "resolution_scale_percent",
-    "anti_aliasing", "max_shadow_lights", "shadow_resolution", "labels_enabled", "posters_enabled",
-    "transparency_enabled", "decorations_enabled", "floor_lines_enabled",
+    "language",
+    "appearance_theme",
+    "walk_speed",
+    "keyboard_look_speed",
+    "field_of_view",
+    "sound_enabled",
+    "lighting_mode",
+    "light_brightness",
+    "location_name",
+    "latitude",
+    "longitude",
+    "master_hash",
+    "pause_videos_out_of_view",
+    "pause_videos_outside_active_room",
+    "max_active_videos",
+    "max_open_workspace_items",
+    "render_distance_chunks",
+    "max_rendered_objects",
+    "frame_rate_limit",
+    "resolution_scale_percent",
+    "anti_aliasing",
+    "max_shadow_lights",
+    "shadow_resolution",
+    "labels_enabled",
+    "posters_enabled",
+    "transparency_enabled",
+    "decorations_enabled",
+    "floor_lines_enabled",
 };
 
 std::string load_sql() {
@@ -190,13 +212,12 @@ Result<PreferencesDto> store(DatabasePool& pool, const char* assignments, std::v
                             ", revision = revision + 1, updated_at = ? WHERE id = 1";
     values.emplace_back(now_unix_millis());
     auto updated = pool.run([&sql, &values](Connection& c) -> SqlResult<void> {
-                           auto statement = c.prepare(sql);
-                           if (!statement) return Unexpected(std::move(statement).error());
-                           for (std::size_t i = 0; i < values.size(); ++i)
-                               std::visit([&](const auto& v) { statement->bind(static_cast<int>(i + 1), v); },
-                                          values[i]);
-                           return statement->run();
-                       });
+        auto statement = c.prepare(sql);
+        if (!statement) return Unexpected(std::move(statement).error());
+        for (std::size_t i = 0; i < values.size(); ++i)
+            std::visit([&](const auto& v) { statement->bind(static_cast<int>(i + 1), v); }, values[i]);
+        return statement->run();
+    });
     if (!updated) return Unexpected(CoreError::database(std::move(updated).error()));
     return load_preferences(pool);
 }
@@ -247,11 +268,10 @@ Result<PreferencesDto> store_sound_enabled(DatabasePool& pool, bool enabled) {
 
 Result<PreferencesDto> store_lighting_preferences(DatabasePool& pool, const LightingPreferences& lighting) {
     const std::string_view name = util::trim_white_space(lighting.location_name);
-    if (!in_range(lighting.brightness, 0.0, 2.0) || !plain_text(name, 100) || !in_range(lighting.latitude, -90.0, 90.0) ||
-        !in_range(lighting.longitude, -180.0, 180.0))
+    if (!in_range(lighting.brightness, 0.0, 2.0) || !plain_text(name, 100) ||
+        !in_range(lighting.latitude, -90.0, 90.0) || !in_range(lighting.longitude, -180.0, 180.0))
         return Unexpected(refused());
-    return store(pool,
-                 "lighting_mode = ?, light_brightness = ?, location_name = ?, latitude = ?, longitude = ?",
+    return store(pool, "lighting_mode = ?, light_brightness = ?, location_name = ?, latitude = ?, longitude = ?",
                  {std::string(json::wire_name(lighting.mode)), lighting.brightness, std::string(name),
                   lighting.latitude, lighting.longitude});
 }

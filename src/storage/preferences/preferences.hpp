@@ -32,17 +32,17 @@ Result<records::PreferencesDto> load_preferences(Connection& connection);
 // Each refuses a value outside its accepted set with InvalidPreferences before anything is written.
 Result<records::PreferencesDto> store_language(DatabasePool& pool, std::string_view language);  // "en" or "nl"
 Result<records::PreferencesDto> store_appearance_theme(DatabasePool& pool, records::AppearanceTheme theme);
-Result<records::PreferencesDto> store_walk_speed(DatabasePool& pool, double speed);               // 2.0 to 40.0
-Result<records::PreferencesDto> store_keyboard_look_speed(DatabasePool& pool, double speed);      // 0.4 to 4.0
-Result<records::PreferencesDto> store_field_of_view(DatabasePool& pool, double degrees);          // 25.0 to 90.0
+Result<records::PreferencesDto> store_walk_speed(DatabasePool& pool, double speed);           // 2.0 to 40.0
+Result<records::PreferencesDto> store_keyboard_look_speed(DatabasePool& pool, double speed);  // 0.4 to 4.0
+Result<records::PreferencesDto> store_field_of_view(DatabasePool& pool, double degrees);      // 25.0 to 90.0
 Result<records::PreferencesDto> store_sound_enabled(DatabasePool& pool, bool enabled);
 
 struct LightingPreferences {
     records::LightingMode mode;
-    double brightness;            // 0.0 to 2.0
+    double brightness;               // 0.0 to 2.0
     std::string_view location_name;  // trimmed; then 1 to 100 characters, no control character
-    double latitude;              // -90.0 to 90.0
-    double longitude;             // -180.0 to 180.0
+    double latitude;                 // -90.0 to 90.0
+    double longitude;                // -180.0 to 180.0
 };
 Result<records::PreferencesDto> store_lighting_preferences(DatabasePool& pool, const LightingPreferences& lighting);
 

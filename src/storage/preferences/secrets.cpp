@@ -95,7 +95,8 @@ Result<std::vector<std::uint8_t>> aes256gcm_seal(util::ByteView plaintext, util:
         EVP_EncryptInit_ex(context.get(), nullptr, nullptr, key.data(), nonce.data()) != 1 ||
         EVP_EncryptUpdate(context.get(), nullptr, &length, associated_data.data(),
                           static_cast<int>(associated_data.size())) != 1 ||
-        EVP_EncryptUpdate(context.get(), out.data(), &length, plaintext.data(), static_cast<int>(plaintext.size())) != 1)
+        EVP_EncryptUpdate(context.get(), out.data(), &length, plaintext.data(), static_cast<int>(plaintext.size())) !=
+            1)
         return Unexpected(crypto());
     int final_length = 0;
     if (EVP_EncryptFinal_ex(context.get(), out.data() + length, &final_length) != 1 ||
@@ -110,8 +111,8 @@ Result<std::vector<std::uint8_t>> aes256gcm_seal(util::ByteView plaintext, util:
 
 Result<SecretKey> argon2id_hash(std::string_view secret, util::ByteView salt) {
     SecretKey key{};
-    const int status = derive_argon2id(util::as_bytes(secret), salt, {}, {}, kArgon2Passes, kArgon2MemoryKib, kArgon2Lanes,
-                                       key.data(), key.size());
+    const int status = derive_argon2id(util::as_bytes(secret), salt, {}, {}, kArgon2Passes, kArgon2MemoryKib,
+                                       kArgon2Lanes, key.data(), key.size());
     if (status != ARGON2_OK) return Unexpected(crypto());
     return key;
 }

@@ -44,7 +44,6 @@ constexpr const char* kDefaultSettingsUpdate =
 
 std::int64_t flag(bool value) { return value ? 1 : 0; }
 
-
 SqlResult<void> store_default_settings(Connection& connection, const records::DefaultSettings& s) {
     auto update = connection.prepare(kDefaultSettingsUpdate);
     if (!update) return Unexpected(std::move(update).error());
@@ -176,8 +175,10 @@ Result<LocalState> run_storage_startup(const WorkspaceLayout& layout, bool datab
     if (auto cleaned = remove_leftover_staging_folders(managed_root); !cleaned)
         diagnostics::record_error_event("storage.managed_staging_cleanup", cleaned.error());
     VANTAREL_TRY(ensure_managed_sync_config(*pool));
-    if (open_workspace) VANTAREL_TRY(open_workspace(*pool, layout, database_existed));
-    else VANTAREL_TRY(open_portable_workspace(layout, *pool, database_existed));
+    if (open_workspace)
+        VANTAREL_TRY(open_workspace(*pool, layout, database_existed));
+    else
+        VANTAREL_TRY(open_portable_workspace(layout, *pool, database_existed));
     VANTAREL_TRY(ensure_every_world_folder(managed_root, *pool));
     return state;
 }

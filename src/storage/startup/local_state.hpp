@@ -28,7 +28,7 @@ struct ManagedSyncRuntime;
 std::shared_ptr<ManagedSyncRuntime> make_managed_sync_runtime();
 
 struct LocalState {
-    std::string run_id;  // a fresh random UUID (version 4) for every start-up
+    std::string run_id;                                         // a fresh random UUID (version 4) for every start-up
     std::optional<std::filesystem::path> backup_database_path;  // absent while automatic backups are unavailable
     std::optional<std::string> startup_notice;                  // at most one notice key per run
     std::optional<std::filesystem::path> managed_root;          // canonical
@@ -37,7 +37,8 @@ struct LocalState {
     std::shared_ptr<FolderEntryRegistry> folder_entries = std::make_shared<FolderEntryRegistry>();
     // The folder-view sequence number: raised by every folder view request and before every other
     // clearing of the registry, so that an older folder view still being built gives up.
-    std::shared_ptr<std::atomic<std::uint64_t>> folder_entries_cleared = std::make_shared<std::atomic<std::uint64_t>>(0);
+    std::shared_ptr<std::atomic<std::uint64_t>> folder_entries_cleared =
+        std::make_shared<std::atomic<std::uint64_t>>(0);
     std::shared_ptr<TextEditSessions> text_sessions = std::make_shared<TextEditSessions>();
     std::shared_ptr<DatabasePool> database;
     // Guard no data: they order the workspace synchronisation and the managed-root work (in that order

@@ -56,8 +56,8 @@ SqlResult<void> prepare_bookkeeping(Connection& connection, const WorkspaceLayou
     auto operations = count(connection, "SELECT count(*) FROM portable_applied_operations");
     if (!operations) return Unexpected(std::move(operations).error());
     if (*versions != 0 || *operations != 0) return {};
-    auto mark = connection.prepare(
-        "INSERT INTO local_startup_migrations (migration_key, completed_at) VALUES (?1, ?2)");
+    auto mark =
+        connection.prepare("INSERT INTO local_startup_migrations (migration_key, completed_at) VALUES (?1, ?2)");
     if (!mark) return Unexpected(std::move(mark).error());
     mark->bind(1, kLogicalIdentitiesMigrationKey).bind(2, now);
     return mark->run();
@@ -72,18 +72,17 @@ Result<void> open_portable_workspace(const WorkspaceLayout& layout, DatabasePool
     if (!healthy) return Unexpected(CoreError::database(std::move(healthy).error()));
     if (!*healthy) return Unexpected(CoreError(ErrorKind::CorruptData));
     auto done = pool.run([&layout, database_existed](Connection& connection) {
-                        return in_sql_transaction(connection, "BEGIN IMMEDIATE", [&](Connection& c) {
-                            return prepare_bookkeeping(c, layout, database_existed);
-                        });
-                    });
+        return in_sql_transaction(connection, "BEGIN IMMEDIATE",
+                                  [&](Connection& c) { return prepare_bookkeeping(c, layout, database_existed); });
+    });
     if (!done) return Unexpected(CoreError::database(std::move(done).error()));
     return {};
 }
 
 Result<bool> logical_identity_repair_recorded(DatabasePool& pool) {
     auto found = pool.run([](Connection& connection) -> SqlResult<bool> {
-        auto statement = connection.prepare(
-            "SELECT EXISTS(SELECT 1 FROM local_startup_migrations WHERE migration_key = ?1)");
+        auto statement =
+            connection.prepare("SELECT EXISTS(SELECT 1 FROM local_startup_migrations WHERE migration_key = ?1)");
         if (!statement) return Unexpected(std::move(statement).error());
         statement->bind(1, std::string_view(kLogicalIdentitiesMigrationKey));
         auto row = statement->step();

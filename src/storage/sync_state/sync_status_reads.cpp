@@ -4,8 +4,8 @@
 #include <string>
 
 #include "json/describe.hpp"
-#include "storage/managed_sync/managed_sync_config.hpp"
 #include "storage/database/sql_result.hpp"
+#include "storage/managed_sync/managed_sync_config.hpp"
 #include "util/time.hpp"
 #include "util/unicode.hpp"
 
@@ -28,20 +28,19 @@ std::uint64_t not_negative(std::int64_t count) { return count < 0 ? 0 : static_c
 
 }  // namespace
 
-Result<records::WorkspaceSyncStatusDto> read_portable_sync_status(DatabasePool& pool, const WorkspaceLayout& workspace) {
+Result<records::WorkspaceSyncStatusDto> read_portable_sync_status(DatabasePool& pool,
+                                                                  const WorkspaceLayout& workspace) {
     auto stored = pool.run([](Connection& c) -> SqlResult<StoredStatus> {
-                          StoredStatus out;
-                          auto statement = c.prepare("SELECT status FROM portable_sync_status WHERE id = 1");
-                          if (!statement) return Unexpected(std::move(statement).error());
-                          auto found = statement->step();
-                          if (!found) return Unexpected(std::move(found).error());
-                          if (*found) out.status = statement->column_text(0);
-                          out.conflicts =
-                              VANTAREL_TRY(count_of(c, "SELECT COUNT(*) FROM sync_conflicts WHERE resolved_at IS NULL"));
-                          out.waiting = VANTAREL_TRY(
-                              count_of(c, "SELECT COUNT(*) FROM portable_source_bindings WHERE available = 0"));
-                          return out;
-                      });
+        StoredStatus out;
+        auto statement = c.prepare("SELECT status FROM portable_sync_status WHERE id = 1");
+        if (!statement) return Unexpected(std::move(statement).error());
+        auto found = statement->step();
+        if (!found) return Unexpected(std::move(found).error());
+        if (*found) out.status = statement->column_text(0);
+        out.conflicts = VANTAREL_TRY(count_of(c, "SELECT COUNT(*) FROM sync_conflicts WHERE resolved_at IS NULL"));
+        out.waiting = VANTAREL_TRY(count_of(c, "SELECT COUNT(*) FROM portable_source_bindings WHERE available = 0"));
+        return out;
+    });
     if (!stored) return Unexpected(CoreError::database(std::move(stored).error()));
     // A database without its status row has not been opened as a workspace: that is damage too.
     if (!stored->status) return fail(ErrorKind::CorruptData);

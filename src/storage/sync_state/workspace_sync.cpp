@@ -28,10 +28,10 @@ Result<std::vector<records::WorldDto>> load_worlds(DatabasePool& pool) {
     if (!lease) return Unexpected(CoreError::database(std::move(lease).error()));
     // The decoded rows come back as a value of their own; only the statement's failures are SQL ones.
     auto worlds = lease->execute([](Connection& c) -> SqlResult<Result<std::vector<records::WorldDto>>> {
-                           auto statement = c.prepare(std::string(kRoomRowSelect) + " ORDER BY sort_order, created_at");
-                           if (!statement) return Unexpected(std::move(statement).error());
-                           return decode_all_rows(*statement, decode_world_row);
-                       });
+        auto statement = c.prepare(std::string(kRoomRowSelect) + " ORDER BY sort_order, created_at");
+        if (!statement) return Unexpected(std::move(statement).error());
+        return decode_all_rows(*statement, decode_world_row);
+    });
     if (!worlds) return Unexpected(CoreError::database(std::move(worlds).error()));
     return std::move(*worlds);
 }
@@ -40,15 +40,15 @@ Result<std::vector<records::WorldDto>> load_worlds(DatabasePool& pool) {
 
 Result<std::string> resolve_active_room_id(DatabasePool& pool) {
     auto id = pool.run([](Connection& c) -> SqlResult<std::optional<std::string>> {
-                      auto statement = c.prepare(
-                          "SELECT COALESCE((SELECT r.id FROM app_preferences p JOIN rooms r ON r.id = p.active_room_id "
-                          "WHERE p.id = 1), (SELECT id FROM rooms ORDER BY sort_order, created_at LIMIT 1))");
-                      if (!statement) return Unexpected(std::move(statement).error());
-                      auto row = statement->step();
-                      if (!row) return Unexpected(std::move(row).error());
-                      if (!*row || statement->column_is_null(0)) return std::optional<std::string>();
-                      return std::optional<std::string>(statement->column_text(0));
-                  });
+        auto statement = c.prepare(
+            "SELECT COALESCE((SELECT r.id FROM app_preferences p JOIN rooms r ON r.id = p.active_room_id "
+            "WHERE p.id = 1), (SELECT id FROM rooms ORDER BY sort_order, created_at LIMIT 1))");
+        if (!statement) return Unexpected(std::move(statement).error());
+        auto row = statement->step();
+        if (!row) return Unexpected(std::move(row).error());
+        if (!*row || statement->column_is_null(0)) return std::optional<std::string>();
+        return std::optional<std::string>(statement->column_text(0));
+    });
     if (!id) return Unexpected(CoreError::database(std::move(id).error()));
     if (!*id) return fail(ErrorKind::NotFound);
     return std::move(**id);

@@ -52,7 +52,7 @@ struct ActiveWorldState {
     std::vector<records::WorldDto> worlds;  // by sort order, then creation
     records::PreferencesDto preferences;
     std::string active_world_id;
-    std::optional<records::BootstrapDto> view;  // absent while the active world is password-protected
+    std::optional<records::BootstrapDto> view;                  // absent while the active world is password-protected
     std::optional<records::ManagedSyncConfigDto> managed_sync;  // absent without a managed root
     std::optional<records::WorkspaceSyncStatusDto> workspace;   // absent without an active workspace
 };

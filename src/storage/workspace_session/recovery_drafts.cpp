@@ -41,16 +41,18 @@ struct StoredDraft {
 // A column of the wrong storage class is a failure of the whole read, as the engine's own would be.
 Result<void> require_class(const Statement& row, int column, Statement::StorageClass wanted) {
     if (row.column_class(column) != wanted)
-        return Unexpected(CoreError::database(SqlFailure::layer("column " + row.column_name(column) + " has an unexpected type")));
+        return Unexpected(
+            CoreError::database(SqlFailure::layer("column " + row.column_name(column) + " has an unexpected type")));
     return {};
 }
 
 Result<std::vector<StoredDraft>> read_world_drafts(Connection& c, std::string_view world_id) {
-    auto select = VANTAREL_TRY(prepare(
-        c, "SELECT drafts.workspace_item_id, drafts.content, drafts.source_fingerprint, drafts.byte_count, "
-           "drafts.updated_at FROM workspace_recovery_drafts drafts "
-           "JOIN workspace_items items ON items.id = drafts.workspace_item_id "
-           "WHERE items.room_id = ? ORDER BY drafts.updated_at DESC"));
+    auto select = VANTAREL_TRY(
+        prepare(c,
+                "SELECT drafts.workspace_item_id, drafts.content, drafts.source_fingerprint, drafts.byte_count, "
+                "drafts.updated_at FROM workspace_recovery_drafts drafts "
+                "JOIN workspace_items items ON items.id = drafts.workspace_item_id "
+                "WHERE items.room_id = ? ORDER BY drafts.updated_at DESC"));
     select.bind(1, world_id);
     std::vector<StoredDraft> drafts;
     using Class = Statement::StorageClass;
@@ -86,8 +88,7 @@ std::optional<util::Sha256Digest> current_digest(const LocalState& state, std::s
 }  // namespace
 
 Result<void> check_recovery_draft_content(std::string_view content) {
-    if (static_cast<std::int64_t>(content.size()) > kDraftLimit ||
-        content.find('\0') != std::string_view::npos)
+    if (static_cast<std::int64_t>(content.size()) > kDraftLimit || content.find('\0') != std::string_view::npos)
         return fail(ErrorKind::WorkspaceRecoveryDraftTooLarge);
     return {};
 }
@@ -98,21 +99,23 @@ Result<records::RecoveryDraftDto> store_workspace_recovery_draft(DatabasePool& p
     const auto n = static_cast<std::int64_t>(content.size());
     std::int64_t now = 0;
     VANTAREL_TRY(run_in_deferred_transaction(pool, [&](Connection& c) -> Result<void> {
-        auto present = VANTAREL_TRY(prepare(c, "SELECT byte_count FROM workspace_recovery_drafts "
-                                               "WHERE workspace_item_id = ?"));
+        auto present = VANTAREL_TRY(prepare(c,
+                                            "SELECT byte_count FROM workspace_recovery_drafts "
+                                            "WHERE workspace_item_id = ?"));
         present.bind(1, item_id);
         const std::int64_t held = VANTAREL_TRY(step(present)) ? present.column_int64(0) : 0;
-        const auto total = VANTAREL_TRY(
-            sql(c.query_int64("SELECT COALESCE(SUM(byte_count), 0) FROM workspace_recovery_drafts")));
+        const auto total =
+            VANTAREL_TRY(sql(c.query_int64("SELECT COALESCE(SUM(byte_count), 0) FROM workspace_recovery_drafts")));
         if (saturating_add(saturating_sub(total.value_or(0), held), n) > kRecoveryDraftCapacityBytes)
             return fail(ErrorKind::WorkspaceRecoveryCapacityReached);
         now = now_unix_millis();
-        auto upsert = VANTAREL_TRY(prepare(
-            c, "INSERT INTO workspace_recovery_drafts "
-               "(workspace_item_id, source_fingerprint, content, byte_count, created_at, updated_at) "
-               "VALUES (?1, ?2, ?3, ?4, ?5, ?5) ON CONFLICT(workspace_item_id) DO UPDATE SET "
-               "source_fingerprint = excluded.source_fingerprint, content = excluded.content, "
-               "byte_count = excluded.byte_count, updated_at = excluded.updated_at"));
+        auto upsert =
+            VANTAREL_TRY(prepare(c,
+                                 "INSERT INTO workspace_recovery_drafts "
+                                 "(workspace_item_id, source_fingerprint, content, byte_count, created_at, updated_at) "
+                                 "VALUES (?1, ?2, ?3, ?4, ?5, ?5) ON CONFLICT(workspace_item_id) DO UPDATE SET "
+                                 "source_fingerprint = excluded.source_fingerprint, content = excluded.content, "
+                                 "byte_count = excluded.byte_count, updated_at = excluded.updated_at"));
         upsert.bind(1, item_id).bind_blob(2, fingerprint).bind(3, content).bind(4, n).bind(5, now);
         return run(upsert);
     }));
@@ -143,7 +146,8 @@ Result<std::vector<records::RecoveryDraftDto>> load_workspace_recovery_drafts(co
 
 Result<std::string> read_workspace_recovery_draft_content(DatabasePool& pool, std::string_view item_id) {
     return run_on_pool(pool, [&](Connection& c) -> Result<std::string> {
-        auto select = VANTAREL_TRY(prepare(c, "SELECT content FROM workspace_recovery_drafts WHERE workspace_item_id = ?"));
+        auto select =
+            VANTAREL_TRY(prepare(c, "SELECT content FROM workspace_recovery_drafts WHERE workspace_item_id = ?"));
         select.bind(1, item_id);
         if (!VANTAREL_TRY(step(select))) return fail(ErrorKind::NotFound);
         return select.column_text(0);

@@ -28,9 +28,10 @@ using records::WorkspaceLifecycleStatus;
 
 // Boxes, source posters and sources of the worlds' device-local content: never published.
 Result<std::unordered_set<std::string>> device_local_object_ids(Connection& c) {
-    auto select = VANTAREL_TRY(prepare(c, "SELECT id FROM boxes WHERE storage_scope = 'local_world' "
-                                          "UNION SELECT id FROM source_wall_posters WHERE storage_scope = 'local_world' "
-                                          "UNION SELECT id FROM folder_sources WHERE storage_scope = 'local_world'"));
+    auto select = VANTAREL_TRY(prepare(c,
+                                       "SELECT id FROM boxes WHERE storage_scope = 'local_world' "
+                                       "UNION SELECT id FROM source_wall_posters WHERE storage_scope = 'local_world' "
+                                       "UNION SELECT id FROM folder_sources WHERE storage_scope = 'local_world'"));
     std::unordered_set<std::string> ids;
     while (VANTAREL_TRY(step(select))) ids.insert(select.column_text(0));
     return ids;
@@ -73,9 +74,10 @@ Result<bool> available_here(const LocalState& state, const WorkspaceItemDto& ite
     if (!object) return false;
     if (item.item_kind == WorkspaceItemKind::NativeApp) {
         return run_on_pool(*state.database, [&](Connection& c) -> Result<bool> {
-            auto select = VANTAREL_TRY(prepare(c, "SELECT EXISTS(SELECT 1 FROM wall_posters WHERE id = ? AND "
-                                                  "kind = 'program' AND target_platform IS NOT NULL AND "
-                                                  "target_native IS NOT NULL)"));
+            auto select = VANTAREL_TRY(prepare(c,
+                                               "SELECT EXISTS(SELECT 1 FROM wall_posters WHERE id = ? AND "
+                                               "kind = 'program' AND target_platform IS NOT NULL AND "
+                                               "target_native IS NOT NULL)"));
             select.bind(1, item.object_id);
             return VANTAREL_TRY(step(select)) && select.column_int64(0) != 0;
         });
@@ -105,7 +107,8 @@ Result<std::vector<PreparedItem>> prepare_items(const LocalState& state, std::st
         item.content_type = from.content_type;
         item.title = from.title;
         item.presentation_mode = from.presentation_mode;
-        const bool restarts = from.item_kind == WorkspaceItemKind::Terminal || from.item_kind == WorkspaceItemKind::NativeApp;
+        const bool restarts =
+            from.item_kind == WorkspaceItemKind::Terminal || from.item_kind == WorkspaceItemKind::NativeApp;
         item.lifecycle_status = restarts ? WorkspaceLifecycleStatus::Suspended : from.lifecycle_status;
         item.pinned = from.pinned;
         item.last_used_at = now;
@@ -128,8 +131,9 @@ Result<std::vector<PreparedItem>> prepare_items(const LocalState& state, std::st
 // The table's uniqueness leaves out items without a file reference (NULLs differ in SQL), so the item
 // of the same world, kind, object and reference is looked for with the reference compared NULL-safely.
 Result<bool> same_item_open(Connection& c, const WorkspaceItemDto& item) {
-    auto select = VANTAREL_TRY(prepare(c, "SELECT EXISTS(SELECT 1 FROM workspace_items WHERE room_id = ? AND "
-                                          "item_kind = ? AND object_id = ? AND source_ref IS ?)"));
+    auto select = VANTAREL_TRY(prepare(c,
+                                       "SELECT EXISTS(SELECT 1 FROM workspace_items WHERE room_id = ? AND "
+                                       "item_kind = ? AND object_id = ? AND source_ref IS ?)"));
     select.bind(1, item.world_id).bind(2, json::wire_name(item.item_kind)).bind(3, item.object_id);
     bind_optional(select, 4, item.source_ref);
     return VANTAREL_TRY(step(select)) && select.column_int64(0) != 0;
@@ -141,8 +145,9 @@ Result<void> replace_session_items(Connection& c, std::string_view world_id, con
                                    const std::optional<std::string>& snapshot_active) {
     const std::int64_t now = now_unix_millis();
     VANTAREL_TRY(ensure_workspace_session_row(c, world_id, now));
-    auto remove = VANTAREL_TRY(prepare(c, "DELETE FROM workspace_items WHERE room_id = ? AND id NOT IN "
-                                          "(SELECT workspace_item_id FROM workspace_recovery_drafts)"));
+    auto remove = VANTAREL_TRY(prepare(c,
+                                       "DELETE FROM workspace_items WHERE room_id = ? AND id NOT IN "
+                                       "(SELECT workspace_item_id FROM workspace_recovery_drafts)"));
     remove.bind(1, world_id);
     VANTAREL_TRY(run(remove));
     std::optional<std::string> active;
@@ -157,8 +162,9 @@ Result<void> replace_session_items(Connection& c, std::string_view world_id, con
             VANTAREL_TRY(insert_workspace_item_row(c, p.item, p.transform, p.viewer, p.item.last_used_at, true));
         if (inserted && snapshot_active == p.snapshot_id) active = p.item.id;
     }
-    auto session = VANTAREL_TRY(prepare(c, "UPDATE workspace_sessions SET active_item_id = ?, revision = revision + 1, "
-                                           "updated_at = ? WHERE room_id = ?"));
+    auto session = VANTAREL_TRY(prepare(c,
+                                        "UPDATE workspace_sessions SET active_item_id = ?, revision = revision + 1, "
+                                        "updated_at = ? WHERE room_id = ?"));
     bind_optional(session, 1, active);
     session.bind(2, now_unix_millis()).bind(3, world_id);
     return run(session);
@@ -185,8 +191,8 @@ void publish_workspace_session_or_log(const LocalState& state, std::string_view 
 }
 
 Result<records::WorkspaceSessionDto> resume_workspace_session_from_snapshot(const LocalState& state,
-                                                                           std::string_view world_id,
-                                                                           std::string_view session_ref) {
+                                                                            std::string_view world_id,
+                                                                            std::string_view session_ref) {
     if (!parses_as_uuid(world_id)) return fail(ErrorKind::InvalidWorkspaceItem);
     VANTAREL_TRY(run_on_pool(*state.database, [&](Connection& c) { return require_world_exists(c, world_id); }));
     if (!state.workspace_layout) return fail(ErrorKind::WorkspaceUnavailable);

@@ -23,7 +23,7 @@ void publish_workspace_session_or_log(const LocalState& state, std::string_view 
 // `session_ref` names (under new ids, within this device's limits; those whose object, launch target or
 // file reference is missing here come back "unavailable"), then publishes. Answers the new session.
 Result<records::WorkspaceSessionDto> resume_workspace_session_from_snapshot(const LocalState& state,
-                                                                           std::string_view world_id,
-                                                                           std::string_view session_ref);
+                                                                            std::string_view world_id,
+                                                                            std::string_view session_ref);
 
 }  // namespace vantarel::storage

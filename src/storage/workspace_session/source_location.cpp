@@ -23,7 +23,8 @@ Result<std::string> box_source_id(Connection& c, std::string_view box_id) {
 }
 
 Result<std::string> portable_source_kind(Connection& c, std::string_view source_id) {
-    auto select = VANTAREL_TRY(prepare(c, "SELECT source_kind FROM folder_sources WHERE id = ? AND storage_scope = 'portable'"));
+    auto select =
+        VANTAREL_TRY(prepare(c, "SELECT source_kind FROM folder_sources WHERE id = ? AND storage_scope = 'portable'"));
     select.bind(1, source_id);
     if (!VANTAREL_TRY(step(select))) return fail(ErrorKind::NotFound);
     return select.column_text(0);
@@ -34,7 +35,8 @@ Result<std::string> portable_source_kind(Connection& c, std::string_view source_
 Result<records::BoxDto> locate_portable_source(const LocalState& state, std::string_view box_id,
                                                const std::filesystem::path& picked) {
     DatabasePool& pool = *state.database;
-    const std::string source_id = VANTAREL_TRY(run_on_pool(pool, [&](Connection& c) { return box_source_id(c, box_id); }));
+    const std::string source_id =
+        VANTAREL_TRY(run_on_pool(pool, [&](Connection& c) { return box_source_id(c, box_id); }));
     if (source_id.empty() || source_id.size() > 128 || !util::is_valid_utf8(source_id) ||
         util::contains_control_character(source_id))
         return fail(ErrorKind::InvalidWorkspaceMetadata);
@@ -45,9 +47,10 @@ Result<records::BoxDto> locate_portable_source(const LocalState& state, std::str
     const std::int64_t now = util::now_unix_millis();
     VANTAREL_TRY(run_in_deferred_transaction(pool, [&](Connection& c) -> Result<void> {
         auto update = VANTAREL_TRY(prepare(
-            c, "UPDATE folder_sources SET platform = ?, locator_native = ?, locator_hash = ?, identity_kind = ?, "
-               "identity_value = ?, status = 'available', last_seen_at = ?, revision = revision + 1, updated_at = ? "
-               "WHERE id = ?"));
+            c,
+            "UPDATE folder_sources SET platform = ?, locator_native = ?, locator_hash = ?, identity_kind = ?, "
+            "identity_value = ?, status = 'available', last_seen_at = ?, revision = revision + 1, updated_at = ? "
+            "WHERE id = ?"));
         update.bind(1, locator.platform).bind_blob(2, util::as_bytes(locator.native_locator));
         update.bind_blob(3, locator.locator_hash).bind(4, locator.identity_kind);
         update.bind_blob(5, util::as_bytes(locator.identity_value)).bind(6, now).bind(7, now).bind(8, source_id);

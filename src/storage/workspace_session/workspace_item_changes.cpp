@@ -33,9 +33,9 @@ Result<std::string> viewer_text(const records::WorkspaceViewerState& state) {
 // The open item of the world, kind, object and reference (NULL-safe), when there is one.
 Result<std::optional<WorkspaceItemDto>> find_open_item(Connection& c, const records::WorkspaceItemCreateInput& input,
                                                        const std::optional<std::string>& ref, bool null_safe) {
-    auto select = VANTAREL_TRY(prepare(
-        c, kItemSelect + "WHERE room_id = ?1 AND item_kind = ?2 AND object_id = ?3 AND " +
-               (null_safe ? "((source_ref IS NULL AND ?4 IS NULL) OR source_ref = ?4)" : "source_ref IS ?4")));
+    auto select = VANTAREL_TRY(
+        prepare(c, kItemSelect + "WHERE room_id = ?1 AND item_kind = ?2 AND object_id = ?3 AND " +
+                       (null_safe ? "((source_ref IS NULL AND ?4 IS NULL) OR source_ref = ?4)" : "source_ref IS ?4")));
     select.bind(1, input.world_id).bind(2, json::wire_name(input.item_kind)).bind(3, input.object_id);
     bind_optional(select, 4, ref);
     if (!VANTAREL_TRY(step(select))) return std::optional<WorkspaceItemDto>();
@@ -49,9 +49,10 @@ Result<WorkspaceItemDto> open_in(Connection& c, const records::WorkspaceItemCrea
     const std::int64_t now = now_unix_millis();
     VANTAREL_TRY(ensure_workspace_session_row(c, input.world_id, now));
     if (auto open = VANTAREL_TRY(find_open_item(c, input, record.source_ref, true))) {
-        auto reopen = VANTAREL_TRY(prepare(c, "UPDATE workspace_items SET presentation_mode = ?, "
-                                              "lifecycle_status = 'open', revision = revision + 1, updated_at = ? "
-                                              "WHERE id = ?"));
+        auto reopen = VANTAREL_TRY(prepare(c,
+                                           "UPDATE workspace_items SET presentation_mode = ?, "
+                                           "lifecycle_status = 'open', revision = revision + 1, updated_at = ? "
+                                           "WHERE id = ?"));
         reopen.bind(1, json::wire_name(input.presentation_mode)).bind(2, now).bind(3, open->id);
         VANTAREL_TRY(run(reopen));
         VANTAREL_TRY(mark_workspace_item_focused(c, input.world_id, open->id, now_unix_millis()));
@@ -80,11 +81,12 @@ struct ItemInWorld {
 
 Result<ItemInWorld> read_item_with_grid(Connection& c, std::string_view item_id) {
     auto select = VANTAREL_TRY(prepare(
-        c, "SELECT items.id AS id, items.room_id AS room_id, item_kind, object_id, source_ref, content_type, title, "
-           "presentation_mode, lifecycle_status, pinned, last_focused_at, last_used_at, transform_json, "
-           "viewer_state_json, items.revision AS revision, rooms.grid_width AS grid_width, "
-           "rooms.grid_depth AS grid_depth FROM workspace_items items JOIN rooms ON rooms.id = items.room_id "
-           "WHERE items.id = ?"));
+        c,
+        "SELECT items.id AS id, items.room_id AS room_id, item_kind, object_id, source_ref, content_type, title, "
+        "presentation_mode, lifecycle_status, pinned, last_focused_at, last_used_at, transform_json, "
+        "viewer_state_json, items.revision AS revision, rooms.grid_width AS grid_width, "
+        "rooms.grid_depth AS grid_depth FROM workspace_items items JOIN rooms ON rooms.id = items.room_id "
+        "WHERE items.id = ?"));
     select.bind(1, item_id);
     if (!VANTAREL_TRY(step(select))) return fail(ErrorKind::NotFound);
     ItemInWorld found;
@@ -96,8 +98,9 @@ Result<ItemInWorld> read_item_with_grid(Connection& c, std::string_view item_id)
 }
 
 Result<std::vector<ScreenCell>> other_screens(Connection& c, const ItemInWorld& moving) {
-    auto select = VANTAREL_TRY(prepare(c, "SELECT transform_json FROM workspace_items WHERE room_id = ? AND id <> ? "
-                                          "AND presentation_mode = 'spatial' AND transform_json IS NOT NULL"));
+    auto select = VANTAREL_TRY(prepare(c,
+                                       "SELECT transform_json FROM workspace_items WHERE room_id = ? AND id <> ? "
+                                       "AND presentation_mode = 'spatial' AND transform_json IS NOT NULL"));
     select.bind(1, moving.item.world_id).bind(2, moving.item.id);
     std::vector<ScreenCell> screens;
     while (VANTAREL_TRY(step(select))) {
@@ -125,12 +128,17 @@ Result<void> move_in(Connection& c, const records::WorkspaceTransformUpdateInput
     const ScreenCell cell{input.grid_x, input.grid_z, input.rotation_quarter_turns};
     VANTAREL_TRY(check_workspace_screen_footprint(cell, found.width, found.depth,
                                                   ScreenObstacles{boxes, containers, screens, segments}));
-    const auto transform = VANTAREL_TRY(
-        checked_workspace_transform(screen_transform_for_cell(cell, found.width, found.depth)));
+    const auto transform =
+        VANTAREL_TRY(checked_workspace_transform(screen_transform_for_cell(cell, found.width, found.depth)));
     const std::int64_t now = now_unix_millis();
-    auto update = VANTAREL_TRY(prepare(c, "UPDATE workspace_items SET transform_json = ?, last_used_at = ?, "
-                                          "revision = revision + 1, updated_at = ? WHERE id = ? AND revision = ?"));
-    update.bind(1, *transform).bind(2, now).bind(3, now).bind(4, input.workspace_item_id).bind(5, input.expected_revision);
+    auto update = VANTAREL_TRY(prepare(c,
+                                       "UPDATE workspace_items SET transform_json = ?, last_used_at = ?, "
+                                       "revision = revision + 1, updated_at = ? WHERE id = ? AND revision = ?"));
+    update.bind(1, *transform)
+        .bind(2, now)
+        .bind(3, now)
+        .bind(4, input.workspace_item_id)
+        .bind(5, input.expected_revision);
     VANTAREL_TRY(run(update));
     if (c.changes() != 1) return fail(ErrorKind::RevisionConflict);
     return {};
@@ -141,12 +149,12 @@ Result<void> move_in(Connection& c, const records::WorkspaceTransformUpdateInput
 Result<bool> insert_workspace_item_row(Connection& c, const WorkspaceItemDto& item,
                                        const std::optional<std::string>& transform, const std::string& viewer,
                                        std::int64_t created_at, bool ignore_duplicate) {
-    auto insert = VANTAREL_TRY(prepare(
-        c, std::string(ignore_duplicate ? "INSERT OR IGNORE" : "INSERT") +
-               " INTO workspace_items (id, room_id, item_kind, object_id, source_ref, content_type, title, "
-               "presentation_mode, lifecycle_status, pinned, last_focused_at, last_used_at, transform_json, "
-               "viewer_state_json, revision, created_at, updated_at) "
-               "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 1, ?, ?)"));
+    auto insert = VANTAREL_TRY(
+        prepare(c, std::string(ignore_duplicate ? "INSERT OR IGNORE" : "INSERT") +
+                       " INTO workspace_items (id, room_id, item_kind, object_id, source_ref, content_type, title, "
+                       "presentation_mode, lifecycle_status, pinned, last_focused_at, last_used_at, transform_json, "
+                       "viewer_state_json, revision, created_at, updated_at) "
+                       "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 1, ?, ?)"));
     insert.bind(1, item.id).bind(2, item.world_id).bind(3, json::wire_name(item.item_kind)).bind(4, item.object_id);
     bind_optional(insert, 5, item.source_ref);
     insert.bind(6, item.content_type).bind(7, item.title).bind(8, json::wire_name(item.presentation_mode));
@@ -190,12 +198,12 @@ Result<WorkspaceItemDto> create_workspace_item(const LocalState& state, const re
     if (!VANTAREL_TRY(check_workspace_item_available(state, record))) return fail(ErrorKind::NotFound);
     const auto transform = VANTAREL_TRY(checked_workspace_transform(input.transform));
     const std::string viewer = VANTAREL_TRY(viewer_text(input.viewer_state));
-    return run_in_deferred_transaction(*state.database, [&](Connection& c) {
-        return open_in(c, input, record, transform, viewer);
-    });
+    return run_in_deferred_transaction(*state.database,
+                                       [&](Connection& c) { return open_in(c, input, record, transform, viewer); });
 }
 
-Result<WorkspaceItemDto> update_workspace_item(const LocalState& state, const records::WorkspaceItemUpdateInput& input) {
+Result<WorkspaceItemDto> update_workspace_item(const LocalState& state,
+                                               const records::WorkspaceItemUpdateInput& input) {
     if (!parses_as_uuid(input.id) || !parses_as_uuid(input.world_id) || input.expected_revision < 1)
         return fail(ErrorKind::InvalidWorkspaceItem);
     VANTAREL_TRY(rules::validate_workspace_transform(input.transform));
@@ -213,9 +221,10 @@ Result<WorkspaceItemDto> update_workspace_item(const LocalState& state, const re
     const std::string viewer = VANTAREL_TRY(viewer_text(input.viewer_state));
     VANTAREL_TRY(run_on_pool(pool, [&](Connection& c) -> Result<void> {
         auto update = VANTAREL_TRY(prepare(
-            c, "UPDATE workspace_items SET presentation_mode = ?, lifecycle_status = ?, pinned = ?, "
-               "transform_json = ?, viewer_state_json = ?, last_used_at = ?, revision = revision + 1, updated_at = ? "
-               "WHERE id = ? AND room_id = ? AND revision = ?"));
+            c,
+            "UPDATE workspace_items SET presentation_mode = ?, lifecycle_status = ?, pinned = ?, "
+            "transform_json = ?, viewer_state_json = ?, last_used_at = ?, revision = revision + 1, updated_at = ? "
+            "WHERE id = ? AND room_id = ? AND revision = ?"));
         update.bind(1, json::wire_name(input.presentation_mode)).bind(2, json::wire_name(input.lifecycle_status));
         update.bind(3, input.pinned ? 1 : 0);
         bind_optional(update, 4, transform);
@@ -247,8 +256,9 @@ Result<void> focus_workspace_item(const LocalState& state, std::string_view worl
             if (!parses_as_uuid(*item_id)) return fail(ErrorKind::InvalidWorkspaceItem);
             return mark_workspace_item_focused(c, world_id, *item_id, now);
         }
-        auto clear = VANTAREL_TRY(prepare(c, "UPDATE workspace_sessions SET active_item_id = NULL, "
-                                             "revision = revision + 1, updated_at = ? WHERE room_id = ?"));
+        auto clear = VANTAREL_TRY(prepare(c,
+                                          "UPDATE workspace_sessions SET active_item_id = NULL, "
+                                          "revision = revision + 1, updated_at = ? WHERE room_id = ?"));
         clear.bind(1, now).bind(2, world_id);
         return run(clear);
     });
@@ -265,9 +275,10 @@ Result<ClosedWorkspaceItem> close_workspace_item(const LocalState& state, std::s
         auto remove = VANTAREL_TRY(prepare(c, "DELETE FROM workspace_items WHERE id = ? AND revision = ?"));
         remove.bind(1, item_id).bind(2, expected_revision);
         VANTAREL_TRY(run(remove));
-        auto session = VANTAREL_TRY(prepare(
-            c, "UPDATE workspace_sessions SET active_item_id = CASE WHEN active_item_id = ? THEN NULL "
-               "ELSE active_item_id END, revision = revision + 1, updated_at = ? WHERE room_id = ?"));
+        auto session = VANTAREL_TRY(
+            prepare(c,
+                    "UPDATE workspace_sessions SET active_item_id = CASE WHEN active_item_id = ? THEN NULL "
+                    "ELSE active_item_id END, revision = revision + 1, updated_at = ? WHERE room_id = ?"));
         session.bind(1, item_id).bind(2, now_unix_millis()).bind(3, closed.world_id);
         VANTAREL_TRY(run(session));
         return closed;

@@ -115,7 +115,8 @@ Result<WorkspaceItemDto> decode_workspace_item(const Statement& row) {
     const RowColumns columns(row);
     WorkspaceItemDto item;
     item.item_kind = VANTAREL_TRY(stored_enum<WorkspaceItemKind>(columns, "item_kind"));
-    item.presentation_mode = VANTAREL_TRY(stored_enum<records::WorkspacePresentationMode>(columns, "presentation_mode"));
+    item.presentation_mode =
+        VANTAREL_TRY(stored_enum<records::WorkspacePresentationMode>(columns, "presentation_mode"));
     item.lifecycle_status = VANTAREL_TRY(stored_enum<records::WorkspaceLifecycleStatus>(columns, "lifecycle_status"));
 
     auto viewer = records::workspace::read_viewer_state_text(VANTAREL_TRY(columns.text("viewer_state_json")));
@@ -149,8 +150,8 @@ Result<WorkspaceItemDto> decode_workspace_item(const Statement& row) {
 }
 
 Result<WorkspaceItemDto> load_workspace_item(Connection& c, std::string_view item_id) {
-    auto row = VANTAREL_TRY(
-        prepare(c, "SELECT " + std::string(kWorkspaceItemColumns) + " FROM workspace_items WHERE id = ?"));
+    auto row =
+        VANTAREL_TRY(prepare(c, "SELECT " + std::string(kWorkspaceItemColumns) + " FROM workspace_items WHERE id = ?"));
     row.bind(1, item_id);
     if (!VANTAREL_TRY(step(row))) return fail(ErrorKind::NotFound);
     return decode_workspace_item(row);
@@ -168,22 +169,25 @@ Result<void> require_world_exists(Connection& c, std::string_view world_id) {
 }
 
 Result<void> ensure_workspace_session_row(Connection& c, std::string_view world_id, std::int64_t now) {
-    auto insert = VANTAREL_TRY(prepare(
-        c, "INSERT INTO workspace_sessions (room_id, active_item_id, revision, created_at, updated_at) "
-           "VALUES (?, NULL, 1, ?, ?) ON CONFLICT(room_id) DO NOTHING"));
+    auto insert = VANTAREL_TRY(
+        prepare(c,
+                "INSERT INTO workspace_sessions (room_id, active_item_id, revision, created_at, updated_at) "
+                "VALUES (?, NULL, 1, ?, ?) ON CONFLICT(room_id) DO NOTHING"));
     insert.bind(1, world_id).bind(2, now).bind(3, now);
     return run(insert);
 }
 
 Result<void> mark_workspace_item_focused(Connection& c, std::string_view world_id, std::string_view item_id,
                                          std::int64_t now) {
-    auto item = VANTAREL_TRY(prepare(c, "UPDATE workspace_items SET last_focused_at = ?1, last_used_at = ?1, "
-                                        "updated_at = ?1 WHERE id = ?2 AND room_id = ?3"));
+    auto item = VANTAREL_TRY(prepare(c,
+                                     "UPDATE workspace_items SET last_focused_at = ?1, last_used_at = ?1, "
+                                     "updated_at = ?1 WHERE id = ?2 AND room_id = ?3"));
     item.bind(1, now).bind(2, item_id).bind(3, world_id);
     VANTAREL_TRY(run(item));
     if (c.changes() != 1) return fail(ErrorKind::NotFound);
-    auto session = VANTAREL_TRY(prepare(c, "UPDATE workspace_sessions SET active_item_id = ?, "
-                                           "revision = revision + 1, updated_at = ? WHERE room_id = ?"));
+    auto session = VANTAREL_TRY(prepare(c,
+                                        "UPDATE workspace_sessions SET active_item_id = ?, "
+                                        "revision = revision + 1, updated_at = ? WHERE room_id = ?"));
     session.bind(1, item_id).bind(2, now).bind(3, world_id);
     return run(session);
 }
@@ -197,9 +201,9 @@ Result<void> check_workspace_item_limits(Connection& c, std::string_view world_i
         return fail(ErrorKind::WorkspaceItemLimitReached);
 
     const bool picture = kind == WorkspaceItemKind::Image || kind == WorkspaceItemKind::Svg;
-    auto of_kind = VANTAREL_TRY(prepare(
-        c, picture ? "SELECT COUNT(*) FROM workspace_items WHERE room_id = ? AND item_kind IN ('image', 'svg')"
-                   : "SELECT COUNT(*) FROM workspace_items WHERE room_id = ? AND item_kind = ?"));
+    auto of_kind = VANTAREL_TRY(
+        prepare(c, picture ? "SELECT COUNT(*) FROM workspace_items WHERE room_id = ? AND item_kind IN ('image', 'svg')"
+                           : "SELECT COUNT(*) FROM workspace_items WHERE room_id = ? AND item_kind = ?"));
     of_kind.bind(1, world_id);
     if (!picture) of_kind.bind(2, json::wire_name(kind));
     VANTAREL_TRY(step(of_kind));
@@ -209,8 +213,9 @@ Result<void> check_workspace_item_limits(Connection& c, std::string_view world_i
 
 namespace {
 
-constexpr std::string_view kPosterById = "SELECT EXISTS(SELECT 1 FROM wall_posters WHERE id = ?1) "
-                                         "OR EXISTS(SELECT 1 FROM source_wall_posters WHERE id = ?1)";
+constexpr std::string_view kPosterById =
+    "SELECT EXISTS(SELECT 1 FROM wall_posters WHERE id = ?1) "
+    "OR EXISTS(SELECT 1 FROM source_wall_posters WHERE id = ?1)";
 
 Result<bool> poster_exists(Connection& c, std::string_view object_id) {
     auto statement = VANTAREL_TRY(prepare(c, kPosterById));
@@ -290,10 +295,14 @@ struct PendingCheck {
 Result<PendingCheck> start_availability_check(Connection& c, const WorkspaceItemDto& item) {
     PendingCheck check;
     const bool document = item.item_kind == WorkspaceItemKind::Text || item.item_kind == WorkspaceItemKind::Pdf;
-    if (!VANTAREL_TRY(workspace_item_object_exists(c, item))) check.decided = false;
-    else if (!item.source_ref && !document) check.decided = true;
-    else if (!item.source_ref && VANTAREL_TRY(poster_exists(c, item.object_id))) check.decided = true;
-    else check.lookup = look_up_item_source(c, item);
+    if (!VANTAREL_TRY(workspace_item_object_exists(c, item)))
+        check.decided = false;
+    else if (!item.source_ref && !document)
+        check.decided = true;
+    else if (!item.source_ref && VANTAREL_TRY(poster_exists(c, item.object_id)))
+        check.decided = true;
+    else
+        check.lookup = look_up_item_source(c, item);
     // A file that cannot be resolved, for whatever reason, only makes the item unavailable.
     return check;
 }
@@ -305,7 +314,8 @@ Result<bool> poster_exists(DatabasePool& pool, std::string_view object_id) {
 }
 
 Result<std::filesystem::path> resolve_workspace_source_ref(const LocalState& state, const WorkspaceItemDto& item) {
-    auto lookup = VANTAREL_TRY(run_on_pool(*state.database, [&](Connection& c) { return look_up_item_source(c, item); }));
+    auto lookup =
+        VANTAREL_TRY(run_on_pool(*state.database, [&](Connection& c) { return look_up_item_source(c, item); }));
     CanonicalFolders folders;
     return item_file(item, lookup, std::move(refresh_stored_sources(state, {*lookup.box_source}).front()), folders);
 }
@@ -314,12 +324,14 @@ Result<std::vector<bool>> check_workspace_items_available(const LocalState& stat
                                                           const std::vector<WorkspaceItemDto>& items) {
     // Every database question on one connection in one read of the database, each box's source checked
     // on disk once with every outcome recorded in one transaction, then the files resolved.
-    auto pending = VANTAREL_TRY(run_in_deferred_transaction(*state.database, [&](Connection& c) -> Result<std::vector<PendingCheck>> {
-        std::vector<PendingCheck> checks;
-        checks.reserve(items.size());
-        for (const WorkspaceItemDto& item : items) checks.push_back(VANTAREL_TRY(start_availability_check(c, item)));
-        return checks;
-    }));
+    auto pending = VANTAREL_TRY(
+        run_in_deferred_transaction(*state.database, [&](Connection& c) -> Result<std::vector<PendingCheck>> {
+            std::vector<PendingCheck> checks;
+            checks.reserve(items.size());
+            for (const WorkspaceItemDto& item : items)
+                checks.push_back(VANTAREL_TRY(start_availability_check(c, item)));
+            return checks;
+        }));
     std::vector<StoredSource> sources;
     for (const PendingCheck& check : pending)
         if (!check.decided && check.lookup) sources.push_back(*check.lookup->box_source);
@@ -331,9 +343,12 @@ Result<std::vector<bool>> check_workspace_items_available(const LocalState& stat
     std::size_t next = 0;
     for (std::size_t i = 0; i < items.size(); ++i) {
         const PendingCheck& check = pending[i];
-        if (check.decided) available.push_back(*check.decided);
-        else if (!check.lookup) available.push_back(false);
-        else available.push_back(item_file(items[i], *check.lookup, std::move(checked[next++]), folders).has_value());
+        if (check.decided)
+            available.push_back(*check.decided);
+        else if (!check.lookup)
+            available.push_back(false);
+        else
+            available.push_back(item_file(items[i], *check.lookup, std::move(checked[next++]), folders).has_value());
     }
     return available;
 }
@@ -390,15 +405,21 @@ Result<std::string> workspace_source_ref_for_file(DatabasePool& pool, std::strin
     const std::string relative = VANTAREL_TRY(validate_relative_path(joined));
     const std::vector<std::uint8_t> locator(relative.begin(), relative.end());
     return run_on_pool(pool, [&](Connection& c) -> Result<std::string> {
-        auto found = VANTAREL_TRY(prepare(c, "SELECT id FROM workspace_source_refs "
-                                             "WHERE box_id = ? AND platform = ? AND relative_locator_native = ?"));
+        auto found = VANTAREL_TRY(prepare(c,
+                                          "SELECT id FROM workspace_source_refs "
+                                          "WHERE box_id = ? AND platform = ? AND relative_locator_native = ?"));
         found.bind(1, box_id).bind(2, kWorkspaceRefPlatform).bind_blob(3, locator);
         if (VANTAREL_TRY(step(found))) return found.column_text(0);
         const std::string id = util::Uuid::new_v7().to_string();
-        auto insert = VANTAREL_TRY(prepare(c, "INSERT INTO workspace_source_refs "
-                                              "(id, box_id, platform, relative_locator_native, created_at) "
-                                              "VALUES (?, ?, ?, ?, ?)"));
-        insert.bind(1, id).bind(2, box_id).bind(3, kWorkspaceRefPlatform).bind_blob(4, locator).bind(5, now_unix_millis());
+        auto insert = VANTAREL_TRY(prepare(c,
+                                           "INSERT INTO workspace_source_refs "
+                                           "(id, box_id, platform, relative_locator_native, created_at) "
+                                           "VALUES (?, ?, ?, ?, ?)"));
+        insert.bind(1, id)
+            .bind(2, box_id)
+            .bind(3, kWorkspaceRefPlatform)
+            .bind_blob(4, locator)
+            .bind(5, now_unix_millis());
         VANTAREL_TRY(run(insert));
         return id;
     });

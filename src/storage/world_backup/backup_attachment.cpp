@@ -27,9 +27,8 @@ Result<void> attach_backup_database(Connection& connection, const std::filesyste
 Result<void> detach_backup_database(Connection& connection) { return sql(connection.execute(kDetach)); }
 
 Result<void> attach_backup_database(Lease& lease, const std::filesystem::path& backup_database) {
-    auto done = lease.execute([&](Connection& c) -> SqlResult<Result<void>> {
-        return attach_backup_database(c, backup_database);
-    });
+    auto done = lease.execute(
+        [&](Connection& c) -> SqlResult<Result<void>> { return attach_backup_database(c, backup_database); });
     if (!done) return Unexpected(CoreError::database(std::move(done).error()));
     return std::move(*done);
 }

@@ -16,21 +16,26 @@ namespace {
 
 const std::string kListBackups =
     "SELECT backups.id, backups.source_room_id, backups.source_name, backups.created_at, rooms.password_hash IS NOT "
-    "NULL AS password_protected FROM " + std::string(kBackupSchema) + ".vantarel_world_backups backups JOIN " +
-    std::string(kBackupSchema) + ".rooms rooms ON rooms.id = backups.snapshot_room_id ORDER BY backups.source_name "
+    "NULL AS password_protected FROM " +
+    std::string(kBackupSchema) + ".vantarel_world_backups backups JOIN " + std::string(kBackupSchema) +
+    ".rooms rooms ON rooms.id = backups.snapshot_room_id ORDER BY backups.source_name "
     "COLLATE NOCASE, backups.created_at DESC, backups.id DESC";
 
-const std::string kReadBackup =
-    "SELECT backups.snapshot_room_id, rooms.password_salt, rooms.password_hash FROM " + std::string(kBackupSchema) +
-    ".vantarel_world_backups backups JOIN " + std::string(kBackupSchema) +
-    ".rooms rooms ON rooms.id = backups.snapshot_room_id WHERE backups.id = ?1";
+const std::string kReadBackup = "SELECT backups.snapshot_room_id, rooms.password_salt, rooms.password_hash FROM " +
+                                std::string(kBackupSchema) + ".vantarel_world_backups backups JOIN " +
+                                std::string(kBackupSchema) +
+                                ".rooms rooms ON rooms.id = backups.snapshot_room_id WHERE backups.id = ?1";
 
 // The backed-up sources the snapshot room's boxes and source posters name.
-const std::string kSnapshotSources =
-    "SELECT id, locator_hash FROM " + std::string(kBackupSchema) + ".folder_sources WHERE id IN (SELECT "
-    "folder_source_id FROM " + std::string(kBackupSchema) + ".boxes WHERE room_id = ?1 UNION SELECT "
-    "w.folder_source_id FROM " + std::string(kBackupSchema) + ".source_wall_posters w JOIN " +
-    std::string(kBackupSchema) + ".plan_segments s ON s.id = w.segment_id WHERE s.room_id = ?2)";
+const std::string kSnapshotSources = "SELECT id, locator_hash FROM " + std::string(kBackupSchema) +
+                                     ".folder_sources WHERE id IN (SELECT "
+                                     "folder_source_id FROM " +
+                                     std::string(kBackupSchema) +
+                                     ".boxes WHERE room_id = ?1 UNION SELECT "
+                                     "w.folder_source_id FROM " +
+                                     std::string(kBackupSchema) + ".source_wall_posters w JOIN " +
+                                     std::string(kBackupSchema) +
+                                     ".plan_segments s ON s.id = w.segment_id WHERE s.room_id = ?2)";
 
 constexpr std::string_view kFolderSourceColumns =
     "id, platform, locator_native, locator_hash, display_name, identity_kind, identity_value, status, last_seen_at, "
@@ -72,8 +77,10 @@ Result<std::vector<records::WorldBackupDto>> read_backups(Connection& c) {
 Result<std::optional<std::string>> main_source_with(Connection& c, std::string_view column, std::string_view id,
                                                     const std::vector<std::uint8_t>& locator_hash) {
     auto found = VANTAREL_TRY(prepare(c, "SELECT id FROM main.folder_sources WHERE " + std::string(column) + " = ?1"));
-    if (column == "id") found.bind(1, id);
-    else found.bind_blob(1, locator_hash);
+    if (column == "id")
+        found.bind(1, id);
+    else
+        found.bind_blob(1, locator_hash);
     if (!VANTAREL_TRY(step(found))) return std::optional<std::string>();
     return std::optional<std::string>(found.column_text(0));
 }
@@ -98,9 +105,10 @@ Result<void> rebind_sources(Connection& c, std::string_view snapshot_room) {
         std::optional<std::string> target = VANTAREL_TRY(main_source_with(c, "id", row.id, row.locator_hash));
         if (!target) target = VANTAREL_TRY(main_source_with(c, "locator_hash", row.id, row.locator_hash));
         if (!target) {
-            auto insert = VANTAREL_TRY(prepare(c, "INSERT INTO main.folder_sources (" + std::string(kFolderSourceColumns) +
-                                                      ") SELECT " + std::string(kFolderSourceColumns) + " FROM " +
-                                                      std::string(kBackupSchema) + ".folder_sources WHERE id = ?1"));
+            auto insert =
+                VANTAREL_TRY(prepare(c, "INSERT INTO main.folder_sources (" + std::string(kFolderSourceColumns) +
+                                            ") SELECT " + std::string(kFolderSourceColumns) + " FROM " +
+                                            std::string(kBackupSchema) + ".folder_sources WHERE id = ?1"));
             insert.bind(1, std::string_view(row.id));
             VANTAREL_TRY(run(insert));
             target = row.id;

@@ -128,8 +128,8 @@ struct CopyStep {
 
 // Parents before children.
 constexpr CopyStep kContent[] = {
-    {kSegments, true},    {kLights, true},       {kFloorLines, true}, {kCabinets, true}, {kBoxes, true},
-    {kWallPosters, true}, {kSourcePosters, true}, {kFaces, false},    {kArtwork, true},
+    {kSegments, true},    {kLights, true},        {kFloorLines, true}, {kCabinets, true}, {kBoxes, true},
+    {kWallPosters, true}, {kSourcePosters, true}, {kFaces, false},     {kArtwork, true},
 };
 
 }  // namespace

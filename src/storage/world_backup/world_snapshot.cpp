@@ -18,8 +18,8 @@ namespace {
 // Every backup statement names its schemas; they are spelled from the two constants only.
 std::string in_schemas(std::string_view text) {
     std::string out(text);
-    for (const auto& [mark, schema] : {std::pair{std::string_view("{B}"), kBackupSchema},
-                                       std::pair{std::string_view("{M}"), kMainSchema}})
+    for (const auto& [mark, schema] :
+         {std::pair{std::string_view("{B}"), kBackupSchema}, std::pair{std::string_view("{M}"), kMainSchema}})
         for (auto at = out.find(mark); at != std::string::npos; at = out.find(mark, at + schema.size()))
             out.replace(at, mark.size(), schema);
     return out;
@@ -28,7 +28,8 @@ std::string in_schemas(std::string_view text) {
 Result<Statement> prepare_in_schemas(Connection& c, std::string_view text) { return prepare(c, in_schemas(text)); }
 
 Unexpected<CoreError> undecodable(std::string_view what) {
-    return Unexpected(CoreError::database(SqlFailure::layer("the backup fingerprint cannot read " + std::string(what))));
+    return Unexpected(
+        CoreError::database(SqlFailure::layer("the backup fingerprint cannot read " + std::string(what))));
 }
 
 // ---- fingerprint ----------------------------------------------------------------------------------
@@ -51,44 +52,50 @@ void feed_integer(util::Sha256Hasher& hasher, std::int64_t value) {
     hash_length_prefixed(hasher, bytes);
 }
 
-void feed_text(util::Sha256Hasher& hasher, std::string_view text) { hash_length_prefixed(hasher, util::as_bytes(text)); }
+void feed_text(util::Sha256Hasher& hasher, std::string_view text) {
+    hash_length_prefixed(hasher, util::as_bytes(text));
+}
 
 Result<void> feed_column(util::Sha256Hasher& hasher, const Statement& row, int column, Field field) {
     using Class = Statement::StorageClass;
     const Class stored = row.column_class(column);
     switch (field) {
-        case Field::Text:
-            if (stored != Class::Text) return undecodable(row.column_name(column));
-            feed_text(hasher, row.column_text(column));
-            return {};
-        case Field::Integer:
-            if (stored != Class::Integer) return undecodable(row.column_name(column));
-            feed_integer(hasher, row.column_int64(column));
-            return {};
-        case Field::Blob: {
-            // A NULL and an empty value are the same field.
-            if (stored == Class::Null) {
-                hash_length_prefixed(hasher, {});
-                return {};
-            }
-            if (stored != Class::Blob) return undecodable(row.column_name(column));
-            const auto bytes = row.column_blob(column);
-            hash_length_prefixed(hasher, bytes);
+    case Field::Text:
+        if (stored != Class::Text) return undecodable(row.column_name(column));
+        feed_text(hasher, row.column_text(column));
+        return {};
+    case Field::Integer:
+        if (stored != Class::Integer) return undecodable(row.column_name(column));
+        feed_integer(hasher, row.column_int64(column));
+        return {};
+    case Field::Blob: {
+        // A NULL and an empty value are the same field.
+        if (stored == Class::Null) {
+            hash_length_prefixed(hasher, {});
             return {};
         }
+        if (stored != Class::Blob) return undecodable(row.column_name(column));
+        const auto bytes = row.column_blob(column);
+        hash_length_prefixed(hasher, bytes);
+        return {};
+    }
     }
     return {};
 }
 
 const std::vector<Section>& content_sections() {
     static const std::vector<Section> sections = {
-        {"segments", "SELECT id, revision FROM main.plan_segments WHERE room_id = ?1 ORDER BY id",
+        {"segments",
+         "SELECT id, revision FROM main.plan_segments WHERE room_id = ?1 ORDER BY id",
          {Field::Text, Field::Integer}},
-        {"ceiling-lights", "SELECT id, revision FROM main.plan_lights WHERE room_id = ?1 ORDER BY id",
+        {"ceiling-lights",
+         "SELECT id, revision FROM main.plan_lights WHERE room_id = ?1 ORDER BY id",
          {Field::Text, Field::Integer}},
-        {"floor-lines", "SELECT id, revision FROM main.floor_lines WHERE room_id = ?1 ORDER BY id",
+        {"floor-lines",
+         "SELECT id, revision FROM main.floor_lines WHERE room_id = ?1 ORDER BY id",
          {Field::Text, Field::Integer}},
-        {"cabinets", "SELECT id, revision FROM main.cabinets WHERE room_id = ?1 ORDER BY id",
+        {"cabinets",
+         "SELECT id, revision FROM main.cabinets WHERE room_id = ?1 ORDER BY id",
          {Field::Text, Field::Integer}},
         {"boxes",
          "SELECT id, revision FROM main.boxes WHERE room_id = ?1 AND storage_scope = 'portable' ORDER BY id",
@@ -139,10 +146,11 @@ Result<void> run_bound(Connection& c, std::string_view text, std::string_view va
 // folder (the same locator hash) is backed up under an older id, the older snapshots move to the new id.
 Result<void> copy_snapshot_sources(Connection& c, std::string_view room_id) {
     auto sources = VANTAREL_TRY(prepare_in_schemas(
-        c, "SELECT id, locator_hash FROM {M}.folder_sources WHERE id IN (SELECT folder_source_id FROM {M}.boxes "
-           "WHERE room_id = ?1 UNION SELECT w.folder_source_id FROM {M}.source_wall_posters w JOIN "
-           "{M}.plan_segments s ON s.id = w.segment_id WHERE s.room_id = ?2) AND storage_scope = 'portable' ORDER "
-           "BY id"));
+        c,
+        "SELECT id, locator_hash FROM {M}.folder_sources WHERE id IN (SELECT folder_source_id FROM {M}.boxes "
+        "WHERE room_id = ?1 UNION SELECT w.folder_source_id FROM {M}.source_wall_posters w JOIN "
+        "{M}.plan_segments s ON s.id = w.segment_id WHERE s.room_id = ?2) AND storage_scope = 'portable' ORDER "
+        "BY id"));
     sources.bind(1, room_id).bind(2, room_id);
     struct Row {
         std::string id;
@@ -212,8 +220,10 @@ Result<void> delete_world_backup(Connection& c, std::string_view snapshot_room_i
 
 Result<void> prune_world_backups(Connection& c, std::string_view room_id) {
     auto beyond = VANTAREL_TRY(prepare_in_schemas(
-        c, "SELECT snapshot_room_id FROM {B}.vantarel_world_backups WHERE source_room_id = ?1 ORDER BY created_at "
-           "DESC, id DESC LIMIT -1 OFFSET " + std::to_string(kWorldBackupsKept)));
+        c,
+        "SELECT snapshot_room_id FROM {B}.vantarel_world_backups WHERE source_room_id = ?1 ORDER BY created_at "
+        "DESC, id DESC LIMIT -1 OFFSET " +
+            std::to_string(kWorldBackupsKept)));
     beyond.bind(1, room_id);
     std::vector<std::string> doomed;
     while (VANTAREL_TRY(step(beyond))) doomed.push_back(beyond.column_text(0));
@@ -243,17 +253,19 @@ Result<std::optional<std::string>> optional_text(Connection& c, std::string_view
 }
 
 Result<bool> snapshot_in_transaction(Connection& c) {
-    const auto world = VANTAREL_TRY(optional_text(
-        c, "SELECT COALESCE((SELECT active_room_id FROM {M}.app_preferences WHERE id = 1), (SELECT id FROM "
-           "{M}.rooms ORDER BY sort_order, created_at LIMIT 1))"));
+    const auto world = VANTAREL_TRY(
+        optional_text(c,
+                      "SELECT COALESCE((SELECT active_room_id FROM {M}.app_preferences WHERE id = 1), (SELECT id FROM "
+                      "{M}.rooms ORDER BY sort_order, created_at LIMIT 1))"));
     if (!world) return Unexpected(CoreError::database(SqlFailure::layer("there is no world to back up")));
     const auto name = VANTAREL_TRY(optional_text(c, "SELECT name FROM {M}.rooms WHERE id = ?1", *world));
     if (!name) return Unexpected(CoreError::database(SqlFailure::layer("the active world has no rooms row")));
 
     const WorldFingerprint fingerprint = VANTAREL_TRY(world_backup_fingerprint(c, *world));
     auto newest = VANTAREL_TRY(prepare_in_schemas(
-        c, "SELECT fingerprint FROM {B}.vantarel_world_backups WHERE source_room_id = ?1 ORDER BY created_at DESC, "
-           "id DESC LIMIT 1"));
+        c,
+        "SELECT fingerprint FROM {B}.vantarel_world_backups WHERE source_room_id = ?1 ORDER BY created_at DESC, "
+        "id DESC LIMIT 1"));
     newest.bind(1, std::string_view(*world));
     if (VANTAREL_TRY(step(newest)) && newest.column_class(0) == Statement::StorageClass::Blob) {
         const auto stored = newest.column_blob(0);
@@ -284,8 +296,9 @@ Result<bool> snapshot_in_transaction(Connection& c) {
     VANTAREL_TRY(copy_room_between_schemas(c, copy));
 
     auto record = VANTAREL_TRY(prepare_in_schemas(
-        c, "INSERT INTO {B}.vantarel_world_backups (id, source_room_id, source_name, snapshot_room_id, fingerprint, "
-           "created_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6)"));
+        c,
+        "INSERT INTO {B}.vantarel_world_backups (id, source_room_id, source_name, snapshot_room_id, fingerprint, "
+        "created_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6)"));
     record.bind(1, std::string_view(backup_id))
         .bind(2, std::string_view(*world))
         .bind(3, std::string_view(*name))
@@ -339,7 +352,8 @@ Result<bool> world_backup_snapshot(Connection& c) {
     VANTAREL_TRY(sql(c.execute("BEGIN IMMEDIATE")));
     Result<bool> written = snapshot_in_transaction(c);
     if (written) {
-        if (auto committed = c.execute("COMMIT"); !committed) written = Unexpected(CoreError::database(committed.error()));
+        if (auto committed = c.execute("COMMIT"); !committed)
+            written = Unexpected(CoreError::database(committed.error()));
     }
     if (c.in_transaction()) (void)c.execute("ROLLBACK");
     return written;

@@ -74,15 +74,15 @@ ZipArchive open_archive(std::span<const std::uint8_t> bytes) {
 
 ErrorKind template_failure_kind(TemplateFailure failure) {
     switch (failure) {
-        case TemplateFailure::CorruptData: return ErrorKind::CorruptData;
-        case TemplateFailure::InvalidPreferences: return ErrorKind::InvalidPreferences;
-        case TemplateFailure::InvalidWorldName: return ErrorKind::InvalidWorldName;
-        case TemplateFailure::InvalidWorldSize: return ErrorKind::InvalidWorldSize;
-        case TemplateFailure::InvalidColor: return ErrorKind::InvalidColor;
-        case TemplateFailure::InvalidPosition: return ErrorKind::InvalidPosition;
-        case TemplateFailure::InvalidDoorSettings: return ErrorKind::InvalidDoorSettings;
-        case TemplateFailure::InvalidManagedName: return ErrorKind::InvalidManagedName;
-        case TemplateFailure::WorldLoadTooLarge: return ErrorKind::WorldLoadTooLarge;
+    case TemplateFailure::CorruptData: return ErrorKind::CorruptData;
+    case TemplateFailure::InvalidPreferences: return ErrorKind::InvalidPreferences;
+    case TemplateFailure::InvalidWorldName: return ErrorKind::InvalidWorldName;
+    case TemplateFailure::InvalidWorldSize: return ErrorKind::InvalidWorldSize;
+    case TemplateFailure::InvalidColor: return ErrorKind::InvalidColor;
+    case TemplateFailure::InvalidPosition: return ErrorKind::InvalidPosition;
+    case TemplateFailure::InvalidDoorSettings: return ErrorKind::InvalidDoorSettings;
+    case TemplateFailure::InvalidManagedName: return ErrorKind::InvalidManagedName;
+    case TemplateFailure::WorldLoadTooLarge: return ErrorKind::WorldLoadTooLarge;
     }
     return ErrorKind::CorruptData;
 }

@@ -34,7 +34,7 @@ struct TemplateArchiveEntry {
 struct DefaultWorldTemplate {
     records::DefaultWorldManifest manifest;
     records::DefaultSettings settings;
-    std::string guide;                        // the text of AI_WORLD_BUILD_GUIDE.md
+    std::string guide;                          // the text of AI_WORLD_BUILD_GUIDE.md
     std::vector<TemplateArchiveEntry> entries;  // archive order, without world.json and default-settings.json
 };
 

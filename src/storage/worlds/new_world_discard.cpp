@@ -18,11 +18,12 @@ Result<void> discard_in_transaction(Connection& c, const NewWorldDiscard& d) {
     const std::int64_t now = now_unix_millis();
     if (d.previous_managed_sync) {
         const auto& previous = *d.previous_managed_sync;
-        VANTAREL_TRY(set_managed_home_world(c, previous.home_room_id, previous.landing_grid_x, previous.landing_grid_z,
-                                            now));
+        VANTAREL_TRY(
+            set_managed_home_world(c, previous.home_room_id, previous.landing_grid_x, previous.landing_grid_z, now));
     }
 
-    auto active = VANTAREL_TRY(prepare(c, "UPDATE app_preferences SET active_room_id = ?, updated_at = ? WHERE id = 1"));
+    auto active =
+        VANTAREL_TRY(prepare(c, "UPDATE app_preferences SET active_room_id = ?, updated_at = ? WHERE id = 1"));
     active.bind(1, d.previous_active_world_id).bind(2, now);
     return run(active);
 }
@@ -35,33 +36,33 @@ Result<void> discard_new_world(DatabasePool& pool, const NewWorldDiscard& discar
 
 Result<std::set<std::string>> folder_source_ids(DatabasePool& pool) {
     auto read = pool.run([](Connection& c) -> SqlResult<Result<std::set<std::string>>> {
-                        std::set<std::string> ids;
-                        auto statement = c.prepare("SELECT id FROM folder_sources");
-                        if (!statement) return Unexpected(std::move(statement).error());
-                        for (;;) {
-                            auto row = statement->step();
-                            if (!row) return Unexpected(std::move(row).error());
-                            if (!*row) return Result<std::set<std::string>>(std::move(ids));
-                            ids.insert(statement->column_text(0));
-                        }
-                    });
+        std::set<std::string> ids;
+        auto statement = c.prepare("SELECT id FROM folder_sources");
+        if (!statement) return Unexpected(std::move(statement).error());
+        for (;;) {
+            auto row = statement->step();
+            if (!row) return Unexpected(std::move(row).error());
+            if (!*row) return Result<std::set<std::string>>(std::move(ids));
+            ids.insert(statement->column_text(0));
+        }
+    });
     if (!read) return Unexpected(CoreError::database(std::move(read).error()));
     return std::move(*read);
 }
 
 Result<std::vector<std::string>> folder_sources_added_since(DatabasePool& pool, const std::set<std::string>& before) {
     auto read = pool.run([&before](Connection& c) -> SqlResult<std::vector<std::string>> {
-                        std::vector<std::string> added;
-                        auto statement = c.prepare("SELECT id FROM folder_sources ORDER BY created_at, rowid");
-                        if (!statement) return Unexpected(std::move(statement).error());
-                        for (;;) {
-                            auto row = statement->step();
-                            if (!row) return Unexpected(std::move(row).error());
-                            if (!*row) return added;
-                            std::string id = statement->column_text(0);
-                            if (!before.contains(id)) added.push_back(std::move(id));
-                        }
-                    });
+        std::vector<std::string> added;
+        auto statement = c.prepare("SELECT id FROM folder_sources ORDER BY created_at, rowid");
+        if (!statement) return Unexpected(std::move(statement).error());
+        for (;;) {
+            auto row = statement->step();
+            if (!row) return Unexpected(std::move(row).error());
+            if (!*row) return added;
+            std::string id = statement->column_text(0);
+            if (!before.contains(id)) added.push_back(std::move(id));
+        }
+    });
     if (!read) return Unexpected(CoreError::database(std::move(read).error()));
     return std::move(*read);
 }

@@ -20,8 +20,8 @@ Result<records::WorldDto> read_room_row(Connection& connection, std::string_view
 Result<records::WorldDto> load_room_row(DatabasePool& pool, std::string_view room_id) {
     // The decoded row travels as a value of its own; only a connection that cannot be had is an SQL failure.
     auto read = pool.run([room_id](Connection& connection) -> SqlResult<Result<records::WorldDto>> {
-                        return read_room_row(connection, room_id);
-                    });
+        return read_room_row(connection, room_id);
+    });
     if (!read) return Unexpected(CoreError::database(std::move(read).error()));
     return std::move(read).value();
 }

@@ -49,7 +49,8 @@ std::string derived_id(std::string_view world_id, std::string_view kind_word, st
     return id;
 }
 
-Result<records::TemplatePose> checked_pose(const records::TemplatePose& pose, const records::DefaultWorldDefinition& d) {
+Result<records::TemplatePose> checked_pose(const records::TemplatePose& pose,
+                                           const records::DefaultWorldDefinition& d) {
     if (!records::template_pose_allowed(pose, d.grid_width, d.grid_depth)) return fail(ErrorKind::InvalidPosition);
     return pose;
 }
@@ -59,16 +60,33 @@ constexpr std::string_view kInsertLight =
     "VALUES (?1, ?2, ?3, ?4, ?5, ?6, 1)";
 
 Result<void> insert_room(Connection& c, std::string_view world_id, std::string_view name, std::int64_t sort_order,
-                         const records::DefaultWorldDefinition& d, const records::TemplatePose& entry, const records::TemplatePose& player, std::int64_t now) {
+                         const records::DefaultWorldDefinition& d, const records::TemplatePose& entry,
+                         const records::TemplatePose& player, std::int64_t now) {
     // Every colour is checked before the row is written, in the order the columns are named.
     std::string colors[6];
     const std::string* sources[6] = {&d.ceiling_color,        &d.floor_color,         &d.boundary_north_color,
                                      &d.boundary_south_color, &d.boundary_west_color, &d.boundary_east_color};
     for (int i = 0; i < 6; ++i) colors[i] = VANTAREL_TRY(validate_hex_color(*sources[i]));
-    return insert_world_row(
-        c, NewWorldRow{world_id, name, sort_order, d.grid_width, d.grid_depth, colors[0], json::wire_name(d.ceiling_style),
-                       colors[1], json::wire_name(d.floor_material), colors[2], colors[3], colors[4], colors[5], entry.x,
-                       entry.z, entry.yaw, player.x, player.z, player.yaw, now});
+    return insert_world_row(c, NewWorldRow{world_id,
+                                           name,
+                                           sort_order,
+                                           d.grid_width,
+                                           d.grid_depth,
+                                           colors[0],
+                                           json::wire_name(d.ceiling_style),
+                                           colors[1],
+                                           json::wire_name(d.floor_material),
+                                           colors[2],
+                                           colors[3],
+                                           colors[4],
+                                           colors[5],
+                                           entry.x,
+                                           entry.z,
+                                           entry.yaw,
+                                           player.x,
+                                           player.z,
+                                           player.yaw,
+                                           now});
 }
 
 Result<void> insert_segments(Connection& c, std::string_view world_id, const records::DefaultWorldDefinition& d,
@@ -87,8 +105,8 @@ Result<void> insert_segments(Connection& c, std::string_view world_id, const rec
         const std::string color = VANTAREL_TRY(validate_hex_color(segment.color));
         const std::string negative = VANTAREL_TRY(validate_hex_color(segment.negative_color));
         const std::string positive = VANTAREL_TRY(validate_hex_color(segment.positive_color));
-        const auto label = VANTAREL_TRY(validate_door_label(
-            segment.label ? std::optional<std::string_view>(*segment.label) : std::nullopt));
+        const auto label = VANTAREL_TRY(
+            validate_door_label(segment.label ? std::optional<std::string_view>(*segment.label) : std::nullopt));
         // The table stores a window as a wall with its window flag set.
         const bool window = segment.is_window || segment.kind == PlanSegmentKind::Window;
         const std::string_view kind = segment.kind == PlanSegmentKind::Door ? "door" : "wall";
@@ -117,10 +135,11 @@ Result<void> insert_elements(Connection& c, std::string_view world_id, const rec
     for (const records::TemplateFloorLine& line : d.floor_lines) {
         const std::string color = VANTAREL_TRY(validate_hex_color(line.color));
         const std::string id = derived_id(world_id, ":floor-line:", line.id);
-        VANTAREL_TRY(insert_floor_line(c,
-                                       records::FloorLineDto{id, std::string(world_id), line.start_grid_x,
-                                                             line.start_grid_z, line.end_grid_x, line.end_grid_z, color, 1},
-                                       now));
+        VANTAREL_TRY(
+            insert_floor_line(c,
+                              records::FloorLineDto{id, std::string(world_id), line.start_grid_x, line.start_grid_z,
+                                                    line.end_grid_x, line.end_grid_z, color, 1},
+                              now));
     }
     for (const records::TemplateLight& light : d.lights) {
         const std::string id = derived_id(world_id, ":light:", light.id);
@@ -131,8 +150,8 @@ Result<void> insert_elements(Connection& c, std::string_view world_id, const rec
     }
     for (const records::TemplateCabinet& cabinet : d.cabinets) {
         const std::string id = derived_id(world_id, ":cabinet:", cabinet.id);
-        const records::StorageContainerDto row{id, std::string(world_id), cabinet.kind, cabinet.grid_x, cabinet.grid_z,
-                                               cabinet.rotation_quarter_turns, 1};
+        const records::StorageContainerDto row{
+            id, std::string(world_id), cabinet.kind, cabinet.grid_x, cabinet.grid_z, cabinet.rotation_quarter_turns, 1};
         VANTAREL_TRY(insert_container_row(c, row, now));
     }
     return {};
@@ -150,14 +169,15 @@ const TemplateArchiveEntry* archive_file(const DefaultWorldTemplate& world_templ
 }
 
 // Creates the folders of `components` below `start` but the last, which is returned as a name.
-Result<fs::path> ensure_parent_folders(const fs::path& root, fs::path start, const std::vector<std::string>& components) {
+Result<fs::path> ensure_parent_folders(const fs::path& root, fs::path start,
+                                       const std::vector<std::string>& components) {
     for (std::size_t i = 0; i + 1 < components.size(); ++i)
         start = VANTAREL_TRY(ensure_template_folder(root, start, components[i]));
     return start;
 }
 
-Result<void> copy_directory_items(const fs::path& root, const fs::path& folder, const DefaultWorldTemplate& world_template,
-                                  std::string_view archive_path) {
+Result<void> copy_directory_items(const fs::path& root, const fs::path& folder,
+                                  const DefaultWorldTemplate& world_template, std::string_view archive_path) {
     std::vector<const TemplateArchiveEntry*> items;
     const std::string prefix = std::string(archive_path) + "/";
     for (const TemplateArchiveEntry& item : world_template.entries)
@@ -167,8 +187,10 @@ Result<void> copy_directory_items(const fs::path& root, const fs::path& folder, 
     for (const TemplateArchiveEntry* item : items) {
         const auto components = VANTAREL_TRY(parse_managed_relative_path(item->name.substr(prefix.size())));
         const fs::path parent = VANTAREL_TRY(ensure_parent_folders(root, folder, components));
-        if (item->is_directory) VANTAREL_TRY(ensure_template_folder(root, parent, components.back()));
-        else VANTAREL_TRY(ensure_template_file(root, parent, components.back(), item->content));
+        if (item->is_directory)
+            VANTAREL_TRY(ensure_template_folder(root, parent, components.back()));
+        else
+            VANTAREL_TRY(ensure_template_file(root, parent, components.back(), item->content));
     }
     return {};
 }
@@ -186,16 +208,16 @@ Result<void> place_entry_box(const LocalState& state, const PlacedEntry& placed,
     const SourceLocator locator = VANTAREL_TRY(resolve_source_locator(placed.path, is_file));
 
     // A source made here is one the program manages; one already known keeps what it was.
-    auto known = state.database
-                     ->run([hash = locator.locator_hash](Connection& c) -> SqlResult<bool> {
-                         auto statement = c.prepare("SELECT 1 FROM folder_sources WHERE locator_hash = ? LIMIT 1");
-                         if (!statement) return Unexpected(std::move(statement).error());
-                         statement->bind_blob(1, hash);
-                         return statement->step();
-                     });
+    auto known = state.database->run([hash = locator.locator_hash](Connection& c) -> SqlResult<bool> {
+        auto statement = c.prepare("SELECT 1 FROM folder_sources WHERE locator_hash = ? LIMIT 1");
+        if (!statement) return Unexpected(std::move(statement).error());
+        statement->bind_blob(1, hash);
+        return statement->step();
+    });
     if (!known) return Unexpected(CoreError::database(std::move(known).error()));
 
-    SourceRegistration registration{placed.path, std::string(world_id), placed.entry->kind, !*known, cell, std::nullopt};
+    SourceRegistration registration{placed.path, std::string(world_id), placed.entry->kind, !*known,
+                                    cell,        std::nullopt};
     auto box = register_folder_source(state.managed_root, *state.database, registration);
     if (!box) {
         const ErrorKind kind = box.error().kind();
@@ -212,7 +234,8 @@ Result<void> place_entry_box(const LocalState& state, const PlacedEntry& placed,
     const auto label = VANTAREL_TRY(
         validate_door_label(placement.label ? std::optional<std::string_view>(*placement.label) : std::nullopt));
     // The registration tested a plain box; the template's size and turn are applied as they stand.
-    auto transaction = VANTAREL_TRY(begin_storage_transaction(*state.database, "place_default_world_entries", "begin", ""));
+    auto transaction =
+        VANTAREL_TRY(begin_storage_transaction(*state.database, "place_default_world_entries", "begin", ""));
     VANTAREL_TRY(unwrap_sql(transaction.run([&](Connection& c) -> SqlResult<void> {
         return set_box_look(c, box->box_id, label, color, placement.size, placement.rotation_quarter_turns);
     })));

@@ -1,5 +1,5 @@
-#include "storage/database/sql_result.hpp"
 #include "storage/worlds/world_activation.hpp"
+#include "storage/database/sql_result.hpp"
 
 #include <optional>
 #include <string>
@@ -60,15 +60,15 @@ Result<void> repair_in_transaction(Connection& c, std::string_view world_id) {
 
 Result<void> repair_box_placements(DatabasePool& pool, std::string_view world_id) {
     auto outcome = pool.run([id = std::string(world_id)](Connection& c) -> SqlResult<Result<void>> {
-                           if (auto begun = c.execute("BEGIN"); !begun) return Unexpected(std::move(begun).error());
-                           Result<void> done = repair_in_transaction(c, id);
-                           if (done) {
-                               if (auto committed = c.execute("COMMIT"); !committed)
-                                   done = Unexpected(CoreError::database(std::move(committed).error()));
-                           }
-                           if (!done && c.in_transaction()) (void)c.execute("ROLLBACK");
-                           return done;
-                       });
+        if (auto begun = c.execute("BEGIN"); !begun) return Unexpected(std::move(begun).error());
+        Result<void> done = repair_in_transaction(c, id);
+        if (done) {
+            if (auto committed = c.execute("COMMIT"); !committed)
+                done = Unexpected(CoreError::database(std::move(committed).error()));
+        }
+        if (!done && c.in_transaction()) (void)c.execute("ROLLBACK");
+        return done;
+    });
     if (!outcome) return Unexpected(CoreError::database(std::move(outcome).error()));
     return std::move(*outcome);
 }
@@ -78,14 +78,14 @@ Result<void> ensure_managed_root_source(const LocalState& state, std::string_vie
     DatabasePool& pool = *state.database;
     const SourceLocator locator = VANTAREL_TRY(resolve_source_locator(*state.managed_root, false));
     auto existing = pool.run([hash = locator.locator_hash](Connection& c) -> SqlResult<std::optional<std::string>> {
-                            auto statement = c.prepare("SELECT id FROM folder_sources WHERE locator_hash = ?");
-                            if (!statement) return Unexpected(std::move(statement).error());
-                            statement->bind_blob(1, hash);
-                            auto row = statement->step();
-                            if (!row) return Unexpected(std::move(row).error());
-                            if (!*row) return std::optional<std::string>();
-                            return std::optional<std::string>(statement->column_text(0));
-                        });
+        auto statement = c.prepare("SELECT id FROM folder_sources WHERE locator_hash = ?");
+        if (!statement) return Unexpected(std::move(statement).error());
+        statement->bind_blob(1, hash);
+        auto row = statement->step();
+        if (!row) return Unexpected(std::move(row).error());
+        if (!*row) return std::optional<std::string>();
+        return std::optional<std::string>(statement->column_text(0));
+    });
     if (!existing) return Unexpected(CoreError::database(std::move(existing).error()));
 
     if (!*existing) {
@@ -98,13 +98,13 @@ Result<void> ensure_managed_root_source(const LocalState& state, std::string_vie
         return {};
     }
     auto updated = pool.run([id = **existing, seen = now_unix_millis()](Connection& c) -> SqlResult<void> {
-                           auto statement = c.prepare(
-                               "UPDATE folder_sources SET managed = 1, display_name = 'Vantarel', status = 'available', "
-                               "last_seen_at = ?, revision = revision + 1, updated_at = ? WHERE id = ?");
-                           if (!statement) return Unexpected(std::move(statement).error());
-                           statement->bind(1, seen).bind(2, now_unix_millis()).bind(3, id);
-                           return statement->run();
-                       });
+        auto statement = c.prepare(
+            "UPDATE folder_sources SET managed = 1, display_name = 'Vantarel', status = 'available', "
+            "last_seen_at = ?, revision = revision + 1, updated_at = ? WHERE id = ?");
+        if (!statement) return Unexpected(std::move(statement).error());
+        statement->bind(1, seen).bind(2, now_unix_millis()).bind(3, id);
+        return statement->run();
+    });
     if (!updated) return Unexpected(CoreError::database(std::move(updated).error()));
     return {};
 }
@@ -132,21 +132,20 @@ Result<void> bring_into_shape(const LocalState& state, std::string_view world_id
 
 Result<ActivatedWorld> load_views(const LocalState& state, std::string_view world_id, DrawnSegments drawn) {
     ActivatedWorld activated;
-    activated.bootstrap = VANTAREL_TRY(load_world_view(
-        *state.database, world_id, state.managed_root ? ManagedSyncSettingsReader(load_managed_sync_config) : nullptr,
-        drawn));
+    activated.bootstrap = VANTAREL_TRY(
+        load_world_view(*state.database, world_id,
+                        state.managed_root ? ManagedSyncSettingsReader(load_managed_sync_config) : nullptr, drawn));
     activated.workspace_session = VANTAREL_TRY(load_workspace_session_view(state, world_id));
     return activated;
 }
 
 Result<void> record_active(DatabasePool& pool, std::string_view world_id) {
     auto recorded = pool.run([id = std::string(world_id), now = now_unix_millis()](Connection& c) -> SqlResult<void> {
-                            auto statement =
-                                c.prepare("UPDATE app_preferences SET active_room_id = ?, updated_at = ? WHERE id = 1");
-                            if (!statement) return Unexpected(std::move(statement).error());
-                            statement->bind(1, id).bind(2, now);
-                            return statement->run();
-                        });
+        auto statement = c.prepare("UPDATE app_preferences SET active_room_id = ?, updated_at = ? WHERE id = 1");
+        if (!statement) return Unexpected(std::move(statement).error());
+        statement->bind(1, id).bind(2, now);
+        return statement->run();
+    });
     if (!recorded) return Unexpected(CoreError::database(std::move(recorded).error()));
     return {};
 }
@@ -163,8 +162,8 @@ Result<ActivatedWorld> activate_world(const LocalState& state, std::string_view 
 Result<std::string> activate_world_as_json(const LocalState& state, std::string_view world_id) {
     VANTAREL_TRY(bring_into_shape(state, world_id));
     ActivatedWorld activated = VANTAREL_TRY(load_views(state, world_id, DrawnSegments::LeftForTheWriter));
-    std::string answer = VANTAREL_TRY(write_with_drawn_segments(*state.database, world_id, activated.bootstrap.floor_plan,
-                                                                [&] { return json::to_compact(activated); }));
+    std::string answer = VANTAREL_TRY(write_with_drawn_segments(
+        *state.database, world_id, activated.bootstrap.floor_plan, [&] { return json::to_compact(activated); }));
     VANTAREL_TRY(record_active(*state.database, world_id));
     return answer;
 }

@@ -8,7 +8,9 @@
 namespace vantarel::storage {
 
 Result<void> check_world_size(std::int32_t width, std::int32_t depth) {
-    const auto fits = [](std::int32_t cells) { return cells >= records::kMinWorldCells && cells <= records::kMaxWorldCells; };
+    const auto fits = [](std::int32_t cells) {
+        return cells >= records::kMinWorldCells && cells <= records::kMaxWorldCells;
+    };
     if (!fits(width) || !fits(depth)) return fail(ErrorKind::InvalidWorldSize);
     return {};
 }

@@ -50,8 +50,9 @@ StoredColumn<std::string> bytes_column(const Statement& row, int column) {
 Result<std::vector<records::StoredWorldMetadata>> read_world_metadata(DatabasePool& pool) {
     return run_on_pool(pool, [](Connection& c) -> Result<std::vector<records::StoredWorldMetadata>> {
         auto statement =
-            VANTAREL_TRY(prepare(c, "SELECT id, name, password_salt, password_hash FROM rooms ORDER BY sort_order, "
-                                    "created_at"));
+            VANTAREL_TRY(prepare(c,
+                                 "SELECT id, name, password_salt, password_hash FROM rooms ORDER BY sort_order, "
+                                 "created_at"));
         std::vector<records::StoredWorldMetadata> out;
         while (VANTAREL_TRY(step(statement)))
             out.push_back(records::StoredWorldMetadata{text_column(statement, 0), text_column(statement, 1),

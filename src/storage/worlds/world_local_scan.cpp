@@ -85,7 +85,8 @@ Result<LocalWorldScan> scan_world_local_folder(const fs::path& folder, const Kno
                 continue;
             }
             if (!S_ISDIR(st.st_mode) && !S_ISREG(st.st_mode)) continue;
-            if (found.size() >= kMaxLocalWorldScanItems) return Unexpected(CoreError(ErrorKind::ManagedOperationTooLarge));
+            if (found.size() >= kMaxLocalWorldScanItems)
+                return Unexpected(CoreError(ErrorKind::ManagedOperationTooLarge));
             Found item;
             item.path = directory / std::string(name);
             item.name = std::string(name);

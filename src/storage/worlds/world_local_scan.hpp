@@ -23,7 +23,7 @@ inline constexpr std::uint64_t kMaxLocalWorldScanItems = 100'000;
 
 struct LocalWorldScanItem {
     EntryKey entry_key{};
-    EntryKey top_level_key{};  // the key of the item directly in the folder that holds this one
+    EntryKey top_level_key{};                  // the key of the item directly in the folder that holds this one
     std::optional<EntryKey> parent_entry_key;  // none directly in the folder
     std::string platform;
     std::string native_locator;  // the path's bytes

@@ -1,5 +1,5 @@
-#include "storage/database/sql_result.hpp"
 #include "storage/worlds/world_local_sync.hpp"
+#include "storage/database/sql_result.hpp"
 
 #include <algorithm>
 #include <limits>
@@ -36,28 +36,26 @@ Statement& bind_optional_blob(Statement& s, int index, const std::optional<std::
 
 Result<KnownEntryKeys> load_known_keys(DatabasePool& pool, std::string_view world_id) {
     auto read = pool.run([id = std::string(world_id)](Connection& c) -> SqlResult<Result<KnownEntryKeys>> {
-                        auto statement =
-                            c.prepare("SELECT locator_hash, entry_key FROM local_world_sync_entries WHERE world_id = ?");
-                        if (!statement) return Unexpected(std::move(statement).error());
-                        statement->bind(1, id);
-                        KnownEntryKeys known;
-                        for (;;) {
-                            auto row = statement->step();
-                            if (!row) return Unexpected(std::move(row).error());
-                            if (!*row) return Result<KnownEntryKeys>(std::move(known));
-                            const auto hash = statement->column_blob(0);
-                            const auto key = statement->column_blob(1);
-                            if (statement->column_class(0) != Statement::StorageClass::Blob ||
-                                statement->column_class(1) != Statement::StorageClass::Blob || hash.size() != 32 ||
-                                key.size() != 32)
-                                return Result<KnownEntryKeys>(Unexpected(CoreError(ErrorKind::Database)));
-                            util::Sha256Digest h{};
-                            EntryKey k{};
-                            std::copy(hash.begin(), hash.end(), h.begin());
-                            std::copy(key.begin(), key.end(), k.begin());
-                            known.emplace(h, k);
-                        }
-                    });
+        auto statement = c.prepare("SELECT locator_hash, entry_key FROM local_world_sync_entries WHERE world_id = ?");
+        if (!statement) return Unexpected(std::move(statement).error());
+        statement->bind(1, id);
+        KnownEntryKeys known;
+        for (;;) {
+            auto row = statement->step();
+            if (!row) return Unexpected(std::move(row).error());
+            if (!*row) return Result<KnownEntryKeys>(std::move(known));
+            const auto hash = statement->column_blob(0);
+            const auto key = statement->column_blob(1);
+            if (statement->column_class(0) != Statement::StorageClass::Blob ||
+                statement->column_class(1) != Statement::StorageClass::Blob || hash.size() != 32 || key.size() != 32)
+                return Result<KnownEntryKeys>(Unexpected(CoreError(ErrorKind::Database)));
+            util::Sha256Digest h{};
+            EntryKey k{};
+            std::copy(hash.begin(), hash.end(), h.begin());
+            std::copy(key.begin(), key.end(), k.begin());
+            known.emplace(h, k);
+        }
+    });
     if (!read) return Unexpected(CoreError::database(std::move(read).error()));
     return std::move(*read);
 }
@@ -69,9 +67,9 @@ struct EntryRow {
 
 // A value that does not read counts as absent.
 Result<EntryRow> read_entry_row(Connection& c, std::string_view world_id, const EntryKey& key) {
-    auto statement = VANTAREL_TRY(sql(c.prepare(
-        "SELECT folder_source_id, representation_suppressed FROM local_world_sync_entries "
-        "WHERE world_id = ? AND entry_key = ?")));
+    auto statement =
+        VANTAREL_TRY(sql(c.prepare("SELECT folder_source_id, representation_suppressed FROM local_world_sync_entries "
+                                   "WHERE world_id = ? AND entry_key = ?")));
     statement.bind(1, world_id).bind_blob(2, key);
     EntryRow row;
     if (!VANTAREL_TRY(sql(statement.step()))) return row;
@@ -83,15 +81,15 @@ Result<EntryRow> read_entry_row(Connection& c, std::string_view world_id, const 
 // A source of this world's scope: by locator hash, else by file identity (the latest changed one).
 Result<std::optional<std::string>> find_local_source(Connection& c, std::string_view world_id,
                                                      const LocalWorldScanItem& item) {
-    auto by_locator = VANTAREL_TRY(sql(c.prepare(
-        "SELECT id FROM folder_sources WHERE storage_scope = 'local_world' AND local_world_id = ? "
-        "AND locator_hash = ?")));
+    auto by_locator = VANTAREL_TRY(
+        sql(c.prepare("SELECT id FROM folder_sources WHERE storage_scope = 'local_world' AND local_world_id = ? "
+                      "AND locator_hash = ?")));
     by_locator.bind(1, world_id).bind_blob(2, item.locator_hash);
     if (VANTAREL_TRY(sql(by_locator.step()))) return std::optional<std::string>(by_locator.column_text(0));
     if (!item.identity_kind || !item.identity_value) return std::optional<std::string>();
-    auto by_identity = VANTAREL_TRY(sql(c.prepare(
-        "SELECT id FROM folder_sources WHERE storage_scope = 'local_world' AND local_world_id = ? "
-        "AND identity_kind = ? AND identity_value = ? ORDER BY updated_at DESC LIMIT 1")));
+    auto by_identity = VANTAREL_TRY(
+        sql(c.prepare("SELECT id FROM folder_sources WHERE storage_scope = 'local_world' AND local_world_id = ? "
+                      "AND identity_kind = ? AND identity_value = ? ORDER BY updated_at DESC LIMIT 1")));
     by_identity.bind(1, world_id).bind(2, *item.identity_kind).bind_blob(3, bytes_of(*item.identity_value));
     if (VANTAREL_TRY(sql(by_identity.step()))) return std::optional<std::string>(by_identity.column_text(0));
     return std::optional<std::string>();
@@ -100,11 +98,11 @@ Result<std::optional<std::string>> find_local_source(Connection& c, std::string_
 Result<void> update_source(Connection& c, std::string_view world_id, const std::string& source_id,
                            const LocalWorldScanItem& item) {
     const std::int64_t now = now_unix_millis();
-    auto update = VANTAREL_TRY(sql(c.prepare(
-        "UPDATE folder_sources SET platform = ?1, locator_native = ?2, locator_hash = ?3, display_name = ?4, "
-        "identity_kind = ?5, identity_value = ?6, status = 'available', source_kind = ?7, managed = 1, "
-        "sync_owned = 1, storage_scope = 'local_world', local_world_id = ?8, last_seen_at = ?9, "
-        "revision = revision + 1, updated_at = ?9 WHERE id = ?10")));
+    auto update = VANTAREL_TRY(sql(
+        c.prepare("UPDATE folder_sources SET platform = ?1, locator_native = ?2, locator_hash = ?3, display_name = ?4, "
+                  "identity_kind = ?5, identity_value = ?6, status = 'available', source_kind = ?7, managed = 1, "
+                  "sync_owned = 1, storage_scope = 'local_world', local_world_id = ?8, last_seen_at = ?9, "
+                  "revision = revision + 1, updated_at = ?9 WHERE id = ?10")));
     update.bind(1, item.platform).bind_blob(2, bytes_of(item.native_locator)).bind_blob(3, item.locator_hash);
     update.bind(4, item.display_name);
     bind_optional_text(update, 5, item.identity_kind);
@@ -114,7 +112,8 @@ Result<void> update_source(Connection& c, std::string_view world_id, const std::
 }
 
 Result<std::string> insert_source(Connection& c, std::string_view world_id, const LocalWorldScanItem& item) {
-    const std::string id = VANTAREL_TRY(derive_world_local_uuid(world_id, bytes_of(kLocalSourceIdLabel), item.entry_key));
+    const std::string id =
+        VANTAREL_TRY(derive_world_local_uuid(world_id, bytes_of(kLocalSourceIdLabel), item.entry_key));
     VANTAREL_TRY(decode_native_locator(item.platform, item.native_locator));
     const std::int64_t now = now_unix_millis();
     auto insert = VANTAREL_TRY(sql(c.prepare(
@@ -122,7 +121,10 @@ Result<std::string> insert_source(Connection& c, std::string_view world_id, cons
         "identity_value, source_kind, status, managed, last_seen_at, revision, created_at, updated_at, sync_owned, "
         "sync_new_count, storage_scope, local_world_id) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, 'available', 1, ?9, "
         "1, ?9, ?9, 1, 0, 'local_world', ?10)")));
-    insert.bind(1, id).bind(2, item.platform).bind_blob(3, bytes_of(item.native_locator)).bind_blob(4, item.locator_hash);
+    insert.bind(1, id)
+        .bind(2, item.platform)
+        .bind_blob(3, bytes_of(item.native_locator))
+        .bind_blob(4, item.locator_hash);
     insert.bind(5, item.display_name);
     bind_optional_text(insert, 6, item.identity_kind);
     bind_optional_blob(insert, 7, item.identity_value);
@@ -167,8 +169,10 @@ Result<void> upsert_entry(Connection& c, std::string_view world_id, const LocalW
         "folder_source_id = COALESCE(excluded.folder_source_id, folder_source_id), "
         "last_seen_generation = excluded.last_seen_generation, updated_at = excluded.updated_at")));
     upsert.bind(1, world_id).bind_blob(2, item.entry_key).bind_blob(3, item.top_level_key);
-    if (item.parent_entry_key) upsert.bind_blob(4, *item.parent_entry_key);
-    else upsert.bind_null(4);
+    if (item.parent_entry_key)
+        upsert.bind_blob(4, *item.parent_entry_key);
+    else
+        upsert.bind_null(4);
     upsert.bind(5, item.platform).bind_blob(6, bytes_of(item.native_locator)).bind_blob(7, item.locator_hash);
     upsert.bind(8, item.display_name);
     bind_optional_text(upsert, 9, item.identity_kind);
@@ -182,14 +186,14 @@ Result<void> upsert_entry(Connection& c, std::string_view world_id, const LocalW
 // Rows the run did not see go; so does every source of theirs that no row of any world names any more.
 Result<void> remove_stale(Connection& c, std::string_view world_id, std::int64_t generation,
                           LocalContentChanges& changes) {
-    auto stale = VANTAREL_TRY(sql(c.prepare(
-        "SELECT DISTINCT folder_source_id FROM local_world_sync_entries WHERE world_id = ? "
-        "AND last_seen_generation < ? AND folder_source_id IS NOT NULL")));
+    auto stale =
+        VANTAREL_TRY(sql(c.prepare("SELECT DISTINCT folder_source_id FROM local_world_sync_entries WHERE world_id = ? "
+                                   "AND last_seen_generation < ? AND folder_source_id IS NOT NULL")));
     stale.bind(1, world_id).bind(2, generation);
     std::vector<std::string> sources;
     while (VANTAREL_TRY(sql(stale.step()))) sources.push_back(stale.column_text(0));
-    auto remove = VANTAREL_TRY(sql(c.prepare(
-        "DELETE FROM local_world_sync_entries WHERE world_id = ? AND last_seen_generation < ?")));
+    auto remove = VANTAREL_TRY(
+        sql(c.prepare("DELETE FROM local_world_sync_entries WHERE world_id = ? AND last_seen_generation < ?")));
     remove.bind(1, world_id).bind(2, generation);
     VANTAREL_TRY(sql(remove.run()));
     for (const std::string& source : sources) {
@@ -226,8 +230,10 @@ Result<void> apply_scan(Connection& c, std::string_view world_id, const LocalWor
         std::optional<std::string> source = row.folder_source_id;
         if (!source) source = VANTAREL_TRY(find_local_source(c, world_id, item));
         if (item.relative_depth == 1) {
-            if (source) VANTAREL_TRY(update_source(c, world_id, *source, item));
-            else source = VANTAREL_TRY(insert_source(c, world_id, item));
+            if (source)
+                VANTAREL_TRY(update_source(c, world_id, *source, item));
+            else
+                source = VANTAREL_TRY(insert_source(c, world_id, item));
             if (!row.suppressed && !VANTAREL_TRY(source_is_shown_in_world(c, world_id, *source)))
                 VANTAREL_TRY(place_box(c, world_id, *source, item, search, now, changes));
         }
@@ -262,9 +268,8 @@ Result<std::uint64_t> sync_world_local_content(const LocalState& state, std::str
     // The change record only learns of this run's changes once they are committed.
     LocalContentChanges pending;
     auto transaction = VANTAREL_TRY(begin_storage_transaction(pool, kOperation, "begin", ""));
-    auto outcome = transaction.run([&](Connection& c) -> SqlResult<Result<void>> {
-        return apply_scan(c, world_id, scan, now, pending);
-    });
+    auto outcome = transaction.run(
+        [&](Connection& c) -> SqlResult<Result<void>> { return apply_scan(c, world_id, scan, now, pending); });
     if (!outcome) return Unexpected(CoreError::database(std::move(outcome).error()));
     VANTAREL_TRY(std::move(*outcome));
     VANTAREL_TRY(commit_storage_transaction(std::move(transaction), kOperation, "commit", ""));

@@ -20,9 +20,10 @@ Result<rules::RoomSize> load_world_grid_size(DatabasePool& pool, std::string_vie
 Result<void> store_world_entry_pose(DatabasePool& pool, std::string_view world_id, const WorldPose& pose,
                                     std::int64_t revision) {
     return run_on_pool(pool, [&](Connection& c) -> Result<void> {
-        auto update = VANTAREL_TRY(prepare(
-            c, "UPDATE rooms SET entry_x = ?, entry_z = ?, entry_yaw = ?, revision = revision + 1, updated_at = ? "
-               "WHERE id = ? AND revision = ?"));
+        auto update = VANTAREL_TRY(
+            prepare(c,
+                    "UPDATE rooms SET entry_x = ?, entry_z = ?, entry_yaw = ?, revision = revision + 1, updated_at = ? "
+                    "WHERE id = ? AND revision = ?"));
         update.bind(1, pose.x).bind(2, pose.z).bind(3, pose.yaw).bind(4, now_unix_millis());
         update.bind(5, world_id).bind(6, revision);
         return run_at_revision(c, update);

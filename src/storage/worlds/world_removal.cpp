@@ -118,7 +118,8 @@ Result<void> remove_in_transaction(Connection& c, const Removal& r) {
         successor.bind(1, r.world_id);
         if (!VANTAREL_TRY(sql(successor.step()))) return fail(ErrorKind::CorruptData);
         const std::string next = VANTAREL_TRY(RowColumns(successor).text("id"));
-        auto activate = VANTAREL_TRY(prepare(c, "UPDATE app_preferences SET active_room_id = ?, updated_at = ? WHERE id = 1"));
+        auto activate =
+            VANTAREL_TRY(prepare(c, "UPDATE app_preferences SET active_room_id = ?, updated_at = ? WHERE id = 1"));
         activate.bind(1, next).bind(2, now_unix_millis());
         VANTAREL_TRY(sql(activate.run()));
     }
@@ -144,7 +145,8 @@ Result<ActiveWorldState> remove_world(const LocalState& state, const WorkspaceSy
     // the relocation step, after the revision, password and last-world checks.
     if (state.managed_root) removal.managed_root = resolve_source_locator(*state.managed_root, false);
 
-    VANTAREL_TRY(run_in_deferred_transaction(pool, [&removal](Connection& c) { return remove_in_transaction(c, removal); }));
+    VANTAREL_TRY(
+        run_in_deferred_transaction(pool, [&removal](Connection& c) { return remove_in_transaction(c, removal); }));
     return load_active_world_state(state, services);
 }
 

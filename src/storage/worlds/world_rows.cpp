@@ -11,11 +11,12 @@ Result<std::int64_t> next_world_sort_order(Connection& c) {
 
 Result<void> insert_world_row(Connection& c, const NewWorldRow& world) {
     auto insert = VANTAREL_TRY(prepare(
-        c, "INSERT INTO rooms (id, name, sort_order, grid_width, grid_depth, ceiling_color, ceiling_style, "
-           "floor_color, floor_material, boundary_north_color, boundary_south_color, boundary_west_color, "
-           "boundary_east_color, entry_x, entry_z, entry_yaw, player_x, player_z, player_yaw, revision, created_at, "
-           "updated_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17, ?18, ?19, "
-           "1, ?20, ?20)"));
+        c,
+        "INSERT INTO rooms (id, name, sort_order, grid_width, grid_depth, ceiling_color, ceiling_style, "
+        "floor_color, floor_material, boundary_north_color, boundary_south_color, boundary_west_color, "
+        "boundary_east_color, entry_x, entry_z, entry_yaw, player_x, player_z, player_yaw, revision, created_at, "
+        "updated_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17, ?18, ?19, "
+        "1, ?20, ?20)"));
     insert.bind(1, world.id).bind(2, world.name).bind(3, world.sort_order);
     insert.bind(4, world.grid_width).bind(5, world.grid_depth);
     insert.bind(6, world.ceiling_color).bind(7, world.ceiling_style);

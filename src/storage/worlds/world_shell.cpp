@@ -119,13 +119,16 @@ Result<bool> check_world_password(Connection& c, std::string_view room_id, std::
     return !statement.column_is_null(0);
 }
 
-Result<void> write_world_password(Connection& c, std::string_view room_id, const std::optional<PasswordVerifier>& verifier,
-                                  std::int64_t revision) {
-    auto update = VANTAREL_TRY(prepare(c,
-                                       "UPDATE rooms SET password_salt = ?, password_hash = ?, revision = revision + 1, "
-                                       "updated_at = ? WHERE id = ? AND revision = ?"));
-    if (verifier) update.bind_blob(1, verifier->salt).bind_blob(2, verifier->digest);
-    else update.bind_null(1).bind_null(2);
+Result<void> write_world_password(Connection& c, std::string_view room_id,
+                                  const std::optional<PasswordVerifier>& verifier, std::int64_t revision) {
+    auto update =
+        VANTAREL_TRY(prepare(c,
+                             "UPDATE rooms SET password_salt = ?, password_hash = ?, revision = revision + 1, "
+                             "updated_at = ? WHERE id = ? AND revision = ?"));
+    if (verifier)
+        update.bind_blob(1, verifier->salt).bind_blob(2, verifier->digest);
+    else
+        update.bind_null(1).bind_null(2);
     update.bind(3, now_unix_millis()).bind(4, room_id).bind(5, revision);
     return run_at_revision(c, update);
 }

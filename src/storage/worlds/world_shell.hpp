@@ -57,7 +57,7 @@ Result<bool> check_world_password(Connection& c, std::string_view room_id, std::
                                   const std::optional<std::string_view>& offered);
 
 // Stores the world's new password verifier, or none to open it, at `revision`, raising it.
-Result<void> write_world_password(Connection& c, std::string_view room_id, const std::optional<PasswordVerifier>& verifier,
-                                  std::int64_t revision);
+Result<void> write_world_password(Connection& c, std::string_view room_id,
+                                  const std::optional<PasswordVerifier>& verifier, std::int64_t revision);
 
 }  // namespace vantarel::storage

@@ -26,8 +26,12 @@ namespace {
 constexpr int kCountParameters = 8;
 const std::string kCountSql =
     "SELECT\n"
-    "            " + std::string(kWorldBoxCount) + " +\n"
-    "            " + std::string(kWorldSegmentCount) + " +\n"
+    "            " +
+    std::string(kWorldBoxCount) +
+    " +\n"
+    "            " +
+    std::string(kWorldSegmentCount) +
+    " +\n"
     "            (SELECT COUNT(*) FROM floor_lines WHERE room_id = ?) +\n"
     "            (SELECT COUNT(*) FROM plan_lights WHERE room_id = ?) +\n"
     "            (SELECT COUNT(*) FROM cabinets WHERE room_id = ?) +\n"
@@ -39,13 +43,13 @@ const std::string kCountSql =
     "                JOIN plan_segments segments ON segments.id = posters.segment_id\n"
     "                WHERE segments.room_id = ?)";
 
-#define VANTAREL_ROOM_COLUMNS                                                                              \
+#define VANTAREL_ROOM_COLUMNS                                                                               \
     "SELECT id, name, grid_width, grid_depth, ceiling_color, ceiling_style, floor_color, floor_material,\n" \
-    "                boundary_north_color, boundary_south_color,\n"                                      \
-    "                boundary_west_color, boundary_east_color,\n"                                        \
-    "                password_salt, password_hash,\n"                                                    \
-    "                entry_x, entry_z, entry_yaw,\n"                                                     \
-    "                player_x, player_z, player_yaw, revision\n"                                         \
+    "                boundary_north_color, boundary_south_color,\n"                                         \
+    "                boundary_west_color, boundary_east_color,\n"                                           \
+    "                password_salt, password_hash,\n"                                                       \
+    "                entry_x, entry_z, entry_yaw,\n"                                                        \
+    "                player_x, player_z, player_yaw, revision\n"                                            \
     "         FROM rooms"
 
 constexpr std::string_view kRoomSql = VANTAREL_ROOM_COLUMNS " WHERE id = ?";
@@ -92,11 +96,11 @@ auto query_room(DatabasePool& pool, std::string_view sql, std::string_view room_
     -> std::invoke_result_t<Read, Statement&> {
     using Outcome = std::invoke_result_t<Read, Statement&>;
     auto ran = pool.run([&](Connection& connection) -> SqlResult<Outcome> {
-                       auto statement = connection.prepare(sql);
-                       if (!statement) return Outcome(Unexpected(CoreError::database(std::move(statement).error())));
-                       for (int i = 1; i <= parameters; ++i) statement->bind(i, room_id);
-                       return Outcome(read(*statement));
-                   });
+        auto statement = connection.prepare(sql);
+        if (!statement) return Outcome(Unexpected(CoreError::database(std::move(statement).error())));
+        for (int i = 1; i <= parameters; ++i) statement->bind(i, room_id);
+        return Outcome(read(*statement));
+    });
     if (!ran) return Unexpected(CoreError::database(std::move(ran).error()));
     return std::move(ran).value();
 }
@@ -120,8 +124,10 @@ Result<NavigationRead> read_navigation(DatabasePool& pool) {
             if (!stepped) return Unexpected(CoreError::database(std::move(stepped).error()));
             if (!*stepped) return read;
             auto world = decode_world_row(s);
-            if (world) read.rooms.push_back(std::move(world).value());
-            else read.skipped.push_back(std::move(world).error());
+            if (world)
+                read.rooms.push_back(std::move(world).value());
+            else
+                read.skipped.push_back(std::move(world).error());
         }
     });
 }
@@ -130,14 +136,15 @@ Result<NavigationRead> read_navigation(DatabasePool& pool) {
 bool is_drawn(const records::PlanSegmentDto& segment) { return !segment.boundary_side; }
 
 Result<std::vector<records::PlanSegmentDto>> load_drawn_segments(DatabasePool& pool, std::string_view room_id) {
-    auto segments = VANTAREL_TRY(
-        run_on_pool(pool, [&](Connection& c) { return list_world_segments_in_plan_order(c, room_id); }));
+    auto segments =
+        VANTAREL_TRY(run_on_pool(pool, [&](Connection& c) { return list_world_segments_in_plan_order(c, room_id); }));
     std::erase_if(segments, [](const records::PlanSegmentDto& segment) { return !is_drawn(segment); });
     return segments;
 }
 
 Result<std::int64_t> count_drawn_segments(Connection& c, std::string_view room_id) {
-    auto count = VANTAREL_TRY(prepare(c, "SELECT COUNT(*) FROM plan_segments WHERE room_id = ? AND boundary_side IS NULL"));
+    auto count =
+        VANTAREL_TRY(prepare(c, "SELECT COUNT(*) FROM plan_segments WHERE room_id = ? AND boundary_side IS NULL"));
     count.bind(1, room_id);
     if (!VANTAREL_TRY(step(count))) return 0;
     return count.column_int64(0);
@@ -146,7 +153,10 @@ Result<std::int64_t> count_drawn_segments(Connection& c, std::string_view room_i
 // The stand-in element: its id holds control characters, which no id the program makes contains.
 records::PlanSegmentDto segment_list_marker() {
     records::PlanSegmentDto marker;
-    marker.id = "\x01" "drawn segments" "\x02";
+    marker.id =
+        "\x01"
+        "drawn segments"
+        "\x02";
     return marker;
 }
 
@@ -192,8 +202,8 @@ Result<WorldViewDto> load_world_view(DatabasePool& pool, std::string_view room_i
                                           "category=" + failure.debug_form());
     view.rooms = std::move(navigation.rooms);
 
-    view.boxes = VANTAREL_TRY(
-        run_on_pool(pool, [&](Connection& c) { return list_world_boxes_lowest_first(c, room_id); }));
+    view.boxes =
+        VANTAREL_TRY(run_on_pool(pool, [&](Connection& c) { return list_world_boxes_lowest_first(c, room_id); }));
     std::vector<records::PlanSegmentDto> segments;
     if (drawn == DrawnSegments::Loaded) segments = VANTAREL_TRY(load_drawn_segments(pool, room_id));
     auto floor_lines = VANTAREL_TRY(read_room_list(pool, kFloorLinesSql, room_id, decode_floor_line_row));
@@ -219,8 +229,7 @@ Result<WorldViewDto> load_world_view(DatabasePool& pool, std::string_view room_i
     return view;
 }
 
-Result<std::string> write_with_drawn_segments(DatabasePool& pool, std::string_view room_id,
-                                              records::FloorPlanDto& plan,
+Result<std::string> write_with_drawn_segments(DatabasePool& pool, std::string_view room_id, records::FloorPlanDto& plan,
                                               const std::function<std::string()>& write_record) {
     const std::vector<records::PlanSegmentDto> stand_in{segment_list_marker()};
     plan.segments = stand_in;

@@ -94,16 +94,24 @@ inline storage::PoolHandle open_test_database(const std::filesystem::path& file)
     auto pool = storage::open_database_pool(file, storage::ConnectionProfile::local());
     if (!pool) throw std::runtime_error("the test database could not be opened");
     auto made = (*pool)->run([](storage::Connection& c) {
-        return c.execute("CREATE TABLE IF NOT EXISTS local_startup_migrations ("
-                         "migration_key TEXT NOT NULL UNIQUE, completed_at INTEGER NOT NULL)");
+        return c.execute(
+            "CREATE TABLE IF NOT EXISTS local_startup_migrations ("
+            "migration_key TEXT NOT NULL UNIQUE, completed_at INTEGER NOT NULL)");
     });
     if (!made) throw std::runtime_error("the test table could not be created");
     return *pool;
 }
 
 inline storage::WorkspaceLayout test_layout(const std::filesystem::path& root) {
-    return storage::WorkspaceLayout{root, root / ".vantarel", root / "vantarel.sqlite3", "workspace-1",
-                                    "00000000-0000-4000-8000-000000000001", "Test workspace", "Custom folder", root / "data", false};
+    return storage::WorkspaceLayout{root,
+                                    root / ".vantarel",
+                                    root / "vantarel.sqlite3",
+                                    "workspace-1",
+                                    "00000000-0000-4000-8000-000000000001",
+                                    "Test workspace",
+                                    "Custom folder",
+                                    root / "data",
+                                    false};
 }
 
 // A virtual clock, the two gates and a recording host; every task is stopped after the test.

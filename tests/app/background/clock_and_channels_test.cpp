@@ -13,11 +13,11 @@ TEST(IntervalTimer, SkipsMissedExpiriesAndKeepsTheGrid) {
     };
     // Period 300 s, first expiry at 300 s.
     const Case cases[] = {
-        {300, 600},   // on time
-        {660, 900},   // late, but before the next grid point: the grid stays
-        {1000, 1200}, // one point missed entirely: skipped
-        {1200, 1500}, // exactly on a grid point
-        {2300, 2400}, // three missed points
+        {300, 600},    // on time
+        {660, 900},    // late, but before the next grid point: the grid stays
+        {1000, 1200},  // one point missed entirely: skipped
+        {1200, 1500},  // exactly on a grid point
+        {2300, 2400},  // three missed points
     };
     IntervalTimer timer(TimePoint{} + 300s, 300s);
     for (const auto& c : cases) {

@@ -63,8 +63,10 @@ protected:
     bool fail_layout_step = false;
 };
 
-constexpr const char* kStarted = "Deferred portable workspace maintenance started after the first world state was delivered.";
-constexpr const char* kReady = "Deferred portable workspace maintenance completed; automatic synchronization may continue.";
+constexpr const char* kStarted =
+    "Deferred portable workspace maintenance started after the first world state was delivered.";
+constexpr const char* kReady =
+    "Deferred portable workspace maintenance completed; automatic synchronization may continue.";
 
 TEST_F(DeferredMaintenanceTest, FirstLaunchDoesNothingButWaitsForTheFirstWorldState) {
     LogWatch log;

@@ -33,7 +33,8 @@ TEST_F(WiringTest, AnUnwatchableRootIsLoggedOnceAndClosesBothChannels) {
     auto records = log.with_context("managed_sync.watcher_start");
     ASSERT_EQ(records.size(), 1u);
     EXPECT_EQ(records[0].level, "ERROR");
-    EXPECT_EQ(records[0].message, "The managed-root filesystem watcher could not be started; periodic scans remain active.");
+    EXPECT_EQ(records[0].message,
+              "The managed-root filesystem watcher could not be started; periodic scans remain active.");
     ASSERT_TRUE(records[0].details);
     EXPECT_TRUE(records[0].details->starts_with("watcher_error="));
     EXPECT_EQ(wiring.workspace_changes.check(), WorkspaceChangeReceiver::Check::Closed);
@@ -58,7 +59,8 @@ TEST_F(WiringTest, ChangesBelowTheRootReachTheRightChannel) {
     EXPECT_EQ(wiring.workspace_changes.check(), WorkspaceChangeReceiver::Check::Unchanged);
 
     std::ofstream(dir / ".vantarel" / "changes" / "device" / "00000000000000000001-op.json") << "{}";
-    ASSERT_TRUE(eventually([&] { return wiring.workspace_changes.check() == WorkspaceChangeReceiver::Check::Changed; }));
+    ASSERT_TRUE(
+        eventually([&] { return wiring.workspace_changes.check() == WorkspaceChangeReceiver::Check::Changed; }));
     wiring.watcher->stop();
 }
 
@@ -67,12 +69,13 @@ TEST_F(WiringTest, StartsAllFourTasksAndReleasesTheSynchronisationAfterMaintenan
     auto wiring = wire_background_channels(state, diagnostics::process_diagnostics());
     CallLog full_scans;
     BackgroundServices services;
-    services.managed.scan_managed_root = [&](const storage::LocalState&, bool) -> Result<records::ManagedSyncResultDto> {
+    services.managed.scan_managed_root = [&](const storage::LocalState&,
+                                             bool) -> Result<records::ManagedSyncResultDto> {
         full_scans.add(clock->now());
         return records::ManagedSyncResultDto{};
     };
-    auto tasks = start_background_tasks(
-        clock, std::move(wiring), BackgroundStart{host, state, world_load, gate, false, false, services});
+    auto tasks = start_background_tasks(clock, std::move(wiring),
+                                        BackgroundStart{host, state, world_load, gate, false, false, services});
     settle();
     EXPECT_EQ(clock->running_tasks(), 4u);
     EXPECT_EQ(full_scans.count(), 0u);

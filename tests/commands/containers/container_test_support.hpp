@@ -43,13 +43,17 @@ protected:
 
     // "x,y,z r<rotation> v<revision>" of a box.
     std::string box_at(const std::string& id) {
-        return one("SELECT grid_x || ',' || grid_y || ',' || grid_z || ' r' || rotation_quarter_turns || ' v' || "
-                   "revision FROM boxes WHERE id = '" + id + "'");
+        return one(
+            "SELECT grid_x || ',' || grid_y || ',' || grid_z || ' r' || rotation_quarter_turns || ' v' || "
+            "revision FROM boxes WHERE id = '" +
+            id + "'");
     }
     // "x,z r<rotation> v<revision>" of a container, or "" when it is gone.
     std::string container_at(const std::string& id) {
-        auto found = rows("SELECT grid_x || ',' || grid_z || ' r' || rotation_quarter_turns || ' v' || revision "
-                          "FROM cabinets WHERE id = '" + id + "'");
+        auto found = rows(
+            "SELECT grid_x || ',' || grid_z || ' r' || rotation_quarter_turns || ' v' || revision "
+            "FROM cabinets WHERE id = '" +
+            id + "'");
         return found.empty() ? std::string() : found.front();
     }
     // Rows of the table in the world "plain" (the default world has contents of its own).

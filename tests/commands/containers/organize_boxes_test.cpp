@@ -35,8 +35,9 @@ protected:
 
     // "x,z r<rotation> v<revision> <kind>" of the world's only new container.
     std::string new_container() {
-        return one("SELECT grid_x || ',' || grid_z || ' r' || rotation_quarter_turns || ' v' || revision || ' ' || "
-                   "kind FROM cabinets WHERE room_id = 'plain'");
+        return one(
+            "SELECT grid_x || ',' || grid_z || ' r' || rotation_quarter_turns || ' v' || revision || ' ' || "
+            "kind FROM cabinets WHERE room_id = 'plain'");
     }
 };
 
@@ -135,7 +136,9 @@ TEST_F(OrganizeBoxesTest, RefusedSelectionsChangeNothing) {
         {"a box held by a container", {"floor", "shelved"}, "box", kInvalidCleanupSelection},
         {"a wide box for a cabinet", {"floor", "wide"}, "cabinet", kCleanupCapacityExceeded},
         {"nine large boxes for a storage box",
-         {"l0", "l1", "l2", "l3", "l4", "l5", "l6", "l7", "l8"}, "box", kCleanupCapacityExceeded},
+         {"l0", "l1", "l2", "l3", "l4", "l5", "l6", "l7", "l8"},
+         "box",
+         kCleanupCapacityExceeded},
     };
     add_world("other");
     add_box("floor", 1, 0, 1);

@@ -112,9 +112,9 @@ TEST_F(InternetChunkLoad, AFileChangedSinceTheSessionWroteItIsClassifiedFromTheD
     const auto kind_of_box_2 = [&] {
         (void)ok("load_internet_world_chunks", chunks_args({chunk(0)}));  // box 2's tree goes
         const auto answer = ok("load_internet_world_chunks", chunks_args({chunk(2)}));
-        const auto content = ok("get_internet_content", R"({"sessionId":")" + session + R"(","objectId":")" +
-                                                            object(2) + R"(","entryId":")" + roots(answer).at(object(2)) +
-                                                            R"("})");
+        const auto content =
+            ok("get_internet_content", R"({"sessionId":")" + session + R"(","objectId":")" + object(2) +
+                                           R"(","entryId":")" + roots(answer).at(object(2)) + R"("})");
         return text_of(content.root(), "kind") + " " + text_of(content.root(), "mimeType");
     };
     const std::pair<const char*, std::function<void()>> changes[] = {
@@ -125,7 +125,8 @@ TEST_F(InternetChunkLoad, AFileChangedSinceTheSessionWroteItIsClassifiedFromTheD
              std::ofstream(file, std::ios::binary | std::ios::trunc) << other;
              fs::last_write_time(file, modified);
          }},
-        {"replaced by another file", [&] {
+        {"replaced by another file",
+         [&] {
              std::ofstream(file.string() + ".new", std::ios::binary) << other;
              fs::rename(file.string() + ".new", file);
          }},
@@ -135,8 +136,8 @@ TEST_F(InternetChunkLoad, AFileChangedSinceTheSessionWroteItIsClassifiedFromTheD
         // Past the file system's clock step, so that any change shows in the file's times.
         std::this_thread::sleep_for(20ms);
         make();
-        EXPECT_EQ(kind_of_box_2(), change == changes[0].first ? "text text/plain; charset=utf-8"
-                                                              : "download application/octet-stream")
+        EXPECT_EQ(kind_of_box_2(),
+                  change == changes[0].first ? "text text/plain; charset=utf-8" : "download application/octet-stream")
             << change;
     }
 }

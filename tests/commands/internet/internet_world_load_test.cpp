@@ -308,7 +308,8 @@ TEST_F(InternetWorldLoad, AFileThatFailsItsDigestIsNeverPlacedUnderItsName) {
     const fs::path package = folder->path() / "world.vantarel";
     std::ofstream(package, std::ios::binary) << forged.writer().bytes();
     const std::atomic<bool> cancel{false};
-    const auto installed = internet::install_internet_package(folder->path(), package, site("/x.vantarel"), cancel, *service);
+    const auto installed =
+        internet::install_internet_package(folder->path(), package, site("/x.vantarel"), cancel, *service);
     ASSERT_FALSE(installed);
     ASSERT_NE(installed.error().detail(), nullptr);
     EXPECT_EQ(*installed.error().detail(), "resource \"content/docs/readme.txt\" failed SHA-256 verification");

@@ -5,8 +5,8 @@
 #include <fstream>
 
 #include "internet/website/website_fetch.hpp"
-#include "json/writer.hpp"
 #include "internet_world_load_support.hpp"
+#include "json/writer.hpp"
 #include "package/package_reader.hpp"
 #include "platform/dialogs.hpp"
 #include "platform/opener.hpp"
@@ -22,8 +22,9 @@ class WebsiteWorldLoad : public InternetLoadTest {
 protected:
     WebsiteWorldLoad() {
         internet::InternetLoadSettings settings;
-        settings.convert_website_page = internet::website::website_page_conversion(internet::website::WebsiteFetchServices{
-            states.https, internet::website::program_page_reading(VANTAREL_PAGE_READER), kLoadMediaBase});
+        settings.convert_website_page =
+            internet::website::website_page_conversion(internet::website::WebsiteFetchServices{
+                states.https, internet::website::program_page_reading(VANTAREL_PAGE_READER), kLoadMediaBase});
         service->set_load_settings(std::move(settings));
         states.app = std::make_shared<dispatch::ApplicationServices>(
             dispatch::ApplicationServices{dialogs, opener, nullptr, [] { return IoError{}; }});
@@ -34,18 +35,19 @@ protected:
         const Bytes png = images::png(64, 48);
         server.route("/shop/photo.png",
                      answer_with(http_answer(200, std::string(png.begin(), png.end()), "Content-Type: image/png\r\n")));
-        server.route("/shop/guide.pdf", answer_with(http_answer(200, "%PDF-1.4\n%\xe2\xe3\xcf\xd3\n1 0 obj<<>>endobj\ntrailer<<>>\n%%EOF\n",
-                                                                "Content-Type: application/pdf\r\n")));
-        server.route("/shop/?p=1",
-                     answer_with(http_answer(200,
-                                             "<!doctype html><html><head><title>Corner Shop</title>"
-                                             "<meta name=\"description\" content=\"Fresh bread every morning\">"
-                                             "<style>body{background:#102030;color:#f0f0f0}</style></head><body>"
-                                             "<h1>Corner Shop</h1><section><h2>Opening hours</h2><p>Monday to Saturday, "
-                                             "seven to six.</p></section><img src=\"photo.png\" alt=\"The shop front\">"
-                                             "<a href=\"guide.pdf\">Guide</a> <a href=\"/about\">About us</a>"
-                                             "<script>alert(1)</script></body></html>",
-                                             kHtmlType)));
+        server.route("/shop/guide.pdf", answer_with(http_answer(
+                                            200, "%PDF-1.4\n%\xe2\xe3\xcf\xd3\n1 0 obj<<>>endobj\ntrailer<<>>\n%%EOF\n",
+                                            "Content-Type: application/pdf\r\n")));
+        server.route("/shop/?p=1", answer_with(http_answer(
+                                       200,
+                                       "<!doctype html><html><head><title>Corner Shop</title>"
+                                       "<meta name=\"description\" content=\"Fresh bread every morning\">"
+                                       "<style>body{background:#102030;color:#f0f0f0}</style></head><body>"
+                                       "<h1>Corner Shop</h1><section><h2>Opening hours</h2><p>Monday to Saturday, "
+                                       "seven to six.</p></section><img src=\"photo.png\" alt=\"The shop front\">"
+                                       "<a href=\"guide.pdf\">Guide</a> <a href=\"/about\">About us</a>"
+                                       "<script>alert(1)</script></body></html>",
+                                       kHtmlType)));
     }
 
     std::shared_ptr<platform::ScriptedDialogs> dialogs = std::make_shared<platform::ScriptedDialogs>();
@@ -66,7 +68,8 @@ TEST_F(WebsiteWorldLoad, APageWithoutAWorldOpensAsItsOwnRoomWithItsMediaAndBothG
     std::string media_url;
     const json::Value& posters = *root.find("floorPlan")->find("wallPosters");
     for (const auto& poster : posters.as_array())
-        if (const auto* url = poster.find("mediaUrl"); url && url->is_string()) media_url = std::string(url->as_string());
+        if (const auto* url = poster.find("mediaUrl"); url && url->is_string())
+            media_url = std::string(url->as_string());
     ASSERT_FALSE(media_url.empty());
     // The linked document stands in a box of its own.
     bool guide_box = false;

@@ -101,7 +101,8 @@ TEST_F(ManagedBoxPropertiesTest, RefusalsComeBeforeTheDiskChanges) {
     };
     const std::vector<Case> cases = {
         {"stale revision", properties(file, "b.txt", "#112233", "normal", stale), kRevisionConflict},
-        {"bad colour", properties(file, "b.txt", "112233"), error_record("validation", "Use a color in the format #RRGGBB.")},
+        {"bad colour", properties(file, "b.txt", "112233"),
+         error_record("validation", "Use a color in the format #RRGGBB.")},
         {"existing name", properties(file, "taken.txt"), kDestinationExists},
         {"device name", properties(file, "CON"), kInvalidName},
         {"carries a box, new size", properties(file, "b.txt", "#112233", "wide"), kSupportsOthers},

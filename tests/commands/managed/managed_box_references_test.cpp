@@ -67,7 +67,8 @@ TEST_F(ManagedBoxReferencesTest, AStackedBoxIsDuplicatedOntoTheFloorAndUnmanaged
 TEST_F(ManagedBoxReferencesTest, DuplicateRefusals) {
     const std::string file = add_file_box("Projects/a.txt");
     const std::string tiny = add_world("00000000-0000-7000-8000-0000000000aa", "Tiny", 1, 1);
-    const std::string alone = add_box(root() / "Projects", records::SourceKind::Directory, storage::GridCell{0, 0, 0}, tiny);
+    const std::string alone =
+        add_box(root() / "Projects", records::SourceKind::Directory, storage::GridCell{0, 0, 0}, tiny);
     seed_undo_entry();
     const std::string before_rows = stored();
     EXPECT_EQ(refusal("duplicate_box_reference", at_revision(root_box)), kRootProtected);
@@ -76,7 +77,8 @@ TEST_F(ManagedBoxReferencesTest, DuplicateRefusals) {
     EXPECT_EQ(refusal("duplicate_box_reference", at_revision(alone)),
               error_record("conflict", "There are no free grid positions left in this room."));
     for (const char* revision : {"\"3\"", "3.5"})
-        EXPECT_NE(refusal("duplicate_box_reference", R"({"id":")" + file + R"(","revision":)" + revision + "}").find("revision"),
+        EXPECT_NE(refusal("duplicate_box_reference", R"({"id":")" + file + R"(","revision":)" + revision + "}")
+                      .find("revision"),
                   std::string::npos);
     EXPECT_EQ(stored(), before_rows);
     EXPECT_EQ(undo_label(), kEarlierChange);
@@ -97,7 +99,8 @@ TEST_F(ManagedBoxReferencesTest, RemovingTheOnlyBoxOfAnUnmanagedSourceDeletesThe
 TEST_F(ManagedBoxReferencesTest, WhatBecomesOfTheSource) {
     // Another box still shows it: the source stays.
     const std::string file = add_file_box("Projects/a.txt");
-    const std::string second = std::string(ok("duplicate_box_reference", at_revision(file)).root().find("id")->as_string());
+    const std::string second =
+        std::string(ok("duplicate_box_reference", at_revision(file)).root().find("id")->as_string());
     ok("remove_box_reference", at_revision(second));
     EXPECT_EQ(one("SELECT COUNT(*) FROM folder_sources WHERE id = '" + source_of(file) + "'"), "1");
 

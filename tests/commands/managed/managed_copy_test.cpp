@@ -6,15 +6,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <cerrno>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <map>
-#include <utility>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "commands/managed/managed_test_support.hpp"
@@ -28,24 +28,26 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::error_record;
-using testing::kReadOnly;
-using testing::kUnsafePath;
-using testing::kInvalidSelection;
 using testing::kEntryMissing;
+using testing::kInvalidSelection;
+using testing::kReadOnly;
+using testing::kRestoreFailed;
 using testing::kRevisionConflict;
+using testing::kRollbackUnsafe;
 using testing::kRootProtected;
 using testing::kRootRequired;
-using testing::kRestoreFailed;
-using testing::kRollbackUnsafe;
+using testing::kUnsafePath;
 using testing::read_file;
 using testing::write_file;
 
-const std::string kUnsupportedArchive = error_record("unsupported", "Only a .zip file can be extracted to a managed box.");
+const std::string kUnsupportedArchive =
+    error_record("unsupported", "Only a .zip file can be extracted to a managed box.");
 const std::string kInvalidArchive = error_record(
     "validation", "This ZIP is damaged or contains an unsafe path, link, duplicate, or unsupported entry.");
 const std::string kArchiveSourceRequired = error_record(
     "validation", "Create a ZIP only from an available managed folder box inside the active Vantarel workspace.");
-const std::string kSourceMissing = error_record("source_missing", "The registered source no longer exists at this location.");
+const std::string kSourceMissing =
+    error_record("source_missing", "The registered source no longer exists at this location.");
 const std::string kRoomFull = error_record("conflict", "There are no free grid positions left in this room.");
 
 class ManagedCopyTest : public testing::WorldSwitchTest {
@@ -76,7 +78,9 @@ protected:
         EXPECT_TRUE(registered) << path << ": " << registered.error().log_text();
         return registered ? registered->box_id : "<none>";
     }
-    std::string revision_of(const std::string& box) { return one("SELECT revision FROM boxes WHERE id = '" + box + "'"); }
+    std::string revision_of(const std::string& box) {
+        return one("SELECT revision FROM boxes WHERE id = '" + box + "'");
+    }
     std::string box_args(const std::string& box, const std::string& revision = "") {
         return R"({"id":")" + box + R"(","revision":)" + (revision.empty() ? revision_of(box) : revision) + "}";
     }
@@ -160,7 +164,8 @@ protected:
         for (bool more = true; more && step < 200; ++step) {
             dispatch::Reply reply;
             {
-                platform::ScopedFileFault fault(platform::FileFault{platform::FileStep::AnyChange, EIO, {}, step, true});
+                platform::ScopedFileFault fault(
+                    platform::FileFault{platform::FileStep::AnyChange, EIO, {}, step, true});
                 // Undo forgets the folder view's ids: a selection is asked for again.
                 const std::string arguments = fresh_arguments ? fresh_arguments() : fixed_arguments;
                 reply = call(command, arguments);
@@ -201,7 +206,8 @@ TEST_F(ManagedCopyTest, AManagedFolderIsCopiedBesideItselfWithABoxOfItsOwnAndUnd
     EXPECT_EQ(read_file(root() / "Projects" / "Plans (1)" / "a.txt"), "alpha");
     EXPECT_EQ(read_file(root() / "Projects" / "Plans (1)" / "Drafts" / "b.txt"), "beta");
     EXPECT_EQ(one("SELECT managed || source_kind FROM folder_sources WHERE id = (SELECT folder_source_id FROM boxes "
-                  "WHERE id = '" + copy_box + "')"),
+                  "WHERE id = '" +
+                  copy_box + "')"),
               "1directory");
     EXPECT_EQ(undo_label(), "Copy real managed item");
 
@@ -237,9 +243,10 @@ TEST_F(ManagedCopyTest, TheAnswerIsTheNewBoxEvenWhereTheCopysPathHadASourceBefor
     const std::string answered(box.root().find("id")->as_string());
     EXPECT_NE(answered, older);
     EXPECT_EQ(box.root().find("name")->as_string(), "Plans (1)");
-    EXPECT_EQ(one("SELECT COUNT(*) FROM boxes WHERE folder_source_id = (SELECT folder_source_id FROM boxes WHERE id = '" +
-                  older + "')"),
-              "2");
+    EXPECT_EQ(
+        one("SELECT COUNT(*) FROM boxes WHERE folder_source_id = (SELECT folder_source_id FROM boxes WHERE id = '" +
+            older + "')"),
+        "2");
     const std::string cell = cell_of(answered);
     const int x = std::stoi(cell.substr(0, cell.find(','))), z = std::stoi(cell.substr(cell.find(',') + 1));
     EXPECT_LE(std::abs(x - 9) + std::abs(z - 9), 2) << cell;
@@ -271,8 +278,10 @@ TEST_F(ManagedCopyTest, BoxRefusalsComeBeforeAnyCopyAndKeepTheEarlierUndoStep) {
     const Before was = before();
     for (const Case& c : cases) {
         const std::string refused = refusal(c.command, c.arguments);
-        if (c.record.empty()) EXPECT_NE(refused.find("revision"), std::string::npos) << c.what << ": " << refused;
-        else EXPECT_EQ(refused, c.record) << c.what;
+        if (c.record.empty())
+            EXPECT_NE(refused.find("revision"), std::string::npos) << c.what << ": " << refused;
+        else
+            EXPECT_EQ(refused, c.record) << c.what;
         expect_unchanged(was, c.what);
     }
 }
@@ -356,7 +365,8 @@ TEST_F(ManagedCopyTest, SelectedEntriesAreCopiedBesideThemselvesWithoutRows) {
 
 TEST_F(ManagedCopyTest, TwentyFourEntriesAreCopied) {
     fs::create_directory(root() / "Many");
-    for (int i = 0; i < 24; ++i) write_file(root() / "Many" / ("f" + std::to_string(10 + i) + ".txt"), std::to_string(i));
+    for (int i = 0; i < 24; ++i)
+        write_file(root() / "Many" / ("f" + std::to_string(10 + i) + ".txt"), std::to_string(i));
     const std::string many = register_box(root() / "Many", true, records::SourceKind::Directory);
     auto ids = view_ids(many);
     std::vector<std::pair<std::string, std::string>> all;
@@ -368,9 +378,9 @@ TEST_F(ManagedCopyTest, TwentyFourEntriesAreCopied) {
 TEST_F(ManagedCopyTest, SelectionRefusalsComeBeforeAnyCopy) {
     // One view of Plans hands out its own id, its breadcrumbs' and its entries'.
     auto view = ok("get_folder_view", R"({"boxId":")" + projects_box + R"(","directoryId":null})");
-    auto plans_view = ok("get_folder_view", R"({"boxId":")" + projects_box + R"(","directoryId":")" +
-                                                std::string(view.root().find("folders")->as_array()[0].find("id")->as_string()) +
-                                                "\"}");
+    auto plans_view = ok("get_folder_view",
+                         R"({"boxId":")" + projects_box + R"(","directoryId":")" +
+                             std::string(view.root().find("folders")->as_array()[0].find("id")->as_string()) + "\"}");
     const std::string plans(plans_view.root().find("directoryId")->as_string());
     std::string a_txt, drafts;
     for (const auto& f : plans_view.root().find("files")->as_array())
@@ -378,7 +388,8 @@ TEST_F(ManagedCopyTest, SelectionRefusalsComeBeforeAnyCopy) {
     for (const auto& f : plans_view.root().find("folders")->as_array())
         if (f.find("name")->as_string() == "Drafts") drafts = std::string(f.find("id")->as_string());
     std::vector<std::pair<std::string, std::string>> twenty_five(25, {a_txt, "file"});
-    const std::string invalid_entry = error_record("validation", "This folder location is no longer valid. Open the box again.");
+    const std::string invalid_entry =
+        error_record("validation", "This folder location is no longer valid. Open the box again.");
     struct Case {
         const char* what;
         std::string arguments;
@@ -406,9 +417,10 @@ TEST_F(ManagedCopyTest, SelectionRefusalsComeBeforeAnyCopy) {
     // Siblings whose names share a beginning go together.
     fs::create_directory(root() / "Projects" / "Plans" / "Draft");
     auto again = view_ids(projects_box, "\"" + plans + "\"");
-    EXPECT_EQ(answer("copy_managed_entries", entries_args(projects_box, selection({{again["Draft"], "directory"},
-                                                                                  {again["Drafts"], "directory"}}))),
-              "2");
+    EXPECT_EQ(
+        answer("copy_managed_entries",
+               entries_args(projects_box, selection({{again["Draft"], "directory"}, {again["Drafts"], "directory"}}))),
+        "2");
 }
 
 // When the third of three copies fails, the two made before it are taken away, the second first.
@@ -418,10 +430,9 @@ TEST_F(ManagedCopyTest, AFailedThirdCopyTakesTheEarlierCopiesAway) {
     auto ids = view_ids(projects_box);
     seed_undo_entry();
     const Before was = before();
-    EXPECT_EQ(refusal("copy_managed_entries",
-                      entries_args(projects_box, selection({{ids["Plans"], "directory"},
-                                                            {ids["Report.txt"], "file"},
-                                                            {ids["Linked"], "directory"}}))),
+    EXPECT_EQ(refusal("copy_managed_entries", entries_args(projects_box, selection({{ids["Plans"], "directory"},
+                                                                                    {ids["Report.txt"], "file"},
+                                                                                    {ids["Linked"], "directory"}}))),
               kUnsafePath);
     expect_unchanged(was, "third copy");
 
@@ -429,11 +440,11 @@ TEST_F(ManagedCopyTest, AFailedThirdCopyTakesTheEarlierCopiesAway) {
     ids = view_ids(projects_box);
     {
         platform::ScopedFileFault stuck(platform::FileFault{platform::FileStep::Rename, EIO, "removed-1"});
-        EXPECT_EQ(refusal("copy_managed_entries",
-                          entries_args(projects_box, selection({{ids["Plans"], "directory"},
-                                                                {ids["Report.txt"], "file"},
-                                                                {ids["Linked"], "directory"}}))),
-                  kRestoreFailed);
+        EXPECT_EQ(
+            refusal("copy_managed_entries", entries_args(projects_box, selection({{ids["Plans"], "directory"},
+                                                                                  {ids["Report.txt"], "file"},
+                                                                                  {ids["Linked"], "directory"}}))),
+            kRestoreFailed);
     }
     EXPECT_TRUE(fs::exists(root() / "Projects" / "Report (1).txt"));
     EXPECT_EQ(stored(), was.rows);
@@ -464,7 +475,8 @@ TEST_F(ManagedCopyTest, AFolderIsPackedBesideItselfAndTheArchiveExtractsIntoTheW
 }
 
 TEST_F(ManagedCopyTest, AnOutsideArchiveOfAnyCaseExtractsAndUndoTakesTheFolderAway) {
-    write_file(outside() / "Backup.ZIP", ::vantarel::testing::RawZipWriter().folder("docs/").file("docs/x.txt", "x").bytes());
+    write_file(outside() / "Backup.ZIP",
+               ::vantarel::testing::RawZipWriter().folder("docs/").file("docs/x.txt", "x").bytes());
     const std::string box = register_box(outside() / "Backup.ZIP", false, records::SourceKind::File);
     const Before was = before();
     auto folder = ok("extract_zip_to_managed_box", box_args(box));
@@ -485,11 +497,12 @@ TEST_F(ManagedCopyTest, ArchiveRefusalsComeBeforeAnyFolderOrArchive) {
     const std::string zipx = archive_box("Backup.zipx", good);
     const std::string seven = archive_box("Backup.7z", good);
     const std::string bare = archive_box("Backup", good);
-    const std::string backslash = archive_box("Slash.zip", ::vantarel::testing::RawZipWriter().file("a\\b.txt", "x").bytes());
+    const std::string backslash =
+        archive_box("Slash.zip", ::vantarel::testing::RawZipWriter().file("a\\b.txt", "x").bytes());
     const std::string twice =
         archive_box("Twice.zip", ::vantarel::testing::RawZipWriter().file("a.txt", "1").file("a.txt", "2").bytes());
-    const std::string two_cases = archive_box(
-        "Cases.zip", ::vantarel::testing::RawZipWriter().folder("Docs/").file("docs/a.txt", "a").bytes());
+    const std::string two_cases =
+        archive_box("Cases.zip", ::vantarel::testing::RawZipWriter().folder("Docs/").file("docs/a.txt", "a").bytes());
     struct Case {
         const char* what;
         std::string command;
@@ -567,11 +580,13 @@ TEST_F(ManagedCopyTest, AFailedDatabaseStepTakesTheNewItemAwayUnlessItChanged) {
         // Changed between its making and its removal: it stays and that is said.
         const fs::path made = root() / c.made;
         {
-            platform::ScopedFileFault change(platform::FileFault{
-                platform::FileStep::FlushFolder, 0, made.filename().string(), 0, true, [&] {
-                    if (fs::is_directory(made)) write_file(made / "added.txt", "meanwhile");
-                    else write_file(made, "meanwhile");
-                }});
+            platform::ScopedFileFault change(
+                platform::FileFault{platform::FileStep::FlushFolder, 0, made.filename().string(), 0, true, [&] {
+                                        if (fs::is_directory(made))
+                                            write_file(made / "added.txt", "meanwhile");
+                                        else
+                                            write_file(made, "meanwhile");
+                                    }});
             EXPECT_EQ(refusal(c.command, box_args(c.box)), kRollbackUnsafe) << c.command;
         }
         EXPECT_TRUE(fs::exists(made)) << c.made;

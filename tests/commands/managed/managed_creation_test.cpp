@@ -23,14 +23,14 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::error_record;
-using testing::kReadOnly;
-using testing::kUnsafePath;
 using testing::kDestinationExists;
 using testing::kInvalidName;
+using testing::kReadOnly;
 using testing::kRollbackUnsafe;
+using testing::kUnsafePath;
+using testing::q;
 using testing::read_file;
 using testing::write_file;
-using testing::q;
 
 class ManagedCreationTest : public testing::WorldSwitchTest {
 protected:
@@ -64,8 +64,8 @@ protected:
         return R"({"boxId":")" + root_box + R"(","directoryId":")" + directory + "\"," + more + "}";
     }
     std::string cell(int x, int y, int z, const std::string& name = "null") {
-        return R"({"name":)" + name + R"(,"roomId":")" + home + R"(","gridX":)" + std::to_string(x) +
-               R"(,"gridY":)" + std::to_string(y) + R"(,"gridZ":)" + std::to_string(z) + "}";
+        return R"({"name":)" + name + R"(,"roomId":")" + home + R"(","gridX":)" + std::to_string(x) + R"(,"gridY":)" +
+               std::to_string(y) + R"(,"gridZ":)" + std::to_string(z) + "}";
     }
     // The rows a creation could write: every source and box.
     std::string stored() {
@@ -133,7 +133,8 @@ TEST_F(ManagedCreationTest, RefusalsChangeNothingAndKeepTheEarlierUndoStep) {
     const std::string file = std::string(view.root().find("files")->as_array()[0].find("id")->as_string());
     const std::string entry_missing =
         error_record("not_found", "This item no longer exists. Refresh the folder view.", true);
-    const std::string invalid_entry = error_record("validation", "This folder location is no longer valid. Open the box again.");
+    const std::string invalid_entry =
+        error_record("validation", "This folder location is no longer valid. Open the box again.");
     struct Case {
         const char* what;
         std::string command;
@@ -141,7 +142,8 @@ TEST_F(ManagedCreationTest, RefusalsChangeNothingAndKeepTheEarlierUndoStep) {
         std::string record;
     };
     const std::vector<Case> cases = {
-        {"existing name", "create_managed_file", in(projects_id, R"("name":"taken.txt","content":"x")"), kDestinationExists},
+        {"existing name", "create_managed_file", in(projects_id, R"("name":"taken.txt","content":"x")"),
+         kDestinationExists},
         {"existing folder", "create_managed_folder", in(top, R"("name":"Projects")"), kDestinationExists},
         {"device name", "create_managed_folder", in(projects_id, R"("name":"CON")"), kInvalidName},
         {"empty name", "create_managed_folder", in(projects_id, R"("name":"")"), kInvalidName},
@@ -227,9 +229,10 @@ TEST_F(ManagedCreationTest, AFolderBoxIsPlacedOnTheChosenCellAndUndoRemovesBoth)
     EXPECT_EQ(b.find("sourceKind")->as_string(), "directory");
     EXPECT_TRUE(b.find("managed")->as_bool());
     EXPECT_TRUE(fs::is_directory(root() / "Research"));
-    EXPECT_EQ(one("SELECT managed || status FROM folder_sources WHERE id = (SELECT folder_source_id FROM boxes WHERE id = '" +
-                  std::string(b.find("id")->as_string()) + "')"),
-              "1available");
+    EXPECT_EQ(
+        one("SELECT managed || status FROM folder_sources WHERE id = (SELECT folder_source_id FROM boxes WHERE id = '" +
+            std::string(b.find("id")->as_string()) + "')"),
+        "1available");
     EXPECT_EQ(undo_label(), "Create managed folder object");
 
     ok("undo_last_action");

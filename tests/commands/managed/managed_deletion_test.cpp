@@ -33,7 +33,8 @@ protected:
     std::vector<std::string> trash() {
         std::vector<std::string> names;
         if (!fs::exists(root() / "Trash")) return names;
-        for (const auto& entry : fs::directory_iterator(root() / "Trash")) names.push_back(entry.path().filename().string());
+        for (const auto& entry : fs::directory_iterator(root() / "Trash"))
+            names.push_back(entry.path().filename().string());
         std::sort(names.begin(), names.end());
         return names;
     }
@@ -43,11 +44,15 @@ protected:
     // The source of `box` mounted on a wall of its own instead of standing as that box.
     void mount_on_wall(const std::string& box) {
         const std::string source = source_of(box);
-        exec("INSERT INTO plan_segments (id, room_id, grid_x, grid_z, orientation, kind, created_at, updated_at) "
-             "VALUES ('wall-" + box + "', '" + home + "', 150, 150, 'horizontal', 'wall', 1, 1)");
-        exec("INSERT INTO source_wall_posters (id, segment_id, side, box_id, folder_source_id, color, size_preset, "
-             "last_grid_x, last_grid_y, last_grid_z, box_revision, created_at, updated_at) VALUES ('poster-" + box +
-             "', 'wall-" + box + "', 'positive', '" + box + "', '" + source + "', '#2F7664', 'normal', 1, 0, 1, 1, 1, 1)");
+        exec(
+            "INSERT INTO plan_segments (id, room_id, grid_x, grid_z, orientation, kind, created_at, updated_at) "
+            "VALUES ('wall-" +
+            box + "', '" + home + "', 150, 150, 'horizontal', 'wall', 1, 1)");
+        exec(
+            "INSERT INTO source_wall_posters (id, segment_id, side, box_id, folder_source_id, color, size_preset, "
+            "last_grid_x, last_grid_y, last_grid_z, box_revision, created_at, updated_at) VALUES ('poster-" +
+            box + "', 'wall-" + box + "', 'positive', '" + box + "', '" + source +
+            "', '#2F7664', 'normal', 1, 0, 1, 1, 1, 1)");
         exec("DELETE FROM boxes WHERE id = '" + box + "'");
     }
 };
@@ -55,12 +60,12 @@ protected:
 // What counts as still shown, for the entries of a view and for a box.
 TEST_F(ManagedDeletionTest, OnlyEntriesNothingShowsGoToTheTrash) {
     fs::create_directories(root() / "Holder");
-    add_file_box("Holder/shown.md");                       // a folder holding a shown file
+    add_file_box("Holder/shown.md");  // a folder holding a shown file
     const std::string other_world = add_world("00000000-0000-7000-8000-0000000000bb", "Other");
     write_file(root() / "elsewhere.md", "e");
     add_box(root() / "elsewhere.md", records::SourceKind::File, std::nullopt, other_world);  // shown in another world
-    mount_on_wall(add_file_box("wall.md"));                 // a source on a wall
-    write_file(root() / "loose.md", "l");                   // lies in the box's own folder: not shown itself
+    mount_on_wall(add_file_box("wall.md"));                                                  // a source on a wall
+    write_file(root() / "loose.md", "l");  // lies in the box's own folder: not shown itself
     write_file(root() / "plain.txt", "p");
     seed_undo_entry();
 
@@ -128,7 +133,8 @@ TEST_F(ManagedDeletionTest, SelectionRefusalsComeBeforeAnyMove) {
         {"twice", in_box(root_box, a + "," + a), kInvalidSelection},
         {"folder and its file", in_box(root_box, self + "," + a), kInvalidSelection},
         {"wrong kind", in_box(root_box, R"({"id":")" + ids["a.txt"] + R"(","kind":"directory"})"), kInvalidEntry},
-        {"unknown id", in_box(root_box, R"({"id":"00000000-0000-4000-8000-000000000000","kind":"file"})"), kEntryMissing},
+        {"unknown id", in_box(root_box, R"({"id":"00000000-0000-4000-8000-000000000000","kind":"file"})"),
+         kEntryMissing},
         {"file box", in_box(file_box, a), kReadOnly},
         {"unmanaged box", in_box(unmanaged, a), kReadOnly},
     };
@@ -180,8 +186,9 @@ TEST_F(ManagedDeletionTest, ASynchronisedSourceStaysMarkedWhenItsLastBoxGoes) {
     own_by_synchronisation(source);
     ok("delete_managed_box", at_revision(folder));
     EXPECT_EQ(one("SELECT COUNT(*) FROM folder_sources WHERE id = '" + source + "'"), "1");
-    EXPECT_EQ(one("SELECT representation_suppressed FROM managed_sync_entries WHERE folder_source_id = '" + source + "'"),
-              "1");
+    EXPECT_EQ(
+        one("SELECT representation_suppressed FROM managed_sync_entries WHERE folder_source_id = '" + source + "'"),
+        "1");
     EXPECT_TRUE(fs::is_directory(root() / "Holder"));
 }
 
@@ -209,7 +216,8 @@ TEST_F(ManagedDeletionTest, AFailedDatabaseStepBringsTheItemBackFromTheTrash) {
     seed_undo_entry();
     const std::string before_rows = stored();
     const auto before_disk = tree();
-    exec("CREATE TEMP TRIGGER refuse_delete BEFORE DELETE ON main.folder_sources BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    exec(
+        "CREATE TEMP TRIGGER refuse_delete BEFORE DELETE ON main.folder_sources BEGIN SELECT RAISE(ABORT, 'refused'); END");
     EXPECT_NE(refusal("delete_managed_box", at_revision(file)).find("\"code\":\"database\""), std::string::npos);
     EXPECT_EQ(stored(), before_rows);
     EXPECT_TRUE(fs::exists(root() / "Projects" / "a.txt"));
@@ -228,8 +236,9 @@ TEST_F(ManagedDeletionTest, AFailedDatabaseStepBringsTheItemBackFromTheTrash) {
         platform::ScopedFileFault count(platform::FileFault{platform::FileStep::AnyChange, 0, {}, 0, false});
         ok("delete_managed_box", at_revision(counted));
         trash_steps = count.failures();
-        exec("CREATE TEMP TRIGGER refuse_delete BEFORE DELETE ON main.folder_sources BEGIN SELECT RAISE(ABORT, "
-             "'refused'); END");
+        exec(
+            "CREATE TEMP TRIGGER refuse_delete BEFORE DELETE ON main.folder_sources BEGIN SELECT RAISE(ABORT, "
+            "'refused'); END");
     }
     ASSERT_GT(trash_steps, 0u);
     seed_undo_entry();

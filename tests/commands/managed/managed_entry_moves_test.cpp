@@ -114,7 +114,8 @@ TEST_F(ManagedEntryMovesTest, RefusalsChangeNothing) {
         {"device name", "rename_managed_entry", rename(a, "file", "CON"), kInvalidName},
         {"path in name", "rename_managed_entry", rename(a, "file", "x/y"), kInvalidName},
         {"wrong kind", "rename_managed_entry", rename(a, "directory", "b"), kInvalidEntry},
-        {"unknown id", "rename_managed_entry", rename("00000000-0000-4000-8000-000000000000", "file", "b"), kEntryMissing},
+        {"unknown id", "rename_managed_entry", rename("00000000-0000-4000-8000-000000000000", "file", "b"),
+         kEntryMissing},
         {"another box's id", "rename_managed_entry",
          R"({"boxId":")" + other_box + R"(","entryId":")" + a + R"(","kind":"file","newName":"b"})", kInvalidEntry},
         {"unknown destination", "move_managed_entry", move(a, "file", "00000000-0000-4000-8000-000000000000"),
@@ -197,7 +198,8 @@ TEST_F(ManagedEntryMovesTest, AFailedStepLeavesTheEntryAndRowsAsBefore) {
             dispatch::Reply reply;
             unsigned failures = 0;
             {
-                platform::ScopedFileFault fault(platform::FileFault{platform::FileStep::AnyChange, EIO, {}, step, true});
+                platform::ScopedFileFault fault(
+                    platform::FileFault{platform::FileStep::AnyChange, EIO, {}, step, true});
                 reply = call(command, arguments);
                 failures = fault.failures();
             }
@@ -214,8 +216,9 @@ TEST_F(ManagedEntryMovesTest, AFailedStepLeavesTheEntryAndRowsAsBefore) {
         }
         expect_before(command + " after the undo");
 
-        exec("CREATE TEMP TRIGGER refuse_source BEFORE UPDATE OF locator_native ON main.folder_sources BEGIN SELECT RAISE(ABORT, "
-             "'refused'); END");
+        exec(
+            "CREATE TEMP TRIGGER refuse_source BEFORE UPDATE OF locator_native ON main.folder_sources BEGIN SELECT RAISE(ABORT, "
+            "'refused'); END");
         EXPECT_NE(refusal(command, arguments).find("\"code\":\"database\""), std::string::npos);
         expect_before(command + " database step");
         {
@@ -229,7 +232,8 @@ TEST_F(ManagedEntryMovesTest, AFailedStepLeavesTheEntryAndRowsAsBefore) {
         EXPECT_EQ(undo_label(), kEarlierChange);
         EXPECT_FALSE(fs::exists(root() / "Projects" / "a.txt"));
         // Put it back by hand for the next command.
-        if (fs::exists(root() / "Projects" / "b.txt")) fs::rename(root() / "Projects" / "b.txt", root() / "Projects" / "a.txt");
+        if (fs::exists(root() / "Projects" / "b.txt"))
+            fs::rename(root() / "Projects" / "b.txt", root() / "Projects" / "a.txt");
         if (fs::exists(root() / "Projects" / "Archive" / "a.txt"))
             fs::rename(root() / "Projects" / "Archive" / "a.txt", root() / "Projects" / "a.txt");
         EXPECT_EQ(tree(), before_disk);

@@ -37,8 +37,10 @@ protected:
         return R"({"boxId":")" + box + R"(","selections":[)" + list + "]}";
     }
     std::string locator_of(const std::string& box) {
-        return one("SELECT CAST(f.locator_native AS TEXT) FROM boxes b JOIN folder_sources f ON f.id = "
-                   "b.folder_source_id WHERE b.id = '" + box + "'");
+        return one(
+            "SELECT CAST(f.locator_native AS TEXT) FROM boxes b JOIN folder_sources f ON f.id = "
+            "b.folder_source_id WHERE b.id = '" +
+            box + "'");
     }
 
     // Each disk step of `command` failing in turn, then its database step (through `refuse_sql`), then
@@ -60,7 +62,8 @@ protected:
             unsigned failures = 0;
             const std::string call_arguments = arguments();
             {
-                platform::ScopedFileFault fault(platform::FileFault{platform::FileStep::AnyChange, EIO, {}, step, true});
+                platform::ScopedFileFault fault(
+                    platform::FileFault{platform::FileStep::AnyChange, EIO, {}, step, true});
                 reply = call(command, call_arguments);
                 failures = fault.failures();
             }
@@ -83,7 +86,8 @@ protected:
         {
             // The way back fails at its first step: the entries moved so far stay where they went.
             const std::string call_arguments = arguments();
-            platform::ScopedFileFault fault(platform::FileFault{platform::FileStep::AnyChange, EIO, {}, disk_steps, true});
+            platform::ScopedFileFault fault(
+                platform::FileFault{platform::FileStep::AnyChange, EIO, {}, disk_steps, true});
             EXPECT_EQ(refusal(command, call_arguments), kRestoreFailed);
         }
         EXPECT_EQ(stored(true), before_rows);
@@ -110,7 +114,7 @@ TEST_F(ManagedGatheringTest, BoxesArePutIntoAFolderBoxAndUndoTakesThemOut) {
     EXPECT_EQ(undo_label(), "Put real managed items in a folder box");
     // Ids handed out before are forgotten.
     EXPECT_EQ(refusal("rename_managed_entry", R"({"boxId":")" + root_box + R"(","entryId":")" + old_id +
-                                                 R"(","kind":"file","newName":"b.txt"})"),
+                                                  R"(","kind":"file","newName":"b.txt"})"),
               kEntryMissing);
 
     ok("undo_last_action");
@@ -142,7 +146,8 @@ TEST_F(ManagedGatheringTest, PuttingAwayRefusals) {
     const std::string other_world = add_world("00000000-0000-7000-8000-0000000000cc", "Other");
     const std::string far = add_box(root() / "Projects", records::SourceKind::Directory, std::nullopt, other_world);
     std::vector<std::string> many(25, a);
-    const std::string stale = R"({"selections":[{"id":")" + a + R"(","revision":99}],"destinationBoxId":")" + projects + "\"}";
+    const std::string stale =
+        R"({"selections":[{"id":")" + a + R"(","revision":99}],"destinationBoxId":")" + projects + "\"}";
     struct Case {
         const char* what;
         std::string arguments;
@@ -188,9 +193,13 @@ TEST_F(ManagedGatheringTest, PuttingThreeAwayIsCrashConsistent) {
     const std::string a = add_file_box("a.txt");
     const std::string b = add_file_box("b.txt");
     const std::string folder = add_folder_box("Loose");
-    expect_crash_consistency("move_managed_boxes_into_box", [&] { return into({a, b, folder}, projects); },
-                             "CREATE TEMP TRIGGER refuse_delete BEFORE DELETE ON main.boxes BEGIN SELECT "
-                             "RAISE(ABORT, 'refused'); END");
+    expect_crash_consistency(
+        "move_managed_boxes_into_box",
+        [&] {
+            return into({a, b, folder}, projects);
+        },
+        "CREATE TEMP TRIGGER refuse_delete BEFORE DELETE ON main.boxes BEGIN SELECT "
+        "RAISE(ABORT, 'refused'); END");
 }
 
 TEST_F(ManagedGatheringTest, EntriesAreTakenOutNextToTheirBox) {
@@ -212,7 +221,8 @@ TEST_F(ManagedGatheringTest, EntriesAreTakenOutNextToTheirBox) {
     const std::vector<std::string> names = {"x.md", "Sub", "y.md"};
     for (std::size_t i = 0; i < 3; ++i) {
         const json::Value& b = boxes[i];
-        EXPECT_EQ(std::to_string(b.find("gridX")->as_uint()) + "," + std::to_string(b.find("gridZ")->as_uint()), cells[i]);
+        EXPECT_EQ(std::to_string(b.find("gridX")->as_uint()) + "," + std::to_string(b.find("gridZ")->as_uint()),
+                  cells[i]);
         EXPECT_EQ(b.find("name")->as_string(), names[i]);
         EXPECT_EQ(b.find("color")->as_string(), "#2F7664");
         EXPECT_EQ(b.find("revision")->as_uint(), 1u);
@@ -244,7 +254,8 @@ TEST_F(ManagedGatheringTest, FromTheWorkspaceFolderNothingMovesAndKnownSourcesAr
     EXPECT_EQ(one("SELECT folder_source_id FROM boxes WHERE id = '" +
                   std::string(change.root().find("boxes")->as_array()[0].find("id")->as_string()) + "'"),
               source);
-    EXPECT_EQ(one("SELECT revision FROM folder_sources WHERE id = '" + source + "'"), std::to_string(std::stoll(revision) + 1));
+    EXPECT_EQ(one("SELECT revision FROM folder_sources WHERE id = '" + source + "'"),
+              std::to_string(std::stoll(revision) + 1));
     // Shown in this world now: taking it out again is refused.
     EXPECT_EQ(refusal("extract_managed_entries_to_world", entries_of(root_box, {"top.md"}, root())), kInvalidSelection);
 }
@@ -257,7 +268,8 @@ TEST_F(ManagedGatheringTest, TakingOutRefusals) {
     fs::create_directories(root() / "Projects" / "Shown");
     add_folder_box("Projects/Shown");
     const std::string tiny = add_world("00000000-0000-7000-8000-0000000000ee", "Tiny", 1, 1);
-    const std::string cramped = add_box(root() / "Projects", records::SourceKind::Directory, storage::GridCell{0, 0, 0}, tiny);
+    const std::string cramped =
+        add_box(root() / "Projects", records::SourceKind::Directory, storage::GridCell{0, 0, 0}, tiny);
     seed_undo_entry();
     const auto before_disk = tree();
     const std::string before_rows = stored();
@@ -266,15 +278,17 @@ TEST_F(ManagedGatheringTest, TakingOutRefusals) {
         EXPECT_EQ(stored(), before_rows) << what;
         EXPECT_EQ(undo_label(), kEarlierChange) << what;
     };
-    EXPECT_EQ(refusal("extract_managed_entries_to_world", entries_of(projects, {"x.md", "taken.md"}, root() / "Projects")),
-              kDestinationExists);
+    EXPECT_EQ(
+        refusal("extract_managed_entries_to_world", entries_of(projects, {"x.md", "taken.md"}, root() / "Projects")),
+        kDestinationExists);
     expect_before("name taken at the top");
     EXPECT_EQ(refusal("extract_managed_entries_to_world", entries_of(projects, {"x.md", "Shown"}, root() / "Projects")),
               kInvalidSelection);
     expect_before("already shown in this world");
     EXPECT_EQ(refusal("extract_managed_entries_to_world", entries_of(cramped, {"x.md"}, root() / "Projects")),
-              error_record("conflict", "The entire direct layer does not fit in free positions in the 3D world. The "
-                                       "original box remains intact."));
+              error_record("conflict",
+                           "The entire direct layer does not fit in free positions in the 3D world. The "
+                           "original box remains intact."));
     expect_before("no room");
     EXPECT_EQ(refusal("extract_managed_entries_to_world", R"({"boxId":")" + projects + R"(","selections":[]})"),
               kInvalidSelection);
@@ -288,7 +302,9 @@ TEST_F(ManagedGatheringTest, TakingThreeOutIsCrashConsistent) {
     fs::create_directories(root() / "Projects" / "Sub");
     expect_crash_consistency(
         "extract_managed_entries_to_world",
-        [&] { return entries_of(projects, {"x.md", "y.md", "Sub"}, root() / "Projects"); },
+        [&] {
+            return entries_of(projects, {"x.md", "y.md", "Sub"}, root() / "Projects");
+        },
         "CREATE TEMP TRIGGER refuse_insert BEFORE INSERT ON main.boxes BEGIN SELECT RAISE(ABORT, 'refused'); END");
 }
 

@@ -29,26 +29,30 @@ inline std::string read_file(const fs::path& path) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-inline const std::string kReadOnly = error_record(
-    "permission_denied", "This box is read-only. Management actions are only available in the active Vantarel workspace.");
+inline const std::string kReadOnly =
+    error_record("permission_denied",
+                 "This box is read-only. Management actions are only available in the active Vantarel workspace.");
 inline const std::string kUnsafePath = error_record(
-    "permission_denied", "The write action was stopped because the final path is not safely inside the active Vantarel workspace.");
+    "permission_denied",
+    "The write action was stopped because the final path is not safely inside the active Vantarel workspace.");
 inline const std::string kDestinationExists =
     error_record("conflict", "An item with this name already exists at the destination.");
 inline const std::string kInvalidName =
     error_record("validation", "Use a valid Windows name without paths, reserved names, or trailing periods.");
 inline const std::string kInvalidMove =
     error_record("validation", "A folder cannot be moved into itself or one of its subfolders.");
-inline const std::string kInvalidSelection =
-    error_record("validation", "Select only current managed files or folders without overlapping parent and child items.");
+inline const std::string kInvalidSelection = error_record(
+    "validation", "Select only current managed files or folders without overlapping parent and child items.");
 inline const std::string kEntryMissing =
     error_record("not_found", "This item no longer exists. Refresh the folder view.", true);
 inline const std::string kInvalidEntry =
     error_record("validation", "This folder location is no longer valid. Open the box again.");
-inline const std::string kRevisionConflict = error_record("conflict", "This item changed in the meantime. Try again.", true);
+inline const std::string kRevisionConflict =
+    error_record("conflict", "This item changed in the meantime. Try again.", true);
 inline const std::string kRootProtected = error_record(
     "permission_denied", "The active Vantarel workspace root itself cannot be renamed, copied, moved, or deleted.");
-inline const std::string kSupportsOthers = error_record("conflict", "Move the objects stacked on top of this one first.");
+inline const std::string kSupportsOthers =
+    error_record("conflict", "Move the objects stacked on top of this one first.");
 inline const std::string kRootRequired =
     error_record("unsupported", "Folders and files can only be imported into the active Vantarel workspace.");
 inline const std::string kRollbackUnsafe =
@@ -87,7 +91,8 @@ protected:
     // A box of a folder outside the workspace folder, which no managed command may change.
     std::string add_unmanaged_box(const std::string& name) {
         fs::create_directories(outside.path() / name);
-        storage::SourceRegistration registration{outside.path() / name, home, records::SourceKind::Directory, false, {}, {}};
+        storage::SourceRegistration registration{
+            outside.path() / name, home, records::SourceKind::Directory, false, {}, {}};
         auto registered = storage::register_folder_source(state->managed_root, db(), registration);
         EXPECT_TRUE(registered) << registered.error().log_text();
         return registered ? registered->box_id : "<none>";
@@ -151,7 +156,8 @@ protected:
         for (const auto& row : rows("SELECT id, room_id, folder_source_id, label_override, color, size_preset, grid_x, "
                                     "grid_y, grid_z, rotation_quarter_turns, revision FROM boxes ORDER BY id"))
             out += row + ";";
-        for (const auto& row : rows("SELECT id, folder_source_id FROM source_wall_posters ORDER BY id")) out += row + ";";
+        for (const auto& row : rows("SELECT id, folder_source_id FROM source_wall_posters ORDER BY id"))
+            out += row + ";";
         return out;
     }
     // Every entry below the workspace folder (its own data folder left out), with each file's content.
@@ -169,18 +175,22 @@ protected:
         std::sort(entries.begin(), entries.end());
         return entries;
     }
-    std::string revision_of(const std::string& box) { return one("SELECT revision FROM boxes WHERE id = '" + box + "'"); }
+    std::string revision_of(const std::string& box) {
+        return one("SELECT revision FROM boxes WHERE id = '" + box + "'");
+    }
     std::string name_of_source(const std::string& box) {
-        return one("SELECT f.display_name FROM boxes b JOIN folder_sources f ON f.id = b.folder_source_id WHERE b.id = '" +
-                   box + "'");
+        return one(
+            "SELECT f.display_name FROM boxes b JOIN folder_sources f ON f.id = b.folder_source_id WHERE b.id = '" +
+            box + "'");
     }
     // The synchronisation of the workspace folder owns the source and has recorded it.
     void own_by_synchronisation(const std::string& source) {
         exec("UPDATE folder_sources SET sync_owned = 1 WHERE id = '" + source + "'");
-        exec("INSERT INTO managed_sync_entries (entry_key, top_level_key, platform, locator_native, locator_hash, "
-             "display_name, source_kind, relative_depth, folder_source_id, last_seen_generation, created_at, "
-             "updated_at) VALUES (randomblob(32), randomblob(32), 'linux', x'00', randomblob(32), 'x', 'directory', 1, '" +
-             source + "', 1, 1, 1)");
+        exec(
+            "INSERT INTO managed_sync_entries (entry_key, top_level_key, platform, locator_native, locator_hash, "
+            "display_name, source_kind, relative_depth, folder_source_id, last_seen_generation, created_at, "
+            "updated_at) VALUES (randomblob(32), randomblob(32), 'linux', x'00', randomblob(32), 'x', 'directory', 1, '" +
+            source + "', 1, 1, 1)");
     }
     bool can_undo() { return ok("get_undo_status").root().find("canUndo")->as_bool(); }
 

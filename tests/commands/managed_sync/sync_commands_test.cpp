@@ -23,8 +23,9 @@ class SyncCommandsTest : public testing::CommandTest {
 protected:
     fs::path root() { return *state->managed_root; }
     std::string config_json() {
-        return one("SELECT json_object('homeRoomId', home_room_id, 'landingGridX', landing_grid_x, 'landingGridZ', "
-                   "landing_grid_z, 'revision', revision) FROM managed_sync_config");
+        return one(
+            "SELECT json_object('homeRoomId', home_room_id, 'landingGridX', landing_grid_x, 'landingGridZ', "
+            "landing_grid_z, 'revision', revision) FROM managed_sync_config");
     }
     std::string revision() { return one("SELECT revision FROM managed_sync_config"); }
     // Scans until done; answers the last answer's text.
@@ -70,10 +71,12 @@ TEST_F(SyncCommandsTest, SetConfigChecksTheCellAndTheRevision) {
     // The revision the interface saw is stale now.
     EXPECT_EQ(refusal("set_managed_sync_config", args("0", rev)),
               error_of("conflict", "This item changed in the meantime. Try again.", true));
-    EXPECT_EQ(refusal("set_managed_sync_config",
-                      R"({"homeRoomId":"0190a1b2-c3d4-7e5f-8a9b-000000000000","landingGridX":0,"landingGridZ":0,"revision":)" +
-                          revision() + "}"),
-              error_of("not_found", "This object no longer exists."));
+    EXPECT_EQ(
+        refusal(
+            "set_managed_sync_config",
+            R"({"homeRoomId":"0190a1b2-c3d4-7e5f-8a9b-000000000000","landingGridX":0,"landingGridZ":0,"revision":)" +
+                revision() + "}"),
+        error_of("not_found", "This object no longer exists."));
 }
 
 TEST_F(SyncCommandsTest, AcknowledgeLowersTheCountNeverBelowZero) {
@@ -83,21 +86,27 @@ TEST_F(SyncCommandsTest, AcknowledgeLowersTheCountNeverBelowZero) {
     fs::create_directories(root() / "Box" / "b");
     fs::create_directories(root() / "Box" / "c");
     synchronize();
-    const std::string box = one("SELECT b.id FROM boxes b JOIN folder_sources s ON s.id = b.folder_source_id "
-                                "WHERE s.display_name = 'Box'");
+    const std::string box =
+        one("SELECT b.id FROM boxes b JOIN folder_sources s ON s.id = b.folder_source_id "
+            "WHERE s.display_name = 'Box'");
     const auto count = [&] { return one("SELECT sync_new_count FROM folder_sources WHERE display_name = 'Box'"); };
     EXPECT_EQ(count(), "3");
     const std::string revision_before = one("SELECT revision FROM folder_sources WHERE display_name = 'Box'");
-    const std::string zero = answer("acknowledge_managed_new_items", R"({"boxId":")" + box + R"(","acknowledgedCount":0})");
+    const std::string zero =
+        answer("acknowledge_managed_new_items", R"({"boxId":")" + box + R"(","acknowledgedCount":0})");
     EXPECT_NE(zero.find("\"newItemCount\":3"), std::string::npos) << zero;
     EXPECT_NE(one("SELECT revision FROM folder_sources WHERE display_name = 'Box'"), revision_before);
-    const std::string two = answer("acknowledge_managed_new_items", R"({"boxId":")" + box + R"(","acknowledgedCount":2})");
+    const std::string two =
+        answer("acknowledge_managed_new_items", R"({"boxId":")" + box + R"(","acknowledgedCount":2})");
     EXPECT_NE(two.find("\"newItemCount\":1"), std::string::npos) << two;
-    const std::string all = answer("acknowledge_managed_new_items", R"({"boxId":")" + box + R"(","acknowledgedCount":50})");
+    const std::string all =
+        answer("acknowledge_managed_new_items", R"({"boxId":")" + box + R"(","acknowledgedCount":50})");
     EXPECT_EQ(all.find("newItemCount"), std::string::npos) << all;
     EXPECT_EQ(count(), "0");
-    EXPECT_EQ(refusal("acknowledge_managed_new_items", R"({"boxId":")" + box + R"(","acknowledgedCount":9223372036854775808})"),
-              error_of("validation", "Select only current managed files or folders without overlapping parent and child items."));
+    EXPECT_EQ(refusal("acknowledge_managed_new_items",
+                      R"({"boxId":")" + box + R"(","acknowledgedCount":9223372036854775808})"),
+              error_of("validation",
+                       "Select only current managed files or folders without overlapping parent and child items."));
     EXPECT_EQ(refusal("acknowledge_managed_new_items", R"({"boxId":"no-such-box","acknowledgedCount":1})"),
               error_of("not_found", "This object no longer exists."));
 }

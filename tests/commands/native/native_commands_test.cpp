@@ -16,8 +16,10 @@ TEST_F(DispatchTest, TerminalArmsPassTheirValuesAndAnswerTheServiceOutcome) {
     EXPECT_EQ(terminals->resizes[0].cols, 0);  // 0 reaches the registry, which reads it as the default size
     EXPECT_EQ(terminals->resizes[0].rows, 0);
 
-    EXPECT_EQ(call("terminal_resize", R"({"sessionId":"running","cols":501,"rows":30})"),
-              rejected(R"({"code":"validation","message":"The terminal input or requested terminal size is invalid.","retryable":false})"));
+    EXPECT_EQ(
+        call("terminal_resize", R"({"sessionId":"running","cols":501,"rows":30})"),
+        rejected(
+            R"({"code":"validation","message":"The terminal input or requested terminal size is invalid.","retryable":false})"));
     EXPECT_EQ(call("terminal_resize", R"({"sessionId":"running","cols":-1,"rows":30})"),
               rejected(text_value("invalid args `cols` for command `terminal_resize`: invalid value: integer `-1`, "
                                   "expected u16")));
@@ -41,8 +43,10 @@ TEST_F(DispatchTest, SessionArmsAreRefusedBesideAnInternetWorldBeforeAnyArgument
 TEST_F(DispatchTest, PortalArmsDelegateAndAbandonAlwaysAnswersNull) {
     const std::string bounds = R"("bounds":{"x":10,"y":20,"width":640,"height":360})";
     EXPECT_EQ(call("native_app_portal_redock", R"({"sessionId":"docked",)" + bounds + "}"), resolved("null"));
-    EXPECT_EQ(call("native_app_portal_redock", R"({"sessionId":"gone",)" + bounds + "}"),
-              rejected(R"({"code":"not_found","message":"This temporary Native App Portal session has ended.","retryable":false})"));
+    EXPECT_EQ(
+        call("native_app_portal_redock", R"({"sessionId":"gone",)" + bounds + "}"),
+        rejected(
+            R"({"code":"not_found","message":"This temporary Native App Portal session has ended.","retryable":false})"));
     EXPECT_EQ(call("native_app_portal_resume", R"({"sessionId":"docked",)" + bounds + "}"), resolved("null"));
     EXPECT_EQ(call("native_app_portal_abandon", R"({"sessionId":"never-issued"})"), resolved("null"));
     EXPECT_EQ(portals->calls, (std::vector<std::string>{"redock docked 640", "redock gone 640", "resume docked",
@@ -54,9 +58,12 @@ TEST_F(DispatchTest, PortalArmsDelegateAndAbandonAlwaysAnswersNull) {
 
 TEST_F(DispatchTest, MediaReleasesAnswerNullOrTheMappedRecord) {
     remote->slot = InternetSessionSlot::Open;  // both stay callable beside an internet world
-    EXPECT_EQ(call("release_source_media", R"({"mediaId":"{6F9619FF-8B86-D011-B42D-00C04FC964FF}"})"), resolved("null"));
-    EXPECT_EQ(call("release_wall_poster_media", R"({"mediaId":"not-a-uuid"})"),
-              rejected(R"({"code":"not_found","message":"This temporary local-media session expired. Open the document or poster again.","retryable":true})"));
+    EXPECT_EQ(call("release_source_media", R"({"mediaId":"{6F9619FF-8B86-D011-B42D-00C04FC964FF}"})"),
+              resolved("null"));
+    EXPECT_EQ(
+        call("release_wall_poster_media", R"({"mediaId":"not-a-uuid"})"),
+        rejected(
+            R"({"code":"not_found","message":"This temporary local-media session expired. Open the document or poster again.","retryable":true})"));
     EXPECT_EQ(media->released, (std::vector<std::string>{"{6F9619FF-8B86-D011-B42D-00C04FC964FF}", "not-a-uuid"}));
 }
 
@@ -106,8 +113,10 @@ TEST_F(DropSubscriptionTest, AnUnavailableBridgeStillSubscribesAndSaysSoOnTheCha
     broker->mark_unavailable();
     remote->slot = InternetSessionSlot::Open;  // allowed beside an internet world
     subscribe(5);
-    EXPECT_EQ(host.channel_named("5")->messages(),
-              std::vector<std::string>{R"({"kind":"rejected","error":{"code":"unsupported","message":"Dragging from Windows Explorer is not available in this window.","retryable":false}})"});
+    EXPECT_EQ(
+        host.channel_named("5")->messages(),
+        std::vector<std::string>{
+            R"({"kind":"rejected","error":{"code":"unsupported","message":"Dragging from Windows Explorer is not available in this window.","retryable":false}})"});
 }
 
 TEST_F(DispatchTest, LookModeGrabsHidesAndCentres) {
@@ -164,7 +173,8 @@ TEST_F(DispatchTest, SwitchingOffRunsBothStepsAndAnswersTheFirstFailure) {
 
 TEST_F(DispatchTest, LookCommandsNeedACallingWindow) {
     host.remove_window();
-    EXPECT_EQ(call("recenter_native_look"), rejected(text_value("command recenter_native_look needs the calling window")));
+    EXPECT_EQ(call("recenter_native_look"),
+              rejected(text_value("command recenter_native_look needs the calling window")));
 }
 
 }  // namespace

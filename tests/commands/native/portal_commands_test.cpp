@@ -59,10 +59,11 @@ protected:
                     const std::string& columns = "", const std::string& values = "") {
         exec("INSERT INTO wall_posters (id, segment_id, side, kind, title, created_at, updated_at" + columns +
              ") VALUES ('" + id + "', '" + segment + "', 'positive', '" + kind + "', 'Poster', 1, 1" + values + ")");
-        exec("INSERT INTO wall_poster_faces (poster_owner, poster_id, segment_id, side, ordinal) VALUES ('normal', '" + id +
-             "', '" + segment + "', 'positive', 0)");
+        exec("INSERT INTO wall_poster_faces (poster_owner, poster_id, segment_id, side, ordinal) VALUES ('normal', '" +
+             id + "', '" + segment + "', 'positive', 0)");
     }
-    void add_program(const std::string& id, const std::string& segment, const std::string& platform, const fs::path& path) {
+    void add_program(const std::string& id, const std::string& segment, const std::string& platform,
+                     const fs::path& path) {
         add_poster(id, "program", segment, ", target_platform, target_native",
                    ", '" + platform + "', CAST('" + path.native() + "' AS BLOB)");
     }
@@ -74,8 +75,8 @@ protected:
 
     std::shared_ptr<FakeWindowSystem> windows = std::make_shared<FakeWindowSystem>();
     std::shared_ptr<FakeProgramStarter> starter = std::make_shared<FakeProgramStarter>();
-    std::shared_ptr<native::portal::ProgramWindowPortals> portals = std::make_shared<native::portal::ProgramWindowPortals>(
-        std::make_shared<native::portal::ProgramWindows>(
+    std::shared_ptr<native::portal::ProgramWindowPortals> portals =
+        std::make_shared<native::portal::ProgramWindowPortals>(std::make_shared<native::portal::ProgramWindows>(
             windows, starter,
             native::portal::ProgramWindowTiming{std::chrono::milliseconds(1), std::chrono::milliseconds(200),
                                                 std::chrono::milliseconds(5), std::chrono::milliseconds(0)}));
@@ -97,7 +98,8 @@ TEST_F(PortalCommandTest, OpenDocksOverTheBoundsAndTheSessionCommandsFollow) {
     const std::string hidden = answer("native_app_portal_return_to_world", session(id));
     EXPECT_TRUE(hidden.starts_with(R"({"previewDataUrl":"data:image/png;base64,)")) << hidden.substr(0, 80);
     EXPECT_EQ(answer("native_app_portal_return_to_world", session(id)), R"({"previewDataUrl":null})");
-    EXPECT_EQ(answer("native_app_portal_resume", R"({"sessionId":)" + id + R"(,"bounds":{"x":0,"y":0,"width":800,"height":600}})"),
+    EXPECT_EQ(answer("native_app_portal_resume",
+                     R"({"sessionId":)" + id + R"(,"bounds":{"x":0,"y":0,"width":800,"height":600}})"),
               "null");
     EXPECT_TRUE(answer("native_app_portal_detach", session(id)).starts_with(R"({"previewDataUrl":"data:image/png)"));
     EXPECT_EQ(windows->window(50000)->rect, (platform::ScreenRect{300, 200, 800, 600}));
@@ -146,7 +148,8 @@ TEST_F(PortalCommandTest, BesideAnInternetWorldTheGuardedCommandsAreRefusedFirst
     const std::string id = answer("native_app_portal_open", open_args("prog"));
     show_internet_world();
     EXPECT_EQ(refusal("native_app_portal_open", open_args("prog")), kBlocked);
-    for (const char* command : {"native_app_portal_return_to_world", "native_app_portal_detach", "native_app_portal_close_program"}) {
+    for (const char* command :
+         {"native_app_portal_return_to_world", "native_app_portal_detach", "native_app_portal_close_program"}) {
         EXPECT_EQ(refusal(command, session(id)), kBlocked) << command;
     }
     EXPECT_EQ(portals->session_count(), 1u);

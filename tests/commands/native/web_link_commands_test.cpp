@@ -49,7 +49,9 @@ TEST(ValidateWebUrl, AcceptsOnlyCompleteWebLinksInTheirNormalForm) {
         {"HTTPS://EXAMPLE.COM/Path/Stays", "https://example.com/Path/Stays"},
         {"http://example.com", "http://example.com/"},
         {"https://example.com:443/?q=1#top", "https://example.com/?q=1#top"},
-        {"https://b\xC3\xBC" "cher.example/", "https://xn--bcher-kva.example/"},
+        {"https://b\xC3\xBC"
+         "cher.example/",
+         "https://xn--bcher-kva.example/"},
         {"https://a.example/" + long_path, "https://a.example/" + long_path},
         {"https://a.example/" + long_path + "x", std::nullopt},
         {"mailto:someone@example.com", std::nullopt},
@@ -61,7 +63,9 @@ TEST(ValidateWebUrl, AcceptsOnlyCompleteWebLinksInTheirNormalForm) {
         {"https://:pw@example.com/", std::nullopt},
         {"https://exa\tmple.com/", std::nullopt},
         {"https://example.com/a\nb", std::nullopt},
-        {"https://example.com/a\xC2\x85" "b", std::nullopt},  // C1 control inside
+        {"https://example.com/a\xC2\x85"
+         "b",
+         std::nullopt},  // C1 control inside
         {"https://", std::nullopt},
         {"https:", std::nullopt},
         {"example.com", std::nullopt},

@@ -31,14 +31,15 @@ inline constexpr std::string_view kInvalidFile =
 inline constexpr std::string_view kUnsupportedWallMedia =
     R"({"code":"unsupported","message":"This file cannot be displayed safely inside Vantarel. Open it with its default Windows program instead.","retryable":false})";
 
-
 // Answers file pickers from a script (none left: cancelled) and keeps each picker it was shown.
 class RecordingPicker final : public platform::Dialogs {
 public:
     void answer(std::optional<std::filesystem::path> chosen) { answers_.push_back(std::move(chosen)); }
     const std::vector<platform::PickerDialog>& shown() const { return shown_; }
 
-    platform::DialogAnswer message(const platform::MessageDialog&) override { return platform::DialogAnswer::Cancelled; }
+    platform::DialogAnswer message(const platform::MessageDialog&) override {
+        return platform::DialogAnswer::Cancelled;
+    }
     bool confirm(const std::string&, const std::string&) override { return false; }
     std::optional<std::filesystem::path> pick_folder(const platform::PickerDialog&) override { return std::nullopt; }
     std::optional<std::filesystem::path> pick_save_file(const platform::PickerDialog&) override { return std::nullopt; }

@@ -18,9 +18,9 @@ constexpr const char* kInvalidPreferences =
 // A complete graphics object in wire order with one member replaced (or, with an empty value, left out).
 std::string graphics_object(const std::string& member = "", const std::string& value = "") {
     const std::pair<std::string, std::string> defaults[] = {
-        {"renderDistanceChunks", "5"},  {"maxRenderedObjects", "2000"}, {"frameRateLimit", "60"},
-        {"resolutionScalePercent", "75"}, {"antiAliasing", "false"},    {"maxShadowLights", "2"},
-        {"shadowResolution", "1024"},   {"labelsEnabled", "false"},     {"postersEnabled", "true"},
+        {"renderDistanceChunks", "5"},    {"maxRenderedObjects", "2000"}, {"frameRateLimit", "60"},
+        {"resolutionScalePercent", "75"}, {"antiAliasing", "false"},      {"maxShadowLights", "2"},
+        {"shadowResolution", "1024"},     {"labelsEnabled", "false"},     {"postersEnabled", "true"},
         {"transparencyEnabled", "false"}, {"decorationsEnabled", "true"}, {"floorLinesEnabled", "false"},
     };
     std::string out = "{";
@@ -39,10 +39,11 @@ std::string graphics(const std::string& member = "", const std::string& value = 
 class GraphicsPreferenceTest : public testing::CommandTest {
 protected:
     std::string stored() {
-        return one("SELECT render_distance_chunks || ' ' || COALESCE(max_rendered_objects, 'null') || ' ' || "
-                   "COALESCE(frame_rate_limit, 'null') || ' ' || resolution_scale_percent || ' ' || anti_aliasing || ' ' "
-                   "|| max_shadow_lights || ' ' || shadow_resolution || ' ' || labels_enabled || posters_enabled || "
-                   "transparency_enabled || decorations_enabled || floor_lines_enabled FROM app_preferences");
+        return one(
+            "SELECT render_distance_chunks || ' ' || COALESCE(max_rendered_objects, 'null') || ' ' || "
+            "COALESCE(frame_rate_limit, 'null') || ' ' || resolution_scale_percent || ' ' || anti_aliasing || ' ' "
+            "|| max_shadow_lights || ' ' || shadow_resolution || ' ' || labels_enabled || posters_enabled || "
+            "transparency_enabled || decorations_enabled || floor_lines_enabled FROM app_preferences");
     }
     std::string graphics_reply(const json::Document& preferences) {
         return json::to_compact(*preferences.root().find("graphics"));
@@ -57,23 +58,24 @@ struct GraphicsCase {
 
 TEST_F(GraphicsPreferenceTest, OnlyValuesOfTheFixedSetsAreStored) {
     const GraphicsCase cases[] = {
-        {"renderDistanceChunks", "1", true},   {"renderDistanceChunks", "3", true},
-        {"renderDistanceChunks", "7", true},   {"renderDistanceChunks", "2", false},
-        {"renderDistanceChunks", "0", false},  {"renderDistanceChunks", "9", false},
-        {"renderDistanceChunks", "-1", false}, {"maxRenderedObjects", "null", true},
-        {"maxRenderedObjects", "500", true},   {"maxRenderedObjects", "20000", true},
-        {"maxRenderedObjects", "499", false},  {"maxRenderedObjects", "750", false},
-        {"maxRenderedObjects", "30000", false}, {"maxRenderedObjects", "-500", false},
-        {"frameRateLimit", "null", true},      {"frameRateLimit", "30", true},
-        {"frameRateLimit", "120", true},       {"frameRateLimit", "144", false},
-        {"frameRateLimit", "0", false},        {"resolutionScalePercent", "125", true},
+        {"renderDistanceChunks", "1", true},      {"renderDistanceChunks", "3", true},
+        {"renderDistanceChunks", "7", true},      {"renderDistanceChunks", "2", false},
+        {"renderDistanceChunks", "0", false},     {"renderDistanceChunks", "9", false},
+        {"renderDistanceChunks", "-1", false},    {"maxRenderedObjects", "null", true},
+        {"maxRenderedObjects", "500", true},      {"maxRenderedObjects", "20000", true},
+        {"maxRenderedObjects", "499", false},     {"maxRenderedObjects", "750", false},
+        {"maxRenderedObjects", "30000", false},   {"maxRenderedObjects", "-500", false},
+        {"frameRateLimit", "null", true},         {"frameRateLimit", "30", true},
+        {"frameRateLimit", "120", true},          {"frameRateLimit", "144", false},
+        {"frameRateLimit", "0", false},           {"resolutionScalePercent", "125", true},
         {"resolutionScalePercent", "110", false}, {"maxShadowLights", "8", true},
-        {"maxShadowLights", "0", true},        {"maxShadowLights", "3", false},
-        {"shadowResolution", "256", true},     {"shadowResolution", "2048", false},
+        {"maxShadowLights", "0", true},           {"maxShadowLights", "3", false},
+        {"shadowResolution", "256", true},        {"shadowResolution", "2048", false},
     };
     for (const GraphicsCase& c : cases) {
         SCOPED_TRACE(std::string(c.member) + " " + c.value);
-        exec("UPDATE app_preferences SET render_distance_chunks = 3, max_rendered_objects = 1000, frame_rate_limit = 90");
+        exec(
+            "UPDATE app_preferences SET render_distance_chunks = 3, max_rendered_objects = 1000, frame_rate_limit = 90");
         const std::string before = stored();
         auto reply = call("set_graphics_preferences", graphics(c.member, c.value));
         if (c.accepted) {
@@ -101,8 +103,8 @@ TEST_F(GraphicsPreferenceTest, TheRecordIsReadAsDeclared) {
     const std::string fractional = refusal("set_graphics_preferences", graphics("renderDistanceChunks", "3.0"));
     EXPECT_EQ(fractional.rfind(R"("invalid args `graphics` for command `set_graphics_preferences`: )", 0), 0u)
         << fractional;
-    EXPECT_EQ(refusal("set_graphics_preferences", graphics("renderDistanceChunks", "3.5")).rfind(
-                  R"("invalid args `graphics` for command `set_graphics_preferences`: )", 0),
+    EXPECT_EQ(refusal("set_graphics_preferences", graphics("renderDistanceChunks", "3.5"))
+                  .rfind(R"("invalid args `graphics` for command `set_graphics_preferences`: )", 0),
               0u);
     EXPECT_EQ(stored(), before);
 

@@ -34,14 +34,16 @@ class PreferenceCommandTest : public testing::CommandTest {
 protected:
     std::string revision() { return one("SELECT revision FROM app_preferences WHERE id = 1"); }
     std::string outbox() {
-        return one("SELECT COUNT(*) FROM portable_workspace_outbox WHERE entity_kind = 'preferences' AND entity_id = '1'");
+        return one(
+            "SELECT COUNT(*) FROM portable_workspace_outbox WHERE entity_kind = 'preferences' AND entity_id = '1'");
     }
     // Every column a preference command writes, in one text.
     std::string row() {
-        return one("SELECT language || ' ' || appearance_theme || ' ' || walk_speed || ' ' || keyboard_look_speed || ' ' "
-                   "|| field_of_view || ' ' || sound_enabled || ' ' || lighting_mode || ' ' || light_brightness || ' ' "
-                   "|| location_name || ' ' || latitude || ' ' || longitude || ' ' || pause_videos_out_of_view || ' ' "
-                   "|| pause_videos_outside_active_room || ' ' || max_active_videos FROM app_preferences");
+        return one(
+            "SELECT language || ' ' || appearance_theme || ' ' || walk_speed || ' ' || keyboard_look_speed || ' ' "
+            "|| field_of_view || ' ' || sound_enabled || ' ' || lighting_mode || ' ' || light_brightness || ' ' "
+            "|| location_name || ' ' || latitude || ' ' || longitude || ' ' || pause_videos_out_of_view || ' ' "
+            "|| pause_videos_outside_active_room || ' ' || max_active_videos FROM app_preferences");
     }
 };
 
@@ -120,9 +122,14 @@ TEST_F(PreferenceCommandTest, EachCommandLeavesItsOwnUndoLabel) {
         {"set_lighting_preferences", lighting(R"("Utrecht")")},
         {"set_video_playback_preferences", video("3")},
     };
-    const char* labels[] = {"Change interface language", "Change interface theme", "Change walk speed",
-                            "Change keyboard turn speed", "Change 3D zoom", "Change sound setting",
-                            "Change lighting", "Change wall video playback"};
+    const char* labels[] = {"Change interface language",
+                            "Change interface theme",
+                            "Change walk speed",
+                            "Change keyboard turn speed",
+                            "Change 3D zoom",
+                            "Change sound setting",
+                            "Change lighting",
+                            "Change wall video playback"};
     for (std::size_t i = 0; i < std::size(calls); ++i) {
         ok(calls[i].first, calls[i].second);
         EXPECT_EQ(undo_label(), labels[i]) << calls[i].first;
@@ -131,10 +138,11 @@ TEST_F(PreferenceCommandTest, EachCommandLeavesItsOwnUndoLabel) {
 }
 
 TEST_F(PreferenceCommandTest, TheReplyIsTheWholeRecordAsStored) {
-    exec("UPDATE app_preferences SET language = 'nl', appearance_theme = 'dark', walk_speed = 8.5, "
-         "keyboard_look_speed = 1.8, field_of_view = 72, sound_enabled = 0, pause_videos_out_of_view = 1, "
-         "pause_videos_outside_active_room = 0, max_active_videos = 3, max_open_workspace_items = 32, "
-         "render_distance_chunks = 5, max_rendered_objects = NULL, frame_rate_limit = 60, labels_enabled = 0");
+    exec(
+        "UPDATE app_preferences SET language = 'nl', appearance_theme = 'dark', walk_speed = 8.5, "
+        "keyboard_look_speed = 1.8, field_of_view = 72, sound_enabled = 0, pause_videos_out_of_view = 1, "
+        "pause_videos_outside_active_room = 0, max_active_videos = 3, max_open_workspace_items = 32, "
+        "render_distance_chunks = 5, max_rendered_objects = NULL, frame_rate_limit = 60, labels_enabled = 0");
     EXPECT_EQ(answer("set_lighting_preferences", lighting(R"("  Den Haag  ")", "1.25", "52.07", "4.3")),
               R"({"language":"nl","appearanceTheme":"dark","walkSpeed":8.5,"keyboardLookSpeed":1.8,"fieldOfView":72.0,)"
               R"("soundEnabled":false,"lightingMode":"astronomical","lightBrightness":1.25,"locationName":"Den Haag",)"
@@ -173,14 +181,18 @@ TEST_F(PreferenceCommandTest, StoringTheStoredValueIsStillAChangeButPublishesNot
 TEST_F(PreferenceCommandTest, ABadArgumentIsRefusedBeforeAnythingHappens) {
     seed_undo_entry();
     const std::string before = row();
-    EXPECT_EQ(refusal("set_video_playback_preferences", video("2.5")),
-              R"("invalid args `maxActiveVideos` for command `set_video_playback_preferences`: invalid type: floating point `2.5`, expected i32")");
-    EXPECT_EQ(refusal("set_appearance_theme", R"({"appearanceTheme":"blue"})"),
-              R"("invalid args `appearanceTheme` for command `set_appearance_theme`: unknown variant `blue`, expected `light` or `dark`")");
-    EXPECT_EQ(refusal("set_lighting_preferences", lighting(R"("Utrecht")", "1", "52", "5", "sunny")),
-              R"("invalid args `lightingMode` for command `set_lighting_preferences`: unknown variant `sunny`, expected `manual` or `astronomical`")");
-    EXPECT_EQ(refusal("set_sound_enabled", R"({"soundEnabled":1})"),
-              R"("invalid args `soundEnabled` for command `set_sound_enabled`: invalid type: integer `1`, expected a boolean")");
+    EXPECT_EQ(
+        refusal("set_video_playback_preferences", video("2.5")),
+        R"("invalid args `maxActiveVideos` for command `set_video_playback_preferences`: invalid type: floating point `2.5`, expected i32")");
+    EXPECT_EQ(
+        refusal("set_appearance_theme", R"({"appearanceTheme":"blue"})"),
+        R"("invalid args `appearanceTheme` for command `set_appearance_theme`: unknown variant `blue`, expected `light` or `dark`")");
+    EXPECT_EQ(
+        refusal("set_lighting_preferences", lighting(R"("Utrecht")", "1", "52", "5", "sunny")),
+        R"("invalid args `lightingMode` for command `set_lighting_preferences`: unknown variant `sunny`, expected `manual` or `astronomical`")");
+    EXPECT_EQ(
+        refusal("set_sound_enabled", R"({"soundEnabled":1})"),
+        R"("invalid args `soundEnabled` for command `set_sound_enabled`: invalid type: integer `1`, expected a boolean")");
     EXPECT_EQ(row(), before);
     EXPECT_EQ(undo_label(), "Earlier change");
 }

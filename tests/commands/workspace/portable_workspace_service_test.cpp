@@ -165,11 +165,24 @@ TEST_F(PortableServiceTest, AFolderWithoutWorkspaceCannotBeOpenedAsOne) {
 
 // ---- presence ----------------------------------------------------------------------------------------
 
-ws::PresenceRecord presence_of(const storage::WorkspaceLayout& layout, const std::string& device, std::int64_t heartbeat,
+ws::PresenceRecord presence_of(const storage::WorkspaceLayout& layout, const std::string& device,
+                               std::int64_t heartbeat,
                                ws::PortablePresenceStatus status = ws::PortablePresenceStatus::Active) {
-    return ws::PresenceRecord{std::string(ws::kPresenceRecordFormat), 1, layout.workspace_id, device,
-                              std::string(kRunId), "Laptop", "0.1.207", std::string(kWorld), 1.5, -2.0, 0.25, status,
-                              util::format_rfc3339_millis(heartbeat), 7, "#DB2777"};
+    return ws::PresenceRecord{std::string(ws::kPresenceRecordFormat),
+                              1,
+                              layout.workspace_id,
+                              device,
+                              std::string(kRunId),
+                              "Laptop",
+                              "0.1.207",
+                              std::string(kWorld),
+                              1.5,
+                              -2.0,
+                              0.25,
+                              status,
+                              util::format_rfc3339_millis(heartbeat),
+                              7,
+                              "#DB2777"};
 }
 
 fs::path device_folder(const storage::WorkspaceLayout& layout, const std::string& device) {
@@ -183,8 +196,8 @@ TEST_F(PortableServiceTest, SettingsAndHeartbeatsOfThisDevice) {
     const std::string short_id = layout.device_id.substr(0, 8);
     const Reply settings = call("get_device_presence_settings");
     EXPECT_EQ(settings, resolved(R"({"deviceIdShort":")" + short_id + R"(","deviceName":"Device )" + short_id +
-                                 R"(","sharePresence":true,"avatarColor":")" + portable::derive_avatar_color(layout.device_id) +
-                                 R"("})"));
+                                 R"(","sharePresence":true,"avatarColor":")" +
+                                 portable::derive_avatar_color(layout.device_id) + R"("})"));
     EXPECT_TRUE(fs::is_regular_file(data / "presence-settings.json"));
     const auto profile = portable::read_workspace_document<ws::DeviceProfileRecord>(
         layout.metadata_root / "device-state" / layout.device_id / "device.json", portable::kSmallDocumentCap);
@@ -194,28 +207,33 @@ TEST_F(PortableServiceTest, SettingsAndHeartbeatsOfThisDevice) {
     const auto own = [&] { return portable::read_own_presence(layout); };
     const std::string world(kWorld);
     for (int i = 1; i <= 3; ++i) {
-        EXPECT_EQ(call("update_device_presence", R"({"input":{"worldId":")" + world + R"(","x":10000,"z":-3,"yaw":1,"status":"away"}})"),
+        EXPECT_EQ(call("update_device_presence",
+                       R"({"input":{"worldId":")" + world + R"(","x":10000,"z":-3,"yaw":1,"status":"away"}})"),
                   resolved("null"));
         EXPECT_EQ(own()->sequence, static_cast<std::uint64_t>(i));
     }
     EXPECT_EQ(own()->app_session_id, kRunId);  // this run's id, not the device's
     EXPECT_EQ(own()->status, ws::PortablePresenceStatus::Away);
 
-    for (const char* bad : {R"({"x":10000.5,"z":0,"yaw":0,"status":"active"})", R"({"x":0,"z":0,"yaw":1001,"status":"active"})",
-                            R"({"worldId":"not-a-world","x":0,"z":0,"yaw":0,"status":"active"})"})
-        EXPECT_TRUE(refused_with(call("update_device_presence", std::string(R"({"input":)") + bad + "}"), kInvalidMetadata)) << bad;
+    for (const char* bad :
+         {R"({"x":10000.5,"z":0,"yaw":0,"status":"active"})", R"({"x":0,"z":0,"yaw":1001,"status":"active"})",
+          R"({"worldId":"not-a-world","x":0,"z":0,"yaw":0,"status":"active"})"})
+        EXPECT_TRUE(
+            refused_with(call("update_device_presence", std::string(R"({"input":)") + bad + "}"), kInvalidMetadata))
+            << bad;
     EXPECT_TRUE(refused_with(call("update_device_presence", R"({"input":{"x":0,"z":0,"yaw":0,"status":"stale"}})"),
                              kInvalidPreferences));
     EXPECT_EQ(own()->sequence, 3u);
 
     EXPECT_TRUE(refused_with(call("update_device_presence_settings", R"({"deviceName":" Desk","sharePresence":true})"),
                              kInvalidPreferences));
-    EXPECT_TRUE(refused_with(call("update_device_presence_settings", R"({"deviceName":")" + std::string(65, 'd') +
-                                                                         R"(","sharePresence":true})"),
+    EXPECT_TRUE(refused_with(call("update_device_presence_settings",
+                                  R"({"deviceName":")" + std::string(65, 'd') + R"(","sharePresence":true})"),
                              kInvalidPreferences));
     // Turning sharing off leaves an offline record at the last place; later heartbeats are dropped.
-    EXPECT_TRUE(call("update_device_presence_settings", R"({"deviceName":")" + std::string(64, 'd') +
-                                                            R"(","sharePresence":false})").resolved);
+    EXPECT_TRUE(call("update_device_presence_settings",
+                     R"({"deviceName":")" + std::string(64, 'd') + R"(","sharePresence":false})")
+                    .resolved);
     EXPECT_EQ(own()->status, ws::PortablePresenceStatus::Offline);
     EXPECT_EQ(own()->active_world_id, world);
     EXPECT_EQ(own()->x, 10000);
@@ -251,7 +269,9 @@ TEST_F(PortableServiceTest, OtherDevicesAreListedByStatusAndAge) {
 
     const Reply listed = call("list_device_presence");
     ASSERT_TRUE(listed.resolved) << listed.json;
-    const auto ref = [&](const std::string& device) { return portable::derive_device_ref(layout.workspace_id, device); };
+    const auto ref = [&](const std::string& device) {
+        return portable::derive_device_ref(layout.workspace_id, device);
+    };
     std::vector<std::string> order;
     for (std::size_t at = listed.json.find("\"deviceRef\":\""); at != std::string::npos;
          at = listed.json.find("\"deviceRef\":\"", at + 1))
@@ -339,16 +359,19 @@ TEST_F(PortableServiceTest, SessionsOfAWorldAreListedNewestFirst) {
     terminal.viewer_state.state = ws::TerminalViewerState{true};
     auto gone = text_item("7a000000-0000-4000-8000-000000000003");
     gone.lifecycle_status = ws::WorkspaceLifecycleStatus::Unavailable;
-    plant(a, *ws::to_indented_finite(snapshot_of(layout, a, now - 60'000, {text_item("7a000000-0000-4000-8000-000000000001"), terminal, gone})));
+    plant(a, *ws::to_indented_finite(snapshot_of(layout, a, now - 60'000,
+                                                 {text_item("7a000000-0000-4000-8000-000000000001"), terminal, gone})));
     // One item without its selectionEnd member is dropped and counted; the rest is listed.
-    std::string lacking = *ws::to_indented_finite(snapshot_of(layout, b, now + 240'000, {text_item("7b000000-0000-4000-8000-000000000001")}));
+    std::string lacking = *ws::to_indented_finite(
+        snapshot_of(layout, b, now + 240'000, {text_item("7b000000-0000-4000-8000-000000000001")}));
     const auto at = lacking.find("\"selectionEnd\": null,");
     ASSERT_NE(at, std::string::npos) << lacking;
     lacking.erase(at, std::string("\"selectionEnd\": null,").size());
     plant(b, lacking);
     plant(c, *ws::to_indented_finite(snapshot_of(layout, c, now + 600'000, {})));  // ten minutes ahead
     std::vector<ws::PortableSessionItem> many;
-    for (int i = 0; i < 65; ++i) many.push_back(text_item("7d000000-0000-4000-8000-0000000000" + std::to_string(10 + i)));
+    for (int i = 0; i < 65; ++i)
+        many.push_back(text_item("7d000000-0000-4000-8000-0000000000" + std::to_string(10 + i)));
     plant(d, *ws::to_indented_finite(snapshot_of(layout, d, now, many)));
     auto elsewhere = snapshot_of(layout, e, now, {});
     elsewhere.world_id = std::string(kOtherWorld);
@@ -358,17 +381,25 @@ TEST_F(PortableServiceTest, SessionsOfAWorldAreListedNewestFirst) {
     plant(layout.device_id, *ws::to_indented_finite(snapshot_of(layout, layout.device_id, now - 1'000, {})));
 
     const Reply listed = call("list_portable_sessions", R"({"worldId":")" + std::string(kWorld) + R"("})");
-    const auto ref = [&](const std::string& device) { return portable::derive_session_ref(layout.workspace_id, device, kWorld); };
+    const auto ref = [&](const std::string& device) {
+        return portable::derive_session_ref(layout.workspace_id, device, kWorld);
+    };
     EXPECT_EQ(listed, resolved(R"({"sessions":[)"
-                               R"({"sessionRef":")" + ref(b) + R"(","deviceName":"Laptop","worldId":")" + std::string(kWorld) +
+                               R"({"sessionRef":")" +
+                               ref(b) + R"(","deviceName":"Laptop","worldId":")" + std::string(kWorld) +
                                R"(","itemCount":0,"unavailableItemCount":0,"suspendedItemCount":0,"savedAt":)" +
-                               std::to_string(now + 240'000) + R"(,"currentDevice":false},)"
-                               R"({"sessionRef":")" + ref(layout.device_id) + R"(","deviceName":"Laptop","worldId":")" +
-                               std::string(kWorld) + R"(","itemCount":0,"unavailableItemCount":0,"suspendedItemCount":0,"savedAt":)" +
-                               std::to_string(now - 1'000) + R"(,"currentDevice":true},)"
-                               R"({"sessionRef":")" + ref(a) + R"(","deviceName":"Laptop","worldId":")" + std::string(kWorld) +
+                               std::to_string(now + 240'000) +
+                               R"(,"currentDevice":false},)"
+                               R"({"sessionRef":")" +
+                               ref(layout.device_id) + R"(","deviceName":"Laptop","worldId":")" + std::string(kWorld) +
+                               R"(","itemCount":0,"unavailableItemCount":0,"suspendedItemCount":0,"savedAt":)" +
+                               std::to_string(now - 1'000) +
+                               R"(,"currentDevice":true},)"
+                               R"({"sessionRef":")" +
+                               ref(a) + R"(","deviceName":"Laptop","worldId":")" + std::string(kWorld) +
                                R"(","itemCount":3,"unavailableItemCount":1,"suspendedItemCount":1,"savedAt":)" +
-                               std::to_string(now - 60'000) + R"(,"currentDevice":false}],)"
+                               std::to_string(now - 60'000) +
+                               R"(,"currentDevice":false}],)"
                                R"("skippedInvalidFiles":6})"));
     EXPECT_TRUE(refused_with(call("list_portable_sessions", R"({"worldId":"WORLD"})"), kInvalidMetadata));
 
@@ -378,8 +409,10 @@ TEST_F(PortableServiceTest, SessionsOfAWorldAreListedNewestFirst) {
     EXPECT_EQ(found->items.size(), 3u);
     std::string upper = ref(a);
     upper[0] = 'A';
-    EXPECT_EQ(portable::read_portable_session_snapshot(layout, upper, kWorld).error().kind(), ErrorKind::InvalidWorkspaceItem);
-    EXPECT_EQ(portable::read_portable_session_snapshot(layout, std::string(64, '0'), kWorld).error().kind(), ErrorKind::NotFound);
+    EXPECT_EQ(portable::read_portable_session_snapshot(layout, upper, kWorld).error().kind(),
+              ErrorKind::InvalidWorkspaceItem);
+    EXPECT_EQ(portable::read_portable_session_snapshot(layout, std::string(64, '0'), kWorld).error().kind(),
+              ErrorKind::NotFound);
 }
 
 }  // namespace

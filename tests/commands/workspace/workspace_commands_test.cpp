@@ -38,8 +38,8 @@ public:
             return Unexpected(CoreError(ErrorKind::InvalidWorkspaceMetadata));
         }
         selections.add("sel-1", {folder, std::nullopt, create_new, true});
-        return records::WorkspaceSelectionDto{"sel-1", folder.filename().string(), "Custom folder", !create_new, true,
-                                              std::nullopt};
+        return records::WorkspaceSelectionDto{
+            "sel-1", folder.filename().string(), "Custom folder", !create_new, true, std::nullopt};
     }
     Result<void> activate_workspace(WorkspaceSelectionState& selections, const std::filesystem::path& data_dir,
                                     std::string_view selection_id, bool confirm_non_empty) override {
@@ -48,15 +48,16 @@ public:
         if (!selections.take(selection_id)) return Unexpected(CoreError(ErrorKind::WorkspaceSelectionExpired));
         return {};
     }
-    Result<records::DevicePresenceSettingsDto> load_device_presence_settings(const storage::WorkspaceLayout& w) override {
+    Result<records::DevicePresenceSettingsDto> load_device_presence_settings(
+        const storage::WorkspaceLayout& w) override {
         calls.push_back("load settings " + w.workspace_id);
         return settings;
     }
     Result<records::DevicePresenceSettingsDto> save_device_presence_settings(const storage::WorkspaceLayout& w,
                                                                              std::string_view name, bool share,
                                                                              std::string_view session_id) override {
-        calls.push_back("save settings " + w.workspace_id + " " + std::string(name) + (share ? " shared " : " private ") +
-                        std::string(session_id));
+        calls.push_back("save settings " + w.workspace_id + " " + std::string(name) +
+                        (share ? " shared " : " private ") + std::string(session_id));
         if (name.empty()) return Unexpected(CoreError(ErrorKind::InvalidWorkspaceMetadata));
         // Stored as the service keeps it: trimmed, with its own short identifier and colour.
         return records::DevicePresenceSettingsDto{"a1b2c3d4", "Desk", share, "#4f8cc9"};
@@ -139,18 +140,21 @@ TEST(WorkspacePickerPairs, OnlyTheFixedPairsOfEachModePass) {
     EXPECT_EQ(commands::workspace_picker_creates_new("create_new", "Vantarel-werkruimte in deze map maken"), true);
     EXPECT_EQ(commands::workspace_picker_creates_new("open_existing", "Open an existing Vantarel workspace"), false);
     EXPECT_EQ(commands::workspace_picker_creates_new("open_existing", "Bestaande Vantarel-werkruimte openen"), false);
-    EXPECT_EQ(commands::workspace_picker_creates_new("create_new", "Open an existing Vantarel workspace"), std::nullopt);
-    EXPECT_EQ(commands::workspace_picker_creates_new("Create_new", "Create a Vantarel workspace in this folder"), std::nullopt);
-    EXPECT_EQ(commands::workspace_picker_creates_new("create_new", "Create a Vantarel workspace in this folder "), std::nullopt);
+    EXPECT_EQ(commands::workspace_picker_creates_new("create_new", "Open an existing Vantarel workspace"),
+              std::nullopt);
+    EXPECT_EQ(commands::workspace_picker_creates_new("Create_new", "Create a Vantarel workspace in this folder"),
+              std::nullopt);
+    EXPECT_EQ(commands::workspace_picker_creates_new("create_new", "Create a Vantarel workspace in this folder "),
+              std::nullopt);
     EXPECT_EQ(commands::workspace_picker_creates_new("", ""), std::nullopt);
 }
 
 TEST_F(WorkspaceCommandsTest, RefusedPickerPairShowsNoPicker) {
     EXPECT_EQ(call("choose_workspace_folder", picker_arguments("create_new", "Open an existing Vantarel workspace")),
               rejected(kInvalidWorkspaceMetadata));
-    EXPECT_EQ(call("choose_workspace_folder",
-                   picker_arguments("Create_new", "Create a Vantarel workspace in this folder")),
-              rejected(kInvalidWorkspaceMetadata));
+    EXPECT_EQ(
+        call("choose_workspace_folder", picker_arguments("Create_new", "Create a Vantarel workspace in this folder")),
+        rejected(kInvalidWorkspaceMetadata));
     EXPECT_TRUE(dialogs->shown().empty());
     EXPECT_TRUE(portable->calls.empty());
 }
@@ -232,7 +236,8 @@ TEST_F(WorkspaceCommandsTest, PresenceCommandsNeedAnActiveWorkspace) {
         {"list_device_presence", "{}"},
         {"list_portable_sessions", R"({"worldId":"w1"})"},
     };
-    for (const auto& [command, arguments] : calls) EXPECT_EQ(call(command, arguments), rejected(kWorkspaceUnavailable)) << command;
+    for (const auto& [command, arguments] : calls)
+        EXPECT_EQ(call(command, arguments), rejected(kWorkspaceUnavailable)) << command;
     // A malformed argument is refused with its text before the workspace is looked at.
     EXPECT_EQ(call("update_device_presence", "{}"),
               rejected(text_value("invalid args `input` for command `update_device_presence`: command "
@@ -242,11 +247,13 @@ TEST_F(WorkspaceCommandsTest, PresenceCommandsNeedAnActiveWorkspace) {
 
 TEST_F(WorkspaceCommandsTest, PresenceCommandsAnswerTheServicesRecords) {
     activate_workspace_at(temp.path());
-    EXPECT_EQ(call("get_device_presence_settings"),
-              resolved(R"({"deviceIdShort":"a1b2c3d4","deviceName":"Laptop","sharePresence":true,"avatarColor":"#4f8cc9"})"));
+    EXPECT_EQ(
+        call("get_device_presence_settings"),
+        resolved(R"({"deviceIdShort":"a1b2c3d4","deviceName":"Laptop","sharePresence":true,"avatarColor":"#4f8cc9"})"));
     // The settings as stored, not an echo of the arguments.
-    EXPECT_EQ(call("update_device_presence_settings", R"({"deviceName":"  Desk  ","sharePresence":false})"),
-              resolved(R"({"deviceIdShort":"a1b2c3d4","deviceName":"Desk","sharePresence":false,"avatarColor":"#4f8cc9"})"));
+    EXPECT_EQ(
+        call("update_device_presence_settings", R"({"deviceName":"  Desk  ","sharePresence":false})"),
+        resolved(R"({"deviceIdShort":"a1b2c3d4","deviceName":"Desk","sharePresence":false,"avatarColor":"#4f8cc9"})"));
     EXPECT_EQ(call("update_device_presence",
                    R"({"input":{"worldId":"w1","x":3,"z":4,"yaw":1,"status":"away","extra":true}})"),
               resolved("null"));
@@ -256,7 +263,8 @@ TEST_F(WorkspaceCommandsTest, PresenceCommandsAnswerTheServicesRecords) {
               resolved(R"({"devices":[{"deviceRef":"ref1","deviceName":"Laptop","appVersion":"0.1.207",)"
                        R"("activeWorldId":"w1","x":1.0,"z":2.0,"yaw":0.5,"status":"active","lastSeenAt":1700000000000,)"
                        R"("avatarColor":"#ffaa00"}],"skippedInvalidFiles":2})"));
-    EXPECT_EQ(call("list_portable_sessions", R"({"worldId":"w1"})"), resolved(R"({"sessions":[],"skippedInvalidFiles":0})"));
+    EXPECT_EQ(call("list_portable_sessions", R"({"worldId":"w1"})"),
+              resolved(R"({"sessions":[],"skippedInvalidFiles":0})"));
 
     // The records carry this run's session id, not the device id.
     const std::string device = "0190a1b2-0000-4000-8000-0000000000aa";

@@ -5,9 +5,9 @@
 #include "internet/media_types.hpp"
 #include "internet/website/reader/page_conversion.hpp"
 #include "package/package_reader.hpp"
-#include "support/scheme_body.hpp"
 #include "support/https_test_client.hpp"
 #include "support/image_bytes.hpp"
+#include "support/scheme_body.hpp"
 #include "support/temp_dir.hpp"
 
 namespace vantarel::internet::website {

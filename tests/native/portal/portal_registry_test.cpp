@@ -43,8 +43,9 @@ protected:
     std::shared_ptr<FakeWindowSystem> windows = std::make_shared<FakeWindowSystem>();
     std::shared_ptr<FakeProgramStarter> starter = std::make_shared<FakeProgramStarter>();
     ProgramWindowPortals portals{std::make_shared<ProgramWindows>(
-        windows, starter, ProgramWindowTiming{std::chrono::milliseconds(1), std::chrono::milliseconds(300),
-                                              std::chrono::milliseconds(5), std::chrono::milliseconds(0)})};
+        windows, starter,
+        ProgramWindowTiming{std::chrono::milliseconds(1), std::chrono::milliseconds(300), std::chrono::milliseconds(5),
+                            std::chrono::milliseconds(0)})};
 };
 
 TEST_F(PortalRegistryTest, DocksTheLargestPlainWindowOfTheStartedProcessTheLastAmongEquals) {
@@ -60,7 +61,7 @@ TEST_F(PortalRegistryTest, DocksTheLargestPlainWindowOfTheStartedProcessTheLastA
         hidden.shown = false;
         windows->add(hidden);
         windows->add(window_of(pid, 15, {10, 10, 640, 480}));
-        windows->add(window_of(pid, 16, {20, 20, 480, 640}));  // the same area, listed last
+        windows->add(window_of(pid, 16, {20, 20, 480, 640}));     // the same area, listed last
         windows->add(window_of(pid + 1, 17, {0, 0, 1400, 900}));  // another program's
     };
     const std::string id = open();
@@ -144,7 +145,7 @@ TEST_F(PortalRegistryTest, CloseProgramAsksTheWindowToCloseButNeverAReusedHandle
     EXPECT_TRUE(logged("close 50000"));
     EXPECT_EQ(windows->log().back(), "activate 1");
 
-    id = open();  // process 5001, window 50010
+    id = open();                                             // process 5001, window 50010
     windows->add(window_of(9999, 50010, {0, 0, 800, 600}));  // the id now names another program's window
     windows->take_log();
     EXPECT_EQ(portals.close_program(id).error().kind(), ErrorKind::NativeAppPortalControlFailed);

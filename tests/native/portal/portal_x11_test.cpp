@@ -85,7 +85,8 @@ protected:
             last_seen_ = s ? s->first : platform::ScreenRect{};
             // A manager may also keep a client's original border beside it, a pixel off the corner.
             const int corner = GetParam() ? 1 : 0;
-            if (!s || !s->second || std::abs(s->first.x - kDock.x) > corner || std::abs(s->first.y - kDock.y) > corner) {
+            if (!s || !s->second || std::abs(s->first.x - kDock.x) > corner ||
+                std::abs(s->first.y - kDock.y) > corner) {
                 return false;
             }
             const int slack = GetParam() ? 24 : 0;
@@ -107,8 +108,8 @@ TEST_P(PortalX11Test, DocksReturnsResumesDetachesAndClosesARealXterm) {
     ASSERT_TRUE(xterm) << "xterm is not installed";
     // The program starts without arguments, so the target is a script that hands over to an xterm showing
     // a listing (exec keeps the launched process), so that the preview has content to show.
-    const std::filesystem::path program = std::filesystem::temp_directory_path() /
-                                          ("vantarel-portal-xterm-" + std::to_string(::getpid()));
+    const std::filesystem::path program =
+        std::filesystem::temp_directory_path() / ("vantarel-portal-xterm-" + std::to_string(::getpid()));
     {
         std::ofstream script(program);
         script << "#!/bin/sh\nexec " << *xterm << " -e /bin/sh -c 'ls -l /usr/bin | head -60; exec sleep 600'\n";
@@ -120,7 +121,8 @@ TEST_P(PortalX11Test, DocksReturnsResumesDetachesAndClosesARealXterm) {
     const std::string id = *opened->session_id;
     std::optional<XWindow> window;
     ASSERT_TRUE(eventually([&] { return (window = observer().of_class("XTerm")).has_value(); }));
-    ASSERT_TRUE(docked(*window, id)) << last_seen_.x << "," << last_seen_.y << " " << last_seen_.width << "x" << last_seen_.height;
+    ASSERT_TRUE(docked(*window, id)) << last_seen_.x << "," << last_seen_.y << " " << last_seen_.width << "x"
+                                     << last_seen_.height;
 
     auto preview = portals_->return_to_world(id);
     ASSERT_TRUE(preview);
@@ -205,7 +207,10 @@ TEST_P(PortalX11Test, AHandedOffWindowIsFoundButAnOlderOneOfTheSameProgramIsNeve
     ASSERT_TRUE(earlier.start({VANTAREL_PORTAL_FIXTURE_CLIENT}));
     std::optional<XWindow> older;
     ASSERT_TRUE(eventually([&] { return (older = observer().named("main")).has_value(); }));
-    ASSERT_TRUE(eventually([&] { auto s = observer().state(*older); return s && s->second; }));
+    ASSERT_TRUE(eventually([&] {
+        auto s = observer().state(*older);
+        return s && s->second;
+    }));
     const auto old_place = observer().state(*older)->first;
 
     auto nothing = open_fixture("handoff-none");

@@ -18,10 +18,18 @@ TEST(PreviewSize, FitsIntoTheBoxWithoutEnlarging) {
         std::optional<PreviewSize> expected;
     };
     const Case cases[] = {
-        {2560, 1440, PreviewSize{1920, 1080}}, {3000, 1000, PreviewSize{1920, 640}}, {1000, 3000, PreviewSize{360, 1080}},
-        {1920, 1080, PreviewSize{1920, 1080}}, {800, 600, PreviewSize{800, 600}},    {4000, 4000, PreviewSize{1080, 1080}},
-        {4000, 4001, std::nullopt},            {16000, 1, PreviewSize{1920, 1}},     {1, 16000, PreviewSize{1, 1080}},
-        {100000, 1, PreviewSize{1920, 1}},     {0, 100, std::nullopt},               {-5, 100, std::nullopt},
+        {2560, 1440, PreviewSize{1920, 1080}},
+        {3000, 1000, PreviewSize{1920, 640}},
+        {1000, 3000, PreviewSize{360, 1080}},
+        {1920, 1080, PreviewSize{1920, 1080}},
+        {800, 600, PreviewSize{800, 600}},
+        {4000, 4000, PreviewSize{1080, 1080}},
+        {4000, 4001, std::nullopt},
+        {16000, 1, PreviewSize{1920, 1}},
+        {1, 16000, PreviewSize{1, 1080}},
+        {100000, 1, PreviewSize{1920, 1}},
+        {0, 100, std::nullopt},
+        {-5, 100, std::nullopt},
         {1921, 1080, PreviewSize{1920, 1079}},
     };
     for (const Case& c : cases) {

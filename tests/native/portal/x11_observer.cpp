@@ -150,7 +150,9 @@ public:
     Display* display_;
 };
 
-std::optional<XWindow> Observer::named(const std::string& name) { return ObserverImpl(as_display(display_)).named(name); }
+std::optional<XWindow> Observer::named(const std::string& name) {
+    return ObserverImpl(as_display(display_)).named(name);
+}
 std::optional<XWindow> Observer::of_class(const std::string& name, std::optional<XWindow> except) {
     return ObserverImpl(as_display(display_)).of_class(name, except);
 }
@@ -160,6 +162,5 @@ std::optional<std::pair<platform::ScreenRect, bool>> Observer::state(XWindow win
 bool Observer::exists(XWindow window) { return ObserverImpl(as_display(display_)).exists(window); }
 bool Observer::manager_running() { return ObserverImpl(as_display(display_)).manager_running(); }
 bool Observer::manager_takes_windows() { return ObserverImpl(as_display(display_)).manager_takes_windows(); }
-
 
 }  // namespace vantarel::native::portal

@@ -194,7 +194,10 @@ TEST_F(TerminalSessionsTest, AMultiByteCharacterSplitAcrossReadsArrivesAsTwoChun
     Recorder& recorder = make_recorder();
     const auto dto = open("poster-a", recorder);
     type(*dto.session_id, "printf 'X\\342'; sleep 0.3; printf '\\202\\254Y\\n'\n");
-    ASSERT_TRUE(recorder.wait_for_output("X\xE2\x82\xAC" "Y")) << recorder.output();
+    ASSERT_TRUE(
+        recorder.wait_for_output("X\xE2\x82\xAC"
+                                 "Y"))
+        << recorder.output();
     bool split = false;
     for (const std::string& chunk : recorder.chunks()) split = split || chunk.ends_with("X\xE2");
     EXPECT_TRUE(split);
@@ -217,7 +220,7 @@ TEST_F(TerminalSessionsTest, SizesOutsideTheBoundsAreRefusedByOpenResizeAndResta
         std::uint16_t cols, rows;
         bool accepted;
     };
-    const Case cases[] = {{0, 0, true}, {10, 4, true}, {500, 200, true}, {9, 30, false},
+    const Case cases[] = {{0, 0, true},     {10, 4, true},   {500, 200, true}, {9, 30, false},
                           {501, 30, false}, {100, 3, false}, {100, 201, false}};
     for (const Case& c : cases) {
         const std::string name = std::to_string(c.cols) + "x" + std::to_string(c.rows);
@@ -386,15 +389,17 @@ TEST_F(TerminalSessionsTest, ConcurrentOpensNeverExceedTheLimitNorStartTwoShells
     std::vector<std::thread> threads;
     for (int i = 0; i < 8; ++i) {
         threads.emplace_back([&, i] {
-            results[i].emplace(sessions->start_session("poster-" + std::to_string(i), "world-1", 0, 0,
-                                                 recorders[i]->channel()));
+            results[i].emplace(
+                sessions->start_session("poster-" + std::to_string(i), "world-1", 0, 0, recorders[i]->channel()));
         });
     }
     for (auto& t : threads) t.join();
     int started = 0, refused = 0;
     for (const auto& r : results) {
-        if (*r) ++started;
-        else if (r->error().kind() == ErrorKind::TerminalCapacityReached) ++refused;
+        if (*r)
+            ++started;
+        else if (r->error().kind() == ErrorKind::TerminalCapacityReached)
+            ++refused;
     }
     EXPECT_EQ(started, 4);
     EXPECT_EQ(refused, 4);
@@ -404,8 +409,10 @@ TEST_F(TerminalSessionsTest, ConcurrentOpensNeverExceedTheLimitNorStartTwoShells
     Recorder& shared_a = make_recorder();
     Recorder& shared_b = make_recorder();
     std::vector<std::optional<Result<records::TerminalSessionDto>>> same(2);
-    std::thread first([&] { same[0].emplace(sessions->start_session("poster-x", "world-1", 0, 0, shared_a.channel())); });
-    std::thread second([&] { same[1].emplace(sessions->start_session("poster-x", "world-1", 0, 0, shared_b.channel())); });
+    std::thread first(
+        [&] { same[0].emplace(sessions->start_session("poster-x", "world-1", 0, 0, shared_a.channel())); });
+    std::thread second(
+        [&] { same[1].emplace(sessions->start_session("poster-x", "world-1", 0, 0, shared_b.channel())); });
     first.join();
     second.join();
     ASSERT_TRUE(*same[0] && *same[1]);

@@ -17,11 +17,11 @@
 #include "portable/sync/entity_payload_reader.hpp"
 #include "portable/sync/source_aliases.hpp"
 #include "portable/sync/source_rebinding.hpp"
-#include "util/hex.hpp"
 #include "portable/sync/sync_cycle.hpp"
 #include "portable/workspace_registry.hpp"
 #include "records/workspace/manifest.hpp"
 #include "sync_test_support.hpp"
+#include "util/hex.hpp"
 
 namespace vantarel::portable::sync {
 namespace {
@@ -53,7 +53,8 @@ protected:
 
     void SetUp() override {
         here.local_data_dir = data.path();
-        for (const char* device : {kDevice1, kDevice2}) ASSERT_TRUE(prepare_workspace_metadata_layout(root.path(), device));
+        for (const char* device : {kDevice1, kDevice2})
+            ASSERT_TRUE(prepare_workspace_metadata_layout(root.path(), device));
         ws::WorkspaceManifest manifest{std::string(ws::kWorkspaceManifestFormat), 1, kWorkspaceId,
                                        "2026-01-01T00:00:00.000Z", 1};
         ASSERT_TRUE(write_workspace_document(root.path(), kDevice1, workspace_manifest_path(root.path()), manifest,
@@ -87,8 +88,8 @@ protected:
                                    std::optional<std::string> kind = std::nullopt) {
         return R"({"color":"#AABBCC","folder_source_id":")" + source + R"(","grid_x":)" + std::to_string(x) +
                R"(,"grid_y":0,"grid_z":1,"id":")" + id + R"(","label_override":null,)" +
-               (kind ? R"("portable_placement_kind":")" + *kind + R"(",)" : std::string()) +
-               R"("room_id":")" + kRoom + R"(","rotation_quarter_turns":0,"size_preset":"wide"})";
+               (kind ? R"("portable_placement_kind":")" + *kind + R"(",)" : std::string()) + R"("room_id":")" + kRoom +
+               R"(","rotation_quarter_turns":0,"size_preset":"wide"})";
     }
 
     // The device's next envelope, having seen everything published before it unless `alone` (then it
@@ -110,9 +111,9 @@ protected:
         envelope.created_at = "2026-01-01T00:00:00.000Z";
         envelope.mutations = std::move(mutations);
         envelope.integrity_sha256 = ws::integrity_sha256(envelope).value();
-        ASSERT_TRUE(write_workspace_document(root.path(), device,
-                                             change_file_path(root.path(), device, envelope.sequence, envelope.operation_id),
-                                             envelope, kChangeFileCap));
+        ASSERT_TRUE(write_workspace_document(
+            root.path(), device, change_file_path(root.path(), device, envelope.sequence, envelope.operation_id),
+            envelope, kChangeFileCap));
     }
 
     records::PortableSyncResultDto cycle() {
@@ -130,13 +131,15 @@ protected:
 
 TEST_F(AliasFolds, TwoDevicesIdsOfOneFolderMakeOneSourceThatLivesWhileEitherKeepsIt) {
     const std::string canonical = derived_source();
-    publish(kDevice1, {upsert("room", kRoom, kRoomPayload), upsert("source", kOld1, source_payload(kOld1, "Projects/Alpha"))});
+    publish(kDevice1,
+            {upsert("room", kRoom, kRoomPayload), upsert("source", kOld1, source_payload(kOld1, "Projects/Alpha"))});
     publish(kDevice2, {upsert("source", kOld2, source_payload(kOld2, "Projects/Alpha"))});
     EXPECT_EQ(cycle().applied_operations, 2u);
     EXPECT_EQ(rows(*pool, "SELECT id, status, managed FROM folder_sources"),
               std::vector<std::string>{canonical + "|available|1"});
-    EXPECT_EQ(rows(*pool, "SELECT alias_source_id, canonical_source_id, length(relative_path_key), tombstone, "
-                          "json_extract(payload_json, '$.portableSourceId') FROM portable_source_aliases ORDER BY 1"),
+    EXPECT_EQ(rows(*pool,
+                   "SELECT alias_source_id, canonical_source_id, length(relative_path_key), tombstone, "
+                   "json_extract(payload_json, '$.portableSourceId') FROM portable_source_aliases ORDER BY 1"),
               (std::vector<std::string>{std::string(kOld1) + "|" + canonical + "|32|0|" + canonical,
                                         std::string(kOld2) + "|" + canonical + "|32|0|" + canonical}));
 
@@ -144,7 +147,8 @@ TEST_F(AliasFolds, TwoDevicesIdsOfOneFolderMakeOneSourceThatLivesWhileEitherKeep
     publish(kDevice2, {tombstone("source", kOld2)});
     EXPECT_EQ(cycle().applied_operations, 1u);
     EXPECT_EQ(one(*pool, "SELECT count(*) FROM folder_sources"), "1");
-    EXPECT_EQ(one(*pool, std::string("SELECT tombstone FROM portable_source_aliases WHERE alias_source_id = '") + kOld2 + "'"),
+    EXPECT_EQ(one(*pool,
+                  std::string("SELECT tombstone FROM portable_source_aliases WHERE alias_source_id = '") + kOld2 + "'"),
               "1");
 
     // A box naming the old id lands on the canonical source; an old, replayed upsert of the deleted id
@@ -160,7 +164,8 @@ TEST_F(AliasFolds, TwoDevicesIdsOfOneFolderMakeOneSourceThatLivesWhileEitherKeep
     EXPECT_EQ(one(*pool, "SELECT count(*) FROM folder_sources"), "0");
     EXPECT_EQ(one(*pool, "SELECT count(*) FROM boxes"), "0");
     EXPECT_EQ(one(*pool, std::string("SELECT tombstone FROM portable_entity_versions WHERE entity_kind = 'source' AND "
-                                     "entity_id = '") + canonical + "'"),
+                                     "entity_id = '") +
+                             canonical + "'"),
               "1");
 }
 
@@ -169,9 +174,11 @@ TEST_F(AliasFolds, TheCanonicalIdsOwnDeletionOverrulesOnlyTheAliasesItHasSeen) {
     const std::string own = derived_source();
     publish(kDevice1, {upsert("room", kRoom, kRoomPayload),
                        upsert("source", own,
-                              R"({"binding":{"kind":"workspace_relative","relativePath":)" + relative_path("Projects/Alpha") +
-                                  R"(},"displayName":"Alpha","id":")" + own + R"(","managed":true,"portableIdentityVersion":1,)"
-                                  R"("portableSourceId":")" + own + R"(","sourceKind":"directory"})")});
+                              R"({"binding":{"kind":"workspace_relative","relativePath":)" +
+                                  relative_path("Projects/Alpha") + R"(},"displayName":"Alpha","id":")" + own +
+                                  R"(","managed":true,"portableIdentityVersion":1,)"
+                                  R"("portableSourceId":")" +
+                                  own + R"(","sourceKind":"directory"})")});
     EXPECT_EQ(cycle().applied_operations, 1u);
     // An old id of the same folder, from a device that has not seen the source above.
     publish(kDevice2, {upsert("source", kOld2, source_payload(kOld2, "Projects/Alpha"))});
@@ -180,8 +187,9 @@ TEST_F(AliasFolds, TheCanonicalIdsOwnDeletionOverrulesOnlyTheAliasesItHasSeen) {
     // The first device deletes the canonical id having seen everything: the old id's version loses too.
     publish(kDevice1, {tombstone("source", own)});
     EXPECT_EQ(cycle().applied_operations, 1u);
-    EXPECT_EQ(rows(*pool, "SELECT alias_source_id = canonical_source_id, tombstone FROM portable_source_aliases ORDER BY 1"),
-              (std::vector<std::string>{"0|1", "1|1"}));
+    EXPECT_EQ(
+        rows(*pool, "SELECT alias_source_id = canonical_source_id, tombstone FROM portable_source_aliases ORDER BY 1"),
+        (std::vector<std::string>{"0|1", "1|1"}));
     EXPECT_EQ(one(*pool, "SELECT count(*) FROM folder_sources"), "0");
 }
 
@@ -189,12 +197,14 @@ TEST_F(AliasFolds, AutomaticPlacementsOfOneSourceBecomeOneBoxUnderTheDerivedId) 
     const std::string canonical = derived_source();
     const std::string automatic = derive_automatic_placement_id(kWorkspaceId, canonical).value();
     // Each device discovered the folder itself and made its box for it; the boxes say no kind.
-    publish(kDevice1, {upsert("room", kRoom, kRoomPayload), upsert("source", kOld1, source_payload(kOld1, "Projects/Alpha")),
-                       upsert("box", "b1000000-0000-4000-8000-000000000001",
-                              box_payload("b1000000-0000-4000-8000-000000000001", kOld1, 1))});
-    publish(kDevice2, {upsert("source", kOld2, source_payload(kOld2, "Projects/Alpha")),
-                       upsert("box", "b2000000-0000-4000-8000-000000000002",
-                              box_payload("b2000000-0000-4000-8000-000000000002", kOld2, 5))},
+    publish(kDevice1,
+            {upsert("room", kRoom, kRoomPayload), upsert("source", kOld1, source_payload(kOld1, "Projects/Alpha")),
+             upsert("box", "b1000000-0000-4000-8000-000000000001",
+                    box_payload("b1000000-0000-4000-8000-000000000001", kOld1, 1))});
+    publish(kDevice2,
+            {upsert("source", kOld2, source_payload(kOld2, "Projects/Alpha")),
+             upsert("box", "b2000000-0000-4000-8000-000000000002",
+                    box_payload("b2000000-0000-4000-8000-000000000002", kOld2, 5))},
             true);
     EXPECT_EQ(cycle().applied_operations, 2u);
     // The later version wins the one box; the earlier is its recorded loser.
@@ -204,8 +214,9 @@ TEST_F(AliasFolds, AutomaticPlacementsOfOneSourceBecomeOneBoxUnderTheDerivedId) 
                               "', canonical_source_id, placement_kind FROM portable_placement_aliases ORDER BY 1"),
               (std::vector<std::string>{"b1000000-0000-4000-8000-000000000001|1|" + canonical + "|automatic",
                                         "b2000000-0000-4000-8000-000000000002|1|" + canonical + "|automatic"}));
-    EXPECT_EQ(one(*pool, "SELECT count(*) FROM sync_conflicts WHERE entity_kind = 'box' AND entity_id = '" + automatic + "'"),
-              "1");
+    EXPECT_EQ(
+        one(*pool, "SELECT count(*) FROM sync_conflicts WHERE entity_kind = 'box' AND entity_id = '" + automatic + "'"),
+        "1");
 
     // One device deletes its box; the other's alias still keeps the box.
     publish(kDevice2, {tombstone("box", "b2000000-0000-4000-8000-000000000002")});
@@ -242,7 +253,8 @@ TEST_F(AliasFolds, ThePlacementKindIsTheRecordedOneThenTheExactTextThenTheEnvelo
     EXPECT_EQ(cycle().applied_operations, 1u);
     for (const Case& c : cases)
         EXPECT_EQ(one(*pool, std::string("SELECT canonical_placement_id FROM portable_placement_aliases WHERE "
-                                         "alias_placement_id = '") + c.box + "'"),
+                                         "alias_placement_id = '") +
+                                 c.box + "'"),
                   c.lands_on)
             << c.box;
     EXPECT_EQ(one(*pool, "SELECT count(*) FROM boxes"), "5");
@@ -253,8 +265,9 @@ TEST_F(AliasFolds, ThePlacementKindIsTheRecordedOneThenTheExactTextThenTheEnvelo
     publish(kDevice1, {upsert("box", "b0000000-0000-4000-8000-000000000005",
                               box_payload("b0000000-0000-4000-8000-000000000005", kOld1, 0, "automatic"))});
     EXPECT_EQ(cycle().applied_operations, 1u);
-    EXPECT_EQ(one(*pool, "SELECT portable_placement_kind || ',' || grid_x FROM boxes WHERE id = "
-                         "'b0000000-0000-4000-8000-000000000005'"),
+    EXPECT_EQ(one(*pool,
+                  "SELECT portable_placement_kind || ',' || grid_x FROM boxes WHERE id = "
+                  "'b0000000-0000-4000-8000-000000000005'"),
               "explicit,0");
 }
 
@@ -262,25 +275,30 @@ TEST_F(AliasFolds, ADeletionOfAnIdNothingIsKnownOfWaitsForItsUpsert) {
     // The second device's upsert is the older one (a smaller clock, made without seeing the deletion);
     // the first device's folder sorts first, so its deletion is applied first.
     publish(kDevice2, {upsert("source", kOld1, source_payload(kOld1, "Projects/Alpha"))}, true);
-    publish(kDevice1, {upsert("room", kRoom, kRoomPayload), tombstone("source", kOld1),
-                       tombstone("box", "b0000000-0000-4000-8000-000000000009")},
+    publish(kDevice1,
+            {upsert("room", kRoom, kRoomPayload), tombstone("source", kOld1),
+             tombstone("box", "b0000000-0000-4000-8000-000000000009")},
             true);
     const std::string file2 = (root.path() / ".vantarel" / "changes" / kDevice2).string();
     fs::rename(file2, root.path() / "aside");
     EXPECT_EQ(cycle().applied_operations, 1u);
-    EXPECT_EQ(rows(*pool, "SELECT alias_source_id, canonical_source_id IS NULL, tombstone, payload_json IS NULL FROM "
-                          "portable_source_aliases"),
+    EXPECT_EQ(rows(*pool,
+                   "SELECT alias_source_id, canonical_source_id IS NULL, tombstone, payload_json IS NULL FROM "
+                   "portable_source_aliases"),
               std::vector<std::string>{std::string(kOld1) + "|1|1|1"});
-    EXPECT_EQ(one(*pool, "SELECT count(*) FROM portable_placement_aliases WHERE canonical_placement_id IS NULL AND tombstone = 1"),
-              "1");
+    EXPECT_EQ(
+        one(*pool,
+            "SELECT count(*) FROM portable_placement_aliases WHERE canonical_placement_id IS NULL AND tombstone = 1"),
+        "1");
     // The deletions are this device's versions too, as they are the sender's.
     EXPECT_EQ(one(*pool, "SELECT count(*) FROM portable_entity_versions WHERE tombstone = 1"), "2");
     // The older upsert fills in the canonical id and loses to the deletion: no source appears.
     fs::rename(root.path() / "aside", file2);
     EXPECT_EQ(cycle().applied_operations, 1u);
-    EXPECT_EQ(one(*pool, std::string("SELECT canonical_source_id FROM portable_source_aliases WHERE alias_source_id = '") +
-                             kOld1 + "'"),
-              derived_source());
+    EXPECT_EQ(
+        one(*pool, std::string("SELECT canonical_source_id FROM portable_source_aliases WHERE alias_source_id = '") +
+                       kOld1 + "'"),
+        derived_source());
     EXPECT_EQ(one(*pool, "SELECT count(*) FROM folder_sources"), "0");
 }
 
@@ -299,15 +317,18 @@ TEST_F(AliasFolds, ABoxWithoutATextSourceIsRejectedWithNothingWritten) {
 TEST_F(AliasFolds, ReferencesOfOtherKindsArePointedAtTheRecordedCanonicalIds) {
     exec_ok(*pool, std::string("INSERT INTO portable_source_aliases (alias_source_id, canonical_source_id, updated_at) "
                                "VALUES ('old-source', 'canonical-source', 1), ('unknown', NULL, 1)"));
-    exec_ok(*pool, "INSERT INTO portable_placement_aliases (alias_placement_id, canonical_placement_id, updated_at) "
-                   "VALUES ('old-box', 'canonical-box', 1), ('canonical-source', 'third', 1)");
+    exec_ok(*pool,
+            "INSERT INTO portable_placement_aliases (alias_placement_id, canonical_placement_id, updated_at) "
+            "VALUES ('old-box', 'canonical-box', 1), ('canonical-source', 'third', 1)");
     struct Case {
         std::string payload;
         std::string expected;
     };
     const std::vector<Case> cases = {
-        {R"({"box_id":"old-box","folder_source_id":"old-source"})", R"({"box_id":"canonical-box","folder_source_id":"canonical-source"})"},
-        {R"({"box_id":"new-box","folder_source_id":"unknown"})", R"({"box_id":"new-box","folder_source_id":"unknown"})"},
+        {R"({"box_id":"old-box","folder_source_id":"old-source"})",
+         R"({"box_id":"canonical-box","folder_source_id":"canonical-source"})"},
+        {R"({"box_id":"new-box","folder_source_id":"unknown"})",
+         R"({"box_id":"new-box","folder_source_id":"unknown"})"},
         {R"({"folder_source_id":7})", R"({"folder_source_id":7})"},
         {R"({"name":"x"})", R"({"name":"x"})"},
     };
@@ -331,25 +352,35 @@ TEST_F(AliasFolds, ALocalSourceFoldedOntoAnIncomingOneTakesTheReferencesInsideSt
     ASSERT_TRUE(located);
     const std::string local = "c0000000-0000-4000-8000-00000000000c";
     const std::string box = "b0000000-0000-4000-8000-0000000000b0";
-    exec_ok(*pool, std::string("INSERT INTO rooms (id, name, sort_order, grid_width, grid_depth, created_at, updated_at) "
-                               "VALUES ('") + kRoom + "', 'Atelier', 1, 12, 9, 1, 1)");
-    exec_ok(*pool, "INSERT INTO folder_sources (id, platform, locator_native, locator_hash, display_name, created_at, "
-                   "updated_at, managed) VALUES ('" + local + "', 'linux', CAST('" + located->native_locator +
-                       "' AS BLOB), X'" + util::hex_lower(located->locator_hash) + "', 'Alpha', 1, 1, 1)");
-    exec_ok(*pool, "INSERT INTO boxes (id, room_id, folder_source_id, color, size_preset, grid_x, grid_y, grid_z, "
-                   "created_at, updated_at) VALUES ('" + box + "', '" + kRoom + "', '" + local + "', '#AABBCC', 'wide', 4, 0, 4, 1, 1)");
+    exec_ok(*pool,
+            std::string("INSERT INTO rooms (id, name, sort_order, grid_width, grid_depth, created_at, updated_at) "
+                        "VALUES ('") +
+                kRoom + "', 'Atelier', 1, 12, 9, 1, 1)");
+    exec_ok(*pool,
+            "INSERT INTO folder_sources (id, platform, locator_native, locator_hash, display_name, created_at, "
+            "updated_at, managed) VALUES ('" +
+                local + "', 'linux', CAST('" + located->native_locator + "' AS BLOB), X'" +
+                util::hex_lower(located->locator_hash) + "', 'Alpha', 1, 1, 1)");
+    exec_ok(*pool,
+            "INSERT INTO boxes (id, room_id, folder_source_id, color, size_preset, grid_x, grid_y, grid_z, "
+            "created_at, updated_at) VALUES ('" +
+                box + "', '" + kRoom + "', '" + local + "', '#AABBCC', 'wide', 4, 0, 4, 1, 1)");
     const std::string payload = box_payload(box, local, 4, "explicit");
-    exec_ok(*pool, "INSERT INTO portable_entity_versions (entity_kind, entity_id, lamport_clock, device_id, operation_id, "
-                   "payload_hash, vector_clock_json, tombstone, payload_json, updated_at) VALUES ('box', '" + box +
-                       "', 1, '" + kHere + "', '" + kHere + "', zeroblob(32), '{}', 0, '" + payload + "', 1)");
-    exec_ok(*pool, "INSERT INTO portable_placement_aliases (alias_placement_id, canonical_placement_id, canonical_source_id, "
-                   "placement_kind, lamport_clock, device_id, operation_id, payload_json, updated_at) VALUES ('" + box + "', '" +
-                       box + "', '" + local + "', 'explicit', 1, 'x', 'y', '" + payload + "', 1), ('gone', 'gone', '" + local +
-                       "', 'explicit', 1, 'x', 'y', NULL, 1)");
-    exec_ok(*pool, "INSERT INTO portable_box_placement_intents (entity_id, room_id, folder_source_id, size_preset, "
-                   "desired_grid_x, desired_grid_y, desired_grid_z, desired_rotation_quarter_turns, lamport_clock, device_id, "
-                   "operation_id, vector_clock_json, payload_json, updated_at) VALUES ('" + box + "', '" + kRoom + "', '" +
-                       local + "', 'wide', 4, 0, 4, 0, 1, '" + kHere + "', '" + kHere + "', '{}', '" + payload + "', 1)");
+    exec_ok(*pool,
+            "INSERT INTO portable_entity_versions (entity_kind, entity_id, lamport_clock, device_id, operation_id, "
+            "payload_hash, vector_clock_json, tombstone, payload_json, updated_at) VALUES ('box', '" +
+                box + "', 1, '" + kHere + "', '" + kHere + "', zeroblob(32), '{}', 0, '" + payload + "', 1)");
+    exec_ok(*pool,
+            "INSERT INTO portable_placement_aliases (alias_placement_id, canonical_placement_id, canonical_source_id, "
+            "placement_kind, lamport_clock, device_id, operation_id, payload_json, updated_at) VALUES ('" +
+                box + "', '" + box + "', '" + local + "', 'explicit', 1, 'x', 'y', '" + payload +
+                "', 1), ('gone', 'gone', '" + local + "', 'explicit', 1, 'x', 'y', NULL, 1)");
+    exec_ok(*pool,
+            "INSERT INTO portable_box_placement_intents (entity_id, room_id, folder_source_id, size_preset, "
+            "desired_grid_x, desired_grid_y, desired_grid_z, desired_rotation_quarter_turns, lamport_clock, device_id, "
+            "operation_id, vector_clock_json, payload_json, updated_at) VALUES ('" +
+                box + "', '" + kRoom + "', '" + local + "', 'wide', 4, 0, 4, 0, 1, '" + kHere + "', '" + kHere +
+                "', '{}', '" + payload + "', 1)");
 
     // Another device sends the same folder.
     publish(kDevice1, {upsert("source", kOld1, source_payload(kOld1, "Projects/Alpha"))});
@@ -357,26 +388,31 @@ TEST_F(AliasFolds, ALocalSourceFoldedOntoAnIncomingOneTakesTheReferencesInsideSt
     const std::string canonical = derived_source();
     EXPECT_EQ(rows(*pool, "SELECT id FROM folder_sources"), std::vector<std::string>{canonical});
     EXPECT_EQ(one(*pool, "SELECT folder_source_id FROM boxes"), canonical);
-    EXPECT_EQ(one(*pool, "SELECT folder_source_id || ',' || json_extract(payload_json, '$.folder_source_id') FROM "
-                         "portable_box_placement_intents"),
+    EXPECT_EQ(one(*pool,
+                  "SELECT folder_source_id || ',' || json_extract(payload_json, '$.folder_source_id') FROM "
+                  "portable_box_placement_intents"),
               canonical + "," + canonical);
-    EXPECT_EQ(rows(*pool, "SELECT alias_placement_id, canonical_source_id, json_extract(payload_json, '$.folder_source_id') "
-                          "FROM portable_placement_aliases ORDER BY 1"),
+    EXPECT_EQ(rows(*pool,
+                   "SELECT alias_placement_id, canonical_source_id, json_extract(payload_json, '$.folder_source_id') "
+                   "FROM portable_placement_aliases ORDER BY 1"),
               (std::vector<std::string>{box + "|" + canonical + "|" + canonical, "gone|" + canonical + "|NULL"}));
     // The stored version keeps its version and gets the digest of its new text.
-    EXPECT_EQ(one(*pool, "SELECT lamport_clock || ',' || json_extract(payload_json, '$.folder_source_id') || ',' || "
-                         "(payload_hash = zeroblob(32)) FROM portable_entity_versions WHERE entity_id = '" + box + "'"),
+    EXPECT_EQ(one(*pool,
+                  "SELECT lamport_clock || ',' || json_extract(payload_json, '$.folder_source_id') || ',' || "
+                  "(payload_hash = zeroblob(32)) FROM portable_entity_versions WHERE entity_id = '" +
+                      box + "'"),
               "1," + canonical + ",0");
-    EXPECT_EQ(one(*pool, "SELECT canonical_source_id FROM portable_source_aliases WHERE alias_source_id = '" + local + "'"),
-              canonical);
+    EXPECT_EQ(
+        one(*pool, "SELECT canonical_source_id FROM portable_source_aliases WHERE alias_source_id = '" + local + "'"),
+        canonical);
 }
 
 // More change files than one cycle reads, two devices each answering the other's last change: cycles
 // until quiet apply every one of them, once, in a few cycles.
 TEST_F(AliasFolds, ThreeThousandFilesConverge) {
     const auto light = [](int x) {
-        return R"({"grid_x":)" + std::to_string(x) + R"(,"grid_z":6,"id":")" + std::string(kLight) + R"(","room_id":")" +
-               kRoom + R"("})";
+        return R"({"grid_x":)" + std::to_string(x) + R"(,"grid_z":6,"id":")" + std::string(kLight) +
+               R"(","room_id":")" + kRoom + R"("})";
     };
     publish(kDevice1, {upsert("room", kRoom, kRoomPayload), upsert("light", kLight, light(0))});
     for (int i = 1; i < 3000; ++i) publish(i % 2 == 0 ? kDevice1 : kDevice2, {upsert("light", kLight, light(i % 12))});
@@ -390,10 +426,11 @@ TEST_F(AliasFolds, ThreeThousandFilesConverge) {
     }
     EXPECT_EQ(applied, 3000u);
     EXPECT_GE(cycles, 3);
-    EXPECT_EQ(one(*pool, std::string("SELECT count(*) FROM portable_applied_operations WHERE device_id IN ('") + kDevice1 +
-                             "', '" + kDevice2 + "')"),
+    EXPECT_EQ(one(*pool, std::string("SELECT count(*) FROM portable_applied_operations WHERE device_id IN ('") +
+                             kDevice1 + "', '" + kDevice2 + "')"),
               "3000");
-    EXPECT_EQ(one(*pool, std::string("SELECT grid_x FROM plan_lights WHERE id = '") + kLight + "'"), std::to_string(2999 % 12));
+    EXPECT_EQ(one(*pool, std::string("SELECT grid_x FROM plan_lights WHERE id = '") + kLight + "'"),
+              std::to_string(2999 % 12));
 }
 
 TEST(SourceRebinding, PayloadRewritesKeepTheNewIdAndRefuseAThird) {
@@ -432,8 +469,11 @@ TEST(SourceRebinding, PayloadRewritesKeepTheNewIdAndRefuseAThird) {
 TEST(AliasVersionsTest, ARowWithoutVersionIsNotLiveAndAnEmptyListHasNoWinner) {
     TempDir dir;
     storage::PoolHandle pool = fresh_pool(dir, "local.sqlite3", false);
-    exec_ok(*pool, "INSERT INTO portable_source_aliases (alias_source_id, canonical_source_id, updated_at) VALUES ('a', 'c', 1)");
-    auto versions = on(*pool, [](storage::Connection& c) { return canonical_alias_versions(c, AliasTable::Sources, "c"); });
+    exec_ok(
+        *pool,
+        "INSERT INTO portable_source_aliases (alias_source_id, canonical_source_id, updated_at) VALUES ('a', 'c', 1)");
+    auto versions =
+        on(*pool, [](storage::Connection& c) { return canonical_alias_versions(c, AliasTable::Sources, "c"); });
     ASSERT_TRUE(versions);
     ASSERT_EQ(versions->size(), 1u);
     const AliasVersion& bare = versions->front();

@@ -71,8 +71,8 @@ TEST_F(ChangeFiles, TheListingTakesPlainJsonFilesOfCanonicalDeviceFoldersOnly) {
         ASSERT_TRUE(listed);
         EXPECT_EQ(listed->size(), entry.listed ? 1u : 0u);
     }
-    for (const HostileEntry& entry : hostile_device_folders("aaaaaaaa-0000-4000-8000-000000000001", name,
-                                                            file_text(valid_envelope()))) {
+    for (const HostileEntry& entry :
+         hostile_device_folders("aaaaaaaa-0000-4000-8000-000000000001", name, file_text(valid_envelope()))) {
         SCOPED_TRACE(entry.name);
         TempDir other;
         const ActiveWorkspaceLayout fresh = workspace_at(other.path());
@@ -84,7 +84,8 @@ TEST_F(ChangeFiles, TheListingTakesPlainJsonFilesOfCanonicalDeviceFoldersOnly) {
 }
 
 TEST_F(ChangeFiles, TheListingIsSortedAndStopsAt2048Files) {
-    const std::vector<std::string> devices = {"cccccccc-0000-4000-8000-000000000003", "aaaaaaaa-0000-4000-8000-000000000001"};
+    const std::vector<std::string> devices = {"cccccccc-0000-4000-8000-000000000003",
+                                              "aaaaaaaa-0000-4000-8000-000000000001"};
     for (const std::string& device : devices) {
         fs::create_directories(changes() / device);
         for (int i = 1500; i >= 1; --i) write_bytes(changes() / device / change_file_name(i, kOperation), "{}");
@@ -123,12 +124,16 @@ TEST_F(ChangeFiles, EnvelopeChecksRefuseWhatNoWriterWrites) {
     };
     const std::vector<Case> cases = {
         {"513 mutations",
-         [](ws::ChangeEnvelope& e) { e.mutations.assign(513, {ws::MutationKind::Tombstone, "light", "L", std::nullopt}); },
+         [](ws::ChangeEnvelope& e) {
+             e.mutations.assign(513, {ws::MutationKind::Tombstone, "light", "L", std::nullopt});
+         },
          true, ErrorKind::InvalidWorkspaceMetadata},
         {"no mutation", [](ws::ChangeEnvelope& e) { e.mutations.clear(); }, true, ErrorKind::InvalidWorkspaceMetadata},
-        {"a counter of 2^63", [](ws::ChangeEnvelope& e) { e.vector_clock["ffffffff-ffff-4fff-8fff-ffffffffffff"] = 1ull << 63; },
-         true, ErrorKind::PortableWorkspaceLimitExceeded},
-        {"protocol 2", [](ws::ChangeEnvelope& e) { e.protocol_version = 2; }, true, ErrorKind::InvalidWorkspaceMetadata},
+        {"a counter of 2^63",
+         [](ws::ChangeEnvelope& e) { e.vector_clock["ffffffff-ffff-4fff-8fff-ffffffffffff"] = 1ull << 63; }, true,
+         ErrorKind::PortableWorkspaceLimitExceeded},
+        {"protocol 2", [](ws::ChangeEnvelope& e) { e.protocol_version = 2; }, true,
+         ErrorKind::InvalidWorkspaceMetadata},
         {"upper-case digest",
          [](ws::ChangeEnvelope& e) {
              for (char& c : e.integrity_sha256) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -136,9 +141,10 @@ TEST_F(ChangeFiles, EnvelopeChecksRefuseWhatNoWriterWrites) {
          false, ErrorKind::InvalidWorkspaceMetadata},
         {"own clock entry differs", [](ws::ChangeEnvelope& e) { e.vector_clock[kDevice] = 6; }, true,
          ErrorKind::InvalidWorkspaceMetadata},
-        {"tombstone with payload",
-         [](ws::ChangeEnvelope& e) { e.mutations[0].payload = json::Tree(); }, true, ErrorKind::InvalidWorkspaceMetadata},
-        {"changed after sealing", [](ws::ChangeEnvelope& e) { e.lamport_clock = 4; }, false, ErrorKind::InvalidWorkspaceMetadata},
+        {"tombstone with payload", [](ws::ChangeEnvelope& e) { e.mutations[0].payload = json::Tree(); }, true,
+         ErrorKind::InvalidWorkspaceMetadata},
+        {"changed after sealing", [](ws::ChangeEnvelope& e) { e.lamport_clock = 4; }, false,
+         ErrorKind::InvalidWorkspaceMetadata},
     };
     for (const Case& c : cases) {
         ws::ChangeEnvelope envelope = valid_envelope();
@@ -160,7 +166,8 @@ TEST_F(ChangeFiles, AFileMustLieWhereItsEnvelopeSays) {
     const fs::path own = changes() / kDevice;
     EXPECT_TRUE(verify_change_file_location(own / change_file_name(7, kOperation), envelope));
     EXPECT_FALSE(verify_change_file_location(own / (std::string("7-") + kOperation + ".json"), envelope));
-    EXPECT_FALSE(verify_change_file_location(changes() / "aaaaaaaa-0000-4000-8000-000000000001" / change_file_name(7, kOperation), envelope));
+    EXPECT_FALSE(verify_change_file_location(
+        changes() / "aaaaaaaa-0000-4000-8000-000000000001" / change_file_name(7, kOperation), envelope));
     EXPECT_FALSE(verify_change_file_location(own / change_file_name(8, kOperation), envelope));
 
     EXPECT_FALSE(*workspace_has_valid_change_file(workspace));

@@ -21,8 +21,8 @@
 #include "records/workspace/document.hpp"
 #include "support/image_bytes.hpp"
 #include "sync_test_support.hpp"
-#include "util/sha.hpp"
 #include "util/hex.hpp"
+#include "util/sha.hpp"
 
 namespace vantarel::portable::sync {
 namespace {
@@ -41,15 +41,14 @@ protected:
     ActiveWorkspaceLayout workspace = workspace_at(root_dir.path());
     storage::PoolHandle pool;
 
-    void SetUp() override {
-        pool = fresh_pool(dir, "local.sqlite3", true);
-    }
+    void SetUp() override { pool = fresh_pool(dir, "local.sqlite3", true); }
 
     fs::path own_folder() const { return workspace.metadata_root / "changes" / kDevice; }
 
     std::vector<std::string> own_files() const {
         std::vector<std::string> names;
-        for (const auto& entry : fs::directory_iterator(own_folder())) names.push_back(entry.path().filename().string());
+        for (const auto& entry : fs::directory_iterator(own_folder()))
+            names.push_back(entry.path().filename().string());
         std::sort(names.begin(), names.end());
         return names;
     }
@@ -108,30 +107,34 @@ TEST_F(Publication, TheWorldIsPublishedAsOneValidEnvelopeAndItsBookkeepingSettle
               std::vector<std::string>{std::string(kDevice) + "|1|1"});
     EXPECT_EQ(rows(*pool, "SELECT device_id, sequence, lower(hex(envelope_hash)) FROM portable_applied_operations"),
               std::vector<std::string>{std::string(kDevice) + "|1|" + envelope.integrity_sha256});
-    EXPECT_EQ(rows(*pool, "SELECT entity_id, room_id, placement_kind, size_preset, desired_grid_x, desired_grid_z, "
-                          "desired_rotation_quarter_turns, materialized FROM portable_box_placement_intents"),
+    EXPECT_EQ(rows(*pool,
+                   "SELECT entity_id, room_id, placement_kind, size_preset, desired_grid_x, desired_grid_z, "
+                   "desired_rotation_quarter_turns, materialized FROM portable_box_placement_intents"),
               std::vector<std::string>{std::string(kBox) + "|" + kRoom + "|automatic|wide|3|4|2|1"});
 }
 
 TEST_F(Publication, ASourceBelowTheWorkspaceFolderPublishesItsRelativePath) {
     exec_ok(*pool, "DELETE FROM portable_workspace_outbox");
     const std::string locator = (workspace.managed_root / "Projects" / "Alpha").string();
-    exec_ok(*pool, "INSERT INTO folder_sources (id, platform, locator_native, locator_hash, display_name, created_at, "
-                   "updated_at, managed) VALUES ('cccccccc-0000-4000-8000-000000000003', 'linux', CAST('" + locator +
-                   "' AS BLOB), randomblob(32), 'Alpha', 1, 1, 1)");
+    exec_ok(*pool,
+            "INSERT INTO folder_sources (id, platform, locator_native, locator_hash, display_name, created_at, "
+            "updated_at, managed) VALUES ('cccccccc-0000-4000-8000-000000000003', 'linux', CAST('" +
+                locator + "' AS BLOB), randomblob(32), 'Alpha', 1, 1, 1)");
     ASSERT_EQ(publish(), 1u);
     const ws::ChangeEnvelope envelope = file_envelope(own_files()[0]);
     ASSERT_EQ(envelope.mutations.size(), 1u);
     // "Projects" and "Alpha" as the hexadecimal of their UTF-16LE bytes.
-    EXPECT_EQ(json::to_canonical(*envelope.mutations[0].payload->value().find("binding")).value(),
-              R"({"kind":"workspace_relative","relativePath":{"components":["500072006f006a006500630074007300","41006c00700068006100"],"encoding":"windows-utf16le-hex"}})");
+    EXPECT_EQ(
+        json::to_canonical(*envelope.mutations[0].payload->value().find("binding")).value(),
+        R"({"kind":"workspace_relative","relativePath":{"components":["500072006f006a006500630074007300","41006c00700068006100"],"encoding":"windows-utf16le-hex"}})");
 }
 
 TEST_F(Publication, AThousandRowsGoIntoTwoEnvelopesInQueueOrder) {
     exec_ok(*pool, "DELETE FROM portable_workspace_outbox");
     exec_ok(*pool, std::string("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 999) "
                                "INSERT INTO plan_lights (id, room_id, grid_x, grid_z, created_at, updated_at) "
-                               "SELECT printf('light-%04d', i), '") + kRoom + "', i, 100, 1, 1 FROM n");
+                               "SELECT printf('light-%04d', i), '") +
+                       kRoom + "', i, 100, 1, 1 FROM n");
     ASSERT_EQ(publish(), 2u);
     const auto files = own_files();
     ASSERT_EQ(files.size(), 2u);
@@ -187,11 +190,15 @@ TEST_F(Publication, EditsAfterPackingArePublishedAgainAndDeletionsAsTombstones) 
     ASSERT_EQ(second.mutations.size(), 2u);
     EXPECT_EQ(second.mutations[0].payload->value().find("grid_x")->as_uint(), 9u);
     EXPECT_EQ(second.mutations[1].kind, ws::MutationKind::Tombstone);
-    EXPECT_EQ(rows(*pool, std::string("SELECT tombstone, quote(payload_json), lower(hex(payload_hash)) FROM portable_entity_versions "
-                                      "WHERE entity_id = '") + kLine + "'"),
-              // SHA-256 of the nine bytes "tombstone".
-              std::vector<std::string>{"1|NULL|9be4d820aca910ba177fcfeeab2762afefa4b7888e4a92f25fec0032a5688078"});
-    EXPECT_EQ(one(*pool, std::string("SELECT count(*) FROM portable_tombstones WHERE entity_id = '") + kLine + "'"), "1");
+    EXPECT_EQ(
+        rows(*pool, std::string(
+                        "SELECT tombstone, quote(payload_json), lower(hex(payload_hash)) FROM portable_entity_versions "
+                        "WHERE entity_id = '") +
+                        kLine + "'"),
+        // SHA-256 of the nine bytes "tombstone".
+        std::vector<std::string>{"1|NULL|9be4d820aca910ba177fcfeeab2762afefa4b7888e4a92f25fec0032a5688078"});
+    EXPECT_EQ(one(*pool, std::string("SELECT count(*) FROM portable_tombstones WHERE entity_id = '") + kLine + "'"),
+              "1");
     EXPECT_EQ(one(*pool, "SELECT count(*) FROM portable_workspace_outbox"), "0");
 }
 
@@ -216,11 +223,12 @@ TEST_F(Publication, AnotherEnvelopeUnderTheSameNameBlocksEveryCycle) {
 // through: the publication fails, nothing appears outside the workspace folder and nothing is used up.
 TEST_F(Publication, LinkedFoldersAreNotWrittenThrough) {
     const auto image = ::vantarel::testing::images::png(4, 4);
-    exec_ok(*pool, "INSERT INTO poster_assets (id, poster_owner, poster_id, mime_type, size_bytes, digest, width, height, "
-                   "bytes, created_at, updated_at) VALUES ('asset-1', 'normal', '" + std::string(kPoster) + "', 'image/png', " +
-                       std::to_string(image.size()) + ", X'" +
-                       util::hex_lower(util::ByteView(util::sha256(util::ByteView(image.data(), image.size())))) + "', 4, 4, X'" +
-                       util::hex_lower(util::ByteView(image.data(), image.size())) + "', 1, 1)");
+    exec_ok(*pool,
+            "INSERT INTO poster_assets (id, poster_owner, poster_id, mime_type, size_bytes, digest, width, height, "
+            "bytes, created_at, updated_at) VALUES ('asset-1', 'normal', '" +
+                std::string(kPoster) + "', 'image/png', " + std::to_string(image.size()) + ", X'" +
+                util::hex_lower(util::ByteView(util::sha256(util::ByteView(image.data(), image.size())))) +
+                "', 4, 4, X'" + util::hex_lower(util::ByteView(image.data(), image.size())) + "', 1, 1)");
     for (const fs::path& linked : {own_folder(), workspace.metadata_root / "assets" / "sha256"}) {
         SCOPED_TRACE(linked.string());
         TempDir outside;
@@ -239,9 +247,11 @@ TEST_F(Publication, LinkedFoldersAreNotWrittenThrough) {
 
 // The digest of a fixed envelope, against canonical JSON written independently (golden/envelope_digest.py).
 TEST(EnvelopeDigest, GoldenEnvelopeAndDigest) {
-    const std::string text = R"({"createdAt":"2026-12-16T15:10:24.125Z","deviceId":"0f0e0d0c-0b0a-4908-8706-050403020100","format":"vantarel.workspace-change","integritySha256":"","lamportClock":9223372036854775807,"mutations":[{"entityId":"L-1","entityKind":"light","kind":"upsert","payload":{"id":"L-1","large":1e+21,"max":9223372036854775807,"negative_zero":-0.0,"tenth":0.1,"text":"Grüße \"quoted\"\n","whole":5.0}},{"entityId":"B-1","entityKind":"box","kind":"tombstone"}],"operationId":"00112233-4455-4677-8899-aabbccddeeff","protocolVersion":1,"schemaVersion":1,"sequence":7,"vectorClock":{"0f0e0d0c-0b0a-4908-8706-050403020100":7,"ffffffff-ffff-4fff-8fff-ffffffffffff":3},"workspaceId":"a1b2c3d4-e5f6-4789-8abc-def012345678"})";
+    const std::string text =
+        R"({"createdAt":"2026-12-16T15:10:24.125Z","deviceId":"0f0e0d0c-0b0a-4908-8706-050403020100","format":"vantarel.workspace-change","integritySha256":"","lamportClock":9223372036854775807,"mutations":[{"entityId":"L-1","entityKind":"light","kind":"upsert","payload":{"id":"L-1","large":1e+21,"max":9223372036854775807,"negative_zero":-0.0,"tenth":0.1,"text":"Grüße \"quoted\"\n","whole":5.0}},{"entityId":"B-1","entityKind":"box","kind":"tombstone"}],"operationId":"00112233-4455-4677-8899-aabbccddeeff","protocolVersion":1,"schemaVersion":1,"sequence":7,"vectorClock":{"0f0e0d0c-0b0a-4908-8706-050403020100":7,"ffffffff-ffff-4fff-8fff-ffffffffffff":3},"workspaceId":"a1b2c3d4-e5f6-4789-8abc-def012345678"})";
     // RFC 8785 writes every number as its nearest double: 2^63 - 1 becomes 9223372036854776000.
-    const std::string golden_canonical = R"({"createdAt":"2026-12-16T15:10:24.125Z","deviceId":"0f0e0d0c-0b0a-4908-8706-050403020100","format":"vantarel.workspace-change","integritySha256":"","lamportClock":9223372036854776000,"mutations":[{"entityId":"L-1","entityKind":"light","kind":"upsert","payload":{"id":"L-1","large":1e+21,"max":9223372036854776000,"negative_zero":0,"tenth":0.1,"text":"Grüße \"quoted\"\n","whole":5}},{"entityId":"B-1","entityKind":"box","kind":"tombstone"}],"operationId":"00112233-4455-4677-8899-aabbccddeeff","protocolVersion":1,"schemaVersion":1,"sequence":7,"vectorClock":{"0f0e0d0c-0b0a-4908-8706-050403020100":7,"ffffffff-ffff-4fff-8fff-ffffffffffff":3},"workspaceId":"a1b2c3d4-e5f6-4789-8abc-def012345678"})";
+    const std::string golden_canonical =
+        R"({"createdAt":"2026-12-16T15:10:24.125Z","deviceId":"0f0e0d0c-0b0a-4908-8706-050403020100","format":"vantarel.workspace-change","integritySha256":"","lamportClock":9223372036854776000,"mutations":[{"entityId":"L-1","entityKind":"light","kind":"upsert","payload":{"id":"L-1","large":1e+21,"max":9223372036854776000,"negative_zero":0,"tenth":0.1,"text":"Grüße \"quoted\"\n","whole":5}},{"entityId":"B-1","entityKind":"box","kind":"tombstone"}],"operationId":"00112233-4455-4677-8899-aabbccddeeff","protocolVersion":1,"schemaVersion":1,"sequence":7,"vectorClock":{"0f0e0d0c-0b0a-4908-8706-050403020100":7,"ffffffff-ffff-4fff-8fff-ffffffffffff":3},"workspaceId":"a1b2c3d4-e5f6-4789-8abc-def012345678"})";
     auto envelope = ws::read_strict_text<ws::ChangeEnvelope>(text);
     ASSERT_TRUE(envelope) << envelope.error();
     EXPECT_EQ(ws::canonical_bytes(*envelope).value(), golden_canonical);
@@ -252,7 +262,8 @@ TEST(EnvelopeDigest, GoldenEnvelopeAndDigest) {
 // The seal is taken of the envelope as if its own digest member were empty, written without a copy: a
 // member of the same name inside a payload is part of what is sealed.
 TEST(EnvelopeDigest, TheSealBlanksOnlyTheEnvelopesOwnDigestMember) {
-    const std::string text = R"({"createdAt":"2026-12-16T15:10:24.125Z","deviceId":"0f0e0d0c-0b0a-4908-8706-050403020100","format":"vantarel.workspace-change","integritySha256":"","lamportClock":9223372036854775807,"mutations":[{"entityId":"L-1","entityKind":"light","kind":"upsert","payload":{"id":"L-1","large":1e+21,"max":9223372036854775807,"negative_zero":-0.0,"tenth":0.1,"text":"Grüße \"quoted\"\n","whole":5.0}},{"entityId":"B-1","entityKind":"box","kind":"tombstone"}],"operationId":"00112233-4455-4677-8899-aabbccddeeff","protocolVersion":1,"schemaVersion":1,"sequence":7,"vectorClock":{"0f0e0d0c-0b0a-4908-8706-050403020100":7,"ffffffff-ffff-4fff-8fff-ffffffffffff":3},"workspaceId":"a1b2c3d4-e5f6-4789-8abc-def012345678"})";
+    const std::string text =
+        R"({"createdAt":"2026-12-16T15:10:24.125Z","deviceId":"0f0e0d0c-0b0a-4908-8706-050403020100","format":"vantarel.workspace-change","integritySha256":"","lamportClock":9223372036854775807,"mutations":[{"entityId":"L-1","entityKind":"light","kind":"upsert","payload":{"id":"L-1","large":1e+21,"max":9223372036854775807,"negative_zero":-0.0,"tenth":0.1,"text":"Grüße \"quoted\"\n","whole":5.0}},{"entityId":"B-1","entityKind":"box","kind":"tombstone"}],"operationId":"00112233-4455-4677-8899-aabbccddeeff","protocolVersion":1,"schemaVersion":1,"sequence":7,"vectorClock":{"0f0e0d0c-0b0a-4908-8706-050403020100":7,"ffffffff-ffff-4fff-8fff-ffffffffffff":3},"workspaceId":"a1b2c3d4-e5f6-4789-8abc-def012345678"})";
     constexpr std::string_view kGoldenDigest = "de2f11e0c22d361243ed3b9bed05c08c9198b1af0feffea50ebed0cd79e4df93";
     ws::ChangeEnvelope sealed = ws::read_strict_text<ws::ChangeEnvelope>(text).value();
     auto seal = seal_record(sealed);

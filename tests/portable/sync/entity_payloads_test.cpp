@@ -27,9 +27,10 @@ struct KindCase {
 
 // In the order another device's rows must arrive: parents first.
 const std::vector<KindCase> kEveryKind = {
-    {"room", kRoom},           {"segment", kSegment}, {"segment", kBoundary}, {"light", kLight},
-    {"floor_line", kLine},     {"cabinet", kCabinet}, {"box", kBox},          {"wall_poster", kPoster},
-    {"source_wall_poster", kSourcePoster}, {"preferences", "1"}, {"incoming", "1"},
+    {"room", kRoom},      {"segment", kSegment},    {"segment", kBoundary},
+    {"light", kLight},    {"floor_line", kLine},    {"cabinet", kCabinet},
+    {"box", kBox},        {"wall_poster", kPoster}, {"source_wall_poster", kSourcePoster},
+    {"preferences", "1"}, {"incoming", "1"},
 };
 
 std::string canonical(const json::Value& v) { return json::to_canonical(v).value(); }
@@ -40,8 +41,10 @@ Result<std::optional<json::Document>> read(storage::DatabasePool& pool, std::str
     return on(pool, [&](storage::Connection& c) { return read_entity_payload(c, kind, id); });
 }
 
-Result<void> apply(storage::DatabasePool& pool, std::string_view kind, std::string_view id, const json::Value& payload) {
-    return in_portable_apply_transaction(pool, [&](storage::Connection& c) { return apply_entity_payload(c, kind, id, payload); });
+Result<void> apply(storage::DatabasePool& pool, std::string_view kind, std::string_view id,
+                   const json::Value& payload) {
+    return in_portable_apply_transaction(
+        pool, [&](storage::Connection& c) { return apply_entity_payload(c, kind, id, payload); });
 }
 
 std::string payload_text(storage::DatabasePool& pool, std::string_view kind, std::string_view id) {
@@ -55,7 +58,8 @@ std::vector<std::string> portable_row(storage::DatabasePool& pool, std::string_v
     const std::string table(*entity_kind_table_name(kind));
     auto columns = on(pool, [&](storage::Connection& c) { return portable_table_columns(c, kind, table); });
     std::string select;
-    for (const std::string& column : *columns) select += (select.empty() ? "" : " || ',' || ") + ("quote(\"" + column + "\")");
+    for (const std::string& column : *columns)
+        select += (select.empty() ? "" : " || ',' || ") + ("quote(\"" + column + "\")");
     return rows(pool, "SELECT " + select + " FROM \"" + table + "\" WHERE id = '" + std::string(id) + "'");
 }
 
@@ -67,9 +71,10 @@ protected:
 
     void SetUp() override {
         // Sources arrive through their bindings, not the payload applier; the receiver knows it already.
-        exec_ok(*receiver, std::string("INSERT INTO folder_sources (id, platform, locator_native, locator_hash, display_name, "
-                                       "created_at, updated_at) VALUES ('") + kSource +
-                               "', 'linux', CAST('/home/other/notes' AS BLOB), randomblob(32), 'Notes', 5, 5)");
+        exec_ok(*receiver,
+                std::string("INSERT INTO folder_sources (id, platform, locator_native, locator_hash, display_name, "
+                            "created_at, updated_at) VALUES ('") +
+                    kSource + "', 'linux', CAST('/home/other/notes' AS BLOB), randomblob(32), 'Notes', 5, 5)");
         exec_ok(*receiver, "DELETE FROM portable_workspace_outbox");
     }
 };
@@ -88,27 +93,38 @@ TEST_F(EntityPayloads, EveryKindArrivesWithEqualPortableColumnsAndKeepsDeviceLoc
     EXPECT_EQ(one(*receiver, "SELECT count(*) FROM portable_workspace_outbox"), "0");
     EXPECT_EQ(one(*receiver, "SELECT suppress_outbox FROM portable_sync_runtime"), "0");
     // What never travels keeps the receiver's own values (here its defaults).
-    EXPECT_EQ(rows(*receiver, std::string("SELECT player_x, player_z, quote(password_salt), quote(password_hash), revision "
-                                          "FROM rooms WHERE id = '") + kRoom + "'"),
-              std::vector<std::string>{"0.0|10.0|NULL|NULL|1"});
-    EXPECT_EQ(rows(*receiver, std::string("SELECT quote(target_platform), quote(target_native) FROM wall_posters WHERE id = '") +
-                                  kPoster + "'"),
+    EXPECT_EQ(
+        rows(*receiver, std::string("SELECT player_x, player_z, quote(password_salt), quote(password_hash), revision "
+                                    "FROM rooms WHERE id = '") +
+                            kRoom + "'"),
+        std::vector<std::string>{"0.0|10.0|NULL|NULL|1"});
+    EXPECT_EQ(rows(*receiver,
+                   std::string("SELECT quote(target_platform), quote(target_native) FROM wall_posters WHERE id = '") +
+                       kPoster + "'"),
               std::vector<std::string>{"NULL|NULL"});
-    EXPECT_EQ(one(*receiver, std::string("SELECT document_scroll_ratio FROM source_wall_posters WHERE id = '") + kSourcePoster + "'"),
+    EXPECT_EQ(one(*receiver, std::string("SELECT document_scroll_ratio FROM source_wall_posters WHERE id = '") +
+                                 kSourcePoster + "'"),
               "0.0");
-    EXPECT_EQ(rows(*receiver, "SELECT quote(master_hash), quote(active_room_id), max_open_workspace_items FROM app_preferences"),
+    EXPECT_EQ(rows(*receiver,
+                   "SELECT quote(master_hash), quote(active_room_id), max_open_workspace_items FROM app_preferences"),
               std::vector<std::string>{"NULL|NULL|64"});
     EXPECT_EQ(one(*receiver, "SELECT max_open_items FROM workspace_session_settings"), "64");
     // The extension members landed in their own tables.
-    EXPECT_EQ(rows(*receiver, "SELECT poster_owner, poster_id, segment_id, side, ordinal FROM wall_poster_faces ORDER BY 1, 2, 5"),
-              rows(*sender, "SELECT poster_owner, poster_id, segment_id, side, ordinal FROM wall_poster_faces ORDER BY 1, 2, 5"));
+    EXPECT_EQ(
+        rows(*receiver,
+             "SELECT poster_owner, poster_id, segment_id, side, ordinal FROM wall_poster_faces ORDER BY 1, 2, 5"),
+        rows(*sender,
+             "SELECT poster_owner, poster_id, segment_id, side, ordinal FROM wall_poster_faces ORDER BY 1, 2, 5"));
     for (const char* table : {"world_standard_links", "world_standard_identities"})
         EXPECT_EQ(rows(*receiver, std::string("SELECT * FROM ") + table + " ORDER BY 1, 2, 3"),
                   rows(*sender, std::string("SELECT * FROM ") + table + " ORDER BY 1, 2, 3"));
-    EXPECT_EQ(rows(*receiver, "SELECT world_id, canonical_url, derived_from_json, quote(imported_snapshot_digest), imported_revision "
-                              "FROM world_standard_metadata"),
-              std::vector<std::string>{std::string(kRoom) +
-                                       "|https://example.org/atelier|{\"roomId\":null,\"worldId\":\"eeeeeeee-eeee-4eee-8eee-eeeeeeeeeeee\"}|NULL|4"});
+    EXPECT_EQ(
+        rows(*receiver,
+             "SELECT world_id, canonical_url, derived_from_json, quote(imported_snapshot_digest), imported_revision "
+             "FROM world_standard_metadata"),
+        std::vector<std::string>{
+            std::string(kRoom) +
+            "|https://example.org/atelier|{\"roomId\":null,\"worldId\":\"eeeeeeee-eeee-4eee-8eee-eeeeeeeeeeee\"}|NULL|4"});
 }
 
 // The payload format, one golden text per kind (canonical JSON).
@@ -153,7 +169,8 @@ TEST_F(EntityPayloads, ExtensionMembersFollowTheirRows) {
 TEST_F(EntityPayloads, BadPayloadsAreRefusedAndWriteNothing) {
     const std::string room = payload_text(*sender, "room", kRoom);
     ASSERT_TRUE(apply(*receiver, "room", kRoom, parsed(room).root()));
-    const std::string light = std::string(R"({"grid_x":1,"grid_z":2,"id":")") + kLight + R"(","room_id":")" + kRoom + R"("})";
+    const std::string light =
+        std::string(R"({"grid_x":1,"grid_z":2,"id":")") + kLight + R"(","room_id":")" + kRoom + R"("})";
     struct Case {
         const char* name;
         std::string kind;
@@ -168,7 +185,8 @@ TEST_F(EntityPayloads, BadPayloadsAreRefusedAndWriteNothing) {
          ErrorKind::InvalidWorkspaceMetadata},
         // A program's native locator never comes from another device.
         {"program target", "wall_poster", kPoster,
-         R"({"id":")" + std::string(kPoster) + R"(","kind":"program","target_native":"/bin/sh","target_platform":"linux"})",
+         R"({"id":")" + std::string(kPoster) +
+             R"(","kind":"program","target_native":"/bin/sh","target_platform":"linux"})",
          ErrorKind::InvalidWorkspaceMetadata},
         {"master password", "preferences", "1", R"({"id":1,"master_hash":"00"})", ErrorKind::InvalidWorkspaceMetadata},
         {"open-item limit 48", "preferences", "1", R"({"id":1,"max_open_workspace_items":48})", ErrorKind::Database},
@@ -177,7 +195,8 @@ TEST_F(EntityPayloads, BadPayloadsAreRefusedAndWriteNothing) {
         {"faces on a light", "light", kLight, light.substr(0, light.size() - 1) + R"(,"faces":[]})",
          ErrorKind::InvalidWorkspaceMetadata},
         {"poster of a missing segment", "wall_poster", kPoster,
-         R"({"id":")" + std::string(kPoster) + R"(","kind":"internet_world","segment_id":"missing","side":"negative","title":"W","worldUri":"urn:uuid:bbbbbbbb-bbbb-4bbb-8bbb-bbbbbbbbbbbb"})",
+         R"({"id":")" + std::string(kPoster) +
+             R"(","kind":"internet_world","segment_id":"missing","side":"negative","title":"W","worldUri":"urn:uuid:bbbbbbbb-bbbb-4bbb-8bbb-bbbbbbbbbbbb"})",
          ErrorKind::PortableWorkspaceDependencyPending},
         {"not an object", "light", kLight, "[1]", ErrorKind::InvalidWorkspaceMetadata},
         {"standard id not canonical", "light", kLight, light.substr(0, light.size() - 1) + R"(,"standardId":"ABC"})",
@@ -186,8 +205,9 @@ TEST_F(EntityPayloads, BadPayloadsAreRefusedAndWriteNothing) {
          light.substr(0, light.size() - 1) + R"(,"worldStandardMetadata":{"importedRevision":1}})",
          ErrorKind::InvalidWorkspaceMetadata},
     };
-    const std::string snapshot = "SELECT id || revision || name FROM rooms UNION ALL SELECT id || revision FROM plan_lights "
-                                 "UNION ALL SELECT count(*) FROM wall_posters UNION ALL SELECT count(*) FROM world_standard_links";
+    const std::string snapshot =
+        "SELECT id || revision || name FROM rooms UNION ALL SELECT id || revision FROM plan_lights "
+        "UNION ALL SELECT count(*) FROM wall_posters UNION ALL SELECT count(*) FROM world_standard_links";
     const auto before = rows(*receiver, snapshot);
     for (const Case& c : cases) {
         auto applied = apply(*receiver, c.kind, c.id, parsed(c.payload).root());
@@ -199,19 +219,27 @@ TEST_F(EntityPayloads, BadPayloadsAreRefusedAndWriteNothing) {
 
 TEST_F(EntityPayloads, AnUpdateWritesOnlyTheColumnsItCarries) {
     ASSERT_TRUE(apply(*receiver, "room", kRoom, parsed(payload_text(*sender, "room", kRoom)).root()));
-    exec_ok(*receiver, std::string("UPDATE rooms SET player_x = 7.5, password_salt = X'01', password_hash = X'02' WHERE id = '") + kRoom + "'");
+    exec_ok(*receiver,
+            std::string("UPDATE rooms SET player_x = 7.5, password_salt = X'01', password_hash = X'02' WHERE id = '") +
+                kRoom + "'");
     const std::string created = one(*receiver, "SELECT created_at FROM rooms");
     // A device that knows neither ceiling style nor floor material sends neither.
-    const std::string older = std::string(R"({"boundary_east_color":"#D8D4CC","boundary_north_color":"#D8D4CC","boundary_south_color":"#D8D4CC","boundary_west_color":"#D8D4CC","ceiling_color":"#101010","entry_x":1.0,"entry_yaw":0.0,"entry_z":2.0,"floor_color":"#202020","grid_depth":9,"grid_width":12,"id":")") +
-                              kRoom + R"(","name":"Renamed","sort_order":1})";
+    const std::string older =
+        std::string(
+            R"({"boundary_east_color":"#D8D4CC","boundary_north_color":"#D8D4CC","boundary_south_color":"#D8D4CC","boundary_west_color":"#D8D4CC","ceiling_color":"#101010","entry_x":1.0,"entry_yaw":0.0,"entry_z":2.0,"floor_color":"#202020","grid_depth":9,"grid_width":12,"id":")") +
+        kRoom + R"(","name":"Renamed","sort_order":1})";
     ASSERT_TRUE(apply(*receiver, "room", kRoom, parsed(older).root()));
-    EXPECT_EQ(rows(*receiver, "SELECT name, ceiling_style, floor_material, player_x, hex(password_hash), revision, created_at FROM rooms"),
-              std::vector<std::string>{"Renamed|smooth|solid|7.5|02|2|" + created});
+    EXPECT_EQ(
+        rows(
+            *receiver,
+            "SELECT name, ceiling_style, floor_material, player_x, hex(password_hash), revision, created_at FROM rooms"),
+        std::vector<std::string>{"Renamed|smooth|solid|7.5|02|2|" + created});
 }
 
 TEST(EntityKinds, KindsAreMatchedExactly) {
     EXPECT_EQ(entity_kind_table_name("light"), std::optional<std::string_view>("plan_lights"));
-    for (const char* text : {"Room", "room ", "lights", "", "box_placement"}) EXPECT_FALSE(entity_kind_table_name(text)) << text;
+    for (const char* text : {"Room", "room ", "lights", "", "box_placement"})
+        EXPECT_FALSE(entity_kind_table_name(text)) << text;
     EXPECT_EQ(world_standard_identity_kind("cabinet"), std::optional<std::string_view>("storage_container"));
     EXPECT_FALSE(world_standard_identity_kind("preferences"));
 }
@@ -250,7 +278,8 @@ TEST(EntityKinds, IdentityCheck) {
     };
     for (const Case& c : cases) {
         const json::Document doc = parsed(c.payload);
-        EXPECT_EQ(static_cast<bool>(validate_entity_payload(doc.root(), c.kind, c.id)), c.ok) << c.kind << " " << c.payload;
+        EXPECT_EQ(static_cast<bool>(validate_entity_payload(doc.root(), c.kind, c.id)), c.ok)
+            << c.kind << " " << c.payload;
     }
 }
 
@@ -285,7 +314,8 @@ TEST(EntityKinds, WorldReferencesAndMetadata) {
 }
 
 TEST(EntityKinds, ShapeChecks) {
-    const std::string face = R"("room_id":"R","orientation":"horizontal","kind":"wall","span":1,"is_window":0,"label":null,"color":"#D8D4CC","negative_color":"#D8D4CC","positive_color":"#D8D4CC")";
+    const std::string face =
+        R"("room_id":"R","orientation":"horizontal","kind":"wall","span":1,"is_window":0,"label":null,"color":"#D8D4CC","negative_color":"#D8D4CC","positive_color":"#D8D4CC")";
     struct Case {
         const char* kind;
         std::string payload;
@@ -295,15 +325,22 @@ TEST(EntityKinds, ShapeChecks) {
         {"segment", R"({"boundary_side":"south","grid_x":4,"grid_z":2,"id":"R:boundary:south:4",)" + face + "}", true},
         {"segment", R"({"boundary_side":"south","grid_x":4,"grid_z":1,"id":"R:boundary:south:4",)" + face + "}", false},
         {"segment", R"({"boundary_side":"north","grid_x":4,"grid_z":-1,"id":"R:boundary:north:4",)" + face + "}", true},
-        {"segment", R"({"boundary_side":"north","grid_x":-1,"grid_z":-1,"id":"R:boundary:north:-1",)" + face + "}", false},
+        {"segment", R"({"boundary_side":"north","grid_x":-1,"grid_z":-1,"id":"R:boundary:north:-1",)" + face + "}",
+         false},
         {"segment", R"({"boundary_side":"up","grid_x":4,"grid_z":2,"id":"R:boundary:up:4",)" + face + "}", false},
         {"segment", R"({"boundary_side":"south","grid_x":4,"grid_z":2,"id":"R:boundary:south:5",)" + face + "}", false},
-        {"segment", R"({"boundary_side":"south","grid_x":4,"grid_z":2,"id":"R:boundary:south:4","span":2,)" + face.substr(0, face.find("\"span\"")) + face.substr(face.find("\"is_window\"")) + "}", false},
+        {"segment",
+         R"({"boundary_side":"south","grid_x":4,"grid_z":2,"id":"R:boundary:south:4","span":2,)" +
+             face.substr(0, face.find("\"span\"")) + face.substr(face.find("\"is_window\"")) + "}",
+         false},
         {"segment", R"({"boundary_side":7})", false},
         {"segment", R"({"internet_target_url":"https://example.org/w"})", true},
         {"wall_poster", R"({"kind":"internet_world"})", false},
-        {"wall_poster", R"({"kind":"internet_world","worldUri":"urn:uuid:bbbbbbbb-bbbb-4bbb-8bbb-bbbbbbbbbbbb"})", true},
-        {"wall_poster", R"({"kind":"website","website_url":"https://example.org","internet_target_url":"https://example.org/w"})", false},
+        {"wall_poster", R"({"kind":"internet_world","worldUri":"urn:uuid:bbbbbbbb-bbbb-4bbb-8bbb-bbbbbbbbbbbb"})",
+         true},
+        {"wall_poster",
+         R"({"kind":"website","website_url":"https://example.org","internet_target_url":"https://example.org/w"})",
+         false},
         {"wall_poster", R"({"kind":"website","website_url":"https://example.org"})", true},
         {"wall_poster", R"({"kind":"display","website_url":"https://example.org"})", false},
         {"wall_poster", R"({"kind":"mural"})", false},
@@ -312,7 +349,8 @@ TEST(EntityKinds, ShapeChecks) {
         {"light", R"({"anything":1})", true},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(static_cast<bool>(validate_entity_payload_shape(c.kind, parsed(c.payload).root())), c.ok) << c.kind << " " << c.payload;
+        EXPECT_EQ(static_cast<bool>(validate_entity_payload_shape(c.kind, parsed(c.payload).root())), c.ok)
+            << c.kind << " " << c.payload;
 }
 
 }  // namespace

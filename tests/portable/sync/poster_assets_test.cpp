@@ -29,7 +29,9 @@ namespace images = ::vantarel::testing::images;
 using ::vantarel::testing::HostileFile;
 using ::vantarel::testing::write_bytes;
 
-std::string sha_hex(const std::string& bytes) { return util::hex_lower(util::ByteView(util::sha256(std::string_view(bytes)))); }
+std::string sha_hex(const std::string& bytes) {
+    return util::hex_lower(util::ByteView(util::sha256(std::string_view(bytes))));
+}
 
 class PosterAssets : public ::testing::Test {
 protected:
@@ -41,20 +43,23 @@ protected:
 
     void add_asset(const std::string& id, const std::string& owner, const std::string& poster, const std::string& bytes,
                    int width = 40, int height = 30) {
-        exec_ok(*pool, "INSERT INTO poster_assets (id, poster_owner, poster_id, mime_type, size_bytes, digest, width, "
-                       "height, bytes, created_at, updated_at) VALUES ('" + id + "', '" + owner + "', '" + poster +
-                           "', 'image/png', " + std::to_string(bytes.size()) + ", X'" + sha_hex(bytes) + "', " +
-                           std::to_string(width) + ", " + std::to_string(height) + ", X'" +
-                           util::hex_lower(util::ByteView(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size())) + "', 1, 1)");
+        exec_ok(*pool,
+                "INSERT INTO poster_assets (id, poster_owner, poster_id, mime_type, size_bytes, digest, width, "
+                "height, bytes, created_at, updated_at) VALUES ('" +
+                    id + "', '" + owner + "', '" + poster + "', 'image/png', " + std::to_string(bytes.size()) + ", X'" +
+                    sha_hex(bytes) + "', " + std::to_string(width) + ", " + std::to_string(height) + ", X'" +
+                    util::hex_lower(util::ByteView(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size())) +
+                    "', 1, 1)");
     }
 
-    fs::path store_file(const std::string& bytes) const { return portable_asset_store_dir(root.path()) / sha_hex(bytes); }
+    fs::path store_file(const std::string& bytes) const {
+        return portable_asset_store_dir(root.path()) / sha_hex(bytes);
+    }
 
     Result<void> apply(storage::DatabasePool& into, const std::string& id, const std::string& payload) {
         const json::Document doc = json::parse(payload).value();
-        return in_portable_apply_transaction(into, [&](storage::Connection& c) {
-            return apply_poster_asset_mutation(c, workspace, id, doc.root());
-        });
+        return in_portable_apply_transaction(
+            into, [&](storage::Connection& c) { return apply_poster_asset_mutation(c, workspace, id, doc.root()); });
     }
 
     std::string payload_for(const std::string& bytes, int width = 40) const {
@@ -68,8 +73,9 @@ TEST_F(PosterAssets, PublishingStoresTheBytesOnceAndTheEnvelopeCarriesOnlyTheirD
     add_asset("asset-1", "normal", kPoster, image);
     add_asset("asset-2", "source", kSourcePoster, image);
     ASSERT_TRUE(publish_local_changes(*pool, workspace));
-    EXPECT_EQ(std::vector<fs::path>(fs::directory_iterator(portable_asset_store_dir(root.path())), fs::directory_iterator()),
-              std::vector<fs::path>{store_file(image)});
+    EXPECT_EQ(
+        std::vector<fs::path>(fs::directory_iterator(portable_asset_store_dir(root.path())), fs::directory_iterator()),
+        std::vector<fs::path>{store_file(image)});
     EXPECT_EQ(::vantarel::testing::images::as_string(images::png(40, 30)), image);
     std::ifstream in(store_file(image), std::ios::binary);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), image);
@@ -98,7 +104,8 @@ TEST_F(PosterAssets, TheStoreFolderIsFlushedOnceForAnEnvelopeBeforeItIsPending) 
         EXPECT_EQ(one(*pool, "SELECT local_sequence FROM portable_sync_status"), "0");
         EXPECT_EQ(one(*pool, "SELECT count(*) FROM portable_workspace_outbox WHERE entity_kind = 'poster_asset'"), "2");
     }
-    platform::ScopedFileFault counted(platform::FileFault{platform::FileStep::FlushFolder, 0, "sha256", 0, false, [] {}});
+    platform::ScopedFileFault counted(
+        platform::FileFault{platform::FileStep::FlushFolder, 0, "sha256", 0, false, [] {}});
     ASSERT_EQ(publish_local_changes(*pool, workspace).value_or(0), 1u);
     EXPECT_EQ(counted.steps(), 1u);
     EXPECT_TRUE(fs::is_regular_file(store_file(image)));
@@ -132,9 +139,12 @@ TEST_F(PosterAssets, AnIncomingAssetWaitsForItsFileThenApplies) {
     EXPECT_EQ(waiting.error().kind(), ErrorKind::PortableWorkspaceDependencyPending);
     write_bytes(store_file(image), image);
     ASSERT_TRUE(apply(*pool, "asset-1", payload_for(image)));
-    EXPECT_EQ(rows(*pool, "SELECT poster_owner, poster_id, size_bytes, width, height, lower(hex(digest)), length(bytes) FROM poster_assets"),
-              std::vector<std::string>{"normal|" + std::string(kPoster) + "|" + std::to_string(image.size()) + "|40|30|" +
-                                       sha_hex(image) + "|" + std::to_string(image.size())});
+    EXPECT_EQ(
+        rows(
+            *pool,
+            "SELECT poster_owner, poster_id, size_bytes, width, height, lower(hex(digest)), length(bytes) FROM poster_assets"),
+        std::vector<std::string>{"normal|" + std::string(kPoster) + "|" + std::to_string(image.size()) + "|40|30|" +
+                                 sha_hex(image) + "|" + std::to_string(image.size())});
 }
 
 TEST_F(PosterAssets, IncomingPayloadsAndStoreFilesThatDisagreeAreRefused) {
@@ -155,10 +165,9 @@ TEST_F(PosterAssets, IncomingPayloadsAndStoreFilesThatDisagreeAreRefused) {
     fs::remove_all(portable_asset_store_dir(root.path()));
     fs::create_directories(portable_asset_store_dir(root.path()));
     write_bytes(store_file(image), image);
-    for (const std::string& payload :
-         {payload_for(image, 41), payload_for(image).insert(1, R"("bytes":"00",)"),
-          std::string(R"({"id":"asset-1","sha256":")") + std::string(64, 'A') + "\"}",
-          std::string(R"({"id":"asset-1","sha256":"../../../../etc/passwd"})")}) {
+    for (const std::string& payload : {payload_for(image, 41), payload_for(image).insert(1, R"("bytes":"00",)"),
+                                       std::string(R"({"id":"asset-1","sha256":")") + std::string(64, 'A') + "\"}",
+                                       std::string(R"({"id":"asset-1","sha256":"../../../../etc/passwd"})")}) {
         auto applied = apply(*pool, "asset-1", payload);
         ASSERT_FALSE(applied) << payload;
         EXPECT_EQ(applied.error().kind(), ErrorKind::InvalidWorkspaceMetadata) << payload;

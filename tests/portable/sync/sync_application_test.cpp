@@ -9,10 +9,10 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <memory>
 #include <filesystem>
-#include <functional>
 #include <fstream>
+#include <functional>
+#include <memory>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -20,8 +20,8 @@
 #include "portable/sync/change_application.hpp"
 #include "portable/sync/change_files.hpp"
 #include "portable/sync/change_publication.hpp"
-#include "portable/sync/payload_members.hpp"
 #include "portable/sync/merge_rule.hpp"
+#include "portable/sync/payload_members.hpp"
 #include "portable/sync/sync_cycle.hpp"
 #include "portable/workspace_documents.hpp"
 #include "portable/workspace_registry.hpp"
@@ -29,9 +29,9 @@
 #include "support/hostile_workspace.hpp"
 #include "support/image_bytes.hpp"
 #include "support/process_log.hpp"
+#include "sync_test_support.hpp"
 #include "util/hex.hpp"
 #include "util/sha.hpp"
-#include "sync_test_support.hpp"
 
 namespace vantarel::portable::sync {
 namespace {
@@ -94,11 +94,13 @@ protected:
     // A source of its own on the device and a box of it on one cell of the shared room.
     static void add_box(Device& device, const char* source, const char* box, const char* path) {
         exec_ok(*device.pool, std::string("INSERT INTO folder_sources (id, platform, locator_native, locator_hash, "
-                                          "display_name, created_at, updated_at) VALUES ('") + source +
-                                  "', 'linux', CAST('" + path + "' AS BLOB), randomblob(32), 'Shelf', 500, 500)");
-        exec_ok(*device.pool, std::string("INSERT INTO boxes (id, room_id, folder_source_id, color, size_preset, grid_x, "
-                                          "grid_y, grid_z, created_at, updated_at, rotation_quarter_turns) VALUES ('") +
-                                  box + "', '" + kRoom + "', '" + source + "', '#102030', 'normal', 8, 0, 2, 500, 500, 0)");
+                                          "display_name, created_at, updated_at) VALUES ('") +
+                                  source + "', 'linux', CAST('" + path +
+                                  "' AS BLOB), randomblob(32), 'Shelf', 500, 500)");
+        exec_ok(*device.pool,
+                std::string("INSERT INTO boxes (id, room_id, folder_source_id, color, size_preset, grid_x, "
+                            "grid_y, grid_z, created_at, updated_at, rotation_quarter_turns) VALUES ('") +
+                    box + "', '" + kRoom + "', '" + source + "', '#102030', 'normal', 8, 0, 2, 500, 500, 0)");
     }
 
     // A forked child runs the device's cycle on its own connection and is killed at `step`; the device
@@ -106,8 +108,8 @@ protected:
     static void cycle_killed_at(Device& device, ApplicationStep step) {
         const fs::path database = device.data.path() / "local.sqlite3";
         device.pool.reset();
-        run_in_child_killed_at(database, step,
-                               [&](storage::DatabasePool& own) { (void)apply_incoming_changes(own, device.workspace); });
+        run_in_child_killed_at(
+            database, step, [&](storage::DatabasePool& own) { (void)apply_incoming_changes(own, device.workspace); });
         device.pool = storage::testing::open_pool(database);
     }
 
@@ -144,8 +146,10 @@ TEST_F(TwoDevices, AnEditOnOneDeviceReachesTheOtherAndNothingEchoes) {
               std::vector<std::string>{std::string(kBox) + "|3|0|4|2"});
     EXPECT_EQ(rows(*b.pool, "SELECT status, managed, last_seen_at IS NULL FROM folder_sources"),
               std::vector<std::string>{"offline|0|1"});
-    EXPECT_EQ(one(*b.pool, "SELECT count(*) FROM portable_source_bindings WHERE available = 0 AND "
-                           "CAST(locator_native AS TEXT) LIKE '%/source-ghosts/" + std::string(kSource) + "'"),
+    EXPECT_EQ(one(*b.pool,
+                  "SELECT count(*) FROM portable_source_bindings WHERE available = 0 AND "
+                  "CAST(locator_native AS TEXT) LIKE '%/source-ghosts/" +
+                      std::string(kSource) + "'"),
               "1");
     EXPECT_EQ(on_b.workspace.status, records::WorkspaceSyncState::WaitingForLocallyAvailableFiles);
     // What was applied is not published back.
@@ -171,9 +175,11 @@ TEST_F(TwoDevices, ConcurrentEditsOfOneEntityEndAlikeWithOneConflictRecordEach) 
 
     const std::string light = std::string("SELECT grid_x FROM plan_lights WHERE id = '") + kLight + "'";
     EXPECT_EQ(one(*a.pool, light), one(*b.pool, light));
-    const std::string conflict = std::string("SELECT entity_kind, winning_operation_id, losing_operation_id, "
-                                             "losing_payload_json IS NOT NULL, resolved_at IS NOT NULL FROM "
-                                             "sync_conflicts WHERE entity_id = '") + kLight + "'";
+    const std::string conflict = std::string(
+                                     "SELECT entity_kind, winning_operation_id, losing_operation_id, "
+                                     "losing_payload_json IS NOT NULL, resolved_at IS NOT NULL FROM "
+                                     "sync_conflicts WHERE entity_id = '") +
+                                 kLight + "'";
     const auto on_a = rows(*a.pool, conflict);
     ASSERT_EQ(on_a.size(), 1u);
     EXPECT_EQ(on_a, rows(*b.pool, conflict));
@@ -181,7 +187,8 @@ TEST_F(TwoDevices, ConcurrentEditsOfOneEntityEndAlikeWithOneConflictRecordEach) 
     EXPECT_TRUE(on_a[0].ends_with("|1|1")) << on_a[0];
     // The winner is the version with the greater key; both devices store it.
     const std::string winner = one(*a.pool, std::string("SELECT operation_id FROM portable_entity_versions WHERE "
-                                                        "entity_kind = 'light' AND entity_id = '") + kLight + "'");
+                                                        "entity_kind = 'light' AND entity_id = '") +
+                                                kLight + "'");
     EXPECT_NE(on_a[0].find("|" + winner + "|"), std::string::npos);
     EXPECT_EQ(world_rows(*a.pool), world_rows(*b.pool));
 }
@@ -210,8 +217,9 @@ TEST_F(TwoDevices, TwoBoxesOnOneCellEndOnTheSameTwoCellsEverywhere) {
     ASSERT_EQ(on_a.size(), 2u);
     EXPECT_NE(on_a[0].substr(on_a[0].find('|')), on_a[1].substr(on_a[1].find('|')));
     EXPECT_TRUE(on_a[0].ends_with("|8|0|2") || on_a[1].ends_with("|8|0|2")) << on_a[0] << " " << on_a[1];
-    const std::string conflicts = "SELECT entity_id, winning_operation_id, losing_operation_id, resolved_at IS NOT NULL "
-                                  "FROM sync_conflicts WHERE entity_kind = 'box_placement'";
+    const std::string conflicts =
+        "SELECT entity_id, winning_operation_id, losing_operation_id, resolved_at IS NOT NULL "
+        "FROM sync_conflicts WHERE entity_kind = 'box_placement'";
     const auto recorded = rows(*a.pool, conflicts);
     EXPECT_EQ(recorded.size(), 1u);
     EXPECT_EQ(recorded, rows(*b.pool, conflicts));
@@ -221,14 +229,16 @@ TEST_F(TwoDevices, TwoBoxesOnOneCellEndOnTheSameTwoCellsEverywhere) {
 TEST_F(TwoDevices, ABoxMovedToAnotherRoomAndThenDeletedFollowsEverywhere) {
     until_quiet();
     const std::string other = "14141414-1414-4414-8414-141414141414";
-    exec_ok(*a.pool, "INSERT INTO rooms (id, name, sort_order, grid_width, grid_depth, created_at, updated_at) VALUES ('" +
-                         other + "', 'Annex', 3, 6, 6, 1, 1)");
-    exec_ok(*a.pool, "UPDATE boxes SET room_id = '" + other + "', grid_x = 1, grid_z = 2, updated_at = 600 WHERE id = '" +
-                         kBox + "'");
+    exec_ok(*a.pool,
+            "INSERT INTO rooms (id, name, sort_order, grid_width, grid_depth, created_at, updated_at) VALUES ('" +
+                other + "', 'Annex', 3, 6, 6, 1, 1)");
+    exec_ok(*a.pool, "UPDATE boxes SET room_id = '" + other +
+                         "', grid_x = 1, grid_z = 2, updated_at = 600 WHERE id = '" + kBox + "'");
     until_quiet();
     const std::string box = std::string("SELECT room_id, grid_x, grid_y, grid_z FROM boxes WHERE id = '") + kBox + "'";
     EXPECT_EQ(one(*b.pool, box), other + "|1|0|2");
-    EXPECT_EQ(one(*b.pool, std::string("SELECT room_id FROM portable_box_placement_intents WHERE entity_id = '") + kBox + "'"),
+    EXPECT_EQ(one(*b.pool,
+                  std::string("SELECT room_id FROM portable_box_placement_intents WHERE entity_id = '") + kBox + "'"),
               other);
 
     exec_ok(*a.pool, std::string("DELETE FROM source_wall_posters WHERE box_id = '") + kBox + "'");
@@ -246,14 +256,16 @@ TEST_F(TwoDevices, ASourceBelowTheWorkspaceFolderIsFoundThereUnlessALinkLeadsOut
     fs::create_directory_symlink(outside.path(), root.path() / "Linked");
     const auto add_source = [&](const char* id, const fs::path& path) {
         exec_ok(*a.pool, std::string("INSERT INTO folder_sources (id, platform, locator_native, locator_hash, "
-                                     "display_name, created_at, updated_at, managed) VALUES ('") + id +
-                             "', 'linux', CAST('" + path.string() + "' AS BLOB), randomblob(32), 'Folder', 1, 1, 1)");
+                                     "display_name, created_at, updated_at, managed) VALUES ('") +
+                             id + "', 'linux', CAST('" + path.string() +
+                             "' AS BLOB), randomblob(32), 'Folder', 1, 1, 1)");
     };
     add_source("e0000000-0000-4000-8000-00000000000e", root.path() / "Projects" / "Alpha");
     add_source("f0000000-0000-4000-8000-00000000000f", root.path() / "Linked" / "Beta");
     until_quiet();
-    EXPECT_EQ(rows(*b.pool, "SELECT id, status, managed, CAST(locator_native AS TEXT) FROM folder_sources "
-                            "WHERE id LIKE 'e0000000%' OR id LIKE 'f0000000%' ORDER BY id"),
+    EXPECT_EQ(rows(*b.pool,
+                   "SELECT id, status, managed, CAST(locator_native AS TEXT) FROM folder_sources "
+                   "WHERE id LIKE 'e0000000%' OR id LIKE 'f0000000%' ORDER BY id"),
               (std::vector<std::string>{
                   "e0000000-0000-4000-8000-00000000000e|available|1|" +
                       fs::canonical(root.path() / "Projects" / "Alpha").string(),
@@ -267,8 +279,8 @@ class ApplicationCrash : public TwoDevices, public ::testing::WithParamInterface
 TEST_P(ApplicationCrash, ARestartAppliesTheEnvelopeOnce) {
     EXPECT_EQ(a.cycle().published_operations, 1u);
     cycle_killed_at(b, GetParam());
-    const std::string from_a = "SELECT count(*) FROM portable_applied_operations WHERE device_id = '" +
-                               std::string(kDeviceA) + "'";
+    const std::string from_a =
+        "SELECT count(*) FROM portable_applied_operations WHERE device_id = '" + std::string(kDeviceA) + "'";
     EXPECT_EQ(one(*b.pool, from_a), "0");
     EXPECT_EQ(one(*b.pool, "SELECT suppress_outbox FROM portable_sync_runtime"), "0");
     EXPECT_EQ(one(*b.pool, "SELECT count(*) FROM rooms WHERE id = '" + std::string(kRoom) + "'"), "0");
@@ -290,9 +302,10 @@ TEST_F(TwoDevices, AKillInsideTheMaterialisationLeavesNothingAndTheDevicesStillP
     const std::string boxes = "SELECT id, grid_x, grid_y, grid_z FROM boxes WHERE id LIKE 'd0000000%' ORDER BY id";
     const auto placement_rows = [&] {
         std::vector<std::string> out;
-        for (const char* sql : {"SELECT entity_id, room_id FROM portable_box_placement_intents ORDER BY entity_id",
-                                "SELECT entity_kind, entity_id FROM sync_conflicts ORDER BY entity_kind, entity_id",
-                                "SELECT device_id, sequence FROM portable_applied_operations ORDER BY device_id, sequence"})
+        for (const char* sql :
+             {"SELECT entity_id, room_id FROM portable_box_placement_intents ORDER BY entity_id",
+              "SELECT entity_kind, entity_id FROM sync_conflicts ORDER BY entity_kind, entity_id",
+              "SELECT device_id, sequence FROM portable_applied_operations ORDER BY device_id, sequence"})
             for (std::string& row : rows(*b.pool, sql)) out.push_back(std::move(row));
         return out;
     };
@@ -307,8 +320,9 @@ TEST_F(TwoDevices, AKillInsideTheMaterialisationLeavesNothingAndTheDevicesStillP
     EXPECT_EQ(on_a, rows(*b.pool, boxes));
     ASSERT_EQ(on_a.size(), 2u);
     EXPECT_NE(on_a[0].substr(on_a[0].find('|')), on_a[1].substr(on_a[1].find('|')));
-    const std::string conflicts = "SELECT entity_id, winning_operation_id, losing_operation_id, resolved_at IS NOT NULL "
-                                  "FROM sync_conflicts WHERE entity_kind = 'box_placement'";
+    const std::string conflicts =
+        "SELECT entity_id, winning_operation_id, losing_operation_id, resolved_at IS NOT NULL "
+        "FROM sync_conflicts WHERE entity_kind = 'box_placement'";
     EXPECT_EQ(rows(*a.pool, conflicts).size(), 1u);
     EXPECT_EQ(rows(*a.pool, conflicts), rows(*b.pool, conflicts));
     EXPECT_EQ(world_rows(*a.pool), world_rows(*b.pool));
@@ -343,22 +357,26 @@ TEST(ThreeDevices, RandomEditsAndCyclesConvergeForEverySeed) {
             Device& d = *devices[next(3)];
             const std::string light = std::string("'") + kLight + "'";
             switch (next(6)) {
-                case 0:
-                    exec_ok(*d.pool, "UPDATE rooms SET name = 'Room " + std::to_string(step) + "' WHERE id = '" + kRoom + "'");
-                    break;
-                case 1:
-                    exec_ok(*d.pool, "UPDATE plan_lights SET grid_x = " + std::to_string(next(12)) + " WHERE id = " + light);
-                    break;
-                case 2: exec_ok(*d.pool, "DELETE FROM plan_lights WHERE id = " + light); break;
-                case 3:
-                    exec_ok(*d.pool, "INSERT OR IGNORE INTO plan_lights (id, room_id, grid_x, grid_z, created_at, updated_at) "
-                                     "SELECT " + light + ", id, 1, 6, 1, 1 FROM rooms WHERE id = '" + kRoom + "'");
-                    break;
-                case 4:
-                    exec_ok(*d.pool, "UPDATE floor_lines SET color = '#" + std::to_string(100000 + step) + "' WHERE id = '" +
-                                         kLine + "'");
-                    break;
-                default: d.cycle(); break;
+            case 0:
+                exec_ok(*d.pool,
+                        "UPDATE rooms SET name = 'Room " + std::to_string(step) + "' WHERE id = '" + kRoom + "'");
+                break;
+            case 1:
+                exec_ok(*d.pool,
+                        "UPDATE plan_lights SET grid_x = " + std::to_string(next(12)) + " WHERE id = " + light);
+                break;
+            case 2: exec_ok(*d.pool, "DELETE FROM plan_lights WHERE id = " + light); break;
+            case 3:
+                exec_ok(*d.pool,
+                        "INSERT OR IGNORE INTO plan_lights (id, room_id, grid_x, grid_z, created_at, updated_at) "
+                        "SELECT " +
+                            light + ", id, 1, 6, 1, 1 FROM rooms WHERE id = '" + kRoom + "'");
+                break;
+            case 4:
+                exec_ok(*d.pool, "UPDATE floor_lines SET color = '#" + std::to_string(100000 + step) +
+                                     "' WHERE id = '" + kLine + "'");
+                break;
+            default: d.cycle(); break;
             }
         }
         for (int round = 0; round < 8; ++round)
@@ -370,9 +388,10 @@ TEST(ThreeDevices, RandomEditsAndCyclesConvergeForEverySeed) {
             EXPECT_EQ(one(*d->pool, "SELECT count(*) FROM portable_pending_publication"), "0") << "seed " << seed;
             // Every recorded loser lost to a version that is not older than it: the winner is stored or
             // was itself overtaken, never the loser.
-            EXPECT_EQ(one(*d->pool, "SELECT count(*) FROM sync_conflicts c JOIN portable_entity_versions v ON "
-                                    "v.entity_kind = c.entity_kind AND v.entity_id = c.entity_id AND "
-                                    "v.operation_id = c.losing_operation_id"),
+            EXPECT_EQ(one(*d->pool,
+                          "SELECT count(*) FROM sync_conflicts c JOIN portable_entity_versions v ON "
+                          "v.entity_kind = c.entity_kind AND v.entity_id = c.entity_id AND "
+                          "v.operation_id = c.losing_operation_id"),
                       "0")
                 << "seed " << seed;
         }
@@ -396,8 +415,9 @@ TEST(ThreeReplicas, FilesDeliveredLateAndOutOfOrderConvergeForEverySeed) {
             devices.push_back(std::make_unique<Device>(replicas[i]->path(), ids[i], i == 0));
             ws::WorkspaceManifest manifest{std::string(ws::kWorkspaceManifestFormat), 1, kWorkspaceId,
                                            "2026-01-01T00:00:00.000Z", 1};
-            ASSERT_TRUE(write_workspace_document(replicas[i]->path(), ids[i], workspace_manifest_path(replicas[i]->path()),
-                                                 manifest, kSmallDocumentCap));
+            ASSERT_TRUE(write_workspace_document(replicas[i]->path(), ids[i],
+                                                 workspace_manifest_path(replicas[i]->path()), manifest,
+                                                 kSmallDocumentCap));
         }
         std::uint64_t state = static_cast<std::uint64_t>(seed) * 0xD1B54A32D192ED03ull;
         const auto next = [&](std::uint64_t n) {
@@ -437,52 +457,61 @@ TEST(ThreeReplicas, FilesDeliveredLateAndOutOfOrderConvergeForEverySeed) {
             const std::string free_cell = "NOT EXISTS (SELECT 1 FROM boxes WHERE room_id = '" + std::string(kRoom) +
                                           "' AND (grid_x, grid_y, grid_z) = (" + cell + "))";
             switch (next(10)) {
-                case 0:
-                    exec_ok(*d.pool, "UPDATE rooms SET name = 'Room " + std::to_string(step) + "' WHERE id = '" + kRoom + "'");
-                    break;
-                case 1:
-                    exec_ok(*d.pool, "UPDATE plan_lights SET grid_x = " + std::to_string(next(12)) + " WHERE id = '" +
-                                         kLight + "'");
-                    break;
-                case 2:
-                    exec_ok(*d.pool, "INSERT OR IGNORE INTO boxes (id, room_id, folder_source_id, color, size_preset, grid_x, "
-                                     "grid_y, grid_z, created_at, updated_at, rotation_quarter_turns) SELECT '" + box +
-                                         "', r.id, s.id, '#102030', 'normal', " + cell + ", 1, 1, 0 FROM rooms r, "
-                                         "folder_sources s WHERE r.id = '" + kRoom + "' AND s.id = '" + kSource + "' AND " +
-                                         free_cell);
-                    break;
-                case 3: {
-                    const auto [x, y, z] = std::tuple{1 + next(3), 0, 1 + next(2)};
-                    exec_ok(*d.pool, "UPDATE boxes SET grid_x = " + std::to_string(x) + ", grid_z = " + std::to_string(z) +
-                                         " WHERE id = '" + box + "' AND NOT EXISTS (SELECT 1 FROM boxes b WHERE b.room_id = "
-                                         "boxes.room_id AND (b.grid_x, b.grid_y, b.grid_z) = (" + std::to_string(x) + ", " +
-                                         std::to_string(y) + ", " + std::to_string(z) + "))");
-                    break;
-                }
-                case 4: exec_ok(*d.pool, "DELETE FROM boxes WHERE id = '" + box + "'"); break;
-                case 5:
-                    exec_ok(*d.pool, "UPDATE folder_sources SET display_name = 'Notes " + std::to_string(step) + "' WHERE id = '" +
-                                         kSource + "'");
-                    break;
-                case 6: deliver(false); break;
-                case 7: {
-                    // New artwork for the poster: its store file travels apart from the envelope.
-                    const auto width = static_cast<std::uint32_t>(10 + next(50));
-                    const std::string image =
-                        ::vantarel::testing::images::as_string(::vantarel::testing::images::png(width, 20));
-                    const std::string hex = util::hex_lower(util::ByteView(
-                        reinterpret_cast<const std::uint8_t*>(image.data()), image.size()));
-                    const std::string digest = util::hex_lower(util::ByteView(util::sha256(std::string_view(image))));
-                    exec_ok(*d.pool, "INSERT INTO poster_assets (id, poster_owner, poster_id, mime_type, size_bytes, "
-                                     "digest, width, height, bytes, created_at, updated_at) SELECT 'asset-1', 'normal', id, "
-                                     "'image/png', " + std::to_string(image.size()) + ", X'" + digest + "', " +
-                                         std::to_string(width) + ", 20, X'" + hex + "', 1, 1 FROM wall_posters "
-                                         "WHERE id = '" + kPoster + "' ON CONFLICT(id) DO UPDATE SET size_bytes = "
-                                         "excluded.size_bytes, digest = excluded.digest, width = excluded.width, bytes = "
-                                         "excluded.bytes, updated_at = excluded.updated_at + 1");
-                    break;
-                }
-                default: d.cycle(); break;
+            case 0:
+                exec_ok(*d.pool,
+                        "UPDATE rooms SET name = 'Room " + std::to_string(step) + "' WHERE id = '" + kRoom + "'");
+                break;
+            case 1:
+                exec_ok(*d.pool,
+                        "UPDATE plan_lights SET grid_x = " + std::to_string(next(12)) + " WHERE id = '" + kLight + "'");
+                break;
+            case 2:
+                exec_ok(*d.pool,
+                        "INSERT OR IGNORE INTO boxes (id, room_id, folder_source_id, color, size_preset, grid_x, "
+                        "grid_y, grid_z, created_at, updated_at, rotation_quarter_turns) SELECT '" +
+                            box + "', r.id, s.id, '#102030', 'normal', " + cell +
+                            ", 1, 1, 0 FROM rooms r, "
+                            "folder_sources s WHERE r.id = '" +
+                            kRoom + "' AND s.id = '" + kSource + "' AND " + free_cell);
+                break;
+            case 3: {
+                const auto [x, y, z] = std::tuple{1 + next(3), 0, 1 + next(2)};
+                exec_ok(*d.pool, "UPDATE boxes SET grid_x = " + std::to_string(x) + ", grid_z = " + std::to_string(z) +
+                                     " WHERE id = '" + box +
+                                     "' AND NOT EXISTS (SELECT 1 FROM boxes b WHERE b.room_id = "
+                                     "boxes.room_id AND (b.grid_x, b.grid_y, b.grid_z) = (" +
+                                     std::to_string(x) + ", " + std::to_string(y) + ", " + std::to_string(z) + "))");
+                break;
+            }
+            case 4: exec_ok(*d.pool, "DELETE FROM boxes WHERE id = '" + box + "'"); break;
+            case 5:
+                exec_ok(*d.pool, "UPDATE folder_sources SET display_name = 'Notes " + std::to_string(step) +
+                                     "' WHERE id = '" + kSource + "'");
+                break;
+            case 6: deliver(false); break;
+            case 7: {
+                // New artwork for the poster: its store file travels apart from the envelope.
+                const auto width = static_cast<std::uint32_t>(10 + next(50));
+                const std::string image =
+                    ::vantarel::testing::images::as_string(::vantarel::testing::images::png(width, 20));
+                const std::string hex =
+                    util::hex_lower(util::ByteView(reinterpret_cast<const std::uint8_t*>(image.data()), image.size()));
+                const std::string digest = util::hex_lower(util::ByteView(util::sha256(std::string_view(image))));
+                exec_ok(*d.pool,
+                        "INSERT INTO poster_assets (id, poster_owner, poster_id, mime_type, size_bytes, "
+                        "digest, width, height, bytes, created_at, updated_at) SELECT 'asset-1', 'normal', id, "
+                        "'image/png', " +
+                            std::to_string(image.size()) + ", X'" + digest + "', " + std::to_string(width) +
+                            ", 20, X'" + hex +
+                            "', 1, 1 FROM wall_posters "
+                            "WHERE id = '" +
+                            kPoster +
+                            "' ON CONFLICT(id) DO UPDATE SET size_bytes = "
+                            "excluded.size_bytes, digest = excluded.digest, width = excluded.width, bytes = "
+                            "excluded.bytes, updated_at = excluded.updated_at + 1");
+                break;
+            }
+            default: d.cycle(); break;
             }
         }
         for (int round = 0; round < 10; ++round) {
@@ -551,7 +580,8 @@ TEST_F(HostileFiles, EachBadFileIsSkippedAndTheGoodOnesApplied) {
     EXPECT_EQ(on_b.workspace.status, records::WorkspaceSyncState::WorkspaceMetadataIsInvalid);
     EXPECT_EQ(one(*b.pool, "SELECT last_error_code FROM portable_sync_status"), "invalid_change");
     EXPECT_EQ(one(*b.pool, "SELECT size_preset FROM boxes"), "wide");
-    EXPECT_EQ(one(*b.pool, "SELECT count(*) FROM portable_applied_operations WHERE operation_id LIKE 'cccccccc%'"), "0");
+    EXPECT_EQ(one(*b.pool, "SELECT count(*) FROM portable_applied_operations WHERE operation_id LIKE 'cccccccc%'"),
+              "0");
     // Nothing of the rejected envelope stays, and the next cycle meets it the same way.
     EXPECT_EQ(one(*b.pool, "SELECT suppress_outbox FROM portable_sync_runtime"), "0");
     EXPECT_EQ(b.cycle().workspace.status, records::WorkspaceSyncState::WorkspaceMetadataIsInvalid);
@@ -563,14 +593,16 @@ TEST_F(HostileFiles, AnotherDevicesBacklogNeverKeepsAFileOutOfTheCycle) {
     fs::create_directories(c_folder);
     // 4,000 names of a device that sorts first: 1,000 already applied here (never read again), 3,000
     // junk files that are not, more than one cycle reads.
-    std::string applied = "INSERT INTO portable_applied_operations (operation_id, device_id, sequence, envelope_hash, "
-                          "applied_at) VALUES ";
+    std::string applied =
+        "INSERT INTO portable_applied_operations (operation_id, device_id, sequence, envelope_hash, "
+        "applied_at) VALUES ";
     for (int i = 1; i <= 4000; ++i) {
         char operation[37];
         std::snprintf(operation, sizeof operation, "00000000-0000-4000-8000-%012d", i);
         std::ofstream(c_folder / change_file_name(static_cast<std::uint64_t>(i), operation)) << "junk";
-        if (i <= 1000) applied += std::string(i > 1 ? "," : "") + "('" + operation + "', '" + kDeviceC + "', " +
-                                  std::to_string(i) + ", zeroblob(32), 1)";
+        if (i <= 1000)
+            applied += std::string(i > 1 ? "," : "") + "('" + operation + "', '" + kDeviceC + "', " +
+                       std::to_string(i) + ", zeroblob(32), 1)";
     }
     exec_ok(*b.pool, applied);
     EXPECT_EQ(a.cycle().published_operations, 1u);
@@ -716,12 +748,13 @@ TEST_F(RejectionLog, AnEntityThatCannotBeAppliedIsLoggedAndTheCycleGoesOn) {
     ASSERT_EQ(records.size(), cases.size());
     for (const Case& c : cases) {
         const std::string wanted = details(c.device, 1, c.operation, c.kind, c.category);
-        const auto found = std::find_if(records.begin(), records.end(),
-                                        [&](const LogRecord& r) { return r.details == wanted; });
+        const auto found =
+            std::find_if(records.begin(), records.end(), [&](const LogRecord& r) { return r.details == wanted; });
         ASSERT_NE(found, records.end()) << c.what << ": no record " << wanted;
         EXPECT_EQ(found->level, "ERROR") << c.what;
         EXPECT_EQ(found->message, kNotApplied) << c.what;
-        EXPECT_EQ(one(*b.pool, "SELECT count(*) FROM portable_applied_operations WHERE device_id = '" + c.device + "'"), "0")
+        EXPECT_EQ(one(*b.pool, "SELECT count(*) FROM portable_applied_operations WHERE device_id = '" + c.device + "'"),
+                  "0")
             << c.what;
     }
     EXPECT_EQ(one(*b.pool, "SELECT group_concat(id || name || grid_width) FROM rooms"), rooms_before);
@@ -775,7 +808,8 @@ TEST_F(RejectionLog, AFileThatChangedAfterClassificationIsLoggedByTheApplication
          details(kDeviceA, 1, taken_sequence.operation_id, "envelope", "synchronization_conflict"),
          std::string(kNotApplied), ChangeFileOutcome::InConflict},
     };
-    const std::string applied_before = one(*b.pool, "SELECT group_concat(operation_id) FROM portable_applied_operations");
+    const std::string applied_before =
+        one(*b.pool, "SELECT group_concat(operation_id) FROM portable_applied_operations");
     for (const Case& c : cases) {
         fs::remove_all(c_folder);
         const fs::path file = c.plant();
@@ -810,7 +844,8 @@ TEST_F(HostileFiles, AnotherFileUnderTheOwnPendingNameStopsOnlyThePublication) {
                                          other, kChangeFileCap));
     const char* kOtherRoom = "13131313-1313-4313-8313-131313131313";
     exec_ok(*b.pool, std::string("INSERT INTO rooms (id, name, sort_order, grid_width, grid_depth, created_at, "
-                                 "updated_at) VALUES ('") + kOtherRoom + "', 'From B', 3, 6, 6, 1, 1)");
+                                 "updated_at) VALUES ('") +
+                         kOtherRoom + "', 'From B', 3, 6, 6, 1, 1)");
     EXPECT_EQ(b.cycle().published_operations, 1u);
 
     const auto on_a = a.cycle();
@@ -869,8 +904,8 @@ TEST(MergeRule, DecidesByClocksThenKeys) {
     };
     const std::vector<Case> cases = {
         {"nothing stored", std::nullopt, version(1, "A", "1", {{"A", 1}}), MergeDecision::Apply, true},
-        {"the same version again", version(3, "A", "1", {{"A", 2}, {"B", 1}}), version(3, "A", "1", {{"A", 2}, {"B", 1}}),
-         MergeDecision::Apply, false},
+        {"the same version again", version(3, "A", "1", {{"A", 2}, {"B", 1}}),
+         version(3, "A", "1", {{"A", 2}, {"B", 1}}), MergeDecision::Apply, false},
         {"a missing entry counts 0", version(3, "A", "1", {{"A", 2}}), version(3, "B", "1", {{"A", 2}, {"B", 0}}),
          MergeDecision::ApplyWithConflict, true},
         {"concurrent, stored key greater", version(5, "A", "1", {{"A", 3}}), version(4, "B", "2", {{"B", 1}}),
@@ -911,16 +946,16 @@ TEST(MergeRule, StoredVersionsAreReadStrictly) {
 TEST(ApplicationOrder, DependentDeletionsFirstThenParentsThenTheRestThenParentDeletions) {
     const auto m = [](ws::MutationKind kind, const char* entity) { return ws::EntityMutation{kind, entity, "x", {}}; };
     using K = ws::MutationKind;
-    std::vector<ws::EntityMutation> mutations = {m(K::Tombstone, "room"),  m(K::Upsert, "light"),
-                                                 m(K::Upsert, "room"),     m(K::Tombstone, "box"),
-                                                 m(K::Tombstone, "segment"), m(K::Upsert, "mystery"),
-                                                 m(K::Tombstone, "mystery")};
+    std::vector<ws::EntityMutation> mutations = {
+        m(K::Tombstone, "room"),    m(K::Upsert, "light"),   m(K::Upsert, "room"),      m(K::Tombstone, "box"),
+        m(K::Tombstone, "segment"), m(K::Upsert, "mystery"), m(K::Tombstone, "mystery")};
     std::stable_sort(mutations.begin(), mutations.end(), [](const auto& a, const auto& b) {
         return mutation_application_key(a) < mutation_application_key(b);
     });
     std::vector<std::string> order;
     for (const auto& x : mutations) order.push_back(x.entity_kind + (x.kind == K::Tombstone ? "-" : "+"));
-    EXPECT_EQ(order, (std::vector<std::string>{"mystery-", "box-", "room+", "light+", "mystery+", "segment-", "room-"}));
+    EXPECT_EQ(order,
+              (std::vector<std::string>{"mystery-", "box-", "room+", "light+", "mystery+", "segment-", "room-"}));
 }
 
 }  // namespace

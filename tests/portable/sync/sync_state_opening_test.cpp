@@ -50,29 +50,37 @@ protected:
         pool_b = fresh_pool(data_b, "local.sqlite3", false);
         // B's own start-up content, which a joining device must not publish over the workspace's.
         exec_ok(*pool_b, std::string("INSERT INTO rooms (id, name, sort_order, grid_width, grid_depth, created_at, "
-                                     "updated_at) VALUES ('") + kLocalRoom + "', 'Default', 1, 8, 8, 1, 1)");
+                                     "updated_at) VALUES ('") +
+                             kLocalRoom + "', 'Default', 1, 8, 8, 1, 1)");
     }
 
     // What B itself knows of A's world before it joins: the same room with an open item, its session and
     // a draft, an item in B's own room, and where A's source lies on this device.
     void give_b_device_rows() {
         exec_ok(*pool_b, std::string("INSERT INTO rooms (id, name, sort_order, grid_width, grid_depth, created_at, "
-                                     "updated_at) VALUES ('") + kRoom + "', 'Mine', 2, 8, 8, 1, 1)");
+                                     "updated_at) VALUES ('") +
+                             kRoom + "', 'Mine', 2, 8, 8, 1, 1)");
         for (const char* room : {kRoom, kLocalRoom})
-            exec_ok(*pool_b, std::string("INSERT INTO workspace_sessions (room_id, created_at, updated_at) VALUES ('") + room +
-                                 "', 1, 1)");
-        exec_ok(*pool_b, std::string("INSERT INTO workspace_items (id, room_id, item_kind, object_id, content_type, title, "
-                                     "presentation_mode, lifecycle_status, last_used_at, viewer_state_json, created_at, "
-                                     "updated_at) VALUES ('e1000000-0000-4000-8000-000000000001', '") + kRoom +
-                             "', 'text', '" + kBox + "', 'text/plain', 'Notes', 'overlay', 'open', 1, '{}', 1, 1), "
-                             "('e2000000-0000-4000-8000-000000000002', '" + kLocalRoom + "', 'text', '" + kBox +
-                             "', 'text/plain', 'Gone', 'overlay', 'open', 1, '{}', 1, 1)");
-        exec_ok(*pool_b, "INSERT INTO workspace_recovery_drafts (workspace_item_id, source_fingerprint, content, byte_count, "
-                         "created_at, updated_at) VALUES ('e1000000-0000-4000-8000-000000000001', zeroblob(32), 'draft', 5, 1, 1)");
-        exec_ok(*pool_b, std::string("INSERT INTO portable_source_bindings (portable_source_id, platform, locator_native, "
-                                     "locator_hash, available, updated_at) VALUES ('") + kSource +
-                             "', 'linux', CAST('/home/b/notes' AS BLOB), randomblob(32), 1, 1), ('gone', 'linux', "
-                             "CAST('/x' AS BLOB), randomblob(32), 1, 1)");
+            exec_ok(*pool_b, std::string("INSERT INTO workspace_sessions (room_id, created_at, updated_at) VALUES ('") +
+                                 room + "', 1, 1)");
+        exec_ok(*pool_b,
+                std::string("INSERT INTO workspace_items (id, room_id, item_kind, object_id, content_type, title, "
+                            "presentation_mode, lifecycle_status, last_used_at, viewer_state_json, created_at, "
+                            "updated_at) VALUES ('e1000000-0000-4000-8000-000000000001', '") +
+                    kRoom + "', 'text', '" + kBox +
+                    "', 'text/plain', 'Notes', 'overlay', 'open', 1, '{}', 1, 1), "
+                    "('e2000000-0000-4000-8000-000000000002', '" +
+                    kLocalRoom + "', 'text', '" + kBox + "', 'text/plain', 'Gone', 'overlay', 'open', 1, '{}', 1, 1)");
+        exec_ok(
+            *pool_b,
+            "INSERT INTO workspace_recovery_drafts (workspace_item_id, source_fingerprint, content, byte_count, "
+            "created_at, updated_at) VALUES ('e1000000-0000-4000-8000-000000000001', zeroblob(32), 'draft', 5, 1, 1)");
+        exec_ok(*pool_b,
+                std::string("INSERT INTO portable_source_bindings (portable_source_id, platform, locator_native, "
+                            "locator_hash, available, updated_at) VALUES ('") +
+                    kSource +
+                    "', 'linux', CAST('/home/b/notes' AS BLOB), randomblob(32), 1, 1), ('gone', 'linux', "
+                    "CAST('/x' AS BLOB), randomblob(32), 1, 1)");
     }
 
     void expect_b_device_rows_kept() {
@@ -80,8 +88,9 @@ protected:
         EXPECT_EQ(rows(*pool_b, "SELECT title FROM workspace_items"), std::vector<std::string>{"Notes"});
         EXPECT_EQ(one(*pool_b, "SELECT content FROM workspace_recovery_drafts"), "draft");
         // A's source lies outside the workspace folder: here it stays where this device knows it.
-        EXPECT_EQ(rows(*pool_b, "SELECT portable_source_id, CAST(locator_native AS TEXT) FROM portable_source_bindings"),
-                  std::vector<std::string>{std::string(kSource) + "|/home/b/notes"});
+        EXPECT_EQ(
+            rows(*pool_b, "SELECT portable_source_id, CAST(locator_native AS TEXT) FROM portable_source_bindings"),
+            std::vector<std::string>{std::string(kSource) + "|/home/b/notes"});
         EXPECT_EQ(one(*pool_b, "SELECT status || ',' || CAST(locator_native AS TEXT) FROM folder_sources"),
                   "available,/home/b/notes");
     }
@@ -120,8 +129,8 @@ TEST_F(Opening, ANewDatabaseJoiningAFilledWorkspaceIsRebuiltFromItsChanges) {
     // B's own room is gone, A's world is here, and nothing of B's start-up content waits to go out.
     EXPECT_EQ(rows(*pool_b, "SELECT id, name FROM rooms"), std::vector<std::string>{std::string(kRoom) + "|Atelier"});
     EXPECT_EQ(one(*pool_b, "SELECT count(*) FROM portable_workspace_outbox"), "0");
-    EXPECT_EQ(one(*pool_b, "SELECT count(*) FROM portable_applied_operations WHERE device_id = '" +
-                               std::string(kDeviceA) + "'"),
+    EXPECT_EQ(one(*pool_b,
+                  "SELECT count(*) FROM portable_applied_operations WHERE device_id = '" + std::string(kDeviceA) + "'"),
               "1");
     // A later start of the same database keeps what it has.
     exec_ok(*pool_b, std::string("UPDATE rooms SET name = 'Studio' WHERE id = '") + kRoom + "'");
@@ -215,8 +224,8 @@ TEST_P(JoiningCrash, TheNextStartFinishesTheFirstPassAndKeepsTheDevicesOwnRows) 
     EXPECT_EQ(one(*pool_b, "SELECT count(*) FROM sqlite_master WHERE name LIKE 'kept%'"), "0");
     EXPECT_EQ(one(*pool_b, "SELECT count(*) FROM portable_workspace_outbox"), "0");
     EXPECT_EQ(one(*pool_b, "SELECT suppress_outbox FROM portable_sync_runtime"), "0");
-    EXPECT_EQ(one(*pool_b, "SELECT count(*) FROM portable_applied_operations WHERE device_id = '" +
-                               std::string(kDeviceA) + "'"),
+    EXPECT_EQ(one(*pool_b,
+                  "SELECT count(*) FROM portable_applied_operations WHERE device_id = '" + std::string(kDeviceA) + "'"),
               "1");
     // Nothing of B's start-up content goes out, and the start after keeps what it has.
     auto cycle = apply_incoming_changes(*pool_b, b);

@@ -26,7 +26,11 @@ protected:
         return layout;
     }();
 
-    std::string stored() { return rows(*pool, "SELECT status, quote(last_error_code), last_synchronized_at IS NOT NULL FROM portable_sync_status")[0]; }
+    std::string stored() {
+        return rows(
+            *pool,
+            "SELECT status, quote(last_error_code), last_synchronized_at IS NOT NULL FROM portable_sync_status")[0];
+    }
 };
 
 TEST_F(SyncStatus, AFreshDatabaseIsUpToDateAndNeverSynchronised) {
@@ -43,7 +47,8 @@ TEST_F(SyncStatus, AFreshDatabaseIsUpToDateAndNeverSynchronised) {
 TEST_F(SyncStatus, TheTimeInStepIsKeptUntilTheNextUpToDateAndACodeIsClearedByAWriteWithout) {
     ASSERT_TRUE(storage::write_portable_sync_status(*pool, WorkspaceSyncState::UpToDate, std::nullopt));
     const std::string in_step = one(*pool, "SELECT last_synchronized_at FROM portable_sync_status");
-    ASSERT_TRUE(storage::write_portable_sync_status(*pool, WorkspaceSyncState::ConflictRequiresAttention, "sequence_conflict"));
+    ASSERT_TRUE(
+        storage::write_portable_sync_status(*pool, WorkspaceSyncState::ConflictRequiresAttention, "sequence_conflict"));
     EXPECT_EQ(stored(), "conflict_requires_attention|'sequence_conflict'|1");
     ASSERT_TRUE(storage::write_portable_sync_status(*pool, WorkspaceSyncState::PublishingChanges, std::nullopt));
     EXPECT_EQ(stored(), "publishing_changes|NULL|1");
@@ -53,12 +58,16 @@ TEST_F(SyncStatus, TheTimeInStepIsKeptUntilTheNextUpToDateAndACodeIsClearedByAWr
 }
 
 TEST_F(SyncStatus, CountsUnresolvedConflictsAndUnavailableSources) {
-    exec_ok(*pool, "INSERT INTO sync_conflicts (id, entity_kind, entity_id, winning_operation_id, losing_operation_id, detected_at, resolved_at) VALUES "
-                   "('00000000-0000-4000-8000-000000000001', 'light', 'a', '10000000-0000-4000-8000-000000000001', '20000000-0000-4000-8000-000000000001', 1, NULL),"
-                   "('00000000-0000-4000-8000-000000000002', 'light', 'b', '10000000-0000-4000-8000-000000000001', '20000000-0000-4000-8000-000000000001', 1, NULL),"
-                   "('00000000-0000-4000-8000-000000000003', 'light', 'c', '10000000-0000-4000-8000-000000000001', '20000000-0000-4000-8000-000000000001', 1, 5)");
-    exec_ok(*pool, "INSERT INTO portable_source_bindings (portable_source_id, platform, locator_native, locator_hash, available, updated_at) "
-                   "VALUES ('s1', 'linux', X'2f', zeroblob(32), 0, 1), ('s2', 'linux', X'2f61', zeroblob(32), 1, 1)");
+    exec_ok(
+        *pool,
+        "INSERT INTO sync_conflicts (id, entity_kind, entity_id, winning_operation_id, losing_operation_id, detected_at, resolved_at) VALUES "
+        "('00000000-0000-4000-8000-000000000001', 'light', 'a', '10000000-0000-4000-8000-000000000001', '20000000-0000-4000-8000-000000000001', 1, NULL),"
+        "('00000000-0000-4000-8000-000000000002', 'light', 'b', '10000000-0000-4000-8000-000000000001', '20000000-0000-4000-8000-000000000001', 1, NULL),"
+        "('00000000-0000-4000-8000-000000000003', 'light', 'c', '10000000-0000-4000-8000-000000000001', '20000000-0000-4000-8000-000000000001', 1, 5)");
+    exec_ok(
+        *pool,
+        "INSERT INTO portable_source_bindings (portable_source_id, platform, locator_native, locator_hash, available, updated_at) "
+        "VALUES ('s1', 'linux', X'2f', zeroblob(32), 0, 1), ('s2', 'linux', X'2f61', zeroblob(32), 1, 1)");
     auto status = storage::read_portable_sync_status(*pool, workspace);
     ASSERT_TRUE(status);
     EXPECT_EQ(status->conflict_count, 2u);
@@ -66,8 +75,9 @@ TEST_F(SyncStatus, CountsUnresolvedConflictsAndUnavailableSources) {
 }
 
 TEST_F(SyncStatus, AStoredStatusOutsideTheSixIsDamage) {
-    exec_ok(*pool, "PRAGMA ignore_check_constraints = ON; UPDATE portable_sync_status SET status = 'Up_To_Date'; "
-                   "PRAGMA ignore_check_constraints = OFF");
+    exec_ok(*pool,
+            "PRAGMA ignore_check_constraints = ON; UPDATE portable_sync_status SET status = 'Up_To_Date'; "
+            "PRAGMA ignore_check_constraints = OFF");
     auto status = storage::read_portable_sync_status(*pool, workspace);
     ASSERT_FALSE(status);
     EXPECT_EQ(status.error().kind(), ErrorKind::CorruptData);

@@ -38,14 +38,16 @@ protected:
 
     void SetUp() override { ASSERT_TRUE(publish_local_changes(*pool, workspace)); }
 
-    fs::path folder(const std::string& device = kDevice) const { return workspace.metadata_root / "checkpoints" / device; }
+    fs::path folder(const std::string& device = kDevice) const {
+        return workspace.metadata_root / "checkpoints" / device;
+    }
 
     // The device has published up to `sequence`: its counters and a change file of that number.
     void published_up_to(std::int64_t sequence, const std::string& device = kDevice) {
         exec_ok(*pool, "UPDATE portable_sync_status SET local_sequence = " + std::to_string(sequence));
-        exec_ok(*pool, "INSERT INTO portable_device_clocks VALUES ('" + device + "', " + std::to_string(sequence) + ", " +
-                           std::to_string(sequence) + ", 1) ON CONFLICT(device_id) DO UPDATE SET highest_sequence = " +
-                           std::to_string(sequence));
+        exec_ok(*pool, "INSERT INTO portable_device_clocks VALUES ('" + device + "', " + std::to_string(sequence) +
+                           ", " + std::to_string(sequence) +
+                           ", 1) ON CONFLICT(device_id) DO UPDATE SET highest_sequence = " + std::to_string(sequence));
         fs::create_directories(workspace.metadata_root / "changes" / device);
         write_bytes(workspace.metadata_root / "changes" / device /
                         change_file_name(static_cast<std::uint64_t>(sequence), "00112233-4455-4677-8899-aabbccddeeff"),
@@ -75,7 +77,8 @@ protected:
     // Writes a copy of a checkpoint as another device would, resealed or not, named after its content.
     fs::path plant(ws::WorkspaceCheckpoint checkpoint, bool reseal = true) {
         if (reseal) checkpoint.integrity_sha256 = *ws::integrity_sha256(checkpoint);
-        const fs::path path = folder(checkpoint.device_id) / checkpoint_file_name(checkpoint.sequence, checkpoint.checkpoint_id);
+        const fs::path path =
+            folder(checkpoint.device_id) / checkpoint_file_name(checkpoint.sequence, checkpoint.checkpoint_id);
         fs::create_directories(path.parent_path());
         write_bytes(path, *ws::to_indented_finite(checkpoint));
         return path;
@@ -113,11 +116,13 @@ TEST_F(Checkpoints, TheWrittenCheckpointHoldsTheLiveEntitiesAndIsRecorded) {
     EXPECT_EQ(checkpoint.sequence, 2u);
     EXPECT_EQ(checkpoint.vector_clock, (ws::VectorClock{{kDevice, 2}}));
     ASSERT_EQ(checkpoint.entities.size(), 11u);  // the deleted line is not part of it
-    EXPECT_TRUE(std::is_sorted(checkpoint.entities.begin(), checkpoint.entities.end(), [](const auto& a, const auto& b) {
-        return std::tie(a.entity_kind, a.entity_id) < std::tie(b.entity_kind, b.entity_id);
-    }));
-    EXPECT_EQ(rows(*pool, "SELECT device_id, highest_sequence, checkpoint_id, lower(hex(checkpoint_hash)), vector_clock_json "
-                          "FROM portable_checkpoint_status"),
+    EXPECT_TRUE(
+        std::is_sorted(checkpoint.entities.begin(), checkpoint.entities.end(), [](const auto& a, const auto& b) {
+            return std::tie(a.entity_kind, a.entity_id) < std::tie(b.entity_kind, b.entity_id);
+        }));
+    EXPECT_EQ(rows(*pool,
+                   "SELECT device_id, highest_sequence, checkpoint_id, lower(hex(checkpoint_hash)), vector_clock_json "
+                   "FROM portable_checkpoint_status"),
               std::vector<std::string>{std::string(kDevice) + "|2|" + checkpoint.checkpoint_id + "|" +
                                        checkpoint.integrity_sha256 + "|{\"" + kDevice + "\":2}"});
     const auto loaded = best();
@@ -126,10 +131,12 @@ TEST_F(Checkpoints, TheWrittenCheckpointHoldsTheLiveEntitiesAndIsRecorded) {
 }
 
 TEST_F(Checkpoints, TooManyEntitiesAreRefusedBeforeAnythingIsWritten) {
-    exec_ok(*pool, "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 100001) "
-                   "INSERT INTO portable_entity_versions SELECT 'light', printf('x-%06d', i), 1, '" + std::string(kDevice) +
-                       "', '00112233-4455-4677-8899-aabbccddeeff', zeroblob(32), '{}', 0, "
-                       "'{\"id\":\"' || printf('x-%06d', i) || '\"}', 1 FROM n");
+    exec_ok(*pool,
+            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 100001) "
+            "INSERT INTO portable_entity_versions SELECT 'light', printf('x-%06d', i), 1, '" +
+                std::string(kDevice) +
+                "', '00112233-4455-4677-8899-aabbccddeeff', zeroblob(32), '{}', 0, "
+                "'{\"id\":\"' || printf('x-%06d', i) || '\"}', 1 FROM n");
     auto written = write_workspace_checkpoint(*pool, workspace, true);
     ASSERT_FALSE(written);
     EXPECT_EQ(written.error().kind(), ErrorKind::PortableWorkspaceLimitExceeded);
@@ -150,14 +157,54 @@ TEST_F(Checkpoints, TamperedMisnamedOrIncompleteCheckpointsArePassedOver) {
         std::function<fs::path()> plant_it;
     };
     const std::vector<Case> cases = {
-        {"a member changed after sealing", [&] { auto c = good; c.created_at = "2020-01-01T00:00:00.000Z"; return plant(c, false); }},
-        {"entities reordered", [&] { auto c = good; std::swap(c.entities[0], c.entities[1]); return plant(c, false); }},
-        {"a duplicate pair", [&] { auto c = good; c.entities.push_back(c.entities[0]); return plant(c); }},
-        {"an upper-case asset hash", [&] { auto c = good; c.asset_sha256 = {std::string(64, 'A')}; return plant(c); }},
-        {"a sequence beyond its own clock", [&] { auto c = good; c.sequence = 2; return plant(c); }},
-        {"protocol 2", [&] { auto c = good; c.protocol_version = 2; return plant(c); }},
-        {"a missing asset", [&] { auto c = good; c.asset_sha256 = {image_hex}; return plant(c); }},
-        {"an unknown entity kind", [&] { auto c = good; c.entities[0].entity_kind = "lights"; return plant(c); }},
+        {"a member changed after sealing",
+         [&] {
+             auto c = good;
+             c.created_at = "2020-01-01T00:00:00.000Z";
+             return plant(c, false);
+         }},
+        {"entities reordered",
+         [&] {
+             auto c = good;
+             std::swap(c.entities[0], c.entities[1]);
+             return plant(c, false);
+         }},
+        {"a duplicate pair",
+         [&] {
+             auto c = good;
+             c.entities.push_back(c.entities[0]);
+             return plant(c);
+         }},
+        {"an upper-case asset hash",
+         [&] {
+             auto c = good;
+             c.asset_sha256 = {std::string(64, 'A')};
+             return plant(c);
+         }},
+        {"a sequence beyond its own clock",
+         [&] {
+             auto c = good;
+             c.sequence = 2;
+             return plant(c);
+         }},
+        {"protocol 2",
+         [&] {
+             auto c = good;
+             c.protocol_version = 2;
+             return plant(c);
+         }},
+        {"a missing asset",
+         [&] {
+             auto c = good;
+             c.asset_sha256 = {image_hex};
+             return plant(c);
+         }},
+        {"an unknown entity kind",
+         [&] {
+             auto c = good;
+             c.entities[0].entity_kind = "lights";
+             return plant(c);
+         }},
         {"named with another sequence",
          [&] {
              const fs::path right = plant(good);
@@ -174,7 +221,12 @@ TEST_F(Checkpoints, TamperedMisnamedOrIncompleteCheckpointsArePassedOver) {
              return moved;
          }},
         // The clock claims more of a device than its change files show.
-        {"an inflated clock", [&] { auto c = good; c.vector_clock[kOtherDevice] = 500; return plant(c); }},
+        {"an inflated clock",
+         [&] {
+             auto c = good;
+             c.vector_clock[kOtherDevice] = 500;
+             return plant(c);
+         }},
     };
     for (const Case& c : cases) {
         const fs::path planted = c.plant_it();
@@ -219,11 +271,13 @@ TEST_F(Checkpoints, TheLargestClockSumWinsThenTheLaterDevice) {
     const std::uint64_t top = (1ull << 63) - 1;
     const ws::VectorClock three{{"a", top}, {"b", top}, {"c", 2}};
     const ws::VectorClock two{{"a", top}, {"b", top}};
-    EXPECT_TRUE(is_better_checkpoint_candidate({checkpoint_clock_sum(three), "a", "a"}, {checkpoint_clock_sum(two), "z", "z"}));
+    EXPECT_TRUE(
+        is_better_checkpoint_candidate({checkpoint_clock_sum(three), "a", "a"}, {checkpoint_clock_sum(two), "z", "z"}));
 }
 
 TEST_F(Checkpoints, ClearingEmptiesTheEighteenTablesRoomsLast) {
-    auto cleared = storage::run_in_immediate_transaction(*pool, [](storage::Connection& c) { return clear_tables_for_checkpoint(c); });
+    auto cleared = storage::run_in_immediate_transaction(
+        *pool, [](storage::Connection& c) { return clear_tables_for_checkpoint(c); });
     ASSERT_TRUE(cleared) << cleared.error().log_text();
     for (const char* table : {"rooms", "boxes", "cabinets", "plan_segments", "wall_posters", "source_wall_posters",
                               "wall_poster_faces", "folder_sources", "managed_sync_config"})

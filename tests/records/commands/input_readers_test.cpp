@@ -41,10 +41,12 @@ TEST(InputReaders, RejectionTexts) {
         std::string_view expected;
     };
     const Case cases[] = {
-        {R"({})", "invalid args `selections` for command `organize_boxes`: command organize_boxes missing required "
-                  "key selections"},
-        {R"([])", "invalid args `selections` for command `organize_boxes`: command organize_boxes missing required "
-                  "key selections"},
+        {R"({})",
+         "invalid args `selections` for command `organize_boxes`: command organize_boxes missing required "
+         "key selections"},
+        {R"([])",
+         "invalid args `selections` for command `organize_boxes`: command organize_boxes missing required "
+         "key selections"},
         {R"({"selections":null})",
          "invalid args `selections` for command `organize_boxes`: invalid type: null, expected a sequence"},
         {R"({"selections":{"id":"b1","revision":1}})",
@@ -53,14 +55,18 @@ TEST(InputReaders, RejectionTexts) {
          "invalid args `selections` for command `organize_boxes`: missing field `revision`"},
         {R"({"selections":[{"id":"b1","revision":1},{"id":"b2","revision":2.5}]})",
          "invalid args `selections` for command `organize_boxes`: invalid type: floating point `2.5`, expected i64"},
-        {R"({"selections":[["b1"]]})", "invalid args `selections` for command `organize_boxes`: invalid length 1, "
-                                       "expected struct BoxSelectionDto with 2 elements"},
-        {R"({"selections":[["b1",1,2]]})", "invalid args `selections` for command `organize_boxes`: invalid length "
-                                           "3, expected fewer elements in array"},
-        {R"({"selections":["b1"]})", "invalid args `selections` for command `organize_boxes`: invalid type: string "
-                                     "\"b1\", expected struct BoxSelectionDto"},
+        {R"({"selections":[["b1"]]})",
+         "invalid args `selections` for command `organize_boxes`: invalid length 1, "
+         "expected struct BoxSelectionDto with 2 elements"},
+        {R"({"selections":[["b1",1,2]]})",
+         "invalid args `selections` for command `organize_boxes`: invalid length "
+         "3, expected fewer elements in array"},
+        {R"({"selections":["b1"]})",
+         "invalid args `selections` for command `organize_boxes`: invalid type: string "
+         "\"b1\", expected struct BoxSelectionDto"},
     };
-    for (const Case& c : cases) EXPECT_EQ(rejection<Selections>("organize_boxes", "selections", c.arguments), c.expected) << c.arguments;
+    for (const Case& c : cases)
+        EXPECT_EQ(rejection<Selections>("organize_boxes", "selections", c.arguments), c.expected) << c.arguments;
 }
 
 TEST(InputReaders, RepeatedKeyKeepsItsLastValueAndUndeclaredMembersAreSkipped) {
@@ -76,8 +82,9 @@ TEST(InputReaders, PositionalFormReadsMembersInDeclarationOrder) {
     ASSERT_TRUE(selections) << selections.error();
     EXPECT_EQ(*selections, (Selections{{"b1", 4}}));
 
-    auto segments = argument<std::vector<PlanSegmentInput>>("add_wall_segments", "segments",
-                                                            R"({"segments":[[2,-1,"vertical"],{"gridX":0,"gridZ":0,"orientation":{"horizontal":null}}]})");
+    auto segments = argument<std::vector<PlanSegmentInput>>(
+        "add_wall_segments", "segments",
+        R"({"segments":[[2,-1,"vertical"],{"gridX":0,"gridZ":0,"orientation":{"horizontal":null}}]})");
     ASSERT_TRUE(segments) << segments.error();
     EXPECT_EQ(*segments, (std::vector<PlanSegmentInput>{{2, -1, PlanSegmentOrientation::Vertical},
                                                         {0, 0, PlanSegmentOrientation::Horizontal}}));
@@ -189,23 +196,21 @@ TEST(InputReaders, UpdateWallPosterAppearanceVideoSettings) {
         "update_wall_poster_appearance", "input",
         head + R"(,"videoSettings":{"volume":3,"repeat":true,"autoplay":true,"aspectRatio":"21_9","muted":true}}})");
     ASSERT_TRUE(with) << with.error();
-    EXPECT_EQ(with->video_settings,
-              (WallPosterVideoSettings{3.0, true, true, WallPosterVideoAspectRatio::Ratio21x9}));
+    EXPECT_EQ(with->video_settings, (WallPosterVideoSettings{3.0, true, true, WallPosterVideoAspectRatio::Ratio21x9}));
 
     EXPECT_EQ(rejection<UpdateWallPosterAppearanceInput>(
                   "update_wall_poster_appearance", "input",
                   head + R"(,"videoSettings":{"volume":0,"repeat":true,"autoplay":true}}})"),
               "invalid args `input` for command `update_wall_poster_appearance`: missing field `aspectRatio`");
-    EXPECT_EQ(rejection<UpdateWallPosterAppearanceInput>(
-                  "update_wall_poster_appearance", "input",
-                  head + R"(,"videoSettings":[0,false,false,"16:9"]}})"),
+    EXPECT_EQ(rejection<UpdateWallPosterAppearanceInput>("update_wall_poster_appearance", "input",
+                                                         head + R"(,"videoSettings":[0,false,false,"16:9"]}})"),
               "invalid args `input` for command `update_wall_poster_appearance`: unknown variant `16:9`, expected "
               "one of `source`, `16_9`, `4_3`, `21_9`");
 }
 
 TEST(InputReaders, DevicePresenceUpdate) {
-    auto read = argument<DevicePresenceUpdateInput>("update_device_presence", "input",
-                                                    R"({"input":[null,1.5,-2,90,"away"]})");
+    auto read =
+        argument<DevicePresenceUpdateInput>("update_device_presence", "input", R"({"input":[null,1.5,-2,90,"away"]})");
     ASSERT_TRUE(read) << read.error();
     EXPECT_EQ(*read, (DevicePresenceUpdateInput{std::nullopt, 1.5, -2, 90, DevicePresenceStatus::Away}));
     EXPECT_EQ(rejection<DevicePresenceUpdateInput>("update_device_presence", "input", R"({"input":[null,1,2,3]})"),
@@ -226,9 +231,9 @@ TEST(InputReaders, GraphicsPreferences) {
     EXPECT_FALSE(without_caps->anti_aliasing);
     EXPECT_FALSE(without_caps->floor_lines_enabled);
 
-    auto positional = argument<GraphicsPreferencesDto>(
-        "set_graphics_preferences", "graphics",
-        R"({"graphics":[5,1000,30,75,true,8,1024,false,false,false,false,false]})");
+    auto positional =
+        argument<GraphicsPreferencesDto>("set_graphics_preferences", "graphics",
+                                         R"({"graphics":[5,1000,30,75,true,8,1024,false,false,false,false,false]})");
     ASSERT_TRUE(positional) << positional.error();
     EXPECT_EQ(positional->max_rendered_objects, 1000);
     EXPECT_EQ(positional->frame_rate_limit, 30);

@@ -287,18 +287,20 @@ TEST(ResponseGolden, WorldAndFloorPlan) {
 
     expect_goldens({
         {"world, integral floats with .0, 1e21 and NaN", json::to_compact(world()), kWorld},
-        {"door without the optional members",
-         json::to_compact(door()), str(kDoorHead, R"("label":null,"revision":0})")},
+        {"door without the optional members", json::to_compact(door()),
+         str(kDoorHead, R"("label":null,"revision":0})")},
         {"outer wall face", json::to_compact(outer),
          str(R"({"id":"s9","roomId":"w1","gridX":99,"gridZ":85,"orientation":"vertical","kind":"wall","span":2,)"
              R"("color":"#98A497","negativeColor":"#98A497","positiveColor":"#A89491","boundarySide":"east",)"
              R"("label":null,"revision":0})")},
         {"portal door", json::to_compact(portal),
-         str(kDoorHead, R"("label":"Archive","portalTargetRoomId":"w2","internetTargetUrl":"https://example.org/world",)"
-                        R"("worldUri":"https://example.org/world.json","revision":3})")},
+         str(kDoorHead,
+             R"("label":"Archive","portalTargetRoomId":"w2","internetTargetUrl":"https://example.org/world",)"
+             R"("worldUri":"https://example.org/world.json","revision":3})")},
         {"plan: no boundary segments and no cabinets list", json::to_compact(empty_plan()), kEmptyPlan},
         {"plan: everything, cabinets empty", json::to_compact(full),
-         str(R"({"roomId":"w1","gridWidth":3,"gridDepth":2,"segments":[)", str(kDoorHead, R"("label":null,"revision":0})"),
+         str(R"({"roomId":"w1","gridWidth":3,"gridDepth":2,"segments":[)",
+             str(kDoorHead, R"("label":null,"revision":0})"),
              R"(],"boundarySegments":[{"id":"s9","roomId":"w1","gridX":99,"gridZ":85,"orientation":"vertical",)"
              R"("kind":"wall","span":2,"color":"#98A497","negativeColor":"#98A497","positiveColor":"#A89491",)"
              R"("boundarySide":"east","label":null,"revision":0}],"floorLines":[{"id":"l1","roomId":"w1",)"
@@ -308,10 +310,13 @@ TEST(ResponseGolden, WorldAndFloorPlan) {
              R"("wallPosters":[],"cabinets":[]})")},
         {"plan with a box container", json::to_compact(with_cabinet),
          str(kEmptyPlanMembers, R"(,"cabinets":[{"id":"k1","roomId":"w1","kind":"box","gridX":5,"gridZ":6,)"
-                         R"("rotationQuarterTurns":3,"revision":1}]})")},
-        {"container boxes", json::to_compact(ContainerBoxesDto{{box()}, StorageContainerDto{"k1", "w1", StorageContainerKind::Cabinet, 0, 0, 0, 1}}),
-         str(R"({"boxes":[)", kBox, R"(],"container":{"id":"k1","roomId":"w1","kind":"cabinet","gridX":0,"gridZ":0,)"
-                                  R"("rotationQuarterTurns":0,"revision":1}})")},
+                                R"("rotationQuarterTurns":3,"revision":1}]})")},
+        {"container boxes",
+         json::to_compact(
+             ContainerBoxesDto{{box()}, StorageContainerDto{"k1", "w1", StorageContainerKind::Cabinet, 0, 0, 0, 1}}),
+         str(R"({"boxes":[)", kBox,
+             R"(],"container":{"id":"k1","roomId":"w1","kind":"cabinet","gridX":0,"gridZ":0,)"
+             R"("rotationQuarterTurns":0,"revision":1}})")},
         {"segment conversion", json::to_compact(SegmentConversionDto{{}, {"s1", "s2"}}),
          R"({"segmentsUpsert":[],"removedSegmentIds":["s1","s2"]})"},
     });
@@ -328,7 +333,8 @@ TEST(ResponseGolden, StartupAndWorldState) {
     noticed.worlds.clear();
     noticed.backup_warning = std::string(kBackupsUnavailableNotice);
     noticed.managed_sync = ManagedSyncConfigDto{"w1", 10, 12, 3};
-    noticed.workspace = WorkspaceSyncStatusDto{"Shared", "Local folder", "ab12cd34", WorkspaceSyncState::ConflictRequiresAttention, 2, 0};
+    noticed.workspace = WorkspaceSyncStatusDto{
+        "Shared", "Local folder", "ab12cd34", WorkspaceSyncState::ConflictRequiresAttention, 2, 0};
 
     WorldStateDto locked;
     locked.rooms = {world()};
@@ -346,12 +352,14 @@ TEST(ResponseGolden, StartupAndWorldState) {
     open.backup_warning = std::string(kLegacyBackupCleanupNotice);
 
     const std::string bootstrap_text =
-        str(R"({"rooms":[],"room":)", kWorld, R"(,"boxes":[)", kBox, str(R"(],"floorPlan":)", kEmptyPlan, R"(,"preferences":)", kPreferences, "}"));
+        str(R"({"rooms":[],"room":)", kWorld, R"(,"boxes":[)", kBox,
+            str(R"(],"floorPlan":)", kEmptyPlan, R"(,"preferences":)", kPreferences, "}"));
 
     expect_goldens({
         {"start-up index without notices", json::to_compact(bare),
          str(R"({"worlds":[{"id":"w1","name":"Damaged world","passwordProtected":false,"loadable":false}],)"
-             R"("preferences":)", kPreferences, R"(,"lastOpenedWorldId":"w1"})")},
+             R"("preferences":)",
+             kPreferences, R"(,"lastOpenedWorldId":"w1"})")},
         {"start-up index with every notice", json::to_compact(noticed),
          str(R"({"worlds":[],"preferences":)", kPreferences,
              R"(,"lastOpenedWorldId":"w1","backupWarning":"startup.automaticBackupsUnavailable",)"
@@ -359,16 +367,19 @@ TEST(ResponseGolden, StartupAndWorldState) {
              R"("workspace":{"displayName":"Shared","provider":"Local folder","workspaceIdShort":"ab12cd34",)"
              R"("status":"conflict_requires_attention","conflictCount":2,"waitingFileCount":0}})")},
         {"world state of a protected world: bootstrap null", json::to_compact(locked),
-         str(R"({"rooms":[)", kWorld, R"(],"preferences":)", kPreferences, R"(,"activeRoomId":"w1","bootstrap":null})")},
+         str(R"({"rooms":[)", kWorld, R"(],"preferences":)", kPreferences,
+             R"(,"activeRoomId":"w1","bootstrap":null})")},
         {"world state with its bootstrap", json::to_compact(open),
          str(R"({"rooms":[],"preferences":)", kPreferences, R"(,"activeRoomId":"w1","bootstrap":)", bootstrap_text,
              R"(,"backupWarning":"startup.legacyWorkspaceBackupCleanupRequired"})")},
         {"world switch", json::to_compact(WorldSwitchDto{bootstrap, empty_session()}),
          str(R"({"bootstrap":)", bootstrap_text, R"(,"workspaceSession":)", kEmptySession, "}")},
-        {"folder world", json::to_compact(FolderWorldResultDto{WorldSwitchDto{bootstrap, empty_session()}, 4, 120, 2, 0}),
+        {"folder world",
+         json::to_compact(FolderWorldResultDto{WorldSwitchDto{bootstrap, empty_session()}, 4, 120, 2, 0}),
          str(R"({"world":{"bootstrap":)", bootstrap_text, R"(,"workspaceSession":)", kEmptySession,
              R"(},"interiorRoomCount":4,"placedObjectCount":120,"collapsedTopLevelFolderCount":2,"skippedItemCount":0})")},
-        {"package export", json::to_compact(PackageExportResultDto{"My room.vantarel", true, 2, 10, 3, 18446744073709551615u, {"w"}}),
+        {"package export",
+         json::to_compact(PackageExportResultDto{"My room.vantarel", true, 2, 10, 3, 18446744073709551615u, {"w"}}),
          R"({"fileName":"My room.vantarel","contentIncluded":true,"sourceCount":2,"fileCount":10,"directoryCount":3,)"
          R"("contentBytes":18446744073709551615,"warnings":["w"]})"},
         {"package import", json::to_compact(PackageImportResultDto{bootstrap, empty_session(), 0, 0, 0, 0, {}}),
@@ -422,17 +433,21 @@ TEST(ResponseGolden, BoxesFoldersAndProperties) {
         {"the box's own folder", json::to_compact(root),
          R"({"boxId":"b1","directoryId":"b1","parentId":null,"breadcrumbs":[],"folders":[],"files":[],"page":0,)"
          R"("pageCount":1,"totalEntryCount":0,"managed":false})"},
-        {"text document", json::to_compact(TextDocumentDto{"a.json", "{}\t", TextDocumentFormat::Json, true, std::nullopt}),
+        {"text document",
+         json::to_compact(TextDocumentDto{"a.json", "{}\t", TextDocumentFormat::Json, true, std::nullopt}),
          R"({"name":"a.json","content":"{}\t","format":"json","editable":true,"editSessionId":null})"},
-        {"properties", json::to_compact(EntryPropertiesDto{"Q1", ManagedEntryKind::Directory, "File folder", std::nullopt,
-                                                           "Vantarel workspace/Reports", 0, 4, 1, std::nullopt, 5, 6,
-                                                           false, true, false}),
+        {"properties",
+         json::to_compact(EntryPropertiesDto{"Q1", ManagedEntryKind::Directory, "File folder", std::nullopt,
+                                             "Vantarel workspace/Reports", 0, 4, 1, std::nullopt, 5, 6, false, true,
+                                             false}),
          R"({"name":"Q1","kind":"directory","typeName":"File folder","extension":null,)"
          R"("relativeLocation":"Vantarel workspace/Reports","sizeBytes":0,"fileCount":4,"folderCount":1,)"
          R"("createdAt":null,"modifiedAt":5,"accessedAt":6,"readOnly":false,"hidden":true,"managedRoot":false})"},
         {"created entry", json::to_compact(CreatedEntryDto{ManagedEntryKind::File, "New file 2.txt", 3}),
          R"({"kind":"file","name":"New file 2.txt","page":3})"},
-        {"managed sync result", json::to_compact(ManagedSyncResultDto{ManagedSyncConfigDto{"w1", 1, 2, 3}, 10, 4, 2, 8, 1, 0, 99, true, {}, {"b9"}, {"p9"}}),
+        {"managed sync result",
+         json::to_compact(ManagedSyncResultDto{
+             ManagedSyncConfigDto{"w1", 1, 2, 3}, 10, 4, 2, 8, 1, 0, 99, true, {}, {"b9"}, {"p9"}}),
          R"({"config":{"homeRoomId":"w1","landingGridX":1,"landingGridZ":2,"revision":3},"processedEntries":10,)"
          R"("queuedEntries":4,"createdObjects":2,"preservedObjects":8,"newNestedItems":1,"skippedEntries":0,)"
          R"("scannedAt":99,"hasMore":true,"boxes":[],"removedBoxIds":["b9"],"removedWallPosterIds":["p9"]})"},
@@ -462,8 +477,9 @@ TEST(ResponseGolden, MediaTerminalDropAndInternet) {
         {"prepared media", json::to_compact(PreparedMediaDto{"a.pdf", "application/pdf", "m1", "vantarel-media://m1"}),
          R"({"name":"a.pdf","mimeType":"application/pdf","mediaId":"m1","mediaUrl":"vantarel-media://m1"})"},
         {"poster media with a document",
-         json::to_compact(PosterMediaDto{SourceMediaKind::Markdown, "a.md", "text/markdown", std::nullopt, std::nullopt,
-                                         TextDocumentDto{"a.md", "# A", TextDocumentFormat::Markdown, false, std::nullopt}}),
+         json::to_compact(
+             PosterMediaDto{SourceMediaKind::Markdown, "a.md", "text/markdown", std::nullopt, std::nullopt,
+                            TextDocumentDto{"a.md", "# A", TextDocumentFormat::Markdown, false, std::nullopt}}),
          R"({"kind":"markdown","name":"a.md","mimeType":"text/markdown","mediaId":null,"mediaUrl":null,)"
          R"("document":{"name":"a.md","content":"# A","format":"markdown","editable":false,"editSessionId":null}})"},
         {"no preview", json::to_compact(PreviewImageDto{}), R"({"previewDataUrl":null})"},
@@ -474,23 +490,29 @@ TEST(ResponseGolden, MediaTerminalDropAndInternet) {
         {"terminal started", json::to_compact(TerminalEvent{TerminalStarted{"pwsh.exe"}}),
          R"({"kind":"started","shell":"pwsh.exe"})"},
         {"terminal exited", json::to_compact(TerminalEvent{TerminalExited{}}), R"({"kind":"exited"})"},
-        {"terminal failed", json::to_compact(TerminalEvent{TerminalFailed{CommandError{ErrorCode::io, "Broken pipe", true}}}),
+        {"terminal failed",
+         json::to_compact(TerminalEvent{TerminalFailed{CommandError{ErrorCode::io, "Broken pipe", true}}}),
          R"({"kind":"failed","error":{"code":"io","message":"Broken pipe","retryable":true}})"},
         {"drop", json::to_compact(ExternalDropEvent{ExternalDropDropped{"d1", 10.5, 20}}),
          R"({"kind":"dropped","dropId":"d1","clientX":10.5,"clientY":20.0})"},
-        {"drop rejected", json::to_compact(ExternalDropEvent{ExternalDropRejected{CommandError{ErrorCode::validation, "No.", false}}}),
+        {"drop rejected",
+         json::to_compact(ExternalDropEvent{ExternalDropRejected{CommandError{ErrorCode::validation, "No.", false}}}),
          R"({"kind":"rejected","error":{"code":"validation","message":"No.","retryable":false}})"},
         {"internet world session", json::to_compact(session),
          str(R"({"sessionId":"i1","worldId":"w9","sourceUrl":"https://example.org/","profile":"website_fallback",)"
-             R"("persistent":false,"sandboxed":true,"room":)", kWorld, R"(,"boxes":[],"floorPlan":)",
+             R"("persistent":false,"sandboxed":true,"room":)",
+             kWorld, R"(,"boxes":[],"floorPlan":)",
              str(kEmptyPlan, R"(,"sources":[{"objectId":"o1","rootEntryId":"e1","sourceKind":"directory"}],)"
                              R"("spatialChunks":[{"id":"0:0","minGridX":0,"minGridZ":0,"maxGridX":16,"maxGridZ":16}],)"
                              R"("loadedChunkIds":["0:0"],"returnPortalId":"s1","warnings":[]})"))},
         {"internet chunks", json::to_compact(InternetWorldChunksDto{"i1", {"1:0"}, {}, empty_plan(), {}}),
          str(R"({"sessionId":"i1","chunkIds":["1:0"],"boxes":[],"floorPlan":)", kEmptyPlan, R"(,"sources":[]})")},
-        {"internet content", json::to_compact(InternetContentDto{"e1", "a.txt", InternetContentKind::Text, "text/plain", 3, std::nullopt, "abc"}),
+        {"internet content",
+         json::to_compact(
+             InternetContentDto{"e1", "a.txt", InternetContentKind::Text, "text/plain", 3, std::nullopt, "abc"}),
          R"({"entryId":"e1","name":"a.txt","kind":"text","mimeType":"text/plain","sizeBytes":3,"mediaUrl":null,"text":"abc"})"},
-        {"internet download", json::to_compact(InternetDownloadDto{"a.zip", 1}), R"({"fileName":"a.zip","sizeBytes":1})"},
+        {"internet download", json::to_compact(InternetDownloadDto{"a.zip", 1}),
+         R"({"fileName":"a.zip","sizeBytes":1})"},
     });
 }
 
@@ -522,19 +544,32 @@ TEST(ResponseGolden, SessionsPresenceAndWorkspace) {
         {"recovery draft", json::to_compact(RecoveryDraftDto{"i1", "text", std::string(64, 'a'), true, 12}),
          str(R"({"workspaceItemId":"i1","content":"text","sourceFingerprint":")", std::string(64, 'a'),
              R"(","sourceConflict":true,"updatedAt":12})")},
-        {"presence list", json::to_compact(DevicePresenceListDto{{DevicePresenceEntryDto{"r1", "Laptop", "1.0.0", std::nullopt, 1, -2, 0.5, DevicePresenceStatus::Stale, 100, "#123456"}}, 1}),
+        {"presence list",
+         json::to_compact(
+             DevicePresenceListDto{{DevicePresenceEntryDto{"r1", "Laptop", "1.0.0", std::nullopt, 1, -2, 0.5,
+                                                           DevicePresenceStatus::Stale, 100, "#123456"}},
+                                   1}),
          R"({"devices":[{"deviceRef":"r1","deviceName":"Laptop","appVersion":"1.0.0","activeWorldId":null,"x":1.0,)"
          R"("z":-2.0,"yaw":0.5,"status":"stale","lastSeenAt":100,"avatarColor":"#123456"}],"skippedInvalidFiles":1})"},
-        {"presence settings", json::to_compact(DevicePresenceSettingsDto{"ab12cd34", "Device ab12cd34", true, "#654321"}),
+        {"presence settings",
+         json::to_compact(DevicePresenceSettingsDto{"ab12cd34", "Device ab12cd34", true, "#654321"}),
          R"({"deviceIdShort":"ab12cd34","deviceName":"Device ab12cd34","sharePresence":true,"avatarColor":"#654321"})"},
-        {"portable sessions", json::to_compact(PortableSessionListDto{{PortableSessionSummaryDto{"s1", "Laptop", "w1", 3, 1, 0, 50, true}}, 0}),
+        {"portable sessions",
+         json::to_compact(
+             PortableSessionListDto{{PortableSessionSummaryDto{"s1", "Laptop", "w1", 3, 1, 0, 50, true}}, 0}),
          R"({"sessions":[{"sessionRef":"s1","deviceName":"Laptop","worldId":"w1","itemCount":3,)"
          R"("unavailableItemCount":1,"suspendedItemCount":0,"savedAt":50,"currentDevice":true}],"skippedInvalidFiles":0})"},
-        {"sync result", json::to_compact(PortableSyncResultDto{WorkspaceSyncStatusDto{"Shared", "Local folder", "ab12cd34", WorkspaceSyncState::WaitingForLocallyAvailableFiles, 0, 2}, 5, 6, 7}),
+        {"sync result",
+         json::to_compact(
+             PortableSyncResultDto{WorkspaceSyncStatusDto{"Shared", "Local folder", "ab12cd34",
+                                                          WorkspaceSyncState::WaitingForLocallyAvailableFiles, 0, 2},
+                                   5, 6, 7}),
          R"({"workspace":{"displayName":"Shared","provider":"Local folder","workspaceIdShort":"ab12cd34",)"
          R"("status":"waiting_for_locally_available_files","conflictCount":0,"waitingFileCount":2},)"
          R"("publishedOperations":5,"appliedOperations":6,"skippedRecords":7})"},
-        {"new workspace folder", json::to_compact(WorkspaceSelectionDto{"sel1", "Vantarel workspace", "Local folder", false, true, std::nullopt}),
+        {"new workspace folder",
+         json::to_compact(
+             WorkspaceSelectionDto{"sel1", "Vantarel workspace", "Local folder", false, true, std::nullopt}),
          R"({"selectionId":"sel1","displayName":"Vantarel workspace","provider":"Local folder",)"
          R"("existingWorkspace":false,"nonEmpty":true,"workspaceIdShort":null})"},
     });

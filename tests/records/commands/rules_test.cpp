@@ -35,11 +35,16 @@ TEST(BoundarySegments, ThreeByTwoWorldInSideThenIndexOrder) {
         seen.push_back(s.id + "@" + std::to_string(s.grid_x) + "," + std::to_string(s.grid_z) + " " +
                        std::string(json::wire_name(s.orientation)) + " " + s.color);
     EXPECT_EQ(seen, (std::vector<std::string>{
-                        "w1:boundary:north:0@0,0 horizontal #000001", "w1:boundary:north:1@1,0 horizontal #000001",
-                        "w1:boundary:north:2@2,0 horizontal #000001", "w1:boundary:south:0@0,2 horizontal #000002",
-                        "w1:boundary:south:1@1,2 horizontal #000002", "w1:boundary:south:2@2,2 horizontal #000002",
-                        "w1:boundary:west:0@0,0 vertical #000003",    "w1:boundary:west:1@0,1 vertical #000003",
-                        "w1:boundary:east:0@3,0 vertical #000004",    "w1:boundary:east:1@3,1 vertical #000004",
+                        "w1:boundary:north:0@0,0 horizontal #000001",
+                        "w1:boundary:north:1@1,0 horizontal #000001",
+                        "w1:boundary:north:2@2,0 horizontal #000001",
+                        "w1:boundary:south:0@0,2 horizontal #000002",
+                        "w1:boundary:south:1@1,2 horizontal #000002",
+                        "w1:boundary:south:2@2,2 horizontal #000002",
+                        "w1:boundary:west:0@0,0 vertical #000003",
+                        "w1:boundary:west:1@0,1 vertical #000003",
+                        "w1:boundary:east:0@3,0 vertical #000004",
+                        "w1:boundary:east:1@3,1 vertical #000004",
                     }));
     EXPECT_EQ(json::to_compact(segments.back()),
               R"({"id":"w1:boundary:east:1","roomId":"w1","gridX":3,"gridZ":1,"orientation":"vertical","kind":"wall",)"
@@ -98,8 +103,19 @@ TEST(WorldIndex, EntryDerivation) {
         {"unreadable name", unreadable_name, {id, "Damaged world", false, false}},
         {"control character", stored("Ro\x07om"), {id, "Damaged world", false, false}},
         {"81 characters", stored(std::string(81, 'a')), {id, "Damaged world", false, false}},
-        {"80 characters of two bytes each", stored([] { std::string s; for (int i = 0; i < 80; ++i) s += "\xC3\xA9"; return s; }()),
-         {id, [] { std::string s; for (int i = 0; i < 80; ++i) s += "\xC3\xA9"; return s; }(), false, true}},
+        {"80 characters of two bytes each",
+         stored([] {
+             std::string s;
+             for (int i = 0; i < 80; ++i) s += "\xC3\xA9";
+             return s;
+         }()),
+         {id,
+          [] {
+              std::string s;
+              for (int i = 0; i < 80; ++i) s += "\xC3\xA9";
+              return s;
+          }(),
+          false, true}},
         {"salt without hash", stored("Room", "salt"), {id, "Room", false, false}},
         {"hash without salt", stored("Room", std::nullopt, "hash"), {id, "Room", true, false}},
         {"hash unreadable", unreadable_hash, {id, "Room", false, false}},
@@ -141,9 +157,9 @@ TEST(FolderView, Paging) {
         FolderPageWindow expected;
     };
     const Case cases[] = {
-        {0, 0, {0, 1, 0, 0}},      {0, 5, {0, 1, 0, 0}},     {24, 0, {0, 1, 0, 24}},
-        {24, 1, {0, 1, 0, 24}},    {25, 0, {0, 2, 0, 24}},   {25, 7, {1, 2, 24, 25}},
-        {48, 1, {1, 2, 24, 48}},   {49, 2, {2, 3, 48, 49}},  {100, 4294967295u, {4, 5, 96, 100}},
+        {0, 0, {0, 1, 0, 0}},    {0, 5, {0, 1, 0, 0}},    {24, 0, {0, 1, 0, 24}},
+        {24, 1, {0, 1, 0, 24}},  {25, 0, {0, 2, 0, 24}},  {25, 7, {1, 2, 24, 25}},
+        {48, 1, {1, 2, 24, 48}}, {49, 2, {2, 3, 48, 49}}, {100, 4294967295u, {4, 5, 96, 100}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(folder_page_window(c.total, c.requested), c.expected) << c.total << " entries, page " << c.requested;
@@ -161,7 +177,8 @@ std::vector<std::string> ordered_names(const std::vector<std::string>& names, bo
 }  // namespace
 
 TEST(FolderView, EntryOrder) {
-    std::vector<std::string> names = {"b", "B", "a.txt", "A.txt", "_x", "Zeta", "zeta2", "alpha", "Alpha", "\xC3\xA9t\xC3\xA9", "10", "9"};
+    std::vector<std::string> names = {
+        "b", "B", "a.txt", "A.txt", "_x", "Zeta", "zeta2", "alpha", "Alpha", "\xC3\xA9t\xC3\xA9", "10", "9"};
     names = ordered_names(names);
     // Bytes of the lower-cased names: '_' (0x5F) before every lower-case letter, though after 'Z'; names
     // equal in lower case by their raw bytes, upper case first.
@@ -171,12 +188,18 @@ TEST(FolderView, EntryOrder) {
 
 TEST(FolderView, EntryOrderLowercasesBeyondAscii) {
     // "Ézra" lower-cases to "ézra", which follows "éa"; comparing raw bytes would put É (C3 89) first.
-    std::vector<std::string> names = {"\xC3\x89zra", "\xC3\xA9" "a", "\xC3\xA9zra"};
-    EXPECT_EQ(ordered_names(names), (std::vector<std::string>{"\xC3\xA9" "a", "\xC3\x89zra", "\xC3\xA9zra"}));
+    std::vector<std::string> names = {"\xC3\x89zra",
+                                      "\xC3\xA9"
+                                      "a",
+                                      "\xC3\xA9zra"};
+    EXPECT_EQ(ordered_names(names), (std::vector<std::string>{"\xC3\xA9"
+                                                              "a",
+                                                              "\xC3\x89zra", "\xC3\xA9zra"}));
 }
 
 TEST(FolderView, FoldersComeFirst) {
-    const std::vector<FolderEntryOrderItem> items = {{true, "a.txt"}, {false, "zeta"}, {true, "B.txt"}, {false, "Alpha"}};
+    const std::vector<FolderEntryOrderItem> items = {
+        {true, "a.txt"}, {false, "zeta"}, {true, "B.txt"}, {false, "Alpha"}};
     EXPECT_EQ(folder_entry_order(items), (std::vector<std::size_t>{3, 1, 0, 2}));
 }
 
@@ -196,7 +219,7 @@ TEST(FolderView, Thumbnails) {
 
 TEST(ListOrders, Backups) {
     std::vector<WorldBackupDto> backups = {
-        {"a", "w", "beta", 5, false}, {"b", "w", "Alpha", 1, false}, {"c", "w", "alpha", 9, false},
+        {"a", "w", "beta", 5, false},  {"b", "w", "Alpha", 1, false}, {"c", "w", "alpha", 9, false},
         {"d", "w", "ALPHA", 9, false}, {"e", "w", "Alph", 0, false},
     };
     std::sort(backups.begin(), backups.end(), backup_listed_before);

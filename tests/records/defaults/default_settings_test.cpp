@@ -19,8 +19,7 @@ namespace {
 
 std::string embedded_settings_text() {
     // Found from the checkout, an absolute path however the compiler was called.
-    const auto path = test_paths::source_root() /
-                      "src/records/defaults/template/default-settings.json";
+    const auto path = test_paths::source_root() / "src/records/defaults/template/default-settings.json";
     std::ifstream in(path, std::ios::binary);
     EXPECT_TRUE(in);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -102,8 +101,7 @@ TEST(DefaultSettings, ReadFailures) {
 }
 
 TEST(DefaultSettings, GraphicsIgnoresUndeclaredMembersAndMayLackTheCaps) {
-    auto read = read_default_settings(
-        edited("    \"frameRateLimit\": 60,\n", "    \"vsync\": {\"on\": [1]},\n"));
+    auto read = read_default_settings(edited("    \"frameRateLimit\": 60,\n", "    \"vsync\": {\"on\": [1]},\n"));
     ASSERT_TRUE(read) << read.error();
     EXPECT_FALSE(read->graphics.frame_rate_limit);
     EXPECT_TRUE(check_default_settings(*read));
@@ -138,15 +136,26 @@ TEST(DefaultSettings, CheckRules) {
          [](auto& s) { s.location_name = "\xE3\x80\x80\xC2\xA0"; }},
         {"location name length", [](auto& s) { s.location_name = std::string(100, 'a'); },
          [](auto& s) { s.location_name = std::string(101, 'a'); }},
-        {"location name length in scalars", [](auto& s) { std::string n; for (int i = 0; i < 100; ++i) n += "\xC3\xA9"; s.location_name = n; },
+        {"location name length in scalars",
+         [](auto& s) {
+             std::string n;
+             for (int i = 0; i < 100; ++i) n += "\xC3\xA9";
+             s.location_name = n;
+         },
          [](auto& s) { s.location_name = std::string(99, 'a') + "  "; }},
         {"location name control", [](auto& s) { s.location_name = "A B"; }, [](auto& s) { s.location_name = "A\tB"; }},
-        {"location name C1 control", [](auto&) {}, [](auto& s) { s.location_name = "A\xC2\x85" "B"; }},
+        {"location name C1 control", [](auto&) {},
+         [](auto& s) {
+             s.location_name =
+                 "A\xC2\x85"
+                 "B";
+         }},
         {"latitude", [](auto& s) { s.latitude = -90; }, [](auto& s) { s.latitude = 90.0001; }},
         {"longitude", [](auto& s) { s.longitude = 180; }, [](auto& s) { s.longitude = 180.0001; }},
         {"active videos low", [](auto& s) { s.max_active_videos = 1; }, [](auto& s) { s.max_active_videos = 0; }},
         {"active videos high", [](auto& s) { s.max_active_videos = 8; }, [](auto& s) { s.max_active_videos = 9; }},
-        {"open items", [](auto& s) { s.max_open_workspace_items = 64; }, [](auto& s) { s.max_open_workspace_items = 48; }},
+        {"open items", [](auto& s) { s.max_open_workspace_items = 64; },
+         [](auto& s) { s.max_open_workspace_items = 48; }},
         {"render distance", [](auto& s) { s.graphics.render_distance_chunks = 7; },
          [](auto& s) { s.graphics.render_distance_chunks = 2; }},
         {"rendered objects", [](auto& s) { s.graphics.max_rendered_objects = 20000; },

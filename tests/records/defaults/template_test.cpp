@@ -5,10 +5,10 @@
 
 #include <cmath>
 #include <cstring>
-#include <functional>
 #include <deque>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <set>
 #include <string>
@@ -24,9 +24,7 @@ namespace {
 
 // The documents live in the source tree beside the module that embeds them (found from the fixtures
 // folder, an absolute path however the compiler was called).
-const std::string kTemplateDir =
-    (test_paths::source_root() / "src/records/defaults/template/")
-        .string();
+const std::string kTemplateDir = (test_paths::source_root() / "src/records/defaults/template/").string();
 
 std::string slurp(const std::string& name) {
     std::ifstream in(kTemplateDir + name, std::ios::binary);
@@ -101,7 +99,8 @@ TEST(TemplateArchive, HoldsTheSixEntriesInOrder) {
 }
 
 AcceptedTemplate embedded() {
-    auto accepted = accept_default_world_template(slurp("world.json"), slurp("default-settings.json"), embedded_listing());
+    auto accepted =
+        accept_default_world_template(slurp("world.json"), slurp("default-settings.json"), embedded_listing());
     EXPECT_TRUE(accepted) << (accepted ? "" : accepted.error().detail);
     return accepted ? std::move(accepted).value() : AcceptedTemplate{};
 }
@@ -170,22 +169,22 @@ using A = std::vector<TemplateArchiveEntryInfo>;
 INSTANTIATE_TEST_SUITE_P(
     EachRule, TemplateRules,
     testing::Values(
-        RuleCase{"format letter case", [](M&, S&, A&) {}, [](M& m, S&, A&) { m.format = "Vantarel.default-world-template"; },
-                 TemplateFailure::CorruptData},
+        RuleCase{"format letter case", [](M&, S&, A&) {},
+                 [](M& m, S&, A&) { m.format = "Vantarel.default-world-template"; }, TemplateFailure::CorruptData},
         RuleCase{"format version", [](M&, S&, A&) {}, [](M& m, S&, A&) { m.format_version = 3; },
                  TemplateFailure::CorruptData},
-        RuleCase{"settings check", [](M&, S& s, A&) { s.field_of_view = 90; }, [](M&, S& s, A&) { s.field_of_view = 90.5; },
-                 TemplateFailure::InvalidPreferences},
+        RuleCase{"settings check", [](M&, S& s, A&) { s.field_of_view = 90; },
+                 [](M&, S& s, A&) { s.field_of_view = 90.5; }, TemplateFailure::InvalidPreferences},
         RuleCase{"world name length", [](M& m, S&, A&) { m.world.name = "  " + std::string(80, 'n') + " "; },
                  [](M& m, S&, A&) { m.world.name = std::string(81, 'n'); }, TemplateFailure::InvalidWorldName},
-        RuleCase{"world name blank", [](M& m, S&, A&) { m.world.name = "x"; }, [](M& m, S&, A&) { m.world.name = "   "; },
-                 TemplateFailure::InvalidWorldName},
-        RuleCase{"world size", [](M& m, S&, A&) { m.world.grid_depth = 200; }, [](M& m, S&, A&) { m.world.grid_width = 201; },
-                 TemplateFailure::InvalidWorldSize},
+        RuleCase{"world name blank", [](M& m, S&, A&) { m.world.name = "x"; },
+                 [](M& m, S&, A&) { m.world.name = "   "; }, TemplateFailure::InvalidWorldName},
+        RuleCase{"world size", [](M& m, S&, A&) { m.world.grid_depth = 200; },
+                 [](M& m, S&, A&) { m.world.grid_width = 201; }, TemplateFailure::InvalidWorldSize},
         RuleCase{"world colour", [](M& m, S&, A&) { m.world.floor_color = "#abcdef"; },
                  [](M& m, S&, A&) { m.world.floor_color = "abcdef0"; }, TemplateFailure::InvalidColor},
-        RuleCase{"pose inside", [](M& m, S&, A&) { m.world.player.x = 100; }, [](M& m, S&, A&) { m.world.player.z = 100.5; },
-                 TemplateFailure::InvalidPosition},
+        RuleCase{"pose inside", [](M& m, S&, A&) { m.world.player.x = 100; },
+                 [](M& m, S&, A&) { m.world.player.z = 100.5; }, TemplateFailure::InvalidPosition},
         RuleCase{"segment count",
                  [](M& m, S&, A&) {
                      for (int i = 0; m.world.segments.size() < 10'000; ++i)
@@ -200,24 +199,37 @@ INSTANTIATE_TEST_SUITE_P(
         RuleCase{"segment span", [](M& m, S&, A&) { m.world.segments[0].span = 2; },
                  [](M& m, S&, A&) { m.world.segments[0].span = 3; }, TemplateFailure::CorruptData},
         RuleCase{"segment extent", [](M& m, S&, A&) { m.world.segments.push_back(wall("edge", 199, 0)); },
-                 [](M& m, S&, A&) { m.world.segments.push_back(wall("edge", 200, 0)); }, TemplateFailure::InvalidPosition},
-        RuleCase{"segment start repeats",
-                 [](M& m, S&, A&) { m.world.segments.push_back(wall("turn", 86, 85, PlanSegmentOrientation::Vertical)); },
-                 [](M& m, S&, A&) { m.world.segments.push_back(wall("again", 85, 85)); }, TemplateFailure::CorruptData},
+                 [](M& m, S&, A&) { m.world.segments.push_back(wall("edge", 200, 0)); },
+                 TemplateFailure::InvalidPosition},
+        RuleCase{
+            "segment start repeats",
+            [](M& m, S&, A&) { m.world.segments.push_back(wall("turn", 86, 85, PlanSegmentOrientation::Vertical)); },
+            [](M& m, S&, A&) { m.world.segments.push_back(wall("again", 85, 85)); }, TemplateFailure::CorruptData},
         RuleCase{"segment colour", [](M& m, S&, A&) { m.world.segments[0].positive_color = "#aBc123"; },
                  [](M& m, S&, A&) { m.world.segments[0].positive_color = "#12345"; }, TemplateFailure::InvalidColor},
         RuleCase{"segment label", [](M& m, S&, A&) { m.world.segments[0].label = " " + std::string(60, 'l') + " "; },
                  [](M& m, S&, A&) { m.world.segments[0].label = std::string(61, 'l'); },
                  TemplateFailure::InvalidDoorSettings},
         RuleCase{"floor line length",
-                 [](M& m, S&, A&) { m.world.floor_lines.push_back({"diag", 0, 0, 200, 200, "#000000"}); },
-                 [](M& m, S&, A&) { m.world.floor_lines.push_back({"dot", 3, 3, 3, 3, "#000000"}); },
+                 [](M& m, S&, A&) {
+                     m.world.floor_lines.push_back({"diag", 0, 0, 200, 200, "#000000"});
+                 },
+                 [](M& m, S&, A&) {
+                     m.world.floor_lines.push_back({"dot", 3, 3, 3, 3, "#000000"});
+                 },
                  TemplateFailure::CorruptData},
         RuleCase{"light on the far edge", [](M& m, S&, A&) { m.world.lights[0].grid_x = 200; },
-                 [](M& m, S&, A&) { m.world.lights.push_back({"central-light", 1, 1}); }, TemplateFailure::CorruptData},
+                 [](M& m, S&, A&) {
+                     m.world.lights.push_back({"central-light", 1, 1});
+                 },
+                 TemplateFailure::CorruptData},
         RuleCase{"cabinet cell and rotation",
-                 [](M& m, S&, A&) { m.world.cabinets.push_back({"c", StorageContainerKind::Box, 199, 199, 3}); },
-                 [](M& m, S&, A&) { m.world.cabinets.push_back({"c", StorageContainerKind::Box, 200, 0, 0}); },
+                 [](M& m, S&, A&) {
+                     m.world.cabinets.push_back({"c", StorageContainerKind::Box, 199, 199, 3});
+                 },
+                 [](M& m, S&, A&) {
+                     m.world.cabinets.push_back({"c", StorageContainerKind::Box, 200, 0, 0});
+                 },
                  TemplateFailure::CorruptData},
         RuleCase{"relative path name", [](M& m, S&, A&) { m.sources[0].relative_path = "Start/Getting started"; },
                  [](M& m, S&, A&) { m.sources[0].relative_path = "Trash/Getting started"; },
@@ -229,18 +241,29 @@ INSTANTIATE_TEST_SUITE_P(
                  TemplateFailure::InvalidManagedName},
         RuleCase{"archive path place", [](M&, S&, A&) {},
                  [](M& m, S&, A&) { m.sources[1].archive_path = "world.json"; }, TemplateFailure::CorruptData},
-        RuleCase{"relative paths differ in case only", [](M& m, S&, A&) { m.sources[1].relative_path = "Getting started 2"; },
+        RuleCase{"relative paths differ in case only",
+                 [](M& m, S&, A&) { m.sources[1].relative_path = "Getting started 2"; },
                  [](M& m, S&, A&) { m.sources[1].relative_path = "getting STARTED"; }, TemplateFailure::CorruptData},
         RuleCase{"relative path nested", [](M&, S&, A&) {},
                  [](M& m, S&, A&) { m.sources[1].relative_path = "Getting started/guide.md"; },
                  TemplateFailure::CorruptData},
         RuleCase{"kind matches archive", [](M&, S&, A&) {},
                  [](M& m, S&, A&) { m.sources[1].kind = SourceKind::Directory; }, TemplateFailure::CorruptData},
-        RuleCase{"placement stack", [](M& m, S&, A&) { m.sources[0].placement->size = BoxSize::Large; m.sources[0].placement->grid_y = 3; },
-                 [](M& m, S&, A&) { m.sources[0].placement->size = BoxSize::Large; m.sources[0].placement->grid_y = 4; },
+        RuleCase{"placement stack",
+                 [](M& m, S&, A&) {
+                     m.sources[0].placement->size = BoxSize::Large;
+                     m.sources[0].placement->grid_y = 3;
+                 },
+                 [](M& m, S&, A&) {
+                     m.sources[0].placement->size = BoxSize::Large;
+                     m.sources[0].placement->grid_y = 4;
+                 },
                  TemplateFailure::InvalidPosition},
         RuleCase{"placement width unturned",
-                 [](M& m, S&, A&) { m.sources[0].placement->size = BoxSize::Wide; m.sources[0].placement->grid_x = 198; },
+                 [](M& m, S&, A&) {
+                     m.sources[0].placement->size = BoxSize::Wide;
+                     m.sources[0].placement->grid_x = 198;
+                 },
                  [](M& m, S&, A&) {
                      m.sources[0].placement->size = BoxSize::Wide;
                      m.sources[0].placement->grid_x = 199;
@@ -250,13 +273,24 @@ INSTANTIATE_TEST_SUITE_P(
         RuleCase{"placement label", [](M& m, S&, A&) { m.sources[0].placement->label = "   "; },
                  [](M& m, S&, A&) { m.sources[0].placement->label = std::string(61, 'x'); },
                  TemplateFailure::InvalidDoorSettings},
-        RuleCase{"source count", [](M&, S&, A&) {},
-                 [](M& m, S&, A&) { m.sources.resize(257, m.sources[0]); }, TemplateFailure::CorruptData},
-        RuleCase{"archive coverage", [](M&, S&, A& a) { a.push_back({"content/Getting started/more.md", false}); },
-                 [](M&, S&, A& a) { a.push_back({"content/stray.md", false}); }, TemplateFailure::CorruptData},
+        RuleCase{"source count", [](M&, S&, A&) {}, [](M& m, S&, A&) { m.sources.resize(257, m.sources[0]); },
+                 TemplateFailure::CorruptData},
+        RuleCase{"archive coverage",
+                 [](M&, S&, A& a) {
+                     a.push_back({"content/Getting started/more.md", false});
+                 },
+                 [](M&, S&, A& a) {
+                     a.push_back({"content/stray.md", false});
+                 },
+                 TemplateFailure::CorruptData},
         RuleCase{"archive coverage of a folder's sibling",
-                 [](M&, S&, A& a) { a.push_back({"content/Getting started/deeper/er", true}); },
-                 [](M&, S&, A& a) { a.push_back({"content/Getting started 2", true}); }, TemplateFailure::CorruptData}),
+                 [](M&, S&, A& a) {
+                     a.push_back({"content/Getting started/deeper/er", true});
+                 },
+                 [](M&, S&, A& a) {
+                     a.push_back({"content/Getting started 2", true});
+                 },
+                 TemplateFailure::CorruptData}),
     [](const testing::TestParamInfo<RuleCase>& info) {
         std::string n = info.param.name;
         for (char& c : n)
@@ -265,18 +299,24 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 TEST(TemplateAcceptance, AnEntryCoversItsOwnPathAndAFolderEverythingBelowIt) {
-    const std::vector<DefaultWorldEntry> entries = {{"Getting started", "content/Getting started", SourceKind::Directory, {}},
-                                                    {"notes.md", "content/notes.md", SourceKind::File, {}}};
+    const std::vector<DefaultWorldEntry> entries = {
+        {"Getting started", "content/Getting started", SourceKind::Directory, {}},
+        {"notes.md", "content/notes.md", SourceKind::File, {}}};
     struct Case {
         const char* name;
         bool covered;
     };
     const Case cases[] = {
-        {"content/Getting started", true},         {"content/Getting started/a.md", true},
-        {"content/Getting started/x/y/z", true},   {"content/Getting started2", false},
-        {"content/Getting started 2/a.md", false}, {"content/getting started/a.md", false},
-        {"content/notes.md", true},                {"content/notes.md/inner", false},
-        {"content/notes.mdx", false},              {"content", false},
+        {"content/Getting started", true},
+        {"content/Getting started/a.md", true},
+        {"content/Getting started/x/y/z", true},
+        {"content/Getting started2", false},
+        {"content/Getting started 2/a.md", false},
+        {"content/getting started/a.md", false},
+        {"content/notes.md", true},
+        {"content/notes.md/inner", false},
+        {"content/notes.mdx", false},
+        {"content", false},
     };
     for (const Case& c : cases) EXPECT_EQ(template_entry_covers_path(entries, c.name), c.covered) << c.name;
     EXPECT_FALSE(template_entry_covers_path({}, "content/notes.md"));
@@ -354,9 +394,9 @@ void expect_sound_room(const MappedTemplateWorld& m, const DefaultWorldManifest&
     // Every opening of the template is still there.
     for (const TemplateSegment& s : original.world.segments) {
         if (s.kind == PlanSegmentKind::Wall && !s.is_window) continue;
-        EXPECT_TRUE(std::any_of(m.world.segments.begin(), m.world.segments.end(),
-                                [&](const TemplateSegment& t) { return t.id == s.id && t.kind == s.kind; }))
-            << s.id;
+        EXPECT_TRUE(std::any_of(m.world.segments.begin(), m.world.segments.end(), [&](const TemplateSegment& t) {
+            return t.id == s.id && t.kind == s.kind;
+        })) << s.id;
     }
     // The player stands in a closed room whose door leads out.
     const std::pair<int, int> player{static_cast<int>(std::floor(m.world.player.x + w / 2.0)),
@@ -398,7 +438,7 @@ TEST(TemplateMapping, IsTheIdentityAtTheTemplatesOwnSize) {
 }
 
 TEST(TemplateMapping, ScalesCoordinatesAndPoses) {
-    EXPECT_EQ(scale_grid_coordinate(85, 200, 100), 43);   // (100 × 85 + 100) div 200
+    EXPECT_EQ(scale_grid_coordinate(85, 200, 100), 43);  // (100 × 85 + 100) div 200
     EXPECT_EQ(scale_grid_coordinate(200, 200, 10), 10);
     const AcceptedTemplate t = embedded();
     auto mapped = map_template_to_size(t.manifest, 100, 50);

@@ -14,9 +14,7 @@ using testing::read_record;
 
 constexpr std::string_view kNames = "`worldId`, `canonicalUrl`, `roomId`, `chunkId`, `objectId`";
 
-WorldDeepLinkBlueprint full_link() {
-    return {"w", "https://example.org/world", "r", "c", "o"};
-}
+WorldDeepLinkBlueprint full_link() { return {"w", "https://example.org/world", "r", "c", "o"}; }
 
 TEST(DeepLink, OnlyWorldIdReadsAndWritesBackAlone) {
     const auto link = read_record<WorldDeepLinkBlueprint>(R"({"worldId":"w","roomId":null})");
@@ -26,10 +24,12 @@ TEST(DeepLink, OnlyWorldIdReadsAndWritesBackAlone) {
 }
 
 TEST(DeepLink, CompactTextKeepsDeclaredOrderAndCanonicalSortsByName) {
-    EXPECT_EQ(full_link().serialize(),
-              R"({"worldId":"w","canonicalUrl":"https://example.org/world","roomId":"r","chunkId":"c","objectId":"o"})");
-    EXPECT_EQ(canonical(full_link()),
-              R"({"canonicalUrl":"https://example.org/world","chunkId":"c","objectId":"o","roomId":"r","worldId":"w"})");
+    EXPECT_EQ(
+        full_link().serialize(),
+        R"({"worldId":"w","canonicalUrl":"https://example.org/world","roomId":"r","chunkId":"c","objectId":"o"})");
+    EXPECT_EQ(
+        canonical(full_link()),
+        R"({"canonicalUrl":"https://example.org/world","chunkId":"c","objectId":"o","roomId":"r","worldId":"w"})");
 }
 
 TEST(DeepLink, CompactTextReadsBackToTheSameLink) {

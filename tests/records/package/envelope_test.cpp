@@ -27,7 +27,7 @@ TEST(Metadata, TitleAndLanguageAloneWriteTheNullMembersButNotTheLeftOutOnes) {
 
 TEST(Metadata, FullRecordIsCanonicalInNameOrder) {
     const WorldMetadataBlueprint metadata{"T", "urn:uuid:1", "https://x/", WorldDeepLinkBlueprint{"w", {}, {}, {}, {}},
-                                          "D", "nl", "A", "L"};
+                                          "D", "nl",         "A",          "L"};
     EXPECT_EQ(canonical(metadata),
               R"({"author":"A","canonicalUri":"urn:uuid:1","canonicalUrl":"https://x/","derivedFrom":{"worldId":"w"},)"
               R"("description":"D","language":"nl","license":"L","title":"T"})");
@@ -53,10 +53,12 @@ TEST(Metadata, Refusals) {
          "invalid type: string \"w\", expected struct WorldDeepLinkBlueprint"},
         {R"({"title":"T","language":"en","derivedFrom":{}})", "missing field `worldId`"},
         {R"({"Title":"T","language":"en"})", "unknown field `Title`, expected one of " + names},
-        {R"({"title":"T","language":"en","canonicalURL":"x"})", "unknown field `canonicalURL`, expected one of " + names},
+        {R"({"title":"T","language":"en","canonicalURL":"x"})",
+         "unknown field `canonicalURL`, expected one of " + names},
         {R"("T")", "invalid type: string \"T\", expected struct WorldMetadataBlueprint"},
         {R"(null)", "invalid type: null, expected struct WorldMetadataBlueprint"},
-        {R"(["T",null,null,null,null,"en",null])", "invalid length 7, expected struct WorldMetadataBlueprint with 8 elements"},
+        {R"(["T",null,null,null,null,"en",null])",
+         "invalid length 7, expected struct WorldMetadataBlueprint with 8 elements"},
         {R"(["T",null,null,null,null,"en",null,null,null])", "invalid length 9, expected fewer elements in array"},
     });
 }
@@ -74,8 +76,9 @@ TEST(Permissions, CanonicalOrderIsByNameWhateverTheDocumentOrder) {
 }
 
 TEST(Permissions, Refusals) {
-    const std::string names = "`localPersistence`, `localFileAccess`, `nativeProgramLaunch`, `terminalCommands`, "
-                              "`arbitraryJavascript`, `worldNavigation`";
+    const std::string names =
+        "`localPersistence`, `localFileAccess`, `nativeProgramLaunch`, `terminalCommands`, "
+        "`arbitraryJavascript`, `worldNavigation`";
     const std::string_view all_but_navigation =
         R"("localPersistence":true,"localFileAccess":false,"nativeProgramLaunch":false,"terminalCommands":false,"arbitraryJavascript":false)";
     expect_failures<WorldPermissionsBlueprint>({
@@ -96,9 +99,8 @@ TEST(Safety, CanonicalKeepsTheSchemeListInItsOwnOrder) {
     const auto safety = read_record<WorldSafetyBlueprint>(
         R"({"nativeCapabilitiesFromManifest":false,"assetUriSchemes":["https","assets","https",""],)"
         R"("activeContentAllowed":false,"webSandboxRequired":true})");
-    EXPECT_EQ(canonical(safety),
-              R"({"activeContentAllowed":false,"assetUriSchemes":["https","assets","https",""],)"
-              R"("nativeCapabilitiesFromManifest":false,"webSandboxRequired":true})");
+    EXPECT_EQ(canonical(safety), R"({"activeContentAllowed":false,"assetUriSchemes":["https","assets","https",""],)"
+                                 R"("nativeCapabilitiesFromManifest":false,"webSandboxRequired":true})");
     const auto empty = read_record<WorldSafetyBlueprint>(R"([true,true,[],true])");
     EXPECT_TRUE(empty.asset_uri_schemes.empty());
     EXPECT_EQ(canonical(empty), R"({"activeContentAllowed":true,"assetUriSchemes":[],)"
@@ -132,9 +134,10 @@ TEST(Integrity, AbsentSignaturesReadEmptyAndAreAlwaysWritten) {
     EXPECT_TRUE(block.signatures.empty());
     ASSERT_EQ(block.files.size(), 1u);
     EXPECT_EQ(block.files[0].size_bytes, 0u);
-    EXPECT_EQ(canonical(block),
-              R"({"algorithm":"sha-256","canonicalization":"JCS-RFC8785","files":[{"mediaType":"image/png",)"
-              R"("sha256":"00","sizeBytes":0,"uri":"assets/a"}],"rootDigest":"r","signatures":[],"worldJsonSha256":"d"})");
+    EXPECT_EQ(
+        canonical(block),
+        R"({"algorithm":"sha-256","canonicalization":"JCS-RFC8785","files":[{"mediaType":"image/png",)"
+        R"("sha256":"00","sizeBytes":0,"uri":"assets/a"}],"rootDigest":"r","signatures":[],"worldJsonSha256":"d"})");
 }
 
 TEST(Integrity, PositionalFormMayStopBeforeTheSignatures) {
@@ -143,9 +146,9 @@ TEST(Integrity, PositionalFormMayStopBeforeTheSignatures) {
 }
 
 TEST(Integrity, SignatureWithoutPublisherWritesPublisherNull) {
-    for (std::string_view text : {R"({"algorithm":"ed25519","keyId":"k","signature":"s"})",
-                                  R"({"algorithm":"ed25519","keyId":"k","publisher":null,"signature":"s"})",
-                                  R"(["ed25519","k",null,"s"])"}) {
+    for (std::string_view text :
+         {R"({"algorithm":"ed25519","keyId":"k","signature":"s"})",
+          R"({"algorithm":"ed25519","keyId":"k","publisher":null,"signature":"s"})", R"(["ed25519","k",null,"s"])"}) {
         const auto signature = read_record<PublisherSignatureBlueprint>(text);
         EXPECT_FALSE(signature.publisher.has_value()) << text;
         EXPECT_EQ(canonical(signature), R"({"algorithm":"ed25519","keyId":"k","publisher":null,"signature":"s"})");
@@ -153,8 +156,7 @@ TEST(Integrity, SignatureWithoutPublisherWritesPublisherNull) {
 }
 
 TEST(Integrity, Refusals) {
-    const std::string names =
-        "`algorithm`, `canonicalization`, `worldJsonSha256`, `files`, `rootDigest`, `signatures`";
+    const std::string names = "`algorithm`, `canonicalization`, `worldJsonSha256`, `files`, `rootDigest`, `signatures`";
     expect_failures<SnapshotIntegrityBlueprint>({
         {R"({"algorithm":"a","canonicalization":"c","worldJsonSha256":"d","files":[],"rootDigest":"r","signatures":null})",
          "invalid type: null, expected a sequence"},
@@ -174,12 +176,15 @@ TEST(Integrity, Refusals) {
     expect_failures<IntegrityFileBlueprint>({
         {R"({"uri":"u","mediaType":"m","sizeBytes":1})", "missing field `sha256`"},
         {R"({"uri":"u","mediaType":"m","sizeBytes":-1,"sha256":"s"})", "invalid value: integer `-1`, expected u64"},
-        {R"({"uri":"u","mediaType":"m","sizeBytes":1.5,"sha256":"s"})", "invalid type: floating point `1.5`, expected u64"},
+        {R"({"uri":"u","mediaType":"m","sizeBytes":1.5,"sha256":"s"})",
+         "invalid type: floating point `1.5`, expected u64"},
         {R"({"uri":"u","mediaType":"m","sizeBytes":"12","sha256":"s"})", "invalid type: string \"12\", expected u64"},
-        {R"({"uri":"u","mediaType":"m","sizeBytes":1.0,"sha256":"s"})", "invalid type: floating point `1.0`, expected u64"},
+        {R"({"uri":"u","mediaType":"m","sizeBytes":1.0,"sha256":"s"})",
+         "invalid type: floating point `1.0`, expected u64"},
     });
     expect_failures<PublisherSignatureBlueprint>({
-        {R"({"algorithm":"a","keyId":"k","publisher":7,"signature":"s"})", "invalid type: integer `7`, expected a string"},
+        {R"({"algorithm":"a","keyId":"k","publisher":7,"signature":"s"})",
+         "invalid type: integer `7`, expected a string"},
         {R"(["a","k","s"])", "invalid length 3, expected struct PublisherSignatureBlueprint with 4 elements"},
     });
 }
@@ -195,7 +200,8 @@ TEST(Integrity, FileEntriesConvertToATreeAndBack) {
 
     auto one = files[1].to_json_value();
     ASSERT_TRUE(one) << one.error();
-    EXPECT_EQ(json::to_compact(one->value()), R"({"mediaType":"image/png","sha256":"bb","sizeBytes":7,"uri":"assets/b"})");
+    EXPECT_EQ(json::to_compact(one->value()),
+              R"({"mediaType":"image/png","sha256":"bb","sizeBytes":7,"uri":"assets/b"})");
 
     auto empty = json::parse("[]");
     ASSERT_TRUE(empty);
@@ -218,19 +224,20 @@ TEST(Omissions, FalseFlagsAreWrittenInNameOrder) {
     const auto omissions = read_record<PackageOmissions>(
         R"({"worldPasswordExcluded":false,"doorLockAnswersExcluded":false,"nativeProgramTargetsExcluded":false,)"
         R"("crossWorldPortalsRequireRelink":false})");
-    EXPECT_EQ(canonical(omissions),
-              R"({"crossWorldPortalsRequireRelink":false,"doorLockAnswersExcluded":false,)"
-              R"("nativeProgramTargetsExcluded":false,"worldPasswordExcluded":false})");
+    EXPECT_EQ(canonical(omissions), R"({"crossWorldPortalsRequireRelink":false,"doorLockAnswersExcluded":false,)"
+                                    R"("nativeProgramTargetsExcluded":false,"worldPasswordExcluded":false})");
     EXPECT_EQ(read_record<PackageOmissions>("[true,false,true,false]"), (PackageOmissions{true, false, true, false}));
 }
 
 TEST(Omissions, Refusals) {
-    const std::string names = "`worldPasswordExcluded`, `doorLockAnswersExcluded`, `nativeProgramTargetsExcluded`, "
-                              "`crossWorldPortalsRequireRelink`";
+    const std::string names =
+        "`worldPasswordExcluded`, `doorLockAnswersExcluded`, `nativeProgramTargetsExcluded`, "
+        "`crossWorldPortalsRequireRelink`";
     expect_failures<PackageOmissions>({
         {R"({"worldPasswordExcluded":true,"doorLockAnswersExcluded":true,"nativeProgramTargetsExcluded":true})",
          "missing field `crossWorldPortalsRequireRelink`"},
-        {R"({"doorLockAnswersExcluded":true,"nativeProgramTargetsExcluded":true})", "missing field `worldPasswordExcluded`"},
+        {R"({"doorLockAnswersExcluded":true,"nativeProgramTargetsExcluded":true})",
+         "missing field `worldPasswordExcluded`"},
         {R"({"worldPasswordExcluded":null})", "invalid type: null, expected a boolean"},
         {R"({"worldPasswordExcluded":1})", "invalid type: integer `1`, expected a boolean"},
         {R"({"worldPasswordExcluded":"true"})", "invalid type: string \"true\", expected a boolean"},

@@ -187,7 +187,8 @@ TEST(ChangeEnvelope, RefusesMalformedMembers) {
         {with("\"d\": 1", "\"d\": null"), "invalid type: null, expected u64"},
         {with("\"d\": 1", "\"d\": \"1\""), "invalid type: string \"1\", expected u64"},
         {with("\"d\": 1", "\"d\": -1"), "invalid value: integer `-1`, expected u64"},
-        {with("\"kind\": \"upsert\"", "\"kind\": \"Upsert\""), "unknown variant `Upsert`, expected `upsert` or `tombstone`"},
+        {with("\"kind\": \"upsert\"", "\"kind\": \"Upsert\""),
+         "unknown variant `Upsert`, expected `upsert` or `tombstone`"},
         {with("\"kind\": \"upsert\"", "\"kind\": {\"upsert\": 1}"), "invalid type: integer `1`, expected unit"},
         {with("\"kind\": \"upsert\"", "\"kind\": {\"upsert\": null, \"tombstone\": null}"),
          "invalid value: map, expected map with a single key"},
@@ -210,10 +211,12 @@ TEST(ChangeEnvelope, RefusesMalformedMembers) {
 }
 
 TEST(EntityMutation, PayloadNullIsAbsentButFalsyValuesAreKept) {
-    auto read = [](std::string_view text) { return json::read_value<EntityMutation>(tree(text).value(), json::ReadMode::Strict); };
+    auto read = [](std::string_view text) {
+        return json::read_value<EntityMutation>(tree(text).value(), json::ReadMode::Strict);
+    };
     for (std::string_view text : {R"({"kind":"upsert","entityKind":"room","entityId":"r","payload":null})",
-                                  R"({"kind":"upsert","entityKind":"room","entityId":"r"})",
-                                  R"(["upsert","room","r"])", R"(["upsert","room","r",null])"}) {
+                                  R"({"kind":"upsert","entityKind":"room","entityId":"r"})", R"(["upsert","room","r"])",
+                                  R"(["upsert","room","r",null])"}) {
         auto m = read(text);
         ASSERT_TRUE(m.has_value()) << text << m.error();
         EXPECT_FALSE(m->payload.has_value()) << text;

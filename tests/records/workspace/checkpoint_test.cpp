@@ -113,10 +113,12 @@ TEST(WorkspaceCheckpoint, RefusesMalformedDocuments) {
         {with("\"sequence\": 5", "\"sequence\": 5, \"note\": 1"), ""},
         {with("\"schemaVersion\": 1", "\"schemaVersion\": 1.5"), "invalid type: floating point `1.5`, expected u32"},
         {with("\"schemaVersion\": 1", "\"schemaVersion\": -1"), "invalid value: integer `-1`, expected u32"},
-        {with("\"schemaVersion\": 1", "\"schemaVersion\": 4294967296"), "invalid value: integer `4294967296`, expected u32"},
+        {with("\"schemaVersion\": 1", "\"schemaVersion\": 4294967296"),
+         "invalid value: integer `4294967296`, expected u32"},
         {with("\"sequence\": 5", "\"sequence\": 18446744073709551616"),
          "invalid type: floating point `18446744073709552000.0`, expected u64"},
-        {with("\"createdAt\": \"2026-02-01T08:30:15.250Z\"", "\"createdAt\": 1"), "invalid type: integer `1`, expected a string"},
+        {with("\"createdAt\": \"2026-02-01T08:30:15.250Z\"", "\"createdAt\": 1"),
+         "invalid type: integer `1`, expected a string"},
         {with("\"" + std::string(kAsset) + "\"\n  ]", "7\n  ]"), "invalid type: integer `7`, expected a string"},
         {with("\"vectorClock\": {}", "\"vectorClock\": []"), "invalid type: sequence, expected a map"},
         {with("\"lamportClock\": 3", "\"lamportClock\": \"3\""), "invalid type: string \"3\", expected u64"},
@@ -142,8 +144,9 @@ TEST(WorkspaceCheckpoint, ArrayForms) {
     EXPECT_EQ(refusal<WorkspaceCheckpoint>(
                   R"(["vantarel.workspace-checkpoint",1,1,"w","c","d",0,{},"t",[["room","r",{},1,"d"]],[],""])"),
               "invalid length 5, expected struct CheckpointEntity with 6 elements");
-    EXPECT_FALSE(refusal<WorkspaceCheckpoint>(
-                     R"(["vantarel.workspace-checkpoint",1,1,"w","c","d",0,{},"t",[],[],"",0])").empty());
+    EXPECT_FALSE(
+        refusal<WorkspaceCheckpoint>(R"(["vantarel.workspace-checkpoint",1,1,"w","c","d",0,{},"t",[],[],"",0])")
+            .empty());
 }
 
 TEST(WorkspaceCheckpoint, AssetDigestsFollowEntityOrderWithoutMerging) {

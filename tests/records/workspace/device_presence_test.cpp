@@ -26,9 +26,9 @@ TEST(DeviceRecord, OptionalMembersAreLeftOutWhenAbsent) {
     EXPECT_FALSE(bare.host_fingerprint.has_value());
     EXPECT_EQ(written(bare), kThreeMembers);
 
-    const DeviceRecord with_null = read_ok<DeviceRecord>(
-        R"({"format":"vantarel.local-device","deviceId":"a3b4c5d6-e7f8-4901-8234-56789abcdef0",)"
-        R"("createdAt":"2026-01-31T12:00:00.000Z","installationId":null})");
+    const DeviceRecord with_null =
+        read_ok<DeviceRecord>(R"({"format":"vantarel.local-device","deviceId":"a3b4c5d6-e7f8-4901-8234-56789abcdef0",)"
+                              R"("createdAt":"2026-01-31T12:00:00.000Z","installationId":null})");
     EXPECT_EQ(with_null, bare);
     EXPECT_EQ(written(with_null), kThreeMembers);
 
@@ -36,13 +36,15 @@ TEST(DeviceRecord, OptionalMembersAreLeftOutWhenAbsent) {
     full.installation_id = "0b1c2d3e-4f50-4617-8283-949596979899";
     full.host_fingerprint = "sha256:" + std::string(64, 'a');
     testing::expect_round_trip(full);
-    EXPECT_NE(written(full).find("\"installationId\": \"0b1c2d3e-4f50-4617-8283-949596979899\",\n  \"hostFingerprint\""),
-              std::string::npos);
+    EXPECT_NE(
+        written(full).find("\"installationId\": \"0b1c2d3e-4f50-4617-8283-949596979899\",\n  \"hostFingerprint\""),
+        std::string::npos);
 }
 
 TEST(DeviceRecord, ArrayFormTakesThreeToFiveElements) {
     EXPECT_EQ(read_ok<DeviceRecord>(R"(["vantarel.local-device","d","t"])").device_id, "d");
-    EXPECT_EQ(read_ok<DeviceRecord>(R"(["vantarel.local-device","d","t",null,"sha256:x"])").host_fingerprint, "sha256:x");
+    EXPECT_EQ(read_ok<DeviceRecord>(R"(["vantarel.local-device","d","t",null,"sha256:x"])").host_fingerprint,
+              "sha256:x");
     EXPECT_EQ(read_ok<DeviceRecord>(R"(["vantarel.local-device","d","t","i"])").installation_id, "i");
     EXPECT_EQ(refusal<DeviceRecord>(R"(["vantarel.local-device","d"])"),
               "invalid length 2, expected struct DeviceRecord with 5 elements");
@@ -93,8 +95,9 @@ TEST(WorkspaceDeviceClaim, ReadsInAnyOrderAndRefusesExtrasAndGaps) {
 }
 
 TEST(DeviceProfileRecord, FileForm) {
-    const DeviceProfileRecord profile{std::string(kDeviceProfileFormat), 1, "w", "d", "Device a3b4c5d6", "0.1.207",
-                                      "#1A2B3C", "2026-01-31T12:00:00.000Z"};
+    const DeviceProfileRecord profile{
+        std::string(kDeviceProfileFormat), 1, "w", "d", "Device a3b4c5d6", "0.1.207", "#1A2B3C",
+        "2026-01-31T12:00:00.000Z"};
     EXPECT_EQ(written(profile), R"({
   "format": "vantarel.device-profile",
   "formatVersion": 1,
@@ -108,7 +111,8 @@ TEST(DeviceProfileRecord, FileForm) {
 }
 
 TEST(LocalPresenceSettings, FileFormAndRefusals) {
-    const LocalPresenceSettings settings{std::string(kLocalPresenceSettingsFormat), 1, "d", "Device d", true, "#00FF7A"};
+    const LocalPresenceSettings settings{
+        std::string(kLocalPresenceSettingsFormat), 1, "d", "Device d", true, "#00FF7A"};
     EXPECT_EQ(written(settings), R"({
   "format": "vantarel.local-presence-settings",
   "formatVersion": 1,
@@ -128,8 +132,21 @@ TEST(LocalPresenceSettings, FileFormAndRefusals) {
 }
 
 PresenceRecord presence() {
-    return PresenceRecord{std::string(kPresenceRecordFormat), 1, "w", "d", "s", "Device d", "0.1.207", std::nullopt,
-                          3.0, -2.5, 0.25, PortablePresenceStatus::Away, "2026-01-31T12:00:00.000Z", 7, "#00FF7A"};
+    return PresenceRecord{std::string(kPresenceRecordFormat),
+                          1,
+                          "w",
+                          "d",
+                          "s",
+                          "Device d",
+                          "0.1.207",
+                          std::nullopt,
+                          3.0,
+                          -2.5,
+                          0.25,
+                          PortablePresenceStatus::Away,
+                          "2026-01-31T12:00:00.000Z",
+                          7,
+                          "#00FF7A"};
 }
 
 TEST(PresenceRecord, FileFormWritesNoActiveWorldAsNull) {
@@ -168,16 +185,18 @@ TEST(PresenceRecord, ReadingRules) {
     EXPECT_EQ(read_ok<PresenceRecord>(with("\"x\": 3.0", "\"x\": 3")).x, 3.0);
     EXPECT_EQ(read_ok<PresenceRecord>(with("\"status\": \"away\"", "\"status\": {\"offline\": null}")).status,
               PortablePresenceStatus::Offline);
-    EXPECT_EQ(read_ok<PresenceRecord>(with("\"heartbeatAt\": \"2026-01-31T12:00:00.000Z\"", "\"heartbeatAt\": \"soon\""))
-                  .heartbeat_at,
-              "soon");
+    EXPECT_EQ(
+        read_ok<PresenceRecord>(with("\"heartbeatAt\": \"2026-01-31T12:00:00.000Z\"", "\"heartbeatAt\": \"soon\""))
+            .heartbeat_at,
+        "soon");
 
     const struct {
         std::string text;
         std::string_view failure;
     } refused[] = {
         {with(",\n  \"avatarColor\": \"#00FF7A\"", ""), "missing field `avatarColor`"},
-        {with("\"status\": \"away\"", "\"status\": \"stale\""), "unknown variant `stale`, expected one of `active`, `away`, `offline`"},
+        {with("\"status\": \"away\"", "\"status\": \"stale\""),
+         "unknown variant `stale`, expected one of `active`, `away`, `offline`"},
         {with("\"status\": \"away\"", "\"status\": \"Offline\""), ""},
         {with("\"status\": \"away\"", "\"status\": {\"offline\": 1}"), "invalid type: integer `1`, expected unit"},
         {with("\"status\": \"away\"", "\"status\": {}"), "invalid value: map, expected map with a single key"},
@@ -198,7 +217,8 @@ TEST(PresenceRecord, ReadingRules) {
 
     EXPECT_EQ(read_ok<PresenceRecord>(R"(["f",1,"w","d","s","n","v",null,1,2,3,"active","t",1,"#000000"])").z, 2.0);
     EXPECT_FALSE(refusal<PresenceRecord>(R"(["f",1,"w","d","s","n","v",null,1,2,3,"active","t",1])").empty());
-    EXPECT_FALSE(refusal<PresenceRecord>(R"(["f",1,"w","d","s","n","v",null,1,2,3,"active","t",1,"#000000",0])").empty());
+    EXPECT_FALSE(
+        refusal<PresenceRecord>(R"(["f",1,"w","d","s","n","v",null,1,2,3,"active","t",1,"#000000",0])").empty());
 }
 
 // Written as null, a non-finite position would leave a presence file that no device can read.

@@ -132,14 +132,16 @@ TEST(WorkspaceRegistry, FileFormAndRefusals) {
 
     registry.workspaces.push_back({"a", "linux", encode_native_root("/home/u/Vantarel"), "Custom folder", "Vantarel"});
     testing::expect_round_trip(registry);
-    EXPECT_EQ(read_ok<WorkspaceRegistry>(
-                  R"(["vantarel.local-workspace-registry",1,"a",[["a","linux","2f686f6d652f752f56616e746172656c","Custom folder","Vantarel"]]])"),
-              registry);
+    EXPECT_EQ(
+        read_ok<WorkspaceRegistry>(
+            R"(["vantarel.local-workspace-registry",1,"a",[["a","linux","2f686f6d652f752f56616e746172656c","Custom folder","Vantarel"]]])"),
+        registry);
 
     EXPECT_EQ(refusal<WorkspaceRegistry>(R"({"format":"f","formatVersion":1,"workspaces":[]})"),
               "missing field `activeWorkspaceId`");
-    EXPECT_EQ(refusal<WorkspaceRegistry>(R"({"format":"f","formatVersion":1,"activeWorkspaceId":null,"workspaces":[]})"),
-              "invalid type: null, expected a string");
+    EXPECT_EQ(
+        refusal<WorkspaceRegistry>(R"({"format":"f","formatVersion":1,"activeWorkspaceId":null,"workspaces":[]})"),
+        "invalid type: null, expected a string");
     EXPECT_EQ(refusal<WorkspaceRegistry>(
                   R"({"format":"f","formatVersion":1,"activeWorkspaceId":"a","workspaces":[{"workspaceId":"a",)"
                   R"("platform":"linux","rootNativeHex":"2f","provider":"p","displayName":"d","rootPath":"/"}]})"),

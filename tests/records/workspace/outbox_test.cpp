@@ -21,9 +21,11 @@ TEST(OutboxGenerations, CanonicalTextRoundTrip) {
 
     EXPECT_EQ(parse_outbox_generations_json(R"([["room","r",2]])").value(),
               (std::vector<OutboxGeneration>{{"room", "r", 2}}));
-    EXPECT_EQ(parse_outbox_generations_json(R"([{"entityKind":"room","entityId":"r","generation":-3}])").value()[0].generation, -3);
-    EXPECT_NE(parse_outbox_generations_json(R"([["room","r",2]])").value()[0],
-              (OutboxGeneration{"room", "r", 3}));
+    EXPECT_EQ(parse_outbox_generations_json(R"([{"entityKind":"room","entityId":"r","generation":-3}])")
+                  .value()[0]
+                  .generation,
+              -3);
+    EXPECT_NE(parse_outbox_generations_json(R"([["room","r",2]])").value()[0], (OutboxGeneration{"room", "r", 3}));
 }
 
 TEST(OutboxGenerations, Refusals) {
@@ -38,7 +40,8 @@ TEST(OutboxGenerations, Refusals) {
          "unknown field `tombstone`, expected one of `entityKind`, `entityId`, `generation`"},
         {R"([{"entityKind":"room","entityId":"r"}])", "missing field `generation`"},
         {R"([{"entityKind":"room","entityId":"r","generation":1,"generation":2}])", ""},
-        {R"([{"entityKind":"room","entityId":"r","generation":1.5}])", "invalid type: floating point `1.5`, expected i64"},
+        {R"([{"entityKind":"room","entityId":"r","generation":1.5}])",
+         "invalid type: floating point `1.5`, expected i64"},
         {R"([{"entityKind":"room","entityId":"r","generation":"1"}])", "invalid type: string \"1\", expected i64"},
         {R"([{"entityKind":"room","entityId":"r","generation":9223372036854775808}])",
          "invalid value: integer `9223372036854775808`, expected i64"},

@@ -26,11 +26,16 @@ TEST(PortableRelativePath, EncodesEachNameAsUtf16LittleEndianHex) {
 
 TEST(PortableRelativePath, EncodingRefusesWhatPeersWouldRefuse) {
     const std::vector<std::vector<std::string>> refused{
-        {"ok", "\xFF\xFE"},                  // not UTF-8: cannot be published
-        {"ok", "\xED\xA0\x80"},              // an encoded surrogate is not UTF-8 either
-        {""}, {"."}, {".."}, {"a/b"}, {"a\\b"}, {std::string("a\0b", 3)},
+        {"ok", "\xFF\xFE"},      // not UTF-8: cannot be published
+        {"ok", "\xED\xA0\x80"},  // an encoded surrogate is not UTF-8 either
+        {""},
+        {"."},
+        {".."},
+        {"a/b"},
+        {"a\\b"},
+        {std::string("a\0b", 3)},
         std::vector<std::string>(65, "x"),
-        {std::string(32769, 'x')},           // more than 131,072 digits
+        {std::string(32769, 'x')},  // more than 131,072 digits
     };
     for (const auto& names : refused) EXPECT_FALSE(encode_relative_path(names).has_value()) << names.size();
     EXPECT_TRUE(encode_relative_path(std::vector<std::string>(64, "x")).has_value());
@@ -58,7 +63,8 @@ TEST(PortableRelativePath, DecodingRefusesAnythingButPlainNames) {
         {"zz00", "not hexadecimal"},
         {std::string(131076, '4'), "beyond the digit cap"},
     };
-    for (const auto& r : refused) EXPECT_FALSE(decode_relative_path(path_of({"4100", r.component})).has_value()) << r.why;
+    for (const auto& r : refused)
+        EXPECT_FALSE(decode_relative_path(path_of({"4100", r.component})).has_value()) << r.why;
 
     std::string at_cap;
     for (int i = 0; i < 131072 / 4; ++i) at_cap += "4100";

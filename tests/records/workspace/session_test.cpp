@@ -148,10 +148,18 @@ TEST(SessionSnapshot, ReadingRules) {
     for (int i = 1; i < 65; ++i) many += ",0";
     EXPECT_EQ(read_ok<PortableSessionSnapshotWire>(with(R"("items": [)", many + ",")).items.size(), 66u);
 
-    EXPECT_EQ(read_ok<PortableSessionSnapshotWire>(with(R"("activeItemId": "item-1",)", "")).active_item_id, std::nullopt);
-    EXPECT_EQ(read_ok<PortableSessionSnapshotWire>(with(R"("formatVersion": 1)", R"("formatVersion": 2)")).format_version, 2u);
-    EXPECT_EQ(read_ok<PortableSessionSnapshotWire>(with(R"("sessionRevision": 4)", R"("sessionRevision": -5)")).session_revision, -5);
-    EXPECT_EQ(read_ok<PortableSessionSnapshotWire>(with(R"("savedAt": "2026-01-31T12:00:00.000Z")", R"("savedAt": "later")")).saved_at, "later");
+    EXPECT_EQ(read_ok<PortableSessionSnapshotWire>(with(R"("activeItemId": "item-1",)", "")).active_item_id,
+              std::nullopt);
+    EXPECT_EQ(
+        read_ok<PortableSessionSnapshotWire>(with(R"("formatVersion": 1)", R"("formatVersion": 2)")).format_version,
+        2u);
+    EXPECT_EQ(read_ok<PortableSessionSnapshotWire>(with(R"("sessionRevision": 4)", R"("sessionRevision": -5)"))
+                  .session_revision,
+              -5);
+    EXPECT_EQ(
+        read_ok<PortableSessionSnapshotWire>(with(R"("savedAt": "2026-01-31T12:00:00.000Z")", R"("savedAt": "later")"))
+            .saved_at,
+        "later");
 
     const struct {
         std::string text;
@@ -161,7 +169,8 @@ TEST(SessionSnapshot, ReadingRules) {
         {with(R"("formatVersion": 1)", R"("formatVersion": -1)"), "invalid value: integer `-1`, expected u32"},
         {with(R"("formatVersion": 1)", R"("formatVersion": 1.5)"), "invalid type: floating point `1.5`, expected u32"},
         {with(R"("formatVersion": 1)", R"("formatVersion": "1")"), "invalid type: string \"1\", expected u32"},
-        {with(R"("maxOpenItems": 32)", R"("maxOpenItems": 2147483648)"), "invalid value: integer `2147483648`, expected i32"},
+        {with(R"("maxOpenItems": 32)", R"("maxOpenItems": 2147483648)"),
+         "invalid value: integer `2147483648`, expected i32"},
         {with(R"("savedAt": "2026-01-31T12:00:00.000Z")", R"("savedAt": 1769860800000)"), ""},
         {with(R"("worldId": "world-1",)", R"("worldId": "world-1", "activeWorldId": "world-1",)"),
          "unknown field `activeWorldId`, expected one of `format`, `formatVersion`, `workspaceId`, `deviceId`, "
@@ -177,12 +186,14 @@ TEST(SessionSnapshot, ReadingRules) {
             EXPECT_EQ(failure, r.failure);
         }
     }
-    EXPECT_EQ(refusal<PortableSessionSnapshotWire>(R"({"format":"f","formatVersion":1,"workspaceId":"w","deviceId":"d",)"
-                                                  R"("appSessionId":"s","deviceName":"n","appVersion":"v","savedAt":"t",)"
-                                                  R"("worldId":"x","sessionRevision":1,"maxOpenItems":16,"items":{}})"),
-              "invalid type: map, expected a sequence");
+    EXPECT_EQ(
+        refusal<PortableSessionSnapshotWire>(R"({"format":"f","formatVersion":1,"workspaceId":"w","deviceId":"d",)"
+                                             R"("appSessionId":"s","deviceName":"n","appVersion":"v","savedAt":"t",)"
+                                             R"("worldId":"x","sessionRevision":1,"maxOpenItems":16,"items":{}})"),
+        "invalid type: map, expected a sequence");
 
-    EXPECT_EQ(read_ok<PortableSessionSnapshotWire>(R"(["f",1,"w","d","s","n","v","t","x",1,16,null,[]])").world_id, "x");
+    EXPECT_EQ(read_ok<PortableSessionSnapshotWire>(R"(["f",1,"w","d","s","n","v","t","x",1,16,null,[]])").world_id,
+              "x");
     EXPECT_FALSE(refusal<PortableSessionSnapshotWire>(R"(["f",1,"w","d","s","n","v","t","x",1,16,null])").empty());
     EXPECT_FALSE(refusal<PortableSessionSnapshotWire>(R"(["f",1,"w","d","s","n","v","t","x",1,16,null,[],0])").empty());
 }
@@ -199,9 +210,10 @@ TEST(SessionItem, ReadingRules) {
     EXPECT_EQ(read(text).value(), item());
 
     EXPECT_FALSE(read(with(R"("sourceRef":"manual.pdf",)", "")).value().source_ref.has_value());
-    const auto no_transform = read(R"({"id":"i","itemKind":{"svg":null},"objectId":"o","contentType":"image/svg+xml",)"
-                                   R"("title":"t","presentationMode":"spatial","lifecycleStatus":"open","pinned":false,)"
-                                   R"("viewerState":{"kind":"image","zoom":1}})");
+    const auto no_transform =
+        read(R"({"id":"i","itemKind":{"svg":null},"objectId":"o","contentType":"image/svg+xml",)"
+             R"("title":"t","presentationMode":"spatial","lifecycleStatus":"open","pinned":false,)"
+             R"("viewerState":{"kind":"image","zoom":1}})");
     ASSERT_TRUE(no_transform.has_value()) << no_transform.error();
     EXPECT_EQ(no_transform->item_kind, WorkspaceItemKind::Svg);
     EXPECT_FALSE(no_transform->source_ref.has_value());

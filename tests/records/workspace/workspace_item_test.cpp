@@ -156,7 +156,8 @@ TEST(WorkspaceViewerState, ReadsTheSameFromTreesAndText) {
          "invalid type: integer `1`, expected a string"},
         {R"({"kind":"text","viewMode":"source","scrollRatio":0,"zoomPercent":100,"selectionStart":-1,"dirty":false})",
          "", "invalid value: integer `-1`, expected u32"},
-        {R"({"kind":"pdf","page":-1,"scrollRatio":0,"zoomPercent":100})", "", "invalid value: integer `-1`, expected u32"},
+        {R"({"kind":"pdf","page":-1,"scrollRatio":0,"zoomPercent":100})", "",
+         "invalid value: integer `-1`, expected u32"},
         {R"({"kind":"youtube","paused":true})", R"({"kind":"youtube","positionSeconds":null,"paused":true})", ""},
         {R"({"kind":"local_video","volume":1,"muted":true,"paused":true})", "", "missing field `positionSeconds`"},
         {R"(["expanded_folder",0,null,null])",
@@ -175,8 +176,8 @@ TEST(WorkspaceViewerState, ReadsTheSameFromTreesAndText) {
                 ASSERT_FALSE(read.has_value()) << c.text << (from_text ? " (text)" : " (tree)");
                 // The text path adds the place where reading stopped.
                 if (!c.failure.empty()) {
-            EXPECT_TRUE(read.error().starts_with(c.failure)) << read.error();
-        }
+                    EXPECT_TRUE(read.error().starts_with(c.failure)) << read.error();
+                }
             } else {
                 ASSERT_TRUE(read.has_value()) << c.text << (from_text ? " (text) " : " (tree) ") << read.error();
                 EXPECT_EQ(viewer_state_to_text(*read).value(), c.compact) << c.text;
@@ -187,7 +188,9 @@ TEST(WorkspaceViewerState, ReadsTheSameFromTreesAndText) {
 
 TEST(WorkspaceViewerState, TextPathRepeatRules) {
     constexpr std::string_view body = R"("viewMode":"source","scrollRatio":0,"zoomPercent":100,"dirty":false)";
-    auto text_state = [&](std::string_view extra) { return "{\"kind\":\"text\"," + std::string(body) + std::string(extra) + "}"; };
+    auto text_state = [&](std::string_view extra) {
+        return "{\"kind\":\"text\"," + std::string(body) + std::string(extra) + "}";
+    };
     EXPECT_TRUE(state_text(text_state("")).has_value());
     EXPECT_TRUE(state_text(text_state(R"(,"dirty":true)")).error().starts_with("duplicate field `dirty`"));
     EXPECT_TRUE(state_text(text_state(R"(,"kind":"text")")).error().starts_with("duplicate field `kind`"));
@@ -219,7 +222,8 @@ TEST(WorkspaceViewerState, WritesKindFirstThenDeclarationOrder) {
   "muted": false,
   "paused": true
 })");
-    auto reordered = state_text(R"({"paused":true,"muted":false,"kind":"local_video","volume":0.75,"positionSeconds":12.5})");
+    auto reordered =
+        state_text(R"({"paused":true,"muted":false,"kind":"local_video","volume":0.75,"positionSeconds":12.5})");
     EXPECT_EQ(reordered.value(), s);
 
     WorkspaceViewerState image{ImageViewerState{2.0}};

@@ -40,8 +40,9 @@ TEST(Sources, AbsentMembersReadAsEmptyOrNoneAndAreLeftOut) {
     const auto present = read_record<SourceBlueprint>(plus(kSource, R"("uri":"","availability":"placeholder")"));
     EXPECT_EQ(present.uri, std::optional<std::string>(""));
     EXPECT_EQ(present.availability, SourceAvailability::Placeholder);
-    EXPECT_EQ(canonical(SourceBlueprint{"k", "D", SourceKind::File, "a/b", "content/x", SourceAvailability::Included}),
-              R"({"archivePath":"a/b","availability":"included","displayName":"D","key":"k","kind":"file","uri":"content/x"})");
+    EXPECT_EQ(
+        canonical(SourceBlueprint{"k", "D", SourceKind::File, "a/b", "content/x", SourceAvailability::Included}),
+        R"({"archivePath":"a/b","availability":"included","displayName":"D","key":"k","kind":"file","uri":"content/x"})");
 }
 
 TEST(Sources, Refusals) {
@@ -63,15 +64,15 @@ TEST(SourceObjects, MountedIsWrittenAsNullOnTheFloor) {
                                  R"("name":"N","rotationQuarterTurns":0,"size":"normal","sourceKey":"k"})");
     EXPECT_EQ(read_record<SourceObjectBlueprint>(plus(kObject, R"("mounted":null)")), object);
     // Ranges belong to the package validation.
-    const auto odd = read_record<SourceObjectBlueprint>(
-        R"(["o","k","N","#000000","high",-5,-1,2147483647,7,null])");
+    const auto odd = read_record<SourceObjectBlueprint>(R"(["o","k","N","#000000","high",-5,-1,2147483647,7,null])");
     EXPECT_EQ(odd.grid_y, -1);
     EXPECT_EQ(odd.rotation_quarter_turns, 7);
 }
 
 TEST(SourceObjects, Refusals) {
-    const std::string names = "`key`, `sourceKey`, `name`, `color`, `size`, `gridX`, `gridY`, `gridZ`, "
-                              "`rotationQuarterTurns`, `mounted`";
+    const std::string names =
+        "`key`, `sourceKey`, `name`, `color`, `size`, `gridX`, `gridY`, `gridZ`, "
+        "`rotationQuarterTurns`, `mounted`";
     expect_failures<SourceObjectBlueprint>({
         {R"({"key":"o","gridX":1.0})", "invalid type: floating point `1.0`, expected i32"},
         {R"({"key":"o","gridZ":2147483648})", "invalid value: integer `2147483648`, expected i32"},
@@ -89,12 +90,14 @@ TEST(SourceObjects, Refusals) {
 }
 
 TEST(MountedSources, CoveredKeysKeepEmptyApartFromNone) {
-    const auto empty = read_record<MountedSourceBlueprint>(R"({"segmentKey":"s","side":"positive","coveredSegmentKeys":[]})");
+    const auto empty =
+        read_record<MountedSourceBlueprint>(R"({"segmentKey":"s","side":"positive","coveredSegmentKeys":[]})");
     ASSERT_TRUE(empty.covered_segment_keys.has_value());
     EXPECT_TRUE(empty.covered_segment_keys->empty());
     EXPECT_EQ(canonical(empty), R"({"coveredSegmentKeys":[],"segmentKey":"s","side":"positive"})");
 
-    const auto none = read_record<MountedSourceBlueprint>(R"({"segmentKey":"s","side":"positive","coveredSegmentKeys":null})");
+    const auto none =
+        read_record<MountedSourceBlueprint>(R"({"segmentKey":"s","side":"positive","coveredSegmentKeys":null})");
     EXPECT_FALSE(none.covered_segment_keys.has_value());
     EXPECT_EQ(canonical(none), R"({"segmentKey":"s","side":"positive"})");
     EXPECT_EQ(read_record<MountedSourceBlueprint>(R"(["s","positive"])"), none);
@@ -118,9 +121,10 @@ TEST(Segments, RequiredMembersAloneWriteTheThreeNullMembers) {
     const auto segment = read_record<SegmentBlueprint>(plus(kSegment, R"("boundarySide":null,"portalTarget":null)"));
     EXPECT_FALSE(segment.boundary_side || segment.label || segment.portal_target_world_name ||
                  segment.internet_target_url || segment.portal_uri || segment.portal_target);
-    EXPECT_EQ(canonical(segment),
-              R"({"color":"#111111","gridX":0,"gridZ":0,"internetTargetUrl":null,"key":"s","kind":"wall","label":null,)"
-              R"("negativeColor":"#222222","orientation":"horizontal","portalTargetWorldName":null,"positiveColor":"#333333","span":1})");
+    EXPECT_EQ(
+        canonical(segment),
+        R"({"color":"#111111","gridX":0,"gridZ":0,"internetTargetUrl":null,"key":"s","kind":"wall","label":null,)"
+        R"("negativeColor":"#222222","orientation":"horizontal","portalTargetWorldName":null,"positiveColor":"#333333","span":1})");
 }
 
 TEST(Segments, FullSegmentIsCanonicalInNameOrder) {
@@ -129,15 +133,16 @@ TEST(Segments, FullSegmentIsCanonicalInNameOrder) {
                   R"("portalUri":"urn:uuid:1","portalTarget":{"worldId":"w"})"));
     EXPECT_EQ(segment.boundary_side, BoundaryWallSide::North);
     EXPECT_EQ(segment.label, std::optional<std::string>(""));
-    EXPECT_EQ(canonical(segment),
-              R"({"boundarySide":"north","color":"#111111","gridX":0,"gridZ":0,"internetTargetUrl":"https://x/","key":"s",)"
-              R"("kind":"wall","label":"","negativeColor":"#222222","orientation":"horizontal","portalTarget":{"worldId":"w"},)"
-              R"("portalTargetWorldName":"W","portalUri":"urn:uuid:1","positiveColor":"#333333","span":1})");
+    EXPECT_EQ(
+        canonical(segment),
+        R"({"boundarySide":"north","color":"#111111","gridX":0,"gridZ":0,"internetTargetUrl":"https://x/","key":"s",)"
+        R"("kind":"wall","label":"","negativeColor":"#222222","orientation":"horizontal","portalTarget":{"worldId":"w"},)"
+        R"("portalTargetWorldName":"W","portalUri":"urn:uuid:1","positiveColor":"#333333","span":1})");
 }
 
 TEST(Segments, PositionalFormNeedsTwelveElements) {
-    const auto twelve = read_record<SegmentBlueprint>(
-        R"(["s",0,0,"vertical",{"door":null},2,"#1","#2","#3",null,"Hall",null])");
+    const auto twelve =
+        read_record<SegmentBlueprint>(R"(["s",0,0,"vertical",{"door":null},2,"#1","#2","#3",null,"Hall",null])");
     EXPECT_EQ(twelve.kind, PlanSegmentKind::Door);
     EXPECT_EQ(twelve.label, std::optional<std::string>("Hall"));
     EXPECT_FALSE(twelve.internet_target_url || twelve.portal_uri || twelve.portal_target);
@@ -146,9 +151,10 @@ TEST(Segments, PositionalFormNeedsTwelveElements) {
 }
 
 TEST(Segments, Refusals) {
-    const std::string names = "`key`, `gridX`, `gridZ`, `orientation`, `kind`, `span`, `color`, `negativeColor`, "
-                              "`positiveColor`, `boundarySide`, `label`, `portalTargetWorldName`, `internetTargetUrl`, "
-                              "`portalUri`, `portalTarget`";
+    const std::string names =
+        "`key`, `gridX`, `gridZ`, `orientation`, `kind`, `span`, `color`, `negativeColor`, "
+        "`positiveColor`, `boundarySide`, `label`, `portalTargetWorldName`, `internetTargetUrl`, "
+        "`portalUri`, `portalTarget`";
     expect_failures<SegmentBlueprint>({
         {plus(kSegment, R"("boundarySide":"North")"),
          "unknown variant `North`, expected one of `north`, `south`, `west`, `east`"},
@@ -171,11 +177,13 @@ TEST(Segments, Refusals) {
 TEST(FloorLinesAndLights, ReadAsGivenAndRefuseUndeclaredMembers) {
     const auto line = read_record<FloorLineBlueprint>(
         R"({"key":"f","startGridX":0,"startGridZ":0,"endGridX":0,"endGridZ":0,"color":"#444444"})");
-    EXPECT_EQ(canonical(line), R"({"color":"#444444","endGridX":0,"endGridZ":0,"key":"f","startGridX":0,"startGridZ":0})");
+    EXPECT_EQ(canonical(line),
+              R"({"color":"#444444","endGridX":0,"endGridZ":0,"key":"f","startGridX":0,"startGridZ":0})");
     EXPECT_EQ(read_record<LightBlueprint>(R"({"key":"l","gridX":200,"gridZ":200})"), (LightBlueprint{"l", 200, 200}));
 
     expect_failures<LightBlueprint>({
-        {R"({"key":"l","gridX":1,"gridY":1,"gridZ":1})", "unknown field `gridY`, expected one of `key`, `gridX`, `gridZ`"},
+        {R"({"key":"l","gridX":1,"gridY":1,"gridZ":1})",
+         "unknown field `gridY`, expected one of `key`, `gridX`, `gridZ`"},
         {R"("l")", "invalid type: string \"l\", expected struct LightBlueprint"},
         {R"(["l",1])", "invalid length 2, expected struct LightBlueprint with 3 elements"},
     });
@@ -198,12 +206,14 @@ TEST(DoorLocks, ALockCarryingItsAnswerFailsToRead) {
 }
 
 TEST(DoorLocks, ValuesAreTheValidationsConcernTypesAreNot) {
-    EXPECT_FALSE(read_record<DoorLockBlueprint>(
-                     R"({"segmentKey":"d","lockedSide":"negative","question":"","timeoutSeconds":0,"answerExcluded":false})")
-                     .answer_excluded);
+    EXPECT_FALSE(
+        read_record<DoorLockBlueprint>(
+            R"({"segmentKey":"d","lockedSide":"negative","question":"","timeoutSeconds":0,"answerExcluded":false})")
+            .answer_excluded);
     EXPECT_EQ(read_record<DoorLockBlueprint>(R"(["d","positive","Q?",86400,true])").timeout_seconds, 86400);
-    EXPECT_EQ(canonical(read_record<DoorLockBlueprint>(kLock)),
-              R"({"answerExcluded":true,"lockedSide":"positive","question":"Q?","segmentKey":"d","timeoutSeconds":300})");
+    EXPECT_EQ(
+        canonical(read_record<DoorLockBlueprint>(kLock)),
+        R"({"answerExcluded":true,"lockedSide":"positive","question":"Q?","segmentKey":"d","timeoutSeconds":300})");
     expect_failures<DoorLockBlueprint>({
         {R"({"answerExcluded":1})", "invalid type: integer `1`, expected a boolean"},
         {R"({"answerExcluded":"true"})", "invalid type: string \"true\", expected a boolean"},
@@ -250,8 +260,9 @@ TEST(Posters, FullPosterIsCanonicalInNameOrder) {
 }
 
 TEST(Posters, Refusals) {
-    const std::string names = "`key`, `segmentKey`, `side`, `kind`, `title`, `websiteUrl`, `internetTargetUrl`, "
-                              "`worldUri`, `worldTarget`, `requiresUserRelink`, `coveredSegmentKeys`, `presentation`";
+    const std::string names =
+        "`key`, `segmentKey`, `side`, `kind`, `title`, `websiteUrl`, `internetTargetUrl`, "
+        "`worldUri`, `worldTarget`, `requiresUserRelink`, `coveredSegmentKeys`, `presentation`";
     expect_failures<PosterBlueprint>({
         {R"({"key":"p","segmentKey":"s","side":"negative","kind":"terminal","title":"T"})",
          "missing field `requiresUserRelink`"},
@@ -308,7 +319,8 @@ TEST(PosterAssets, Refusals) {
         {R"({"widthPixels":-1})", "invalid value: integer `-1`, expected u32"},
         {R"({"heightPixels":1.0})", "invalid type: floating point `1.0`, expected u32"},
         {R"({"sizeBytes":-5})", "invalid value: integer `-5`, expected u64"},
-        {R"(["a","","u","image/png",1,"s",1])", "invalid length 7, expected struct PosterAssetBlueprint with 8 elements"},
+        {R"(["a","","u","image/png",1,"s",1])",
+         "invalid length 7, expected struct PosterAssetBlueprint with 8 elements"},
     });
 }
 
@@ -325,7 +337,8 @@ TEST(SpatialChunks, AbsentExternalMembersAreWrittenAsNullAndAnchorsAsEmpty) {
               R"({"anchors":[],"floorLineKeys":[],"id":"c","lightKeys":[],"maxGridX":2,"maxGridZ":8,"mediaType":null,)"
               R"("minGridX":4,"minGridZ":0,"objectKeys":[],"segmentKeys":[],"sha256":null,"sizeBytes":null,)"
               R"("storageContainerKeys":[],"uri":null,"wallPosterKeys":[]})");
-    EXPECT_EQ(read_record<SpatialChunkBlueprint>(plus(kChunk, R"("uri":null,"mediaType":null,"sizeBytes":null,"sha256":null)")),
+    EXPECT_EQ(read_record<SpatialChunkBlueprint>(
+                  plus(kChunk, R"("uri":null,"mediaType":null,"sizeBytes":null,"sha256":null)")),
               chunk);
     EXPECT_EQ(read_record<SpatialChunkBlueprint>(R"(["c",4,0,2,8,[],[],[],[],[],[]])"), chunk);
 
@@ -345,13 +358,15 @@ TEST(SpatialChunks, Refusals) {
          "missing field `objectKeys`"},
         {plus(kChunk, R"("anchors":[{"kind":null,"key":"k","gridX":0,"gridZ":0}])"),
          "invalid type: null, expected string or map"},
-        {R"(["c",4,0,2,8,[],[],[],[],[]])", "invalid length 10, expected struct SpatialChunkBlueprint with 16 elements"},
+        {R"(["c",4,0,2,8,[],[],[],[],[]])",
+         "invalid length 10, expected struct SpatialChunkBlueprint with 16 elements"},
     });
     expect_failures<ChunkAnchorBlueprint>({
         {R"({"kind":"floorLine","key":"k","gridX":0,"gridZ":0})",
          "unknown variant `floorLine`, expected one of `object`, `segment`, `floor_line`, `light`, `storage_container`, "
          "`wall_poster`"},
-        {R"({"kind":"light","key":"k","gridX":2147483648,"gridZ":0})", "invalid value: integer `2147483648`, expected i32"},
+        {R"({"kind":"light","key":"k","gridX":2147483648,"gridZ":0})",
+         "invalid value: integer `2147483648`, expected i32"},
         {R"(["light","k",0])", "invalid length 3, expected struct ChunkAnchorBlueprint with 4 elements"},
     });
     EXPECT_EQ(read_record<ChunkAnchorBlueprint>(R"({"kind":"floor_line","key":"k","gridX":0,"gridZ":-2147483648})"),
@@ -372,15 +387,17 @@ TEST(Worlds, RequiredMembersAloneReadAndWriteNineteenMembers) {
     const auto world = read_record<WorldBlueprint>(kWorld);
     EXPECT_FALSE(world.id || world.room_id || world.revision || world.poster_assets || world.spatial_chunks);
     EXPECT_EQ(world.entry_pose, (PoseBlueprint{1.0, -2.0, 0.0}));
-    EXPECT_EQ(canonical(world),
-              R"({"boundaryEastColor":"#6","boundaryNorthColor":"#3","boundarySouthColor":"#4","boundaryWestColor":"#5",)"
-              R"("ceilingColor":"#1","doorLocks":[],"entryPose":{"x":1,"yaw":0,"z":-2},"floorColor":"#2","floorLines":[],)"
-              R"("gridDepth":10,"gridWidth":20,"lights":[],"name":"W","objects":[],"resumePose":{"x":0.5,"yaw":-1.5,"z":0.25},)"
-              R"("segments":[],"sources":[],"storageContainers":[],"wallPosters":[]})");
+    EXPECT_EQ(
+        canonical(world),
+        R"({"boundaryEastColor":"#6","boundaryNorthColor":"#3","boundarySouthColor":"#4","boundaryWestColor":"#5",)"
+        R"("ceilingColor":"#1","doorLocks":[],"entryPose":{"x":1,"yaw":0,"z":-2},"floorColor":"#2","floorLines":[],)"
+        R"("gridDepth":10,"gridWidth":20,"lights":[],"name":"W","objects":[],"resumePose":{"x":0.5,"yaw":-1.5,"z":0.25},)"
+        R"("segments":[],"sources":[],"storageContainers":[],"wallPosters":[]})");
 }
 
 TEST(Worlds, OptionalListsKeepEmptyApartFromNone) {
-    const auto empty = read_record<WorldBlueprint>(plus(kWorld, R"("posterAssets":[],"spatialChunks":null,"revision":null)"));
+    const auto empty =
+        read_record<WorldBlueprint>(plus(kWorld, R"("posterAssets":[],"spatialChunks":null,"revision":null)"));
     ASSERT_TRUE(empty.poster_assets.has_value());
     EXPECT_TRUE(empty.poster_assets->empty());
     EXPECT_FALSE(empty.spatial_chunks.has_value());
@@ -434,12 +451,15 @@ TEST(Worlds, Refusals) {
 }
 
 TEST(Worlds, PositionalFormMayStopAfterTheDoorLocks) {
-    const std::string head = R"([null,null,null,"W",20,10,"#1","#2","#3","#4","#5","#6",[0,0,0],[0,0,0],[],[],[],[],[],[],[])";
+    const std::string head =
+        R"([null,null,null,"W",20,10,"#1","#2","#3","#4","#5","#6",[0,0,0],[0,0,0],[],[],[],[],[],[],[])";
     const auto world = read_record<WorldBlueprint>(head + ",[]]");
     EXPECT_EQ(world.name, "W");
     EXPECT_FALSE(world.poster_assets || world.spatial_chunks);
-    EXPECT_EQ(read_failure<WorldBlueprint>(head + "]"), "invalid length 21, expected struct WorldBlueprint with 24 elements");
-    EXPECT_EQ(read_failure<WorldBlueprint>(head + ",[],[],[],1]"), "invalid length 25, expected fewer elements in array");
+    EXPECT_EQ(read_failure<WorldBlueprint>(head + "]"),
+              "invalid length 21, expected struct WorldBlueprint with 24 elements");
+    EXPECT_EQ(read_failure<WorldBlueprint>(head + ",[],[],[],1]"),
+              "invalid length 25, expected fewer elements in array");
 }
 
 TEST(Worlds, AHundredThousandLightsReadWhole) {

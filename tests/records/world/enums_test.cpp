@@ -51,15 +51,17 @@ TEST(Enumerations, Refusals) {
         {R"({"none":null,"slim":null})", "invalid value: map, expected map with a single key"},
     });
     expect_failures<ChunkEntityKind>({
-        {R"("floorLine")", "unknown variant `floorLine`, expected one of `object`, `segment`, `floor_line`, `light`, "
-                           "`storage_container`, `wall_poster`"},
+        {R"("floorLine")",
+         "unknown variant `floorLine`, expected one of `object`, `segment`, `floor_line`, `light`, "
+         "`storage_container`, `wall_poster`"},
     });
     expect_failures<SourceAvailability>({
         {R"("Placeholder")", "unknown variant `Placeholder`, expected `included` or `placeholder`"},
     });
     expect_failures<WallPosterKind>({
-        {R"("internet-world")", "unknown variant `internet-world`, expected one of `website`, `internet_world`, "
-                                "`terminal`, `program`, `display`, `source`"},
+        {R"("internet-world")",
+         "unknown variant `internet-world`, expected one of `website`, `internet_world`, "
+         "`terminal`, `program`, `display`, `source`"},
     });
     expect_failures<BoxSize>({
         {R"(1)", "invalid type: integer `1`, expected string or map"},

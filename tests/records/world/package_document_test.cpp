@@ -39,10 +39,19 @@ json::Tree tree(std::string_view text) {
 
 // One of everything a world can hold, small enough to read in the golden texts below.
 WorldPackageManifest small_manifest() {
-    PosterPresentationBlueprint terminal_look{"Line one\nLine \"two\"\t\xC3\xA9", {}, WallPosterStyle::Neon,
-                                              WallPosterFrame::None, WallPosterImageFit::Cover,
-                                              WallPosterTextAlign::Center, 2.0, 2.4, "#101820", "#F2AA4C",
-                                              "#FFFFFF", {}, {}};
+    PosterPresentationBlueprint terminal_look{"Line one\nLine \"two\"\t\xC3\xA9",
+                                              {},
+                                              WallPosterStyle::Neon,
+                                              WallPosterFrame::None,
+                                              WallPosterImageFit::Cover,
+                                              WallPosterTextAlign::Center,
+                                              2.0,
+                                              2.4,
+                                              "#101820",
+                                              "#F2AA4C",
+                                              "#FFFFFF",
+                                              {},
+                                              {}};
     PosterPresentationBlueprint mounted_look = terminal_look;
     mounted_look.body.reset();
     mounted_look.style = WallPosterStyle::Classic;
@@ -73,29 +82,90 @@ WorldPackageManifest small_manifest() {
         {uuid(21), uuid(11), "Cat.png", "#2F7664", BoxSize::Normal, 5, 0, 5, 0,
          MountedSourceBlueprint{uuid(30), DoorSide::Positive, std::vector<std::string>{uuid(30)}, mounted_look}},
     };
-    SegmentBlueprint wall{uuid(30), 2, 1, PlanSegmentOrientation::Horizontal, PlanSegmentKind::Wall, 1,
-                          "#98A497", "#98A497", "#FFFFFF", {}, {}, {}, {}, {}, {}};
-    SegmentBlueprint door{uuid(31), 6, 1, PlanSegmentOrientation::Horizontal, PlanSegmentKind::Door, 2,
-                          "#98A497", "#98A497", "#98A497", {}, "Library", {}, {}, {},
+    SegmentBlueprint wall{uuid(30),
+                          2,
+                          1,
+                          PlanSegmentOrientation::Horizontal,
+                          PlanSegmentKind::Wall,
+                          1,
+                          "#98A497",
+                          "#98A497",
+                          "#FFFFFF",
+                          {},
+                          {},
+                          {},
+                          {},
+                          {},
+                          {}};
+    SegmentBlueprint door{uuid(31),
+                          6,
+                          1,
+                          PlanSegmentOrientation::Horizontal,
+                          PlanSegmentKind::Door,
+                          2,
+                          "#98A497",
+                          "#98A497",
+                          "#98A497",
+                          {},
+                          "Library",
+                          {},
+                          {},
+                          {},
                           package::WorldDeepLinkBlueprint{uuid(900), {}, uuid(901), {}, {}}};
-    SegmentBlueprint face{uuid(32), 0, 0, PlanSegmentOrientation::Horizontal, PlanSegmentKind::Wall, 1,
-                          "#98A497", "#98A497", "#98A497", BoundaryWallSide::North, {}, {}, {}, {}, {}};
+    SegmentBlueprint face{uuid(32),
+                          0,
+                          0,
+                          PlanSegmentOrientation::Horizontal,
+                          PlanSegmentKind::Wall,
+                          1,
+                          "#98A497",
+                          "#98A497",
+                          "#98A497",
+                          BoundaryWallSide::North,
+                          {},
+                          {},
+                          {},
+                          {},
+                          {}};
     world.segments = {wall, door, face};
     world.floor_lines = {{uuid(40), 0, 5, 12, 5, "#333333"}};
     world.lights = {{uuid(50), 6, 5}};
     world.storage_containers = {{uuid(60), StorageContainerKind::Cabinet, 9, 7, 2}};
-    world.wall_posters = {{uuid(80), uuid(30), DoorSide::Negative, WallPosterKind::Terminal, "Shell", {}, {}, {}, {},
-                           false, std::vector<std::string>{uuid(30)}, terminal_look}};
+    world.wall_posters = {{uuid(80),
+                           uuid(30),
+                           DoorSide::Negative,
+                           WallPosterKind::Terminal,
+                           "Shell",
+                           {},
+                           {},
+                           {},
+                           {},
+                           false,
+                           std::vector<std::string>{uuid(30)},
+                           terminal_look}};
     world.door_locks = {{uuid(31), DoorSide::Positive, "Favourite colour?", 300, true}};
     const std::string digest(64, 'a');
     std::string ab;
     for (int i = 0; i < 32; ++i) ab += "ab";
-    world.poster_assets = std::vector<PosterAssetBlueprint>{
-        {uuid(70), "", "assets/sha256-" + ab, "image/png", 1024, ab, 64, 48}};
-    SpatialChunkBlueprint chunk{uuid(90), 0, 0, 12, 10,
-                                {uuid(20), uuid(21)}, {uuid(30), uuid(31), uuid(32)}, {uuid(40)}, {uuid(50)},
-                                {uuid(60)}, {uuid(80)}, {}, {}, {}, {},
-                                {{ChunkEntityKind::Object, uuid(20), 3, 4}, {ChunkEntityKind::FloorLine, uuid(40), 0, 5}}};
+    world.poster_assets =
+        std::vector<PosterAssetBlueprint>{{uuid(70), "", "assets/sha256-" + ab, "image/png", 1024, ab, 64, 48}};
+    SpatialChunkBlueprint chunk{
+        uuid(90),
+        0,
+        0,
+        12,
+        10,
+        {uuid(20), uuid(21)},
+        {uuid(30), uuid(31), uuid(32)},
+        {uuid(40)},
+        {uuid(50)},
+        {uuid(60)},
+        {uuid(80)},
+        {},
+        {},
+        {},
+        {},
+        {{ChunkEntityKind::Object, uuid(20), 3, 4}, {ChunkEntityKind::FloorLine, uuid(40), 0, 5}}};
     world.spatial_chunks = std::vector<SpatialChunkBlueprint>{chunk};
 
     WorldPackageManifest manifest;
@@ -574,30 +644,35 @@ TEST(Manifest, SixRequiredMembersAloneAreAllThatIsWritten) {
     EXPECT_FALSE(manifest.min_reader_version || manifest.profiles || manifest.conformance_level ||
                  manifest.required_features || manifest.optional_features || manifest.metadata ||
                  manifest.permissions || manifest.safety || manifest.extensions || manifest.integrity);
-    const std::vector<std::string> six{"contentMode", "exportedAtUtcMs", "format", "formatVersion", "omissions", "world"};
+    const std::vector<std::string> six{"contentMode",   "exportedAtUtcMs", "format",
+                                       "formatVersion", "omissions",       "world"};
     EXPECT_EQ(top_level_names(manifest.canonical_bytes().value()), six);
-    EXPECT_TRUE(manifest.canonical_bytes().value().starts_with(R"({"contentMode":"layout_only","exportedAtUtcMs":0,"format":)"));
+    EXPECT_TRUE(manifest.canonical_bytes().value().starts_with(
+        R"({"contentMode":"layout_only","exportedAtUtcMs":0,"format":)"));
 
     const std::string pretty = manifest.to_pretty_json();
-    EXPECT_TRUE(pretty.starts_with("{\n  \"format\": \"vantarel.world-package\",\n  \"formatVersion\": 5,\n  "
-                                   "\"exportedAtUtcMs\": 0,\n  \"contentMode\": \"layout_only\",\n  \"world\": {\n"))
+    EXPECT_TRUE(
+        pretty.starts_with("{\n  \"format\": \"vantarel.world-package\",\n  \"formatVersion\": 5,\n  "
+                           "\"exportedAtUtcMs\": 0,\n  \"contentMode\": \"layout_only\",\n  \"world\": {\n"))
         << pretty;
-    EXPECT_TRUE(pretty.ends_with("\n  },\n  \"omissions\": {\n    \"worldPasswordExcluded\": false,\n"
-                                 "    \"doorLockAnswersExcluded\": false,\n    \"nativeProgramTargetsExcluded\": false,\n"
-                                 "    \"crossWorldPortalsRequireRelink\": false\n  }\n}"))
+    EXPECT_TRUE(
+        pretty.ends_with("\n  },\n  \"omissions\": {\n    \"worldPasswordExcluded\": false,\n"
+                         "    \"doorLockAnswersExcluded\": false,\n    \"nativeProgramTargetsExcluded\": false,\n"
+                         "    \"crossWorldPortalsRequireRelink\": false\n  }\n}"))
         << pretty;
     EXPECT_EQ(pretty.find("null"), std::string::npos);
 }
 
 TEST(Manifest, AllSixteenMembersAreCanonicalInNameOrder) {
     WorldPackageManifest manifest = small_manifest();
-    manifest.integrity = package::SnapshotIntegrityBlueprint{"sha-256", "JCS-RFC8785", std::string(64, '0'), {},
-                                                             std::string(64, '1'), {}};
+    manifest.integrity = package::SnapshotIntegrityBlueprint{"sha-256", "JCS-RFC8785",        std::string(64, '0'),
+                                                             {},        std::string(64, '1'), {}};
     const std::string text = manifest.canonical_bytes().value();
     std::size_t at = 0;
-    for (std::string_view name : {"conformanceLevel", "contentMode", "exportedAtUtcMs", "extensions", "format",
-                                  "formatVersion", "integrity", "metadata", "minReaderVersion", "omissions",
-                                  "optionalFeatures", "permissions", "profiles", "requiredFeatures", "safety", "world"}) {
+    for (std::string_view name :
+         {"conformanceLevel", "contentMode", "exportedAtUtcMs", "extensions", "format", "formatVersion", "integrity",
+          "metadata", "minReaderVersion", "omissions", "optionalFeatures", "permissions", "profiles",
+          "requiredFeatures", "safety", "world"}) {
         const std::size_t next = text.find("\"" + std::string(name) + "\":", at);
         ASSERT_NE(next, std::string::npos) << name;
         at = next + 1;
@@ -635,7 +710,8 @@ TEST(Manifest, ExtensionValuesAreKeptAsParsedAndSortedCanonically) {
         document_with(R"("extensions":{"z.any":[3,{"b":1,"a":null}],"A.first":{"y":true,"x":"\u00e9"}})"));
     ASSERT_TRUE(manifest.extensions);
     EXPECT_EQ(manifest.extensions->size(), 2u);
-    EXPECT_NE(manifest.canonical_bytes().value().find(R"("extensions":{"A.first":{"x":"é","y":true},"z.any":[3,{"a":null,"b":1}]})"),
+    EXPECT_NE(manifest.canonical_bytes().value().find(
+                  R"("extensions":{"A.first":{"x":"é","y":true},"z.any":[3,{"a":null,"b":1}]})"),
               std::string::npos);
     EXPECT_NE(manifest.to_pretty_json().find("  \"extensions\": {\n    \"A.first\": {\n      \"x\": \"é\",\n"
                                              "      \"y\": true\n    },\n    \"z.any\": [\n      3,\n      {\n"),
@@ -653,17 +729,18 @@ TEST(Manifest, CanonicalIntegersPassThroughTheNearestDouble) {
 TEST(Manifest, DocumentsDifferingInOrderAndSpacingShareTheirCanonicalBytes) {
     const auto a = read_document(document_with(R"("metadata":{"title":"T","language":"en"})"));
     const auto b = read_document(
-        "\n{ \"metadata\" : { \"language\" : \"en\", \"title\" : \"T\" },\n\t\"omissions\": " + std::string(kOmissions) +
-        R"(, "world": )" + std::string(kMinimalWorld) +
+        "\n{ \"metadata\" : { \"language\" : \"en\", \"title\" : \"T\" },\n\t\"omissions\": " +
+        std::string(kOmissions) + R"(, "world": )" + std::string(kMinimalWorld) +
         R"(, "contentMode": "layout_only", "exportedAtUtcMs": 0, "formatVersion": 5, "format": "vantarel.world-package" } )"
         "\r\n");
     EXPECT_EQ(a.canonical_bytes().value(), b.canonical_bytes().value());
 }
 
 TEST(Manifest, Refusals) {
-    const std::string names = "`format`, `formatVersion`, `minReaderVersion`, `profiles`, `conformanceLevel`, "
-                              "`requiredFeatures`, `optionalFeatures`, `exportedAtUtcMs`, `contentMode`, `metadata`, "
-                              "`permissions`, `safety`, `extensions`, `integrity`, `world`, `omissions`";
+    const std::string names =
+        "`format`, `formatVersion`, `minReaderVersion`, `profiles`, `conformanceLevel`, "
+        "`requiredFeatures`, `optionalFeatures`, `exportedAtUtcMs`, `contentMode`, `metadata`, "
+        "`permissions`, `safety`, `extensions`, `integrity`, `world`, `omissions`";
     struct Case {
         std::string text;
         std::string failure;
@@ -674,7 +751,8 @@ TEST(Manifest, Refusals) {
         return text;
     };
     const std::vector<Case> cases{
-        {replaced(R"("formatVersion":5)", R"("formatVersion":5.0)"), "invalid type: floating point `5.0`, expected u32"},
+        {replaced(R"("formatVersion":5)", R"("formatVersion":5.0)"),
+         "invalid type: floating point `5.0`, expected u32"},
         {replaced(R"("formatVersion":5)", R"("formatVersion":-1)"), "invalid value: integer `-1`, expected u32"},
         {replaced(R"("formatVersion":5)", R"("formatVersion":4294967296)"),
          "invalid value: integer `4294967296`, expected u32"},
@@ -726,9 +804,23 @@ TEST(Manifest, PresentMembersAreReadBeforeAbsentOnesAreSought) {
 }
 
 std::string positional_manifest(int count) {
-    const std::string values[] = {R"("vantarel.world-package")", "5", "null", "null", "null", "null", "null", "0",
-                                  R"("layout_only")", "null", "null", "null", "null", "null",
-                                  std::string(kMinimalWorld), std::string(kOmissions), "null"};
+    const std::string values[] = {R"("vantarel.world-package")",
+                                  "5",
+                                  "null",
+                                  "null",
+                                  "null",
+                                  "null",
+                                  "null",
+                                  "0",
+                                  R"("layout_only")",
+                                  "null",
+                                  "null",
+                                  "null",
+                                  "null",
+                                  "null",
+                                  std::string(kMinimalWorld),
+                                  std::string(kOmissions),
+                                  "null"};
     std::string text = "[";
     for (int i = 0; i < count; ++i) text += (i ? "," : "") + values[i];
     return text + "]";
@@ -752,8 +844,9 @@ TEST(Manifest, ADoorLockCarryingItsAnswerFailsTheWholeDocument) {
     std::string text = manifest.to_pretty_json();
     const std::string lock = "\"answerExcluded\": true";
     text.replace(text.find(lock), lock.size(), lock + ",\n        \"answer\": \"blue\"");
-    EXPECT_EQ(read_document_failure(text), "unknown field `answer`, expected one of `segmentKey`, `lockedSide`, "
-                                           "`question`, `timeoutSeconds`, `answerExcluded`");
+    EXPECT_EQ(read_document_failure(text),
+              "unknown field `answer`, expected one of `segmentKey`, `lockedSide`, "
+              "`question`, `timeoutSeconds`, `answerExcluded`");
 }
 
 // ---- Chunk documents ----
@@ -768,17 +861,26 @@ TEST(ChunkDocuments, ReadFromBytesAndRoundTripCanonically) {
     EXPECT_EQ(read->format_version, 4294967295u);
 
     const WorldPackageManifest manifest = small_manifest();
-    WorldChunkDocument document{std::string(kChunkDocumentFormat), 5, *manifest.world.id, *manifest.world.room_id,
-                                uuid(90), manifest.world.objects, manifest.world.segments, manifest.world.floor_lines,
-                                manifest.world.lights, manifest.world.storage_containers, manifest.world.wall_posters};
+    WorldChunkDocument document{std::string(kChunkDocumentFormat),
+                                5,
+                                *manifest.world.id,
+                                *manifest.world.room_id,
+                                uuid(90),
+                                manifest.world.objects,
+                                manifest.world.segments,
+                                manifest.world.floor_lines,
+                                manifest.world.lights,
+                                manifest.world.storage_containers,
+                                manifest.world.wall_posters};
     auto back = WorldChunkDocument::from_json_bytes(document.canonical_bytes());
     ASSERT_TRUE(back) << back.error();
     EXPECT_EQ(*back, document);
 }
 
 TEST(ChunkDocuments, Refusals) {
-    const std::string names = "`format`, `formatVersion`, `worldId`, `roomId`, `chunkId`, `objects`, `segments`, "
-                              "`floorLines`, `lights`, `storageContainers`, `wallPosters`";
+    const std::string names =
+        "`format`, `formatVersion`, `worldId`, `roomId`, `chunkId`, `objects`, `segments`, "
+        "`floorLines`, `lights`, `storageContainers`, `wallPosters`";
     auto replaced = [](std::string_view from, std::string_view to) {
         std::string text(kChunkDocument);
         text.replace(text.find(from), from.size(), to);
@@ -794,11 +896,14 @@ TEST(ChunkDocuments, Refusals) {
         {replaced("4294967295", "5.0"), "invalid type: floating point `5.0`, expected u32"},
         {replaced(R"(,"wallPosters":[])", ""), "missing field `wallPosters`"},
         {replaced(R"("lights":[])", R"("lights":null)"), "invalid type: null, expected a sequence"},
-        {replaced(R"("objects":[])", R"("objects":[],"sources":[])"), "unknown field `sources`, expected one of " + names},
-        {replaced(R"("objects":[])", R"("objects":[],"doorLocks":[])"), "unknown field `doorLocks`, expected one of " + names},
+        {replaced(R"("objects":[])", R"("objects":[],"sources":[])"),
+         "unknown field `sources`, expected one of " + names},
+        {replaced(R"("objects":[])", R"("objects":[],"doorLocks":[])"),
+         "unknown field `doorLocks`, expected one of " + names},
         {replaced(R"("objects":[])", R"("objects":[{"sourceKey":"k"}])"), "missing field `key`"},
         {R"([1,2])", "invalid type: integer `1`, expected a string"},
-        {R"(["f",5,"w","r","c",[],[],[],[],[]])", "invalid length 10, expected struct WorldChunkDocument with 11 elements"},
+        {R"(["f",5,"w","r","c",[],[],[],[],[]])",
+         "invalid length 10, expected struct WorldChunkDocument with 11 elements"},
     };
     for (const Case& c : cases) {
         auto read = WorldChunkDocument::from_json_bytes(c.text);
@@ -837,7 +942,8 @@ TEST(Extensions, ValuesBuiltByTheirWritersReadBack) {
 
     WorldPackageManifest manifest = small_manifest();
     (*manifest.extensions)[std::string(package::kFloorMaterialExtensionId)] = *floor;
-    EXPECT_NE(manifest.canonical_bytes().value().find(R"("extensions":{"app.vantarel.floor-material":{"material":"concrete"}})"),
+    EXPECT_NE(manifest.canonical_bytes().value().find(
+                  R"("extensions":{"app.vantarel.floor-material":{"material":"concrete"}})"),
               std::string::npos);
 }
 
@@ -875,25 +981,26 @@ TEST(Extensions, Refusals) {
     EXPECT_EQ(failure(media, R"({"videos":{}})"), "");
     EXPECT_EQ(failure(media, R"({"videos":null})"), "invalid type: null, expected a map");
     EXPECT_EQ(failure(media, R"({"videos":[]})"), "invalid type: sequence, expected a map");
-    EXPECT_EQ(failure(media, R"({"videos":{"k":{"volume":1,"repeat":true,"autoplay":false,"aspectRatio":"16_9","x":1}}})"),
-              "");
+    EXPECT_EQ(
+        failure(media, R"({"videos":{"k":{"volume":1,"repeat":true,"autoplay":false,"aspectRatio":"16_9","x":1}}})"),
+        "");
     EXPECT_EQ(failure(media, R"({"videos":{"k":{"volume":1,"repeat":true,"autoplay":false}}})"),
               "missing field `aspectRatio`");
-    EXPECT_EQ(failure(media, R"({"videos":{"k":{"volume":"1","repeat":true,"autoplay":false,"aspectRatio":"source"}}})"),
-              "invalid type: string \"1\", expected f64");
+    EXPECT_EQ(
+        failure(media, R"({"videos":{"k":{"volume":"1","repeat":true,"autoplay":false,"aspectRatio":"source"}}})"),
+        "invalid type: string \"1\", expected f64");
 }
 
 // ---- Values the readers would refuse ----
 
-TEST(UnreadableValues, TheSmallWorldHasNone) {
-    EXPECT_EQ(first_unreadable_value(small_manifest()), std::nullopt);
-}
+TEST(UnreadableValues, TheSmallWorldHasNone) { EXPECT_EQ(first_unreadable_value(small_manifest()), std::nullopt); }
 
 TEST(UnreadableValues, AFloatThatIsNotFiniteIsFoundBeforeItIsWritten) {
     WorldPackageManifest manifest = small_manifest();
     manifest.world.wall_posters[0].presentation->height_meters = std::numeric_limits<double>::infinity();
-    EXPECT_EQ(first_unreadable_value(manifest),
-              (package::UnreadableValue{"world.wallPosters[0].presentation.heightMeters", "a float that is not finite"}));
+    EXPECT_EQ(
+        first_unreadable_value(manifest),
+        (package::UnreadableValue{"world.wallPosters[0].presentation.heightMeters", "a float that is not finite"}));
     EXPECT_EQ(first_unreadable_value(manifest.world),
               (package::UnreadableValue{"wallPosters[0].presentation.heightMeters", "a float that is not finite"}));
     // Written anyway, the document cannot be read back: this is why the export asks first.

@@ -16,12 +16,12 @@
 
 #include "dispatch/host.hpp"
 #include "native/local_media.hpp"
-#include "support/temp_dir.hpp"
-#include "support/virtual_display.hpp"
 #include "platform/dialogs.hpp"
 #include "shell/asset_packing.hpp"
 #include "shell/assets.hpp"
 #include "shell/gtk/gtk_shell.hpp"
+#include "support/temp_dir.hpp"
+#include "support/virtual_display.hpp"
 
 extern char** environ;
 
@@ -80,7 +80,8 @@ std::string run_in_page(WebKitWebView* view, const std::string& body) {
         [](GObject* source, GAsyncResult* result, gpointer data) {
             auto* o = static_cast<Outcome*>(data);
             GError* error = nullptr;
-            JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, &error);
+            JSCValue* value =
+                webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, &error);
             if (value == nullptr) {
                 o->json = std::string("<exception: ") + (error ? error->message : "?") + ">";
                 if (error) g_error_free(error);
@@ -125,7 +126,8 @@ std::optional<Snapshot> snapshot(WebKitWebView* view) {
         int stride = cairo_image_surface_get_stride(outcome.surface);
         const unsigned char* data = cairo_image_surface_get_data(outcome.surface);
         auto pixel = [&](int x, int y) {
-            return *reinterpret_cast<const std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride + x * 4) & 0xffffff;
+            return *reinterpret_cast<const std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride + x * 4) &
+                   0xffffff;
         };
         shot.corner = pixel(0, 0);
         for (int y = 0; y < shot.height; ++y) {
@@ -201,11 +203,16 @@ TEST(GtkShell, ShowsTheEmbeddedPageAndCarriesCallsAndEvents) {
         std::string args = std::get<std::string>(invocation.body);
         // Answers come from another thread, as task commands' answers do.
         repliers.emplace_back([&, command = invocation.command, args, reply = std::move(invocation.reply)] {
-            if (command == "echo") reply({true, "{\"echo\":" + args + "}"});
-            else if (command == "fail") reply({false, "{\"code\":\"validation\",\"message\":\"No.\",\"retryable\":false}"});
-            else if (command == "emit") reply({true, host->emit("vantarel:managed-sync", "{\"changed\":3}") ? "true" : "false"});
-            else if (command == "destroy") reply({true, host->destroy_main_window() ? "null" : "\"refused\""});
-            else reply({false, "\"Command " + command + " not found\""});
+            if (command == "echo")
+                reply({true, "{\"echo\":" + args + "}"});
+            else if (command == "fail")
+                reply({false, "{\"code\":\"validation\",\"message\":\"No.\",\"retryable\":false}"});
+            else if (command == "emit")
+                reply({true, host->emit("vantarel:managed-sync", "{\"changed\":3}") ? "true" : "false"});
+            else if (command == "destroy")
+                reply({true, host->destroy_main_window() ? "null" : "\"refused\""});
+            else
+                reply({false, "\"Command " + command + " not found\""});
         });
     };
 
@@ -227,31 +234,41 @@ TEST(GtkShell, ShowsTheEmbeddedPageAndCarriesCallsAndEvents) {
         results.ran = true;
         results.shot = snapshot(view);
         results.echo = run_in_page(view, "return await window.__vantarel.invoke('echo', {n: 41, s: 'é'});");
-        results.failure = run_in_page(view, "try { await window.__vantarel.invoke('fail'); return 'resolved'; } "
-                                            "catch (e) { return e; }");
-        results.event = run_in_page(view,
+        results.failure = run_in_page(view,
+                                      "try { await window.__vantarel.invoke('fail'); return 'resolved'; } "
+                                      "catch (e) { return e; }");
+        results.event = run_in_page(
+            view,
             "const got = new Promise((resolve) => window.__vantarel.listen('vantarel:managed-sync', resolve));"
             "const delivered = await window.__vantarel.invoke('emit');"
             "return [delivered, await got];");
-        results.forged = run_in_page(view,
-            "try { await window.webkit.messageHandlers.vantarel.postMessage("
-            "{token: 'guess', kind: 'invoke', command: 'echo', args: '{}'}); return 'accepted'; }"
-            "catch (e) { return 'refused'; }");
+        results.forged =
+            run_in_page(view,
+                        "try { await window.webkit.messageHandlers.vantarel.postMessage("
+                        "{token: 'guess', kind: 'invoke', command: 'echo', args: '{}'}); return 'accepted'; }"
+                        "catch (e) { return 'refused'; }");
         results.confirm = run_in_page(view, "return window.confirm('Remove this box?');");
         results.bridge_bases = run_in_page(view, "return [window.__vantarel.sourceBase, window.__vantarel.mediaBase];");
-        results.media = run_in_page(view,
+        results.media = run_in_page(
+            view,
             "const get = async (id, range) => {"
             "  const r = await fetch(window.__vantarel.sourceBase + id, range ? {headers: {Range: range}} : {});"
             "  const bytes = new Uint8Array(await r.arrayBuffer()); let sum = 0;"
             "  for (let i = 0; i < bytes.length; ++i) sum += bytes[i];"
             "  return [r.status, r.headers.get('Content-Range'), bytes.length, sum]; };"
-            "return [await get('" + small_id->media_id + "', 'bytes=2-5'), await get('" + small_id->media_id + "'),"
-            "  await get('" + small_id->media_id + "', 'bytes=20-'), await get('" + large_id->media_id + "'),"
-            "  await get('" + large_id->media_id + "', 'bytes=16777216-'), await get('6f1c9d2e-0000-4000-8000-000000000000')];");
-        results.cut_media = run_in_page(view,
-            "try { const r = await fetch(window.__vantarel.sourceBase + '" + cut_id->media_id + "');"
-            "  const bytes = await r.arrayBuffer(); return 'complete ' + bytes.byteLength; }"
-            "catch (e) { return 'failed'; }");
+            "return [await get('" +
+                small_id->media_id + "', 'bytes=2-5'), await get('" + small_id->media_id +
+                "'),"
+                "  await get('" +
+                small_id->media_id + "', 'bytes=20-'), await get('" + large_id->media_id +
+                "'),"
+                "  await get('" +
+                large_id->media_id + "', 'bytes=16777216-'), await get('6f1c9d2e-0000-4000-8000-000000000000')];");
+        results.cut_media =
+            run_in_page(view, "try { const r = await fetch(window.__vantarel.sourceBase + '" + cut_id->media_id +
+                                  "');"
+                                  "  const bytes = await r.arrayBuffer(); return 'complete ' + bytes.byteLength; }"
+                                  "catch (e) { return 'failed'; }");
 
         dispatch::HostWindow* window = host ? host->window() : nullptr;
         if (window != nullptr) {
@@ -260,15 +277,16 @@ TEST(GtkShell, ShowsTheEmbeddedPageAndCarriesCallsAndEvents) {
             results.grab = text(window->set_cursor_grab(true));
             results.hide = text(window->set_cursor_visible(false));
             results.centre = text(window->set_cursor_position(static_cast<std::int32_t>(results.size.width / 2),
-                                                               static_cast<std::int32_t>(results.size.height / 2)));
+                                                              static_cast<std::int32_t>(results.size.height / 2)));
             std::string off = text(window->set_cursor_grab(false));
             results.release = off == "ok" ? text(window->set_cursor_visible(true)) : off;
         }
         // A page that listens gets the first close request instead of a closed window, and closes the
         // window through the core; the answer still reaches it.
-        run_in_page(view, "window.__closeAsked = new Promise((resolve) => "
-                          "window.__vantarel.listen('vantarel:close-requested', () => resolve('asked')));"
-                          "await new Promise((resolve) => setTimeout(resolve, 100)); return 'listening';");
+        run_in_page(view,
+                    "window.__closeAsked = new Promise((resolve) => "
+                    "window.__vantarel.listen('vantarel:close-requested', () => resolve('asked')));"
+                    "await new Promise((resolve) => setTimeout(resolve, 100)); return 'listening';");
         gtk_window_close(GTK_WINDOW(gtk_widget_get_toplevel(GTK_WIDGET(view))));
         results.close_event = run_in_page(view, "return await window.__closeAsked;");
         results.open_after_close_request = host != nullptr && host->window() != nullptr;
@@ -293,7 +311,8 @@ TEST(GtkShell, ShowsTheEmbeddedPageAndCarriesCallsAndEvents) {
     EXPECT_EQ(results.failure, "{\"code\":\"validation\",\"message\":\"No.\",\"retryable\":false}");
     EXPECT_EQ(results.event, "[true,{\"changed\":3}]");
     EXPECT_EQ(results.forged, "\"refused\"");
-    EXPECT_EQ(calls, (std::vector<std::string>{"echo", "fail", "emit", "destroy"})) << "the forged call must not get through";
+    EXPECT_EQ(calls, (std::vector<std::string>{"echo", "fail", "emit", "destroy"}))
+        << "the forged call must not get through";
     EXPECT_EQ(results.close_event, "\"asked\"");
     EXPECT_TRUE(results.open_after_close_request);
     EXPECT_EQ(results.confirm, "true");

@@ -159,8 +159,11 @@ TEST_F(GtkDropsUnderX, LocalFilesArriveInOrderAtTheirCssPointAndAWebLinkDelivers
         {"folder", {uri_of(folder_ / "Photos")}, std::vector<fs::path>{folder_ / "Photos"}, 400, 300},
         {"text file", {uri_of(folder_ / "notes.txt")}, std::vector<fs::path>{folder_ / "notes.txt"}, 120, 480},
         {"web link", {"https://example.com/page"}, std::nullopt, 400, 300},
-        {"two files", {uri_of(folder_ / "notes.txt"), uri_of(folder_ / "plan b.md")},
-         std::vector<fs::path>{folder_ / "notes.txt", folder_ / "plan b.md"}, 640, 90},
+        {"two files",
+         {uri_of(folder_ / "notes.txt"), uri_of(folder_ / "plan b.md")},
+         std::vector<fs::path>{folder_ / "notes.txt", folder_ / "plan b.md"},
+         640,
+         90},
         // Widget pixels are CSS pixels at zoom 1: a page at 200 % halves the point.
         {"zoomed page", {uri_of(folder_ / "notes.txt")}, std::vector<fs::path>{folder_ / "notes.txt"}, 500, 400, 2.0},
     };

@@ -139,8 +139,8 @@ protected:
 TEST_F(HttpShellTest, PrintsExactlyOneAddressLineAndStopsCleanly) {
     RunningShell shell(app.application());
     ASSERT_NE(shell.port, 0) << shell.output.text();
-    EXPECT_EQ(shell.output.text(),
-              "Vantarel is serving on http://127.0.0.1:" + std::to_string(shell.port) + "/?token=" + shell.token + "\n");
+    EXPECT_EQ(shell.output.text(), "Vantarel is serving on http://127.0.0.1:" + std::to_string(shell.port) +
+                                       "/?token=" + shell.token + "\n");
     EXPECT_EQ(shell.stop(), "0");
 }
 
@@ -248,15 +248,23 @@ TEST_F(HttpShellTest, RequestsWithoutTheTokenOrFromForeignSitesAreRefusedAndRunN
          "/ipc/count",
          {{"Host", host}, {"Cookie", "vantarel-token-" + std::to_string(shell.port) + "=" + shell.token}}},
         {"no Host", "/ipc/count", {{"X-Vantarel-Token", shell.token}}},
-        {"Host localhost", "/ipc/count", {{"Host", "localhost:" + std::to_string(shell.port)}, {"X-Vantarel-Token", shell.token}}},
-        {"Host of a rebinding name", "/ipc/count", {{"Host", "attacker.example:" + std::to_string(shell.port)}, {"X-Vantarel-Token", shell.token}}},
+        {"Host localhost",
+         "/ipc/count",
+         {{"Host", "localhost:" + std::to_string(shell.port)}, {"X-Vantarel-Token", shell.token}}},
+        {"Host of a rebinding name",
+         "/ipc/count",
+         {{"Host", "attacker.example:" + std::to_string(shell.port)}, {"X-Vantarel-Token", shell.token}}},
         {"Host on another port", "/ipc/count", {{"Host", other_port}, {"X-Vantarel-Token", shell.token}}},
         {"Host without port", "/ipc/count", {{"Host", "127.0.0.1"}, {"X-Vantarel-Token", shell.token}}},
-        {"foreign Origin", "/ipc/count", {{"Host", host}, {"Origin", "http://attacker.example"}, {"X-Vantarel-Token", shell.token}}},
+        {"foreign Origin",
+         "/ipc/count",
+         {{"Host", host}, {"Origin", "http://attacker.example"}, {"X-Vantarel-Token", shell.token}}},
         {"null Origin", "/ipc/count", {{"Host", host}, {"Origin", "null"}, {"X-Vantarel-Token", shell.token}}},
         {"Origin of a media site",
          "/ipc/count",
-         {{"Host", host}, {"Origin", "http://vantarel-media.localhost:" + std::to_string(shell.port)}, {"X-Vantarel-Token", shell.token}}},
+         {{"Host", host},
+          {"Origin", "http://vantarel-media.localhost:" + std::to_string(shell.port)},
+          {"X-Vantarel-Token", shell.token}}},
     };
     for (const Case& c : cases) {
         Answer answer = request(shell.port, "POST", c.target, c.headers, "{}");
@@ -270,9 +278,10 @@ TEST_F(HttpShellTest, RequestsWithoutTheTokenOrFromForeignSitesAreRefusedAndRunN
 
 TEST_F(HttpShellTest, MalformedUnknownAndOversizedRequests) {
     RunningShell shell(app.application());
-    EXPECT_TRUE(raw_exchange(shell.port, "NOT HTTP AT ALL\r\n\r\n").starts_with("HTTP/1.1 400")) ;
-    EXPECT_TRUE(raw_exchange(shell.port, "GET / HTTP/1.1\r\nHost: " + shell.app_host() + "\r\nContent-Length: x\r\n\r\n")
-                    .starts_with("HTTP/1.1 400"));
+    EXPECT_TRUE(raw_exchange(shell.port, "NOT HTTP AT ALL\r\n\r\n").starts_with("HTTP/1.1 400"));
+    EXPECT_TRUE(
+        raw_exchange(shell.port, "GET / HTTP/1.1\r\nHost: " + shell.app_host() + "\r\nContent-Length: x\r\n\r\n")
+            .starts_with("HTTP/1.1 400"));
 
     Headers with_token = {{"Host", shell.app_host()}, {"X-Vantarel-Token", shell.token}};
     EXPECT_EQ(request(shell.port, "GET", "/no/such/file.js", with_token).status, 404);
@@ -288,15 +297,16 @@ TEST_F(HttpShellTest, MalformedUnknownAndOversizedRequests) {
     }
     // The test endpoints are closed unless asked for.
     EXPECT_EQ(request(shell.port, "POST", "/test/dialogs", with_token, "[]").status, 404);
-    EXPECT_EQ(request(shell.port, "POST", "/test/drops", with_token, R"({"paths":["/a"],"clientX":1,"clientY":2})").status,
-              404);
+    EXPECT_EQ(
+        request(shell.port, "POST", "/test/drops", with_token, R"({"paths":["/a"],"clientX":1,"clientY":2})").status,
+        404);
 
     // Refused from its head, though most of the body was never sent.
     EXPECT_EQ(oversized_request(shell.port, with_token, 64ull * 1024 * 1024, 1000).status, 413);
     // A chunked body is cut off at the limit.
     std::string chunk(1024 * 1024, 'x');
-    std::string chunked = "POST /ipc/count HTTP/1.1\r\nHost: " + shell.app_host() + "\r\nX-Vantarel-Token: " + shell.token +
-                          "\r\nTransfer-Encoding: chunked\r\n\r\n";
+    std::string chunked = "POST /ipc/count HTTP/1.1\r\nHost: " + shell.app_host() +
+                          "\r\nX-Vantarel-Token: " + shell.token + "\r\nTransfer-Encoding: chunked\r\n\r\n";
     for (int i = 0; i < 17; ++i) chunked += "100000\r\n" + chunk + "\r\n";
     chunked += "0\r\n\r\n";
     EXPECT_TRUE(raw_exchange(shell.port, chunked).starts_with("HTTP/1.1 413"));
@@ -323,7 +333,8 @@ TEST_F(HttpShellTest, EventsAndChannelMessagesArriveOnTheSocketInOrder) {
 
 TEST_F(HttpShellTest, EachSendersOrderHoldsAcrossThreads) {
     RunningShell shell(app.application());
-    auto [status, socket] = EventClient::connect(shell.port, "/events?token=" + shell.token, {{"Host", shell.app_host()}});
+    auto [status, socket] =
+        EventClient::connect(shell.port, "/events?token=" + shell.token, {{"Host", shell.app_host()}});
     ASSERT_EQ(status, 101);
     EXPECT_EQ(shell.call("burst", R"({"a":{"__channel":1},"b":{"__channel":2}})").status, 200);
     std::map<std::string, int> next_of{{"1", 0}, {"2", 0}};
@@ -342,7 +353,8 @@ TEST_F(HttpShellTest, NothingIsDeliveredWithoutASocketAndBadChannelNamesAreRefus
     EXPECT_EQ(shell.call("stream", R"({"channel":{"__channel":"t-1"}})").body, R"({"ok":false})");
     for (const char* bad : {R"(7)", R"("t-1")", R"({"__channel":""})", R"({"__channel":-1})", R"({"__channel":1.5})",
                             R"({"__channel":"a","x":1})", R"({"channel":1})"}) {
-        EXPECT_EQ(shell.call("stream", std::string(R"({"channel":)") + bad + "}").body, R"({"err":"no channel"})") << bad;
+        EXPECT_EQ(shell.call("stream", std::string(R"({"channel":)") + bad + "}").body, R"({"err":"no channel"})")
+            << bad;
     }
 }
 
@@ -350,11 +362,14 @@ TEST_F(HttpShellTest, TheSocketNeedsTheTokenAndTheAppsOrigin) {
     RunningShell shell(app.application());
     const std::string cookie = "vantarel-token-" + std::to_string(shell.port) + "=" + shell.token;
     EXPECT_EQ(EventClient::connect(shell.port, "/events", {{"Host", shell.app_host()}}).first, 403);
-    EXPECT_EQ(EventClient::connect(shell.port, "/events?token=" + std::string(64, '0'), {{"Host", shell.app_host()}}).first, 403);
-    EXPECT_EQ(EventClient::connect(shell.port, "/events",
-                                   {{"Host", shell.app_host()}, {"Cookie", cookie}, {"Origin", "http://attacker.example"}})
-                  .first,
-              403);
+    EXPECT_EQ(
+        EventClient::connect(shell.port, "/events?token=" + std::string(64, '0'), {{"Host", shell.app_host()}}).first,
+        403);
+    EXPECT_EQ(
+        EventClient::connect(shell.port, "/events",
+                             {{"Host", shell.app_host()}, {"Cookie", cookie}, {"Origin", "http://attacker.example"}})
+            .first,
+        403);
     EXPECT_EQ(EventClient::connect(shell.port, "/events", {{"Host", shell.app_host()}, {"Cookie", cookie}}).first, 101);
 }
 
@@ -370,9 +385,11 @@ TEST_F(HttpShellTest, ThePageLoadSetsTheCookieThatOpensTheAssets) {
     EXPECT_EQ(page.header("content-security-policy"),
               "default-src 'self'; img-src 'self' data: http://vantarel-media.localhost:" + port +
                   " http://vantarel-source.localhost:" + port);
-    EXPECT_EQ(page.header("set-cookie"), "vantarel-token-" + port + "=" + shell.token + "; Path=/; HttpOnly; SameSite=Strict");
+    EXPECT_EQ(page.header("set-cookie"),
+              "vantarel-token-" + port + "=" + shell.token + "; Path=/; HttpOnly; SameSite=Strict");
 
-    Headers with_cookie = {{"Host", shell.app_host()}, {"Cookie", "other=1; vantarel-token-" + port + "=" + shell.token}};
+    Headers with_cookie = {{"Host", shell.app_host()},
+                           {"Cookie", "other=1; vantarel-token-" + port + "=" + shell.token}};
     Answer script = request(shell.port, "GET", "/assets/app.js", with_cookie);
     EXPECT_EQ(script.status, 200);
     EXPECT_EQ(script.body, "1;");
@@ -386,15 +403,19 @@ TEST_F(HttpShellTest, ThePageLoadSetsTheCookieThatOpensTheAssets) {
     EXPECT_EQ(head.body, "");
 
     EXPECT_EQ(request(shell.port, "GET", "/assets/app.js", {{"Host", shell.app_host()}}).status, 403);
-    EXPECT_EQ(request(shell.port, "GET", "/", {{"Host", shell.app_host()}, {"Cookie", "vantarel-token-1=" + shell.token}}).status, 403);
+    EXPECT_EQ(
+        request(shell.port, "GET", "/", {{"Host", shell.app_host()}, {"Cookie", "vantarel-token-1=" + shell.token}})
+            .status,
+        403);
     EXPECT_EQ(request(shell.port, "GET", "/missing.css", with_cookie).status, 404);
 }
 
 TEST_F(HttpShellTest, SchemeRequestsReachTheirHandlerWithoutTheToken) {
     RunningShell shell(app.application());
     const std::string port = std::to_string(shell.port);
-    Answer media = request(shell.port, "GET", "/abc-123?start=5&token=" + shell.token,
-                           {{"Host", "vantarel-source.localhost:" + port}, {"Range", "bytes=0-4"}, {"Origin", shell.origin()}});
+    Answer media =
+        request(shell.port, "GET", "/abc-123?start=5&token=" + shell.token,
+                {{"Host", "vantarel-source.localhost:" + port}, {"Range", "bytes=0-4"}, {"Origin", shell.origin()}});
     EXPECT_EQ(media.status, 206);
     EXPECT_EQ(media.body, "media");
     EXPECT_EQ(media.header("content-type"), "video/mp4");
@@ -412,7 +433,8 @@ TEST_F(HttpShellTest, SchemeRequestsReachTheirHandlerWithoutTheToken) {
               403);
     // The page's cookie is not a scheme request's key.
     EXPECT_EQ(request(shell.port, "GET", "/abc-123",
-                      {{"Host", "vantarel-source.localhost:" + port}, {"Cookie", "vantarel-token-" + port + "=" + shell.token}})
+                      {{"Host", "vantarel-source.localhost:" + port},
+                       {"Cookie", "vantarel-token-" + port + "=" + shell.token}})
                   .status,
               403);
 
@@ -453,8 +475,10 @@ TEST_F(HttpShellTest, TestsScriptTheDialogsOverTheEndpoint) {
     EXPECT_EQ(shell.call("confirm").body, R"({"ok":false})");
 
     // A malformed script is refused whole.
-    for (const char* bad : {R"([{"kind":"confirm","confirmed":true},{"kind":"confirm"}])", R"([{"kind":"message","answer":"maybe"}])",
-                            R"([{"kind":"file","path":"/x","answer":"ok"}])", R"({"kind":"confirm"})", R"([{"kind":"folder","path":""}])"}) {
+    for (const char* bad :
+         {R"([{"kind":"confirm","confirmed":true},{"kind":"confirm"}])", R"([{"kind":"message","answer":"maybe"}])",
+          R"([{"kind":"file","path":"/x","answer":"ok"}])", R"({"kind":"confirm"})",
+          R"([{"kind":"folder","path":""}])"}) {
         Answer refused = request(shell.port, "POST", "/test/dialogs", headers, bad);
         EXPECT_EQ(refused.status, 400) << bad;
         EXPECT_TRUE(refused.body.starts_with("invalid dialog answer")) << refused.body;
@@ -492,7 +516,8 @@ TEST_F(HttpShellTest, TestsDropFilesOntoTheWindowOverTheEndpoint) {
     }
     EXPECT_EQ(request(shell.port, "GET", "/test/drops", headers).status, 405);
     EXPECT_EQ(request(shell.port, "POST", "/test/drops", {{"Host", shell.app_host()}},
-                      R"({"paths":["/a"],"clientX":1,"clientY":2})").status,
+                      R"({"paths":["/a"],"clientX":1,"clientY":2})")
+                  .status,
               403);
     // A call queued after the drop runs after it.
     EXPECT_EQ(shell.call("count").status, 200);
@@ -516,7 +541,8 @@ TEST_F(HttpShellTest, TestsCloseTheWindowAsAUserDoesOverTheEndpoint) {
 
     RunningShell without(app.application());
     EXPECT_EQ(request(without.port, "POST", "/test/close-request",
-                      {{"Host", without.app_host()}, {"X-Vantarel-Token", without.token}}).status,
+                      {{"Host", without.app_host()}, {"X-Vantarel-Token", without.token}})
+                  .status,
               404);
 }
 

@@ -116,8 +116,8 @@ protected:
         shell = std::make_unique<RunningShell>(std::move(app));
         const Addresses seen = addresses.get_future().get();
         std::lock_guard lock(mutex);
-        registry = std::make_shared<native::LocalMediaRegistry>(
-            gate, native::MediaSite{seen.source_base, seen.page_origin});
+        registry =
+            std::make_shared<native::LocalMediaRegistry>(gate, native::MediaSite{seen.source_base, seen.page_origin});
     }
 
     Headers media_headers(std::string origin) const {
@@ -160,8 +160,8 @@ TEST_F(LocalMediaThroughHost, ARangeOfARegisteredFileReachesTheAppPage) {
     EXPECT_EQ(whole.body, "%PDF-56789");
 
     // Another site's page is refused before the handler, without an allow header.
-    const Answer foreign = request(shell->port, "GET", target_of(registration->media_url),
-                                   media_headers("https://elsewhere.test"));
+    const Answer foreign =
+        request(shell->port, "GET", target_of(registration->media_url), media_headers("https://elsewhere.test"));
     EXPECT_EQ(foreign.status, 403);
     EXPECT_EQ(foreign.header("access-control-allow-origin"), "");
 

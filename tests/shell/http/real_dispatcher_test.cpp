@@ -58,19 +58,22 @@ TEST_F(RealDispatcherTest, AnswersTravelAsOkAndErr) {
     EXPECT_EQ(shell->call("Terminal_write", R"({"sessionId":"running","data":[1]})").body,
               R"({"err":"Command Terminal_write not found"})");
     Answer missing = shell->call("terminal_write", R"({"sessionId":"running"})");
-    EXPECT_TRUE(missing.body.starts_with(R"({"err":"invalid args `data` for command `terminal_write`)")) << missing.body;
+    EXPECT_TRUE(missing.body.starts_with(R"({"err":"invalid args `data` for command `terminal_write`)"))
+        << missing.body;
 }
 
 TEST_F(RealDispatcherTest, TheGateRefusesOverHttpAsInProcess) {
     start();
     remote->slot = dispatch::InternetSessionSlot::Open;
-    EXPECT_EQ(shell->call("move_box", dispatch::testing::kMoveBoxArguments).body, "{\"err\":" + kBlockedByInternetWorld + "}");
+    EXPECT_EQ(shell->call("move_box", dispatch::testing::kMoveBoxArguments).body,
+              "{\"err\":" + kBlockedByInternetWorld + "}");
     EXPECT_EQ(shell->call("no_such_command").body, "{\"err\":" + kBlockedByInternetWorld + "}");
 }
 
 TEST_F(RealDispatcherTest, ADropChannelNamedOverHttpReachesTheSocket) {
     start();
-    auto [status, socket] = EventClient::connect(shell->port, "/events?token=" + shell->token, {{"Host", shell->app_host()}});
+    auto [status, socket] =
+        EventClient::connect(shell->port, "/events?token=" + shell->token, {{"Host", shell->app_host()}});
     ASSERT_EQ(status, 101);
     Answer subscribed = shell->call("subscribe_external_drops", R"({"channel":{"__channel":"drops-1"}})");
     ASSERT_TRUE(subscribed.body.starts_with(R"({"ok":")")) << subscribed.body;

@@ -103,10 +103,18 @@ TEST(RequestPolicy, RoutesOfAdmittedRequests) {
         RequestHead head{c.method, c.target, c.host, std::nullopt, kToken, std::nullopt, c.upgrade};
         Admission a = admit(head, rules);
         EXPECT_EQ(a.route, c.route) << c.method << " " << c.target;
-        if (c.route == Route::Refused) { EXPECT_EQ(a.status, c.status) << c.target; }
-        if (c.route == Route::Call) { EXPECT_EQ(a.command, c.detail); }
-        if (c.route == Route::Asset) { EXPECT_EQ(a.path, c.detail); }
-        if (c.route == Route::Scheme) { EXPECT_EQ(a.target, c.detail); }
+        if (c.route == Route::Refused) {
+            EXPECT_EQ(a.status, c.status) << c.target;
+        }
+        if (c.route == Route::Call) {
+            EXPECT_EQ(a.command, c.detail);
+        }
+        if (c.route == Route::Asset) {
+            EXPECT_EQ(a.path, c.detail);
+        }
+        if (c.route == Route::Scheme) {
+            EXPECT_EQ(a.target, c.detail);
+        }
     }
     rules.dialog_script = false;
     rules.drop_injection = false;
@@ -129,7 +137,8 @@ TEST(RequestPolicy, OnlyThePageAddressSetsTheCookie) {
     RequestHead by_header{"GET", "/", "127.0.0.1:8080", std::nullopt, kToken, std::nullopt, false};
     EXPECT_FALSE(admit(by_header, rules).set_cookie);
     std::string media_target = "/m?token=" + kToken;
-    RequestHead media{"GET", media_target, "vantarel-media.localhost:8080", std::nullopt, std::nullopt, std::nullopt, false};
+    RequestHead media{"GET",        media_target, "vantarel-media.localhost:8080", std::nullopt, std::nullopt,
+                      std::nullopt, false};
     Admission m = admit(media, rules);
     EXPECT_EQ(m.route, Route::Scheme);
     EXPECT_FALSE(m.set_cookie);
@@ -156,7 +165,8 @@ TEST(LoopbackHost, ChannelIdsAndFrames) {
         ASSERT_TRUE(doc) << c.argument;
         EXPECT_EQ(channel_id(doc->root()), c.id) << c.argument;
     }
-    EXPECT_EQ(event_frame("vantarel:managed-sync", R"({"a":1})"), R"({"event":"vantarel:managed-sync","payload":{"a":1}})");
+    EXPECT_EQ(event_frame("vantarel:managed-sync", R"({"a":1})"),
+              R"({"event":"vantarel:managed-sync","payload":{"a":1}})");
     EXPECT_EQ(channel_frame(R"("t")", "null"), R"({"channel":"t","message":null})");
 }
 

@@ -12,8 +12,8 @@
 #include <thread>
 
 #include "http_client.hpp"
-#include "support/captured_output.hpp"
 #include "shell/http/http_shell.hpp"
+#include "support/captured_output.hpp"
 
 namespace vantarel::shell::testing {
 
@@ -63,7 +63,10 @@ public:
     std::string origin() const { return "http://" + app_host(); }
     // The headers of a well-formed call from the app's own page.
     Headers call_headers() const {
-        return {{"Host", app_host()}, {"Origin", origin()}, {"X-Vantarel-Token", token}, {"Content-Type", "application/json"}};
+        return {{"Host", app_host()},
+                {"Origin", origin()},
+                {"X-Vantarel-Token", token},
+                {"Content-Type", "application/json"}};
     }
     Answer call(const std::string& command, const std::string& arguments = "{}") const {
         return request(port, "POST", "/ipc/" + command, call_headers(), arguments);

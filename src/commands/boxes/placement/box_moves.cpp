@@ -19,9 +19,9 @@
 namespace vantarel::commands {
 namespace {
 
-using storage::StoredBox;
 using records::BoxDto;
 using storage::Connection;
+using storage::StoredBox;
 
 constexpr std::string_view kOperation = "3d_object_mutation";
 
@@ -86,7 +86,7 @@ Result<BoxDto> move_in_transaction(Connection& c, const std::string& id, MoveTar
 }
 
 struct Appearance {
-    std::string name;  // trimmed
+    std::string name;   // trimmed
     std::string color;  // upper case
     records::BoxSize size = records::BoxSize::Normal;
 };
@@ -123,16 +123,17 @@ Outcome move_box(CommandCall& call) {
     to.grid_z = VANTAREL_TRY(call.argument<std::int32_t>("gridZ"));
     to.rotation = VANTAREL_TRY(call.argument<std::int32_t>("rotationQuarterTurns"));
     const auto revision = VANTAREL_TRY(call.argument<std::int64_t>("revision"));
-    return dispatch::answer(dispatch::run_undoable_change(
-        *call.local_access->state, "Move object",
-        [&](const storage::LocalState& state) -> Result<dispatch::ChangeOutcome<BoxDto>> {
-            if (to.rotation < 0 || to.rotation > 3) return fail(ErrorKind::InvalidPosition);
-            BoxDto moved = VANTAREL_TRY(in_box_transaction(
-                state, {"begin_move_or_rotate", "commit_move_or_rotate"},
-                [&](Connection& c) { return move_in_transaction(c, id, to, revision); }));
-            // Moving onto its own place still raises the revision, so it is a change too.
-            return dispatch::changed(std::move(moved));
-        }));
+    return dispatch::answer(
+        dispatch::run_undoable_change(*call.local_access->state, "Move object",
+                                      [&](const storage::LocalState& state) -> Result<dispatch::ChangeOutcome<BoxDto>> {
+                                          if (to.rotation < 0 || to.rotation > 3)
+                                              return fail(ErrorKind::InvalidPosition);
+                                          BoxDto moved = VANTAREL_TRY(in_box_transaction(
+                                              state, {"begin_move_or_rotate", "commit_move_or_rotate"},
+                                              [&](Connection& c) { return move_in_transaction(c, id, to, revision); }));
+                                          // Moving onto its own place still raises the revision, so it is a change too.
+                                          return dispatch::changed(std::move(moved));
+                                      }));
 }
 
 Outcome update_box_appearance(CommandCall& call) {
@@ -149,9 +150,9 @@ Outcome update_box_appearance(CommandCall& call) {
             look.name = VANTAREL_TRY(storage::validate_object_name(name));
             look.color = VANTAREL_TRY(storage::validate_hex_color(color));
             look.size = size;
-            BoxDto restyled = VANTAREL_TRY(in_box_transaction(
-                state, {"begin_appearance_or_scale", "commit_appearance_or_scale"},
-                [&](Connection& c) { return restyle_in_transaction(c, id, look, revision); }));
+            BoxDto restyled = VANTAREL_TRY(
+                in_box_transaction(state, {"begin_appearance_or_scale", "commit_appearance_or_scale"},
+                                   [&](Connection& c) { return restyle_in_transaction(c, id, look, revision); }));
             return dispatch::changed(std::move(restyled));
         }));
 }

@@ -39,7 +39,7 @@ using storage::Connection;
 
 void add_saturating(std::uint64_t& count, std::uint64_t more) {
     count = more > std::numeric_limits<std::uint64_t>::max() - count ? std::numeric_limits<std::uint64_t>::max()
-                                                                      : count + more;
+                                                                     : count + more;
 }
 
 // The folder box, where its direct layer goes and whether the folder is managed.
@@ -135,9 +135,8 @@ Result<UnpackResultDto> unpack_folder_box(const storage::LocalState& state, cons
     placement::ListedEntries listed = VANTAREL_TRY(entries_to_unpack(state, source.path));
 
     auto transaction = VANTAREL_TRY(storage::begin_deferred_transaction(*state.database));
-    auto layer = storage::run_in(transaction, [&](Connection& c) {
-        return plan_layer(c, box_id, revision, listed.entries.size());
-    });
+    auto layer = storage::run_in(transaction,
+                                 [&](Connection& c) { return plan_layer(c, box_id, revision, listed.entries.size()); });
     if (!layer) {
         roll_back(transaction);
         return Unexpected(std::move(layer).error());
@@ -167,11 +166,11 @@ Result<UnpackResultDto> unpack_folder_box(const storage::LocalState& state, cons
                 return Unexpected(std::move(restored).error());
         return Unexpected(std::move(error));
     };
-    auto boxes = storage::run_in(transaction, [&](Connection& c) {
-        return write_layer(c, *layer, listed.entries, disk, revision);
-    });
+    auto boxes = storage::run_in(transaction,
+                                 [&](Connection& c) { return write_layer(c, *layer, listed.entries, disk, revision); });
     if (!boxes) return undo_and_fail(std::move(boxes).error());
-    if (auto go_on = placement::unpack_checkpoint("before_commit"); !go_on) return undo_and_fail(std::move(go_on).error());
+    if (auto go_on = placement::unpack_checkpoint("before_commit"); !go_on)
+        return undo_and_fail(std::move(go_on).error());
     if (auto committed = storage::commit_deferred_transaction(transaction); !committed)
         return undo_and_fail(std::move(committed).error());
     // Committed: the moves on disk are final.

@@ -68,7 +68,9 @@ Outcome choose_and_register(CommandCall& call, records::SourceKind kind) {
 
 }  // namespace
 
-Outcome choose_and_register_folder(CommandCall& call) { return choose_and_register(call, records::SourceKind::Directory); }
+Outcome choose_and_register_folder(CommandCall& call) {
+    return choose_and_register(call, records::SourceKind::Directory);
+}
 Outcome choose_and_register_file(CommandCall& call) { return choose_and_register(call, records::SourceKind::File); }
 
 Outcome register_external_drop(CommandCall& call) {
@@ -81,12 +83,15 @@ Outcome register_external_drop(CommandCall& call) {
     if (::lstat(drop->path.c_str(), &st) != 0)
         return dispatch::answer(Result<void>(Unexpected(CoreError::io(IoError::from_errno(errno)))));
     records::SourceKind kind;
-    if (S_ISDIR(st.st_mode)) kind = records::SourceKind::Directory;
-    else if (S_ISREG(st.st_mode)) kind = records::SourceKind::File;
-    else return dispatch::answer(Result<void>(fail(ErrorKind::InvalidExternalDrop)));
-    Outcome registered = register_at(*call.local_access->state,
-                                     kind == records::SourceKind::File ? kAddFileLabel : kAddFolderLabel, drop->path,
-                                     kind, chosen);
+    if (S_ISDIR(st.st_mode))
+        kind = records::SourceKind::Directory;
+    else if (S_ISREG(st.st_mode))
+        kind = records::SourceKind::File;
+    else
+        return dispatch::answer(Result<void>(fail(ErrorKind::InvalidExternalDrop)));
+    Outcome registered =
+        register_at(*call.local_access->state, kind == records::SourceKind::File ? kAddFileLabel : kAddFolderLabel,
+                    drop->path, kind, chosen);
     if (dispatch::refused_as_busy(registered)) call.states().broker->put_back(drop_id, std::move(*drop));
     return registered;
 }

@@ -27,7 +27,8 @@ Result<records::FolderViewDto> folder_view(const storage::LocalState& state, con
     const auto folder = VANTAREL_TRY(storage::resolve_box_folder_source(state, box_id));
     auto heading = VANTAREL_TRY(storage::load_box_heading(*state.database, box_id));
     bool at_root = false;
-    if (heading.managed && state.managed_root) at_root = VANTAREL_TRY(shows_managed_root(*state.managed_root, folder.path));
+    if (heading.managed && state.managed_root)
+        at_root = VANTAREL_TRY(shows_managed_root(*state.managed_root, folder.path));
 
     native::FolderViewRequest request;
     request.box_id = box_id;

@@ -6,9 +6,9 @@
 #include "native/media_validation.hpp"
 #include "native/text_documents.hpp"
 #include "records/commands/media_records.hpp"
-#include "storage/workspace_session/workspace_items.hpp"
 #include "storage/boxes/box_sources.hpp"
 #include "storage/posters/source_poster_reads.hpp"
+#include "storage/workspace_session/workspace_items.hpp"
 #include "util/unicode.hpp"
 
 namespace vantarel::commands {

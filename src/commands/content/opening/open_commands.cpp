@@ -24,7 +24,8 @@ Outcome refused(CoreError error) { return Unexpected(Failure::from(std::move(err
 Outcome open_with_desktop(const CommandCall& call, const std::filesystem::path& path, ErrorKind kind) {
     auto opened = call.states().app->opener->open_path(path);
     if (!opened) {
-        return Unexpected(Failure::mapped(normalize_native_error(call.command(), opened.error().debug(), CoreError(kind))));
+        return Unexpected(
+            Failure::mapped(normalize_native_error(call.command(), opened.error().debug(), CoreError(kind))));
     }
     return std::string(dispatch::kNoResult);
 }
@@ -46,7 +47,8 @@ Outcome open_source_in_explorer_arm(CommandCall& call) {
     if (!source) return refused(std::move(source).error());
     std::filesystem::path target = source->path;
     if (source->is_file) {
-        if (!target.has_relative_path() || target.parent_path() == target) return refused(CoreError(ErrorKind::OpenFailed));
+        if (!target.has_relative_path() || target.parent_path() == target)
+            return refused(CoreError(ErrorKind::OpenFailed));
         target = target.parent_path();
     }
     return open_with_desktop(call, target, ErrorKind::OpenFailed);

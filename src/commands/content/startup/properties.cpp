@@ -11,9 +11,9 @@
 #include "records/enums.hpp"
 #include "storage/boxes/box_source_reads.hpp"
 #include "storage/boxes/box_sources.hpp"
-#include "storage/managed/managed_entry_properties.hpp"
 #include "storage/boxes/folder_entry_registry.hpp"
 #include "storage/managed/managed_boxes.hpp"
+#include "storage/managed/managed_entry_properties.hpp"
 #include "storage/managed/managed_paths.hpp"
 
 namespace vantarel::commands {
@@ -58,18 +58,19 @@ Result<EntryPropertiesDto> managed_box_properties(const storage::LocalState& sta
     if (columns.source_kind != "directory" && columns.source_kind != "file") return fail(ErrorKind::CorruptData);
     fs::path path = VANTAREL_TRY(storage::decode_native_locator(columns.platform, columns.locator));
     if (!state.managed_root) return fail(ErrorKind::ManagedRootRequired);
-    return measured_apart([root = *state.managed_root, path = std::move(path), is_file = columns.source_kind == "file"] {
-        return storage::managed_entry_properties(root, path, is_file);
-    });
+    return measured_apart(
+        [root = *state.managed_root, path = std::move(path), is_file = columns.source_kind == "file"] {
+            return storage::managed_entry_properties(root, path, is_file);
+        });
 }
 
 Result<EntryPropertiesDto> managed_entry_properties(const storage::LocalState& state, const std::string& box_id,
                                                     const std::string& entry_id, records::ManagedEntryKind kind) {
     const storage::ManagedBoxTarget target = VANTAREL_TRY(storage::load_managed_box_target(state, box_id));
     const bool is_file = kind == records::ManagedEntryKind::File;
-    const storage::FolderEntry entry = VANTAREL_TRY(storage::resolve_folder_entry(
-        *state.folder_entries, box_id, entry_id,
-        is_file ? storage::FolderEntryKind::File : storage::FolderEntryKind::Directory));
+    const storage::FolderEntry entry = VANTAREL_TRY(
+        storage::resolve_folder_entry(*state.folder_entries, box_id, entry_id,
+                                      is_file ? storage::FolderEntryKind::File : storage::FolderEntryKind::Directory));
     fs::path canonical = VANTAREL_TRY(storage::resolve_managed_path(target.managed_root, entry.path, true));
     return measured_apart([root = target.managed_root, canonical = std::move(canonical), is_file] {
         return storage::managed_entry_properties(root, canonical, is_file);

@@ -39,8 +39,12 @@ std::optional<fs::path> locate_source(const std::string& box_id, const storage::
     std::error_code ec;
     fs::path canonical = fs::canonical(*stored, ec);
     if (ec) return std::nullopt;
-    platform::SourceProbeRequest probe{box_id, !is_file, std::string(platform::kLinuxPlatform), canonical.string(),
-                                       row.identity_kind, row.identity_value};
+    platform::SourceProbeRequest probe{box_id,
+                                       !is_file,
+                                       std::string(platform::kLinuxPlatform),
+                                       canonical.string(),
+                                       row.identity_kind,
+                                       row.identity_value};
     if (platform::probe_source_status(probe).check != platform::SourceCheck::Same) return std::nullopt;
     return canonical;
 }

@@ -52,7 +52,8 @@ Result<records::StartupIndexDto> build_startup_index(const storage::LocalState& 
         if (state.managed_root) index.managed_sync = VANTAREL_TRY(storage::load_managed_sync_config(*state.database));
         if (state.startup_notice) index.backup_warning = *state.startup_notice;
         if (state.workspace_layout)
-            index.workspace = VANTAREL_TRY(storage::read_portable_sync_status(*state.database, *state.workspace_layout));
+            index.workspace =
+                VANTAREL_TRY(storage::read_portable_sync_status(*state.database, *state.workspace_layout));
         return {};
     }();
     if (!built) {
@@ -67,6 +68,8 @@ Result<records::StartupIndexDto> build_startup_index(const storage::LocalState& 
 
 }  // namespace
 
-Outcome get_startup_index_arm(CommandCall& call) { return dispatch::answer(build_startup_index(*call.local_access->state)); }
+Outcome get_startup_index_arm(CommandCall& call) {
+    return dispatch::answer(build_startup_index(*call.local_access->state));
+}
 
 }  // namespace vantarel::commands

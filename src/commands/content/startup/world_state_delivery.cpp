@@ -46,7 +46,8 @@ Outcome get_bootstrap_arm(CommandCall& call) {
     const auto start = std::chrono::steady_clock::now();
     Result<records::WorldStateDto> world = read_world_state(*call.local_access->state);
     if (world) {
-        diagnostics::record_info_event(kReadyContext, kReadyMessage, delivered_counts(*world, startup::elapsed_millis(start)));
+        diagnostics::record_info_event(kReadyContext, kReadyMessage,
+                                       delivered_counts(*world, startup::elapsed_millis(start)));
         world_load->open(world->active_room_id);
     } else {
         diagnostics::record_error_event(kBootstrapContext, world.error());

@@ -46,9 +46,9 @@ Outcome configure_door_lock_arm(CommandCall& call) {
 Outcome remove_door_lock_arm(CommandCall& call) {
     const auto segment_id = VANTAREL_TRY(call.argument<Text>("segmentId"));
     const auto master_password = VANTAREL_TRY(call.argument<Text>("masterPassword"));
-    auto removed =
-        dispatch::run_undoable_change(local_state(call), "Remove door lock", [&](const storage::LocalState& state)
-                                          -> Result<dispatch::ChangeOutcome<bool>> {
+    auto removed = dispatch::run_undoable_change(
+        local_state(call), "Remove door lock",
+        [&](const storage::LocalState& state) -> Result<dispatch::ChangeOutcome<bool>> {
             VANTAREL_TRY(door_locks::remove_door_lock(*state.database, segment_id, master_password));
             return changed(true);
         });

@@ -35,8 +35,8 @@ Result<records::DoorLockDto> configure_door_lock(storage::DatabasePool& pool, co
     lock.segment_id = settings.segment_id;
     lock.locked_side = settings.locked_side;
     lock.timeout_seconds = settings.timeout_seconds;
-    lock.question = VANTAREL_TRY(
-        storage::validate_door_text(settings.question, storage::kMinDoorTextCharacters, storage::kMaxDoorTextCharacters));
+    lock.question = VANTAREL_TRY(storage::validate_door_text(settings.question, storage::kMinDoorTextCharacters,
+                                                             storage::kMaxDoorTextCharacters));
     const std::string answer = VANTAREL_TRY(
         storage::validate_door_text(settings.answer, storage::kMinDoorTextCharacters, storage::kMaxDoorTextCharacters));
     if (settings.timeout_seconds < kMinUnlockSeconds || settings.timeout_seconds > kMaxUnlockSeconds)
@@ -76,8 +76,8 @@ Result<std::string> reveal_door_answer(storage::DatabasePool& pool, std::string_
     // Read only: the transaction is never committed and rolls back when it goes.
     auto transaction = VANTAREL_TRY(storage::begin_deferred_transaction(pool));
     const WipedKey key(VANTAREL_TRY(master_key(transaction, master_password)));
-    const auto sealed = VANTAREL_TRY(run_in(
-        transaction, [segment_id](Connection& c) { return storage::find_sealed_door_answer(c, segment_id); }));
+    const auto sealed = VANTAREL_TRY(
+        run_in(transaction, [segment_id](Connection& c) { return storage::find_sealed_door_answer(c, segment_id); }));
     if (!sealed) return Unexpected(CoreError(ErrorKind::DoorLockNotFound));
     return storage::decrypt_door_answer(sealed->ciphertext_and_tag, sealed->nonce, key.get(), segment_id);
 }

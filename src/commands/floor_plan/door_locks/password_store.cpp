@@ -86,8 +86,8 @@ Result<records::PreferencesDto> change_master_password(storage::DatabasePool& po
     const WipedKey new_key(VANTAREL_TRY(storage::argon2id_hash(new_password, salt)));
     VANTAREL_TRY(store_master_password(transaction, answers, salt, new_key.get()));
 
-    auto preferences = VANTAREL_TRY(
-        run_in(transaction, [](Connection& c) -> Result<records::PreferencesDto> { return storage::load_preferences(c); }));
+    auto preferences = VANTAREL_TRY(run_in(
+        transaction, [](Connection& c) -> Result<records::PreferencesDto> { return storage::load_preferences(c); }));
     VANTAREL_TRY(storage::commit_deferred_transaction(transaction));
     return preferences;
 }
@@ -109,8 +109,8 @@ Result<dispatch::ChangeOutcome<records::WorldDto>> change_world_password(
     if (new_password)
         verifier = VANTAREL_TRY(storage::make_password_verifier(storage::PasswordPurpose::World, *new_password));
 
-    VANTAREL_TRY(run_in(
-        transaction, [&](Connection& c) { return storage::write_world_password(c, room_id, verifier, revision); }));
+    VANTAREL_TRY(run_in(transaction,
+                        [&](Connection& c) { return storage::write_world_password(c, room_id, verifier, revision); }));
     auto world = VANTAREL_TRY(read_room(transaction, room_id));
     VANTAREL_TRY(storage::commit_deferred_transaction(transaction));
     dispatch::ChangeOutcome<records::WorldDto> outcome{std::move(world), true};

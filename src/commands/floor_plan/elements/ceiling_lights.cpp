@@ -66,8 +66,9 @@ Outcome add_plan_light(CommandCall& call) {
     return dispatch::answer(dispatch::run_undoable_change(
         *call.local_access->state, "Add ceiling light",
         [&](const storage::LocalState& state) -> Result<dispatch::ChangeOutcome<PlanLightDto>> {
-            auto light = VANTAREL_TRY(storage::run_in_deferred_transaction(
-                *state.database, [&](Connection& c) { return hang_light(c, room_id, GridPoint{grid_x, grid_z}); }));
+            auto light = VANTAREL_TRY(storage::run_in_deferred_transaction(*state.database, [&](Connection& c) {
+                return hang_light(c, room_id, GridPoint{grid_x, grid_z});
+            }));
             return dispatch::changed(std::move(light));
         }));
 }

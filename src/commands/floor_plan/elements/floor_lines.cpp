@@ -38,8 +38,14 @@ Result<FloorLineDto> paint_line(Connection& c, const LineRequest& request) {
     VANTAREL_TRY(rules::check_floor_line(request.start, request.end, *room));
     std::string color = VANTAREL_TRY(storage::validate_hex_color(request.color));
 
-    FloorLineDto line{util::Uuid::new_v7().to_string(), request.room_id, request.start.x, request.start.z,
-                      request.end.x, request.end.z, std::move(color), 1};
+    FloorLineDto line{util::Uuid::new_v7().to_string(),
+                      request.room_id,
+                      request.start.x,
+                      request.start.z,
+                      request.end.x,
+                      request.end.z,
+                      std::move(color),
+                      1};
     VANTAREL_TRY(storage::insert_floor_line(c, line));
     return line;
 }

@@ -60,8 +60,7 @@ Result<records::SegmentConversionDto> join_into_door(Connection& c, const std::s
 }
 
 // The section as the window check finds it; the flag it gets is the opposite of the one it has.
-Result<PlanSegmentDto> checked_window_piece(storage::DatabasePool& pool, const std::string& id,
-                                            std::int64_t revision) {
+Result<PlanSegmentDto> checked_window_piece(storage::DatabasePool& pool, const std::string& id, std::int64_t revision) {
     PlanSegmentDto piece =
         VANTAREL_TRY(storage::run_on_pool(pool, [&](Connection& c) { return read_plan_piece(c, id); }));
     if (piece.boundary_side) return fail(ErrorKind::InvalidWindow);

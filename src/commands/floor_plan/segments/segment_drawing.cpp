@@ -57,7 +57,7 @@ Result<std::vector<PlanSegmentDto>> draw_walls(Connection& c, const std::string&
         wall.grid_z = section.grid_z;
         wall.orientation = section.orientation;
         wall.color = std::string(section.orientation == PlanSegmentOrientation::Horizontal ? kHorizontalWallColor
-                                                                                          : kVerticalWallColor);
+                                                                                           : kVerticalWallColor);
         wall.negative_color = wall.color;
         wall.positive_color = wall.color;
         wall.revision = 1;

@@ -43,7 +43,8 @@ Result<void> erase_segment(Connection& c, const std::string& id, std::int64_t re
     if (stored->revision != revision) return Unexpected(CoreError(ErrorKind::RevisionConflict));
 
     const std::array<std::string, 1> segment{id};
-    if (VANTAREL_TRY(storage::has_mounted_shortcut(c, segment))) return Unexpected(CoreError(ErrorKind::WallHasSourcePoster));
+    if (VANTAREL_TRY(storage::has_mounted_shortcut(c, segment)))
+        return Unexpected(CoreError(ErrorKind::WallHasSourcePoster));
     VANTAREL_TRY(storage::remove_posters_on(c, segment));
     return storage::erase_plan_segment(c, id, revision);
 }

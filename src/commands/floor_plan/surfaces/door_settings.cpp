@@ -54,7 +54,8 @@ Result<PlanSegmentDto> write_portal(Connection& connection, std::string_view id,
     if (stored->kind != "door") return fail(ErrorKind::InvalidDoor);
     if (target_room_id) {
         if (*target_room_id == stored->room_id) return fail(ErrorKind::InvalidPortalTarget);
-        if (!VANTAREL_TRY(storage::room_exists(connection, *target_room_id))) return fail(ErrorKind::InvalidPortalTarget);
+        if (!VANTAREL_TRY(storage::room_exists(connection, *target_room_id)))
+            return fail(ErrorKind::InvalidPortalTarget);
     }
     VANTAREL_TRY(storage::update_door_destination(connection, id, target_room_id, internet_address, revision));
     return storage::read_changed_segment(connection, id);
@@ -70,8 +71,8 @@ Outcome update_door_label(CommandCall& call) {
         *call.local_access->state, "Change door label",
         [&](const storage::LocalState& state) -> Result<dispatch::ChangeOutcome<PlanSegmentDto>> {
             // The label is checked before the segment is looked at.
-            const auto label = VANTAREL_TRY(storage::validate_door_label(
-                typed ? std::optional<std::string_view>(*typed) : std::optional<std::string_view>()));
+            const auto label = VANTAREL_TRY(storage::validate_door_label(typed ? std::optional<std::string_view>(*typed)
+                                                                               : std::optional<std::string_view>()));
             auto door = VANTAREL_TRY(storage::run_in_deferred_transaction(
                 *state.database, [&](Connection& connection) { return write_label(connection, id, label, revision); }));
             // Writing the stored label again still raises the revision: a change like any other.

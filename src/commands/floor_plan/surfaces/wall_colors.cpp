@@ -51,7 +51,8 @@ Result<std::vector<PlanSegmentDto>> paint_run(Connection& connection, const std:
 Result<std::vector<PlanSegmentDto>> change_wall_colors(const storage::LocalState& state, std::string_view label,
                                                        const std::string& id, const FaceColors& typed) {
     return dispatch::run_undoable_change(
-        state, label, [&](const storage::LocalState& s) -> Result<dispatch::ChangeOutcome<std::vector<PlanSegmentDto>>> {
+        state, label,
+        [&](const storage::LocalState& s) -> Result<dispatch::ChangeOutcome<std::vector<PlanSegmentDto>>> {
             // Colours are checked before the segment is looked at.
             FaceColors colors;
             if (typed.negative) colors.negative = VANTAREL_TRY(storage::validate_hex_color(*typed.negative));

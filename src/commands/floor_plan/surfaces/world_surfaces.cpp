@@ -37,9 +37,10 @@ Outcome change_surface(CommandCall& call, std::string_view label, const std::str
             VANTAREL_TRY(validate_colors(change));
             // The update and the read-back share one transaction, so that a world that cannot be read
             // back is not left changed behind a reported failure.
-            auto world = VANTAREL_TRY(storage::run_in_deferred_transaction(*state.database, [&](Connection& connection) {
-                return storage::write_world_shell(connection, room_id, revision, change);
-            }));
+            auto world =
+                VANTAREL_TRY(storage::run_in_deferred_transaction(*state.database, [&](Connection& connection) {
+                    return storage::write_world_shell(connection, room_id, revision, change);
+                }));
             // The revision always moves on, so even the values already stored are a change to undo.
             return dispatch::changed(std::move(world));
         }));

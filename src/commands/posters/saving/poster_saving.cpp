@@ -29,9 +29,7 @@ std::optional<std::string> shown_video(const records::UpsertWallPosterInput& in)
     return url::parse_youtube_video_url(*in.website_url);
 }
 
-bool is_blank(const std::optional<std::string>& text) {
-    return !text || util::trim_white_space(*text).empty();
-}
+bool is_blank(const std::optional<std::string>& text) { return !text || util::trim_white_space(*text).empty(); }
 
 // A poster that already has artwork keeps it, so its still is not even downloaded.
 std::optional<rules::ValidatedImage> download_still(const internet::HttpsClient* client,
@@ -51,21 +49,20 @@ std::optional<storage::PosterTarget> target_of(const records::UpsertWallPosterIn
     const bool website = in.website_url.has_value();
     const bool world = in.internet_target_url.has_value();
     switch (in.kind) {
-        case WallPosterKind::Website:
-            if (website && !world) return storage::WebsiteTarget{*in.website_url};
-            break;
-        case WallPosterKind::InternetWorld:
-            if (world && !website) return storage::InternetWorldTarget{*in.internet_target_url};
-            break;
-        case WallPosterKind::Terminal:
-            if (!website && !world) return storage::TerminalTarget{};
-            break;
-        case WallPosterKind::Display:
-            if (!website && !world) return storage::DisplayTarget{};
-            break;
-        case WallPosterKind::Program:
-        case WallPosterKind::Source:
-            break;
+    case WallPosterKind::Website:
+        if (website && !world) return storage::WebsiteTarget{*in.website_url};
+        break;
+    case WallPosterKind::InternetWorld:
+        if (world && !website) return storage::InternetWorldTarget{*in.internet_target_url};
+        break;
+    case WallPosterKind::Terminal:
+        if (!website && !world) return storage::TerminalTarget{};
+        break;
+    case WallPosterKind::Display:
+        if (!website && !world) return storage::DisplayTarget{};
+        break;
+    case WallPosterKind::Program:
+    case WallPosterKind::Source: break;
     }
     return std::nullopt;
 }
@@ -93,7 +90,8 @@ Outcome upsert_wall_poster(CommandCall& call) {
     if (!target) return dispatch::answer(Result<void>(fail(ErrorKind::InvalidPoster)));
 
     return dispatch::answer(dispatch::run_undoable_change(
-        state, kSaveLabel, [&](const storage::LocalState& s) -> Result<dispatch::ChangeOutcome<records::WallPosterDto>> {
+        state, kSaveLabel,
+        [&](const storage::LocalState& s) -> Result<dispatch::ChangeOutcome<records::WallPosterDto>> {
             auto saved = VANTAREL_TRY(storage::store_wall_poster(*s.database, *target, input));
             // The still is a bonus: when it cannot be stored the poster stays saved as it is.
             if (still) {

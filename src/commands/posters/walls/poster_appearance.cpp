@@ -1,10 +1,10 @@
 // Changing how and where a poster hangs, as one undoable change.
 
+#include "storage/posters/poster_appearance.hpp"
 #include "commands/posters/walls/poster_commands.hpp"
 #include "dispatch/command_answers.hpp"
 #include "dispatch/undoable_change.hpp"
 #include "records/commands/wall_poster.hpp"
-#include "storage/posters/poster_appearance.hpp"
 
 namespace vantarel::commands {
 

@@ -13,9 +13,9 @@
 #include "portable/device_presence.hpp"
 #include "storage/sync_state/sync_and_checkpoint.hpp"
 #include "storage/sync_state/workspace_sync.hpp"
+#include "storage/workspace_session/session_publication.hpp"
 #include "storage/world_backup/backup_attachment.hpp"
 #include "storage/world_backup/world_snapshot.hpp"
-#include "storage/workspace_session/session_publication.hpp"
 
 namespace vantarel::commands {
 namespace {
@@ -80,8 +80,10 @@ void run_workspace_steps(const std::shared_ptr<storage::LocalState>& state,
                          dispatch::LocalAccessHold permit, const std::shared_ptr<Progress>& progress) {
     if (progress->start(kPublishContext)) {
         auto world = storage::resolve_active_room_id(*state->database);
-        if (!world) progress->log(kPublishContext, Unexpected(std::move(world).error()));
-        else progress->log(kPublishContext, storage::publish_workspace_session_snapshot(*state, *world));
+        if (!world)
+            progress->log(kPublishContext, Unexpected(std::move(world).error()));
+        else
+            progress->log(kPublishContext, storage::publish_workspace_session_snapshot(*state, *world));
     }
     // The routine of the start-up maintenance; a synchronisation that outlived the deadline is not
     // followed by a checkpoint.

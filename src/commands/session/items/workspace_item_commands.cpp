@@ -25,7 +25,8 @@ const storage::LocalState& local_state(const CommandCall& call) { return *call.l
 Result<std::optional<std::string>> resolved_reference(const storage::LocalState& state,
                                                       const records::WorkspaceItemCreateInput& input) {
     if (!input.source_ref) return std::optional<std::string>();
-    if (auto known = VANTAREL_TRY(storage::find_workspace_source_ref(*state.database, *input.source_ref, input.object_id)))
+    if (auto known =
+            VANTAREL_TRY(storage::find_workspace_source_ref(*state.database, *input.source_ref, input.object_id)))
         return known;
     auto folder = VANTAREL_TRY(storage::resolve_box_folder_source(state, input.object_id));
     auto entry = VANTAREL_TRY(native::resolve_box_entry_location(state, input.object_id, *input.source_ref));
@@ -33,14 +34,16 @@ Result<std::optional<std::string>> resolved_reference(const storage::LocalState&
         VANTAREL_TRY(storage::workspace_source_ref_for_file(*state.database, input.object_id, folder.path, entry)));
 }
 
-Result<records::WorkspaceItemDto> create(const storage::LocalState& state, const records::WorkspaceItemCreateInput& input) {
+Result<records::WorkspaceItemDto> create(const storage::LocalState& state,
+                                         const records::WorkspaceItemCreateInput& input) {
     VANTAREL_TRY(storage::check_new_workspace_item(state, input));
     const auto reference = VANTAREL_TRY(resolved_reference(state, input));
     return storage::create_workspace_item(state, input, reference);
 }
 
 // The changed item's answer, after its world's snapshot was refreshed.
-Outcome published(const storage::LocalState& state, Result<records::WorkspaceItemDto> changed, std::string_view context) {
+Outcome published(const storage::LocalState& state, Result<records::WorkspaceItemDto> changed,
+                  std::string_view context) {
     if (changed) storage::publish_workspace_session_or_log(state, changed->world_id, context);
     return dispatch::answer(std::move(changed));
 }
@@ -75,7 +78,8 @@ Outcome focus_workspace_item(CommandCall& call) {
     auto item_id = VANTAREL_TRY(call.argument<std::optional<std::string>>("itemId"));
     auto focused = storage::focus_workspace_item(local_state(call), world_id, item_id);
     if (focused)
-        storage::publish_workspace_session_or_log(local_state(call), world_id, "workspace_session.portable_publish_after_focus");
+        storage::publish_workspace_session_or_log(local_state(call), world_id,
+                                                  "workspace_session.portable_publish_after_focus");
     return dispatch::answer(std::move(focused));
 }
 

@@ -30,7 +30,8 @@ Outcome refused(CoreError error) { return dispatch::answer(Result<void>(Unexpect
 // A failure of the file check or of the opener is logged with the system's own text and answered as
 // OpenFileFailed.
 Outcome open_failed(const CommandCall& call, std::string_view source_text) {
-    return Unexpected(Failure::mapped(normalize_native_error(call.command(), source_text, CoreError(ErrorKind::OpenFileFailed))));
+    return Unexpected(
+        Failure::mapped(normalize_native_error(call.command(), source_text, CoreError(ErrorKind::OpenFileFailed))));
 }
 
 }  // namespace

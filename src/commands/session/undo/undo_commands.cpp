@@ -76,9 +76,7 @@ Result<records::UndoResultDto> undo(const dispatch::StateRegistry& states, const
 
 }  // namespace
 
-Outcome get_undo_status(CommandCall& call) {
-    return json::to_compact(undo_status(*call.local_access->state));
-}
+Outcome get_undo_status(CommandCall& call) { return json::to_compact(undo_status(*call.local_access->state)); }
 
 Outcome undo_last_action(CommandCall& call) {
     auto undone = undo(call.states(), *call.local_access->state);

@@ -45,8 +45,8 @@ Outcome restore_world_backup(CommandCall& call) {
     auto backup_id = VANTAREL_TRY(call.argument<std::string>("backupId"));
     auto name = VANTAREL_TRY(call.argument<std::string>("name"));
     auto password = VANTAREL_TRY(call.argument<std::optional<std::string>>("password"));
-    return dispatch::answer(restore_and_show(*call.local_access->state, backup_id, name, password,
-                                             worlds::SwitchObjects::of(call)));
+    return dispatch::answer(
+        restore_and_show(*call.local_access->state, backup_id, name, password, worlds::SwitchObjects::of(call)));
 }
 
 }  // namespace vantarel::commands

@@ -58,7 +58,8 @@ struct Snapshot {
 
 Result<Snapshot> read_snapshot(Connection& connection, std::string_view device_id, bool force, bool& due) {
     Snapshot snapshot;
-    Statement status = VANTAREL_TRY(storage::prepare(connection, "SELECT local_sequence FROM portable_sync_status WHERE id = 1"));
+    Statement status =
+        VANTAREL_TRY(storage::prepare(connection, "SELECT local_sequence FROM portable_sync_status WHERE id = 1"));
     if (!VANTAREL_TRY(storage::step(status))) return fail(ErrorKind::CorruptData);
     snapshot.local_sequence = status.column_int64(0);
     Statement last = VANTAREL_TRY(
@@ -69,15 +70,18 @@ Result<Snapshot> read_snapshot(Connection& connection, std::string_view device_i
     if (snapshot.last_checkpoint) {
         // Saturating: a stored value can be anything the column admits.
         const std::int64_t from = *snapshot.last_checkpoint;
-        if (from < 0 && grown > std::numeric_limits<std::int64_t>::max() + from) grown = std::numeric_limits<std::int64_t>::max();
-        else grown -= from;
+        if (from < 0 && grown > std::numeric_limits<std::int64_t>::max() + from)
+            grown = std::numeric_limits<std::int64_t>::max();
+        else
+            grown -= from;
     }
     due = force || grown >= kCheckpointInterval;
     if (!due) return snapshot;
 
-    Statement rows = VANTAREL_TRY(storage::prepare(
-        connection, "SELECT entity_kind, entity_id, payload_json, lamport_clock, device_id, operation_id "
-                    "FROM portable_entity_versions WHERE tombstone = 0 ORDER BY entity_kind, entity_id"));
+    Statement rows = VANTAREL_TRY(
+        storage::prepare(connection,
+                         "SELECT entity_kind, entity_id, payload_json, lamport_clock, device_id, operation_id "
+                         "FROM portable_entity_versions WHERE tombstone = 0 ORDER BY entity_kind, entity_id"));
     while (VANTAREL_TRY(storage::step(rows))) {
         if (snapshot.entities.size() == kMaxCheckpointEntities) return fail(ErrorKind::PortableWorkspaceLimitExceeded);
         json::Document payload = VANTAREL_TRY(parse_payload_json(rows.column_text(2)));
@@ -151,7 +155,8 @@ Result<ws::WorkspaceCheckpoint> read_candidate(const ActiveWorkspaceLayout& work
     for (const auto& [device, counter] : checkpoint.vector_clock) {
         auto known = named_sequences.find(device);
         if (known == named_sequences.end())
-            known = named_sequences.emplace(device, highest_named_change_sequence(workspace.managed_root, device)).first;
+            known =
+                named_sequences.emplace(device, highest_named_change_sequence(workspace.managed_root, device)).first;
         if (counter > known->second) return invalid();
     }
     for (const std::string& digest : checkpoint.asset_sha256)
@@ -180,11 +185,12 @@ bool is_better_checkpoint_candidate(const CheckpointRank& candidate, const Check
 namespace {
 
 // Every check but the digest.
-Result<void> check_checkpoint_members(const ws::WorkspaceCheckpoint& checkpoint, std::string_view expected_workspace_id) {
+Result<void> check_checkpoint_members(const ws::WorkspaceCheckpoint& checkpoint,
+                                      std::string_view expected_workspace_id) {
     if (checkpoint.format != ws::kWorkspaceCheckpointFormat || checkpoint.schema_version != 1 ||
         checkpoint.protocol_version != 1 || checkpoint.workspace_id != expected_workspace_id ||
-        checkpoint.entities.size() > kMaxCheckpointEntities || checkpoint.asset_sha256.size() > kMaxCheckpointEntities ||
-        checkpoint.vector_clock.size() > 128)
+        checkpoint.entities.size() > kMaxCheckpointEntities ||
+        checkpoint.asset_sha256.size() > kMaxCheckpointEntities || checkpoint.vector_clock.size() > 128)
         return invalid();
     if (!util::parse_rfc3339_millis(checkpoint.created_at)) return invalid();
     VANTAREL_TRY(require_canonical_uuid(checkpoint.checkpoint_id));
@@ -212,14 +218,16 @@ Result<void> check_checkpoint_members(const ws::WorkspaceCheckpoint& checkpoint,
 
 }  // namespace
 
-Result<void> verify_workspace_checkpoint(const ws::WorkspaceCheckpoint& checkpoint, std::string_view expected_workspace_id) {
+Result<void> verify_workspace_checkpoint(const ws::WorkspaceCheckpoint& checkpoint,
+                                         std::string_view expected_workspace_id) {
     VANTAREL_TRY(check_checkpoint_members(checkpoint, expected_workspace_id));
     auto digest = ws::integrity_sha256(checkpoint);
     if (!digest || *digest != checkpoint.integrity_sha256) return invalid();
     return {};
 }
 
-Result<void> write_workspace_checkpoint(storage::DatabasePool& pool, const ActiveWorkspaceLayout& workspace, bool force) {
+Result<void> write_workspace_checkpoint(storage::DatabasePool& pool, const ActiveWorkspaceLayout& workspace,
+                                        bool force) {
     bool due = false;
     Snapshot snapshot = VANTAREL_TRY(storage::run_in_deferred_transaction(
         pool, [&](Connection& connection) { return read_snapshot(connection, workspace.device_id, force, due); }));
@@ -271,7 +279,8 @@ Result<std::optional<ws::WorkspaceCheckpoint>> load_workspace_checkpoints(const 
         const std::string name = device->d_name;
         if (name == "." || name == "..") continue;
         struct stat attributes {};
-        if (::fstatat(::dirfd(devices.get()), name.c_str(), &attributes, AT_SYMLINK_NOFOLLOW) != 0) return last_io_error();
+        if (::fstatat(::dirfd(devices.get()), name.c_str(), &attributes, AT_SYMLINK_NOFOLLOW) != 0)
+            return last_io_error();
         const fs::path device_folder = folder / name;
         if (!S_ISDIR(attributes.st_mode) || !check_placeholder_or_link(device_folder) || !require_canonical_uuid(name))
             continue;
@@ -291,7 +300,8 @@ Result<std::optional<ws::WorkspaceCheckpoint>> load_workspace_checkpoints(const 
             if (++files_seen > kMaxCheckpointFilesRead) return best;
             auto candidate = read_candidate(workspace, file, named_sequences);
             if (!candidate) continue;
-            CheckpointRank rank{checkpoint_clock_sum(candidate->vector_clock), candidate->device_id, candidate->checkpoint_id};
+            CheckpointRank rank{checkpoint_clock_sum(candidate->vector_clock), candidate->device_id,
+                                candidate->checkpoint_id};
             if (!best || is_better_checkpoint_candidate(rank, best_rank)) {
                 best = std::move(candidate).value();
                 best_rank = std::move(rank);
@@ -302,13 +312,24 @@ Result<std::optional<ws::WorkspaceCheckpoint>> load_workspace_checkpoints(const 
 }
 
 Result<void> clear_tables_for_checkpoint(Connection& connection) {
-    static constexpr const char* kTables[] = {
-        "portable_box_placement_intents", "portable_placement_aliases", "portable_source_aliases",
-        "portable_source_bindings",       "poster_assets",              "wall_poster_faces",
-        "source_wall_posters",            "wall_posters",               "boxes",
-        "cabinets",                       "floor_lines",                "plan_lights",
-        "door_locks",                     "plan_segments",              "managed_sync_entries",
-        "folder_sources",                 "managed_sync_config",        "rooms"};
+    static constexpr const char* kTables[] = {"portable_box_placement_intents",
+                                              "portable_placement_aliases",
+                                              "portable_source_aliases",
+                                              "portable_source_bindings",
+                                              "poster_assets",
+                                              "wall_poster_faces",
+                                              "source_wall_posters",
+                                              "wall_posters",
+                                              "boxes",
+                                              "cabinets",
+                                              "floor_lines",
+                                              "plan_lights",
+                                              "door_locks",
+                                              "plan_segments",
+                                              "managed_sync_entries",
+                                              "folder_sources",
+                                              "managed_sync_config",
+                                              "rooms"};
     for (const char* table : kTables)
         VANTAREL_TRY(storage::sql(connection.execute("DELETE FROM " + quoted_identifier(table))));
     return {};

@@ -28,7 +28,8 @@ std::string checkpoint_file_name(std::uint64_t sequence, std::string_view checkp
 // Writes a checkpoint when forced or when the local sequence has grown by 100 since this device's last
 // one, records it in portable_checkpoint_status, and then removes this device's older checkpoint files
 // but the newest two.
-Result<void> write_workspace_checkpoint(storage::DatabasePool& pool, const ActiveWorkspaceLayout& workspace, bool force);
+Result<void> write_workspace_checkpoint(storage::DatabasePool& pool, const ActiveWorkspaceLayout& workspace,
+                                        bool force);
 
 // InvalidWorkspaceMetadata, PortableWorkspaceLimitExceeded or the failure of a canonical-id check.
 Result<void> verify_workspace_checkpoint(const records::workspace::WorkspaceCheckpoint& checkpoint,

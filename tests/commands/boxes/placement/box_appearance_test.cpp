@@ -22,8 +22,9 @@ TEST_F(BoxAppearanceTest, StoresTheTrimmedNameTheUpperCaseColourAndTheSize) {
               R"({"id":"a","roomId":"plain","name":"Letters","color":"#ABCDEF","size":"wide","gridX":1,"gridY":0,)"
               R"("gridZ":1,"rotationQuarterTurns":0,"revision":2,"status":"available","sourceKind":"directory",)"
               R"("managed":false})");
-    EXPECT_EQ(one("SELECT label_override || '|' || color || '|' || size_preset || '|' || revision FROM boxes WHERE id = 'a'"),
-              "Letters|#ABCDEF|wide|2");
+    EXPECT_EQ(
+        one("SELECT label_override || '|' || color || '|' || size_preset || '|' || revision FROM boxes WHERE id = 'a'"),
+        "Letters|#ABCDEF|wide|2");
     EXPECT_EQ(undo_label(), "Change object appearance");
     undo();
     EXPECT_EQ(one("SELECT COALESCE(label_override, '-') || '|' || color || '|' || size_preset || '|' || revision "
@@ -46,12 +47,9 @@ TEST_F(BoxAppearanceTest, NameAndColourAreRefusedBeforeTheBoxIsLookedUp) {
         std::string_view refusal;
     };
     const std::vector<Case> cases = {
-        {"   ", "#112233", kInvalidName},
-        {std::string(81, 'x'), "#112233", kInvalidName},
-        {"in\\tside", "#112233", kInvalidName},
-        {"Ok", "#12345", kInvalidColor},
-        {"Ok", "1234567", kInvalidColor},
-        {"Ok", "#12345G", kInvalidColor},
+        {"   ", "#112233", kInvalidName},       {std::string(81, 'x'), "#112233", kInvalidName},
+        {"in\\tside", "#112233", kInvalidName}, {"Ok", "#12345", kInvalidColor},
+        {"Ok", "1234567", kInvalidColor},       {"Ok", "#12345G", kInvalidColor},
     };
     seed_undo_entry();
     for (const Case& c : cases) {
@@ -72,31 +70,43 @@ TEST_F(BoxAppearanceTest, ANewSizeIsCheckedWhereTheBoxStands) {
         std::string_view refusal;
     };
     const std::vector<Case> cases = {
-        {"high at level 4", [](BoxAppearanceTest& t) {
+        {"high at level 4",
+         [](BoxAppearanceTest& t) {
              for (int y = 0; y < 4; ++y) t.add_box("s" + std::to_string(y), 2, y, 2);
              t.add_box("m", 2, 4, 2);
-         }, "high", kStackTooHigh},
+         },
+         "high", kStackTooHigh},
         {"wide at the last column", [](BoxAppearanceTest& t) { t.add_box("m", 9, 0, 2); }, "wide", kInvalidPosition},
-        {"shelf box grows", [](BoxAppearanceTest& t) {
+        {"shelf box grows",
+         [](BoxAppearanceTest& t) {
              t.add_container("cab", "cabinet", 2, 7);
              t.add_box("m", 3, 1, 7);
-         }, "deep", kInvalidCabinetPlacement},
-        {"carrying box grows", [](BoxAppearanceTest& t) {
+         },
+         "deep", kInvalidCabinetPlacement},
+        {"carrying box grows",
+         [](BoxAppearanceTest& t) {
              t.add_box("m", 2, 0, 2);
              t.add_box("top", 2, 1, 2);
-         }, "large", kBoxSupportsOthers},
-        {"widened over one box", [](BoxAppearanceTest& t) {
+         },
+         "large", kBoxSupportsOthers},
+        {"widened over one box",
+         [](BoxAppearanceTest& t) {
              t.add_box("under", 2, 0, 2);
              t.add_box("m", 2, 1, 2);
-         }, "wide", kInvalidSupport},
-        {"widened across a wall", [](BoxAppearanceTest& t) {
+         },
+         "wide", kInvalidSupport},
+        {"widened across a wall",
+         [](BoxAppearanceTest& t) {
              t.add_wall("w", 3, 2, 'v');
              t.add_box("m", 2, 0, 2);
-         }, "wide", kPlanIntersectsBox},
-        {"widened onto a neighbour", [](BoxAppearanceTest& t) {
+         },
+         "wide", kPlanIntersectsBox},
+        {"widened onto a neighbour",
+         [](BoxAppearanceTest& t) {
              t.add_box("n", 3, 0, 2);
              t.add_box("m", 2, 0, 2);
-         }, "wide", kPositionOccupied},
+         },
+         "wide", kPositionOccupied},
         {"widened into free space", [](BoxAppearanceTest& t) { t.add_box("m", 2, 0, 2); }, "wide", {}},
     };
     for (const Case& c : cases) {

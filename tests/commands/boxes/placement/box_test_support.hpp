@@ -39,40 +39,43 @@ public:
     // Layout helpers, also used by the lambdas of case tables.
 
     void add_world(const std::string& id, int width = 10, int depth = 10) {
-        exec("INSERT INTO rooms (id, name, sort_order, grid_width, grid_depth, created_at, updated_at) VALUES ('" +
-             id + "', 'World " + id + "', 9, " + std::to_string(width) + ", " + std::to_string(depth) + ", 1, 1)");
+        exec("INSERT INTO rooms (id, name, sort_order, grid_width, grid_depth, created_at, updated_at) VALUES ('" + id +
+             "', 'World " + id + "', 9, " + std::to_string(width) + ", " + std::to_string(depth) + ", 1, 1)");
     }
 
     // A box with a source of its own (not on disk) named after the box.
     void add_box(const std::string& id, int x, int y, int z, std::string size = "normal", int rotation = 0,
                  const std::string& world = "plain") {
-        exec("INSERT INTO folder_sources (id, platform, locator_native, locator_hash, display_name, status, "
-             "source_kind, managed, revision, created_at, updated_at) VALUES ('src-" +
-             id + "', 'linux', CAST('/nowhere/" + id + "' AS BLOB), randomblob(32), 'Source " + id +
-             "', 'available', 'directory', 0, 1, 1, 1)");
-        exec("INSERT INTO boxes (id, room_id, folder_source_id, color, size_preset, grid_x, grid_y, grid_z, "
-             "rotation_quarter_turns, revision, created_at, updated_at) VALUES ('" +
-             id + "', '" + world + "', 'src-" + id + "', '#E6B84A', '" + size + "', " + std::to_string(x) + ", " +
-             std::to_string(y) + ", " + std::to_string(z) + ", " + std::to_string(rotation) + ", 1, 1, 1)");
+        exec(
+            "INSERT INTO folder_sources (id, platform, locator_native, locator_hash, display_name, status, "
+            "source_kind, managed, revision, created_at, updated_at) VALUES ('src-" +
+            id + "', 'linux', CAST('/nowhere/" + id + "' AS BLOB), randomblob(32), 'Source " + id +
+            "', 'available', 'directory', 0, 1, 1, 1)");
+        exec(
+            "INSERT INTO boxes (id, room_id, folder_source_id, color, size_preset, grid_x, grid_y, grid_z, "
+            "rotation_quarter_turns, revision, created_at, updated_at) VALUES ('" +
+            id + "', '" + world + "', 'src-" + id + "', '#E6B84A', '" + size + "', " + std::to_string(x) + ", " +
+            std::to_string(y) + ", " + std::to_string(z) + ", " + std::to_string(rotation) + ", 1, 1, 1)");
     }
 
     void add_container(const std::string& id, const std::string& kind, int x, int z, int rotation = 0) {
-        exec("INSERT INTO cabinets (id, room_id, kind, grid_x, grid_z, rotation_quarter_turns, created_at, "
-             "updated_at) VALUES ('" +
-             id + "', 'plain', '" + kind + "', " + std::to_string(x) + ", " + std::to_string(z) + ", " +
-             std::to_string(rotation) + ", 1, 1)");
+        exec(
+            "INSERT INTO cabinets (id, room_id, kind, grid_x, grid_z, rotation_quarter_turns, created_at, "
+            "updated_at) VALUES ('" +
+            id + "', 'plain', '" + kind + "', " + std::to_string(x) + ", " + std::to_string(z) + ", " +
+            std::to_string(rotation) + ", 1, 1)");
     }
 
     void add_wall(const std::string& id, int x, int z, char orientation, int span = 1) {
-        exec("INSERT INTO plan_segments (id, room_id, grid_x, grid_z, orientation, kind, span, created_at, "
-             "updated_at) VALUES ('" +
-             id + "', 'plain', " + std::to_string(x) + ", " + std::to_string(z) + ", '" +
-             (orientation == 'h' ? "horizontal" : "vertical") + "', 'wall', " + std::to_string(span) + ", 1, 1)");
+        exec(
+            "INSERT INTO plan_segments (id, room_id, grid_x, grid_z, orientation, kind, span, created_at, "
+            "updated_at) VALUES ('" +
+            id + "', 'plain', " + std::to_string(x) + ", " + std::to_string(z) + ", '" +
+            (orientation == 'h' ? "horizontal" : "vertical") + "', 'wall', " + std::to_string(span) + ", 1, 1)");
     }
 
 protected:
     BoxTest() { add_world("plain"); }
-
 };
 
 }  // namespace vantarel::testing

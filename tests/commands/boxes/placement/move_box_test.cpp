@@ -91,8 +91,9 @@ TEST_F(MoveBoxRules, FollowsThePlacementRulesInTheirOrder) {
         } else {
             EXPECT_FALSE(reply.resolved);
             EXPECT_EQ(reply.json, c.refusal);
-            EXPECT_EQ(one("SELECT grid_x || ',' || grid_y || ',' || grid_z || ',' || revision FROM boxes WHERE id = 'm'"),
-                      "0,0,0,1");
+            EXPECT_EQ(
+                one("SELECT grid_x || ',' || grid_y || ',' || grid_z || ',' || revision FROM boxes WHERE id = 'm'"),
+                "0,0,0,1");
         }
     }
 }

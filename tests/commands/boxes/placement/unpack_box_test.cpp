@@ -49,9 +49,10 @@ protected:
     }
     // The database rows an unpack may touch, as one comparable text.
     std::vector<std::string> world_rows() {
-        return rows("SELECT b.id || '@' || b.grid_x || ',' || b.grid_z || ' r' || b.revision || ' ' || f.display_name "
-                    "|| ' ' || f.status FROM boxes b JOIN folder_sources f ON f.id = b.folder_source_id "
-                    "WHERE b.room_id = 'plain' ORDER BY b.id");
+        return rows(
+            "SELECT b.id || '@' || b.grid_x || ',' || b.grid_z || ' r' || b.revision || ' ' || f.display_name "
+            "|| ' ' || f.status FROM boxes b JOIN folder_sources f ON f.id = b.folder_source_id "
+            "WHERE b.room_id = 'plain' ORDER BY b.id");
     }
     std::string source_count() { return one("SELECT count(*) FROM folder_sources"); }
 
@@ -73,9 +74,11 @@ TEST_F(UnpackBoxTest, AManagedFolderBecomesItsDirectLayerAndLeavesTheDisk) {
     auto result = ok("unpack_box_permanently", unpack_args(box));
 
     // Sorted by lower-cased name; the first on the old cell, then the nearest cells, smaller |dz| first.
-    const std::vector<std::tuple<std::string, int, int, std::string>> expected = {
-        {"a-folder", 5, 5, "directory"}, {"B.md", 4, 5, "file"}, {"c.txt", 6, 5, "file"},
-        {"D-folder", 5, 4, "directory"}, {"e.bin", 5, 6, "file"}};
+    const std::vector<std::tuple<std::string, int, int, std::string>> expected = {{"a-folder", 5, 5, "directory"},
+                                                                                  {"B.md", 4, 5, "file"},
+                                                                                  {"c.txt", 6, 5, "file"},
+                                                                                  {"D-folder", 5, 4, "directory"},
+                                                                                  {"e.bin", 5, 6, "file"}};
     const auto& boxes = result.root().find("boxes")->as_array();
     ASSERT_EQ(boxes.size(), expected.size());
     for (std::size_t i = 0; i < expected.size(); ++i) {

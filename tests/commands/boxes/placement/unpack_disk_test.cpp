@@ -84,7 +84,8 @@ TEST_F(UnpackDiskTest, MovesEveryEntryUpAndRemovesTheFolder) {
 
     // Restoring puts the folder and its entries back.
     ASSERT_TRUE(restore_unpacked_folder(**plan));
-    EXPECT_EQ(tree(root), (std::set<std::string>{"Outer", "Outer/F", "Outer/F/a.txt", "Outer/F/sub", "Outer/F/sub/deep"}));
+    EXPECT_EQ(tree(root),
+              (std::set<std::string>{"Outer", "Outer/F", "Outer/F/a.txt", "Outer/F/sub", "Outer/F/sub/deep"}));
 }
 
 TEST_F(UnpackDiskTest, TheRootItselfHasNoPlan) {

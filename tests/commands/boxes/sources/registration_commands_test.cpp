@@ -7,7 +7,6 @@
 #include "platform/dialogs.hpp"
 #include "source_test_support.hpp"
 #include "storage/boxes/source_registration.hpp"
-#include "storage/boxes/source_registration.hpp"
 
 namespace vantarel::testing {
 namespace {
@@ -29,7 +28,8 @@ TEST_F(RegistrationCommands, AFolderChosenInThePickerBecomesABoxAtTheChosenCell)
     EXPECT_EQ(dialogs->shown().at(0).title, "Choose a folder for Vantarel");
     EXPECT_EQ(undo_label(), "Add folder reference");
     EXPECT_EQ(rows("SELECT platform || '|' || CAST(locator_native AS TEXT) || '|' || identity_kind || '|' || "
-                   "length(identity_value) || '|' || status FROM folder_sources WHERE id = '" + source_of(id) + "'"),
+                   "length(identity_value) || '|' || status FROM folder_sources WHERE id = '" +
+                   source_of(id) + "'"),
               std::vector<std::string>{"linux|" + photos.string() + "|linux_dev_ino_v1|16|available"});
 }
 
@@ -72,20 +72,22 @@ TEST_F(RegistrationCommands, RefusedChoicesAnswerTheirErrorAndWriteNothing) {
         std::string_view expected;
     };
     const Case cases[] = {
-        {false, link, kInvalidFolder},                   // a link is not registered as what it points at
+        {false, link, kInvalidFolder},  // a link is not registered as what it points at
         {true, file_link, kInvalidFile},
-        {false, notes, kInvalidFolder},                  // the other kind
+        {false, notes, kInvalidFolder},  // the other kind
         {true, photos, kInvalidFile},
         {false, outside / "gone", kInvalidFolder},
-        {true, outside / "pipe", kInvalidFile},          // not a plain file
-        {true, file("~$report.docx"), kInvalidFile},     // an editor's lock file
+        {true, outside / "pipe", kInvalidFile},       // not a plain file
+        {true, file("~$report.docx"), kInvalidFile},  // an editor's lock file
         {false, fs::path("relative/Photos"), kInvalidFolder},
         {false, fs::path("sftp://server/Photos"), kInvalidFolder},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.answer.string());
-        if (c.pick_file) dialogs->answer_file(c.answer);
-        else dialogs->answer_folder(c.answer);
+        if (c.pick_file)
+            dialogs->answer_file(c.answer);
+        else
+            dialogs->answer_folder(c.answer);
         EXPECT_EQ(refusal(c.pick_file ? "choose_and_register_file" : "choose_and_register_folder", cell(1, 0, 1)),
                   c.expected);
     }
@@ -123,13 +125,14 @@ TEST_F(RegistrationCommands, AFolderWhereAFileWasRegisteredIsCorruptData) {
     fs::remove(item);
     fs::create_directory(item);
     dialogs->answer_folder(item);
-    EXPECT_EQ(error_message("choose_and_register_folder", cell(2, 0, 1)), "The local Vantarel data cannot be read safely.");
+    EXPECT_EQ(error_message("choose_and_register_folder", cell(2, 0, 1)),
+              "The local Vantarel data cannot be read safely.");
 }
 
 TEST_F(RegistrationCommands, TheWorkspaceFolderIsNeverAnOrdinarySource) {
     // World activation registers the workspace folder as a managed source.
-    storage::SourceRegistration root{*state->managed_root, "w", records::SourceKind::Directory, true, std::nullopt,
-                                     std::nullopt};
+    storage::SourceRegistration root{*state->managed_root, "w",         records::SourceKind::Directory, true,
+                                     std::nullopt,         std::nullopt};
     ASSERT_TRUE(storage::register_folder_source(state->managed_root, db(), root));
     dialogs->answer_folder(*state->managed_root);
     EXPECT_EQ(error_message("choose_and_register_folder", cell(1, 0, 1)),
@@ -145,16 +148,19 @@ TEST_F(RegistrationCommands, ANewFolderInsideTheWorkspaceTakesItsPortableIdAndAl
     EXPECT_EQ(one("SELECT canonical_source_id FROM portable_source_aliases WHERE alias_source_id = '" + source + "'"),
               source);
     EXPECT_EQ(one("SELECT canonical_source_id || '|' || placement_kind FROM portable_placement_aliases "
-                  "WHERE alias_placement_id = '" + box + "'"),
+                  "WHERE alias_placement_id = '" +
+                  box + "'"),
               source + "|explicit");
     // A second device registering the same folder derives the same id: the version 5 form.
     EXPECT_EQ(source.substr(14, 1), "5");
 }
 
 TEST_F(RegistrationCommands, DroppedFoldersAndFilesAreRegisteredByWhatTheyAre) {
-    ok("register_external_drop", R"({"dropId":")" + drop(folder("Dropped")) + R"(","roomId":"w","gridX":1,"gridY":0,"gridZ":1})");
+    ok("register_external_drop",
+       R"({"dropId":")" + drop(folder("Dropped")) + R"(","roomId":"w","gridX":1,"gridY":0,"gridZ":1})");
     EXPECT_EQ(undo_label(), "Add folder reference");
-    ok("register_external_drop", R"({"dropId":")" + drop(file("dropped.txt")) + R"(","roomId":"w","gridX":2,"gridY":0,"gridZ":1})");
+    ok("register_external_drop",
+       R"({"dropId":")" + drop(file("dropped.txt")) + R"(","roomId":"w","gridX":2,"gridY":0,"gridZ":1})");
     EXPECT_EQ(undo_label(), "Add file reference");
     EXPECT_EQ(rows("SELECT source_kind FROM folder_sources WHERE managed = 0 ORDER BY source_kind"),
               (std::vector<std::string>{"directory", "file"}));

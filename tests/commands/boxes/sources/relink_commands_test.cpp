@@ -28,7 +28,8 @@ TEST_F(RelinkCommands, AGhostIsPointedAtTheFolderChosenInThePicker) {
     EXPECT_EQ(dialogs->shown().back().title, "Locate the folder for this Vantarel ghost");
     EXPECT_EQ(undo_label(), "Relink source reference");
     EXPECT_EQ(one("SELECT CAST(locator_native AS TEXT) || '|' || display_name || '|' || revision FROM folder_sources "
-                  "WHERE id = '" + source + "'"),
+                  "WHERE id = '" +
+                  source + "'"),
               pictures.string() + "|Photos|2");
 }
 
@@ -47,7 +48,8 @@ TEST_F(RelinkCommands, ALocationAlreadyRegisteredTakesOverEveryBoxOfTheSource) {
     exec("UPDATE boxes SET label_override = 'Mine' WHERE id = '" + a2 + "'");
     const std::string b = register_folder(folder("Registered"), 3, 1);
     const std::string old_source = source_of(a1);
-    const std::string revisions = one("SELECT group_concat(revision) FROM boxes WHERE id IN ('" + a1 + "', '" + a2 + "')");
+    const std::string revisions =
+        one("SELECT group_concat(revision) FROM boxes WHERE id IN ('" + a1 + "', '" + a2 + "')");
 
     dialogs->answer_folder(outside / "Registered");
     const std::string relinked = answer("choose_and_relink_source", box_arg(a1));
@@ -67,7 +69,8 @@ TEST_F(RelinkCommands, RelinkingToTheSameLocationOnlyRefreshesTheSource) {
     dialogs->answer_folder(photos);
     ok("choose_and_relink_source", box_arg(box));
     EXPECT_EQ(one("SELECT COUNT(*) || '|' || MAX(revision) FROM folder_sources WHERE managed = 0"), "1|2");
-    EXPECT_EQ(one("SELECT revision || '|' || COALESCE(label_override, '-') FROM boxes WHERE id = '" + box + "'"), "1|-");
+    EXPECT_EQ(one("SELECT revision || '|' || COALESCE(label_override, '-') FROM boxes WHERE id = '" + box + "'"),
+              "1|-");
 }
 
 TEST_F(RelinkCommands, AManagedSourceKeepsItsAuthorityOnlyInsideTheWorkspace) {

@@ -41,8 +41,9 @@ protected:
         states.app = std::make_shared<dispatch::ApplicationServices>();
         states.app->dialogs = dialogs;
         states.broker = broker;
-        exec("INSERT INTO rooms (id, name, sort_order, grid_width, grid_depth, created_at, updated_at) "
-             "VALUES ('w', 'World w', 9, 20, 20, 1, 1)");
+        exec(
+            "INSERT INTO rooms (id, name, sort_order, grid_width, grid_depth, created_at, updated_at) "
+            "VALUES ('w', 'World w', 9, 20, 20, 1, 1)");
         std::filesystem::create_directories(outside);
     }
 

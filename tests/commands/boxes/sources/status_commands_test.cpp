@@ -48,8 +48,9 @@ TEST_F(StatusCommands, ACheckRecordsTheStatusWithoutRaisingTheRevision) {
     fs::remove(photos);
     exec("UPDATE folder_sources SET last_seen_at = 5 WHERE id = '" + source + "'");
     answer("refresh_source_statuses", ids({box}));
-    EXPECT_EQ(one("SELECT status || '|' || last_seen_at || '|' || revision FROM folder_sources WHERE id = '" + source + "'"),
-              "missing|5|" + before);
+    EXPECT_EQ(
+        one("SELECT status || '|' || last_seen_at || '|' || revision FROM folder_sources WHERE id = '" + source + "'"),
+        "missing|5|" + before);
     // The single resolution of a box keeps the same rule.
     EXPECT_FALSE(storage::resolve_box_source(*state, box));
     EXPECT_EQ(one("SELECT revision FROM folder_sources WHERE id = '" + source + "'"), before);
@@ -61,8 +62,10 @@ TEST_F(StatusCommands, ARenamedFolderIsFoundAgainByItsIdentity) {
     const std::string source = source_of(box);
     fs::rename(photos, outside / "Pictures");
 
-    EXPECT_EQ(answer("refresh_source_statuses", ids({box})), R"([{"referenceId":")" + box + R"(","status":"available"}])");
-    EXPECT_EQ(one("SELECT CAST(locator_native AS TEXT) || '|' || display_name FROM folder_sources WHERE id = '" + source + "'"),
+    EXPECT_EQ(answer("refresh_source_statuses", ids({box})),
+              R"([{"referenceId":")" + box + R"(","status":"available"}])");
+    EXPECT_EQ(one("SELECT CAST(locator_native AS TEXT) || '|' || display_name FROM folder_sources WHERE id = '" +
+                  source + "'"),
               (outside / "Pictures").string() + "|Photos");  // the name the box shows stays
     auto resolved = storage::resolve_box_source(*state, box);
     ASSERT_TRUE(resolved);
@@ -75,9 +78,9 @@ TEST_F(StatusCommands, ARenamedFileIsFoundAgainButNotOntoAnotherSource) {
     fs::remove(outside / "b.txt");
     fs::rename(outside / "a.txt", outside / "b.txt");  // now where another source is registered
 
-    EXPECT_EQ(answer("refresh_source_statuses", ids({moved, other})),
-              R"([{"referenceId":")" + moved + R"(","status":"missing"},{"referenceId":")" + other +
-                  R"(","status":"missing"}])");
+    EXPECT_EQ(answer("refresh_source_statuses", ids({moved, other})), R"([{"referenceId":")" + moved +
+                                                                          R"(","status":"missing"},{"referenceId":")" +
+                                                                          other + R"(","status":"missing"}])");
     EXPECT_EQ(one("SELECT CAST(locator_native AS TEXT) FROM folder_sources WHERE id = '" + source_of(moved) + "'"),
               (outside / "a.txt").string());
 }
@@ -97,7 +100,8 @@ TEST_F(StatusCommands, AManagedSourceIsNotFollowedOutOfTheWorkspace) {
     EXPECT_EQ(answered->at(0).status, records::SourceStatus::Missing);
 
     fs::rename(outside / "Escaped", *state->managed_root / "Renamed");
-    EXPECT_EQ(answer("refresh_source_statuses", ids({box})), R"([{"referenceId":")" + box + R"(","status":"available"}])");
+    EXPECT_EQ(answer("refresh_source_statuses", ids({box})),
+              R"([{"referenceId":")" + box + R"(","status":"available"}])");
 }
 
 TEST_F(StatusCommands, AStoredSourceWithoutIdentityGetsTheCurrentOne) {

@@ -95,7 +95,9 @@ TEST_F(FolderCommandsTest, AFileBoxHasNoFolderView) {
 
 TEST_F(FolderCommandsTest, ReadsEditsAndSavesADocumentOfTheView) {
     const fs::path folder = workspace() / "Docs";
-    write(folder / "n.md", "\xEF\xBB\xBF" "one\r\ntwo");
+    write(folder / "n.md",
+          "\xEF\xBB\xBF"
+          "one\r\ntwo");
     const auto box = box_for(folder, records::SourceKind::Directory, true);
     auto view = ok("get_folder_view", view_args(box));
     auto doc = ok("read_folder_document", R"({"boxId":")" + box + R"(","fileId":")" + file_id(view, "n.md") + R"("})");
@@ -106,7 +108,9 @@ TEST_F(FolderCommandsTest, ReadsEditsAndSavesADocumentOfTheView) {
 
     auto saved = ok("save_text_document", R"({"editSessionId":")" + session + R"(","content":"one\ntwo\nthree"})");
     EXPECT_EQ(text(saved, "editSessionId"), session);
-    EXPECT_EQ(read(folder / "n.md"), "\xEF\xBB\xBF" "one\r\ntwo\r\nthree");
+    EXPECT_EQ(read(folder / "n.md"),
+              "\xEF\xBB\xBF"
+              "one\r\ntwo\r\nthree");
 
     write(folder / "n.md", "edited by another program");
     auto conflict = err("save_text_document", R"({"editSessionId":")" + session + R"(","content":"mine"})");
@@ -114,8 +118,10 @@ TEST_F(FolderCommandsTest, ReadsEditsAndSavesADocumentOfTheView) {
               "This file changed outside Vantarel after you opened it. Your draft was not saved; close and reopen "
               "the document to load the current file.");
     EXPECT_EQ(read(folder / "n.md"), "edited by another program");
-    auto unknown = err("save_text_document", R"({"editSessionId":"b0d3c7a4-4a59-4c43-8d7f-3f25e1f1c0aa","content":"x"})");
-    EXPECT_EQ(text(unknown, "message"), "This text-editing session expired. Close and reopen the document before saving.");
+    auto unknown =
+        err("save_text_document", R"({"editSessionId":"b0d3c7a4-4a59-4c43-8d7f-3f25e1f1c0aa","content":"x"})");
+    EXPECT_EQ(text(unknown, "message"),
+              "This text-editing session expired. Close and reopen the document before saving.");
 }
 
 // What the folder holds, by name, so that a temporary sibling left behind would show.
@@ -134,8 +140,9 @@ TEST_F(FolderCommandsTest, ASaveKeepsTheFilesModeAndARefusedSaveLeavesTheFolderA
     const auto box = box_for(folder, records::SourceKind::Directory, true);
     auto view = ok("get_folder_view", view_args(box));
     const auto open = [&](std::string_view name) {
-        return text(ok("read_folder_document", R"({"boxId":")" + box + R"(","fileId":")" + file_id(view, name) + R"("})"),
-                    "editSessionId");
+        return text(
+            ok("read_folder_document", R"({"boxId":")" + box + R"(","fileId":")" + file_id(view, name) + R"("})"),
+            "editSessionId");
     };
     const std::string keys = open("keys.txt");
     const std::string locked = open("locked.txt");
@@ -194,8 +201,10 @@ TEST_F(FolderCommandsTest, RefusesADocumentOverOneMebibyte) {
     write(folder / "big.log", std::string(1'048'577, 'x'));
     const auto box = box_for(folder, records::SourceKind::Directory, true);
     auto view = ok("get_folder_view", view_args(box));
-    auto refused = err("read_folder_document", R"({"boxId":")" + box + R"(","fileId":")" + file_id(view, "big.log") + R"("})");
-    EXPECT_EQ(text(refused, "message"), "This text document is larger than 1 MiB and cannot be read safely in the 3D world.");
+    auto refused =
+        err("read_folder_document", R"({"boxId":")" + box + R"(","fileId":")" + file_id(view, "big.log") + R"("})");
+    EXPECT_EQ(text(refused, "message"),
+              "This text document is larger than 1 MiB and cannot be read safely in the 3D world.");
 }
 
 TEST_F(FolderCommandsTest, ReadsAFileSourceAndRefusesAFolderSource) {

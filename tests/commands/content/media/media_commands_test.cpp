@@ -18,8 +18,8 @@ namespace {
 class MediaCommandsTest : public testing::CommandTest {
 protected:
     MediaCommandsTest() {
-        media = std::make_shared<native::LocalMediaRegistry>(states.local_access,
-                                                             native::MediaSite{"http://vantarel-source.localhost/", ""});
+        media = std::make_shared<native::LocalMediaRegistry>(
+            states.local_access, native::MediaSite{"http://vantarel-source.localhost/", ""});
         states.media = media;
         std::filesystem::create_directory(files);
     }
@@ -56,12 +56,15 @@ protected:
         const std::string poster = util::Uuid::new_v7().to_string();
         // Each poster on a wall of its own.
         const std::string cell = std::to_string(++walls_made_);
-        exec("INSERT INTO plan_segments (id, room_id, grid_x, grid_z, orientation, kind, created_at, updated_at) "
-             "VALUES ('" + segment + "', '" + world_id() + "', " + cell + ", 3, 'horizontal', 'wall', 1, 1)");
-        exec("INSERT INTO source_wall_posters (id, segment_id, side, box_id, folder_source_id, label_override, color, "
-             "size_preset, last_grid_x, last_grid_y, last_grid_z, box_revision, created_at, updated_at) VALUES ('" +
-             poster + "', '" + segment + "', 'positive', '" + util::Uuid::new_v7().to_string() + "', '" +
-             box.source_id + "', " + (label ? "'" + *label + "'" : "NULL") + ", '#E6B84A', 'normal', 3, 0, 3, 1, 1, 1)");
+        exec(
+            "INSERT INTO plan_segments (id, room_id, grid_x, grid_z, orientation, kind, created_at, updated_at) "
+            "VALUES ('" +
+            segment + "', '" + world_id() + "', " + cell + ", 3, 'horizontal', 'wall', 1, 1)");
+        exec(
+            "INSERT INTO source_wall_posters (id, segment_id, side, box_id, folder_source_id, label_override, color, "
+            "size_preset, last_grid_x, last_grid_y, last_grid_z, box_revision, created_at, updated_at) VALUES ('" +
+            poster + "', '" + segment + "', 'positive', '" + util::Uuid::new_v7().to_string() + "', '" + box.source_id +
+            "', " + (label ? "'" + *label + "'" : "NULL") + ", '#E6B84A', 'normal', 3, 0, 3, 1, 1, 1)");
         return poster;
     }
 
@@ -111,11 +114,11 @@ TEST_F(MediaCommandsTest, EveryPreparationStopsWhileTheGateIsHeldExclusively) {
     const auto box = box_for(write("a.pdf", "%PDF-1.7"), records::SourceKind::File);
     auto exclusive = states.local_access->exclusive_within(std::chrono::milliseconds(1000));
     ASSERT_TRUE(exclusive);
-    for (const auto& [command, args] : std::vector<std::pair<std::string, std::string>>{
-             {"prepare_source_pdf", R"({"id":")" + box.box_id + R"("})"},
-             {"prepare_folder_pdf", R"({"boxId":"b","fileId":"f"})"},
-             {"prepare_workspace_pdf", R"({"itemId":"i"})"},
-             {"prepare_wall_poster_media", R"({"posterId":"p"})"}}) {
+    for (const auto& [command, args] :
+         std::vector<std::pair<std::string, std::string>>{{"prepare_source_pdf", R"({"id":")" + box.box_id + R"("})"},
+                                                          {"prepare_folder_pdf", R"({"boxId":"b","fileId":"f"})"},
+                                                          {"prepare_workspace_pdf", R"({"itemId":"i"})"},
+                                                          {"prepare_wall_poster_media", R"({"posterId":"p"})"}}) {
         auto refused = err(command, args);
         EXPECT_EQ(text(refused, "message"), "Vantarel is briefly finishing trusted local workspace maintenance.")
             << command;
@@ -135,7 +138,8 @@ TEST_F(MediaCommandsTest, FolderPdfNeedsAnIdentifierOfTheBoxsFolderView) {
     auto unknown = err("prepare_folder_pdf", R"({"boxId":")" + folder.box_id + R"(","fileId":"unknown"})");
     EXPECT_EQ(text(unknown, "message"), "This item no longer exists. Refresh the folder view.");
     const auto file_box = box_for(write("single.pdf", "%PDF-1.4"), records::SourceKind::File);
-    auto not_folder = err("prepare_folder_pdf", R"({"boxId":")" + file_box.box_id + R"(","fileId":")" + file_id + R"("})");
+    auto not_folder =
+        err("prepare_folder_pdf", R"({"boxId":")" + file_box.box_id + R"(","fileId":")" + file_id + R"("})");
     EXPECT_EQ(text(not_folder, "message"), "Choose an existing, readable folder.");
 }
 
@@ -147,10 +151,12 @@ TEST_F(MediaCommandsTest, WorkspacePdfFollowsTheItemToItsFile) {
     const auto box = box_for(write("book.pdf", "%PDF-1.5"), records::SourceKind::File);
     auto item = [&](const std::string& kind) {
         const std::string id = util::Uuid::new_v7().to_string();
-        exec("INSERT INTO workspace_items (id, room_id, item_kind, object_id, content_type, title, presentation_mode, "
-             "lifecycle_status, last_used_at, viewer_state_json, created_at, updated_at) VALUES ('" + id + "', '" +
-             world_id() + "', '" + kind + "', '" + box.box_id + "', 'application/pdf', 't', 'overlay', 'open', 1, '" +
-             (kind == "pdf" ? kPdfViewer : kTextViewer) + "', 1, 1)");
+        exec(
+            "INSERT INTO workspace_items (id, room_id, item_kind, object_id, content_type, title, presentation_mode, "
+            "lifecycle_status, last_used_at, viewer_state_json, created_at, updated_at) VALUES ('" +
+            id + "', '" + world_id() + "', '" + kind + "', '" + box.box_id +
+            "', 'application/pdf', 't', 'overlay', 'open', 1, '" + (kind == "pdf" ? kPdfViewer : kTextViewer) +
+            "', 1, 1)");
         return id;
     };
     auto prepared = ok("prepare_workspace_pdf", R"({"itemId":")" + item("pdf") + R"("})");
@@ -170,10 +176,11 @@ TEST_F(MediaCommandsTest, WorkspacePdfInsideAFolderStaysInsideIt) {
         const std::string id = util::Uuid::new_v7().to_string();
         exec("INSERT INTO workspace_source_refs (id, box_id, platform, relative_locator_native, created_at) VALUES ('" +
              ref + "', '" + folder.box_id + "', 'linux', CAST('" + relative + "' AS BLOB), 1)");
-        exec("INSERT INTO workspace_items (id, room_id, item_kind, object_id, source_ref, content_type, title, "
-             "presentation_mode, lifecycle_status, last_used_at, viewer_state_json, created_at, updated_at) VALUES ('" +
-             id + "', '" + world_id() + "', 'pdf', '" + folder.box_id + "', '" + ref +
-             "', 'application/pdf', 't', 'overlay', 'open', 1, '" + std::string(kPdfViewer) + "', 1, 1)");
+        exec(
+            "INSERT INTO workspace_items (id, room_id, item_kind, object_id, source_ref, content_type, title, "
+            "presentation_mode, lifecycle_status, last_used_at, viewer_state_json, created_at, updated_at) VALUES ('" +
+            id + "', '" + world_id() + "', 'pdf', '" + folder.box_id + "', '" + ref +
+            "', 'application/pdf', 't', 'overlay', 'open', 1, '" + std::string(kPdfViewer) + "', 1, 1)");
         return id;
     };
     auto prepared = ok("prepare_workspace_pdf", R"({"itemId":")" + item_with_ref("chapter.pdf") + R"("})");

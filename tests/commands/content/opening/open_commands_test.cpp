@@ -25,18 +25,22 @@ constexpr std::string_view kOutside = "This item is outside the registered folde
 class OpenCommandsTest : public CommandTest {
 protected:
     OpenCommandsTest() {
-        states.app = std::make_shared<dispatch::ApplicationServices>(dispatch::ApplicationServices{
-            dialogs, opener, nullptr, [] { return IoError{}; }});
-        folder_box = one("SELECT b.id FROM boxes b JOIN folder_sources f ON f.id = b.folder_source_id "
-                         "WHERE f.source_kind = 'directory' AND f.display_name <> 'Vantarel' LIMIT 1");
-        file_box = one("SELECT b.id FROM boxes b JOIN folder_sources f ON f.id = b.folder_source_id "
-                       "WHERE f.source_kind = 'file' LIMIT 1");
+        states.app = std::make_shared<dispatch::ApplicationServices>(
+            dispatch::ApplicationServices{dialogs, opener, nullptr, [] { return IoError{}; }});
+        folder_box =
+            one("SELECT b.id FROM boxes b JOIN folder_sources f ON f.id = b.folder_source_id "
+                "WHERE f.source_kind = 'directory' AND f.display_name <> 'Vantarel' LIMIT 1");
+        file_box =
+            one("SELECT b.id FROM boxes b JOIN folder_sources f ON f.id = b.folder_source_id "
+                "WHERE f.source_kind = 'file' LIMIT 1");
         folder = source_path(folder_box);
         file = source_path(file_box);
     }
     fs::path source_path(const std::string& box) {
-        return fs::path(one("SELECT CAST(f.locator_native AS TEXT) FROM boxes b JOIN folder_sources f "
-                            "ON f.id = b.folder_source_id WHERE b.id = '" + box + "'"));
+        return fs::path(
+            one("SELECT CAST(f.locator_native AS TEXT) FROM boxes b JOIN folder_sources f "
+                "ON f.id = b.folder_source_id WHERE b.id = '" +
+                box + "'"));
     }
     std::string entry(const std::string& box, FolderEntryKind kind, const fs::path& path) {
         return storage::register_folder_entry(*state->folder_entries, box, kind, path);
@@ -68,8 +72,8 @@ TEST_F(OpenCommandsTest, SourcesOpenAsThemselvesAndRevealTheirFolder) {
     EXPECT_EQ(call("open_source", args({{"id", file_box}})).json, "null");
     EXPECT_EQ(call("open_source_in_explorer", args({{"id", folder_box}})).json, "null");
     EXPECT_EQ(call("open_source_in_explorer", args({{"id", file_box}})).json, "null");
-    EXPECT_EQ(opened(), (std::vector<std::string>{folder.string(), file.string(), folder.string(),
-                                                  file.parent_path().string()}));
+    EXPECT_EQ(opened(),
+              (std::vector<std::string>{folder.string(), file.string(), folder.string(), file.parent_path().string()}));
 }
 
 TEST_F(OpenCommandsTest, AMissingSourceIsRecordedAndTheDesktopNeverAsked) {
@@ -77,7 +81,8 @@ TEST_F(OpenCommandsTest, AMissingSourceIsRecordedAndTheDesktopNeverAsked) {
     EXPECT_EQ(error_message("open_source", args({{"id", file_box}})),
               "The registered source no longer exists at this location.");
     EXPECT_EQ(one("SELECT f.status FROM boxes b JOIN folder_sources f ON f.id = b.folder_source_id "
-                  "WHERE b.id = '" + file_box + "'"),
+                  "WHERE b.id = '" +
+                  file_box + "'"),
               "missing");
     EXPECT_TRUE(opened().empty());
 }
@@ -110,7 +115,7 @@ TEST_F(OpenCommandsTest, FileAndDirectoryEntriesResolveOnlyForTheirBoxAndKind) {
     const fs::path inner = folder / "inner";
     fs::create_directories(inner);
     storage::testing::write_text(inner / "note.txt", "hello");
-    fs::create_symlink(file, inner / "outside-link");      // points out of the box's folder
+    fs::create_symlink(file, inner / "outside-link");  // points out of the box's folder
     fs::create_symlink(inner / "note.txt", inner / "in-link");
     fs::create_symlink(inner, folder / "dir-link");
 
@@ -124,21 +129,21 @@ TEST_F(OpenCommandsTest, FileAndDirectoryEntriesResolveOnlyForTheirBoxAndKind) {
     EXPECT_EQ(call("open_file", args({{"boxId", folder_box}, {"fileId", note}})).json, "null");
     EXPECT_EQ(call("open_file", args({{"boxId", folder_box}, {"fileId", in_link}})).json, "null");
     EXPECT_EQ(call("open_directory_in_explorer", args({{"boxId", folder_box}, {"directoryId", dir}})).json, "null");
-    EXPECT_EQ(opened(), (std::vector<std::string>{(inner / "note.txt").string(), (inner / "note.txt").string(),
-                                                  inner.string()}));
+    EXPECT_EQ(opened(),
+              (std::vector<std::string>{(inner / "note.txt").string(), (inner / "note.txt").string(), inner.string()}));
 
     struct Case {
         std::string command, key, id;
         std::string_view message;
     };
-    for (const Case& c : std::vector<Case>{
-             {"open_file", "fileId", "not-registered", kEntryMissing},
-             {"open_file", "fileId", dir, kInvalidEntry},
-             {"open_file", "fileId", foreign, kInvalidEntry},
-             {"open_file", "fileId", outside, kOutside},
-             {"open_directory_in_explorer", "directoryId", note, kInvalidEntry},
-             {"open_directory_in_explorer", "directoryId", dir_link, kInvalidEntry},
-             {"open_directory_in_explorer", "directoryId", "not-registered", kEntryMissing}}) {
+    for (const Case& c :
+         std::vector<Case>{{"open_file", "fileId", "not-registered", kEntryMissing},
+                           {"open_file", "fileId", dir, kInvalidEntry},
+                           {"open_file", "fileId", foreign, kInvalidEntry},
+                           {"open_file", "fileId", outside, kOutside},
+                           {"open_directory_in_explorer", "directoryId", note, kInvalidEntry},
+                           {"open_directory_in_explorer", "directoryId", dir_link, kInvalidEntry},
+                           {"open_directory_in_explorer", "directoryId", "not-registered", kEntryMissing}}) {
         EXPECT_EQ(error_message(c.command, args({{"boxId", folder_box}, {c.key, c.id}})), c.message)
             << c.command << " " << c.id;
     }
@@ -150,9 +155,10 @@ TEST_F(OpenCommandsTest, FileAndDirectoryEntriesResolveOnlyForTheirBoxAndKind) {
 }
 
 TEST_F(OpenCommandsTest, TheLocationDialogCopiesOnlyWhenAsked) {
-    const std::string arguments =
-        args({{"id", file_box}, {"title", std::string(100, 'T')}, {"copyLabel", "Kopieer\nvolledig pad"},
-              {"closeLabel", "   "}});
+    const std::string arguments = args({{"id", file_box},
+                                        {"title", std::string(100, 'T')},
+                                        {"copyLabel", "Kopieer\nvolledig pad"},
+                                        {"closeLabel", "   "}});
     dialogs->answer_message(platform::DialogAnswer::Cancelled);
     EXPECT_EQ(call("show_source_location", arguments).json, "false");
     EXPECT_FALSE(host.fake_window.clipboard);
@@ -198,7 +204,7 @@ TEST(DialogTexts, TitlesAndLabelsAreCleanedCutAndDefaulted) {
              {"   \t", 80, "Vantarel"},
              {"  Pad  ", 80, "  Pad  "},
              {"a\nb", 80, "ab"},
-             {"\xC2\x85x", 80, "x"},            // U+0085 is a control character
+             {"\xC2\x85x", 80, "x"},  // U+0085 is a control character
              {std::string(50, 'x'), 40, std::string(40, 'x')},
              {"\xC3\xA9\xC3\xA9\xC3\xA9", 2, "\xC3\xA9\xC3\xA9"},  // characters, not bytes
          }) {
@@ -207,13 +213,13 @@ TEST(DialogTexts, TitlesAndLabelsAreCleanedCutAndDefaulted) {
 }
 
 TEST(SourceLocationText, ExtendedLengthPrefixesComeOff) {
-    for (const auto& [stored, shown] : std::vector<std::pair<std::string, std::string>>{
-             {R"(\\?\C:\Users\a)", R"(C:\Users\a)"},
-             {R"(\\?\UNC\server\share\x)", R"(\\server\share\x)"},
-             {R"(\\?\Volume{1234}\x)", R"(\\?\Volume{1234}\x)"},
-             {R"(\\?\C)", R"(\\?\C)"},
-             {"/home/a/b", "/home/a/b"},
-             {"/home/\xFF", "/home/\xEF\xBF\xBD"}}) {
+    for (const auto& [stored, shown] :
+         std::vector<std::pair<std::string, std::string>>{{R"(\\?\C:\Users\a)", R"(C:\Users\a)"},
+                                                          {R"(\\?\UNC\server\share\x)", R"(\\server\share\x)"},
+                                                          {R"(\\?\Volume{1234}\x)", R"(\\?\Volume{1234}\x)"},
+                                                          {R"(\\?\C)", R"(\\?\C)"},
+                                                          {"/home/a/b", "/home/a/b"},
+                                                          {"/home/\xFF", "/home/\xEF\xBF\xBD"}}) {
         EXPECT_EQ(commands::source_location_text(stored), shown) << stored;
     }
 }

@@ -63,9 +63,9 @@ TEST_F(PropertiesTest, FileNamesGiveTypeNameAndExtension) {
         const char* type_name;
         const char* extension;
     };
-    for (const Case& c : {Case{"report.pdf", "PDF file", ".pdf"}, Case{"notes.Md", "MD file", ".Md"},
-                          Case{"README", "File", "null"}, Case{".gitignore", "File", "null"},
-                          Case{"archive.tar.gz", "GZ file", ".gz"}}) {
+    for (const Case& c :
+         {Case{"report.pdf", "PDF file", ".pdf"}, Case{"notes.Md", "MD file", ".Md"}, Case{"README", "File", "null"},
+          Case{".gitignore", "File", "null"}, Case{"archive.tar.gz", "GZ file", ".gz"}}) {
         SCOPED_TRACE(c.file);
         write_file(outside() / c.file, 10);
         const auto record = ok("get_source_box_properties", box_args(box_for(outside() / c.file, true)));
@@ -86,7 +86,8 @@ TEST_F(PropertiesTest, ManagedItemsGiveTheirWorkspaceLocation) {
         SCOPED_TRACE(command);
         EXPECT_EQ(summary(ok(command, box_args(folder))),
                   "2024|directory|File folder|null|Vantarel workspace\\Projects|10|2|1|false|false|false");
-        EXPECT_EQ(summary(ok(command, box_args(file))), "notes.md|file|MD file|.md|Vantarel workspace|2|0|0|false|false|false");
+        EXPECT_EQ(summary(ok(command, box_args(file))),
+                  "notes.md|file|MD file|.md|Vantarel workspace|2|0|0|false|false|false");
     }
 }
 

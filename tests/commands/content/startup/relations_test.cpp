@@ -18,7 +18,9 @@ protected:
         for (std::size_t i = 0; i < boxes.size(); ++i) out += (i ? ",\"" : "\"") + boxes[i] + "\"";
         return out + "]}";
     }
-    std::string relations(const std::vector<std::string>& boxes) { return answer_text("get_source_relations", ids(boxes)); }
+    std::string relations(const std::vector<std::string>& boxes) {
+        return answer_text("get_source_relations", ids(boxes));
+    }
     static std::string pair(const std::string& parent, const std::string& child) {
         return "{\"parentId\":\"" + parent + "\",\"childId\":\"" + child + "\"}";
     }

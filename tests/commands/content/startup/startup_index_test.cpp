@@ -25,8 +25,10 @@ protected:
     // A room row written past the schema's own checks, as damage or another program would leave it.
     void insert_raw_room(const std::string& values, int sort_order) {
         exec("PRAGMA ignore_check_constraints = ON");
-        exec("INSERT INTO rooms (id, name, password_salt, password_hash, sort_order, grid_width, grid_depth, "
-             "created_at, updated_at) VALUES (" + values + ", " + std::to_string(sort_order) + ", 20, 20, 0, 0)");
+        exec(
+            "INSERT INTO rooms (id, name, password_salt, password_hash, sort_order, grid_width, grid_depth, "
+            "created_at, updated_at) VALUES (" +
+            values + ", " + std::to_string(sort_order) + ", 20, 20, 0, 0)");
         exec("PRAGMA ignore_check_constraints = OFF");
     }
 };
@@ -36,11 +38,14 @@ TEST_F(StartupIndexTest, DefaultWorldIndexHasTheFixedShape) {
     state->workspace_layout->display_name = "Work";
     const std::string preferences = json::to_compact(*storage::load_preferences(db()));
     const std::string managed = json::to_compact(*storage::load_managed_sync_config(db()));
-    EXPECT_EQ(index_text(),
-              "{\"worlds\":[{\"id\":\"" + id + "\",\"name\":\"My room\",\"passwordProtected\":false,\"loadable\":true}],"
-              "\"preferences\":" + preferences + ",\"lastOpenedWorldId\":\"" + id + "\",\"managedSync\":" + managed +
-              ",\"workspace\":{\"displayName\":\"Work\",\"provider\":\"Custom folder\",\"workspaceIdShort\":\"0190a1b2\","
-              "\"status\":\"up_to_date\",\"conflictCount\":0,\"waitingFileCount\":0}}");
+    EXPECT_EQ(
+        index_text(),
+        "{\"worlds\":[{\"id\":\"" + id +
+            "\",\"name\":\"My room\",\"passwordProtected\":false,\"loadable\":true}],"
+            "\"preferences\":" +
+            preferences + ",\"lastOpenedWorldId\":\"" + id + "\",\"managedSync\":" + managed +
+            ",\"workspace\":{\"displayName\":\"Work\",\"provider\":\"Custom folder\",\"workspaceIdShort\":\"0190a1b2\","
+            "\"status\":\"up_to_date\",\"conflictCount\":0,\"waitingFileCount\":0}}");
 }
 
 TEST_F(StartupIndexTest, OptionalRecordsAreLeftOutWhenAbsentAndTheWarningIsCopied) {
@@ -79,17 +84,14 @@ TEST_F(StartupIndexTest, WorldPickerListsEveryWorldInOrderAndMarksDamagedOnes) {
                ",\"loadable\":" + (loadable ? "true" : "false") + "}";
     };
     const std::string p = "0190a1b2-0000-7000-8000-0000000000";
-    EXPECT_EQ(worlds_text(), "[" + entry(p + "01", "Older", false, true) + "," + entry(p + "02", "Trimmed", false, true) +
-                                 "," + entry("plain-word", "Word id", false, false) + "," +
-                                 entry(p + "03", "Damaged world", true, false) + "," +
-                                 entry(p + "04", "Damaged world", false, false) + "," +
-                                 entry(first, "My room", false, true) + "," +
-                                 entry(p + "05", "Damaged world", false, false) + "," +
-                                 entry(p + "06", "Salt only", false, false) + "," +
-                                 entry(p + "07", "Hash only", true, false) + "," +
-                                 entry(p + "08", "Locked", true, true) + "," +
-                                 entry(p + "09", "Damaged world", false, false) + "," +
-                                 entry(p + "10", "Text hash", false, false) + "]");
+    EXPECT_EQ(worlds_text(),
+              "[" + entry(p + "01", "Older", false, true) + "," + entry(p + "02", "Trimmed", false, true) + "," +
+                  entry("plain-word", "Word id", false, false) + "," + entry(p + "03", "Damaged world", true, false) +
+                  "," + entry(p + "04", "Damaged world", false, false) + "," + entry(first, "My room", false, true) +
+                  "," + entry(p + "05", "Damaged world", false, false) + "," +
+                  entry(p + "06", "Salt only", false, false) + "," + entry(p + "07", "Hash only", true, false) + "," +
+                  entry(p + "08", "Locked", true, true) + "," + entry(p + "09", "Damaged world", false, false) + "," +
+                  entry(p + "10", "Text hash", false, false) + "]");
 }
 
 TEST_F(StartupIndexTest, RowWithoutReadableIdIsSkippedAndLogged) {

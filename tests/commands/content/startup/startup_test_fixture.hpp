@@ -20,12 +20,13 @@ inline std::string error_record(std::string_view code, std::string_view message,
 }
 
 inline const std::string kNotFound = error_record("not_found", "This object no longer exists.", false);
-inline const std::string kCorruptData = error_record("unsupported", "The local Vantarel data cannot be read safely.", false);
+inline const std::string kCorruptData =
+    error_record("unsupported", "The local Vantarel data cannot be read safely.", false);
 inline const std::string kMaintenanceBusy =
     error_record("busy", "Vantarel is briefly finishing trusted local workspace maintenance.", true);
 inline const std::string kReadOnlySource = error_record(
-    "permission_denied", "This box is read-only. Management actions are only available in the active Vantarel workspace.",
-    false);
+    "permission_denied",
+    "This box is read-only. Management actions are only available in the active Vantarel workspace.", false);
 inline const std::string kManagedRootRequired =
     error_record("unsupported", "Folders and files can only be imported into the active Vantarel workspace.", false);
 inline const std::string kEntryMissing =

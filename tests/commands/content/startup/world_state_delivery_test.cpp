@@ -29,11 +29,10 @@ TEST_F(WorldStateDeliveryTest, DeliversEveryWorldAndTheActiveViewAndOpensTheGate
         *storage::load_world_view(db(), id, storage::ManagedSyncSettingsReader(&storage::load_managed_sync_config)));
     const std::string head = "{\"rooms\":[";
     ASSERT_EQ(text.rfind(head, 0), 0u) << text;
-    const std::string tail = ",\"preferences\":" + json::to_compact(*storage::load_preferences(db())) +
-                             ",\"activeRoomId\":\"" + id + "\",\"bootstrap\":" + view +
-                             ",\"managedSync\":" + json::to_compact(*storage::load_managed_sync_config(db())) +
-                             ",\"workspace\":" +
-                             json::to_compact(*storage::read_portable_sync_status(db(), *state->workspace_layout)) + "}";
+    const std::string tail =
+        ",\"preferences\":" + json::to_compact(*storage::load_preferences(db())) + ",\"activeRoomId\":\"" + id +
+        "\",\"bootstrap\":" + view + ",\"managedSync\":" + json::to_compact(*storage::load_managed_sync_config(db())) +
+        ",\"workspace\":" + json::to_compact(*storage::read_portable_sync_status(db(), *state->workspace_layout)) + "}";
     ASSERT_GE(text.size(), tail.size());
     EXPECT_EQ(text.substr(text.size() - tail.size()), tail);
 
@@ -41,8 +40,9 @@ TEST_F(WorldStateDeliveryTest, DeliversEveryWorldAndTheActiveViewAndOpensTheGate
     EXPECT_EQ(states.world_load->last_world(), id);
     const auto ready = log.with_context("application_start.bootstrap_ready");
     ASSERT_EQ(ready.size(), 1u);
-    EXPECT_NE(ready[0].find("The confirmed world state is ready for the interface; deferred startup maintenance may begin."),
-              std::string::npos);
+    EXPECT_NE(
+        ready[0].find("The confirmed world state is ready for the interface; deferred startup maintenance may begin."),
+        std::string::npos);
     const auto document = parsed(text);
     const auto& boxes = *document.root().find("bootstrap")->find("boxes");
     EXPECT_NE(ready[0].find("; boxes=" + std::to_string(boxes.size()) + "; segments="), std::string::npos) << ready[0];
@@ -102,7 +102,8 @@ const std::string kWorldLoadTooLarge = error_record(
 INSTANTIATE_TEST_SUITE_P(
     Damage, WorldStateFailureTest,
     ::testing::Values(
-        FailureCase{"NoWorld", "PRAGMA foreign_keys = OFF; DELETE FROM rooms; PRAGMA foreign_keys = ON;", &kCorruptData},
+        FailureCase{"NoWorld", "PRAGMA foreign_keys = OFF; DELETE FROM rooms; PRAGMA foreign_keys = ON;",
+                    &kCorruptData},
         // Salt without hash: the full decoding refuses what the start-up index only lists as damaged.
         FailureCase{"UndecodableRow",
                     "INSERT INTO rooms (id, name, sort_order, grid_width, grid_depth, created_at, updated_at, "
@@ -130,8 +131,9 @@ TEST_F(WorldStateDeliveryTest, RefusedCallLeavesTheGateClosedAndTheNextAcceptedO
 }
 
 TEST_F(WorldStateDeliveryTest, UndecodableRowFailsHereButIsOnlyDamagedInTheIndex) {
-    exec("INSERT INTO rooms (id, name, sort_order, grid_width, grid_depth, created_at, updated_at, password_salt) "
-         "VALUES ('0190a1b2-0000-7000-8000-00000000000a', 'Broken', 9, 20, 20, 0, 0, x'01')");
+    exec(
+        "INSERT INTO rooms (id, name, sort_order, grid_width, grid_depth, created_at, updated_at, password_salt) "
+        "VALUES ('0190a1b2-0000-7000-8000-00000000000a', 'Broken', 9, 20, 20, 0, 0, x'01')");
     EXPECT_EQ(refusal("get_bootstrap"), kCorruptData);
     const auto index = ok("get_startup_index");
     EXPECT_EQ(index.root().find("worlds")->size(), 2u);

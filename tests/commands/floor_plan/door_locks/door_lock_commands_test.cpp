@@ -22,8 +22,8 @@ protected:
 };
 
 TEST_F(DoorLockTest, ConfiguresALockAndAnswersItsRecordWithoutTheAnswer) {
-    const std::string body = ok_text("configure_door_lock",
-                                     lock_arguments("door-1", "  Ada Lovelace \t", kMaster, "  Who built it?  ", 45));
+    const std::string body =
+        ok_text("configure_door_lock", lock_arguments("door-1", "  Ada Lovelace \t", kMaster, "  Who built it?  ", 45));
     EXPECT_EQ(body, R"({"segmentId":"door-1","lockedSide":"positive","question":"Who built it?","timeoutSeconds":45,)"
                     R"("revision":1})");
     EXPECT_EQ(undo_label(), "Configure door lock");
@@ -58,7 +58,8 @@ TEST_F(DoorLockTest, TheAnswerAppearsNowhereButInTheReveal) {
 
     // A wrong master password gets nothing; neither secret reaches the log, not even from the refusals.
     EXPECT_EQ(err_text("reveal_door_answer", reveal_args("door-1", "correct horse ")), kWrongMaster);
-    EXPECT_EQ(err_text("configure_door_lock", lock_arguments("door-1", "Grace Hopper", "not the master")), kWrongMaster);
+    EXPECT_EQ(err_text("configure_door_lock", lock_arguments("door-1", "Grace Hopper", "not the master")),
+              kWrongMaster);
     EXPECT_EQ(ok_text("reveal_door_answer", reveal_args("door-1")), q(answer));
     const std::string log = log_text();
     EXPECT_EQ(log.find(answer), std::string::npos);
@@ -72,8 +73,8 @@ TEST_F(DoorLockTest, VerifyTestsTheAnswerExactlyAsTyped) {
         const char* typed;
         const char* expected;
     } cases[] = {
-        {"Open Sesame", "true"},   {" Open Sesame", "false"}, {"Open Sesame ", "false"},
-        {"open sesame", "false"},  {"", "false"},             {"Open  Sesame", "false"},
+        {"Open Sesame", "true"}, {" Open Sesame", "false"}, {"Open Sesame ", "false"}, {"open sesame", "false"},
+        {"", "false"},           {"Open  Sesame", "false"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(ok_text("verify_door_answer", verify_args("door-1", c.typed)), c.expected) << '"' << c.typed << '"';
@@ -128,7 +129,9 @@ TEST_F(DoorLockTest, QuestionAnswerAndUnlockTimeRules) {
     for (const auto& c : cases) {
         auto reply = call("configure_door_lock", lock_arguments("door-1", c.answer, kMaster, c.question, c.timeout));
         EXPECT_EQ(reply.resolved, c.accepted) << c.question.substr(0, 12) << " / " << c.timeout << ": " << reply.json;
-        if (!c.accepted) { EXPECT_EQ(reply.json, kInvalidDoorSettings); }
+        if (!c.accepted) {
+            EXPECT_EQ(reply.json, kInvalidDoorSettings);
+        }
     }
     EXPECT_EQ(ok_text("reveal_door_answer", reveal_args("door-1")), R"("a")");
 }
@@ -143,10 +146,13 @@ TEST_F(DoorLockTest, ArgumentsThatDoNotDecodeRejectTheCallBeforeTheBody) {
         return arguments.replace(at, end - at, value);
     };
     const std::vector<std::string> rejected = {
-        with("lockedSide", q("north")),      with("timeoutSeconds", "300.5"),
-        with("timeoutSeconds", "2147483648"), with("timeoutSeconds", q("300")),
-        with("answer", "null"),              R"({"segmentId":"door-1","lockedSide":"positive","question":"q",)"
-                                             R"("answer":"a","masterPassword":"correct horse"})",
+        with("lockedSide", q("north")),
+        with("timeoutSeconds", "300.5"),
+        with("timeoutSeconds", "2147483648"),
+        with("timeoutSeconds", q("300")),
+        with("answer", "null"),
+        R"({"segmentId":"door-1","lockedSide":"positive","question":"q",)"
+        R"("answer":"a","masterPassword":"correct horse"})",
     };
     for (const auto& arguments : rejected) {
         auto reply = call("configure_door_lock", arguments);
@@ -221,8 +227,9 @@ TEST_F(DoorLockTest, AChangedOrMovedCiphertextFailsAuthentication) {
     EXPECT_EQ(err_text("reveal_door_answer", reveal_args("door-1")), kCrypto);
 
     // Another door's ciphertext and nonce: the segment id is authenticated with them.
-    exec("UPDATE door_locks SET (encrypted_answer, nonce) = (SELECT encrypted_answer, nonce FROM door_locks "
-         "WHERE segment_id = 'door-2') WHERE segment_id = 'door-1'");
+    exec(
+        "UPDATE door_locks SET (encrypted_answer, nonce) = (SELECT encrypted_answer, nonce FROM door_locks "
+        "WHERE segment_id = 'door-2') WHERE segment_id = 'door-1'");
     EXPECT_EQ(err_text("reveal_door_answer", reveal_args("door-1")), kCrypto);
     EXPECT_EQ(ok_text("reveal_door_answer", reveal_args("door-2")), R"("second")");
     // Answers are tested by their hash, which neither change touched.

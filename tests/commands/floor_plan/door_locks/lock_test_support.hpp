@@ -36,7 +36,8 @@ inline const std::string kWrongMaster = error_record("permission_denied", "The m
 inline const std::string kNoLock = error_record("not_found", "This door does not have a lock.", false);
 inline const std::string kCrypto =
     error_record("unsupported", "The local security data could not be processed securely.", false);
-inline const std::string kCorrupt = error_record("unsupported", "The local Vantarel data cannot be read safely.", false);
+inline const std::string kCorrupt =
+    error_record("unsupported", "The local Vantarel data cannot be read safely.", false);
 inline const std::string kWorldPasswordRules =
     error_record("validation", "Use a world password containing between 8 and 128 characters.", false);
 inline const std::string kWorldPasswordRequired =
@@ -77,10 +78,11 @@ protected:
     // A segment of the default world; a door unless told otherwise.
     void add_segment(const std::string& id, int x, int z, std::string_view kind = "door", int span = 2,
                      int is_window = 0) {
-        exec("INSERT INTO plan_segments (id, room_id, grid_x, grid_z, orientation, kind, span, is_window, "
-             "created_at, updated_at) VALUES ('" + id + "', '" + world_id() + "', " + std::to_string(x) + ", " +
-             std::to_string(z) + ", 'horizontal', '" + std::string(kind) + "', " + std::to_string(span) + ", " +
-             std::to_string(is_window) + ", 0, 0)");
+        exec(
+            "INSERT INTO plan_segments (id, room_id, grid_x, grid_z, orientation, kind, span, is_window, "
+            "created_at, updated_at) VALUES ('" +
+            id + "', '" + world_id() + "', " + std::to_string(x) + ", " + std::to_string(z) + ", 'horizontal', '" +
+            std::string(kind) + "', " + std::to_string(span) + ", " + std::to_string(is_window) + ", 0, 0)");
     }
 
     std::string set_master(std::string_view password, std::string_view current = {}) {
@@ -108,9 +110,11 @@ protected:
 
     // Every stored column of a lock, blobs in hexadecimal.
     std::string lock_row(const std::string& segment) {
-        return one("SELECT locked_side, question, hex(answer_salt), hex(answer_hash), hex(encrypted_answer), "
-                   "hex(nonce), timeout_seconds, revision, created_at, updated_at FROM door_locks "
-                   "WHERE segment_id = '" + segment + "'");
+        return one(
+            "SELECT locked_side, question, hex(answer_salt), hex(answer_hash), hex(encrypted_answer), "
+            "hex(nonce), timeout_seconds, revision, created_at, updated_at FROM door_locks "
+            "WHERE segment_id = '" +
+            segment + "'");
     }
     std::string master_columns() { return one("SELECT hex(master_salt), hex(master_hash) FROM app_preferences"); }
     std::string outbox() { return one("SELECT COUNT(*), COALESCE(SUM(generation), 0) FROM portable_workspace_outbox"); }

@@ -25,8 +25,8 @@ struct PasswordCase {
 const std::vector<PasswordCase>& password_cases() {
     static const std::vector<PasswordCase> cases = {
         {"eight ch", true},
-        {"  spaced out  ", true},                    // taken as sent, spaces count
-        {repeated("\U0001F511", 128), true},         // 128 characters, 512 bytes
+        {"  spaced out  ", true},             // taken as sent, spaces count
+        {repeated("\U0001F511", 128), true},  // 128 characters, 512 bytes
         {repeated("x", 128), true},
         {"seven c", false},
         {repeated("x", 129), false},
@@ -56,8 +56,9 @@ protected:
         }
     }
     std::vector<std::string> lock_rows() {
-        return rows("SELECT segment_id, hex(answer_salt), hex(answer_hash), hex(encrypted_answer), hex(nonce), "
-                    "revision, created_at FROM door_locks ORDER BY segment_id");
+        return rows(
+            "SELECT segment_id, hex(answer_salt), hex(answer_hash), hex(encrypted_answer), hex(nonce), "
+            "revision, created_at FROM door_locks ORDER BY segment_id");
     }
 };
 
@@ -132,7 +133,8 @@ TEST_F(MasterPasswordTest, ANewMasterPasswordReencryptsEveryAnswer) {
     }
     for (int i = 1; i <= 3; ++i) {
         const std::string door = "door-" + std::to_string(i);
-        EXPECT_EQ(ok_text("reveal_door_answer", reveal_args(door, "brand new master")), q("answer " + std::to_string(i)));
+        EXPECT_EQ(ok_text("reveal_door_answer", reveal_args(door, "brand new master")),
+                  q("answer " + std::to_string(i)));
         EXPECT_EQ(err_text("reveal_door_answer", reveal_args(door, kMaster)), kWrongMaster);
         EXPECT_EQ(ok_text("verify_door_answer", verify_args(door, "answer " + std::to_string(i))), "true");
     }
@@ -158,9 +160,9 @@ TEST_F(MasterPasswordTest, OneBadAnswerStopsTheWholeChange) {
     const auto before = lock_rows();
     const std::string label_before = undo_label();
 
-    EXPECT_EQ(err_text("set_master_password", R"({"newPassword":"brand new master","currentPassword":)" + q(kMaster) +
-                                                  "}"),
-              kCrypto);
+    EXPECT_EQ(
+        err_text("set_master_password", R"({"newPassword":"brand new master","currentPassword":)" + q(kMaster) + "}"),
+        kCrypto);
     EXPECT_EQ(master_columns(), master_before);
     EXPECT_EQ(lock_rows(), before);
     EXPECT_EQ(undo_label(), label_before);
@@ -169,9 +171,10 @@ TEST_F(MasterPasswordTest, OneBadAnswerStopsTheWholeChange) {
 
 TEST_F(MasterPasswordTest, ALockWithoutAMasterPasswordIsCorrupt) {
     add_segment("door-1", 4, 4);
-    exec("INSERT INTO door_locks (segment_id, locked_side, question, answer_salt, answer_hash, encrypted_answer, "
-         "nonce, created_at, updated_at) VALUES ('door-1', 'negative', 'q', zeroblob(16), zeroblob(32), "
-         "zeroblob(20), zeroblob(12), 0, 0)");
+    exec(
+        "INSERT INTO door_locks (segment_id, locked_side, question, answer_salt, answer_hash, encrypted_answer, "
+        "nonce, created_at, updated_at) VALUES ('door-1', 'negative', 'q', zeroblob(16), zeroblob(32), "
+        "zeroblob(20), zeroblob(12), 0, 0)");
     EXPECT_EQ(err_text("set_master_password", R"({"newPassword":"eight ch"})"), kCorrupt);
     EXPECT_EQ(master_columns(), "|");
 }
@@ -232,7 +235,9 @@ TEST_F(WorldPasswordTest, PasswordRulesForANewWorldPassword) {
     for (const auto& c : password_cases()) {
         auto reply = call("set_world_password", arguments(c.password));
         EXPECT_EQ(reply.resolved, c.accepted) << c.password << ": " << reply.json;
-        if (!c.accepted) { EXPECT_EQ(reply.json, kWorldPasswordRules); }
+        if (!c.accepted) {
+            EXPECT_EQ(reply.json, kWorldPasswordRules);
+        }
         exec("UPDATE rooms SET password_salt = NULL, password_hash = NULL");
     }
 }

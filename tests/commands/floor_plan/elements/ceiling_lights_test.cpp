@@ -34,7 +34,8 @@ TEST_F(CeilingLightTest, AddsALightOnTheFarCornerOfTheGrid) {
     EXPECT_EQ(answer_with_new_id("add_plan_light", add_args("room", 20, 20), &id),
               R"({"id":"NEW","roomId":"room","gridX":20,"gridZ":20,"revision":1})");
     EXPECT_EQ(one("SELECT room_id || ' ' || grid_x || ',' || grid_z || ' r' || revision || ' ' || "
-                  "(created_at = updated_at AND created_at > 1) FROM plan_lights WHERE id = '" + id + "'"),
+                  "(created_at = updated_at AND created_at > 1) FROM plan_lights WHERE id = '" +
+                  id + "'"),
               "room 20,20 r1 1");
     EXPECT_EQ(count("portable_workspace_outbox", "entity_kind = 'light' AND entity_id = '" + id + "'"), "1");
     EXPECT_EQ(undo_label(), "Add ceiling light");

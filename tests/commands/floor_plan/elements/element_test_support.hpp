@@ -50,9 +50,10 @@ protected:
              ", 1, 1)");
     }
     void floor_line(const std::string& id, int revision = 1) {
-        exec("INSERT INTO floor_lines (id, room_id, start_grid_x, start_grid_z, end_grid_x, end_grid_z, color, revision, "
-             "created_at, updated_at) VALUES ('" + id + "', 'room', 1, 1, 4, 4, '#A1B2C3', " +
-             std::to_string(revision) + ", 1, 1)");
+        exec(
+            "INSERT INTO floor_lines (id, room_id, start_grid_x, start_grid_z, end_grid_x, end_grid_z, color, revision, "
+            "created_at, updated_at) VALUES ('" +
+            id + "', 'room', 1, 1, 4, 4, '#A1B2C3', " + std::to_string(revision) + ", 1, 1)");
     }
 };
 

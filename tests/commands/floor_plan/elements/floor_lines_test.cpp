@@ -27,10 +27,12 @@ TEST_F(FloorLineTest, DrawsTheFullDiagonalWithTheColourUpperCased) {
     EXPECT_EQ(answer_with_new_id("add_floor_line", line_args("room", 20, 20, 0, 0), &id),
               R"({"id":"NEW","roomId":"room","startGridX":20,"startGridZ":20,"endGridX":0,"endGridZ":0,)"
               R"("color":"#A1B2C3","revision":1})");
-    EXPECT_EQ(one("SELECT start_grid_x || ',' || start_grid_z || '-' || end_grid_x || ',' || end_grid_z || ' ' || color "
-                  "|| ' r' || revision || ' ' || (created_at = updated_at AND created_at > 1) FROM floor_lines "
-                  "WHERE id = '" + id + "'"),
-              "20,20-0,0 #A1B2C3 r1 1");
+    EXPECT_EQ(
+        one("SELECT start_grid_x || ',' || start_grid_z || '-' || end_grid_x || ',' || end_grid_z || ' ' || color "
+            "|| ' r' || revision || ' ' || (created_at = updated_at AND created_at > 1) FROM floor_lines "
+            "WHERE id = '" +
+            id + "'"),
+        "20,20-0,0 #A1B2C3 r1 1");
     EXPECT_EQ(count("portable_workspace_outbox", "entity_kind = 'floor_line' AND entity_id = '" + id + "'"), "1");
     EXPECT_EQ(undo_label(), "Draw floor line");
 
@@ -45,10 +47,14 @@ TEST_F(FloorLineTest, RefusesEndsOffTheGridAndLinesOfNoLength) {
         const char* color;
     };
     const Case cases[] = {
-        {-1, 0, 5, 5, "#A1B2C3"}, {0, 0, 21, 5, "#A1B2C3"}, {0, -1, 5, 5, "#A1B2C3"}, {0, 0, 5, 21, "#A1B2C3"},
+        {-1, 0, 5, 5, "#A1B2C3"},
+        {0, 0, 21, 5, "#A1B2C3"},
+        {0, -1, 5, 5, "#A1B2C3"},
+        {0, 0, 5, 21, "#A1B2C3"},
         {7, 7, 7, 7, "#A1B2C3"},
         // Bounds come before the colour.
-        {0, 0, 21, 5, "nope"},    {3, 3, 3, 3, "nope"},
+        {0, 0, 21, 5, "nope"},
+        {3, 3, 3, 3, "nope"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(line_args("room", c.sx, c.sz, c.ex, c.ez, c.color));

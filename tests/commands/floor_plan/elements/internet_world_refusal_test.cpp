@@ -27,7 +27,8 @@ TEST_F(InternetWorldRefusalTest, EveryElementChangeIsRefusedBeforeItsArgumentsAr
         {"add_plan_light", R"({"roomId":"room","gridX":1,"gridZ":1})"},
         {"move_plan_light", R"({"id":"lamp","gridX":1,"gridZ":1,"revision":1})"},
         {"remove_plan_light", testing::id_revision_args("lamp", 1)},
-        {"add_floor_line", R"({"roomId":"room","startGridX":0,"startGridZ":0,"endGridX":1,"endGridZ":1,"color":"#000000"})"},
+        {"add_floor_line",
+         R"({"roomId":"room","startGridX":0,"startGridZ":0,"endGridX":1,"endGridZ":1,"color":"#000000"})"},
         {"remove_floor_line", testing::id_revision_args("line", 1)},
     };
     for (const auto& [command, arguments] : calls) {
@@ -36,7 +37,8 @@ TEST_F(InternetWorldRefusalTest, EveryElementChangeIsRefusedBeforeItsArgumentsAr
         EXPECT_EQ(refusal(command, "{}"), vantarel::testing::kLocalAccessBlocked);
     }
     EXPECT_EQ(one("SELECT COUNT(*) || ' ' || SUM(revision) FROM plan_segments WHERE room_id = 'room'"), "2 2");
-    EXPECT_EQ(one("SELECT grid_x || ',' || grid_z || ' r' || revision FROM plan_lights WHERE room_id = 'room'"), "3,3 r1");
+    EXPECT_EQ(one("SELECT grid_x || ',' || grid_z || ' r' || revision FROM plan_lights WHERE room_id = 'room'"),
+              "3,3 r1");
     EXPECT_EQ(count("floor_lines"), "1");
     EXPECT_EQ(undo_label(), testing::kEarlierChange);
 }

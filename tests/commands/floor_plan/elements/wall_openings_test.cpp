@@ -24,8 +24,10 @@ protected:
     }
     // "x,z kind span rN" of a stored piece.
     std::string piece(const std::string& id) {
-        return one("SELECT grid_x || ',' || grid_z || ' ' || kind || ' ' || span || ' r' || revision FROM plan_segments "
-                   "WHERE id = '" + id + "'");
+        return one(
+            "SELECT grid_x || ',' || grid_z || ' ' || kind || ' ' || span || ' r' || revision FROM plan_segments "
+            "WHERE id = '" +
+            id + "'");
     }
 };
 
@@ -105,7 +107,7 @@ TEST_F(DoorConversionTest, RefusesInTheOrderOuterWallRevisionKind) {
     const Case cases[] = {
         {"room:boundary:south:2", 1, testing::kDoorNeedsAdjacentWall},
         {"room:boundary:south:2", 9, testing::kDoorNeedsAdjacentWall},  // the outer wall before the revision
-        {"door", 9, testing::kRevisionConflict},                          // the revision before the kind
+        {"door", 9, testing::kRevisionConflict},                        // the revision before the kind
         {"window", 9, testing::kRevisionConflict},
         {"door", 1, testing::kDoorNeedsAdjacentWall},
         {"window", 1, testing::kDoorNeedsAdjacentWall},
@@ -241,7 +243,7 @@ TEST_F(WallWindowTest, RefusesInTheOrderOuterWallRevisionKind) {
     const Case cases[] = {
         {"room:boundary:west:4", 1, testing::kInvalidWindow},
         {"room:boundary:west:4", 9, testing::kInvalidWindow},  // the outer wall before the revision
-        {"door", 9, testing::kRevisionConflict},                 // the revision before the kind
+        {"door", 9, testing::kRevisionConflict},               // the revision before the kind
         {"door", 1, testing::kInvalidWindow},
         {"wall", 2, testing::kRevisionConflict},
         {"nothing", 1, testing::kElementNotFound},

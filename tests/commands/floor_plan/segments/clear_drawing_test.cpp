@@ -41,10 +41,12 @@ protected:
         poster("across", {"room:boundary:north:2", "wall"});
         poster("outer", {"room:boundary:north:3"});
         shortcut("mounted", "room:boundary:north:3");
-        exec("INSERT INTO plan_lights (id, room_id, grid_x, grid_z, revision, created_at, updated_at) "
-             "VALUES ('light', 'room', 1, 1, 2, 1, 1)");
-        exec("INSERT INTO floor_lines (id, room_id, start_grid_x, start_grid_z, end_grid_x, end_grid_z, color, "
-             "created_at, updated_at) VALUES ('line', 'room', 0, 0, 4, 0, '#2563EB', 1, 1)");
+        exec(
+            "INSERT INTO plan_lights (id, room_id, grid_x, grid_z, revision, created_at, updated_at) "
+            "VALUES ('light', 'room', 1, 1, 2, 1, 1)");
+        exec(
+            "INSERT INTO floor_lines (id, room_id, start_grid_x, start_grid_z, end_grid_x, end_grid_z, color, "
+            "created_at, updated_at) VALUES ('line', 'room', 0, 0, 4, 0, '#2563EB', 1, 1)");
         // Another world's drawing, which a clear of "room" never touches.
         segment("elsewhere", 1, 1, "vertical", "wall", 1, "small");
     }
@@ -71,8 +73,9 @@ TEST_F(ClearDrawingTest, RemovesTheDrawingAndKeepsTheOuterWall) {
     EXPECT_EQ(count("door_locks"), "0");
     EXPECT_EQ(count("plan_lights", "room_id = 'room'"), "0");
     EXPECT_EQ(count("floor_lines", "room_id = 'room'"), "0");
-    EXPECT_EQ(count("portable_workspace_outbox", "tombstone = 1 AND entity_id IN ('wall', 'door', 'window', 'light', "
-                                                 "'line', 'across')"),
+    EXPECT_EQ(count("portable_workspace_outbox",
+                    "tombstone = 1 AND entity_id IN ('wall', 'door', 'window', 'light', "
+                    "'line', 'across')"),
               "6");
     EXPECT_EQ(undo_label(), "Clear floor-plan drawing");
 
@@ -92,7 +95,9 @@ TEST_F(ClearDrawingTest, AnyDifferenceFromTheStoredPlanRefusesTheWholeClear) {
     const StaleCase cases[] = {
         {"a segment named twice, another left out", {{"wall", 1}, {"wall", 1}, {"door", 1}}, lights, lines},
         {"a segment left out", {{"wall", 1}, {"door", 1}}, lights, lines},
-        {"an outer-wall face named", {{"wall", 1}, {"door", 1}, {"window", 1}, {"room:boundary:north:2", 1}}, lights,
+        {"an outer-wall face named",
+         {{"wall", 1}, {"door", 1}, {"window", 1}, {"room:boundary:north:2", 1}},
+         lights,
          lines},
         {"another world's segment", {{"wall", 1}, {"door", 1}, {"elsewhere", 1}}, lights, lines},
         {"a light changed since", segments, {{"light", 1}}, lines},

@@ -35,16 +35,19 @@ TEST_F(DrawWallsTest, StoresTheBatchAsPlainWallsAndAnswersThemInOrder) {
     const std::string& horizontal = ids[0];
     const std::string& vertical = ids[1];
     for (const std::string& id : ids) EXPECT_TRUE(util::Uuid::parse_canonical(id)) << id;
-    EXPECT_EQ(reply.json,
-              R"([{"id":")" + horizontal +
-                  R"(","roomId":"room","gridX":2,"gridZ":3,"orientation":"horizontal","kind":"wall","span":1,)"
-                  R"("color":"#98A497","negativeColor":"#98A497","positiveColor":"#98A497","label":null,"revision":1},)"
-                  R"({"id":")" + vertical +
-                  R"(","roomId":"room","gridX":2,"gridZ":3,"orientation":"vertical","kind":"wall","span":1,)"
-                  R"("color":"#A89491","negativeColor":"#A89491","positiveColor":"#A89491","label":null,"revision":1}])");
-    EXPECT_EQ(rows("SELECT kind || span || is_window || revision || IFNULL(label, '-') || IFNULL(boundary_side, '-') || "
-                   "IFNULL(portal_target_room_id, '-') FROM plan_segments WHERE room_id = 'room'"),
-              (std::vector<std::string>{"wall101---", "wall101---"}));
+    EXPECT_EQ(
+        reply.json,
+        R"([{"id":")" + horizontal +
+            R"(","roomId":"room","gridX":2,"gridZ":3,"orientation":"horizontal","kind":"wall","span":1,)"
+            R"("color":"#98A497","negativeColor":"#98A497","positiveColor":"#98A497","label":null,"revision":1},)"
+            R"({"id":")" +
+            vertical +
+            R"(","roomId":"room","gridX":2,"gridZ":3,"orientation":"vertical","kind":"wall","span":1,)"
+            R"("color":"#A89491","negativeColor":"#A89491","positiveColor":"#A89491","label":null,"revision":1}])");
+    EXPECT_EQ(
+        rows("SELECT kind || span || is_window || revision || IFNULL(label, '-') || IFNULL(boundary_side, '-') || "
+             "IFNULL(portal_target_room_id, '-') FROM plan_segments WHERE room_id = 'room'"),
+        (std::vector<std::string>{"wall101---", "wall101---"}));
     EXPECT_EQ(one("SELECT COUNT(DISTINCT created_at) || COUNT(DISTINCT updated_at) FROM plan_segments "
                   "WHERE room_id = 'room'"),
               "11");
@@ -62,13 +65,15 @@ struct GridCase {
 
 TEST_F(DrawWallsTest, SectionsMayLieOnTheBorderButNotLeaveTheGrid) {
     const GridCase cases[] = {
-        {h(9, 10), true},  {h(10, 3), false}, {v(10, 9), true},  {v(3, 10), false},
-        {h(-1, 2), false}, {v(2, -1), false}, {h(0, 0), true},   {v(0, 0), true},
+        {h(9, 10), true},  {h(10, 3), false}, {v(10, 9), true}, {v(3, 10), false},
+        {h(-1, 2), false}, {v(2, -1), false}, {h(0, 0), true},  {v(0, 0), true},
     };
     for (const GridCase& c : cases) {
         auto reply = call("add_wall_segments", draw_args("small", c.section));
         EXPECT_EQ(reply.resolved, c.accepted) << c.section << " " << reply.json;
-        if (!c.accepted) { EXPECT_EQ(reply.json, testing::kInvalidPosition) << c.section; }
+        if (!c.accepted) {
+            EXPECT_EQ(reply.json, testing::kInvalidPosition) << c.section;
+        }
     }
     EXPECT_EQ(count("plan_segments", "room_id = 'small'"), "4");
 }
@@ -80,32 +85,32 @@ struct RefusalCase {
 
 TEST_F(DrawWallsTest, RefusesSectionsThroughBoxesContainersAndHeldEdges) {
     box("normal", 3, 0, 3, "normal");
-    box("wide", 6, 0, 3, "wide");             // cells 6 and 7 along x
-    box("deep", 10, 0, 3, "deep");            // cells 3 and 4 along z
+    box("wide", 6, 0, 3, "wide");   // cells 6 and 7 along x
+    box("deep", 10, 0, 3, "deep");  // cells 3 and 4 along z
     box("under", 14, 0, 3, "normal");
-    box("stacked", 14, 1, 3, "wide");          // on the box below, cells 14 and 15
-    container("cabinet", "cabinet", 2, 10);   // x 2..6, z 10..11
+    box("stacked", 14, 1, 3, "wide");           // on the box below, cells 14 and 15
+    container("cabinet", "cabinet", 2, 10);     // x 2..6, z 10..11
     container("turned", "cabinet", 10, 10, 1);  // x 10..11, z 10..14
-    container("organiser", "box", 14, 12, 3);  // 4 by 4 whatever the turns
+    container("organiser", "box", 14, 12, 3);   // 4 by 4 whatever the turns
     segment("door", 4, 16, "horizontal", "door", 2);
 
     const RefusalCase cases[] = {
-        {v(3, 3), nullptr},                         // along the normal box's west side
-        {v(4, 3), nullptr},                         // along its east side
-        {v(7, 3), testing::kIntersectsBox},         // between the wide box's two cells
-        {h(10, 4), testing::kIntersectsBox},        // through the middle of the deep box
-        {v(15, 3), testing::kIntersectsBox},        // a stacked box counts like one on the floor
+        {v(3, 3), nullptr},                   // along the normal box's west side
+        {v(4, 3), nullptr},                   // along its east side
+        {v(7, 3), testing::kIntersectsBox},   // between the wide box's two cells
+        {h(10, 4), testing::kIntersectsBox},  // through the middle of the deep box
+        {v(15, 3), testing::kIntersectsBox},  // a stacked box counts like one on the floor
         {v(3, 10), testing::kCrossesContainer},
         {v(5, 10), testing::kCrossesContainer},
         {v(2, 10), nullptr},
         {v(6, 10), nullptr},
-        {h(10, 12), testing::kCrossesContainer},    // the turned cabinet runs along z
-        {v(11, 10), nullptr},                       // and is one cell wide
+        {h(10, 12), testing::kCrossesContainer},  // the turned cabinet runs along z
+        {v(11, 10), nullptr},                     // and is one cell wide
         {v(16, 13), testing::kCrossesContainer},
-        {h(5, 16), testing::kOccupied},             // the door's second edge
-        {h(4, 16), testing::kOccupied},             // its first edge
+        {h(5, 16), testing::kOccupied},  // the door's second edge
+        {h(4, 16), testing::kOccupied},  // its first edge
         {h(6, 16), nullptr},
-        {v(5, 16), nullptr},                        // another orientation never collides
+        {v(5, 16), nullptr},                            // another orientation never collides
         {h(1, 1) + "," + h(1, 1), testing::kOccupied},  // the same section twice in one batch
     };
     for (const RefusalCase& c : cases) {
@@ -126,8 +131,8 @@ TEST_F(DrawWallsTest, RefusesSectionsThroughBoxesContainersAndHeldEdges) {
 TEST_F(DrawWallsTest, OneRefusedSectionKeepsTheWholeBatchOut) {
     box("normal", 5, 0, 5, "wide");
     remember_earlier_change();
-    EXPECT_EQ(refusal("add_wall_segments", draw_args("room", h(1, 1) + "," + h(2, 1) + "," + v(6, 5) + "," + h(3, 1) +
-                                                                 "," + h(40, 1))),
+    EXPECT_EQ(refusal("add_wall_segments",
+                      draw_args("room", h(1, 1) + "," + h(2, 1) + "," + v(6, 5) + "," + h(3, 1) + "," + h(40, 1))),
               testing::kIntersectsBox);
     EXPECT_EQ(count("plan_segments", "room_id = 'room'"), "0");
     EXPECT_EQ(undo_label(), testing::kEarlierChange);

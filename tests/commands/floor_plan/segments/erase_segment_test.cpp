@@ -23,8 +23,9 @@ TEST_F(EraseSegmentTest, TakesTheOrdinaryPostersOnTheWallAsAWhole) {
     segment("right", 3, 2, "horizontal");
     poster("spanning", {"right", "left"});  // anchored on the neighbour, one face on the erased wall
     poster("neighbour", {"right"}, "positive");
-    exec("INSERT INTO world_standard_links (world_id, entity_kind, entity_id, link_kind, target_uri) "
-         "VALUES ('room', 'segment', 'left', 'world_uri', 'vantarel://world/attic')");
+    exec(
+        "INSERT INTO world_standard_links (world_id, entity_kind, entity_id, link_kind, target_uri) "
+        "VALUES ('room', 'segment', 'left', 'world_uri', 'vantarel://world/attic')");
 
     EXPECT_EQ(call("remove_plan_segment", erase_args("left", 1)).json, "null");
     EXPECT_EQ(rows("SELECT id FROM plan_segments WHERE room_id = 'room'"), std::vector<std::string>{"right"});

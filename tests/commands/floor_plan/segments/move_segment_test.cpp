@@ -32,8 +32,9 @@ protected:
 TEST_F(MoveSegmentTest, ADoorMovesWithEverythingItCarries) {
     door();
     lock("door");
-    exec("INSERT INTO world_standard_links (world_id, entity_kind, entity_id, link_kind, target_uri) "
-         "VALUES ('room', 'segment', 'door', 'world_uri', 'vantarel://world/attic')");
+    exec(
+        "INSERT INTO world_standard_links (world_id, entity_kind, entity_id, link_kind, target_uri) "
+        "VALUES ('room', 'segment', 'door', 'world_uri', 'vantarel://world/attic')");
     // Onto its own second edge: its current edges do not block it.
     auto reply = call("move_plan_segment", move_args("door", 5, 6, 3));
     ASSERT_TRUE(reply.resolved) << reply.json;
@@ -71,11 +72,11 @@ TEST_F(MoveSegmentTest, TheNewPlaceMustFitLikeADrawnWall) {
         {3, 6, testing::kOccupied},          // onto the wall beside it
         {19, 2, testing::kInvalidPosition},  // would reach x = 21
         {-1, 2, testing::kInvalidPosition},
-        {11, 13, testing::kIntersectsBox},   // through the middle of the box
-        {3, 4, testing::kOccupied},          // the vertical wall at (4, 4) is no obstacle, the horizontal one is
-        {12, 14, nullptr},                   // along the box's south side
-        {2, 15, nullptr},                    // along the cabinet's north side
-        {6, 0, testing::kOccupied},          // the outer-wall face holds (7, 0)
+        {11, 13, testing::kIntersectsBox},  // through the middle of the box
+        {3, 4, testing::kOccupied},         // the vertical wall at (4, 4) is no obstacle, the horizontal one is
+        {12, 14, nullptr},                  // along the box's south side
+        {2, 15, nullptr},                   // along the cabinet's north side
+        {6, 0, testing::kOccupied},         // the outer-wall face holds (7, 0)
     };
     long long revision = 3;
     for (const MoveCase& c : cases) {

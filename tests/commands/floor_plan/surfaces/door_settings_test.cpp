@@ -22,21 +22,25 @@ protected:
         return one("SELECT revision FROM plan_segments WHERE id = '" + id + "'");
     }
     std::string label_call(const std::string& id, const std::string& label_member, std::string rev = {}) {
-        return "{\"id\":" + json_text(id) + label_member + ",\"revision\":" + (rev.empty() ? revision_of(id) : rev) + "}";
+        return "{\"id\":" + json_text(id) + label_member + ",\"revision\":" + (rev.empty() ? revision_of(id) : rev) +
+               "}";
     }
     std::string portal(const std::string& id, const std::string& members, std::string rev = {}) {
         return "{\"id\":" + json_text(id) + members + ",\"revision\":" + (rev.empty() ? revision_of(id) : rev) + "}";
     }
     std::string destinations(const std::string& id) {
-        return one("SELECT COALESCE(portal_target_room_id, '-') || ' ' || COALESCE(internet_target_url, '-') || ' ' || "
-                   "revision FROM plan_segments WHERE id = '" + id + "'");
+        return one(
+            "SELECT COALESCE(portal_target_room_id, '-') || ' ' || COALESCE(internet_target_url, '-') || ' ' || "
+            "revision FROM plan_segments WHERE id = '" +
+            id + "'");
     }
 };
 
 TEST_F(DoorTest, ALabelIsTrimmedAndAnsweredWithTheDoor) {
-    EXPECT_EQ(answer("update_door_label", label_call("door", R"(,"label":"  Kitchen  ")")),
-              R"({"id":"door","roomId":"plain","gridX":2,"gridZ":5,"orientation":"horizontal","kind":"door","span":2,)"
-              R"("color":"#98A497","negativeColor":"#98A497","positiveColor":"#98A497","label":"Kitchen","revision":2})");
+    EXPECT_EQ(
+        answer("update_door_label", label_call("door", R"(,"label":"  Kitchen  ")")),
+        R"({"id":"door","roomId":"plain","gridX":2,"gridZ":5,"orientation":"horizontal","kind":"door","span":2,)"
+        R"("color":"#98A497","negativeColor":"#98A497","positiveColor":"#98A497","label":"Kitchen","revision":2})");
     EXPECT_EQ(one("SELECT label FROM plan_segments WHERE id = 'door'"), "Kitchen");
     EXPECT_EQ(undo_label(), "Change door label");
 }
@@ -44,8 +48,8 @@ TEST_F(DoorTest, ALabelIsTrimmedAndAnsweredWithTheDoor) {
 TEST_F(DoorTest, LabelRules) {
     struct Case {
         const char* name;
-        std::string member;                  // the label member as sent, with its leading comma
-        std::optional<std::string> stored;   // none: refused with InvalidDoorSettings; "NULL": no label
+        std::string member;                 // the label member as sent, with its leading comma
+        std::optional<std::string> stored;  // none: refused with InvalidDoorSettings; "NULL": no label
     };
     const std::string sixty(60, 'a');
     std::string sixty_two_byte;
@@ -112,8 +116,9 @@ TEST_F(DoorTest, RelabellingAPortalKeepsItsDestination) {
 TEST_F(DoorTest, TheSameLabelAgainIsStillAChange) {
     ok("update_door_label", label_call("door", R"(,"label":"Hall")"));
     seed_undo_entry();
-    const std::string published = "SELECT generation FROM portable_workspace_outbox WHERE entity_kind = 'segment' "
-                                  "AND entity_id = 'door'";
+    const std::string published =
+        "SELECT generation FROM portable_workspace_outbox WHERE entity_kind = 'segment' "
+        "AND entity_id = 'door'";
     const std::string generation = one(published);
     ok("update_door_label", label_call("door", R"(,"label":"Hall")"));
     EXPECT_EQ(revision_of("door"), "3");
@@ -122,8 +127,9 @@ TEST_F(DoorTest, TheSameLabelAgainIsStillAChange) {
 }
 
 TEST_F(DoorTest, ALocalPortalLeadsToAnotherWorld) {
-    exec("INSERT INTO world_standard_links (world_id, entity_kind, entity_id, link_kind, target_uri) "
-         "VALUES ('plain', 'segment', 'door', 'world_uri', 'https://example.com/world.json')");
+    exec(
+        "INSERT INTO world_standard_links (world_id, entity_kind, entity_id, link_kind, target_uri) "
+        "VALUES ('plain', 'segment', 'door', 'world_uri', 'https://example.com/world.json')");
     EXPECT_EQ(answer("set_door_portal", portal("door", R"(,"targetRoomId":"elsewhere")")),
               R"({"id":"door","roomId":"plain","gridX":2,"gridZ":5,"orientation":"horizontal","kind":"door","span":2,)"
               R"("color":"#98A497","negativeColor":"#98A497","positiveColor":"#98A497","label":null,)"

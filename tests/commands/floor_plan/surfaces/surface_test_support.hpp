@@ -36,7 +36,12 @@ inline constexpr std::string_view kCorruptData =
 struct DrawnSegment {
     DrawnSegment(std::string id_, int x_, int z_, char orientation_ = 'h', std::string kind_ = "wall", int span_ = 1,
                  std::optional<std::string> boundary_side_ = std::nullopt)
-        : id(std::move(id_)), x(x_), z(z_), orientation(orientation_), kind(std::move(kind_)), span(span_),
+        : id(std::move(id_)),
+          x(x_),
+          z(z_),
+          orientation(orientation_),
+          kind(std::move(kind_)),
+          span(span_),
           boundary_side(std::move(boundary_side_)) {}
     std::string id;
     int x;
@@ -51,20 +56,20 @@ class SurfaceTest : public CommandTest {
 protected:
     // A world of its own, without anything drawn in it.
     void add_world(const std::string& id, int width = 20, int depth = 20) {
-        exec("INSERT INTO rooms (id, name, sort_order, grid_width, grid_depth, created_at, updated_at) VALUES ('" +
-             id + "', 'World " + id + "', 9, " + std::to_string(width) + ", " + std::to_string(depth) + ", 1, 1)");
+        exec("INSERT INTO rooms (id, name, sort_order, grid_width, grid_depth, created_at, updated_at) VALUES ('" + id +
+             "', 'World " + id + "', 9, " + std::to_string(width) + ", " + std::to_string(depth) + ", 1, 1)");
     }
 
     void draw(const std::string& world, const DrawnSegment& s) {
         const bool window = s.kind == "window";
-        exec("INSERT INTO plan_segments (id, room_id, grid_x, grid_z, orientation, kind, span, is_window, "
-             "boundary_side, created_at, updated_at) VALUES ('" +
-             s.id + "', '" + world + "', " + std::to_string(s.x) + ", " + std::to_string(s.z) + ", '" +
-             (s.orientation == 'h' ? "horizontal" : "vertical") + "', '" + (window ? "wall" : s.kind) + "', " +
-             std::to_string(s.span) + ", " + (window ? "1" : "0") + ", " +
-             (s.boundary_side ? "'" + *s.boundary_side + "'" : "NULL") + ", 1, 1)");
+        exec(
+            "INSERT INTO plan_segments (id, room_id, grid_x, grid_z, orientation, kind, span, is_window, "
+            "boundary_side, created_at, updated_at) VALUES ('" +
+            s.id + "', '" + world + "', " + std::to_string(s.x) + ", " + std::to_string(s.z) + ", '" +
+            (s.orientation == 'h' ? "horizontal" : "vertical") + "', '" + (window ? "wall" : s.kind) + "', " +
+            std::to_string(s.span) + ", " + (window ? "1" : "0") + ", " +
+            (s.boundary_side ? "'" + *s.boundary_side + "'" : "NULL") + ", 1, 1)");
     }
-
 };
 
 inline std::string json_text(std::string_view text) { return "\"" + std::string(text) + "\""; }

@@ -47,7 +47,8 @@ TEST(StraightWallRun, DoesNotDependOnTheOrderOfTheCandidates) {
 }
 
 TEST(StraightWallRun, VerticalSegmentsRunAlongZ) {
-    const std::vector<PlanSegmentDto> line = {segment("a", 5, 3, 'v'), segment("b", 5, 4, 'v'), segment("c", 5, 6, 'v')};
+    const std::vector<PlanSegmentDto> line = {segment("a", 5, 3, 'v'), segment("b", 5, 4, 'v'),
+                                              segment("c", 5, 6, 'v')};
     EXPECT_EQ(sorted(commands::collect_straight_wall_run(line[0], line)), (std::vector<std::string>{"a", "b"}));
 }
 
@@ -78,7 +79,8 @@ TEST_F(WallColorTest, ColoursExactlyTheJoinedSegmentsOfTheLine) {
         {"a door and a window belong to the wall",
          {{"w1", 1, 5}, {"door", 2, 5, 'h', "door", 2}, {"win", 4, 5, 'h', "window"}, {"w2", 5, 5}},
          {"door", "w1", "w2", "win"}},
-        {"the run reaches both ways from the middle", {{"m", 3, 5}, {"l", 2, 5}, {"r", 4, 5}, {"rr", 5, 5}},
+        {"the run reaches both ways from the middle",
+         {{"m", 3, 5}, {"l", 2, 5}, {"r", 4, 5}, {"rr", 5, 5}},
          {"l", "m", "r", "rr"}},
         {"a corner keeps the perpendicular wall", {{"a", 3, 5}, {"up", 4, 4, 'v'}, {"down", 4, 5, 'v'}}, {"a"}},
         {"the neighbouring parallel line is another wall", {{"a", 3, 5}, {"b", 4, 6}, {"c", 4, 4}}, {"a"}},
@@ -114,7 +116,8 @@ TEST_F(WallColorTest, ARunStaysInsideItsWorld) {
 TEST_F(WallColorTest, OneFaceChangesOnlyThatFaceAndAnswersTheStoredRecords) {
     draw("plain", {"a", 3, 5});
     draw("plain", {"b", 4, 5});
-    const std::string answered = answer("update_straight_wall_color", R"({"id":"b","side":"positive","color":"#a1b2c3"})");
+    const std::string answered =
+        answer("update_straight_wall_color", R"({"id":"b","side":"positive","color":"#a1b2c3"})");
     EXPECT_EQ(answered,
               R"([{"id":"a","roomId":"plain","gridX":3,"gridZ":5,"orientation":"horizontal","kind":"wall","span":1,)"
               R"("color":"#98A497","negativeColor":"#98A497","positiveColor":"#A1B2C3","label":null,"revision":2},)"
@@ -147,7 +150,8 @@ TEST_F(WallColorTest, ColoursAreValidatedFirstAndStoredInUpperCase) {
     draw("plain", {"a", 3, 5});
     for (const char* bad : {"#A1B2C", "A1B2C3D", "#A1B2C3F", "#G1B2C3", " #A1B2C3", ""}) {
         SCOPED_TRACE(bad);
-        EXPECT_EQ(refusal("update_straight_wall_color", "{\"id\":\"a\",\"side\":\"negative\",\"color\":" + json_text(bad) + "}"),
+        EXPECT_EQ(refusal("update_straight_wall_color",
+                          "{\"id\":\"a\",\"side\":\"negative\",\"color\":" + json_text(bad) + "}"),
                   kInvalidColor);
         // The negative colour is checked before the positive one, and both before the segment.
         EXPECT_EQ(refusal("update_straight_wall_colors", paint("a", bad, "#zzzzzz")), kInvalidColor);
@@ -186,7 +190,8 @@ TEST_F(WallColorTest, EveryColouringIsTheUndoEntryEvenWhenNothingLooksDifferent)
 
 TEST_F(WallColorTest, AnUnknownSideIsRejectedBeforeTheBody) {
     draw("plain", {"a", 3, 5});
-    const std::string rejected = refusal("update_straight_wall_color", R"({"id":"a","side":"middle","color":"#112233"})");
+    const std::string rejected =
+        refusal("update_straight_wall_color", R"({"id":"a","side":"middle","color":"#112233"})");
     EXPECT_NE(rejected.find("side"), std::string::npos) << rejected;
     EXPECT_EQ(rejected.front(), '"') << "an argument rejection is plain text";
 }

@@ -12,13 +12,15 @@ class WorldSurfaceTest : public SurfaceTest {
 protected:
     std::string revision() { return one("SELECT revision FROM rooms WHERE id = '" + world_id() + "'"); }
     std::string room_row() {
-        return one("SELECT ceiling_color || ceiling_style || floor_color || floor_material || boundary_north_color || "
-                   "boundary_south_color || boundary_west_color || boundary_east_color || revision FROM rooms "
-                   "WHERE id = '" + world_id() + "'");
+        return one(
+            "SELECT ceiling_color || ceiling_style || floor_color || floor_material || boundary_north_color || "
+            "boundary_south_color || boundary_west_color || boundary_east_color || revision FROM rooms "
+            "WHERE id = '" +
+            world_id() + "'");
     }
     std::string ceiling(const std::string& color, const std::string& style = "smooth", std::string rev = {}) {
-        return "{\"roomId\":" + json_text(world_id()) + ",\"color\":" + json_text(color) + ",\"ceilingStyle\":" +
-               json_text(style) + ",\"revision\":" + (rev.empty() ? revision() : rev) + "}";
+        return "{\"roomId\":" + json_text(world_id()) + ",\"color\":" + json_text(color) +
+               ",\"ceilingStyle\":" + json_text(style) + ",\"revision\":" + (rev.empty() ? revision() : rev) + "}";
     }
     std::string boundary(const std::string& n, const std::string& s, const std::string& w, const std::string& e,
                          std::string room = {}) {
@@ -81,8 +83,9 @@ TEST_F(WorldSurfaceTest, AnInvalidColourChangesNothing) {
 
 TEST_F(WorldSurfaceTest, AMissingWorldOrAStaleRevisionIsRefused) {
     const std::string rev = revision();
-    EXPECT_EQ(refusal("set_boundary_wall_colors", boundary("#AA0001", "#AA0001", "#AA0001", "#AA0001", "no-such-world")),
-              kWorldNotFound);
+    EXPECT_EQ(
+        refusal("set_boundary_wall_colors", boundary("#AA0001", "#AA0001", "#AA0001", "#AA0001", "no-such-world")),
+        kWorldNotFound);
     EXPECT_EQ(refusal("set_ceiling_surface", ceiling("#112233", "smooth", "0")), kRevisionConflict);
     EXPECT_EQ(refusal("set_ceiling_surface", ceiling("#112233", "smooth", std::to_string(std::stoll(rev) + 1))),
               kRevisionConflict);
@@ -106,8 +109,9 @@ TEST_F(WorldSurfaceTest, UnknownNamesAreRejectedBeforeTheUndoEntryIsTouched) {
 TEST_F(WorldSurfaceTest, TheValuesAlreadyStoredAreStillAChange) {
     ok("set_ceiling_surface", ceiling("#C7C4BC", "smooth"));
     const std::string rev = revision();
-    const std::string outbox = "SELECT COUNT(*) || ':' || COALESCE(MAX(generation), 0) FROM portable_workspace_outbox "
-                               "WHERE entity_kind = 'room'";
+    const std::string outbox =
+        "SELECT COUNT(*) || ':' || COALESCE(MAX(generation), 0) FROM portable_workspace_outbox "
+        "WHERE entity_kind = 'room'";
     const std::string published = one(outbox);
     seed_undo_entry();
     ok("set_ceiling_surface", ceiling("#c7c4bc", "smooth"));

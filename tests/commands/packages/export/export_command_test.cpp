@@ -297,17 +297,17 @@ TEST_F(ExportTest, AnEmptyFileSourceStaysBehindWithItsBoxesWhenContentIsIncluded
         "'#E6B84A', 'normal', 4, 0, 4, 0, 1, 1, 1 FROM boxes WHERE id = '" +
         notes + "'");
     const std::string clip = register_file(file("clip.mp4", ""), 6, 6);
-    const auto mount = ok("mount_box_on_wall", R"({"boxId":")" + clip +
-                                                  R"(","segmentId":"w3","side":"positive","rotationQuarterTurns":0,"revision":1})");
+    const auto mount =
+        ok("mount_box_on_wall",
+           R"({"boxId":")" + clip + R"(","segmentId":"w3","side":"positive","rotationQuarterTurns":0,"revision":1})");
     // The mount shows artwork of its own, which goes wherever the mount goes.
     const auto png = images::png(16, 9);
     const std::string hex = util::hex_lower(util::ByteView(png.data(), png.size()));
     exec(
         "INSERT INTO poster_assets (id, poster_owner, poster_id, mime_type, size_bytes, digest, width, height, bytes, "
         "created_at, updated_at) VALUES ('still', 'source', '" +
-        std::string(mount.root().find("id")->as_string()) + "', 'image/png', " + std::to_string(png.size()) +
-        ", X'" + util::hex_lower(util::sha256(util::ByteView(png.data(), png.size()))) + "', 16, 9, X'" + hex +
-        "', 1, 1)");
+        std::string(mount.root().find("id")->as_string()) + "', 'image/png', " + std::to_string(png.size()) + ", X'" +
+        util::hex_lower(util::sha256(util::ByteView(png.data(), png.size()))) + "', 16, 9, X'" + hex + "', 1, 1)");
     exec("UPDATE source_wall_posters SET alt_text = 'A still' WHERE id = '" +
          std::string(mount.root().find("id")->as_string()) + "'");
 
@@ -692,7 +692,8 @@ TEST_F(ExportTest, AnEntryThatCannotBeInspectedFailsTheExportWithItsStepAndPath)
         write(photos / "notes.txt", "notes");
         // "album" sorts first: opening it to walk it comes after the listing of Photos and before
         // "notes.txt" is looked at.
-        ScopedFileFault vanish(FileFault{FileStep::OpenFolder, 0, "album", 0, true, [&] { fs::remove(photos / "notes.txt"); }});
+        ScopedFileFault vanish(
+            FileFault{FileStep::OpenFolder, 0, "album", 0, true, [&] { fs::remove(photos / "notes.txt"); }});
         const storage::testing::LogWatch log;
         dialogs->answer_save_file(exports / name);
         const json::Document record = err("choose_and_export_world_package", export_args("w", true, false));

@@ -25,8 +25,10 @@ protected:
         return call("choose_wall_poster_artwork", poster_args(poster, revision));
     }
     std::string stored_art(const std::string& poster = "p") {
-        return one("SELECT mime_type || ' ' || size_bytes || ' ' || width || 'x' || height || ' ' || storage_scope "
-                   "FROM poster_assets WHERE poster_id = '" + poster + "'");
+        return one(
+            "SELECT mime_type || ' ' || size_bytes || ' ' || width || 'x' || height || ' ' || storage_scope "
+            "FROM poster_assets WHERE poster_id = '" +
+            poster + "'");
     }
 };
 
@@ -80,14 +82,20 @@ TEST_F(ArtworkChangeTest, FileChecks) {
     };
     const std::string_view ok;
     const std::vector<Case> cases = {
-        {"text behind a .png name", [&] { return write_file("notes.png", images::text("not a picture")); }, kInvalidPoster},
+        {"text behind a .png name", [&] { return write_file("notes.png", images::text("not a picture")); },
+         kInvalidPoster},
         {"empty file", [&] { return write_file("empty.png", {}); }, kInvalidPoster},
         {"exactly 8 MiB", [&] { return write_file("full.png", images::png(1, 1, 8'388'608)); }, ok},
         {"one byte over 8 MiB", [&] { return write_file("over.png", images::png(1, 1, 8'388'609)); }, kInvalidPoster},
         {"8192 x 2929 pixels", [&] { return write_file("wide.png", images::png(8192, 2929)); }, ok},
         {"8192 x 2930 pixels", [&] { return write_file("wider.png", images::png(8192, 2930)); }, kInvalidPoster},
         {"8193 pixels wide", [&] { return write_file("long.webp", images::webp(8193, 1)); }, kInvalidPoster},
-        {"a folder", [&] { fs::create_directories(files / "album.png"); return files / "album.png"; }, kInvalidFile},
+        {"a folder",
+         [&] {
+             fs::create_directories(files / "album.png");
+             return files / "album.png";
+         },
+         kInvalidFile},
         {"a link to an image",
          [&] {
              const auto target = write_file("real.png", images::png(2, 2));
@@ -148,10 +156,12 @@ TEST_F(ArtworkChangeTest, TheRoomsArtworkStaysWithin64MiB) {
     }
     // Artwork in another room does not count.
     add_world("elsewhere");
-    exec("INSERT INTO plan_segments (id, room_id, grid_x, grid_z, orientation, kind, span, created_at, updated_at) "
-         "VALUES ('far', 'elsewhere', 1, 1, 'horizontal', 'wall', 1, 1, 1)");
-    exec("INSERT INTO wall_posters (id, segment_id, side, kind, title, alt_text, created_at, updated_at) VALUES "
-         "('far-poster', 'far', 'positive', 'display', 'Far', 'Far away', 1, 1)");
+    exec(
+        "INSERT INTO plan_segments (id, room_id, grid_x, grid_z, orientation, kind, span, created_at, updated_at) "
+        "VALUES ('far', 'elsewhere', 1, 1, 'horizontal', 'wall', 1, 1, 1)");
+    exec(
+        "INSERT INTO wall_posters (id, segment_id, side, kind, title, alt_text, created_at, updated_at) VALUES "
+        "('far-poster', 'far', 'positive', 'display', 'Far', 'Far away', 1, 1)");
     add_artwork("far-art", "normal", "far-poster", kFull);
 
     EXPECT_EQ(choose(write_file("too-big.png", images::png(1, 1, 101))).json, kInvalidPoster);

@@ -26,9 +26,11 @@ protected:
             hex += kHex[static_cast<unsigned char>(b) & 15];
         }
         exec("DELETE FROM poster_assets WHERE poster_id = '" + poster + "'");
-        exec("INSERT INTO poster_assets (id, poster_owner, poster_id, mime_type, size_bytes, digest, width, height, "
-             "bytes, created_at, updated_at) VALUES ('art-" + poster + "', '" + owner + "', '" + poster + "', '" + mime +
-             "', " + std::to_string(bytes.size()) + ", randomblob(32), 1, 1, x'" + hex + "', 1, 1)");
+        exec(
+            "INSERT INTO poster_assets (id, poster_owner, poster_id, mime_type, size_bytes, digest, width, height, "
+            "bytes, created_at, updated_at) VALUES ('art-" +
+            poster + "', '" + owner + "', '" + poster + "', '" + mime + "', " + std::to_string(bytes.size()) +
+            ", randomblob(32), 1, 1, x'" + hex + "', 1, 1)");
     }
     std::string data_url(const std::string& poster) {
         return answer("get_wall_poster_artwork_data_url", R"({"posterId":")" + poster + R"("})");
@@ -106,9 +108,12 @@ TEST_F(ArtworkViewTest, ScrollAcceptsOnlyDocumentsAndRatiosFromZeroToOne) {
     };
     const std::string_view stored;
     const Case cases[] = {
-        {"book.PDF", "file", stored},         {"README", "file", stored},
-        {"holiday.png", "file", kUnsupportedWallMedia}, {"clip.mp4", "file", kUnsupportedWallMedia},
-        {"drawing.svg", "file", kUnsupportedWallMedia}, {"Projects", "directory", kUnsupportedWallMedia},
+        {"book.PDF", "file", stored},
+        {"README", "file", stored},
+        {"holiday.png", "file", kUnsupportedWallMedia},
+        {"clip.mp4", "file", kUnsupportedWallMedia},
+        {"drawing.svg", "file", kUnsupportedWallMedia},
+        {"Projects", "directory", kUnsupportedWallMedia},
         {"archive.zip", "file", kUnsupportedWallMedia},
     };
     for (const Case& c : cases) {

@@ -18,13 +18,17 @@ protected:
     // An ordinary poster on `cells` faces from `segment`, with an alternative text unless told otherwise.
     void add_poster(const std::string& id, const std::string& segment, int cells = 1, bool alt_text = true,
                     const std::string& kind = "display") {
-        exec("INSERT INTO wall_posters (id, segment_id, side, kind, title, alt_text, created_at, updated_at) "
-             "VALUES ('" + id + "', '" + segment + "', 'positive', '" + kind + "', 'Poster', " +
-             (alt_text ? "'A picture'" : "NULL") + ", 1, 1)");
+        exec(
+            "INSERT INTO wall_posters (id, segment_id, side, kind, title, alt_text, created_at, updated_at) "
+            "VALUES ('" +
+            id + "', '" + segment + "', 'positive', '" + kind + "', 'Poster', " + (alt_text ? "'A picture'" : "NULL") +
+            ", 1, 1)");
         const int first = std::stoi(segment.substr(1));
         for (int i = 0; i < cells; ++i)
-            exec("INSERT INTO wall_poster_faces (poster_owner, poster_id, segment_id, side, ordinal) VALUES "
-                 "('normal', '" + id + "', 'w" + std::to_string(first + i) + "', 'positive', " + std::to_string(i) + ")");
+            exec(
+                "INSERT INTO wall_poster_faces (poster_owner, poster_id, segment_id, side, ordinal) VALUES "
+                "('normal', '" +
+                id + "', 'w" + std::to_string(first + i) + "', 'positive', " + std::to_string(i) + ")");
     }
 
     // A box of a file source hung on the wall; answers the mounted poster's id.
@@ -40,9 +44,11 @@ protected:
 
     // Artwork stored directly: `size` zero bytes said to be a 1 x 1 PNG.
     void add_artwork(const std::string& id, const std::string& owner, const std::string& poster, std::int64_t size) {
-        exec("INSERT INTO poster_assets (id, poster_owner, poster_id, mime_type, size_bytes, digest, width, height, "
-             "bytes, created_at, updated_at) VALUES ('" + id + "', '" + owner + "', '" + poster + "', 'image/png', " +
-             std::to_string(size) + ", randomblob(32), 1, 1, zeroblob(" + std::to_string(size) + "), 1, 1)");
+        exec(
+            "INSERT INTO poster_assets (id, poster_owner, poster_id, mime_type, size_bytes, digest, width, height, "
+            "bytes, created_at, updated_at) VALUES ('" +
+            id + "', '" + owner + "', '" + poster + "', 'image/png', " + std::to_string(size) +
+            ", randomblob(32), 1, 1, zeroblob(" + std::to_string(size) + "), 1, 1)");
     }
 
     std::filesystem::path write_file(const std::string& name, const Bytes& bytes) {

@@ -17,8 +17,9 @@ protected:
     PosterRemovalTest() {
         add_poster("p", "w2", 3);
         add_artwork("art", "normal", "p", 16);
-        exec("INSERT INTO world_standard_links (world_id, entity_kind, entity_id, link_kind, target_uri) VALUES "
-             "('plain', 'wall_poster', 'p', 'world_uri', 'https://worlds.example/hall')");
+        exec(
+            "INSERT INTO world_standard_links (world_id, entity_kind, entity_id, link_kind, target_uri) VALUES "
+            "('plain', 'wall_poster', 'p', 'world_uri', 'https://worlds.example/hall')");
         exec("DELETE FROM portable_workspace_outbox");
     }
     static std::string args(const std::string& id, const std::string& revision) {
@@ -26,10 +27,11 @@ protected:
     }
     // Poster rows, face rows, artwork rows and world links of "p".
     std::string what_p_owns() {
-        return one("SELECT (SELECT COUNT(*) FROM wall_posters WHERE id = 'p') || ' ' || "
-                   "(SELECT COUNT(*) FROM wall_poster_faces WHERE poster_id = 'p') || ' ' || "
-                   "(SELECT COUNT(*) FROM poster_assets WHERE poster_id = 'p') || ' ' || "
-                   "(SELECT COUNT(*) FROM world_standard_links WHERE entity_id = 'p')");
+        return one(
+            "SELECT (SELECT COUNT(*) FROM wall_posters WHERE id = 'p') || ' ' || "
+            "(SELECT COUNT(*) FROM wall_poster_faces WHERE poster_id = 'p') || ' ' || "
+            "(SELECT COUNT(*) FROM poster_assets WHERE poster_id = 'p') || ' ' || "
+            "(SELECT COUNT(*) FROM world_standard_links WHERE entity_id = 'p')");
     }
 };
 
@@ -58,7 +60,8 @@ TEST_F(PosterRemovalTest, UndoBringsThePosterBackWithItsFacesAndArtwork) {
 
 TEST_F(PosterRemovalTest, RemovesNothingWithoutAnExactMatch) {
     add_box("b", 2, 0, 2);
-    answer("mount_box_on_wall", R"({"boxId":"b","segmentId":"w8","side":"positive","rotationQuarterTurns":0,"revision":1})");
+    answer("mount_box_on_wall",
+           R"({"boxId":"b","segmentId":"w8","side":"positive","rotationQuarterTurns":0,"revision":1})");
     const std::string mounted = one("SELECT id FROM source_wall_posters");
     exec("DELETE FROM portable_workspace_outbox");
     seed_undo_entry();
@@ -76,8 +79,8 @@ TEST_F(PosterRemovalTest, RemovesNothingWithoutAnExactMatch) {
 
 TEST_F(PosterRemovalTest, ArgumentsAreCheckedBeforeAnythingHappens) {
     seed_undo_entry();
-    for (const std::string& call : {args("p", "1.5"), args("p", "\"1\""), std::string(R"({"id":"p"})"),
-                                    std::string(R"({"revision":1})")}) {
+    for (const std::string& call :
+         {args("p", "1.5"), args("p", "\"1\""), std::string(R"({"id":"p"})"), std::string(R"({"revision":1})")}) {
         SCOPED_TRACE(call);
         refusal("remove_wall_poster", call);
     }

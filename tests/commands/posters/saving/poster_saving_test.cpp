@@ -174,8 +174,9 @@ TEST_F(PosterSaving, KindsAndAddressesThatDisagreeAreRefusedBeforeTheUndoStep) {
 
 TEST_F(PosterSaving, BadFieldsChangeNothing) {
     add_world("far");
-    exec("INSERT INTO plan_segments (id, room_id, grid_x, grid_z, orientation, kind, span, created_at, updated_at) "
-         "VALUES ('far-wall', 'far', 2, 2, 'horizontal', 'wall', 1, 1, 1)");
+    exec(
+        "INSERT INTO plan_segments (id, room_id, grid_x, grid_z, orientation, kind, span, created_at, updated_at) "
+        "VALUES ('far-wall', 'far', 2, 2, 'horizontal', 'wall', 1, 1, 1)");
     add_wall("door", 3, 3, 'h');
     exec("UPDATE plan_segments SET kind = 'door' WHERE id = 'door'");
     const std::string id = member(save(PosterInput{}), "id");
@@ -205,17 +206,21 @@ TEST_F(PosterSaving, BadFieldsChangeNothing) {
         {"a 161-character description",
          [](PosterInput& p) { p.extra = R"(,"altText":")" + std::string(161, 'c') + "\""; }, kInvalidPoster},
         {"a height of 0.79", [](PosterInput& p) { p.height = "0.79"; }, kInvalidPoster},
-        {"a poster reaching 5.3 m", [](PosterInput& p) {
+        {"a poster reaching 5.3 m",
+         [](PosterInput& p) {
              p.height = "5.0";
              p.centre = "2.8";
-         }, kInvalidPoster},
+         },
+         kInvalidPoster},
         {"a colour without its sign", [](PosterInput& p) { p.background = "abcdef"; }, kInvalidColor},
         {"a colour of five digits", [](PosterInput& p) { p.background = "#abcde"; }, kInvalidColor},
         {"a colour of seven digits", [](PosterInput& p) { p.background = "#abcdef0"; }, kInvalidColor},
-        {"a local internet world", [](PosterInput& p) {
+        {"a local internet world",
+         [](PosterInput& p) {
              p.kind = "internet_world";
              p.extra = R"(,"internetTargetUrl":"https://localhost/w")";
-         }, kInvalidInternetWorldUrl},
+         },
+         kInvalidInternetWorldUrl},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -256,13 +261,17 @@ TEST_F(PosterSaving, AWorldHoldsAtMost128Posters) {
         const int x = horizontal ? i % 10 : (i - 70) % 10;
         const int z = horizontal ? i / 10 : (i - 70) / 10;
         const std::string segment = "c" + std::to_string(i);
-        exec("INSERT INTO plan_segments (id, room_id, grid_x, grid_z, orientation, kind, span, created_at, "
-             "updated_at) VALUES ('" + segment + "', 'plain', " + std::to_string(x) + ", " + std::to_string(z) +
-             ", '" + (horizontal ? "horizontal" : "vertical") + "', 'wall', 1, 1, 1)");
+        exec(
+            "INSERT INTO plan_segments (id, room_id, grid_x, grid_z, orientation, kind, span, created_at, "
+            "updated_at) VALUES ('" +
+            segment + "', 'plain', " + std::to_string(x) + ", " + std::to_string(z) + ", '" +
+            (horizontal ? "horizontal" : "vertical") + "', 'wall', 1, 1, 1)");
         exec("INSERT INTO wall_posters (id, segment_id, side, kind, title, created_at, updated_at) VALUES ('p" +
              std::to_string(i) + "', '" + segment + "', 'positive', 'display', 'Poster', 1, 1)");
-        exec("INSERT INTO wall_poster_faces (poster_owner, poster_id, segment_id, side, ordinal) VALUES ('normal', "
-             "'p" + std::to_string(i) + "', '" + segment + "', 'positive', 0)");
+        exec(
+            "INSERT INTO wall_poster_faces (poster_owner, poster_id, segment_id, side, ordinal) VALUES ('normal', "
+            "'p" +
+            std::to_string(i) + "', '" + segment + "', 'positive', 0)");
     }
     PosterInput last;
     last.anchor = "w0";
@@ -281,7 +290,8 @@ TEST_F(PosterSaving, AWorldHoldsAtMost128Posters) {
 
 TEST_F(PosterSaving, AFaceOfAMountedBoxIsNotForAPoster) {
     add_box("b", 2, 0, 2);
-    answer("mount_box_on_wall", R"({"boxId":"b","segmentId":"w5","side":"positive","rotationQuarterTurns":0,"revision":1})");
+    answer("mount_box_on_wall",
+           R"({"boxId":"b","segmentId":"w5","side":"positive","rotationQuarterTurns":0,"revision":1})");
     PosterInput p;
     p.anchor = "w5";
     EXPECT_EQ(refused(p), kWallHasSourcePoster);
@@ -313,11 +323,16 @@ TEST_F(PosterSaving, TheRunFollowsTheWallCellByCell) {
         const char* covered;  // or empty when refused
     };
     const Case cases[] = {
-        {"h4", 3, R"(["h4","h5","h6"])"}, {"v7", 3, R"(["v7","v8","v9"])"}, {"h5", 3, ""},
-        {"k0", 2, ""},  // a window second
-        {"d0", 2, ""},  // a door second
+        {"h4", 3, R"(["h4","h5","h6"])"},
+        {"v7", 3, R"(["v7","v8","v9"])"},
+        {"h5", 3, ""},
+        {"k0", 2, ""},     // a window second
+        {"d0", 2, ""},     // a door second
         {"alone", 2, ""},  // nothing second
-        {"d1", 1, ""}, {"long", 1, ""}, {"pane", 1, ""}, {"k0", 1, R"(["k0"])"},
+        {"d1", 1, ""},
+        {"long", 1, ""},
+        {"pane", 1, ""},
+        {"k0", 1, R"(["k0"])"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.anchor) + " x" + std::to_string(c.cells));
@@ -325,8 +340,10 @@ TEST_F(PosterSaving, TheRunFollowsTheWallCellByCell) {
         PosterInput p;
         p.anchor = c.anchor;
         p.cells = c.cells;
-        if (*c.covered) EXPECT_EQ(member(save(p), "coveredSegmentIds"), c.covered);
-        else EXPECT_EQ(refused(p), kInvalidPoster);
+        if (*c.covered)
+            EXPECT_EQ(member(save(p), "coveredSegmentIds"), c.covered);
+        else
+            EXPECT_EQ(refused(p), kInvalidPoster);
     }
 }
 

@@ -30,8 +30,8 @@ protected:
     std::string choose(const PosterInput& p) { return answer("choose_program_wall_poster", p.json()); }
     std::string refused(const PosterInput& p) { return refusal("choose_program_wall_poster", p.json()); }
     std::string stored_target(const std::string& id) {
-        return one("SELECT target_platform || ' ' || CAST(target_native AS TEXT) FROM wall_posters WHERE id = '" +
-                   id + "'");
+        return one("SELECT target_platform || ' ' || CAST(target_native AS TEXT) FROM wall_posters WHERE id = '" + id +
+                   "'");
     }
 
     fs::path program = dir / "tool.sh";
@@ -149,9 +149,10 @@ TEST_F(ProgramPosters, AProgramPosterWithArtworkKeepsItsDescription) {
     PosterInput p = input();
     p.extra = R"(,"altText":"A tool")";
     const std::string created = choose(p);
-    exec("INSERT INTO poster_assets (id, poster_owner, poster_id, mime_type, size_bytes, digest, width, height, "
-         "bytes, created_at, updated_at) VALUES ('art', 'normal', '" + member(created, "id") +
-         "', 'image/png', 1, zeroblob(32), 1, 1, x'00', 1, 1)");
+    exec(
+        "INSERT INTO poster_assets (id, poster_owner, poster_id, mime_type, size_bytes, digest, width, height, "
+        "bytes, created_at, updated_at) VALUES ('art', 'normal', '" +
+        member(created, "id") + "', 'image/png', 1, zeroblob(32), 1, 1, x'00', 1, 1)");
     PosterInput cleared = input();
     cleared.id = member(created, "id");
     cleared.revision = 1;

@@ -28,8 +28,10 @@ protected:
         return one("SELECT id FROM source_wall_posters WHERE box_id = '" + box + "'");
     }
     std::string faces_of(const std::string& poster) {
-        return one("SELECT group_concat(segment_id, ',') FROM (SELECT segment_id FROM wall_poster_faces WHERE "
-                   "poster_id = '" + poster + "' ORDER BY ordinal)");
+        return one(
+            "SELECT group_concat(segment_id, ',') FROM (SELECT segment_id FROM wall_poster_faces WHERE "
+            "poster_id = '" +
+            poster + "' ORDER BY ordinal)");
     }
     void add_poster(const std::string& id, const std::string& kind, const std::string& segment,
                     const std::string& extra_columns = "", const std::string& extra_values = "") {
@@ -45,7 +47,8 @@ protected:
                R"(,"anchorSegmentId":")" + anchor + R"(","side":"positive","spanCells":)" + std::to_string(span) +
                R"(,"title":"  Notes ","style":"neon","frame":"gallery","imageFit":"contain","textAlign":"left",)"
                R"("heightMeters":1.0,"verticalCenterMeters":2.0,"backgroundColor":"#abcdef","textColor":"#000000",)"
-               R"("accentColor":"#ffffff")" + extra + "}}";
+               R"("accentColor":"#ffffff")" +
+               extra + "}}";
     }
 
     std::shared_ptr<platform::RecordingOpener> opener = std::make_shared<platform::RecordingOpener>();
@@ -101,11 +104,13 @@ TEST_F(PosterTest, MountRefusals) {
 TEST_F(PosterTest, MountRefusesThe129thPosterOfARoom) {
     add_box("b", 2, 0, 2);
     // 128 posters on walls of their own, far from the wall the box is aimed at.
-    exec("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 127) "
-         "INSERT INTO plan_segments (id, room_id, grid_x, grid_z, orientation, kind, span, created_at, updated_at) "
-         "SELECT 'many' || i, 'plain', i % 10, 100 + i / 10, 'horizontal', 'wall', 1, 1, 1 FROM n");
-    exec("INSERT INTO wall_posters (id, segment_id, side, kind, title, created_at, updated_at) "
-         "SELECT 'p-' || id, id, 'positive', 'display', 'Poster', 1, 1 FROM plan_segments WHERE id LIKE 'many%'");
+    exec(
+        "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 127) "
+        "INSERT INTO plan_segments (id, room_id, grid_x, grid_z, orientation, kind, span, created_at, updated_at) "
+        "SELECT 'many' || i, 'plain', i % 10, 100 + i / 10, 'horizontal', 'wall', 1, 1, 1 FROM n");
+    exec(
+        "INSERT INTO wall_posters (id, segment_id, side, kind, title, created_at, updated_at) "
+        "SELECT 'p-' || id, id, 'positive', 'display', 'Poster', 1, 1 FROM plan_segments WHERE id LIKE 'many%'");
     seed_undo_entry();
     EXPECT_EQ(refusal("mount_box_on_wall", mount("b", "w5")), kInvalidPoster);
     EXPECT_EQ(undo_label(), "Earlier change");
@@ -133,13 +138,13 @@ TEST_F(PosterTest, RestorePutsTheBoxBackUnderItsIdTwoRevisionsLater) {
     add_box("b", 3, 0, 4);
     answer("mount_box_on_wall", mount("b", "w5", 1));
     const std::string poster = poster_of("b");
-    exec("INSERT INTO poster_assets (id, poster_owner, poster_id, mime_type, size_bytes, digest, width, height, "
-         "bytes, created_at, updated_at) VALUES ('art', 'source', '" + poster +
-         "', 'image/png', 1, randomblob(32), 1, 1, x'00', 1, 1)");
+    exec(
+        "INSERT INTO poster_assets (id, poster_owner, poster_id, mime_type, size_bytes, digest, width, height, "
+        "bytes, created_at, updated_at) VALUES ('art', 'source', '" +
+        poster + "', 'image/png', 1, randomblob(32), 1, 1, x'00', 1, 1)");
     const auto args = [&](int x, int y, int z, int revision) {
-        return R"({"posterId":")" + poster + R"(","gridX":)" + std::to_string(x) + R"(,"gridY":)" +
-               std::to_string(y) + R"(,"gridZ":)" + std::to_string(z) + R"(,"revision":)" + std::to_string(revision) +
-               "}";
+        return R"({"posterId":")" + poster + R"(","gridX":)" + std::to_string(x) + R"(,"gridY":)" + std::to_string(y) +
+               R"(,"gridZ":)" + std::to_string(z) + R"(,"revision":)" + std::to_string(revision) + "}";
     };
     add_box("other", 6, 0, 6);
     seed_undo_entry();
@@ -147,9 +152,9 @@ TEST_F(PosterTest, RestorePutsTheBoxBackUnderItsIdTwoRevisionsLater) {
     EXPECT_EQ(refusal("restore_source_wall_poster", args(6, 0, 6, 1)), kPositionOccupied);
     EXPECT_EQ(refusal("restore_source_wall_poster", args(1, 1, 1, 1)), kInvalidSupport);
     EXPECT_EQ(refusal("restore_source_wall_poster", args(0, 0, 40, 1)), kInvalidPosition);
-    EXPECT_EQ(refusal("restore_source_wall_poster",
-                      R"({"posterId":"nothing","gridX":1,"gridY":0,"gridZ":1,"revision":1})"),
-              kPosterNotFound);
+    EXPECT_EQ(
+        refusal("restore_source_wall_poster", R"({"posterId":"nothing","gridX":1,"gridY":0,"gridZ":1,"revision":1})"),
+        kPosterNotFound);
     EXPECT_EQ(undo_label(), "Earlier change");
 
     const std::string reply = answer("restore_source_wall_poster", args(1, 0, 1, 1));
@@ -166,8 +171,9 @@ TEST_F(PosterTest, RestorePutsTheBoxBackUnderItsIdTwoRevisionsLater) {
 
 TEST_F(PosterTest, AppearanceSlidesOverItsOwnFacesAndKeepsTheTarget) {
     add_poster("p", "website", "w2", ", website_url", ", 'https://example.com/'");
-    exec("INSERT INTO wall_poster_faces (poster_owner, poster_id, segment_id, side, ordinal) VALUES "
-         "('normal', 'p', 'w3', 'positive', 1)");
+    exec(
+        "INSERT INTO wall_poster_faces (poster_owner, poster_id, segment_id, side, ordinal) VALUES "
+        "('normal', 'p', 'w3', 'positive', 1)");
     seed_undo_entry();
     const std::string reply = answer("update_wall_poster_appearance", appearance("p", 1, "w3", 3));
     EXPECT_EQ(faces_of("p"), "w3,w4,w5");
@@ -188,14 +194,19 @@ TEST_F(PosterTest, AppearanceRefusals) {
     EXPECT_EQ(refusal("update_wall_poster_appearance", appearance("p", 1, "w4", 2)), kWallHasSourcePoster);
     EXPECT_EQ(refusal("update_wall_poster_appearance", appearance("nope", 1, "w2", 1)), kPosterNotFound);
     EXPECT_EQ(refusal("update_wall_poster_appearance",
-                      appearance("p", 1, "w2", 1, R"(,"videoSettings":{"volume":0.5,"repeat":false,"autoplay":false,"aspectRatio":"source"})")),
+                      appearance(
+                          "p", 1, "w2", 1,
+                          R"(,"videoSettings":{"volume":0.5,"repeat":false,"autoplay":false,"aspectRatio":"source"})")),
               kInvalidPoster);
     // A mounted folder takes no playback settings either.
     EXPECT_EQ(refusal("update_wall_poster_appearance",
-                      appearance(poster_of("b"), 1, "w5", 1, R"(,"videoSettings":{"volume":0.5,"repeat":false,"autoplay":false,"aspectRatio":"source"})")),
+                      appearance(
+                          poster_of("b"), 1, "w5", 1,
+                          R"(,"videoSettings":{"volume":0.5,"repeat":false,"autoplay":false,"aspectRatio":"source"})")),
               kInvalidPoster);
-    exec("INSERT INTO poster_assets (id, poster_owner, poster_id, mime_type, size_bytes, digest, width, height, "
-         "bytes, created_at, updated_at) VALUES ('art', 'normal', 'p', 'image/png', 1, randomblob(32), 1, 1, x'00', 1, 1)");
+    exec(
+        "INSERT INTO poster_assets (id, poster_owner, poster_id, mime_type, size_bytes, digest, width, height, "
+        "bytes, created_at, updated_at) VALUES ('art', 'normal', 'p', 'image/png', 1, randomblob(32), 1, 1, x'00', 1, 1)");
     EXPECT_EQ(refusal("update_wall_poster_appearance", appearance("p", 1, "w2", 1)), kInvalidPoster);
     EXPECT_EQ(undo_label(), "Earlier change");
 }
@@ -205,15 +216,20 @@ TEST_F(PosterTest, MountedVideoTakesPlaybackAndLabel) {
     exec("UPDATE folder_sources SET source_kind = 'file', display_name = 'clip.webm' WHERE id = 'src-b'");
     answer("mount_box_on_wall", mount("b", "w5"));
     const std::string poster = poster_of("b");
-    answer("update_wall_poster_appearance",
-           appearance(poster, 1, "w5", 2, R"(,"altText":"a clip","videoSettings":{"volume":1.0,"repeat":true,"autoplay":false,"aspectRatio":"16_9"})"));
+    answer(
+        "update_wall_poster_appearance",
+        appearance(
+            poster, 1, "w5", 2,
+            R"(,"altText":"a clip","videoSettings":{"volume":1.0,"repeat":true,"autoplay":false,"aspectRatio":"16_9"})"));
     EXPECT_EQ(one("SELECT label_override || ' ' || video_volume || ' ' || video_loop || ' ' || video_aspect_ratio "
                   "FROM source_wall_posters"),
               "Notes 1.0 1 16_9");
     EXPECT_EQ(one("SELECT display_name FROM folder_sources WHERE id = 'src-b'"), "clip.webm");
-    EXPECT_EQ(refusal("update_wall_poster_appearance",
-                      appearance(poster, 2, "w5", 2, R"(,"videoSettings":{"volume":1.01,"repeat":true,"autoplay":false,"aspectRatio":"16_9"})")),
-              kInvalidPoster);
+    EXPECT_EQ(
+        refusal("update_wall_poster_appearance",
+                appearance(poster, 2, "w5", 2,
+                           R"(,"videoSettings":{"volume":1.01,"repeat":true,"autoplay":false,"aspectRatio":"16_9"})")),
+        kInvalidPoster);
 }
 
 TEST_F(PosterTest, LaunchOpensOnlySafeWebAddresses) {
@@ -247,10 +263,13 @@ TEST_F(PosterTest, LaunchStartsOnlyProgramsChosenOnThisDevice) {
     add_poster("gone", "program", "w3", columns, target("linux", root / "missing"));
     add_poster("unset", "program", "w4");
     EXPECT_EQ(answer("launch_wall_poster", R"({"id":"mine"})"), "null");
-    EXPECT_EQ(error_message("launch_wall_poster", R"({"id":"peer"})"), "The local Vantarel data cannot be read safely.");
+    EXPECT_EQ(error_message("launch_wall_poster", R"({"id":"peer"})"),
+              "The local Vantarel data cannot be read safely.");
     EXPECT_EQ(refusal("launch_wall_poster", R"({"id":"linked"})"), kInvalidPoster);
-    EXPECT_EQ(error_message("launch_wall_poster", R"({"id":"gone"})"), "The operating system could not launch this shortcut.");
-    EXPECT_EQ(error_message("launch_wall_poster", R"({"id":"unset"})"), "The local Vantarel data cannot be read safely.");
+    EXPECT_EQ(error_message("launch_wall_poster", R"({"id":"gone"})"),
+              "The operating system could not launch this shortcut.");
+    EXPECT_EQ(error_message("launch_wall_poster", R"({"id":"unset"})"),
+              "The local Vantarel data cannot be read safely.");
     using A = platform::RecordingOpener::Action;
     EXPECT_EQ(opener->calls(), (std::vector<platform::RecordingOpener::Call>{{A::OpenPath, program.native()}}));
 }

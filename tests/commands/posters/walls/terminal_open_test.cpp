@@ -19,7 +19,8 @@ using namespace std::chrono_literals;
 
 const std::string kInvalidPoster =
     R"({"code":"validation","message":"Check the poster title and shortcut target. Websites must use http:// or https://.","retryable":false})";
-const std::string kPosterNotFound = R"({"code":"not_found","message":"This wall poster no longer exists.","retryable":false})";
+const std::string kPosterNotFound =
+    R"({"code":"not_found","message":"This wall poster no longer exists.","retryable":false})";
 
 class TerminalOpenTest : public WallPosterTest {
 protected:

@@ -48,8 +48,10 @@ protected:
         EXPECT_TRUE(portable::prepare_workspace_metadata_layout(layout.managed_root, layout.device_id));
         states.remote_world = remote;
         states.closing = closing;
-        closing->synchronize_workspace = [this](const storage::LocalState& s) -> Result<records::PortableSyncResultDto> {
-            steps->add(std::string("sync") + (held(*s.managed_root_lock) && held(*s.portable_sync_lock) ? "" : " unlocked") +
+        closing->synchronize_workspace =
+            [this](const storage::LocalState& s) -> Result<records::PortableSyncResultDto> {
+            steps->add(std::string("sync") +
+                       (held(*s.managed_root_lock) && held(*s.portable_sync_lock) ? "" : " unlocked") +
                        (fs::exists(snapshot()) ? " after publication" : ""));
             if (sync_failure) return Unexpected(CoreError(*sync_failure));
             return records::PortableSyncResultDto{};
@@ -75,7 +77,9 @@ protected:
         return record && record->status == records::workspace::PortablePresenceStatus::Offline;
     }
     // Every attached database of the pool's connection but the main one.
-    std::string attached() { return one("SELECT group_concat(name) FROM pragma_database_list WHERE name NOT IN ('main', 'temp')"); }
+    std::string attached() {
+        return one("SELECT group_concat(name) FROM pragma_database_list WHERE name NOT IN ('main', 'temp')");
+    }
 
     std::shared_ptr<RemoteWorld> remote = std::make_shared<RemoteWorld>();
     std::shared_ptr<dispatch::WindowClosingServices> closing = std::make_shared<dispatch::WindowClosingServices>();
@@ -169,7 +173,8 @@ TEST_F(WindowClosingTest, AStalledStepMeetsTheDeadlineAndTheWindowStillCloses) {
     closing->deadline = 300ms;
     std::promise<void> release;
     std::shared_future<void> released = release.get_future().share();
-    closing->synchronize_workspace = [this, released](const storage::LocalState&) -> Result<records::PortableSyncResultDto> {
+    closing->synchronize_workspace = [this,
+                                      released](const storage::LocalState&) -> Result<records::PortableSyncResultDto> {
         steps->add("sync");
         released.wait();
         return records::PortableSyncResultDto{};

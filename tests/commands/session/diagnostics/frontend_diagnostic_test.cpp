@@ -34,8 +34,10 @@ TEST_F(FrontendDiagnosticTest, WritesOneErrorRecordWithTheInterfacesOrigin) {
                    R"({"origin":"frontend.ipc","context":"move_box","message":"failed","details":"code=io"})"),
               resolved("null"));
     const std::string text = log();
-    EXPECT_NE(text.find(R"("level":"ERROR","origin":"frontend.ipc","context":"move_box","message":"failed","details":"code=io")"),
-              std::string::npos)
+    EXPECT_NE(
+        text.find(
+            R"("level":"ERROR","origin":"frontend.ipc","context":"move_box","message":"failed","details":"code=io")"),
+        std::string::npos)
         << text;
     EXPECT_EQ(text.find("backtrace"), std::string::npos);
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1);

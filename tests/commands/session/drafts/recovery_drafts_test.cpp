@@ -35,14 +35,16 @@ protected:
         session = text_of(document, "editSessionId");
     }
     std::string save_args(const std::string& content, std::string item_id = "", std::string session_id = "") {
-        return "{\"workspaceItemId\":" + json::to_compact(item_id.empty() ? item : item_id) + ",\"editSessionId\":" +
-               json::to_compact(session_id.empty() ? session : session_id) + ",\"content\":" + json::to_compact(content) + "}";
+        return "{\"workspaceItemId\":" + json::to_compact(item_id.empty() ? item : item_id) +
+               ",\"editSessionId\":" + json::to_compact(session_id.empty() ? session : session_id) +
+               ",\"content\":" + json::to_compact(content) + "}";
     }
     std::vector<std::string> drafts() {
         std::vector<std::string> out;
         auto list = ok("load_workspace_recovery_drafts", "{\"worldId\":\"" + world + "\"}");
         for (const auto& d : list.root().as_array())
-            out.push_back(std::string(d.find("workspaceItemId")->as_string()) + " " + json::to_compact(*d.find("sourceConflict")));
+            out.push_back(std::string(d.find("workspaceItemId")->as_string()) + " " +
+                          json::to_compact(*d.find("sourceConflict")));
         return out;
     }
     // Drafts of other items holding `bytes` in all (their rows count whether or not they read).
@@ -95,7 +97,8 @@ TEST_F(RecoveryDraftsTest, OneDraftHoldsAtMostOneMebibyteOfTextWithoutNul) {
         auto reply = call("save_workspace_recovery_draft", save_args(c.content));
         EXPECT_EQ(reply.resolved, c.stored) << c.name;
         if (c.stored) {
-            EXPECT_EQ(one("SELECT byte_count FROM workspace_recovery_drafts"), std::to_string(c.content.size())) << c.name;
+            EXPECT_EQ(one("SELECT byte_count FROM workspace_recovery_drafts"), std::to_string(c.content.size()))
+                << c.name;
         } else {
             EXPECT_NE(reply.json.find(kTooLarge), std::string::npos) << c.name << ": " << reply.json;
             EXPECT_EQ(one("SELECT COUNT(*) FROM workspace_recovery_drafts"), "0") << c.name;
@@ -107,27 +110,33 @@ TEST_F(RecoveryDraftsTest, AllDraftsTogetherStayWithinSixteenMebibytes) {
     struct Case {
         std::string name;
         std::int64_t others;
-        std::int64_t own;      // the item's present draft, 0 for none
+        std::int64_t own;  // the item's present draft, 0 for none
         std::size_t content;
         bool stored;
     };
     const std::vector<Case> cases = {
         {"16,777,206 + 10", 16'777'206, 0, 10, true},
         {"16,777,206 + 11", 16'777'206, 0, 11, false},
-        {"full, replacing its own 1 MiB", 15 * static_cast<std::int64_t>(kMiB), static_cast<std::int64_t>(kMiB), kMiB, true},
-        {"full, growing its own draft", 15 * static_cast<std::int64_t>(kMiB), static_cast<std::int64_t>(kMiB) - 1, kMiB, true},
-        {"past full by its growth", 15 * static_cast<std::int64_t>(kMiB) + 1, static_cast<std::int64_t>(kMiB) - 1, kMiB, false},
+        {"full, replacing its own 1 MiB", 15 * static_cast<std::int64_t>(kMiB), static_cast<std::int64_t>(kMiB), kMiB,
+         true},
+        {"full, growing its own draft", 15 * static_cast<std::int64_t>(kMiB), static_cast<std::int64_t>(kMiB) - 1, kMiB,
+         true},
+        {"past full by its growth", 15 * static_cast<std::int64_t>(kMiB) + 1, static_cast<std::int64_t>(kMiB) - 1, kMiB,
+         false},
     };
     for (const Case& c : cases) {
         exec("DELETE FROM workspace_recovery_drafts");
         exec("DELETE FROM workspace_items WHERE id <> '" + item + "'");
         fill_drafts(c.others);
         if (c.own > 0)
-            exec("INSERT INTO workspace_recovery_drafts VALUES ('" + item + "', zeroblob(32), '', " + std::to_string(c.own) + ", 7, 7)");
+            exec("INSERT INTO workspace_recovery_drafts VALUES ('" + item + "', zeroblob(32), '', " +
+                 std::to_string(c.own) + ", 7, 7)");
         auto reply = call("save_workspace_recovery_draft", save_args(std::string(c.content, 'x')));
         EXPECT_EQ(reply.resolved, c.stored) << c.name << ": " << reply.json.substr(0, 200);
-        const std::string own = one("SELECT COALESCE((SELECT byte_count FROM workspace_recovery_drafts WHERE "
-                                    "workspace_item_id = '" + item + "'), 0)");
+        const std::string own =
+            one("SELECT COALESCE((SELECT byte_count FROM workspace_recovery_drafts WHERE "
+                "workspace_item_id = '" +
+                item + "'), 0)");
         if (!c.stored) {
             EXPECT_NE(reply.json.find(kCapacity), std::string::npos) << c.name;
             EXPECT_EQ(own, std::to_string(c.own)) << c.name;  // the present draft stays as it was
@@ -201,7 +210,8 @@ TEST_F(RecoveryDraftsTest, OnlyTextItemsOfBoxesAreReadHere) {
     auto pdf_item = text_of(create(pdf), "id");
     EXPECT_EQ(error_message("read_workspace_text_document", "{\"itemId\":\"" + pdf_item + "\"}"), kInvalidItem);
     EXPECT_EQ(error_message("save_workspace_recovery_draft", save_args("x", pdf_item)), kInvalidItem);
-    EXPECT_EQ(error_message("read_workspace_text_document", R"({"itemId":"0190aaaa-0000-7000-8000-000000000000"})"), kNotFound);
+    EXPECT_EQ(error_message("read_workspace_text_document", R"({"itemId":"0190aaaa-0000-7000-8000-000000000000"})"),
+              kNotFound);
 }
 
 TEST_F(RecoveryDraftsTest, SaveAsWritesANewManagedFileAndThenDropsTheDraft) {
@@ -212,7 +222,8 @@ TEST_F(RecoveryDraftsTest, SaveAsWritesANewManagedFileAndThenDropsTheDraft) {
     EXPECT_EQ(dialogs->shown()[0].title, "Save recovered managed text as");
     // A taken name: refused, the draft stays.
     dialogs->answer_save_file(file);
-    EXPECT_EQ(text_of(err("save_workspace_recovery_draft_as", "{\"workspaceItemId\":\"" + item + "\"}"), "code"), "conflict");
+    EXPECT_EQ(text_of(err("save_workspace_recovery_draft_as", "{\"workspaceItemId\":\"" + item + "\"}"), "code"),
+              "conflict");
     EXPECT_EQ(one("SELECT COUNT(*) FROM workspace_recovery_drafts"), "1");
     // Written, then the draft goes.
     const fs::path target = *state->managed_root / "Recovered.md";

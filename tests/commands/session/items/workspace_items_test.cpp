@@ -24,17 +24,19 @@ constexpr std::string_view kConflict = "This item changed in the meantime. Try a
 
 std::string screen(double x, double z, double rotation_y, double width = 4.9) {
     return "{\"x\":" + json::to_compact(x) + ",\"y\":1.775,\"z\":" + json::to_compact(z) +
-           ",\"rotationX\":0,\"rotationY\":" + json::to_compact(rotation_y) + ",\"rotationZ\":0,\"width\":" +
-           json::to_compact(width) + ",\"height\":3.55}";
+           ",\"rotationX\":0,\"rotationY\":" + json::to_compact(rotation_y) +
+           ",\"rotationZ\":0,\"width\":" + json::to_compact(width) + ",\"height\":3.55}";
 }
 
 using WorkspaceItemsTest = SessionTest;
 
 TEST_F(WorkspaceItemsTest, AFreshWorldHasAnEmptySessionAtRevisionOne) {
     EXPECT_EQ(answer("load_workspace_session", "{\"worldId\":\"" + world + "\"}"),
-              "{\"worldId\":\"" + world + "\",\"activeItemId\":null,\"items\":[],\"skippedInvalidRecords\":0,\"revision\":1}");
+              "{\"worldId\":\"" + world +
+                  "\",\"activeItemId\":null,\"items\":[],\"skippedInvalidRecords\":0,\"revision\":1}");
     EXPECT_EQ(error_message("load_workspace_session", R"({"worldId":"not-a-uuid"})"), kInvalidItem);
-    EXPECT_EQ(error_message("load_workspace_session", R"({"worldId":"0190aaaa-0000-7000-8000-000000000000"})"), kNotFound);
+    EXPECT_EQ(error_message("load_workspace_session", R"({"worldId":"0190aaaa-0000-7000-8000-000000000000"})"),
+              kNotFound);
 }
 
 TEST_F(WorkspaceItemsTest, OpeningTheSameDocumentAgainReopensIt) {
@@ -119,17 +121,24 @@ TEST_F(WorkspaceItemsTest, InputRulesAreCheckedBeforeAnythingIsWritten) {
         {"title of 121 characters", with([&](ItemInput& i) { i.title = "\"" + title120 + "b\""; }), false},
         {"title with a line feed", with([](ItemInput& i) { i.title = "\"a\\nb\""; }), false},
         {"empty content type", with([](ItemInput& i) { i.content_type = "\"\""; }), false},
-        {"reference of 257 bytes", with([](ItemInput& i) { i.source_ref = "\"" + std::string(257, 'r') + "\""; }), false},
+        {"reference of 257 bytes", with([](ItemInput& i) { i.source_ref = "\"" + std::string(257, 'r') + "\""; }),
+         false},
         {"reference with a slash", with([](ItemInput& i) { i.source_ref = "\"a/b\""; }), false},
-        {"three quarter turns", with([](ItemInput& i) { i.transform = screen(0.5, 0.5, 3 * std::numbers::pi / 2); }), true},
+        {"three quarter turns", with([](ItemInput& i) { i.transform = screen(0.5, 0.5, 3 * std::numbers::pi / 2); }),
+         true},
         {"four quarter turns", with([](ItemInput& i) { i.transform = screen(0.5, 0.5, 2 * std::numbers::pi); }), false},
-        {"minus one quarter turn", with([](ItemInput& i) { i.transform = screen(0.5, 0.5, -std::numbers::pi / 2); }), false},
+        {"minus one quarter turn", with([](ItemInput& i) { i.transform = screen(0.5, 0.5, -std::numbers::pi / 2); }),
+         false},
         {"width within the tolerance", with([](ItemInput& i) { i.transform = screen(0.5, 0.5, 0, 4.9000005); }), true},
         {"width past the tolerance", with([](ItemInput& i) { i.transform = screen(0.5, 0.5, 0, 4.90001); }), false},
         {"off the half-metre grid", with([](ItemInput& i) { i.transform = screen(0.25, 0.5, 0); }), false},
         {"viewer state of another kind", with([](ItemInput& i) { i.viewer_state = viewer_state_for("text"); }), false},
-        {"pdf page 0", with([](ItemInput& i) { i.viewer_state = R"({"kind":"pdf","page":0,"scrollRatio":0,"zoomPercent":100})"; }), false},
-        {"pdf zoom 400", with([](ItemInput& i) { i.viewer_state = R"({"kind":"pdf","page":1,"scrollRatio":1,"zoomPercent":400})"; }), true},
+        {"pdf page 0",
+         with([](ItemInput& i) { i.viewer_state = R"({"kind":"pdf","page":0,"scrollRatio":0,"zoomPercent":100})"; }),
+         false},
+        {"pdf zoom 400",
+         with([](ItemInput& i) { i.viewer_state = R"({"kind":"pdf","page":1,"scrollRatio":1,"zoomPercent":400})"; }),
+         true},
         {"object id not a UUID", with([](ItemInput& i) { i.object_id = "box-1"; }), false},
     };
     for (const Case& c : cases) {
@@ -206,7 +215,8 @@ TEST_F(WorkspaceItemsTest, DamagedAndUnreachableItemsDoNotStopALoad) {
     storage::testing::LogWatch log;
     const std::string good = text_of(create(ItemInput{}), "id");
     const std::string damaged = insert_item("pdf");
-    exec("UPDATE workspace_items SET viewer_state_json = '" + viewer_state_for("text") + "' WHERE id = '" + damaged + "'");
+    exec("UPDATE workspace_items SET viewer_state_json = '" + viewer_state_for("text") + "' WHERE id = '" + damaged +
+         "'");
     const std::string orphan = insert_item("image");  // its box does not exist
     exec("UPDATE workspace_sessions SET active_item_id = '" + damaged + "'");
     auto session = ok("load_workspace_session", "{\"worldId\":\"" + world + "\"}");
@@ -214,7 +224,8 @@ TEST_F(WorkspaceItemsTest, DamagedAndUnreachableItemsDoNotStopALoad) {
     EXPECT_EQ(text_of(session, "activeItemId"), "null");
     std::vector<std::string> seen;
     for (const auto& item : session.root().find("items")->as_array())
-        seen.push_back(std::string(item.find("id")->as_string()) + " " + std::string(item.find("lifecycleStatus")->as_string()));
+        seen.push_back(std::string(item.find("id")->as_string()) + " " +
+                       std::string(item.find("lifecycleStatus")->as_string()));
     EXPECT_EQ(seen, (std::vector<std::string>{good + " open", orphan + " unavailable"}));
     EXPECT_EQ(one("SELECT lifecycle_status FROM workspace_items WHERE id = '" + orphan + "'"), "open");
     EXPECT_EQ(log.with_context("workspace_session.invalid_record").size(), 1u);

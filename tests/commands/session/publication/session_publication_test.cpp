@@ -15,8 +15,8 @@
 #include "commands/workspace/portable_workspace_service.hpp"
 #include "portable/session_snapshots.hpp"
 #include "portable/workspace_documents.hpp"
-#include "storage/startup_test_support.hpp"
 #include "storage/backups/world_backup_files.hpp"
+#include "storage/startup_test_support.hpp"
 #include "support/migrated_database.hpp"
 #include "support/workspace_session_support.hpp"
 #include "util/time.hpp"
@@ -111,9 +111,10 @@ protected:
         return out;
     }
     void add_draft(storage::DatabasePool& pool, const std::string& item_id) {
-        storage::testing::exec_ok(pool, "INSERT INTO workspace_recovery_drafts (workspace_item_id, source_fingerprint, "
-                                        "content, byte_count, created_at, updated_at) VALUES ('" + item_id +
-                                        "', zeroblob(32), 'unsaved', 7, 1, 1)");
+        storage::testing::exec_ok(pool,
+                                  "INSERT INTO workspace_recovery_drafts (workspace_item_id, source_fingerprint, "
+                                  "content, byte_count, created_at, updated_at) VALUES ('" +
+                                      item_id + "', zeroblob(32), 'unsaved', 7, 1, 1)");
     }
 
     std::unique_ptr<SecondDevice> second() { return std::make_unique<SecondDevice>(dir, layout, db()); }
@@ -167,8 +168,9 @@ TEST_F(SessionPublicationTest, ASessionPublishedHereResumesOnAnotherDeviceOfTheW
     EXPECT_EQ(b->one("SELECT COUNT(*) FROM workspace_items WHERE id = '" + b_text_id + "'"), "1");
     EXPECT_EQ(b->one("SELECT COUNT(*) FROM workspace_items WHERE item_kind = 'text'"), "1");
     EXPECT_EQ(b->one("SELECT lifecycle_status FROM workspace_items WHERE item_kind = 'image'"), "unavailable");
-    EXPECT_EQ(b->one("SELECT COUNT(*) FROM workspace_items WHERE id IN ('" + pdf + "', '" + text + "', '" + orphan + "')"),
-              "0");
+    EXPECT_EQ(
+        b->one("SELECT COUNT(*) FROM workspace_items WHERE id IN ('" + pdf + "', '" + text + "', '" + orphan + "')"),
+        "0");
     const std::string new_pdf = b->one("SELECT id FROM workspace_items WHERE item_kind = 'pdf'");
     EXPECT_EQ(text_of(resumed, "activeItemId"), new_pdf);
     EXPECT_EQ(b->one("SELECT lifecycle_status FROM workspace_items WHERE id = '" + new_pdf + "'"), "open");
@@ -201,8 +203,10 @@ TEST_F(SessionPublicationTest, TerminalsAndProgramWindowsComeBackSuspendedWhereT
     ASSERT_EQ(segments.size(), 3u);
     const auto poster = [&](const std::string& id, const std::string& segment, const std::string& kind,
                             const std::string& target) {
-        exec("INSERT INTO wall_posters (id, segment_id, side, kind, title, target_platform, target_native, created_at, "
-             "updated_at) VALUES ('" + id + "', '" + segment + "', 'negative', '" + kind + "', 'Poster', " + target + ", 1, 1)");
+        exec(
+            "INSERT INTO wall_posters (id, segment_id, side, kind, title, target_platform, target_native, created_at, "
+            "updated_at) VALUES ('" +
+            id + "', '" + segment + "', 'negative', '" + kind + "', 'Poster', " + target + ", 1, 1)");
     };
     const std::string terminal = "0190aaaa-0000-7000-8000-00000000000a";
     const std::string program = "0190aaaa-0000-7000-8000-00000000000b";
@@ -220,7 +224,8 @@ TEST_F(SessionPublicationTest, TerminalsAndProgramWindowsComeBackSuspendedWhereT
 
     auto b = second();
     // Launch targets are this device's own: the second program has none on B.
-    b->exec("UPDATE wall_posters SET target_platform = NULL, target_native = NULL WHERE id = '" + program_elsewhere + "'");
+    b->exec("UPDATE wall_posters SET target_platform = NULL, target_native = NULL WHERE id = '" + program_elsewhere +
+            "'");
     ASSERT_TRUE(b->call("resume_portable_workspace_session", resume_args(ref_of(layout.device_id))).resolved);
     const auto status = [&](const std::string& object) {
         return b->one("SELECT lifecycle_status FROM workspace_items WHERE object_id = '" + object + "'");
@@ -256,8 +261,8 @@ TEST_F(SessionPublicationTest, OtherDevicesSnapshotsAreCheckedBeforeAnythingChan
          std::regex_replace(valid, std::regex("\"savedAt\": \"[^\"]*\""), "\"savedAt\": \"" + future + "\""),
          ErrorKind::InvalidWorkspaceMetadata},
         {"another device's id inside", own, ErrorKind::InvalidWorkspaceMetadata},
-        {"another world inside", replace_all(valid, "\"worldId\": \"" + world + "\"",
-                                             "\"worldId\": \"0190aaaa-0000-4000-8000-000000000000\""),
+        {"another world inside",
+         replace_all(valid, "\"worldId\": \"" + world + "\"", "\"worldId\": \"0190aaaa-0000-4000-8000-000000000000\""),
          ErrorKind::InvalidWorkspaceItem},
         {"truncated", valid.substr(0, valid.size() / 2), ErrorKind::InvalidWorkspaceMetadata},
         {"trailing garbage", valid + "x", ErrorKind::InvalidWorkspaceMetadata},
@@ -287,8 +292,9 @@ TEST_F(SessionPublicationTest, OtherDevicesSnapshotsAreCheckedBeforeAnythingChan
     // A database failure inside the replacement rolls back its delete as well.
     const std::string before = one("SELECT group_concat(id) FROM workspace_items");
     exec("CREATE TEMP TRIGGER refuse_items BEFORE INSERT ON workspace_items BEGIN SELECT RAISE(ABORT, 'refused'); END");
-    EXPECT_TRUE(err("resume_portable_workspace_session", resume_args(ref_of(kDeviceC))).root().find("code")->as_string() ==
-                "database");
+    EXPECT_TRUE(
+        err("resume_portable_workspace_session", resume_args(ref_of(kDeviceC))).root().find("code")->as_string() ==
+        "database");
     exec("DROP TRIGGER temp.refuse_items");
     EXPECT_EQ(one("SELECT group_concat(id) FROM workspace_items"), before);
 

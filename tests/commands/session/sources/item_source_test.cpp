@@ -42,7 +42,8 @@ TEST_F(ItemSourceTest, ADocumentItemOpensItsFileWithItsProgram) {
     ItemInput image;
     image.kind = "image";
     const std::string picture = text_of(create(image), "id");
-    EXPECT_EQ(error_message("open_workspace_item_with_default_program", "{\"itemId\":\"" + picture + "\"}"), kInvalidItem);
+    EXPECT_EQ(error_message("open_workspace_item_with_default_program", "{\"itemId\":\"" + picture + "\"}"),
+              kInvalidItem);
     EXPECT_EQ(opener->calls().size(), 2u);
 }
 
@@ -72,13 +73,15 @@ TEST_F(ItemSourceTest, LocatingAPortableSourceRecordsItsPlaceOnThisDevice) {
                   ") FROM folder_sources WHERE id = '" + source + "'"),
               "available " + fs::canonical(moved).string() + " 1");
     EXPECT_EQ(one("SELECT platform || ' ' || CAST(locator_native AS TEXT) || ' ' || available || ' ' || "
-                  "identity_kind FROM portable_source_bindings WHERE portable_source_id = '" + source + "'"),
+                  "identity_kind FROM portable_source_bindings WHERE portable_source_id = '" +
+                  source + "'"),
               "linux " + fs::canonical(moved).string() + " 1 linux_dev_ino_v1");
     EXPECT_EQ(one(outbox), queued);  // the location stays on this device
 
     dialogs->answer_folder(folder);
-    EXPECT_EQ(text_of(err("locate_workspace_source", locate_args("directory", kFolderTitle,
-                                                                  "0190aaaa-0000-7000-8000-000000000000")), "code"),
+    EXPECT_EQ(text_of(err("locate_workspace_source",
+                          locate_args("directory", kFolderTitle, "0190aaaa-0000-7000-8000-000000000000")),
+                      "code"),
               "not_found");
 }
 

@@ -128,13 +128,14 @@ TEST_F(UndoDiskChangeTest, AFailedRevertWhoseBackupCannotGoBackIsUndoRestoreFail
     // The first disk step of the revert fails, and by then the data can no longer be written either.
     platform::ScopedFileFault fault(platform::FileFault{
         platform::FileStep::AnyChange, EIO, {}, 0, true, [&] {
-            exec("CREATE TEMP TRIGGER refuse_restore BEFORE INSERT ON main.rooms BEGIN SELECT RAISE(ABORT, 'refused'); "
-                 "END");
+            exec(
+                "CREATE TEMP TRIGGER refuse_restore BEFORE INSERT ON main.rooms BEGIN SELECT RAISE(ABORT, 'refused'); "
+                "END");
         }});
-    EXPECT_EQ(refusal("undo_last_action", "{}"),
-              testing::error_record("database",
-                                    "Vantarel could not restore the previous state safely. No undo history was consumed.",
-                                    true));
+    EXPECT_EQ(
+        refusal("undo_last_action", "{}"),
+        testing::error_record(
+            "database", "Vantarel could not restore the previous state safely. No undo history was consumed.", true));
     EXPECT_EQ(fault.failures(), 1u);
     EXPECT_EQ(undo_label(), kLabel);
     EXPECT_TRUE(fs::exists(root() / "note.md"));

@@ -21,16 +21,17 @@ constexpr const char* kNotFound = R"({"code":"not_found","message":"This object 
 class WorldPoseTest : public testing::CommandTest {
 protected:
     WorldPoseTest() {
-        exec("INSERT INTO rooms (id, name, sort_order, grid_width, grid_depth, revision, created_at, updated_at) "
-             "VALUES ('w', 'Wide', 3, 30, 12, 4, 1, 1)");
+        exec(
+            "INSERT INTO rooms (id, name, sort_order, grid_width, grid_depth, revision, created_at, updated_at) "
+            "VALUES ('w', 'Wide', 3, 30, 12, 4, 1, 1)");
         exec("DELETE FROM portable_workspace_outbox");
     }
     static std::string pose(const std::string& x, const std::string& z, const std::string& yaw,
                             const std::string& world = "w") {
         return "{\"roomId\":\"" + world + "\",\"x\":" + x + ",\"z\":" + z + ",\"yaw\":" + yaw;
     }
-    static std::string entry(const std::string& x, const std::string& z, const std::string& yaw,
-                             long long revision, const std::string& world = "w") {
+    static std::string entry(const std::string& x, const std::string& z, const std::string& yaw, long long revision,
+                             const std::string& world = "w") {
         return pose(x, z, yaw, world) + ",\"revision\":" + std::to_string(revision) + "}";
     }
     static std::string player(const std::string& x, const std::string& z, const std::string& yaw,
@@ -61,7 +62,10 @@ TEST_F(WorldPoseTest, BothCommandsRefuseAPoseOffTheGrid) {
     seed_undo_entry();
     // Non-finite numbers cannot arrive: the argument text refuses numbers beyond the double range.
     const char* off_grid[][3] = {
-        {"15.0001", "0", "0"}, {"-15.0001", "0", "0"}, {"0", "6.0001", "0"}, {"0", "-6.5", "0"},
+        {"15.0001", "0", "0"},
+        {"-15.0001", "0", "0"},
+        {"0", "6.0001", "0"},
+        {"0", "-6.5", "0"},
     };
     for (const auto& p : off_grid) {
         SCOPED_TRACE(std::string(p[0]) + " " + p[1] + " " + p[2]);

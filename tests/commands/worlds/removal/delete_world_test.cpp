@@ -77,8 +77,10 @@ TEST_F(DeleteWorldTest, DeletingTheActiveWorldHandsOverToTheFirstRemainingWorld)
     add_world("late", 1, 9);
     add_world("early", 1, 2);
     add_world("last", 4);
-    exec("INSERT INTO plan_segments (id, room_id, grid_x, grid_z, orientation, kind, portal_target_room_id, "
-         "created_at, updated_at) VALUES ('door-home', 'last', 2, 2, 'horizontal', 'door', '" + home + "', 1, 1)");
+    exec(
+        "INSERT INTO plan_segments (id, room_id, grid_x, grid_z, orientation, kind, portal_target_room_id, "
+        "created_at, updated_at) VALUES ('door-home', 'last', 2, 2, 'horizontal', 'door', '" +
+        home + "', 1, 1)");
     ASSERT_EQ(one("SELECT active_room_id FROM app_preferences"), home);
     // The managed root folder's own box, as opening the world registers it.
     const std::vector<std::string> template_boxes = rows("SELECT id FROM boxes");
@@ -149,10 +151,12 @@ TEST_F(DeleteWorldTest, APasswordGivenForAnOpenWorldIsIgnored) {
 
 TEST_F(DeleteWorldTest, UndoBringsTheWorldAndItsContentBack) {
     add_world("other", 1);
-    exec("INSERT INTO plan_lights (id, room_id, grid_x, grid_z, created_at, updated_at) VALUES ('lamp', 'other', 3, 3, 1, "
-         "1)");
-    exec("INSERT INTO cabinets (id, room_id, kind, grid_x, grid_z, created_at, updated_at) VALUES ('chest', 'other', "
-         "'box', 6, 6, 1, 1)");
+    exec(
+        "INSERT INTO plan_lights (id, room_id, grid_x, grid_z, created_at, updated_at) VALUES ('lamp', 'other', 3, 3, 1, "
+        "1)");
+    exec(
+        "INSERT INTO cabinets (id, room_id, kind, grid_x, grid_z, created_at, updated_at) VALUES ('chest', 'other', "
+        "'box', 6, 6, 1, 1)");
     ok("delete_world", arguments("other", revision("other")));
     EXPECT_EQ(count("plan_lights WHERE id = 'lamp'") + count("cabinets WHERE id = 'chest'"), "00");
     undo();
@@ -162,72 +166,88 @@ TEST_F(DeleteWorldTest, UndoBringsTheWorldAndItsContentBack) {
 
 TEST_F(DeleteWorldTest, EverythingTheWorldHeldGoesAndPeersLearnOfIt) {
     add_world("gone", 1);
-    const std::string segment = "INSERT INTO plan_segments (id, room_id, grid_x, grid_z, orientation, kind, "
-                                "portal_target_room_id, created_at, updated_at) VALUES ";
-    exec(segment + "('gone-wall', 'gone', 2, 2, 'horizontal', 'wall', NULL, 1, 1), ('gone-door', 'gone', 4, 2, "
-                   "'horizontal', 'door', '" + home + "', 1, 1), ('door-to-gone', '" + home +
-         "', 3, 3, 'horizontal', 'door', 'gone', 1, 1)");
-    exec("INSERT INTO door_locks (segment_id, locked_side, question, answer_salt, answer_hash, encrypted_answer, "
-         "nonce, created_at, updated_at) VALUES ('gone-door', 'negative', 'Who?', randomblob(16), randomblob(32), "
-         "randomblob(16), randomblob(12), 1, 1)");
-    exec("INSERT INTO plan_lights (id, room_id, grid_x, grid_z, created_at, updated_at) VALUES ('lamp', 'gone', 5, 5, "
-         "1, 1)");
-    exec("INSERT INTO floor_lines (id, room_id, start_grid_x, start_grid_z, end_grid_x, end_grid_z, color, "
-         "created_at, updated_at) VALUES ('line', 'gone', 0, 0, 3, 3, '#ABCDEF', 1, 1)");
-    exec("INSERT INTO cabinets (id, room_id, kind, grid_x, grid_z, created_at, updated_at) VALUES ('chest', 'gone', "
-         "'box', 8, 8, 1, 1)");
+    const std::string segment =
+        "INSERT INTO plan_segments (id, room_id, grid_x, grid_z, orientation, kind, "
+        "portal_target_room_id, created_at, updated_at) VALUES ";
+    exec(segment +
+         "('gone-wall', 'gone', 2, 2, 'horizontal', 'wall', NULL, 1, 1), ('gone-door', 'gone', 4, 2, "
+         "'horizontal', 'door', '" +
+         home + "', 1, 1), ('door-to-gone', '" + home + "', 3, 3, 'horizontal', 'door', 'gone', 1, 1)");
+    exec(
+        "INSERT INTO door_locks (segment_id, locked_side, question, answer_salt, answer_hash, encrypted_answer, "
+        "nonce, created_at, updated_at) VALUES ('gone-door', 'negative', 'Who?', randomblob(16), randomblob(32), "
+        "randomblob(16), randomblob(12), 1, 1)");
+    exec(
+        "INSERT INTO plan_lights (id, room_id, grid_x, grid_z, created_at, updated_at) VALUES ('lamp', 'gone', 5, 5, "
+        "1, 1)");
+    exec(
+        "INSERT INTO floor_lines (id, room_id, start_grid_x, start_grid_z, end_grid_x, end_grid_z, color, "
+        "created_at, updated_at) VALUES ('line', 'gone', 0, 0, 3, 3, '#ABCDEF', 1, 1)");
+    exec(
+        "INSERT INTO cabinets (id, room_id, kind, grid_x, grid_z, created_at, updated_at) VALUES ('chest', 'gone', "
+        "'box', 8, 8, 1, 1)");
     // Sources shown only here, also shown at home, mounted on a wall here, and the world's own device-local
     // content (one with its box, one whose box the user took away).
     const auto source = [&](const std::string& id, const std::string& scope) {
-        exec("INSERT INTO folder_sources (id, platform, locator_native, locator_hash, display_name, storage_scope, "
-             "local_world_id, created_at, updated_at) VALUES ('" + id + "', 'linux', CAST('/" + id +
-             "' AS BLOB), randomblob(32), '" + id + "', '" + scope + "', " +
-             (scope == "local_world" ? std::string("'gone'") : std::string("NULL")) + ", 1, 1)");
+        exec(
+            "INSERT INTO folder_sources (id, platform, locator_native, locator_hash, display_name, storage_scope, "
+            "local_world_id, created_at, updated_at) VALUES ('" +
+            id + "', 'linux', CAST('/" + id + "' AS BLOB), randomblob(32), '" + id + "', '" + scope + "', " +
+            (scope == "local_world" ? std::string("'gone'") : std::string("NULL")) + ", 1, 1)");
     };
     for (const char* id : {"src-only", "src-shared", "src-mounted"}) source(id, "portable");
     for (const char* id : {"src-local", "src-hidden"}) source(id, "local_world");
     const auto box = [&](const std::string& id, const std::string& room, const std::string& src, int x,
                          const std::string& scope) {
-        exec("INSERT INTO boxes (id, room_id, folder_source_id, color, grid_x, grid_z, storage_scope, created_at, "
-             "updated_at) VALUES ('" + id + "', '" + room + "', '" + src + "', '#FFAA00', " + std::to_string(x) +
-             ", 12, '" + scope + "', 1, 1)");
+        exec(
+            "INSERT INTO boxes (id, room_id, folder_source_id, color, grid_x, grid_z, storage_scope, created_at, "
+            "updated_at) VALUES ('" +
+            id + "', '" + room + "', '" + src + "', '#FFAA00', " + std::to_string(x) + ", 12, '" + scope + "', 1, 1)");
     };
     box("box-only", "gone", "src-only", 1, "portable");
     box("box-shared", "gone", "src-shared", 2, "portable");
     box("box-shared-home", home, "src-shared", 3, "portable");
     box("box-local", "gone", "src-local", 4, "local_world");
-    exec("INSERT INTO wall_posters (id, segment_id, side, kind, title, website_url, created_at, updated_at) VALUES "
-         "('poster', 'gone-wall', 'negative', 'website', 'Docs', 'https://example.org', 1, 1)");
+    exec(
+        "INSERT INTO wall_posters (id, segment_id, side, kind, title, website_url, created_at, updated_at) VALUES "
+        "('poster', 'gone-wall', 'negative', 'website', 'Docs', 'https://example.org', 1, 1)");
     exec("INSERT INTO wall_poster_faces VALUES ('normal', 'poster', 'gone-wall', 'negative', 0)");
-    exec("INSERT INTO poster_assets (id, poster_owner, poster_id, mime_type, size_bytes, digest, width, height, bytes, "
-         "created_at, updated_at) VALUES ('art', 'normal', 'poster', 'image/png', 4, zeroblob(32), 1, 1, X'89504E47', "
-         "1, 1)");
-    exec("INSERT INTO source_wall_posters (id, segment_id, side, box_id, folder_source_id, color, size_preset, "
-         "last_grid_x, last_grid_y, last_grid_z, box_revision, revision, created_at, updated_at) VALUES ('mounted', "
-         "'gone-wall', 'positive', 'box-of-mounted', 'src-mounted', '#102030', 'normal', 1, 0, 1, 1, 1, 1, 1)");
+    exec(
+        "INSERT INTO poster_assets (id, poster_owner, poster_id, mime_type, size_bytes, digest, width, height, bytes, "
+        "created_at, updated_at) VALUES ('art', 'normal', 'poster', 'image/png', 4, zeroblob(32), 1, 1, X'89504E47', "
+        "1, 1)");
+    exec(
+        "INSERT INTO source_wall_posters (id, segment_id, side, box_id, folder_source_id, color, size_preset, "
+        "last_grid_x, last_grid_y, last_grid_z, box_revision, revision, created_at, updated_at) VALUES ('mounted', "
+        "'gone-wall', 'positive', 'box-of-mounted', 'src-mounted', '#102030', 'normal', 1, 0, 1, 1, 1, 1, 1)");
     exec("INSERT INTO wall_poster_faces VALUES ('source', 'mounted', 'gone-wall', 'positive', 0)");
     exec("INSERT INTO world_standard_identities VALUES ('gone', 'world', 'gone', 'std-world')");
     exec("INSERT INTO world_standard_metadata (world_id, created_at, updated_at) VALUES ('gone', 1, 1)");
     exec("INSERT INTO workspace_sessions (room_id, created_at, updated_at) VALUES ('gone', 1, 1)");
-    exec("INSERT INTO managed_global_references (folder_source_id, world_id, created_at, updated_at) VALUES "
-         "('src-shared', 'gone', 1, 1)");
+    exec(
+        "INSERT INTO managed_global_references (folder_source_id, world_id, created_at, updated_at) VALUES "
+        "('src-shared', 'gone', 1, 1)");
     exec("INSERT INTO local_world_sync_state (world_id, updated_at) VALUES ('gone', 1)");
-    exec("INSERT INTO local_world_sync_entries (world_id, entry_key, top_level_key, platform, locator_native, "
-         "locator_hash, display_name, source_kind, relative_depth, folder_source_id, representation_suppressed, "
-         "last_seen_generation, created_at, updated_at) VALUES ('gone', randomblob(32), randomblob(32), 'linux', "
-         "X'2F68', randomblob(32), 'hidden', 'directory', 1, 'src-hidden', 1, 1, 1, 1)");
+    exec(
+        "INSERT INTO local_world_sync_entries (world_id, entry_key, top_level_key, platform, locator_native, "
+        "locator_hash, display_name, source_kind, relative_depth, folder_source_id, representation_suppressed, "
+        "last_seen_generation, created_at, updated_at) VALUES ('gone', randomblob(32), randomblob(32), 'linux', "
+        "X'2F68', randomblob(32), 'hidden', 'directory', 1, 'src-hidden', 1, 1, 1, 1)");
     // Synchronisation bookkeeping: a box and a source each known under an older id too, and the placement
     // another device asked for.
-    exec("INSERT INTO portable_placement_aliases (alias_placement_id, canonical_placement_id, canonical_source_id, "
-         "placement_kind, updated_at) VALUES ('box-only', 'box-only', 'src-only', 'explicit', 1), ('old-box', "
-         "'box-only', 'src-only', 'explicit', 1)");
-    exec("INSERT INTO portable_source_aliases (alias_source_id, canonical_source_id, updated_at) VALUES ('src-only', "
-         "'src-only', 1), ('old-src', 'src-only', 1)");
-    exec("INSERT INTO portable_box_placement_intents (entity_id, room_id, folder_source_id, size_preset, "
-         "desired_grid_x, desired_grid_y, desired_grid_z, desired_rotation_quarter_turns, lamport_clock, device_id, "
-         "operation_id, vector_clock_json, payload_json, updated_at) VALUES ('box-only', 'gone', 'src-only', "
-         "'normal', 1, 0, 12, 0, 3, '0190a000-0000-7000-8000-0000000000d1', '0190a000-0000-7000-8000-0000000000e1', "
-         "'{}', '{}', 1)");
+    exec(
+        "INSERT INTO portable_placement_aliases (alias_placement_id, canonical_placement_id, canonical_source_id, "
+        "placement_kind, updated_at) VALUES ('box-only', 'box-only', 'src-only', 'explicit', 1), ('old-box', "
+        "'box-only', 'src-only', 'explicit', 1)");
+    exec(
+        "INSERT INTO portable_source_aliases (alias_source_id, canonical_source_id, updated_at) VALUES ('src-only', "
+        "'src-only', 1), ('old-src', 'src-only', 1)");
+    exec(
+        "INSERT INTO portable_box_placement_intents (entity_id, room_id, folder_source_id, size_preset, "
+        "desired_grid_x, desired_grid_y, desired_grid_z, desired_rotation_quarter_turns, lamport_clock, device_id, "
+        "operation_id, vector_clock_json, payload_json, updated_at) VALUES ('box-only', 'gone', 'src-only', "
+        "'normal', 1, 0, 12, 0, 3, '0190a000-0000-7000-8000-0000000000d1', '0190a000-0000-7000-8000-0000000000e1', "
+        "'{}', '{}', 1)");
     exec("DELETE FROM portable_workspace_outbox");
 
     ok("delete_world", arguments("gone", revision("gone")));
@@ -252,15 +272,15 @@ TEST_F(DeleteWorldTest, EverythingTheWorldHeldGoesAndPeersLearnOfIt) {
                    "BY 1"),
               (std::vector<std::string>{"box:box-only:1", "box:box-shared:1", "cabinet:chest:1", "floor_line:line:1",
                                         "light:lamp:1", "poster_asset:art:1", "room:gone:1", "segment:door-to-gone:0",
-                                        "segment:gone-door:1",
-                                        "segment:gone-wall:1", "source:src-mounted:1", "source:src-only:1",
-                                        "source_wall_poster:mounted:1", "wall_poster:poster:1"}));
+                                        "segment:gone-door:1", "segment:gone-wall:1", "source:src-mounted:1",
+                                        "source:src-only:1", "source_wall_poster:mounted:1", "wall_poster:poster:1"}));
 }
 
 TEST_F(DeleteWorldTest, ABadArgumentIsRefusedBeforeTheBody) {
     add_world("other", 1);
-    EXPECT_EQ(refusal("delete_world", R"({"roomId":"other","password":null,"revision":1.5})"),
-              R"("invalid args `revision` for command `delete_world`: invalid type: floating point `1.5`, expected i64")");
+    EXPECT_EQ(
+        refusal("delete_world", R"({"roomId":"other","password":null,"revision":1.5})"),
+        R"("invalid args `revision` for command `delete_world`: invalid type: floating point `1.5`, expected i64")");
     EXPECT_EQ(count("rooms WHERE id = 'other'"), "1");
 }
 

@@ -49,11 +49,14 @@ TEST_F(CreateWorldTest, EverySizeKeepsTheDoorAndOneSectionPerEdge) {
         SCOPED_TRACE(size);
         const std::string id = shown_world(ok("create_world", create_args("Size " + size, size, size)));
         EXPECT_NE(count("plan_segments", "room_id = '" + id + "' AND kind = 'door'"), "0");
-        EXPECT_EQ(one("WITH RECURSIVE edge(id, x, z, o, k) AS (SELECT id, grid_x, grid_z, orientation, 1 FROM "
-                      "plan_segments WHERE room_id = '" + id + "' UNION ALL SELECT e.id, e.x + (e.o = 'horizontal'), "
-                      "e.z + (e.o = 'vertical'), e.o, e.k + 1 FROM edge e JOIN plan_segments s ON s.id = e.id "
-                      "WHERE e.k < s.span) SELECT COUNT(*) FROM (SELECT 1 FROM edge GROUP BY x, z, o HAVING COUNT(*) > 1)"),
-                  "0");
+        EXPECT_EQ(
+            one("WITH RECURSIVE edge(id, x, z, o, k) AS (SELECT id, grid_x, grid_z, orientation, 1 FROM "
+                "plan_segments WHERE room_id = '" +
+                id +
+                "' UNION ALL SELECT e.id, e.x + (e.o = 'horizontal'), "
+                "e.z + (e.o = 'vertical'), e.o, e.k + 1 FROM edge e JOIN plan_segments s ON s.id = e.id "
+                "WHERE e.k < s.span) SELECT COUNT(*) FROM (SELECT 1 FROM edge GROUP BY x, z, o HAVING COUNT(*) > 1)"),
+            "0");
     }
 }
 
@@ -68,15 +71,17 @@ TEST_F(CreateWorldTest, StoresTheFittedTemplateLastAndShowsIt) {
     EXPECT_EQ(undo_label(), "Create world");
 
     EXPECT_EQ(one("SELECT name, sort_order, grid_width, grid_depth, password_salt IS NULL AND password_hash IS NULL, "
-                  "revision, created_at = updated_at FROM rooms WHERE id = '" + id + "'"),
+                  "revision, created_at = updated_at FROM rooms WHERE id = '" +
+                  id + "'"),
               "Garden|" + std::to_string(std::stoll(last_sort) + 1) + "|10|12|1|1|1");
     // The poses are scaled exactly; the yaw is the template's.
     EXPECT_EQ(one("SELECT printf('%.6f|%.6f|%.6f', entry_x, entry_z, entry_yaw) FROM rooms WHERE id = '" + id + "'"),
-              real_text(world.entry.x * 10 / world.grid_width) + "|" + real_text(world.entry.z * 12 / world.grid_depth) +
-                  "|" + real_text(world.entry.yaw));
+              real_text(world.entry.x * 10 / world.grid_width) + "|" +
+                  real_text(world.entry.z * 12 / world.grid_depth) + "|" + real_text(world.entry.yaw));
     // Plan rows are named after the world and the template element, all at revision 1.
-    EXPECT_EQ(count("plan_segments", "room_id = '" + id + "' AND (id NOT LIKE '" + id + ":segment:%' OR revision <> 1)"),
-              "0");
+    EXPECT_EQ(
+        count("plan_segments", "room_id = '" + id + "' AND (id NOT LIKE '" + id + ":segment:%' OR revision <> 1)"),
+        "0");
     EXPECT_EQ(count("plan_lights", "room_id = '" + id + "'"), std::to_string(world.lights.size()));
     EXPECT_EQ(count("cabinets", "room_id = '" + id + "'"), std::to_string(world.cabinets.size()));
     // Every placed template entry has its box in the new world, showing the source "My room" shows.

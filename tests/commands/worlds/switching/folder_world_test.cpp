@@ -62,13 +62,15 @@ protected:
     static std::uint64_t member(const json::Document& reply, std::string_view name) {
         return static_cast<std::uint64_t>(reply.root().find(name)->as_uint());
     }
-    std::string managed_home() { return one("SELECT home_room_id, landing_grid_x, landing_grid_z, revision FROM managed_sync_config"); }
+    std::string managed_home() {
+        return one("SELECT home_room_id, landing_grid_x, landing_grid_z, revision FROM managed_sync_config");
+    }
     // Every table a folder world writes, as counts.
     std::string footprint() {
         std::string out;
-        for (const char* table : {"rooms", "plan_segments", "floor_lines", "plan_lights", "cabinets", "boxes",
-                                  "folder_sources", "portable_placement_aliases", "portable_source_aliases",
-                                  "managed_global_references"})
+        for (const char* table :
+             {"rooms", "plan_segments", "floor_lines", "plan_lights", "cabinets", "boxes", "folder_sources",
+              "portable_placement_aliases", "portable_source_aliases", "managed_global_references"})
             out += std::string(table) + "=" + count(table) + " ";
         return out;
     }
@@ -165,15 +167,16 @@ TEST_F(FolderWorldTest, AFailedActivationRemovesTheBuiltWorldAgain) {
     // Nothing names the world any more, and the placement aliases its boxes had went with them.
     EXPECT_EQ(rows_naming_world(noted_world()), "");
     EXPECT_NE(count("temp.noted_placement_aliases"), "0");
-    EXPECT_EQ(count("portable_placement_aliases", "alias_placement_id IN (SELECT id FROM temp.noted_placement_aliases)"),
-              "0");
+    EXPECT_EQ(
+        count("portable_placement_aliases", "alias_placement_id IN (SELECT id FROM temp.noted_placement_aliases)"),
+        "0");
     // Boxes, rooms, sources and aliases are gone; the managed-root home is back, raised once by the
     // build and once more by taking it back.
     EXPECT_EQ(footprint(), before);
     EXPECT_EQ(count("folder_sources", "display_name IN ('a.txt', 'b.txt', 'p.png', 'notes.txt')"), "0");
     const std::string revision_before = home_before.substr(home_before.rfind('|') + 1);
-    EXPECT_EQ(managed_home(), home_before.substr(0, home_before.rfind('|') + 1) +
-                                  std::to_string(std::stoll(revision_before) + 2));
+    EXPECT_EQ(managed_home(),
+              home_before.substr(0, home_before.rfind('|') + 1) + std::to_string(std::stoll(revision_before) + 2));
     EXPECT_EQ(one("SELECT active_room_id FROM app_preferences"), home);
     EXPECT_EQ(undo_label(), testing::kEarlierChange);
     expect_no_switch();

@@ -49,25 +49,35 @@ TEST_F(GetWorldTest, OpeningTheActiveWorldAgainRunsTheWholeSwitch) {
 TEST_F(GetWorldTest, TheAnswerIsByteForByteTheCodecsTextOfTheActivatedWorld) {
     add_world(kOther, "Maze", 40, 40);
     const std::string world = kOther;
-    exec("WITH RECURSIVE k(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM k WHERE i < 999) INSERT INTO plan_segments "
-         "(id, room_id, grid_x, grid_z, orientation, kind, label, is_window, created_at, updated_at) SELECT "
-         "printf('0190a000-0000-7000-8000-%012d', i), '" + world + "', i % 40, 1 + i / 40, "
-         "CASE WHEN i % 3 = 0 THEN 'vertical' ELSE 'horizontal' END, CASE WHEN i % 7 = 0 THEN 'door' ELSE 'wall' END, "
-         "CASE WHEN i % 5 = 0 THEN 'Gate \"' || i || '\" \\ é' END, i % 11 = 0, i, i FROM k");
-    exec("INSERT INTO plan_segments (id, room_id, grid_x, grid_z, orientation, kind, color, negative_color, "
-         "positive_color, boundary_side, created_at, updated_at) VALUES ('" + world + ":boundary:north:0', '" + world +
-         "', 0, -1, 'horizontal', 'wall', '#111111', '#111111', '#111111', 'north', 1, 1)");
+    exec(
+        "WITH RECURSIVE k(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM k WHERE i < 999) INSERT INTO plan_segments "
+        "(id, room_id, grid_x, grid_z, orientation, kind, label, is_window, created_at, updated_at) SELECT "
+        "printf('0190a000-0000-7000-8000-%012d', i), '" +
+        world +
+        "', i % 40, 1 + i / 40, "
+        "CASE WHEN i % 3 = 0 THEN 'vertical' ELSE 'horizontal' END, CASE WHEN i % 7 = 0 THEN 'door' ELSE 'wall' END, "
+        "CASE WHEN i % 5 = 0 THEN 'Gate \"' || i || '\" \\ é' END, i % 11 = 0, i, i FROM k");
+    exec(
+        "INSERT INTO plan_segments (id, room_id, grid_x, grid_z, orientation, kind, color, negative_color, "
+        "positive_color, boundary_side, created_at, updated_at) VALUES ('" +
+        world + ":boundary:north:0', '" + world +
+        "', 0, -1, 'horizontal', 'wall', '#111111', '#111111', '#111111', 'north', 1, 1)");
     exec("INSERT INTO world_standard_links (world_id, entity_kind, entity_id, link_kind, target_uri) VALUES ('" +
          world + "', 'segment', '0190a000-0000-7000-8000-000000000007', 'world_uri', 'vantarel://world/attic')");
-    exec("INSERT INTO door_locks (segment_id, locked_side, question, answer_salt, answer_hash, encrypted_answer, "
-         "nonce, timeout_seconds, created_at, updated_at) VALUES ('0190a000-0000-7000-8000-000000000007', 'positive', "
-         "'Who goes there?', zeroblob(16), randomblob(32), zeroblob(16), zeroblob(12), 300, 1, 1)");
-    exec("INSERT INTO wall_posters (id, segment_id, side, kind, title, website_url, created_at, updated_at) VALUES "
-         "('poster-1', '0190a000-0000-7000-8000-000000000001', 'negative', 'website', 'Docs', 'https://example.org', "
-         "1, 1), ('poster-2', '" + world + ":boundary:north:0', 'negative', 'website', 'Outside', "
-         "'https://example.net', 2, 2)");
-    exec("INSERT INTO wall_poster_faces (poster_owner, poster_id, segment_id, side, ordinal) SELECT 'normal', id, "
-         "segment_id, side, 0 FROM wall_posters WHERE id LIKE 'poster-%'");
+    exec(
+        "INSERT INTO door_locks (segment_id, locked_side, question, answer_salt, answer_hash, encrypted_answer, "
+        "nonce, timeout_seconds, created_at, updated_at) VALUES ('0190a000-0000-7000-8000-000000000007', 'positive', "
+        "'Who goes there?', zeroblob(16), randomblob(32), zeroblob(16), zeroblob(12), 300, 1, 1)");
+    exec(
+        "INSERT INTO wall_posters (id, segment_id, side, kind, title, website_url, created_at, updated_at) VALUES "
+        "('poster-1', '0190a000-0000-7000-8000-000000000001', 'negative', 'website', 'Docs', 'https://example.org', "
+        "1, 1), ('poster-2', '" +
+        world +
+        ":boundary:north:0', 'negative', 'website', 'Outside', "
+        "'https://example.net', 2, 2)");
+    exec(
+        "INSERT INTO wall_poster_faces (poster_owner, poster_id, segment_id, side, ordinal) SELECT 'normal', id, "
+        "segment_id, side, 0 FROM wall_posters WHERE id LIKE 'poster-%'");
 
     const auto reply = call("get_world", open_args(kOther));
     ASSERT_TRUE(reply.resolved) << reply.json;
@@ -115,9 +125,11 @@ TEST_F(GetWorldTest, AWorldThatIsNotThereChangesNothing) {
 TEST_F(GetWorldTest, AWorldTooLargeToLoadLeavesThePreviousWorldShown) {
     add_world(kOther, "Crowded", 200, 200);
     // 100,001 floor lines: one element over the limit.
-    exec("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 100000) INSERT INTO floor_lines "
-         "(id, room_id, start_grid_x, start_grid_z, end_grid_x, end_grid_z, color, created_at, updated_at) SELECT "
-         "'line-' || i, '" + std::string(kOther) + "', 0, 0, 1, 1, '#000000', 1, 1 FROM n");
+    exec(
+        "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 100000) INSERT INTO floor_lines "
+        "(id, room_id, start_grid_x, start_grid_z, end_grid_x, end_grid_z, color, created_at, updated_at) SELECT "
+        "'line-' || i, '" +
+        std::string(kOther) + "', 0, 0, 1, 1, '#000000', 1, 1 FROM n");
     EXPECT_EQ(refusal("get_world", open_args(kOther)),
               testing::error_record("unsupported",
                                     "This world is too large to load safely. Choose another world or restore a "

@@ -17,8 +17,8 @@
 namespace vantarel::commands::testing {
 
 inline std::string error_record(std::string_view code, std::string_view message, bool retryable = false) {
-    return R"({"code":")" + std::string(code) + R"(","message":")" + std::string(message) +
-           R"(","retryable":)" + (retryable ? "true" : "false") + "}";
+    return R"({"code":")" + std::string(code) + R"(","message":")" + std::string(message) + R"(","retryable":)" +
+           (retryable ? "true" : "false") + "}";
 }
 
 inline const std::string kNotFound = error_record("not_found", "This object no longer exists.");
@@ -93,7 +93,8 @@ protected:
     static std::string shown_world(const json::Document& reply) {
         if (!reply.root().is_object()) return "(no world)";
         const json::Value* bootstrap = reply.root().find("bootstrap");
-        if (const json::Value* world = reply.root().find("world"); !bootstrap && world) bootstrap = world->find("bootstrap");
+        if (const json::Value* world = reply.root().find("world"); !bootstrap && world)
+            bootstrap = world->find("bootstrap");
         const json::Value* room = bootstrap ? bootstrap->find("room") : nullptr;
         const json::Value* id = room ? room->find("id") : nullptr;
         return id ? std::string(id->as_string()) : "(no world)";
@@ -108,25 +109,29 @@ protected:
 
     // Every later activation of a world named `name` fails at its last write, the active world.
     void refuse_activating(const std::string& name) {
-        exec("CREATE TEMP TRIGGER refuse_activation BEFORE UPDATE OF active_room_id ON main.app_preferences WHEN "
-             "(SELECT name FROM main.rooms WHERE id = NEW.active_room_id) = '" + name +
-             "' BEGIN SELECT RAISE(ABORT, 'activation refused'); END");
+        exec(
+            "CREATE TEMP TRIGGER refuse_activation BEFORE UPDATE OF active_room_id ON main.app_preferences WHEN "
+            "(SELECT name FROM main.rooms WHERE id = NEW.active_room_id) = '" +
+            name + "' BEGIN SELECT RAISE(ABORT, 'activation refused'); END");
     }
     // From now on every stored world and every placement alias is noted, so that a world taken back can
     // still be looked for afterwards.
     void note_new_rows() {
         exec("CREATE TEMP TABLE noted_worlds (id TEXT)");
         exec("CREATE TEMP TABLE noted_placement_aliases (id TEXT)");
-        exec("CREATE TEMP TRIGGER note_world AFTER INSERT ON main.rooms BEGIN INSERT INTO noted_worlds VALUES "
-             "(NEW.id); END");
-        exec("CREATE TEMP TRIGGER note_placement_alias AFTER INSERT ON main.portable_placement_aliases BEGIN INSERT "
-             "INTO noted_placement_aliases VALUES (NEW.alias_placement_id); END");
+        exec(
+            "CREATE TEMP TRIGGER note_world AFTER INSERT ON main.rooms BEGIN INSERT INTO noted_worlds VALUES "
+            "(NEW.id); END");
+        exec(
+            "CREATE TEMP TRIGGER note_placement_alias AFTER INSERT ON main.portable_placement_aliases BEGIN INSERT "
+            "INTO noted_placement_aliases VALUES (NEW.alias_placement_id); END");
     }
     std::string noted_world() { return one("SELECT id FROM temp.noted_worlds"); }
     // Every later deletion of a world fails.
     void refuse_world_deletion() {
-        exec("CREATE TEMP TRIGGER refuse_deletion BEFORE DELETE ON main.rooms BEGIN SELECT RAISE(ABORT, "
-             "'deletion refused'); END");
+        exec(
+            "CREATE TEMP TRIGGER refuse_deletion BEFORE DELETE ON main.rooms BEGIN SELECT RAISE(ABORT, "
+            "'deletion refused'); END");
     }
 
     std::shared_ptr<::vantarel::testing::SessionLog> sessions = ::vantarel::testing::record_sessions(states);

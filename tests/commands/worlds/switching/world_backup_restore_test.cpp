@@ -56,14 +56,17 @@ protected:
         return ids.empty() ? "" : ids.front();
     }
     std::string source(const std::string& id, const std::string& hash_hex, const std::string& name) {
-        exec("INSERT INTO folder_sources (id, platform, locator_native, locator_hash, display_name, status, revision, "
-             "created_at, updated_at) VALUES ('" + id + "', 'linux', X'2F61', X'" + hash_hex + "', '" + name +
-             "', 'missing', 7, 3, 4)");
+        exec(
+            "INSERT INTO folder_sources (id, platform, locator_native, locator_hash, display_name, status, revision, "
+            "created_at, updated_at) VALUES ('" +
+            id + "', 'linux', X'2F61', X'" + hash_hex + "', '" + name + "', 'missing', 7, 3, 4)");
         return id;
     }
     void box(const std::string& id, const std::string& world, const std::string& source_id, int x) {
-        exec("INSERT INTO boxes (id, room_id, folder_source_id, color, grid_x, grid_z, created_at, updated_at) VALUES "
-             "('" + id + "', '" + world + "', '" + source_id + "', '#FFAA00', " + std::to_string(x) + ", 9, 1, 1)");
+        exec(
+            "INSERT INTO boxes (id, room_id, folder_source_id, color, grid_x, grid_z, created_at, updated_at) VALUES "
+            "('" +
+            id + "', '" + world + "', '" + source_id + "', '#FFAA00', " + std::to_string(x) + ", 9, 1, 1)");
     }
 };
 
@@ -106,14 +109,19 @@ TEST_F(WorldBackupRestoreTest, TheRestoredWorldIsANewOpenActiveWorldWithTheBacke
     const std::string v = kVault;
     exec("UPDATE rooms SET entry_x = 1.5, entry_z = -2.0, entry_yaw = 0.25, player_x = 4.0 WHERE id = '" + v + "'");
     const std::string gone = add_world("0190c000-0000-7000-8000-0000000000d1", "Soon gone");
-    exec("INSERT INTO plan_segments (id, room_id, grid_x, grid_z, orientation, kind, portal_target_room_id, created_at, "
-         "updated_at) VALUES ('to-home', '" + v + "', 1, 1, 'horizontal', 'door', '" + home + "', 1, 1), ('to-gone', '" +
-         v + "', 3, 1, 'horizontal', 'door', '" + gone + "', 1, 1), ('to-self', '" + v + "', 5, 1, 'horizontal', "
-         "'door', '" + v + "', 1, 1), ('north', '" + v + "', 5, 0, 'horizontal', 'wall', NULL, 1, 1)");
+    exec(
+        "INSERT INTO plan_segments (id, room_id, grid_x, grid_z, orientation, kind, portal_target_room_id, created_at, "
+        "updated_at) VALUES ('to-home', '" +
+        v + "', 1, 1, 'horizontal', 'door', '" + home + "', 1, 1), ('to-gone', '" + v +
+        "', 3, 1, 'horizontal', 'door', '" + gone + "', 1, 1), ('to-self', '" + v +
+        "', 5, 1, 'horizontal', "
+        "'door', '" +
+        v + "', 1, 1), ('north', '" + v + "', 5, 0, 'horizontal', 'wall', NULL, 1, 1)");
     exec("UPDATE plan_segments SET boundary_side = 'north' WHERE id = 'north'");
-    exec("INSERT INTO door_locks (segment_id, locked_side, question, answer_salt, answer_hash, encrypted_answer, nonce, "
-         "created_at, updated_at) VALUES ('to-self', 'negative', 'Who?', randomblob(16), randomblob(32), "
-         "randomblob(16), randomblob(12), 1, 1)");
+    exec(
+        "INSERT INTO door_locks (segment_id, locked_side, question, answer_salt, answer_hash, encrypted_answer, nonce, "
+        "created_at, updated_at) VALUES ('to-self', 'negative', 'Who?', randomblob(16), randomblob(32), "
+        "randomblob(16), randomblob(12), 1, 1)");
     activate(v);
     ASSERT_TRUE(back_up());
     exec("UPDATE app_preferences SET active_room_id = '" + home + "' WHERE id = 1");
@@ -127,11 +135,13 @@ TEST_F(WorldBackupRestoreTest, TheRestoredWorldIsANewOpenActiveWorldWithTheBacke
     EXPECT_NE(r, v);
     EXPECT_EQ(undo_label(), "Restore world backup");
     EXPECT_EQ(one("SELECT name, grid_width, grid_depth, player_x, player_z, player_yaw, password_salt IS NULL, "
-                  "sort_order = (SELECT MAX(sort_order) FROM rooms) FROM rooms WHERE id = '" + r + "'"),
+                  "sort_order = (SELECT MAX(sort_order) FROM rooms) FROM rooms WHERE id = '" +
+                  r + "'"),
               "Vault again|16|18|1.5|-2.0|0.25|1|1");
-    EXPECT_EQ(rows("SELECT id, portal_target_room_id FROM plan_segments WHERE room_id = '" + r + "' ORDER BY grid_x, id"),
-              (std::vector<std::string>{r + ":" + s + ":to-home|" + home, r + ":" + s + ":to-gone|NULL",
-                                        r + ":" + s + ":to-self|" + r, r + ":boundary:north:5|NULL"}));
+    EXPECT_EQ(
+        rows("SELECT id, portal_target_room_id FROM plan_segments WHERE room_id = '" + r + "' ORDER BY grid_x, id"),
+        (std::vector<std::string>{r + ":" + s + ":to-home|" + home, r + ":" + s + ":to-gone|NULL",
+                                  r + ":" + s + ":to-self|" + r, r + ":boundary:north:5|NULL"}));
     EXPECT_EQ(count("door_locks", "segment_id LIKE '" + r + ":%'"), "0");
     undo();
     EXPECT_EQ(count("rooms", "id = '" + r + "'"), "0");
@@ -145,8 +155,9 @@ TEST_F(WorldBackupRestoreTest, ThePasswordAskedIsTheOneTheWorldHadWhenItWasBacke
     const std::string backup = only_backup();
     EXPECT_EQ(listed("passwordProtected"), (std::vector<std::string>{"true"}));
     const std::string revision = one("SELECT revision FROM rooms WHERE id = '" + std::string(kVault) + "'");
-    answer("set_world_password", R"({"roomId":")" + std::string(kVault) +
-                                     R"(","currentPassword":"first password","newPassword":"second password","revision":)" + revision + "}");
+    answer("set_world_password",
+           R"({"roomId":")" + std::string(kVault) +
+               R"(","currentPassword":"first password","newPassword":"second password","revision":)" + revision + "}");
     seed_undo_entry();
     EXPECT_EQ(refusal("restore_world_backup", restore_args(backup, "Back")), testing::kPasswordRequired);
     EXPECT_EQ(refusal("restore_world_backup", restore_args(backup, "Back", R"(,"password":"second password")")),
@@ -154,7 +165,8 @@ TEST_F(WorldBackupRestoreTest, ThePasswordAskedIsTheOneTheWorldHadWhenItWasBacke
     EXPECT_EQ(count("rooms", "name = 'Back'"), "0");
     EXPECT_EQ(undo_label(), testing::kEarlierChange);
     expect_no_switch();
-    const std::string r = shown_world(ok("restore_world_backup", restore_args(backup, "Back", R"(,"password":"first password")")));
+    const std::string r =
+        shown_world(ok("restore_world_backup", restore_args(backup, "Back", R"(,"password":"first password")")));
     EXPECT_EQ(one("SELECT password_salt IS NULL AND password_hash IS NULL FROM rooms WHERE id = '" + r + "'"), "1");
 }
 
@@ -215,10 +227,13 @@ TEST_F(WorldBackupRestoreTest, AFailingStatementLeavesNoRowInTheMainDatabase) {
     add_world(kVault, "Vault");
     source("lost", std::string(64, '3'), "Lost");
     box("b-lost", kVault, "lost", 3);
-    exec("INSERT INTO plan_segments (id, room_id, grid_x, grid_z, orientation, kind, created_at, updated_at) VALUES "
-         "('w', '" + std::string(kVault) + "', 2, 2, 'horizontal', 'wall', 1, 1)");
-    exec("INSERT INTO wall_posters (id, segment_id, side, kind, title, created_at, updated_at) VALUES ('p', 'w', "
-         "'negative', 'display', 'Sign', 1, 1)");
+    exec(
+        "INSERT INTO plan_segments (id, room_id, grid_x, grid_z, orientation, kind, created_at, updated_at) VALUES "
+        "('w', '" +
+        std::string(kVault) + "', 2, 2, 'horizontal', 'wall', 1, 1)");
+    exec(
+        "INSERT INTO wall_posters (id, segment_id, side, kind, title, created_at, updated_at) VALUES ('p', 'w', "
+        "'negative', 'display', 'Sign', 1, 1)");
     activate(kVault);
     ASSERT_TRUE(back_up());
     const std::string backup = only_backup();
