@@ -6,7 +6,9 @@
 
 #include <array>
 #include <cerrno>
+#include <map>
 #include <mutex>
+#include <optional>
 #include <system_error>
 
 #include "json/parse.hpp"
@@ -84,6 +86,20 @@ std::array<fs::path, 18> layout_folders(const fs::path& metadata, std::string_vi
             metadata / "device-state" / id / "sessions"};
 }
 
+// check_placeholder_or_link on attributes already read without following a link; `parent_device` is
+// the device of the folder above, needed only for a folder.
+Result<bool> check_attributes(const fs::path& path, const struct stat& info, std::optional<dev_t> parent_device) {
+    if (S_ISLNK(info.st_mode)) return fail(ErrorKind::UnsafeWorldPackage);
+    // A folder that is the root of another file system leads somewhere else, as a junction would.
+    if (S_ISDIR(info.st_mode) && parent_device && *parent_device != info.st_dev)
+        return fail(ErrorKind::UnsafeWorldPackage);
+    if (const auto placeholder = seam_placeholder(path)) {
+        if (*placeholder == PlaceholderState::OnlineOnly) return fail(ErrorKind::CloudPlaceholderUnavailable);
+        return true;
+    }
+    return false;
+}
+
 Result<void> check_json_value(const json::Value& value, unsigned depth, std::size_t& count) {
     if (depth > kMaxJsonDepth) return fail(ErrorKind::PortableWorkspaceLimitExceeded);
     if (++count > kMaxJsonValues) return fail(ErrorKind::PortableWorkspaceLimitExceeded);
@@ -153,17 +169,24 @@ Result<void> ensure_workspace_metadata_layout(const fs::path& root, std::string_
 
     // Every folder of the layout comes after its parent, so once each one is known to be a real folder
     // on its parent's file system (no link, no other mount), the path below the canonical root is its
-    // canonical path and lies inside the metadata folder: it need not be resolved again.
+    // canonical path and lies inside the metadata folder: it need not be resolved again. For the same
+    // reason the device a folder must share is the one its parent was found on.
+    struct stat root_info {};
+    if (::stat(canonical_root.c_str(), &root_info) != 0) return io_failure(errno);
+    std::map<fs::path, dev_t> device_of{{canonical_root, root_info.st_dev}};
     for (const fs::path& folder : layout_folders(metadata_root_of(canonical_root), device_id)) {
         struct stat info {};
         if (::lstat(folder.c_str(), &info) != 0) return io_failure(errno);
-        auto placeholder = check_placeholder_or_link(folder);
+        const auto parent = device_of.find(folder.parent_path());
+        if (parent == device_of.end()) return fail(ErrorKind::WorkspaceUnavailable);
+        auto placeholder = check_attributes(folder, info, parent->second);
         if (!placeholder) {
             if (placeholder.error().kind() == ErrorKind::UnsafeWorldPackage)
                 return fail(ErrorKind::WorkspaceUnavailable);
             return Unexpected(std::move(placeholder).error());
         }
         if (!S_ISDIR(info.st_mode)) return fail(ErrorKind::WorkspaceUnavailable);
+        device_of.emplace(folder, info.st_dev);
     }
     return {};
 }
@@ -171,19 +194,14 @@ Result<void> ensure_workspace_metadata_layout(const fs::path& root, std::string_
 Result<bool> check_placeholder_or_link(const fs::path& path) {
     struct stat info {};
     if (::lstat(path.c_str(), &info) != 0) return io_failure(errno);
-    if (S_ISLNK(info.st_mode)) return fail(ErrorKind::UnsafeWorldPackage);
-    // A folder that is the root of another file system leads somewhere else, as a junction would.
+    std::optional<dev_t> parent_device;
     if (S_ISDIR(info.st_mode) && path.has_relative_path()) {
         struct stat parent {};
         const fs::path above = path.parent_path().empty() ? fs::path(".") : path.parent_path();
         if (::stat(above.c_str(), &parent) != 0) return io_failure(errno);
-        if (parent.st_dev != info.st_dev) return fail(ErrorKind::UnsafeWorldPackage);
+        parent_device = parent.st_dev;
     }
-    if (const auto placeholder = seam_placeholder(path)) {
-        if (*placeholder == PlaceholderState::OnlineOnly) return fail(ErrorKind::CloudPlaceholderUnavailable);
-        return true;
-    }
-    return false;
+    return check_attributes(path, info, parent_device);
 }
 
 std::optional<std::string> detect_cloud_sync_provider(const fs::path& path) {
@@ -254,6 +272,13 @@ Result<void> publish_document_text(const fs::path& root, std::string_view device
                                    std::string_view text, const std::function<Result<void>(const fs::path&)>& read_back,
                                    FolderFlush flush) {
     VANTAREL_TRY(ensure_workspace_metadata_layout(root, device_id));
+    return publish_document_text_in_checked_layout(root, device_id, target, text, read_back, flush);
+}
+
+Result<void> publish_document_text_in_checked_layout(const fs::path& root, std::string_view device_id,
+                                                     const fs::path& target, std::string_view text,
+                                                     const std::function<Result<void>(const fs::path&)>& read_back,
+                                                     FolderFlush flush) {
     const fs::path temporary_dir = device_temporary_dir(root, device_id);
     VANTAREL_TRY(make_folders(temporary_dir));
     const fs::path temporary = temporary_dir / (VANTAREL_TRY(new_v4_text()) + std::string(kPartialExtension));
