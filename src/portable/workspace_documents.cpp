@@ -6,7 +6,6 @@
 
 #include <array>
 #include <cerrno>
-#include <map>
 #include <mutex>
 #include <optional>
 #include <system_error>
@@ -45,10 +44,10 @@ Result<std::string> new_v4_text() {
 std::mutex seam_lock;
 CloudSeam* active_seam = nullptr;
 
-std::optional<PlaceholderState> seam_placeholder(const fs::path& path) {
+std::optional<PlaceholderState> seam_placeholder(std::string_view path) {
     std::lock_guard guard(seam_lock);
     if (!active_seam || !active_seam->placeholder) return std::nullopt;
-    return active_seam->placeholder(path);
+    return active_seam->placeholder(fs::path(path));
 }
 
 std::optional<std::string> seam_provider(const fs::path& path) {
@@ -57,38 +56,42 @@ std::optional<std::string> seam_provider(const fs::path& path) {
     return active_seam->provider(path);
 }
 #else
-std::optional<PlaceholderState> seam_placeholder(const fs::path&) { return std::nullopt; }
+std::optional<PlaceholderState> seam_placeholder(std::string_view) { return std::nullopt; }
 std::optional<std::string> seam_provider(const fs::path&) { return std::nullopt; }
 #endif
 
 constexpr std::size_t kProviderNameLimit = 80;
 
-// The folders every device's layout has, then this device's own, in the order they are verified.
-std::array<fs::path, 18> layout_folders(const fs::path& metadata, std::string_view device_id) {
+// The folders every device's layout has, then this device's own, in the order they are verified, each
+// after its parent: kLayoutParents gives the parent's place in the list (-1: the workspace root).
+constexpr std::array<int, 18> kLayoutParents{-1, 0, 0, 0, 3, 0, 5, 0, 7, 0, 0, 1, 2, 5, 6, 8, 9, 16};
+
+std::array<std::string, 18> layout_folders(const fs::path& metadata, std::string_view device_id) {
+    const std::string m = metadata.native();
     const std::string id(device_id);
-    return {metadata,
-            metadata / "changes",
-            metadata / "checkpoints",
-            metadata / "assets",
-            metadata / "assets" / "sha256",
-            metadata / "temporary",
-            metadata / "temporary" / "imports",
-            metadata / "recovery",
-            metadata / "recovery" / "imports",
-            metadata / "device-state",
-            metadata / "migrations",
-            metadata / "changes" / id,
-            metadata / "checkpoints" / id,
-            metadata / "temporary" / id,
-            metadata / "temporary" / "imports" / id,
-            metadata / "recovery" / "imports" / id,
-            metadata / "device-state" / id,
-            metadata / "device-state" / id / "sessions"};
+    return {m,
+            m + "/changes",
+            m + "/checkpoints",
+            m + "/assets",
+            m + "/assets/sha256",
+            m + "/temporary",
+            m + "/temporary/imports",
+            m + "/recovery",
+            m + "/recovery/imports",
+            m + "/device-state",
+            m + "/migrations",
+            m + "/changes/" + id,
+            m + "/checkpoints/" + id,
+            m + "/temporary/" + id,
+            m + "/temporary/imports/" + id,
+            m + "/recovery/imports/" + id,
+            m + "/device-state/" + id,
+            m + "/device-state/" + id + "/sessions"};
 }
 
 // check_placeholder_or_link on attributes already read without following a link; `parent_device` is
 // the device of the folder above, needed only for a folder.
-Result<bool> check_attributes(const fs::path& path, const struct stat& info, std::optional<dev_t> parent_device) {
+Result<bool> check_attributes(std::string_view path, const struct stat& info, std::optional<dev_t> parent_device) {
     if (S_ISLNK(info.st_mode)) return fail(ErrorKind::UnsafeWorldPackage);
     // A folder that is the root of another file system leads somewhere else, as a junction would.
     if (S_ISDIR(info.st_mode) && parent_device && *parent_device != info.st_dev)
@@ -173,20 +176,21 @@ Result<void> ensure_workspace_metadata_layout(const fs::path& root, std::string_
     // reason the device a folder must share is the one its parent was found on.
     struct stat root_info {};
     if (::stat(canonical_root.c_str(), &root_info) != 0) return io_failure(errno);
-    std::map<fs::path, dev_t> device_of{{canonical_root, root_info.st_dev}};
-    for (const fs::path& folder : layout_folders(metadata_root_of(canonical_root), device_id)) {
+    const std::array<std::string, 18> folders = layout_folders(metadata_root_of(canonical_root), device_id);
+    std::array<dev_t, 18> devices{};
+    for (std::size_t i = 0; i < folders.size(); ++i) {
         struct stat info {};
-        if (::lstat(folder.c_str(), &info) != 0) return io_failure(errno);
-        const auto parent = device_of.find(folder.parent_path());
-        if (parent == device_of.end()) return fail(ErrorKind::WorkspaceUnavailable);
-        auto placeholder = check_attributes(folder, info, parent->second);
+        if (::lstat(folders[i].c_str(), &info) != 0) return io_failure(errno);
+        const int parent = kLayoutParents[i];
+        auto placeholder = check_attributes(folders[i], info,
+                                            parent < 0 ? root_info.st_dev : devices[static_cast<std::size_t>(parent)]);
         if (!placeholder) {
             if (placeholder.error().kind() == ErrorKind::UnsafeWorldPackage)
                 return fail(ErrorKind::WorkspaceUnavailable);
             return Unexpected(std::move(placeholder).error());
         }
         if (!S_ISDIR(info.st_mode)) return fail(ErrorKind::WorkspaceUnavailable);
-        device_of.emplace(folder, info.st_dev);
+        devices[i] = info.st_dev;
     }
     return {};
 }
@@ -201,7 +205,7 @@ Result<bool> check_placeholder_or_link(const fs::path& path) {
         if (::stat(above.c_str(), &parent) != 0) return io_failure(errno);
         parent_device = parent.st_dev;
     }
-    return check_attributes(path, info, parent_device);
+    return check_attributes(path.native(), info, parent_device);
 }
 
 std::optional<std::string> detect_cloud_sync_provider(const fs::path& path) {
@@ -220,7 +224,11 @@ Result<void> check_json_nesting(const json::Value& value) {
 Result<std::string> read_document_bytes_bounded(const fs::path& path, std::size_t cap) {
     struct stat info {};
     if (::lstat(path.c_str(), &info) != 0) return io_failure(errno);
-    VANTAREL_TRY(check_placeholder_or_link(path));
+    // A folder is checked against its parent's device; anything else by the attributes just read.
+    if (S_ISDIR(info.st_mode))
+        VANTAREL_TRY(check_placeholder_or_link(path));
+    else
+        VANTAREL_TRY(check_attributes(path.native(), info, std::nullopt));
     // The size is judged before the file is opened, so an oversized document is never read.
     if (!S_ISREG(info.st_mode) || static_cast<std::uint64_t>(info.st_size) > cap)
         return fail(ErrorKind::InvalidWorkspaceMetadata);
