@@ -11,7 +11,7 @@
 // drawn every frame from one fixed view across it, without the shadow maps being drawn again.
 
 import { createRequire } from 'node:module';
-import { mkdtempSync, readdirSync, readFileSync } from 'node:fs';
+import { mkdtempSync, readdirSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 
@@ -72,6 +72,8 @@ console.log(
   }),
 );
 await browser.close();
+// Each run's browser profile takes about 16 MB; nothing of it is needed afterwards.
+rmSync(profile, { recursive: true, force: true });
 
 // The process of this browser (its profile folder is in every child's command line) of the given type.
 function processOf(profileFolder, type) {
