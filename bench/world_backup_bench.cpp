@@ -79,8 +79,7 @@ BENCHMARK(BM_SqliteBackupCommand)->Unit(benchmark::kMillisecond)->UseRealTime()-
 
 // What moving the same rows and artwork costs without any of the snapshot's rules: an empty database of
 // the same schema (and the backup file's settings) attached, every table of the world copied with one plain
-// INSERT … SELECT in one transaction, detached. The issue measured this at 1.6–2.0 s beside a `.backup` of
-// 0.63–0.80 s.
+// INSERT … SELECT in one transaction, detached: the floor under the snapshot and the restore.
 void BM_PlainAttachAndCopy(benchmark::State& st) {
     LocalState& state = bench_state();
     const fs::path empty = scratch_dir() / "empty.sqlite3";
