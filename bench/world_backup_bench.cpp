@@ -1,7 +1,8 @@
 // Cost of the automatic world backups on a world of 100,000 rows and 80 MiB of poster artwork (a database
 // of about 100 MiB), each measured beside the same run's `sqlite3 <db> ".backup <copy>"` of that database
 // file: a snapshot of a changed world (fingerprint, room copy, record, pruning once five are kept), a
-// snapshot of an unchanged world (fingerprint and comparison only), and a restore as a new world.
+// snapshot of an unchanged world (fingerprint and comparison only), and a restore as a new world. A plain
+// attach-and-copy of the same tables shows what moving the rows and artwork costs by itself.
 
 #include <benchmark/benchmark.h>
 
@@ -75,6 +76,36 @@ void BM_SqliteBackupCommand(benchmark::State& st) {
     }
 }
 BENCHMARK(BM_SqliteBackupCommand)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+// What moving the same rows and artwork costs without any of the snapshot's rules: an empty database of
+// the same schema (and the backup file's settings) attached, every table of the world copied with one plain
+// INSERT … SELECT in one transaction, detached: the floor under the snapshot and the restore.
+void BM_PlainAttachAndCopy(benchmark::State& st) {
+    LocalState& state = bench_state();
+    const fs::path empty = scratch_dir() / "empty.sqlite3";
+    if (!fs::exists(empty)) {
+        auto pool = open_database_pool_raw(empty, ConnectionProfile::backup());
+        must(pool, "open the empty database");
+        must((*pool)->run([](Connection& c) { return apply_migrations(c, embedded_migrations()); }), "migrate");
+        exec(**pool, "UPDATE portable_sync_runtime SET suppress_outbox = 1 WHERE id = 1");
+    }
+    const fs::path copy = scratch_dir() / "plain-copy.sqlite3";
+    for (auto _ : st) {
+        st.PauseTiming();
+        fs::copy_file(empty, copy, fs::copy_options::overwrite_existing);
+        st.ResumeTiming();
+        exec(*state.database, "ATTACH DATABASE '" + copy.string() +
+                                  "' AS plain; BEGIN IMMEDIATE;"
+                                  " INSERT INTO plain.folder_sources SELECT * FROM main.folder_sources;"
+                                  " INSERT INTO plain.rooms SELECT * FROM main.rooms;"
+                                  " INSERT INTO plain.plan_segments SELECT * FROM main.plan_segments;"
+                                  " INSERT INTO plain.boxes SELECT * FROM main.boxes;"
+                                  " INSERT INTO plain.wall_posters SELECT * FROM main.wall_posters;"
+                                  " INSERT INTO plain.poster_assets SELECT * FROM main.poster_assets;"
+                                  " COMMIT; DETACH DATABASE plain");
+    }
+}
+BENCHMARK(BM_PlainAttachAndCopy)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 void BM_SnapshotChangedWorld(benchmark::State& st) {
     LocalState& state = bench_state();

@@ -25,6 +25,7 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr std::string_view kSync = "portable_workspace.application_close_sync_and_checkpoint";
+constexpr std::string_view kBackup = "world_backup.application_close";
 
 // No internet world loading or shown.
 class LocalWorldShown final : public dispatch::RemoteWorldService {
@@ -70,6 +71,14 @@ protected:
         }
         return out;
     }
+    // The worlds of the records in the backup database beside the local one, oldest first.
+    std::vector<std::string> backed_up_worlds() {
+        exec("ATTACH DATABASE '" + state->backup_database_path->string() + "' AS vantarel_backups");
+        auto worlds =
+            rows("SELECT source_room_id FROM vantarel_backups.vantarel_world_backups ORDER BY created_at, id");
+        exec("DETACH DATABASE vantarel_backups");
+        return worlds;
+    }
     bool presence_offline() const {
         auto record = portable::read_own_presence(layout);
         return record && record->status == records::workspace::PortablePresenceStatus::Offline;
@@ -111,6 +120,26 @@ TEST_F(StartedWindowClose, AFailingSynchronisationIsLoggedOnceAndTheCloseGoesOn)
     EXPECT_EQ(log.count(kSync), 1u);
     EXPECT_EQ(documents("checkpoints").size(), checkpoints_before);
     EXPECT_EQ(host.destroyed(), 1);
+}
+
+// The last backup of a session is the close's: the shown world is backed up when it changed since its
+// newest backup, and a close after no change stores nothing.
+TEST_F(StartedWindowClose, TheCloseBacksUpTheShownWorldWhenItChangedSinceItsLastBackup) {
+    storage::testing::LogWatch log;
+    ASSERT_TRUE(state->backup_database_path);
+    ok("add_plan_light", R"({"roomId":")" + world + R"(","gridX":3,"gridZ":3})");
+
+    EXPECT_EQ(answer("close_application_window", "{}"), "null");
+    EXPECT_EQ(backed_up_worlds(), std::vector<std::string>{world});
+
+    EXPECT_EQ(answer("close_application_window", "{}"), "null");
+    EXPECT_EQ(backed_up_worlds(), std::vector<std::string>{world});
+
+    ok("add_plan_light", R"({"roomId":")" + world + R"(","gridX":4,"gridZ":4})");
+    EXPECT_EQ(answer("close_application_window", "{}"), "null");
+    EXPECT_EQ(backed_up_worlds(), (std::vector<std::string>{world, world}));
+    EXPECT_EQ(log.count(kBackup), 0u);
+    EXPECT_EQ(host.destroyed(), 3);
 }
 
 }  // namespace

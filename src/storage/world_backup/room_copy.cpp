@@ -12,7 +12,8 @@ namespace {
 
 // In every statement ?1 is the target room id, ?2 the source room id and ?3 the time of the copy; the
 // room statement also takes the name (?4) and sort order (?5). "{S}" and "{T}" stand for the source and
-// target schema names, which only ever come from the two schema constants.
+// target schema names, which only ever come from the two schema constants. Posters and faces are read
+// from their own tables first (CROSS JOIN keeps that order): a world has far fewer of them than walls.
 
 constexpr std::string_view kRoom =
     "INSERT INTO {T}.rooms (id, name, sort_order, grid_width, grid_depth, ceiling_color, ceiling_style, floor_color, "
@@ -64,7 +65,7 @@ constexpr std::string_view kWallPosters =
     "?1 || ':' || p.id, " VANTAREL_COPIED_SEGMENT_ID("s") ", p.side, p.kind, p.title, p.website_url, "
     "p.internet_target_url, p.target_platform, p.target_native, p.body, p.badge, p.alt_text, p.style, p.frame, "
     "p.image_fit, p.text_align, p.height_meters, p.vertical_center_meters, p.background_color, p.text_color, "
-    "p.accent_color, 1, ?3, ?3 FROM {S}.wall_posters p JOIN {S}.plan_segments s ON s.id = p.segment_id WHERE "
+    "p.accent_color, 1, ?3, ?3 FROM {S}.wall_posters p CROSS JOIN {S}.plan_segments s ON s.id = p.segment_id WHERE "
     "s.room_id = ?2";
 
 constexpr std::string_view kSourcePosters =
@@ -77,13 +78,13 @@ constexpr std::string_view kSourcePosters =
     "w.last_grid_y, w.last_grid_z, 1, 1, ?3, ?3, w.source_rotation_quarter_turns, w.body, w.badge, w.alt_text, "
     "w.style, w.frame, w.image_fit, w.text_align, w.height_meters, w.vertical_center_meters, w.background_color, "
     "w.text_color, w.accent_color, w.video_volume, w.video_loop, w.video_autoplay, w.video_aspect_ratio, 0.0 FROM "
-    "{S}.source_wall_posters w JOIN {S}.plan_segments s ON s.id = w.segment_id JOIN {S}.folder_sources f ON f.id = "
-    "w.folder_source_id WHERE s.room_id = ?2 AND f.storage_scope = 'portable'";
+    "{S}.source_wall_posters w CROSS JOIN {S}.plan_segments s ON s.id = w.segment_id JOIN {S}.folder_sources f ON "
+    "f.id = w.folder_source_id WHERE s.room_id = ?2 AND f.storage_scope = 'portable'";
 
 constexpr std::string_view kFaces =
     "INSERT INTO {T}.wall_poster_faces (poster_owner, poster_id, segment_id, side, ordinal) SELECT fa.poster_owner, "
     "?1 || ':' || fa.poster_id, " VANTAREL_COPIED_SEGMENT_ID("s") ", fa.side, fa.ordinal FROM {S}.wall_poster_faces "
-    "fa JOIN {S}.plan_segments s ON s.id = fa.segment_id WHERE s.room_id = ?2 AND (fa.poster_owner = 'normal' OR "
+    "fa CROSS JOIN {S}.plan_segments s ON s.id = fa.segment_id WHERE s.room_id = ?2 AND (fa.poster_owner = 'normal' OR "
     "EXISTS (SELECT 1 FROM {S}.source_wall_posters w JOIN {S}.folder_sources f ON f.id = w.folder_source_id WHERE "
     "fa.poster_owner = 'source' AND w.id = fa.poster_id AND f.storage_scope = 'portable'))";
 

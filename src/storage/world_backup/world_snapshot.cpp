@@ -100,13 +100,16 @@ const std::vector<Section>& content_sections() {
         {"boxes",
          "SELECT id, revision FROM main.boxes WHERE room_id = ?1 AND storage_scope = 'portable' ORDER BY id",
          {Field::Text, Field::Integer}},
+        // Posters are few beside walls: each is tested against its wall, read in id order from its key,
+        // instead of gathering every wall of the world first.
         {"wall-posters",
-         "SELECT id, revision FROM main.wall_posters WHERE segment_id IN (SELECT id FROM main.plan_segments WHERE "
-         "room_id = ?1) ORDER BY id",
+         "SELECT id, revision FROM main.wall_posters p WHERE EXISTS (SELECT 1 FROM main.plan_segments s WHERE s.id = "
+         "p.segment_id AND s.room_id = ?1) ORDER BY id",
          {Field::Text, Field::Integer}},
         {"source-posters",
-         "SELECT id, revision, box_revision FROM main.source_wall_posters WHERE segment_id IN (SELECT id FROM "
-         "main.plan_segments WHERE room_id = ?1) AND storage_scope = 'portable' ORDER BY id",
+         "SELECT id, revision, box_revision FROM main.source_wall_posters w WHERE EXISTS (SELECT 1 FROM "
+         "main.plan_segments s WHERE s.id = w.segment_id AND s.room_id = ?1) AND w.storage_scope = 'portable' "
+         "ORDER BY id",
          {Field::Text, Field::Integer, Field::Integer}},
         {"poster-artwork",
          "SELECT id, digest FROM main.poster_assets a WHERE a.storage_scope = 'portable' AND ((a.poster_owner = "
@@ -117,9 +120,9 @@ const std::vector<Section>& content_sections() {
          {Field::Text, Field::Blob}},
         {"poster-faces",
          "SELECT fa.poster_owner, fa.poster_id, fa.segment_id, fa.side, fa.ordinal FROM main.wall_poster_faces fa "
-         "WHERE fa.segment_id IN (SELECT id FROM main.plan_segments WHERE room_id = ?1) AND (fa.poster_owner = "
-         "'normal' OR EXISTS (SELECT 1 FROM main.source_wall_posters w WHERE w.id = fa.poster_id AND "
-         "w.storage_scope = 'portable')) ORDER BY fa.poster_owner, fa.poster_id, fa.ordinal",
+         "WHERE EXISTS (SELECT 1 FROM main.plan_segments s WHERE s.id = fa.segment_id AND s.room_id = ?1) AND "
+         "(fa.poster_owner = 'normal' OR EXISTS (SELECT 1 FROM main.source_wall_posters w WHERE w.id = fa.poster_id "
+         "AND w.storage_scope = 'portable')) ORDER BY fa.poster_owner, fa.poster_id, fa.ordinal",
          {Field::Text, Field::Text, Field::Text, Field::Text, Field::Integer}},
     };
     return sections;
@@ -203,13 +206,15 @@ Result<void> copy_portal_target_rooms(Connection& c, std::string_view room_id) {
 }
 
 // The record goes first, as it keeps its room; the schema removes faces, artwork, segments, lights and
-// floor lines with their posters and room.
+// floor lines with their posters and room. Posters are found from their own table, which holds far
+// fewer rows than the room has walls.
 Result<void> delete_world_backup(Connection& c, std::string_view snapshot_room_id) {
     for (std::string_view text : {
              "DELETE FROM {B}.vantarel_world_backups WHERE snapshot_room_id = ?1",
-             "DELETE FROM {B}.source_wall_posters WHERE segment_id IN (SELECT id FROM {B}.plan_segments WHERE "
-             "room_id = ?1)",
-             "DELETE FROM {B}.wall_posters WHERE segment_id IN (SELECT id FROM {B}.plan_segments WHERE room_id = ?1)",
+             "DELETE FROM {B}.source_wall_posters WHERE EXISTS (SELECT 1 FROM {B}.plan_segments s WHERE s.id = "
+             "source_wall_posters.segment_id AND s.room_id = ?1)",
+             "DELETE FROM {B}.wall_posters WHERE EXISTS (SELECT 1 FROM {B}.plan_segments s WHERE s.id = "
+             "wall_posters.segment_id AND s.room_id = ?1)",
              "DELETE FROM {B}.boxes WHERE room_id = ?1",
              "DELETE FROM {B}.cabinets WHERE room_id = ?1",
              "DELETE FROM {B}.rooms WHERE id = ?1",
