@@ -13,6 +13,7 @@
 #include "portable/sync/source_rebinding.hpp"
 #include "records/workspace/document.hpp"
 #include "records/workspace/relative_path.hpp"
+#include "storage/boxes/source_rows.hpp"
 #include "storage/database/sql_result.hpp"
 #include "storage/managed/managed_paths.hpp"
 #include "storage/sync_state/portable_source_bindings.hpp"
@@ -24,7 +25,6 @@ namespace {
 
 namespace fs = std::filesystem;
 namespace ws = records::workspace;
-using storage::Statement;
 
 constexpr std::string_view kPlatform = "linux";
 constexpr std::array<std::string_view, 7> kSourceMembers = {
@@ -83,31 +83,6 @@ Result<SourcePayload> read_source_payload(const json::Value& payload, std::strin
     return out;
 }
 
-Result<std::optional<storage::PortableSourceBinding>> stored_binding(storage::Connection& connection,
-                                                                     std::string_view source_id) {
-    Statement select = VANTAREL_TRY(
-        storage::prepare(connection,
-                         "SELECT platform, locator_native, locator_hash, identity_kind, identity_value, available "
-                         "FROM portable_source_bindings WHERE portable_source_id = ?"));
-    select.bind(1, source_id);
-    if (!VANTAREL_TRY(storage::step(select))) return std::optional<storage::PortableSourceBinding>();
-    storage::PortableSourceBinding binding;
-    binding.platform = select.column_text(0);
-    const std::vector<std::uint8_t> native = select.column_blob(1);
-    binding.locator_native.assign(native.begin(), native.end());
-    const std::vector<std::uint8_t> hash = select.column_blob(2);
-    if (hash.size() != binding.locator_hash.size())
-        return Unexpected(CoreError::database_invariant("source binding hash is not 32 bytes"));
-    std::copy(hash.begin(), hash.end(), binding.locator_hash.begin());
-    if (!select.column_is_null(3)) binding.identity_kind = select.column_text(3);
-    if (!select.column_is_null(4)) {
-        const std::vector<std::uint8_t> identity = select.column_blob(4);
-        binding.identity_value = std::string(identity.begin(), identity.end());
-    }
-    binding.available = select.column_int64(5) != 0;
-    return std::optional<storage::PortableSourceBinding>(std::move(binding));
-}
-
 storage::PortableSourceBinding unresolved_binding(const fs::path& path) {
     storage::PortableSourceBinding binding;
     binding.platform = std::string(kPlatform);
@@ -143,36 +118,15 @@ Result<storage::PortableSourceBinding> ghost_binding(const ActiveWorkspaceLayout
     return unresolved_binding(workspace.local_data_dir / "source-ghosts" / std::string(source_id));
 }
 
-Result<void> run_bound(storage::Connection& connection, std::string_view sql, std::string_view first,
-                       std::optional<std::string_view> second = std::nullopt) {
-    Statement statement = VANTAREL_TRY(storage::prepare(connection, sql));
-    statement.bind(1, first);
-    if (second) statement.bind(2, *second);
-    return storage::run(statement);
-}
-
 // The local portable source `local` had the same locator: its boxes, posters and entries move to
 // `incoming`, so do the references inside stored payloads, and `local` lives on as an alias of it.
 Result<void> fold_local_duplicate(storage::Connection& connection, std::string_view local, std::string_view incoming) {
     VANTAREL_TRY(storage::sql(connection.execute("PRAGMA defer_foreign_keys = ON")));
-    for (std::string_view table : {"boxes", "source_wall_posters", "managed_sync_entries"}) {
-        VANTAREL_TRY(run_bound(
-            connection, "UPDATE \"" + std::string(table) + "\" SET folder_source_id = ? WHERE folder_source_id = ?",
-            incoming, local));
-    }
+    VANTAREL_TRY(storage::move_source_references(connection, local, incoming));
     VANTAREL_TRY(rebind_portable_sources(connection, local, incoming));
-    VANTAREL_TRY(run_bound(connection,
-                           "UPDATE portable_source_aliases SET canonical_source_id = ? WHERE canonical_source_id = ?",
-                           incoming, local));
-    Statement alias = VANTAREL_TRY(storage::prepare(
-        connection,
-        "INSERT INTO portable_source_aliases (alias_source_id, canonical_source_id, tombstone, updated_at) "
-        "VALUES (?, ?, 0, ?) ON CONFLICT(alias_source_id) DO UPDATE SET "
-        "canonical_source_id = excluded.canonical_source_id, updated_at = excluded.updated_at"));
-    alias.bind(1, local).bind(2, incoming).bind(3, util::utc_now_millis());
-    VANTAREL_TRY(storage::run(alias));
-    VANTAREL_TRY(run_bound(connection, "DELETE FROM portable_source_bindings WHERE portable_source_id = ?", local));
-    return run_bound(connection, "DELETE FROM folder_sources WHERE id = ?", local);
+    VANTAREL_TRY(storage::fold_portable_source_alias(connection, local, incoming, util::utc_now_millis()));
+    VANTAREL_TRY(storage::remove_portable_source_binding(connection, local));
+    return storage::delete_source_row(connection, local);
 }
 
 }  // namespace
@@ -185,7 +139,8 @@ Result<fs::path> workspace_relative_source_path(const ActiveWorkspaceLayout& wor
 Result<void> bind_incoming_source(storage::Connection& connection, const ActiveWorkspaceLayout& workspace,
                                   std::string_view source_id, const json::Value& payload) {
     const SourcePayload source = VANTAREL_TRY(read_source_payload(payload, source_id));
-    std::optional<storage::PortableSourceBinding> stored = VANTAREL_TRY(stored_binding(connection, source_id));
+    std::optional<storage::PortableSourceBinding> stored =
+        VANTAREL_TRY(storage::find_portable_source_binding(connection, source_id));
     const bool managed = source.relative_path.has_value();
     storage::PortableSourceBinding binding =
         managed  ? VANTAREL_TRY(relative_binding(workspace, *source.relative_path, source.source_kind == "file"))
@@ -193,46 +148,24 @@ Result<void> bind_incoming_source(storage::Connection& connection, const ActiveW
                  : VANTAREL_TRY(ghost_binding(workspace, source_id));
     VANTAREL_TRY(storage::insert_portable_source_binding(connection, source_id, binding));
 
-    Statement duplicate = VANTAREL_TRY(storage::prepare(
-        connection,
-        "SELECT id FROM folder_sources WHERE locator_hash = ? AND id <> ? AND storage_scope = 'portable' "
-        "ORDER BY id LIMIT 1"));
-    duplicate.bind_blob(1, binding.locator_hash).bind(2, source_id);
-    if (VANTAREL_TRY(storage::step(duplicate))) {
-        const std::string local = duplicate.column_text(0);
-        VANTAREL_TRY(fold_local_duplicate(connection, local, source_id));
-    }
+    const auto local =
+        VANTAREL_TRY(storage::find_other_portable_source_at_locator(connection, binding.locator_hash, source_id));
+    if (local) VANTAREL_TRY(fold_local_duplicate(connection, *local, source_id));
 
-    const std::int64_t now = util::utc_now_millis();
-    Statement upsert = VANTAREL_TRY(storage::prepare(
-        connection,
-        "INSERT INTO folder_sources (id, platform, locator_native, locator_hash, display_name, identity_kind,\n"
-        "    identity_value, status, last_seen_at, revision, created_at, updated_at, managed, source_kind,\n"
-        "    sync_owned, sync_new_count)\n"
-        "    VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, 1, ?, ?, ?, ?, 0, 0)\n"
-        "ON CONFLICT(id) DO UPDATE SET platform = excluded.platform, locator_native = excluded.locator_native,\n"
-        "    locator_hash = excluded.locator_hash, display_name = excluded.display_name,\n"
-        "    identity_kind = excluded.identity_kind, identity_value = excluded.identity_value,\n"
-        "    status = excluded.status, last_seen_at = excluded.last_seen_at, managed = excluded.managed,\n"
-        "    source_kind = excluded.source_kind, revision = folder_sources.revision + 1,\n"
-        "    updated_at = excluded.updated_at"));
-    upsert.bind(1, source_id)
-        .bind(2, binding.platform)
-        .bind_blob(3, util::as_bytes(binding.locator_native))
-        .bind_blob(4, binding.locator_hash)
-        .bind(5, source.display_name);
-    storage::bind_optional(upsert, 6, binding.identity_kind);
-    if (binding.identity_value)
-        upsert.bind_blob(7, util::as_bytes(*binding.identity_value));
-    else
-        upsert.bind_null(7);
-    upsert.bind(8, binding.available ? "available" : "offline");
-    if (binding.available)
-        upsert.bind(9, now);
-    else
-        upsert.bind_null(9);
-    upsert.bind(10, now).bind(11, now).bind(12, managed ? 1 : 0).bind(13, source.source_kind);
-    return storage::run(upsert);
+    std::optional<std::string_view> identity_value;
+    if (binding.identity_value) identity_value = *binding.identity_value;
+    return storage::upsert_synchronised_source_row(
+        connection, storage::SynchronisedSourceRow{.id = source_id,
+                                                   .platform = binding.platform,
+                                                   .native_locator = binding.locator_native,
+                                                   .locator_hash = binding.locator_hash,
+                                                   .display_name = source.display_name,
+                                                   .identity_kind = binding.identity_kind,
+                                                   .identity_value = identity_value,
+                                                   .available = binding.available,
+                                                   .managed = managed,
+                                                   .source_kind = source.source_kind,
+                                                   .now = util::utc_now_millis()});
 }
 
 }  // namespace vantarel::portable::sync

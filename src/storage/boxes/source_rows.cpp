@@ -1,5 +1,7 @@
 #include "storage/boxes/source_rows.hpp"
 
+#include <string>
+
 #include "json/describe.hpp"
 #include "storage/database/row_decoding.hpp"
 #include "storage/database/sql_result.hpp"
@@ -78,6 +80,83 @@ Result<std::optional<SourceAtLocator>> find_source_at_locator(Connection& c, con
     source.storage_scope = VANTAREL_TRY(columns.text("storage_scope"));
     source.id = VANTAREL_TRY(columns.text("id"));
     return std::optional<SourceAtLocator>(std::move(source));
+}
+
+Result<void> move_source_references(Connection& c, std::string_view from, std::string_view to) {
+    for (std::string_view table : {"boxes", "source_wall_posters", "managed_sync_entries"}) {
+        auto update = VANTAREL_TRY(
+            prepare(c, "UPDATE \"" + std::string(table) + "\" SET folder_source_id = ? WHERE folder_source_id = ?"));
+        update.bind(1, to).bind(2, from);
+        VANTAREL_TRY(run(update));
+    }
+    return {};
+}
+
+Result<void> fold_portable_source_alias(Connection& c, std::string_view alias, std::string_view canonical,
+                                        std::int64_t now) {
+    auto repoint = VANTAREL_TRY(
+        prepare(c, "UPDATE portable_source_aliases SET canonical_source_id = ? WHERE canonical_source_id = ?"));
+    repoint.bind(1, canonical).bind(2, alias);
+    VANTAREL_TRY(run(repoint));
+    auto record = VANTAREL_TRY(
+        prepare(c,
+                "INSERT INTO portable_source_aliases (alias_source_id, canonical_source_id, tombstone, updated_at) "
+                "VALUES (?, ?, 0, ?) ON CONFLICT(alias_source_id) DO UPDATE SET "
+                "canonical_source_id = excluded.canonical_source_id, updated_at = excluded.updated_at"));
+    record.bind(1, alias).bind(2, canonical).bind(3, now);
+    return run(record);
+}
+
+Result<std::optional<std::string>> find_other_portable_source_at_locator(Connection& c,
+                                                                         const util::Sha256Digest& locator_hash,
+                                                                         std::string_view except) {
+    auto found = VANTAREL_TRY(prepare(c,
+                                      "SELECT id FROM folder_sources WHERE locator_hash = ? AND id <> ? AND "
+                                      "storage_scope = 'portable' ORDER BY id LIMIT 1"));
+    found.bind_blob(1, locator_hash).bind(2, except);
+    if (!VANTAREL_TRY(step(found))) return std::optional<std::string>();
+    return std::optional<std::string>(found.column_text(0));
+}
+
+Result<void> delete_source_row(Connection& c, std::string_view id) {
+    auto remove = VANTAREL_TRY(prepare(c, "DELETE FROM folder_sources WHERE id = ?"));
+    remove.bind(1, id);
+    return run(remove);
+}
+
+Result<void> upsert_synchronised_source_row(Connection& c, const SynchronisedSourceRow& row) {
+    auto upsert = VANTAREL_TRY(prepare(
+        c,
+        "INSERT INTO folder_sources (id, platform, locator_native, locator_hash, display_name, identity_kind,\n"
+        "    identity_value, status, last_seen_at, revision, created_at, updated_at, managed, source_kind,\n"
+        "    sync_owned, sync_new_count)\n"
+        "    VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, 1, ?, ?, ?, ?, 0, 0)\n"
+        "ON CONFLICT(id) DO UPDATE SET platform = excluded.platform, locator_native = excluded.locator_native,\n"
+        "    locator_hash = excluded.locator_hash, display_name = excluded.display_name,\n"
+        "    identity_kind = excluded.identity_kind, identity_value = excluded.identity_value,\n"
+        "    status = excluded.status, last_seen_at = excluded.last_seen_at, managed = excluded.managed,\n"
+        "    source_kind = excluded.source_kind, revision = folder_sources.revision + 1,\n"
+        "    updated_at = excluded.updated_at"));
+    upsert.bind(1, row.id)
+        .bind(2, row.platform)
+        .bind_blob(3, bytes_of(row.native_locator))
+        .bind_blob(4, row.locator_hash)
+        .bind(5, row.display_name);
+    if (row.identity_kind)
+        upsert.bind(6, *row.identity_kind);
+    else
+        upsert.bind_null(6);
+    if (row.identity_value)
+        upsert.bind_blob(7, bytes_of(*row.identity_value));
+    else
+        upsert.bind_null(7);
+    upsert.bind(8, row.available ? "available" : "offline");
+    if (row.available)
+        upsert.bind(9, row.now);
+    else
+        upsert.bind_null(9);
+    upsert.bind(10, row.now).bind(11, row.now).bind(12, row.managed ? 1 : 0).bind(13, row.source_kind);
+    return run(upsert);
 }
 
 }  // namespace vantarel::storage

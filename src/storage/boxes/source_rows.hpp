@@ -56,4 +56,35 @@ struct SourceAtLocator {
 // CorruptData (the decoder's failure) for a row whose kind cannot be read.
 Result<std::optional<SourceAtLocator>> find_source_at_locator(Connection& c, const util::Sha256Digest& locator_hash);
 
+// Every box, source poster and managed-sync entry of source `from` shows source `to` instead.
+Result<void> move_source_references(Connection& c, std::string_view from, std::string_view to);
+
+// Source `alias` lives on as an alias of `canonical`, and so do the aliases that named it.
+Result<void> fold_portable_source_alias(Connection& c, std::string_view alias, std::string_view canonical,
+                                        std::int64_t now);
+
+// The smallest id of a portable source other than `except` registered at the locator.
+Result<std::optional<std::string>> find_other_portable_source_at_locator(Connection& c,
+                                                                         const util::Sha256Digest& locator_hash,
+                                                                         std::string_view except);
+
+Result<void> delete_source_row(Connection& c, std::string_view id);
+
+// A source as another device's change gives it and this device finds it: inserted at revision 1, or
+// every column replaced with the revision raised. Seen now when available, 'offline' otherwise.
+struct SynchronisedSourceRow {
+    std::string_view id;
+    std::string_view platform;
+    std::string_view native_locator;
+    const util::Sha256Digest& locator_hash;
+    std::string_view display_name;
+    std::optional<std::string_view> identity_kind;
+    std::optional<std::string_view> identity_value;
+    bool available = false;
+    bool managed = false;
+    std::string_view source_kind;  // "directory" or "file"
+    std::int64_t now = 0;
+};
+Result<void> upsert_synchronised_source_row(Connection& c, const SynchronisedSourceRow& row);
+
 }  // namespace vantarel::storage

@@ -1,5 +1,7 @@
 #include "storage/sync_state/portable_source_bindings.hpp"
 
+#include <algorithm>
+
 #include "storage/database/sql_result.hpp"
 #include "util/bytes.hpp"
 #include "util/time.hpp"
@@ -25,6 +27,37 @@ Result<void> insert_portable_source_binding(Connection& c, std::string_view port
         upsert.bind_null(6);
     upsert.bind(7, binding.available ? 1 : 0).bind(8, util::now_unix_millis());
     return run(upsert);
+}
+
+Result<std::optional<PortableSourceBinding>> find_portable_source_binding(Connection& c,
+                                                                          std::string_view portable_source_id) {
+    auto select =
+        VANTAREL_TRY(prepare(c,
+                             "SELECT platform, locator_native, locator_hash, identity_kind, identity_value, available "
+                             "FROM portable_source_bindings WHERE portable_source_id = ?"));
+    select.bind(1, portable_source_id);
+    if (!VANTAREL_TRY(step(select))) return std::optional<PortableSourceBinding>();
+    PortableSourceBinding binding;
+    binding.platform = select.column_text(0);
+    const std::vector<std::uint8_t> native = select.column_blob(1);
+    binding.locator_native.assign(native.begin(), native.end());
+    const std::vector<std::uint8_t> hash = select.column_blob(2);
+    if (hash.size() != binding.locator_hash.size())
+        return Unexpected(CoreError::database_invariant("source binding hash is not 32 bytes"));
+    std::copy(hash.begin(), hash.end(), binding.locator_hash.begin());
+    if (!select.column_is_null(3)) binding.identity_kind = select.column_text(3);
+    if (!select.column_is_null(4)) {
+        const std::vector<std::uint8_t> identity = select.column_blob(4);
+        binding.identity_value = std::string(identity.begin(), identity.end());
+    }
+    binding.available = select.column_int64(5) != 0;
+    return std::optional<PortableSourceBinding>(std::move(binding));
+}
+
+Result<void> remove_portable_source_binding(Connection& c, std::string_view portable_source_id) {
+    auto remove = VANTAREL_TRY(prepare(c, "DELETE FROM portable_source_bindings WHERE portable_source_id = ?"));
+    remove.bind(1, portable_source_id);
+    return run(remove);
 }
 
 }  // namespace vantarel::storage

@@ -27,4 +27,11 @@ struct PortableSourceBinding {
 Result<void> insert_portable_source_binding(Connection& c, std::string_view portable_source_id,
                                             const PortableSourceBinding& binding);
 
+// None when this device has no binding for the source. Database; a locator hash that is not 32 bytes is
+// a broken invariant.
+Result<std::optional<PortableSourceBinding>> find_portable_source_binding(Connection& c,
+                                                                          std::string_view portable_source_id);
+
+Result<void> remove_portable_source_binding(Connection& c, std::string_view portable_source_id);
+
 }  // namespace vantarel::storage

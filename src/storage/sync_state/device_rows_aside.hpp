@@ -1,0 +1,27 @@
+#pragma once
+// This device's own rows about the worlds and sources that a replacement of the synchronised projection
+// deletes: open items and their sessions, where each source lies here, the managed root's references.
+// Kept aside before the tables are cleared; put back where their world, box or source came back.
+// Seeding puts them back in its own transaction, so they wait on the connection; the joining reset
+// commits an empty projection that only its first pass fills, so they wait in the database, where a
+// start stopped in between finds them. Database for a failing statement.
+
+#include "error/result.hpp"
+#include "storage/database/database.hpp"
+#include "storage/database/workspace_rows_aside.hpp"
+
+namespace vantarel::storage {
+
+Result<void> keep_device_rows_aside(Connection& c, RowsAside where);
+
+// Source bindings go back before the sources are applied, so that a source outside the workspace folder
+// keeps the place this device knows for it instead of becoming a ghost.
+Result<void> put_source_bindings_back(Connection& c);
+
+// The rest, once the projection is rebuilt; bindings whose source did not come back are dropped.
+Result<void> put_device_rows_back(Connection& c, RowsAside where);
+
+// True while rows a joining reset kept in the database wait for its first pass.
+Result<bool> device_rows_wait_in_database(Connection& c);
+
+}  // namespace vantarel::storage

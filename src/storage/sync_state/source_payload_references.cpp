@@ -1,0 +1,64 @@
+#include "storage/sync_state/source_payload_references.hpp"
+
+#include "storage/database/sql_result.hpp"
+#include "util/time.hpp"
+
+namespace vantarel::storage {
+namespace {
+
+std::string_view select_text(SourcePayloadTable table) {
+    switch (table) {
+    case SourcePayloadTable::PlacementIntents:
+        return "SELECT '', entity_id, payload_json FROM portable_box_placement_intents WHERE folder_source_id = ?";
+    case SourcePayloadTable::PlacementAliases:
+        return "SELECT '', alias_placement_id, payload_json FROM portable_placement_aliases "
+               "WHERE canonical_source_id = ? AND tombstone = 0 AND payload_json IS NOT NULL";
+    case SourcePayloadTable::EntityVersions:
+        return "SELECT entity_kind, entity_id, payload_json FROM portable_entity_versions WHERE tombstone = 0 AND "
+               "payload_json IS NOT NULL AND json_extract(payload_json, '$.folder_source_id') = ?";
+    }
+    return {};
+}
+
+}  // namespace
+
+Result<std::vector<StoredSourcePayload>> payloads_naming_source(Connection& c, SourcePayloadTable table,
+                                                                std::string_view source_id) {
+    Statement select = VANTAREL_TRY(prepare(c, select_text(table)));
+    select.bind(1, source_id);
+    std::vector<StoredSourcePayload> rows;
+    while (VANTAREL_TRY(step(select)))
+        rows.push_back({select.column_text(0), select.column_text(1), select.column_text(2)});
+    return rows;
+}
+
+Result<void> replace_source_payload(Connection& c, SourcePayloadTable table, const StoredSourcePayload& row,
+                                    std::string_view new_source_id, std::string_view payload,
+                                    const util::Sha256Digest& payload_hash) {
+    const std::int64_t now = util::utc_now_millis();
+    if (table == SourcePayloadTable::EntityVersions) {
+        Statement update = VANTAREL_TRY(
+            prepare(c,
+                    "UPDATE portable_entity_versions SET payload_json = ?, payload_hash = ?, updated_at = ? "
+                    "WHERE entity_kind = ? AND entity_id = ?"));
+        update.bind(1, payload).bind_blob(2, payload_hash).bind(3, now).bind(4, row.kind).bind(5, row.id);
+        return run(update);
+    }
+    Statement update = VANTAREL_TRY(prepare(
+        c, table == SourcePayloadTable::PlacementIntents
+               ? "UPDATE portable_box_placement_intents SET folder_source_id = ?, payload_json = ?, updated_at = ? "
+                 "WHERE entity_id = ?"
+               : "UPDATE portable_placement_aliases SET canonical_source_id = ?, payload_json = ?, updated_at = ? "
+                 "WHERE alias_placement_id = ?"));
+    update.bind(1, new_source_id).bind(2, payload).bind(3, now).bind(4, row.id);
+    return run(update);
+}
+
+Result<void> move_remaining_placement_aliases(Connection& c, std::string_view old_id, std::string_view new_id) {
+    Statement rest = VANTAREL_TRY(
+        prepare(c, "UPDATE portable_placement_aliases SET canonical_source_id = ? WHERE canonical_source_id = ?"));
+    rest.bind(1, new_id).bind(2, old_id);
+    return run(rest);
+}
+
+}  // namespace vantarel::storage
