@@ -134,6 +134,16 @@ std::string clean_page_text(std::string_view text, std::size_t max_chars) {
     return std::string(util::truncate_scalars(collapsed, max_chars));
 }
 
+std::string join_clean_page_texts(const std::vector<std::string>& texts, std::size_t max_chars) {
+    std::string joined;
+    for (const std::string& text : texts) {
+        if (text.empty()) continue;
+        if (!joined.empty()) joined += ' ';
+        joined += text;
+    }
+    return std::string(util::truncate_scalars(joined, max_chars));
+}
+
 std::optional<url::Url> resolve_page_url(const url::Url& base, std::string_view reference) {
     const std::string_view trimmed = util::trim_white_space(reference);
     if (trimmed.empty() || trimmed.front() == '#') return std::nullopt;

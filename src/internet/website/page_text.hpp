@@ -18,6 +18,11 @@ namespace vantarel::internet::website {
 // first `max_chars` characters kept.
 std::string clean_page_text(std::string_view text, std::size_t max_chars);
 
+// Texts that are clean page texts already, as one line of at most `max_chars` characters: what cleaning
+// their join with blank lines gives, without cleaning them a second time (a reference decoded once,
+// "&lt;b&gt;" shown as "<b>", would be taken for markup and dropped, or decoded again).
+std::string join_clean_page_texts(const std::vector<std::string>& texts, std::size_t max_chars);
+
 // The public https address a page reference denotes against `base`: http is upgraded, the fragment
 // dropped; anything that is not an https address of a named, non-local host without credentials, or
 // that holds control characters or is over 2,048 bytes, gives none.

@@ -8,6 +8,7 @@
 
 #include "internet/website/css_colours.hpp"
 #include "internet/website/generated_package.hpp"
+#include "internet/website/page_text.hpp"
 #include "package/export/export_publication.hpp"
 #include "platform/durable_files.hpp"
 #include "util/unicode.hpp"
@@ -145,13 +146,7 @@ std::string page_summary(const ConvertedPage& page, std::optional<std::size_t> s
             parts.push_back(*page.sections[*self].body);
     }
     if (parts.empty()) return std::string(kEmptySummary);
-    // The parts are clean page texts already; joined, the blank line between them becomes one space.
-    std::string joined;
-    for (const auto& p : parts) {
-        if (!joined.empty()) joined += ' ';
-        joined += p;
-    }
-    return cut(joined, kMaxSummaryChars);
+    return join_clean_page_texts(parts, kMaxSummaryChars);
 }
 
 std::string display_file_name(const std::filesystem::path& path) {

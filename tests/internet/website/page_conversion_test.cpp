@@ -162,6 +162,26 @@ TEST(PageSections, GroupParagraphsUnderHeadingsAndGeneratedTitles) {
     EXPECT_EQ(section_titles(fits), (std::vector<std::string>{"Introduction"}));
 }
 
+// A section body is its paragraphs' cleaned texts joined: each paragraph is cleaned once, as a heading is,
+// and what reads like markup or a reference after that cleaning stays as it reads.
+TEST(PageSections, ABodyCleansEachParagraphOnceLikeAHeading) {
+    const struct {
+        std::string html;
+        std::string text;
+    } cases[] = {
+        {"Bold text uses the &amp;lt;b&amp;gt; element", "Bold text uses the <b> element"},
+        {"Write &amp;amp;lt; for a less-than sign", "Write &lt; for a less-than sign"},
+        {"Tags <em>inside</em> are dropped &amp;amp; kept", "Tags inside are dropped & kept"},
+    };
+    for (const auto& c : cases) {
+        const auto page =
+            convert("<body><h2>" + c.html + "</h2><p>" + c.html + "</p><p>Second paragraph here</p></body>");
+        ASSERT_EQ(page.sections.size(), 1u) << c.html;
+        EXPECT_EQ(page.sections[0].title, c.text);
+        EXPECT_EQ(page.sections[0].body, c.text + " Second paragraph here");
+    }
+}
+
 TEST(PageSections, FollowTheBlockRules) {
     struct Case {
         std::string body;

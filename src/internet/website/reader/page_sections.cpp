@@ -173,14 +173,7 @@ std::vector<PageSection> collect_page_sections(const PageDocument& document, std
     std::vector<PageSection> finished;
     finished.reserve(sections.size());
     for (auto& open : sections) {
-        if (!open.paragraphs.empty()) {
-            std::string joined;
-            for (std::size_t i = 0; i < open.paragraphs.size(); ++i) {
-                if (i) joined += "\n\n";
-                joined += open.paragraphs[i];
-            }
-            open.section.body = clean_page_text(joined, kMaxSectionBodyChars);
-        }
+        if (!open.paragraphs.empty()) open.section.body = join_clean_page_texts(open.paragraphs, kMaxSectionBodyChars);
         finished.push_back(std::move(open.section));
     }
     return finished;
