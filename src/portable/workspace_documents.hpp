@@ -108,10 +108,13 @@ Result<json::Document> parse_checked_document(std::string_view bytes);
 }  // namespace detail
 
 // The typed read: bounded bytes, the JSON limits, then the record's strict reader. Checks of the
-// record's content (formats, versions, ids) belong to the caller.
+// record's content (formats, versions, ids) belong to the caller. `bytes_read`, when given, receives the
+// size of what was read.
 template <json::Codable T>
-Result<T> read_workspace_document(const std::filesystem::path& path, std::size_t cap) {
+Result<T> read_workspace_document(const std::filesystem::path& path, std::size_t cap,
+                                  std::size_t* bytes_read = nullptr) {
     const std::string bytes = VANTAREL_TRY(read_document_bytes_bounded(path, cap));
+    if (bytes_read != nullptr) *bytes_read = bytes.size();
     const json::Document doc = VANTAREL_TRY(detail::parse_checked_document(bytes));
     auto record = json::read_value<T>(doc.root(), json::ReadMode::Strict);
     if (!record) return fail(ErrorKind::InvalidWorkspaceMetadata);

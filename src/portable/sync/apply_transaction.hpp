@@ -17,6 +17,19 @@ namespace vantarel::portable::sync {
 Result<void> raise_outbox_suppression(storage::Connection& connection);
 Result<void> lower_outbox_suppression(storage::Connection& connection);
 
+// Runs body(Connection&) -> Result<T> inside the transaction the connection already has open, outbox
+// recording raised before the body and lowered after it: for a caller that reads before its first write.
+// A failure leaves the flag to the transaction's rollback.
+template <class F>
+auto in_portable_apply_bracket(storage::Connection& connection, F&& body)
+    -> std::invoke_result_t<F&, storage::Connection&> {
+    if (auto raised = raise_outbox_suppression(connection); !raised) return Unexpected(std::move(raised).error());
+    auto done = body(connection);
+    if (!done) return done;
+    if (auto lowered = lower_outbox_suppression(connection); !lowered) return Unexpected(std::move(lowered).error());
+    return done;
+}
+
 // Runs body(Connection&) -> Result<T> in a transaction begun with "BEGIN IMMEDIATE", foreign keys
 // deferred to the commit and outbox recording suppressed; committed when the body succeeds, rolled back
 // (the flag with it) when it or the commit fails.
@@ -27,13 +40,7 @@ auto in_portable_apply_transaction(storage::DatabasePool& pool, F&& body)
         pool, [&](storage::Connection& connection) -> std::invoke_result_t<F&, storage::Connection&> {
             if (auto deferred = storage::sql(connection.execute("PRAGMA defer_foreign_keys = ON")); !deferred)
                 return Unexpected(std::move(deferred).error());
-            if (auto raised = raise_outbox_suppression(connection); !raised)
-                return Unexpected(std::move(raised).error());
-            auto done = body(connection);
-            if (!done) return done;
-            if (auto lowered = lower_outbox_suppression(connection); !lowered)
-                return Unexpected(std::move(lowered).error());
-            return done;
+            return in_portable_apply_bracket(connection, body);
         });
 }
 

@@ -91,21 +91,18 @@ bool is_constraint_failure(const CoreError& error) {
     }
 }
 
-struct Checked {
-    ws::ChangeEnvelope envelope;
-    util::Sha256Digest hash{};
-};
-
 // The read and the checks both steps make; none when the file is corrupt (rejected).
-Result<std::optional<Checked>> read_checked(const ActiveWorkspaceLayout& workspace, const fs::path& path, bool log) {
-    auto read = read_envelope_file_bounded(path, kChangeFileCap);
+Result<std::optional<CheckedChangeFile>> read_checked(const ActiveWorkspaceLayout& workspace, const fs::path& path,
+                                                      bool log) {
+    std::size_t bytes = 0;
+    auto read = read_envelope_file_bounded(path, kChangeFileCap, &bytes);
     if (!read) {
         if (is_corrupt_input(read.error().kind())) {
             if (log)
                 diagnostics::record_error_message(kIncomingRecordContext,
                                                   "A corrupt portable workspace record was rejected.",
                                                   "entity_kind=envelope category=corrupt_json");
-            return std::optional<Checked>();
+            return std::optional<CheckedChangeFile>();
         }
         if (log)
             diagnostics::record_error_message(kIncomingRecordContext, "A portable workspace record could not be read.",
@@ -114,15 +111,15 @@ Result<std::optional<Checked>> read_checked(const ActiveWorkspaceLayout& workspa
     }
     if (!validate_change_envelope(*read, workspace.workspace_id)) {
         if (log) log_rejected_workspace_record(*read, std::nullopt, "corrupt_protocol_or_checksum");
-        return std::optional<Checked>();
+        return std::optional<CheckedChangeFile>();
     }
     if (!verify_change_file_location(path, *read)) {
         if (log) log_rejected_workspace_record(*read, std::nullopt, "corrupt_filename");
-        return std::optional<Checked>();
+        return std::optional<CheckedChangeFile>();
     }
     auto hash = envelope_hash(*read);
-    if (!hash) return std::optional<Checked>();
-    return std::optional<Checked>(Checked{std::move(*read), *hash});
+    if (!hash) return std::optional<CheckedChangeFile>();
+    return std::optional<CheckedChangeFile>(CheckedChangeFile{std::move(*read), *hash, bytes});
 }
 
 // The gap rule: every device's changes the sender had taken in must be here, and the sender's own
@@ -179,26 +176,30 @@ void log_rejected_workspace_record(const ws::ChangeEnvelope& envelope, std::opti
 
 namespace {
 
-Result<ChangeFileOutcome> classify_checked(storage::DatabasePool& pool, const Checked& checked) {
-    const ws::ChangeEnvelope& envelope = checked.envelope;
+// What the applied operations already say of the envelope: applied (this very envelope), in conflict (its
+// operation id or its device's sequence taken by another), or nothing when it is free to apply.
+Result<std::optional<ChangeFileOutcome>> recorded_outcome(storage::Connection& c, const CheckedChangeFile& checked) {
+    const auto conflict_or = [](CoreError error) -> Result<std::optional<ChangeFileOutcome>> {
+        if (error.kind() == ErrorKind::PortableWorkspaceSequenceConflict)
+            return std::optional<ChangeFileOutcome>(ChangeFileOutcome::InConflict);
+        return Unexpected(std::move(error));
+    };
+    auto applied = find_applied_operation(c, checked.envelope, checked.hash);
+    if (!applied) return conflict_or(std::move(applied).error());
+    if (*applied) return std::optional<ChangeFileOutcome>(ChangeFileOutcome::AlreadyApplied);
+    auto taken = find_applied_sequence(c, checked.envelope, checked.hash);
+    if (!taken) return conflict_or(std::move(taken).error());
+    if (*taken) return std::optional<ChangeFileOutcome>(ChangeFileOutcome::InConflict);
+    return std::optional<ChangeFileOutcome>();
+}
+
+Result<ChangeFileOutcome> classify_checked(storage::DatabasePool& pool, const CheckedChangeFile& checked) {
     return storage::run_in_deferred_transaction(pool, [&](storage::Connection& c) -> Result<ChangeFileOutcome> {
-        auto applied = find_applied_operation(c, envelope, checked.hash);
-        if (!applied) {
-            if (applied.error().kind() == ErrorKind::PortableWorkspaceSequenceConflict)
-                return ChangeFileOutcome::InConflict;
-            return Unexpected(std::move(applied).error());
-        }
+        const std::optional<ChangeFileOutcome> recorded = VANTAREL_TRY(recorded_outcome(c, checked));
         // Already applied: the application step says so.
-        if (*applied) return ChangeFileOutcome::Ready;
-        auto taken = find_applied_sequence(c, envelope, checked.hash);
-        if (!taken) {
-            if (taken.error().kind() == ErrorKind::PortableWorkspaceSequenceConflict)
-                return ChangeFileOutcome::InConflict;
-            return Unexpected(std::move(taken).error());
-        }
-        if (*taken) return ChangeFileOutcome::InConflict;
+        if (recorded) return *recorded == ChangeFileOutcome::AlreadyApplied ? ChangeFileOutcome::Ready : *recorded;
         const ws::VectorClock clocks = VANTAREL_TRY(load_device_clocks(c));
-        return dependencies_met(envelope, clocks) ? ChangeFileOutcome::Ready : ChangeFileOutcome::Waiting;
+        return dependencies_met(checked.envelope, clocks) ? ChangeFileOutcome::Ready : ChangeFileOutcome::Waiting;
     });
 }
 
@@ -206,74 +207,67 @@ Result<ChangeFileOutcome> classify_checked(storage::DatabasePool& pool, const Ch
 
 Result<ChangeFileOutcome> classify_change_file(storage::DatabasePool& pool, const ActiveWorkspaceLayout& workspace,
                                                const fs::path& path) {
-    const std::optional<Checked> checked = VANTAREL_TRY(read_checked(workspace, path, false));
+    const std::optional<CheckedChangeFile> checked = VANTAREL_TRY(read_checked(workspace, path, false));
     if (!checked) return ChangeFileOutcome::Rejected;
     return classify_checked(pool, *checked);
 }
 
 namespace {
 
+// How the envelope's transaction starts. `AfterClassification`: a classification of its own ran just
+// before, and the lookups here are the application step's, whose conflicts are logged. `Classifying`:
+// the transaction makes the classification's lookups itself, silently as the classification would, and
+// an envelope whose dependencies are not applied yet waits; either way nothing is written before the
+// envelope is known to be ready.
+enum class Admission : std::uint8_t { AfterClassification, Classifying };
+
 Result<ChangeFileOutcome> apply_checked(storage::DatabasePool& pool, const ActiveWorkspaceLayout& workspace,
-                                        const Checked& checked) {
+                                        const CheckedChangeFile& checked, Admission admission) {
     const ws::ChangeEnvelope& envelope = checked.envelope;
-
-    // An outcome other than applied gives the transaction up; it is carried out beside the error that
-    // makes the bracket roll back.
-    std::optional<ChangeFileOutcome> given_up;
-    const auto give_up = [&](ChangeFileOutcome outcome) -> Result<void> {
-        given_up = outcome;
-        return fail(ErrorKind::PortableWorkspaceDependencyPending);
-    };
     const ws::EntityMutation* failing_mutation = nullptr;
-    auto done = in_portable_apply_transaction(pool, [&](storage::Connection& c) -> Result<void> {
-        auto applied = find_applied_operation(c, envelope, checked.hash);
-        if (!applied) {
-            if (applied.error().kind() != ErrorKind::PortableWorkspaceSequenceConflict)
-                return Unexpected(std::move(applied).error());
-            log_rejected_workspace_record(envelope, std::nullopt, "synchronization_conflict");
-            return give_up(ChangeFileOutcome::InConflict);
+    auto done = storage::run_in_immediate_transaction(pool, [&](storage::Connection& c) -> Result<ChangeFileOutcome> {
+        // An envelope that is not applied ends the transaction with nothing written.
+        const std::optional<ChangeFileOutcome> recorded = VANTAREL_TRY(recorded_outcome(c, checked));
+        if (recorded) {
+            if (*recorded == ChangeFileOutcome::InConflict && admission == Admission::AfterClassification)
+                log_rejected_workspace_record(envelope, std::nullopt, "synchronization_conflict");
+            return *recorded;
         }
-        if (*applied) return give_up(ChangeFileOutcome::AlreadyApplied);
-        auto taken = find_applied_sequence(c, envelope, checked.hash);
-        if (!taken) {
-            if (taken.error().kind() != ErrorKind::PortableWorkspaceSequenceConflict)
-                return Unexpected(std::move(taken).error());
-            log_rejected_workspace_record(envelope, std::nullopt, "synchronization_conflict");
-            return give_up(ChangeFileOutcome::InConflict);
-        }
-        if (*taken) {
-            log_rejected_workspace_record(envelope, std::nullopt, "synchronization_conflict");
-            return give_up(ChangeFileOutcome::InConflict);
-        }
+        if (admission == Admission::Classifying && !dependencies_met(envelope, VANTAREL_TRY(load_device_clocks(c))))
+            return ChangeFileOutcome::Waiting;
 
-        std::vector<const ws::EntityMutation*> order;
-        order.reserve(envelope.mutations.size());
-        for (const ws::EntityMutation& mutation : envelope.mutations) order.push_back(&mutation);
-        std::stable_sort(order.begin(), order.end(), [](const ws::EntityMutation* a, const ws::EntityMutation* b) {
-            return mutation_application_key(*a) < mutation_application_key(*b);
-        });
-        RoomSet rooms;
-        const BoxIdSet automatic = collect_automatic_placements(envelope.mutations);
-        const IncomingMutationScope scope{workspace, envelope, automatic, &rooms};
-        for (const ws::EntityMutation* mutation : order) {
-            auto merged = reconcile_source_aliases(c, scope, *mutation);
-            if (!merged) {
-                failing_mutation = mutation;
-                return merged;
+        // Foreign keys are checked statement by statement: the order of kinds writes parents before their
+        // children and deletes children first, and deferring them by pragma would make the engine compile
+        // every statement the connection keeps again, once per envelope.
+        return in_portable_apply_bracket(c, [&](storage::Connection& c) -> Result<ChangeFileOutcome> {
+            std::vector<const ws::EntityMutation*> order;
+            order.reserve(envelope.mutations.size());
+            for (const ws::EntityMutation& mutation : envelope.mutations) order.push_back(&mutation);
+            std::stable_sort(order.begin(), order.end(), [](const ws::EntityMutation* a, const ws::EntityMutation* b) {
+                return mutation_application_key(*a) < mutation_application_key(*b);
+            });
+            RoomSet rooms;
+            const BoxIdSet automatic = collect_automatic_placements(envelope.mutations);
+            const IncomingMutationScope scope{workspace, envelope, automatic, &rooms};
+            for (const ws::EntityMutation* mutation : order) {
+                auto merged = reconcile_source_aliases(c, scope, *mutation);
+                if (!merged) {
+                    failing_mutation = mutation;
+                    return Unexpected(std::move(merged).error());
+                }
             }
-        }
-        reached_application_step(ApplicationStep::MutationsMerged);
-        for (const std::string& room : rooms) VANTAREL_TRY(apply_box_placement_intents(c, room));
-        VANTAREL_TRY(record_applied_operation(c, envelope, checked.hash));
-        VANTAREL_TRY(advance_device_clock(c, envelope));
-        reached_application_step(ApplicationStep::BeforeCommit);
-        return {};
+            reached_application_step(ApplicationStep::MutationsMerged);
+            for (const std::string& room : rooms) VANTAREL_TRY(apply_box_placement_intents(c, room));
+            VANTAREL_TRY(record_applied_operation(c, envelope, checked.hash));
+            VANTAREL_TRY(advance_device_clock(c, envelope));
+            reached_application_step(ApplicationStep::BeforeCommit);
+            return ChangeFileOutcome::Applied;
+        });
     });
-    if (given_up) return *given_up;
-    if (done) return ChangeFileOutcome::Applied;
+    if (done) return *done;
     if (failing_mutation != nullptr)
         return classify_incoming_mutation_error(envelope, *failing_mutation, std::move(done).error());
-    // A commit refused by the deferred foreign keys is the envelope's own fault too.
+    // A commit refused by a constraint is the envelope's own fault too.
     if (is_constraint_failure(done.error())) {
         log_rejected_workspace_record(envelope, std::nullopt, "sqlite");
         return ChangeFileOutcome::Rejected;
@@ -285,18 +279,26 @@ Result<ChangeFileOutcome> apply_checked(storage::DatabasePool& pool, const Activ
 
 Result<ChangeFileOutcome> apply_change_envelope(storage::DatabasePool& pool, const ActiveWorkspaceLayout& workspace,
                                                 const fs::path& path) {
-    const std::optional<Checked> checked = VANTAREL_TRY(read_checked(workspace, path, true));
+    const std::optional<CheckedChangeFile> checked = VANTAREL_TRY(read_checked(workspace, path, true));
     if (!checked) return ChangeFileOutcome::Rejected;
-    return apply_checked(pool, workspace, *checked);
+    return apply_checked(pool, workspace, *checked, Admission::AfterClassification);
+}
+
+Result<std::optional<CheckedChangeFile>> read_change_file(const ActiveWorkspaceLayout& workspace,
+                                                          const fs::path& path) {
+    return read_checked(workspace, path, false);
 }
 
 Result<ChangeFileOutcome> take_in_change_file(storage::DatabasePool& pool, const ActiveWorkspaceLayout& workspace,
                                               const fs::path& path) {
-    const std::optional<Checked> checked = VANTAREL_TRY(read_checked(workspace, path, false));
+    const std::optional<CheckedChangeFile> checked = VANTAREL_TRY(read_checked(workspace, path, false));
     if (!checked) return ChangeFileOutcome::Rejected;
-    const ChangeFileOutcome classified = VANTAREL_TRY(classify_checked(pool, *checked));
-    if (classified != ChangeFileOutcome::Ready) return classified;
-    return apply_checked(pool, workspace, *checked);
+    return take_in_change_file(pool, workspace, *checked);
+}
+
+Result<ChangeFileOutcome> take_in_change_file(storage::DatabasePool& pool, const ActiveWorkspaceLayout& workspace,
+                                              const CheckedChangeFile& file) {
+    return apply_checked(pool, workspace, file, Admission::Classifying);
 }
 
 #if VANTAREL_TEST_HOOKS

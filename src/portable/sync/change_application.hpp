@@ -13,6 +13,7 @@
 #include "portable/active_layout.hpp"
 #include "records/workspace/change_envelope.hpp"
 #include "storage/database/database.hpp"
+#include "util/sha.hpp"
 
 namespace vantarel::portable::sync {
 
@@ -27,9 +28,27 @@ Result<ChangeFileOutcome> classify_change_file(storage::DatabasePool& pool, cons
 Result<ChangeFileOutcome> apply_change_envelope(storage::DatabasePool& pool, const ActiveWorkspaceLayout& workspace,
                                                 const std::filesystem::path& path);
 
-// Both steps on one read of the file: its classification and, when that is Ready, its application.
+// A change file read and checked once: its envelope, the digest its integrity text names and the size of
+// the file.
+struct CheckedChangeFile {
+    records::workspace::ChangeEnvelope envelope;
+    util::Sha256Digest hash{};
+    std::size_t bytes = 0;
+};
+
+// The read and checks of the classification: none when the file is corrupt (rejected), the read's
+// failure otherwise. Logs nothing.
+Result<std::optional<CheckedChangeFile>> read_change_file(const ActiveWorkspaceLayout& workspace,
+                                                          const std::filesystem::path& path);
+
+// Both steps on one read of the file, in one transaction: its classification and, when that is Ready, its
+// application. The classification's lookups come first and write nothing; only a ready envelope raises
+// the outbox suppression and writes. Its outcome is never Ready.
 Result<ChangeFileOutcome> take_in_change_file(storage::DatabasePool& pool, const ActiveWorkspaceLayout& workspace,
                                               const std::filesystem::path& path);
+// The same on a file read_change_file has read already.
+Result<ChangeFileOutcome> take_in_change_file(storage::DatabasePool& pool, const ActiveWorkspaceLayout& workspace,
+                                              const CheckedChangeFile& file);
 
 // The order in which an envelope's mutations are applied: deletions of dependent kinds, then rooms,
 // sources and segments, then the other upserts, then deletions of segments, sources and rooms.

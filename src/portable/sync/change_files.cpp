@@ -108,15 +108,24 @@ Result<std::vector<fs::path>> list_change_files_up_to(const ActiveWorkspaceLayou
                                       return files.size() < cap;
                                   });
         }));
-    std::stable_sort(files.begin(), files.end(), [](const fs::path& a, const fs::path& b) {
-        const std::string da = a.parent_path().filename().string(), db = b.parent_path().filename().string();
-        if (da != db) return da < db;
-        return a.filename().string() < b.filename().string();
-    });
+    std::stable_sort(files.begin(), files.end(), change_file_listed_before);
     return files;
 }
 
 }  // namespace
+
+std::pair<std::string_view, std::string_view> change_file_folder_and_name(const fs::path& path) {
+    const std::string_view text = path.native();
+    const std::size_t slash = text.rfind('/');
+    if (slash == std::string_view::npos) return {std::string_view(), text};
+    const std::size_t before = slash == 0 ? std::string_view::npos : text.rfind('/', slash - 1);
+    const std::size_t folder = before == std::string_view::npos ? 0 : before + 1;
+    return {text.substr(folder, slash - folder), text.substr(slash + 1)};
+}
+
+bool change_file_listed_before(const fs::path& a, const fs::path& b) {
+    return change_file_folder_and_name(a) < change_file_folder_and_name(b);
+}
 
 Result<std::vector<fs::path>> list_change_files(const ActiveWorkspaceLayout& workspace) {
     return list_change_files_up_to(workspace, kMaxListedChangeFiles);
@@ -126,8 +135,8 @@ Result<std::vector<fs::path>> list_every_change_file(const ActiveWorkspaceLayout
     return list_change_files_up_to(workspace, std::numeric_limits<std::size_t>::max());
 }
 
-Result<ws::ChangeEnvelope> read_envelope_file_bounded(const fs::path& path, std::size_t cap) {
-    return read_workspace_document<ws::ChangeEnvelope>(path, cap);
+Result<ws::ChangeEnvelope> read_envelope_file_bounded(const fs::path& path, std::size_t cap, std::size_t* bytes_read) {
+    return read_workspace_document<ws::ChangeEnvelope>(path, cap, bytes_read);
 }
 
 Result<void> verify_change_file_location(const fs::path& path, const ws::ChangeEnvelope& envelope) {

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "error/result.hpp"
@@ -28,6 +29,11 @@ std::uint64_t highest_named_change_sequence(const std::filesystem::path& workspa
 std::filesystem::path change_file_path(const std::filesystem::path& workspace_root, std::string_view device_id,
                                        std::uint64_t sequence, std::string_view operation_id);
 
+// The device folder's name and the file's name of a change file's path, as views into it.
+std::pair<std::string_view, std::string_view> change_file_folder_and_name(const std::filesystem::path& path);
+// The order of the listing: by device folder, then by file name.
+bool change_file_listed_before(const std::filesystem::path& a, const std::filesystem::path& b);
+
 // Every change file of every device folder (folders named by a canonical UUID, plain files ending in
 // ".json", no links, nothing partial), at most 2,048, sorted by device folder then file name. Io when
 // the changes folder, a device folder or an entry's attributes cannot be read.
@@ -37,9 +43,11 @@ Result<std::vector<std::filesystem::path>> list_every_change_file(const ActiveWo
 
 // The envelope of one change file, read without following links and with the byte cap: Io,
 // UnsafeWorldPackage for a link, InvalidWorkspaceMetadata for anything but a plain file within the cap
-// holding one strict envelope, PortableWorkspaceLimitExceeded past the JSON limits.
+// holding one strict envelope, PortableWorkspaceLimitExceeded past the JSON limits. `bytes_read`, when
+// given, receives the file's size.
 Result<records::workspace::ChangeEnvelope> read_envelope_file_bounded(const std::filesystem::path& path,
-                                                                      std::size_t cap);
+                                                                      std::size_t cap,
+                                                                      std::size_t* bytes_read = nullptr);
 
 // The file's name and folder match the envelope; InvalidWorkspaceMetadata otherwise.
 Result<void> verify_change_file_location(const std::filesystem::path& path,

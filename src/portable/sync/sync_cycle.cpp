@@ -98,15 +98,15 @@ Result<ChangeFileSelection> select_change_files(storage::DatabasePool& pool, con
     ChangeFileSelection out;
     std::map<std::string, std::vector<fs::path>> by_device;
     for (const fs::path& path : every) {
-        const std::string name = path.filename().string();
+        const auto [device, name] = change_file_folder_and_name(path);
         const std::optional<std::uint64_t> sequence = sequence_of_file_name(name);
-        if (sequence && applied.contains({path.parent_path().filename().string(), *sequence, name.substr(21, 36)})) {
+        if (sequence && applied.contains({std::string(device), *sequence, std::string(name.substr(21, 36))})) {
             ++out.applied_unread;
             continue;
         }
-        by_device[path.parent_path().filename().string()].push_back(path);
+        by_device[std::string(device)].push_back(path);
     }
-    for (auto& [device, paths] : by_device) std::sort(paths.begin(), paths.end());
+    for (auto& [device, paths] : by_device) std::sort(paths.begin(), paths.end(), change_file_listed_before);
     for (std::size_t turn = 0; out.to_read.size() < kMaxListedChangeFiles; ++turn) {
         bool any = false;
         for (auto& [device, paths] : by_device) {
@@ -116,19 +116,25 @@ Result<ChangeFileSelection> select_change_files(storage::DatabasePool& pool, con
         }
         if (!any) break;
     }
-    std::sort(out.to_read.begin(), out.to_read.end(), [](const fs::path& a, const fs::path& b) {
-        const std::string da = a.parent_path().filename().string(), db = b.parent_path().filename().string();
-        if (da != db) return da < db;
-        return a.filename().string() < b.filename().string();
-    });
+    std::sort(out.to_read.begin(), out.to_read.end(), change_file_listed_before);
     return out;
 }
+
+// Envelopes read for ordering are kept for their passes up to this many bytes of files; a file past it is
+// read again when its turn comes, so that a folder of large files cannot take the memory of all of them.
+constexpr std::size_t kKeptChangeFileBytes = 16 * 1024 * 1024;
+
+// One file of a pass: its path and, unless it was over the budget, what its one read gave.
+struct PassFile {
+    fs::path path;
+    std::optional<Result<std::optional<CheckedChangeFile>>> read;
+};
 
 // An envelope's Lamport clock is greater than that of every change it has seen, so in that order each
 // envelope comes after those it waits for, and one pass applies a chain of devices answering each other
 // instead of one link per pass over all the waiting files. A file that cannot be read keeps its place at
-// the end, where its classification reports it.
-std::vector<fs::path> in_causal_order(std::vector<fs::path> paths) {
+// the end, where taking it in reports it.
+std::vector<PassFile> in_causal_order(const ActiveWorkspaceLayout& workspace, std::vector<fs::path> paths) {
     struct Keyed {
         bool unreadable;
         std::uint64_t lamport;
@@ -136,23 +142,40 @@ std::vector<fs::path> in_causal_order(std::vector<fs::path> paths) {
         std::uint64_t sequence;
         std::size_t index;
     };
+    std::vector<PassFile> files;
     std::vector<Keyed> keys;
+    files.reserve(paths.size());
     keys.reserve(paths.size());
+    std::size_t kept = 0;
     for (std::size_t i = 0; i < paths.size(); ++i) {
-        auto envelope = read_envelope_file_bounded(paths[i], kChangeFileCap);
-        if (envelope)
-            keys.push_back({false, envelope->lamport_clock, envelope->device_id, envelope->sequence, i});
-        else
+        Result<std::optional<CheckedChangeFile>> read = read_change_file(workspace, paths[i]);
+        if (read && *read) {
+            const records::workspace::ChangeEnvelope& envelope = (*read)->envelope;
+            keys.push_back({false, envelope.lamport_clock, envelope.device_id, envelope.sequence, i});
+            kept += (*read)->bytes;
+        } else {
             keys.push_back({true, 0, std::string(), 0, i});
+        }
+        PassFile file{std::move(paths[i]), std::nullopt};
+        if (kept <= kKeptChangeFileBytes) file.read.emplace(std::move(read));
+        files.push_back(std::move(file));
     }
     std::sort(keys.begin(), keys.end(), [](const Keyed& a, const Keyed& b) {
         return std::tie(a.unreadable, a.lamport, a.device, a.sequence, a.index) <
                std::tie(b.unreadable, b.lamport, b.device, b.sequence, b.index);
     });
-    std::vector<fs::path> out;
-    out.reserve(paths.size());
-    for (const Keyed& key : keys) out.push_back(std::move(paths[key.index]));
+    std::vector<PassFile> out;
+    out.reserve(files.size());
+    for (const Keyed& key : keys) out.push_back(std::move(files[key.index]));
     return out;
+}
+
+// A failed read ends the cycle, so its error is handed on.
+Result<ChangeFileOutcome> take_in(storage::DatabasePool& pool, const ActiveWorkspaceLayout& workspace, PassFile& file) {
+    if (!file.read) return take_in_change_file(pool, workspace, file.path);
+    if (!*file.read) return Unexpected(std::move(*file.read).error());
+    if (!**file.read) return ChangeFileOutcome::Rejected;
+    return take_in_change_file(pool, workspace, ***file.read);
 }
 
 }  // namespace
@@ -173,23 +196,23 @@ Result<records::PortableSyncResultDto> apply_incoming_changes(storage::DatabaseP
 
     VANTAREL_TRY(storage::write_portable_sync_status(pool, WorkspaceSyncState::ApplyingChanges, std::nullopt));
     ChangeFileSelection selection = VANTAREL_TRY(select_change_files(pool, workspace));
-    std::vector<fs::path> pass = in_causal_order(std::move(selection.to_read));
+    std::vector<PassFile> pass = in_causal_order(workspace, std::move(selection.to_read));
     std::uint64_t applied = 0;
     std::uint64_t skipped = selection.applied_unread;
     bool rejected_seen = false;
     bool conflict_seen = publication.conflict;
-    std::vector<fs::path> waiting;
+    std::vector<PassFile> waiting;
     for (;;) {
         bool progress = false;
-        for (const fs::path& path : pass) {
-            const ChangeFileOutcome outcome = VANTAREL_TRY(take_in_change_file(pool, workspace, path));
+        for (PassFile& file : pass) {
+            const ChangeFileOutcome outcome = VANTAREL_TRY(take_in(pool, workspace, file));
             switch (outcome) {
             case ChangeFileOutcome::Applied:
                 if (envelope_committed) envelope_committed();
                 ++applied;
                 progress = true;
                 break;
-            case ChangeFileOutcome::Waiting: waiting.push_back(path); break;
+            case ChangeFileOutcome::Waiting: waiting.push_back(std::move(file)); break;
             case ChangeFileOutcome::Rejected:
                 rejected_seen = true;
                 ++skipped;

@@ -3,14 +3,23 @@
 namespace vantarel::storage {
 
 namespace detail {
+namespace {
+// The brackets of every transaction, compiled once per connection and kept.
+SqlResult<void> run_kept(Connection& c, std::string_view text) {
+    auto statement = c.prepare(text);
+    if (!statement) return Unexpected(std::move(statement).error());
+    return statement->run();
+}
+}  // namespace
+
 Result<void> run_transaction(DatabasePool& pool, TransactionBegin begin, FunctionRef<bool(Connection&)> body) {
     const char* begin_text = begin == TransactionBegin::Immediate ? "BEGIN IMMEDIATE" : "BEGIN";
     auto outcome = pool.run([&](Connection& c) -> SqlResult<Result<void>> {
-        if (auto begun = c.execute(begin_text); !begun) return Unexpected(std::move(begun).error());
+        if (auto begun = run_kept(c, begin_text); !begun) return Unexpected(std::move(begun).error());
         Result<void> ended;
         const bool succeeded = body(c);
         if (succeeded) {
-            if (auto committed = c.execute("COMMIT"); !committed)
+            if (auto committed = run_kept(c, "COMMIT"); !committed)
                 ended = Unexpected(CoreError::database(std::move(committed).error()));
         }
         if ((!succeeded || !ended) && c.in_transaction()) (void)c.execute("ROLLBACK");

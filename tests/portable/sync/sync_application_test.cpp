@@ -731,6 +731,9 @@ TEST_F(RejectionLog, AnEntityThatCannotBeAppliedIsLoggedAndTheCycleGoesOn) {
         {"a size no box has (the schema refuses it)", "c0000000-0000-4000-8000-000000000003",
          "d0000000-0000-4000-8000-000000000003", "box", "size_preset",
          [](json::Document& doc) { return string_in(doc, "huge"); }, "sqlite"},
+        {"a light in a room no device sent (the schema's foreign key refuses it)",
+         "c0000000-0000-4000-8000-000000000004", "d0000000-0000-4000-8000-000000000004", "light", "room_id",
+         [](json::Document& doc) { return string_in(doc, "99999999-9999-4999-8999-999999999999"); }, "sqlite"},
     };
     for (const Case& c : cases) from_other_device(c.device, c.operation, c.kind, c.member, c.value);
     exec_ok(*a.pool, std::string("UPDATE plan_lights SET grid_x = 8, updated_at = 200 WHERE id = '") + kLight + "'");
