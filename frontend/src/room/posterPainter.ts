@@ -129,7 +129,7 @@ export function posterKindLabel(poster: Pick<PaintedPoster, "kind" | "websiteUrl
 }
 
 /** Lines of `text` that fit `width`, words wider than the width broken by characters. */
-function wrap(context: CanvasRenderingContext2D, text: string, width: number): string[] {
+export function wrap(context: CanvasRenderingContext2D, text: string, width: number): string[] {
   const lines: string[] = [];
   for (const paragraph of text.split(/\n+/)) {
     let line = "";
@@ -153,7 +153,7 @@ function wrap(context: CanvasRenderingContext2D, text: string, width: number): s
   return lines;
 }
 
-const FONT = '"DejaVu Sans", "Liberation Sans", "Segoe UI", sans-serif';
+export const FONT = '"DejaVu Sans", "Liberation Sans", "Segoe UI", sans-serif';
 
 /** Draws `text` fitted into width × height, from `largest` down to `smallest` pixels in steps of 2; with
  *  no fit the smallest size is cut to what fits, the last line ending in "…". Returns the height used. */
