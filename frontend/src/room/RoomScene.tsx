@@ -6,6 +6,7 @@ import { memo, useEffect, useMemo, useState } from "react";
 import * as THREE from "three";
 import { translate } from "../client";
 import { posterCellRect } from "./posterLayout";
+import { useWallVideoPolicy } from "./useWallVideoPolicy";
 import { chunkOriginKey, chunkWindow, cullObjects, refreshedCullingPoint, type CullCandidate } from "./culling";
 import {
   WALL_HEIGHT,
@@ -267,6 +268,8 @@ function RoomContent(
   const factor = ceilingLightFactor(mode, preferences?.lightBrightness ?? 1, d);
   const levels = roomLightLevels(d);
 
+  useWallVideoPolicy(preferences, floorPlan.roomId || room.id);
+
   // The chunk window and the object limit decide which boxes and containers are drawn.
   const { view, setView } = useCullingView(pose, gridWidth, gridDepth);
   const priority = useMemo(
@@ -454,6 +457,7 @@ function RoomContent(
         gridDepth={gridDepth}
         localMediaEnabled={!(props.readOnly ?? false)}
         transparent={graphics.transparencyEnabled}
+        roomId={floorPlan.roomId || room.id}
       />
       {props.unpacked &&
         (() => {

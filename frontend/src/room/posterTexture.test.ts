@@ -68,6 +68,7 @@ describe("the poster texture's source", () => {
   it.each([
     [SOURCE, true],
     [SOURCE_HTTP, true],
+    ["http://vantarel-source.localhost:46703/m1", true],
     [MEDIA, false],
     ["vantarel-source://elsewhere/x", false],
     ["http://user@vantarel-source.localhost/x", false],

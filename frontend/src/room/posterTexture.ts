@@ -28,12 +28,14 @@ export type PosterTextureSource =
   | { kind: "artwork" }
   | { kind: "painted" };
 
-/** Whether an address is one of the local-source scheme's two forms. */
+/** Whether an address is one of the local-source scheme's two forms (`vantarel-source://localhost/…`, or
+ *  `http://vantarel-source.localhost/…`, which the loopback host serves on its own port). */
 export function isLocalSourceAddress(address: string | null | undefined): boolean {
-  return Boolean(
-    address &&
-    (address.startsWith("vantarel-source://localhost/") || address.startsWith("http://vantarel-source.localhost/")) &&
-    posterImageAddressAllowed(address),
+  if (!address || !posterImageAddressAllowed(address)) return false;
+  const url = new URL(address);
+  return (
+    (url.protocol === "vantarel-source:" && url.host === "localhost") ||
+    (url.protocol === "http:" && url.hostname === "vantarel-source.localhost")
   );
 }
 

@@ -11,13 +11,15 @@ import type { BoxDto } from "../store/records";
 import type { SoundCue } from "../store/services";
 import {
   DEFAULT_PROGRAM_TEXT_CODES,
-  displayPosterItemInput,
   folderItemInput,
   opensWithDefaultProgram,
   pdfItemInput,
-  terminalItemInput,
+  posterItemInput,
   textItemInput,
+  type LaunchedPoster,
 } from "./openingInputs";
+import { youtubeVideoId } from "../room/posterPainter";
+import { wallVideoManager } from "../room/WallVideoManager";
 import { useOpenedBox } from "./useOpenedBox";
 import { say } from "../app/say";
 import { supportsOthers } from "../room/placement";
@@ -289,23 +291,33 @@ export function useOpenItems({ store, worldId, notify, playCue, onActivated }: O
     [controller, store, playCue, openDocument, openPdfDocument, opened],
   );
 
-  /** A double-clicked poster: a terminal poster opens its terminal; a plain website poster opens in the
-   *  browser. */
+  /** A double-clicked poster: terminals, display posters, YouTube videos and source documents open as
+   *  items; the core launches the rest (a plain website poster opens in the browser). */
   const launchPoster = useCallback(
     async (posterId: string) => {
       const s = store.getState();
       const shown = s.room?.id;
       const poster = (s.floorPlan?.wallPosters ?? []).find((candidate) => candidate.id === posterId) as
-        { id: string; kind: string; title: string; websiteUrl?: string | null } | undefined;
+        LaunchedPoster | undefined;
       if (!shown || !poster) return;
-      const opened = { worldId: shown, objectId: poster.id, title: poster.title };
-      if (poster.kind === "terminal") {
-        await controller.openItem(terminalItemInput(opened));
-        return;
-      }
-      if (poster.kind === "display") {
-        exitLookMode();
-        await controller.openItem(displayPosterItemInput(opened));
+      const chosen = posterItemInput(poster, shown, (address) => youtubeVideoId(address) !== null);
+      if (chosen) {
+        if (chosen.releaseLook) exitLookMode();
+        await controller.openItem(chosen.input);
+        if (chosen.toggleWallVideo) {
+          const result = await wallVideoManager.toggle(poster.id);
+          const title = poster.title;
+          notifyRef.current(
+            result === "playing"
+              ? say("“{{title}}” is playing on the wall.", { title })
+              : result === "paused"
+                ? say("“{{title}}” is paused.", { title })
+                : say(
+                    "“{{title}}” is not ready or cannot be decoded safely. Use Poster Studio's default-program fallback if needed.",
+                    { title },
+                  ),
+          );
+        }
         return;
       }
       if (poster.kind === "website") {

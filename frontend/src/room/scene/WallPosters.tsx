@@ -19,6 +19,7 @@ import {
 import {
   frameLook,
   hasSourceMedia,
+  isLocalSourceAddress,
   posterTextureSource,
   textureIsAlphaTested,
   type PosterMedia,
@@ -26,6 +27,7 @@ import {
 } from "../posterTexture";
 import type { PlanSegment } from "../types";
 import { usePosterMedia, type MediaPoster } from "./usePosterMedia";
+import { WallVideo, type WallVideoSettings } from "./WallVideo";
 
 export { posterCanvasSize };
 
@@ -35,6 +37,7 @@ export interface RoomPoster extends PosterOnWall, PaintedPoster, MediaPoster {
   mediaUrl?: string | null;
   /** The stored artwork, fetched as a data URL when the poster is drawn. */
   assetId?: string | null;
+  videoSettings?: WallVideoSettings | null;
 }
 
 // Image and PDF textures of every room are built through one queue, two at a time.
@@ -167,11 +170,13 @@ function Poster({
   layout,
   localMediaEnabled,
   transparent,
+  roomId,
 }: {
   poster: RoomPoster;
   layout: PosterLayout;
   localMediaEnabled: boolean;
   transparent: boolean;
+  roomId: string | null;
 }) {
   const media = usePosterMedia(poster, localMediaEnabled);
   const { texture, alphaTested } = usePosterTexture(poster, layout, media);
@@ -209,6 +214,16 @@ function Poster({
           opacity={faint ? 0.32 : 1}
         />
       </mesh>
+      {media?.kind === "video" && isLocalSourceAddress(media.mediaUrl) && (
+        <WallVideo
+          videoId={poster.id}
+          address={media.mediaUrl!}
+          roomId={roomId}
+          width={layout.width}
+          height={layout.height}
+          settings={poster.videoSettings}
+        />
+      )}
     </group>
   );
 }
@@ -220,6 +235,7 @@ export function WallPosters({
   gridDepth,
   localMediaEnabled,
   transparent,
+  roomId,
 }: {
   /** The posters to draw (the room culls the rest). */
   posters: readonly RoomPoster[];
@@ -229,6 +245,8 @@ export function WallPosters({
   /** Source posters prepare their media only outside read-only worlds. */
   localMediaEnabled: boolean;
   transparent: boolean;
+  /** The room the posters hang in, for the wall videos' active-room rule. */
+  roomId: string | null;
 }) {
   const byId = useMemo(() => new Map(segments.map((s) => [s.id, s])), [segments]);
   const placed = useMemo(
@@ -248,6 +266,7 @@ export function WallPosters({
           layout={layout}
           localMediaEnabled={localMediaEnabled}
           transparent={transparent}
+          roomId={roomId}
         />
       ))}
     </group>
