@@ -1,7 +1,8 @@
-// Posters on the walls, tried as a user would: the "Import help" box hung on a wall shows its guide as a
-// painted page, a double-click reads it in the wall document viewer, and its media is registered only
-// while the poster is drawn or read; with posters switched off nothing is registered. A YouTube poster
-// opens the privacy-enhanced player, which closes with Escape.
+// Posters on the walls, tried as a user would: a YouTube poster opens the privacy-enhanced player, which
+// closes with Escape; the "Import help" box hung on a wall shows its guide as a painted page and a
+// double-click reads it in the wall document viewer; with posters switched off no poster media is asked
+// for; a picture file hung on the wall registers its media while drawn and shows the picture; a video
+// file hung on the wall plays on its poster when double-clicked.
 import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
 import { mkdirSync, writeFileSync } from "node:fs";
@@ -246,6 +247,64 @@ describe("a picture file on the wall", () => {
     await waitFor(yellowAt, 10000, "the picture on the poster's face");
     writeFileSync(join(artifacts, "wall-picture-poster.png"), await page.screenshot());
     assert.deepEqual(released(mediaId), []);
+    assert.deepEqual(pageErrors, []);
+  });
+});
+
+describe("a video file on the wall", () => {
+  it("plays on its poster when double-clicked", async () => {
+    const b = await bootstrap();
+    // A short WebM clip of changing colours, recorded by the browser itself.
+    const clip = await page.evaluate(async () => {
+      const canvas = document.createElement("canvas");
+      canvas.width = 160;
+      canvas.height = 90;
+      const context = canvas.getContext("2d");
+      const recorder = new MediaRecorder(canvas.captureStream(15), { mimeType: "video/webm;codecs=vp8" });
+      const parts = [];
+      recorder.ondataavailable = (event) => parts.push(event.data);
+      const done = new Promise((resolve) => (recorder.onstop = resolve));
+      recorder.start();
+      for (let frame = 0; frame < 30; frame += 1) {
+        context.fillStyle = `hsl(${frame * 12}, 80%, 50%)`;
+        context.fillRect(0, 0, 160, 90);
+        await new Promise((resolve) => setTimeout(resolve, 60));
+      }
+      recorder.stop();
+      await done;
+      const bytes = new Uint8Array(await new Blob(parts, { type: "video/webm" }).arrayBuffer());
+      let text = "";
+      for (const byte of bytes) text += String.fromCharCode(byte);
+      return btoa(text);
+    });
+    const box = await createManagedFileBoxOnFreeCell(b.room.id, "wall-clip.webm");
+    const [file] = entriesNamed(join(program.home, "documents"), "wall-clip.webm");
+    writeFileSync(file, Buffer.from(clip, "base64"));
+    const wall = b.floorPlan.segments.find((s) => s.id.endsWith(":segment:north-22"));
+    assert.ok(wall, "the room has an inner north wall");
+    await program.ipc("mount_box_on_wall", {
+      boxId: box.id,
+      segmentId: wall.id,
+      side: "positive",
+      rotationQuarterTurns: 0,
+      revision: (await bootstrap()).boxes.find((candidate) => candidate.id === box.id).revision,
+    });
+    const poster = (await bootstrap()).floorPlan.wallPosters.find((p) => p.sourceBox?.id === box.id);
+    assert.equal(poster?.sourceMediaKind, "video");
+    mediaCalls.length = 0;
+    const { pose, b: shown } = await standBefore(wall);
+    await reopen();
+    await waitFor(() => prepared(poster.id).some((call) => call.answer?.ok?.mediaId), 10000, "the video's media");
+    await page.waitForTimeout(1000);
+    const at = screenPoint(
+      { x: pose.x, y: 2.7, z: wall.gridZ - shown.room.gridDepth / 2 },
+      pose,
+      shown.preferences?.fieldOfView ?? 72,
+    );
+    await page.mouse.dblclick(at.x, at.y);
+    await page.getByText("“wall-clip.webm” is playing on the wall.").waitFor({ timeout: 10000 });
+    await page.waitForTimeout(800);
+    writeFileSync(join(artifacts, "wall-video-playing.png"), await page.screenshot());
     assert.deepEqual(pageErrors, []);
   });
 });
