@@ -20,7 +20,7 @@ import {
 } from "./openingInputs";
 import { youtubeVideoId } from "../room/posterPainter";
 import { wallVideoManager } from "../room/WallVideoManager";
-import { useOpenedBox } from "./useOpenedBox";
+import { useOpenedBox, type OpenedBoxOptions } from "./useOpenedBox";
 import { say } from "../app/say";
 import { supportsOthers } from "../room/placement";
 import type { PreparedMediaDto, RecoveryDraftDto, TextDocumentDto, WorkspaceItemDto } from "./types";
@@ -35,6 +35,9 @@ export interface OpenItemsOptions {
   playCue(cue: SoundCue): void;
   /** The view's follow-up when an item is activated from Open items. */
   onActivated?(item: WorkspaceItemDto): void;
+  /** The managed entry selection and card of the opened box, kept by the view. */
+  managedSelection?: OpenedBoxOptions["managedSelection"];
+  onManagedEntryView?: OpenedBoxOptions["onManagedEntryView"];
 }
 
 const messageOf = (failure: unknown, fallback: string) =>
@@ -44,7 +47,15 @@ const isPdfName = (name: string) => name.toLowerCase().endsWith(".pdf");
 const releaseMedia = (media: PreparedMediaDto) =>
   void client.releaseSourceMedia({ mediaId: media.mediaId }).catch(() => undefined);
 
-export function useOpenItems({ store, worldId, notify, playCue, onActivated }: OpenItemsOptions) {
+export function useOpenItems({
+  store,
+  worldId,
+  notify,
+  playCue,
+  onActivated,
+  managedSelection,
+  onManagedEntryView,
+}: OpenItemsOptions) {
   const notifyRef = useRef(notify);
   notifyRef.current = notify;
   const activatedRef = useRef(onActivated);
@@ -253,6 +264,8 @@ export function useOpenItems({ store, worldId, notify, playCue, onActivated }: O
     notify: (text) => notifyRef.current(text),
     playCue,
     openFileEntry,
+    managedSelection,
+    onManagedEntryView,
   });
 
   /** Enter on a box or its menu's open: a file as a document, a folder as its folder view in the room.
