@@ -72,6 +72,28 @@ async function createManagedFileBoxOnFreeCell(roomId, name) {
   throw new Error("no free cell for the file box");
 }
 
+// A managed file `name` holding `bytes`, its box hung on the positive side of the north wall cell `cell`;
+// answers the wall and the source poster, whose media kind must be `kind`.
+async function hangFileOnWall(name, bytes, cell, kind) {
+  const b = await bootstrap();
+  const box = await createManagedFileBoxOnFreeCell(b.room.id, name);
+  const [file] = entriesNamed(join(program.home, "documents"), name);
+  assert.ok(file, "the new file lies below the Documents folder");
+  writeFileSync(file, bytes);
+  const wall = b.floorPlan.segments.find((s) => s.id.endsWith(`:segment:north-${cell}`));
+  assert.ok(wall, "the room has an inner north wall");
+  await program.ipc("mount_box_on_wall", {
+    boxId: box.id,
+    segmentId: wall.id,
+    side: "positive",
+    rotationQuarterTurns: 0,
+    revision: (await bootstrap()).boxes.find((candidate) => candidate.id === box.id).revision,
+  });
+  const poster = (await bootstrap()).floorPlan.wallPosters.find((p) => p.sourceBox?.id === box.id);
+  assert.equal(poster?.sourceMediaKind, kind);
+  return { wall, poster };
+}
+
 // The square of `half` pixels either side of `at`.
 function crop(picture, at, half) {
   const left = Math.max(0, Math.round(at.x - half));
@@ -209,28 +231,11 @@ describe("a source poster on the wall", () => {
 
 describe("a picture file on the wall", () => {
   it("registers its media while drawn and paints the picture", async () => {
-    const b = await bootstrap();
-    const box = await createManagedFileBoxOnFreeCell(b.room.id, "wall-picture.png");
-    const [file] = entriesNamed(join(program.home, "documents"), "wall-picture.png");
-    assert.ok(file, "the new file lies below the Documents folder");
     // A picture of four coloured quarters, so the wall shows it plainly.
-    writeFileSync(
-      file,
-      encodePng(64, 64, (x, y) =>
-        x < 32 ? (y < 32 ? [220, 38, 38] : [37, 99, 235]) : y < 32 ? [22, 163, 74] : [250, 204, 21],
-      ),
+    const picture = encodePng(64, 64, (x, y) =>
+      x < 32 ? (y < 32 ? [220, 38, 38] : [37, 99, 235]) : y < 32 ? [22, 163, 74] : [250, 204, 21],
     );
-    const wall = b.floorPlan.segments.find((s) => s.id.endsWith(":segment:north-10"));
-    assert.ok(wall, "the room has an inner north wall");
-    await program.ipc("mount_box_on_wall", {
-      boxId: box.id,
-      segmentId: wall.id,
-      side: "positive",
-      rotationQuarterTurns: 0,
-      revision: (await bootstrap()).boxes.find((candidate) => candidate.id === box.id).revision,
-    });
-    const poster = (await bootstrap()).floorPlan.wallPosters.find((p) => p.sourceBox?.id === box.id);
-    assert.equal(poster?.sourceMediaKind, "image");
+    const { wall, poster } = await hangFileOnWall("wall-picture.png", picture, 10, "image");
     mediaCalls.length = 0;
     await standBefore(wall);
     await reopen();
@@ -253,7 +258,6 @@ describe("a picture file on the wall", () => {
 
 describe("a video file on the wall", () => {
   it("plays on its poster when double-clicked", async () => {
-    const b = await bootstrap();
     // A short WebM clip of changing colours, recorded by the browser itself.
     const clip = await page.evaluate(async () => {
       const canvas = document.createElement("canvas");
@@ -277,20 +281,7 @@ describe("a video file on the wall", () => {
       for (const byte of bytes) text += String.fromCharCode(byte);
       return btoa(text);
     });
-    const box = await createManagedFileBoxOnFreeCell(b.room.id, "wall-clip.webm");
-    const [file] = entriesNamed(join(program.home, "documents"), "wall-clip.webm");
-    writeFileSync(file, Buffer.from(clip, "base64"));
-    const wall = b.floorPlan.segments.find((s) => s.id.endsWith(":segment:north-22"));
-    assert.ok(wall, "the room has an inner north wall");
-    await program.ipc("mount_box_on_wall", {
-      boxId: box.id,
-      segmentId: wall.id,
-      side: "positive",
-      rotationQuarterTurns: 0,
-      revision: (await bootstrap()).boxes.find((candidate) => candidate.id === box.id).revision,
-    });
-    const poster = (await bootstrap()).floorPlan.wallPosters.find((p) => p.sourceBox?.id === box.id);
-    assert.equal(poster?.sourceMediaKind, "video");
+    const { wall, poster } = await hangFileOnWall("wall-clip.webm", Buffer.from(clip, "base64"), 22, "video");
     mediaCalls.length = 0;
     const { pose, b: shown } = await standBefore(wall);
     await reopen();

@@ -101,41 +101,30 @@ export default function WallDocumentViewer({ poster, onClose }: WallDocumentView
       </section>
     );
 
-  if (shownPanel === "markdown") {
-    // The wall shows the source read-only; editing happens when the file itself is opened.
-    const document = { ...(media!.document as unknown as TextDocumentDto), content: text!, editable: false };
+  if (shownPanel !== "panel") {
+    const shared = { initialScrollRatio: ratio, onOpenLink: openLink, onScrollRatioChange: saveScroll, onClose };
     return (
       <>
         <Suspense fallback={<p className="vt-reader">{t("posterViewer.preparingTheReadOnlyWallDocument")}</p>}>
-          <TextDocumentReader
-            document={document}
-            initialScrollRatio={ratio}
-            onOpenLink={openLink}
-            onScrollRatioChange={saveScroll}
-            onClose={onClose}
-          />
+          {shownPanel === "markdown" ? (
+            // The wall shows the source read-only; editing happens when the file itself is opened.
+            <TextDocumentReader
+              document={{ ...(media!.document as unknown as TextDocumentDto), content: text!, editable: false }}
+              {...shared}
+            />
+          ) : (
+            <PdfDocumentReader
+              source={media!.mediaUrl!}
+              name={media!.name || poster.title}
+              onOpenDefaultProgram={openDefault}
+              {...shared}
+            />
+          )}
         </Suspense>
         {linkNotice}
       </>
     );
   }
-  if (shownPanel === "pdf")
-    return (
-      <>
-        <Suspense fallback={<p className="vt-reader">{t("posterViewer.preparingTheReadOnlyWallDocument")}</p>}>
-          <PdfDocumentReader
-            source={media!.mediaUrl!}
-            name={media!.name || poster.title}
-            initialScrollRatio={ratio}
-            onOpenDefaultProgram={openDefault}
-            onOpenLink={openLink}
-            onScrollRatioChange={saveScroll}
-            onClose={onClose}
-          />
-        </Suspense>
-        {linkNotice}
-      </>
-    );
 
   const svg = media?.kind === "svg" && isLocalSourceAddress(media.mediaUrl) ? media.mediaUrl! : null;
   const kicker =
