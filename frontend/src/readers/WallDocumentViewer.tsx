@@ -10,6 +10,7 @@ import type { TextDocumentDto } from "../workspace/types";
 import { isLocalSourceAddress, mediaDocumentText, type PosterMedia } from "../room/posterTexture";
 import { nextSvgZoom } from "./documentRules";
 import "./readers.css";
+import { escapeCloses } from "./escapeCloses";
 
 const TextDocumentReader = lazy(() => import("./TextDocumentReader"));
 const PdfDocumentReader = lazy(() => import("./PdfDocumentReader"));
@@ -140,11 +141,8 @@ export default function WallDocumentViewer({ poster, onClose }: WallDocumentView
       role="dialog"
       aria-label={t("posterViewer.wallDocumentViewer")}
       onKeyDown={(event) => {
-        if (event.code === "Escape" && !event.defaultPrevented) {
-          event.preventDefault();
-          event.stopPropagation();
-          onClose();
-        } else if (svg && event.ctrlKey && ["Equal", "NumpadAdd", "Minus", "NumpadSubtract"].includes(event.code)) {
+        if (escapeCloses(event, onClose)) return;
+        if (svg && event.ctrlKey && ["Equal", "NumpadAdd", "Minus", "NumpadSubtract"].includes(event.code)) {
           event.preventDefault();
           zoomBy(event.code === "Equal" || event.code === "NumpadAdd" ? 1 : -1);
         }

@@ -5,6 +5,7 @@ import { useEffect, useRef } from "react";
 
 import { useTexts } from "../app/texts";
 import { youtubeEmbedAddress, youtubeVideoId } from "./posterPainter";
+import { escapeCloses } from "../readers/escapeCloses";
 
 export interface YouTubePlayerProps {
   poster: { id: string; title: string; websiteUrl?: string | null };
@@ -24,13 +25,7 @@ export default function YouTubePlayer({ poster, onOpenOnYouTube, onClose }: YouT
       className="vt-youtube-player"
       role="group"
       aria-label={t("scene.wallPosters.youtubePlayerForValue", { value0: poster.title })}
-      onKeyDown={(event) => {
-        if (event.code === "Escape" && !event.defaultPrevented) {
-          event.preventDefault();
-          event.stopPropagation();
-          onClose();
-        }
-      }}
+      onKeyDown={(event) => escapeCloses(event, onClose)}
     >
       <div className="vt-youtube-frame">
         <iframe
