@@ -294,6 +294,17 @@ describe("a video file on the wall", () => {
     );
     await page.mouse.dblclick(at.x, at.y);
     await page.getByText("“wall-clip.webm” is playing on the wall.").waitFor({ timeout: 10000 });
+    // The open item keeps what the playing video reports.
+    const playing = await waitFor(
+      async () => {
+        const session = await program.ipc("load_workspace_session", { worldId: shown.room.id });
+        const item = session.items.find((candidate) => candidate.objectId === poster.id);
+        return item?.itemKind === "local_video" && item.viewerState.paused === false ? item : null;
+      },
+      10000,
+      "the playing state in the open item",
+    );
+    assert.equal(playing.viewerState.kind, "local_video");
     await page.waitForTimeout(800);
     writeFileSync(join(artifacts, "wall-video-playing.png"), await page.screenshot());
     assert.deepEqual(pageErrors, []);

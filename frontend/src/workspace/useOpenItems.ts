@@ -72,6 +72,32 @@ export function useOpenItems({
   );
   useEffect(() => () => void controller.dispose(), [controller]);
   const state = useWorkspaceSession(controller);
+
+  // Local video items: a restored item puts its wall video back where it was, paused; what the wall
+  // video then reports (position, volume, muted, paused) is kept as the item's viewer state.
+  const restoredVideos = useRef(new Set<string>());
+  // Posters whose video the user is starting now: their new item has nothing to restore.
+  const startingVideos = useRef(new Set<string>());
+  useEffect(() => {
+    for (const item of state.items.values()) {
+      if (item.viewerState.kind !== "local_video" || restoredVideos.current.has(item.id)) continue;
+      restoredVideos.current.add(item.id);
+      if (startingVideos.current.has(item.objectId)) continue;
+      const { positionSeconds, volume, muted } = item.viewerState;
+      wallVideoManager.restore(item.objectId, { positionSeconds, volume, muted, paused: true });
+    }
+  }, [state.items]);
+  useEffect(
+    () =>
+      wallVideoManager.subscribe((videoId, video) => {
+        for (const item of controller.state.items.values()) {
+          if (item.objectId !== videoId || item.viewerState.kind !== "local_video") continue;
+          const next = { kind: "local_video" as const, ...video };
+          if (JSON.stringify(item.viewerState) !== JSON.stringify(next)) controller.updateViewerState(item.id, next);
+        }
+      }),
+    [controller],
+  );
   const [documents, setDocuments] = useState<ReadonlyMap<string, TextDocumentDto>>(new Map());
   const [drafts, setDrafts] = useState<ReadonlyMap<string, RecoveryDraftDto>>(new Map());
   const loadingDocuments = useRef(new Set<string>());
@@ -316,6 +342,7 @@ export function useOpenItems({
       const chosen = posterItemInput(poster, shown, (address) => youtubeVideoId(address) !== null);
       if (chosen) {
         if (chosen.releaseLook) exitLookMode();
+        if (chosen.toggleWallVideo) startingVideos.current.add(poster.id);
         await controller.openItem(chosen.input);
         if (chosen.toggleWallVideo) {
           const result = await wallVideoManager.toggle(poster.id);
