@@ -273,6 +273,31 @@ describe("opening a box", () => {
     writeFileSync(join(artifacts, "box-closed.png"), await page.screenshot());
     assert.deepEqual(pageErrors, []);
   });
+
+  it("F in the opened managed box makes a numbered folder on disk and focuses it", async () => {
+    await selectBox(FOLDER_BOX);
+    await page.keyboard.press("Enter");
+    await waitFor(async () => (await focusMark().count()) === 1, 8000, "the box to open");
+    await page.waitForTimeout(SETTLE_MS);
+    await page.keyboard.press("KeyF");
+    await waitFor(
+      async () => (await focusMark().getAttribute("data-folder-focus")) === "directory",
+      8000,
+      "the new folder's focus",
+    );
+    const name = await focusMark().innerText();
+    const [made] = entriesNamed(join(program.home, "documents"), name, { foldersOnly: true });
+    assert.ok(made, `the folder "${name}" exists below the Documents folder`);
+    await page.waitForTimeout(500);
+    writeFileSync(join(artifacts, "box-new-folder.png"), await page.screenshot());
+    for (let step = 0; step < 12 && (await focusMark().getAttribute("data-folder-focus")) !== "box"; step += 1) {
+      await page.keyboard.press("Tab");
+      await page.waitForTimeout(150);
+    }
+    await page.keyboard.press("Enter");
+    await waitFor(async () => (await focusMark().count()) === 0, 5000, "the box to close");
+    assert.deepEqual(pageErrors, []);
+  });
 });
 
 describe("reading a PDF", () => {

@@ -92,7 +92,8 @@ std::string content_security_policy_for(std::span<const PackedAsset> table, bool
     policy += "default-src 'self'; ";
     policy += "base-uri 'self'; ";
     policy += "object-src 'self'" + std::string(kMedia) + "; ";
-    policy += "frame-src https://www.youtube-nocookie.com; ";
+    // The video player's origin comes from the interface's host list (frontend/src/room/videoHosts.json).
+    policy += "frame-src " VANTAREL_VIDEO_EMBEDDING_ORIGIN "; ";
     policy += "frame-ancestors 'none'; ";
     policy += "script-src " + scripts + "; ";
     policy += "worker-src 'self'; ";

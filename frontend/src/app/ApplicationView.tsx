@@ -137,6 +137,8 @@ export function ApplicationView({
   // The folder an opened managed box shows now (set by its folder view); the managed-entry card acts in it.
   const [shownFolder, setShownFolder] = useState<ShownManagedFolder | null>(null);
   const [managed, managedDispatch] = useReducer(managedEntryReducer, initialManagedEntryState);
+  const managedSelectionRef = useRef(managed.selection);
+  managedSelectionRef.current = managed.selection;
   const managedRef = useRef(managed);
   managedRef.current = managed;
 
@@ -203,6 +205,13 @@ export function ApplicationView({
     onActivated: (item) => {
       if (item.viewerState.kind === "native_app" && item.viewerState.needsResume)
         void programPortalRef.current?.launch(item.objectId);
+    },
+    // F2 and P on a managed entry open its card; C, Delete and U act on the selection holding it.
+    managedSelection: () => managedSelectionRef.current,
+    onManagedEntryView: (boxId, entry, view) => {
+      exitLookMode();
+      managedDispatch({ type: "open", boxId, entry, initialView: view === "properties" ? "properties" : "menu" });
+      if (view === "rename") managedDispatch({ type: "showView", view: "rename" });
     },
   });
   const workspace = openItems.controller;

@@ -5,6 +5,7 @@ import { useEffect, useRef } from "react";
 import { useTexts } from "../app/texts";
 import { paintPosterCanvas, posterCanvasSize, posterKindLabel, type PaintedPoster } from "../room/posterPainter";
 import "./readers.css";
+import { escapeCloses } from "./escapeCloses";
 
 export interface ViewedPoster extends PaintedPoster {
   id: string;
@@ -43,13 +44,7 @@ export default function PosterViewer({ poster, publicWorld = false, onClose }: P
       className="vt-reader vt-poster-viewer"
       role="dialog"
       aria-label={message("Poster viewer")}
-      onKeyDown={(event) => {
-        if (event.code === "Escape" && !event.defaultPrevented) {
-          event.preventDefault();
-          event.stopPropagation();
-          onClose();
-        }
-      }}
+      onKeyDown={(event) => escapeCloses(event, onClose)}
     >
       <header className="vt-reader-head">
         <div>

@@ -2,6 +2,7 @@ import { describe, expect, it } from "vitest";
 
 import {
   documentContentScale,
+  nextSvgZoom,
   documentScrollTopForRatio,
   documentZoomAfterStep,
   jsonDocumentError,
@@ -76,5 +77,16 @@ describe("keys and zoom", () => {
   it("the JSON warning carries the parser's message", () => {
     expect(jsonDocumentError('{"a": 1}')).toBeNull();
     expect(jsonDocumentError("{oops")).toMatch(/JSON|property|token/i);
+  });
+});
+
+describe("SVG zoom steps", () => {
+  it.each([
+    [1, 1, 1.25],
+    [1, -1, 0.8],
+    [0.11, -1, 0.1],
+    [0.1, -1, 0.1],
+  ] as const)("%s, step %s → %s", (zoom, direction, next) => {
+    expect(nextSvgZoom(zoom, direction)).toBeCloseTo(next);
   });
 });

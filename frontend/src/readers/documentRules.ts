@@ -93,3 +93,8 @@ export function documentScrollTopForRatio(
   const clamped = Number.isFinite(ratio) ? Math.min(1, Math.max(0, ratio)) : 0;
   return clamped * Math.max(0, box.scrollHeight - box.clientHeight);
 }
+
+/** The SVG zoom after one step in or out: × 1.25 or × 0.8, never below 0.1. */
+export function nextSvgZoom(zoom: number, direction: 1 | -1): number {
+  return Math.max(0.1, zoom * (direction > 0 ? 1.25 : 0.8));
+}

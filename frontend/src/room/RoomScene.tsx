@@ -5,6 +5,8 @@ import { Canvas, useFrame, useThree } from "@react-three/fiber";
 import { memo, useEffect, useMemo, useState } from "react";
 import * as THREE from "three";
 import { translate } from "../client";
+import { posterCellRect } from "./posterLayout";
+import { useWallVideoPolicy } from "./useWallVideoPolicy";
 import { chunkOriginKey, chunkWindow, cullObjects, refreshedCullingPoint, type CullCandidate } from "./culling";
 import {
   WALL_HEIGHT,
@@ -266,12 +268,20 @@ function RoomContent(
   const factor = ceilingLightFactor(mode, preferences?.lightBrightness ?? 1, d);
   const levels = roomLightLevels(d);
 
+  useWallVideoPolicy(preferences, floorPlan.roomId || room.id);
+
   // The chunk window and the object limit decide which boxes and containers are drawn.
   const { view, setView } = useCullingView(pose, gridWidth, gridDepth);
   const priority = useMemo(
-    () => new Set([props.selectedId, props.busyId].filter((id): id is string => Boolean(id))),
-    [props.selectedId, props.busyId],
+    () =>
+      new Set([props.selectedId, props.busyId, props.activeYouTubePosterId].filter((id): id is string => Boolean(id))),
+    [props.selectedId, props.busyId, props.activeYouTubePosterId],
   );
+  const posters = useMemo(
+    () => ((floorPlan as { wallPosters?: readonly RoomPoster[] }).wallPosters ?? []) as readonly RoomPoster[],
+    [floorPlan],
+  );
+  const segmentsById = useMemo(() => new Map(segments.map((s) => [s.id, s])), [segments]);
   const drawnIds = useMemo(() => {
     const window = chunkWindow(view.point, graphics.renderDistanceChunks, gridWidth, gridDepth);
     const candidates: CullCandidate[] = [];
@@ -295,6 +305,17 @@ function RoomContent(
         priority: false,
       });
     }
+    for (const poster of posters) {
+      const rect = posterCellRect(poster, segmentsById);
+      if (!rect) continue;
+      candidates.push({
+        id: poster.id,
+        kind: "poster",
+        rect,
+        centre: { x: (rect.minX + rect.maxX) / 2 - gridWidth / 2, z: (rect.minZ + rect.maxZ) / 2 - gridDepth / 2 },
+        priority: priority.has(poster.id),
+      });
+    }
     return cullObjects(candidates, {
       window,
       camera: view.point,
@@ -304,6 +325,8 @@ function RoomContent(
   }, [
     boxes,
     containers,
+    posters,
+    segmentsById,
     view.point,
     graphics.renderDistanceChunks,
     graphics.maxRenderedObjects,
@@ -313,6 +336,7 @@ function RoomContent(
     priority,
   ]);
   const drawnBoxes = useMemo(() => boxes.filter((b) => drawnIds.has(b.id)), [boxes, drawnIds]);
+  const drawnPosters = useMemo(() => posters.filter((p) => drawnIds.has(p.id)), [posters, drawnIds]);
   // The carried or dragged box stays in place as a faint ghost; its preview shows where it would go.
   const [dragBoxId, setDragBoxId] = useState<string | null>(null);
   const [dragCabinetId, setDragCabinetId] = useState<string | null>(null);
@@ -427,10 +451,13 @@ function RoomContent(
         <CarriedGhost key={box.id} box={box} gridWidth={gridWidth} gridDepth={gridDepth} />
       ))}
       <WallPosters
-        posters={((floorPlan as { wallPosters?: readonly RoomPoster[] }).wallPosters ?? []) as readonly RoomPoster[]}
+        posters={drawnPosters}
         segments={segments}
         gridWidth={gridWidth}
         gridDepth={gridDepth}
+        localMediaEnabled={!(props.readOnly ?? false)}
+        transparent={graphics.transparencyEnabled}
+        roomId={floorPlan.roomId || room.id}
       />
       {props.unpacked &&
         (() => {

@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 
-import { posterLayout, type PosterOnWall } from "./posterLayout";
+import { posterCellRect, posterLayout, type PosterOnWall } from "./posterLayout";
 import type { PlanSegment } from "./types";
 
 const wall = (id: string, gridX: number, gridZ: number, more: Partial<PlanSegment> = {}): PlanSegment =>
@@ -80,5 +80,23 @@ describe("a poster's place on the wall", () => {
     expect(
       rounded(posterLayout(poster(["north"], { heightMeters: 0.1, verticalCenterMeters: 0 }), segments, 20, 20)),
     ).toMatchObject({ height: 0.8, y: 0.6 });
+  });
+});
+
+describe("the cells a poster borders, for culling", () => {
+  it("spans the covered segments half a cell to either side of their line", () => {
+    expect(posterCellRect({ segmentId: "a", coveredSegmentIds: ["a", "b", "c"] }, segments)).toEqual({
+      minX: 4,
+      maxX: 7,
+      minZ: 9.5,
+      maxZ: 10.5,
+    });
+    expect(posterCellRect({ segmentId: "v", coveredSegmentIds: [] }, segments)).toEqual({
+      minX: 2.5,
+      maxX: 3.5,
+      minZ: 2,
+      maxZ: 3,
+    });
+    expect(posterCellRect({ segmentId: "a", coveredSegmentIds: ["a", "gone"] }, segments)).toBeNull();
   });
 });

@@ -79,3 +79,30 @@ export function posterLayout(
     rotationY: sign > 0 ? Math.PI / 2 : -Math.PI / 2,
   };
 }
+
+/** The cells a poster's wall run borders, for the chunk window: each covered segment's line taken half a
+ *  cell to either side. Null when a covered segment is unknown. */
+export function posterCellRect(
+  poster: Pick<PosterOnWall, "segmentId" | "coveredSegmentIds">,
+  segments: ReadonlyMap<string, PlanSegment>,
+): { minX: number; maxX: number; minZ: number; maxZ: number } | null {
+  const ids = poster.coveredSegmentIds.length > 0 ? poster.coveredSegmentIds : [poster.segmentId];
+  let rect: { minX: number; maxX: number; minZ: number; maxZ: number } | null = null;
+  for (const id of ids) {
+    const s = segments.get(id);
+    if (!s) return null;
+    const horizontal = s.orientation === "horizontal";
+    const cell = horizontal
+      ? { minX: s.gridX, maxX: s.gridX + 1, minZ: s.gridZ - 0.5, maxZ: s.gridZ + 0.5 }
+      : { minX: s.gridX - 0.5, maxX: s.gridX + 0.5, minZ: s.gridZ, maxZ: s.gridZ + 1 };
+    rect = rect
+      ? {
+          minX: Math.min(rect.minX, cell.minX),
+          maxX: Math.max(rect.maxX, cell.maxX),
+          minZ: Math.min(rect.minZ, cell.minZ),
+          maxZ: Math.max(rect.maxZ, cell.maxZ),
+        }
+      : cell;
+  }
+  return rect;
+}

@@ -1,6 +1,13 @@
 import { describe, expect, it } from "vitest";
 
-import { fittedImageRect, graffitiDots, posterCanvasSize, posterKindLabel, youtubeVideoId } from "./posterPainter";
+import {
+  fittedImageRect,
+  graffitiDots,
+  posterCanvasSize,
+  posterKindLabel,
+  youtubeEmbedAddress,
+  youtubeVideoId,
+} from "./posterPainter";
 
 describe("YouTube video ids", () => {
   it.each([
@@ -23,6 +30,14 @@ describe("YouTube video ids", () => {
     ["not an address", null],
   ])("%s", (address, id) => {
     expect(youtubeVideoId(address)).toBe(id);
+  });
+});
+
+describe("the video player's address", () => {
+  it("embeds the id on the privacy-enhanced origin", () => {
+    expect(youtubeEmbedAddress("dQw4w9WgXcQ")).toBe(
+      "https://www.youtube-nocookie.com/embed/dQw4w9WgXcQ?autoplay=1&rel=0",
+    );
   });
 });
 

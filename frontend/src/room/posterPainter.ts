@@ -1,6 +1,8 @@
 // The poster painter the wall and the poster viewer share: the style's background, an optional picture,
 // the badge, the fitted title and body, the kind footer and the frame line, all as plain text.
 
+import videoHosts from "./videoHosts.json";
+
 export interface PaintedPoster {
   kind: string;
   title: string;
@@ -67,13 +69,14 @@ export function graffitiDots(title: string, W: number, H: number): Dot[] {
 }
 
 const YOUTUBE_ID = /^[A-Za-z0-9_-]{11}$/;
-/** The video service's hosts: one configuration, as the page's frame policy names the embedding origin. */
-export const VIDEO_HOSTS = {
-  main: ["youtube.com", "www.youtube.com", "m.youtube.com", "music.youtube.com"],
-  short: ["youtu.be", "www.youtu.be"],
-  embedding: ["youtube-nocookie.com", "www.youtube-nocookie.com"],
-  embeddingOrigin: "https://www.youtube-nocookie.com",
-} as const;
+/** The video service's hosts: one configuration, which the core's frame policy reads for the embedding
+ *  origin too. */
+export const VIDEO_HOSTS: {
+  main: readonly string[];
+  short: readonly string[];
+  embedding: readonly string[];
+  embeddingOrigin: string;
+} = videoHosts;
 
 /** The video id of a YouTube address, or null for anything else. */
 export function youtubeVideoId(address: string | null | undefined): string | null {
@@ -88,14 +91,19 @@ export function youtubeVideoId(address: string | null | undefined): string | nul
   const host = url.hostname.toLowerCase();
   const segments = url.pathname.split("/").filter(Boolean);
   let id: string | null = null;
-  if ((VIDEO_HOSTS.short as readonly string[]).includes(host)) id = segments.length === 1 ? segments[0]! : null;
-  else if ((VIDEO_HOSTS.main as readonly string[]).includes(host)) {
+  if (VIDEO_HOSTS.short.includes(host)) id = segments.length === 1 ? segments[0]! : null;
+  else if (VIDEO_HOSTS.main.includes(host)) {
     if (url.pathname === "/watch") id = url.searchParams.get("v");
     else if (segments.length === 2 && ["shorts", "embed", "live"].includes(segments[0]!)) id = segments[1]!;
-  } else if ((VIDEO_HOSTS.embedding as readonly string[]).includes(host)) {
+  } else if (VIDEO_HOSTS.embedding.includes(host)) {
     id = segments.length === 2 && segments[0] === "embed" ? segments[1]! : null;
   }
   return id !== null && YOUTUBE_ID.test(id) ? id : null;
+}
+
+/** The privacy-enhanced player's address for a video id. */
+export function youtubeEmbedAddress(id: string): string {
+  return `${VIDEO_HOSTS.embeddingOrigin}/embed/${encodeURIComponent(id)}?autoplay=1&rel=0`;
 }
 
 function hostOf(address: string | null | undefined): string | null {
@@ -129,7 +137,7 @@ export function posterKindLabel(poster: Pick<PaintedPoster, "kind" | "websiteUrl
 }
 
 /** Lines of `text` that fit `width`, words wider than the width broken by characters. */
-function wrap(context: CanvasRenderingContext2D, text: string, width: number): string[] {
+export function wrap(context: CanvasRenderingContext2D, text: string, width: number): string[] {
   const lines: string[] = [];
   for (const paragraph of text.split(/\n+/)) {
     let line = "";
@@ -153,7 +161,7 @@ function wrap(context: CanvasRenderingContext2D, text: string, width: number): s
   return lines;
 }
 
-const FONT = '"DejaVu Sans", "Liberation Sans", "Segoe UI", sans-serif';
+export const FONT = '"DejaVu Sans", "Liberation Sans", "Segoe UI", sans-serif';
 
 /** Draws `text` fitted into width × height, from `largest` down to `smallest` pixels in steps of 2; with
  *  no fit the smallest size is cut to what fits, the last line ending in "…". Returns the height used. */

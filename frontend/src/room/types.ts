@@ -87,7 +87,9 @@ export type RoomPreferences = Pick<
   | "latitude"
   | "longitude"
   | "graphics"
->;
+> &
+  // The wall videos' playback policy; the defaults stand in where a host leaves it out.
+  Partial<Pick<PreferencesDto, "maxActiveVideos" | "pauseVideosOutOfView" | "pauseVideosOutsideActiveRoom">>;
 
 /** The world view the core delivers (its bootstrap record), as far as the room reads it. */
 export interface RoomWorldView {

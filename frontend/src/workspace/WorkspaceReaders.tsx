@@ -15,6 +15,8 @@ const TextDocumentReader = lazy(() => import("../readers/TextDocumentReader"));
 const PdfDocumentReader = lazy(() => import("../readers/PdfDocumentReader"));
 const TerminalPosterReader = lazy(() => import("../terminal/TerminalPosterReader"));
 const PosterViewer = lazy(() => import("../readers/PosterViewer"));
+const WallDocumentViewer = lazy(() => import("../readers/WallDocumentViewer"));
+const YouTubePlayer = lazy(() => import("../room/YouTubePlayer"));
 
 export interface WorkspaceReadersProps {
   controller: WorkspaceSessionController;
@@ -36,6 +38,8 @@ export function shownReaderItem(state: WorkspaceSessionState): WorkspaceItemDto 
     item?.itemKind === "text" ||
     item?.itemKind === "pdf" ||
     item?.itemKind === "terminal" ||
+    item?.itemKind === "svg" ||
+    item?.itemKind === "youtube" ||
     (item?.itemKind === "image" && item.contentType === "image/vantarel-poster");
   if (!item || !shown || item.lifecycleStatus === "minimized") return null;
   return item;
@@ -58,12 +62,43 @@ export function WorkspaceReaders({
   const document = item ? documents.get(item.id) : undefined;
   const prepared = item ? media.get(item.id) : undefined;
   const renders = item !== null && item.lifecycleStatus === "open" && state.renderedItemIds.has(item.id);
+  // Text, PDF and SVG items of a source poster read the poster's own media.
+  const wallPoster =
+    item && (item.itemKind === "text" || item.itemKind === "pdf" || item.itemKind === "svg")
+      ? posters.find((candidate) => candidate.id === item.objectId && candidate.kind === "source")
+      : undefined;
   useEffect(() => {
-    if (!item || !renders) return;
+    if (!item || !renders || wallPoster) return;
     if (item.itemKind === "text" && !document) loadDocument(item);
     if (item.itemKind === "pdf" && !prepared) loadMedia(item);
-  }, [item, renders, document, prepared, loadDocument, loadMedia]);
+  }, [item, renders, wallPoster, document, prepared, loadDocument, loadMedia]);
   if (!item) return null;
+  if (item.itemKind === "youtube" || wallPoster || item.itemKind === "svg") {
+    const poster = wallPoster ?? posters.find((candidate) => candidate.id === item.objectId);
+    return (
+      <div className="vt-reader-host">
+        <WorkspaceItemPlaceholder
+          item={poster ? item : { ...item, lifecycleStatus: "unavailable" }}
+          onRetry={() => void controller.retryItem(item.id)}
+          onClose={() => onClose(item)}
+        >
+          <Suspense fallback={null}>
+            {poster && item.itemKind === "youtube" && (
+              <YouTubePlayer
+                key={item.id}
+                poster={poster}
+                onOpenOnYouTube={(id) => void client.launchWallPoster({ id }).catch(() => undefined)}
+                onClose={() => onClose(item)}
+              />
+            )}
+            {poster && item.itemKind !== "youtube" && (
+              <WallDocumentViewer key={item.id} poster={poster} onClose={() => onClose(item)} />
+            )}
+          </Suspense>
+        </WorkspaceItemPlaceholder>
+      </div>
+    );
+  }
   if (item.itemKind === "image") {
     const poster = posters.find((candidate) => candidate.id === item.objectId);
     return (

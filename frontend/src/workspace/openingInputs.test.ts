@@ -6,11 +6,13 @@ import {
   localVideoItemInput,
   opensWithDefaultProgram,
   pdfItemInput,
+  posterItemInput,
   programItemInput,
   svgPosterItemInput,
   terminalItemInput,
   textItemInput,
   youtubeItemInput,
+  type LaunchedPoster,
 } from "./openingInputs";
 
 const opened = { worldId: "w", objectId: "o", title: "T" };
@@ -99,5 +101,39 @@ describe("which PDF failures open the default program", () => {
     ["a thrown error", new Error("boom"), false],
   ])("%s", (_name, failure, expected) => {
     expect(opensWithDefaultProgram(failure)).toBe(expected);
+  });
+});
+
+describe("what a launched poster opens", () => {
+  const isVideo = (address: string | null | undefined) => address === "https://youtu.be/dQw4w9WgXcQ";
+  const poster = (more: Partial<LaunchedPoster>): LaunchedPoster => ({ id: "p", kind: "display", title: "P", ...more });
+  it.each([
+    ["a terminal poster", poster({ kind: "terminal" }), "terminal", false],
+    ["a display poster", poster({}), "image", true],
+    ["a YouTube poster", poster({ kind: "website", websiteUrl: "https://youtu.be/dQw4w9WgXcQ" }), "youtube", true],
+    ["a Markdown source poster", poster({ kind: "source", sourceMediaKind: "markdown" }), "text", false],
+    ["a PDF source poster", poster({ kind: "source", sourceMediaKind: "pdf" }), "pdf", false],
+    ["an SVG source poster", poster({ kind: "source", sourceMediaKind: "svg" }), "svg", true],
+    ["a video source poster", poster({ kind: "source", sourceMediaKind: "video" }), "local_video", false],
+  ])("%s", (_, launched, kind, releaseLook) => {
+    const chosen = posterItemInput(launched, "w", isVideo);
+    expect([chosen?.input.itemKind, chosen?.input.objectId, chosen?.releaseLook]).toEqual([kind, "p", releaseLook]);
+  });
+
+  it("opens a Markdown poster at its stored reading position", () => {
+    const chosen = posterItemInput(
+      poster({ kind: "source", sourceMediaKind: "markdown", documentScrollRatio: 0.4 }),
+      "w",
+      isVideo,
+    );
+    expect(chosen?.input.viewerState).toMatchObject({ kind: "text", viewMode: "preview", scrollRatio: 0.4 });
+  });
+
+  it.each([
+    ["a plain website", poster({ kind: "website", websiteUrl: "https://example.org" })],
+    ["an image source poster", poster({ kind: "source", sourceMediaKind: "image" })],
+    ["a program poster", poster({ kind: "program" })],
+  ])("leaves %s to the core", (_, launched) => {
+    expect(posterItemInput(launched, "w", isVideo)).toBeNull();
   });
 });

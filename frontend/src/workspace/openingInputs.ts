@@ -89,3 +89,36 @@ const UNSUPPORTED_MEDIA = "This file cannot be displayed safely inside Vantarel.
  *  for corrupt data, a bad path or a failed check is an error to show. */
 export const opensWithDefaultProgram = (failure: unknown) =>
   isCommandError(failure) && failure.code === "unsupported" && failure.message.startsWith(UNSUPPORTED_MEDIA);
+
+export interface LaunchedPoster {
+  id: string;
+  kind: string;
+  title: string;
+  websiteUrl?: string | null;
+  sourceMediaKind?: string | null;
+  documentScrollRatio?: number | null;
+}
+
+/** What a launched poster opens as an item (and whether the look is released first); null when the poster
+ *  is handed to the core's own launch instead. */
+export function posterItemInput(
+  poster: LaunchedPoster,
+  worldId: string,
+  isVideoAddress: (address: string | null | undefined) => boolean,
+): { input: WorkspaceItemCreateInput; releaseLook: boolean; toggleWallVideo?: boolean } | null {
+  const opened = { worldId, objectId: poster.id, title: poster.title };
+  const ratio = poster.documentScrollRatio ?? 0;
+  if (poster.kind === "terminal") return { input: terminalItemInput(opened), releaseLook: false };
+  if (poster.kind === "display") return { input: displayPosterItemInput(opened), releaseLook: true };
+  if (poster.kind === "website" && isVideoAddress(poster.websiteUrl))
+    return { input: youtubeItemInput(opened), releaseLook: true };
+  if (poster.kind === "source") {
+    if (poster.sourceMediaKind === "markdown")
+      return { input: textItemInput(opened, { format: "markdown" }, ratio), releaseLook: false };
+    if (poster.sourceMediaKind === "pdf") return { input: pdfItemInput(opened, ratio), releaseLook: false };
+    if (poster.sourceMediaKind === "svg") return { input: svgPosterItemInput(opened), releaseLook: true };
+    if (poster.sourceMediaKind === "video")
+      return { input: localVideoItemInput(opened), releaseLook: false, toggleWallVideo: true };
+  }
+  return null;
+}

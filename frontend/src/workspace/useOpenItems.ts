@@ -11,14 +11,16 @@ import type { BoxDto } from "../store/records";
 import type { SoundCue } from "../store/services";
 import {
   DEFAULT_PROGRAM_TEXT_CODES,
-  displayPosterItemInput,
   folderItemInput,
   opensWithDefaultProgram,
   pdfItemInput,
-  terminalItemInput,
+  posterItemInput,
   textItemInput,
+  type LaunchedPoster,
 } from "./openingInputs";
-import { useOpenedBox } from "./useOpenedBox";
+import { youtubeVideoId } from "../room/posterPainter";
+import { wallVideoManager } from "../room/WallVideoManager";
+import { useOpenedBox, type OpenedBoxOptions } from "./useOpenedBox";
 import { say } from "../app/say";
 import { supportsOthers } from "../room/placement";
 import type { PreparedMediaDto, RecoveryDraftDto, TextDocumentDto, WorkspaceItemDto } from "./types";
@@ -33,6 +35,9 @@ export interface OpenItemsOptions {
   playCue(cue: SoundCue): void;
   /** The view's follow-up when an item is activated from Open items. */
   onActivated?(item: WorkspaceItemDto): void;
+  /** The managed entry selection and card of the opened box, kept by the view. */
+  managedSelection?: OpenedBoxOptions["managedSelection"];
+  onManagedEntryView?: OpenedBoxOptions["onManagedEntryView"];
 }
 
 const messageOf = (failure: unknown, fallback: string) =>
@@ -42,7 +47,15 @@ const isPdfName = (name: string) => name.toLowerCase().endsWith(".pdf");
 const releaseMedia = (media: PreparedMediaDto) =>
   void client.releaseSourceMedia({ mediaId: media.mediaId }).catch(() => undefined);
 
-export function useOpenItems({ store, worldId, notify, playCue, onActivated }: OpenItemsOptions) {
+export function useOpenItems({
+  store,
+  worldId,
+  notify,
+  playCue,
+  onActivated,
+  managedSelection,
+  onManagedEntryView,
+}: OpenItemsOptions) {
   const notifyRef = useRef(notify);
   notifyRef.current = notify;
   const activatedRef = useRef(onActivated);
@@ -59,6 +72,32 @@ export function useOpenItems({ store, worldId, notify, playCue, onActivated }: O
   );
   useEffect(() => () => void controller.dispose(), [controller]);
   const state = useWorkspaceSession(controller);
+
+  // Local video items: a restored item puts its wall video back where it was, paused; what the wall
+  // video then reports (position, volume, muted, paused) is kept as the item's viewer state.
+  const restoredVideos = useRef(new Set<string>());
+  // Posters whose video the user is starting now: their new item has nothing to restore.
+  const startingVideos = useRef(new Set<string>());
+  useEffect(() => {
+    for (const item of state.items.values()) {
+      if (item.viewerState.kind !== "local_video" || restoredVideos.current.has(item.id)) continue;
+      restoredVideos.current.add(item.id);
+      if (startingVideos.current.has(item.objectId)) continue;
+      const { positionSeconds, volume, muted } = item.viewerState;
+      wallVideoManager.restore(item.objectId, { positionSeconds, volume, muted, paused: true });
+    }
+  }, [state.items]);
+  useEffect(
+    () =>
+      wallVideoManager.subscribe((videoId, video) => {
+        for (const item of controller.state.items.values()) {
+          if (item.objectId !== videoId || item.viewerState.kind !== "local_video") continue;
+          const next = { kind: "local_video" as const, ...video };
+          if (JSON.stringify(item.viewerState) !== JSON.stringify(next)) controller.updateViewerState(item.id, next);
+        }
+      }),
+    [controller],
+  );
   const [documents, setDocuments] = useState<ReadonlyMap<string, TextDocumentDto>>(new Map());
   const [drafts, setDrafts] = useState<ReadonlyMap<string, RecoveryDraftDto>>(new Map());
   const loadingDocuments = useRef(new Set<string>());
@@ -251,6 +290,8 @@ export function useOpenItems({ store, worldId, notify, playCue, onActivated }: O
     notify: (text) => notifyRef.current(text),
     playCue,
     openFileEntry,
+    managedSelection,
+    onManagedEntryView,
   });
 
   /** Enter on a box or its menu's open: a file as a document, a folder as its folder view in the room.
@@ -289,23 +330,34 @@ export function useOpenItems({ store, worldId, notify, playCue, onActivated }: O
     [controller, store, playCue, openDocument, openPdfDocument, opened],
   );
 
-  /** A double-clicked poster: a terminal poster opens its terminal; a plain website poster opens in the
-   *  browser. */
+  /** A double-clicked poster: terminals, display posters, YouTube videos and source documents open as
+   *  items; the core launches the rest (a plain website poster opens in the browser). */
   const launchPoster = useCallback(
     async (posterId: string) => {
       const s = store.getState();
       const shown = s.room?.id;
       const poster = (s.floorPlan?.wallPosters ?? []).find((candidate) => candidate.id === posterId) as
-        { id: string; kind: string; title: string; websiteUrl?: string | null } | undefined;
+        LaunchedPoster | undefined;
       if (!shown || !poster) return;
-      const opened = { worldId: shown, objectId: poster.id, title: poster.title };
-      if (poster.kind === "terminal") {
-        await controller.openItem(terminalItemInput(opened));
-        return;
-      }
-      if (poster.kind === "display") {
-        exitLookMode();
-        await controller.openItem(displayPosterItemInput(opened));
+      const chosen = posterItemInput(poster, shown, (address) => youtubeVideoId(address) !== null);
+      if (chosen) {
+        if (chosen.releaseLook) exitLookMode();
+        if (chosen.toggleWallVideo) startingVideos.current.add(poster.id);
+        await controller.openItem(chosen.input);
+        if (chosen.toggleWallVideo) {
+          const result = await wallVideoManager.toggle(poster.id);
+          const title = poster.title;
+          notifyRef.current(
+            result === "playing"
+              ? say("“{{title}}” is playing on the wall.", { title })
+              : result === "paused"
+                ? say("“{{title}}” is paused.", { title })
+                : say(
+                    "“{{title}}” is not ready or cannot be decoded safely. Use Poster Studio's default-program fallback if needed.",
+                    { title },
+                  ),
+          );
+        }
         return;
       }
       if (poster.kind === "website") {

@@ -10,6 +10,7 @@ import type { InterfaceStore } from "../store/interfaceState";
 import type { BoxDto } from "../store/records";
 import type { SoundCue } from "../store/services";
 import { BOX_FOCUS, focusAfterPage, folderFocusStep, pageEntries, type FolderFocus } from "./folderFocus";
+import { entriesActedOn, folderKeyAction, type FolderKeyAction } from "./folderKeys";
 import { byRecentUse } from "./switcherOrder";
 import type { FolderViewDto, WorkspaceItemDto } from "./types";
 import type { WorkspaceSessionController, WorkspaceSessionState } from "./WorkspaceSessionController";
@@ -29,6 +30,14 @@ export interface OpenedBoxOptions {
   playCue(cue: SoundCue): void;
   /** Opens a file entry of the opened box as a document. */
   openFileEntry(box: { boxId: string; fileId: string; name: string }): Promise<void>;
+  /** The managed entries the user selected in the shown folder. */
+  managedSelection?(): readonly { id: string; kind: "directory" | "file" }[];
+  /** Opens the managed entry card of an entry in its rename or properties view. */
+  onManagedEntryView?(
+    boxId: string,
+    entry: { id: string; kind: "directory" | "file"; name: string },
+    view: "rename" | "properties",
+  ): void;
 }
 
 export function openedBoxItem(state: WorkspaceSessionState): WorkspaceItemDto | null {
@@ -37,7 +46,16 @@ export function openedBoxItem(state: WorkspaceSessionState): WorkspaceItemDto | 
   return byRecentUse([...state.items.values()].filter((item) => item.itemKind === "expanded_folder"))[0] ?? null;
 }
 
-export function useOpenedBox({ controller, state, store, notify, playCue, openFileEntry }: OpenedBoxOptions) {
+export function useOpenedBox({
+  controller,
+  state,
+  store,
+  notify,
+  playCue,
+  openFileEntry,
+  managedSelection,
+  onManagedEntryView,
+}: OpenedBoxOptions) {
   const [contents, setContents] = useState<ReadonlyMap<string, FolderContent>>(new Map());
   const [focus, setFocus] = useState<FolderFocus>(BOX_FOCUS);
   const sequence = useRef(0);
@@ -146,7 +164,46 @@ export function useOpenedBox({ controller, state, store, notify, playCue, openFi
     [item, loadPage, openFileEntry, playCue],
   );
 
-  /** Tab, Shift+Tab, Enter and Backspace in the opened box; true when the key was taken. */
+  const runFolderAction = useCallback(
+    async (action: FolderKeyAction, target: WorkspaceItemDto, view: FolderViewDto, at: FolderFocus) => {
+      const boxId = target.objectId;
+      const s = store.getState();
+      if (action.kind === "create") {
+        const created = await s.createNumberedManagedEntry(boxId, view.directoryId, action.entryKind);
+        if (!created) return;
+        const shown = await loadPage(target, view.directoryId, created.page);
+        const found = shown ? pageEntries(shown).find((entry) => entry.name === created.name) : undefined;
+        if (found) setFocus(found);
+        else notify(`Created ${created.name}, but its refreshed folder entry is unavailable.`);
+        return;
+      }
+      if (action.kind === "explorer") {
+        try {
+          await client.openDirectoryInExplorer({ boxId, directoryId: action.directoryId });
+        } catch (failure) {
+          notify(isCommandError(failure) && failure.message ? failure.message : FOLDER_FAILED);
+          playCue("error");
+        }
+        return;
+      }
+      if (at.kind === "box") return;
+      const entry = { id: at.id, kind: at.kind, name: at.name };
+      if (action.kind === "entryView") return onManagedEntryView?.(boxId, entry, action.view);
+      const selections = entriesActedOn(entry, managedSelection?.() ?? []);
+      if (action.kind === "extract") {
+        if (await s.extractManagedEntries(boxId, selections)) await closeOpenedBox();
+        return;
+      }
+      const done =
+        action.kind === "copy"
+          ? await s.copyManagedEntries(boxId, selections)
+          : await s.deleteManagedEntries(boxId, selections);
+      if (done) await loadPage(target, view.directoryId, view.page);
+    },
+    [store, loadPage, notify, playCue, closeOpenedBox, managedSelection, onManagedEntryView],
+  );
+
+  /** Tab, Shift+Tab, Enter, Backspace and the folder keys in the opened box; true when the key was taken. */
   const handleKey = useCallback(
     (event: KeyboardEvent): boolean => {
       const view = content?.view;
@@ -171,9 +228,12 @@ export function useOpenedBox({ controller, state, store, notify, playCue, openFi
         if (view.parentId) void loadPage(item, view.parentId, 0);
         return true;
       }
-      return false;
+      const action = folderKeyAction(event.code, view, focus);
+      if (!action) return false;
+      void runFolderAction(action, item, view, focus);
+      return true;
     },
-    [item, content, focus, loadPage, closeOpenedBox, openFileEntry, playCue],
+    [item, content, focus, loadPage, closeOpenedBox, openFileEntry, playCue, runFolderAction],
   );
 
   const unpacked = useMemo<UnpackedBox | null>(() => {

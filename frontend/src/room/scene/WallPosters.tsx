@@ -1,78 +1,229 @@
-// Wall posters: a frame and a painted face where each poster hangs; both carry the poster for picking, so
-// that a double-click on one launches it.
+// Wall posters: a frame and a face where each drawn poster hangs; both carry the poster for picking, so
+// that a double-click on one launches it. The face shows the source poster's prepared media (a Markdown
+// page, an image or a PDF's first page), else the painted poster with its picture or stored artwork.
 
 import { useEffect, useMemo, useState } from "react";
 import * as THREE from "three";
 
+import { client } from "../../client";
+import { paintMarkdownPage } from "../markdownPage";
 import { posterLayout, type PosterLayout, type PosterOnWall } from "../posterLayout";
 import { loadPosterImage, loadQueue } from "../posterImages";
-import { paintPosterCanvas, posterCanvasSize, type PaintedPoster, type PosterImage } from "../posterPainter";
+import {
+  fittedImageRect,
+  paintPosterCanvas,
+  posterCanvasSize,
+  type PaintedPoster,
+  type PosterImage,
+} from "../posterPainter";
+import {
+  frameLook,
+  hasSourceMedia,
+  isLocalSourceAddress,
+  posterTextureSource,
+  textureIsAlphaTested,
+  type PosterMedia,
+  type PosterTextureSource,
+} from "../posterTexture";
+import type { PlanSegment } from "../types";
+import { usePosterMedia, type MediaPoster } from "./usePosterMedia";
+import { WallVideo, type WallVideoSettings } from "./WallVideo";
 
 export { posterCanvasSize };
-import type { PlanSegment } from "../types";
 
-export interface RoomPoster extends PosterOnWall, PaintedPoster {
+export interface RoomPoster extends PosterOnWall, PaintedPoster, MediaPoster {
   revision?: number;
   /** The poster's picture in the media scheme (an internet world's poster artwork). */
   mediaUrl?: string | null;
+  /** The stored artwork, fetched as a data URL when the poster is drawn. */
+  assetId?: string | null;
+  videoSettings?: WallVideoSettings | null;
 }
 
-// Poster pictures of every room load through one queue, two at a time.
-const pictureLoads = loadQueue(2);
+// Image and PDF textures of every room are built through one queue, two at a time.
+const textureJobs = loadQueue(2);
 
-/** The poster's picture once it has loaded; none while it loads, when it fails or without one. */
-function usePosterPicture(address: string | null | undefined): PosterImage | null {
-  const [picture, setPicture] = useState<{ address: string; image: PosterImage } | null>(null);
+function canvasOfSize(width: number, height: number): [HTMLCanvasElement, CanvasRenderingContext2D] | null {
+  const canvas = document.createElement("canvas");
+  canvas.width = width;
+  canvas.height = height;
+  const context = canvas.getContext("2d");
+  return context ? [canvas, context] : null;
+}
+
+function painted(poster: RoomPoster, layout: PosterLayout, image: PosterImage | null): HTMLCanvasElement | null {
+  const size = posterCanvasSize(layout.width, layout.height);
+  const made = canvasOfSize(size.width, size.height);
+  if (!made) return null;
+  paintPosterCanvas(made[1], size.width, size.height, { ...poster, image });
+  return made[0];
+}
+
+/** The picture alone, fitted as the poster asks, on a transparent canvas of the poster's shape. */
+function pictureCanvas(image: PosterImage, layout: PosterLayout, fit: string | undefined): HTMLCanvasElement | null {
+  const size = posterCanvasSize(layout.width, layout.height);
+  const made = canvasOfSize(size.width, size.height);
+  if (!made) return null;
+  const place = fittedImageRect(image, size.width, size.height, fit);
+  made[1].drawImage(image.source, place.x, place.y, place.width, place.height);
+  return made[0];
+}
+
+async function artworkImage(posterId: string): Promise<PosterImage | null> {
+  const address = await client.getPosterArtwork({ posterId }).catch(() => null);
+  return address ? loadPosterImage(address) : null;
+}
+
+/** The canvas of a source that needs loading; null when it fails (the painted poster stays). */
+async function loadedCanvas(
+  source: PosterTextureSource,
+  poster: RoomPoster,
+  layout: PosterLayout,
+  live: () => boolean,
+): Promise<HTMLCanvasElement | null> {
+  switch (source.kind) {
+    case "image": {
+      const image = await loadPosterImage(source.address);
+      return image && live() ? pictureCanvas(image, layout, poster.imageFit) : null;
+    }
+    case "pdf": {
+      const { renderPdfFirstPageToWallCanvas } = await import("../../readers/pdfWallPreview");
+      return renderPdfFirstPageToWallCanvas(
+        source.address,
+        { widthMeters: layout.width, heightMeters: layout.height },
+        () => !live(),
+      );
+    }
+    case "picture": {
+      const image = await loadPosterImage(source.address);
+      return image && live() ? painted(poster, layout, image) : null;
+    }
+    case "artwork": {
+      const image = await artworkImage(poster.id);
+      return image && live() ? painted(poster, layout, image) : null;
+    }
+    default:
+      return null;
+  }
+}
+
+/** What the texture depends on: the poster, its artwork and media, the document's start and the size. */
+function textureKey(poster: RoomPoster, media: PosterMedia | null, layout: PosterLayout): string {
+  const text = media?.document?.content ?? "";
+  return [
+    poster.id,
+    poster.revision ?? 0,
+    poster.assetId ?? "",
+    poster.mediaUrl ?? "",
+    media?.mediaId ?? "",
+    media?.mediaUrl ?? "",
+    text.length,
+    text.slice(0, 64),
+    layout.width,
+    layout.height,
+  ].join("\u0000");
+}
+
+function usePosterTexture(poster: RoomPoster, layout: PosterLayout, media: PosterMedia | null) {
+  const source = useMemo(() => posterTextureSource(poster, media), [poster, media]);
+  const key = textureKey(poster, media, layout);
+  // The painted poster (or the Markdown page) stands at once; loaded textures replace it when they come.
+  const base = useMemo(() => {
+    if (source.kind === "markdown") {
+      const size = posterCanvasSize(layout.width, layout.height);
+      const made = canvasOfSize(size.width, size.height);
+      if (!made) return null;
+      paintMarkdownPage(made[1], size.width, size.height, source.document, poster);
+      return made[0];
+    }
+    return painted(poster, layout, null);
+    // Repainted only when the key changes.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [key, source.kind]);
+  const [loaded, setLoaded] = useState<{ key: string; canvas: HTMLCanvasElement } | null>(null);
   useEffect(() => {
-    if (!address) return;
+    if (source.kind === "markdown" || source.kind === "painted") return;
     let live = true;
-    void pictureLoads(
-      () => loadPosterImage(address),
-      () => live,
-    ).then((image) => {
-      if (live && image) setPicture({ address, image });
+    const alive = () => live;
+    void textureJobs(() => loadedCanvas(source, poster, layout, alive), alive).then((canvas) => {
+      if (live && canvas) setLoaded({ key, canvas });
     });
     return () => {
       live = false;
     };
-  }, [address]);
-  return picture && picture.address === address ? picture.image : null;
-}
-
-function paintPoster(poster: RoomPoster, layout: PosterLayout): THREE.CanvasTexture | null {
-  const size = posterCanvasSize(layout.width, layout.height);
-  const canvas = document.createElement("canvas");
-  canvas.width = size.width;
-  canvas.height = size.height;
-  const context = canvas.getContext("2d");
-  if (!context) return null;
-  paintPosterCanvas(context, size.width, size.height, poster);
-  const texture = new THREE.CanvasTexture(canvas);
-  texture.colorSpace = THREE.SRGBColorSpace;
-  return texture;
-}
-
-function Poster({ poster, layout }: { poster: RoomPoster; layout: PosterLayout }) {
-  const picture = usePosterPicture(poster.mediaUrl);
-  const texture = useMemo(
-    () => paintPoster({ ...poster, image: picture }, layout),
-    // Repainted when what it shows changes.
     // eslint-disable-next-line react-hooks/exhaustive-deps
-    [poster.id, poster.revision, layout.width, layout.height, picture],
-  );
+  }, [key, source.kind]);
+  const canvas = loaded && loaded.key === key ? loaded.canvas : base;
+  const alphaTested = canvas !== base && textureIsAlphaTested(source);
+  const texture = useMemo(() => {
+    if (!canvas) return null;
+    const made = new THREE.CanvasTexture(canvas);
+    made.colorSpace = THREE.SRGBColorSpace;
+    return made;
+  }, [canvas]);
   useEffect(() => () => texture?.dispose(), [texture]);
-  const frame = 0.1;
+  return { texture, alphaTested };
+}
+
+function Poster({
+  poster,
+  layout,
+  localMediaEnabled,
+  transparent,
+  roomId,
+}: {
+  poster: RoomPoster;
+  layout: PosterLayout;
+  localMediaEnabled: boolean;
+  transparent: boolean;
+  roomId: string | null;
+}) {
+  const media = usePosterMedia(poster, localMediaEnabled);
+  const { texture, alphaTested } = usePosterTexture(poster, layout, media);
+  const frame = frameLook(poster.frame, poster.accentColor);
+  const framed = !hasSourceMedia(poster);
+  // The poster of a source box that is not there is drawn faint.
+  const faint = transparent && poster.kind === "source" && (poster.sourceBox?.status ?? "available") !== "available";
   const pick = { kind: "poster", posterId: poster.id, segmentId: poster.segmentId };
   return (
     <group position={[layout.x, layout.y, layout.z]} rotation={[0, layout.rotationY, 0]}>
-      <mesh position={[0, 0, -0.0325]} userData={pick}>
-        <boxGeometry args={[layout.width + 2 * frame, layout.height + 2 * frame, 0.065]} />
-        <meshStandardMaterial color="#111827" metalness={0.08} roughness={0.72} />
-      </mesh>
+      {framed && (
+        <mesh position={[0, 0, -frame.depth / 2]} userData={pick}>
+          <boxGeometry args={[layout.width + 2 * frame.border, layout.height + 2 * frame.border, frame.depth]} />
+          <meshStandardMaterial
+            color={frame.color}
+            metalness={frame.metalness}
+            roughness={frame.roughness}
+            emissive={frame.glow > 0 ? frame.color : "#000000"}
+            emissiveIntensity={frame.glow}
+            transparent={faint}
+            opacity={faint ? 0.32 : 1}
+          />
+        </mesh>
+      )}
       <mesh position={[0, 0, 0.004]} userData={pick}>
         <planeGeometry args={[layout.width, layout.height]} />
-        <meshBasicMaterial map={texture} toneMapped={false} polygonOffset polygonOffsetFactor={-1} />
+        <meshBasicMaterial
+          key={alphaTested ? "alpha" : "solid"}
+          map={texture}
+          toneMapped={false}
+          polygonOffset
+          polygonOffsetFactor={-1}
+          alphaTest={alphaTested ? 0.01 : 0}
+          transparent={faint}
+          opacity={faint ? 0.32 : 1}
+        />
       </mesh>
+      {media?.kind === "video" && isLocalSourceAddress(media.mediaUrl) && (
+        <WallVideo
+          videoId={poster.id}
+          address={media.mediaUrl!}
+          roomId={roomId}
+          width={layout.width}
+          height={layout.height}
+          settings={poster.videoSettings}
+        />
+      )}
     </group>
   );
 }
@@ -82,11 +233,20 @@ export function WallPosters({
   segments,
   gridWidth,
   gridDepth,
+  localMediaEnabled,
+  transparent,
+  roomId,
 }: {
+  /** The posters to draw (the room culls the rest). */
   posters: readonly RoomPoster[];
   segments: readonly PlanSegment[];
   gridWidth: number;
   gridDepth: number;
+  /** Source posters prepare their media only outside read-only worlds. */
+  localMediaEnabled: boolean;
+  transparent: boolean;
+  /** The room the posters hang in, for the wall videos' active-room rule. */
+  roomId: string | null;
 }) {
   const byId = useMemo(() => new Map(segments.map((s) => [s.id, s])), [segments]);
   const placed = useMemo(
@@ -100,7 +260,14 @@ export function WallPosters({
   return (
     <group>
       {placed.map(({ poster, layout }) => (
-        <Poster key={poster.id} poster={poster} layout={layout} />
+        <Poster
+          key={poster.id}
+          poster={poster}
+          layout={layout}
+          localMediaEnabled={localMediaEnabled}
+          transparent={transparent}
+          roomId={roomId}
+        />
       ))}
     </group>
   );

@@ -1,0 +1,312 @@
+// Posters on the walls, tried as a user would: a YouTube poster opens the privacy-enhanced player, which
+// closes with Escape; the "Import help" box hung on a wall shows its guide as a painted page and a
+// double-click reads it in the wall document viewer; with posters switched off no poster media is asked
+// for; a picture file hung on the wall registers its media while drawn and shows the picture; a video
+// file hung on the wall plays on its poster when double-clicked.
+import { after, before, describe, it } from "node:test";
+import assert from "node:assert/strict";
+import { mkdirSync, writeFileSync } from "node:fs";
+import { join } from "node:path";
+
+import { openBrowser } from "../support/browser.js";
+import { decodePng, encodePng, pictureVariety } from "../support/png.js";
+import { startProgram } from "../support/program.js";
+import { artifacts, entriesNamed, hangPoster, openWorld, screenPoint, waitFor } from "../support/room.js";
+
+let program;
+let browser;
+let page;
+const pageErrors = [];
+// The media commands the page sent, with what the core answered.
+const mediaCalls = [];
+
+const bootstrap = async () => (await program.ipc("get_bootstrap")).bootstrap;
+const prepared = (posterId) =>
+  mediaCalls.filter((call) => call.command === "prepare_wall_poster_media" && call.body.posterId === posterId);
+const released = (mediaId) =>
+  mediaCalls.filter((call) => call.command === "release_wall_poster_media" && call.body.mediaId === mediaId);
+
+before(async () => {
+  mkdirSync(artifacts, { recursive: true });
+  program = await startProgram({ args: ["--test-hooks"] });
+  browser = await openBrowser();
+  page = browser.context.pages()[0] ?? (await browser.context.newPage());
+  page.on("pageerror", (error) => pageErrors.push(error.message));
+  page.on("response", async (response) => {
+    const command = /\/ipc\/(prepare_wall_poster_media|release_wall_poster_media)(\?|$)/.exec(response.url())?.[1];
+    if (!command) return;
+    const body = JSON.parse(response.request().postData() || "{}");
+    const answer = await response.json().catch(() => null);
+    mediaCalls.push({ command, body, answer });
+  });
+});
+
+after(async () => {
+  await browser?.close();
+  await program?.stop();
+});
+
+// The player four metres before the middle of `cells` wall cells from `wall`, facing it, on the next open.
+async function standBefore(wall, cells = 1) {
+  const b = await bootstrap();
+  const pose = { x: wall.gridX + cells / 2 - b.room.gridWidth / 2, z: wall.gridZ - b.room.gridDepth / 2 + 4, yaw: 0 };
+  await program.ipc("save_player_pose", { roomId: b.room.id, ...pose });
+  return { pose, b };
+}
+
+// A new managed file `name` with its box on the first free cell of an 8 × 8 block from (2, 2).
+async function createManagedFileBoxOnFreeCell(roomId, name) {
+  for (let cell = 0; cell < 64; cell += 1) {
+    try {
+      return await program.ipc("create_managed_file_box", {
+        name,
+        roomId,
+        gridX: 2 + (cell % 8),
+        gridY: 0,
+        gridZ: 2 + Math.floor(cell / 8),
+      });
+    } catch (failure) {
+      if (failure.record?.message !== "An object already occupies this position.") throw failure;
+    }
+  }
+  throw new Error("no free cell for the file box");
+}
+
+// A managed file `name` holding `bytes`, its box hung on the positive side of the north wall cell `cell`;
+// answers the wall and the source poster, whose media kind must be `kind`.
+async function hangFileOnWall(name, bytes, cell, kind) {
+  const b = await bootstrap();
+  const box = await createManagedFileBoxOnFreeCell(b.room.id, name);
+  const [file] = entriesNamed(join(program.home, "documents"), name);
+  assert.ok(file, "the new file lies below the Documents folder");
+  writeFileSync(file, bytes);
+  const wall = b.floorPlan.segments.find((s) => s.id.endsWith(`:segment:north-${cell}`));
+  assert.ok(wall, "the room has an inner north wall");
+  await program.ipc("mount_box_on_wall", {
+    boxId: box.id,
+    segmentId: wall.id,
+    side: "positive",
+    rotationQuarterTurns: 0,
+    revision: (await bootstrap()).boxes.find((candidate) => candidate.id === box.id).revision,
+  });
+  const poster = (await bootstrap()).floorPlan.wallPosters.find((p) => p.sourceBox?.id === box.id);
+  assert.equal(poster?.sourceMediaKind, kind);
+  return { wall, poster };
+}
+
+// The square of `half` pixels either side of `at`.
+function crop(picture, at, half) {
+  const left = Math.max(0, Math.round(at.x - half));
+  const top = Math.max(0, Math.round(at.y - half));
+  const width = Math.min(picture.width - left, 2 * half);
+  const height = Math.min(picture.height - top, 2 * half);
+  const pixels = new Uint8Array(width * height * picture.channels);
+  for (let y = 0; y < height; y += 1) {
+    const from = ((top + y) * picture.width + left) * picture.channels;
+    pixels.set(picture.pixels.subarray(from, from + width * picture.channels), y * width * picture.channels);
+  }
+  return { width, height, channels: picture.channels, pixels };
+}
+
+async function reopen() {
+  await page.goto(program.url);
+  await openWorld(page);
+}
+
+describe("a YouTube poster", () => {
+  it("opens the privacy-enhanced player; Escape closes it", async () => {
+    const b = await bootstrap();
+    const wall = b.floorPlan.segments.find((s) => s.id.endsWith(":segment:north-6"));
+    assert.ok(wall, "the room has an inner north wall");
+    await hangPoster(program, wall, {
+      kind: "website",
+      title: "Launch talk",
+      websiteUrl: "https://www.youtube.com/watch?v=dQw4w9WgXcQ",
+    });
+    const { pose } = await standBefore(wall);
+    await reopen();
+    writeFileSync(join(artifacts, "youtube-poster.png"), await page.screenshot());
+    const at = screenPoint(
+      { x: pose.x, y: 2.7, z: wall.gridZ - b.room.gridDepth / 2 },
+      pose,
+      b.preferences?.fieldOfView ?? 72,
+    );
+    await page.mouse.dblclick(at.x, at.y);
+    const player = page.locator('[role=group][aria-label="YouTube player for Launch talk"]');
+    await player.waitFor({ timeout: 10000 });
+    const frame = player.locator("iframe");
+    assert.equal(
+      await frame.getAttribute("src"),
+      "https://www.youtube-nocookie.com/embed/dQw4w9WgXcQ?autoplay=1&rel=0",
+    );
+    assert.equal(await frame.getAttribute("title"), "Launch talk on YouTube");
+    assert.equal(await frame.getAttribute("referrerpolicy"), "strict-origin-when-cross-origin");
+    assert.equal(await page.evaluate(() => document.activeElement?.textContent), "Close");
+    assert.equal(await player.locator("button", { hasText: "Open on YouTube" }).count(), 1);
+    writeFileSync(join(artifacts, "youtube-player.png"), await page.screenshot());
+    await page.keyboard.press("Escape");
+    await waitFor(async () => (await player.count()) === 0, 5000, "the player to close");
+    assert.deepEqual(pageErrors, []);
+  });
+});
+
+describe("a source poster on the wall", () => {
+  let posterId;
+  let wall;
+
+  it('"Import help" hung on a wall shows its guide as a painted page', async () => {
+    const b = await bootstrap();
+    const box = b.boxes.find((candidate) => candidate.name === "Import help");
+    assert.ok(box, 'the default world holds "Import help"');
+    wall = b.floorPlan.segments.find((s) => s.id.endsWith(":segment:north-2"));
+    assert.ok(wall, "the room has an inner north wall");
+    await program.ipc("mount_box_on_wall", {
+      boxId: box.id,
+      segmentId: wall.id,
+      side: "positive",
+      rotationQuarterTurns: 0,
+      revision: box.revision,
+    });
+    const poster = (await bootstrap()).floorPlan.wallPosters.find((p) => p.sourceBox?.id === box.id);
+    assert.ok(poster, "the box became a source poster");
+    assert.equal(poster.sourceMediaKind, "markdown");
+    posterId = poster.id;
+    const { pose, b: shown } = await standBefore(wall);
+    await reopen();
+    await waitFor(() => prepared(posterId).some((call) => call.answer?.ok), 10000, "the poster's media");
+    const media = prepared(posterId)[0].answer.ok;
+    assert.equal(media.kind, "markdown");
+    assert.ok(media.document.content.length > 0);
+    await page.waitForTimeout(1000);
+    const shot = await page.screenshot();
+    writeFileSync(join(artifacts, "wall-markdown-poster.png"), shot);
+    // The painted page stands where the poster hangs: lines of text on the page's background.
+    const at = screenPoint(
+      { x: pose.x, y: 2.7, z: wall.gridZ - shown.room.gridDepth / 2 },
+      pose,
+      shown.preferences?.fieldOfView ?? 72,
+    );
+    const face = pictureVariety(crop(decodePng(shot), at, 120));
+    assert.ok(face.colours > 4 && face.deviation > 12, `the poster face shows its page (${JSON.stringify(face)})`);
+    assert.deepEqual(released(media.mediaId), []);
+  });
+
+  it("a double-click reads it in the wall document viewer", async () => {
+    const { pose, b } = await standBefore(wall);
+    const at = screenPoint(
+      { x: pose.x, y: 2.7, z: wall.gridZ - b.room.gridDepth / 2 },
+      pose,
+      b.preferences?.fieldOfView ?? 72,
+    );
+    const before = prepared(posterId).length;
+    await page.mouse.dblclick(at.x, at.y);
+    const reader = page.locator(".vt-reader[role=dialog]");
+    await reader.waitFor({ timeout: 10000 });
+    await waitFor(async () => (await reader.locator("h1, h2").count()) > 0, 10000, "the guide's text");
+    assert.ok(prepared(posterId).length > before, "the viewer registers the media itself");
+    assert.equal(await reader.locator("button", { hasText: /^Edit$/ }).count(), 0, "the wall copy is read-only");
+    writeFileSync(join(artifacts, "wall-document-viewer.png"), await page.screenshot());
+    const viewerMedia = prepared(posterId).at(-1).answer.ok.mediaId;
+    await page.keyboard.press("Escape");
+    await waitFor(async () => (await reader.count()) === 0, 5000, "the viewer to close");
+    // A Markdown document is sent whole and keeps no registration to release.
+    assert.equal(viewerMedia, null);
+    assert.deepEqual(pageErrors, []);
+  });
+
+  it("with posters switched off the poster is neither drawn nor registered", async () => {
+    const { preferences } = await bootstrap();
+    await program.ipc("set_graphics_preferences", { graphics: { ...preferences.graphics, postersEnabled: false } });
+    try {
+      mediaCalls.length = 0;
+      await reopen();
+      await page.waitForTimeout(1500);
+      writeFileSync(join(artifacts, "wall-posters-off.png"), await page.screenshot());
+      assert.deepEqual(prepared(posterId), []);
+    } finally {
+      await program.ipc("set_graphics_preferences", { graphics: preferences.graphics });
+    }
+  });
+});
+
+describe("a picture file on the wall", () => {
+  it("registers its media while drawn and paints the picture", async () => {
+    // A picture of four coloured quarters, so the wall shows it plainly.
+    const picture = encodePng(64, 64, (x, y) =>
+      x < 32 ? (y < 32 ? [220, 38, 38] : [37, 99, 235]) : y < 32 ? [22, 163, 74] : [250, 204, 21],
+    );
+    const { wall, poster } = await hangFileOnWall("wall-picture.png", picture, 10, "image");
+    mediaCalls.length = 0;
+    await standBefore(wall);
+    await reopen();
+    await waitFor(() => prepared(poster.id).some((call) => call.answer?.ok?.mediaId), 10000, "the picture's media");
+    const mediaId = prepared(poster.id)[0].answer.ok.mediaId;
+    // The poster hangs centred before the player: its lower right quarter (yellow) lies right of and
+    // below the view's middle once the picture has loaded.
+    const yellowAt = async () => {
+      const picture = decodePng(await page.screenshot());
+      const i = (300 * picture.width + 760) * picture.channels;
+      const [r, g, bl] = picture.pixels.subarray(i, i + 3);
+      return r > 200 && g > 160 && bl < 90;
+    };
+    await waitFor(yellowAt, 10000, "the picture on the poster's face");
+    writeFileSync(join(artifacts, "wall-picture-poster.png"), await page.screenshot());
+    assert.deepEqual(released(mediaId), []);
+    assert.deepEqual(pageErrors, []);
+  });
+});
+
+describe("a video file on the wall", () => {
+  it("plays on its poster when double-clicked", async () => {
+    // A short WebM clip of changing colours, recorded by the browser itself.
+    const clip = await page.evaluate(async () => {
+      const canvas = document.createElement("canvas");
+      canvas.width = 160;
+      canvas.height = 90;
+      const context = canvas.getContext("2d");
+      const recorder = new MediaRecorder(canvas.captureStream(15), { mimeType: "video/webm;codecs=vp8" });
+      const parts = [];
+      recorder.ondataavailable = (event) => parts.push(event.data);
+      const done = new Promise((resolve) => (recorder.onstop = resolve));
+      recorder.start();
+      for (let frame = 0; frame < 30; frame += 1) {
+        context.fillStyle = `hsl(${frame * 12}, 80%, 50%)`;
+        context.fillRect(0, 0, 160, 90);
+        await new Promise((resolve) => setTimeout(resolve, 60));
+      }
+      recorder.stop();
+      await done;
+      const bytes = new Uint8Array(await new Blob(parts, { type: "video/webm" }).arrayBuffer());
+      let text = "";
+      for (const byte of bytes) text += String.fromCharCode(byte);
+      return btoa(text);
+    });
+    const { wall, poster } = await hangFileOnWall("wall-clip.webm", Buffer.from(clip, "base64"), 22, "video");
+    mediaCalls.length = 0;
+    const { pose, b: shown } = await standBefore(wall);
+    await reopen();
+    await waitFor(() => prepared(poster.id).some((call) => call.answer?.ok?.mediaId), 10000, "the video's media");
+    await page.waitForTimeout(1000);
+    const at = screenPoint(
+      { x: pose.x, y: 2.7, z: wall.gridZ - shown.room.gridDepth / 2 },
+      pose,
+      shown.preferences?.fieldOfView ?? 72,
+    );
+    await page.mouse.dblclick(at.x, at.y);
+    await page.getByText("“wall-clip.webm” is playing on the wall.").waitFor({ timeout: 10000 });
+    // The open item keeps what the playing video reports.
+    const playing = await waitFor(
+      async () => {
+        const session = await program.ipc("load_workspace_session", { worldId: shown.room.id });
+        const item = session.items.find((candidate) => candidate.objectId === poster.id);
+        return item?.itemKind === "local_video" && item.viewerState.paused === false ? item : null;
+      },
+      10000,
+      "the playing state in the open item",
+    );
+    assert.equal(playing.viewerState.kind, "local_video");
+    await page.waitForTimeout(800);
+    writeFileSync(join(artifacts, "wall-video-playing.png"), await page.screenshot());
+    assert.deepEqual(pageErrors, []);
+  });
+});
