@@ -1,9 +1,28 @@
-// Boxes and containers on the floor, drawn as instanced meshes (one draw call each), limited by the chunk
-// window and the object limit.
+// Boxes and containers on the floor, limited by the chunk window and the object limit. A box is drawn
+// from the parts of its shape (a lidded folder box, or a file's shape by its kind); parts alike in shape,
+// colour and look share one instanced mesh, so the draw calls grow with the kinds shown, not the boxes.
 
-import { useLayoutEffect, useMemo, useRef } from "react";
+import { useEffect, useLayoutEffect, useMemo, useRef } from "react";
 import * as THREE from "three";
-import { BOX_LEVEL_HEIGHT, boxExtent, boxFootprint, containerFootprint, footprintCentre } from "../geometry";
+import {
+  EMPHASIS_COLOUR,
+  boxEmissiveIntensity,
+  boxLook,
+  emphasisFrame,
+  fileBoxParts,
+  fileKindOf,
+  folderBoxShape,
+  type BoxLook,
+  type BoxPart,
+} from "../boxAppearance";
+import {
+  BOX_LEVEL_HEIGHT,
+  boxExtent,
+  boxFootprint,
+  containerFootprint,
+  footprintCentre,
+  quarterTurnAngle,
+} from "../geometry";
 import type { RoomBox, StorageContainer } from "../types";
 
 export interface BoxPickData {
@@ -36,55 +55,261 @@ export function boxPlacement(box: RoomBox, gridWidth: number, gridDepth: number)
   };
 }
 
+/** What the drawing needs to know about the room's state, beyond the boxes themselves. */
+export interface BoxDrawState {
+  selectedId: string | null;
+  busyId?: string | null;
+  cleanupIds?: ReadonlySet<string>;
+  /** The box whose folder view is open: its lid is drawn swinging by the folder view. */
+  openBoxId?: string | null;
+  decorations?: boolean;
+  transparency?: boolean;
+}
+
+interface PartInstance {
+  boxId: string;
+  colour: string;
+  matrix: THREE.Matrix4;
+}
+
+interface PartGroup {
+  key: string;
+  part: BoxPart;
+  look: BoxLook;
+  emissiveIntensity: number;
+  instances: PartInstance[];
+}
+
+const unitGeometries: Record<BoxPart["shape"], THREE.BufferGeometry> = {
+  box: unitBox,
+  plane: new THREE.PlaneGeometry(1, 1),
+  cylinder: new THREE.CylinderGeometry(1, 1, 1, 24),
+  hexPrism: new THREE.CylinderGeometry(1, 1, 1, 6),
+  octahedron: new THREE.OctahedronGeometry(1),
+  triangle: new THREE.CircleGeometry(1, 3),
+};
+
+/** The scale that turns a part's unit geometry into its size. */
+function partScale(part: BoxPart): THREE.Vector3 {
+  const [a, b, c] = part.size;
+  switch (part.shape) {
+    case "box":
+      return new THREE.Vector3(a, b, c);
+    case "plane":
+      return new THREE.Vector3(a, b, 1);
+    case "cylinder":
+    case "hexPrism":
+      return new THREE.Vector3(a, b, a);
+    case "octahedron":
+    case "triangle":
+      return new THREE.Vector3(a, a, a);
+  }
+}
+
+const localMatrix = (part: BoxPart) =>
+  new THREE.Matrix4().compose(
+    new THREE.Vector3(...part.position),
+    new THREE.Quaternion().setFromEuler(new THREE.Euler(...part.rotation)),
+    partScale(part),
+  );
+
+/** Every part of every box, grouped so that parts alike in shape, colour and look share one draw call. */
+export function boxPartGroups(
+  boxes: readonly RoomBox[],
+  gridWidth: number,
+  gridDepth: number,
+  state: BoxDrawState,
+): PartGroup[] {
+  const groups = new Map<string, PartGroup>();
+  const add = (box: RoomBox, part: BoxPart, look: BoxLook, emissive: number, matrix: THREE.Matrix4) => {
+    if (part.decoration && !state.decorations) return;
+    const fixed = part.colour === "box" ? "box" : part.colour;
+    const glow = part.emissive ? `${part.emissive.colour}:${part.emissive.intensity}` : "none";
+    const key = `${part.name}|${part.shape}|${fixed}|${glow}|${look.opacity}|${look.castShadow}|${part.roughness}|${part.metalness}`;
+    let group = groups.get(key);
+    if (!group) {
+      group = { key, part, look, emissiveIntensity: emissive, instances: [] };
+      groups.set(key, group);
+    }
+    group.instances.push({ boxId: box.id, colour: box.color, matrix });
+  };
+  for (const box of boxes) {
+    const p = boxPlacement(box, gridWidth, gridDepth);
+    const cleanup = state.cleanupIds?.has(box.id) ?? false;
+    const emphasised = box.id === state.selectedId || cleanup;
+    const look = boxLook({
+      moving: false,
+      available: (box.status ?? "available") === "available",
+      busy: box.id === state.busyId,
+      cleanupSelected: cleanup,
+      transparencyEnabled: state.transparency ?? true,
+    });
+    const turned = boxExtent(box.size);
+    const place = new THREE.Matrix4().compose(
+      new THREE.Vector3(p.x, p.y, p.z),
+      new THREE.Quaternion().setFromAxisAngle(UP, quarterTurnAngle(box.rotationQuarterTurns)),
+      new THREE.Vector3(1, 1, 1),
+    );
+    // The parts are laid out unturned: the footprint's x and z swap back on odd turns.
+    const w = turned.x - GAP;
+    const h = p.sizeY - GAP;
+    const d = turned.z - GAP;
+    const emissive = boxEmissiveIntensity(emphasised);
+    if (box.sourceKind === "file") {
+      for (const part of fileBoxParts(fileKindOf(box.name), w, h, d, emphasised))
+        add(box, part, look, emissive, place.clone().multiply(localMatrix(part)));
+      continue;
+    }
+    const shape = folderBoxShape(w, h, d, { newItems: (box.newItemCount ?? 0) > 0, emphasised });
+    for (const part of shape.parts) add(box, part, look, emissive, place.clone().multiply(localMatrix(part)));
+    if (box.id !== state.openBoxId) {
+      const hinge = new THREE.Matrix4().makeTranslation(...shape.hinge);
+      add(box, shape.lid, look, emissive, place.clone().multiply(hinge).multiply(localMatrix(shape.lid)));
+    }
+  }
+  return [...groups.values()];
+}
+
+const UP = new THREE.Vector3(0, 1, 0);
+
+/** Lets the emissive colour follow each instance's colour, so that every box glows in its own. */
+function glowInInstanceColour(shader: { fragmentShader: string }) {
+  shader.fragmentShader = shader.fragmentShader.replace(
+    "#include <emissivemap_fragment>",
+    "#include <emissivemap_fragment>\n#if defined( USE_COLOR )\n\ttotalEmissiveRadiance *= vColor.rgb;\n#endif",
+  );
+}
+
+function PartInstances({ group }: { group: PartGroup }) {
+  const mesh = useRef<THREE.InstancedMesh>(null);
+  const { part, look, instances } = group;
+  const pick = useMemo<BoxPickData>(() => ({ kind: "box", ids: instances.map((i) => i.boxId) }), [instances]);
+  const ownColour = part.colour === "box";
+  const material = useMemo(() => {
+    const glow = part.emissive;
+    const instanceGlow = glow?.colour === "box";
+    const m = new THREE.MeshStandardMaterial({
+      color: ownColour ? "#ffffff" : part.colour,
+      emissive: glow ? (instanceGlow ? "#ffffff" : glow.colour) : "#000000",
+      emissiveIntensity: glow ? (instanceGlow ? group.emissiveIntensity : glow.intensity) : 0,
+      roughness: part.roughness,
+      metalness: part.metalness,
+      transparent: look.transparent,
+      opacity: look.opacity,
+      depthWrite: look.depthWrite,
+      side: part.shape === "plane" || part.shape === "triangle" ? THREE.DoubleSide : THREE.FrontSide,
+    });
+    if (instanceGlow && ownColour) {
+      m.onBeforeCompile = glowInInstanceColour;
+      m.customProgramCacheKey = () => "box-instance-glow";
+    }
+    return m;
+  }, [part, look, ownColour, group.emissiveIntensity]);
+  useEffect(() => () => material.dispose(), [material]);
+  useLayoutEffect(() => {
+    const target = mesh.current;
+    if (!target) return;
+    const color = new THREE.Color();
+    instances.forEach((instance, i) => {
+      target.setMatrixAt(i, instance.matrix);
+      if (ownColour) target.setColorAt(i, color.set(instance.colour));
+    });
+    target.count = instances.length;
+    target.instanceMatrix.needsUpdate = true;
+    if (target.instanceColor) target.instanceColor.needsUpdate = true;
+    target.computeBoundingSphere();
+  }, [instances, ownColour]);
+  return (
+    <instancedMesh
+      key={instances.length}
+      ref={mesh}
+      args={[unitGeometries[part.shape], material, instances.length]}
+      castShadow={look.castShadow}
+      receiveShadow
+      userData={pick}
+    />
+  );
+}
+
+/** The emphasis frame around the selected and clean-up-selected boxes. */
+function EmphasisFrames({
+  boxes,
+  gridWidth,
+  gridDepth,
+  ids,
+}: {
+  boxes: readonly RoomBox[];
+  gridWidth: number;
+  gridDepth: number;
+  ids: ReadonlySet<string>;
+}) {
+  return (
+    <>
+      {boxes
+        .filter((box) => ids.has(box.id))
+        .map((box) => {
+          const p = boxPlacement(box, gridWidth, gridDepth);
+          const e = boxExtent(box.size);
+          const [sx, sy, sz] = emphasisFrame(box.sourceKind);
+          const lid = Math.min(0.09, 0.12 * p.sizeY);
+          const bodyHeight = box.sourceKind === "file" ? p.sizeY : Math.max(0.12, p.sizeY - lid);
+          const drop = box.sourceKind === "file" ? 0 : lid / 2;
+          return (
+            <lineSegments
+              key={box.id}
+              position={[p.x, p.y - drop, p.z]}
+              rotation={[0, quarterTurnAngle(box.rotationQuarterTurns), 0]}
+              scale={[e.x * sx, bodyHeight * sy, e.z * sz]}
+              raycast={() => null}
+            >
+              <edgesGeometry args={[unitBox]} />
+              <lineBasicMaterial color={EMPHASIS_COLOUR} />
+            </lineSegments>
+          );
+        })}
+    </>
+  );
+}
+
 export function BoxInstances({
   boxes,
   gridWidth,
   gridDepth,
   selectedId,
+  busyId = null,
+  cleanupIds,
+  openBoxId = null,
+  decorations = true,
+  transparency = true,
 }: {
   boxes: readonly RoomBox[];
   gridWidth: number;
   gridDepth: number;
-  selectedId: string | null;
-}) {
-  const mesh = useRef<THREE.InstancedMesh>(null);
-  const pick = useMemo<BoxPickData>(() => ({ kind: "box", ids: boxes.map((b) => b.id) }), [boxes]);
-  const capacity = Math.max(1, boxes.length);
-  useLayoutEffect(() => {
-    const target = mesh.current;
-    if (!target) return;
-    const matrix = new THREE.Matrix4();
-    const position = new THREE.Vector3();
-    const scale = new THREE.Vector3();
-    const rotation = new THREE.Quaternion();
-    const color = new THREE.Color();
-    boxes.forEach((box, i) => {
-      const p = boxPlacement(box, gridWidth, gridDepth);
-      position.set(p.x, p.y, p.z);
-      scale.set(p.sizeX - GAP, p.sizeY - GAP, p.sizeZ - GAP);
-      matrix.compose(position, rotation, scale);
-      target.setMatrixAt(i, matrix);
-      color.set(box.color);
-      if (box.id === selectedId) color.lerp(new THREE.Color("#ffffff"), 0.35);
-      target.setColorAt(i, color);
-    });
-    target.count = boxes.length;
-    target.instanceMatrix.needsUpdate = true;
-    if (target.instanceColor) target.instanceColor.needsUpdate = true;
-    target.computeBoundingSphere();
-  }, [boxes, gridWidth, gridDepth, selectedId]);
+} & BoxDrawState) {
+  const groups = useMemo(
+    () =>
+      boxPartGroups(boxes, gridWidth, gridDepth, {
+        selectedId,
+        busyId,
+        cleanupIds,
+        openBoxId,
+        decorations,
+        transparency,
+      }),
+    [boxes, gridWidth, gridDepth, selectedId, busyId, cleanupIds, openBoxId, decorations, transparency],
+  );
+  const emphasised = useMemo(
+    () => new Set([selectedId, ...(cleanupIds ?? [])].filter((id): id is string => Boolean(id))),
+    [selectedId, cleanupIds],
+  );
   if (boxes.length === 0) return null;
   return (
-    <instancedMesh
-      key={capacity}
-      ref={mesh}
-      args={[unitBox, undefined, capacity]}
-      castShadow
-      receiveShadow
-      userData={pick}
-    >
-      <meshStandardMaterial roughness={0.72} />
-    </instancedMesh>
+    <>
+      {groups.map((group) => (
+        <PartInstances key={group.key} group={group} />
+      ))}
+      <EmphasisFrames boxes={boxes} gridWidth={gridWidth} gridDepth={gridDepth} ids={emphasised} />
+    </>
   );
 }
 

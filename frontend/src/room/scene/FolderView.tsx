@@ -16,6 +16,9 @@ import {
 } from "../folderViewLayout";
 import { useRenderScheduler } from "../sceneSettings";
 import type { RoomBox } from "../types";
+import { translate } from "../../client";
+import { bookColours, fileKindLabelKey, fileKindOf, folderBoxShape, type BookColours } from "../boxAppearance";
+import { boxExtent, quarterTurnAngle } from "../geometry";
 import { boxPlacement } from "./Boxes";
 import { WorldLabel } from "./WorldLabel";
 
@@ -76,17 +79,21 @@ function Lid({
     if (angle.current === target) scheduler.keepAlive(reason, false);
   });
   const p = boxPlacement(box, gridWidth, gridDepth);
-  const thickness = Math.min(0.09, 0.12 * p.sizeY);
-  const turn = (box.rotationQuarterTurns * Math.PI) / 2;
+  const extent = boxExtent(box.size);
+  const shape = folderBoxShape(extent.x - 0.05, p.sizeY - 0.05, extent.z - 0.05, {
+    newItems: false,
+    emphasised: false,
+  });
+  const [w, , d] = shape.lid.size;
   return (
-    <group position={[p.x, p.y + p.sizeY / 2, p.z]} rotation={[0, turn, 0]}>
-      <mesh position={[0, 0.002, 0]} rotation={[-Math.PI / 2, 0, 0]}>
-        <planeGeometry args={[0.88 * p.sizeX, 0.88 * p.sizeZ]} />
+    <group position={[p.x, p.y, p.z]} rotation={[0, quarterTurnAngle(box.rotationQuarterTurns), 0]}>
+      <mesh position={[0, shape.innerFloor.y, 0]} rotation={[-Math.PI / 2, 0, 0]}>
+        <planeGeometry args={[shape.innerFloor.width, shape.innerFloor.depth]} />
         <meshStandardMaterial color={open ? "#050505" : "#3f321f"} />
       </mesh>
-      <group ref={hinge} position={[0, 0, -p.sizeZ / 2]}>
-        <mesh position={[0, thickness / 2, p.sizeZ / 2]} castShadow>
-          <boxGeometry args={[p.sizeX + 0.035, thickness, p.sizeZ + 0.035]} />
+      <group ref={hinge} position={shape.hinge}>
+        <mesh position={shape.lid.position} castShadow>
+          <boxGeometry args={[w, shape.lidThickness, d]} />
           <meshStandardMaterial color={box.color} roughness={0.66} emissive={box.color} emissiveIntensity={0.16} />
         </mesh>
       </group>
@@ -137,10 +144,12 @@ function FolderModel({
 
 function BookModel({
   placement,
+  colours,
   focused,
   pick,
 }: {
   placement: EntryPlacement;
+  colours: BookColours;
   focused: boolean;
   pick: ReturnType<typeof entryPick>;
 }) {
@@ -149,14 +158,18 @@ function BookModel({
     <group position={placement.position} rotation={placement.rotation} userData={pick}>
       <mesh castShadow>
         <boxGeometry args={[0.58, 0.78, 0.14]} />
-        <meshStandardMaterial color="#fffdf5" emissive={glow} emissiveIntensity={focused ? 0.55 : 0} />
+        <meshStandardMaterial color={colours.page} emissive={glow} emissiveIntensity={focused ? 0.55 : 0} />
       </mesh>
       {[-0.0825, 0.0825].map((z) => (
         <mesh key={z} position={[0, 0, z]}>
           <boxGeometry args={[0.6, 0.8, 0.025]} />
-          <meshStandardMaterial color="#2f5f8a" emissive={glow} emissiveIntensity={focused ? 0.45 : 0} />
+          <meshStandardMaterial color={colours.cover} emissive={glow} emissiveIntensity={focused ? 0.45 : 0} />
         </mesh>
       ))}
+      <mesh position={[-0.3, 0, 0]}>
+        <boxGeometry args={[0.03, 0.8, 0.19]} />
+        <meshStandardMaterial color={colours.spine} />
+      </mesh>
       <mesh position={[0.05, 0.1, 0.096]}>
         <boxGeometry args={[0.04, 0.6, 0.004]} />
         <meshStandardMaterial color="#fff8dc" />
@@ -211,6 +224,7 @@ export function FolderView({
             <BookModel
               key={entry.id}
               placement={filePlacement(i, files.length, top)}
+              colours={bookColours(entry.name)}
               focused={entry.id === unpacked.focusedEntryId}
               pick={entryPick(entry)}
             />
@@ -235,7 +249,7 @@ export function FolderView({
                 key={entry.id}
                 position={toWorld(centre, turn, [x, y + 0.55 * placed.scale, z])}
                 title={entry.name}
-                eyebrow={old ? "OLD" : null}
+                eyebrow={old ? translate("scene.folderView.old") : null}
                 eyebrowColor="#e7d6aa"
                 emphasised={entry.id === unpacked.focusedEntryId}
                 distanceFactor={4.5}
@@ -249,7 +263,8 @@ export function FolderView({
                 key={entry.id}
                 position={toWorld(centre, turn, [x, y + 0.55, z])}
                 title={entry.name}
-                eyebrow="◆ file"
+                eyebrow={`◆ ${translate(fileKindLabelKey(fileKindOf(entry.name)))}`}
+                eyebrowColor={bookColours(entry.name).cover}
                 emphasised={entry.id === unpacked.focusedEntryId}
                 distanceFactor={4.5}
                 maxDistance={9}
