@@ -941,6 +941,8 @@ export function ApplicationView({
       const moving = store.getState().boxes.find((box) => box.id === id);
       if (moving) void store.getState().moveManagedBoxesIntoBox([{ id, revision: moving.revision }], targetId);
     },
+    onMountBoxOnWall: (id, segmentId, side, turns, revision) =>
+      void store.getState().mountBoxOnWall(id, segmentId, side, turns, revision),
     onCarryComplete: () => dispatch({ type: "carryComplete" }),
     onCrosshairTargetChange: setCrosshairName,
     externalDropRequest: dropsBlocked ? null : view.dropRequest,

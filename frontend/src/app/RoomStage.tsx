@@ -22,6 +22,7 @@ export type RoomInteraction = Pick<
   | "onMoveCabinet"
   | "onMoveLight"
   | "onMoveIntoManagedBox"
+  | "onMountBoxOnWall"
   | "onCarryComplete"
   | "onCrosshairTargetChange"
   | "externalDropRequest"

@@ -339,6 +339,10 @@ function RoomContent(
   );
   const returnPortalBox = returnPortalId ? boxes.find((b) => b.id === returnPortalId) : undefined;
   const movingBoxes = useMemo(() => boxes.filter((b) => movingIds.has(b.id)), [boxes, movingIds]);
+  const posters = useMemo(
+    () => ((floorPlan as { wallPosters?: readonly RoomPoster[] }).wallPosters ?? []) as readonly RoomPoster[],
+    [floorPlan],
+  );
   const placementWorld = useMemo(
     () => ({ gridWidth, gridDepth, boxes, containers, segments }),
     [gridWidth, gridDepth, boxes, containers, segments],
@@ -440,12 +444,7 @@ function RoomContent(
           transparencyEnabled={graphics.transparencyEnabled}
         />
       ))}
-      <WallPosters
-        posters={((floorPlan as { wallPosters?: readonly RoomPoster[] }).wallPosters ?? []) as readonly RoomPoster[]}
-        segments={segments}
-        gridWidth={gridWidth}
-        gridDepth={gridDepth}
-      />
+      <WallPosters posters={posters} segments={segments} gridWidth={gridWidth} gridDepth={gridDepth} />
       {props.unpacked &&
         (() => {
           const opened = boxes.find((box) => box.id === props.unpacked!.boxId);
@@ -477,7 +476,10 @@ function RoomContent(
         lights={floorPlan.lights}
         onMoveLight={props.onMoveLight}
         onMoveIntoManagedBox={props.onMoveIntoManagedBox}
+        onMountBoxOnWall={props.onMountBoxOnWall}
         world={placementWorld}
+        walls={segments}
+        posters={posters}
         readOnly={props.readOnly ?? false}
         onMove={props.onMove}
         onMoveCabinet={props.onMoveCabinet}

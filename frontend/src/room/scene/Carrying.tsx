@@ -21,14 +21,19 @@ import {
   boxDropTarget,
   carriedContents,
   containerDropTarget,
+  cabinetSlotsUnderRay,
   lightDropTarget,
+  wallMountTarget,
   type BoxPreview,
+  type WallFaceHolder,
+  type WallMountPreview,
   type LightPreview,
   type PlacementReason,
   type PlacementWorld,
 } from "../placement";
 import { useRenderScheduler } from "../sceneSettings";
-import type { RoomBox, StorageContainer } from "../types";
+import { posterLayout } from "../posterLayout";
+import type { PlanSegment, RoomBox, StorageContainer } from "../types";
 import { dropBlockerDistance, pickAt, pointerNdc, rayAt } from "./picking";
 
 /** Less movement than this between press and release is a click, not a drag. */
@@ -41,6 +46,8 @@ export interface CarryCallbacks {
   onMoveLight?: (id: string, gridX: number, gridZ: number, revision: number) => void;
   /** A managed box dropped on a managed folder box: its real item moves into that folder. */
   onMoveIntoManagedBox?: (boxId: string, targetBoxId: string) => void;
+  /** A box dropped on a free stretch of wall becomes a mounted source there. */
+  onMountBoxOnWall?: (boxId: string, segmentId: string, side: string, turns: number, revision: number) => void;
   onCarryComplete?: () => void;
 }
 
@@ -65,6 +72,10 @@ export interface CarryingProps extends CarryCallbacks {
   onCabinetDragChange: (cabinetId: string | null) => void;
   lights: readonly DraggableLight[];
   world: PlacementWorld;
+  /** Every segment of the room, the outer wall included, and the posters on them: the wall runs a box
+   *  can be mounted on. */
+  walls: readonly PlanSegment[];
+  posters: readonly WallFaceHolder[];
   readOnly: boolean;
 }
 
@@ -76,7 +87,18 @@ export interface DraggableLight {
 }
 
 const CABINET_HEIGHT = 4 * BOX_LEVEL_HEIGHT;
+/** The wall-mount preview stands 5 m high around the middle of the wall. */
+const MOUNT_PREVIEW_HEIGHT = 5;
+const MOUNT_PREVIEW_CENTRE = 2.7;
 const UNIT_BOX = new THREE.BoxGeometry(1, 1, 1);
+const sameMount = (a: WallMountPreview | null, b: WallMountPreview | null) =>
+  a === b ||
+  (a !== null &&
+    b !== null &&
+    a.segmentId === b.segmentId &&
+    a.side === b.side &&
+    a.valid === b.valid &&
+    a.cellIds.join() === b.cellIds.join());
 const sameBoxPreview = (a: BoxPreview | null, b: BoxPreview | null) =>
   a === b ||
   (a !== null &&
@@ -170,6 +192,8 @@ export function Carrying(props: CarryingProps) {
   const [containerPreview, setContainerPreview] = useState<ContainerPreview | null>(null);
   const [lightPreview, setLightPreview] = useState<LightPreview | null>(null);
   const [moveTargetId, setMoveTargetId] = useState<string | null>(null);
+  const [mountPreview, setMountPreview] = useState<WallMountPreview | null>(null);
+  const mountRef = useRef<WallMountPreview | null>(null);
   const moveTargetRef = useRef<string | null>(null);
   const [dragLightId, setDragLightId] = useState<string | null>(null);
   const dragLightRef = useRef<string | null>(null);
@@ -194,7 +218,9 @@ export function Carrying(props: CarryingProps) {
     turns.current = carriedBox?.rotationQuarterTurns ?? carriedContainer?.rotationQuarterTurns ?? 0;
     previewRef.current = { box: null, container: null, light: null };
     moveTargetRef.current = null;
+    mountRef.current = null;
     setMoveTargetId(null);
+    setMountPreview(null);
     setBoxPreview(null);
     setContainerPreview(null);
     setLightPreview(null);
@@ -221,9 +247,9 @@ export function Carrying(props: CarryingProps) {
     if (boxId) {
       const box = p.world.boxes.find((b) => b.id === boxId);
       // A managed box aimed at another managed folder box goes into it; no placement is previewed then.
-      const aimed = box?.managed ? pickAt(scene, camera, x, y) : null;
+      const aimed = box ? pickAt(scene, camera, x, y) : null;
       const target =
-        aimed?.kind === "box" && aimed.id !== boxId
+        box?.managed && aimed?.kind === "box" && aimed.id !== boxId
           ? p.world.boxes.find((b) => b.id === aimed.id && b.managed && b.sourceKind === "directory")
           : undefined;
       const targetId = target?.id ?? null;
@@ -231,7 +257,27 @@ export function Carrying(props: CarryingProps) {
         moveTargetRef.current = targetId;
         setMoveTargetId(targetId);
       }
-      const next = box && !targetId ? boxDropTarget(box, turns.current, ray, p.world, blocker) : null;
+      // Aimed at a wall, with no cabinet slot in the way, the box would be mounted on it.
+      const hovered =
+        box && !targetId && aimed?.kind === "wall" && cabinetSlotsUnderRay(ray, p.world).length === 0
+          ? p.walls.find((s) => s.id === aimed.segmentId)
+          : undefined;
+      const mount = hovered
+        ? wallMountTarget(
+            box!.id,
+            hovered,
+            p.walls,
+            p.posters,
+            { x: camera.position.x, z: camera.position.z },
+            p.world.gridWidth,
+            p.world.gridDepth,
+          )
+        : null;
+      if (!sameMount(mountRef.current, mount)) {
+        mountRef.current = mount;
+        setMountPreview(mount);
+      }
+      const next = box && !targetId && !mount ? boxDropTarget(box, turns.current, ray, p.world, blocker) : null;
       if (!sameBoxPreview(previewRef.current.box, next)) {
         previewRef.current.box = next;
         setBoxPreview(next);
@@ -290,8 +336,12 @@ export function Carrying(props: CarryingProps) {
       if (boxId) {
         const preview = previewRef.current.box;
         const box = p.world.boxes.find((b) => b.id === boxId);
+        const mount = mountRef.current;
         if (box && moveTargetRef.current) {
           p.onMoveIntoManagedBox?.(box.id, moveTargetRef.current);
+        } else if (box && mount) {
+          if (mount.valid) p.onMountBoxOnWall?.(box.id, mount.segmentId, mount.side, turns.current, box.revision ?? 0);
+          else playCue("collision");
         } else if (box && preview?.valid) {
           const changed =
             preview.gridX !== box.gridX ||
@@ -427,6 +477,42 @@ export function Carrying(props: CarryingProps) {
           <edgesGeometry args={[UNIT_BOX]} />
           <lineBasicMaterial color="#fff7d1" />
         </lineSegments>
+      </group>
+    );
+  }
+  if (carriedBox && mountPreview) {
+    const segments = new Map(props.walls.map((s) => [s.id, s]));
+    const layout = posterLayout(
+      {
+        id: "mount-preview",
+        segmentId: mountPreview.segmentId,
+        coveredSegmentIds: mountPreview.cellIds,
+        side: mountPreview.side,
+        heightMeters: MOUNT_PREVIEW_HEIGHT,
+        verticalCenterMeters: MOUNT_PREVIEW_CENTRE,
+      },
+      segments,
+      gridWidth,
+      gridDepth,
+    );
+    if (!layout) return null;
+    const colour = mountPreview.valid ? "#34d399" : "#ef4444";
+    return (
+      <group
+        name="carry-preview"
+        userData={{
+          preview: {
+            valid: mountPreview.valid,
+            reason: "wallMount",
+            segmentId: mountPreview.segmentId,
+            cellIds: mountPreview.cellIds,
+          },
+        }}
+      >
+        <mesh position={[layout.x, layout.y, layout.z]} rotation={[0, layout.rotationY, 0]} raycast={() => null}>
+          <planeGeometry args={[layout.width, layout.height]} />
+          <meshBasicMaterial color={colour} transparent opacity={0.58} depthWrite={false} side={THREE.DoubleSide} />
+        </mesh>
       </group>
     );
   }
