@@ -17,6 +17,8 @@ export type RoomInteraction = Pick<
   | "onSelect"
   | "onSelectCabinet"
   | "onToggleCleanupSelection"
+  | "onToggleManagedEntrySelection"
+  | "onMoveManagedEntry"
   | "onContext"
   | "onMove"
   | "onMoveCabinet"

@@ -30,7 +30,7 @@ import { contentsOf } from "./placement";
 import { boxLook, fileKindLabelKey, fileKindOf, folderBoxTitle } from "./boxAppearance";
 import { Avatars, type RemoteDevice } from "./scene/Avatars";
 import { ReturnPortal } from "./scene/ReturnPortal";
-import { Carrying, type CarryCallbacks } from "./scene/Carrying";
+import { Carrying, type CarryCallbacks, type EntryDrag } from "./scene/Carrying";
 import { CeilingLights } from "./scene/CeilingLights";
 import { RelationLines, type SourceRelationLine } from "./scene/RelationLines";
 import { FolderView, type UnpackedBox } from "./scene/FolderView";
@@ -319,6 +319,7 @@ function RoomContent(
   // The carried or dragged box stays in place as a faint ghost; its preview shows where it would go.
   const [dragBoxId, setDragBoxId] = useState<string | null>(null);
   const [dragCabinetId, setDragCabinetId] = useState<string | null>(null);
+  const [entryDrag, setEntryDrag] = useState<EntryDrag | null>(null);
   const movingId = props.carryBoxId ?? dragBoxId;
   const movingCabinetId = props.carryCabinetId ?? dragCabinetId;
   // A moving container's contents move with it and are drawn as moving too.
@@ -452,6 +453,7 @@ function RoomContent(
             <FolderView
               box={opened}
               unpacked={props.unpacked}
+              entryDrag={entryDrag}
               gridWidth={gridWidth}
               gridDepth={gridDepth}
               labels={graphics.labelsEnabled}
@@ -480,6 +482,10 @@ function RoomContent(
         world={placementWorld}
         walls={segments}
         posters={posters}
+        unpacked={props.unpacked ?? null}
+        entryDrag={entryDrag}
+        onEntryDragChange={setEntryDrag}
+        onMoveManagedEntry={props.onMoveManagedEntry}
         readOnly={props.readOnly ?? false}
         onMove={props.onMove}
         onMoveCabinet={props.onMoveCabinet}

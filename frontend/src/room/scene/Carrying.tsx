@@ -48,7 +48,16 @@ export interface CarryCallbacks {
   onMoveIntoManagedBox?: (boxId: string, targetBoxId: string) => void;
   /** A box dropped on a free stretch of wall becomes a mounted source there. */
   onMountBoxOnWall?: (boxId: string, segmentId: string, side: string, turns: number, revision: number) => void;
+  /** An entry of a managed folder view dropped on one of its folders. */
+  onMoveManagedEntry?: (entryId: string, entryKind: "directory" | "file", targetFolderId: string) => void;
   onCarryComplete?: () => void;
+}
+
+/** The folder view entry being dragged and the folder it would move into. */
+export interface EntryDrag {
+  entryId: string;
+  entryKind: "directory" | "file";
+  targetId: string | null;
 }
 
 interface ContainerPreview {
@@ -76,6 +85,10 @@ export interface CarryingProps extends CarryCallbacks {
    *  can be mounted on. */
   walls: readonly PlanSegment[];
   posters: readonly WallFaceHolder[];
+  /** The open folder view; only a managed one lets its entries be dragged. */
+  unpacked: { managed?: boolean } | null;
+  entryDrag: EntryDrag | null;
+  onEntryDragChange: (drag: EntryDrag | null) => void;
   readOnly: boolean;
 }
 
@@ -198,6 +211,7 @@ export function Carrying(props: CarryingProps) {
   const [dragLightId, setDragLightId] = useState<string | null>(null);
   const dragLightRef = useRef<string | null>(null);
   dragLightRef.current = dragLightId;
+  const entryDragRef = useRef<EntryDrag | null>(null);
   const previewRef = useRef<{ box: BoxPreview | null; container: ContainerPreview | null; light: LightPreview | null }>(
     {
       box: null,
@@ -228,23 +242,35 @@ export function Carrying(props: CarryingProps) {
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [movingBoxId, movingCabinetId, dragLightId]);
 
+  const draggingEntry = props.entryDrag !== null;
   useEffect(() => {
-    scheduler.keepAlive("carry", Boolean(movingBoxId || movingCabinetId || dragLightId));
+    scheduler.keepAlive("carry", Boolean(movingBoxId || movingCabinetId || dragLightId || draggingEntry));
     return () => scheduler.keepAlive("carry", false);
-  }, [scheduler, movingBoxId, movingCabinetId, dragLightId]);
+  }, [scheduler, movingBoxId, movingCabinetId, dragLightId, draggingEntry]);
 
   useFrame(() => {
     const p = latest.current;
     const boxId = p.carryBoxId ?? p.dragBoxId;
     const cabinetId = p.carryCabinetId ?? p.dragCabinetId;
     const lightId = dragLightRef.current;
-    if (!boxId && !cabinetId && !lightId) return;
+    const entry = entryDragRef.current;
+    if (!boxId && !cabinetId && !lightId && !entry) return;
     const look = isLookModeActive(canvas);
     const x = look ? 0 : pointer.current.x;
     const y = look ? 0 : pointer.current.y;
     const ray = rayAt(camera, x, y);
     const blocker = dropBlockerDistance(scene, camera, x, y);
-    if (boxId) {
+    if (entry) {
+      const aimed = pickAt(scene, camera, x, y);
+      const targetId =
+        aimed?.kind === "entry" && aimed.entryKind === "directory" && aimed.entryId !== entry.entryId
+          ? aimed.entryId
+          : null;
+      if (targetId !== entry.targetId) {
+        entryDragRef.current = { ...entry, targetId };
+        p.onEntryDragChange(entryDragRef.current);
+      }
+    } else if (boxId) {
       const box = p.world.boxes.find((b) => b.id === boxId);
       // A managed box aimed at another managed folder box goes into it; no placement is previewed then.
       const aimed = box ? pickAt(scene, camera, x, y) : null;
@@ -315,12 +341,23 @@ export function Carrying(props: CarryingProps) {
         latest.current.carryCabinetId ||
         latest.current.dragBoxId ||
         latest.current.dragCabinetId ||
-        dragLightRef.current,
+        dragLightRef.current ||
+        entryDragRef.current,
       );
-    // A press in look mode on a box, container or light; it becomes a drag after 2 pixels of movement.
-    const press = { kind: null as "box" | "container" | "light" | null, id: "", moved: 0 };
+    // A press in look mode on a box, container, light or folder view entry; it becomes a drag after 2
+    // pixels of movement.
+    const press = {
+      kind: null as "box" | "container" | "light" | "entry" | null,
+      id: "",
+      entryKind: "file" as "directory" | "file",
+      moved: 0,
+    };
     const finish = () => {
       press.kind = null;
+      if (entryDragRef.current) {
+        entryDragRef.current = null;
+        latest.current.onEntryDragChange(null);
+      }
       if (latest.current.dragBoxId) latest.current.onDragChange(null);
       if (latest.current.dragCabinetId) latest.current.onCabinetDragChange(null);
       if (dragLightRef.current) {
@@ -333,7 +370,11 @@ export function Carrying(props: CarryingProps) {
       const p = latest.current;
       if (p.readOnly) return finish();
       const boxId = p.carryBoxId ?? p.dragBoxId;
-      if (boxId) {
+      const entry = entryDragRef.current;
+      if (entry) {
+        if (entry.targetId) p.onMoveManagedEntry?.(entry.entryId, entry.entryKind, entry.targetId);
+        else playCue("collision");
+      } else if (boxId) {
         const preview = previewRef.current.box;
         const box = p.world.boxes.find((b) => b.id === boxId);
         const mount = mountRef.current;
@@ -404,11 +445,16 @@ export function Carrying(props: CarryingProps) {
       } else if (target?.kind === "container" || target?.kind === "light") {
         press.kind = target.kind;
         press.id = target.id;
+      } else if (target?.kind === "entry" && p.unpacked?.managed && !event.shiftKey) {
+        press.kind = "entry";
+        press.id = target.entryId;
+        press.entryKind = target.entryKind;
       }
     };
     const onPointerUp = (event: PointerEvent) => {
       if (event.button !== 0) return;
-      if (latest.current.dragBoxId || latest.current.dragCabinetId || dragLightRef.current) drop();
+      if (latest.current.dragBoxId || latest.current.dragCabinetId || dragLightRef.current || entryDragRef.current)
+        drop();
       press.kind = null;
     };
     const startDrag = () => {
@@ -417,6 +463,9 @@ export function Carrying(props: CarryingProps) {
       else if (press.kind === "light") {
         dragLightRef.current = press.id;
         setDragLightId(press.id);
+      } else if (press.kind === "entry") {
+        entryDragRef.current = { entryId: press.id, entryKind: press.entryKind, targetId: null };
+        latest.current.onEntryDragChange(entryDragRef.current);
       }
       press.kind = null;
     };

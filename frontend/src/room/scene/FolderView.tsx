@@ -1,6 +1,7 @@
 // An opened box: its lid swung open and its folder's page standing in front of it, folders as small
-// boxes on an arc and files as books above them, each labelled; the focused entry glows. Each entry's
-// model names the entry for picking, so that a double-click opens it.
+// boxes on an arc and files as books above them, each labelled; the focused and selected entries glow,
+// the folder a dragged entry would move into glows green. Each entry's model names the entry for picking,
+// so that a double-click opens it.
 
 import { useFrame } from "@react-three/fiber";
 import { useEffect, useRef } from "react";
@@ -9,8 +10,11 @@ import * as THREE from "three";
 import {
   filePlacement,
   folderPlacement,
+  entryHighlight,
   isOldFolder,
   LID_OPEN_ANGLE,
+  type EntryHighlight,
+  type EntryMarks,
   lidAngleStep,
   type EntryPlacement,
 } from "../folderViewLayout";
@@ -38,9 +42,11 @@ export interface UnpackedBox {
   loading: boolean;
   nested: boolean;
   focusedEntryId: string | null;
+  /** A managed box's folder: its entries can be selected and dragged onto its folders. */
+  managed?: boolean;
+  /** The entries chosen with Shift+click. */
+  selectedEntryIds?: readonly string[];
 }
-
-const FOCUS_GLOW = "#2F7664";
 
 function toWorld(
   centre: { x: number; z: number },
@@ -105,19 +111,21 @@ function Lid({
 const entryPick = (entry: UnpackedEntry) => ({ entryId: entry.id, entryKind: entry.kind });
 const NO_PICK = {};
 
+const PLAIN: EntryHighlight = { glow: "#000000", body: 0, lid: 0, opacity: 1, moveTarget: false };
+
 function FolderModel({
   placement,
   old,
-  focused,
+  highlight,
   pick,
 }: {
   placement: EntryPlacement;
   old: boolean;
-  focused: boolean;
+  highlight: EntryHighlight;
   pick?: ReturnType<typeof entryPick>;
 }) {
   const s = placement.scale;
-  const glow = focused ? FOCUS_GLOW : "#000000";
+  const faint = highlight.opacity < 1;
   return (
     <group position={placement.position} rotation={placement.rotation} userData={pick ?? NO_PICK}>
       <mesh castShadow>
@@ -125,8 +133,10 @@ function FolderModel({
         <meshStandardMaterial
           color={old ? "#8c7652" : "#d9a83e"}
           roughness={old ? 0.93 : 0.72}
-          emissive={glow}
-          emissiveIntensity={focused ? 0.55 : 0}
+          emissive={highlight.glow}
+          emissiveIntensity={highlight.body}
+          transparent={faint}
+          opacity={highlight.opacity}
         />
       </mesh>
       <mesh position={[0, 0.23 * s + 0.0375 * s, 0]} rotation={[-0.12, 0, 0]} castShadow>
@@ -134,10 +144,18 @@ function FolderModel({
         <meshStandardMaterial
           color={old ? "#a88e5b" : "#edc45f"}
           roughness={old ? 0.93 : 0.72}
-          emissive={glow}
-          emissiveIntensity={focused ? 0.45 : 0}
+          emissive={highlight.glow}
+          emissiveIntensity={highlight.lid}
+          transparent={faint}
+          opacity={highlight.opacity}
         />
       </mesh>
+      {old && (
+        <mesh position={[0, 0.23 * s + 0.08 * s, 0]} rotation={[-0.12 - Math.PI / 2, 0, 0]}>
+          <planeGeometry args={[0.64 * s, 0.57 * s]} />
+          <meshStandardMaterial color="#ddd0ad" transparent opacity={0.28} depthWrite={false} />
+        </mesh>
+      )}
     </group>
   );
 }
@@ -145,25 +163,38 @@ function FolderModel({
 function BookModel({
   placement,
   colours,
-  focused,
+  highlight,
   pick,
 }: {
   placement: EntryPlacement;
   colours: BookColours;
-  focused: boolean;
+  highlight: EntryHighlight;
   pick: ReturnType<typeof entryPick>;
 }) {
-  const glow = focused ? FOCUS_GLOW : "#000000";
+  const glow = highlight.glow;
+  const faint = highlight.opacity < 1;
   return (
     <group position={placement.position} rotation={placement.rotation} userData={pick}>
       <mesh castShadow>
         <boxGeometry args={[0.58, 0.78, 0.14]} />
-        <meshStandardMaterial color={colours.page} emissive={glow} emissiveIntensity={focused ? 0.55 : 0} />
+        <meshStandardMaterial
+          color={colours.page}
+          emissive={glow}
+          emissiveIntensity={highlight.body}
+          transparent={faint}
+          opacity={highlight.opacity}
+        />
       </mesh>
       {[-0.0825, 0.0825].map((z) => (
         <mesh key={z} position={[0, 0, z]}>
           <boxGeometry args={[0.6, 0.8, 0.025]} />
-          <meshStandardMaterial color={colours.cover} emissive={glow} emissiveIntensity={focused ? 0.45 : 0} />
+          <meshStandardMaterial
+            color={colours.cover}
+            emissive={glow}
+            emissiveIntensity={highlight.lid}
+            transparent={faint}
+            opacity={highlight.opacity}
+          />
         </mesh>
       ))}
       <mesh position={[-0.3, 0, 0]}>
@@ -184,16 +215,24 @@ export function FolderView({
   gridWidth,
   gridDepth,
   labels,
+  entryDrag = null,
 }: {
   box: RoomBox;
   unpacked: UnpackedBox | null;
   gridWidth: number;
   gridDepth: number;
   labels: boolean;
+  entryDrag?: { entryId: string; targetId: string | null } | null;
 }) {
   const p = boxPlacement(box, gridWidth, gridDepth);
   const top = p.y + p.sizeY / 2;
-  const turn = (box.rotationQuarterTurns * Math.PI) / 2;
+  const turn = quarterTurnAngle(box.rotationQuarterTurns);
+  const marks: EntryMarks = {
+    focusedId: unpacked?.focusedEntryId ?? null,
+    selectedIds: unpacked?.selectedEntryIds ?? [],
+    dragTargetId: entryDrag?.targetId ?? null,
+    draggedId: entryDrag?.entryId ?? null,
+  };
   const centre = { x: p.x, z: p.z };
   const now = Date.now();
   const entries = unpacked && !unpacked.loading ? unpacked.entries : [];
@@ -208,7 +247,7 @@ export function FolderView({
             <FolderModel
               placement={{ position: [0, top + 0.27, 0], rotation: [0, 0, 0], scale: 0.94 }}
               old={false}
-              focused={false}
+              highlight={PLAIN}
             />
           )}
           {folders.map((entry, i) => (
@@ -216,7 +255,7 @@ export function FolderView({
               key={entry.id}
               placement={folderPlacement(i, folders.length, top, entry.directEntryCount)}
               old={isOldFolder(entry.modifiedAt, now)}
-              focused={entry.id === unpacked.focusedEntryId}
+              highlight={entryHighlight(entry.id, marks)}
               pick={entryPick(entry)}
             />
           ))}
@@ -225,7 +264,7 @@ export function FolderView({
               key={entry.id}
               placement={filePlacement(i, files.length, top)}
               colours={bookColours(entry.name)}
-              focused={entry.id === unpacked.focusedEntryId}
+              highlight={entryHighlight(entry.id, marks)}
               pick={entryPick(entry)}
             />
           ))}
@@ -244,14 +283,17 @@ export function FolderView({
             const placed = folderPlacement(i, folders.length, top, entry.directEntryCount);
             const [x, y, z] = placed.position;
             const old = isOldFolder(entry.modifiedAt, now);
+            const target = entry.id === marks.dragTargetId;
             return (
               <WorldLabel
                 key={entry.id}
                 position={toWorld(centre, turn, [x, y + 0.55 * placed.scale, z])}
                 title={entry.name}
-                eyebrow={old ? translate("scene.folderView.old") : null}
-                eyebrowColor="#e7d6aa"
-                emphasised={entry.id === unpacked.focusedEntryId}
+                eyebrow={
+                  target ? translate("scene.folderView.moveHERE") : old ? translate("scene.folderView.old") : null
+                }
+                eyebrowColor={target ? "#8ff0c4" : "#e7d6aa"}
+                emphasised={entry.id === unpacked.focusedEntryId || target}
                 distanceFactor={4.5}
               />
             );
