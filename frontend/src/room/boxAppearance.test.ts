@@ -1,6 +1,7 @@
 import { describe, expect, it } from "vitest";
 import {
   bookColours,
+  containerParts,
   boxLook,
   fileBoxParts,
   fileKindLabelKey,
@@ -182,5 +183,24 @@ describe("file box shapes", () => {
     expect(fileBoxParts("image", 1, 1, 1)[1]).toMatchObject({ colour: "#d7edf2", decoration: true });
     expect(fileBoxParts("spreadsheet", 1, 1, 1)[0]!.rotation[2]).toBe(-0.1);
     expect(fileBoxParts("document", 1, 1, 1)[0]!.rotation[2]).toBe(0.12);
+  });
+});
+
+describe("container parts", () => {
+  it("a cabinet: five blocking posts a metre apart and five shelves, one per level and one on top", () => {
+    const parts = containerParts("cabinet");
+    const posts = parts.filter((p) => p.name === "post");
+    const shelves = parts.filter((p) => p.name === "shelf");
+    expect(posts.map((p) => p.position[0])).toEqual([-2, -1, 0, 1, 2]);
+    expect(posts.every((p) => p.dropBlocker && p.size.join() === "0.08,3.6,1")).toBe(true);
+    expect(shelves.map((p) => p.position[1])).toEqual([0, 0.88, 1.76, 2.64, 3.52]);
+    expect(shelves.some((p) => p.dropBlocker)).toBe(false);
+  });
+
+  it("an organiser box: an open tray 0.52 high that blocks nothing", () => {
+    const parts = containerParts("box");
+    expect(parts).toHaveLength(5);
+    expect(parts.every((p) => !p.dropBlocker && p.colour === "#a96f2c")).toBe(true);
+    expect(Math.max(...parts.map((p) => p.position[1] + p.size[1] / 2))).toBeCloseTo(0.52);
   });
 });

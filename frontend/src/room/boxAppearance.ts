@@ -297,3 +297,55 @@ export function emphasisFrame(sourceKind: string | undefined): Vec3 {
 }
 
 export const EMPHASIS_COLOUR = "#fff7d1";
+
+/** A cabinet's posts stop a carried object; its shelves and an organiser tray do not. */
+export interface ContainerPart extends BoxPart {
+  dropBlocker: boolean;
+}
+
+const containerPart = (
+  name: string,
+  size: Vec3,
+  position: Vec3,
+  colour: string,
+  roughness: number,
+  dropBlocker: boolean,
+): ContainerPart => ({
+  name,
+  shape: "box",
+  size,
+  position,
+  rotation: [0, 0, 0],
+  colour,
+  roughness,
+  metalness: 0,
+  decoration: false,
+  dropBlocker,
+});
+
+export const CONTAINER_SELECTED_GLOW = { colour: "#2F7664", intensity: 0.55 };
+
+/**
+ * The parts of a storage container, unturned, around the centre of its footprint on the floor: an
+ * organiser box is an open tray of 4.1 × 4.1 m; a cabinet, 4 m long and 1 m deep, has five posts a
+ * metre apart and five shelves, one under each of its four levels and one on top.
+ */
+export function containerParts(kind: "box" | "cabinet"): ContainerPart[] {
+  if (kind === "box") {
+    const tray = "#a96f2c";
+    return [
+      containerPart("base", [4.1, 0.1, 4.1], [0, 0.05, 0], tray, 0.8, false),
+      containerPart("wall-north", [4.1, 0.52, 0.1], [0, 0.26, -2], tray, 0.8, false),
+      containerPart("wall-south", [4.1, 0.52, 0.1], [0, 0.26, 2], tray, 0.8, false),
+      containerPart("wall-west", [0.1, 0.52, 4.1], [-2, 0.26, 0], tray, 0.8, false),
+      containerPart("wall-east", [0.1, 0.52, 4.1], [2, 0.26, 0], tray, 0.8, false),
+    ];
+  }
+  const posts = [-2, -1, 0, 1, 2].map((x) =>
+    containerPart("post", [0.08, 3.6, 1], [x, 1.76, 0], "#5f4a37", 0.82, true),
+  );
+  const shelves = [0, 0.88, 1.76, 2.64, 3.52].map((y) =>
+    containerPart("shelf", [4.08, 0.08, 1], [0, y, 0], "#806346", 0.86, false),
+  );
+  return [...posts, ...shelves];
+}

@@ -6,8 +6,10 @@ import { useEffect, useLayoutEffect, useMemo, useRef } from "react";
 import * as THREE from "three";
 import {
   EMPHASIS_COLOUR,
+  CONTAINER_SELECTED_GLOW,
   boxEmissiveIntensity,
   boxLook,
+  containerParts,
   emphasisFrame,
   fileBoxParts,
   fileKindOf,
@@ -37,8 +39,6 @@ export interface ContainerPickData {
 
 const unitBox = new THREE.BoxGeometry(1, 1, 1);
 const GAP = 0.05;
-const CABINET_LEVELS = 4;
-const ORGANISER_HEIGHT = 0.32;
 
 /** Centre and size of a box in metres. */
 export function boxPlacement(box: RoomBox, gridWidth: number, gridDepth: number) {
@@ -77,7 +77,10 @@ interface PartGroup {
   part: BoxPart;
   look: BoxLook;
   emissiveIntensity: number;
+  /** The instance ids are those of boxes, or of containers. */
   instances: PartInstance[];
+  /** A carried object cannot pass these parts. */
+  dropBlocker?: boolean;
 }
 
 const unitGeometries: Record<BoxPart["shape"], THREE.BufferGeometry> = {
@@ -180,11 +183,14 @@ function glowInInstanceColour(shader: { fragmentShader: string }) {
   );
 }
 
-function PartInstances({ group }: { group: PartGroup }) {
+function PartInstances({ group, pickKind = "box" }: { group: PartGroup; pickKind?: "box" | "container" }) {
   const mesh = useRef<THREE.InstancedMesh>(null);
   const { part, look, instances } = group;
-  const pick = useMemo<BoxPickData>(() => ({ kind: "box", ids: instances.map((i) => i.boxId) }), [instances]);
-  const ownColour = part.colour === "box";
+  const pick = useMemo<(BoxPickData | ContainerPickData) & { dropBlocker?: boolean }>(
+    () => ({ kind: pickKind, ids: instances.map((i) => i.boxId), dropBlocker: group.dropBlocker }),
+    [instances, pickKind, group.dropBlocker],
+  );
+  const ownColour = part.colour === "box" && pickKind === "box";
   const material = useMemo(() => {
     const glow = part.emissive;
     const instanceGlow = glow?.colour === "box";
@@ -313,6 +319,38 @@ export function BoxInstances({
   );
 }
 
+/** Every part of every container, grouped by part and by whether its container is selected. */
+export function containerPartGroups(
+  containers: readonly StorageContainer[],
+  gridWidth: number,
+  gridDepth: number,
+  selectedId: string | null,
+): PartGroup[] {
+  const groups = new Map<string, PartGroup>();
+  const look: BoxLook = { opacity: 1, transparent: false, depthWrite: true, castShadow: true, labelOpacity: 1 };
+  for (const c of containers) {
+    const footprint = containerFootprint(c.kind, c.rotationQuarterTurns);
+    const centre = footprintCentre(c.gridX, c.gridZ, footprint.x, footprint.z, gridWidth, gridDepth);
+    const place = new THREE.Matrix4().compose(
+      new THREE.Vector3(centre.x, 0, centre.z),
+      new THREE.Quaternion().setFromAxisAngle(UP, quarterTurnAngle(c.rotationQuarterTurns)),
+      new THREE.Vector3(1, 1, 1),
+    );
+    const selected = c.id === selectedId;
+    for (const part of containerParts(c.kind)) {
+      const key = `${c.kind}|${part.name}|${selected}`;
+      let group = groups.get(key);
+      if (!group) {
+        const shown = selected ? { ...part, emissive: CONTAINER_SELECTED_GLOW } : part;
+        group = { key, part: shown, look, emissiveIntensity: 0, instances: [], dropBlocker: part.dropBlocker };
+        groups.set(key, group);
+      }
+      group.instances.push({ boxId: c.id, colour: part.colour, matrix: place.clone().multiply(localMatrix(part)) });
+    }
+  }
+  return [...groups.values()];
+}
+
 export function ContainerInstances({
   containers,
   gridWidth,
@@ -324,49 +362,15 @@ export function ContainerInstances({
   gridDepth: number;
   selectedId?: string | null;
 }) {
-  const mesh = useRef<THREE.InstancedMesh>(null);
-  const pick = useMemo<ContainerPickData>(
-    () => ({ kind: "container", ids: containers.map((c) => c.id) }),
-    [containers],
+  const groups = useMemo(
+    () => containerPartGroups(containers, gridWidth, gridDepth, selectedId),
+    [containers, gridWidth, gridDepth, selectedId],
   );
-  const capacity = Math.max(1, containers.length);
-  useLayoutEffect(() => {
-    const target = mesh.current;
-    if (!target) return;
-    const matrix = new THREE.Matrix4();
-    const rotation = new THREE.Quaternion();
-    const color = new THREE.Color();
-    containers.forEach((c, i) => {
-      const footprint = containerFootprint(c.kind, c.rotationQuarterTurns);
-      const centre = footprintCentre(c.gridX, c.gridZ, footprint.x, footprint.z, gridWidth, gridDepth);
-      const height = c.kind === "cabinet" ? CABINET_LEVELS * BOX_LEVEL_HEIGHT : ORGANISER_HEIGHT;
-      matrix.compose(
-        new THREE.Vector3(centre.x, height / 2, centre.z),
-        rotation,
-        new THREE.Vector3(footprint.x - GAP, height, footprint.z - GAP),
-      );
-      target.setMatrixAt(i, matrix);
-      color.set(c.kind === "cabinet" ? "#5f4a37" : "#a96f2c");
-      // A selected container glows.
-      if (c.id === selectedId) color.lerp(new THREE.Color("#2F7664"), 0.55);
-      target.setColorAt(i, color);
-    });
-    target.count = containers.length;
-    target.instanceMatrix.needsUpdate = true;
-    if (target.instanceColor) target.instanceColor.needsUpdate = true;
-    target.computeBoundingSphere();
-  }, [containers, gridWidth, gridDepth, selectedId]);
-  if (containers.length === 0) return null;
   return (
-    <instancedMesh
-      key={capacity}
-      ref={mesh}
-      args={[unitBox, undefined, capacity]}
-      castShadow
-      receiveShadow
-      userData={pick}
-    >
-      <meshStandardMaterial roughness={0.8} />
-    </instancedMesh>
+    <>
+      {groups.map((group) => (
+        <PartInstances key={group.key} group={group} pickKind="container" />
+      ))}
+    </>
   );
 }
