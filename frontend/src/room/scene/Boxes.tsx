@@ -83,7 +83,8 @@ interface PartGroup {
   dropBlocker?: boolean;
 }
 
-const unitGeometries: Record<BoxPart["shape"], THREE.BufferGeometry> = {
+/** Unit shapes of the parts, scaled to each part's size. */
+export const PART_GEOMETRIES: Record<BoxPart["shape"], THREE.BufferGeometry> = {
   box: unitBox,
   plane: new THREE.PlaneGeometry(1, 1),
   cylinder: new THREE.CylinderGeometry(1, 1, 1, 24),
@@ -93,7 +94,7 @@ const unitGeometries: Record<BoxPart["shape"], THREE.BufferGeometry> = {
 };
 
 /** The scale that turns a part's unit geometry into its size. */
-function partScale(part: BoxPart): THREE.Vector3 {
+export function partScale(part: BoxPart): THREE.Vector3 {
   const [a, b, c] = part.size;
   switch (part.shape) {
     case "box":
@@ -229,7 +230,7 @@ function PartInstances({ group, pickKind = "box" }: { group: PartGroup; pickKind
     <instancedMesh
       key={instances.length}
       ref={mesh}
-      args={[unitGeometries[part.shape], material, instances.length]}
+      args={[PART_GEOMETRIES[part.shape], material, instances.length]}
       castShadow={look.castShadow}
       receiveShadow
       userData={pick}
