@@ -16,6 +16,7 @@ import {
   INITIAL_PITCH,
   LOOK_PER_PIXEL,
   lookControls,
+  openWorld,
   screenPoint,
   SETTLE_MS,
   waitFor,
@@ -65,11 +66,7 @@ before(async () => {
   page = await firstPageCollectingErrors(browser, consoleErrors);
   look = lookControls(page);
   await page.goto(program.url);
-  const open = page.locator(".vt-picker button.vt-primary");
-  await open.waitFor({ timeout: 20000 });
-  await open.click();
-  await page.locator("canvas").first().waitFor({ timeout: 30000 });
-  await page.waitForTimeout(SETTLE_MS);
+  await openWorld(page);
 });
 
 after(async () => {
