@@ -320,6 +320,7 @@ function RoomContent(
   const [dragBoxId, setDragBoxId] = useState<string | null>(null);
   const [dragCabinetId, setDragCabinetId] = useState<string | null>(null);
   const [entryDrag, setEntryDrag] = useState<EntryDrag | null>(null);
+  const [hoveredBoxId, setHoveredBoxId] = useState<string | null>(null);
   const movingId = props.carryBoxId ?? dragBoxId;
   const movingCabinetId = props.carryCabinetId ?? dragCabinetId;
   // A moving container's contents move with it and are drawn as moving too.
@@ -409,6 +410,7 @@ function RoomContent(
         gridWidth={gridWidth}
         gridDepth={gridDepth}
         selectedId={props.selectedId ?? null}
+        hoveredId={hoveredBoxId}
         busyId={props.busyId ?? null}
         cleanupIds={cleanupIds}
         openBoxId={props.unpacked?.boxId ?? null}
@@ -558,6 +560,7 @@ function RoomContent(
         selectedId={props.selectedId ?? null}
         returnPortalId={props.returnPortalId ?? null}
         boxSpheres={boxSpheres}
+        onCrosshairBoxChange={setHoveredBoxId}
         carrying={Boolean(props.carryBoxId || props.carryCabinetId)}
         placementWorld={placementWorld}
       />

@@ -58,6 +58,8 @@ export function boxPlacement(box: RoomBox, gridWidth: number, gridDepth: number)
 /** What the drawing needs to know about the room's state, beyond the boxes themselves. */
 export interface BoxDrawState {
   selectedId: string | null;
+  /** The box under the crosshair. */
+  hoveredId?: string | null;
   busyId?: string | null;
   cleanupIds?: ReadonlySet<string>;
   /** The box whose folder view is open: its lid is drawn swinging by the folder view. */
@@ -140,7 +142,7 @@ export function boxPartGroups(
   for (const box of boxes) {
     const p = boxPlacement(box, gridWidth, gridDepth);
     const cleanup = state.cleanupIds?.has(box.id) ?? false;
-    const emphasised = box.id === state.selectedId || cleanup;
+    const emphasised = box.id === state.selectedId || box.id === state.hoveredId || cleanup;
     const look = boxLook({
       moving: false,
       available: (box.status ?? "available") === "available",
@@ -211,7 +213,9 @@ function PartInstances({ group, pickKind = "box" }: { group: PartGroup; pickKind
       m.customProgramCacheKey = () => "box-instance-glow";
     }
     return m;
-  }, [part, look, ownColour, group.emissiveIntensity]);
+    // The group's key names everything the material is made from.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [group.key, ownColour]);
   useEffect(() => () => material.dispose(), [material]);
   useLayoutEffect(() => {
     const target = mesh.current;
@@ -283,6 +287,7 @@ export function BoxInstances({
   gridWidth,
   gridDepth,
   selectedId,
+  hoveredId = null,
   busyId = null,
   cleanupIds,
   openBoxId = null,
@@ -297,17 +302,18 @@ export function BoxInstances({
     () =>
       boxPartGroups(boxes, gridWidth, gridDepth, {
         selectedId,
+        hoveredId,
         busyId,
         cleanupIds,
         openBoxId,
         decorations,
         transparency,
       }),
-    [boxes, gridWidth, gridDepth, selectedId, busyId, cleanupIds, openBoxId, decorations, transparency],
+    [boxes, gridWidth, gridDepth, selectedId, hoveredId, busyId, cleanupIds, openBoxId, decorations, transparency],
   );
   const emphasised = useMemo(
-    () => new Set([selectedId, ...(cleanupIds ?? [])].filter((id): id is string => Boolean(id))),
-    [selectedId, cleanupIds],
+    () => new Set([selectedId, hoveredId, ...(cleanupIds ?? [])].filter((id): id is string => Boolean(id))),
+    [selectedId, hoveredId, cleanupIds],
   );
   if (boxes.length === 0) return null;
   return (

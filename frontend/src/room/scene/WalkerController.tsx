@@ -51,6 +51,8 @@ export interface WalkerCallbacks {
   onInternetPortalEnter?: (url: string) => void;
   onGroundDoubleClick?: (pose: PlayerPose) => void;
   onCrosshairTargetChange?: (name: string | null) => void;
+  /** The id of the box under the crosshair, for the room's own emphasis. */
+  onCrosshairBoxChange?: (boxId: string | null) => void;
   onSelect?: (boxId: string | null) => void;
   onSelectCabinet?: (cabinetId: string | null) => void;
   onToggleCleanupSelection?: (boxId: string) => void;
@@ -569,13 +571,14 @@ export function WalkerController(props: WalkerControllerProps) {
 
     // 6. The box under the crosshair.
     walker.gazeTimer += dt;
-    if (walker.gazeTimer >= GAZE_INTERVAL && p.onCrosshairTargetChange) {
+    if (walker.gazeTimer >= GAZE_INTERVAL && (p.onCrosshairTargetChange || p.onCrosshairBoxChange)) {
       walker.gazeTimer = 0;
       const target = pickAt(scene, camera, 0, 0);
       const box = target?.kind === "box" ? target.id : null;
       if (box !== walker.gazeBox) {
         walker.gazeBox = box;
-        p.onCrosshairTargetChange(box ? (p.boxNames.get(box) ?? null) : null);
+        p.onCrosshairTargetChange?.(box ? (p.boxNames.get(box) ?? null) : null);
+        p.onCrosshairBoxChange?.(box);
       }
     }
 
