@@ -10,6 +10,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <sys/resource.h>
 #include <time.h>
 
 #include <chrono>
@@ -49,6 +50,16 @@ double process_cpu_seconds() {
     timespec t{};
     ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// The part of it spent in the kernel (file creation, writes, flushes), which on a file system shared
+// with other programs' churn moves most between runs.
+std::map<std::string, double> system_seconds_per_run;
+
+double process_system_seconds() {
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_stime.tv_sec) + static_cast<double>(usage.ru_stime.tv_usec) * 1e-6;
 }
 
 storage::ConnectionProfile profile() {
@@ -147,6 +158,7 @@ struct Round {
 void BM_PublishTenThousandOutboxRows(benchmark::State& state) {
     double total = 0;
     double cpu = 0;
+    double system = 0;
     for (auto _ : state) {
         state.PauseTiming();
         Round round;
@@ -154,8 +166,10 @@ void BM_PublishTenThousandOutboxRows(benchmark::State& state) {
         state.ResumeTiming();
         const auto start = std::chrono::steady_clock::now();
         const double cpu_start = process_cpu_seconds();
+        const double system_start = process_system_seconds();
         auto published = portable::sync::publish_local_changes(*round.pool, round.workspace);
         cpu += process_cpu_seconds() - cpu_start;
+        system += process_system_seconds() - system_start;
         total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         state.PauseTiming();
         if (!published || *published != 20)
@@ -165,17 +179,20 @@ void BM_PublishTenThousandOutboxRows(benchmark::State& state) {
     }
     seconds_per_run["publish"] = total / static_cast<double>(state.iterations());
     cpu_seconds_per_run["publish"] = cpu / static_cast<double>(state.iterations());
+    system_seconds_per_run["publish"] = system / static_cast<double>(state.iterations());
 }
 
 void BM_InsertTenThousandVersionRows(benchmark::State& state) {
     double total = 0;
     double cpu = 0;
+    double system = 0;
     for (auto _ : state) {
         state.PauseTiming();
         Round round;
         state.ResumeTiming();
         const auto start = std::chrono::steady_clock::now();
         const double cpu_start = process_cpu_seconds();
+        const double system_start = process_system_seconds();
         auto inserted = storage::run_in_immediate_transaction(*round.pool, [](Connection& c) -> Result<void> {
             storage::Statement insert = VANTAREL_TRY(storage::prepare(
                 c,
@@ -196,11 +213,13 @@ void BM_InsertTenThousandVersionRows(benchmark::State& state) {
             return {};
         });
         cpu += process_cpu_seconds() - cpu_start;
+        system += process_system_seconds() - system_start;
         total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         if (!inserted) state.SkipWithError(inserted.error().log_text().c_str());
     }
     seconds_per_run["insert"] = total / static_cast<double>(state.iterations());
     cpu_seconds_per_run["insert"] = cpu / static_cast<double>(state.iterations());
+    system_seconds_per_run["insert"] = system / static_cast<double>(state.iterations());
 }
 
 // A database with `count` live entities, its own clock at 1 and one change file of that number.
@@ -277,6 +296,11 @@ int main(int argc, char** argv) {
             "process CPU per run: publication %.1f ms, inserts %.1f ms (%.2fx)\n", cpu_seconds_per_run["publish"] * 1e3,
             cpu_seconds_per_run["insert"] * 1e3,
             cpu_seconds_per_run["insert"] > 0 ? cpu_seconds_per_run["publish"] / cpu_seconds_per_run["insert"] : 0.0);
+        const double publish_user = cpu_seconds_per_run["publish"] - system_seconds_per_run["publish"];
+        const double insert_user = cpu_seconds_per_run["insert"] - system_seconds_per_run["insert"];
+        std::printf("of which in the kernel: publication %.1f ms, inserts %.1f ms; outside it %.1f / %.1f ms (%.2fx)\n",
+                    system_seconds_per_run["publish"] * 1e3, system_seconds_per_run["insert"] * 1e3, publish_user * 1e3,
+                    insert_user * 1e3, insert_user > 0 ? publish_user / insert_user : 0.0);
     }
     return 0;
 }

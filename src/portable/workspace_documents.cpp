@@ -7,6 +7,7 @@
 #include <array>
 #include <cerrno>
 #include <mutex>
+#include <optional>
 #include <system_error>
 
 #include "json/parse.hpp"
@@ -43,10 +44,10 @@ Result<std::string> new_v4_text() {
 std::mutex seam_lock;
 CloudSeam* active_seam = nullptr;
 
-std::optional<PlaceholderState> seam_placeholder(const fs::path& path) {
+std::optional<PlaceholderState> seam_placeholder(std::string_view path) {
     std::lock_guard guard(seam_lock);
     if (!active_seam || !active_seam->placeholder) return std::nullopt;
-    return active_seam->placeholder(path);
+    return active_seam->placeholder(fs::path(path));
 }
 
 std::optional<std::string> seam_provider(const fs::path& path) {
@@ -55,33 +56,51 @@ std::optional<std::string> seam_provider(const fs::path& path) {
     return active_seam->provider(path);
 }
 #else
-std::optional<PlaceholderState> seam_placeholder(const fs::path&) { return std::nullopt; }
+std::optional<PlaceholderState> seam_placeholder(std::string_view) { return std::nullopt; }
 std::optional<std::string> seam_provider(const fs::path&) { return std::nullopt; }
 #endif
 
 constexpr std::size_t kProviderNameLimit = 80;
 
-// The folders every device's layout has, then this device's own, in the order they are verified.
-std::array<fs::path, 18> layout_folders(const fs::path& metadata, std::string_view device_id) {
+// The folders every device's layout has, then this device's own, in the order they are verified, each
+// after its parent: kLayoutParents gives the parent's place in the list (-1: the workspace root).
+constexpr std::array<int, 18> kLayoutParents{-1, 0, 0, 0, 3, 0, 5, 0, 7, 0, 0, 1, 2, 5, 6, 8, 9, 16};
+
+std::array<std::string, 18> layout_folders(const fs::path& metadata, std::string_view device_id) {
+    const std::string m = metadata.native();
     const std::string id(device_id);
-    return {metadata,
-            metadata / "changes",
-            metadata / "checkpoints",
-            metadata / "assets",
-            metadata / "assets" / "sha256",
-            metadata / "temporary",
-            metadata / "temporary" / "imports",
-            metadata / "recovery",
-            metadata / "recovery" / "imports",
-            metadata / "device-state",
-            metadata / "migrations",
-            metadata / "changes" / id,
-            metadata / "checkpoints" / id,
-            metadata / "temporary" / id,
-            metadata / "temporary" / "imports" / id,
-            metadata / "recovery" / "imports" / id,
-            metadata / "device-state" / id,
-            metadata / "device-state" / id / "sessions"};
+    return {m,
+            m + "/changes",
+            m + "/checkpoints",
+            m + "/assets",
+            m + "/assets/sha256",
+            m + "/temporary",
+            m + "/temporary/imports",
+            m + "/recovery",
+            m + "/recovery/imports",
+            m + "/device-state",
+            m + "/migrations",
+            m + "/changes/" + id,
+            m + "/checkpoints/" + id,
+            m + "/temporary/" + id,
+            m + "/temporary/imports/" + id,
+            m + "/recovery/imports/" + id,
+            m + "/device-state/" + id,
+            m + "/device-state/" + id + "/sessions"};
+}
+
+// check_placeholder_or_link on attributes already read without following a link; `parent_device` is
+// the device of the folder above, needed only for a folder.
+Result<bool> check_attributes(std::string_view path, const struct stat& info, std::optional<dev_t> parent_device) {
+    if (S_ISLNK(info.st_mode)) return fail(ErrorKind::UnsafeWorldPackage);
+    // A folder that is the root of another file system leads somewhere else, as a junction would.
+    if (S_ISDIR(info.st_mode) && parent_device && *parent_device != info.st_dev)
+        return fail(ErrorKind::UnsafeWorldPackage);
+    if (const auto placeholder = seam_placeholder(path)) {
+        if (*placeholder == PlaceholderState::OnlineOnly) return fail(ErrorKind::CloudPlaceholderUnavailable);
+        return true;
+    }
+    return false;
 }
 
 Result<void> check_json_value(const json::Value& value, unsigned depth, std::size_t& count) {
@@ -153,17 +172,25 @@ Result<void> ensure_workspace_metadata_layout(const fs::path& root, std::string_
 
     // Every folder of the layout comes after its parent, so once each one is known to be a real folder
     // on its parent's file system (no link, no other mount), the path below the canonical root is its
-    // canonical path and lies inside the metadata folder: it need not be resolved again.
-    for (const fs::path& folder : layout_folders(metadata_root_of(canonical_root), device_id)) {
+    // canonical path and lies inside the metadata folder: it need not be resolved again. For the same
+    // reason the device a folder must share is the one its parent was found on.
+    struct stat root_info {};
+    if (::stat(canonical_root.c_str(), &root_info) != 0) return io_failure(errno);
+    const std::array<std::string, 18> folders = layout_folders(metadata_root_of(canonical_root), device_id);
+    std::array<dev_t, 18> devices{};
+    for (std::size_t i = 0; i < folders.size(); ++i) {
         struct stat info {};
-        if (::lstat(folder.c_str(), &info) != 0) return io_failure(errno);
-        auto placeholder = check_placeholder_or_link(folder);
+        if (::lstat(folders[i].c_str(), &info) != 0) return io_failure(errno);
+        const int parent = kLayoutParents[i];
+        auto placeholder = check_attributes(folders[i], info,
+                                            parent < 0 ? root_info.st_dev : devices[static_cast<std::size_t>(parent)]);
         if (!placeholder) {
             if (placeholder.error().kind() == ErrorKind::UnsafeWorldPackage)
                 return fail(ErrorKind::WorkspaceUnavailable);
             return Unexpected(std::move(placeholder).error());
         }
         if (!S_ISDIR(info.st_mode)) return fail(ErrorKind::WorkspaceUnavailable);
+        devices[i] = info.st_dev;
     }
     return {};
 }
@@ -171,19 +198,14 @@ Result<void> ensure_workspace_metadata_layout(const fs::path& root, std::string_
 Result<bool> check_placeholder_or_link(const fs::path& path) {
     struct stat info {};
     if (::lstat(path.c_str(), &info) != 0) return io_failure(errno);
-    if (S_ISLNK(info.st_mode)) return fail(ErrorKind::UnsafeWorldPackage);
-    // A folder that is the root of another file system leads somewhere else, as a junction would.
+    std::optional<dev_t> parent_device;
     if (S_ISDIR(info.st_mode) && path.has_relative_path()) {
         struct stat parent {};
         const fs::path above = path.parent_path().empty() ? fs::path(".") : path.parent_path();
         if (::stat(above.c_str(), &parent) != 0) return io_failure(errno);
-        if (parent.st_dev != info.st_dev) return fail(ErrorKind::UnsafeWorldPackage);
+        parent_device = parent.st_dev;
     }
-    if (const auto placeholder = seam_placeholder(path)) {
-        if (*placeholder == PlaceholderState::OnlineOnly) return fail(ErrorKind::CloudPlaceholderUnavailable);
-        return true;
-    }
-    return false;
+    return check_attributes(path.native(), info, parent_device);
 }
 
 std::optional<std::string> detect_cloud_sync_provider(const fs::path& path) {
@@ -202,7 +224,11 @@ Result<void> check_json_nesting(const json::Value& value) {
 Result<std::string> read_document_bytes_bounded(const fs::path& path, std::size_t cap) {
     struct stat info {};
     if (::lstat(path.c_str(), &info) != 0) return io_failure(errno);
-    VANTAREL_TRY(check_placeholder_or_link(path));
+    // A folder is checked against its parent's device; anything else by the attributes just read.
+    if (S_ISDIR(info.st_mode))
+        VANTAREL_TRY(check_placeholder_or_link(path));
+    else
+        VANTAREL_TRY(check_attributes(path.native(), info, std::nullopt));
     // The size is judged before the file is opened, so an oversized document is never read.
     if (!S_ISREG(info.st_mode) || static_cast<std::uint64_t>(info.st_size) > cap)
         return fail(ErrorKind::InvalidWorkspaceMetadata);
@@ -254,6 +280,13 @@ Result<void> publish_document_text(const fs::path& root, std::string_view device
                                    std::string_view text, const std::function<Result<void>(const fs::path&)>& read_back,
                                    FolderFlush flush) {
     VANTAREL_TRY(ensure_workspace_metadata_layout(root, device_id));
+    return publish_document_text_in_checked_layout(root, device_id, target, text, read_back, flush);
+}
+
+Result<void> publish_document_text_in_checked_layout(const fs::path& root, std::string_view device_id,
+                                                     const fs::path& target, std::string_view text,
+                                                     const std::function<Result<void>(const fs::path&)>& read_back,
+                                                     FolderFlush flush) {
     const fs::path temporary_dir = device_temporary_dir(root, device_id);
     VANTAREL_TRY(make_folders(temporary_dir));
     const fs::path temporary = temporary_dir / (VANTAREL_TRY(new_v4_text()) + std::string(kPartialExtension));

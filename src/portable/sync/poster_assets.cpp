@@ -56,21 +56,24 @@ Result<void> verify_stored_poster_asset(const fs::path& workspace_root, std::str
     return {};
 }
 
-Result<void> store_poster_asset_file(const ActiveWorkspaceLayout& workspace, std::string_view digest_hex,
-                                     std::span<const std::uint8_t> bytes, FolderFlush flush) {
+Result<void> store_poster_asset_file(const ActiveWorkspaceLayout& workspace, const rules::ValidatedImage& image,
+                                     FolderFlush flush) {
     VANTAREL_TRY(ensure_workspace_metadata_layout(workspace.managed_root, workspace.device_id));
-    const fs::path target = portable_asset_store_dir(workspace.managed_root) / std::string(digest_hex);
+    const std::string digest_hex = util::hex_lower(util::ByteView(image.digest));
+    const fs::path target = portable_asset_store_dir(workspace.managed_root) / digest_hex;
     const auto check_existing = [&] { return verify_stored_poster_asset(workspace.managed_root, digest_hex); };
     struct stat existing {};
     if (::lstat(target.c_str(), &existing) == 0) return check_existing();
 
+    const std::span<const std::uint8_t> bytes = image.bytes;
     const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    auto stored = detail::publish_document_text(
+    // The layout was checked just above.
+    auto stored = detail::publish_document_text_in_checked_layout(
         workspace.managed_root, workspace.device_id, target, text,
         [&](const fs::path& written) -> Result<void> {
+            // The digest names these very bytes, so the same bytes read back have the same digest.
             const std::string back = VANTAREL_TRY(read_document_bytes_bounded(written, rules::kMaxImageBytes));
-            const auto* data = reinterpret_cast<const std::uint8_t*>(back.data());
-            if (util::sha256_hex(util::ByteView(data, back.size())) != digest_hex) return fail(ErrorKind::CorruptData);
+            if (back != text) return fail(ErrorKind::CorruptData);
             return {};
         },
         flush);
@@ -106,7 +109,7 @@ Result<std::optional<json::Document>> PosterAssetPublisher::publish(std::string_
     // The store folder is flushed once for the envelope, before its pending row is committed; a file
     // found already there is flushed with it, since its entry may not be durable yet.
     stored_ = true;
-    VANTAREL_TRY(store_poster_asset_file(workspace_, digest_hex, image->bytes, FolderFlush::Later));
+    VANTAREL_TRY(store_poster_asset_file(workspace_, *image, FolderFlush::Later));
 
     json::Document doc;
     doc.set_root(object_of(doc, {

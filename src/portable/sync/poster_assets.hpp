@@ -12,6 +12,7 @@
 #include "json/value.hpp"
 #include "portable/active_layout.hpp"
 #include "portable/workspace_documents.hpp"
+#include "rules/image_header.hpp"
 #include "storage/database/database.hpp"
 
 namespace vantarel::portable::sync {
@@ -24,11 +25,13 @@ std::filesystem::path portable_asset_store_dir(const std::filesystem::path& work
 // or CloudPlaceholderUnavailable when it cannot be read as a plain local file.
 Result<void> verify_stored_poster_asset(const std::filesystem::path& workspace_root, std::string_view digest_hex);
 
-// Puts the bytes into the store under their digest text, never over an existing file; an existing file
-// is only checked (InvalidWorkspaceMetadata when it is not this image).
-// With FolderFlush::Later the store folder is left for the caller to flush.
-Result<void> store_poster_asset_file(const ActiveWorkspaceLayout& workspace, std::string_view digest_hex,
-                                     std::span<const std::uint8_t> bytes, FolderFlush flush = FolderFlush::Now);
+// Puts the image's bytes into the store under their digest text, never over an existing file; an
+// existing file is only checked (InvalidWorkspaceMetadata when it is not this image). The image comes
+// from sniff_image_header, so its digest is that of its bytes, and the file written is read back and
+// compared with them byte for byte. With FolderFlush::Later the store folder is left for the caller to
+// flush.
+Result<void> store_poster_asset_file(const ActiveWorkspaceLayout& workspace, const rules::ValidatedImage& image,
+                                     FolderFlush flush = FolderFlush::Now);
 
 // The assets of one envelope: each row read through one prepared statement, its bytes stored, and the
 // store folder flushed once for all of them.

@@ -112,6 +112,34 @@ TEST_F(PosterAssets, TheStoreFolderIsFlushedOnceForAnEnvelopeBeforeItIsPending) 
     EXPECT_TRUE(fs::is_regular_file(store_file(second)));
 }
 
+// The written file is read back before its move: a byte that changed on the way keeps it out of the
+// store, and the envelope naming it is never stored.
+TEST_F(PosterAssets, AFileThatReadsBackOtherwiseNeverEntersTheStore) {
+    add_asset("asset-1", "normal", kPoster, image);
+    {
+        const fs::path temporary = device_temporary_dir(root.path(), kDevice);
+        platform::ScopedFileFault altered(platform::FileFault{
+            platform::FileStep::CloseFile, 0, "", 0, true, [&] {
+                for (const auto& entry : fs::directory_iterator(temporary)) {
+                    std::fstream file(entry.path(), std::ios::binary | std::ios::in | std::ios::out);
+                    file.seekp(20);
+                    file.put('\x7f');
+                }
+            }});
+        auto published = publish_local_changes(*pool, workspace);
+        ASSERT_FALSE(published);
+        EXPECT_EQ(published.error().kind(), ErrorKind::CorruptData);
+        EXPECT_EQ(altered.steps(), 1u);
+    }
+    EXPECT_FALSE(fs::exists(store_file(image)));
+    EXPECT_EQ(one(*pool, "SELECT count(*) FROM portable_pending_publication"), "0");
+    EXPECT_EQ(one(*pool, "SELECT local_sequence FROM portable_sync_status"), "0");
+
+    ASSERT_EQ(publish_local_changes(*pool, workspace).value_or(0), 1u);
+    std::ifstream in(store_file(image), std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), image);
+}
+
 TEST_F(PosterAssets, ARowThatDoesNotDescribeItsBytesIsNotPublished) {
     add_asset("asset-1", "normal", kPoster, image, 41, 30);
     auto published = publish_local_changes(*pool, workspace);

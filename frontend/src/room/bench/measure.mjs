@@ -3,11 +3,15 @@
 // The page is served by the Vite dev server (npx vite), e.g.
 // http://localhost:5174/src/room/bench/index.html?preset=medium
 // The figure counts animation frames while keys are held, which keeps the room drawing every frame; a slow
-// frame delays the next animation frame, so the count is the frame rate the room sustains. The baseline
-// page emptyBench.html draws one plane with the same renderer options, to tell the host's cost apart.
+// frame delays the next animation frame, so the count is the frame rate the room sustains. Beside it the
+// bench prints the CPU time the browser's GPU process (where SwiftShader draws, on several threads) spent
+// per counted frame: the work a frame takes, which a busy machine stretches less than the frame rate.
+// The baseline page emptyBench.html draws one plane with the same renderer options, to tell the host's
+// cost apart. BENCH_KEYS=KeyS with ?x=0&z=14.5&yaw=0 backs the walker into the south wall: the room is then
+// drawn every frame from one fixed view across it, without the shadow maps being drawn again.
 
 import { createRequire } from 'node:module';
-import { mkdtempSync } from 'node:fs';
+import { mkdtempSync, readdirSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 
@@ -16,7 +20,11 @@ const { chromium } = require('playwright-core');
 
 const address = process.argv[2];
 const seconds = Number(process.argv[3] ?? 5);
-const browser = await chromium.launchPersistentContext(mkdtempSync(join(tmpdir(), 'room-bench-')), {
+// With BENCH_FRAMES the bench counts that many frames instead of seconds (at most two minutes), so that a
+// slow run still covers the same views: the turn per frame is capped (see WalkerController).
+const frames = Number(process.env.BENCH_FRAMES ?? 0);
+const profile = mkdtempSync(join(tmpdir(), 'room-bench-'));
+const browser = await chromium.launchPersistentContext(profile, {
   executablePath: '/usr/bin/chromium',
   headless: true,
   viewport: { width: 1280, height: 800 },
@@ -37,12 +45,52 @@ await page.mouse.click(640, 400);
 const keys = (process.env.BENCH_KEYS ?? 'KeyW,PageUp').split(',').filter(Boolean);
 for (const key of keys) await page.keyboard.down(key);
 await page.waitForTimeout(500);
+const gpu = processOf(profile, '--type=gpu-process');
+const cpuBefore = cpuMilliseconds(gpu);
 const before = await page.evaluate(() => window.__roomBench.count);
 const start = Date.now();
-await page.waitForTimeout(seconds * 1000);
-const after = await page.evaluate(() => window.__roomBench.count);
+let after = before;
+if (frames > 0) {
+  while (after - before < frames && Date.now() - start < 120_000) {
+    await page.waitForTimeout(20);
+    after = await page.evaluate(() => window.__roomBench.count);
+  }
+} else {
+  await page.waitForTimeout(seconds * 1000);
+  after = await page.evaluate(() => window.__roomBench.count);
+}
 const fps = ((after - before) * 1000) / (Date.now() - start);
+const gpuMsPerFrame = (cpuMilliseconds(gpu) - cpuBefore) / Math.max(1, after - before);
 for (const key of keys) await page.keyboard.up(key);
 await page.screenshot({ path: process.env.BENCH_SCREENSHOT ?? join(tmpdir(), 'room-bench.png') });
-console.log(JSON.stringify({ address, fps: Math.round(fps * 10) / 10, console: messages.slice(0, 20) }));
+console.log(
+  JSON.stringify({
+    address,
+    fps: Math.round(fps * 10) / 10,
+    gpuMsPerFrame: Math.round(gpuMsPerFrame),
+    console: messages.slice(0, 20),
+  }),
+);
 await browser.close();
+// Each run's browser profile takes about 16 MB; nothing of it is needed afterwards.
+rmSync(profile, { recursive: true, force: true });
+
+// The process of this browser (its profile folder is in every child's command line) of the given type.
+function processOf(profileFolder, type) {
+  for (const pid of readdirSync('/proc').filter((name) => /^\d+$/.test(name))) {
+    try {
+      const command = readFileSync(`/proc/${pid}/cmdline`, 'utf8');
+      if (command.includes(type) && command.includes(profileFolder)) return pid;
+    } catch {
+      // The process ended while the list was read.
+    }
+  }
+  return null;
+}
+
+// User and system time of a process in milliseconds (the kernel counts in clock ticks of 10 ms).
+function cpuMilliseconds(pid) {
+  if (!pid) return Number.NaN;
+  const fields = readFileSync(`/proc/${pid}/stat`, 'utf8').split(') ')[1].split(' ');
+  return (Number(fields[11]) + Number(fields[12])) * 10;
+}
