@@ -131,10 +131,12 @@ export function boxPartGroups(
     if (part.decoration && !state.decorations) return;
     const fixed = part.colour === "box" ? "box" : part.colour;
     const glow = part.emissive ? `${part.emissive.colour}:${part.emissive.intensity}` : "none";
-    const key = `${part.name}|${part.shape}|${fixed}|${glow}|${look.opacity}|${look.castShadow}|${part.roughness}|${part.metalness}`;
+    // Decorations lie on their box's faces: their shadow would fall on the box itself.
+    const partLook = part.decoration && look.castShadow ? { ...look, castShadow: false } : look;
+    const key = `${part.name}|${part.shape}|${fixed}|${glow}|${partLook.opacity}|${partLook.castShadow}|${part.roughness}|${part.metalness}`;
     let group = groups.get(key);
     if (!group) {
-      group = { key, part, look, emissiveIntensity: emissive, instances: [] };
+      group = { key, part, look: partLook, emissiveIntensity: emissive, instances: [] };
       groups.set(key, group);
     }
     group.instances.push({ boxId: box.id, colour: box.color, matrix });
@@ -142,7 +144,9 @@ export function boxPartGroups(
   for (const box of boxes) {
     const p = boxPlacement(box, gridWidth, gridDepth);
     const cleanup = state.cleanupIds?.has(box.id) ?? false;
-    const emphasised = box.id === state.selectedId || box.id === state.hoveredId || cleanup;
+    // The box under the crosshair gets its frame only (drawn apart): raising its glow here would rebuild
+    // every instanced part each time the crosshair moves on to another box.
+    const emphasised = box.id === state.selectedId || cleanup;
     const look = boxLook({
       moving: false,
       available: (box.status ?? "available") === "available",
@@ -302,14 +306,13 @@ export function BoxInstances({
     () =>
       boxPartGroups(boxes, gridWidth, gridDepth, {
         selectedId,
-        hoveredId,
         busyId,
         cleanupIds,
         openBoxId,
         decorations,
         transparency,
       }),
-    [boxes, gridWidth, gridDepth, selectedId, hoveredId, busyId, cleanupIds, openBoxId, decorations, transparency],
+    [boxes, gridWidth, gridDepth, selectedId, busyId, cleanupIds, openBoxId, decorations, transparency],
   );
   const emphasised = useMemo(
     () => new Set([selectedId, hoveredId, ...(cleanupIds ?? [])].filter((id): id is string => Boolean(id))),
