@@ -137,3 +137,39 @@ export function hangPoster(program, wall, fields) {
     },
   });
 }
+
+// The look turns this much per pixel of mouse movement.
+export const LOOK_PER_PIXEL = 0.0021;
+
+// Mouse-look controls on `page` as a hand uses them: `enterLook` clicks the canvas until the pointer is
+// held, `moveBy` moves the mouse in small steps (under the look only the movement counts), `aimAt`
+// turns the look from a pose's yaw and a pitch to a point of the room.
+export function lookControls(page) {
+  const mouse = { x: 640, y: 400 };
+  const locked = () => page.evaluate(() => document.pointerLockElement !== null);
+  async function enterLook() {
+    if (await locked()) return;
+    await page.mouse.click(mouse.x, mouse.y);
+    await waitFor(locked, 5000, "the mouse look");
+    await page.waitForTimeout(300);
+  }
+  async function moveBy(dx, dy, steps = 10) {
+    const start = { ...mouse };
+    for (let i = 1; i <= steps; i += 1) {
+      mouse.x = start.x + (dx * i) / steps;
+      mouse.y = start.y + (dy * i) / steps;
+      await page.mouse.move(mouse.x, mouse.y);
+      await page.waitForTimeout(16);
+    }
+  }
+  async function aimAt(pose, point, pitchNow = INITIAL_PITCH) {
+    const yaw = Math.atan2(-(point.x - pose.x), -(point.z - pose.z));
+    const pitch = Math.atan((point.y - EYE_HEIGHT) / Math.hypot(point.x - pose.x, point.z - pose.z));
+    let turnBy = yaw - pose.yaw;
+    while (turnBy > Math.PI) turnBy -= 2 * Math.PI;
+    while (turnBy < -Math.PI) turnBy += 2 * Math.PI;
+    await moveBy(-turnBy / LOOK_PER_PIXEL, -(pitch - pitchNow) / LOOK_PER_PIXEL, 25);
+    return { yaw, pitch };
+  }
+  return { mouse, locked, enterLook, moveBy, aimAt };
+}

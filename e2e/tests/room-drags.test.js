@@ -8,17 +8,23 @@ import { join } from "node:path";
 
 import { openBrowser, firstPageCollectingErrors } from "../support/browser.js";
 import { startProgram } from "../support/program.js";
-import { artifacts, entriesNamed, openWorld, waitFor } from "../support/room.js";
-
-// The look turns this much per pixel of mouse movement.
-const LOOK_PER_PIXEL = 0.0021;
-const EYE_HEIGHT = 1.65;
-const INITIAL_PITCH = -0.14;
+import {
+  artifacts,
+  EYE_HEIGHT,
+  entriesNamed,
+  INITIAL_PITCH,
+  LOOK_PER_PIXEL,
+  lookControls,
+  openWorld,
+  waitFor,
+} from "../support/room.js";
 
 let program;
 let browser;
 let page;
 let cabinet;
+// The mouse-look controls, once the page exists.
+let look;
 const consoleErrors = [];
 const plan = async () => (await program.ipc("get_bootstrap")).bootstrap.floorPlan;
 
@@ -41,6 +47,7 @@ before(async () => {
   });
   browser = await openBrowser();
   page = await firstPageCollectingErrors(browser, consoleErrors);
+  look = lookControls(page);
   await page.goto(program.url);
   await openWorld(page);
 });
@@ -50,28 +57,9 @@ after(async () => {
   await program?.stop();
 });
 
-const locked = () => page.evaluate(() => document.pointerLockElement !== null);
-
-async function enterLook() {
-  if (await locked()) return;
-  await page.mouse.click(mouse.x, mouse.y);
-  await waitFor(locked, 5000, "the mouse look");
-  await page.waitForTimeout(300);
-}
-
-// Where the test last put the mouse: under the look only its movement counts.
-const mouse = { x: 640, y: 400 };
-
-// Moves the mouse by (dx, dy) in small steps, as a hand does.
-async function moveBy(dx, dy, steps = 10) {
-  const start = { ...mouse };
-  for (let i = 1; i <= steps; i += 1) {
-    mouse.x = start.x + (dx * i) / steps;
-    mouse.y = start.y + (dy * i) / steps;
-    await page.mouse.move(mouse.x, mouse.y);
-    await page.waitForTimeout(16);
-  }
-}
+const enterLook = () => look.enterLook();
+const moveBy = (dx, dy, steps) => look.moveBy(dx, dy, steps);
+const aimAt = (pose, point, pitchNow) => look.aimAt(pose, point, pitchNow);
 
 // The pose the core has saved, once it stops changing (saves follow the look after 1.5 s).
 async function settledPose() {
@@ -90,16 +78,13 @@ async function settledPose() {
   );
 }
 
-// Turns the look from the saved yaw (and the level pitch) to look at a point of the room.
-async function aimAt(pose, point, pitchNow = INITIAL_PITCH) {
-  const yaw = Math.atan2(-(point.x - pose.x), -(point.z - pose.z));
-  const pitch = Math.atan((point.y - EYE_HEIGHT) / Math.hypot(point.x - pose.x, point.z - pose.z));
-  let turnBy = yaw - pose.yaw;
-  while (turnBy > Math.PI) turnBy -= 2 * Math.PI;
-  while (turnBy < -Math.PI) turnBy += 2 * Math.PI;
-  await moveBy(-turnBy / LOOK_PER_PIXEL, -(pitch - pitchNow) / LOOK_PER_PIXEL, 25);
-  return { yaw, pitch };
-}
+const boxCentre = (box, room) => ({
+  x: box.gridX + 0.5 - room.gridWidth / 2,
+  y: 0.44,
+  z: box.gridZ + 0.5 - room.gridDepth / 2,
+});
+// The default room's south wall runs along grid z 115 (metre 15), inside its west and east walls.
+const southWallPoint = (pose) => ({ x: Math.round(pose.x) + 0.5, y: 1.2, z: 14.9 });
 
 describe("dragging in the room", () => {
   it("a cabinet pressed in look mode and dragged stands in another cell", async () => {
@@ -193,17 +178,43 @@ describe("dragging in the room", () => {
     await moveBy(0, (pitch - INITIAL_PITCH) / LOOK_PER_PIXEL, 25);
   });
 
-  it("a box dragged until it points at a wall shows a blocked preview and stays where it was", async () => {
+  it("a box dragged until it points at a wall is mounted on it", async () => {
     const pose = await settledPose();
     const { room } = pose;
     const before = (await program.ipc("get_bootstrap")).bootstrap.boxes.find((b) => b.name === "Import help");
     assert.ok(before, 'the default world holds "Import help"');
-    const centre = { x: before.gridX + 0.5 - room.gridWidth / 2, y: 0.44, z: before.gridZ + 0.5 - room.gridDepth / 2 };
-    const aimed = await aimAt(pose, centre);
+    const aimed = await aimAt(pose, boxCentre(before, room));
     await page.waitForTimeout(300);
     await page.mouse.down();
-    // Half a turn: the crosshair meets the wall behind before it meets the floor.
-    await moveBy(Math.PI / LOOK_PER_PIXEL, 0, 40);
+    // The south wall of the default room, 6 m behind the player, at chest height.
+    await aimAt({ ...pose, yaw: aimed.yaw }, southWallPoint(pose), aimed.pitch);
+    await page.waitForTimeout(600);
+    writeFileSync(join(artifacts, "box-mount-preview.png"), await page.screenshot());
+    await page.mouse.up();
+    const mounted = await waitFor(
+      async () => (await plan()).wallPosters?.find((poster) => poster.sourceBox?.id === before.id),
+      8000,
+      "the box to hang on the wall",
+    );
+    assert.equal(mounted.side, "negative", "it hangs on the room's side of the south wall");
+    assert.ok(mounted.coveredSegmentIds.length >= 1 && mounted.coveredSegmentIds.length <= 8);
+    const boxes = (await program.ipc("get_bootstrap")).bootstrap.boxes;
+    assert.ok(!boxes.some((b) => b.id === before.id), "the box left the floor");
+    await page.waitForTimeout(800);
+    writeFileSync(join(artifacts, "box-mounted.png"), await page.screenshot());
+  });
+
+  it("a box dragged to a wall already taken shows a blocked preview and stays where it was", async () => {
+    const pose = await settledPose();
+    const { room } = pose;
+    const before = (await program.ipc("get_bootstrap")).bootstrap.boxes.find((b) => b.name === "Getting started");
+    assert.ok(before, 'the default world holds "Getting started"');
+    const postersBefore = (await plan()).wallPosters?.length ?? 0;
+    const aimed = await aimAt(pose, boxCentre(before, room));
+    await page.waitForTimeout(300);
+    await page.mouse.down();
+    // The same stretch of wall, where the mounted box now hangs.
+    await aimAt({ ...pose, yaw: aimed.yaw }, southWallPoint(pose), aimed.pitch);
     await page.waitForTimeout(600);
     writeFileSync(join(artifacts, "box-blocked-by-wall.png"), await page.screenshot());
     await page.mouse.up();
@@ -214,7 +225,7 @@ describe("dragging in the room", () => {
       [before.gridX, before.gridY, before.gridZ, before.revision],
       "nothing was sent",
     );
-    await moveBy(0, -(INITIAL_PITCH - aimed.pitch) / LOOK_PER_PIXEL, 10);
+    assert.equal((await plan()).wallPosters?.length ?? 0, postersBefore, "nothing more hangs on the wall");
   });
 
   it("logs no errors on the console", () => {

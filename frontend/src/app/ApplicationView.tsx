@@ -134,8 +134,6 @@ export function ApplicationView({
   const [crosshairName, setCrosshairName] = useState<string | null>(null);
   // The floor plan's zoom lives as long as the view, not only while the editor is open.
   const [planZoom, setPlanZoom] = useState(1);
-  // The folder an opened managed box shows now (set by its folder view); the managed-entry card acts in it.
-  const [shownFolder, setShownFolder] = useState<ShownManagedFolder | null>(null);
   const [managed, managedDispatch] = useReducer(managedEntryReducer, initialManagedEntryState);
   const managedSelectionRef = useRef(managed.selection);
   managedSelectionRef.current = managed.selection;
@@ -231,6 +229,21 @@ export function ApplicationView({
   });
   programPortalRef.current = programPortal;
   const workspaceRef = useRef(openItems);
+  // The folder an opened managed box shows now; the managed-entry card acts in it.
+  const openedBox = openItems.opened;
+  const shownFolder = useMemo<ShownManagedFolder | null>(() => {
+    const page = openedBox.folderView;
+    if (!openedBox.unpacked || !page?.managed) return null;
+    return {
+      boxId: openedBox.unpacked.boxId,
+      directoryId: page.directoryId,
+      entries: openedBox.unpacked.entries,
+      folders: page.folders.map(({ id, name }) => ({ id, name })),
+      reload: openedBox.reloadPage,
+      close: () => void openedBox.closeOpenedBox(),
+      open: (entry) => openedBox.openEntry(entry),
+    };
+  }, [openedBox.unpacked, openedBox.folderView, openedBox.reloadPage, openedBox.closeOpenedBox, openedBox.openEntry]);
   workspaceRef.current = openItems;
 
   const internet = useInternetTransition({
@@ -361,7 +374,6 @@ export function ApplicationView({
   // A newly shown world starts without the old world's selections, menus and relations.
   useEffect(() => {
     dispatch({ type: "worldChanged" });
-    setShownFolder(null);
   }, [shownWorldId]);
 
   // Closing the managed-entry card gives the look back, as closing any card does.
@@ -910,6 +922,13 @@ export function ApplicationView({
     if (found) opened.openEntry(found);
   }, []);
 
+  // The folder view as the room draws it, with the entries chosen for the managed-entry card.
+  const shownUnpacked = useMemo(() => {
+    const unpacked = openItems.opened.unpacked;
+    if (!unpacked || managed.selection.length === 0) return unpacked;
+    return { ...unpacked, selectedEntryIds: managed.selection.map((entry) => entry.id) };
+  }, [openItems.opened.unpacked, managed.selection]);
+
   const interaction: RoomInteraction = {
     selectedId: state.selectedId,
     selectedCabinetId: view.selectedCabinetId,
@@ -950,12 +969,22 @@ export function ApplicationView({
       const moving = store.getState().boxes.find((box) => box.id === id);
       if (moving) void store.getState().moveManagedBoxesIntoBox([{ id, revision: moving.revision }], targetId);
     },
+    onToggleManagedEntrySelection: (entryId) => {
+      const entry = shownFolder?.entries.find((e) => e.id === entryId);
+      if (entry) managedDispatch({ type: "toggle", entry });
+    },
+    onMoveManagedEntry: (entryId, kind, targetFolderId) => {
+      const entry = shownFolder?.entries.find((e) => e.id === entryId && e.kind === kind);
+      if (entry) void managedActions.move(entry, targetFolderId);
+    },
+    onMountBoxOnWall: (id, segmentId, side, turns, revision) =>
+      void store.getState().mountBoxOnWall(id, segmentId, side, turns, revision),
     onCarryComplete: () => dispatch({ type: "carryComplete" }),
     onCrosshairTargetChange: setCrosshairName,
     externalDropRequest: dropsBlocked ? null : view.dropRequest,
     sourceRelations: view.relationsShown ? view.relations : [],
     onExternalDropPlacement: (dropId, placement, boxId) => void placeDrop(dropId, placement, boxId),
-    unpacked: openItems.opened.unpacked,
+    unpacked: shownUnpacked,
     onLaunchPoster: (posterId) => {
       const poster = state.floorPlan?.wallPosters?.find((candidate) => candidate.id === posterId);
       const internetAddress = (poster as { internetTargetUrl?: string | null } | undefined)?.internetTargetUrl;

@@ -29,9 +29,10 @@ import { WalkMap } from "./walkability";
 import { DEFAULT_KEYBOARD_LOOK_SPEED, DEFAULT_WALK_SPEED, type DoorState } from "./walker";
 import { BoxInstances, ContainerInstances, boxPlacement } from "./scene/Boxes";
 import { contentsOf } from "./placement";
+import { boxLook, fileKindLabelKey, fileKindOf, folderBoxTitle } from "./boxAppearance";
 import { Avatars, type RemoteDevice } from "./scene/Avatars";
 import { ReturnPortal } from "./scene/ReturnPortal";
-import { Carrying, type CarryCallbacks } from "./scene/Carrying";
+import { Carrying, type CarryCallbacks, type EntryDrag } from "./scene/Carrying";
 import { CeilingLights } from "./scene/CeilingLights";
 import { RelationLines, type SourceRelationLine } from "./scene/RelationLines";
 import { FolderView, type UnpackedBox } from "./scene/FolderView";
@@ -74,6 +75,7 @@ export const SCENE_ELEMENT_ID = "vantarel-scene";
 const DEFAULT_FIELD_OF_VIEW = 70;
 const DAYLIGHT_REFRESH_MS = 60_000;
 const BOX_LABEL_LIFT = 0.28;
+const FILE_LABEL_LIFT = 0.2;
 
 export interface RoomSceneProps extends WalkerCallbacks, CarryCallbacks {
   /** The world the core delivers (room, boxes, floor plan). */
@@ -335,11 +337,14 @@ function RoomContent(
     gridDepth,
     priority,
   ]);
+  const cleanupIds = useMemo(() => new Set(props.cleanupSelectedIds ?? []), [props.cleanupSelectedIds]);
   const drawnBoxes = useMemo(() => boxes.filter((b) => drawnIds.has(b.id)), [boxes, drawnIds]);
   const drawnPosters = useMemo(() => posters.filter((p) => drawnIds.has(p.id)), [posters, drawnIds]);
   // The carried or dragged box stays in place as a faint ghost; its preview shows where it would go.
   const [dragBoxId, setDragBoxId] = useState<string | null>(null);
   const [dragCabinetId, setDragCabinetId] = useState<string | null>(null);
+  const [entryDrag, setEntryDrag] = useState<EntryDrag | null>(null);
+  const [hoveredBoxId, setHoveredBoxId] = useState<string | null>(null);
   const movingId = props.carryBoxId ?? dragBoxId;
   const movingCabinetId = props.carryCabinetId ?? dragCabinetId;
   // A moving container's contents move with it and are drawn as moving too.
@@ -425,6 +430,12 @@ function RoomContent(
         gridWidth={gridWidth}
         gridDepth={gridDepth}
         selectedId={props.selectedId ?? null}
+        hoveredId={hoveredBoxId}
+        busyId={props.busyId ?? null}
+        cleanupIds={cleanupIds}
+        openBoxId={props.unpacked?.boxId ?? null}
+        decorations={graphics.decorationsEnabled}
+        transparency={graphics.transparencyEnabled}
       />
       <MemoContainerInstances
         containers={drawnContainers}
@@ -448,7 +459,13 @@ function RoomContent(
         />
       )}
       {movingBoxes.map((box) => (
-        <CarriedGhost key={box.id} box={box} gridWidth={gridWidth} gridDepth={gridDepth} />
+        <CarriedGhost
+          key={box.id}
+          box={box}
+          gridWidth={gridWidth}
+          gridDepth={gridDepth}
+          transparencyEnabled={graphics.transparencyEnabled}
+        />
       ))}
       <WallPosters
         posters={drawnPosters}
@@ -466,6 +483,7 @@ function RoomContent(
             <FolderView
               box={opened}
               unpacked={props.unpacked}
+              entryDrag={entryDrag}
               gridWidth={gridWidth}
               gridDepth={gridDepth}
               labels={graphics.labelsEnabled}
@@ -490,7 +508,14 @@ function RoomContent(
         lights={floorPlan.lights}
         onMoveLight={props.onMoveLight}
         onMoveIntoManagedBox={props.onMoveIntoManagedBox}
+        onMountBoxOnWall={props.onMountBoxOnWall}
         world={placementWorld}
+        walls={segments}
+        posters={posters}
+        unpacked={props.unpacked ?? null}
+        entryDrag={entryDrag}
+        onEntryDragChange={setEntryDrag}
+        onMoveManagedEntry={props.onMoveManagedEntry}
         readOnly={props.readOnly ?? false}
         onMove={props.onMove}
         onMoveCabinet={props.onMoveCabinet}
@@ -499,12 +524,28 @@ function RoomContent(
       {graphics.labelsEnabled &&
         drawnBoxes.map((box) => {
           const p = boxPlacement(box, gridWidth, gridDepth);
+          const file = box.sourceKind === "file";
+          const look = boxLook({
+            moving: movingIds.has(box.id),
+            available: (box.status ?? "available") === "available",
+            busy: box.id === props.busyId,
+            cleanupSelected: cleanupIds.has(box.id),
+            transparencyEnabled: graphics.transparencyEnabled,
+          });
           return (
             <WorldLabel
               key={box.id}
-              position={[p.x, (box.gridY + boxExtent(box.size).levels) * 0.88 + BOX_LABEL_LIFT, p.z]}
-              title={box.name}
+              position={[
+                p.x,
+                (box.gridY + boxExtent(box.size).levels) * 0.88 + (file ? FILE_LABEL_LIFT : BOX_LABEL_LIFT),
+                p.z,
+              ]}
+              title={
+                file ? box.name : folderBoxTitle(box.name, box.newItemCount, translate("scene.incomingLanding.new"))
+              }
+              eyebrow={file ? `◆ ${translate(fileKindLabelKey(fileKindOf(box.name)))}` : null}
               emphasised={box.id === props.selectedId}
+              opacity={look.labelOpacity}
             />
           );
         })}
@@ -547,6 +588,7 @@ function RoomContent(
         selectedId={props.selectedId ?? null}
         returnPortalId={props.returnPortalId ?? null}
         boxSpheres={boxSpheres}
+        onCrosshairBoxChange={setHoveredBoxId}
         carrying={Boolean(props.carryBoxId || props.carryCabinetId)}
         placementWorld={placementWorld}
       />
@@ -562,16 +604,24 @@ function CarriedGhost({
   box,
   gridWidth,
   gridDepth,
+  transparencyEnabled,
 }: {
   box: RoomSceneProps["world"]["boxes"][number];
   gridWidth: number;
   gridDepth: number;
+  transparencyEnabled: boolean;
 }) {
   const p = boxPlacement(box, gridWidth, gridDepth);
+  const look = boxLook({ moving: true, available: true, busy: false, cleanupSelected: false, transparencyEnabled });
   return (
     <mesh position={[p.x, p.y, p.z]} scale={[p.sizeX - 0.05, p.sizeY - 0.05, p.sizeZ - 0.05]} raycast={() => null}>
       <boxGeometry />
-      <meshStandardMaterial color={box.color} transparent opacity={0.24} depthWrite={false} />
+      <meshStandardMaterial
+        color={box.color}
+        transparent={look.transparent}
+        opacity={look.opacity}
+        depthWrite={look.depthWrite}
+      />
     </mesh>
   );
 }

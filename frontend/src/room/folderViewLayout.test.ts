@@ -1,6 +1,7 @@
 import { describe, expect, it } from "vitest";
 
 import {
+  entryHighlight,
   filePlacement,
   folderPlacement,
   isOldFolder,
@@ -37,5 +38,22 @@ describe("the folder view's layout", () => {
       angle = lidAngleStep(angle, LID_OPEN_ANGLE, 1 / 60);
     expect(angle).toBe(LID_OPEN_ANGLE);
     expect(lidAngleStep(0, LID_OPEN_ANGLE, 1 / 60)).toBeCloseTo(LID_OPEN_ANGLE * (1 - Math.exp(-8 / 60)));
+  });
+});
+
+describe("entry highlight", () => {
+  const marks = { focusedId: "f", selectedIds: ["s"], dragTargetId: "t", draggedId: "d" };
+  it.each([
+    ["t", { glow: "#16A66A", body: 0.9, lid: 0.8, opacity: 1, moveTarget: true }],
+    ["s", { glow: "#2F7664", body: 0.55, lid: 0.45, opacity: 1, moveTarget: false }],
+    ["f", { glow: "#2F7664", body: 0.55, lid: 0.45, opacity: 1, moveTarget: false }],
+    ["d", { glow: "#000000", body: 0, lid: 0, opacity: 0.32, moveTarget: false }],
+    ["other", { glow: "#000000", body: 0, lid: 0, opacity: 1, moveTarget: false }],
+  ])("entry %s", (id, expected) => {
+    expect(entryHighlight(id, marks)).toEqual(expected);
+  });
+
+  it("a selected entry that is dragged stays teal but faint", () => {
+    expect(entryHighlight("s", { ...marks, draggedId: "s" })).toMatchObject({ glow: "#2F7664", opacity: 0.32 });
   });
 });

@@ -44,3 +44,30 @@ export function lidAngleStep(current: number, target: number, frameSeconds: numb
   const next = current + (target - current) * (1 - Math.exp(-8 * frameSeconds));
   return Math.abs(target - next) < 0.001 ? target : next;
 }
+
+export interface EntryHighlight {
+  /** The glow colour and its strength on the body and the lid (the cover of a book); none when 0. */
+  glow: string;
+  body: number;
+  lid: number;
+  opacity: number;
+  /** The folder a dragged entry would move into: its label shows "MOVE HERE". */
+  moveTarget: boolean;
+}
+
+export interface EntryMarks {
+  focusedId: string | null;
+  selectedIds: readonly string[];
+  dragTargetId: string | null;
+  draggedId: string | null;
+}
+
+/** How an entry stands out: the move target glows green, selected and focused entries teal; the
+ *  dragged entry is faint. */
+export function entryHighlight(entryId: string, marks: EntryMarks): EntryHighlight {
+  const opacity = entryId === marks.draggedId ? 0.32 : 1;
+  if (entryId === marks.dragTargetId) return { glow: "#16A66A", body: 0.9, lid: 0.8, opacity, moveTarget: true };
+  if (entryId === marks.focusedId || marks.selectedIds.includes(entryId))
+    return { glow: "#2F7664", body: 0.55, lid: 0.45, opacity, moveTarget: false };
+  return { glow: "#000000", body: 0, lid: 0, opacity, moveTarget: false };
+}

@@ -5,14 +5,18 @@
 import {
   BOX_LEVEL_HEIGHT,
   WALL_HEIGHT as CEILING_HEIGHT,
+  boundaryInnerFace,
   boxExtent,
   boxFootprint,
   containerFootprint,
   footprintRect,
   normaliseQuarterTurns,
   segmentCrossesFootprint,
+  segmentSpan,
+  sideSeenFrom,
+  type SegmentSide,
 } from "./geometry";
-import type { BoxSize, CellRect, FloorPoint, PlanSegment, RoomBox, StorageContainer } from "./types";
+import type { BoundarySide, BoxSize, CellRect, FloorPoint, PlanSegment, RoomBox, StorageContainer } from "./types";
 
 /** A box's top may not pass this level. */
 export const MAX_STACK_LEVEL = 5;
@@ -326,6 +330,45 @@ function rayBoxEntry(ray: Ray, min: number[], max: number[]): number | null {
 
 type Candidate = { distance: number; position: BoxPosition };
 
+/** The cabinet slots the ray meets (against each cabinet's box from the floor to its top shelf): the
+ *  slot along the cabinet and the shelf by the hit height, with the distance of the hit. */
+export function cabinetSlotsUnderRay(
+  ray: Ray,
+  world: Pick<PlacementWorld, "gridWidth" | "gridDepth" | "containers">,
+): { distance: number; cell: { gridX: number; gridY: number; gridZ: number } }[] {
+  const { gridWidth: W, gridDepth: D } = world;
+  const len = Math.hypot(ray.direction.x, ray.direction.y, ray.direction.z) || 1;
+  const slots = [];
+  for (const container of world.containers) {
+    if (container.kind !== "cabinet") continue;
+    const rect = containerRect(container);
+    const t = rayBoxEntry(
+      ray,
+      [rect.minX - W / 2, 0, rect.minZ - D / 2],
+      [rect.maxX - W / 2, CABINET_HEIGHT, rect.maxZ - D / 2],
+    );
+    if (t === null) continue;
+    const hit = {
+      x: ray.origin.x + t * ray.direction.x,
+      y: ray.origin.y + t * ray.direction.y,
+      z: ray.origin.z + t * ray.direction.z,
+    };
+    const odd = normaliseQuarterTurns(container.rotationQuarterTurns) % 2 === 1;
+    const along = odd ? hit.z + D / 2 - rect.minZ : hit.x + W / 2 - rect.minX;
+    const slot = clamp(Math.floor(along), 0, CABINET_SHELVES - 1);
+    const level = clamp(Math.floor(hit.y / BOX_LEVEL_HEIGHT), 0, CABINET_SHELVES - 1);
+    slots.push({
+      distance: t * len,
+      cell: {
+        gridX: odd ? rect.minX : rect.minX + slot,
+        gridY: level,
+        gridZ: odd ? rect.minZ + slot : rect.minZ,
+      },
+    });
+  }
+  return slots;
+}
+
 /**
  * The preview of a carried or dragged box under a ray: the nearest floor, box top, container level or
  * cabinet slot before the first drop blocker wins; with none but a blocker ahead, the box stands 0.45 m
@@ -363,32 +406,9 @@ export function boxDropTarget(
   for (const container of world.containers) {
     const rect = containerRect(container);
     for (let k = 0; k < CABINET_SHELVES; k += 1) addPlane(k * BOX_LEVEL_HEIGHT, k, rect);
-    if (container.kind !== "cabinet") continue;
-    const t = rayBoxEntry(
-      ray,
-      [rect.minX - W / 2, 0, rect.minZ - D / 2],
-      [rect.maxX - W / 2, CABINET_HEIGHT, rect.maxZ - D / 2],
-    );
-    if (t === null) continue;
-    const hit = {
-      x: ray.origin.x + t * ray.direction.x,
-      y: ray.origin.y + t * ray.direction.y,
-      z: ray.origin.z + t * ray.direction.z,
-    };
-    const along = container.rotationQuarterTurns % 2 === 1 ? hit.z + D / 2 - rect.minZ : hit.x + W / 2 - rect.minX;
-    const slot = clamp(Math.floor(along), 0, CABINET_SHELVES - 1);
-    const level = clamp(Math.floor(hit.y / BOX_LEVEL_HEIGHT), 0, CABINET_SHELVES - 1);
-    const odd = normaliseQuarterTurns(container.rotationQuarterTurns) % 2 === 1;
-    candidates.push({
-      distance: t * len,
-      position: {
-        gridX: odd ? rect.minX : rect.minX + slot,
-        gridY: level,
-        gridZ: odd ? rect.minZ + slot : rect.minZ,
-        rotationQuarterTurns,
-      },
-    });
   }
+  for (const slot of cabinetSlotsUnderRay(ray, world))
+    candidates.push({ distance: slot.distance, position: { ...slot.cell, rotationQuarterTurns } });
   const limit = blockerDistance + BLOCKER_TOLERANCE;
   let best: Candidate | null = null;
   for (const c of candidates) if (c.distance <= limit && (!best || c.distance < best.distance)) best = c;
@@ -483,4 +503,85 @@ export function containerDropTarget(
   };
   const reason: PlacementReason = blocked ? "wall" : containerPlacementReason(container, target, world, true);
   return { ...target, valid: reason === "none", reason };
+}
+
+/** The cells a poster covers on its side of the wall, as the wall records name them. */
+export interface WallFaceHolder {
+  segmentId: string;
+  coveredSegmentIds?: readonly string[] | null;
+  side: string;
+}
+
+export const MOUNT_RUN_CELLS = 8;
+
+export interface WallMountPreview {
+  boxId: string;
+  /** The hovered segment, which the mount command is sent for. */
+  segmentId: string;
+  side: SegmentSide;
+  /** The run's cells the mounted source would cover, in order along the wall. */
+  cellIds: string[];
+  valid: boolean;
+}
+
+type RunSegment = Pick<PlanSegment, "id" | "kind" | "gridX" | "gridZ" | "orientation" | "span"> & {
+  boundarySide?: string | null;
+};
+
+/**
+ * Where a box carried to a wall would be mounted: on the run's inner side at the outer wall, else on the
+ * side the walker stands; the widest stretch of at most 8 consecutive free cells of the hovered run that
+ * holds the hovered cell, centred on it as far as the free cells allow. Invalid when the hovered cell
+ * itself is taken; null when the hovered segment is no span-1 wall (only those make runs).
+ */
+export function wallMountTarget(
+  boxId: string,
+  hovered: RunSegment,
+  segments: readonly RunSegment[],
+  posters: readonly WallFaceHolder[],
+  viewer: FloorPoint,
+  gridWidth: number,
+  gridDepth: number,
+): WallMountPreview | null {
+  if (hovered.kind !== "wall" || segmentSpan(hovered) !== 1) return null;
+  const boundary = (hovered.boundarySide ?? null) as BoundarySide | null;
+  const side: SegmentSide = boundary
+    ? boundaryInnerFace(boundary)
+    : sideSeenFrom(hovered, viewer, gridWidth, gridDepth);
+  const horizontal = hovered.orientation === "horizontal";
+  const line = (s: RunSegment) => (horizontal ? s.gridZ : s.gridX);
+  const along = (s: RunSegment) => (horizontal ? s.gridX : s.gridZ);
+  const byPosition = new Map<number, RunSegment>();
+  for (const s of segments) {
+    if (
+      s.kind === "wall" &&
+      segmentSpan(s) === 1 &&
+      s.orientation === hovered.orientation &&
+      line(s) === line(hovered) &&
+      (s.boundarySide ?? null) === boundary &&
+      !byPosition.has(along(s))
+    )
+      byPosition.set(along(s), s);
+  }
+  const taken = new Set<string>();
+  for (const poster of posters) {
+    if (poster.side !== side) continue;
+    const covered = poster.coveredSegmentIds?.length ? poster.coveredSegmentIds : [poster.segmentId];
+    for (const id of covered) taken.add(id);
+  }
+  const free = (position: number) => {
+    const cell = byPosition.get(position);
+    return cell !== undefined && !taken.has(cell.id);
+  };
+  const at = along(hovered);
+  if (!free(at)) return { boxId, segmentId: hovered.id, side, cellIds: [hovered.id], valid: false };
+  let low = at;
+  while (at - low < MOUNT_RUN_CELLS - 1 && free(low - 1)) low -= 1;
+  let high = at;
+  while (high - at < MOUNT_RUN_CELLS - 1 && free(high + 1)) high += 1;
+  const n = Math.min(MOUNT_RUN_CELLS, high - low + 1);
+  const start = clamp(at - Math.floor((n - 1) / 2), low, high - n + 1);
+  const cellIds: string[] = [];
+  for (let p = start; p < start + n; p += 1) cellIds.push(byPosition.get(p)!.id);
+  return { boxId, segmentId: hovered.id, side, cellIds, valid: true };
 }

@@ -44,7 +44,7 @@ export type RoomBox = Pick<
   BoxDto,
   "id" | "name" | "color" | "size" | "gridX" | "gridY" | "gridZ" | "rotationQuarterTurns"
 > &
-  Partial<Pick<BoxDto, "status" | "sourceKind" | "revision" | "managed">>;
+  Partial<Pick<BoxDto, "status" | "sourceKind" | "revision" | "managed" | "newItemCount">>;
 
 export interface FloorPlan extends Pick<FloorPlanDto, "roomId" | "gridWidth" | "gridDepth"> {
   segments: readonly PlanSegment[];

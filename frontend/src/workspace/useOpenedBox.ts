@@ -252,10 +252,29 @@ export function useOpenedBox({
       loading: content?.loading ?? true,
       nested: crumbs.length > 1,
       focusedEntryId: focus.kind === "box" ? null : focus.id,
+      managed: view?.managed ?? false,
     };
   }, [item, content, focus]);
 
   const focusName = focus.kind === "box" ? (item?.title ?? null) : focus.name;
   const entryCount = content?.view ? pageEntries(content.view).length : 0;
-  return { item, unpacked, focus, focusName, entryCount, openFolderBox, closeOpenedBox, openEntry, handleKey };
+  /** The shown page read again (after its entries changed). */
+  const reloadPage = useCallback(() => {
+    const view = content?.view;
+    if (item && view) void loadPage(item, view.directoryId, view.page);
+  }, [item, content, loadPage]);
+
+  return {
+    item,
+    unpacked,
+    folderView: content?.view ?? null,
+    focus,
+    focusName,
+    entryCount,
+    openFolderBox,
+    closeOpenedBox,
+    openEntry,
+    reloadPage,
+    handleKey,
+  };
 }

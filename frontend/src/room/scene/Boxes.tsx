@@ -1,9 +1,30 @@
-// Boxes and containers on the floor, drawn as instanced meshes (one draw call each), limited by the chunk
-// window and the object limit.
+// Boxes and containers on the floor, limited by the chunk window and the object limit. A box is drawn
+// from the parts of its shape (a lidded folder box, or a file's shape by its kind); parts alike in shape,
+// colour and look share one instanced mesh, so the draw calls grow with the kinds shown, not the boxes.
 
-import { useLayoutEffect, useMemo, useRef } from "react";
+import { useEffect, useLayoutEffect, useMemo, useRef } from "react";
 import * as THREE from "three";
-import { BOX_LEVEL_HEIGHT, boxExtent, boxFootprint, containerFootprint, footprintCentre } from "../geometry";
+import {
+  EMPHASIS_COLOUR,
+  CONTAINER_SELECTED_GLOW,
+  boxEmissiveIntensity,
+  boxLook,
+  containerParts,
+  emphasisFrame,
+  fileBoxParts,
+  fileKindOf,
+  folderBoxShape,
+  type BoxLook,
+  type BoxPart,
+} from "../boxAppearance";
+import {
+  BOX_LEVEL_HEIGHT,
+  boxExtent,
+  boxFootprint,
+  containerFootprint,
+  footprintCentre,
+  quarterTurnAngle,
+} from "../geometry";
 import type { RoomBox, StorageContainer } from "../types";
 
 export interface BoxPickData {
@@ -18,8 +39,6 @@ export interface ContainerPickData {
 
 const unitBox = new THREE.BoxGeometry(1, 1, 1);
 const GAP = 0.05;
-const CABINET_LEVELS = 4;
-const ORGANISER_HEIGHT = 0.32;
 
 /** Centre and size of a box in metres. */
 export function boxPlacement(box: RoomBox, gridWidth: number, gridDepth: number) {
@@ -36,56 +55,310 @@ export function boxPlacement(box: RoomBox, gridWidth: number, gridDepth: number)
   };
 }
 
+/** What the drawing needs to know about the room's state, beyond the boxes themselves. */
+export interface BoxDrawState {
+  selectedId: string | null;
+  /** The box under the crosshair. */
+  hoveredId?: string | null;
+  busyId?: string | null;
+  cleanupIds?: ReadonlySet<string>;
+  /** The box whose folder view is open: its lid is drawn swinging by the folder view. */
+  openBoxId?: string | null;
+  decorations?: boolean;
+  transparency?: boolean;
+}
+
+interface PartInstance {
+  boxId: string;
+  colour: string;
+  matrix: THREE.Matrix4;
+}
+
+interface PartGroup {
+  key: string;
+  part: BoxPart;
+  look: BoxLook;
+  emissiveIntensity: number;
+  /** The instance ids are those of boxes, or of containers. */
+  instances: PartInstance[];
+  /** A carried object cannot pass these parts. */
+  dropBlocker?: boolean;
+}
+
+/** Unit shapes of the parts, scaled to each part's size. */
+export const PART_GEOMETRIES: Record<BoxPart["shape"], THREE.BufferGeometry> = {
+  box: unitBox,
+  plane: new THREE.PlaneGeometry(1, 1),
+  cylinder: new THREE.CylinderGeometry(1, 1, 1, 24),
+  hexPrism: new THREE.CylinderGeometry(1, 1, 1, 6),
+  octahedron: new THREE.OctahedronGeometry(1),
+  triangle: new THREE.CircleGeometry(1, 3),
+};
+
+/** The scale that turns a part's unit geometry into its size. */
+export function partScale(part: BoxPart): THREE.Vector3 {
+  const [a, b, c] = part.size;
+  switch (part.shape) {
+    case "box":
+      return new THREE.Vector3(a, b, c);
+    case "plane":
+      return new THREE.Vector3(a, b, 1);
+    case "cylinder":
+    case "hexPrism":
+      return new THREE.Vector3(a, b, a);
+    case "octahedron":
+    case "triangle":
+      return new THREE.Vector3(a, a, a);
+  }
+}
+
+const localMatrix = (part: BoxPart) =>
+  new THREE.Matrix4().compose(
+    new THREE.Vector3(...part.position),
+    new THREE.Quaternion().setFromEuler(new THREE.Euler(...part.rotation)),
+    partScale(part),
+  );
+
+/** Every part of every box, grouped so that parts alike in shape, colour and look share one draw call. */
+export function boxPartGroups(
+  boxes: readonly RoomBox[],
+  gridWidth: number,
+  gridDepth: number,
+  state: BoxDrawState,
+): PartGroup[] {
+  const groups = new Map<string, PartGroup>();
+  const add = (box: RoomBox, part: BoxPart, look: BoxLook, emissive: number, matrix: THREE.Matrix4) => {
+    if (part.decoration && !state.decorations) return;
+    const fixed = part.colour === "box" ? "box" : part.colour;
+    const glow = part.emissive ? `${part.emissive.colour}:${part.emissive.intensity}` : "none";
+    // Decorations lie on their box's faces: their shadow would fall on the box itself.
+    const partLook = part.decoration && look.castShadow ? { ...look, castShadow: false } : look;
+    const key = `${part.name}|${part.shape}|${fixed}|${glow}|${partLook.opacity}|${partLook.castShadow}|${part.roughness}|${part.metalness}`;
+    let group = groups.get(key);
+    if (!group) {
+      group = { key, part, look: partLook, emissiveIntensity: emissive, instances: [] };
+      groups.set(key, group);
+    }
+    group.instances.push({ boxId: box.id, colour: box.color, matrix });
+  };
+  for (const box of boxes) {
+    const p = boxPlacement(box, gridWidth, gridDepth);
+    const cleanup = state.cleanupIds?.has(box.id) ?? false;
+    // The box under the crosshair gets its frame only (drawn apart): raising its glow here would rebuild
+    // every instanced part each time the crosshair moves on to another box.
+    const emphasised = box.id === state.selectedId || cleanup;
+    const look = boxLook({
+      moving: false,
+      available: (box.status ?? "available") === "available",
+      busy: box.id === state.busyId,
+      cleanupSelected: cleanup,
+      transparencyEnabled: state.transparency ?? true,
+    });
+    const turned = boxExtent(box.size);
+    const place = new THREE.Matrix4().compose(
+      new THREE.Vector3(p.x, p.y, p.z),
+      new THREE.Quaternion().setFromAxisAngle(UP, quarterTurnAngle(box.rotationQuarterTurns)),
+      new THREE.Vector3(1, 1, 1),
+    );
+    // The parts are laid out unturned: the footprint's x and z swap back on odd turns.
+    const w = turned.x - GAP;
+    const h = p.sizeY - GAP;
+    const d = turned.z - GAP;
+    const emissive = boxEmissiveIntensity(emphasised);
+    if (box.sourceKind === "file") {
+      for (const part of fileBoxParts(fileKindOf(box.name), w, h, d, emphasised))
+        add(box, part, look, emissive, place.clone().multiply(localMatrix(part)));
+      continue;
+    }
+    const shape = folderBoxShape(w, h, d, { newItems: (box.newItemCount ?? 0) > 0, emphasised });
+    for (const part of shape.parts) add(box, part, look, emissive, place.clone().multiply(localMatrix(part)));
+    if (box.id !== state.openBoxId) {
+      const hinge = new THREE.Matrix4().makeTranslation(...shape.hinge);
+      add(box, shape.lid, look, emissive, place.clone().multiply(hinge).multiply(localMatrix(shape.lid)));
+    }
+  }
+  return [...groups.values()];
+}
+
+const UP = new THREE.Vector3(0, 1, 0);
+
+/** Lets the emissive colour follow each instance's colour, so that every box glows in its own. */
+function glowInInstanceColour(shader: { fragmentShader: string }) {
+  shader.fragmentShader = shader.fragmentShader.replace(
+    "#include <emissivemap_fragment>",
+    "#include <emissivemap_fragment>\n#if defined( USE_COLOR )\n\ttotalEmissiveRadiance *= vColor.rgb;\n#endif",
+  );
+}
+
+function PartInstances({ group, pickKind = "box" }: { group: PartGroup; pickKind?: "box" | "container" }) {
+  const mesh = useRef<THREE.InstancedMesh>(null);
+  const { part, look, instances } = group;
+  const pick = useMemo<(BoxPickData | ContainerPickData) & { dropBlocker?: boolean }>(
+    () => ({ kind: pickKind, ids: instances.map((i) => i.boxId), dropBlocker: group.dropBlocker }),
+    [instances, pickKind, group.dropBlocker],
+  );
+  const ownColour = part.colour === "box" && pickKind === "box";
+  const material = useMemo(() => {
+    const glow = part.emissive;
+    const instanceGlow = glow?.colour === "box";
+    const m = new THREE.MeshStandardMaterial({
+      color: ownColour ? "#ffffff" : part.colour,
+      emissive: glow ? (instanceGlow ? "#ffffff" : glow.colour) : "#000000",
+      emissiveIntensity: glow ? (instanceGlow ? group.emissiveIntensity : glow.intensity) : 0,
+      roughness: part.roughness,
+      metalness: part.metalness,
+      transparent: look.transparent,
+      opacity: look.opacity,
+      depthWrite: look.depthWrite,
+      side: part.shape === "plane" || part.shape === "triangle" ? THREE.DoubleSide : THREE.FrontSide,
+    });
+    if (instanceGlow && ownColour) {
+      m.onBeforeCompile = glowInInstanceColour;
+      m.customProgramCacheKey = () => "box-instance-glow";
+    }
+    return m;
+    // The group's key names everything the material is made from.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [group.key, ownColour]);
+  useEffect(() => () => material.dispose(), [material]);
+  useLayoutEffect(() => {
+    const target = mesh.current;
+    if (!target) return;
+    const color = new THREE.Color();
+    instances.forEach((instance, i) => {
+      target.setMatrixAt(i, instance.matrix);
+      if (ownColour) target.setColorAt(i, color.set(instance.colour));
+    });
+    target.count = instances.length;
+    target.instanceMatrix.needsUpdate = true;
+    if (target.instanceColor) target.instanceColor.needsUpdate = true;
+    target.computeBoundingSphere();
+  }, [instances, ownColour]);
+  return (
+    <instancedMesh
+      key={instances.length}
+      ref={mesh}
+      args={[PART_GEOMETRIES[part.shape], material, instances.length]}
+      castShadow={look.castShadow}
+      receiveShadow
+      userData={pick}
+    />
+  );
+}
+
+/** The emphasis frame around the selected and clean-up-selected boxes. */
+function EmphasisFrames({
+  boxes,
+  gridWidth,
+  gridDepth,
+  ids,
+}: {
+  boxes: readonly RoomBox[];
+  gridWidth: number;
+  gridDepth: number;
+  ids: ReadonlySet<string>;
+}) {
+  return (
+    <>
+      {boxes
+        .filter((box) => ids.has(box.id))
+        .map((box) => {
+          const p = boxPlacement(box, gridWidth, gridDepth);
+          const e = boxExtent(box.size);
+          const [sx, sy, sz] = emphasisFrame(box.sourceKind);
+          const lid = Math.min(0.09, 0.12 * p.sizeY);
+          const bodyHeight = box.sourceKind === "file" ? p.sizeY : Math.max(0.12, p.sizeY - lid);
+          const drop = box.sourceKind === "file" ? 0 : lid / 2;
+          return (
+            <lineSegments
+              key={box.id}
+              position={[p.x, p.y - drop, p.z]}
+              rotation={[0, quarterTurnAngle(box.rotationQuarterTurns), 0]}
+              scale={[e.x * sx, bodyHeight * sy, e.z * sz]}
+              raycast={() => null}
+            >
+              <edgesGeometry args={[unitBox]} />
+              <lineBasicMaterial color={EMPHASIS_COLOUR} />
+            </lineSegments>
+          );
+        })}
+    </>
+  );
+}
+
 export function BoxInstances({
   boxes,
   gridWidth,
   gridDepth,
   selectedId,
+  hoveredId = null,
+  busyId = null,
+  cleanupIds,
+  openBoxId = null,
+  decorations = true,
+  transparency = true,
 }: {
   boxes: readonly RoomBox[];
   gridWidth: number;
   gridDepth: number;
-  selectedId: string | null;
-}) {
-  const mesh = useRef<THREE.InstancedMesh>(null);
-  const pick = useMemo<BoxPickData>(() => ({ kind: "box", ids: boxes.map((b) => b.id) }), [boxes]);
-  const capacity = Math.max(1, boxes.length);
-  useLayoutEffect(() => {
-    const target = mesh.current;
-    if (!target) return;
-    const matrix = new THREE.Matrix4();
-    const position = new THREE.Vector3();
-    const scale = new THREE.Vector3();
-    const rotation = new THREE.Quaternion();
-    const color = new THREE.Color();
-    boxes.forEach((box, i) => {
-      const p = boxPlacement(box, gridWidth, gridDepth);
-      position.set(p.x, p.y, p.z);
-      scale.set(p.sizeX - GAP, p.sizeY - GAP, p.sizeZ - GAP);
-      matrix.compose(position, rotation, scale);
-      target.setMatrixAt(i, matrix);
-      color.set(box.color);
-      if (box.id === selectedId) color.lerp(new THREE.Color("#ffffff"), 0.35);
-      target.setColorAt(i, color);
-    });
-    target.count = boxes.length;
-    target.instanceMatrix.needsUpdate = true;
-    if (target.instanceColor) target.instanceColor.needsUpdate = true;
-    target.computeBoundingSphere();
-  }, [boxes, gridWidth, gridDepth, selectedId]);
+} & BoxDrawState) {
+  const groups = useMemo(
+    () =>
+      boxPartGroups(boxes, gridWidth, gridDepth, {
+        selectedId,
+        busyId,
+        cleanupIds,
+        openBoxId,
+        decorations,
+        transparency,
+      }),
+    [boxes, gridWidth, gridDepth, selectedId, busyId, cleanupIds, openBoxId, decorations, transparency],
+  );
+  const emphasised = useMemo(
+    () => new Set([selectedId, hoveredId, ...(cleanupIds ?? [])].filter((id): id is string => Boolean(id))),
+    [selectedId, hoveredId, cleanupIds],
+  );
   if (boxes.length === 0) return null;
   return (
-    <instancedMesh
-      key={capacity}
-      ref={mesh}
-      args={[unitBox, undefined, capacity]}
-      castShadow
-      receiveShadow
-      userData={pick}
-    >
-      <meshStandardMaterial roughness={0.72} />
-    </instancedMesh>
+    <>
+      {groups.map((group) => (
+        <PartInstances key={group.key} group={group} />
+      ))}
+      <EmphasisFrames boxes={boxes} gridWidth={gridWidth} gridDepth={gridDepth} ids={emphasised} />
+    </>
   );
+}
+
+/** Every part of every container, grouped by part and by whether its container is selected. */
+export function containerPartGroups(
+  containers: readonly StorageContainer[],
+  gridWidth: number,
+  gridDepth: number,
+  selectedId: string | null,
+): PartGroup[] {
+  const groups = new Map<string, PartGroup>();
+  const look: BoxLook = { opacity: 1, transparent: false, depthWrite: true, castShadow: true, labelOpacity: 1 };
+  for (const c of containers) {
+    const footprint = containerFootprint(c.kind, c.rotationQuarterTurns);
+    const centre = footprintCentre(c.gridX, c.gridZ, footprint.x, footprint.z, gridWidth, gridDepth);
+    const place = new THREE.Matrix4().compose(
+      new THREE.Vector3(centre.x, 0, centre.z),
+      new THREE.Quaternion().setFromAxisAngle(UP, quarterTurnAngle(c.rotationQuarterTurns)),
+      new THREE.Vector3(1, 1, 1),
+    );
+    const selected = c.id === selectedId;
+    for (const part of containerParts(c.kind)) {
+      const key = `${c.kind}|${part.name}|${selected}`;
+      let group = groups.get(key);
+      if (!group) {
+        const shown = selected ? { ...part, emissive: CONTAINER_SELECTED_GLOW } : part;
+        group = { key, part: shown, look, emissiveIntensity: 0, instances: [], dropBlocker: part.dropBlocker };
+        groups.set(key, group);
+      }
+      group.instances.push({ boxId: c.id, colour: part.colour, matrix: place.clone().multiply(localMatrix(part)) });
+    }
+  }
+  return [...groups.values()];
 }
 
 export function ContainerInstances({
@@ -99,49 +372,15 @@ export function ContainerInstances({
   gridDepth: number;
   selectedId?: string | null;
 }) {
-  const mesh = useRef<THREE.InstancedMesh>(null);
-  const pick = useMemo<ContainerPickData>(
-    () => ({ kind: "container", ids: containers.map((c) => c.id) }),
-    [containers],
+  const groups = useMemo(
+    () => containerPartGroups(containers, gridWidth, gridDepth, selectedId),
+    [containers, gridWidth, gridDepth, selectedId],
   );
-  const capacity = Math.max(1, containers.length);
-  useLayoutEffect(() => {
-    const target = mesh.current;
-    if (!target) return;
-    const matrix = new THREE.Matrix4();
-    const rotation = new THREE.Quaternion();
-    const color = new THREE.Color();
-    containers.forEach((c, i) => {
-      const footprint = containerFootprint(c.kind, c.rotationQuarterTurns);
-      const centre = footprintCentre(c.gridX, c.gridZ, footprint.x, footprint.z, gridWidth, gridDepth);
-      const height = c.kind === "cabinet" ? CABINET_LEVELS * BOX_LEVEL_HEIGHT : ORGANISER_HEIGHT;
-      matrix.compose(
-        new THREE.Vector3(centre.x, height / 2, centre.z),
-        rotation,
-        new THREE.Vector3(footprint.x - GAP, height, footprint.z - GAP),
-      );
-      target.setMatrixAt(i, matrix);
-      color.set(c.kind === "cabinet" ? "#5f4a37" : "#a96f2c");
-      // A selected container glows.
-      if (c.id === selectedId) color.lerp(new THREE.Color("#2F7664"), 0.55);
-      target.setColorAt(i, color);
-    });
-    target.count = containers.length;
-    target.instanceMatrix.needsUpdate = true;
-    if (target.instanceColor) target.instanceColor.needsUpdate = true;
-    target.computeBoundingSphere();
-  }, [containers, gridWidth, gridDepth, selectedId]);
-  if (containers.length === 0) return null;
   return (
-    <instancedMesh
-      key={capacity}
-      ref={mesh}
-      args={[unitBox, undefined, capacity]}
-      castShadow
-      receiveShadow
-      userData={pick}
-    >
-      <meshStandardMaterial roughness={0.8} />
-    </instancedMesh>
+    <>
+      {groups.map((group) => (
+        <PartInstances key={group.key} group={group} pickKind="container" />
+      ))}
+    </>
   );
 }

@@ -14,6 +14,7 @@ import {
   containerFootprint,
   footprintCentre,
   normaliseQuarterTurns,
+  quarterTurnAngle,
 } from "../geometry";
 import { isLookModeActive } from "../lookMode";
 import {
@@ -21,15 +22,22 @@ import {
   boxDropTarget,
   carriedContents,
   containerDropTarget,
+  cabinetSlotsUnderRay,
   lightDropTarget,
+  wallMountTarget,
   type BoxPreview,
+  type WallFaceHolder,
+  type WallMountPreview,
   type LightPreview,
   type PlacementReason,
   type PlacementWorld,
 } from "../placement";
-import { useRenderScheduler } from "../sceneSettings";
-import type { RoomBox, StorageContainer } from "../types";
+import { useGraphics, useRenderScheduler } from "../sceneSettings";
+import { posterLayout } from "../posterLayout";
+import type { PlanSegment, RoomBox, StorageContainer } from "../types";
 import { dropBlockerDistance, pickAt, pointerNdc, rayAt } from "./picking";
+import { PART_GEOMETRIES, partScale } from "./Boxes";
+import { fileBoxParts, fileKindOf } from "../boxAppearance";
 
 /** Less movement than this between press and release is a click, not a drag. */
 const DRAG_THRESHOLD_PX = 2;
@@ -41,7 +49,18 @@ export interface CarryCallbacks {
   onMoveLight?: (id: string, gridX: number, gridZ: number, revision: number) => void;
   /** A managed box dropped on a managed folder box: its real item moves into that folder. */
   onMoveIntoManagedBox?: (boxId: string, targetBoxId: string) => void;
+  /** A box dropped on a free stretch of wall becomes a mounted source there. */
+  onMountBoxOnWall?: (boxId: string, segmentId: string, side: string, turns: number, revision: number) => void;
+  /** An entry of a managed folder view dropped on one of its folders. */
+  onMoveManagedEntry?: (entryId: string, entryKind: "directory" | "file", targetFolderId: string) => void;
   onCarryComplete?: () => void;
+}
+
+/** The folder view entry being dragged and the folder it would move into. */
+export interface EntryDrag {
+  entryId: string;
+  entryKind: "directory" | "file";
+  targetId: string | null;
 }
 
 interface ContainerPreview {
@@ -65,6 +84,14 @@ export interface CarryingProps extends CarryCallbacks {
   onCabinetDragChange: (cabinetId: string | null) => void;
   lights: readonly DraggableLight[];
   world: PlacementWorld;
+  /** Every segment of the room, the outer wall included, and the posters on them: the wall runs a box
+   *  can be mounted on. */
+  walls: readonly PlanSegment[];
+  posters: readonly WallFaceHolder[];
+  /** The open folder view; only a managed one lets its entries be dragged. */
+  unpacked: { managed?: boolean } | null;
+  entryDrag: EntryDrag | null;
+  onEntryDragChange: (drag: EntryDrag | null) => void;
   readOnly: boolean;
 }
 
@@ -76,7 +103,18 @@ export interface DraggableLight {
 }
 
 const CABINET_HEIGHT = 4 * BOX_LEVEL_HEIGHT;
+/** The wall-mount preview stands 5 m high around the middle of the wall. */
+const MOUNT_PREVIEW_HEIGHT = 5;
+const MOUNT_PREVIEW_CENTRE = 2.7;
 const UNIT_BOX = new THREE.BoxGeometry(1, 1, 1);
+const sameMount = (a: WallMountPreview | null, b: WallMountPreview | null) =>
+  a === b ||
+  (a !== null &&
+    b !== null &&
+    a.segmentId === b.segmentId &&
+    a.side === b.side &&
+    a.valid === b.valid &&
+    a.cellIds.join() === b.cellIds.join());
 const sameBoxPreview = (a: BoxPreview | null, b: BoxPreview | null) =>
   a === b ||
   (a !== null &&
@@ -113,31 +151,73 @@ function BoxGhost({
   gridWidth: number;
   gridDepth: number;
 }) {
+  const transparency = useGraphics().transparencyEnabled;
   const footprint = boxFootprint(box.size, at.rotationQuarterTurns);
-  const levels = boxExtent(box.size).levels;
+  const extent = boxExtent(box.size);
+  const levels = extent.levels;
   const centre = footprintCentre(at.gridX, at.gridZ, footprint.x, footprint.z, gridWidth, gridDepth);
   const y = (at.gridY + levels / 2) * BOX_LEVEL_HEIGHT;
+  const h = levels * BOX_LEVEL_HEIGHT;
   const colour = valid ? box.color : "#EF4444";
+  const outline = valid ? "#FEF08A" : "#FECACA";
+  const file = box.sourceKind === "file";
   return (
     <group position={[centre.x, y, centre.z]}>
-      <mesh scale={[footprint.x - 0.05, levels * BOX_LEVEL_HEIGHT - 0.05, footprint.z - 0.05]} raycast={() => null}>
-        <boxGeometry />
-        <meshStandardMaterial
-          color={colour}
-          emissive={colour}
-          emissiveIntensity={valid ? 0.24 : 0.38}
-          transparent
-          opacity={valid ? 0.62 : 0.46}
-          depthWrite={false}
-        />
-      </mesh>
-      <lineSegments
-        scale={[footprint.x * 1.015, levels * BOX_LEVEL_HEIGHT * 1.015, footprint.z * 1.015]}
-        raycast={() => null}
-      >
-        <edgesGeometry args={[new THREE.BoxGeometry(1, 1, 1)]} />
-        <lineBasicMaterial color={valid ? "#FEF08A" : "#FECACA"} />
-      </lineSegments>
+      <group rotation={[0, quarterTurnAngle(at.rotationQuarterTurns), 0]}>
+        {file ? (
+          // A file shows its own shape at the place it would take.
+          fileBoxParts(fileKindOf(box.name), extent.x - 0.05, h - 0.05, extent.z - 0.05).map((part, i) => (
+            <mesh
+              key={i}
+              position={part.position}
+              rotation={part.rotation}
+              geometry={PART_GEOMETRIES[part.shape]}
+              scale={partScale(part)}
+              raycast={() => null}
+            >
+              <meshStandardMaterial
+                color={part.colour === "box" ? colour : part.colour}
+                transparent={transparency}
+                opacity={transparency ? 0.42 : 1}
+                depthWrite={!transparency}
+                side={THREE.DoubleSide}
+              />
+            </mesh>
+          ))
+        ) : (
+          <>
+            <mesh scale={[extent.x - 0.05, h - 0.05, extent.z - 0.05]} raycast={() => null}>
+              <boxGeometry />
+              <meshStandardMaterial
+                color={colour}
+                emissive={colour}
+                emissiveIntensity={valid ? 0.24 : 0.38}
+                transparent
+                opacity={valid ? 0.62 : 0.46}
+                depthWrite={false}
+              />
+            </mesh>
+            <mesh position={[0, h / 2 - 0.12, extent.z / 2 + 0.01]} raycast={() => null}>
+              <boxGeometry args={[Math.min(0.34, 0.32 * extent.x), Math.min(0.09, 0.13 * h), 0.025]} />
+              <meshStandardMaterial color="#fff1a8" />
+            </mesh>
+          </>
+        )}
+        <lineSegments
+          scale={file ? [extent.x * 0.94, h * 1.02, extent.z * 0.74] : [extent.x * 1.015, h * 1.015, extent.z * 1.015]}
+          raycast={() => null}
+        >
+          <edgesGeometry args={[UNIT_BOX]} />
+          <lineBasicMaterial color={outline} />
+        </lineSegments>
+      </group>
+      {!file && (
+        // The footprint on the floor.
+        <mesh position={[0, -y + 0.015, 0]} rotation={[-Math.PI / 2, 0, 0]} raycast={() => null}>
+          <planeGeometry args={[footprint.x, footprint.z]} />
+          <meshBasicMaterial color={colour} transparent opacity={valid ? 0.24 : 0.18} depthWrite={false} />
+        </mesh>
+      )}
       {!valid && <BlockedCross sizeX={footprint.x} sizeZ={footprint.z} y={-y + 0.03} />}
     </group>
   );
@@ -170,10 +250,13 @@ export function Carrying(props: CarryingProps) {
   const [containerPreview, setContainerPreview] = useState<ContainerPreview | null>(null);
   const [lightPreview, setLightPreview] = useState<LightPreview | null>(null);
   const [moveTargetId, setMoveTargetId] = useState<string | null>(null);
+  const [mountPreview, setMountPreview] = useState<WallMountPreview | null>(null);
+  const mountRef = useRef<WallMountPreview | null>(null);
   const moveTargetRef = useRef<string | null>(null);
   const [dragLightId, setDragLightId] = useState<string | null>(null);
   const dragLightRef = useRef<string | null>(null);
   dragLightRef.current = dragLightId;
+  const entryDragRef = useRef<EntryDrag | null>(null);
   const previewRef = useRef<{ box: BoxPreview | null; container: ContainerPreview | null; light: LightPreview | null }>(
     {
       box: null,
@@ -194,7 +277,9 @@ export function Carrying(props: CarryingProps) {
     turns.current = carriedBox?.rotationQuarterTurns ?? carriedContainer?.rotationQuarterTurns ?? 0;
     previewRef.current = { box: null, container: null, light: null };
     moveTargetRef.current = null;
+    mountRef.current = null;
     setMoveTargetId(null);
+    setMountPreview(null);
     setBoxPreview(null);
     setContainerPreview(null);
     setLightPreview(null);
@@ -202,28 +287,40 @@ export function Carrying(props: CarryingProps) {
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [movingBoxId, movingCabinetId, dragLightId]);
 
+  const draggingEntry = props.entryDrag !== null;
   useEffect(() => {
-    scheduler.keepAlive("carry", Boolean(movingBoxId || movingCabinetId || dragLightId));
+    scheduler.keepAlive("carry", Boolean(movingBoxId || movingCabinetId || dragLightId || draggingEntry));
     return () => scheduler.keepAlive("carry", false);
-  }, [scheduler, movingBoxId, movingCabinetId, dragLightId]);
+  }, [scheduler, movingBoxId, movingCabinetId, dragLightId, draggingEntry]);
 
   useFrame(() => {
     const p = latest.current;
     const boxId = p.carryBoxId ?? p.dragBoxId;
     const cabinetId = p.carryCabinetId ?? p.dragCabinetId;
     const lightId = dragLightRef.current;
-    if (!boxId && !cabinetId && !lightId) return;
+    const entry = entryDragRef.current;
+    if (!boxId && !cabinetId && !lightId && !entry) return;
     const look = isLookModeActive(canvas);
     const x = look ? 0 : pointer.current.x;
     const y = look ? 0 : pointer.current.y;
     const ray = rayAt(camera, x, y);
     const blocker = dropBlockerDistance(scene, camera, x, y);
-    if (boxId) {
+    if (entry) {
+      const aimed = pickAt(scene, camera, x, y);
+      const targetId =
+        aimed?.kind === "entry" && aimed.entryKind === "directory" && aimed.entryId !== entry.entryId
+          ? aimed.entryId
+          : null;
+      if (targetId !== entry.targetId) {
+        entryDragRef.current = { ...entry, targetId };
+        p.onEntryDragChange(entryDragRef.current);
+      }
+    } else if (boxId) {
       const box = p.world.boxes.find((b) => b.id === boxId);
       // A managed box aimed at another managed folder box goes into it; no placement is previewed then.
-      const aimed = box?.managed ? pickAt(scene, camera, x, y) : null;
+      const aimed = box ? pickAt(scene, camera, x, y) : null;
       const target =
-        aimed?.kind === "box" && aimed.id !== boxId
+        box?.managed && aimed?.kind === "box" && aimed.id !== boxId
           ? p.world.boxes.find((b) => b.id === aimed.id && b.managed && b.sourceKind === "directory")
           : undefined;
       const targetId = target?.id ?? null;
@@ -231,7 +328,27 @@ export function Carrying(props: CarryingProps) {
         moveTargetRef.current = targetId;
         setMoveTargetId(targetId);
       }
-      const next = box && !targetId ? boxDropTarget(box, turns.current, ray, p.world, blocker) : null;
+      // Aimed at a wall, with no cabinet slot in the way, the box would be mounted on it.
+      const hovered =
+        box && !targetId && aimed?.kind === "wall" && cabinetSlotsUnderRay(ray, p.world).length === 0
+          ? p.walls.find((s) => s.id === aimed.segmentId)
+          : undefined;
+      const mount = hovered
+        ? wallMountTarget(
+            box!.id,
+            hovered,
+            p.walls,
+            p.posters,
+            { x: camera.position.x, z: camera.position.z },
+            p.world.gridWidth,
+            p.world.gridDepth,
+          )
+        : null;
+      if (!sameMount(mountRef.current, mount)) {
+        mountRef.current = mount;
+        setMountPreview(mount);
+      }
+      const next = box && !targetId && !mount ? boxDropTarget(box, turns.current, ray, p.world, blocker) : null;
       if (!sameBoxPreview(previewRef.current.box, next)) {
         previewRef.current.box = next;
         setBoxPreview(next);
@@ -269,12 +386,23 @@ export function Carrying(props: CarryingProps) {
         latest.current.carryCabinetId ||
         latest.current.dragBoxId ||
         latest.current.dragCabinetId ||
-        dragLightRef.current,
+        dragLightRef.current ||
+        entryDragRef.current,
       );
-    // A press in look mode on a box, container or light; it becomes a drag after 2 pixels of movement.
-    const press = { kind: null as "box" | "container" | "light" | null, id: "", moved: 0 };
+    // A press in look mode on a box, container, light or folder view entry; it becomes a drag after 2
+    // pixels of movement.
+    const press = {
+      kind: null as "box" | "container" | "light" | "entry" | null,
+      id: "",
+      entryKind: "file" as "directory" | "file",
+      moved: 0,
+    };
     const finish = () => {
       press.kind = null;
+      if (entryDragRef.current) {
+        entryDragRef.current = null;
+        latest.current.onEntryDragChange(null);
+      }
       if (latest.current.dragBoxId) latest.current.onDragChange(null);
       if (latest.current.dragCabinetId) latest.current.onCabinetDragChange(null);
       if (dragLightRef.current) {
@@ -287,11 +415,19 @@ export function Carrying(props: CarryingProps) {
       const p = latest.current;
       if (p.readOnly) return finish();
       const boxId = p.carryBoxId ?? p.dragBoxId;
-      if (boxId) {
+      const entry = entryDragRef.current;
+      if (entry) {
+        if (entry.targetId) p.onMoveManagedEntry?.(entry.entryId, entry.entryKind, entry.targetId);
+        else playCue("collision");
+      } else if (boxId) {
         const preview = previewRef.current.box;
         const box = p.world.boxes.find((b) => b.id === boxId);
+        const mount = mountRef.current;
         if (box && moveTargetRef.current) {
           p.onMoveIntoManagedBox?.(box.id, moveTargetRef.current);
+        } else if (box && mount) {
+          if (mount.valid) p.onMountBoxOnWall?.(box.id, mount.segmentId, mount.side, turns.current, box.revision ?? 0);
+          else playCue("collision");
         } else if (box && preview?.valid) {
           const changed =
             preview.gridX !== box.gridX ||
@@ -354,11 +490,16 @@ export function Carrying(props: CarryingProps) {
       } else if (target?.kind === "container" || target?.kind === "light") {
         press.kind = target.kind;
         press.id = target.id;
+      } else if (target?.kind === "entry" && p.unpacked?.managed && !event.shiftKey) {
+        press.kind = "entry";
+        press.id = target.entryId;
+        press.entryKind = target.entryKind;
       }
     };
     const onPointerUp = (event: PointerEvent) => {
       if (event.button !== 0) return;
-      if (latest.current.dragBoxId || latest.current.dragCabinetId || dragLightRef.current) drop();
+      if (latest.current.dragBoxId || latest.current.dragCabinetId || dragLightRef.current || entryDragRef.current)
+        drop();
       press.kind = null;
     };
     const startDrag = () => {
@@ -367,6 +508,9 @@ export function Carrying(props: CarryingProps) {
       else if (press.kind === "light") {
         dragLightRef.current = press.id;
         setDragLightId(press.id);
+      } else if (press.kind === "entry") {
+        entryDragRef.current = { entryId: press.id, entryKind: press.entryKind, targetId: null };
+        latest.current.onEntryDragChange(entryDragRef.current);
       }
       press.kind = null;
     };
@@ -427,6 +571,42 @@ export function Carrying(props: CarryingProps) {
           <edgesGeometry args={[UNIT_BOX]} />
           <lineBasicMaterial color="#fff7d1" />
         </lineSegments>
+      </group>
+    );
+  }
+  if (carriedBox && mountPreview) {
+    const segments = new Map(props.walls.map((s) => [s.id, s]));
+    const layout = posterLayout(
+      {
+        id: "mount-preview",
+        segmentId: mountPreview.segmentId,
+        coveredSegmentIds: mountPreview.cellIds,
+        side: mountPreview.side,
+        heightMeters: MOUNT_PREVIEW_HEIGHT,
+        verticalCenterMeters: MOUNT_PREVIEW_CENTRE,
+      },
+      segments,
+      gridWidth,
+      gridDepth,
+    );
+    if (!layout) return null;
+    const colour = mountPreview.valid ? "#34d399" : "#ef4444";
+    return (
+      <group
+        name="carry-preview"
+        userData={{
+          preview: {
+            valid: mountPreview.valid,
+            reason: "wallMount",
+            segmentId: mountPreview.segmentId,
+            cellIds: mountPreview.cellIds,
+          },
+        }}
+      >
+        <mesh position={[layout.x, layout.y, layout.z]} rotation={[0, layout.rotationY, 0]} raycast={() => null}>
+          <planeGeometry args={[layout.width, layout.height]} />
+          <meshBasicMaterial color={colour} transparent opacity={0.58} depthWrite={false} side={THREE.DoubleSide} />
+        </mesh>
       </group>
     );
   }

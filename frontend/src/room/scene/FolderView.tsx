@@ -1,6 +1,7 @@
 // An opened box: its lid swung open and its folder's page standing in front of it, folders as small
-// boxes on an arc and files as books above them, each labelled; the focused entry glows. Each entry's
-// model names the entry for picking, so that a double-click opens it.
+// boxes on an arc and files as books above them, each labelled; the focused and selected entries glow,
+// the folder a dragged entry would move into glows green. Each entry's model names the entry for picking,
+// so that a double-click opens it.
 
 import { useFrame } from "@react-three/fiber";
 import { useEffect, useRef } from "react";
@@ -9,13 +10,19 @@ import * as THREE from "three";
 import {
   filePlacement,
   folderPlacement,
+  entryHighlight,
   isOldFolder,
   LID_OPEN_ANGLE,
+  type EntryHighlight,
+  type EntryMarks,
   lidAngleStep,
   type EntryPlacement,
 } from "../folderViewLayout";
 import { useRenderScheduler } from "../sceneSettings";
 import type { RoomBox } from "../types";
+import { translate } from "../../client";
+import { bookColours, fileKindLabelKey, fileKindOf, folderBoxShape, type BookColours } from "../boxAppearance";
+import { boxExtent, quarterTurnAngle } from "../geometry";
 import { boxPlacement } from "./Boxes";
 import { WorldLabel } from "./WorldLabel";
 
@@ -35,9 +42,11 @@ export interface UnpackedBox {
   loading: boolean;
   nested: boolean;
   focusedEntryId: string | null;
+  /** A managed box's folder: its entries can be selected and dragged onto its folders. */
+  managed?: boolean;
+  /** The entries chosen with Shift+click. */
+  selectedEntryIds?: readonly string[];
 }
-
-const FOCUS_GLOW = "#2F7664";
 
 function toWorld(
   centre: { x: number; z: number },
@@ -76,17 +85,21 @@ function Lid({
     if (angle.current === target) scheduler.keepAlive(reason, false);
   });
   const p = boxPlacement(box, gridWidth, gridDepth);
-  const thickness = Math.min(0.09, 0.12 * p.sizeY);
-  const turn = (box.rotationQuarterTurns * Math.PI) / 2;
+  const extent = boxExtent(box.size);
+  const shape = folderBoxShape(extent.x - 0.05, p.sizeY - 0.05, extent.z - 0.05, {
+    newItems: false,
+    emphasised: false,
+  });
+  const [w, , d] = shape.lid.size;
   return (
-    <group position={[p.x, p.y + p.sizeY / 2, p.z]} rotation={[0, turn, 0]}>
-      <mesh position={[0, 0.002, 0]} rotation={[-Math.PI / 2, 0, 0]}>
-        <planeGeometry args={[0.88 * p.sizeX, 0.88 * p.sizeZ]} />
+    <group position={[p.x, p.y, p.z]} rotation={[0, quarterTurnAngle(box.rotationQuarterTurns), 0]}>
+      <mesh position={[0, shape.innerFloor.y, 0]} rotation={[-Math.PI / 2, 0, 0]}>
+        <planeGeometry args={[shape.innerFloor.width, shape.innerFloor.depth]} />
         <meshStandardMaterial color={open ? "#050505" : "#3f321f"} />
       </mesh>
-      <group ref={hinge} position={[0, 0, -p.sizeZ / 2]}>
-        <mesh position={[0, thickness / 2, p.sizeZ / 2]} castShadow>
-          <boxGeometry args={[p.sizeX + 0.035, thickness, p.sizeZ + 0.035]} />
+      <group ref={hinge} position={shape.hinge}>
+        <mesh position={shape.lid.position} castShadow>
+          <boxGeometry args={[w, shape.lidThickness, d]} />
           <meshStandardMaterial color={box.color} roughness={0.66} emissive={box.color} emissiveIntensity={0.16} />
         </mesh>
       </group>
@@ -98,19 +111,21 @@ function Lid({
 const entryPick = (entry: UnpackedEntry) => ({ entryId: entry.id, entryKind: entry.kind });
 const NO_PICK = {};
 
+const PLAIN: EntryHighlight = { glow: "#000000", body: 0, lid: 0, opacity: 1, moveTarget: false };
+
 function FolderModel({
   placement,
   old,
-  focused,
+  highlight,
   pick,
 }: {
   placement: EntryPlacement;
   old: boolean;
-  focused: boolean;
+  highlight: EntryHighlight;
   pick?: ReturnType<typeof entryPick>;
 }) {
   const s = placement.scale;
-  const glow = focused ? FOCUS_GLOW : "#000000";
+  const faint = highlight.opacity < 1;
   return (
     <group position={placement.position} rotation={placement.rotation} userData={pick ?? NO_PICK}>
       <mesh castShadow>
@@ -118,8 +133,10 @@ function FolderModel({
         <meshStandardMaterial
           color={old ? "#8c7652" : "#d9a83e"}
           roughness={old ? 0.93 : 0.72}
-          emissive={glow}
-          emissiveIntensity={focused ? 0.55 : 0}
+          emissive={highlight.glow}
+          emissiveIntensity={highlight.body}
+          transparent={faint}
+          opacity={highlight.opacity}
         />
       </mesh>
       <mesh position={[0, 0.23 * s + 0.0375 * s, 0]} rotation={[-0.12, 0, 0]} castShadow>
@@ -127,36 +144,63 @@ function FolderModel({
         <meshStandardMaterial
           color={old ? "#a88e5b" : "#edc45f"}
           roughness={old ? 0.93 : 0.72}
-          emissive={glow}
-          emissiveIntensity={focused ? 0.45 : 0}
+          emissive={highlight.glow}
+          emissiveIntensity={highlight.lid}
+          transparent={faint}
+          opacity={highlight.opacity}
         />
       </mesh>
+      {old && (
+        <mesh position={[0, 0.23 * s + 0.08 * s, 0]} rotation={[-0.12 - Math.PI / 2, 0, 0]}>
+          <planeGeometry args={[0.64 * s, 0.57 * s]} />
+          <meshStandardMaterial color="#ddd0ad" transparent opacity={0.28} depthWrite={false} />
+        </mesh>
+      )}
     </group>
   );
 }
 
 function BookModel({
   placement,
-  focused,
+  colours,
+  highlight,
   pick,
 }: {
   placement: EntryPlacement;
-  focused: boolean;
+  colours: BookColours;
+  highlight: EntryHighlight;
   pick: ReturnType<typeof entryPick>;
 }) {
-  const glow = focused ? FOCUS_GLOW : "#000000";
+  const glow = highlight.glow;
+  const faint = highlight.opacity < 1;
   return (
     <group position={placement.position} rotation={placement.rotation} userData={pick}>
       <mesh castShadow>
         <boxGeometry args={[0.58, 0.78, 0.14]} />
-        <meshStandardMaterial color="#fffdf5" emissive={glow} emissiveIntensity={focused ? 0.55 : 0} />
+        <meshStandardMaterial
+          color={colours.page}
+          emissive={glow}
+          emissiveIntensity={highlight.body}
+          transparent={faint}
+          opacity={highlight.opacity}
+        />
       </mesh>
       {[-0.0825, 0.0825].map((z) => (
         <mesh key={z} position={[0, 0, z]}>
           <boxGeometry args={[0.6, 0.8, 0.025]} />
-          <meshStandardMaterial color="#2f5f8a" emissive={glow} emissiveIntensity={focused ? 0.45 : 0} />
+          <meshStandardMaterial
+            color={colours.cover}
+            emissive={glow}
+            emissiveIntensity={highlight.lid}
+            transparent={faint}
+            opacity={highlight.opacity}
+          />
         </mesh>
       ))}
+      <mesh position={[-0.3, 0, 0]}>
+        <boxGeometry args={[0.03, 0.8, 0.19]} />
+        <meshStandardMaterial color={colours.spine} />
+      </mesh>
       <mesh position={[0.05, 0.1, 0.096]}>
         <boxGeometry args={[0.04, 0.6, 0.004]} />
         <meshStandardMaterial color="#fff8dc" />
@@ -171,16 +215,24 @@ export function FolderView({
   gridWidth,
   gridDepth,
   labels,
+  entryDrag = null,
 }: {
   box: RoomBox;
   unpacked: UnpackedBox | null;
   gridWidth: number;
   gridDepth: number;
   labels: boolean;
+  entryDrag?: { entryId: string; targetId: string | null } | null;
 }) {
   const p = boxPlacement(box, gridWidth, gridDepth);
   const top = p.y + p.sizeY / 2;
-  const turn = (box.rotationQuarterTurns * Math.PI) / 2;
+  const turn = quarterTurnAngle(box.rotationQuarterTurns);
+  const marks: EntryMarks = {
+    focusedId: unpacked?.focusedEntryId ?? null,
+    selectedIds: unpacked?.selectedEntryIds ?? [],
+    dragTargetId: entryDrag?.targetId ?? null,
+    draggedId: entryDrag?.entryId ?? null,
+  };
   const centre = { x: p.x, z: p.z };
   const now = Date.now();
   const entries = unpacked && !unpacked.loading ? unpacked.entries : [];
@@ -195,7 +247,7 @@ export function FolderView({
             <FolderModel
               placement={{ position: [0, top + 0.27, 0], rotation: [0, 0, 0], scale: 0.94 }}
               old={false}
-              focused={false}
+              highlight={PLAIN}
             />
           )}
           {folders.map((entry, i) => (
@@ -203,7 +255,7 @@ export function FolderView({
               key={entry.id}
               placement={folderPlacement(i, folders.length, top, entry.directEntryCount)}
               old={isOldFolder(entry.modifiedAt, now)}
-              focused={entry.id === unpacked.focusedEntryId}
+              highlight={entryHighlight(entry.id, marks)}
               pick={entryPick(entry)}
             />
           ))}
@@ -211,7 +263,8 @@ export function FolderView({
             <BookModel
               key={entry.id}
               placement={filePlacement(i, files.length, top)}
-              focused={entry.id === unpacked.focusedEntryId}
+              colours={bookColours(entry.name)}
+              highlight={entryHighlight(entry.id, marks)}
               pick={entryPick(entry)}
             />
           ))}
@@ -230,14 +283,17 @@ export function FolderView({
             const placed = folderPlacement(i, folders.length, top, entry.directEntryCount);
             const [x, y, z] = placed.position;
             const old = isOldFolder(entry.modifiedAt, now);
+            const target = entry.id === marks.dragTargetId;
             return (
               <WorldLabel
                 key={entry.id}
                 position={toWorld(centre, turn, [x, y + 0.55 * placed.scale, z])}
                 title={entry.name}
-                eyebrow={old ? "OLD" : null}
-                eyebrowColor="#e7d6aa"
-                emphasised={entry.id === unpacked.focusedEntryId}
+                eyebrow={
+                  target ? translate("scene.folderView.moveHERE") : old ? translate("scene.folderView.old") : null
+                }
+                eyebrowColor={target ? "#8ff0c4" : "#e7d6aa"}
+                emphasised={entry.id === unpacked.focusedEntryId || target}
                 distanceFactor={4.5}
               />
             );
@@ -249,7 +305,8 @@ export function FolderView({
                 key={entry.id}
                 position={toWorld(centre, turn, [x, y + 0.55, z])}
                 title={entry.name}
-                eyebrow="◆ file"
+                eyebrow={`◆ ${translate(fileKindLabelKey(fileKindOf(entry.name)))}`}
+                eyebrowColor={bookColours(entry.name).cover}
                 emphasised={entry.id === unpacked.focusedEntryId}
                 distanceFactor={4.5}
                 maxDistance={9}

@@ -51,15 +51,20 @@ export interface WalkerCallbacks {
   onInternetPortalEnter?: (url: string) => void;
   onGroundDoubleClick?: (pose: PlayerPose) => void;
   onCrosshairTargetChange?: (name: string | null) => void;
+  /** The id of the box under the crosshair, for the room's own emphasis. */
+  onCrosshairBoxChange?: (boxId: string | null) => void;
   onSelect?: (boxId: string | null) => void;
   onSelectCabinet?: (cabinetId: string | null) => void;
   onToggleCleanupSelection?: (boxId: string) => void;
+  /** Shift+click on an entry of a managed folder view. */
+  onToggleManagedEntrySelection?: (entryId: string) => void;
   /** A double-click on a box, a folder or file entry of the opened box, or a wall poster. */
   onOpen?: (boxId: string) => void;
   onOpenFolderEntry?: (entryId: string) => void;
   onOpenFileEntry?: (entryId: string) => void;
   onLaunchPoster?: (posterId: string) => void;
-  /** A right click or the context key on a box, a container or the floor (with the new item's place). */
+  /** A right click or the context key on a box, a container, the floor (with the new item's place) or an
+   *  entry of the folder view. */
   onContext?: (target: ContextTarget) => void;
   /** A right click or the context key on a wall, window or door segment, with the side it was seen from. */
   onSegmentClick?: (segmentId: string, side: DoorSide) => void;
@@ -251,7 +256,9 @@ export function WalkerController(props: WalkerControllerProps) {
       const p = latest.current;
       if (p.busy || p.readOnly) return;
       const target = pickAt(scene, camera, x, y);
-      if (target?.kind === "box") {
+      if (target?.kind === "entry") {
+        p.onContext?.({ target: "managedEntry", entryId: target.entryId, entryKind: target.entryKind });
+      } else if (target?.kind === "box") {
         p.onSelectCabinet?.(null);
         p.onContext?.({ target: "box", boxId: target.id });
       } else if (target?.kind === "container") {
@@ -376,6 +383,9 @@ export function WalkerController(props: WalkerControllerProps) {
         } else if (aimed?.kind === "container") {
           p.onSelect?.(null);
           p.onSelectCabinet?.(aimed.id);
+        } else if (aimed?.kind === "entry") {
+          // An entry keeps the box selected; the press may open it (twice) or start its drag.
+          if (event.shiftKey) p.onToggleManagedEntrySelection?.(aimed.entryId);
         } else {
           p.onSelect?.(null);
         }
@@ -561,13 +571,14 @@ export function WalkerController(props: WalkerControllerProps) {
 
     // 6. The box under the crosshair.
     walker.gazeTimer += dt;
-    if (walker.gazeTimer >= GAZE_INTERVAL && p.onCrosshairTargetChange) {
+    if (walker.gazeTimer >= GAZE_INTERVAL && (p.onCrosshairTargetChange || p.onCrosshairBoxChange)) {
       walker.gazeTimer = 0;
       const target = pickAt(scene, camera, 0, 0);
       const box = target?.kind === "box" ? target.id : null;
       if (box !== walker.gazeBox) {
         walker.gazeBox = box;
-        p.onCrosshairTargetChange(box ? (p.boxNames.get(box) ?? null) : null);
+        p.onCrosshairTargetChange?.(box ? (p.boxNames.get(box) ?? null) : null);
+        p.onCrosshairBoxChange?.(box);
       }
     }
 

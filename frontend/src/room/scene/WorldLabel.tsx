@@ -28,16 +28,20 @@ export interface WorldLabelProps extends WorldLabelContent {
   position: readonly [number, number, number];
   distanceFactor?: number;
   maxDistance?: number;
+  /** Fainter for an unavailable or clean-up-selected box. */
+  opacity?: number;
 }
 
 function LabelSprite({
   content,
   canvasHeight,
   distanceFactor,
+  opacity,
 }: {
   content: WorldLabelContent;
   canvasHeight: number;
   distanceFactor: number;
+  opacity: number;
 }) {
   const [label, setLabel] = useState<ReturnType<typeof acquireWorldLabel> | null>(null);
   const { title, eyebrow, eyebrowColor, emphasised } = content;
@@ -54,7 +58,7 @@ function LabelSprite({
       raycast={() => undefined}
       renderOrder={10}
     >
-      <spriteMaterial map={label.image.texture} transparent depthWrite={false} />
+      <spriteMaterial map={label.image.texture} transparent depthWrite={false} opacity={opacity} />
     </sprite>
   );
 }
@@ -63,6 +67,7 @@ export function WorldLabel({
   position,
   distanceFactor = DEFAULT_DISTANCE_FACTOR,
   maxDistance,
+  opacity = 1,
   ...content
 }: WorldLabelProps) {
   const group = useRef<THREE.Group>(null);
@@ -86,7 +91,9 @@ export function WorldLabel({
   });
   return (
     <group ref={group} position={[position[0], position[1], position[2]]}>
-      {shown && <LabelSprite content={content} canvasHeight={canvasHeight} distanceFactor={distanceFactor} />}
+      {shown && (
+        <LabelSprite content={content} canvasHeight={canvasHeight} distanceFactor={distanceFactor} opacity={opacity} />
+      )}
     </group>
   );
 }

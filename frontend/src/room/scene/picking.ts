@@ -30,6 +30,8 @@ interface PickData {
   /** Every part of a folder view entry's model carries it through its group. */
   entryId?: string;
   entryKind?: "directory" | "file";
+  /** Parts a carried object cannot pass besides walls and doors (a cabinet's posts). */
+  dropBlocker?: boolean;
 }
 
 /** The folder view entry whose model the object belongs to, found by walking up its parents. */
@@ -122,15 +124,16 @@ export function rayAt(camera: THREE.Camera, x: number, y: number): Ray {
   };
 }
 
-/** The distance along that ray to the first wall or door, which a carried object cannot pass. */
+/** The distance along that ray to the first wall, door or cabinet post, which a carried object cannot
+ *  pass. */
 export function dropBlockerDistance(scene: THREE.Object3D, camera: THREE.Camera, x: number, y: number): number {
   ndc.set(x, y);
   raycaster.setFromCamera(ndc, camera);
   hits.length = 0;
   raycaster.intersectObject(scene, true, hits);
   for (const hit of hits) {
-    const kind = (hit.object.userData as PickData).kind;
-    if (kind === "wall" || kind === "door") return hit.distance;
+    const data = hit.object.userData as PickData;
+    if (data.kind === "wall" || data.kind === "door" || data.dropBlocker) return hit.distance;
   }
   return Infinity;
 }

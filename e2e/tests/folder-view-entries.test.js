@@ -1,0 +1,162 @@
+// The entries of an opened managed folder box, handled with the mouse as a user does: Shift+click chooses
+// a folder for the managed-entry card, a right click on it opens the card (which offers to take it out of
+// the selection again), and a folder dragged onto its neighbour moves inside it, on disk too.
+import { after, before, describe, it } from "node:test";
+import assert from "node:assert/strict";
+import { existsSync, mkdirSync, writeFileSync } from "node:fs";
+import { join } from "node:path";
+
+import { openBrowser, firstPageCollectingErrors } from "../support/browser.js";
+import { startProgram } from "../support/program.js";
+import {
+  artifacts,
+  createFolderBoxOnFreeCell,
+  EYE_HEIGHT,
+  entriesNamed,
+  INITIAL_PITCH,
+  LOOK_PER_PIXEL,
+  lookControls,
+  openWorld,
+  screenPoint,
+  SETTLE_MS,
+  waitFor,
+} from "../support/room.js";
+
+const BOX_NAME = "E2E Shelf";
+const FOLDERS = ["Alpha", "Beta", "Gamma"];
+// An opened box's folders stand on an arc 1.42 m before its front, 0.76 m apart; an empty folder's
+// model is centred 0.68 m up.
+const FOLDER_AHEAD = 1.42;
+const FOLDER_SPACING = 0.76;
+const FOLDER_HEIGHT = 0.68;
+
+let program;
+let browser;
+let page;
+let look;
+let box;
+let room;
+let shelf;
+// Where the look points now: the pose's yaw and the pitch after the last turn.
+let aimed = { yaw: 0, pitch: INITIAL_PITCH };
+const consoleErrors = [];
+
+// Where the folder at `index` of `count` on the shown page stands (the box is not turned).
+const folderPoint = (index, count = FOLDERS.length) => ({
+  x: box.gridX + 0.5 - room.gridWidth / 2 + FOLDER_SPACING * (index - (count - 1) / 2),
+  y: FOLDER_HEIGHT,
+  z: box.gridZ + 0.5 - room.gridDepth / 2 + FOLDER_AHEAD,
+});
+
+before(async () => {
+  mkdirSync(artifacts, { recursive: true });
+  program = await startProgram({ args: ["--test-hooks"] });
+  ({ room } = (await program.ipc("get_bootstrap")).bootstrap);
+  box = await createFolderBoxOnFreeCell(program, BOX_NAME, room.id, room.gridWidth / 2 + 2, room.gridDepth / 2 - 6);
+  assert.ok(box, "a free cell was found");
+  [shelf] = entriesNamed(program.documentsDir, BOX_NAME, { foldersOnly: true });
+  assert.ok(shelf, "the box's folder exists on disk");
+  for (const name of FOLDERS) mkdirSync(join(shelf, name));
+  writeFileSync(join(shelf, "notes.md"), "# Notes\n");
+  // The player stands straight before the box, so far back that the crosshair meets the middle folder.
+  const middle = folderPoint(1);
+  const back = (EYE_HEIGHT - FOLDER_HEIGHT) / Math.tan(-INITIAL_PITCH);
+  await program.ipc("save_player_pose", { roomId: room.id, x: middle.x, z: middle.z + back, yaw: 0 });
+  browser = await openBrowser();
+  page = await firstPageCollectingErrors(browser, consoleErrors);
+  look = lookControls(page);
+  await page.goto(program.url);
+  await openWorld(page);
+});
+
+after(async () => {
+  await browser?.close();
+  await program?.stop();
+});
+
+const card = () => page.locator('.vt-card[aria-label^="Managed actions for"]');
+
+describe("the entries of an opened managed folder box", () => {
+  it("open with the box: its folders and its file stand before it", async () => {
+    const b = (await program.ipc("get_bootstrap")).bootstrap;
+    const pose = { x: b.room.playerX, z: b.room.playerZ, yaw: b.room.playerYaw };
+    const centre = { x: box.gridX + 0.5 - room.gridWidth / 2, y: 0.44, z: box.gridZ + 0.5 - room.gridDepth / 2 };
+    const at = screenPoint(centre, pose, b.preferences?.fieldOfView ?? 72);
+    await page.mouse.dblclick(at.x, at.y);
+    const focus = page.locator("[data-folder-focus]");
+    await focus.waitFor({ state: "attached", timeout: 10000 });
+    assert.equal(await focus.textContent(), BOX_NAME);
+    // (The test asks the core for no folder view itself: each view the core builds hands out new entry
+    // ids, and the page's would be stale.)
+    await page.waitForTimeout(SETTLE_MS);
+    writeFileSync(join(artifacts, "folder-view-entries.png"), await page.screenshot());
+  });
+
+  it("Shift+click chooses the folder under the crosshair; a right click opens its card", async () => {
+    await look.enterLook();
+    await page.keyboard.down("Shift");
+    await page.mouse.click(look.mouse.x, look.mouse.y);
+    await page.keyboard.up("Shift");
+    await page.waitForTimeout(300);
+    await page.mouse.click(look.mouse.x, look.mouse.y, { button: "right" });
+    await card().waitFor({ timeout: 5000 });
+    assert.equal(await card().getAttribute("aria-label"), `Managed actions for ${FOLDERS[1]}`);
+    assert.equal(
+      await card().locator('[role="menu"] button', { hasText: "Remove from file selection" }).count(),
+      1,
+      "the folder is in the file selection",
+    );
+    writeFileSync(join(artifacts, "folder-view-entry-card.png"), await page.screenshot());
+    await page.keyboard.press("Escape");
+    await card().waitFor({ state: "detached", timeout: 5000 });
+  });
+
+  it("the context key opens the card of the folder under the crosshair too", async () => {
+    await look.enterLook();
+    await page.keyboard.press("ContextMenu");
+    await card().waitFor({ timeout: 5000 });
+    assert.equal(await card().getAttribute("aria-label"), `Managed actions for ${FOLDERS[1]}`);
+    await page.keyboard.press("Escape");
+    await card().waitFor({ state: "detached", timeout: 5000 });
+  });
+
+  it("a folder dragged onto the one beside it moves inside it, on disk too", async () => {
+    await look.enterLook();
+    const b = (await program.ipc("get_bootstrap")).bootstrap;
+    const pose = { x: b.room.playerX, z: b.room.playerZ, yaw: b.room.playerYaw };
+    await page.mouse.down();
+    aimed = await look.aimAt({ ...pose, yaw: aimed.yaw }, folderPoint(0), aimed.pitch);
+    await page.waitForTimeout(600);
+    writeFileSync(join(artifacts, "folder-view-entry-drag.png"), await page.screenshot());
+    await page.mouse.up();
+    await waitFor(
+      () => existsSync(join(shelf, FOLDERS[0], FOLDERS[1])),
+      10000,
+      `"${FOLDERS[1]}" to move into "${FOLDERS[0]}"`,
+    );
+    assert.ok(!existsSync(join(shelf, FOLDERS[1])), "nothing is left at the old place");
+    // The page is read again: two folders stand before the box now.
+    await page.waitForTimeout(SETTLE_MS);
+    writeFileSync(join(artifacts, "folder-view-entry-moved.png"), await page.screenshot());
+  });
+
+  it("a folder dragged off every folder into the air stays where it is", async () => {
+    await look.enterLook();
+    const b = (await program.ipc("get_bootstrap")).bootstrap;
+    const pose = { x: b.room.playerX, z: b.room.playerZ };
+    // The first of the two folders left, then up above the books.
+    aimed = await look.aimAt({ ...pose, yaw: aimed.yaw }, folderPoint(0, 2), aimed.pitch);
+    await page.waitForTimeout(300);
+    await page.mouse.down();
+    await look.moveBy(0, -0.5 / LOOK_PER_PIXEL, 12);
+    await page.waitForTimeout(400);
+    await page.mouse.up();
+    await page.waitForTimeout(1500);
+    for (const path of [[FOLDERS[0]], [FOLDERS[0], FOLDERS[1]], [FOLDERS[2]]])
+      assert.ok(existsSync(join(shelf, ...path)), `${path.join("/")} stayed`);
+  });
+
+  it("logs no errors on the console", () => {
+    assert.deepEqual(consoleErrors, []);
+  });
+});
