@@ -31,7 +31,7 @@ const digest = (text) => createHash("sha256").update(text).digest("hex");
 const same = (a, b) => canonical(a) === canonical(b);
 
 export function newDiskModel() {
-  // `refusals`: error answers of the synchronisation and the export, printed at the end (see verifyDisk).
+  // `refusals`: the export's error answers, printed at the end.
   return { root: null, worldId: null, lab: {}, imports: 0, exports: new Map(), refusals: [] };
 }
 
@@ -336,21 +336,12 @@ export async function verifyDisk(program, disk, index, flight, certain) {
   }
   for (const file of filesIn(join(metadata, "assets", "sha256")))
     assert.equal(createHash("sha256").update(readFileSync(file)).digest("hex"), baseName(file), `${file} is whole`);
-  // Known and still open: after some kills the synchronisation answers "Workspace metadata is invalid"
-  // from then on; the answer is kept for the summary instead of failing the run.
-  await synchronize(program, disk, "after a restart");
+  await synchronize(program, "after a restart");
 }
 
-// The workspace synchronised; an error answer is kept in `refusals`, anything else must be in step.
-export async function synchronize(program, disk, when) {
-  let synchronized;
-  try {
-    synchronized = await program.ipc("synchronize_portable_workspace");
-  } catch (error) {
-    if (!error.record) throw error;
-    disk.refusals.push(`synchronisation ${when}: ${error.record.message}`);
-    return;
-  }
+// The workspace synchronised and found in step.
+export async function synchronize(program, when) {
+  const synchronized = await program.ipc("synchronize_portable_workspace");
   assert.equal(typeof synchronized.publishedOperations, "number");
   assert.equal(
     synchronized.workspace.status,
