@@ -3,7 +3,6 @@
 // A closed dialog leaves the start screen as it was.
 import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
-import { execFileSync } from "node:child_process";
 import { existsSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
@@ -11,6 +10,7 @@ import { join } from "node:path";
 import { openBrowser, firstPageCollectingErrors } from "../support/browser.js";
 import { startProgram } from "../support/program.js";
 import { artifacts, SETTLE_MS } from "../support/room.js";
+import { writeGardenPackage } from "../support/worldPackage.js";
 
 let program;
 let browser;
@@ -18,80 +18,6 @@ let page;
 let work;
 let packagePath;
 const consoleErrors = [];
-
-const wall = (key, gridX, gridZ) => ({
-  key,
-  gridX,
-  gridZ,
-  orientation: "horizontal",
-  kind: "wall",
-  span: 1,
-  color: "#C0C0C0",
-  negativeColor: "#C0C0C0",
-  positiveColor: "#C0C0C0",
-  label: null,
-  portalTargetWorldName: null,
-  internetTargetUrl: null,
-});
-
-// A version-3 package: one included folder shown by a box in front of a short wall, and a light.
-function writePackage(folder) {
-  const world = {
-    format: "vantarel.world-package",
-    formatVersion: 3,
-    exportedAtUtcMs: 0,
-    contentMode: "with_sources",
-    world: {
-      name: "Garden room",
-      gridWidth: 24,
-      gridDepth: 24,
-      ceilingColor: "#F2EFE8",
-      floorColor: "#8A7B66",
-      boundaryNorthColor: "#D8D2C4",
-      boundarySouthColor: "#D8D2C4",
-      boundaryWestColor: "#D8D2C4",
-      boundaryEastColor: "#D8D2C4",
-      entryPose: { x: 0, z: 6, yaw: 0 },
-      resumePose: { x: 0, z: 6, yaw: 0 },
-      sources: [{ key: "notes", displayName: "Notes", kind: "directory", archivePath: "content/notes/Garden notes" }],
-      objects: [
-        {
-          key: "notes-box",
-          sourceKey: "notes",
-          name: "Garden notes",
-          color: "#2F7664",
-          size: "normal",
-          gridX: 12,
-          gridY: 0,
-          gridZ: 12,
-          rotationQuarterTurns: 0,
-          mounted: null,
-        },
-      ],
-      segments: [wall("w1", 11, 10), wall("w2", 12, 10), wall("w3", 13, 10)],
-      floorLines: [],
-      lights: [{ key: "l1", gridX: 12, gridZ: 12 }],
-      storageContainers: [],
-      wallPosters: [],
-      doorLocks: [],
-      posterAssets: [],
-    },
-    omissions: {
-      worldPasswordExcluded: false,
-      doorLockAnswersExcluded: false,
-      nativeProgramTargetsExcluded: false,
-      crossWorldPortalsRequireRelink: false,
-    },
-  };
-  const source = join(folder, "tree");
-  // A legacy package keeps each source below a folder named after its key.
-  mkdirSync(join(source, "content", "notes", "Garden notes"), { recursive: true });
-  writeFileSync(join(source, "world.json"), JSON.stringify(world, null, 2));
-  writeFileSync(join(source, "content", "notes", "Garden notes", "plants.txt"), "Tomatoes by the south wall.\n");
-  const archive = join(folder, "garden.vantarel");
-  execFileSync("zip", ["-q", "-X", "-r", archive, "world.json", "content"], { cwd: source });
-  return archive;
-}
 
 async function post(path, body) {
   const response = await fetch(program.origin + path, {
@@ -105,7 +31,7 @@ async function post(path, body) {
 before(async () => {
   mkdirSync(artifacts, { recursive: true });
   work = mkdtempSync(join(tmpdir(), "vantarel-import-"));
-  packagePath = writePackage(work);
+  packagePath = writeGardenPackage(work);
   program = await startProgram({ args: ["--test-hooks"] });
   browser = await openBrowser();
   page = await firstPageCollectingErrors(browser, consoleErrors);

@@ -1,9 +1,10 @@
-// The page conversion as the page-reading program runs it: the page converted with one fetched style
-// sheet, and the style sheets the page links, on a thread with the program's deep stack. The input is
-// the page; after its first NUL byte comes the text of the linked sheet. The conversion never fails,
-// so the checks are on what it gives: an answer the parent process accepts (every bound, address and
-// colour of a converted page), the same record after the JSON exchange and for a second conversion,
-// and at most four distinct public https sheet addresses.
+// The page conversion as the page-reading program runs it: the page made well-formed as the parent
+// sends it, parsed once, the style sheets it links named from that tree, and the same tree converted
+// with one fetched sheet, on a thread with the program's deep stack. The input is the page; after its
+// first NUL byte comes the text of the linked sheet. The conversion never fails, so the checks are on
+// what it gives: an answer the parent process accepts (every bound, address and colour of a converted
+// page), the same record after the JSON exchange and for a second parse and conversion, and at most
+// four distinct public https sheet addresses.
 //
 // The HTML5 tree builder is slow on hostile pages (tens of seconds for 95,000 nested elements), so
 // inputs over 32 KiB are skipped: the cap keeps each run well inside libFuzzer's timeout while still
@@ -18,12 +19,16 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "fuzz_check.hpp"
 #include "internet/website/page_reading.hpp"
 #include "internet/website/reader/page_conversion.hpp"
+#include "internet/website/reader/page_document.hpp"
 #include "json/codec.hpp"
 #include "url/internet_world_url.hpp"
+#include "util/unicode.hpp"
 
 using namespace vantarel;
 using namespace vantarel::internet::website;
@@ -49,10 +54,24 @@ bool is_public_address(std::string_view text) {
     return checked && *checked == text;
 }
 
+// The program's two answers for one page: the sheets it links, then the same tree converted.
+struct ProgramAnswers {
+    std::vector<std::string> urls;
+    ConvertedPage page;
+};
+
+ProgramAnswers read_like_the_program(const std::string& page, std::span<const FetchedStyleSheet> sheets) {
+    PageDocument document = PageDocument::parse(page);
+    auto urls = page_stylesheet_urls(document, page_url());
+    return {std::move(urls), convert_public_page(std::move(document), page_url(), sheets)};
+}
+
 void convert(const Work& work) {
-    const FetchedStyleSheet sheet{"https://www.example.com/styles/site.css", std::string(work.sheet_text)};
+    // The parent sends the page and the sheets with ill-formed bytes replaced.
+    const std::string page_text = util::utf8_lossy(work.page);
+    const FetchedStyleSheet sheet{"https://www.example.com/styles/site.css", util::utf8_lossy(work.sheet_text)};
     const std::span<const FetchedStyleSheet> sheets(&sheet, 1);
-    const ConvertedPage page = convert_public_page(work.page, page_url(), sheets);
+    const auto [urls, page] = read_like_the_program(page_text, sheets);
 
     const auto checked = checked_converted_page(page, page_url());
     fuzz::check(checked.has_value(), "the parent refuses the converted page", json::to_compact(page));
@@ -60,9 +79,9 @@ void convert(const Work& work) {
     fuzz::check(text.size() <= kMaxPageReaderOutputBytes, "the converted page is over the answer limit");
     const auto reread = json::read_text<ConvertedPage>(text);
     fuzz::check(reread.has_value() && *reread == page, "the converted page reads back differently", text);
-    fuzz::check(convert_public_page(work.page, page_url(), sheets) == page, "the page converts differently twice");
+    const auto again = read_like_the_program(page_text, sheets);
+    fuzz::check(again.page == page && again.urls == urls, "the page reads differently twice");
 
-    const auto urls = page_stylesheet_urls(work.page, page_url());
     fuzz::check(urls.size() <= kMaxStyleSheetUrls, "more than four style sheets");
     for (std::size_t i = 0; i < urls.size(); ++i) {
         fuzz::check(is_public_address(urls[i]), "a style sheet address that is not public https", urls[i]);

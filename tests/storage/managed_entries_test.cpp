@@ -64,15 +64,22 @@ TEST(ManagedCreation, NameTakenDuringTheStepIsDestinationExists) {
     const fs::path r = root.path();
     ScopedFileFault folder({FileStep::CreateFolder, 0, "late", 0, true, [&] { fs::create_directory(r / "late"); }});
     EXPECT_EQ(kind(create_managed_folder_on_disk(r, r, "late")), ErrorKind::ManagedDestinationExists);
-    ScopedFileFault file({FileStep::CreateFile, 0, "late.txt", 0, true, [&] { write_file(r / "late.txt", "theirs"); }});
+    // A file with content takes its name by a rename of the staged file, one without at once.
+    ScopedFileFault file({FileStep::Rename, 0, "late.txt", 0, true, [&] { write_file(r / "late.txt", "theirs"); }});
     EXPECT_EQ(kind(create_managed_file_on_disk(r, r, "late.txt", "ours")), ErrorKind::ManagedDestinationExists);
     EXPECT_EQ(tree_of(r)["late.txt"], "file: theirs");
+    ScopedFileFault empty({FileStep::CreateFile, 0, "empty.txt", 0, true, [&] { write_file(r / "empty.txt", "x"); }});
+    EXPECT_EQ(kind(create_managed_file_on_disk(r, r, "empty.txt", "")), ErrorKind::ManagedDestinationExists);
+    EXPECT_EQ(tree_of(r)["empty.txt"], "file: x");
+    EXPECT_TRUE(fs::is_empty(r / ".vantarel" / "staging"));
 }
 
-// Every step of a creation failed in turn: the tree is as before each time.
+// Every step of a creation failed in turn: the tree is as before each time, the staging folder of the
+// managed root's own folder empty again.
 TEST(ManagedCreation, AFailedStepLeavesNothingBehind) {
     TempDir root;
     const fs::path r = root.path();
+    fs::create_directories(r / ".vantarel" / "staging");
     fs::create_directory(r / "in");
     const auto before = tree_of(r);
     for (const auto& [what, run] : std::initializer_list<std::pair<const char*, std::function<bool()>>>{
@@ -95,7 +102,17 @@ TEST(ManagedCreation, AFailedStepLeavesNothingBehind) {
                 EXPECT_TRUE(done);
                 break;
             }
-            EXPECT_FALSE(done);
+            if (done) {
+                // Only the clean-up of the staging folder may fail once the new file is in place: the
+                // file stands, and what is left in staging waits for the next start's clean-up.
+                testing::Tree placed = tree_of(r);
+                std::erase_if(placed, [](const auto& entry) { return entry.first.starts_with(".vantarel/staging/"); });
+                EXPECT_EQ(placed.erase("in/a.txt"), 1u);
+                EXPECT_EQ(placed, before);
+                fs::remove(r / "in" / "a.txt");
+                for (const auto& left : fs::directory_iterator(r / ".vantarel" / "staging")) fs::remove_all(left);
+                continue;
+            }
             EXPECT_EQ(tree_of(r), before);
         }
         fs::remove_all(r / "in");

@@ -80,11 +80,14 @@ void set_start(TemplateSegment& s, std::int32_t line, std::int32_t start) {
     }
 }
 
-// A door or window: at least one edge, moved along its line to the nearest run no earlier opening holds.
+// A door or window, moved along its line to the nearest run no earlier opening holds. A door keeps its
+// span (a world package carries doors of two edges only); a window covers its scaled edges, at least one.
+// Only a line too short or too full for the whole span gives a shorter opening.
 Expected<void, TemplateRejection> place_opening(TemplateSegment& s, const Scale& k, EdgeMap& edges) {
     const Placed p = scaled(s, k);
     const std::int32_t limit = edges.length(s.orientation);
-    for (std::int32_t length = std::max(p.length, 1); length >= 1; --length) {
+    const std::int32_t wanted_length = s.kind == PlanSegmentKind::Door ? s.span : std::max(p.length, 1);
+    for (std::int32_t length = wanted_length; length >= 1; --length) {
         const std::int32_t wanted = std::clamp(p.start, 0, limit - length);
         for (std::int32_t distance = 0; distance <= limit; ++distance) {
             for (std::int32_t start : {wanted - distance, wanted + distance}) {

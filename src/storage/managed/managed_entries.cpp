@@ -10,6 +10,7 @@
 #include "storage/managed/managed_disk_steps.hpp"
 #include "storage/managed/managed_handles.hpp"
 #include "storage/managed/managed_paths.hpp"
+#include "storage/managed/managed_staging.hpp"
 #include "util/unicode.hpp"
 
 namespace vantarel::storage {
@@ -63,16 +64,30 @@ Result<fs::path> settle(const ManagedRootHandle& root, const MadeEntry& made) {
     return std::move(entry->path);
 }
 
-// Writes and flushes a new file; a file that is not whole afterwards is removed by the same step.
-Result<void> fill_new_file(platform::FileHandle& file, const MadeEntry& made, std::string_view content) {
+// Flushes a new empty file made under its own name (nothing in it can be half-written); a file that
+// cannot be flushed is removed by the same step.
+Result<void> flush_new_empty_file(platform::FileHandle& file, const MadeEntry& made) {
     int error = 0;
-    if (platform::write_all_to(file.get(), content.data(), content.size(), made.place.name.c_str()) != 0 ||
-        platform::flush_file(file.get(), made.place.name.c_str()) != 0)
-        error = errno;
+    if (platform::flush_file(file.get(), made.place.name.c_str()) != 0) error = errno;
     file.reset();
     if (error == 0) return {};
     if (!managed_steps::remove_if_same(made.place, made.identity, false)) return fail(ErrorKind::UndoRestoreFailed);
     return os_failure(error);
+}
+
+// The name a new file's content is written under in its staging folder.
+constexpr const char* kStagedFile = "file";
+
+// Writes and flushes the new file in `staging`, giving its identity; the staging folder's clean-up
+// takes it away when anything fails.
+Result<EntryIdentity> write_staged_file(const StagingFolder& staging, std::string_view content) {
+    platform::FileHandle file(platform::open_entry_at(staging.fd(), kStagedFile, kNewFileFlags, 0666));
+    if (!file.valid()) return os_failure(errno);
+    const EntryIdentity identity = VANTAREL_TRY(managed_steps::identity_of(file.get()));
+    if (platform::write_all_to(file.get(), content.data(), content.size(), kStagedFile) != 0 ||
+        platform::flush_file(file.get(), kStagedFile) != 0)
+        return os_failure(errno);
+    return identity;
 }
 
 // The counters `prefix` already uses in the folder, whatever follows ")".
@@ -109,15 +124,33 @@ Result<fs::path> create_managed_file_on_disk(const fs::path& managed_root, const
     const ManagedRootHandle root = VANTAREL_TRY(open_managed_root(managed_root));
     ManagedChild place = VANTAREL_TRY(open_managed_child(root, parent, name));
     VANTAREL_TRY(ensure_child_absent(place));
-    platform::FileHandle file(
-        platform::open_entry_at(place.folder_handle.get(), place.name.c_str(), kNewFileFlags, 0666));
-    if (!file.valid()) {
-        if (errno == EEXIST) return fail(ErrorKind::ManagedDestinationExists);
-        return os_failure(errno);
+    if (content.empty()) {
+        platform::FileHandle file(
+            platform::open_entry_at(place.folder_handle.get(), place.name.c_str(), kNewFileFlags, 0666));
+        if (!file.valid()) {
+            if (errno == EEXIST) return fail(ErrorKind::ManagedDestinationExists);
+            return os_failure(errno);
+        }
+        MadeEntry made{std::move(place), VANTAREL_TRY(managed_steps::identity_of(file.get())), false};
+        VANTAREL_TRY(flush_new_empty_file(file, made));
+        return settle(root, made);
     }
-    MadeEntry made{std::move(place), VANTAREL_TRY(managed_steps::identity_of(file.get())), false};
-    VANTAREL_TRY(fill_new_file(file, made, content));
-    return settle(root, made);
+    // Content is written whole in staging first and then renamed into place without replacing anything, so that
+    // a process killed on the way never leaves part of the content under the new name; the staging
+    // folder it leaves is removed at the next start.
+    StagingFolder staging = VANTAREL_TRY(StagingFolder::create(managed_root));
+    auto finish = [&]() -> Result<fs::path> {
+        const EntryIdentity identity = VANTAREL_TRY(write_staged_file(staging, content));
+        const platform::FileHandle folder(
+            ::openat(place.folder_handle.get(), ".", O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (!folder.valid()) return os_failure(errno);
+        VANTAREL_TRY(staging.publish(kStagedFile, folder.get(), [&](unsigned n) -> Result<std::string> {
+            if (n > 0) return fail(ErrorKind::ManagedDestinationExists);
+            return place.name;
+        }));
+        return settle(root, MadeEntry{std::move(place), identity, false});
+    };
+    return staging.end_with(finish());
 }
 
 Result<fs::path> create_numbered_managed_folder(const fs::path& managed_root, const fs::path& parent,
@@ -156,7 +189,7 @@ Result<fs::path> create_numbered_managed_file(const fs::path& managed_root, cons
         }
         MadeEntry made{ManagedChild{folder.path, std::move(folder.handle), name},
                        VANTAREL_TRY(managed_steps::identity_of(file.get())), false};
-        VANTAREL_TRY(fill_new_file(file, made, ""));
+        VANTAREL_TRY(flush_new_empty_file(file, made));
         return settle(root, made);
     }
     return fail(ErrorKind::ManagedDestinationExists);

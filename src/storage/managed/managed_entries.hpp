@@ -25,8 +25,9 @@ Result<std::filesystem::path> create_managed_folder_on_disk(const std::filesyste
                                                             const std::filesystem::path& parent, std::string_view name);
 
 // A new file `name` in `parent` holding `content` (at most 256 KiB, else ManagedFileTooLarge before
-// anything else), created new, written whole and flushed. A file that could not be written whole is
-// removed again before the failure is answered.
+// anything else). Content is written whole and flushed in a staging folder and renamed into place
+// without replacing anything, so that the name never shows part of it, even after a crash; an empty
+// file is made under its name at once.
 Result<std::filesystem::path> create_managed_file_on_disk(const std::filesystem::path& managed_root,
                                                           const std::filesystem::path& parent, std::string_view name,
                                                           std::string_view content);

@@ -119,6 +119,26 @@ TEST_F(ManagedCreationTest, TheLargestSimpleFileIsAccepted) {
     EXPECT_EQ(fs::file_size(root() / "Projects" / "full.txt"), 262'144u);
 }
 
+// A process killed while the content is written or flushed must leave nothing under the new name: at
+// every such step the name is still free, and what was staged goes with the operation.
+TEST_F(ManagedCreationTest, ANewFileTakesItsNameOnlyOnceWhole) {
+    const fs::path target = root() / "Projects" / "draft.txt";
+    std::vector<std::string> seen;
+    const auto look = [&] { seen.push_back(fs::exists(target) ? "named" : "free"); };
+    const std::string content(100'000, 'k');
+    {
+        platform::ScopedFileFault writes(platform::FileFault{platform::FileStep::WriteFile, 0, {}, 0, false, look});
+        platform::ScopedFileFault flushes(platform::FileFault{platform::FileStep::FlushFile, 0, {}, 0, false, look});
+        EXPECT_EQ(answer("create_managed_file", in(projects_id, R"("name":"draft.txt","content":")" + content + "\"")),
+                  "null");
+    }
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), "named"), 0) << seen.size() << " steps";
+    EXPECT_EQ(read_file(target), content);
+    const fs::path staging = root() / ".vantarel" / "staging";
+    EXPECT_TRUE(!fs::exists(staging) || fs::is_empty(staging));
+}
+
 TEST_F(ManagedCreationTest, RefusalsChangeNothingAndKeepTheEarlierUndoStep) {
     write_file(root() / "Projects" / "taken.txt", "mine");
     const std::string other_box = [&] {

@@ -391,11 +391,12 @@ void expect_sound_room(const MappedTemplateWorld& m, const DefaultWorldManifest&
                       : s.grid_z >= 0 && s.grid_z + s.span <= d && s.grid_x >= 0 && s.grid_x <= w)
             << s.id;
     }
-    // Every opening of the template is still there.
+    // Every opening of the template is still there, a door with its two edges (the only door a world
+    // package can carry).
     for (const TemplateSegment& s : original.world.segments) {
         if (s.kind == PlanSegmentKind::Wall && !s.is_window) continue;
         EXPECT_TRUE(std::any_of(m.world.segments.begin(), m.world.segments.end(), [&](const TemplateSegment& t) {
-            return t.id == s.id && t.kind == s.kind;
+            return t.id == s.id && t.kind == s.kind && (s.kind != PlanSegmentKind::Door || t.span == s.span);
         })) << s.id;
     }
     // The player stands in a closed room whose door leads out.

@@ -71,6 +71,21 @@ TEST_F(ExportTest, AnEmptyWorldIsAStandaloneDocumentUnderTheVantarelExtension) {
     EXPECT_TRUE(read->standalone);
 }
 
+// A world made at any size carries the starter room's door over with both its edges, so that the world
+// can be exported and read back.
+TEST_F(ExportTest, AWorldCreatedAtAnySizeExportsAndReadsBack) {
+    const std::pair<int, int> sizes[] = {{10, 10}, {12, 12}, {14, 12}, {37, 20}, {200, 200}};
+    for (const auto& [width, depth] : sizes) {
+        const std::string name = "Sized " + std::to_string(width) + "x" + std::to_string(depth);
+        const auto created = ok("create_world", R"({"name":")" + name + R"(","gridWidth":)" + std::to_string(width) +
+                                                    R"(,"gridDepth":)" + std::to_string(depth) + "}");
+        const std::string id(created.root().find("bootstrap")->find("room")->find("id")->as_string());
+        exported(exports / (name + ".vantarel"), false, false, id);
+        const auto read = package::load_and_validate_world_package(exports / (name + ".vantarel"));
+        ASSERT_TRUE(read) << name << ": " << read.error().log_text();
+    }
+}
+
 TEST_F(ExportTest, TheGuideAloneMakesAZipOfTwoEntries) {
     const auto reply = exported(exports / "g.vantarel", false, true);
     EXPECT_TRUE(warnings_of(reply).ends_with("|" + std::string(kGuideNote) + "|")) << warnings_of(reply);
