@@ -10,6 +10,7 @@ import { tmpdir } from "node:os";
 import { dirname, join } from "node:path";
 
 import { encodePng } from "./png.js";
+import { gardenWorld } from "./worldPackage.js";
 
 // `routes` maps a request target ("/garden/index.vantarel") to { type, body, delayMs }; anything else is
 // a 404. A route with `delayMs` answers its head at once and its body that much later.
@@ -63,58 +64,6 @@ export async function startHttpsSite(host, routes) {
     async stop() {
       await new Promise((resolveClose) => server.close(resolveClose));
       rmSync(folder, { recursive: true, force: true });
-    },
-  };
-}
-
-// The world of a version-3 package: one included folder shown by a box; `more` adds or replaces members.
-function gardenWorld(more = {}) {
-  return {
-    format: "vantarel.world-package",
-    formatVersion: 3,
-    exportedAtUtcMs: 0,
-    contentMode: "with_sources",
-    world: {
-      name: "Public garden",
-      gridWidth: 24,
-      gridDepth: 24,
-      ceilingColor: "#F2EFE8",
-      floorColor: "#8A7B66",
-      boundaryNorthColor: "#D8D2C4",
-      boundarySouthColor: "#D8D2C4",
-      boundaryWestColor: "#D8D2C4",
-      boundaryEastColor: "#D8D2C4",
-      entryPose: { x: 0, z: 6, yaw: 0 },
-      resumePose: { x: 0, z: 6, yaw: 0 },
-      sources: [{ key: "notes", displayName: "Notes", kind: "directory", archivePath: "content/notes/Garden notes" }],
-      objects: [
-        {
-          key: "notes-box",
-          sourceKey: "notes",
-          name: "Garden notes",
-          color: "#2F7664",
-          size: "normal",
-          gridX: 12,
-          gridY: 0,
-          gridZ: 12,
-          rotationQuarterTurns: 0,
-          mounted: null,
-        },
-      ],
-      segments: [],
-      floorLines: [],
-      lights: [{ key: "l1", gridX: 12, gridZ: 12 }],
-      storageContainers: [],
-      wallPosters: [],
-      doorLocks: [],
-      posterAssets: [],
-      ...more,
-    },
-    omissions: {
-      worldPasswordExcluded: false,
-      doorLockAnswersExcluded: false,
-      nativeProgramTargetsExcluded: false,
-      crossWorldPortalsRequireRelink: false,
     },
   };
 }

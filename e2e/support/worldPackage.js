@@ -22,15 +22,15 @@ const wall = (key, gridX, gridZ) => ({
   internetTargetUrl: null,
 });
 
-// A version-3 package: one included folder shown by a box in front of a short wall, and a light.
-export function writeGardenPackage(folder) {
-  const world = {
+// The world of a version-3 package: one included folder shown by a box; `more` adds or replaces members.
+export function gardenWorld(more = {}) {
+  return {
     format: "vantarel.world-package",
     formatVersion: 3,
     exportedAtUtcMs: 0,
     contentMode: "with_sources",
     world: {
-      name: "Garden room",
+      name: "Public garden",
       gridWidth: 24,
       gridDepth: 24,
       ceilingColor: "#F2EFE8",
@@ -56,13 +56,14 @@ export function writeGardenPackage(folder) {
           mounted: null,
         },
       ],
-      segments: [wall("w1", 11, 10), wall("w2", 12, 10), wall("w3", 13, 10)],
+      segments: [],
       floorLines: [],
       lights: [{ key: "l1", gridX: 12, gridZ: 12 }],
       storageContainers: [],
       wallPosters: [],
       doorLocks: [],
       posterAssets: [],
+      ...more,
     },
     omissions: {
       worldPasswordExcluded: false,
@@ -71,6 +72,14 @@ export function writeGardenPackage(folder) {
       crossWorldPortalsRequireRelink: false,
     },
   };
+}
+
+// A version-3 package: one included folder shown by a box in front of a short wall, and a light.
+export function writeGardenPackage(folder) {
+  const world = gardenWorld({
+    name: "Garden room",
+    segments: [wall("w1", 11, 10), wall("w2", 12, 10), wall("w3", 13, 10)],
+  });
   const source = join(folder, "tree");
   // A legacy package keeps each source below a folder named after its key.
   mkdirSync(join(source, "content", "notes", "Garden notes"), { recursive: true });
