@@ -251,7 +251,10 @@ TEST_F(ManagedGate, FolderSwappedForALinkAfterTheCheckWritesNothingOutside) {
     const Step steps[] = {
         {"create folder", FileStep::CreateFolder, "new",
          [&] { return create_managed_folder_on_disk(r, r / "a" / "deep", "new"); }},
-        {"create file", FileStep::CreateFile, "new.txt",
+        {"create empty file", FileStep::CreateFile, "new.txt",
+         [&] { return create_managed_file_on_disk(r, r / "a" / "deep", "new.txt", ""); }},
+        // A file with content takes its name by a rename out of staging.
+        {"create file", FileStep::Rename, "new.txt",
          [&] { return create_managed_file_on_disk(r, r / "a" / "deep", "new.txt", "data"); }},
         {"rename", FileStep::Rename, "y.txt",
          [&] { return rename_managed_entry_on_disk(r, r / "a" / "deep" / "x.txt", "y.txt"); }},
