@@ -7,6 +7,7 @@
 #include "storage/database/row_decoding.hpp"
 #include "storage/database/sql_result.hpp"
 #include "storage/database/validation.hpp"
+#include "storage/floor_plan/plan_segments.hpp"
 
 namespace vantarel::storage {
 namespace {
@@ -222,13 +223,14 @@ Result<bool> move_box_to_world(Connection& c, std::string_view id, std::string_v
 Result<void> copy_portable_world_boxes(Connection& c, std::string_view to_world, std::string_view from_world,
                                        std::int64_t now) {
     // Both worlds show the same workspace-wide source; device-local content stays with its world.
-    auto copy = VANTAREL_TRY(
-        prepare(c,
-                "INSERT INTO boxes (id, room_id, folder_source_id, label_override, color, size_preset, grid_x, grid_y, "
-                "grid_z, rotation_quarter_turns, revision, created_at, updated_at) SELECT ?1 || ':' || b.id, ?1, "
-                "b.folder_source_id, b.label_override, b.color, b.size_preset, b.grid_x, b.grid_y, b.grid_z, "
-                "b.rotation_quarter_turns, 1, ?3, ?3 FROM boxes b JOIN folder_sources f ON f.id = b.folder_source_id "
-                "WHERE b.room_id = ?2 AND f.storage_scope = 'portable'"));
+    auto copy = VANTAREL_TRY(prepare(
+        c,
+        "INSERT INTO boxes (id, room_id, folder_source_id, label_override, color, size_preset, grid_x, grid_y, "
+        "grid_z, rotation_quarter_turns, revision, created_at, updated_at) SELECT " VANTAREL_COPIED_ROW_ID(
+            "b.id") ", ?1, "
+                    "b.folder_source_id, b.label_override, b.color, b.size_preset, b.grid_x, b.grid_y, b.grid_z, "
+                    "b.rotation_quarter_turns, 1, ?3, ?3 FROM boxes b JOIN folder_sources f ON f.id = b.folder_source_id "
+                    "WHERE b.room_id = ?2 AND f.storage_scope = 'portable'"));
     copy.bind(1, to_world).bind(2, from_world).bind(3, now);
     return run(copy);
 }

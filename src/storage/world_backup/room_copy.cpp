@@ -38,22 +38,22 @@ constexpr std::string_view kPortalRestored =
     "THEN s.portal_target_room_id ELSE NULL END)";
 
 constexpr std::string_view kLights =
-    "INSERT INTO {T}.plan_lights (id, room_id, grid_x, grid_z, revision, created_at, updated_at) SELECT ?1 || ':' || "
-    "id, ?1, grid_x, grid_z, 1, ?3, ?3 FROM {S}.plan_lights WHERE room_id = ?2";
+    "INSERT INTO {T}.plan_lights (id, room_id, grid_x, grid_z, revision, created_at, updated_at) SELECT " VANTAREL_COPIED_ROW_ID("id") ", ?1, grid_x, grid_z, "
+    "1, ?3, ?3 FROM {S}.plan_lights WHERE room_id = ?2";
 
 constexpr std::string_view kFloorLines =
     "INSERT INTO {T}.floor_lines (id, room_id, start_grid_x, start_grid_z, end_grid_x, end_grid_z, color, revision, "
-    "created_at, updated_at) SELECT ?1 || ':' || id, ?1, start_grid_x, start_grid_z, end_grid_x, end_grid_z, color, "
+    "created_at, updated_at) SELECT " VANTAREL_COPIED_ROW_ID("id") ", ?1, start_grid_x, start_grid_z, end_grid_x, end_grid_z, color, "
     "1, ?3, ?3 FROM {S}.floor_lines WHERE room_id = ?2";
 
 constexpr std::string_view kCabinets =
     "INSERT INTO {T}.cabinets (id, room_id, kind, grid_x, grid_z, rotation_quarter_turns, revision, created_at, "
-    "updated_at) SELECT ?1 || ':' || id, ?1, kind, grid_x, grid_z, rotation_quarter_turns, 1, ?3, ?3 FROM "
+    "updated_at) SELECT " VANTAREL_COPIED_ROW_ID("id") ", ?1, kind, grid_x, grid_z, rotation_quarter_turns, 1, ?3, ?3 FROM "
     "{S}.cabinets WHERE room_id = ?2";
 
 constexpr std::string_view kBoxes =
     "INSERT INTO {T}.boxes (id, room_id, folder_source_id, label_override, color, size_preset, grid_x, grid_y, "
-    "grid_z, revision, created_at, updated_at, rotation_quarter_turns) SELECT ?1 || ':' || b.id, ?1, {SOURCE(b)}, "
+    "grid_z, revision, created_at, updated_at, rotation_quarter_turns) SELECT " VANTAREL_COPIED_ROW_ID("b.id") ", ?1, {SOURCE(b)}, "
     "b.label_override, b.color, b.size_preset, b.grid_x, b.grid_y, b.grid_z, 1, ?3, ?3, b.rotation_quarter_turns "
     "FROM {S}.boxes b JOIN {S}.folder_sources f ON f.id = b.folder_source_id WHERE b.room_id = ?2 AND "
     "f.storage_scope = 'portable'";
@@ -62,7 +62,7 @@ constexpr std::string_view kWallPosters =
     "INSERT INTO {T}.wall_posters (id, segment_id, side, kind, title, website_url, internet_target_url, "
     "target_platform, target_native, body, badge, alt_text, style, frame, image_fit, text_align, height_meters, "
     "vertical_center_meters, background_color, text_color, accent_color, revision, created_at, updated_at) SELECT "
-    "?1 || ':' || p.id, " VANTAREL_COPIED_SEGMENT_ID("s") ", p.side, p.kind, p.title, p.website_url, "
+    "" VANTAREL_COPIED_ROW_ID("p.id") ", " VANTAREL_COPIED_SEGMENT_ID("s") ", p.side, p.kind, p.title, p.website_url, "
     "p.internet_target_url, p.target_platform, p.target_native, p.body, p.badge, p.alt_text, p.style, p.frame, "
     "p.image_fit, p.text_align, p.height_meters, p.vertical_center_meters, p.background_color, p.text_color, "
     "p.accent_color, 1, ?3, ?3 FROM {S}.wall_posters p CROSS JOIN {S}.plan_segments s ON s.id = p.segment_id WHERE "
@@ -73,8 +73,8 @@ constexpr std::string_view kSourcePosters =
     "size_preset, last_grid_x, last_grid_y, last_grid_z, box_revision, revision, created_at, updated_at, "
     "source_rotation_quarter_turns, body, badge, alt_text, style, frame, image_fit, text_align, height_meters, "
     "vertical_center_meters, background_color, text_color, accent_color, video_volume, video_loop, video_autoplay, "
-    "video_aspect_ratio, document_scroll_ratio) SELECT ?1 || ':' || w.id, " VANTAREL_COPIED_SEGMENT_ID("s") ", "
-    "w.side, ?1 || ':' || w.box_id, {SOURCE(w)}, w.label_override, w.color, w.size_preset, w.last_grid_x, "
+    "video_aspect_ratio, document_scroll_ratio) SELECT " VANTAREL_COPIED_ROW_ID("w.id") ", " VANTAREL_COPIED_SEGMENT_ID("s") ", "
+    "w.side, " VANTAREL_COPIED_ROW_ID("w.box_id") ", {SOURCE(w)}, w.label_override, w.color, w.size_preset, w.last_grid_x, "
     "w.last_grid_y, w.last_grid_z, 1, 1, ?3, ?3, w.source_rotation_quarter_turns, w.body, w.badge, w.alt_text, "
     "w.style, w.frame, w.image_fit, w.text_align, w.height_meters, w.vertical_center_meters, w.background_color, "
     "w.text_color, w.accent_color, w.video_volume, w.video_loop, w.video_autoplay, w.video_aspect_ratio, 0.0 FROM "
@@ -83,14 +83,14 @@ constexpr std::string_view kSourcePosters =
 
 constexpr std::string_view kFaces =
     "INSERT INTO {T}.wall_poster_faces (poster_owner, poster_id, segment_id, side, ordinal) SELECT fa.poster_owner, "
-    "?1 || ':' || fa.poster_id, " VANTAREL_COPIED_SEGMENT_ID("s") ", fa.side, fa.ordinal FROM {S}.wall_poster_faces "
+    "" VANTAREL_COPIED_ROW_ID("fa.poster_id") ", " VANTAREL_COPIED_SEGMENT_ID("s") ", fa.side, fa.ordinal FROM {S}.wall_poster_faces "
     "fa CROSS JOIN {S}.plan_segments s ON s.id = fa.segment_id WHERE s.room_id = ?2 AND (fa.poster_owner = 'normal' OR "
     "EXISTS (SELECT 1 FROM {S}.source_wall_posters w JOIN {S}.folder_sources f ON f.id = w.folder_source_id WHERE "
     "fa.poster_owner = 'source' AND w.id = fa.poster_id AND f.storage_scope = 'portable'))";
 
 constexpr std::string_view kArtwork =
     "INSERT INTO {T}.poster_assets (id, poster_owner, poster_id, mime_type, size_bytes, digest, width, height, bytes, "
-    "created_at, updated_at) SELECT ?1 || ':' || a.id, a.poster_owner, ?1 || ':' || a.poster_id, a.mime_type, "
+    "created_at, updated_at) SELECT " VANTAREL_COPIED_ROW_ID("a.id") ", a.poster_owner, " VANTAREL_COPIED_ROW_ID("a.poster_id") ", a.mime_type, "
     "a.size_bytes, a.digest, a.width, a.height, a.bytes, ?3, ?3 FROM {S}.poster_assets a WHERE (a.poster_owner = "
     "'normal' AND EXISTS (SELECT 1 FROM {S}.wall_posters p JOIN {S}.plan_segments s ON s.id = p.segment_id WHERE "
     "p.id = a.poster_id AND s.room_id = ?2)) OR (a.poster_owner = 'source' AND EXISTS (SELECT 1 FROM "

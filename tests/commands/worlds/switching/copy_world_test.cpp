@@ -171,20 +171,38 @@ TEST_F(CopyWorldTest, CarriesTheShellPlanAndWorkspaceContentUnderPrefixedIds) {
     EXPECT_EQ(count("wall_posters", "id LIKE '" + c + ":%'"), "0");
 }
 
-TEST_F(CopyWorldTest, ACopyOfACopyNestsThePrefixesAndRenamesTheOuterFaces) {
+// Each copy's rows take its own world id before the id they had in the world first copied, so the ids of
+// a copy of a copy stay as short as a copy's: every row can still be synchronised (at most 128 bytes).
+TEST_F(CopyWorldTest, ACopyOfACopyKeepsOnePrefixAndRenamesTheOuterFaces) {
     furnish_source();
     const std::string first = shown_world(ok("copy_world", copy_args(kSource, "First")));
     const std::string second = shown_world(ok("copy_world", copy_args(first, "Second")));
     EXPECT_EQ(
         rows("SELECT id FROM plan_segments WHERE room_id = '" + second + "' AND grid_x IN (2, 3) ORDER BY grid_x"),
-        (std::vector<std::string>{second + ":" + first + ":wall-a", second + ":boundary:north:3"}));
-    EXPECT_EQ(
-        one("SELECT portal_target_room_id FROM plan_segments WHERE id = '" + second + ":" + first + ":portal-self'"),
-        second);
+        (std::vector<std::string>{second + ":wall-a", second + ":boundary:north:3"}));
+    EXPECT_EQ(one("SELECT portal_target_room_id FROM plan_segments WHERE id = '" + second + ":portal-self'"), second);
+    // What hangs on the copied rows names them by the same rule.
+    EXPECT_EQ(rows("SELECT poster_owner || '|' || poster_id || '|' || segment_id FROM wall_poster_faces WHERE "
+                   "poster_id LIKE '" +
+                   second + ":%' ORDER BY poster_id"),
+              (std::vector<std::string>{"source|" + second + ":mounted|" + second + ":wall-a",
+                                        "normal|" + second + ":net-poster|" + second + ":boundary:north:3",
+                                        "normal|" + second + ":poster|" + second + ":wall-a"}));
+    EXPECT_EQ(one("SELECT box_id FROM source_wall_posters WHERE id = '" + second + ":mounted'"),
+              second + ":box-of-mounted");
+    // Copies of copies, four deep: no id grows.
+    std::string last = second;
+    for (const char* name : {"Third", "Fourth"}) last = shown_world(ok("copy_world", copy_args(last, name)));
+    EXPECT_EQ(one("SELECT max(length(id)) FROM (SELECT id FROM plan_segments WHERE room_id = '" + last +
+                  "' UNION ALL SELECT id FROM plan_lights WHERE room_id = '" + last +
+                  "' UNION ALL SELECT id FROM boxes WHERE room_id = '" + last + "')"),
+              one("SELECT max(length(id)) FROM (SELECT id FROM plan_segments WHERE room_id = '" + first +
+                  "' UNION ALL SELECT id FROM plan_lights WHERE room_id = '" + first +
+                  "' UNION ALL SELECT id FROM boxes WHERE room_id = '" + first + "')"));
     // Copying the same world twice gives disjoint rows.
-    const std::string third = shown_world(ok("copy_world", copy_args(kSource, "Third")));
-    EXPECT_EQ(count("plan_segments", "room_id = '" + third + "'"), "5");
-    EXPECT_EQ(count("rooms"), "5");
+    const std::string again = shown_world(ok("copy_world", copy_args(kSource, "Again")));
+    EXPECT_EQ(count("plan_segments", "room_id = '" + again + "'"), "5");
+    EXPECT_EQ(count("rooms"), "7");
 }
 
 TEST_F(CopyWorldTest, AProtectedWorldIsCopiedOnlyWithItsPasswordAndTheCopyIsOpen) {

@@ -127,7 +127,6 @@ TEST_F(WorldBackupRestoreTest, TheRestoredWorldIsANewOpenActiveWorldWithTheBacke
     exec("UPDATE app_preferences SET active_room_id = '" + home + "' WHERE id = 1");
     exec("DELETE FROM rooms WHERE id = '" + gone + "'");
     const std::string backup = only_backup();
-    const std::string s = "backup:" + backup;  // the snapshot room, whose ids the restored rows carry on
 
     const auto reply = ok("restore_world_backup", restore_args(backup, "  Vault again  ", R"(,"password":"ignored")"));
     const std::string r = shown_world(reply);
@@ -140,8 +139,8 @@ TEST_F(WorldBackupRestoreTest, TheRestoredWorldIsANewOpenActiveWorldWithTheBacke
               "Vault again|16|18|1.5|-2.0|0.25|1|1");
     EXPECT_EQ(
         rows("SELECT id, portal_target_room_id FROM plan_segments WHERE room_id = '" + r + "' ORDER BY grid_x, id"),
-        (std::vector<std::string>{r + ":" + s + ":to-home|" + home, r + ":" + s + ":to-gone|NULL",
-                                  r + ":" + s + ":to-self|" + r, r + ":boundary:north:5|NULL"}));
+        (std::vector<std::string>{r + ":to-home|" + home, r + ":to-gone|NULL", r + ":boundary:north:5|NULL",
+                                  r + ":to-self|" + r}));
     EXPECT_EQ(count("door_locks", "segment_id LIKE '" + r + ":%'"), "0");
     undo();
     EXPECT_EQ(count("rooms", "id = '" + r + "'"), "0");
@@ -190,9 +189,7 @@ TEST_F(WorldBackupRestoreTest, SourcesAreReboundByIdThenByLocationThenBroughtBac
 
     const std::string r = shown_world(ok("restore_world_backup", restore_args(backup, "Back")));
     EXPECT_EQ(rows("SELECT id, folder_source_id FROM boxes WHERE room_id = '" + r + "' ORDER BY grid_x"),
-              (std::vector<std::string>{r + ":backup:" + backup + ":b-kept|kept",
-                                        r + ":backup:" + backup + ":b-moved|moved-again",
-                                        r + ":backup:" + backup + ":b-lost|lost"}));
+              (std::vector<std::string>{r + ":b-kept|kept", r + ":b-moved|moved-again", r + ":b-lost|lost"}));
     EXPECT_EQ(one("SELECT display_name, status, revision, created_at, updated_at, storage_scope FROM folder_sources "
                   "WHERE id = 'lost'"),
               "Lost|missing|7|3|4|portable");
