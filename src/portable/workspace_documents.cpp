@@ -7,6 +7,7 @@
 #include <array>
 #include <cerrno>
 #include <mutex>
+#include <optional>
 #include <system_error>
 
 #include "json/parse.hpp"
@@ -142,6 +143,32 @@ Result<void> prepare_workspace_metadata_layout(const fs::path& root, std::string
     return ensure_workspace_metadata_layout(root, device_id);
 }
 
+namespace {
+
+// check_placeholder_or_link on metadata already read without following links; the parent's file system
+// when it is known, else the parent is asked.
+Result<bool> check_entry_placeholder_or_link(const fs::path& path, const struct stat& info,
+                                             std::optional<dev_t> parent_device) {
+    if (S_ISLNK(info.st_mode)) return fail(ErrorKind::UnsafeWorldPackage);
+    // A folder that is the root of another file system leads somewhere else, as a junction would.
+    if (S_ISDIR(info.st_mode) && path.has_relative_path()) {
+        if (!parent_device) {
+            struct stat parent {};
+            const fs::path above = path.parent_path().empty() ? fs::path(".") : path.parent_path();
+            if (::stat(above.c_str(), &parent) != 0) return io_failure(errno);
+            parent_device = parent.st_dev;
+        }
+        if (*parent_device != info.st_dev) return fail(ErrorKind::UnsafeWorldPackage);
+    }
+    if (const auto placeholder = seam_placeholder(path)) {
+        if (*placeholder == PlaceholderState::OnlineOnly) return fail(ErrorKind::CloudPlaceholderUnavailable);
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
 Result<void> ensure_workspace_metadata_layout(const fs::path& root, std::string_view device_id) {
     VANTAREL_TRY(require_canonical_uuid(device_id));
     std::error_code error;
@@ -153,11 +180,22 @@ Result<void> ensure_workspace_metadata_layout(const fs::path& root, std::string_
 
     // Every folder of the layout comes after its parent, so once each one is known to be a real folder
     // on its parent's file system (no link, no other mount), the path below the canonical root is its
-    // canonical path and lies inside the metadata folder: it need not be resolved again.
-    for (const fs::path& folder : layout_folders(metadata_root_of(canonical_root), device_id)) {
+    // canonical path and lies inside the metadata folder: it need not be resolved again. Each folder is
+    // asked about once; its parent, checked before it, tells the file system it must be on.
+    const auto folders = layout_folders(metadata_root_of(canonical_root), device_id);
+    std::array<dev_t, std::tuple_size_v<decltype(folders)>> devices{};
+    struct stat root_info {};
+    if (::stat(canonical_root.c_str(), &root_info) != 0) return io_failure(errno);
+    for (std::size_t i = 0; i < folders.size(); ++i) {
+        const fs::path& folder = folders[i];
         struct stat info {};
         if (::lstat(folder.c_str(), &info) != 0) return io_failure(errno);
-        auto placeholder = check_placeholder_or_link(folder);
+        std::optional<dev_t> parent = root_info.st_dev;
+        const fs::path above = folder.parent_path();
+        for (std::size_t j = 0; j < i; ++j)
+            if (folders[j].native() == above.native()) parent = devices[j];
+        devices[i] = info.st_dev;
+        auto placeholder = check_entry_placeholder_or_link(folder, info, parent);
         if (!placeholder) {
             if (placeholder.error().kind() == ErrorKind::UnsafeWorldPackage)
                 return fail(ErrorKind::WorkspaceUnavailable);
@@ -171,19 +209,7 @@ Result<void> ensure_workspace_metadata_layout(const fs::path& root, std::string_
 Result<bool> check_placeholder_or_link(const fs::path& path) {
     struct stat info {};
     if (::lstat(path.c_str(), &info) != 0) return io_failure(errno);
-    if (S_ISLNK(info.st_mode)) return fail(ErrorKind::UnsafeWorldPackage);
-    // A folder that is the root of another file system leads somewhere else, as a junction would.
-    if (S_ISDIR(info.st_mode) && path.has_relative_path()) {
-        struct stat parent {};
-        const fs::path above = path.parent_path().empty() ? fs::path(".") : path.parent_path();
-        if (::stat(above.c_str(), &parent) != 0) return io_failure(errno);
-        if (parent.st_dev != info.st_dev) return fail(ErrorKind::UnsafeWorldPackage);
-    }
-    if (const auto placeholder = seam_placeholder(path)) {
-        if (*placeholder == PlaceholderState::OnlineOnly) return fail(ErrorKind::CloudPlaceholderUnavailable);
-        return true;
-    }
-    return false;
+    return check_entry_placeholder_or_link(path, info, std::nullopt);
 }
 
 std::optional<std::string> detect_cloud_sync_provider(const fs::path& path) {
