@@ -4,19 +4,28 @@
 // sources and references. The baseline is the one query of the same 64 rows without any of that.
 //
 // Publishing the same session into this device's snapshot file, against writing the bytes of that file
-// to a temporary sibling, flushing it and renaming it into place.
+// to a temporary sibling, flushing it and renaming it into place. The paired benchmark alternates one
+// publication and one durable replacement of the same bytes, so that both meet the same load and the
+// same state of the file system (each creates one file and replaces one), and reports both medians.
+//
+// The work runs on the database pool's thread as well as the caller's, so each benchmark also reports
+// the whole process's processor time per call (`cpu_us`).
 
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "portable/workspace_documents.hpp"
 #include "storage/database/pool_work.hpp"
@@ -48,6 +57,18 @@ std::string first(DatabasePool& pool, const std::string& sql) {
     }),
                 "query");
     return out;
+}
+
+// The processor time of the whole process, every thread, in microseconds.
+double process_cpu_us() {
+    timespec t{};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e6 + static_cast<double>(t.tv_nsec) / 1e3;
+}
+
+// Reports the process's processor time per iteration of the loop that ran since `started`.
+void report_process_cpu(benchmark::State& s, double started) {
+    if (s.iterations() > 0) s.counters["cpu_us"] = (process_cpu_us() - started) / static_cast<double>(s.iterations());
 }
 
 SessionWorld& session_world() {
@@ -110,16 +131,19 @@ SessionWorld& session_world() {
 
 void BM_LoadWorkspaceSessionView64(benchmark::State& s) {
     auto& w = session_world();
+    const double started = process_cpu_us();
     for (auto _ : s) {
         auto view = load_workspace_session_view(*w.state, w.world);
         bench::must(view, "load");
         if (view->items.size() != 64) std::abort();
         benchmark::DoNotOptimize(view);
     }
+    report_process_cpu(s, started);
 }
 
 void BM_SelectTheSameRows(benchmark::State& s) {
     auto& w = session_world();
+    const double started = process_cpu_us();
     for (auto _ : s) {
         auto rows = run_on_pool(*w.state->database, [&](Connection& c) -> Result<int> {
             auto select =
@@ -133,6 +157,7 @@ void BM_SelectTheSameRows(benchmark::State& s) {
         bench::must(rows, "select");
         benchmark::DoNotOptimize(rows);
     }
+    report_process_cpu(s, started);
 }
 
 std::filesystem::path snapshot_file(const SessionWorld& w) {
@@ -142,43 +167,89 @@ std::filesystem::path snapshot_file(const SessionWorld& w) {
 
 void BM_PublishWorkspaceSessionSnapshot64(benchmark::State& s) {
     auto& w = session_world();
+    const double started = process_cpu_us();
     for (auto _ : s) bench::must(publish_workspace_session_snapshot(*w.state, w.world), "publish");
+    report_process_cpu(s, started);
     s.counters["bytes"] = static_cast<double>(std::filesystem::file_size(snapshot_file(w)));
 }
 
 // The baselines: the snapshot's bytes written to a temporary sibling, flushed and renamed into place, and
 // the same made durable as the publication makes it, with the folder flushed after the rename (else a
 // crash could bring back the old file).
-void write_flush_and_rename(benchmark::State& s, bool flush_folder) {
-    auto& w = session_world();
-    bench::must(publish_workspace_session_snapshot(*w.state, w.world), "publish");
-    std::stringstream text;
-    text << std::ifstream(snapshot_file(w), std::ios::binary).rdbuf();
-    const std::string bytes = text.str();
-    const auto folder = snapshot_file(w).parent_path();
-    const auto target = folder / "plain.json";
-    const auto temporary = folder / ".plain.partial";
-    for (auto _ : s) {
+struct PlainReplacement {
+    std::string bytes;
+    std::filesystem::path folder;
+    std::filesystem::path target;
+    std::filesystem::path temporary;
+
+    explicit PlainReplacement(SessionWorld& w) {
+        bench::must(publish_workspace_session_snapshot(*w.state, w.world), "publish");
+        std::stringstream text;
+        text << std::ifstream(snapshot_file(w), std::ios::binary).rdbuf();
+        bytes = text.str();
+        folder = snapshot_file(w).parent_path();
+        target = folder / "plain.json";
+        temporary = folder / ".plain.partial";
+    }
+
+    void run(bool flush_folder) const {
         const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
         if (fd < 0 || ::write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()) || ::fsync(fd) != 0)
             std::abort();
         ::close(fd);
         if (std::rename(temporary.c_str(), target.c_str()) != 0) std::abort();
-        if (!flush_folder) continue;
+        if (!flush_folder) return;
         const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (dir < 0 || ::fsync(dir) != 0) std::abort();
         ::close(dir);
     }
-    s.counters["bytes"] = static_cast<double>(bytes.size());
+};
+
+void write_flush_and_rename(benchmark::State& s, bool flush_folder) {
+    const PlainReplacement plain(session_world());
+    const double started = process_cpu_us();
+    for (auto _ : s) plain.run(flush_folder);
+    report_process_cpu(s, started);
+    s.counters["bytes"] = static_cast<double>(plain.bytes.size());
 }
 
 void BM_WriteFlushAndRenameTheSameBytes(benchmark::State& s) { write_flush_and_rename(s, false); }
 void BM_WriteFlushRenameAndFlushFolderTheSameBytes(benchmark::State& s) { write_flush_and_rename(s, true); }
 
+// One publication, then one durable replacement of the same bytes, in turn; the medians of each and
+// their ratio (the goal's figure) as counters. The iteration time is the pair's.
+void BM_PublicationAgainstDurableReplacementInTurn(benchmark::State& s) {
+    auto& w = session_world();
+    const PlainReplacement plain(w);
+    using Clock = std::chrono::steady_clock;
+    std::vector<double> published;
+    std::vector<double> replaced;
+    for (auto _ : s) {
+        const auto a = Clock::now();
+        bench::must(publish_workspace_session_snapshot(*w.state, w.world), "publish");
+        const auto b = Clock::now();
+        plain.run(true);
+        const auto c = Clock::now();
+        published.push_back(std::chrono::duration<double, std::micro>(b - a).count());
+        replaced.push_back(std::chrono::duration<double, std::micro>(c - b).count());
+    }
+    const auto median = [](std::vector<double>& v) {
+        std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
+        return v[v.size() / 2];
+    };
+    if (published.empty()) return;
+    const double p = median(published);
+    const double r = median(replaced);
+    s.counters["publish_us"] = p;
+    s.counters["replace_us"] = r;
+    s.counters["ratio"] = p / r;
+}
+
 BENCHMARK(BM_SelectTheSameRows)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_WriteFlushAndRenameTheSameBytes)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_WriteFlushRenameAndFlushFolderTheSameBytes)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PublishWorkspaceSessionSnapshot64)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PublicationAgainstDurableReplacementInTurn)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LoadWorkspaceSessionView64)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -6,8 +6,8 @@
 namespace vantarel::portable {
 
 Result<void> require_canonical_uuid(std::string_view text) {
-    const auto parsed = util::Uuid::parse(text);
-    if (!parsed || parsed->to_string() != text) return fail(ErrorKind::InvalidWorkspaceMetadata);
+    // The canonical text is the one form the canonical reader takes: 8-4-4-4-12 lower-case digits.
+    if (!util::Uuid::parse_canonical(text)) return fail(ErrorKind::InvalidWorkspaceMetadata);
     return {};
 }
 

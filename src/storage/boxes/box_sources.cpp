@@ -119,9 +119,11 @@ std::vector<Result<CheckedSource>> refresh_stored_sources(const LocalState& stat
         if (probed) outcomes.push_back(std::move(*probed));
     }
     if (outcomes.empty()) return answers;
-    // One transaction for every outcome: under full synchronisation each commit is a flush.
+    // One transaction for every outcome, and no flush of its own: a status is a probe's outcome that the
+    // next resolution records again, so it may wait for the database's next flush (where a flush per
+    // record was the largest cost of a view that checks a few sources).
     const std::int64_t now = now_unix_millis();
-    auto recorded = run_in_deferred_transaction(*state.database, [&](Connection& c) -> Result<void> {
+    auto recorded = run_in_transaction_flushed_later(*state.database, [&](Connection& c) -> Result<void> {
         for (const ProbedStatus& probed : outcomes) VANTAREL_TRY(record_status(c, probed, now));
         return {};
     });

@@ -286,6 +286,8 @@ struct PoolState : std::enable_shared_from_this<PoolState> {
     std::condition_variable worker_wake;
     std::condition_variable timer_wake;
     std::deque<Waiter> waiters;
+    // When the timer wakes by itself next (max while it waits for a wake-up).
+    Clock::time_point timer_until = Clock::time_point::max();
     std::deque<QueuedJob> jobs;
     std::uint64_t current_lease = 0;  // 0 while nobody holds the connection
     std::uint64_t next_lease = 1;
@@ -392,7 +394,11 @@ void PoolState::close_connection() {
 SqlResult<void> PoolState::ready_for_hand_out() {
     const auto now = Clock::now();
     const bool stale = !db || now - opened_at >= profile.max_lifetime || now - last_used >= profile.idle_limit;
-    if (!stale && Connection(db).execute("SELECT 1")) return {};
+    // The ping is a kept statement: compiling it anew on every hand-out cost more than most questions.
+    if (!stale) {
+        auto ping = Connection(db, &statements).prepare("SELECT 1");
+        if (ping && ping->run()) return {};
+    }
     return open_connection();
 }
 
@@ -430,7 +436,7 @@ void PoolState::worker_loop() {
             waiters.pop_front();
             const std::uint64_t id = next_lease++;
             current_lease = id;
-            timer_wake.notify_all();
+            // The timer is not woken: at its next look it finds the waiter gone and waits for the rest.
             lock.unlock();
             auto ready = ready_for_hand_out();
             if (!ready) {
@@ -474,10 +480,12 @@ void PoolState::timer_loop() {
             continue;
         }
         if (waiters.empty()) {
+            timer_until = Clock::time_point::max();
             timer_wake.wait(lock);
         } else {
             auto earliest = waiters.front().deadline;
             for (const auto& waiter : waiters) earliest = std::min(earliest, waiter.deadline);
+            timer_until = earliest;
             timer_wake.wait_until(lock, earliest);
         }
     }
@@ -587,9 +595,12 @@ void DatabasePool::acquire_async(std::function<void(SqlResult<Lease>)> done) {
     {
         std::lock_guard lock(state_->mutex);
         if (!state_->stopping) {
-            state_->waiters.push_back({std::move(done), Clock::now() + state_->profile.acquire_timeout});
+            const auto deadline = Clock::now() + state_->profile.acquire_timeout;
+            state_->waiters.push_back({std::move(done), deadline});
             state_->worker_wake.notify_all();
-            state_->timer_wake.notify_all();
+            // The timer is woken only when this deadline comes before its own next look; otherwise it
+            // finds the waiter then (a wake-up for every acquisition cost a thread switch each time).
+            if (deadline < state_->timer_until) state_->timer_wake.notify_all();
             return;
         }
     }

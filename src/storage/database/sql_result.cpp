@@ -1,10 +1,11 @@
 #include "storage/database/sql_result.hpp"
 
+#include <string>
+
 namespace vantarel::storage {
 
-namespace detail {
 namespace {
-// The brackets of every transaction, compiled once per connection and kept.
+// Begin and commit are kept statements like any other (a rollback is not: it empties the cache).
 SqlResult<void> run_kept(Connection& c, std::string_view text) {
     auto statement = c.prepare(text);
     if (!statement) return Unexpected(std::move(statement).error());
@@ -12,18 +13,45 @@ SqlResult<void> run_kept(Connection& c, std::string_view text) {
 }
 }  // namespace
 
-Result<void> run_transaction(DatabasePool& pool, TransactionBegin begin, FunctionRef<bool(Connection&)> body) {
+namespace detail {
+namespace {
+// Begins, runs the body and commits, or rolls back when the body or the commit fails.
+SqlResult<Result<void>> transaction_on(Connection& c, TransactionBegin begin, FunctionRef<bool(Connection&)> body) {
     const char* begin_text = begin == TransactionBegin::Immediate ? "BEGIN IMMEDIATE" : "BEGIN";
+    if (auto begun = run_kept(c, begin_text); !begun) return Unexpected(std::move(begun).error());
+    Result<void> ended;
+    const bool succeeded = body(c);
+    if (succeeded) {
+        if (auto committed = run_kept(c, "COMMIT"); !committed)
+            ended = Unexpected(CoreError::database(std::move(committed).error()));
+    }
+    if ((!succeeded || !ended) && c.in_transaction()) (void)c.execute("ROLLBACK");
+    return ended;
+}
+}  // namespace
+
+Result<void> run_transaction(DatabasePool& pool, TransactionBegin begin, FunctionRef<bool(Connection&)> body) {
+    auto outcome = pool.run([&](Connection& c) { return transaction_on(c, begin, body); });
+    if (!outcome) return Unexpected(CoreError::database(std::move(outcome).error()));
+    return std::move(*outcome);
+}
+
+Result<void> run_transaction_flushed_later(DatabasePool& pool, FunctionRef<bool(Connection&)> body) {
     auto outcome = pool.run([&](Connection& c) -> SqlResult<Result<void>> {
-        if (auto begun = run_kept(c, begin_text); !begun) return Unexpected(std::move(begun).error());
-        Result<void> ended;
-        const bool succeeded = body(c);
-        if (succeeded) {
-            if (auto committed = run_kept(c, "COMMIT"); !committed)
-                ended = Unexpected(CoreError::database(std::move(committed).error()));
+        // The level is a setting of the connection, read when it commits; it cannot change inside a
+        // transaction. A synchronous statement takes or reports the level when it is compiled, so none
+        // of them comes from the kept statements.
+        auto level = Connection(c.handle()).query_int64("PRAGMA synchronous");
+        if (!level) return Unexpected(std::move(level).error());
+        const bool relaxed = level->value_or(0) > 1 && c.execute("PRAGMA synchronous = NORMAL");
+        auto done = transaction_on(c, TransactionBegin::Deferred, body);
+        if (relaxed) {
+            // A connection left below its level would flush none of the later commits either.
+            if (c.in_transaction()) (void)c.execute("ROLLBACK");
+            if (auto restored = c.execute("PRAGMA synchronous = " + std::to_string(**level)); !restored)
+                return Unexpected(std::move(restored).error());
         }
-        if ((!succeeded || !ended) && c.in_transaction()) (void)c.execute("ROLLBACK");
-        return ended;
+        return done;
     });
     if (!outcome) return Unexpected(CoreError::database(std::move(outcome).error()));
     return std::move(*outcome);

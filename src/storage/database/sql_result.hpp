@@ -43,6 +43,8 @@ namespace detail {
 // Begins as `begin`, runs `body` (true when it succeeded) and commits, or rolls back when it or the commit
 // fails. A failure of the pool, the begin or the commit is the answer; the body's own is the body's.
 Result<void> run_transaction(DatabasePool& pool, TransactionBegin begin, FunctionRef<bool(Connection&)> body);
+// The same, deferred, committed without a flush of its own (synchronous NORMAL for this one commit).
+Result<void> run_transaction_flushed_later(DatabasePool& pool, FunctionRef<bool(Connection&)> body);
 }  // namespace detail
 
 // Runs body(Connection&) -> Result<T> on the pool inside a transaction begun as `begin`: committed when
@@ -62,6 +64,23 @@ auto run_in_transaction(DatabasePool& pool, TransactionBegin begin, F&& body) ->
 template <class F>
 auto run_in_deferred_transaction(DatabasePool& pool, F&& body) -> std::invoke_result_t<F&, Connection&> {
     return run_in_transaction(pool, TransactionBegin::Deferred, std::forward<F>(body));
+}
+
+// A deferred transaction for facts the next flush may carry: it is committed and seen at once, but its
+// commit does not wait for the disk. The write-ahead log keeps commits in order, so the next flushed
+// commit or checkpoint makes it durable with everything before it, and a power cut in between loses at
+// most such commits at the end, never the database's consistency. Only for facts that are recorded again
+// whenever they are looked at, such as a source's availability.
+template <class F>
+auto run_in_transaction_flushed_later(DatabasePool& pool, F&& body) -> std::invoke_result_t<F&, Connection&> {
+    using R = std::invoke_result_t<F&, Connection&>;
+    std::optional<R> done;
+    auto ran = detail::run_transaction_flushed_later(pool, [&](Connection& c) {
+        done.emplace(body(c));
+        return done->has_value();
+    });
+    if (!ran) return Unexpected(std::move(ran).error());
+    return std::move(*done);
 }
 
 template <class F>

@@ -174,14 +174,20 @@ Result<void> replace_session_items(Connection& c, std::string_view world_id, con
 
 Result<void> publish_workspace_session_snapshot(const LocalState& state, std::string_view world_id) {
     if (!state.workspace_layout) return {};
-    records::WorkspaceSessionDto session = VANTAREL_TRY(load_workspace_session_view(state, world_id));
-    const auto local = VANTAREL_TRY(run_on_pool(*state.database, device_local_object_ids));
+    // The device-local ids and the limit are read with the session's rows, in the same read.
+    std::unordered_set<std::string> local;
+    std::int32_t limit = 0;
+    records::WorkspaceSessionDto session =
+        VANTAREL_TRY(load_workspace_session_view(state, world_id, [&](Connection& c) -> Result<void> {
+            local = VANTAREL_TRY(device_local_object_ids(c));
+            limit = VANTAREL_TRY(open_item_limit(c));
+            return {};
+        }));
     std::erase_if(session.items, [&](const WorkspaceItemDto& item) { return local.contains(item.object_id); });
     if (session.active_item_id &&
         std::none_of(session.items.begin(), session.items.end(),
                      [&](const WorkspaceItemDto& item) { return item.id == *session.active_item_id; }))
         session.active_item_id.reset();
-    const std::int32_t limit = VANTAREL_TRY(run_on_pool(*state.database, open_item_limit));
     return portable::publish_portable_session_snapshot(*state.workspace_layout, state.run_id, session, limit);
 }
 

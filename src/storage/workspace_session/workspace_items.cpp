@@ -1,8 +1,12 @@
 #include "storage/workspace_session/workspace_items.hpp"
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <limits>
 #include <map>
 #include <system_error>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -105,6 +109,7 @@ Result<StoredSession> read_session(Connection& c, const std::string& world_id, s
                                              " FROM workspace_items WHERE room_id = ? "
                                              "ORDER BY last_used_at DESC, created_at ASC"));
     items.bind(1, world_id);
+    const ColumnNameTable names(items);
     while (VANTAREL_TRY(step(items))) session.rows.push_back(decode_workspace_item(items));
     return session;
 }
@@ -231,18 +236,21 @@ struct SourceLookup {
     std::optional<StoredSource> box_source;
 };
 
+// The checked relative path of the item's reference in its box.
+Result<std::string> reference_path(Connection& c, const WorkspaceItemDto& item) {
+    auto statement = VANTAREL_TRY(
+        prepare(c, "SELECT platform, relative_locator_native FROM workspace_source_refs WHERE id = ? AND box_id = ?"));
+    statement.bind(1, *item.source_ref).bind(2, item.object_id);
+    if (!VANTAREL_TRY(step(statement))) return fail(ErrorKind::EntryMissing);
+    const auto bytes = statement.column_blob(1);
+    const auto decoded =
+        VANTAREL_TRY(decode_native_locator(statement.column_text(0), std::string(bytes.begin(), bytes.end())));
+    return validate_relative_path(decoded.string());
+}
+
 Result<SourceLookup> look_up_item_source(Connection& c, const WorkspaceItemDto& item) {
     SourceLookup lookup;
-    if (item.source_ref) {
-        auto statement = VANTAREL_TRY(prepare(
-            c, "SELECT platform, relative_locator_native FROM workspace_source_refs WHERE id = ? AND box_id = ?"));
-        statement.bind(1, *item.source_ref).bind(2, item.object_id);
-        if (!VANTAREL_TRY(step(statement))) return fail(ErrorKind::EntryMissing);
-        const auto bytes = statement.column_blob(1);
-        const auto decoded =
-            VANTAREL_TRY(decode_native_locator(statement.column_text(0), std::string(bytes.begin(), bytes.end())));
-        lookup.relative = VANTAREL_TRY(validate_relative_path(decoded.string()));
-    }
+    if (item.source_ref) lookup.relative = VANTAREL_TRY(reference_path(c, item));
     lookup.box_source = VANTAREL_TRY(stored_source_of_box(c, item.object_id));
     if (!lookup.box_source) return fail(ErrorKind::NotFound);
     return lookup;
@@ -267,6 +275,28 @@ private:
     std::map<std::filesystem::path, Made> made_;
 };
 
+// The canonical path of a checked relative path below a canonical folder. Each component is asked about
+// once, without following it, instead of resolving the whole path from the root again; a link on the
+// way is left to the full resolution. A component that cannot be asked about fails as the resolution
+// would have (missing, not a folder, refused).
+std::filesystem::path canonical_below(const std::filesystem::path& base, std::string_view relative,
+                                      std::error_code& ec) {
+    std::filesystem::path at = base;
+    for (std::size_t start = 0; start < relative.size();) {
+        const std::size_t end = std::min(relative.find('/', start), relative.size());
+        at /= relative.substr(start, end - start);
+        start = end + 1;
+        struct stat info {};
+        if (::lstat(at.c_str(), &info) != 0) {
+            ec.assign(errno, std::generic_category());
+            return {};
+        }
+        if (S_ISLNK(info.st_mode)) return std::filesystem::canonical(base / relative, ec);
+    }
+    ec.clear();
+    return at;
+}
+
 // The file the item shows, once its box's source was checked on disk.
 Result<std::filesystem::path> item_file(const WorkspaceItemDto& item, const SourceLookup& lookup,
                                         Result<CheckedSource> source, CanonicalFolders& folders) {
@@ -278,7 +308,7 @@ Result<std::filesystem::path> item_file(const WorkspaceItemDto& item, const Sour
     if (source->is_file) return fail(ErrorKind::InvalidFolder);
     const std::filesystem::path base = VANTAREL_TRY(folders.of(source->path));
     std::error_code ec;
-    std::filesystem::path canonical = std::filesystem::canonical(base / lookup.relative, ec);
+    std::filesystem::path canonical = canonical_below(base, lookup.relative, ec);
     if (ec) return Unexpected(CoreError::io(IoError::from_error_code(ec)));
     // A link below the folder that points out of it never makes its target reachable.
     if (!util::path_lies_under(canonical, base) || util::same_path(canonical, base))
@@ -292,46 +322,88 @@ struct PendingCheck {
     Result<SourceLookup> lookup = SourceLookup{};  // otherwise: the file still to resolve
 };
 
-Result<PendingCheck> start_availability_check(Connection& c, const WorkspaceItemDto& item) {
-    PendingCheck check;
-    const bool document = item.item_kind == WorkspaceItemKind::Text || item.item_kind == WorkspaceItemKind::Pdf;
-    if (!VANTAREL_TRY(workspace_item_object_exists(c, item)))
-        check.decided = false;
-    else if (!item.source_ref && !document)
-        check.decided = true;
-    else if (!item.source_ref && VANTAREL_TRY(poster_exists(c, item.object_id)))
-        check.decided = true;
-    else
-        check.lookup = look_up_item_source(c, item);
-    // A file that cannot be resolved, for whatever reason, only makes the item unavailable.
-    return check;
+// The database questions of availability checks made in one read of the database. Items of one session
+// mostly share a few boxes, so each question is asked once per object and its answer reused: within the
+// one read the answer cannot change.
+class AvailabilityQuestions {
+public:
+    explicit AvailabilityQuestions(Connection& c) : c_(c) {}
+
+    Result<PendingCheck> start(const WorkspaceItemDto& item) {
+        PendingCheck check;
+        const bool document = item.item_kind == WorkspaceItemKind::Text || item.item_kind == WorkspaceItemKind::Pdf;
+        if (!VANTAREL_TRY(object_exists(item)))
+            check.decided = false;
+        else if (!item.source_ref && !document)
+            check.decided = true;
+        else if (!item.source_ref && VANTAREL_TRY(poster_known(item.object_id)))
+            check.decided = true;
+        else
+            check.lookup = look_up(item);
+        // A file that cannot be resolved, for whatever reason, only makes the item unavailable.
+        return check;
+    }
+
+private:
+    // The object questions differ by the kinds' groups of the object query.
+    static int object_query_of(WorkspaceItemKind kind) {
+        switch (kind) {
+        case WorkspaceItemKind::Youtube:
+        case WorkspaceItemKind::Terminal:
+        case WorkspaceItemKind::NativeApp:
+        case WorkspaceItemKind::ExpandedFolder: return static_cast<int>(kind);
+        default: return -1;
+        }
+    }
+
+    Result<bool> object_exists(const WorkspaceItemDto& item) {
+        auto key = std::make_tuple(object_query_of(item.item_kind), item.object_id, item.world_id);
+        if (auto found = objects_.find(key); found != objects_.end()) return found->second;
+        const bool exists = VANTAREL_TRY(workspace_item_object_exists(c_, item));
+        objects_.emplace(std::move(key), exists);
+        return exists;
+    }
+
+    Result<bool> poster_known(const std::string& object_id) {
+        if (auto found = posters_.find(object_id); found != posters_.end()) return found->second;
+        const bool exists = VANTAREL_TRY(poster_exists(c_, object_id));
+        posters_.emplace(object_id, exists);
+        return exists;
+    }
+
+    Result<std::optional<StoredSource>> box_source(const std::string& box_id) {
+        if (auto found = boxes_.find(box_id); found != boxes_.end()) return found->second;
+        auto source = VANTAREL_TRY(stored_source_of_box(c_, box_id));
+        boxes_.emplace(box_id, source);
+        return source;
+    }
+
+    Result<SourceLookup> look_up(const WorkspaceItemDto& item) {
+        SourceLookup lookup;
+        if (item.source_ref) lookup.relative = VANTAREL_TRY(reference_path(c_, item));
+        lookup.box_source = VANTAREL_TRY(box_source(item.object_id));
+        if (!lookup.box_source) return fail(ErrorKind::NotFound);
+        return lookup;
+    }
+
+    Connection& c_;
+    std::map<std::tuple<int, std::string, std::string>, bool> objects_;
+    std::map<std::string, bool, std::less<>> posters_;
+    std::map<std::string, std::optional<StoredSource>, std::less<>> boxes_;
+};
+
+Result<std::vector<PendingCheck>> ask_availability(Connection& c, const std::vector<WorkspaceItemDto>& items) {
+    AvailabilityQuestions questions(c);
+    std::vector<PendingCheck> checks;
+    checks.reserve(items.size());
+    for (const WorkspaceItemDto& item : items) checks.push_back(VANTAREL_TRY(questions.start(item)));
+    return checks;
 }
 
-}  // namespace
-
-Result<bool> poster_exists(DatabasePool& pool, std::string_view object_id) {
-    return run_on_pool(pool, [&](Connection& c) { return poster_exists(c, object_id); });
-}
-
-Result<std::filesystem::path> resolve_workspace_source_ref(const LocalState& state, const WorkspaceItemDto& item) {
-    auto lookup =
-        VANTAREL_TRY(run_on_pool(*state.database, [&](Connection& c) { return look_up_item_source(c, item); }));
-    CanonicalFolders folders;
-    return item_file(item, lookup, std::move(refresh_stored_sources(state, {*lookup.box_source}).front()), folders);
-}
-
-Result<std::vector<bool>> check_workspace_items_available(const LocalState& state,
-                                                          const std::vector<WorkspaceItemDto>& items) {
-    // Every database question on one connection in one read of the database, each box's source checked
-    // on disk once with every outcome recorded in one transaction, then the files resolved.
-    auto pending = VANTAREL_TRY(
-        run_in_deferred_transaction(*state.database, [&](Connection& c) -> Result<std::vector<PendingCheck>> {
-            std::vector<PendingCheck> checks;
-            checks.reserve(items.size());
-            for (const WorkspaceItemDto& item : items)
-                checks.push_back(VANTAREL_TRY(start_availability_check(c, item)));
-            return checks;
-        }));
+// After the database was asked: each box's source checked on disk once, every outcome recorded in one
+// transaction, then the files resolved.
+std::vector<bool> finish_availability(const LocalState& state, const std::vector<WorkspaceItemDto>& items,
+                                      const std::vector<PendingCheck>& pending) {
     std::vector<StoredSource> sources;
     for (const PendingCheck& check : pending)
         if (!check.decided && check.lookup) sources.push_back(*check.lookup->box_source);
@@ -353,34 +425,71 @@ Result<std::vector<bool>> check_workspace_items_available(const LocalState& stat
     return available;
 }
 
+}  // namespace
+
+Result<bool> poster_exists(DatabasePool& pool, std::string_view object_id) {
+    return run_on_pool(pool, [&](Connection& c) { return poster_exists(c, object_id); });
+}
+
+Result<std::filesystem::path> resolve_workspace_source_ref(const LocalState& state, const WorkspaceItemDto& item) {
+    auto lookup =
+        VANTAREL_TRY(run_on_pool(*state.database, [&](Connection& c) { return look_up_item_source(c, item); }));
+    CanonicalFolders folders;
+    return item_file(item, lookup, std::move(refresh_stored_sources(state, {*lookup.box_source}).front()), folders);
+}
+
+Result<std::vector<bool>> check_workspace_items_available(const LocalState& state,
+                                                          const std::vector<WorkspaceItemDto>& items) {
+    // Every database question in one read of the database, then the disk.
+    auto pending = VANTAREL_TRY(
+        run_in_deferred_transaction(*state.database, [&](Connection& c) { return ask_availability(c, items); }));
+    return finish_availability(state, items, pending);
+}
+
 Result<bool> check_workspace_item_available(const LocalState& state, const WorkspaceItemDto& item) {
     return VANTAREL_TRY(check_workspace_items_available(state, {item})).front();
 }
 
-Result<records::WorkspaceSessionDto> load_workspace_session_view(const LocalState& state, std::string_view world_id) {
+Result<records::WorkspaceSessionDto> load_workspace_session_view(const LocalState& state, std::string_view world_id,
+                                                                 FunctionRef<Result<void>(Connection&)> also) {
     if (!parses_as_uuid(world_id)) return fail(ErrorKind::InvalidWorkspaceItem);
     const std::string id(world_id);
     const std::int64_t now = now_unix_millis();
-    auto stored = VANTAREL_TRY(run_on_pool(*state.database, [&](Connection& c) { return read_session(c, id, now); }));
-
     records::WorkspaceSessionDto session;
     session.world_id = id;
-    session.revision = stored.revision;
-    for (auto& row : stored.rows) {
-        if (!row) {
-            if (session.skipped_invalid_records < std::numeric_limits<std::uint64_t>::max())
-                ++session.skipped_invalid_records;
-            log_damaged_row(row.error());
-            continue;
-        }
-        session.items.push_back(std::move(*row));
+    std::optional<std::string> stored_active;
+    std::vector<CoreError> damaged;
+    // The session's rows and every question of their availability in one read of the database.
+    auto pending = VANTAREL_TRY(
+        run_in_deferred_transaction(*state.database, [&](Connection& c) -> Result<std::vector<PendingCheck>> {
+            auto stored = VANTAREL_TRY(read_session(c, id, now));
+            stored_active = std::move(stored.active_item_id);
+            session.revision = stored.revision;
+            for (auto& row : stored.rows) {
+                if (row)
+                    session.items.push_back(std::move(*row));
+                else
+                    damaged.push_back(std::move(row).error());
+            }
+            auto checks = VANTAREL_TRY(ask_availability(c, session.items));
+            VANTAREL_TRY(also(c));
+            return checks;
+        }));
+    for (const CoreError& error : damaged) {
+        if (session.skipped_invalid_records < std::numeric_limits<std::uint64_t>::max())
+            ++session.skipped_invalid_records;
+        log_damaged_row(error);
     }
-    const std::vector<bool> available = VANTAREL_TRY(check_workspace_items_available(state, session.items));
+    const std::vector<bool> available = finish_availability(state, session.items, pending);
     for (std::size_t i = 0; i < session.items.size(); ++i)
         if (!available[i]) session.items[i].lifecycle_status = records::WorkspaceLifecycleStatus::Unavailable;
     for (const auto& item : session.items)
-        if (stored.active_item_id == item.id) session.active_item_id = item.id;
+        if (stored_active == item.id) session.active_item_id = item.id;
     return session;
+}
+
+Result<records::WorkspaceSessionDto> load_workspace_session_view(const LocalState& state, std::string_view world_id) {
+    return load_workspace_session_view(state, world_id, [](Connection&) -> Result<void> { return {}; });
 }
 
 Result<std::optional<std::string>> find_workspace_source_ref(DatabasePool& pool, std::string_view ref_id,

@@ -68,6 +68,11 @@ Result<std::vector<bool>> check_workspace_items_available(const LocalState& stat
 // The world's session (its row created when missing), items most recently used first; damaged rows are
 // left out, counted and logged; items that cannot be shown are reported "unavailable".
 Result<records::WorkspaceSessionDto> load_workspace_session_view(const LocalState& state, std::string_view world_id);
+// The same, with `also` run in the same read of the database as the session's rows (a caller that needs
+// more of the database with the view asks for it without another turn on the pool); its failure is the
+// load's.
+Result<records::WorkspaceSessionDto> load_workspace_session_view(const LocalState& state, std::string_view world_id,
+                                                                 FunctionRef<Result<void>(Connection&)> also);
 
 // The reference `ref_id` when it is one of the box's; none otherwise.
 Result<std::optional<std::string>> find_workspace_source_ref(DatabasePool& pool, std::string_view ref_id,

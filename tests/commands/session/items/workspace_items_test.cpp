@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <map>
 #include <numbers>
 #include <string>
 #include <vector>
@@ -231,6 +232,80 @@ TEST_F(WorkspaceItemsTest, DamagedAndUnreachableItemsDoNotStopALoad) {
     EXPECT_EQ(log.with_context("workspace_session.invalid_record").size(), 1u);
     // The damaged row still refuses a direct read.
     EXPECT_EQ(error_message("read_workspace_text_document", "{\"itemId\":\"" + damaged + "\"}"), kInvalidItem);
+}
+
+// Items on the same box are judged each by its own kind: what one item's question answered is never taken
+// for another's. File references are resolved below the box's folder, through links inside it and never
+// out of it.
+TEST_F(WorkspaceItemsTest, ItemsSharingABoxAreEachJudgedByTheirKindAndTheirFile) {
+    TempDir outside;
+    write_file(outside.path() / "secret.pdf", "%PDF");
+    write_file(outside.path() / "away" / "deep.pdf", "%PDF");
+    write_file(folder / "real" / "inside.pdf", "%PDF");
+    write_file(folder / "plain.pdf", "%PDF");
+    fs::create_symlink(folder / "real" / "inside.pdf", folder / "in.pdf");
+    fs::create_symlink(outside.path() / "secret.pdf", folder / "out.pdf");
+    fs::create_symlink(outside.path() / "away", folder / "away");
+    const auto reference = [&](const std::string& box, const std::string& relative) {
+        const std::string id = util::Uuid::new_v7().to_string();
+        exec("INSERT INTO workspace_source_refs VALUES ('" + id + "', '" + box + "', 'linux', CAST('" + relative +
+             "' AS BLOB), 1)");
+        return id;
+    };
+    const auto referring = [&](const std::string& kind, const std::string& box, const std::string& ref) {
+        const std::string id = insert_item(kind, box);
+        exec("UPDATE workspace_items SET source_ref = '" + ref + "' WHERE id = '" + id + "'");
+        return id;
+    };
+    const std::map<std::string, std::string> expected = {
+        {insert_item("image", file_box), "open"},
+        {insert_item("expanded_folder", file_box), "unavailable"},  // the box's source is a file
+        {insert_item("text", file_box), "open"},
+        {referring("pdf", file_box, reference(file_box, "plain.pdf")), "unavailable"},  // a file box has no entries
+        {insert_item("image", folder_box), "open"},
+        {insert_item("expanded_folder", folder_box), "open"},
+        {insert_item("text", folder_box), "unavailable"},  // a folder is not a document
+        {referring("pdf", folder_box, reference(folder_box, "plain.pdf")), "open"},
+        {referring("pdf", folder_box, reference(folder_box, "in.pdf")), "open"},
+        {referring("pdf", folder_box, reference(folder_box, "real/inside.pdf")), "open"},
+        {referring("pdf", folder_box, reference(folder_box, "gone.pdf")), "unavailable"},
+        {referring("pdf", folder_box, reference(folder_box, "out.pdf")), "unavailable"},
+        {referring("pdf", folder_box, reference(folder_box, "away/deep.pdf")), "unavailable"},
+        {referring("pdf", folder_box, reference(folder_box, "plain.pdf/below.pdf")), "unavailable"},
+        {referring("pdf", folder_box, util::Uuid::new_v7().to_string()), "unavailable"},  // no such reference
+    };
+    auto session = ok("load_workspace_session", "{\"worldId\":\"" + world + "\"}");
+    std::map<std::string, std::string> seen;
+    for (const auto& item : session.root().find("items")->as_array())
+        seen[std::string(item.find("id")->as_string())] = std::string(item.find("lifecycleStatus")->as_string());
+    EXPECT_EQ(seen, expected);
+}
+
+// Every source a view checked has its outcome recorded, and the commit that recorded it, which need not
+// wait for the disk, leaves the connection flushing every later commit as before.
+TEST_F(WorkspaceItemsTest, AViewRecordsEachCheckedSourceAndLaterCommitsStillFlush) {
+    const std::string text = insert_item("text", file_box);
+    exec(
+        "UPDATE folder_sources SET status = 'available', last_seen_at = 5 WHERE id = "
+        "(SELECT folder_source_id FROM boxes WHERE id = '" +
+        file_box + "')");
+    const auto status = [&] {
+        return one(
+            "SELECT status || ' ' || (last_seen_at > 5) FROM folder_sources WHERE id = "
+            "(SELECT folder_source_id FROM boxes WHERE id = '" +
+            file_box + "')");
+    };
+    const auto lifecycle = [&] {
+        auto session = ok("load_workspace_session", "{\"worldId\":\"" + world + "\"}");
+        return std::string(session.root().find("items")->as_array()[0].find("lifecycleStatus")->as_string());
+    };
+    EXPECT_EQ(lifecycle(), "open");
+    EXPECT_EQ(status(), "available 1");
+    fs::remove(file);
+    EXPECT_EQ(lifecycle(), "unavailable");
+    EXPECT_EQ(status(), "missing 1");
+    EXPECT_EQ(one("PRAGMA synchronous"), "2");  // FULL
+    EXPECT_EQ(one("SELECT COUNT(*) FROM workspace_items WHERE id = '" + text + "'"), "1");
 }
 
 }  // namespace
