@@ -250,10 +250,8 @@ async function oneChange(program, model, random, label, stream) {
     model.worlds.set(name, { id: answer.bootstrap.room.id, revision: answer.bootstrap.room.revision });
     model.content.set(answer.bootstrap.room.id, contentOf(answer.bootstrap));
   } else if (choice < 0.23) {
-    // Never a copy of a copy: its ids grow past what the synchronisation takes, and from then on every
-    // synchronisation is refused (an open fault, not one of a kill).
-    const originals = names.filter((name) => !name.endsWith(" copy"));
-    const source = originals[Math.floor(random() * originals.length)];
+    // Copies of copies too: their ids keep one world prefix, so synchronisation still carries them.
+    const source = names[Math.floor(random() * names.length)];
     const name = `${label} copy`;
     model.inFlight = { command: "copy_world", name };
     const answer = await program.ipc("copy_world", { roomId: model.worlds.get(source).id, name, password: null });

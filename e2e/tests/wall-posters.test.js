@@ -258,7 +258,8 @@ describe("a picture file on the wall", () => {
 
 describe("a video file on the wall", () => {
   it("plays on its poster when double-clicked", async () => {
-    // A short WebM clip of changing colours, recorded by the browser itself.
+    // A WebM clip of changing colours, recorded by the browser itself; six seconds, so that it still plays
+    // when the open item first saves its state (a clip that has ended reports itself paused).
     const clip = await page.evaluate(async () => {
       const canvas = document.createElement("canvas");
       canvas.width = 160;
@@ -269,8 +270,8 @@ describe("a video file on the wall", () => {
       recorder.ondataavailable = (event) => parts.push(event.data);
       const done = new Promise((resolve) => (recorder.onstop = resolve));
       recorder.start();
-      for (let frame = 0; frame < 30; frame += 1) {
-        context.fillStyle = `hsl(${frame * 12}, 80%, 50%)`;
+      for (let frame = 0; frame < 100; frame += 1) {
+        context.fillStyle = `hsl(${frame * 4}, 80%, 50%)`;
         context.fillRect(0, 0, 160, 90);
         await new Promise((resolve) => setTimeout(resolve, 60));
       }

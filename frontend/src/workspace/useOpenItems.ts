@@ -28,6 +28,8 @@ import { useWorkspaceSession } from "./useWorkspaceSession";
 import { WorkspaceSessionController, type WorkspaceSessionPort } from "./WorkspaceSessionController";
 import { shownReaderItem } from "./WorkspaceReaders";
 
+/** How often a playing wall video's position alone reaches its open item. */
+const VIDEO_POSITION_EVERY_MS = 2000;
 export interface OpenItemsOptions {
   store: InterfaceStore;
   worldId: string | null;
@@ -87,13 +89,24 @@ export function useOpenItems({
       wallVideoManager.restore(item.objectId, { positionSeconds, volume, muted, paused: true });
     }
   }, [state.items]);
+  // A playing video reports its position several times a second; each report would restart the item's
+  // save delay, so the state would reach the core only once the video stopped. Position alone is passed
+  // on at most every VIDEO_POSITION_EVERY_MS; any other change at once.
+  const positionPushedAt = useRef(new Map<string, number>());
   useEffect(
     () =>
       wallVideoManager.subscribe((videoId, video) => {
         for (const item of controller.state.items.values()) {
           if (item.objectId !== videoId || item.viewerState.kind !== "local_video") continue;
           const next = { kind: "local_video" as const, ...video };
-          if (JSON.stringify(item.viewerState) !== JSON.stringify(next)) controller.updateViewerState(item.id, next);
+          if (JSON.stringify(item.viewerState) === JSON.stringify(next)) continue;
+          const now = Date.now();
+          const onlyPosition =
+            JSON.stringify({ ...item.viewerState, positionSeconds: 0 }) ===
+            JSON.stringify({ ...next, positionSeconds: 0 });
+          if (onlyPosition && now - (positionPushedAt.current.get(item.id) ?? 0) < VIDEO_POSITION_EVERY_MS) continue;
+          positionPushedAt.current.set(item.id, now);
+          controller.updateViewerState(item.id, next);
         }
       }),
     [controller],
