@@ -80,17 +80,25 @@ async function hangFileOnWall(name, bytes, cell, kind) {
   const [file] = entriesNamed(join(program.home, "documents"), name);
   assert.ok(file, "the new file lies below the Documents folder");
   writeFileSync(file, bytes);
+  const { wall, poster } = await hangBoxOnNorthWall(box.id, cell);
+  assert.equal(poster?.sourceMediaKind, kind);
+  return { wall, poster };
+}
+
+// The box `boxId` hung on the positive side of the inner north wall cell `cell`, as the interface mounts
+// it; answers the wall and the source poster it became.
+async function hangBoxOnNorthWall(boxId, cell) {
+  const b = await bootstrap();
   const wall = b.floorPlan.segments.find((s) => s.id.endsWith(`:segment:north-${cell}`));
   assert.ok(wall, "the room has an inner north wall");
   await program.ipc("mount_box_on_wall", {
-    boxId: box.id,
+    boxId,
     segmentId: wall.id,
     side: "positive",
     rotationQuarterTurns: 0,
-    revision: (await bootstrap()).boxes.find((candidate) => candidate.id === box.id).revision,
+    revision: b.boxes.find((candidate) => candidate.id === boxId).revision,
   });
-  const poster = (await bootstrap()).floorPlan.wallPosters.find((p) => p.sourceBox?.id === box.id);
-  assert.equal(poster?.sourceMediaKind, kind);
+  const poster = (await bootstrap()).floorPlan.wallPosters.find((p) => p.sourceBox?.id === boxId);
   return { wall, poster };
 }
 
@@ -158,16 +166,9 @@ describe("a source poster on the wall", () => {
     const b = await bootstrap();
     const box = b.boxes.find((candidate) => candidate.name === "Import help");
     assert.ok(box, 'the default world holds "Import help"');
-    wall = b.floorPlan.segments.find((s) => s.id.endsWith(":segment:north-2"));
-    assert.ok(wall, "the room has an inner north wall");
-    await program.ipc("mount_box_on_wall", {
-      boxId: box.id,
-      segmentId: wall.id,
-      side: "positive",
-      rotationQuarterTurns: 0,
-      revision: box.revision,
-    });
-    const poster = (await bootstrap()).floorPlan.wallPosters.find((p) => p.sourceBox?.id === box.id);
+    const hung = await hangBoxOnNorthWall(box.id, 2);
+    wall = hung.wall;
+    const poster = hung.poster;
     assert.ok(poster, "the box became a source poster");
     assert.equal(poster.sourceMediaKind, "markdown");
     posterId = poster.id;

@@ -2,20 +2,14 @@
 
 #include <string>
 
+#include "storage/database/pool_work.hpp"
 #include "storage/database/sql_transaction.hpp"
+#include "storage/sync_state/workspace_identity.hpp"
 #include "util/time.hpp"
 #include "util/uuid.hpp"
 
 namespace vantarel::storage {
 namespace {
-
-SqlResult<bool> quick_check_passes(Connection& connection) {
-    auto check = connection.prepare("PRAGMA quick_check");
-    if (!check) return Unexpected(std::move(check).error());
-    auto row = check->step();
-    if (!row) return Unexpected(std::move(row).error());
-    return *row && check->column_text(0) == "ok";
-}
 
 SqlResult<std::int64_t> count(Connection& connection, std::string_view sql) {
     auto value = connection.query_int64(sql);
@@ -68,9 +62,7 @@ SqlResult<void> prepare_bookkeeping(Connection& connection, const WorkspaceLayou
 Result<void> open_portable_workspace(const WorkspaceLayout& layout, DatabasePool& pool, bool database_existed) {
     if (!util::Uuid::parse_canonical(layout.workspace_id) || !util::Uuid::parse_canonical(layout.device_id))
         return Unexpected(CoreError(ErrorKind::InvalidWorkspaceMetadata));
-    auto healthy = pool.run(quick_check_passes);
-    if (!healthy) return Unexpected(CoreError::database(std::move(healthy).error()));
-    if (!*healthy) return Unexpected(CoreError(ErrorKind::CorruptData));
+    if (!VANTAREL_TRY(run_on_pool(pool, quick_check_passes))) return Unexpected(CoreError(ErrorKind::CorruptData));
     auto done = pool.run([&layout, database_existed](Connection& connection) {
         return in_sql_transaction(connection, "BEGIN IMMEDIATE",
                                   [&](Connection& c) { return prepare_bookkeeping(c, layout, database_existed); });
