@@ -44,6 +44,7 @@ export type RoomInteraction = Pick<
   | "unlockedDoorIds"
   | "onInternetPortalEnter"
   | "remoteDevices"
+  | "appPortalPreviews"
 >;
 
 export interface RoomStageProps {

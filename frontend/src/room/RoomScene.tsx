@@ -115,6 +115,8 @@ export interface RoomSceneProps extends WalkerCallbacks, CarryCallbacks {
   incomingLanding?: { gridX: number; gridZ: number } | null;
   /** The opened box with the shown page of its folder. */
   unpacked?: UnpackedBox | null;
+  /** The last picture of each open program's window, by poster id, shown on its program poster. */
+  appPortalPreviews?: ReadonlyMap<string, string>;
 }
 
 function useVisibility(scheduler: RenderActivityScheduler): void {
@@ -475,6 +477,7 @@ function RoomContent(
         localMediaEnabled={!(props.readOnly ?? false)}
         transparent={graphics.transparencyEnabled}
         roomId={floorPlan.roomId || room.id}
+        programPreviews={props.appPortalPreviews}
       />
       {props.unpacked &&
         (() => {
