@@ -22,6 +22,7 @@ import { nextBoxSize, turnHue } from "./boxKeys";
 import { InteractionOverlay, organizeAllowed, type OverlayActions, type RealProperties } from "./InteractionOverlay";
 import { IDLE_ROOM, keyAction, type BoxKeyAction, type KeyAction, type ViewFlags } from "./keyMap";
 import { ProgramWindowBar } from "./ProgramWindowBar";
+import { posterMoveInput } from "./posterMove";
 import { ManagedEntryOverlay, type ManagedEntryActions, type ManagedFolderRef } from "./ManagedEntryOverlay";
 import { initialManagedEntryState, managedEntryReducer, type ManagedEntry } from "./managedEntryState";
 import type { RoomInteraction } from "./RoomStage";
@@ -1003,6 +1004,13 @@ export function ApplicationView({
     },
     onMountBoxOnWall: (id, segmentId, side, turns, revision) =>
       void store.getState().mountBoxOnWall(id, segmentId, side, turns, revision),
+    onMoveWallPoster: (posterId, segmentId, side, span) => {
+      const poster = state.floorPlan?.wallPosters?.find((candidate) => candidate.id === posterId);
+      if (poster)
+        void store.getState().updateSourceWallPosterAppearance(posterMoveInput(poster, segmentId, side, span));
+    },
+    onRestoreSourcePoster: (posterId, gridX, gridY, gridZ, revision) =>
+      void store.getState().restoreSourceWallPoster(posterId, gridX, gridY, gridZ, revision),
     onCarryComplete: () => dispatch({ type: "carryComplete" }),
     onCrosshairTargetChange: setCrosshairName,
     externalDropRequest: dropsBlocked ? null : view.dropRequest,

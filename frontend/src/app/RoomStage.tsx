@@ -25,6 +25,8 @@ export type RoomInteraction = Pick<
   | "onMoveLight"
   | "onMoveIntoManagedBox"
   | "onMountBoxOnWall"
+  | "onMoveWallPoster"
+  | "onRestoreSourcePoster"
   | "onCarryComplete"
   | "onCrosshairTargetChange"
   | "externalDropRequest"

@@ -32,7 +32,7 @@ import { contentsOf } from "./placement";
 import { boxLook, fileKindLabelKey, fileKindOf, folderBoxTitle } from "./boxAppearance";
 import { Avatars, type RemoteDevice } from "./scene/Avatars";
 import { ReturnPortal } from "./scene/ReturnPortal";
-import { Carrying, type CarryCallbacks, type EntryDrag } from "./scene/Carrying";
+import { Carrying, type CarryCallbacks, type DraggablePoster, type EntryDrag } from "./scene/Carrying";
 import { CeilingLights } from "./scene/CeilingLights";
 import { RelationLines, type SourceRelationLine } from "./scene/RelationLines";
 import { FolderView, type UnpackedBox } from "./scene/FolderView";
@@ -514,8 +514,11 @@ function RoomContent(
         onMountBoxOnWall={props.onMountBoxOnWall}
         world={placementWorld}
         walls={segments}
-        posters={posters}
+        // A mounted source poster carries its whole box record.
+        posters={posters as readonly DraggablePoster[]}
         unpacked={props.unpacked ?? null}
+        onMoveWallPoster={props.onMoveWallPoster}
+        onRestoreSourcePoster={props.onRestoreSourcePoster}
         entryDrag={entryDrag}
         onEntryDragChange={setEntryDrag}
         onMoveManagedEntry={props.onMoveManagedEntry}
