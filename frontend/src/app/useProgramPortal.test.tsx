@@ -254,6 +254,17 @@ describe("the program portal", () => {
     expect(log.moves.at(-1)).toEqual({ x: -3, z: 6, yaw: 1 });
   });
 
+  it("a second launch while the first waits for its program item is ignored", async () => {
+    const { log, view, calls } = setup();
+    bridge.answer("native_app_portal_open", { ok: "session-1" });
+    await act(() => Promise.all([view().launch("p1"), view().launch("p1")]));
+    await settle();
+    expect(log.moves).toHaveLength(1);
+    expect(calls("native_app_portal_open")).toHaveLength(1);
+    await act(() => view().launch("p1"));
+    expect(log.moves).toHaveLength(1);
+  });
+
   it.each([
     [
       "not linked on this device",

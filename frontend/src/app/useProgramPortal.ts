@@ -115,53 +115,60 @@ export function useProgramPortal({
     [notify, playCue, leave],
   );
 
-  const launch = useCallback(
-    async (posterId: string) => {
-      if (portalRef.current) return;
-      const s = store.getState();
-      const shown = s.room?.id;
-      const poster = (s.floorPlan?.wallPosters ?? []).find((candidate) => candidate.id === posterId) as
-        { id: string; title: string; programLinked?: boolean } | undefined;
-      if (!shown || !poster) return;
-      if (!poster.programLinked) {
-        playCue("error");
-        notify("This program poster is not linked on this device. Right-click it and choose Locate on this device.");
-        return;
-      }
-      const place = placeBeforePoster(store, posterId);
-      if (!place) {
-        playCue("collision");
-        notify("Vantarel could not find a safe place in front of this poster.");
-        return;
-      }
-      exitLookMode();
-      const item = await controller.openItem(
-        programItemInput({ worldId: shown, objectId: poster.id, title: poster.title }),
-      );
-      if (item && item.viewerState.kind === "native_app" && item.viewerState.needsResume)
-        controller.updateViewerState(item.id, { kind: "native_app", needsResume: false }, true);
-      // Another poster's parked program is let go; this poster's is taken over.
-      let sessionId: string | null = null;
-      if (parked.current && parked.current.posterId !== posterId)
-        void client.abandonAppPortal({ sessionId: parked.current.sessionId }).catch(() => undefined);
-      else if (parked.current) sessionId = parked.current.sessionId;
-      parked.current = null;
-      const previousPose = currentPose() ?? { x: s.room!.playerX, z: s.room!.playerZ, yaw: s.room!.playerYaw };
-      pauseRecording();
-      move(place);
-      const next: ProgramPortal = {
-        posterId,
-        title: poster.title || "Untitled poster",
-        previousPose,
-        sessionId,
-        ready: false,
-        busy: false,
-      };
-      portalRef.current = next;
-      setPortal(next);
-    },
-    [store, controller, playCue, notify, move, currentPose, pauseRecording],
-  );
+  const enter = async (posterId: string) => {
+    const s = store.getState();
+    const shown = s.room?.id;
+    const poster = (s.floorPlan?.wallPosters ?? []).find((candidate) => candidate.id === posterId) as
+      { id: string; title: string; programLinked?: boolean } | undefined;
+    if (!shown || !poster) return;
+    if (!poster.programLinked) {
+      playCue("error");
+      notify("This program poster is not linked on this device. Right-click it and choose Locate on this device.");
+      return;
+    }
+    const place = placeBeforePoster(store, posterId);
+    if (!place) {
+      playCue("collision");
+      notify("Vantarel could not find a safe place in front of this poster.");
+      return;
+    }
+    exitLookMode();
+    const item = await controller.openItem(
+      programItemInput({ worldId: shown, objectId: poster.id, title: poster.title }),
+    );
+    if (item && item.viewerState.kind === "native_app" && item.viewerState.needsResume)
+      controller.updateViewerState(item.id, { kind: "native_app", needsResume: false }, true);
+    // Another poster's parked program is let go; this poster's is taken over.
+    let sessionId: string | null = null;
+    if (parked.current && parked.current.posterId !== posterId)
+      void client.abandonAppPortal({ sessionId: parked.current.sessionId }).catch(() => undefined);
+    else if (parked.current) sessionId = parked.current.sessionId;
+    parked.current = null;
+    const previousPose = currentPose() ?? { x: s.room!.playerX, z: s.room!.playerZ, yaw: s.room!.playerYaw };
+    pauseRecording();
+    move(place);
+    const next: ProgramPortal = {
+      posterId,
+      title: poster.title || "Untitled poster",
+      previousPose,
+      sessionId,
+      ready: false,
+      busy: false,
+    };
+    portalRef.current = next;
+    setPortal(next);
+  };
+  // A launch waits for its program item; a second launch meanwhile is ignored like one during a portal.
+  const launching = useRef(false);
+  const launch = async (posterId: string) => {
+    if (portalRef.current || launching.current) return;
+    launching.current = true;
+    try {
+      await enter(posterId);
+    } finally {
+      launching.current = false;
+    }
+  };
 
   const bounds = () => {
     const bottom = bar.current?.getBoundingClientRect().bottom ?? 0;
