@@ -127,15 +127,9 @@ const CABINET_HEIGHT = 4 * BOX_LEVEL_HEIGHT;
 const MOUNT_PREVIEW_HEIGHT = 5;
 const MOUNT_PREVIEW_CENTRE = 2.7;
 const UNIT_BOX = new THREE.BoxGeometry(1, 1, 1);
-const sameMount = (a: WallMountPreview | null, b: WallMountPreview | null) =>
-  a === b ||
-  (a !== null &&
-    b !== null &&
-    a.segmentId === b.segmentId &&
-    a.side === b.side &&
-    a.valid === b.valid &&
-    a.cellIds.join() === b.cellIds.join());
-const samePosterTarget = (a: PosterMovePreview | null, b: PosterMovePreview | null) =>
+/** Two wall targets (a mount or a poster move) that show the same. */
+type WallTarget = { segmentId: string; side: string; valid: boolean; cellIds: string[] };
+const sameWallTarget = (a: WallTarget | null, b: WallTarget | null) =>
   a === b ||
   (a !== null &&
     b !== null &&
@@ -465,7 +459,7 @@ export function Carrying(props: CarryingProps) {
               p.world.gridDepth,
             )
           : null;
-      if (!samePosterTarget(posterTargetRef.current, target)) {
+      if (!sameWallTarget(posterTargetRef.current, target)) {
         posterTargetRef.current = target;
         setPosterTarget(target);
       }
@@ -514,7 +508,7 @@ export function Carrying(props: CarryingProps) {
             p.world.gridDepth,
           )
         : null;
-      if (!sameMount(mountRef.current, mount)) {
+      if (!sameWallTarget(mountRef.current, mount)) {
         mountRef.current = mount;
         setMountPreview(mount);
       }
