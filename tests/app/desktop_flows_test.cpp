@@ -365,7 +365,7 @@ const wall = b.floorPlan.segments.find((s) => s.id.endsWith(':segment:north-10')
 window.__programPoster = window.__vantarel.invoke('choose_program_wall_poster', { input: {
   anchorSegmentId: wall.id, side: 'positive', spanCells: 1, kind: 'program', title: 'Terminal program',
   style: 'classic', frame: 'slim', imageFit: 'cover', textAlign: 'center', heightMeters: 5,
-  verticalCenterMeters: 2.7, backgroundColor: '#F8FAFC', textColor: '#0F172A', accentColor: '#2563EB' } })
+  verticalCenterMeters: 2.7, backgroundColor: '#0F172A', textColor: '#E2E8F0', accentColor: '#2563EB' } })
   .then((poster) => (window.__programPosterDone = poster), (e) => (window.__programPosterDone = { failed: e }));
 return wall.id;
 )JS";
@@ -430,6 +430,13 @@ TEST(DesktopWindow, AnXtermProgramPosterDocksBelowTheBarWReturnsItAndLaunchingAg
     DesktopProgram::pause(1000ms);
     open_world(program);
     const PagePoint origin = program.origin();
+    // The poster is dark; the terminal's window is white: how much pure white the middle of the view shows.
+    const auto white = [](const WindowShot& shot) {
+        return shot.count(shot.width / 3, 0, 2 * shot.width / 3, shot.height / 2,
+                          [](int r, int g, int b) { return r >= 254 && g >= 254 && b >= 254; });
+    };
+    const auto before_launch = program.screenshot("program-portal-poster.png");
+    ASSERT_TRUE(before_launch);
 
     // A double-click on the poster: the bar shows, and xterm's window docks in the area below it.
     double_click_middle(program);
@@ -463,8 +470,16 @@ TEST(DesktopWindow, AnXtermProgramPosterDocksBelowTheBarWReturnsItAndLaunchingAg
         if (!hidden) DesktopProgram::pause(200ms);
     }
     EXPECT_TRUE(hidden) << "the program's window still shows";
-    DesktopProgram::pause(kSettle);
-    program.screenshot("program-portal-returned.png");
+    // The poster now shows the program's window as it was last seen.
+    std::size_t shown = 0;
+    for (const auto deadline = std::chrono::steady_clock::now() + 20s; std::chrono::steady_clock::now() < deadline;) {
+        DesktopProgram::pause(1000ms);
+        const auto returned = program.screenshot("program-portal-returned.png");
+        ASSERT_TRUE(returned);
+        shown = white(*returned);
+        if (shown > white(*before_launch) + 1000) break;
+    }
+    EXPECT_GT(shown, white(*before_launch) + 1000) << "the poster does not show the program's picture";
 
     // Launching the poster again (the player still stands before it) resumes the same window.
     double_click_middle(program);
