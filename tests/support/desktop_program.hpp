@@ -377,6 +377,15 @@ public:
     }
 
     const std::filesystem::path& home() const { return home_.path(); }
+    // The test's own connection to the display and the program's window, to look at other programs'
+    // windows beside it.
+    Display* display() const { return display_; }
+    Window window() const { return window_; }
+    // Where the window's client area (the page's top-left corner) lies on the screen.
+    PagePoint origin() const {
+        const auto [x, y] = screen({0, 0});
+        return {static_cast<double>(x), static_cast<double>(y)};
+    }
 
     // A string as a JavaScript (and JSON) string literal.
     static std::string quoted(std::string_view text) {
