@@ -10,6 +10,7 @@
 #include "error/result.hpp"
 #include "records/workspace/outbox.hpp"
 #include "storage/database/database.hpp"
+#include "storage/sync_state/outbox_rows.hpp"
 
 namespace vantarel::portable::sync {
 
@@ -18,12 +19,7 @@ namespace vantarel::portable::sync {
 Result<void> enqueue_outbox_entry(storage::Connection& connection, std::string_view entity_kind,
                                   std::string_view entity_id, bool tombstone, std::int64_t now_millis);
 
-struct OutboxEntry {
-    std::string entity_kind;
-    std::string entity_id;
-    bool tombstone = false;
-    std::int64_t generation = 0;
-};
+using OutboxEntry = storage::OutboxRow;
 
 // At most `limit` rows, oldest queue position first.
 Result<std::vector<OutboxEntry>> read_outbox_entries(storage::Connection& connection, std::int64_t limit);

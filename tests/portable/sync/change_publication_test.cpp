@@ -202,6 +202,47 @@ TEST_F(Publication, EditsAfterPackingArePublishedAgainAndDeletionsAsTombstones) 
     EXPECT_EQ(one(*pool, "SELECT count(*) FROM portable_workspace_outbox"), "0");
 }
 
+// Tombstones are removed in batches: every re-created entity of the envelope loses its tombstone (more of
+// them than one batch holds), the others keep theirs, and a deletion in the same envelope gets its own.
+TEST_F(Publication, ReCreatedEntitiesLoseTheirTombstonesAndDeletionsGainTheirs) {
+    exec_ok(*pool, "DELETE FROM portable_workspace_outbox");
+    exec_ok(*pool, std::string("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 39) "
+                               "INSERT INTO portable_tombstones SELECT 'light', printf('light-%02d', i), 3, '") +
+                       kPeerA + "', '" + kPeerB + "', 1 FROM n");
+    exec_ok(*pool, std::string("INSERT INTO portable_tombstones VALUES ('light', 'gone', 3, '") + kPeerA + "', '" +
+                       kPeerB + "', 1), ('segment', 'light-01', 3, '" + kPeerA + "', '" + kPeerB + "', 1)");
+    exec_ok(*pool, std::string("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 36) "
+                               "INSERT INTO plan_lights (id, room_id, grid_x, grid_z, created_at, updated_at) "
+                               "SELECT printf('light-%02d', i), '") +
+                       kRoom + "', i, 100, 1, 1 FROM n");
+    exec_ok(*pool, std::string("DELETE FROM floor_lines WHERE id = '") + kLine + "'");
+    ASSERT_EQ(publish(), 1u);
+    EXPECT_EQ(rows(*pool, "SELECT entity_kind || ':' || entity_id FROM portable_tombstones ORDER BY 1"),
+              (std::vector<std::string>{std::string("floor_line:") + kLine, "light:gone", "light:light-37",
+                                        "light:light-38", "light:light-39", "segment:light-01"}));
+    EXPECT_EQ(one(*pool,
+                  "SELECT count(*) FROM portable_entity_versions WHERE tombstone = 0 AND entity_id LIKE "
+                  "'light-%'"),
+              "37");
+}
+
+// Outbox rows are retired in batches too: of 100 packed rows, exactly those recorded again after packing
+// stay, with their raised generation.
+TEST_F(Publication, RowsRecordedAgainAfterPackingStayWhateverTheirBatch) {
+    exec_ok(*pool, "DELETE FROM portable_workspace_outbox");
+    exec_ok(*pool, std::string("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 99) "
+                               "INSERT INTO plan_lights (id, room_id, grid_x, grid_z, created_at, updated_at) "
+                               "SELECT printf('light-%02d', i), '") +
+                       kRoom + "', i, 100, 1, 1 FROM n");
+    auto pending = build_change_publication(*pool, workspace);
+    ASSERT_TRUE(pending && *pending);
+    ASSERT_EQ((*pending)->envelope.mutations.size(), 100u);
+    exec_ok(*pool, "UPDATE plan_lights SET grid_z = 7 WHERE CAST(substr(id, 7) AS INTEGER) % 30 = 0");
+    ASSERT_TRUE(publish_pending_publication(*pool, workspace, **pending));
+    EXPECT_EQ(rows(*pool, "SELECT entity_id, generation FROM portable_workspace_outbox ORDER BY entity_id"),
+              (std::vector<std::string>{"light-00|2", "light-30|2", "light-60|2", "light-90|2"}));
+}
+
 TEST_F(Publication, AnotherEnvelopeUnderTheSameNameBlocksEveryCycle) {
     auto pending = build_change_publication(*pool, workspace);
     ASSERT_TRUE(pending && *pending);
