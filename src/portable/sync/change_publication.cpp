@@ -5,7 +5,10 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
+#include <vector>
 
+#include "json/text_reader.hpp"
 #include "json/writer.hpp"
 #include "portable/canonical_text.hpp"
 #include "portable/envelope_checks.hpp"
@@ -174,6 +177,51 @@ Result<std::optional<PendingPublication>> build_new(Connection& connection, cons
     return std::optional<PendingPublication>(std::move(pending));
 }
 
+// Each mutation's payload as canonical text (empty for a tombstone), cut from the envelope's sealed
+// canonical bytes: a canonical document writes every nested value in its own canonical form, so the
+// payloads' texts stand there as they are. None when the bytes do not read as an envelope's.
+std::optional<std::vector<std::string_view>> payload_texts_in_seal(std::string_view canonical) {
+    json::TextReader reader(canonical);
+    std::vector<std::string_view> texts;
+    const auto skip = [&]() { return reader.peek() && reader.skip_value(); };
+    if (reader.peek() != '{' || !reader.enter()) return std::nullopt;
+    bool seen = false;
+    for (bool first = true;; first = false) {
+        auto name = reader.next_member(first);
+        if (!name) return std::nullopt;
+        if (!*name) break;
+        if (**name != "mutations") {
+            if (!skip()) return std::nullopt;
+            continue;
+        }
+        if (reader.peek() != '[' || !reader.enter()) return std::nullopt;
+        for (bool first_mutation = true;; first_mutation = false) {
+            auto more = reader.next_element(first_mutation);
+            if (!more) return std::nullopt;
+            if (!*more) break;
+            if (reader.peek() != '{' || !reader.enter()) return std::nullopt;
+            std::string_view text;
+            for (bool first_member = true;; first_member = false) {
+                auto member = reader.next_member(first_member);
+                if (!member) return std::nullopt;
+                if (!*member) break;
+                reader.peek();
+                const std::size_t start = reader.offset();
+                if (!skip()) return std::nullopt;
+                if (**member == "payload") text = canonical.substr(start, reader.offset() - start);
+            }
+            if (!reader.end_object()) return std::nullopt;
+            reader.leave();
+            texts.push_back(text);
+        }
+        if (!reader.end_array()) return std::nullopt;
+        reader.leave();
+        seen = true;
+    }
+    if (!seen) return std::nullopt;
+    return texts;
+}
+
 // This device's own placement intent of a box it published: what it asked for is already in place.
 Result<void> record_own_box_intent(BoxPlacementIntentWriter& intents, const ws::ChangeEnvelope& envelope,
                                    std::string_view clock_json, const ws::EntityMutation& mutation,
@@ -233,13 +281,23 @@ Result<void> publish_pending_publication(storage::DatabasePool& pool, const Acti
         EntityVersionWriter versions(connection, EntityVersionWriter::TombstoneRemoval::Batched);
         BoxPlacementIntentWriter intents(connection);
         std::optional<std::string> clock_json;
-        std::string payload_json;
-        for (const ws::EntityMutation& mutation : envelope.mutations) {
-            // Each payload's canonical text serves its version row and, for a box, its intent.
+        // Each payload's canonical text serves its version row and, for a box, its intent; the seal
+        // holds them all, and they are written afresh only where it cannot be read as the envelope.
+        auto sealed_texts = payload_texts_in_seal(pending.seal.unsealed_canonical);
+        if (sealed_texts && sealed_texts->size() != envelope.mutations.size()) sealed_texts.reset();
+        std::string written;
+        for (std::size_t i = 0; i < envelope.mutations.size(); ++i) {
+            const ws::EntityMutation& mutation = envelope.mutations[i];
+            std::string_view payload_json;
             if (mutation.payload) {
-                auto text = json::to_canonical(mutation.payload->value());
-                if (!text) return fail(ErrorKind::CorruptData);
-                payload_json = std::move(text).value();
+                if (sealed_texts && !(*sealed_texts)[i].empty()) {
+                    payload_json = (*sealed_texts)[i];
+                } else {
+                    auto text = json::to_canonical(mutation.payload->value());
+                    if (!text) return fail(ErrorKind::CorruptData);
+                    written = std::move(text).value();
+                    payload_json = written;
+                }
             }
             VANTAREL_TRY(versions.store(
                 envelope, mutation, mutation.payload ? std::optional<std::string_view>(payload_json) : std::nullopt));

@@ -101,6 +101,19 @@ TEST_F(Publication, TheWorldIsPublishedAsOneValidEnvelopeAndItsBookkeepingSettle
     EXPECT_EQ(one(*pool, "SELECT count(*) FROM portable_workspace_outbox"), "0");
     EXPECT_EQ(one(*pool, "SELECT count(*) FROM portable_pending_publication"), "0");
     EXPECT_EQ(one(*pool, "SELECT count(*) FROM portable_entity_versions WHERE tombstone = 0"), "12");
+    // Every version row holds its payload's canonical text and that text's digest.
+    for (const ws::EntityMutation& m : envelope.mutations) {
+        const std::string text = json::to_canonical(m.payload->value()).value();
+        EXPECT_EQ(rows(*pool,
+                       "SELECT payload_json, lower(hex(payload_hash)) FROM portable_entity_versions WHERE "
+                       "entity_kind = '" +
+                           m.entity_kind + "' AND entity_id = '" + m.entity_id + "'"),
+                  std::vector<std::string>{text + "|" + util::hex_lower(util::ByteView(util::sha256(text)))})
+            << m.entity_kind;
+        if (m.entity_kind == "box") {
+            EXPECT_EQ(one(*pool, "SELECT payload_json FROM portable_box_placement_intents"), text);
+        }
+    }
     EXPECT_EQ(rows(*pool, "SELECT local_sequence, lamport_clock, status FROM portable_sync_status"),
               std::vector<std::string>{"1|1|publishing_changes"});
     EXPECT_EQ(rows(*pool, "SELECT device_id, highest_sequence, highest_lamport FROM portable_device_clocks"),
