@@ -106,7 +106,7 @@ Result<std::optional<PendingPublication>> stored_pending(storage::DatabasePool& 
             RecordSeal seal = VANTAREL_TRY(seal_of(*envelope));
             VANTAREL_TRY(validate_change_envelope(*envelope, workspace.workspace_id, seal.digest));
             return std::optional<PendingPublication>(
-                PendingPublication{std::move(*envelope), std::move(*generations), std::move(seal)});
+                PendingPublication{std::move(*envelope), std::move(*generations), std::move(seal), std::nullopt});
         });
 }
 
@@ -131,6 +131,7 @@ Result<std::optional<PendingPublication>> build_new(Connection& connection, cons
         pending.envelope.mutations.push_back(std::move(mutation));
         pending.generations.push_back({entry.entity_kind, entry.entity_id, entry.generation});
     }
+    pending.last_queue_position = entries.back().queue_position;
     VANTAREL_TRY(assets.make_durable());
 
     const auto counters = VANTAREL_TRY(storage::read_publication_counters(connection, workspace.device_id));
@@ -278,7 +279,7 @@ Result<void> publish_pending_publication(storage::DatabasePool& pool, const Acti
     const util::Sha256Digest& hash = pending.seal.digest;
     return storage::run_in_immediate_transaction(pool, [&](Connection& connection) -> Result<void> {
         VANTAREL_TRY(record_applied_operation(connection, envelope, hash));
-        EntityVersionWriter versions(connection, EntityVersionWriter::TombstoneRemoval::Batched);
+        EntityVersionWriter versions(connection);
         BoxPlacementIntentWriter intents(connection);
         std::optional<std::string> clock_json;
         // Each payload's canonical text serves its version row and, for a box, its intent; the seal
@@ -309,8 +310,7 @@ Result<void> publish_pending_publication(storage::DatabasePool& pool, const Acti
             }
             VANTAREL_TRY(record_own_box_intent(intents, envelope, *clock_json, mutation, payload_json));
         }
-        VANTAREL_TRY(versions.finish());
-        VANTAREL_TRY(retire_outbox_entries(connection, pending.generations));
+        VANTAREL_TRY(retire_outbox_entries(connection, pending.generations, pending.last_queue_position));
         VANTAREL_TRY(storage::drop_pending_publication(connection));
         VANTAREL_TRY(advance_device_clock(connection, envelope));
         reached(PublicationStep::BeforeCommit);

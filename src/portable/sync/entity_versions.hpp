@@ -20,21 +20,16 @@ namespace vantarel::portable::sync {
 Result<void> store_entity_version(storage::Connection& connection, const records::workspace::ChangeEnvelope& envelope,
                                   const records::workspace::EntityMutation& mutation);
 
-// The same for many mutations on one connection, its statements prepared once. With
-// TombstoneRemoval::Batched the tombstones of re-created entities are removed together by finish().
+// The same for many mutations on one connection, its statements prepared once.
 class EntityVersionWriter {
 public:
-    using TombstoneRemoval = storage::EntityVersionStore::TombstoneRemoval;
-    explicit EntityVersionWriter(storage::Connection& connection,
-                                 TombstoneRemoval removal = TombstoneRemoval::Immediate)
-        : rows_(connection, removal) {}
+    explicit EntityVersionWriter(storage::Connection& connection) : rows_(connection) {}
     Result<void> store(const records::workspace::ChangeEnvelope& envelope,
                        const records::workspace::EntityMutation& mutation);
     // The same with the payload's canonical text already at hand (none for a tombstone).
     Result<void> store(const records::workspace::ChangeEnvelope& envelope,
                        const records::workspace::EntityMutation& mutation,
                        std::optional<std::string_view> payload_json);
-    Result<void> finish() { return rows_.finish(); }
 
 private:
     storage::EntityVersionStore rows_;

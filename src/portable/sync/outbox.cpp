@@ -12,8 +12,9 @@ Result<std::vector<OutboxEntry>> read_outbox_entries(storage::Connection& connec
 }
 
 Result<void> retire_outbox_entries(storage::Connection& connection,
-                                   const std::vector<records::workspace::OutboxGeneration>& packed) {
-    return storage::retire_outbox_rows(connection, packed);
+                                   const std::vector<records::workspace::OutboxGeneration>& packed,
+                                   std::optional<std::int64_t> last_position) {
+    return storage::retire_outbox_rows(connection, packed, last_position);
 }
 
 }  // namespace vantarel::portable::sync

@@ -1,8 +1,5 @@
 #include "storage/sync_state/entity_version_rows.hpp"
 
-#include <span>
-
-#include "storage/database/keyed_batches.hpp"
 #include "storage/database/sql_result.hpp"
 #include "util/time.hpp"
 
@@ -13,16 +10,6 @@ Result<Statement*> kept(Connection& connection, std::optional<Statement>& slot, 
     if (!slot) slot.emplace(VANTAREL_TRY(prepare(connection, sql)));
     (void)slot->reset();
     return &*slot;
-}
-
-using EntityKey = std::pair<std::string, std::string>;
-
-Result<void> remove_tombstones(Connection& c, std::span<const EntityKey> keys) {
-    static const std::string sql = "DELETE FROM portable_tombstones WHERE (entity_kind, entity_id) IN (VALUES " +
-                                   parameter_rows(kKeysPerBatch, 2) + ")";
-    return run_keyed_batches(c, sql, 2, keys, [](Statement& s, int at, const EntityKey& key) {
-        s.bind(at, key.first).bind(at + 1, key.second);
-    });
 }
 
 }  // namespace
@@ -53,12 +40,11 @@ Result<void> EntityVersionStore::store(const EntityVersionRow& row) {
     VANTAREL_TRY(run(version));
 
     if (!tombstone) {
-        revived_.emplace_back(row.entity_kind, row.entity_id);
-        if (removal_ == TombstoneRemoval::Immediate) return finish();
-        return {};
+        Statement& revive = *VANTAREL_TRY(
+            kept(connection_, revive_, "DELETE FROM portable_tombstones WHERE entity_kind = ? AND entity_id = ?"));
+        revive.bind(1, row.entity_kind).bind(2, row.entity_id);
+        return run(revive);
     }
-    // Removals recorded before this deletion come first: the entity may be among them.
-    VANTAREL_TRY(finish());
     Statement& mark = *VANTAREL_TRY(kept(
         connection_, mark_,
         "INSERT INTO portable_tombstones (entity_kind, entity_id, lamport_clock, device_id, operation_id, created_at)\n"
@@ -73,20 +59,6 @@ Result<void> EntityVersionStore::store(const EntityVersionRow& row) {
         .bind(5, row.operation_id)
         .bind(6, now);
     return run(mark);
-}
-
-Result<void> EntityVersionStore::finish() {
-    if (revived_.empty()) return {};
-    if (revived_.size() == 1) {
-        Statement revive = VANTAREL_TRY(
-            prepare(connection_, "DELETE FROM portable_tombstones WHERE entity_kind = ? AND entity_id = ?"));
-        revive.bind(1, revived_.front().first).bind(2, revived_.front().second);
-        VANTAREL_TRY(run(revive));
-    } else {
-        VANTAREL_TRY(remove_tombstones(connection_, revived_));
-    }
-    revived_.clear();
-    return {};
 }
 
 Result<void> read_live_entity_versions(Connection& c, const std::function<Result<void>(LiveEntityVersion&&)>& take) {

@@ -8,7 +8,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 #include "error/result.hpp"
@@ -29,25 +28,17 @@ struct EntityVersionRow {
     std::optional<std::string_view> payload_json;  // none for a deletion
 };
 
-// Records versions one after another on one connection, each replacing the entity's stored one: a
-// deletion also records its tombstone, any other version removes the entity's tombstone. With
-// TombstoneRemoval::Batched those removals wait for finish() (or the next deletion, so that the order of
-// the changes holds), which removes them with a few statements instead of one each.
+// Records versions one after another on one connection, its statements prepared once, each replacing the
+// entity's stored one: a deletion also records its tombstone, any other version removes the entity's
+// tombstone.
 class EntityVersionStore {
 public:
-    enum class TombstoneRemoval { Immediate, Batched };
-    explicit EntityVersionStore(Connection& connection, TombstoneRemoval removal = TombstoneRemoval::Immediate)
-        : connection_(connection), removal_(removal) {}
-
+    explicit EntityVersionStore(Connection& connection) : connection_(connection) {}
     Result<void> store(const EntityVersionRow& row);
-    // Removes the tombstones still waiting; a batched store is complete only after it.
-    Result<void> finish();
 
 private:
     Connection& connection_;
-    TombstoneRemoval removal_;
-    std::optional<Statement> version_, mark_;
-    std::vector<std::pair<std::string, std::string>> revived_;
+    std::optional<Statement> version_, mark_, revive_;
 };
 
 // A live (not deleted) stored version as a checkpoint carries it.

@@ -4,6 +4,7 @@
 // transaction; Database for a failing statement.
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -20,6 +21,7 @@ struct OutboxRow {
     std::string entity_id;
     bool tombstone = false;
     std::int64_t generation = 0;
+    std::int64_t queue_position = 0;  // the row id: rows are numbered in the order they were first recorded
 };
 
 // A new row at generation 1, or the row's tombstone flag replaced and its generation raised, as the
@@ -31,6 +33,10 @@ Result<void> enqueue_outbox_row(Connection& c, std::string_view entity_kind, std
 Result<std::vector<OutboxRow>> read_outbox_rows(Connection& c, std::int64_t limit);
 
 // Deletes each named row whose generation is still the one given; a row recorded again meanwhile stays.
-Result<void> retire_outbox_rows(Connection& c, std::span<const records::workspace::OutboxGeneration> packed);
+// `last_position`, when known, is the highest queue position among the packed rows, which were then the
+// first rows of the queue: positions are never used again, so the rows up to it can only be packed ones,
+// and when their number and generations are still the packed ones, one range delete retires them all.
+Result<void> retire_outbox_rows(Connection& c, std::span<const records::workspace::OutboxGeneration> packed,
+                                std::optional<std::int64_t> last_position);
 
 }  // namespace vantarel::storage

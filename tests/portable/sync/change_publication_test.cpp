@@ -215,8 +215,8 @@ TEST_F(Publication, EditsAfterPackingArePublishedAgainAndDeletionsAsTombstones) 
     EXPECT_EQ(one(*pool, "SELECT count(*) FROM portable_workspace_outbox"), "0");
 }
 
-// Tombstones are removed in batches: every re-created entity of the envelope loses its tombstone (more of
-// them than one batch holds), the others keep theirs, and a deletion in the same envelope gets its own.
+// Every re-created entity of the envelope loses its tombstone, the others keep theirs (an entity of
+// another kind under the same id among them), and a deletion in the same envelope gets its own.
 TEST_F(Publication, ReCreatedEntitiesLoseTheirTombstonesAndDeletionsGainTheirs) {
     exec_ok(*pool, "DELETE FROM portable_workspace_outbox");
     exec_ok(*pool, std::string("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 39) "
@@ -239,21 +239,37 @@ TEST_F(Publication, ReCreatedEntitiesLoseTheirTombstonesAndDeletionsGainTheirs) 
               "37");
 }
 
-// Outbox rows are retired in batches too: of 100 packed rows, exactly those recorded again after packing
-// stay, with their raised generation.
-TEST_F(Publication, RowsRecordedAgainAfterPackingStayWhateverTheirBatch) {
-    exec_ok(*pool, "DELETE FROM portable_workspace_outbox");
-    exec_ok(*pool, std::string("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 99) "
-                               "INSERT INTO plan_lights (id, room_id, grid_x, grid_z, created_at, updated_at) "
-                               "SELECT printf('light-%02d', i), '") +
-                       kRoom + "', i, 100, 1, 1 FROM n");
-    auto pending = build_change_publication(*pool, workspace);
-    ASSERT_TRUE(pending && *pending);
-    ASSERT_EQ((*pending)->envelope.mutations.size(), 100u);
-    exec_ok(*pool, "UPDATE plan_lights SET grid_z = 7 WHERE CAST(substr(id, 7) AS INTEGER) % 30 = 0");
-    ASSERT_TRUE(publish_pending_publication(*pool, workspace, **pending));
-    EXPECT_EQ(rows(*pool, "SELECT entity_id, generation FROM portable_workspace_outbox ORDER BY entity_id"),
-              (std::vector<std::string>{"light-00|2", "light-30|2", "light-60|2", "light-90|2"}));
+// Retiring 100 packed outbox rows, whatever happened to the queue between packing and finalising: only
+// rows recorded again (or recorded first) meanwhile stay, with their generation.
+TEST_F(Publication, OnlyRowsRecordedAfterPackingStayInTheOutbox) {
+    struct Case {
+        const char* meanwhile;
+        std::vector<std::string> left;
+    };
+    const std::vector<Case> cases{
+        {"SELECT 1", {}},
+        {"INSERT INTO plan_lights (id, room_id, grid_x, grid_z, created_at, updated_at) VALUES ('light-new', "
+         "'11111111-1111-4111-8111-111111111111', 1, 9, 1, 1)",
+         {"light-new|1"}},
+        {"UPDATE plan_lights SET grid_z = 7 WHERE CAST(substr(id, 7) AS INTEGER) % 30 = 0",
+         {"light-00|2", "light-30|2", "light-60|2", "light-90|2"}},
+        {"DELETE FROM plan_lights WHERE id = 'light-99'", {"light-99|2"}},
+    };
+    for (const Case& c : cases) {
+        exec_ok(*pool, "DELETE FROM portable_workspace_outbox; DELETE FROM plan_lights WHERE id LIKE 'light-%'");
+        exec_ok(*pool, "DELETE FROM portable_workspace_outbox");
+        exec_ok(*pool, std::string("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 99) "
+                                   "INSERT INTO plan_lights (id, room_id, grid_x, grid_z, created_at, updated_at) "
+                                   "SELECT printf('light-%02d', i), '") +
+                           kRoom + "', i, 100, 1, 1 FROM n");
+        auto pending = build_change_publication(*pool, workspace);
+        ASSERT_TRUE(pending && *pending) << c.meanwhile;
+        ASSERT_EQ((*pending)->envelope.mutations.size(), 100u);
+        exec_ok(*pool, c.meanwhile);
+        ASSERT_TRUE(publish_pending_publication(*pool, workspace, **pending)) << c.meanwhile;
+        EXPECT_EQ(rows(*pool, "SELECT entity_id, generation FROM portable_workspace_outbox ORDER BY entity_id"), c.left)
+            << c.meanwhile;
+    }
 }
 
 TEST_F(Publication, AnotherEnvelopeUnderTheSameNameBlocksEveryCycle) {
