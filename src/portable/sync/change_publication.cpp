@@ -279,7 +279,8 @@ Result<void> publish_pending_publication(storage::DatabasePool& pool, const Acti
     const util::Sha256Digest& hash = pending.seal.digest;
     return storage::run_in_immediate_transaction(pool, [&](Connection& connection) -> Result<void> {
         VANTAREL_TRY(record_applied_operation(connection, envelope, hash));
-        EntityVersionWriter versions(connection);
+        // Nothing else in this transaction touches tombstones.
+        EntityVersionWriter versions(connection, EntityVersionWriter::TombstoneKeys::Read);
         BoxPlacementIntentWriter intents(connection);
         std::optional<std::string> clock_json;
         // Each payload's canonical text serves its version row and, for a box, its intent; the seal

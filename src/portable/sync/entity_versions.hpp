@@ -20,10 +20,13 @@ namespace vantarel::portable::sync {
 Result<void> store_entity_version(storage::Connection& connection, const records::workspace::ChangeEnvelope& envelope,
                                   const records::workspace::EntityMutation& mutation);
 
-// The same for many mutations on one connection, its statements prepared once.
+// The same for many mutations on one connection, its statements prepared once. `keys` as
+// storage::EntityVersionStore says: Read only where nothing else changes tombstones meanwhile.
 class EntityVersionWriter {
 public:
-    explicit EntityVersionWriter(storage::Connection& connection) : rows_(connection) {}
+    using TombstoneKeys = storage::EntityVersionStore::TombstoneKeys;
+    explicit EntityVersionWriter(storage::Connection& connection, TombstoneKeys keys = TombstoneKeys::Unread)
+        : rows_(connection, keys) {}
     Result<void> store(const records::workspace::ChangeEnvelope& envelope,
                        const records::workspace::EntityMutation& mutation);
     // The same with the payload's canonical text already at hand (none for a tombstone).

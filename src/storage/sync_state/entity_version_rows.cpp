@@ -12,7 +12,29 @@ Result<Statement*> kept(Connection& connection, std::optional<Statement>& slot, 
     return &*slot;
 }
 
+// Up to this many tombstone keys are read into memory; reading them costs about as much as this many
+// removals that find nothing.
+constexpr std::int64_t kTombstoneKeysRead = 1024;
+
 }  // namespace
+
+Result<bool> EntityVersionStore::may_have_tombstone(std::string_view kind, std::string_view id) {
+    if (!read_keys_) return true;
+    if (!tombstone_keys_) {
+        Statement count = VANTAREL_TRY(prepare(connection_, "SELECT count(*) FROM portable_tombstones"));
+        if (!VANTAREL_TRY(step(count)) || count.column_int64(0) > kTombstoneKeysRead) {
+            read_keys_ = false;
+            return true;
+        }
+        tombstone_keys_.emplace();
+        Statement keys = VANTAREL_TRY(prepare(connection_, "SELECT entity_kind, entity_id FROM portable_tombstones"));
+        while (VANTAREL_TRY(step(keys))) tombstone_keys_->emplace(keys.column_text(0), keys.column_text(1));
+    }
+    const auto found = tombstone_keys_->find(std::pair<std::string_view, std::string_view>(kind, id));
+    if (found == tombstone_keys_->end()) return false;
+    tombstone_keys_->erase(found);
+    return true;
+}
 
 Result<void> EntityVersionStore::store(const EntityVersionRow& row) {
     const std::int64_t now = util::utc_now_millis();
@@ -40,6 +62,7 @@ Result<void> EntityVersionStore::store(const EntityVersionRow& row) {
     VANTAREL_TRY(run(version));
 
     if (!tombstone) {
+        if (!VANTAREL_TRY(may_have_tombstone(row.entity_kind, row.entity_id))) return {};
         Statement& revive = *VANTAREL_TRY(
             kept(connection_, revive_, "DELETE FROM portable_tombstones WHERE entity_kind = ? AND entity_id = ?"));
         revive.bind(1, row.entity_kind).bind(2, row.entity_id);
@@ -58,7 +81,9 @@ Result<void> EntityVersionStore::store(const EntityVersionRow& row) {
         .bind(4, row.device_id)
         .bind(5, row.operation_id)
         .bind(6, now);
-    return run(mark);
+    VANTAREL_TRY(run(mark));
+    if (tombstone_keys_) tombstone_keys_->emplace(row.entity_kind, row.entity_id);
+    return {};
 }
 
 Result<void> read_live_entity_versions(Connection& c, const std::function<Result<void>(LiveEntityVersion&&)>& take) {

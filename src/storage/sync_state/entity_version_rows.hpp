@@ -6,8 +6,10 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "error/result.hpp"
@@ -30,15 +32,33 @@ struct EntityVersionRow {
 
 // Records versions one after another on one connection, its statements prepared once, each replacing the
 // entity's stored one: a deletion also records its tombstone, any other version removes the entity's
-// tombstone.
+// tombstone. With TombstoneKeys::Read, for a store that records many versions in a transaction that
+// changes tombstones only through it, the keys of the tombstones are read once when there are few, and a
+// version of an entity without one runs no removal.
 class EntityVersionStore {
 public:
-    explicit EntityVersionStore(Connection& connection) : connection_(connection) {}
+    enum class TombstoneKeys { Unread, Read };
+    explicit EntityVersionStore(Connection& connection, TombstoneKeys keys = TombstoneKeys::Unread)
+        : connection_(connection), read_keys_(keys == TombstoneKeys::Read) {}
     Result<void> store(const EntityVersionRow& row);
 
 private:
+    Result<bool> may_have_tombstone(std::string_view kind, std::string_view id);
+
+    // Orders (kind, id) pairs of owned and of viewed texts alike.
+    struct KeyOrder {
+        using is_transparent = void;
+        template <class A, class B>
+        bool operator()(const A& a, const B& b) const {
+            return std::pair<std::string_view, std::string_view>(a.first, a.second) <
+                   std::pair<std::string_view, std::string_view>(b.first, b.second);
+        }
+    };
+
     Connection& connection_;
+    bool read_keys_;
     std::optional<Statement> version_, mark_, revive_;
+    std::optional<std::set<std::pair<std::string, std::string>, KeyOrder>> tombstone_keys_;
 };
 
 // A live (not deleted) stored version as a checkpoint carries it.

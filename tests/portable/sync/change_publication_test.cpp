@@ -216,27 +216,45 @@ TEST_F(Publication, EditsAfterPackingArePublishedAgainAndDeletionsAsTombstones) 
 }
 
 // Every re-created entity of the envelope loses its tombstone, the others keep theirs (an entity of
-// another kind under the same id among them), and a deletion in the same envelope gets its own.
+// another kind under the same id among them), and a deletion in the same envelope gets its own; with few
+// tombstones in the database and with many.
 TEST_F(Publication, ReCreatedEntitiesLoseTheirTombstonesAndDeletionsGainTheirs) {
-    exec_ok(*pool, "DELETE FROM portable_workspace_outbox");
-    exec_ok(*pool, std::string("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 39) "
-                               "INSERT INTO portable_tombstones SELECT 'light', printf('light-%02d', i), 3, '") +
-                       kPeerA + "', '" + kPeerB + "', 1 FROM n");
-    exec_ok(*pool, std::string("INSERT INTO portable_tombstones VALUES ('light', 'gone', 3, '") + kPeerA + "', '" +
-                       kPeerB + "', 1), ('segment', 'light-01', 3, '" + kPeerA + "', '" + kPeerB + "', 1)");
-    exec_ok(*pool, std::string("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 36) "
-                               "INSERT INTO plan_lights (id, room_id, grid_x, grid_z, created_at, updated_at) "
-                               "SELECT printf('light-%02d', i), '") +
-                       kRoom + "', i, 100, 1, 1 FROM n");
-    exec_ok(*pool, std::string("DELETE FROM floor_lines WHERE id = '") + kLine + "'");
-    ASSERT_EQ(publish(), 1u);
-    EXPECT_EQ(rows(*pool, "SELECT entity_kind || ':' || entity_id FROM portable_tombstones ORDER BY 1"),
-              (std::vector<std::string>{std::string("floor_line:") + kLine, "light:gone", "light:light-37",
-                                        "light:light-38", "light:light-39", "segment:light-01"}));
-    EXPECT_EQ(one(*pool,
-                  "SELECT count(*) FROM portable_entity_versions WHERE tombstone = 0 AND entity_id LIKE "
-                  "'light-%'"),
-              "37");
+    for (const int others : {0, 1100}) {
+        exec_ok(*pool, std::string("INSERT OR IGNORE INTO floor_lines (id, room_id, start_grid_x, start_grid_z, "
+                                   "end_grid_x, end_grid_z, color, created_at, updated_at) VALUES ('") +
+                           kLine + "', '" + kRoom + "', 0, 0, 3, 0, '#FFFFFF', 100, 100)");
+        exec_ok(*pool, "DELETE FROM portable_workspace_outbox; DELETE FROM portable_tombstones");
+        exec_ok(*pool, std::string("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 39) "
+                                   "INSERT INTO portable_tombstones SELECT 'light', printf('light-%02d', i), 3, '") +
+                           kPeerA + "', '" + kPeerB + "', 1 FROM n");
+        exec_ok(*pool, std::string("INSERT INTO portable_tombstones VALUES ('light', 'gone', 3, '") + kPeerA + "', '" +
+                           kPeerB + "', 1), ('segment', 'light-01', 3, '" + kPeerA + "', '" + kPeerB + "', 1)");
+        if (others > 0)
+            exec_ok(*pool, "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < " +
+                               std::to_string(others - 1) +
+                               ") INSERT INTO portable_tombstones SELECT 'room', printf('old-%04d', i), 3, '" + kPeerA +
+                               "', '" + kPeerB + "', 1 FROM n");
+        exec_ok(*pool, "DELETE FROM plan_lights WHERE id LIKE 'light-%'");
+        exec_ok(*pool, "DELETE FROM portable_workspace_outbox");
+        exec_ok(*pool, std::string("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 36) "
+                                   "INSERT INTO plan_lights (id, room_id, grid_x, grid_z, created_at, updated_at) "
+                                   "SELECT printf('light-%02d', i), '") +
+                           kRoom + "', i, 100, 1, 1 FROM n");
+        exec_ok(*pool, std::string("DELETE FROM floor_lines WHERE id = '") + kLine + "'");
+        ASSERT_EQ(publish(), 1u) << others;
+        EXPECT_EQ(rows(*pool,
+                       "SELECT entity_kind || ':' || entity_id FROM portable_tombstones WHERE entity_kind <> 'room' "
+                       "ORDER BY 1"),
+                  (std::vector<std::string>{std::string("floor_line:") + kLine, "light:gone", "light:light-37",
+                                            "light:light-38", "light:light-39", "segment:light-01"}))
+            << others;
+        EXPECT_EQ(one(*pool, "SELECT count(*) FROM portable_tombstones WHERE entity_kind = 'room'"),
+                  std::to_string(others));
+        EXPECT_EQ(one(*pool,
+                      "SELECT count(*) FROM portable_entity_versions WHERE tombstone = 0 AND entity_id LIKE "
+                      "'light-%'"),
+                  "37");
+    }
 }
 
 // Retiring 100 packed outbox rows, whatever happened to the queue between packing and finalising: only
