@@ -5,16 +5,16 @@
 
 namespace vantarel::storage {
 
-Result<std::optional<PortablePosterAsset>> read_portable_poster_asset(Connection& c, std::string_view asset_id) {
+Result<std::optional<PosterAssetColumns>> read_portable_poster_asset(Connection& c, std::string_view asset_id) {
     Statement row =
         VANTAREL_TRY(prepare(c,
                              "SELECT poster_owner, poster_id, mime_type, size_bytes, digest, width, height, "
                              "bytes FROM poster_assets WHERE id = ? AND storage_scope = 'portable'"));
     row.bind(1, asset_id);
-    if (!VANTAREL_TRY(step(row))) return std::optional<PortablePosterAsset>();
-    return std::optional<PortablePosterAsset>(
-        PortablePosterAsset{row.column_text(0), row.column_text(1), row.column_text(2), row.column_int64(3),
-                            row.column_blob(4), row.column_int64(5), row.column_int64(6), row.column_blob(7)});
+    if (!VANTAREL_TRY(step(row))) return std::optional<PosterAssetColumns>();
+    return std::optional<PosterAssetColumns>(
+        PosterAssetColumns{row.column_text(0), row.column_text(1), row.column_text(2), row.column_int64(3),
+                           row.column_blob(4), row.column_int64(5), row.column_int64(6), row.column_blob(7)});
 }
 
 Result<void> upsert_incoming_poster_asset(Connection& c, const IncomingPosterAsset& asset) {

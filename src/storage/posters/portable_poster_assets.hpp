@@ -15,7 +15,8 @@
 
 namespace vantarel::storage {
 
-struct PortablePosterAsset {
+// The describing columns and the bytes of a poster_assets row.
+struct PosterAssetColumns {
     std::string poster_owner;
     std::string poster_id;
     std::string mime_type;
@@ -27,7 +28,7 @@ struct PortablePosterAsset {
 };
 
 // None when there is no asset of that id in portable storage.
-Result<std::optional<PortablePosterAsset>> read_portable_poster_asset(Connection& c, std::string_view asset_id);
+Result<std::optional<PosterAssetColumns>> read_portable_poster_asset(Connection& c, std::string_view asset_id);
 
 struct IncomingPosterAsset {
     std::string_view id;
