@@ -4,8 +4,10 @@
 // to wait and to find where things stand; a screenshot per step in build/test-logs/desktop/.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <iterator>
 #include <memory>
 #include <sstream>
@@ -35,6 +37,11 @@ std::vector<std::filesystem::path> files_named(const std::filesystem::path& fold
     return found;
 }
 
+// Milliseconds since `start`, to the page's next poll (every 200 ms).
+long long since(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+}
+
 // F3, the name typed, Enter: quick search brings the player before the box and opens it.
 void open_with_quick_search(DesktopProgram& program, const std::string& name) {
     program.key(XK_F3);
@@ -62,12 +69,14 @@ TEST(DesktopReading, TheImportGuideIsEditedAndCtrlSWritesItsFile) {
     open_world(program);
 
     open_with_quick_search(program, "Import help");
+    const auto entered = std::chrono::steady_clock::now();
     ASSERT_TRUE(
         program.wait_for("return document.querySelector('.vt-reader[role=dialog] .vt-reader-markdown h1')"
                          "?.textContent.includes('Vantarel default world template')",
                          20s))
         << "the guide is not shown; the program said:\n"
         << program.output();
+    std::cout << "Enter in quick search on a text box to the rendered document: " << since(entered) << " ms\n";
     program.screenshot("reading-edit-preview.png");
 
     const auto edit = program.button_named(".vt-reader", "Edit");
@@ -207,6 +216,7 @@ TEST(DesktopReading, ALongPdfChosenInTheFileDialogIsReadRangeByRangeToItsLastPag
     // The new box is selected: Enter opens it in the reader.
     DesktopProgram::pause(800ms);
     program.key(XK_Return);
+    const auto entered = std::chrono::steady_clock::now();
     ASSERT_TRUE(
         program.wait_for("return /^Page 1 of 8/.test(document.querySelector('.vt-pdf-position')?.textContent)", 30s))
         << "the reader does not show the PDF; the page says: "
@@ -216,6 +226,7 @@ TEST(DesktopReading, ALongPdfChosenInTheFileDialogIsReadRangeByRangeToItsLastPag
                          "?.textContent.includes('Page 1')",
                          20s))
         << "the first page is not drawn";
+    std::cout << "Enter on an 18 MiB PDF box to its first page: " << since(entered) << " ms\n";
     program.screenshot("reading-pdf-first-page.png");
     // The reader asked the local media scheme for pieces of the file and got each as a partial answer;
     // the first page needed only a few of them.
