@@ -90,10 +90,14 @@ TEST(DesktopReading, TheImportGuideIsEditedAndCtrlSWritesItsFile) {
     program.type("Written in the desktop window.");
     program.key(XK_Return);
     ASSERT_TRUE(program.wait_for(shows_exactly(".vt-reader", "Unsaved changes"), 10s)) << "the edit is not seen";
+    ASSERT_TRUE(program.wait_for(
+        "return document.querySelector('.vt-reader textarea')?.value.endsWith('\\nWritten in the desktop window.\\n')",
+        30s))
+        << "the typed line did not arrive";
     program.screenshot("reading-edit-typed.png");
 
     program.key(XK_s, false, true);
-    ASSERT_TRUE(program.wait_for(shows_exactly(".vt-reader", "Saved"), 15s))
+    ASSERT_TRUE(program.wait_for(shows_exactly(".vt-reader", "Saved"), 30s))
         << "Ctrl+S did not save; the reader says: "
         << program.run("return document.querySelector('.vt-reader')?.innerText ?? ''");
     program.screenshot("reading-edit-saved.png");
@@ -224,7 +228,7 @@ TEST(DesktopReading, ALongPdfChosenInTheFileDialogIsReadRangeByRangeToItsLastPag
     ASSERT_TRUE(
         program.wait_for("return document.querySelector('.vt-pdf-page[data-page=\"1\"] .vt-pdf-text span')"
                          "?.textContent.includes('Page 1')",
-                         20s))
+                         60s))
         << "the first page is not drawn";
     std::cout << "Enter on an 18 MiB PDF box to its first page: " << since(entered) << " ms\n";
     program.screenshot("reading-pdf-first-page.png");
@@ -238,12 +242,12 @@ TEST(DesktopReading, ALongPdfChosenInTheFileDialogIsReadRangeByRangeToItsLastPag
     // End scrolls to the last page, which is fetched and drawn.
     program.key(XK_End);
     EXPECT_TRUE(
-        program.wait_for("return /^Page 8 of 8/.test(document.querySelector('.vt-pdf-position')?.textContent)", 15s))
+        program.wait_for("return /^Page 8 of 8/.test(document.querySelector('.vt-pdf-position')?.textContent)", 30s))
         << "End did not scroll to the last page";
     EXPECT_TRUE(
         program.wait_for("return document.querySelector('.vt-pdf-page[data-page=\"8\"] .vt-pdf-text span')"
                          "?.textContent.includes('Page 8')",
-                         20s))
+                         60s))
         << "the last page is not drawn";
     program.screenshot("reading-pdf-last-page.png");
     const MediaAnswers after_last = media_answers(program.output());

@@ -195,7 +195,16 @@ TEST(DesktopRoom, GettingStartedIsCarriedToAnotherCellWithThePointer) {
     program.click(*move);
     ASSERT_TRUE(program.wait_for("return document.querySelector('.vt-card') === null", 10s));
     ASSERT_TRUE(wait_for_look(program)) << "the carry did not take the look";
-    for (int step = 0; step < 40; ++step) turn_view(program, 14, 0);
+    // The page lets pass the movements that come while it brings the cursor back to the middle, so the
+    // hand goes on until the stored pose shows the turn.
+    const std::string turned = room_view("return Math.atan2(Math.sin(" + std::to_string(from[2]) +
+                                         " - yaw), Math.cos(" + std::to_string(from[2]) + " - yaw)) > 0.6;");
+    bool right = false;
+    for (int round = 0; round < 12 && !right; ++round) {
+        for (int step = 0; step < 8; ++step) turn_view(program, 14, 0);
+        right = program.wait_for(turned, 1500ms).has_value();
+    }
+    ASSERT_TRUE(right) << "the view did not turn right";
     DesktopProgram::pause(1000ms);
     program.screenshot("room-carry-preview.png");
     program.button(1, true);

@@ -34,6 +34,8 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
+#include "support/x_errors.hpp"
+
 namespace vantarel::testing {
 
 namespace desktop_detail {
@@ -55,6 +57,7 @@ inline std::filesystem::path desktop_artifacts() {
 // A top-level window of that title on the display, once one exists within the limit.
 inline std::optional<Window> find_top_level_window(Display* display, const std::string& title,
                                                    std::chrono::milliseconds limit) {
+    const XErrorsPassedOver vanishing_windows;
     for (const auto deadline = desktop_detail::Clock::now() + limit;;) {
         Window root = 0, parent = 0;
         Window* children = nullptr;

@@ -21,6 +21,8 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 
+#include "support/x_errors.hpp"
+
 namespace vantarel::testing {
 
 // A local path as a file URI, every byte outside the unreserved set and "/" percent-encoded.
@@ -162,6 +164,7 @@ private:
     // The deepest window under the screen point that says it takes XDND drops (and its version); 0 where
     // none does.
     Window aware_window_at(int x, int y) {
+        const XErrorsPassedOver vanishing_windows;
         const Window root = DefaultRootWindow(display_);
         Window found = 0;
         for (Window level = root;;) {
