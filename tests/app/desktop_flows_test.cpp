@@ -8,6 +8,7 @@
 #include <string>
 
 #include "support/desktop_program.hpp"
+#include "support/desktop_steps.hpp"
 #include "support/https_test_server.hpp"
 #include "support/raw_zip_writer.hpp"
 #include "util/sha.hpp"
@@ -16,33 +17,10 @@ namespace {
 
 using namespace std::chrono_literals;
 using vantarel::testing::DesktopProgram;
+using vantarel::testing::open_world;
 using vantarel::testing::PagePoint;
 using vantarel::testing::WindowShot;
-
-// Settles the room after a change: the window draws WebGL through software.
-constexpr auto kSettle = 2500ms;
-
-#define START_DESKTOP(program, name, ...)                               \
-    if (auto why = DesktopProgram::unavailable()) GTEST_SKIP() << *why; \
-    if (auto failed = (program).start(name __VA_OPT__(, ) __VA_ARGS__)) FAIL() << *failed
-
-// "Open world" on the picker, then the room's canvas drawn and settled.
-void open_world(DesktopProgram& program) {
-    const auto open = program.centre_of(".vt-picker button.vt-primary", 30s);
-    ASSERT_TRUE(open) << "no picker; the program said:\n" << program.output();
-    program.click(*open);
-    ASSERT_TRUE(program.wait_for("return document.querySelector('main canvas, canvas') !== null", 30s))
-        << "the room did not open";
-    DesktopProgram::pause(kSettle);
-}
-
-// Pixels that differ between two screenshots of the same size inside the rectangle.
-std::size_t differing(const WindowShot& a, const WindowShot& b, int x0, int y0, int x1, int y1) {
-    std::size_t n = 0;
-    for (int y = y0; y < y1; ++y)
-        for (int x = x0; x < x1; ++x) n += a.at(x, y) != b.at(x, y);
-    return n;
-}
+constexpr auto kSettle = vantarel::testing::kDesktopSettle;
 
 TEST(DesktopWindow, TheDefaultWorldOpensAndAClickOnTheRoomTakesTheLookUntilEscape) {
     DesktopProgram program;
@@ -186,7 +164,7 @@ TEST(DesktopWindow, TheFloorPlanEditorOpensWithMAndAWallDrawnThereStandsInTheRoo
     ASSERT_TRUE(after);
     ASSERT_EQ(after->width, before->width);
     const int w = after->width, h = after->height;
-    const std::size_t changed = differing(*before, *after, w / 4, h / 4, 3 * w / 4, 3 * h / 4);
+    const std::size_t changed = after->differing(*before, w / 4, h / 4, 3 * w / 4, 3 * h / 4);
     const std::size_t region = static_cast<std::size_t>(w / 2) * (h / 2);
     EXPECT_GT(changed, region / 20) << "the room looks as it did before the wall: " << changed << " of " << region
                                     << " pixels changed";
