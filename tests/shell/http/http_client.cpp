@@ -1,5 +1,7 @@
 #include "http_client.hpp"
 
+#include <poll.h>
+
 #include <boost/asio/connect.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/beast/core.hpp>
@@ -134,6 +136,12 @@ std::optional<std::string> EventClient::next(std::chrono::milliseconds wait) {
     state_->ws.read(state_->buffer, ec);
     if (ec) return std::nullopt;
     return beast::buffers_to_string(state_->buffer.data());
+}
+
+bool EventClient::input_waiting() {
+    if (state_->buffer.size() > 0) return true;
+    pollfd waiting{beast::get_lowest_layer(state_->ws).socket().native_handle(), POLLIN, 0};
+    return ::poll(&waiting, 1, 0) == 1 && (waiting.revents & POLLIN) != 0;
 }
 
 }  // namespace vantarel::shell::testing

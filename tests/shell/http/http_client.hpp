@@ -43,6 +43,8 @@ public:
     ~EventClient();
     // The next text frame, or none within `wait`.
     std::optional<std::string> next(std::chrono::milliseconds wait = std::chrono::seconds(5));
+    // True when bytes of a frame have arrived and wait to be read.
+    bool input_waiting();
 
     struct State;
     explicit EventClient(std::unique_ptr<State> state);
