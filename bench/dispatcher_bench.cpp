@@ -1,21 +1,24 @@
-// Round trips of a trivial task command through the loopback host and the real dispatcher: HTTP request,
-// admission, the dispatcher thread, the gate and the match, a task on the pool, the answer back over the
-// same keep-alive connection. 1 and 64 callers, each on a connection of its own.
+// Round trips of a trivial task command through the loopback host and the real dispatcher (HTTP request,
+// admission, the gate and the match, a task on the pool, the answer back over the same keep-alive
+// connection), against nginx answering `return 200` to the same requests from the same client. 1 and 64
+// callers, each on a connection of its own, in interleaved rounds: ours, then each nginx, for each count.
 //
-//   vantarel_bench_dispatcher_bench [google benchmark flags]
+//   vantarel_bench_dispatcher_bench [rounds (5)] [seconds per measurement (2)]
 //
-// The Google Benchmark table gives calls/s (items_per_second); after it the program prints the p50 and
-// p99 latency of each caller count over all calls of its last run.
-
-#include <benchmark/benchmark.h>
+// nginx runs twice: with one worker, as our host has one network thread, and with Debian's default of a
+// worker per CPU. The program prints every round, then the medians over the rounds: calls/s, p50 and p99
+// latency, and the ratios of ours to each nginx measured in the same round.
 
 #include <algorithm>
 #include <atomic>
+#include <barrier>
+#include <chrono>
 #include <cstdio>
-#include <map>
+#include <fstream>
+#include <memory>
 #include <mutex>
-#include <ostream>
-#include <streambuf>
+#include <stop_token>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -26,8 +29,9 @@
 #include "commands/command_table.hpp"
 #include "dispatch/dispatcher.hpp"
 #include "shell/http/http_shell.hpp"
-
 #include "support/captured_output.hpp"
+#include "support/loopback_anchor.hpp"
+#include "support/storage_bench_support.hpp"
 
 namespace {
 
@@ -35,10 +39,12 @@ namespace asio = boost::asio;
 namespace beast = boost::beast;
 namespace bhttp = boost::beast::http;
 using namespace vantarel;
+using Clock = std::chrono::steady_clock;
 
 // A task command that needs nothing but the internet-world service, which never has a load to cancel.
 constexpr const char* kCommand = "cancel_internet_world_load";
 constexpr const char* kArguments = R"({"requestId":"bench"})";
+constexpr int kCallerCounts[] = {1, 64};
 
 class IdleRemoteWorld final : public dispatch::RemoteWorldService {
 public:
@@ -46,9 +52,16 @@ public:
     dispatch::InternetSessionSlot session_slot() const override { return dispatch::InternetSessionSlot::Empty; }
 };
 
-// The host with the real dispatcher behind it, for the whole program.
-struct Served {
-    Served() {
+// Where one server answers the calls, and the body every answer must have.
+struct Endpoint {
+    std::uint16_t port = 0;
+    std::string token;
+    std::string answer;
+};
+
+// The loopback host with the real dispatcher behind it, wired as the program wires them.
+struct OurHost {
+    OurHost() {
         states.remote_world = std::make_shared<IdleRemoteWorld>();
         shell::HttpShellOptions options;
         options.address_output = &address;
@@ -59,120 +72,196 @@ struct Served {
             dispatcher = std::make_unique<dispatch::Dispatcher>(states, h, pool, &commands::find_command);
         };
         app.invoke = [this](dispatch::Invocation invocation) { dispatcher->handle(std::move(invocation)); };
+        app.invoke_unless_main_thread = [this](dispatch::Invocation& invocation) {
+            return dispatcher->handle_unless_main_thread(invocation);
+        };
         runner =
             std::thread([host = std::move(host), app = std::move(app)]() mutable { (void)host->run(std::move(app)); });
-        const std::string prefix = "http://127.0.0.1:";
-        const std::string middle = "/?token=";
-        for (int i = 0; i < 1000 && port == 0; ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            std::string text = address.text();
-            std::size_t at = text.find(prefix);
-            std::size_t token_at = text.find(middle);
-            if (at == std::string::npos || token_at == std::string::npos || text.size() < token_at + middle.size() + 64)
-                continue;
-            port =
-                static_cast<std::uint16_t>(std::stoi(text.substr(at + prefix.size(), token_at - at - prefix.size())));
-            token = text.substr(token_at + middle.size(), 64);
-        }
+        if (!address.wait_line(std::chrono::seconds(30))) bench::stop_with("the loopback host printed no address line");
+        const std::string line = address.text();
+        const std::size_t colon = line.find(':', line.find("127.0.0.1"));
+        endpoint.port = static_cast<std::uint16_t>(std::stoi(line.substr(colon + 1)));
+        endpoint.token = line.substr(line.find("token=") + 6, 64);
     }
-    ~Served() {
+    ~OurHost() {
         stop.request_stop();
         runner.join();
         pool.join();
     }
 
     dispatch::StateRegistry states;
-    dispatch::TaskPool pool{4};
+    // As many task threads as the program starts.
+    dispatch::TaskPool pool{std::max(2u, std::thread::hardware_concurrency())};
     std::unique_ptr<dispatch::Dispatcher> dispatcher;
     std::stop_source stop;
     testing::CapturedOutput address;
     std::thread runner;
-    std::uint16_t port = 0;
-    std::string token;
+    Endpoint endpoint;
 };
 
-Served& served() {
-    static Served instance;
-    return instance;
+// nginx answering every request with `answer` and the same two headers as ours, keeping each
+// connection for the whole run.
+std::unique_ptr<bench::NginxAnchor> start_nginx(const std::filesystem::path& dir, const char* name, int workers,
+                                                const std::string& answer) {
+    if (answer.find_first_of("'\\") != std::string::npos) bench::stop_with("an answer nginx cannot quote: " + answer);
+    const std::string http = "  keepalive_requests 1000000000;\n  keepalive_timeout 300s;\n";
+    const std::string server =
+        "    location / {\n      default_type \"application/json; charset=utf-8\";\n"
+        "      add_header Cache-Control no-store;\n      return 200 '" +
+        answer + "';\n    }\n";
+    return std::make_unique<bench::NginxAnchor>(dir, name, workers, http, server);
 }
 
-// One caller: a keep-alive connection sending the same call again and again.
+// One caller: a keep-alive connection sending the same call again and again, with Beast's blocking client.
 class Caller {
 public:
-    Caller(std::uint16_t port, const std::string& token) : stream_(io_) {
-        stream_.connect(asio::ip::tcp::endpoint(asio::ip::make_address_v4("127.0.0.1"), port));
+    explicit Caller(const Endpoint& endpoint) : stream_(io_), answer_(endpoint.answer) {
+        stream_.connect(asio::ip::tcp::endpoint(asio::ip::make_address_v4("127.0.0.1"), endpoint.port));
         request_ = {bhttp::verb::post, std::string("/ipc/") + kCommand, 11};
-        request_.set(bhttp::field::host, "127.0.0.1:" + std::to_string(port));
-        request_.set("X-Vantarel-Token", token);
+        request_.set(bhttp::field::host, "127.0.0.1:" + std::to_string(endpoint.port));
+        request_.set("X-Vantarel-Token", endpoint.token);
         request_.set(bhttp::field::content_type, "application/json");
         request_.keep_alive(true);
         request_.body() = kArguments;
         request_.prepare_payload();
     }
-    // False when the answer was not a 200.
-    bool call() {
+    // The body of a 200 answer; empty for any other.
+    std::string body() {
         bhttp::write(stream_, request_);
         bhttp::response<bhttp::string_body> response;
         bhttp::read(stream_, buffer_, response);
-        return response.result() == bhttp::status::ok;
+        return response.result() == bhttp::status::ok ? std::move(response.body()) : std::string();
     }
+    // False unless the answer was a 200 with the body expected.
+    bool call() { return body() == answer_; }
 
 private:
     asio::io_context io_;
     beast::tcp_stream stream_;
     beast::flat_buffer buffer_;
     bhttp::request<bhttp::string_body> request_;
+    std::string answer_;
 };
 
-std::mutex g_latency_mutex;
-std::map<int, std::vector<double>> g_latencies_us;  // by caller count: the last run's calls
+struct Measured {
+    double calls_per_second = 0;
+    double p50_us = 0;
+    double p99_us = 0;
+};
 
-void BM_DispatcherRoundTrip(benchmark::State& state) {
-    Served& s = served();
-    if (s.port == 0) {
-        state.SkipWithError("the loopback host did not start");
-        return;
-    }
-    if (state.thread_index() == 0) {
-        std::lock_guard lock(g_latency_mutex);
-        g_latencies_us[state.threads()].clear();
-    }
-    Caller caller(s.port, s.token);
-    std::vector<double> mine;
-    mine.reserve(1 << 16);
-    for (auto _ : state) {
-        auto start = std::chrono::steady_clock::now();
-        if (!caller.call()) {
-            state.SkipWithError("a call was not answered with 200");
-            break;
-        }
-        mine.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
-    }
-    state.SetItemsProcessed(state.iterations());
-    std::lock_guard lock(g_latency_mutex);
-    auto& all = g_latencies_us[state.threads()];
-    all.insert(all.end(), mine.begin(), mine.end());
-}
-BENCHMARK(BM_DispatcherRoundTrip)->Threads(1)->Threads(64)->UseRealTime();
-
-double percentile(std::vector<double>& sorted, double p) {
+double at(const std::vector<double>& sorted, double p) {
     if (sorted.empty()) return 0;
-    auto index = static_cast<std::size_t>(p * static_cast<double>(sorted.size() - 1));
-    return sorted[index];
+    return sorted[static_cast<std::size_t>(p * static_cast<double>(sorted.size() - 1))];
 }
+
+// `callers` callers, connected before the clock starts, calling until `seconds` have passed.
+Measured measure(const Endpoint& endpoint, int callers, double seconds) {
+    std::barrier start(callers + 1);
+    std::atomic<bool> failed{false};
+    std::mutex mutex;
+    std::vector<double> latencies_us;
+    Clock::time_point began;
+    Clock::time_point deadline;
+    std::vector<std::thread> threads;
+    for (int i = 0; i < callers; ++i) {
+        threads.emplace_back([&] {
+            Caller caller(endpoint);
+            std::vector<double> mine;
+            mine.reserve(1 << 16);
+            start.arrive_and_wait();
+            while (Clock::now() < deadline) {
+                const auto sent = Clock::now();
+                if (!caller.call()) {
+                    failed = true;
+                    break;
+                }
+                mine.push_back(std::chrono::duration<double, std::micro>(Clock::now() - sent).count());
+            }
+            std::lock_guard lock(mutex);
+            latencies_us.insert(latencies_us.end(), mine.begin(), mine.end());
+        });
+    }
+    began = Clock::now();
+    deadline = began + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+    start.arrive_and_wait();
+    for (auto& t : threads) t.join();
+    const double elapsed = std::chrono::duration<double>(Clock::now() - began).count();
+    if (failed) bench::stop_with("a call was not answered as expected");
+    std::sort(latencies_us.begin(), latencies_us.end());
+    return Measured{static_cast<double>(latencies_us.size()) / elapsed, at(latencies_us, 0.50), at(latencies_us, 0.99)};
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
+}
+
+std::string load_average() {
+    std::ifstream in("/proc/loadavg");
+    std::string one, five, fifteen;
+    in >> one >> five >> fifteen;
+    return one + " " + five + " " + fifteen;
+}
+
+struct Server {
+    const char* name;
+    Endpoint endpoint;
+    // By caller count, one entry per round.
+    std::vector<std::vector<Measured>> rounds{std::size(kCallerCounts)};
+};
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    std::printf("\n%-8s %10s %10s %10s\n", "callers", "calls", "p50 us", "p99 us");
-    for (auto& [callers, samples] : g_latencies_us) {
-        std::sort(samples.begin(), samples.end());
-        std::printf("%-8d %10zu %10.1f %10.1f\n", callers, samples.size(), percentile(samples, 0.50),
-                    percentile(samples, 0.99));
+    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+    const double seconds = argc > 2 ? std::max(0.1, std::atof(argv[2])) : 2.0;
+    const std::filesystem::path dir = bench::scratch_dir("vantarel-dispatcher-bench");
+    OurHost ours;
+    ours.endpoint.answer = Caller(ours.endpoint).body();
+    if (!ours.endpoint.answer.starts_with(R"({"err":{"code":)"))
+        bench::stop_with("ours answered: " + ours.endpoint.answer);
+    auto nginx_one = start_nginx(dir, "nginx-1", 1, ours.endpoint.answer);
+    auto nginx_all = start_nginx(dir, "nginx-auto", 0, ours.endpoint.answer);
+    const std::string& token = ours.endpoint.token;
+    std::vector<Server> servers{{"ours", ours.endpoint, {}},
+                                {"nginx-1", {nginx_one->port, token, ours.endpoint.answer}, {}},
+                                {"nginx-auto", {nginx_all->port, token, ours.endpoint.answer}, {}}};
+    for (auto& s : servers) s.rounds.resize(std::size(kCallerCounts));
+
+    std::printf("load average at the start: %s\n", load_average().c_str());
+    // Warm-up: connections, pools and caches of every server.
+    for (auto& s : servers) (void)measure(s.endpoint, 8, 0.3);
+    std::printf("%-6s %-8s %-11s %10s %9s %9s\n", "round", "callers", "server", "calls/s", "p50 us", "p99 us");
+    for (int round = 0; round < rounds; ++round) {
+        for (std::size_t c = 0; c < std::size(kCallerCounts); ++c) {
+            for (auto& s : servers) {
+                const Measured m = measure(s.endpoint, kCallerCounts[c], seconds);
+                s.rounds[c].push_back(m);
+                std::printf("%-6d %-8d %-11s %10.0f %9.1f %9.1f\n", round + 1, kCallerCounts[c], s.name,
+                            m.calls_per_second, m.p50_us, m.p99_us);
+            }
+        }
     }
-    benchmark::Shutdown();
+    std::printf("load average at the end: %s\n\n", load_average().c_str());
+
+    std::printf("medians of %d rounds of %.1f s\n", rounds, seconds);
+    std::printf("%-8s %-11s %10s %9s %9s %16s %14s\n", "callers", "server", "calls/s", "p50 us", "p99 us",
+                "ours/it calls/s", "ours/it p50");
+    for (std::size_t c = 0; c < std::size(kCallerCounts); ++c) {
+        for (const auto& s : servers) {
+            std::vector<double> rate, p50, p99, rate_ratio, p50_ratio;
+            for (int r = 0; r < rounds; ++r) {
+                const Measured& m = s.rounds[c][static_cast<std::size_t>(r)];
+                const Measured& o = servers[0].rounds[c][static_cast<std::size_t>(r)];
+                rate.push_back(m.calls_per_second);
+                p50.push_back(m.p50_us);
+                p99.push_back(m.p99_us);
+                rate_ratio.push_back(o.calls_per_second / m.calls_per_second);
+                p50_ratio.push_back(o.p50_us / m.p50_us);
+            }
+            std::printf("%-8d %-11s %10.0f %9.1f %9.1f %16.2f %14.2f\n", kCallerCounts[c], s.name, median(rate),
+                        median(p50), median(p99), median(rate_ratio), median(p50_ratio));
+        }
+    }
     return 0;
 }

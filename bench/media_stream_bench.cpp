@@ -27,13 +27,14 @@
 #include "native/local_media.hpp"
 #include "shell/http/http_shell.hpp"
 #include "support/captured_output.hpp"
+#include "support/loopback_anchor.hpp"
 #include "support/storage_bench_support.hpp"
-
-extern char** environ;
 
 namespace {
 
 using namespace vantarel;
+using bench::connect_loopback;
+using bench::run_program;
 using Clock = std::chrono::steady_clock;
 
 constexpr std::uint64_t kFileBytes = 200ull * 1024 * 1024;
@@ -63,19 +64,6 @@ std::vector<std::pair<std::uint64_t, std::uint64_t>> ranges() {
     for (std::uint64_t start = 0; start < kFileBytes; start += kPiece)
         out.emplace_back(start, std::min(start + kPiece, kFileBytes) - 1);
     return out;
-}
-
-int connect_loopback(std::uint16_t port) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(port);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (fd < 0 || ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-        if (fd >= 0) ::close(fd);
-        return -1;
-    }
-    return fd;
 }
 
 // This program's client: one connection, each answer read into one reused 1 MiB buffer and dropped, as
@@ -122,23 +110,6 @@ std::uint64_t fetch_with_client(const Endpoint& endpoint, const Ranges& wanted =
     }
     ::close(fd);
     return received;
-}
-
-// Runs a program and waits for it; false unless it exits 0.
-bool run_program(const std::vector<std::string>& arguments, pid_t* started = nullptr) {
-    std::vector<char*> argv;
-    for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    if (::posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return false;
-    if (started != nullptr) {
-        *started = pid;
-        return true;
-    }
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 // curl over one connection: every range a URL of its own, all answers written to /dev/null; the file is
@@ -196,19 +167,6 @@ void unpin(pid_t pid) {
     set_affinity(pid, set);
 }
 
-std::uint16_t free_port() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof address;
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) != 0)
-        fail("no free port");
-    ::close(fd);
-    return ntohs(address.sin_port);
-}
-
 void write_stream_file(const std::filesystem::path& file) {
     std::ofstream out(file, std::ios::binary);
     std::vector<char> block(1 << 20);
@@ -263,43 +221,19 @@ struct OurServer {
     }
 };
 
-// nginx with sendfile, one worker in the foreground, its configuration and logs in the scratch folder.
+// nginx with sendfile, one worker in the foreground.
 struct Nginx {
-    pid_t pid = 0;
+    bench::NginxAnchor process;
     Endpoint endpoint;
 
-    explicit Nginx(const std::filesystem::path& dir) {
-        endpoint.port = free_port();
+    explicit Nginx(const std::filesystem::path& dir)
+        : process(dir, "nginx", 1, "  sendfile on;\n  tcp_nopush on;\n  types { video/mp4 mp4; }\n",
+                  "    root " + dir.string() + ";\n") {
+        endpoint.port = process.port;
         endpoint.target = "/stream.mp4";
         endpoint.host = "127.0.0.1:" + std::to_string(endpoint.port);
-        const std::string d = dir.string();
-        std::ofstream(dir / "nginx.conf")
-            << "daemon off;\nmaster_process off;\nworker_processes 1;\npid " << d << "/nginx.pid;\n"
-            << "error_log " << d << "/nginx-error.log;\nevents { worker_connections 64; }\n"
-            << "http {\n  access_log off;\n  sendfile on;\n  tcp_nopush on;\n"
-            << "  client_body_temp_path " << d << "/nginx-body;\n  proxy_temp_path " << d << "/nginx-proxy;\n"
-            << "  fastcgi_temp_path " << d << "/nginx-fastcgi;\n  uwsgi_temp_path " << d << "/nginx-uwsgi;\n"
-            << "  scgi_temp_path " << d << "/nginx-scgi;\n"
-            << "  types { video/mp4 mp4; }\n"
-            << "  server { listen 127.0.0.1:" << endpoint.port << "; root " << d << "; }\n}\n";
-        if (!run_program({"nginx", "-p", d, "-c", d + "/nginx.conf", "-e", d + "/nginx-error.log"}, &pid))
-            fail("cannot start nginx (apt-get install nginx-light)");
-        for (int i = 0; i < 500; ++i) {
-            const int fd = connect_loopback(endpoint.port);
-            if (fd >= 0) {
-                ::close(fd);
-                return;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        fail("nginx did not start listening");
     }
-    ~Nginx() {
-        if (pid <= 0) return;
-        ::kill(pid, SIGTERM);
-        int status = 0;
-        ::waitpid(pid, &status, 0);
-    }
+    pid_t pid() const { return process.pid; }
 };
 
 double median(std::vector<double> values) {
@@ -362,7 +296,7 @@ int main() {
     Figures our_figures, nginx_figures;
     for (int round = 0; round < kRounds; ++round) {
         measure(ours.endpoint, ::getpid(), our_figures);
-        measure(nginx.endpoint, nginx.pid, nginx_figures);
+        measure(nginx.endpoint, nginx.pid(), nginx_figures);
     }
 
     const auto print = [](const char* name, const Figures& f) {

@@ -49,6 +49,13 @@ void Dispatcher::handle(Invocation invocation) {
     }
 }
 
+bool Dispatcher::handle_unless_main_thread(Invocation& invocation) {
+    const CommandSpec* spec = find_(invocation.command);
+    if (spec != nullptr && spec->mode == RunMode::MainThread) return false;
+    handle(std::move(invocation));
+    return true;
+}
+
 namespace {
 
 // A start-up defect: set-up registers every object before the first call.

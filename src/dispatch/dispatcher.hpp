@@ -33,6 +33,10 @@ public:
 
     // What a host calls: the gate, and the not-found text for a name that matches no command.
     void handle(Invocation invocation);
+    // What a host that receives calls on a thread beside its main thread calls there, while the main
+    // thread runs nothing: `handle` for every call but those of a main-thread command, which it leaves
+    // untouched (false) for `handle` on the main thread. The gate and the match are `handle`'s.
+    bool handle_unless_main_thread(Invocation& invocation);
 
 private:
     const StateRegistry& states_;

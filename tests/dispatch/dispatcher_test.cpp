@@ -3,6 +3,8 @@
 #include <condition_variable>
 #include <future>
 #include <mutex>
+#include <optional>
+#include <variant>
 
 #include "dispatch_test_support.hpp"
 
@@ -216,6 +218,44 @@ TEST_F(DispatchTest, TaskCommandRunsOffTheCallingThreadAndAnswersOnce) {
     pool.join();
     EXPECT_EQ(first->all(), std::vector<Reply>{rejected(kUnsupported)});
     EXPECT_EQ(second->all(), std::vector<Reply>{rejected(kUnsupported)});
+}
+
+// A host that receives calls beside its main thread takes every call there but a main-thread command's,
+// which it must leave untouched for the main thread; what it takes is gated and answered as `handle` does.
+TEST_F(DispatchTest, OffTheMainThreadEveryCallButAMainThreadCommandsIsTaken) {
+    struct Case {
+        std::string command;
+        std::string arguments;
+        bool internet_world;
+        std::optional<Reply> answer;  // none: left for the main thread
+    };
+    const std::vector<Case> cases = {
+        {kGuardedCommand, kGuardedArguments, false, rejected(kUnsupported)},
+        {"move_bx", "{}", false, rejected(R"("Command move_bx not found")")},
+        {"terminal_write", R"({"sessionId":"running","data":[1]})", false, std::nullopt},
+        {kGuardedCommand, kGuardedArguments, true, rejected(kBlockedByInternetWorld)},
+        {"move_bx", "{}", true, rejected(kBlockedByInternetWorld)},
+        // The gate of a main-thread command runs with its arm, on the main thread.
+        {"terminal_write", R"({"sessionId":"running","data":[1]})", true, std::nullopt},
+        {"subscribe_external_drops", R"({"channel":1})", true, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        remote->slot = c.internet_world ? InternetSessionSlot::Open : InternetSessionSlot::Empty;
+        auto replies = std::make_shared<RecordedReplies>();
+        Invocation invocation{c.command, c.arguments, [replies](Reply reply) { replies->add(std::move(reply)); }};
+        const bool taken = dispatcher.handle_unless_main_thread(invocation);
+        EXPECT_EQ(taken, c.answer.has_value()) << c.command;
+        if (!taken) {
+            EXPECT_EQ(invocation.command, c.command);
+            EXPECT_EQ(std::get<std::string>(invocation.body), c.arguments);
+            EXPECT_TRUE(invocation.reply) << c.command;
+            EXPECT_TRUE(replies->all().empty()) << c.command;
+            continue;
+        }
+        EXPECT_EQ(replies->wait_first(10s), c.answer) << c.command;
+    }
+    pool.join();
+    EXPECT_TRUE(terminals->writes.empty());
 }
 
 TEST_F(DispatchTest, HoldsTakenByACallEndWithIt) {

@@ -223,6 +223,9 @@ int main(int argc, char** argv) {
         dispatcher = std::make_unique<dispatch::Dispatcher>(registry, host, tasks, &commands::find_command);
     };
     application.invoke = [&dispatcher](dispatch::Invocation invocation) { dispatcher->handle(std::move(invocation)); };
+    application.invoke_unless_main_thread = [&dispatcher](dispatch::Invocation& invocation) {
+        return dispatcher->handle_unless_main_thread(invocation);
+    };
 
     // The configuration (asset table and content policy) is ready before the shell starts.
     app::run_on_large_stack([&application] {

@@ -2,11 +2,13 @@
 #include <netinet/tcp.h>
 #include <sys/sendfile.h>
 #include <sys/socket.h>
+#include <sys/uio.h>
 
 #include <algorithm>
 #include <array>
 #include <atomic>
 #include <cerrno>
+#include <mutex>
 #include <optional>
 #include <utility>
 
@@ -49,14 +51,89 @@ struct FileAnswer {
     std::uint64_t sent = 0;
 };
 
+// The fields of every answer the host makes itself.
+template <class Message>
+void set_answer_fields(Message& message, std::string_view type) {
+    message.set(bhttp::field::content_type, type);
+    message.set(bhttp::field::cache_control, "no-store");
+}
+
 Response text_response(int status, unsigned version, std::string body, std::string_view type = kText) {
     Response res{static_cast<bhttp::status>(status), version};
-    res.set(bhttp::field::content_type, type);
-    res.set(bhttp::field::cache_control, "no-store");
+    set_answer_fields(res, type);
     res.body() = std::move(body);
     res.prepare_payload();
     return res;
 }
+
+// The answer of a call as it goes on the wire: the head with the start of the envelope, the result's
+// JSON as the dispatcher gave it (answers run to megabytes: it is not copied), the envelope's end.
+struct WireAnswer {
+    static constexpr std::string_view kEnd = "}";
+    using Pieces = std::array<asio::const_buffer, 3>;
+
+    WireAnswer(dispatch::Reply reply, unsigned version, bool keep_alive) : json(std::move(reply.json)) {
+        const std::string_view start = reply.resolved ? R"({"ok":)" : R"({"err":)";
+        bhttp::response<bhttp::empty_body> message{bhttp::status::ok, version};
+        set_answer_fields(message, kJson);
+        message.content_length(start.size() + json.size() + kEnd.size());
+        message.keep_alive(keep_alive);
+        bhttp::response_serializer<bhttp::empty_body> serializer(message);
+        serializer.split(true);
+        beast::error_code ec;
+        while (!ec && !serializer.is_header_done()) {
+            serializer.next(ec, [&](beast::error_code&, const auto& buffers) {
+                head += beast::buffers_to_string(buffers);
+                serializer.consume(beast::buffer_bytes(buffers));
+            });
+        }
+        head += start;
+    }
+    Pieces pieces() const { return {asio::buffer(head), asio::buffer(json), asio::buffer(kEnd.data(), kEnd.size())}; }
+
+    std::string head;
+    std::string json;
+};
+
+// The connection's socket as the threads that answer its calls see it. An answer is written by the
+// thread that has it, at once and without waiting, under this lock and only while the socket is open;
+// the network thread closes the socket under the same lock. While a call is out, nothing else of the
+// connection touches the socket: the next request is read only after the answer.
+struct Outlet {
+    std::mutex mutex;
+    int fd = -1;
+
+    // Writes as much of `rest` as the socket takes now; the error that stopped it (would_block when the
+    // socket is full), none when all of it went.
+    beast::error_code send_now(beast::buffers_suffix<WireAnswer::Pieces>& rest) {
+        std::lock_guard lock(mutex);
+        if (fd < 0) return asio::error::bad_descriptor;
+        while (beast::buffer_bytes(rest) > 0) {
+            std::array<iovec, std::tuple_size_v<WireAnswer::Pieces>> vectors{};
+            std::size_t count = 0;
+            for (const asio::const_buffer piece : rest) {
+                if (piece.size() == 0) continue;
+                vectors[count++] = iovec{const_cast<void*>(piece.data()), piece.size()};
+            }
+            msghdr message{};
+            message.msg_iov = vectors.data();
+            message.msg_iovlen = count;
+            const ssize_t n = ::sendmsg(fd, &message, MSG_DONTWAIT | MSG_NOSIGNAL);
+            if (n >= 0) {
+                rest.consume(static_cast<std::size_t>(n));
+            } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
+                return asio::error::would_block;
+            } else if (errno != EINTR) {
+                return beast::error_code(errno, boost::system::system_category());
+            }
+        }
+        return {};
+    }
+    void close() {
+        std::lock_guard lock(mutex);
+        fd = -1;
+    }
+};
 
 // The head and the file go out corked, as full segments: a head sent alone would leave a short body,
 // or the short last piece of a long one, waiting on the client's delayed acknowledgement.
@@ -77,11 +154,17 @@ std::string status_text(int status) {
 // One HTTP connection: requests one after the other, each answered before the next is read.
 class Connection : public std::enable_shared_from_this<Connection> {
 public:
-    Connection(tcp::socket&& socket, Server& server) : stream_(std::move(socket)), server_(server) {}
+    Connection(tcp::socket&& socket, Server& server)
+        : stream_(std::move(socket)), server_(server), outlet_(std::make_shared<Outlet>()) {
+        outlet_->fd = stream_.socket().native_handle();
+    }
+    ~Connection() { outlet_->close(); }
     void start() { read_head(); }
     void close();
-    // The answer of a call, on the network thread.
-    void answer(const dispatch::Reply& reply);
+    // The rest of a call's answer, on the network thread: `rest` is what is still to be written, after
+    // the answering thread wrote what the socket took (or stopped with `ec`).
+    void finish_answer(std::shared_ptr<WireAnswer> answer, beast::buffers_suffix<WireAnswer::Pieces> rest,
+                       beast::error_code ec, bool keep_alive);
     void unanswered();
     void respond(Response response, bool keep_alive);
     void respond_file(std::shared_ptr<FileAnswer> answer, bool keep_alive);
@@ -105,6 +188,7 @@ private:
 
     beast::tcp_stream stream_;
     Server& server_;
+    std::shared_ptr<Outlet> outlet_;
     beast::flat_buffer buffer_;
     std::optional<bhttp::request_parser<bhttp::empty_body>> head_;
     std::optional<bhttp::request_parser<bhttp::string_body>> full_;
@@ -117,15 +201,25 @@ private:
 };
 
 // What answers the call of one connection: at most once, and "unanswered" when the call is dropped.
+// The answering thread writes the answer itself; the network thread then reads the next request, or
+// writes what the socket did not take at once.
 struct CallSlot {
     std::weak_ptr<Connection> connection;
+    std::shared_ptr<Outlet> outlet;
     std::shared_ptr<Loop> loop;
+    unsigned version = 11;
+    bool keep_alive = false;
     std::atomic<bool> answered{false};
 
     void answer(dispatch::Reply reply) {
         if (answered.exchange(true)) return;
-        loop->post([weak = connection, reply = std::move(reply)] {
-            if (auto c = weak.lock()) c->answer(reply);
+        auto wire = std::make_shared<WireAnswer>(std::move(reply), version, keep_alive);
+        beast::buffers_suffix<WireAnswer::Pieces> rest(wire->pieces());
+        beast::error_code ec;
+        // Frames sent before the answer go out before it, as they do when the network thread writes both.
+        if (loop->frames_on_the_way.load(std::memory_order_acquire) == 0) ec = outlet->send_now(rest);
+        loop->post([weak = connection, wire, rest, ec, keep_alive = keep_alive] {
+            if (auto c = weak.lock()) c->finish_answer(wire, rest, ec, keep_alive);
         });
     }
     ~CallSlot() {
@@ -139,6 +233,8 @@ struct CallSlot {
 // ---- Connection ----------------------------------------------------------------------------------
 
 void Connection::close() {
+    std::lock_guard lock(outlet_->mutex);
+    outlet_->fd = -1;
     beast::error_code ignored;
     stream_.socket().shutdown(tcp::socket::shutdown_both, ignored);
     stream_.close();
@@ -312,6 +408,7 @@ void Connection::serve(bhttp::request<bhttp::string_body> request) {
     case Route::Asset: return asset(request);
     case Route::Scheme: return scheme(request);
     case Route::Events: {
+        outlet_->close();
         tcp::socket socket = stream_.release_socket();
         server_.remove_connection(shared_from_this());
         open_event_socket(std::move(socket), server_, std::move(request));
@@ -324,7 +421,10 @@ void Connection::serve(bhttp::request<bhttp::string_body> request) {
 void Connection::call(bhttp::request<bhttp::string_body>& request) {
     auto slot = std::make_shared<CallSlot>();
     slot->connection = weak_from_this();
+    slot->outlet = outlet_;
     slot->loop = server_.loop();
+    slot->version = version_;
+    slot->keep_alive = keep_alive_;
     dispatch::Invocation invocation;
     invocation.command = admission_.command;
     auto type = request.find(bhttp::field::content_type);
@@ -337,15 +437,23 @@ void Connection::call(bhttp::request<bhttp::string_body>& request) {
     }
     invocation.reply = [slot](dispatch::Reply reply) { slot->answer(std::move(reply)); };
     ShellApplication& application = server_.application();
+    // A task call goes from here to its task while the dispatcher thread is idle: handing it through
+    // that thread would only add a wait, and nothing received before it is still to run there.
+    if (application.invoke_unless_main_thread && server_.calls_idle() &&
+        application.invoke_unless_main_thread(invocation))
+        return;
     server_.on_calls(
         [&application, invocation = std::move(invocation)]() mutable { application.invoke(std::move(invocation)); });
 }
 
-void Connection::answer(const dispatch::Reply& reply) {
-    std::string body = reply.resolved ? R"({"ok":)" : R"({"err":)";
-    body += reply.json;
-    body += '}';
-    respond(text_response(200, version_, std::move(body), kJson), keep_alive_);
+void Connection::finish_answer(std::shared_ptr<WireAnswer> answer, beast::buffers_suffix<WireAnswer::Pieces> rest,
+                               beast::error_code ec, bool keep_alive) {
+    if (ec && ec != asio::error::would_block) return end_answer(ec, keep_alive);
+    if (beast::buffer_bytes(rest) == 0) return end_answer({}, keep_alive);
+    stream_.expires_never();
+    asio::async_write(stream_, rest, [self = shared_from_this(), answer, keep_alive](beast::error_code e, std::size_t) {
+        self->end_answer(e, keep_alive);
+    });
 }
 
 void Connection::unanswered() {

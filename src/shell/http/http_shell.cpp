@@ -36,7 +36,13 @@ int Server::run(std::stop_token stop) {
     host_.attach([this, loop = loop_](std::string frame) {
         if (open_sockets_.load() == 0) return false;
         auto shared = std::make_shared<const std::string>(std::move(frame));
-        return loop->post([this, shared] { broadcast(shared); });
+        loop->frames_on_the_way.fetch_add(1, std::memory_order_relaxed);
+        const bool posted = loop->post([this, loop, shared] {
+            broadcast(shared);
+            loop->frames_on_the_way.fetch_sub(1, std::memory_order_release);
+        });
+        if (!posted) loop->frames_on_the_way.fetch_sub(1, std::memory_order_relaxed);
+        return posted;
     });
     // The set-up step runs first on the dispatcher thread; calls queue behind it.
     calls_.post([this] {

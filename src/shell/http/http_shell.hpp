@@ -38,8 +38,12 @@
 // WebSocket; a send while none is open is refused.
 //
 // Threads: network I/O on the thread that calls `run`; every call, and the set-up step before the first
-// call, on one dedicated dispatcher thread; the scheme handlers and asset reads on a small pool of their
-// own. `emit` and channel sends may come from any thread.
+// call, on one dedicated dispatcher thread, except that a call the application's
+// `invoke_unless_main_thread` takes (a task command's) goes from the network thread to its task while the
+// dispatcher thread has nothing queued or running; the scheme handlers and asset reads on a small pool of
+// their own. A call's answer is written by the thread that gives it, unless event or channel frames sent
+// before it are still on their way to the network thread. `emit` and channel sends may come from any
+// thread.
 
 #include <cstdint>
 #include <filesystem>

@@ -37,6 +37,9 @@ constexpr std::size_t kFileThreads = 4;
 struct Loop {
     std::mutex mutex;
     asio::io_context* io = nullptr;
+    // Event and channel frames posted and not yet handed to the sockets. An answer written by the thread
+    // that has it waits its turn here while this is not zero, so that frames sent before it go out first.
+    std::atomic<std::size_t> frames_on_the_way{0};
 
     bool post(std::function<void()> job) {
         std::lock_guard lock(mutex);
@@ -48,6 +51,26 @@ struct Loop {
         std::lock_guard lock(mutex);
         io = nullptr;
     }
+};
+
+// The host's one dispatcher thread, and whether it has work queued or running. Only the network thread
+// hands it work, so once the network thread has seen it idle it stays idle until that thread posts.
+class DispatcherThread {
+public:
+    void post(std::function<void()> job) {
+        queued_.fetch_add(1, std::memory_order_relaxed);
+        thread_.post([this, job = std::move(job)] {
+            job();
+            // Released: what the job did is seen by the network thread that finds the thread idle.
+            queued_.fetch_sub(1, std::memory_order_release);
+        });
+    }
+    bool idle() const { return queued_.load(std::memory_order_acquire) == 0; }
+    void join() { thread_.join(); }
+
+private:
+    dispatch::TaskPool thread_{1};
+    std::atomic<std::size_t> queued_{0};
 };
 
 class Connection;
@@ -94,6 +117,8 @@ public:
     bool request_window_close() { return host_.emit(kCloseRequestEvent, "null"); }
     const std::shared_ptr<Loop>& loop() const { return loop_; }
     void on_calls(std::function<void()> job) { calls_.post(std::move(job)); }
+    // True when nothing is queued or running on the dispatcher thread (network thread only).
+    bool calls_idle() const { return calls_.idle(); }
     void on_files(std::function<void()> job) { asio::post(files_, std::move(job)); }
 
     void add_socket(const std::shared_ptr<EventSocket>& socket) {
@@ -128,7 +153,7 @@ private:
     asio::steady_timer retry_{io_};
     // Stops serving shortly after the window was destroyed, once the closing call's answer is out.
     asio::steady_timer closing_{io_};
-    dispatch::TaskPool calls_{1};
+    DispatcherThread calls_;
     asio::thread_pool files_{kFileThreads};
     http::AdmissionRules rules_;
     std::uint16_t port_ = 0;

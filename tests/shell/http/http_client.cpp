@@ -1,5 +1,7 @@
 #include "http_client.hpp"
 
+#include <poll.h>
+
 #include <boost/asio/connect.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/beast/core.hpp>
@@ -94,6 +96,59 @@ Answer oversized_request(std::uint16_t port, const Headers& headers, std::uint64
     return answer_of(res);
 }
 
+struct KeptConnection::State {
+    asio::io_context io;
+    beast::tcp_stream stream{io};
+    beast::flat_buffer buffer;
+
+    void write(const std::string& target, const Headers& headers, const std::string& body) {
+        bhttp::request<bhttp::string_body> req{bhttp::verb::post, target, 11};
+        for (const auto& [name, value] : headers) req.set(name, value);
+        req.body() = body;
+        req.prepare_payload();
+        bhttp::write(stream, req);
+    }
+};
+
+KeptConnection::KeptConnection(std::uint16_t port, int receive_buffer) : state_(std::make_unique<State>()) {
+    state_->stream.expires_after(std::chrono::seconds(20));
+    if (receive_buffer > 0) {
+        // Set before connecting, so that the window offered to the host is small from the start.
+        tcp::socket& socket = state_->stream.socket();
+        socket.open(tcp::v4());
+        socket.set_option(asio::socket_base::receive_buffer_size(receive_buffer));
+    }
+    state_->stream.connect(loopback(port));
+    state_->stream.expires_never();
+}
+
+KeptConnection::~KeptConnection() {
+    beast::error_code ignored;
+    state_->stream.socket().close(ignored);
+}
+
+std::optional<Answer> KeptConnection::post(const std::string& target, const Headers& headers, const std::string& body) {
+    state_->stream.expires_after(std::chrono::seconds(30));
+    beast::error_code ec;
+    try {
+        state_->write(target, headers, body);
+    } catch (const boost::system::system_error&) {
+        return std::nullopt;
+    }
+    bhttp::response_parser<bhttp::string_body> parser;
+    parser.body_limit(boost::none);
+    bhttp::read(state_->stream, state_->buffer, parser, ec);
+    if (ec) return std::nullopt;
+    return answer_of(parser.get());
+}
+
+void KeptConnection::post_and_leave(const std::string& target, const Headers& headers, const std::string& body) {
+    state_->stream.expires_after(std::chrono::seconds(30));
+    state_->write(target, headers, body);
+    beast::error_code ignored;
+    state_->stream.socket().close(ignored);
+}
+
 struct EventClient::State {
     asio::io_context io;
     websocket::stream<beast::tcp_stream> ws{io};
@@ -134,6 +189,12 @@ std::optional<std::string> EventClient::next(std::chrono::milliseconds wait) {
     state_->ws.read(state_->buffer, ec);
     if (ec) return std::nullopt;
     return beast::buffers_to_string(state_->buffer.data());
+}
+
+bool EventClient::input_waiting() {
+    if (state_->buffer.size() > 0) return true;
+    pollfd waiting{beast::get_lowest_layer(state_->ws).socket().native_handle(), POLLIN, 0};
+    return ::poll(&waiting, 1, 0) == 1 && (waiting.revents & POLLIN) != 0;
 }
 
 }  // namespace vantarel::shell::testing

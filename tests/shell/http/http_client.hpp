@@ -35,6 +35,23 @@ std::string raw_exchange(std::uint16_t port, const std::string& bytes);
 // Sends a head announcing `declared` body bytes, then `sent` of them, and reads the answer.
 Answer oversized_request(std::uint16_t port, const Headers& headers, std::uint64_t declared, std::size_t sent);
 
+// One connection kept open for request after request, as a browser keeps it.
+class KeptConnection {
+public:
+    // A small `receive_buffer` (bytes) makes the host meet a full socket on answers far shorter.
+    explicit KeptConnection(std::uint16_t port, int receive_buffer = 0);
+    ~KeptConnection();
+    // Sends a POST and reads its answer; none when the connection ended first.
+    std::optional<Answer> post(const std::string& target, const Headers& headers, const std::string& body);
+    // Sends a POST and leaves at once, without reading its answer: the connection is closed.
+    void post_and_leave(const std::string& target, const Headers& headers, const std::string& body);
+
+    struct State;
+
+private:
+    std::unique_ptr<State> state_;
+};
+
 class EventClient {
 public:
     // The status of a refused handshake, or 101 when the socket is open.
@@ -43,6 +60,8 @@ public:
     ~EventClient();
     // The next text frame, or none within `wait`.
     std::optional<std::string> next(std::chrono::milliseconds wait = std::chrono::seconds(5));
+    // True when bytes of a frame have arrived and wait to be read.
+    bool input_waiting();
 
     struct State;
     explicit EventClient(std::unique_ptr<State> state);

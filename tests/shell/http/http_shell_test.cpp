@@ -21,6 +21,8 @@ namespace {
 constexpr std::string_view kPolicy =
     "default-src 'self'; img-src 'self' data: http://vantarel-media.localhost http://vantarel-source.localhost";
 
+constexpr std::size_t kLargeAnswerBytes = 24u << 20;
+
 // The application side: what the host hands over, and a few commands that show how it was handed.
 struct TestApp {
     std::atomic<int> runs{0};
@@ -56,6 +58,11 @@ struct TestApp {
             later.post([r = std::make_shared<dispatch::Resolver>(std::move(resolver))] {
                 std::this_thread::sleep_for(std::chrono::milliseconds(20));
                 r->resolve("\"from a task\"");
+            });
+        } else if (c == "large") {
+            // Answered from another thread, and more than a socket takes at once.
+            later.post([r = std::make_shared<dispatch::Resolver>(std::move(resolver))] {
+                r->resolve(json::to_compact(json::Value::string(std::string(kLargeAnswerBytes, 'x'))));
             });
         } else if (c == "destroy") {
             // As closing the window does: destroy, then answer.
@@ -191,6 +198,33 @@ TEST_F(HttpShellTest, CallsAreAnsweredWithOkOrErr) {
     EXPECT_EQ(shell.call("later").body, R"({"ok":"from a task"})");
     // An empty body is an empty argument object.
     EXPECT_EQ(request(shell.port, "POST", "/ipc/echo", shell.call_headers(), "").body, R"({"ok":{}})");
+}
+
+// Two requests sent at once on one connection, the first answered with more than the socket takes at
+// once: both answers arrive whole and in order.
+TEST_F(HttpShellTest, ALargeAnswerArrivesWholeAndTheConnectionGoesOn) {
+    RunningShell shell(app.application());
+    const std::string head =
+        "Host: " + shell.app_host() + "\r\nX-Vantarel-Token: " + shell.token + "\r\nContent-Type: application/json\r\n";
+    const std::string answers =
+        raw_exchange(shell.port, "POST /ipc/large HTTP/1.1\r\n" + head +
+                                     "Content-Length: 2\r\n\r\n{}"
+                                     "POST /ipc/echo HTTP/1.1\r\n" +
+                                     head + "Connection: close\r\nContent-Length: 7\r\n\r\n{\"n\":2}");
+    const std::string large_body = R"({"ok":")" + std::string(kLargeAnswerBytes, 'x') + R"("})";
+    const std::size_t first_end = answers.find("\r\n\r\n");
+    ASSERT_NE(first_end, std::string::npos);
+    const std::string first_head = answers.substr(0, first_end);
+    EXPECT_TRUE(first_head.starts_with("HTTP/1.1 200 OK\r\n")) << first_head;
+    EXPECT_NE(first_head.find("Content-Length: " + std::to_string(large_body.size())), std::string::npos) << first_head;
+    ASSERT_GE(answers.size(), first_end + 4 + large_body.size());
+    EXPECT_TRUE(answers.compare(first_end + 4, large_body.size(), large_body) == 0);
+    const std::string second = answers.substr(first_end + 4 + large_body.size());
+    EXPECT_TRUE(second.starts_with("HTTP/1.1 200 OK\r\n")) << second.substr(0, 200);
+    EXPECT_TRUE(
+        second.ends_with("\r\n\r\n"
+                         R"({"ok":{"n":2}})"))
+        << second;
 }
 
 TEST_F(HttpShellTest, OctetStreamBodiesArriveAsBytes) {
@@ -329,6 +363,19 @@ TEST_F(HttpShellTest, EventsAndChannelMessagesArriveOnTheSocketInOrder) {
         R"({"channel":"t-1","message":{"kind":"exited"}})",
     };
     for (const std::string& frame : expected) EXPECT_EQ(socket->next().value_or("<none>"), frame);
+}
+
+// The answer of a call goes out after the frames the call sent before answering have gone out.
+TEST_F(HttpShellTest, FramesSentBeforeAnAnswerAreOnTheSocketBeforeTheAnswerArrives) {
+    RunningShell shell(app.application());
+    auto [status, socket] = EventClient::connect(shell.port, "/events?token=" + shell.token,
+                                                 {{"Host", shell.app_host()}, {"Origin", shell.origin()}});
+    ASSERT_EQ(status, 101);
+    for (int round = 0; round < 30; ++round) {
+        ASSERT_EQ(shell.call("stream", R"({"channel":{"__channel":"t-1"}})").body, R"({"ok":true})");
+        EXPECT_TRUE(socket->input_waiting()) << "round " << round;
+        for (int frame = 0; frame < 5; ++frame) ASSERT_TRUE(socket->next()) << "round " << round;
+    }
 }
 
 TEST_F(HttpShellTest, EachSendersOrderHoldsAcrossThreads) {

@@ -3,7 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <vector>
+
 #include "dispatch/dispatch_test_support.hpp"
+#include "json/writer.hpp"
 #include "running_shell.hpp"
 
 namespace vantarel::shell::testing {
@@ -29,6 +37,9 @@ protected:
             dispatcher = std::make_unique<dispatch::Dispatcher>(states, host, pool, &commands::find_command);
         };
         app.invoke = [this](dispatch::Invocation invocation) { dispatcher->handle(std::move(invocation)); };
+        app.invoke_unless_main_thread = [this](dispatch::Invocation& invocation) {
+            return dispatcher->handle_unless_main_thread(invocation);
+        };
         return app;
     }
 
@@ -84,6 +95,193 @@ TEST_F(RealDispatcherTest, ADropChannelNamedOverHttpReachesTheSocket) {
 
     Answer refused = shell->call("subscribe_external_drops", R"({"channel":5})");
     EXPECT_TRUE(refused.body.find("names no channel") != std::string::npos) << refused.body;
+}
+
+// ---- The order of calls around the dispatcher thread ------------------------------------------------
+
+// A table of its own: a main-thread command that holds its thread for a while, and probes that answer
+// where they ran and whether that hold had ended.
+struct Probes {
+    std::mutex mutex;
+    std::thread::id main_thread;
+    bool holding = false;
+    bool held = false;
+};
+Probes& probes() {
+    static Probes instance;
+    return instance;
+}
+std::string flag(bool value) { return value ? "true" : "false"; }
+
+dispatch::Outcome hold_main_thread(dispatch::CommandCall&) {
+    {
+        std::lock_guard lock(probes().mutex);
+        probes().holding = true;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    std::lock_guard lock(probes().mutex);
+    probes().holding = false;
+    probes().held = true;
+    return std::string("null");
+}
+// [on the main thread, the hold had ended]
+dispatch::Outcome where_and_after(dispatch::CommandCall&) {
+    std::lock_guard lock(probes().mutex);
+    return "[" + flag(std::this_thread::get_id() == probes().main_thread) + "," + flag(probes().held) + "]";
+}
+
+// The text argument `repeat` times, after an event when `emit` is set: answers of many sizes, some more
+// than a socket takes at once, some behind a frame.
+dispatch::Outcome echo(dispatch::CommandCall& call) {
+    auto text = call.argument<std::string>("text");
+    auto repeat = call.argument<std::int64_t>("repeat");
+    auto emit = call.argument<bool>("emit");
+    if (!text || !repeat || !emit) return std::string("\"bad arguments\"");
+    if (*emit) call.host().emit("vantarel:probe", "null");
+    std::string out;
+    out.reserve(text->size() * static_cast<std::size_t>(*repeat));
+    for (std::int64_t i = 0; i < *repeat; ++i) out += *text;
+    return json::to_compact(json::Value::string(std::move(out)));
+}
+
+const dispatch::CommandSpec* find_probe(std::string_view name) {
+    using dispatch::RunMode;
+    using dispatch::StateAccess;
+    static const std::vector<dispatch::CommandSpec> table = {
+        {"hold_main_thread", RunMode::MainThread, StateAccess::None, 0, {}, &hold_main_thread},
+        {"probe_on_main_thread", RunMode::MainThread, StateAccess::None, 0, {}, &where_and_after},
+        {"probe_in_a_task", RunMode::Task, StateAccess::None, 0, {}, &where_and_after},
+        {"echo_in_a_task", RunMode::Task, StateAccess::None, 0, {}, &echo},
+        {"echo_on_main_thread", RunMode::MainThread, StateAccess::None, 0, {}, &echo},
+    };
+    for (const auto& spec : table)
+        if (spec.name == name) return &spec;
+    return nullptr;
+}
+
+class CallOrderTest : public ::testing::Test {
+protected:
+    CallOrderTest() {
+        std::lock_guard lock(probes().mutex);
+        probes().main_thread = {};
+        probes().holding = false;
+        probes().held = false;
+    }
+    // Wired as the program wires the loopback host: task calls may skip the dispatcher thread.
+    ShellApplication application(std::chrono::milliseconds setup_time = {}) {
+        ShellApplication app;
+        app.setup = [this, setup_time](dispatch::Host& host, platform::Dialogs&) {
+            std::this_thread::sleep_for(setup_time);
+            {
+                std::lock_guard lock(probes().mutex);
+                probes().main_thread = std::this_thread::get_id();
+            }
+            dispatcher = std::make_unique<dispatch::Dispatcher>(states, host, pool, &find_probe);
+        };
+        app.invoke = [this](dispatch::Invocation invocation) { dispatcher->handle(std::move(invocation)); };
+        app.invoke_unless_main_thread = [this](dispatch::Invocation& invocation) {
+            return dispatcher->handle_unless_main_thread(invocation);
+        };
+        return app;
+    }
+    bool holding() {
+        std::lock_guard lock(probes().mutex);
+        return probes().holding;
+    }
+
+    std::optional<RunningShell> shell;
+    dispatch::StateRegistry states;
+    dispatch::TaskPool pool{2};
+    std::unique_ptr<dispatch::Dispatcher> dispatcher;
+};
+
+TEST_F(CallOrderTest, MainThreadCommandsRunOnTheDispatcherThreadAndTasksOffIt) {
+    shell.emplace(application());
+    for (int i = 0; i < 20; ++i) {
+        EXPECT_EQ(shell->call("probe_on_main_thread").body, R"({"ok":[true,false]})");
+        EXPECT_EQ(shell->call("probe_in_a_task").body, R"({"ok":[false,false]})");
+    }
+    EXPECT_EQ(shell->call("probe_nowhere").body, R"({"err":"Command probe_nowhere not found"})");
+}
+
+TEST_F(CallOrderTest, ACallReceivedDuringAMainThreadCommandRunsAfterIt) {
+    shell.emplace(application());
+    std::thread holder([&] { EXPECT_EQ(shell->call("hold_main_thread").body, R"({"ok":null})"); });
+    while (!holding()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    // Received while the main thread is held: neither call passes it.
+    EXPECT_EQ(shell->call("probe_in_a_task").body, R"({"ok":[false,true]})");
+    EXPECT_EQ(shell->call("probe_on_main_thread").body, R"({"ok":[true,true]})");
+    holder.join();
+}
+
+TEST_F(CallOrderTest, CallsReceivedDuringTheSetUpStepWaitForIt) {
+    shell.emplace(application(std::chrono::milliseconds(200)));
+    std::vector<std::thread> callers;
+    std::mutex mutex;
+    std::vector<std::string> bodies;
+    for (const char* command : {"probe_in_a_task", "probe_on_main_thread", "probe_in_a_task", "probe_nowhere"}) {
+        callers.emplace_back([&, command] {
+            auto body = shell->call(command).body;
+            std::lock_guard lock(mutex);
+            bodies.push_back(body);
+        });
+    }
+    for (auto& t : callers) t.join();
+    std::sort(bodies.begin(), bodies.end());
+    EXPECT_EQ(bodies,
+              (std::vector<std::string>{R"({"err":"Command probe_nowhere not found"})", R"({"ok":[false,false]})",
+                                        R"({"ok":[false,false]})", R"({"ok":[true,false]})"}));
+}
+
+// Many callers at once on kept connections, each answer written by whichever thread has it, while
+// others leave with their call still running and frames go out to an event socket: every caller gets its
+// own answers, whole and in order, and the host goes on answering.
+TEST_F(CallOrderTest, ManyCallersOnKeptConnectionsGetTheirOwnAnswersWhileOthersLeaveMidCall) {
+    shell.emplace(application());
+    auto [status, events] = EventClient::connect(shell->port, "/events?token=" + shell->token,
+                                                 {{"Host", shell->app_host()}, {"Origin", shell->origin()}});
+    ASSERT_EQ(status, 101);
+    std::atomic<bool> calling{true};
+    std::thread reader([&, socket = events.get()] {
+        while (calling) socket->next(std::chrono::milliseconds(50));
+    });
+    constexpr int kCallers = 12;
+    constexpr int kRounds = 120;
+    std::vector<std::thread> callers;
+    for (int caller = 0; caller < kCallers; ++caller) {
+        callers.emplace_back([&, caller] {
+            // Every other caller reads through a small window, so its long answers fill the socket.
+            const int window = caller % 2 == 0 ? 4096 : 0;
+            auto connection = std::make_unique<KeptConnection>(shell->port, window);
+            for (int round = 0; round < kRounds; ++round) {
+                const int kind = (caller + round) % 7;
+                const std::string text = "c" + std::to_string(caller) + "r" + std::to_string(round) + ";";
+                // Every seventh answer is megabytes long, through a small window more than the host's
+                // socket takes at once; the rest are short.
+                const std::int64_t repeat = kind != 3 ? 1 + round % 5 : window > 0 ? 800'000 : 300'000;
+                const std::string command = kind == 5 ? "echo_on_main_thread" : "echo_in_a_task";
+                const std::string arguments = R"({"text":")" + text + R"(","repeat":)" + std::to_string(repeat) +
+                                              R"(,"emit":)" + (kind % 2 == 0 ? "true" : "false") + "}";
+                if (kind == 6 && round % 3 == 0) {
+                    connection->post_and_leave("/ipc/" + command, shell->call_headers(), arguments);
+                    connection = std::make_unique<KeptConnection>(shell->port, window);
+                    continue;
+                }
+                std::optional<Answer> answer = connection->post("/ipc/" + command, shell->call_headers(), arguments);
+                ASSERT_TRUE(answer) << "caller " << caller << " round " << round << " lost its answer";
+                std::string expected;
+                for (std::int64_t i = 0; i < repeat; ++i) expected += text;
+                ASSERT_EQ(answer->status, 200);
+                ASSERT_TRUE(answer->body == R"({"ok":")" + expected + R"("})")
+                    << "caller " << caller << " round " << round << ": " << answer->body.substr(0, 200);
+            }
+        });
+    }
+    for (auto& t : callers) t.join();
+    calling = false;
+    // The host goes on answering, and the frame of this call lets the reader see that calling ended.
+    EXPECT_EQ(shell->call("echo_in_a_task", R"({"text":"end","repeat":1,"emit":true})").body, R"({"ok":"end"})");
+    reader.join();
 }
 
 }  // namespace
