@@ -41,6 +41,9 @@ import { useOpenItems } from "../workspace/useOpenItems";
 import { OpenItemsButton } from "../workspace/OpenItemsButton";
 import { OpenItemsSwitcher } from "../workspace/OpenItemsSwitcher";
 import { WorkspaceReaders } from "../workspace/WorkspaceReaders";
+import { SurfaceReaders } from "../workspace/SurfaceReaders";
+import { roomSurfaceItems, surfaceContent, surfaceWheelTarget } from "../workspace/surfaceItems";
+import { useScreenPlacement } from "../workspace/useScreenPlacement";
 import type { ViewedPoster } from "../readers/PosterViewer";
 import type { RoomDialog } from "../dialogs/RoomDialogSlot";
 import { useTeleports } from "./useTeleports";
@@ -213,6 +216,32 @@ export function ApplicationView({
     },
   });
   const workspace = openItems.controller;
+  useScreenPlacement({
+    controller: workspace,
+    state: openItems.state,
+    world: useCallback(() => {
+      const s = store.getState();
+      if (!s.room || !s.floorPlan) return null;
+      return {
+        gridWidth: s.room.gridWidth,
+        gridDepth: s.room.gridDepth,
+        boxes: s.boxes,
+        containers: containersOf(s.floorPlan),
+        segments: s.floorPlan.segments,
+      } as never;
+    }, [store]),
+    player: useCallback(() => {
+      const room = store.getState().room;
+      const known = teleportsRef.current?.pose.current;
+      return known ?? (room ? { x: room.playerX, z: room.playerZ, yaw: room.playerYaw } : null);
+    }, [store]),
+    notify: localNotice,
+    ready: Boolean(state.room && state.floorPlan && !state.loading),
+  });
+  const surfaceItems = useMemo(
+    () => roomSurfaceItems(openItems.state.items.values(), openItems.state.renderedItemIds),
+    [openItems.state.items, openItems.state.renderedItemIds],
+  );
   const programPortal = useProgramPortal({
     store,
     controller: workspace,
@@ -910,7 +939,7 @@ export function ApplicationView({
     managed.target !== null ||
     openItems.state.switcherOpen ||
     teleports.pendingUnlock !== null ||
-    openItems.readerShown;
+    openItems.overlayShown;
   useEffect(() => {
     if (takesOver) exitLookMode();
   }, [takesOver]);
@@ -929,7 +958,21 @@ export function ApplicationView({
     return { ...unpacked, selectedEntryIds: managed.selection.map((entry) => entry.id) };
   }, [openItems.opened.unpacked, managed.selection]);
 
+  const shownPosters = (state.floorPlan?.wallPosters ?? []) as unknown as ViewedPoster[];
   const interaction: RoomInteraction = {
+    surfaces: surfaceItems.map((item) => ({
+      id: item.id,
+      title: item.title,
+      transform: item.transform,
+      wheelTargetId: surfaceWheelTarget(item, surfaceContent(item, shownPosters)),
+    })),
+    videoSurfaces: new Map(
+      surfaceItems.filter((item) => item.itemKind === "local_video").map((item) => [item.objectId, item.transform]),
+    ),
+    onFocusWorkspaceItem: (itemId) => workspace.focusItem(itemId),
+    onMoveWorkspaceItem: (itemId, gridX, gridZ, turns) =>
+      void workspace.updateWorkspaceTransform(itemId, gridX, gridZ, turns),
+    onWorkspaceTransformDragging: (itemId) => workspace.setTransformDragging(itemId),
     selectedId: state.selectedId,
     selectedCabinetId: view.selectedCabinetId,
     carryBoxId: view.carryBoxId,
@@ -1317,13 +1360,45 @@ export function ApplicationView({
               </p>
             )}
             <OpenItemsButton count={openItems.state.items.size} onOpen={() => workspace.openSwitcher(1)} />
+            <SurfaceReaders
+              controller={workspace}
+              items={surfaceItems}
+              focusedItemId={openItems.state.focusedItemId}
+              terminalInputItemId={openItems.state.terminalInputItemId}
+              documents={openItems.documents}
+              drafts={openItems.drafts}
+              media={openItems.media}
+              posters={shownPosters}
+              loadDocument={openItems.loadDocument}
+              loadMedia={openItems.loadMedia}
+              onRecoveryHandled={openItems.dropDraft}
+              onClose={(item) => void openItems.closeItem(item)}
+              onOpenWallDocument2D={(item, ratio) => {
+                void client
+                  .saveWallPosterDocumentScroll({ posterId: item.objectId, scrollRatio: ratio })
+                  .catch(() => undefined);
+                const now = item.viewerState;
+                if (now.kind === "text" || now.kind === "pdf")
+                  workspace.updateViewerState(item.id, { ...now, scrollRatio: ratio });
+                workspace.presentItem(item.id, "overlay");
+              }}
+              onOpenPdfDefaultProgram={(item) =>
+                void client.openWorkspaceItemWithDefaultProgram({ itemId: item.id }).catch((failure) => {
+                  void store.getState().refreshSourceStatuses();
+                  playCue("error");
+                  localNotice(
+                    isCommandError(failure) && failure.message ? failure.message : "Vantarel could not open this item.",
+                  );
+                })
+              }
+            />
             <WorkspaceReaders
               controller={workspace}
               state={openItems.state}
               documents={openItems.documents}
               drafts={openItems.drafts}
               media={openItems.media}
-              posters={(state.floorPlan?.wallPosters ?? []) as unknown as ViewedPoster[]}
+              posters={shownPosters}
               loadDocument={openItems.loadDocument}
               loadMedia={openItems.loadMedia}
               onRecoveryHandled={openItems.dropDraft}

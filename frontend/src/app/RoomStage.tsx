@@ -44,6 +44,11 @@ export type RoomInteraction = Pick<
   | "unlockedDoorIds"
   | "onInternetPortalEnter"
   | "remoteDevices"
+  | "surfaces"
+  | "videoSurfaces"
+  | "onFocusWorkspaceItem"
+  | "onMoveWorkspaceItem"
+  | "onWorkspaceTransformDragging"
 >;
 
 export interface RoomStageProps {

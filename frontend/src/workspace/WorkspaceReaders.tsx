@@ -10,6 +10,7 @@ import type { WorkspaceSessionController, WorkspaceSessionState } from "./Worksp
 import { client } from "../client";
 import type { ViewedPoster } from "../readers/PosterViewer";
 import type { PreparedMediaDto, RecoveryDraftDto, TextDocumentDto, WorkspaceItemDto } from "./types";
+import { standsOnScreen } from "./surfaceItems";
 
 const TextDocumentReader = lazy(() => import("../readers/TextDocumentReader"));
 const PdfDocumentReader = lazy(() => import("../readers/PdfDocumentReader"));
@@ -45,6 +46,14 @@ export function shownReaderItem(state: WorkspaceSessionState): WorkspaceItemDto 
   return item;
 }
 
+/** The focused item whose reader shows over the room: one presented as an overlay, or a poster shown in
+ *  the poster overlay. Items on screens in the room show there instead. */
+export function overlayReaderItem(state: WorkspaceSessionState): WorkspaceItemDto | null {
+  const item = shownReaderItem(state);
+  if (!item) return null;
+  return item.presentationMode === "overlay" || !standsOnScreen(item) ? item : null;
+}
+
 export function WorkspaceReaders({
   controller,
   state,
@@ -58,7 +67,7 @@ export function WorkspaceReaders({
   onClose,
 }: WorkspaceReadersProps) {
   const { message } = useTexts();
-  const item = shownReaderItem(state);
+  const item = overlayReaderItem(state);
   const document = item ? documents.get(item.id) : undefined;
   const prepared = item ? media.get(item.id) : undefined;
   const renders = item !== null && item.lifecycleStatus === "open" && state.renderedItemIds.has(item.id);
