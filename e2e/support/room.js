@@ -193,3 +193,12 @@ export async function stepBack(page, ms = 320) {
   }
   await page.waitForTimeout(SETTLE_MS);
 }
+
+// Steps back until `locator` lies wholly inside the window (a few steps at the most).
+export async function stepBackUntilShown(page, locator, steps = 6) {
+  for (let step = 0; step < steps; step += 1) {
+    const box = await locator.boundingBox();
+    if (box && box.y >= 0 && box.x >= 0 && box.x + box.width <= 1280 && box.y + box.height <= 800) return;
+    await stepBack(page, 200);
+  }
+}

@@ -6,7 +6,7 @@ import assert from "node:assert/strict";
 import { writeFileSync } from "node:fs";
 import { join } from "node:path";
 
-import { artifacts, enterRoom, leaveRoom, openWorld, SETTLE_MS, stepBack, waitFor } from "../support/room.js";
+import { artifacts, enterRoom, leaveRoom, openWorld, SETTLE_MS, stepBackUntilShown, waitFor } from "../support/room.js";
 
 let room;
 let page;
@@ -71,11 +71,10 @@ describe("screens in the room", () => {
     assert.ok(Math.abs(pose.z - placed.z - 3) <= 0.5, `3 m ahead: ${pose.z} → ${placed.z}`);
     const screen = page.locator(".vt-surface-page");
     await screen.locator(".vt-reader-markdown h1").waitFor({ timeout: 10000 });
-    await stepBack(page);
-    writeFileSync(join(artifacts, "screen-document.png"), await page.screenshot());
-
     // The move handle starts a move in cursor mode; the screen's preview follows the pointer.
     const handle = screen.locator("button.vt-surface-move");
+    await stepBackUntilShown(page, handle);
+    writeFileSync(join(artifacts, "screen-document.png"), await page.screenshot());
     assert.equal(await handle.innerText(), "Move Import help");
     await handle.click();
     await page.mouse.move(1000, 700, { steps: 4 });

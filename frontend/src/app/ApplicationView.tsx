@@ -42,6 +42,7 @@ import { OpenItemsButton } from "../workspace/OpenItemsButton";
 import { OpenItemsSwitcher } from "../workspace/OpenItemsSwitcher";
 import { WorkspaceReaders } from "../workspace/WorkspaceReaders";
 import { SurfaceReaders } from "../workspace/SurfaceReaders";
+import type { WorkspaceItemDto } from "../workspace/types";
 import { roomSurfaceItems, surfaceContent, surfaceWheelTarget } from "../workspace/surfaceItems";
 import { useScreenPlacement } from "../workspace/useScreenPlacement";
 import type { ViewedPoster } from "../readers/PosterViewer";
@@ -959,6 +960,18 @@ export function ApplicationView({
   }, [openItems.opened.unpacked, managed.selection]);
 
   const shownPosters = (state.floorPlan?.wallPosters ?? []) as unknown as ViewedPoster[];
+  // What the readers on screens and over the room both take.
+  const readerInputs = {
+    controller: workspace,
+    documents: openItems.documents,
+    drafts: openItems.drafts,
+    media: openItems.media,
+    posters: shownPosters,
+    loadDocument: openItems.loadDocument,
+    loadMedia: openItems.loadMedia,
+    onRecoveryHandled: openItems.dropDraft,
+    onClose: (item: WorkspaceItemDto) => void openItems.closeItem(item),
+  };
   const interaction: RoomInteraction = {
     surfaces: surfaceItems.map((item) => ({
       id: item.id,
@@ -1361,18 +1374,10 @@ export function ApplicationView({
             )}
             <OpenItemsButton count={openItems.state.items.size} onOpen={() => workspace.openSwitcher(1)} />
             <SurfaceReaders
-              controller={workspace}
+              {...readerInputs}
               items={surfaceItems}
               focusedItemId={openItems.state.focusedItemId}
               terminalInputItemId={openItems.state.terminalInputItemId}
-              documents={openItems.documents}
-              drafts={openItems.drafts}
-              media={openItems.media}
-              posters={shownPosters}
-              loadDocument={openItems.loadDocument}
-              loadMedia={openItems.loadMedia}
-              onRecoveryHandled={openItems.dropDraft}
-              onClose={(item) => void openItems.closeItem(item)}
               onOpenWallDocument2D={(item, ratio) => {
                 void client
                   .saveWallPosterDocumentScroll({ posterId: item.objectId, scrollRatio: ratio })
@@ -1392,18 +1397,7 @@ export function ApplicationView({
                 })
               }
             />
-            <WorkspaceReaders
-              controller={workspace}
-              state={openItems.state}
-              documents={openItems.documents}
-              drafts={openItems.drafts}
-              media={openItems.media}
-              posters={shownPosters}
-              loadDocument={openItems.loadDocument}
-              loadMedia={openItems.loadMedia}
-              onRecoveryHandled={openItems.dropDraft}
-              onClose={(item) => void openItems.closeItem(item)}
-            />
+            <WorkspaceReaders {...readerInputs} state={openItems.state} />
             {programPortal.portal && (
               <ProgramWindowBar
                 bar={programPortal.portal}

@@ -11,6 +11,7 @@ import type { ViewedPoster } from "../readers/PosterViewer";
 import { surfaceContent, surfaceWheelTarget, type SurfaceContent } from "./surfaceItems";
 import type { WorkspaceReadersProps } from "./WorkspaceReaders";
 import type { WorkspaceItemDto } from "./types";
+import { pdfViewerStateChange, terminalReaderCallbacks, textReaderCallbacks } from "./readerCallbacks";
 import type { SurfaceTransform } from "../room/spatialSurfaces";
 
 const TextDocumentReader = lazy(() => import("../readers/TextDocumentReader"));
@@ -162,15 +163,7 @@ function SurfaceContentView({
             keyboardFocused={focused}
             spatialWheelTargetId={wheelTargetId}
             wallMounted
-            onViewerStateChange={(next) => {
-              const now = controller.state.items.get(item.id)?.viewerState;
-              if (JSON.stringify(now) === JSON.stringify(next)) return;
-              controller.updateViewerState(item.id, next, next.dirty !== (now?.kind === "text" && now.dirty));
-            }}
-            onScrollRatioChange={(scrollRatio) => {
-              const now = controller.state.items.get(item.id)?.viewerState;
-              if (now?.kind === "text") controller.updateViewerState(item.id, { ...now, scrollRatio });
-            }}
+            {...textReaderCallbacks(controller, item.id)}
             onOpenLink={(url) => void client.openDocumentLink({ url }).catch(() => undefined)}
             onClose={close}
           />
@@ -191,11 +184,7 @@ function SurfaceContentView({
             spatialWheelTargetId={wheelTargetId}
             wallMounted
             wallPageWidth={layout.pdfPageWidth}
-            onViewerStateChange={(next) => {
-              const now = controller.state.items.get(item.id)?.viewerState;
-              const state = { kind: "pdf" as const, ...next };
-              if (JSON.stringify(now) !== JSON.stringify(state)) controller.updateViewerState(item.id, state);
-            }}
+            onViewerStateChange={pdfViewerStateChange(controller, item.id)}
             onOpenLink={(url) => void client.openDocumentLink({ url }).catch(() => undefined)}
             onOpenDefaultProgram={() => props.onOpenPdfDefaultProgram(item)}
             onClose={close}
@@ -218,20 +207,7 @@ function SurfaceContentView({
               if (active) controller.focusItem(item.id);
               controller.setTerminalInput(item.id, active);
             }}
-            onNeedsRestartChange={(value) =>
-              controller.updateViewerState(item.id, { kind: "terminal", needsRestart: value }, true)
-            }
-            onRegisterFocusController={(handle) =>
-              controller.registerTerminal(
-                item.id,
-                handle && {
-                  running: handle.isRunning,
-                  hasKeyboardFocus: handle.hasFocus,
-                  focus: handle.focus,
-                  blur: handle.blur,
-                },
-              )
-            }
+            {...terminalReaderCallbacks(controller, item.id)}
           />
         </Suspense>
       );

@@ -178,18 +178,15 @@ function SurfacePreview({ preview, gridWidth, gridDepth }: { preview: Preview; g
   );
 }
 
-/** The move session of one screen at a time and its preview. */
-function SurfaceMoves({
-  surfaces,
-  world,
-  busy,
-  callbacks,
-}: {
+interface SurfacesProps {
   surfaces: readonly RoomSurface[];
   world: PlacementWorld;
   busy: boolean;
   callbacks: SurfaceCallbacks;
-}) {
+}
+
+/** The move session of one screen at a time and its preview. */
+function SurfaceMoves({ surfaces, world, busy, callbacks }: SurfacesProps) {
   const { camera, scene, gl } = useThree();
   const canvas = gl.domElement;
   const scheduler = useRenderScheduler();
@@ -421,17 +418,7 @@ function SurfaceMoves({
   return preview ? <SurfacePreview preview={preview} gridWidth={world.gridWidth} gridDepth={world.gridDepth} /> : null;
 }
 
-export function SpatialSurfaces({
-  surfaces,
-  world,
-  busy,
-  callbacks,
-}: {
-  surfaces: readonly RoomSurface[];
-  world: PlacementWorld;
-  busy: boolean;
-  callbacks: SurfaceCallbacks;
-}) {
+export function SpatialSurfaces({ surfaces, world, busy, callbacks }: SurfacesProps) {
   return (
     <>
       {surfaces.map((surface) => (
