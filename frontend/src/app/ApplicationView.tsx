@@ -217,6 +217,16 @@ export function ApplicationView({
     },
   });
   const workspace = openItems.controller;
+  // In a managed box the selection follows the folder focus: an entry alone, or nothing on the box.
+  const folderFocus = openItems.opened.focus;
+  const focusManaged = openItems.opened.unpacked?.managed === true;
+  useEffect(() => {
+    if (!focusManaged) return;
+    managedDispatch({
+      type: "focusEntry",
+      entry: folderFocus.kind === "box" ? null : { id: folderFocus.id, kind: folderFocus.kind, name: folderFocus.name },
+    });
+  }, [folderFocus, focusManaged]);
   useScreenPlacement({
     controller: workspace,
     state: openItems.state,
