@@ -25,6 +25,8 @@ export type RoomInteraction = Pick<
   | "onMoveLight"
   | "onMoveIntoManagedBox"
   | "onMountBoxOnWall"
+  | "onMoveWallPoster"
+  | "onRestoreSourcePoster"
   | "onCarryComplete"
   | "onCrosshairTargetChange"
   | "externalDropRequest"
@@ -49,6 +51,7 @@ export type RoomInteraction = Pick<
   | "onFocusWorkspaceItem"
   | "onMoveWorkspaceItem"
   | "onWorkspaceTransformDragging"
+  | "appPortalPreviews"
 >;
 
 export interface RoomStageProps {

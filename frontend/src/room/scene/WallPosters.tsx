@@ -87,6 +87,11 @@ async function loadedCanvas(
       const image = await loadPosterImage(source.address);
       return image && live() ? pictureCanvas(image, layout, poster.imageFit) : null;
     }
+    case "program": {
+      // The window's picture whole, whatever the poster's own fit.
+      const image = await loadPosterImage(source.address);
+      return image && live() ? pictureCanvas(image, layout, "contain") : null;
+    }
     case "pdf": {
       const { renderPdfFirstPageToWallCanvas } = await import("../../readers/pdfWallPreview");
       return renderPdfFirstPageToWallCanvas(
@@ -109,9 +114,15 @@ async function loadedCanvas(
 }
 
 /** What the texture depends on: the poster, its artwork and media, the document's start and the size. */
-function textureKey(poster: RoomPoster, media: PosterMedia | null, layout: PosterLayout): string {
+function textureKey(
+  poster: RoomPoster,
+  media: PosterMedia | null,
+  layout: PosterLayout,
+  preview: string | null,
+): string {
   const text = media?.document?.content ?? "";
   return [
+    preview ? `${preview.length}:${preview.slice(-32)}` : "",
     poster.id,
     poster.revision ?? 0,
     poster.assetId ?? "",
@@ -125,9 +136,9 @@ function textureKey(poster: RoomPoster, media: PosterMedia | null, layout: Poste
   ].join("\u0000");
 }
 
-function usePosterTexture(poster: RoomPoster, layout: PosterLayout, media: PosterMedia | null) {
-  const source = useMemo(() => posterTextureSource(poster, media), [poster, media]);
-  const key = textureKey(poster, media, layout);
+function usePosterTexture(poster: RoomPoster, layout: PosterLayout, media: PosterMedia | null, preview: string | null) {
+  const source = useMemo(() => posterTextureSource(poster, media, preview), [poster, media, preview]);
+  const key = textureKey(poster, media, layout, preview);
   // The painted poster (or the Markdown page) stands at once; loaded textures replace it when they come.
   const base = useMemo(() => {
     if (source.kind === "markdown") {
@@ -172,7 +183,7 @@ function VideoSurfaceFace({ poster, surface }: { poster: RoomPoster; surface: Su
     () => ({ x: 0, y: 0, z: 0, rotationY: 0, width: surface.width, height: surface.height }) as PosterLayout,
     [surface.width, surface.height],
   );
-  const { texture } = usePosterTexture(poster, layout, null);
+  const { texture } = usePosterTexture(poster, layout, null, null);
   return (
     <group position={[surface.x, surface.y, surface.z]} rotation={[0, surface.rotationY, 0]}>
       <mesh raycast={() => null}>
@@ -190,6 +201,7 @@ function Poster({
   transparent,
   roomId,
   videoSurface,
+  preview,
 }: {
   poster: RoomPoster;
   layout: PosterLayout;
@@ -197,9 +209,10 @@ function Poster({
   transparent: boolean;
   roomId: string | null;
   videoSurface: SurfaceTransform | null;
+  preview: string | null;
 }) {
   const media = usePosterMedia(poster, localMediaEnabled);
-  const { texture, alphaTested } = usePosterTexture(poster, layout, media);
+  const { texture, alphaTested } = usePosterTexture(poster, layout, media, preview);
   const video = media?.kind === "video" && isLocalSourceAddress(media.mediaUrl) ? media : null;
   const frame = frameLook(poster.frame, poster.accentColor);
   const framed = !hasSourceMedia(poster);
@@ -272,6 +285,7 @@ export function WallPosters({
   transparent,
   roomId,
   videoSurfaces,
+  programPreviews,
 }: {
   /** The posters to draw (the room culls the rest). */
   posters: readonly RoomPoster[];
@@ -285,6 +299,8 @@ export function WallPosters({
   roomId: string | null;
   /** Where open local videos stand, by poster id; such a poster's video plays on that screen. */
   videoSurfaces?: ReadonlyMap<string, SurfaceTransform>;
+  /** Program posters' last window pictures, by poster id. */
+  programPreviews?: ReadonlyMap<string, string>;
 }) {
   const byId = useMemo(() => new Map(segments.map((s) => [s.id, s])), [segments]);
   const placed = useMemo(
@@ -306,6 +322,7 @@ export function WallPosters({
           transparent={transparent}
           roomId={roomId}
           videoSurface={videoSurfaces?.get(poster.id) ?? null}
+          preview={programPreviews?.get(poster.id) ?? null}
         />
       ))}
     </group>
