@@ -13,6 +13,7 @@
 #include "error/result.hpp"
 #include "records/workspace/change_envelope.hpp"
 #include "storage/database/database.hpp"
+#include "storage/sync_state/box_placement_intent_rows.hpp"
 
 namespace vantarel::portable::sync {
 
@@ -45,14 +46,13 @@ Result<void> upsert_box_placement_intent(storage::Connection& connection, const 
 // while it lives.
 class BoxPlacementIntentWriter {
 public:
-    explicit BoxPlacementIntentWriter(storage::Connection& connection) : connection_(connection) {}
+    explicit BoxPlacementIntentWriter(storage::Connection& connection) : rows_(connection) {}
     Result<void> upsert(const BoxPlacementIntent& intent, const records::workspace::ChangeEnvelope& envelope,
                         std::string_view clock_json, std::string_view payload_json, bool materialized_again);
     Result<void> remove(std::string_view entity_id);
 
 private:
-    storage::Connection& connection_;
-    std::optional<storage::Statement> upsert_, upsert_materialized_, remove_;
+    storage::BoxPlacementIntentRows rows_;
 };
 
 // A new conflict row (INSERT OR IGNORE); `resolved_at` none leaves it open.
