@@ -55,7 +55,8 @@ private:
     storage::BoxPlacementIntentRows rows_;
 };
 
-// A new conflict row (INSERT OR IGNORE); `resolved_at` none leaves it open.
+// A new conflict row; one already recorded under the same key stays as it is. `resolved_at` none leaves
+// it open.
 Result<void> record_sync_conflict(storage::Connection& connection, std::string_view entity_kind,
                                   std::string_view entity_id, std::string_view winning_operation_id,
                                   std::string_view losing_operation_id,

@@ -51,14 +51,14 @@ Result<std::optional<json::Document>> EntityPayloadReader::read(std::string_view
         known = kinds_.emplace(std::string(kind), KindRows{std::move(columns), std::move(row)}).first;
     }
     const std::vector<std::string>& columns = known->second.columns;
-    const std::optional<std::vector<StoredColumnValue>> values = VANTAREL_TRY(known->second.row.read(entity_id));
-    if (!values) return std::optional<json::Document>();
+    if (!VANTAREL_TRY(known->second.row.read(entity_id))) return std::optional<json::Document>();
+    const std::vector<StoredColumnValue>& values = known->second.row.values();
 
     json::Document doc;
     std::vector<json::Member> members;
     members.reserve(columns.size() + 2);
     for (std::size_t i = 0; i < columns.size(); ++i) {
-        const json::Value value = VANTAREL_TRY(column_value(doc, (*values)[i]));
+        const json::Value value = VANTAREL_TRY(column_value(doc, values[i]));
         members.push_back({doc.arena().copy(columns[i]), value});
     }
     if (info->poster_owner) {

@@ -44,15 +44,14 @@ Result<EntityRowSelect> EntityRowSelect::prepare(Connection& c, std::string_view
     return EntityRowSelect(VANTAREL_TRY(storage::prepare(c, text)), columns.size());
 }
 
-Result<std::optional<std::vector<StoredColumnValue>>> EntityRowSelect::read(std::string_view id) {
+Result<bool> EntityRowSelect::read(std::string_view id) {
     // Ready for the next use whatever this one leaves: the last row read, bindings cleared.
     (void)row_.reset();
     row_.bind(1, id);
-    if (!VANTAREL_TRY(step(row_))) return std::optional<std::vector<StoredColumnValue>>();
-    std::vector<StoredColumnValue> values(columns_);
-    for (std::size_t i = 0; i < columns_; ++i) {
+    if (!VANTAREL_TRY(step(row_))) return false;
+    for (std::size_t i = 0; i < values_.size(); ++i) {
         const int column = static_cast<int>(i);
-        StoredColumnValue& value = values[i];
+        StoredColumnValue& value = values_[i];
         value.storage_class = row_.column_class(column);
         switch (value.storage_class) {
         case Statement::StorageClass::Integer: value.integer = row_.column_int64(column); break;
@@ -63,7 +62,7 @@ Result<std::optional<std::vector<StoredColumnValue>>> EntityRowSelect::read(std:
         }
     }
     (void)row_.reset();
-    return std::optional<std::vector<StoredColumnValue>>(std::move(values));
+    return true;
 }
 
 Result<bool> entity_row_exists(Connection& c, std::string_view table, std::string_view id) {

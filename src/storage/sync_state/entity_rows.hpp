@@ -38,13 +38,15 @@ public:
     // `portable_scope_only`: a row of a device-local storage scope is not found.
     static Result<EntityRowSelect> prepare(Connection& c, std::string_view table, std::span<const std::string> columns,
                                            bool portable_scope_only);
-    // None when there is no such row. A blob is returned as its storage class alone.
-    Result<std::optional<std::vector<StoredColumnValue>>> read(std::string_view id);
+    // False when there is no such row; else the row's values stand in values() until the next read. A
+    // blob is given as its storage class alone.
+    Result<bool> read(std::string_view id);
+    const std::vector<StoredColumnValue>& values() const { return values_; }
 
 private:
-    explicit EntityRowSelect(Statement row, std::size_t columns) : row_(std::move(row)), columns_(columns) {}
+    explicit EntityRowSelect(Statement row, std::size_t columns) : row_(std::move(row)), values_(columns) {}
     Statement row_;
-    std::size_t columns_ = 0;
+    std::vector<StoredColumnValue> values_;  // kept between reads, so that a read allocates no row
 };
 
 // Whether `table` has a row of this id.
