@@ -327,4 +327,37 @@ describe("the floor plan editor", () => {
     writeFileSync(join(artifacts, "plan-box-opened.png"), await page.screenshot());
     assert.deepEqual(consoleErrors, []);
   });
+
+  it("a double-click on free floor of the plan moves the player there, closes the editor and gives the room the look", async () => {
+    const b = await bootstrap();
+    const { room } = b;
+    const run = freeRun(b, 1);
+    const target = { x: run.start.x + 0.5, z: run.start.z + 0.5 };
+    await openEditor();
+    const at = await pagePoint(target);
+    await page.mouse.dblclick(at.x, at.y);
+    await waitFor(async () => (await page.locator(".vt-plan-editor").count()) === 0, 5000, "the editor to close");
+    const moved = await waitFor(
+      async () => {
+        const now = (await bootstrap()).room;
+        const gone = Math.hypot(
+          now.playerX - (target.x - room.gridWidth / 2),
+          now.playerZ - (target.z - room.gridDepth / 2),
+        );
+        return gone < 0.6 ? now : null;
+      },
+      8000,
+      "the player at the double-clicked place",
+    );
+    assert.ok(moved);
+    await waitFor(
+      () => page.evaluate(() => document.pointerLockElement !== null),
+      5000,
+      "the room to take the look back",
+    );
+    await page.waitForTimeout(SETTLE_MS);
+    writeFileSync(join(artifacts, "plan-teleported.png"), await page.screenshot());
+    await page.keyboard.press("Escape");
+    assert.deepEqual(consoleErrors, []);
+  });
 });

@@ -228,6 +228,80 @@ describe("dragging in the room", () => {
     assert.equal((await plan()).wallPosters?.length ?? 0, postersBefore, "nothing more hangs on the wall");
   });
 
+  it("the mounted box's poster dragged one cell along the wall hangs there, as wide as before", async () => {
+    const pose = await settledPose();
+    const { room } = pose;
+    const before = await plan();
+    const mounted = before.wallPosters?.find((poster) => poster.sourceBox?.name === "Import help");
+    assert.ok(mounted, '"Import help" hangs on the south wall');
+    const cells = [...(before.segments ?? []), ...(before.boundarySegments ?? [])];
+    const [first] = mounted.coveredSegmentIds.map((id) => cells.find((s) => s.id === id));
+    const next = cells.find(
+      (s) => s.orientation === first.orientation && s.gridZ === first.gridZ && s.gridX === first.gridX + 1,
+    );
+    assert.ok(next, "the wall goes on past the poster's first cell");
+    const onWall = (gridX) => ({
+      x: gridX + 0.5 - room.gridWidth / 2,
+      y: 1.2,
+      z: first.gridZ - room.gridDepth / 2 - 0.1,
+    });
+    const aimed = await aimAt(pose, onWall(first.gridX));
+    await page.waitForTimeout(300);
+    await page.mouse.down();
+    await aimAt({ ...pose, yaw: aimed.yaw }, onWall(first.gridX + 1), aimed.pitch);
+    await page.waitForTimeout(600);
+    writeFileSync(join(artifacts, "poster-move-preview.png"), await page.screenshot());
+    await page.mouse.up();
+    const moved = await waitFor(
+      async () => {
+        const poster = (await plan()).wallPosters?.find((p) => p.id === mounted.id);
+        return poster && poster.segmentId !== mounted.segmentId ? poster : null;
+      },
+      8000,
+      "the poster to hang one cell further on",
+    );
+    assert.equal(moved.segmentId, next.id);
+    assert.equal(moved.side, mounted.side);
+    assert.equal(moved.coveredSegmentIds.length, mounted.coveredSegmentIds.length);
+    assert.equal(moved.sourceBox?.id, mounted.sourceBox.id);
+    await page.waitForTimeout(800);
+    writeFileSync(join(artifacts, "poster-moved.png"), await page.screenshot());
+  });
+
+  it("the mounted box's poster dragged down to the floor stands there as its box again", async () => {
+    const pose = await settledPose();
+    const { room } = pose;
+    const mounted = (await plan()).wallPosters?.find((poster) => poster.sourceBox?.name === "Import help");
+    assert.ok(mounted);
+    const first = [...((await plan()).boundarySegments ?? []), ...((await plan()).segments ?? [])].find(
+      (s) => s.id === mounted.segmentId,
+    );
+    const onWall = { x: first.gridX + 0.5 - room.gridWidth / 2, y: 1.2, z: first.gridZ - room.gridDepth / 2 - 0.1 };
+    // The floor two metres before the player, towards the wall.
+    const floor = { x: pose.x + 0.3, y: 0, z: pose.z + 2.2 };
+    const aimed = await aimAt(pose, onWall);
+    await page.waitForTimeout(300);
+    await page.mouse.down();
+    await aimAt({ ...pose, yaw: aimed.yaw }, floor, aimed.pitch);
+    await page.waitForTimeout(600);
+    writeFileSync(join(artifacts, "poster-restore-preview.png"), await page.screenshot());
+    await page.mouse.up();
+    const box = await waitFor(
+      async () => (await program.ipc("get_bootstrap")).bootstrap.boxes.find((b) => b.id === mounted.sourceBox.id),
+      8000,
+      "the box to stand on the floor again",
+    );
+    assert.equal(box.gridY, 0);
+    const centre = { x: box.gridX + 0.5 - room.gridWidth / 2, z: box.gridZ + 0.5 - room.gridDepth / 2 };
+    assert.ok(
+      Math.hypot(centre.x - floor.x, centre.z - floor.z) < 1.5,
+      `near the aimed point (${JSON.stringify(centre)})`,
+    );
+    assert.ok(!(await plan()).wallPosters?.some((p) => p.id === mounted.id), "the poster left the wall");
+    await page.waitForTimeout(800);
+    writeFileSync(join(artifacts, "poster-restored.png"), await page.screenshot());
+  });
+
   it("logs no errors on the console", () => {
     assert.deepEqual(consoleErrors, []);
   });

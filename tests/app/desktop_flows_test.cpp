@@ -8,6 +8,7 @@
 #include <string>
 
 #include "support/desktop_program.hpp"
+#include "support/desktop_steps.hpp"
 #include "support/https_test_server.hpp"
 #include "support/raw_zip_writer.hpp"
 #include "util/sha.hpp"
@@ -16,33 +17,10 @@ namespace {
 
 using namespace std::chrono_literals;
 using vantarel::testing::DesktopProgram;
+using vantarel::testing::open_world;
 using vantarel::testing::PagePoint;
 using vantarel::testing::WindowShot;
-
-// Settles the room after a change: the window draws WebGL through software.
-constexpr auto kSettle = 2500ms;
-
-#define START_DESKTOP(program, name, ...)                               \
-    if (auto why = DesktopProgram::unavailable()) GTEST_SKIP() << *why; \
-    if (auto failed = (program).start(name __VA_OPT__(, ) __VA_ARGS__)) FAIL() << *failed
-
-// "Open world" on the picker, then the room's canvas drawn and settled.
-void open_world(DesktopProgram& program) {
-    const auto open = program.centre_of(".vt-picker button.vt-primary", 30s);
-    ASSERT_TRUE(open) << "no picker; the program said:\n" << program.output();
-    program.click(*open);
-    ASSERT_TRUE(program.wait_for("return document.querySelector('main canvas, canvas') !== null", 30s))
-        << "the room did not open";
-    DesktopProgram::pause(kSettle);
-}
-
-// Pixels that differ between two screenshots of the same size inside the rectangle.
-std::size_t differing(const WindowShot& a, const WindowShot& b, int x0, int y0, int x1, int y1) {
-    std::size_t n = 0;
-    for (int y = y0; y < y1; ++y)
-        for (int x = x0; x < x1; ++x) n += a.at(x, y) != b.at(x, y);
-    return n;
-}
+constexpr auto kSettle = vantarel::testing::kDesktopSettle;
 
 TEST(DesktopWindow, TheDefaultWorldOpensAndAClickOnTheRoomTakesTheLookUntilEscape) {
     DesktopProgram program;
@@ -186,7 +164,7 @@ TEST(DesktopWindow, TheFloorPlanEditorOpensWithMAndAWallDrawnThereStandsInTheRoo
     ASSERT_TRUE(after);
     ASSERT_EQ(after->width, before->width);
     const int w = after->width, h = after->height;
-    const std::size_t changed = differing(*before, *after, w / 4, h / 4, 3 * w / 4, 3 * h / 4);
+    const std::size_t changed = after->differing(*before, w / 4, h / 4, 3 * w / 4, 3 * h / 4);
     const std::size_t region = static_cast<std::size_t>(w / 2) * (h / 2);
     EXPECT_GT(changed, region / 20) << "the room looks as it did before the wall: " << changed << " of " << region
                                     << " pixels changed";
@@ -305,6 +283,198 @@ TEST(DesktopWindow, APublicWorldShowsItsImagePosterThroughTheMediaScheme) {
         if (painted > 4000) break;
     }
     EXPECT_GT(painted, 4000u) << "the poster shows no picture";
+}
+
+// The top-level windows named `title` on the display: id, viewable, and the rectangle on the screen.
+struct ShownWindow {
+    Window id = 0;
+    bool viewable = false;
+    int x = 0, y = 0, width = 0, height = 0;
+};
+std::vector<ShownWindow> windows_named(Display* display, const std::string& title) {
+    std::vector<ShownWindow> found;
+    Window root = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count) == 0) return found;
+    for (unsigned int i = 0; i < count; ++i) {
+        char* name = nullptr;
+        if (XFetchName(display, children[i], &name) == 0 || name == nullptr) continue;
+        const bool match = title == name;
+        XFree(name);
+        XWindowAttributes attributes{};
+        if (!match || XGetWindowAttributes(display, children[i], &attributes) == 0) continue;
+        int x = 0, y = 0;
+        Window child = 0;
+        XTranslateCoordinates(display, children[i], root, 0, 0, &x, &y, &child);
+        found.push_back({children[i], attributes.map_state == IsViewable, x, y, attributes.width, attributes.height});
+    }
+    if (children != nullptr) XFree(children);
+    return found;
+}
+
+// Where the page says the docked program belongs: a 16:9 area centred below the portal bar, at most
+// 0.6 of the window's width and 0.62 of the height left below the bar, in the window's pixels.
+struct Area {
+    int x = 0, y = 0, width = 0, height = 0;
+};
+std::optional<Area> docking_area(const DesktopProgram& program) {
+    const auto measured = program.wait_for(
+        "const bar = document.querySelector('.vt-program-bar');"
+        "return bar ? [innerWidth, innerHeight, bar.getBoundingClientRect().bottom] : null;",
+        10s);
+    if (!measured) return std::nullopt;
+    const auto v = DesktopProgram::numbers(*measured);
+    if (v.size() != 3) return std::nullopt;
+    const double below = v[1] - v[2];
+    const double width = std::round(std::min(0.6 * v[0], 0.62 * below * 16 / 9));
+    const double height = std::round(width * 9 / 16);
+    return Area{static_cast<int>(std::round((v[0] - width) / 2)),
+                static_cast<int>(std::round(v[2] + (below - height) / 2)), static_cast<int>(width),
+                static_cast<int>(height)};
+}
+
+// A program poster on the default world's inner north wall, 5 m high so that it fills the middle of the
+// view, and the player put 4 m before it, looking at it (the page reloads to stand there). The program is
+// chosen in the desktop's own file dialog, as a user chooses it.
+constexpr const char* kHangProgramPoster = R"JS(
+const b = (await window.__vantarel.invoke('get_bootstrap')).bootstrap;
+const wall = b.floorPlan.segments.find((s) => s.id.endsWith(':segment:north-10'));
+window.__programPoster = window.__vantarel.invoke('choose_program_wall_poster', { input: {
+  anchorSegmentId: wall.id, side: 'positive', spanCells: 1, kind: 'program', title: 'Terminal program',
+  style: 'classic', frame: 'slim', imageFit: 'cover', textAlign: 'center', heightMeters: 5,
+  verticalCenterMeters: 2.7, backgroundColor: '#0F172A', textColor: '#E2E8F0', accentColor: '#2563EB' } })
+  .then((poster) => (window.__programPosterDone = poster), (e) => (window.__programPosterDone = { failed: e }));
+return wall.id;
+)JS";
+constexpr const char* kStandBeforeThePoster = R"JS(
+const b = (await window.__vantarel.invoke('get_bootstrap')).bootstrap;
+const wall = b.floorPlan.segments.find((s) => s.id.endsWith(':segment:north-10'));
+const line = wall.gridZ - b.room.gridDepth / 2;
+await window.__vantarel.invoke('save_player_pose',
+  { roomId: b.room.id, x: wall.gridX + 0.5 - b.room.gridWidth / 2, z: line + 4, yaw: 0 });
+setTimeout(() => location.reload(), 50);
+return true;
+)JS";
+constexpr const char* kBarDocked =
+    "const bar = document.querySelector('.vt-program-bar');"
+    "return bar !== null && [...bar.querySelectorAll('button')].every((b) => !b.disabled);";
+
+// Double-clicks the middle of the room, where the poster hangs.
+void double_click_middle(DesktopProgram& program) {
+    const PagePoint window = program.size();
+    const PagePoint middle{window.x / 2, window.y / 2};
+    program.move_to(middle);
+    DesktopProgram::pause(100ms);
+    for (int i = 0; i < 2; ++i) {
+        program.button(1, true);
+        DesktopProgram::pause(40ms);
+        program.button(1, false);
+        DesktopProgram::pause(60ms);
+    }
+}
+
+void expect_at(const ShownWindow& shown, const Area& area, const PagePoint& origin) {
+    EXPECT_NEAR(shown.x - origin.x, area.x, 2.0);
+    EXPECT_NEAR(shown.y - origin.y, area.y, 2.0);
+    EXPECT_NEAR(shown.width, area.width, 2.0);
+    EXPECT_NEAR(shown.height, area.height, 2.0);
+}
+
+TEST(DesktopWindow, AnXtermProgramPosterDocksBelowTheBarWReturnsItAndLaunchingAgainResumesIt) {
+    if (!std::filesystem::exists("/usr/bin/xterm")) GTEST_SKIP() << "xterm is not installed (Debian package xterm)";
+    DesktopProgram program;
+    START_DESKTOP(program, "program-portal");
+    open_world(program);
+
+    // The poster's program, picked in the file dialog: "/" opens its location field.
+    ASSERT_FALSE(program.run(kHangProgramPoster).starts_with("<error")) << program.output();
+    const auto dialog =
+        vantarel::testing::find_top_level_window(program.display(), "Choose a program for this wall poster", 20s);
+    ASSERT_TRUE(dialog) << "no file dialog; the program said:\n" << program.output();
+    DesktopProgram::pause(1000ms);
+    XSetInputFocus(program.display(), *dialog, RevertToParent, CurrentTime);
+    XSync(program.display(), False);
+    program.type("/usr/bin/xterm");
+    DesktopProgram::pause(500ms);
+    program.key(XK_Return);
+    const auto poster =
+        program.wait_for("return window.__programPosterDone ? JSON.stringify(window.__programPosterDone) : null", 20s);
+    ASSERT_TRUE(poster) << "the poster was not saved";
+    EXPECT_NE(poster->find("\\\"programLinked\\\":true"), std::string::npos) << *poster;
+    XSetInputFocus(program.display(), program.window(), RevertToParent, CurrentTime);
+
+    ASSERT_EQ(program.run(kStandBeforeThePoster), "true");
+    DesktopProgram::pause(1000ms);
+    open_world(program);
+    const PagePoint origin = program.origin();
+    // The poster is dark; the terminal's window is white: how much pure white the middle of the view shows.
+    const auto white = [](const WindowShot& shot) {
+        return shot.count(shot.width / 3, 0, 2 * shot.width / 3, shot.height / 2,
+                          [](int r, int g, int b) { return r >= 254 && g >= 254 && b >= 254; });
+    };
+    const auto before_launch = program.screenshot("program-portal-poster.png");
+    ASSERT_TRUE(before_launch);
+
+    // A double-click on the poster: the bar shows, and xterm's window docks in the area below it.
+    double_click_middle(program);
+    ASSERT_TRUE(program.wait_for(kBarDocked, 60s))
+        << "the program did not dock; the page says: " << program.run("return document.body.innerText")
+        << "\nthe program said:\n"
+        << program.output();
+    const auto area = docking_area(program);
+    ASSERT_TRUE(area);
+    std::vector<ShownWindow> terminals;
+    for (const auto deadline = std::chrono::steady_clock::now() + 10s; std::chrono::steady_clock::now() < deadline;) {
+        terminals = windows_named(program.display(), "xterm");
+        if (terminals.size() == 1 && terminals[0].viewable && std::abs(terminals[0].width - area->width) <= 2) break;
+        DesktopProgram::pause(200ms);
+    }
+    ASSERT_EQ(terminals.size(), 1u);
+    EXPECT_TRUE(terminals[0].viewable);
+    expect_at(terminals[0], *area, origin);
+    program.screenshot("program-portal-docked.png");
+    const Window docked = terminals[0].id;
+
+    // W walks away: the program goes back to the world, its window out of sight, the bar gone.
+    XSetInputFocus(program.display(), program.window(), RevertToParent, CurrentTime);
+    program.key(XK_w);
+    ASSERT_TRUE(program.wait_for("return document.querySelector('.vt-program-bar') === null", 20s))
+        << "W did not hand the program back";
+    bool hidden = false;
+    for (int i = 0; i < 50 && !hidden; ++i) {
+        terminals = windows_named(program.display(), "xterm");
+        hidden = terminals.size() == 1 && !terminals[0].viewable;
+        if (!hidden) DesktopProgram::pause(200ms);
+    }
+    EXPECT_TRUE(hidden) << "the program's window still shows";
+    // The poster now shows the program's window as it was last seen.
+    std::size_t shown = 0;
+    for (const auto deadline = std::chrono::steady_clock::now() + 20s; std::chrono::steady_clock::now() < deadline;) {
+        DesktopProgram::pause(1000ms);
+        const auto returned = program.screenshot("program-portal-returned.png");
+        ASSERT_TRUE(returned);
+        shown = white(*returned);
+        if (shown > white(*before_launch) + 1000) break;
+    }
+    EXPECT_GT(shown, white(*before_launch) + 1000) << "the poster does not show the program's picture";
+
+    // Launching the poster again (the player still stands before it) resumes the same window.
+    double_click_middle(program);
+    ASSERT_TRUE(program.wait_for(kBarDocked, 60s))
+        << "the program did not resume; the page says: " << program.run("return document.body.innerText");
+    const auto again = docking_area(program);
+    ASSERT_TRUE(again);
+    for (const auto deadline = std::chrono::steady_clock::now() + 10s; std::chrono::steady_clock::now() < deadline;) {
+        terminals = windows_named(program.display(), "xterm");
+        if (terminals.size() == 1 && terminals[0].viewable) break;
+        DesktopProgram::pause(200ms);
+    }
+    ASSERT_EQ(terminals.size(), 1u) << "a second program was started";
+    EXPECT_EQ(terminals[0].id, docked);
+    EXPECT_TRUE(terminals[0].viewable);
+    expect_at(terminals[0], *again, origin);
+    program.screenshot("program-portal-resumed.png");
 }
 
 }  // namespace

@@ -26,12 +26,15 @@
 #include "support/temp_dir.hpp"
 #include "support/test_paths.hpp"
 #include "support/virtual_display.hpp"
+#include "support/xdnd_source.hpp"
 
 // Xlib last: its macros (None, Bool, Status) would otherwise clash with other headers' names.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
+
+#include "support/x_errors.hpp"
 
 namespace vantarel::testing {
 
@@ -54,6 +57,7 @@ inline std::filesystem::path desktop_artifacts() {
 // A top-level window of that title on the display, once one exists within the limit.
 inline std::optional<Window> find_top_level_window(Display* display, const std::string& title,
                                                    std::chrono::milliseconds limit) {
+    const XErrorsPassedOver vanishing_windows;
     for (const auto deadline = desktop_detail::Clock::now() + limit;;) {
         Window root = 0, parent = 0;
         Window* children = nullptr;
@@ -93,6 +97,13 @@ struct WindowShot {
                 const std::uint32_t p = at(x, y);
                 n += test(int((p >> 16) & 0xFF), int((p >> 8) & 0xFF), int(p & 0xFF)) ? 1 : 0;
             }
+        return n;
+    }
+    // Pixels of the rectangle that differ from `other`, a screenshot of the same size.
+    std::size_t differing(const WindowShot& other, int x0, int y0, int x1, int y1) const {
+        std::size_t n = 0;
+        for (int y = std::max(0, y0); y < std::min(height, y1); ++y)
+            for (int x = std::max(0, x0); x < std::min(width, x1); ++x) n += at(x, y) != other.at(x, y);
         return n;
     }
 };
@@ -338,13 +349,48 @@ public:
         return {static_cast<double>(attributes.width), static_cast<double>(attributes.height)};
     }
 
+    // ---- other windows: a dialog of the program's, a file manager beside it ----
+
+    // Gives the keyboard to the top-level window of that title once it appears, as a window manager does
+    // for a new dialog; the window, or none when it does not appear within the limit.
+    std::optional<Window> focus_window(const std::string& title, std::chrono::milliseconds limit) {
+        const auto found = find_top_level_window(display_, title, limit);
+        if (!found) return std::nullopt;
+        XWindowAttributes attributes{};
+        for (const auto deadline = desktop_detail::Clock::now() + limit;
+             XGetWindowAttributes(display_, *found, &attributes) != 0 && attributes.map_state != IsViewable;) {
+            if (desktop_detail::Clock::now() > deadline) return std::nullopt;
+            pause(std::chrono::milliseconds(100));
+        }
+        XSetInputFocus(display_, *found, RevertToParent, CurrentTime);
+        XSync(display_, False);
+        return found;
+    }
+    // Gives the keyboard back to the program's main window.
+    void focus_main_window() {
+        XSetInputFocus(display_, window_, RevertToParent, CurrentTime);
+        XSync(display_, False);
+    }
+
+    // Drags `files` from a file manager's window in the screen's lower right corner (clear of the
+    // program's window) and drops them at the page point, through the X drag-and-drop protocol.
+    XdndOutcome drop_files(const std::vector<std::filesystem::path>& files, PagePoint at) {
+        XdndSource source(display_, 1440, 860);
+        const auto [x, y] = screen(at);
+        const XdndOutcome outcome = source.drag(files, x, y);
+        focus_main_window();
+        return outcome;
+    }
+
     // ---- screenshots ----
 
-    // The window as the X server shows it, saved as build/test-logs/desktop/<file>.
-    std::optional<WindowShot> screenshot(const std::string& file) const {
+    // The window (or `of`, another one such as the whole screen's root) as the X server shows it, saved
+    // as build/test-logs/desktop/<file>.
+    std::optional<WindowShot> screenshot(const std::string& file, Window of = 0) const {
+        if (of == 0) of = window_;
         XWindowAttributes attributes{};
-        if (XGetWindowAttributes(display_, window_, &attributes) == 0) return std::nullopt;
-        XImage* image = XGetImage(display_, window_, 0, 0, static_cast<unsigned int>(attributes.width),
+        if (XGetWindowAttributes(display_, of, &attributes) == 0) return std::nullopt;
+        XImage* image = XGetImage(display_, of, 0, 0, static_cast<unsigned int>(attributes.width),
                                   static_cast<unsigned int>(attributes.height), AllPlanes, ZPixmap);
         if (image == nullptr) return std::nullopt;
         WindowShot shot;
@@ -377,6 +423,16 @@ public:
     }
 
     const std::filesystem::path& home() const { return home_.path(); }
+    // The test's own connection to the display and the program's window, to look at other programs'
+    // windows beside it.
+    Display* display() const { return display_; }
+    Window window() const { return window_; }
+    // Where the window's client area (the page's top-left corner) lies on the screen.
+    PagePoint origin() const {
+        const auto [x, y] = screen({0, 0});
+        return {static_cast<double>(x), static_cast<double>(y)};
+    }
+    Window root_window() const { return DefaultRootWindow(display_); }
 
     // A string as a JavaScript (and JSON) string literal.
     static std::string quoted(std::string_view text) {

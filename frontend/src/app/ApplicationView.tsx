@@ -22,6 +22,7 @@ import { nextBoxSize, turnHue } from "./boxKeys";
 import { InteractionOverlay, organizeAllowed, type OverlayActions, type RealProperties } from "./InteractionOverlay";
 import { IDLE_ROOM, keyAction, type BoxKeyAction, type KeyAction, type ViewFlags } from "./keyMap";
 import { ProgramWindowBar } from "./ProgramWindowBar";
+import { posterMoveInput } from "./posterMove";
 import { ManagedEntryOverlay, type ManagedEntryActions, type ManagedFolderRef } from "./ManagedEntryOverlay";
 import { initialManagedEntryState, managedEntryReducer, type ManagedEntry } from "./managedEntryState";
 import type { RoomInteraction } from "./RoomStage";
@@ -187,6 +188,10 @@ export function ApplicationView({
     },
     openWorld: (worldId) => void entry.open(worldId),
     enterInternet: (address) => void internetRef.current?.enterInternetWorld(address, "door"),
+    closeFloorPlan: () => {
+      if (viewRef.current.panel === "floorPlan") dispatch({ type: "closePanel" });
+    },
+    resumeLook: () => dispatch({ type: "resumeLook" }),
   });
   const teleportsRef = useRef(teleports);
   teleportsRef.current = teleports;
@@ -226,6 +231,8 @@ export function ApplicationView({
     },
     currentPose: () => teleportsRef.current.pose.current,
     resumeLook: () => dispatch({ type: "resumeLook" }),
+    pauseRecording: () => entry.pauseRecording(),
+    resumeRecording: () => entry.resumeRecording(),
   });
   programPortalRef.current = programPortal;
   const workspaceRef = useRef(openItems);
@@ -266,7 +273,11 @@ export function ApplicationView({
     },
     returnToRoom: (target) => {
       const pose = teleportsRef.current.pose.current;
-      if (pose) setTeleport((current) => ({ id: (current?.id ?? 0) + 1, pose }));
+      if (pose) {
+        setTeleport((current) => ({ id: (current?.id ?? 0) + 1, pose }));
+        notePose(pose);
+        presenceController.publishNow(pose);
+      }
       if (target === "worldSelector") dispatch({ type: "togglePanel", panel: "worldSelector" });
       dispatch({ type: "resumeLook" });
       void store.getState().refreshUndoStatus();
@@ -929,7 +940,21 @@ export function ApplicationView({
     return { ...unpacked, selectedEntryIds: managed.selection.map((entry) => entry.id) };
   }, [openItems.opened.unpacked, managed.selection]);
 
+  // A program poster shows its window's last picture while its program item is open.
+  const portalPreviews = programPortal.previews;
+  const openItemList = openItems.state.items;
+  const appPortalPreviews = useMemo(() => {
+    const shown = new Map<string, string>();
+    for (const item of openItemList.values())
+      if (item.itemKind === "native_app") {
+        const picture = portalPreviews.get(item.objectId);
+        if (picture) shown.set(item.objectId, picture);
+      }
+    return shown;
+  }, [portalPreviews, openItemList]);
+
   const interaction: RoomInteraction = {
+    appPortalPreviews,
     selectedId: state.selectedId,
     selectedCabinetId: view.selectedCabinetId,
     carryBoxId: view.carryBoxId,
@@ -979,6 +1004,13 @@ export function ApplicationView({
     },
     onMountBoxOnWall: (id, segmentId, side, turns, revision) =>
       void store.getState().mountBoxOnWall(id, segmentId, side, turns, revision),
+    onMoveWallPoster: (posterId, segmentId, side, span) => {
+      const poster = state.floorPlan?.wallPosters?.find((candidate) => candidate.id === posterId);
+      if (poster)
+        void store.getState().updateSourceWallPosterAppearance(posterMoveInput(poster, segmentId, side, span));
+    },
+    onRestoreSourcePoster: (posterId, gridX, gridY, gridZ, revision) =>
+      void store.getState().restoreSourceWallPoster(posterId, gridX, gridY, gridZ, revision),
     onCarryComplete: () => dispatch({ type: "carryComplete" }),
     onCrosshairTargetChange: setCrosshairName,
     externalDropRequest: dropsBlocked ? null : view.dropRequest,

@@ -25,6 +25,8 @@ export type RoomInteraction = Pick<
   | "onMoveLight"
   | "onMoveIntoManagedBox"
   | "onMountBoxOnWall"
+  | "onMoveWallPoster"
+  | "onRestoreSourcePoster"
   | "onCarryComplete"
   | "onCrosshairTargetChange"
   | "externalDropRequest"
@@ -44,6 +46,7 @@ export type RoomInteraction = Pick<
   | "unlockedDoorIds"
   | "onInternetPortalEnter"
   | "remoteDevices"
+  | "appPortalPreviews"
 >;
 
 export interface RoomStageProps {

@@ -1,11 +1,11 @@
 // The program portal: launching a program poster places the player in front of it, opens its program
 // item and docks the program's window below the portal bar; every failure abandons the session and puts
-// the player back where they stood.
+// the player back where they stood. The pictures the program leaves behind are kept per poster.
 
 import { useCallback, useEffect, useRef, useState } from "react";
 
 import { client, isCommandError, translateMessage } from "../client";
-import { exitLookMode } from "../room/lookMode";
+import { exitLookMode, isLookModeActive } from "../room/lookMode";
 import { posterLayout } from "../room/posterLayout";
 import { arrivalPose } from "../store/arrival";
 import type { InterfaceStore } from "../store/interfaceState";
@@ -14,6 +14,7 @@ import type { SoundCue } from "../store/services";
 import { programItemInput } from "../workspace/openingInputs";
 import type { WorkspaceSessionController } from "../workspace/WorkspaceSessionController";
 import { dockingBounds } from "./dockingBounds";
+import { programPlaceholderDataUrl } from "./programPlaceholder";
 import { shownRoomSegments, walkableIn } from "./roomBinding";
 
 export const REDOCK_INTERVAL_MS = 350;
@@ -38,7 +39,15 @@ export interface ProgramPortalOptions {
   currentPose(): PlayerPose | null;
   /** Takes the pointer look back after the portal. */
   resumeLook(): void;
+  /** The player's poses are not saved while the player stands before a docked program. */
+  pauseRecording(): void;
+  resumeRecording(): void;
+  /** Draws the paused placeholder; null when no picture can be made. */
+  placeholder?(title: string): string | null;
 }
+
+const CAPTURE_MISSING =
+  "Windows did not provide a usable program image. Vantarel is showing a paused placeholder instead.";
 
 const messageOf = (failure: unknown) =>
   translateMessage(isCommandError(failure) && failure.message ? failure.message : PORTAL_FAILED);
@@ -72,8 +81,13 @@ export function useProgramPortal({
   move,
   currentPose,
   resumeLook,
+  pauseRecording,
+  resumeRecording,
+  placeholder = programPlaceholderDataUrl,
 }: ProgramPortalOptions) {
   const [portal, setPortal] = useState<ProgramPortal | null>(null);
+  // The last picture of each poster's program window (or its paused placeholder).
+  const [previews, setPreviews] = useState<ReadonlyMap<string, string>>(new Map());
   const portalRef = useRef(portal);
   portalRef.current = portal;
   const bar = useRef<HTMLElement | null>(null);
@@ -84,10 +98,11 @@ export function useProgramPortal({
       const current = portalRef.current;
       portalRef.current = null;
       setPortal(null);
+      if (current) resumeRecording();
       if (current && restorePose) move(current.previousPose);
       if (takeLook) resumeLook();
     },
-    [move, resumeLook],
+    [move, resumeLook, resumeRecording],
   );
 
   const fail = useCallback(
@@ -100,52 +115,60 @@ export function useProgramPortal({
     [notify, playCue, leave],
   );
 
-  const launch = useCallback(
-    async (posterId: string) => {
-      if (portalRef.current) return;
-      const s = store.getState();
-      const shown = s.room?.id;
-      const poster = (s.floorPlan?.wallPosters ?? []).find((candidate) => candidate.id === posterId) as
-        { id: string; title: string; programLinked?: boolean } | undefined;
-      if (!shown || !poster) return;
-      if (!poster.programLinked) {
-        playCue("error");
-        notify("This program poster is not linked on this device. Right-click it and choose Locate on this device.");
-        return;
-      }
-      const place = placeBeforePoster(store, posterId);
-      if (!place) {
-        playCue("error");
-        notify("Vantarel could not find a safe place in front of this poster.");
-        return;
-      }
-      exitLookMode();
-      const item = await controller.openItem(
-        programItemInput({ worldId: shown, objectId: poster.id, title: poster.title }),
-      );
-      if (item && item.viewerState.kind === "native_app" && item.viewerState.needsResume)
-        controller.updateViewerState(item.id, { kind: "native_app", needsResume: false }, true);
-      // Another poster's parked program is let go; this poster's is taken over.
-      let sessionId: string | null = null;
-      if (parked.current && parked.current.posterId !== posterId)
-        void client.abandonAppPortal({ sessionId: parked.current.sessionId }).catch(() => undefined);
-      else if (parked.current) sessionId = parked.current.sessionId;
-      parked.current = null;
-      const previousPose = currentPose() ?? { x: s.room!.playerX, z: s.room!.playerZ, yaw: s.room!.playerYaw };
-      move(place);
-      const next: ProgramPortal = {
-        posterId,
-        title: poster.title || "Untitled poster",
-        previousPose,
-        sessionId,
-        ready: false,
-        busy: false,
-      };
-      portalRef.current = next;
-      setPortal(next);
-    },
-    [store, controller, playCue, notify, move, currentPose],
-  );
+  const enter = async (posterId: string) => {
+    const s = store.getState();
+    const shown = s.room?.id;
+    const poster = (s.floorPlan?.wallPosters ?? []).find((candidate) => candidate.id === posterId) as
+      { id: string; title: string; programLinked?: boolean } | undefined;
+    if (!shown || !poster) return;
+    if (!poster.programLinked) {
+      playCue("error");
+      notify("This program poster is not linked on this device. Right-click it and choose Locate on this device.");
+      return;
+    }
+    const place = placeBeforePoster(store, posterId);
+    if (!place) {
+      playCue("collision");
+      notify("Vantarel could not find a safe place in front of this poster.");
+      return;
+    }
+    exitLookMode();
+    const item = await controller.openItem(
+      programItemInput({ worldId: shown, objectId: poster.id, title: poster.title }),
+    );
+    if (item && item.viewerState.kind === "native_app" && item.viewerState.needsResume)
+      controller.updateViewerState(item.id, { kind: "native_app", needsResume: false }, true);
+    // Another poster's parked program is let go; this poster's is taken over.
+    let sessionId: string | null = null;
+    if (parked.current && parked.current.posterId !== posterId)
+      void client.abandonAppPortal({ sessionId: parked.current.sessionId }).catch(() => undefined);
+    else if (parked.current) sessionId = parked.current.sessionId;
+    parked.current = null;
+    const previousPose = currentPose() ?? { x: s.room!.playerX, z: s.room!.playerZ, yaw: s.room!.playerYaw };
+    pauseRecording();
+    move(place);
+    const next: ProgramPortal = {
+      posterId,
+      title: poster.title || "Untitled poster",
+      previousPose,
+      sessionId,
+      ready: false,
+      busy: false,
+    };
+    portalRef.current = next;
+    setPortal(next);
+  };
+  // A launch waits for its program item; a second launch meanwhile is ignored like one during a portal.
+  const launching = useRef(false);
+  const launch = async (posterId: string) => {
+    if (portalRef.current || launching.current) return;
+    launching.current = true;
+    try {
+      await enter(posterId);
+    } finally {
+      launching.current = false;
+    }
+  };
 
   const bounds = () => {
     const bottom = bar.current?.getBoundingClientRect().bottom ?? 0;
@@ -229,16 +252,31 @@ export function useProgramPortal({
       setPortal(busy);
       const sessionId = current.sessionId;
       try {
-        if (action === "return") await client.returnFromAppPortal({ sessionId });
-        else if (action === "detach") await client.detachAppPortal({ sessionId });
-        else await client.closeAppPortalProgram({ sessionId });
+        const result =
+          action === "return"
+            ? await client.returnFromAppPortal({ sessionId })
+            : action === "detach"
+              ? await client.detachAppPortal({ sessionId })
+              : await client.closeAppPortalProgram({ sessionId });
+        const shown = (result as { previewDataUrl?: string | null } | null)?.previewDataUrl;
+        let picture = typeof shown === "string" && shown.startsWith("data:image/png;base64,") ? shown : null;
+        // A program that went back to the world without a picture shows as paused.
+        if (!picture && action === "return") {
+          const poster = store.getState().floorPlan?.wallPosters?.find((p) => p.id === current.posterId);
+          picture = placeholder(poster?.title ?? "");
+          if (picture) notify(CAPTURE_MISSING);
+        }
+        if (picture) {
+          const posterId = current.posterId;
+          setPreviews((known) => new Map(known).set(posterId, picture!));
+        }
         if (action === "return") parked.current = { posterId: current.posterId, title: current.title, sessionId };
         leave(restorePose, action !== "detach");
       } catch (failure) {
         fail(failure, sessionId);
       }
     },
-    [leave, fail],
+    [store, leave, fail, notify, placeholder],
   );
   const backToWorld = useCallback(() => act("return"), [act]);
 
@@ -266,7 +304,7 @@ export function useProgramPortal({
       void act("return", false);
     };
     const onMove = () => {
-      if (document.pointerLockElement) void act("return", false);
+      if (isLookModeActive()) void act("return", false);
     };
     window.addEventListener("keydown", onKey, true);
     window.addEventListener("mousemove", onMove);
@@ -282,6 +320,7 @@ export function useProgramPortal({
     return () => {
       const current = portalRef.current;
       if (current?.sessionId) void client.abandonAppPortal({ sessionId: current.sessionId }).catch(() => undefined);
+      if (current) resumeRecording();
       if (parked.current) void client.abandonAppPortal({ sessionId: parked.current.sessionId }).catch(() => undefined);
       parked.current = null;
       portalRef.current = null;
@@ -289,5 +328,13 @@ export function useProgramPortal({
     };
   }, [worldId]);
 
-  return { portal, bar, launch, backToWorld, detach: () => act("detach"), closeProgram: () => act("close") };
+  return {
+    portal,
+    bar,
+    previews,
+    launch,
+    backToWorld,
+    detach: () => act("detach"),
+    closeProgram: () => act("close"),
+  };
 }

@@ -5,7 +5,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { createInterfaceStore } from "../store/interfaceStore";
 import type { InterfaceStore } from "../store/interfaceState";
 import type { PlayerPose } from "../store/records";
-import { fakeServices, world } from "../store/testSupport";
+import { box, fakeServices, world } from "../store/testSupport";
 import { useTeleports } from "./useTeleports";
 
 (globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
@@ -58,19 +58,22 @@ function setup() {
     },
   });
   const moves: PlayerPose[] = [];
+  const log = { cues: [] as string[], notices: [] as string[], editorClosed: 0, looks: 0 };
   const view = { current: null as ReturnType<typeof useTeleports> | null };
   function Probe() {
     view.current = useTeleports({
       store,
-      playCue: () => {},
-      notify: () => {},
+      playCue: (cue) => log.cues.push(cue),
+      notify: (text) => log.notices.push(text),
       move: (pose) => moves.push(pose),
       openWorld: () => {},
+      closeFloorPlan: () => (log.editorClosed += 1),
+      resumeLook: () => (log.looks += 1),
     });
     return null;
   }
   act(() => root.render(<Probe />));
-  return { moves, view: () => view.current! };
+  return { moves, log, store, view: () => view.current! };
 }
 
 describe("teleports past a locked door", () => {
@@ -113,5 +116,45 @@ describe("teleports past a locked door", () => {
     expect(view().pendingUnlock).toBeNull();
     act(() => vi.advanceTimersByTime(15_000));
     expect([...view().unlockedDoorIds]).toEqual([]);
+  });
+
+  it("a teleport closes the floor plan editor and takes the look back; a locked door closes it only", () => {
+    const { moves, log, store, view } = setup();
+    // A wall across the whole room beside the door: the far side is reached through the door only.
+    const plan = store.getState().floorPlan!;
+    const wall = (gridX: number, span: number) => ({
+      ...plan.segments[0]!,
+      id: `w${gridX}`,
+      gridX,
+      span,
+      kind: "wall" as const,
+    });
+    store.setState({ floorPlan: { ...plan, segments: [...plan.segments, wall(0, 10), wall(12, 8)] } });
+    // From the locked side to the far side of the door: held back.
+    act(() => view().teleport({ x: 1, z: -4, yaw: 0 }));
+    expect(moves).toEqual([]);
+    expect(view().pendingUnlock?.doorId).toBe("d1");
+    expect([log.editorClosed, log.looks, log.cues]).toEqual([1, 0, []]);
+    // On this side of the door: the player moves with the teleport cue.
+    act(() => view().teleport({ x: 2, z: 5, yaw: 0 }));
+    expect(moves).toEqual([{ x: 2, z: 5, yaw: 0 }]);
+    expect(view().pendingUnlock).toBeNull();
+    expect([log.editorClosed, log.looks, log.cues]).toEqual([2, 1, ["teleport"]]);
+  });
+
+  it("a door with no free place beyond it gives the collision cue and moves nobody", () => {
+    const { moves, log, store, view } = setup();
+    // Boxes fill every place the walk would try beyond the door.
+    const boxes = [];
+    for (let x = 6; x < 16; x += 1)
+      for (let z = 6; z < 10; z += 1)
+        boxes.push({ ...box({ id: `b${x}-${z}`, gridX: x, gridY: 0, gridZ: z }), roomId: "w1" });
+    store.setState({ boxes });
+    view().pose.current = { x: 1, z: 4, yaw: 0 };
+    act(() => view().unlockDoor("d1", 60));
+    act(() => view().walkThroughDoor("d1"));
+    expect(moves).toEqual([]);
+    expect(log.cues).toEqual(["collision"]);
+    expect(log.notices).toEqual(["There is no free place directly beyond this door."]);
   });
 });

@@ -27,6 +27,11 @@ export interface TeleportOptions {
   openWorld(worldId: string): void;
   /** Enters a public internet world (a door's internet address). */
   enterInternet?(address: string): void;
+  /** Closes the floor-plan editor: a teleport, or the unlock question that holds one back, happens in
+   *  the room. */
+  closeFloorPlan?(): void;
+  /** Takes the pointer look back after a teleport. */
+  resumeLook?(): void;
 }
 
 function segmentsOf(store: InterfaceStore) {
@@ -35,7 +40,16 @@ function segmentsOf(store: InterfaceStore) {
   return shownRoomSegments(room, floorPlan);
 }
 
-export function useTeleports({ store, playCue, notify, move, openWorld, enterInternet }: TeleportOptions) {
+export function useTeleports({
+  store,
+  playCue,
+  notify,
+  move,
+  openWorld,
+  enterInternet,
+  closeFloorPlan,
+  resumeLook,
+}: TeleportOptions) {
   const pose = useRef<PlayerPose | null>(null);
   const [pendingUnlock, setPendingUnlock] = useState<PendingUnlock | null>(null);
   // Doors unlocked in this run of the interface, each for its lock's duration (a new unlock restarts it).
@@ -64,6 +78,7 @@ export function useTeleports({ store, playCue, notify, move, openWorld, enterInt
         doorLocks: floorPlan.doorLocks ?? [],
         unlockedDoorIds: unlockedRef.current,
       });
+      closeFloorPlan?.();
       if (door) {
         setPendingUnlock({ doorId: door, target, followUp });
         return;
@@ -72,9 +87,10 @@ export function useTeleports({ store, playCue, notify, move, openWorld, enterInt
       playCue("teleport");
       move(target);
       pose.current = target;
+      resumeLook?.();
       followUp?.();
     },
-    [store, playCue, move],
+    [store, playCue, move, closeFloorPlan, resumeLook],
   );
 
   /** A double click on a door: the first free place beyond it, then its portal target. */
@@ -93,7 +109,7 @@ export function useTeleports({ store, playCue, notify, move, openWorld, enterInt
         walkableIn(s.room, s.floorPlan, s.boxes),
       );
       if (!place) {
-        playCue("error");
+        playCue("collision");
         notify("There is no free place directly beyond this door.");
         return;
       }

@@ -83,6 +83,16 @@ export class WorldEntry {
     this.recording = true;
   }
 
+  // While the player stands before a docked program the pose is not saved: the world resumes where
+  // the player stood before.
+  pauseRecording(): void {
+    this.recording = false;
+  }
+
+  resumeRecording(): void {
+    this.recording = true;
+  }
+
   // Where to put the player when the shown world changed since the last placement; null otherwise.
   placement(): PlayerPose | null {
     const { room, floorPlan, boxes, loading } = this.deps.store.getState();

@@ -1,20 +1,47 @@
 // The PDF renderer as the readers use it: its worker as an asset of its own, and the inert options of
 // pdfLayout (no eval, no scripts, no web-assembly decoders, no fetching in the worker), reading the bytes
 // in 1 MiB ranges on demand from the local media scheme.
+//
+// The renderer asks for ranges by itself only over http(s); the desktop window serves media on a scheme
+// of its own, where it would read the whole file in one request, which the scheme cuts at its largest
+// answer. So the ranges are always fetched here and handed to the renderer through its range transport.
 
-import { getDocument, GlobalWorkerOptions, type PDFDocumentProxy } from "pdfjs-dist";
+import { getDocument, GlobalWorkerOptions, PDFDataRangeTransport, type PDFDocumentProxy } from "pdfjs-dist";
 import workerUrl from "pdfjs-dist/build/pdf.worker.min.mjs?url";
 
 import { mediaAddress } from "../client";
+import { fetchMediaRange, type MediaRange } from "./mediaRanges";
 import { PDF_OPTIONS, pdfPageCountAllowed } from "./pdfLayout";
 
 export * from "./pdfLayout";
 
 GlobalWorkerOptions.workerSrc = workerUrl;
 
+class MediaRangeTransport extends PDFDataRangeTransport {
+  failed: () => void = () => undefined;
+
+  constructor(
+    private readonly address: string,
+    first: MediaRange,
+  ) {
+    super(first.total, first.bytes);
+  }
+
+  override requestDataRange(begin: number, end: number): void {
+    fetchMediaRange(this.address, begin, end).then(
+      (piece) => this.onDataRange(begin, piece.bytes),
+      () => this.failed(),
+    );
+  }
+}
+
 /** Opens a document; resolves null (after destroying it) when it has no pages or more than the limit. */
 export async function openPdf(source: string): Promise<PDFDocumentProxy | null> {
-  const task = getDocument({ url: mediaAddress(source), ...PDF_OPTIONS });
+  const address = mediaAddress(source);
+  const transport = new MediaRangeTransport(address, await fetchMediaRange(address, 0, PDF_OPTIONS.rangeChunkSize));
+  const task = getDocument({ range: transport, ...PDF_OPTIONS });
+  // A piece that cannot be read ends the document: the reader shows its refusal instead of waiting.
+  transport.failed = () => void task.destroy();
   const pdf = await task.promise;
   if (!pdfPageCountAllowed(pdf.numPages)) {
     await pdf.destroy().catch(() => undefined);

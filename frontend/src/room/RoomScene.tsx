@@ -32,7 +32,7 @@ import { contentsOf } from "./placement";
 import { boxLook, fileKindLabelKey, fileKindOf, folderBoxTitle } from "./boxAppearance";
 import { Avatars, type RemoteDevice } from "./scene/Avatars";
 import { ReturnPortal } from "./scene/ReturnPortal";
-import { Carrying, type CarryCallbacks, type EntryDrag } from "./scene/Carrying";
+import { Carrying, type CarryCallbacks, type DraggablePoster, type EntryDrag } from "./scene/Carrying";
 import { CeilingLights } from "./scene/CeilingLights";
 import { RelationLines, type SourceRelationLine } from "./scene/RelationLines";
 import { FolderView, type UnpackedBox } from "./scene/FolderView";
@@ -115,6 +115,8 @@ export interface RoomSceneProps extends WalkerCallbacks, CarryCallbacks {
   incomingLanding?: { gridX: number; gridZ: number } | null;
   /** The opened box with the shown page of its folder. */
   unpacked?: UnpackedBox | null;
+  /** The last picture of each open program's window, by poster id, shown on its program poster. */
+  appPortalPreviews?: ReadonlyMap<string, string>;
 }
 
 function useVisibility(scheduler: RenderActivityScheduler): void {
@@ -475,6 +477,7 @@ function RoomContent(
         localMediaEnabled={!(props.readOnly ?? false)}
         transparent={graphics.transparencyEnabled}
         roomId={floorPlan.roomId || room.id}
+        programPreviews={props.appPortalPreviews}
       />
       {props.unpacked &&
         (() => {
@@ -511,8 +514,11 @@ function RoomContent(
         onMountBoxOnWall={props.onMountBoxOnWall}
         world={placementWorld}
         walls={segments}
-        posters={posters}
+        // A mounted source poster carries its whole box record.
+        posters={posters as readonly DraggablePoster[]}
         unpacked={props.unpacked ?? null}
+        onMoveWallPoster={props.onMoveWallPoster}
+        onRestoreSourcePoster={props.onRestoreSourcePoster}
         entryDrag={entryDrag}
         onEntryDragChange={setEntryDrag}
         onMoveManagedEntry={props.onMoveManagedEntry}

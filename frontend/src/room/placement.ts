@@ -507,6 +507,7 @@ export function containerDropTarget(
 
 /** The cells a poster covers on its side of the wall, as the wall records name them. */
 export interface WallFaceHolder {
+  id?: string;
   segmentId: string;
   coveredSegmentIds?: readonly string[] | null;
   side: string;
@@ -528,22 +529,18 @@ type RunSegment = Pick<PlanSegment, "id" | "kind" | "gridX" | "gridZ" | "orienta
   boundarySide?: string | null;
 };
 
-/**
- * Where a box carried to a wall would be mounted: on the run's inner side at the outer wall, else on the
- * side the walker stands; the widest stretch of at most 8 consecutive free cells of the hovered run that
- * holds the hovered cell, centred on it as far as the free cells allow. Invalid when the hovered cell
- * itself is taken; null when the hovered segment is no span-1 wall (only those make runs).
- */
-export function wallMountTarget(
-  boxId: string,
+/** The run of span-1 wall cells that a hovered wall cell belongs to, seen from the side a poster would
+ *  face: the inner side at the outer wall, else the side the walker stands; `free` tells the cells of
+ *  that run no poster covers on that side (one poster may be left out, the one being moved). */
+function wallRun(
   hovered: RunSegment,
   segments: readonly RunSegment[],
   posters: readonly WallFaceHolder[],
   viewer: FloorPoint,
   gridWidth: number,
   gridDepth: number,
-): WallMountPreview | null {
-  if (hovered.kind !== "wall" || segmentSpan(hovered) !== 1) return null;
+  ignoredPosterId: string | null = null,
+) {
   const boundary = (hovered.boundarySide ?? null) as BoundarySide | null;
   const side: SegmentSide = boundary
     ? boundaryInnerFace(boundary)
@@ -565,7 +562,7 @@ export function wallMountTarget(
   }
   const taken = new Set<string>();
   for (const poster of posters) {
-    if (poster.side !== side) continue;
+    if (poster.side !== side || (ignoredPosterId !== null && poster.id === ignoredPosterId)) continue;
     const covered = poster.coveredSegmentIds?.length ? poster.coveredSegmentIds : [poster.segmentId];
     for (const id of covered) taken.add(id);
   }
@@ -573,7 +570,26 @@ export function wallMountTarget(
     const cell = byPosition.get(position);
     return cell !== undefined && !taken.has(cell.id);
   };
-  const at = along(hovered);
+  return { side, at: along(hovered), byPosition, free };
+}
+
+/**
+ * Where a box carried to a wall would be mounted: on the run's inner side at the outer wall, else on the
+ * side the walker stands; the widest stretch of at most 8 consecutive free cells of the hovered run that
+ * holds the hovered cell, centred on it as far as the free cells allow. Invalid when the hovered cell
+ * itself is taken; null when the hovered segment is no span-1 wall (only those make runs).
+ */
+export function wallMountTarget(
+  boxId: string,
+  hovered: RunSegment,
+  segments: readonly RunSegment[],
+  posters: readonly WallFaceHolder[],
+  viewer: FloorPoint,
+  gridWidth: number,
+  gridDepth: number,
+): WallMountPreview | null {
+  if (hovered.kind !== "wall" || segmentSpan(hovered) !== 1) return null;
+  const { side, at, byPosition, free } = wallRun(hovered, segments, posters, viewer, gridWidth, gridDepth);
   if (!free(at)) return { boxId, segmentId: hovered.id, side, cellIds: [hovered.id], valid: false };
   let low = at;
   while (at - low < MOUNT_RUN_CELLS - 1 && free(low - 1)) low -= 1;
@@ -584,4 +600,44 @@ export function wallMountTarget(
   const cellIds: string[] = [];
   for (let p = start; p < start + n; p += 1) cellIds.push(byPosition.get(p)!.id);
   return { boxId, segmentId: hovered.id, side, cellIds, valid: true };
+}
+
+export interface PosterMovePreview {
+  posterId: string;
+  /** The hovered cell: the poster's new anchor. */
+  segmentId: string;
+  side: SegmentSide;
+  /** The poster keeps its width: the cells it covers now. */
+  span: number;
+  /** The cells it would cover from the anchor on, as far as the run goes. */
+  cellIds: string[];
+  valid: boolean;
+}
+
+/**
+ * Where a dragged poster would hang: anchored on the hovered wall cell, facing the run's inner side at the
+ * outer wall or else the walker's side, over as many cells as it covers now; valid when the anchor and the
+ * next span − 1 cells along the run exist and no other poster covers them on that side. Null when the
+ * hovered segment is no span-1 wall.
+ */
+export function posterMoveTarget(
+  poster: WallFaceHolder & { id: string },
+  hovered: RunSegment,
+  segments: readonly RunSegment[],
+  posters: readonly WallFaceHolder[],
+  viewer: FloorPoint,
+  gridWidth: number,
+  gridDepth: number,
+): PosterMovePreview | null {
+  if (hovered.kind !== "wall" || segmentSpan(hovered) !== 1) return null;
+  const span = Math.max(1, poster.coveredSegmentIds?.length ?? 0);
+  const { side, at, byPosition, free } = wallRun(hovered, segments, posters, viewer, gridWidth, gridDepth, poster.id);
+  const cellIds: string[] = [];
+  let valid = true;
+  for (let p = at; p < at + span; p += 1) {
+    const cell = byPosition.get(p);
+    if (cell) cellIds.push(cell.id);
+    if (!free(p)) valid = false;
+  }
+  return { posterId: poster.id, segmentId: hovered.id, side, span, cellIds, valid };
 }

@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import { buildBoundarySegments } from "./geometry";
-import { wallMountTarget, type WallFaceHolder } from "./placement";
+import { posterMoveTarget, wallMountTarget, type WallFaceHolder } from "./placement";
 import { segment } from "./testWorlds";
 
 // An inner wall along z = 5 from x = 0 to x = 11 (cells 0..11), with a door at x = 12 and a second run
@@ -115,5 +115,62 @@ describe("wall mount target", () => {
     const target = wallMountTarget("b", hovered, boundary, [], { x: 0, z: 30 }, 20, 20);
     expect(target).toMatchObject({ side: "negative", valid: true });
     expect(target?.cellIds).toEqual(Array.from({ length: 8 }, (_, i) => `room:boundary:south:${i}`));
+  });
+});
+
+describe("poster move target", () => {
+  const moving = (...ids: string[]) => ({ id: "moving", segmentId: ids[0]!, coveredSegmentIds: ids, side: "positive" });
+  it.each<[string, string, WallFaceHolder[], { x: number; z: number }, string[], boolean, string]>([
+    ["anchored on the hovered cell, as wide as before", "w5", [], south, cells(5, 7), true, "positive"],
+    ["the walker's side decides the face", "w5", [], north, cells(5, 7), true, "negative"],
+    ["its own cells do not stand in its way", "w2", [], south, cells(2, 4), true, "positive"],
+    [
+      "another poster on those cells blocks it",
+      "w5",
+      [posterOn("positive", "w6")],
+      south,
+      cells(5, 7),
+      false,
+      "positive",
+    ],
+    [
+      "another poster on the other side does not",
+      "w5",
+      [posterOn("negative", "w6")],
+      south,
+      cells(5, 7),
+      true,
+      "positive",
+    ],
+    ["the run ending before the span blocks it", "w10", [], south, cells(10, 11), false, "positive"],
+    ["a door ends the run", "w13", [], south, ["w13"], false, "positive"],
+  ])("%s", (_, hovered, others, viewer, expected, valid, side) => {
+    const poster = moving("w1", "w2", "w3");
+    const target = posterMoveTarget(
+      poster,
+      inner.find((s) => s.id === hovered)!,
+      inner,
+      [{ ...poster, id: "moving" }, ...others],
+      viewer,
+      20,
+      20,
+    );
+    expect(target).toEqual({ posterId: "moving", segmentId: hovered, side, span: 3, cellIds: expected, valid });
+  });
+
+  it("a poster of no covered cells is one cell wide; no target on a door", () => {
+    const single = { id: "p", segmentId: "w0", coveredSegmentIds: [], side: "positive" };
+    expect(posterMoveTarget(single, inner[4]!, inner, [], south, 20, 20)).toMatchObject({ span: 1, cellIds: ["w4"] });
+    expect(
+      posterMoveTarget(
+        single,
+        inner.find((s) => s.id === "door")!,
+        inner,
+        [],
+        south,
+        20,
+        20,
+      ),
+    ).toBeNull();
   });
 });

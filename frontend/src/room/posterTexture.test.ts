@@ -5,6 +5,7 @@ import { frameLook, isLocalSourceAddress, posterTextureSource, textureIsAlphaTes
 const SOURCE = "vantarel-source://localhost/media/m1";
 const SOURCE_HTTP = "http://vantarel-source.localhost/media/m1";
 const MEDIA = "vantarel-media://localhost/m2";
+const PROGRAM = "data:image/png;base64,iVBORw0KGgo=";
 
 describe("the poster texture's source", () => {
   it.each([
@@ -56,6 +57,23 @@ describe("the poster texture's source", () => {
     ["Markdown without a document", { kind: "source" }, { kind: "markdown" }, { kind: "painted" }],
   ])("%s", (_, poster, media, expected) => {
     expect(posterTextureSource(poster, media)).toEqual(expected);
+  });
+
+  it.each([
+    [
+      "a program poster shows its window's last picture first",
+      { kind: "program", assetId: "a1" },
+      PROGRAM,
+      {
+        kind: "program",
+        address: PROGRAM,
+      },
+    ],
+    ["only a PNG data URL counts as that picture", { kind: "program", assetId: "a1" }, MEDIA, { kind: "artwork" }],
+    ["another kind of poster ignores it", { kind: "display" }, PROGRAM, { kind: "painted" }],
+  ])("%s", (_, poster, preview, expected) => {
+    expect(posterTextureSource(poster, null, preview)).toEqual(expected);
+    expect(textureIsAlphaTested(expected as never)).toBe(expected.kind === "program");
   });
 
   it("lets only pictures of their own show the wall through", () => {

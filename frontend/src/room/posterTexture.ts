@@ -1,5 +1,5 @@
-// What a wall poster's face shows and how its frame looks: the texture source chosen in order (the
-// prepared Markdown, image or PDF media, the picture address, the stored artwork, else the painted
+// What a wall poster's face shows and how its frame looks: the texture source chosen in order (a
+// program's last window picture, the prepared Markdown, image or PDF media, the picture address, the stored artwork, else the painted
 // poster alone), and the frame's size, depth and finish by the poster's frame.
 
 import { posterImageAddressAllowed } from "./posterImages";
@@ -21,6 +21,7 @@ export interface TexturedPoster {
 }
 
 export type PosterTextureSource =
+  | { kind: "program"; address: string }
   | { kind: "markdown"; document: string }
   | { kind: "image"; address: string }
   | { kind: "pdf"; address: string }
@@ -45,8 +46,15 @@ export function mediaDocumentText(media: PosterMedia | null | undefined): string
   return typeof text === "string" ? text : null;
 }
 
-/** The first of the poster's texture sources that applies. */
-export function posterTextureSource(poster: TexturedPoster, media: PosterMedia | null): PosterTextureSource {
+/** The first of the poster's texture sources that applies; a program poster whose window went back to
+ *  the world shows that window's last picture (a PNG data URL) first. */
+export function posterTextureSource(
+  poster: TexturedPoster,
+  media: PosterMedia | null,
+  programPreview: string | null = null,
+): PosterTextureSource {
+  if (poster.kind === "program" && programPreview?.startsWith("data:image/png;base64,"))
+    return { kind: "program", address: programPreview };
   if (media) {
     const text = mediaDocumentText(media);
     if (media.kind === "markdown" && text !== null) return { kind: "markdown", document: text };
@@ -62,7 +70,7 @@ export function posterTextureSource(poster: TexturedPoster, media: PosterMedia |
 
 /** Faces showing a picture of their own let transparent parts show the wall. */
 export function textureIsAlphaTested(source: PosterTextureSource): boolean {
-  return source.kind === "image" || source.kind === "pdf";
+  return source.kind === "image" || source.kind === "pdf" || source.kind === "program";
 }
 
 /** Whether the poster shows a source box's media, drawn without a frame. */

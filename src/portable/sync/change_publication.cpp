@@ -5,7 +5,10 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
+#include <vector>
 
+#include "json/text_reader.hpp"
 #include "json/writer.hpp"
 #include "portable/canonical_text.hpp"
 #include "portable/envelope_checks.hpp"
@@ -19,7 +22,10 @@
 #include "portable/sync/payload_members.hpp"
 #include "portable/sync/poster_assets.hpp"
 #include "portable/workspace_documents.hpp"
+#include "storage/boxes/source_rows.hpp"
 #include "storage/database/sql_result.hpp"
+#include "storage/sync_state/publication_rows.hpp"
+#include "storage/sync_state/workspace_identity.hpp"
 #include "util/hex.hpp"
 #include "util/sha.hpp"
 #include "util/time.hpp"
@@ -31,7 +37,6 @@ namespace {
 namespace fs = std::filesystem;
 namespace ws = records::workspace;
 using storage::Connection;
-using storage::Statement;
 
 constexpr std::int64_t kLargestSigned = std::numeric_limits<std::int64_t>::max();
 
@@ -53,26 +58,13 @@ void reached(PublicationStep step) {
 #endif
 }
 
-Result<std::int64_t> single_integer(Connection& connection, std::string_view sql, std::string_view bound = {}) {
-    Statement statement = VANTAREL_TRY(storage::prepare(connection, sql));
-    if (!bound.empty()) statement.bind(1, bound);
-    if (!VANTAREL_TRY(storage::step(statement)) || statement.column_is_null(0)) return std::int64_t{0};
-    return statement.column_int64(0);
-}
-
 // The payload of a source: its name and kind, and where it lies when that is below the workspace root.
 // The native locator itself never travels.
 Result<std::optional<json::Document>> source_payload(Connection& connection, const ActiveWorkspaceLayout& workspace,
                                                      std::string_view source_id) {
-    Statement row = VANTAREL_TRY(
-        storage::prepare(connection,
-                         "SELECT platform, locator_native, display_name, source_kind, managed FROM folder_sources "
-                         "WHERE id = ? AND storage_scope = 'portable'"));
-    row.bind(1, source_id);
-    if (!VANTAREL_TRY(storage::step(row))) return std::optional<json::Document>();
-    const std::vector<std::uint8_t> locator = row.column_blob(1);
-    const fs::path path = VANTAREL_TRY(decode_native_locator(
-        row.column_text(0), std::string_view(reinterpret_cast<const char*>(locator.data()), locator.size())));
+    const auto row = VANTAREL_TRY(storage::read_portable_source_description(connection, source_id));
+    if (!row) return std::optional<json::Document>();
+    const fs::path path = VANTAREL_TRY(decode_native_locator(row->platform, row->locator_native));
     json::Document doc;
     json::Value binding = object_of(doc, {{"kind", string_in(doc, "external")}});
     if (auto relative = encode_workspace_relative_path(workspace.managed_root, path)) {
@@ -85,9 +77,9 @@ Result<std::optional<json::Document>> source_payload(Connection& connection, con
                                     {"id", string_in(doc, source_id)},
                                     {"portableSourceId", string_in(doc, source_id)},
                                     {"portableIdentityVersion", json::Value::integer(1)},
-                                    {"displayName", string_in(doc, row.column_text(2))},
-                                    {"sourceKind", string_in(doc, row.column_text(3))},
-                                    {"managed", json::Value::boolean(row.column_int64(4) != 0)},
+                                    {"displayName", string_in(doc, row->display_name)},
+                                    {"sourceKind", string_in(doc, row->source_kind)},
+                                    {"managed", json::Value::boolean(row->managed)},
                                     {"binding", binding},
                                 }));
     return std::optional<json::Document>(std::move(doc));
@@ -105,18 +97,16 @@ Result<std::optional<PendingPublication>> stored_pending(storage::DatabasePool& 
                                                          const ActiveWorkspaceLayout& workspace) {
     return storage::run_in_deferred_transaction(
         pool, [&](Connection& connection) -> Result<std::optional<PendingPublication>> {
-            Statement row = VANTAREL_TRY(storage::prepare(
-                connection,
-                "SELECT envelope_json, outbox_generations_json FROM portable_pending_publication WHERE id = 1"));
-            if (!VANTAREL_TRY(storage::step(row))) return std::optional<PendingPublication>();
-            auto envelope = ws::read_strict_text<ws::ChangeEnvelope>(row.column_text(0));
+            const auto row = VANTAREL_TRY(storage::read_pending_publication(connection));
+            if (!row) return std::optional<PendingPublication>();
+            auto envelope = ws::read_strict_text<ws::ChangeEnvelope>(row->envelope_json);
             if (!envelope) return fail(ErrorKind::InvalidWorkspaceMetadata);
-            auto generations = ws::parse_outbox_generations_json(row.column_text(1));
+            auto generations = ws::parse_outbox_generations_json(row->outbox_generations_json);
             if (!generations) return fail(ErrorKind::InvalidWorkspaceMetadata);
             RecordSeal seal = VANTAREL_TRY(seal_of(*envelope));
             VANTAREL_TRY(validate_change_envelope(*envelope, workspace.workspace_id, seal.digest));
             return std::optional<PendingPublication>(
-                PendingPublication{std::move(*envelope), std::move(*generations), std::move(seal)});
+                PendingPublication{std::move(*envelope), std::move(*generations), std::move(seal), std::nullopt});
         });
 }
 
@@ -141,15 +131,14 @@ Result<std::optional<PendingPublication>> build_new(Connection& connection, cons
         pending.envelope.mutations.push_back(std::move(mutation));
         pending.generations.push_back({entry.entity_kind, entry.entity_id, entry.generation});
     }
+    pending.last_queue_position = entries.back().queue_position;
     VANTAREL_TRY(assets.make_durable());
 
-    Statement status = VANTAREL_TRY(
-        storage::prepare(connection, "SELECT local_sequence, lamport_clock FROM portable_sync_status WHERE id = 1"));
-    if (!VANTAREL_TRY(storage::step(status))) return fail(ErrorKind::CorruptData);
-    const std::int64_t local_sequence = status.column_int64(0);
-    const std::int64_t stored_lamport = status.column_int64(1);
-    const std::int64_t own_clock = VANTAREL_TRY(single_integer(
-        connection, "SELECT highest_sequence FROM portable_device_clocks WHERE device_id = ?", workspace.device_id));
+    const auto counters = VANTAREL_TRY(storage::read_publication_counters(connection, workspace.device_id));
+    if (!counters) return fail(ErrorKind::CorruptData);
+    const std::int64_t local_sequence = counters->local_sequence;
+    const std::int64_t stored_lamport = counters->lamport_clock;
+    const std::int64_t own_clock = counters->own_highest_sequence;
     // A fresh database under a surviving device id must go on after the device's own files: a sequence
     // used again is a conflict every peer refuses.
     std::uint64_t in_folder = highest_named_change_sequence(workspace.managed_root, workspace.device_id);
@@ -157,9 +146,7 @@ Result<std::optional<PendingPublication>> build_new(Connection& connection, cons
     const std::int64_t last = std::max({local_sequence, own_clock, static_cast<std::int64_t>(in_folder)});
     if (last >= kLargestSigned) return fail(ErrorKind::PortableWorkspaceLimitExceeded);
     const std::int64_t sequence = last + 1;
-    const std::int64_t highest_lamport = VANTAREL_TRY(
-        single_integer(connection, "SELECT COALESCE(MAX(highest_lamport), 0) FROM portable_device_clocks"));
-    const std::int64_t lamport_base = std::max(highest_lamport, stored_lamport);
+    const std::int64_t lamport_base = std::max(counters->highest_device_lamport, stored_lamport);
     if (lamport_base >= kLargestSigned) return fail(ErrorKind::PortableWorkspaceLimitExceeded);
     const std::int64_t lamport = lamport_base + 1;
 
@@ -184,24 +171,56 @@ Result<std::optional<PendingPublication>> build_new(Connection& connection, cons
 
     auto envelope_json = ws::to_compact_finite(envelope);
     if (!envelope_json) return fail(ErrorKind::InvalidWorkspaceMetadata);
-    Statement insert = VANTAREL_TRY(storage::prepare(
-        connection,
-        "INSERT INTO portable_pending_publication (id, sequence, operation_id, envelope_json, envelope_hash, "
-        "outbox_generations_json, created_at) VALUES (1, ?, ?, ?, ?, ?, ?)"));
-    insert.bind(1, sequence)
-        .bind(2, envelope.operation_id)
-        .bind(3, *envelope_json)
-        .bind_blob(4, digest)
-        .bind(5, ws::outbox_generations_to_canonical_bytes(pending.generations))
-        .bind(6, now);
-    VANTAREL_TRY(storage::run(insert));
-    Statement advance = VANTAREL_TRY(storage::prepare(
-        connection,
-        "UPDATE portable_sync_status SET local_sequence = ?, lamport_clock = ?, status = 'publishing_changes', "
-        "updated_at = ? WHERE id = 1"));
-    advance.bind(1, sequence).bind(2, lamport).bind(3, util::utc_now_millis());
-    VANTAREL_TRY(storage::run(advance));
+    const std::string generations_json = ws::outbox_generations_to_canonical_bytes(pending.generations);
+    VANTAREL_TRY(storage::insert_pending_publication(
+        connection, {sequence, envelope.operation_id, *envelope_json, digest, generations_json, now}));
+    VANTAREL_TRY(storage::reserve_publication_counters(connection, sequence, lamport));
     return std::optional<PendingPublication>(std::move(pending));
+}
+
+// Each mutation's payload as canonical text (empty for a tombstone), cut from the envelope's sealed
+// canonical bytes: a canonical document writes every nested value in its own canonical form, so the
+// payloads' texts stand there as they are. None when the bytes do not read as an envelope's.
+std::optional<std::vector<std::string_view>> payload_texts_in_seal(std::string_view canonical) {
+    json::TextReader reader(canonical);
+    std::vector<std::string_view> texts;
+    const auto skip = [&]() { return reader.peek() && reader.skip_value(); };
+    if (reader.peek() != '{' || !reader.enter()) return std::nullopt;
+    bool seen = false;
+    for (bool first = true;; first = false) {
+        auto name = reader.next_member(first);
+        if (!name) return std::nullopt;
+        if (!*name) break;
+        if (**name != "mutations") {
+            if (!skip()) return std::nullopt;
+            continue;
+        }
+        if (reader.peek() != '[' || !reader.enter()) return std::nullopt;
+        for (bool first_mutation = true;; first_mutation = false) {
+            auto more = reader.next_element(first_mutation);
+            if (!more) return std::nullopt;
+            if (!*more) break;
+            if (reader.peek() != '{' || !reader.enter()) return std::nullopt;
+            std::string_view text;
+            for (bool first_member = true;; first_member = false) {
+                auto member = reader.next_member(first_member);
+                if (!member) return std::nullopt;
+                if (!*member) break;
+                reader.peek();
+                const std::size_t start = reader.offset();
+                if (!skip()) return std::nullopt;
+                if (**member == "payload") text = canonical.substr(start, reader.offset() - start);
+            }
+            if (!reader.end_object()) return std::nullopt;
+            reader.leave();
+            texts.push_back(text);
+        }
+        if (!reader.end_array()) return std::nullopt;
+        reader.leave();
+        seen = true;
+    }
+    if (!seen) return std::nullopt;
+    return texts;
 }
 
 // This device's own placement intent of a box it published: what it asked for is already in place.
@@ -260,16 +279,27 @@ Result<void> publish_pending_publication(storage::DatabasePool& pool, const Acti
     const util::Sha256Digest& hash = pending.seal.digest;
     return storage::run_in_immediate_transaction(pool, [&](Connection& connection) -> Result<void> {
         VANTAREL_TRY(record_applied_operation(connection, envelope, hash));
-        EntityVersionWriter versions(connection);
+        // Nothing else in this transaction touches tombstones.
+        EntityVersionWriter versions(connection, EntityVersionWriter::TombstoneKeys::Read);
         BoxPlacementIntentWriter intents(connection);
         std::optional<std::string> clock_json;
-        std::string payload_json;
-        for (const ws::EntityMutation& mutation : envelope.mutations) {
-            // Each payload's canonical text serves its version row and, for a box, its intent.
+        // Each payload's canonical text serves its version row and, for a box, its intent; the seal
+        // holds them all, and they are written afresh only where it cannot be read as the envelope.
+        auto sealed_texts = payload_texts_in_seal(pending.seal.unsealed_canonical);
+        if (sealed_texts && sealed_texts->size() != envelope.mutations.size()) sealed_texts.reset();
+        std::string written;
+        for (std::size_t i = 0; i < envelope.mutations.size(); ++i) {
+            const ws::EntityMutation& mutation = envelope.mutations[i];
+            std::string_view payload_json;
             if (mutation.payload) {
-                auto text = json::to_canonical(mutation.payload->value());
-                if (!text) return fail(ErrorKind::CorruptData);
-                payload_json = std::move(text).value();
+                if (sealed_texts && !(*sealed_texts)[i].empty()) {
+                    payload_json = (*sealed_texts)[i];
+                } else {
+                    auto text = json::to_canonical(mutation.payload->value());
+                    if (!text) return fail(ErrorKind::CorruptData);
+                    written = std::move(text).value();
+                    payload_json = written;
+                }
             }
             VANTAREL_TRY(versions.store(
                 envelope, mutation, mutation.payload ? std::optional<std::string_view>(payload_json) : std::nullopt));
@@ -281,8 +311,8 @@ Result<void> publish_pending_publication(storage::DatabasePool& pool, const Acti
             }
             VANTAREL_TRY(record_own_box_intent(intents, envelope, *clock_json, mutation, payload_json));
         }
-        VANTAREL_TRY(retire_outbox_entries(connection, pending.generations));
-        VANTAREL_TRY(storage::sql(connection.execute("DELETE FROM portable_pending_publication WHERE id = 1")));
+        VANTAREL_TRY(retire_outbox_entries(connection, pending.generations, pending.last_queue_position));
+        VANTAREL_TRY(storage::drop_pending_publication(connection));
         VANTAREL_TRY(advance_device_clock(connection, envelope));
         reached(PublicationStep::BeforeCommit);
         return {};

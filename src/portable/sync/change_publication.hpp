@@ -26,6 +26,9 @@ struct PendingPublication {
     records::workspace::ChangeEnvelope envelope;
     std::vector<records::workspace::OutboxGeneration> generations;  // one per mutation, in mutation order
     RecordSeal seal;  // the envelope's digest and the canonical bytes it was taken of
+    // The highest outbox queue position packed, known to the publication that built the envelope (not
+    // stored with it): lets the finalisation retire the packed rows with one range delete.
+    std::optional<std::int64_t> last_queue_position;
 };
 
 // The stored pending publication, else a new one built from at most 512 outbox rows and stored (with

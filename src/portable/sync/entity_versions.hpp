@@ -10,6 +10,7 @@
 #include "error/result.hpp"
 #include "records/workspace/change_envelope.hpp"
 #include "storage/database/database.hpp"
+#include "storage/sync_state/entity_version_rows.hpp"
 
 namespace vantarel::portable::sync {
 
@@ -19,10 +20,13 @@ namespace vantarel::portable::sync {
 Result<void> store_entity_version(storage::Connection& connection, const records::workspace::ChangeEnvelope& envelope,
                                   const records::workspace::EntityMutation& mutation);
 
-// The same for many mutations on one connection, its statements prepared once.
+// The same for many mutations on one connection, its statements prepared once. `keys` as
+// storage::EntityVersionStore says: Read only where nothing else changes tombstones meanwhile.
 class EntityVersionWriter {
 public:
-    explicit EntityVersionWriter(storage::Connection& connection) : connection_(connection) {}
+    using TombstoneKeys = storage::EntityVersionStore::TombstoneKeys;
+    explicit EntityVersionWriter(storage::Connection& connection, TombstoneKeys keys = TombstoneKeys::Unread)
+        : rows_(connection, keys) {}
     Result<void> store(const records::workspace::ChangeEnvelope& envelope,
                        const records::workspace::EntityMutation& mutation);
     // The same with the payload's canonical text already at hand (none for a tombstone).
@@ -31,8 +35,7 @@ public:
                        std::optional<std::string_view> payload_json);
 
 private:
-    storage::Connection& connection_;
-    std::optional<storage::Statement> version_, mark_, revive_;
+    storage::EntityVersionStore rows_;
     // The canonical text of the last vector clock written, which every mutation of an envelope shares.
     records::workspace::VectorClock clock_;
     std::optional<std::string> clock_text_;

@@ -3,6 +3,7 @@
 // the transaction of each edit, and by the repairs through enqueue_outbox_entry.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "error/result.hpp"
 #include "records/workspace/outbox.hpp"
 #include "storage/database/database.hpp"
+#include "storage/sync_state/outbox_rows.hpp"
 
 namespace vantarel::portable::sync {
 
@@ -18,18 +20,15 @@ namespace vantarel::portable::sync {
 Result<void> enqueue_outbox_entry(storage::Connection& connection, std::string_view entity_kind,
                                   std::string_view entity_id, bool tombstone, std::int64_t now_millis);
 
-struct OutboxEntry {
-    std::string entity_kind;
-    std::string entity_id;
-    bool tombstone = false;
-    std::int64_t generation = 0;
-};
+using OutboxEntry = storage::OutboxRow;
 
 // At most `limit` rows, oldest queue position first.
 Result<std::vector<OutboxEntry>> read_outbox_entries(storage::Connection& connection, std::int64_t limit);
 
-// Retires the published rows, each unless it was recorded again after it was packed.
+// Retires the published rows, each unless it was recorded again after it was packed. `last_position`
+// is the highest queue position packed, when the caller knows it (storage::retire_outbox_rows).
 Result<void> retire_outbox_entries(storage::Connection& connection,
-                                   const std::vector<records::workspace::OutboxGeneration>& packed);
+                                   const std::vector<records::workspace::OutboxGeneration>& packed,
+                                   std::optional<std::int64_t> last_position);
 
 }  // namespace vantarel::portable::sync

@@ -12,15 +12,13 @@
 #include "portable/sync/payload_members.hpp"
 #include "portable/workspace_documents.hpp"
 #include "rules/image_header.hpp"
-#include "storage/database/sql_result.hpp"
+#include "storage/posters/portable_poster_assets.hpp"
 #include "util/hex.hpp"
-#include "util/time.hpp"
 
 namespace vantarel::portable::sync {
 namespace {
 
 namespace fs = std::filesystem;
-using storage::Statement;
 using std::string_view_literals::operator""sv;
 
 Unexpected<CoreError> invalid() { return fail(ErrorKind::InvalidWorkspaceMetadata); }
@@ -83,27 +81,15 @@ Result<void> store_poster_asset_file(const ActiveWorkspaceLayout& workspace, con
 }
 
 Result<std::optional<json::Document>> PosterAssetPublisher::publish(std::string_view asset_id) {
-    if (!row_)
-        row_.emplace(VANTAREL_TRY(
-            storage::prepare(connection_,
-                             "SELECT poster_owner, poster_id, mime_type, size_bytes, digest, width, height, bytes "
-                             "FROM poster_assets WHERE id = ? AND storage_scope = 'portable'")));
-    Statement& row = *row_;
-    (void)row.reset();
-    row.bind(1, asset_id);
-    if (!VANTAREL_TRY(storage::step(row))) return std::optional<json::Document>();
-    std::vector<std::uint8_t> bytes = row.column_blob(7);
-    if (bytes.size() > rules::kMaxImageBytes) return fail(ErrorKind::PortableWorkspaceLimitExceeded);
-    const std::int64_t size = row.column_int64(3);
-    const std::vector<std::uint8_t> digest = row.column_blob(4);
-    const std::string mime = row.column_text(2);
-    const std::int64_t width = row.column_int64(5);
-    const std::int64_t height = row.column_int64(6);
-    auto image = rules::sniff_image_header(std::move(bytes));
+    auto row = VANTAREL_TRY(storage::read_portable_poster_asset(connection_, asset_id));
+    if (!row) return std::optional<json::Document>();
+    if (row->bytes.size() > rules::kMaxImageBytes) return fail(ErrorKind::PortableWorkspaceLimitExceeded);
+    auto image = rules::sniff_image_header(std::move(row->bytes));
     if (!image) return fail(ErrorKind::CorruptData);
+    const std::vector<std::uint8_t>& digest = row->digest;
     if (digest.size() != image->digest.size() || !std::equal(digest.begin(), digest.end(), image->digest.begin()) ||
-        mime != image->mime_type || width != image->width || height != image->height ||
-        size != static_cast<std::int64_t>(image->bytes.size()))
+        row->mime_type != image->mime_type || row->width != image->width || row->height != image->height ||
+        row->size_bytes != static_cast<std::int64_t>(image->bytes.size()))
         return fail(ErrorKind::CorruptData);
     const std::string digest_hex = util::hex_lower(util::ByteView(image->digest));
     // The store folder is flushed once for the envelope, before its pending row is committed; a file
@@ -114,15 +100,14 @@ Result<std::optional<json::Document>> PosterAssetPublisher::publish(std::string_
     json::Document doc;
     doc.set_root(object_of(doc, {
                                     {"id", string_in(doc, asset_id)},
-                                    {"poster_owner", string_in(doc, row.column_text(0))},
-                                    {"poster_id", string_in(doc, row.column_text(1))},
-                                    {"mime_type", string_in(doc, mime)},
-                                    {"size_bytes", json::Value::integer(size)},
+                                    {"poster_owner", string_in(doc, row->poster_owner)},
+                                    {"poster_id", string_in(doc, row->poster_id)},
+                                    {"mime_type", string_in(doc, row->mime_type)},
+                                    {"size_bytes", json::Value::integer(row->size_bytes)},
                                     {"sha256", string_in(doc, digest_hex)},
-                                    {"width", json::Value::integer(width)},
-                                    {"height", json::Value::integer(height)},
+                                    {"width", json::Value::integer(row->width)},
+                                    {"height", json::Value::integer(row->height)},
                                 }));
-    (void)row.reset();
     return std::optional<json::Document>(std::move(doc));
 }
 
@@ -160,26 +145,8 @@ Result<void> apply_poster_asset_mutation(storage::Connection& connection, const 
         return invalid();
     const std::string_view owner = VANTAREL_TRY(require_string_member(payload, "poster_owner"));
     const std::string_view poster = VANTAREL_TRY(require_string_member(payload, "poster_id"));
-    const std::int64_t now = util::utc_now_millis();
-    Statement upsert = VANTAREL_TRY(storage::prepare(
-        connection,
-        "INSERT INTO poster_assets (id, poster_owner, poster_id, mime_type, size_bytes, digest, width, height, bytes,\n"
-        "    created_at, updated_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)\n"
-        "ON CONFLICT(id) DO UPDATE SET poster_owner = excluded.poster_owner, poster_id = excluded.poster_id,\n"
-        "    mime_type = excluded.mime_type, size_bytes = excluded.size_bytes, digest = excluded.digest,\n"
-        "    width = excluded.width, height = excluded.height, bytes = excluded.bytes, updated_at = excluded.updated_at"));
-    upsert.bind(1, asset_id)
-        .bind(2, owner)
-        .bind(3, poster)
-        .bind(4, *mime)
-        .bind(5, *size)
-        .bind_blob(6, digest)
-        .bind(7, *width)
-        .bind(8, *height)
-        .bind_blob(9, image.bytes)
-        .bind(10, now)
-        .bind(11, now);
-    return storage::run(upsert);
+    return storage::upsert_incoming_poster_asset(
+        connection, {asset_id, owner, poster, *mime, *size, digest, *width, *height, image.bytes});
 }
 
 }  // namespace vantarel::portable::sync

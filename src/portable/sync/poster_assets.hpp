@@ -33,8 +33,8 @@ Result<void> verify_stored_poster_asset(const std::filesystem::path& workspace_r
 Result<void> store_poster_asset_file(const ActiveWorkspaceLayout& workspace, const rules::ValidatedImage& image,
                                      FolderFlush flush = FolderFlush::Now);
 
-// The assets of one envelope: each row read through one prepared statement, its bytes stored, and the
-// store folder flushed once for all of them.
+// The assets of one envelope: each row read, its bytes stored, and the store folder flushed once for all
+// of them.
 class PosterAssetPublisher {
 public:
     PosterAssetPublisher(storage::Connection& connection, const ActiveWorkspaceLayout& workspace)
@@ -49,7 +49,6 @@ public:
 private:
     storage::Connection& connection_;
     const ActiveWorkspaceLayout& workspace_;
-    std::optional<storage::Statement> row_;
     bool stored_ = false;
 };
 

@@ -12,9 +12,12 @@ using vantarel::shell::DesktopShellSettings;
 vantarel::shell::Shell* make_shell([[maybe_unused]] const DesktopShellSettings& settings) {
     vantarel::shell::GtkShellOptions options;
 #if VANTAREL_TEST_HOOKS
-    // A test that drives the window reads the page through a socket it names.
+    // A test that drives the window reads the page through a socket it names, and may ask to see how
+    // the page reads media.
     if (const char* probe = std::getenv("VANTAREL_TEST_PAGE_PROBE"); settings.test_hooks && probe && *probe)
         options.page_probe_socket = probe;
+    if (const char* log = std::getenv("VANTAREL_TEST_MEDIA_ANSWER_LOG"); settings.test_hooks && log && *log == '1')
+        options.log_media_answers = true;
 #endif
     return vantarel::shell::make_gtk_shell(std::move(options)).release();
 }

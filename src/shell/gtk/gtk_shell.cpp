@@ -5,6 +5,7 @@
 
 #include <array>
 #include <atomic>
+#include <cstdio>
 #include <mutex>
 #include <set>
 
@@ -221,6 +222,19 @@ SchemeResponse asset_response(Runtime& rt, WebKitURISchemeRequest* request) {
     return response;
 }
 
+// One line per answer, for a test that asked to see how the page reads media.
+void log_media_answer(const SchemeRequest& request, const SchemeResponse& response) {
+    std::string_view scheme = request.uri;
+    scheme = scheme.substr(0, scheme.find(':'));
+    std::string range = "-";
+    for (const auto& [name, value] : request.headers)
+        if (g_ascii_strcasecmp(name.c_str(), "Range") == 0) range = value;
+    const std::uint64_t length = response.file ? response.file->length : response.body.size();
+    std::fprintf(stderr, "media answer: %.*s %s range=%s status=%d length=%llu\n", static_cast<int>(scheme.size()),
+                 scheme.data(), request.method.c_str(), range.c_str(), response.status,
+                 static_cast<unsigned long long>(length));
+}
+
 void on_scheme_request(WebKitURISchemeRequest* request, gpointer data) {
     auto* binding = static_cast<SchemeBinding*>(data);
     auto rt = binding->runtime.lock();
@@ -232,7 +246,10 @@ void on_scheme_request(WebKitURISchemeRequest* request, gpointer data) {
         finish(request, asset_response(*rt, request));
         return;
     }
-    finish(request, binding->handler(read_request(request)));
+    SchemeRequest asked = read_request(request);
+    SchemeResponse answer = binding->handler(asked);
+    if (rt->options.log_media_answers) log_media_answer(asked, answer);
+    finish(request, answer);
 }
 
 // ---- calls from the page ----

@@ -45,6 +45,10 @@ struct GtkShellOptions {
     // Builds with test hooks only: where the page probe listens for a test's scripts (gtk/page_probe.hpp);
     // empty for none.
     std::filesystem::path page_probe_socket;
+    // Builds with test hooks only: each answer of a media scheme is noted on standard error (scheme,
+    // method, asked range, status and length; never the address, which names the lent file), so that a
+    // test sees how the page read a file.
+    bool log_media_answers = false;
 };
 
 // True when a display can be opened (GTK initialises on it).

@@ -124,6 +124,18 @@ Result<void> delete_source_row(Connection& c, std::string_view id) {
     return run(remove);
 }
 
+Result<std::optional<PortableSourceDescription>> read_portable_source_description(Connection& c, std::string_view id) {
+    auto row = VANTAREL_TRY(prepare(c,
+                                    "SELECT platform, locator_native, display_name, source_kind, managed FROM "
+                                    "folder_sources WHERE id = ? AND storage_scope = 'portable'"));
+    row.bind(1, id);
+    if (!VANTAREL_TRY(step(row))) return std::optional<PortableSourceDescription>();
+    const std::vector<std::uint8_t> locator = row.column_blob(1);
+    return std::optional<PortableSourceDescription>(
+        PortableSourceDescription{row.column_text(0), std::string(locator.begin(), locator.end()), row.column_text(2),
+                                  row.column_text(3), row.column_int64(4) != 0});
+}
+
 Result<void> upsert_synchronised_source_row(Connection& c, const SynchronisedSourceRow& row) {
     auto upsert = VANTAREL_TRY(prepare(
         c,

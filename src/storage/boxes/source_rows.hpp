@@ -70,6 +70,17 @@ Result<std::optional<std::string>> find_other_portable_source_at_locator(Connect
 
 Result<void> delete_source_row(Connection& c, std::string_view id);
 
+// What another device learns of a portable source: its locator here (which never travels itself), name,
+// kind and whether it is managed. None when there is no portable source of that id.
+struct PortableSourceDescription {
+    std::string platform;
+    std::string locator_native;
+    std::string display_name;
+    std::string source_kind;
+    bool managed = false;
+};
+Result<std::optional<PortableSourceDescription>> read_portable_source_description(Connection& c, std::string_view id);
+
 // A source as another device's change gives it and this device finds it: inserted at revision 1, or
 // every column replaced with the revision raised. Seen now when available, 'offline' otherwise.
 struct SynchronisedSourceRow {

@@ -15,6 +15,7 @@
 #include "records/enums.hpp"
 #include "rules/package_keys.hpp"
 #include "storage/database/database.hpp"
+#include "storage/posters/portable_poster_assets.hpp"
 
 namespace vantarel::storage {
 
@@ -35,17 +36,10 @@ struct StoredWorldStandardMetadata {
 };
 Result<StoredWorldStandardMetadata> read_world_standard_metadata(DatabasePool& pool, std::string_view room_id);
 
-struct StoredPosterAsset {
+// The columns are left empty for an asset of a local world.
+struct StoredPosterAsset : PosterAssetColumns {
     std::string id;
     std::string storage_scope;  // "portable" or "local_world"
-    std::string poster_owner;
-    std::string poster_id;
-    std::string mime_type;
-    std::int64_t size_bytes = 0;
-    std::vector<std::uint8_t> digest;
-    std::int64_t width = 0;
-    std::int64_t height = 0;
-    std::vector<std::uint8_t> bytes;
 };
 // The poster_assets row with that id; none when there is none.
 Result<std::optional<StoredPosterAsset>> read_export_poster_asset(DatabasePool& pool, std::string_view asset_id);

@@ -319,6 +319,13 @@ Result<bool> snapshot_in_transaction(Connection& c) {
     return true;
 }
 
+// A snapshot writes about a whole world into the attached file and, once five are kept, frees another.
+// A page cache that holds a large world's rows keeps the copy and the deletes from writing pages out and
+// reading them back inside the transaction; it lasts as long as the attachment. Freed pages go to the
+// free list without being zeroed first: zeroing wrote the pruned backup's artwork out once more, and the
+// next snapshot writes over those pages anyway.
+const std::string kSnapshotSettings = in_schemas("PRAGMA {B}.cache_size = -65536; PRAGMA {B}.secure_delete = FAST");
+
 }  // namespace
 
 void hash_length_prefixed(util::Sha256Hasher& hasher, util::ByteView bytes) {
@@ -355,6 +362,7 @@ Result<WorldFingerprint> world_backup_fingerprint(Connection& c, std::string_vie
 }
 
 Result<bool> world_backup_snapshot(Connection& c) {
+    VANTAREL_TRY(sql(c.execute(kSnapshotSettings)));
     VANTAREL_TRY(sql(c.execute("BEGIN IMMEDIATE")));
     Result<bool> written = snapshot_in_transaction(c);
     if (written) {

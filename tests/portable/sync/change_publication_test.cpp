@@ -101,6 +101,19 @@ TEST_F(Publication, TheWorldIsPublishedAsOneValidEnvelopeAndItsBookkeepingSettle
     EXPECT_EQ(one(*pool, "SELECT count(*) FROM portable_workspace_outbox"), "0");
     EXPECT_EQ(one(*pool, "SELECT count(*) FROM portable_pending_publication"), "0");
     EXPECT_EQ(one(*pool, "SELECT count(*) FROM portable_entity_versions WHERE tombstone = 0"), "12");
+    // Every version row holds its payload's canonical text and that text's digest.
+    for (const ws::EntityMutation& m : envelope.mutations) {
+        const std::string text = json::to_canonical(m.payload->value()).value();
+        EXPECT_EQ(rows(*pool,
+                       "SELECT payload_json, lower(hex(payload_hash)) FROM portable_entity_versions WHERE "
+                       "entity_kind = '" +
+                           m.entity_kind + "' AND entity_id = '" + m.entity_id + "'"),
+                  std::vector<std::string>{text + "|" + util::hex_lower(util::ByteView(util::sha256(text)))})
+            << m.entity_kind;
+        if (m.entity_kind == "box") {
+            EXPECT_EQ(one(*pool, "SELECT payload_json FROM portable_box_placement_intents"), text);
+        }
+    }
     EXPECT_EQ(rows(*pool, "SELECT local_sequence, lamport_clock, status FROM portable_sync_status"),
               std::vector<std::string>{"1|1|publishing_changes"});
     EXPECT_EQ(rows(*pool, "SELECT device_id, highest_sequence, highest_lamport FROM portable_device_clocks"),
@@ -200,6 +213,81 @@ TEST_F(Publication, EditsAfterPackingArePublishedAgainAndDeletionsAsTombstones) 
     EXPECT_EQ(one(*pool, std::string("SELECT count(*) FROM portable_tombstones WHERE entity_id = '") + kLine + "'"),
               "1");
     EXPECT_EQ(one(*pool, "SELECT count(*) FROM portable_workspace_outbox"), "0");
+}
+
+// Every re-created entity of the envelope loses its tombstone, the others keep theirs (an entity of
+// another kind under the same id among them), and a deletion in the same envelope gets its own; with few
+// tombstones in the database and with many.
+TEST_F(Publication, ReCreatedEntitiesLoseTheirTombstonesAndDeletionsGainTheirs) {
+    for (const int others : {0, 1100}) {
+        exec_ok(*pool, std::string("INSERT OR IGNORE INTO floor_lines (id, room_id, start_grid_x, start_grid_z, "
+                                   "end_grid_x, end_grid_z, color, created_at, updated_at) VALUES ('") +
+                           kLine + "', '" + kRoom + "', 0, 0, 3, 0, '#FFFFFF', 100, 100)");
+        exec_ok(*pool, "DELETE FROM portable_workspace_outbox; DELETE FROM portable_tombstones");
+        exec_ok(*pool, std::string("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 39) "
+                                   "INSERT INTO portable_tombstones SELECT 'light', printf('light-%02d', i), 3, '") +
+                           kPeerA + "', '" + kPeerB + "', 1 FROM n");
+        exec_ok(*pool, std::string("INSERT INTO portable_tombstones VALUES ('light', 'gone', 3, '") + kPeerA + "', '" +
+                           kPeerB + "', 1), ('segment', 'light-01', 3, '" + kPeerA + "', '" + kPeerB + "', 1)");
+        if (others > 0)
+            exec_ok(*pool, "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < " +
+                               std::to_string(others - 1) +
+                               ") INSERT INTO portable_tombstones SELECT 'room', printf('old-%04d', i), 3, '" + kPeerA +
+                               "', '" + kPeerB + "', 1 FROM n");
+        exec_ok(*pool, "DELETE FROM plan_lights WHERE id LIKE 'light-%'");
+        exec_ok(*pool, "DELETE FROM portable_workspace_outbox");
+        exec_ok(*pool, std::string("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 36) "
+                                   "INSERT INTO plan_lights (id, room_id, grid_x, grid_z, created_at, updated_at) "
+                                   "SELECT printf('light-%02d', i), '") +
+                           kRoom + "', i, 100, 1, 1 FROM n");
+        exec_ok(*pool, std::string("DELETE FROM floor_lines WHERE id = '") + kLine + "'");
+        ASSERT_EQ(publish(), 1u) << others;
+        EXPECT_EQ(rows(*pool,
+                       "SELECT entity_kind || ':' || entity_id FROM portable_tombstones WHERE entity_kind <> 'room' "
+                       "ORDER BY 1"),
+                  (std::vector<std::string>{std::string("floor_line:") + kLine, "light:gone", "light:light-37",
+                                            "light:light-38", "light:light-39", "segment:light-01"}))
+            << others;
+        EXPECT_EQ(one(*pool, "SELECT count(*) FROM portable_tombstones WHERE entity_kind = 'room'"),
+                  std::to_string(others));
+        EXPECT_EQ(one(*pool,
+                      "SELECT count(*) FROM portable_entity_versions WHERE tombstone = 0 AND entity_id LIKE "
+                      "'light-%'"),
+                  "37");
+    }
+}
+
+// Retiring 100 packed outbox rows, whatever happened to the queue between packing and finalising: only
+// rows recorded again (or recorded first) meanwhile stay, with their generation.
+TEST_F(Publication, OnlyRowsRecordedAfterPackingStayInTheOutbox) {
+    struct Case {
+        const char* meanwhile;
+        std::vector<std::string> left;
+    };
+    const std::vector<Case> cases{
+        {"SELECT 1", {}},
+        {"INSERT INTO plan_lights (id, room_id, grid_x, grid_z, created_at, updated_at) VALUES ('light-new', "
+         "'11111111-1111-4111-8111-111111111111', 1, 9, 1, 1)",
+         {"light-new|1"}},
+        {"UPDATE plan_lights SET grid_z = 7 WHERE CAST(substr(id, 7) AS INTEGER) % 30 = 0",
+         {"light-00|2", "light-30|2", "light-60|2", "light-90|2"}},
+        {"DELETE FROM plan_lights WHERE id = 'light-99'", {"light-99|2"}},
+    };
+    for (const Case& c : cases) {
+        exec_ok(*pool, "DELETE FROM portable_workspace_outbox; DELETE FROM plan_lights WHERE id LIKE 'light-%'");
+        exec_ok(*pool, "DELETE FROM portable_workspace_outbox");
+        exec_ok(*pool, std::string("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 99) "
+                                   "INSERT INTO plan_lights (id, room_id, grid_x, grid_z, created_at, updated_at) "
+                                   "SELECT printf('light-%02d', i), '") +
+                           kRoom + "', i, 100, 1, 1 FROM n");
+        auto pending = build_change_publication(*pool, workspace);
+        ASSERT_TRUE(pending && *pending) << c.meanwhile;
+        ASSERT_EQ((*pending)->envelope.mutations.size(), 100u);
+        exec_ok(*pool, c.meanwhile);
+        ASSERT_TRUE(publish_pending_publication(*pool, workspace, **pending)) << c.meanwhile;
+        EXPECT_EQ(rows(*pool, "SELECT entity_id, generation FROM portable_workspace_outbox ORDER BY entity_id"), c.left)
+            << c.meanwhile;
+    }
 }
 
 TEST_F(Publication, AnotherEnvelopeUnderTheSameNameBlocksEveryCycle) {

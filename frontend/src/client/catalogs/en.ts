@@ -54,6 +54,12 @@ export const enCatalog = {
   "app.openTheConfiguredVantarelHomeWorld": "Open the configured Vantarel home world",
   "app.packUp": "Pack up",
   "app.page": "Page",
+  "app.noSafePlaceBeforePoster": "Vantarel could not find a safe place in front of this poster.",
+  "app.programImageUnavailable":
+    "Windows did not provide a usable program image. Vantarel is showing a paused placeholder instead.",
+  "app.programPaused": "Program paused",
+  "app.programPosterNotLinked":
+    "This program poster is not linked on this device. Right-click it and choose Locate on this device.",
   "app.preparingGlobalVantarelSettings": "Preparing global Vantarel settings…",
   "app.preparingTheInternetPortal": "Preparing the internet portal…",
   "app.previous": "Previous",

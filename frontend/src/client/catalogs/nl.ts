@@ -53,6 +53,12 @@ export const nlCatalog = {
   "app.openTheConfiguredVantarelHomeWorld": "De ingestelde Vantarel-thuiswereld openen",
   "app.packUp": "Inpakken",
   "app.page": "Pagina",
+  "app.noSafePlaceBeforePoster": "Vantarel kon geen veilige plek voor deze poster vinden.",
+  "app.programImageUnavailable":
+    "Windows leverde geen bruikbare afbeelding van het programma. Vantarel toont in plaats daarvan een gepauzeerde afbeelding.",
+  "app.programPaused": "Programma gepauzeerd",
+  "app.programPosterNotLinked":
+    "Deze programmaposter is niet gekoppeld op dit apparaat. Klik er met de rechtermuisknop op en kies Zoeken op dit apparaat.",
   "app.preparingGlobalVantarelSettings": "Algemene Vantarel-instellingen voorbereiden…",
   "app.preparingTheInternetPortal": "Het internetportaal voorbereiden…",
   "app.previous": "Vorige",

@@ -1,6 +1,7 @@
 // Carrying a box or a storage container through the room: the preview follows the crosshair (or the
 // pointer outside look mode), R turns it, a click drops it where the placement rules allow, and a
-// blocked place plays the collision cue and sends nothing.
+// blocked place plays the collision cue and sends nothing. A poster dragged from the wall goes to another
+// stretch of wall; a mounted source poster dragged away from the walls becomes its box again.
 
 import { useFrame, useThree } from "@react-three/fiber";
 import { useEffect, useRef, useState } from "react";
@@ -24,7 +25,9 @@ import {
   containerDropTarget,
   cabinetSlotsUnderRay,
   lightDropTarget,
+  posterMoveTarget,
   wallMountTarget,
+  type PosterMovePreview,
   type BoxPreview,
   type WallFaceHolder,
   type WallMountPreview,
@@ -35,6 +38,7 @@ import {
 import { useGraphics, useRenderScheduler } from "../sceneSettings";
 import { posterLayout } from "../posterLayout";
 import type { PlanSegment, RoomBox, StorageContainer } from "../types";
+import type { SegmentSide } from "../geometry";
 import { dropBlockerDistance, pickAt, pointerNdc, rayAt } from "./picking";
 import { PART_GEOMETRIES, partScale } from "./Boxes";
 import { fileBoxParts, fileKindOf } from "../boxAppearance";
@@ -53,6 +57,10 @@ export interface CarryCallbacks {
   onMountBoxOnWall?: (boxId: string, segmentId: string, side: string, turns: number, revision: number) => void;
   /** An entry of a managed folder view dropped on one of its folders. */
   onMoveManagedEntry?: (entryId: string, entryKind: "directory" | "file", targetFolderId: string) => void;
+  /** A poster dropped on a free stretch of wall: anchored on that cell, on that side, as wide as before. */
+  onMoveWallPoster?: (posterId: string, segmentId: string, side: string, span: number) => void;
+  /** A mounted source poster dropped where its box may stand: the box comes back there. */
+  onRestoreSourcePoster?: (posterId: string, gridX: number, gridY: number, gridZ: number, revision: number) => void;
   onCarryComplete?: () => void;
 }
 
@@ -87,13 +95,25 @@ export interface CarryingProps extends CarryCallbacks {
   /** Every segment of the room, the outer wall included, and the posters on them: the wall runs a box
    *  can be mounted on. */
   walls: readonly PlanSegment[];
-  posters: readonly WallFaceHolder[];
+  posters: readonly DraggablePoster[];
   /** The open folder view; only a managed one lets its entries be dragged. */
   unpacked: { managed?: boolean } | null;
   entryDrag: EntryDrag | null;
   onEntryDragChange: (drag: EntryDrag | null) => void;
   readOnly: boolean;
 }
+
+/** A poster on a wall as a drag needs it; a mounted source poster carries its box. */
+export interface DraggablePoster extends WallFaceHolder {
+  id: string;
+  kind?: string;
+  revision?: number;
+  heightMeters?: number;
+  sourceBox?: RoomBox | null;
+}
+
+/** The wall-target preview stands this high when the moving object has no height of its own. */
+const WALL_PREVIEW_DEFAULT_HEIGHT = 2.2;
 
 export interface DraggableLight {
   id: string;
@@ -107,7 +127,9 @@ const CABINET_HEIGHT = 4 * BOX_LEVEL_HEIGHT;
 const MOUNT_PREVIEW_HEIGHT = 5;
 const MOUNT_PREVIEW_CENTRE = 2.7;
 const UNIT_BOX = new THREE.BoxGeometry(1, 1, 1);
-const sameMount = (a: WallMountPreview | null, b: WallMountPreview | null) =>
+/** Two wall targets (a mount or a poster move) that show the same. */
+type WallTarget = { segmentId: string; side: string; valid: boolean; cellIds: string[] };
+const sameWallTarget = (a: WallTarget | null, b: WallTarget | null) =>
   a === b ||
   (a !== null &&
     b !== null &&
@@ -238,6 +260,88 @@ function BlockedCross({ sizeX, sizeZ, y }: { sizeX: number; sizeZ: number; y: nu
   );
 }
 
+/** Of the cells a poster covers, the one whose middle lies nearest the point. */
+function nearestCoveredCell(
+  poster: DraggablePoster | undefined,
+  anchorId: string,
+  point: { x: number; z: number },
+  walls: readonly PlanSegment[],
+  gridWidth: number,
+  gridDepth: number,
+): string {
+  const covered = poster?.coveredSegmentIds?.length ? poster.coveredSegmentIds : [anchorId];
+  let best = anchorId;
+  let bestDistance = Infinity;
+  for (const id of covered) {
+    const cell = walls.find((segment) => segment.id === id);
+    if (!cell) continue;
+    const horizontal = cell.orientation === "horizontal";
+    const middle = {
+      x: cell.gridX + (horizontal ? (cell.span ?? 1) / 2 : 0) - gridWidth / 2,
+      z: cell.gridZ + (horizontal ? 0 : (cell.span ?? 1) / 2) - gridDepth / 2,
+    };
+    const distance = Math.hypot(middle.x - point.x, middle.z - point.z);
+    if (distance < bestDistance) {
+      bestDistance = distance;
+      best = id;
+    }
+  }
+  return best;
+}
+
+/** The plane on a stretch of wall that shows where a box would be mounted or a poster would hang, green
+ *  where it may go and red where it may not, centred 2.7 m up. */
+function WallTargetPlane({
+  segmentId,
+  cellIds,
+  side,
+  valid,
+  height,
+  walls,
+  gridWidth,
+  gridDepth,
+  reason,
+}: {
+  segmentId: string;
+  cellIds: string[];
+  side: SegmentSide;
+  valid: boolean;
+  height: number;
+  walls: readonly PlanSegment[];
+  gridWidth: number;
+  gridDepth: number;
+  reason: string;
+}) {
+  const layout = posterLayout(
+    {
+      id: "wall-target-preview",
+      segmentId: cellIds[0] ?? segmentId,
+      coveredSegmentIds: cellIds,
+      side,
+      heightMeters: height,
+      verticalCenterMeters: MOUNT_PREVIEW_CENTRE,
+    },
+    new Map(walls.map((s) => [s.id, s])),
+    gridWidth,
+    gridDepth,
+  );
+  if (!layout) return null;
+  return (
+    <group name="carry-preview" userData={{ preview: { valid, reason, segmentId, cellIds } }}>
+      <mesh position={[layout.x, layout.y, layout.z]} rotation={[0, layout.rotationY, 0]} raycast={() => null}>
+        <planeGeometry args={[layout.width, layout.height]} />
+        <meshBasicMaterial
+          color={valid ? "#34d399" : "#ef4444"}
+          transparent
+          opacity={0.58}
+          depthWrite={false}
+          side={THREE.DoubleSide}
+        />
+      </mesh>
+    </group>
+  );
+}
+
 export function Carrying(props: CarryingProps) {
   const { gl, camera, scene } = useThree();
   const canvas = gl.domElement;
@@ -254,6 +358,12 @@ export function Carrying(props: CarryingProps) {
   const mountRef = useRef<WallMountPreview | null>(null);
   const moveTargetRef = useRef<string | null>(null);
   const [dragLightId, setDragLightId] = useState<string | null>(null);
+  // The poster being dragged and where it would go: another stretch of wall, or (a mounted source) the
+  // floor as its box.
+  const [dragPosterId, setDragPosterId] = useState<string | null>(null);
+  const dragPosterRef = useRef<string | null>(null);
+  const [posterTarget, setPosterTarget] = useState<PosterMovePreview | null>(null);
+  const posterTargetRef = useRef<PosterMovePreview | null>(null);
   const dragLightRef = useRef<string | null>(null);
   dragLightRef.current = dragLightId;
   const entryDragRef = useRef<EntryDrag | null>(null);
@@ -266,7 +376,11 @@ export function Carrying(props: CarryingProps) {
   );
 
   const movingBoxId = props.carryBoxId ?? props.dragBoxId;
-  const carriedBox = movingBoxId ? (props.world.boxes.find((b) => b.id === movingBoxId) ?? null) : null;
+  const draggedPoster = dragPosterId ? (props.posters.find((poster) => poster.id === dragPosterId) ?? null) : null;
+  // A dragged source poster's box stands in for it wherever the box may be placed.
+  const carriedBox = movingBoxId
+    ? (props.world.boxes.find((b) => b.id === movingBoxId) ?? null)
+    : (draggedPoster?.sourceBox ?? null);
   const movingCabinetId = props.carryCabinetId ?? props.dragCabinetId;
   const carriedContainer = movingCabinetId
     ? (props.world.containers.find((c) => c.id === movingCabinetId) ?? null)
@@ -278,20 +392,25 @@ export function Carrying(props: CarryingProps) {
     previewRef.current = { box: null, container: null, light: null };
     moveTargetRef.current = null;
     mountRef.current = null;
+    posterTargetRef.current = null;
     setMoveTargetId(null);
     setMountPreview(null);
+    setPosterTarget(null);
     setBoxPreview(null);
     setContainerPreview(null);
     setLightPreview(null);
     // Only a new carried object resets the turn.
     // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, [movingBoxId, movingCabinetId, dragLightId]);
+  }, [movingBoxId, movingCabinetId, dragLightId, dragPosterId]);
 
   const draggingEntry = props.entryDrag !== null;
   useEffect(() => {
-    scheduler.keepAlive("carry", Boolean(movingBoxId || movingCabinetId || dragLightId || draggingEntry));
+    scheduler.keepAlive(
+      "carry",
+      Boolean(movingBoxId || movingCabinetId || dragLightId || draggingEntry || dragPosterId),
+    );
     return () => scheduler.keepAlive("carry", false);
-  }, [scheduler, movingBoxId, movingCabinetId, dragLightId, draggingEntry]);
+  }, [scheduler, movingBoxId, movingCabinetId, dragLightId, draggingEntry, dragPosterId]);
 
   useFrame(() => {
     const p = latest.current;
@@ -299,13 +418,58 @@ export function Carrying(props: CarryingProps) {
     const cabinetId = p.carryCabinetId ?? p.dragCabinetId;
     const lightId = dragLightRef.current;
     const entry = entryDragRef.current;
-    if (!boxId && !cabinetId && !lightId && !entry) return;
+    const posterId = dragPosterRef.current;
+    if (!boxId && !cabinetId && !lightId && !entry && !posterId) return;
     const look = isLookModeActive(canvas);
     const x = look ? 0 : pointer.current.x;
     const y = look ? 0 : pointer.current.y;
     const ray = rayAt(camera, x, y);
     const blocker = dropBlockerDistance(scene, camera, x, y);
-    if (entry) {
+    if (posterId) {
+      const poster = p.posters.find((candidate) => candidate.id === posterId);
+      const aimed = poster ? pickAt(scene, camera, x, y) : null;
+      // On a wall (or a poster hanging on it), the poster's own move target; elsewhere a source poster's
+      // box looks for its place.
+      let hoveredId = aimed?.kind === "wall" ? aimed.segmentId : null;
+      if (aimed?.kind === "poster") {
+        // Over a poster, the wall cell it covers where the crosshair meets it.
+        const hit = {
+          x: ray.origin.x + ray.direction.x * aimed.distance,
+          z: ray.origin.z + ray.direction.z * aimed.distance,
+        };
+        hoveredId = nearestCoveredCell(
+          p.posters.find((candidate) => candidate.id === aimed.posterId),
+          aimed.segmentId,
+          hit,
+          p.walls,
+          p.world.gridWidth,
+          p.world.gridDepth,
+        );
+      }
+      const hovered = hoveredId ? p.walls.find((segment) => segment.id === hoveredId) : undefined;
+      const target =
+        poster && hovered
+          ? posterMoveTarget(
+              poster,
+              hovered,
+              p.walls,
+              p.posters,
+              { x: camera.position.x, z: camera.position.z },
+              p.world.gridWidth,
+              p.world.gridDepth,
+            )
+          : null;
+      if (!sameWallTarget(posterTargetRef.current, target)) {
+        posterTargetRef.current = target;
+        setPosterTarget(target);
+      }
+      const box = poster?.sourceBox;
+      const next = box && !target ? boxDropTarget(box, turns.current, ray, p.world, blocker) : null;
+      if (!sameBoxPreview(previewRef.current.box, next)) {
+        previewRef.current.box = next;
+        setBoxPreview(next);
+      }
+    } else if (entry) {
       const aimed = pickAt(scene, camera, x, y);
       const targetId =
         aimed?.kind === "entry" && aimed.entryKind === "directory" && aimed.entryId !== entry.entryId
@@ -344,7 +508,7 @@ export function Carrying(props: CarryingProps) {
             p.world.gridDepth,
           )
         : null;
-      if (!sameMount(mountRef.current, mount)) {
+      if (!sameWallTarget(mountRef.current, mount)) {
         mountRef.current = mount;
         setMountPreview(mount);
       }
@@ -387,12 +551,13 @@ export function Carrying(props: CarryingProps) {
         latest.current.dragBoxId ||
         latest.current.dragCabinetId ||
         dragLightRef.current ||
-        entryDragRef.current,
+        entryDragRef.current ||
+        dragPosterRef.current,
       );
     // A press in look mode on a box, container, light or folder view entry; it becomes a drag after 2
     // pixels of movement.
     const press = {
-      kind: null as "box" | "container" | "light" | "entry" | null,
+      kind: null as "box" | "container" | "light" | "entry" | "poster" | null,
       id: "",
       entryKind: "file" as "directory" | "file",
       moved: 0,
@@ -409,6 +574,10 @@ export function Carrying(props: CarryingProps) {
         dragLightRef.current = null;
         setDragLightId(null);
       }
+      if (dragPosterRef.current) {
+        dragPosterRef.current = null;
+        setDragPosterId(null);
+      }
       if (latest.current.carryBoxId || latest.current.carryCabinetId) latest.current.onCarryComplete?.();
     };
     const drop = () => {
@@ -416,7 +585,18 @@ export function Carrying(props: CarryingProps) {
       if (p.readOnly) return finish();
       const boxId = p.carryBoxId ?? p.dragBoxId;
       const entry = entryDragRef.current;
-      if (entry) {
+      const posterId = dragPosterRef.current;
+      if (posterId) {
+        const poster = p.posters.find((candidate) => candidate.id === posterId);
+        const target = posterTargetRef.current;
+        const place = previewRef.current.box;
+        const unchanged = poster && target && target.segmentId === poster.segmentId && target.side === poster.side;
+        if (poster && target?.valid) {
+          if (!unchanged) p.onMoveWallPoster?.(poster.id, target.segmentId, target.side, target.span);
+        } else if (poster?.sourceBox && !target && place?.valid)
+          p.onRestoreSourcePoster?.(poster.id, place.gridX, place.gridY, place.gridZ, poster.revision ?? 0);
+        else playCue("collision");
+      } else if (entry) {
         if (entry.targetId) p.onMoveManagedEntry?.(entry.entryId, entry.entryKind, entry.targetId);
         else playCue("collision");
       } else if (boxId) {
@@ -490,6 +670,9 @@ export function Carrying(props: CarryingProps) {
       } else if (target?.kind === "container" || target?.kind === "light") {
         press.kind = target.kind;
         press.id = target.id;
+      } else if (target?.kind === "poster" && p.posters.some((poster) => poster.id === target.posterId)) {
+        press.kind = "poster";
+        press.id = target.posterId;
       } else if (target?.kind === "entry" && p.unpacked?.managed && !event.shiftKey) {
         press.kind = "entry";
         press.id = target.entryId;
@@ -498,7 +681,13 @@ export function Carrying(props: CarryingProps) {
     };
     const onPointerUp = (event: PointerEvent) => {
       if (event.button !== 0) return;
-      if (latest.current.dragBoxId || latest.current.dragCabinetId || dragLightRef.current || entryDragRef.current)
+      if (
+        latest.current.dragBoxId ||
+        latest.current.dragCabinetId ||
+        dragLightRef.current ||
+        entryDragRef.current ||
+        dragPosterRef.current
+      )
         drop();
       press.kind = null;
     };
@@ -508,6 +697,9 @@ export function Carrying(props: CarryingProps) {
       else if (press.kind === "light") {
         dragLightRef.current = press.id;
         setDragLightId(press.id);
+      } else if (press.kind === "poster") {
+        dragPosterRef.current = press.id;
+        setDragPosterId(press.id);
       } else if (press.kind === "entry") {
         entryDragRef.current = { entryId: press.id, entryKind: press.entryKind, targetId: null };
         latest.current.onEntryDragChange(entryDragRef.current);
@@ -528,7 +720,8 @@ export function Carrying(props: CarryingProps) {
     };
     const onKeyDown = (event: KeyboardEvent) => {
       if (!carrying() || event.repeat) return;
-      if (event.code === "KeyR" && !event.ctrlKey && !event.metaKey && !event.altKey) {
+      // A poster's box comes back as it stood; there is nothing to turn.
+      if (event.code === "KeyR" && !event.ctrlKey && !event.metaKey && !event.altKey && !dragPosterRef.current) {
         event.preventDefault();
         turn(1);
       } else if (event.code === "Escape") {
@@ -536,7 +729,7 @@ export function Carrying(props: CarryingProps) {
       }
     };
     const onWheel = (event: WheelEvent) => {
-      if (!carrying() || event.deltaY === 0) return;
+      if (!carrying() || event.deltaY === 0 || dragPosterRef.current) return;
       event.stopImmediatePropagation();
       event.preventDefault();
       turn(Math.sign(event.deltaY));
@@ -574,42 +767,34 @@ export function Carrying(props: CarryingProps) {
       </group>
     );
   }
-  if (carriedBox && mountPreview) {
-    const segments = new Map(props.walls.map((s) => [s.id, s]));
-    const layout = posterLayout(
-      {
-        id: "mount-preview",
-        segmentId: mountPreview.segmentId,
-        coveredSegmentIds: mountPreview.cellIds,
-        side: mountPreview.side,
-        heightMeters: MOUNT_PREVIEW_HEIGHT,
-        verticalCenterMeters: MOUNT_PREVIEW_CENTRE,
-      },
-      segments,
-      gridWidth,
-      gridDepth,
-    );
-    if (!layout) return null;
-    const colour = mountPreview.valid ? "#34d399" : "#ef4444";
+  if (carriedBox && mountPreview && !draggedPoster)
     return (
-      <group
-        name="carry-preview"
-        userData={{
-          preview: {
-            valid: mountPreview.valid,
-            reason: "wallMount",
-            segmentId: mountPreview.segmentId,
-            cellIds: mountPreview.cellIds,
-          },
-        }}
-      >
-        <mesh position={[layout.x, layout.y, layout.z]} rotation={[0, layout.rotationY, 0]} raycast={() => null}>
-          <planeGeometry args={[layout.width, layout.height]} />
-          <meshBasicMaterial color={colour} transparent opacity={0.58} depthWrite={false} side={THREE.DoubleSide} />
-        </mesh>
-      </group>
+      <WallTargetPlane
+        segmentId={mountPreview.segmentId}
+        cellIds={mountPreview.cellIds}
+        side={mountPreview.side}
+        valid={mountPreview.valid}
+        height={MOUNT_PREVIEW_HEIGHT}
+        walls={props.walls}
+        gridWidth={gridWidth}
+        gridDepth={gridDepth}
+        reason="wallMount"
+      />
     );
-  }
+  if (draggedPoster && posterTarget)
+    return (
+      <WallTargetPlane
+        segmentId={posterTarget.segmentId}
+        cellIds={posterTarget.cellIds.length ? posterTarget.cellIds : [posterTarget.segmentId]}
+        side={posterTarget.side}
+        valid={posterTarget.valid}
+        height={draggedPoster.heightMeters ?? WALL_PREVIEW_DEFAULT_HEIGHT}
+        walls={props.walls}
+        gridWidth={gridWidth}
+        gridDepth={gridDepth}
+        reason="posterMove"
+      />
+    );
   if (carriedBox && boxPreview) {
     const footprint = boxFootprint(carriedBox.size, boxPreview.rotationQuarterTurns);
     const centre = footprintCentre(boxPreview.gridX, boxPreview.gridZ, footprint.x, footprint.z, gridWidth, gridDepth);

@@ -86,6 +86,11 @@ async function loadedCanvas(
       const image = await loadPosterImage(source.address);
       return image && live() ? pictureCanvas(image, layout, poster.imageFit) : null;
     }
+    case "program": {
+      // The window's picture whole, whatever the poster's own fit.
+      const image = await loadPosterImage(source.address);
+      return image && live() ? pictureCanvas(image, layout, "contain") : null;
+    }
     case "pdf": {
       const { renderPdfFirstPageToWallCanvas } = await import("../../readers/pdfWallPreview");
       return renderPdfFirstPageToWallCanvas(
@@ -108,9 +113,15 @@ async function loadedCanvas(
 }
 
 /** What the texture depends on: the poster, its artwork and media, the document's start and the size. */
-function textureKey(poster: RoomPoster, media: PosterMedia | null, layout: PosterLayout): string {
+function textureKey(
+  poster: RoomPoster,
+  media: PosterMedia | null,
+  layout: PosterLayout,
+  preview: string | null,
+): string {
   const text = media?.document?.content ?? "";
   return [
+    preview ? `${preview.length}:${preview.slice(-32)}` : "",
     poster.id,
     poster.revision ?? 0,
     poster.assetId ?? "",
@@ -124,9 +135,9 @@ function textureKey(poster: RoomPoster, media: PosterMedia | null, layout: Poste
   ].join("\u0000");
 }
 
-function usePosterTexture(poster: RoomPoster, layout: PosterLayout, media: PosterMedia | null) {
-  const source = useMemo(() => posterTextureSource(poster, media), [poster, media]);
-  const key = textureKey(poster, media, layout);
+function usePosterTexture(poster: RoomPoster, layout: PosterLayout, media: PosterMedia | null, preview: string | null) {
+  const source = useMemo(() => posterTextureSource(poster, media, preview), [poster, media, preview]);
+  const key = textureKey(poster, media, layout, preview);
   // The painted poster (or the Markdown page) stands at once; loaded textures replace it when they come.
   const base = useMemo(() => {
     if (source.kind === "markdown") {
@@ -171,15 +182,17 @@ function Poster({
   localMediaEnabled,
   transparent,
   roomId,
+  preview,
 }: {
   poster: RoomPoster;
   layout: PosterLayout;
   localMediaEnabled: boolean;
   transparent: boolean;
   roomId: string | null;
+  preview: string | null;
 }) {
   const media = usePosterMedia(poster, localMediaEnabled);
-  const { texture, alphaTested } = usePosterTexture(poster, layout, media);
+  const { texture, alphaTested } = usePosterTexture(poster, layout, media, preview);
   const frame = frameLook(poster.frame, poster.accentColor);
   const framed = !hasSourceMedia(poster);
   // The poster of a source box that is not there is drawn faint.
@@ -236,6 +249,7 @@ export function WallPosters({
   localMediaEnabled,
   transparent,
   roomId,
+  programPreviews,
 }: {
   /** The posters to draw (the room culls the rest). */
   posters: readonly RoomPoster[];
@@ -247,6 +261,8 @@ export function WallPosters({
   transparent: boolean;
   /** The room the posters hang in, for the wall videos' active-room rule. */
   roomId: string | null;
+  /** Program posters' last window pictures, by poster id. */
+  programPreviews?: ReadonlyMap<string, string>;
 }) {
   const byId = useMemo(() => new Map(segments.map((s) => [s.id, s])), [segments]);
   const placed = useMemo(
@@ -267,6 +283,7 @@ export function WallPosters({
           localMediaEnabled={localMediaEnabled}
           transparent={transparent}
           roomId={roomId}
+          preview={programPreviews?.get(poster.id) ?? null}
         />
       ))}
     </group>

@@ -18,6 +18,7 @@
 
 #include "portable/canonical_text.hpp"
 #include "portable/sync/change_files.hpp"
+#include "portable/sync/device_clocks.hpp"
 #include "portable/sync/entity_kinds.hpp"
 #include "portable/sync/entity_payload_reader.hpp"
 #include "portable/sync/payload_members.hpp"
@@ -25,6 +26,9 @@
 #include "portable/sync/sealed_documents.hpp"
 #include "portable/workspace_documents.hpp"
 #include "storage/database/sql_result.hpp"
+#include "storage/sync_state/checkpoint_rows.hpp"
+#include "storage/sync_state/entity_version_rows.hpp"
+#include "storage/sync_state/publication_rows.hpp"
 #include "util/hex.hpp"
 #include "util/time.hpp"
 #include "util/uuid.hpp"
@@ -35,7 +39,6 @@ namespace {
 namespace fs = std::filesystem;
 namespace ws = records::workspace;
 using storage::Connection;
-using storage::Statement;
 
 constexpr std::uint64_t kLargestSigned = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
 
@@ -58,14 +61,10 @@ struct Snapshot {
 
 Result<Snapshot> read_snapshot(Connection& connection, std::string_view device_id, bool force, bool& due) {
     Snapshot snapshot;
-    Statement status =
-        VANTAREL_TRY(storage::prepare(connection, "SELECT local_sequence FROM portable_sync_status WHERE id = 1"));
-    if (!VANTAREL_TRY(storage::step(status))) return fail(ErrorKind::CorruptData);
-    snapshot.local_sequence = status.column_int64(0);
-    Statement last = VANTAREL_TRY(
-        storage::prepare(connection, "SELECT highest_sequence FROM portable_checkpoint_status WHERE device_id = ?"));
-    last.bind(1, device_id);
-    if (VANTAREL_TRY(storage::step(last))) snapshot.last_checkpoint = last.column_int64(0);
+    const auto counters = VANTAREL_TRY(storage::read_publication_counters(connection, device_id));
+    if (!counters) return fail(ErrorKind::CorruptData);
+    snapshot.local_sequence = counters->local_sequence;
+    snapshot.last_checkpoint = VANTAREL_TRY(storage::read_last_checkpoint_sequence(connection, device_id));
     std::int64_t grown = snapshot.local_sequence;
     if (snapshot.last_checkpoint) {
         // Saturating: a stored value can be anything the column admits.
@@ -78,25 +77,16 @@ Result<Snapshot> read_snapshot(Connection& connection, std::string_view device_i
     due = force || grown >= kCheckpointInterval;
     if (!due) return snapshot;
 
-    Statement rows = VANTAREL_TRY(
-        storage::prepare(connection,
-                         "SELECT entity_kind, entity_id, payload_json, lamport_clock, device_id, operation_id "
-                         "FROM portable_entity_versions WHERE tombstone = 0 ORDER BY entity_kind, entity_id"));
-    while (VANTAREL_TRY(storage::step(rows))) {
+    VANTAREL_TRY(storage::read_live_entity_versions(connection, [&](storage::LiveEntityVersion&& row) -> Result<void> {
         if (snapshot.entities.size() == kMaxCheckpointEntities) return fail(ErrorKind::PortableWorkspaceLimitExceeded);
-        json::Document payload = VANTAREL_TRY(parse_payload_json(rows.column_text(2)));
-        const std::int64_t lamport = rows.column_int64(3);
-        if (lamport < 0) return fail(ErrorKind::CorruptData);
-        snapshot.entities.push_back({rows.column_text(0), rows.column_text(1), json::Tree(std::move(payload)),
-                                     static_cast<std::uint64_t>(lamport), rows.column_text(4), rows.column_text(5)});
-    }
-    Statement clocks =
-        VANTAREL_TRY(storage::prepare(connection, "SELECT device_id, highest_sequence FROM portable_device_clocks"));
-    while (VANTAREL_TRY(storage::step(clocks))) {
-        const std::int64_t sequence = clocks.column_int64(1);
-        if (sequence < 0) return fail(ErrorKind::CorruptData);
-        snapshot.clock[clocks.column_text(0)] = static_cast<std::uint64_t>(sequence);
-    }
+        json::Document payload = VANTAREL_TRY(parse_payload_json(row.payload_json));
+        if (row.lamport_clock < 0) return fail(ErrorKind::CorruptData);
+        snapshot.entities.push_back({std::move(row.entity_kind), std::move(row.entity_id),
+                                     json::Tree(std::move(payload)), static_cast<std::uint64_t>(row.lamport_clock),
+                                     std::move(row.device_id), std::move(row.operation_id)});
+        return {};
+    }));
+    snapshot.clock = VANTAREL_TRY(load_device_clocks(connection));
     return snapshot;
 }
 
@@ -122,23 +112,9 @@ Result<void> record_checkpoint(storage::DatabasePool& pool, const ws::WorkspaceC
     auto clock = ws::vector_clock_to_canonical(checkpoint.vector_clock);
     if (!clock) return fail(ErrorKind::CorruptData);
     return storage::run_in_immediate_transaction(pool, [&](Connection& connection) -> Result<void> {
-        const std::int64_t now = util::utc_now_millis();
-        Statement upsert = VANTAREL_TRY(storage::prepare(
-            connection,
-            "INSERT INTO portable_checkpoint_status (device_id, highest_sequence, checkpoint_id, checkpoint_hash,\n"
-            "    vector_clock_json, created_at, updated_at) VALUES (?, ?, ?, ?, ?, ?, ?)\n"
-            "ON CONFLICT(device_id) DO UPDATE SET highest_sequence = excluded.highest_sequence,\n"
-            "    checkpoint_id = excluded.checkpoint_id, checkpoint_hash = excluded.checkpoint_hash,\n"
-            "    vector_clock_json = excluded.vector_clock_json, created_at = excluded.created_at,\n"
-            "    updated_at = excluded.updated_at"));
-        upsert.bind(1, checkpoint.device_id)
-            .bind(2, static_cast<std::int64_t>(checkpoint.sequence))
-            .bind(3, checkpoint.checkpoint_id)
-            .bind_blob(4, hash)
-            .bind(5, *clock)
-            .bind(6, now)
-            .bind(7, now);
-        return storage::run(upsert);
+        return storage::record_checkpoint_status(
+            connection, {checkpoint.device_id, static_cast<std::int64_t>(checkpoint.sequence), checkpoint.checkpoint_id,
+                         hash, *clock});
     });
 }
 
@@ -312,27 +288,7 @@ Result<std::optional<ws::WorkspaceCheckpoint>> load_workspace_checkpoints(const 
 }
 
 Result<void> clear_tables_for_checkpoint(Connection& connection) {
-    static constexpr const char* kTables[] = {"portable_box_placement_intents",
-                                              "portable_placement_aliases",
-                                              "portable_source_aliases",
-                                              "portable_source_bindings",
-                                              "poster_assets",
-                                              "wall_poster_faces",
-                                              "source_wall_posters",
-                                              "wall_posters",
-                                              "boxes",
-                                              "cabinets",
-                                              "floor_lines",
-                                              "plan_lights",
-                                              "door_locks",
-                                              "plan_segments",
-                                              "managed_sync_entries",
-                                              "folder_sources",
-                                              "managed_sync_config",
-                                              "rooms"};
-    for (const char* table : kTables)
-        VANTAREL_TRY(storage::sql(connection.execute("DELETE FROM " + quoted_identifier(table))));
-    return {};
+    return storage::clear_tables_replaced_by_checkpoint(connection);
 }
 
 }  // namespace vantarel::portable::sync

@@ -1,0 +1,100 @@
+#include "storage/sync_state/entity_version_rows.hpp"
+
+#include "storage/database/sql_result.hpp"
+#include "util/time.hpp"
+
+namespace vantarel::storage {
+namespace {
+
+Result<Statement*> kept(Connection& connection, std::optional<Statement>& slot, std::string_view sql) {
+    if (!slot) slot.emplace(VANTAREL_TRY(prepare(connection, sql)));
+    (void)slot->reset();
+    return &*slot;
+}
+
+// Up to this many tombstone keys are read into memory; reading them costs about as much as this many
+// removals that find nothing.
+constexpr std::int64_t kTombstoneKeysRead = 1024;
+
+}  // namespace
+
+Result<bool> EntityVersionStore::may_have_tombstone(std::string_view kind, std::string_view id) {
+    if (!read_keys_) return true;
+    if (!tombstone_keys_) {
+        Statement count = VANTAREL_TRY(prepare(connection_, "SELECT count(*) FROM portable_tombstones"));
+        if (!VANTAREL_TRY(step(count)) || count.column_int64(0) > kTombstoneKeysRead) {
+            read_keys_ = false;
+            return true;
+        }
+        tombstone_keys_.emplace();
+        Statement keys = VANTAREL_TRY(prepare(connection_, "SELECT entity_kind, entity_id FROM portable_tombstones"));
+        while (VANTAREL_TRY(step(keys))) tombstone_keys_->emplace(keys.column_text(0), keys.column_text(1));
+    }
+    const auto found = tombstone_keys_->find(std::pair<std::string_view, std::string_view>(kind, id));
+    if (found == tombstone_keys_->end()) return false;
+    tombstone_keys_->erase(found);
+    return true;
+}
+
+Result<void> EntityVersionStore::store(const EntityVersionRow& row) {
+    const std::int64_t now = util::utc_now_millis();
+    Statement& version = *VANTAREL_TRY(
+        kept(connection_, version_,
+             "INSERT INTO portable_entity_versions (entity_kind, entity_id, lamport_clock, device_id, operation_id,\n"
+             "    payload_hash, vector_clock_json, tombstone, payload_json, updated_at)\n"
+             "    VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)\n"
+             "ON CONFLICT(entity_kind, entity_id) DO UPDATE SET\n"
+             "    lamport_clock = excluded.lamport_clock, device_id = excluded.device_id,\n"
+             "    operation_id = excluded.operation_id, payload_hash = excluded.payload_hash,\n"
+             "    vector_clock_json = excluded.vector_clock_json, tombstone = excluded.tombstone,\n"
+             "    payload_json = excluded.payload_json, updated_at = excluded.updated_at"));
+    const bool tombstone = row.tombstone;
+    version.bind(1, row.entity_kind)
+        .bind(2, row.entity_id)
+        .bind(3, row.lamport_clock)
+        .bind(4, row.device_id)
+        .bind(5, row.operation_id)
+        .bind_blob(6, row.payload_hash)
+        .bind(7, row.vector_clock_json)
+        .bind(8, tombstone ? 1 : 0);
+    bind_optional(version, 9, row.payload_json);
+    version.bind(10, now);
+    VANTAREL_TRY(run(version));
+
+    if (!tombstone) {
+        if (!VANTAREL_TRY(may_have_tombstone(row.entity_kind, row.entity_id))) return {};
+        Statement& revive = *VANTAREL_TRY(
+            kept(connection_, revive_, "DELETE FROM portable_tombstones WHERE entity_kind = ? AND entity_id = ?"));
+        revive.bind(1, row.entity_kind).bind(2, row.entity_id);
+        return run(revive);
+    }
+    Statement& mark = *VANTAREL_TRY(kept(
+        connection_, mark_,
+        "INSERT INTO portable_tombstones (entity_kind, entity_id, lamport_clock, device_id, operation_id, created_at)\n"
+        "    VALUES (?, ?, ?, ?, ?, ?)\n"
+        "ON CONFLICT(entity_kind, entity_id) DO UPDATE SET\n"
+        "    lamport_clock = excluded.lamport_clock, device_id = excluded.device_id,\n"
+        "    operation_id = excluded.operation_id, created_at = excluded.created_at"));
+    mark.bind(1, row.entity_kind)
+        .bind(2, row.entity_id)
+        .bind(3, row.lamport_clock)
+        .bind(4, row.device_id)
+        .bind(5, row.operation_id)
+        .bind(6, now);
+    VANTAREL_TRY(run(mark));
+    if (tombstone_keys_) tombstone_keys_->emplace(row.entity_kind, row.entity_id);
+    return {};
+}
+
+Result<void> read_live_entity_versions(Connection& c, const std::function<Result<void>(LiveEntityVersion&&)>& take) {
+    Statement rows =
+        VANTAREL_TRY(prepare(c,
+                             "SELECT entity_kind, entity_id, payload_json, lamport_clock, device_id, operation_id "
+                             "FROM portable_entity_versions WHERE tombstone = 0 ORDER BY entity_kind, entity_id"));
+    while (VANTAREL_TRY(step(rows)))
+        VANTAREL_TRY(take({rows.column_text(0), rows.column_text(1), rows.column_text(2), rows.column_int64(3),
+                           rows.column_text(4), rows.column_text(5)}));
+    return {};
+}
+
+}  // namespace vantarel::storage

@@ -1,0 +1,78 @@
+#pragma once
+// The `portable_entity_versions` and `portable_tombstones` tables: the stored version of every
+// synchronised entity (who wrote its current state, under which clocks, its payload and digest) and the
+// tombstone of each deleted one. Inside the caller's transaction; Database for a failing statement.
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "error/result.hpp"
+#include "storage/database/database.hpp"
+#include "util/sha.hpp"
+
+namespace vantarel::storage {
+
+struct EntityVersionRow {
+    std::string_view entity_kind;
+    std::string_view entity_id;
+    std::int64_t lamport_clock = 0;
+    std::string_view device_id;
+    std::string_view operation_id;
+    util::Sha256Digest payload_hash{};
+    std::string_view vector_clock_json;
+    bool tombstone = false;
+    std::optional<std::string_view> payload_json;  // none for a deletion
+};
+
+// Records versions one after another on one connection, its statements prepared once, each replacing the
+// entity's stored one: a deletion also records its tombstone, any other version removes the entity's
+// tombstone. With TombstoneKeys::Read, for a store that records many versions in a transaction that
+// changes tombstones only through it, the keys of the tombstones are read once when there are few, and a
+// version of an entity without one runs no removal.
+class EntityVersionStore {
+public:
+    enum class TombstoneKeys { Unread, Read };
+    explicit EntityVersionStore(Connection& connection, TombstoneKeys keys = TombstoneKeys::Unread)
+        : connection_(connection), read_keys_(keys == TombstoneKeys::Read) {}
+    Result<void> store(const EntityVersionRow& row);
+
+private:
+    Result<bool> may_have_tombstone(std::string_view kind, std::string_view id);
+
+    // Orders (kind, id) pairs of owned and of viewed texts alike.
+    struct KeyOrder {
+        using is_transparent = void;
+        template <class A, class B>
+        bool operator()(const A& a, const B& b) const {
+            return std::pair<std::string_view, std::string_view>(a.first, a.second) <
+                   std::pair<std::string_view, std::string_view>(b.first, b.second);
+        }
+    };
+
+    Connection& connection_;
+    bool read_keys_;
+    std::optional<Statement> version_, mark_, revive_;
+    std::optional<std::set<std::pair<std::string, std::string>, KeyOrder>> tombstone_keys_;
+};
+
+// A live (not deleted) stored version as a checkpoint carries it.
+struct LiveEntityVersion {
+    std::string entity_kind;
+    std::string entity_id;
+    std::string payload_json;
+    std::int64_t lamport_clock = 0;
+    std::string device_id;
+    std::string operation_id;
+};
+
+// Every live version by kind and id, handed to `take` one by one; a failure of `take` stops the read and
+// is returned.
+Result<void> read_live_entity_versions(Connection& c, const std::function<Result<void>(LiveEntityVersion&&)>& take);
+
+}  // namespace vantarel::storage

@@ -1,0 +1,276 @@
+// The room as a workplace in the desktop window, worked as a user works it: a cabinet added from the
+// floor's menu, a box carried to another cell, and a folder dragged in from a file manager beside the
+// window (through the X server's drag and drop). The real program in WebKitGTK under an Xvfb of the test's
+// own; the page is only read, to wait and to find where things stand; a screenshot per step in
+// build/test-logs/desktop/.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <string>
+
+#include "support/desktop_program.hpp"
+#include "support/desktop_steps.hpp"
+
+namespace {
+
+using namespace std::chrono_literals;
+using vantarel::testing::DesktopProgram;
+using vantarel::testing::open_world;
+using vantarel::testing::PagePoint;
+constexpr auto kSettle = vantarel::testing::kDesktopSettle;
+
+// The room as the page's camera shows it from the stored pose: `screenOf(point)` gives where a point of
+// the room appears in the window, `cellAt(x, y)` the floor cell under a window point. The camera stands
+// at eye height and looks slightly down, as the room opens; box levels are 0.88 m high.
+constexpr const char* kRoomView = R"JS(
+const b = (await window.__vantarel.invoke('get_bootstrap')).bootstrap;
+const EYE = 1.65, PITCH = -0.14, LEVEL = 0.88;
+const W = innerWidth, H = innerHeight, aspect = W / H;
+const half = Math.tan(((b.preferences?.fieldOfView ?? 72) / 2) * Math.PI / 180);
+const { room } = b;
+const yaw = room.playerYaw;
+const screenOf = (p) => {
+  const dx = p.x - room.playerX, dy = p.y - EYE, dz = p.z - room.playerZ;
+  const x1 = dx * Math.cos(yaw) - dz * Math.sin(yaw), z1 = dx * Math.sin(yaw) + dz * Math.cos(yaw);
+  const y2 = dy * Math.cos(PITCH) + z1 * Math.sin(PITCH), z2 = -dy * Math.sin(PITCH) + z1 * Math.cos(PITCH);
+  return [((x1 / (-z2 * half * aspect) + 1) / 2) * W, ((1 - y2 / (-z2 * half)) / 2) * H];
+};
+const cellAt = (sx, sy) => {
+  const x1 = ((sx / W) * 2 - 1) * half * aspect, y2 = (1 - (sy / H) * 2) * half, z2 = -1;
+  const dy = y2 * Math.cos(PITCH) - z2 * Math.sin(PITCH), z1 = y2 * Math.sin(PITCH) + z2 * Math.cos(PITCH);
+  const dx = x1 * Math.cos(yaw) + z1 * Math.sin(yaw), dz = -x1 * Math.sin(yaw) + z1 * Math.cos(yaw);
+  const t = EYE / -dy;
+  return [Math.floor(room.playerX + t * dx + room.gridWidth / 2), Math.floor(room.playerZ + t * dz + room.gridDepth / 2)];
+};
+const boxNamed = (name) => b.boxes.find((box) => box.name === name);
+const boxCentre = (box) => ({ x: box.gridX + 0.5 - room.gridWidth / 2, y: (box.gridY + 0.5) * LEVEL,
+                              z: box.gridZ + 0.5 - room.gridDepth / 2 });
+)JS";
+
+std::string room_view(const std::string& body) { return std::string(kRoomView) + body; }
+
+// The floor cell under a window point, as [x, z].
+std::vector<double> cell_at(const DesktopProgram& program, PagePoint at) {
+    return DesktopProgram::numbers(
+        program.run(room_view("return cellAt(" + std::to_string(at.x) + ", " + std::to_string(at.y) + ");")));
+}
+
+// The centre of the button inside `scope` whose text starts with `label` (a menu item's text is its label
+// and then its key cap), once one is laid out.
+std::optional<PagePoint> menu_item(const DesktopProgram& program, const std::string& scope, const std::string& label) {
+    const auto found =
+        program.wait_for("const b = [...document.querySelectorAll(" + DesktopProgram::quoted(scope + " button") +
+                             ")].find((e) => e.textContent.trim().startsWith(" + DesktopProgram::quoted(label) +
+                             ")); if (!b) return null; const r = b.getBoundingClientRect();"
+                             "return r.width > 0 ? [r.x + r.width / 2, r.y + r.height / 2] : null;",
+                         10s);
+    if (!found) return std::nullopt;
+    const auto point = DesktopProgram::numbers(*found);
+    if (point.size() != 2) return std::nullopt;
+    return PagePoint{point[0], point[1]};
+}
+
+// The look is on: the page hides the cursor and the program holds the pointer grab.
+bool wait_for_look(const DesktopProgram& program) {
+    if (!program.wait_for("return document.querySelector('canvas').style.cursor === 'none'", 10s)) return false;
+    for (int i = 0; i < 25; ++i) {
+        if (program.pointer_grabbed()) return true;
+        DesktopProgram::pause(200ms);
+    }
+    return false;
+}
+
+// One small movement of the hand in the look, from wherever the program left the cursor: the view turns
+// right for positive `dx` and down for positive `dy`.
+void turn_view(DesktopProgram& program, double dx, double dy) {
+    const PagePoint at = program.pointer();
+    program.move_to({at.x + dx, at.y + dy});
+    DesktopProgram::pause(60ms);
+}
+
+// A right click on the floor opens the room menu there.
+void open_room_menu(DesktopProgram& program, PagePoint at) {
+    program.click(at, 3);
+    ASSERT_TRUE(program.wait_for("return document.querySelector('.vt-card[aria-label=\"Room menu\"]') !== null", 20s))
+        << "no room menu";
+}
+
+TEST(DesktopRoom, TheFloorsMenuAddsAnOpenCabinetThatStandsWhereTheMenuWasOpened) {
+    DesktopProgram program;
+    START_DESKTOP(program, "room-cabinet");
+    open_world(program);
+    const PagePoint window = program.size();
+    const PagePoint floor{window.x * 0.3, window.y * 0.8};
+    const auto cell = cell_at(program, floor);
+    ASSERT_EQ(cell.size(), 2u);
+    const auto before = program.screenshot("room-cabinet-before.png");
+    ASSERT_TRUE(before);
+
+    open_room_menu(program, floor);
+    program.screenshot("room-cabinet-menu.png");
+    const auto item = menu_item(program, ".vt-card[aria-label=\"Room menu\"]", "Add open 4 × 4 cabinet");
+    ASSERT_TRUE(item);
+    program.click(*item);
+
+    const auto stored = program.wait_for(
+        "const b = (await window.__vantarel.invoke('get_bootstrap')).bootstrap;"
+        "const c = (b.floorPlan.cabinets ?? []).filter((c) => c.kind === 'cabinet');"
+        "return c.length === 1 ? [c[0].gridX, c[0].gridZ] : null;",
+        15s);
+    ASSERT_TRUE(stored) << "no cabinet was stored; the program said:\n" << program.output();
+    const auto corner = DesktopProgram::numbers(*stored);
+    ASSERT_EQ(corner.size(), 2u);
+    // The cabinet's four by four cells take in the cell the menu was opened on (or touch it).
+    EXPECT_TRUE(corner[0] - 1 <= cell[0] && cell[0] <= corner[0] + 4 && corner[1] - 1 <= cell[1] &&
+                cell[1] <= corner[1] + 4)
+        << "the cabinet stands at " << *stored << ", the menu was opened on " << cell[0] << ", " << cell[1];
+    EXPECT_TRUE(
+        program.wait_for("return document.querySelector('.vt-notices')?.innerText"
+                         ".includes('The open 4 × 4 cabinet was placed.')",
+                         10s));
+    DesktopProgram::pause(kSettle);
+    const auto after = program.screenshot("room-cabinet-placed.png");
+    ASSERT_TRUE(after);
+    // Drawn: the floor around the point looks different now.
+    const int x = static_cast<int>(floor.x), y = static_cast<int>(floor.y);
+    const std::size_t changed = after->differing(*before, x - 150, y - 250, x + 150, y + 50);
+    EXPECT_GT(changed, 300u * 300u / 10) << "the floor where the menu opened looks as before";
+}
+
+TEST(DesktopRoom, GettingStartedIsCarriedToAnotherCellWithThePointer) {
+    DesktopProgram program;
+    START_DESKTOP(program, "room-carry");
+    open_world(program);
+
+    // Quick search brings the player before the box and opens it; Enter closes it again.
+    program.key(XK_F3);
+    ASSERT_TRUE(program.wait_for("return document.activeElement?.classList.contains('vt-search-field')", 10s))
+        << "F3 did not open quick search";
+    program.type("Getting started");
+    ASSERT_TRUE(
+        program.wait_for("return document.querySelector('.vt-search-result[aria-selected=\"true\"]')"
+                         "?.textContent.includes('Getting started')",
+                         10s))
+        << "the box is not offered";
+    program.key(XK_Return);
+    ASSERT_TRUE(program.wait_for("return document.querySelector('[data-folder-focus]') !== null", 20s))
+        << "the box did not open";
+    DesktopProgram::pause(kSettle);
+    program.screenshot("room-carry-opened.png");
+    program.key(XK_Return);
+    ASSERT_TRUE(program.wait_for("return document.querySelector('[data-folder-focus]') === null", 10s))
+        << "Enter did not close the box";
+    // The stored pose is the one in front of the box.
+    const auto near = program.wait_for(
+        room_view(
+            "const box = boxNamed('Getting started'), c = boxCentre(box);"
+            "return Math.hypot(room.playerX - c.x, room.playerZ - c.z) < 3 ? [box.gridX, box.gridZ, yaw] : null;"),
+        15s);
+    ASSERT_TRUE(near) << "the player does not stand before the box";
+    const auto from = DesktopProgram::numbers(*near);
+    ASSERT_EQ(from.size(), 3u);
+
+    // Closing the box gave the look back: the hand lowers the view until the crosshair names the box,
+    // and a right click there opens the box's menu.
+    ASSERT_TRUE(wait_for_look(program)) << "closing the box did not give the look back";
+    program.screenshot("room-carry-closed.png");
+    bool aimed = false;
+    for (int step = 0; step < 60 && !aimed; ++step) {
+        turn_view(program, 0, 8);
+        aimed = program.run("return document.querySelector('.vt-status')?.textContent") == "\"Getting started\"";
+    }
+    ASSERT_TRUE(aimed) << "the crosshair never reached the box";
+    turn_view(program, 0, 20);
+    program.click(program.pointer(), 3);
+    ASSERT_TRUE(program.wait_for(
+        "return document.querySelector('.vt-card[aria-label=\"Actions for Getting started\"]') !== null", 10s))
+        << "no menu for the box";
+    program.screenshot("room-carry-menu.png");
+
+    // "Move": the box is carried before the crosshair; the hand turns the view to the right, onto free
+    // floor, and clicks there.
+    const auto move = program.button_named(".vt-card[aria-label=\"Actions for Getting started\"]", "Move");
+    ASSERT_TRUE(move);
+    program.click(*move);
+    ASSERT_TRUE(program.wait_for("return document.querySelector('.vt-card') === null", 10s));
+    ASSERT_TRUE(wait_for_look(program)) << "the carry did not take the look";
+    // The page lets pass the movements that come while it brings the cursor back to the middle, so the
+    // hand goes on until the stored pose shows the turn.
+    const std::string turned = room_view("return Math.atan2(Math.sin(" + std::to_string(from[2]) +
+                                         " - yaw), Math.cos(" + std::to_string(from[2]) + " - yaw)) > 0.6;");
+    bool right = false;
+    for (int round = 0; round < 12 && !right; ++round) {
+        for (int step = 0; step < 8; ++step) turn_view(program, 14, 0);
+        right = program.wait_for(turned, 1500ms).has_value();
+    }
+    ASSERT_TRUE(right) << "the view did not turn right";
+    DesktopProgram::pause(1000ms);
+    program.screenshot("room-carry-preview.png");
+    program.button(1, true);
+    DesktopProgram::pause(60ms);
+    program.button(1, false);
+
+    const auto moved = program.wait_for(
+        "const b = (await window.__vantarel.invoke('get_bootstrap')).bootstrap;"
+        "const box = b.boxes.find((x) => x.name === 'Getting started');"
+        "return box.gridX !== " +
+            std::to_string(static_cast<int>(from[0])) + " || box.gridZ !== " +
+            std::to_string(static_cast<int>(from[1])) + " ? [box.gridX, box.gridZ, box.gridY] : null;",
+        15s);
+    program.screenshot("room-carry-dropped.png");
+    ASSERT_TRUE(moved) << "the box still stands in its cell; the page says: "
+                       << program.run("return document.querySelector('.vt-notices')?.innerText ?? ''");
+    const auto now = DesktopProgram::numbers(*moved);
+    ASSERT_EQ(now.size(), 3u);
+    EXPECT_EQ(now[2], 0) << "the box was put on the floor";
+    // Put down within reach, to the right of where the player faced the box.
+    const auto placed = DesktopProgram::numbers(
+        program.run(room_view("const c = boxCentre(boxNamed('Getting started')), before = " + std::to_string(from[2]) +
+                              ";"
+                              "const dx = c.x - room.playerX, dz = c.z - room.playerZ;"
+                              "return [Math.hypot(dx, dz), -Math.sin(before) * dx - Math.cos(before) * dz,"
+                              "        Math.cos(before) * dx - Math.sin(before) * dz];")));
+    ASSERT_EQ(placed.size(), 3u);
+    EXPECT_LT(placed[0], 6.0) << "distance from the player";
+    EXPECT_GT(placed[2], 0.5) << "to the player's right";
+    DesktopProgram::pause(kSettle);
+    program.screenshot("room-carry-moved.png");
+}
+
+TEST(DesktopRoom, AFolderDraggedInFromAFileManagerBecomesABoxWhereItWasDropped) {
+    DesktopProgram program;
+    START_DESKTOP(program, "room-drop");
+    const auto folder = program.home() / "Field notes";
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / "plants.txt") << "Tomatoes by the south wall.\n";
+    open_world(program);
+
+    const PagePoint window = program.size();
+    const PagePoint at{window.x * 0.5, window.y * 0.8};
+    const auto cell = cell_at(program, at);
+    ASSERT_EQ(cell.size(), 2u);
+    const auto outcome = program.drop_files({folder}, at);
+    program.screenshot("room-drop-screen.png", program.root_window());
+    EXPECT_TRUE(outcome.accepted) << "the window did not accept the folder";
+    EXPECT_TRUE(outcome.data_requested) << "the window never asked for the dropped files";
+    EXPECT_TRUE(outcome.finished && outcome.finished_ok) << "the window did not finish the drop";
+
+    const auto box = program.wait_for(
+        "const b = (await window.__vantarel.invoke('get_bootstrap')).bootstrap;"
+        "const box = b.boxes.find((x) => x.name === 'Field notes');"
+        "return box ? [box.gridX, box.gridZ] : null;",
+        15s);
+    ASSERT_TRUE(box) << "no box for the dropped folder; the page says: "
+                     << program.run("return document.querySelector('.vt-notices')?.innerText ?? ''")
+                     << "\nthe program said:\n"
+                     << program.output();
+    const auto stands = DesktopProgram::numbers(*box);
+    ASSERT_EQ(stands.size(), 2u);
+    EXPECT_NEAR(stands[0], cell[0], 1.0) << "the box stands at " << *box;
+    EXPECT_NEAR(stands[1], cell[1], 1.0) << "the box stands at " << *box;
+    DesktopProgram::pause(kSettle);
+    program.screenshot("room-drop-box.png");
+}
+
+}  // namespace
