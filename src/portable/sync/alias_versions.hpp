@@ -13,6 +13,7 @@
 #include "portable/sync/merge_rule.hpp"
 #include "records/workspace/change_envelope.hpp"
 #include "storage/database/database.hpp"
+#include "storage/sync_state/alias_version_rows.hpp"
 
 namespace vantarel::portable::sync {
 
@@ -24,17 +25,11 @@ struct AliasVersion {
     bool live() const { return !tombstone && payload.has_value(); }
 };
 
-// The two alias tables share their version columns.
-enum class AliasTable : std::uint8_t { Sources, Placements };
+using storage::AliasTable;
 
-// The version columns, in the order read_alias_version expects them from `first` on.
-inline constexpr std::string_view kAliasVersionColumns =
-    "tombstone, lamport_clock, device_id, operation_id, vector_clock_json, payload_json";
-
-// A row's version from its columns tombstone, lamport_clock, device_id, operation_id, vector_clock_json
-// and payload_json (from column `first` on). NULL ids read as empty texts. CorruptData for a negative
-// clock, InvalidWorkspaceMetadata for a clock or payload that does not parse.
-Result<AliasVersion> read_alias_version(const storage::Statement& row, int first);
+// The version of a stored alias row. CorruptData for a negative clock, InvalidWorkspaceMetadata for a
+// clock or payload that does not parse.
+Result<AliasVersion> decode_alias_version(const storage::StoredAliasVersion& row);
 
 std::vector<AliasVersion> live_alias_versions(const std::vector<AliasVersion>& versions);
 
@@ -45,6 +40,12 @@ std::optional<AliasVersion> choose_winning_alias_version(std::vector<AliasVersio
 // replace the incoming ones. The mutations are left out: the merge reads the version, never the list.
 records::workspace::ChangeEnvelope alias_winner_version(const records::workspace::ChangeEnvelope& envelope,
                                                         const AliasVersion& winner);
+
+// The version the envelope gives an alias: `vector_clock` is the envelope's canonical clock text, and a
+// deletion carries no payload.
+storage::AliasVersionWrite envelope_alias_version(const records::workspace::ChangeEnvelope& envelope,
+                                                  std::string_view vector_clock,
+                                                  const std::optional<std::string>& payload);
 
 // The recorded canonical id of a source id, or the id itself; one step, never followed further.
 Result<std::string> resolve_canonical_source_id(storage::Connection& connection, std::string_view source_id);

@@ -10,12 +10,11 @@
 
 #include "error/result.hpp"
 #include "storage/database/database.hpp"
+#include "storage/database/foreign_keys.hpp"
 #include "storage/database/sql_result.hpp"
+#include "storage/sync_state/outbox_suppression.hpp"
 
 namespace vantarel::portable::sync {
-
-Result<void> raise_outbox_suppression(storage::Connection& connection);
-Result<void> lower_outbox_suppression(storage::Connection& connection);
 
 // Runs body(Connection&) -> Result<T> inside the transaction the connection already has open, outbox
 // recording raised before the body and lowered after it: for a caller that reads before its first write.
@@ -23,10 +22,12 @@ Result<void> lower_outbox_suppression(storage::Connection& connection);
 template <class F>
 auto in_portable_apply_bracket(storage::Connection& connection, F&& body)
     -> std::invoke_result_t<F&, storage::Connection&> {
-    if (auto raised = raise_outbox_suppression(connection); !raised) return Unexpected(std::move(raised).error());
+    if (auto raised = storage::raise_outbox_suppression(connection); !raised)
+        return Unexpected(std::move(raised).error());
     auto done = body(connection);
     if (!done) return done;
-    if (auto lowered = lower_outbox_suppression(connection); !lowered) return Unexpected(std::move(lowered).error());
+    if (auto lowered = storage::lower_outbox_suppression(connection); !lowered)
+        return Unexpected(std::move(lowered).error());
     return done;
 }
 
@@ -38,7 +39,7 @@ auto in_portable_apply_transaction(storage::DatabasePool& pool, F&& body)
     -> std::invoke_result_t<F&, storage::Connection&> {
     return storage::run_in_immediate_transaction(
         pool, [&](storage::Connection& connection) -> std::invoke_result_t<F&, storage::Connection&> {
-            if (auto deferred = storage::sql(connection.execute("PRAGMA defer_foreign_keys = ON")); !deferred)
+            if (auto deferred = storage::defer_foreign_keys(connection); !deferred)
                 return Unexpected(std::move(deferred).error());
             return in_portable_apply_bracket(connection, body);
         });

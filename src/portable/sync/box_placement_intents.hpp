@@ -13,6 +13,7 @@
 #include "error/result.hpp"
 #include "records/workspace/change_envelope.hpp"
 #include "storage/database/database.hpp"
+#include "storage/sync_state/box_placement_intent_rows.hpp"
 
 namespace vantarel::portable::sync {
 
@@ -45,17 +46,17 @@ Result<void> upsert_box_placement_intent(storage::Connection& connection, const 
 // while it lives.
 class BoxPlacementIntentWriter {
 public:
-    explicit BoxPlacementIntentWriter(storage::Connection& connection) : connection_(connection) {}
+    explicit BoxPlacementIntentWriter(storage::Connection& connection) : rows_(connection) {}
     Result<void> upsert(const BoxPlacementIntent& intent, const records::workspace::ChangeEnvelope& envelope,
                         std::string_view clock_json, std::string_view payload_json, bool materialized_again);
     Result<void> remove(std::string_view entity_id);
 
 private:
-    storage::Connection& connection_;
-    std::optional<storage::Statement> upsert_, upsert_materialized_, remove_;
+    storage::BoxPlacementIntentRows rows_;
 };
 
-// A new conflict row (INSERT OR IGNORE); `resolved_at` none leaves it open.
+// A new conflict row; one already recorded under the same key stays as it is. `resolved_at` none leaves
+// it open.
 Result<void> record_sync_conflict(storage::Connection& connection, std::string_view entity_kind,
                                   std::string_view entity_id, std::string_view winning_operation_id,
                                   std::string_view losing_operation_id,

@@ -6,7 +6,6 @@
 #include "portable/canonical_text.hpp"
 #include "portable/sync/payload_members.hpp"
 #include "rules/poster_fields.hpp"
-#include "storage/database/sql_result.hpp"
 #include "url/internet_world_url.hpp"
 #include "util/hex.hpp"
 
@@ -168,16 +167,6 @@ Result<void> room_shape(const json::Value& payload) {
 
 }  // namespace
 
-std::string quoted_identifier(std::string_view name) {
-    std::string out = "\"";
-    for (const char c : name) {
-        if (c == '"') out += '"';
-        out += c;
-    }
-    out += '"';
-    return out;
-}
-
 const EntityKindInfo* find_entity_kind(std::string_view kind) {
     for (const EntityKindInfo& info : kKinds)
         if (info.kind == kind) return &info;
@@ -210,19 +199,9 @@ bool is_portable_column(std::string_view kind, std::string_view column) {
 
 Result<std::vector<std::string>> portable_table_columns(storage::Connection& connection, std::string_view kind,
                                                         std::string_view table) {
-    // The table name comes from the kind table only; it is quoted all the same.
-    const std::string text = "PRAGMA table_info(" + quoted_identifier(table) + ")";
-    storage::Statement statement = VANTAREL_TRY(storage::prepare(connection, text));
-    int name_column = -1;
     std::vector<std::string> columns;
     bool has_id = false;
-    while (VANTAREL_TRY(storage::step(statement))) {
-        if (name_column < 0) {
-            for (int i = 0; i < statement.column_count(); ++i)
-                if (statement.column_name(i) == "name") name_column = i;
-            if (name_column < 0) return fail(ErrorKind::CorruptData);
-        }
-        std::string name = statement.column_text(name_column);
+    for (std::string& name : VANTAREL_TRY(storage::read_table_column_names(connection, table))) {
         if (!is_portable_column(kind, name)) continue;
         if (name == "id") has_id = true;
         columns.push_back(std::move(name));

@@ -10,6 +10,7 @@
 #include "error/result.hpp"
 #include "json/value.hpp"
 #include "storage/database/database.hpp"
+#include "storage/sync_state/entity_rows.hpp"
 
 namespace vantarel::portable::sync {
 
@@ -22,9 +23,8 @@ struct EntityKindInfo {
     bool single_row = false;                        // the settings rows, entity id "1"
 };
 
-// A table or column name as a double-quoted SQL identifier. Only names from the kind table and the live
-// schema are ever quoted; payload texts are bound as parameters.
-std::string quoted_identifier(std::string_view name);
+// Only names from the kind table and the live schema are ever quoted; payload texts are bound as parameters.
+using storage::quoted_identifier;
 
 // The twelve kinds, matched exactly (byte for byte); none for any other text.
 const EntityKindInfo* find_entity_kind(std::string_view kind);

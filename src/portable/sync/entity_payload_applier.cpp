@@ -9,13 +9,14 @@
 #include "portable/canonical_text.hpp"
 #include "portable/sync/entity_kinds.hpp"
 #include "portable/sync/payload_members.hpp"
-#include "storage/database/sql_result.hpp"
+#include "storage/sync_state/entity_extension_rows.hpp"
+#include "storage/sync_state/entity_rows.hpp"
+#include "storage/workspace_session/workspace_item_changes.hpp"
 #include "util/time.hpp"
 
 namespace vantarel::portable::sync {
 namespace {
 
-using storage::Statement;
 using std::string_view_literals::operator""sv;
 
 constexpr std::size_t kMaxPosterFaces = 8;
@@ -34,53 +35,25 @@ Result<std::string> canonical_text(const json::Value& value) {
 
 // The world a poster belongs to: the room of its segment, which must be here already.
 Result<std::string> room_of_segment(storage::Connection& connection, std::string_view segment_id) {
-    Statement statement = VANTAREL_TRY(storage::prepare(connection, "SELECT room_id FROM plan_segments WHERE id = ?"));
-    statement.bind(1, segment_id);
-    if (!VANTAREL_TRY(storage::step(statement))) return fail(ErrorKind::PortableWorkspaceDependencyPending);
-    return statement.column_text(0);
-}
-
-Result<void> upsert_row(storage::Connection& connection, std::string_view table,
-                        const std::vector<std::string>& present, const std::string& payload_text, std::int64_t now) {
-    // Every identifier here is a column of the live table that the payload's members were matched
-    // against; no text of the payload itself enters the statement.
-    std::string columns;
-    std::string values;
-    std::string updates;
-    for (const std::string& column : present) {
-        columns += quoted_identifier(column) + ", ";
-        values += "json_extract(?1, '$." + column + "'), ";
-        if (column != "id") updates += quoted_identifier(column) + " = excluded." + quoted_identifier(column) + ", ";
-    }
-    std::string text = "INSERT INTO " + quoted_identifier(table) + " (" + columns +
-                       "revision, created_at, updated_at) SELECT " + values +
-                       "1, ?2, ?2\nON CONFLICT(id) DO UPDATE SET " + updates +
-                       "revision = " + quoted_identifier(table) + ".revision + 1, updated_at = excluded.updated_at";
-    Statement statement = VANTAREL_TRY(storage::prepare(connection, text));
-    statement.bind(1, payload_text).bind(2, now);
-    return storage::run(statement);
+    std::optional<std::string> room = VANTAREL_TRY(storage::find_segment_room(connection, segment_id));
+    if (!room) return fail(ErrorKind::PortableWorkspaceDependencyPending);
+    return std::move(*room);
 }
 
 Result<void> write_faces(storage::Connection& connection, std::string_view owner, std::string_view poster_id,
                          const json::Value& faces) {
     if (!faces.is_array()) return invalid();
     if (faces.size() > kMaxPosterFaces) return fail(ErrorKind::PortableWorkspaceLimitExceeded);
-    Statement clear = VANTAREL_TRY(
-        storage::prepare(connection, "DELETE FROM wall_poster_faces WHERE poster_owner = ? AND poster_id = ?"));
-    clear.bind(1, owner).bind(2, poster_id);
-    VANTAREL_TRY(storage::run(clear));
+    std::vector<storage::SynchronisedPosterFace> rows;
+    rows.reserve(faces.size());
     for (const json::Value& face : faces.as_array()) {
         if (!face.is_object()) return invalid();
         const std::string_view segment = VANTAREL_TRY(require_string_member(face, "segmentId"));
         const std::string_view side = VANTAREL_TRY(require_string_member(face, "side"));
         const std::int64_t ordinal = VANTAREL_TRY(require_integer_member(face, "ordinal"));
-        Statement insert = VANTAREL_TRY(storage::prepare(
-            connection,
-            "INSERT INTO wall_poster_faces (poster_owner, poster_id, segment_id, side, ordinal) VALUES (?, ?, ?, ?, ?)"));
-        insert.bind(1, owner).bind(2, poster_id).bind(3, segment).bind(4, side).bind(5, ordinal);
-        VANTAREL_TRY(storage::run(insert));
+        rows.push_back({std::string(segment), std::string(side), ordinal});
     }
-    return {};
+    return storage::replace_synchronised_poster_faces(connection, owner, poster_id, rows);
 }
 
 }  // namespace
@@ -127,21 +100,15 @@ Result<void> apply_entity_payload(storage::Connection& connection, std::string_v
                 ? std::string(VANTAREL_TRY(require_string_member(payload, "room_id")))
                 : VANTAREL_TRY(room_of_segment(connection, VANTAREL_TRY(require_string_member(payload, "segment_id"))));
         // Before the row: an internet-world poster without a target address needs its link first.
-        Statement link = VANTAREL_TRY(storage::prepare(
-            connection,
-            "INSERT INTO world_standard_links (world_id, entity_kind, entity_id, link_kind, target_uri)\n"
-            "    VALUES (?, ?, ?, 'world_uri', ?)\n"
-            "ON CONFLICT(entity_kind, entity_id, link_kind) DO UPDATE SET\n"
-            "    world_id = excluded.world_id, target_uri = excluded.target_uri"));
-        link.bind(1, world).bind(2, kind).bind(3, entity_id).bind(4, world_uri->as_string());
-        VANTAREL_TRY(storage::run(link));
+        VANTAREL_TRY(storage::upsert_world_uri_link(connection, world, kind, entity_id, world_uri->as_string()));
     }
 
     std::vector<std::string> present;
     for (const std::string& column : columns)
         if (payload.find(column) != nullptr) present.push_back(column);
     if (std::find(present.begin(), present.end(), "id") == present.end()) return invalid();
-    VANTAREL_TRY(upsert_row(connection, info->table, present, VANTAREL_TRY(canonical_text(payload)), now));
+    VANTAREL_TRY(
+        storage::upsert_entity_row(connection, info->table, present, VANTAREL_TRY(canonical_text(payload)), now));
 
     if (standard != nullptr && info->identity_kind) {
         std::string world;
@@ -152,45 +119,20 @@ Result<void> apply_entity_payload(storage::Connection& connection, std::string_v
                 VANTAREL_TRY(room_of_segment(connection, VANTAREL_TRY(require_string_member(payload, "segment_id"))));
         else
             world = std::string(VANTAREL_TRY(require_string_member(payload, "room_id")));
-        Statement identity = VANTAREL_TRY(
-            storage::prepare(connection,
-                             "INSERT INTO world_standard_identities (world_id, entity_kind, entity_id, standard_id)\n"
-                             "    VALUES (?, ?, ?, ?)\n"
-                             "ON CONFLICT(entity_kind, entity_id) DO UPDATE SET\n"
-                             "    world_id = excluded.world_id, standard_id = excluded.standard_id"));
-        identity.bind(1, world).bind(2, *info->identity_kind).bind(3, entity_id).bind(4, standard->as_string());
-        VANTAREL_TRY(storage::run(identity));
+        VANTAREL_TRY(storage::upsert_world_standard_identity(connection, world, *info->identity_kind, entity_id,
+                                                             standard->as_string()));
     }
 
     if (kind == "room" && metadata != nullptr && metadata->is_object()) {
-        Statement write = VANTAREL_TRY(storage::prepare(
-            connection,
-            "INSERT INTO world_standard_metadata (world_id, canonical_url, derived_from_json,\n"
-            "    imported_snapshot_digest, imported_revision, created_at, updated_at)\n"
-            "    VALUES (?, ?, ?, ?, ?, ?, ?)\n"
-            "ON CONFLICT(world_id) DO UPDATE SET\n"
-            "    canonical_url = excluded.canonical_url, derived_from_json = excluded.derived_from_json,\n"
-            "    imported_snapshot_digest = excluded.imported_snapshot_digest,\n"
-            "    imported_revision = excluded.imported_revision, updated_at = excluded.updated_at"));
-        write.bind(1, entity_id);
+        storage::WorldStandardMetadataRow row;
         const json::Value* url = metadata->find("canonicalUrl");
-        if (url != nullptr && url->is_string())
-            write.bind(2, url->as_string());
-        else
-            write.bind_null(2);
+        if (url != nullptr && url->is_string()) row.canonical_url = std::string(url->as_string());
         const json::Value* derived = metadata->find("derivedFrom");
-        if (derived != nullptr && !derived->is_null())
-            write.bind(3, VANTAREL_TRY(canonical_text(*derived)));
-        else
-            write.bind_null(3);
+        if (derived != nullptr && !derived->is_null()) row.derived_from_json = VANTAREL_TRY(canonical_text(*derived));
         const json::Value* digest = metadata->find("importedSnapshotDigest");
-        if (digest != nullptr && digest->is_string())
-            write.bind(4, digest->as_string());
-        else
-            write.bind_null(4);
-        write.bind(5, VANTAREL_TRY(require_integer_member(*metadata, "importedRevision")));
-        write.bind(6, now).bind(7, now);
-        VANTAREL_TRY(storage::run(write));
+        if (digest != nullptr && digest->is_string()) row.imported_snapshot_digest = std::string(digest->as_string());
+        row.imported_revision = VANTAREL_TRY(require_integer_member(*metadata, "importedRevision"));
+        VANTAREL_TRY(storage::upsert_world_standard_metadata(connection, entity_id, row, now));
     }
 
     if (kind == "preferences") {
@@ -198,12 +140,7 @@ Result<void> apply_entity_payload(storage::Connection& connection, std::string_v
         if (limit != nullptr && is_signed_integer(*limit)) {
             const std::int64_t items = signed_value(*limit);
             if (items != 16 && items != 32 && items != 64) return invalid();
-            Statement settings = VANTAREL_TRY(
-                storage::prepare(connection,
-                                 "UPDATE workspace_session_settings SET max_open_items = ?, revision = revision + 1, "
-                                 "updated_at = ? WHERE id = 1"));
-            settings.bind(1, items).bind(2, now);
-            VANTAREL_TRY(storage::run(settings));
+            VANTAREL_TRY(storage::write_session_open_item_limit(connection, items, now));
         }
     }
 

@@ -12,6 +12,8 @@
 #include "error/result.hpp"
 #include "json/value.hpp"
 #include "storage/database/database.hpp"
+#include "storage/sync_state/entity_extension_rows.hpp"
+#include "storage/sync_state/entity_rows.hpp"
 
 namespace vantarel::portable::sync {
 
@@ -26,19 +28,18 @@ Result<std::optional<json::Document>> read_entity_payload(storage::Connection& c
 // prepared statements between calls; the schema must not change while it lives.
 class EntityPayloadReader {
 public:
-    explicit EntityPayloadReader(storage::Connection& connection) : connection_(connection) {}
+    explicit EntityPayloadReader(storage::Connection& connection) : connection_(connection), extensions_(connection) {}
     Result<std::optional<json::Document>> read(std::string_view kind, std::string_view entity_id);
 
 private:
-    struct KindStatements {
+    struct KindRows {
         std::vector<std::string> columns;
-        storage::Statement row;
+        storage::EntityRowSelect row;
     };
-    Result<storage::Statement*> statement(std::optional<storage::Statement>& slot, std::string_view sql);
 
     storage::Connection& connection_;
-    std::map<std::string, KindStatements, std::less<>> kinds_;
-    std::optional<storage::Statement> faces_, link_, identity_, metadata_;
+    std::map<std::string, KindRows, std::less<>> kinds_;
+    storage::EntityExtensionReader extensions_;
 };
 
 // Strict parse of a stored JSON text (one value, white space only after it, repeated names refused);

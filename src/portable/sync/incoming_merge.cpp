@@ -16,16 +16,17 @@
 #include "portable/sync/payload_members.hpp"
 #include "portable/sync/poster_assets.hpp"
 #include "portable/sync/source_bindings.hpp"
-#include "storage/database/sql_result.hpp"
+#include "storage/boxes/synchronised_box_rows.hpp"
+#include "storage/sync_state/alias_version_rows.hpp"
+#include "storage/sync_state/entity_rows.hpp"
+#include "storage/sync_state/entity_version_reads.hpp"
+#include "storage/sync_state/sync_conflict_rows.hpp"
 #include "util/time.hpp"
 
 namespace vantarel::portable::sync {
 namespace {
 
 namespace ws = records::workspace;
-using storage::Statement;
-
-constexpr std::int64_t kParked = -2'000'000'000;
 
 struct StoredRow {
     EntityVersion version;
@@ -33,26 +34,14 @@ struct StoredRow {
 };
 
 Result<std::optional<StoredRow>> read_stored_row(storage::Connection& connection, const ws::EntityMutation& mutation) {
-    Statement select = VANTAREL_TRY(
-        storage::prepare(connection,
-                         "SELECT lamport_clock, device_id, operation_id, vector_clock_json, tombstone, payload_json "
-                         "FROM portable_entity_versions WHERE entity_kind = ? AND entity_id = ?"));
-    select.bind(1, mutation.entity_kind).bind(2, mutation.entity_id);
-    if (!VANTAREL_TRY(storage::step(select))) return std::optional<StoredRow>();
-    EntityVersion version = VANTAREL_TRY(
-        stored_version(select.column_int64(0), select.column_text(1), select.column_text(2), select.column_text(3)));
+    std::optional<storage::StoredEntityVersion> row =
+        VANTAREL_TRY(storage::find_entity_version(connection, mutation.entity_kind, mutation.entity_id));
+    if (!row) return std::optional<StoredRow>();
+    EntityVersion version =
+        VANTAREL_TRY(stored_version(row->lamport_clock, row->device_id, row->operation_id, row->vector_clock_json));
     std::optional<std::string> payload;
-    if (select.column_int64(4) == 0 && !select.column_is_null(5)) payload = select.column_text(5);
+    if (!row->tombstone) payload = std::move(row->payload_json);
     return std::optional<StoredRow>(StoredRow{std::move(version), std::move(payload)});
-}
-
-// The first column of the first row, the id bound as parameter 1; none for no row or NULL.
-Result<std::optional<std::string>> optional_text(storage::Connection& connection, std::string_view sql,
-                                                 std::string_view bound) {
-    Statement select = VANTAREL_TRY(storage::prepare(connection, sql));
-    select.bind(1, bound);
-    if (!VANTAREL_TRY(storage::step(select)) || select.column_is_null(0)) return std::optional<std::string>();
-    return std::optional<std::string>(select.column_text(0));
 }
 
 Result<void> materialise(storage::Connection& connection, std::string_view room, RoomSet* rooms) {
@@ -64,21 +53,10 @@ Result<void> materialise(storage::Connection& connection, std::string_view room,
 }
 
 Result<void> delete_box(storage::Connection& connection, std::string_view box_id, RoomSet* rooms) {
-    const std::optional<std::string> room =
-        VANTAREL_TRY(optional_text(connection,
-                                   "SELECT room_id FROM portable_box_placement_intents WHERE entity_id = ?1 UNION ALL "
-                                   "SELECT room_id FROM boxes WHERE id = ?1 LIMIT 1",
-                                   box_id));
-    Statement remove =
-        VANTAREL_TRY(storage::prepare(connection, "DELETE FROM portable_box_placement_intents WHERE entity_id = ?"));
-    remove.bind(1, box_id);
-    VANTAREL_TRY(storage::run(remove));
+    const std::optional<std::string> room = VANTAREL_TRY(storage::find_box_intent_or_row_room(connection, box_id));
+    VANTAREL_TRY(storage::BoxPlacementIntentRows(connection).remove(box_id));
     VANTAREL_TRY(delete_portable_entity_rows(connection, "box", box_id));
-    Statement resolve = VANTAREL_TRY(storage::prepare(
-        connection,
-        "UPDATE sync_conflicts SET resolved_at = COALESCE(resolved_at, ?) WHERE entity_id = ? AND resolved_at IS NULL"));
-    resolve.bind(1, util::utc_now_millis()).bind(2, box_id);
-    VANTAREL_TRY(storage::run(resolve));
+    VANTAREL_TRY(storage::resolve_entity_conflicts(connection, box_id, util::utc_now_millis()));
     if (room) VANTAREL_TRY(materialise(connection, *room, rooms));
     return {};
 }
@@ -107,8 +85,8 @@ Result<void> record_box_intent(storage::Connection& connection, const ActiveWork
     const std::int64_t y = VANTAREL_TRY(int32_member(payload, "grid_y"));
     const std::int64_t z = VANTAREL_TRY(int32_member(payload, "grid_z"));
     const std::int64_t rotation = VANTAREL_TRY(int32_member(payload, "rotation_quarter_turns"));
-    const std::optional<std::string> previous = VANTAREL_TRY(optional_text(
-        connection, "SELECT room_id FROM portable_box_placement_intents WHERE entity_id = ?", mutation.entity_id));
+    const std::optional<std::string> previous =
+        VANTAREL_TRY(storage::find_box_intent_room(connection, mutation.entity_id));
     auto clock = ws::vector_clock_to_canonical(envelope.vector_clock);
     auto payload_json = json::to_canonical(payload);
     if (!clock || !payload_json) return fail(ErrorKind::CorruptData);
@@ -121,34 +99,11 @@ Result<void> record_box_intent(storage::Connection& connection, const ActiveWork
     const bool moved = previous && *previous != room;
     if (moved) {
         // Parked far outside the grid in its new room until the materialisation gives it a cell.
-        Statement taken = VANTAREL_TRY(storage::prepare(
-            connection,
-            "SELECT EXISTS (SELECT 1 FROM boxes WHERE id <> ? AND room_id = ? AND grid_x = ? AND grid_y = 0 "
-            "AND grid_z = ?)"));
-        std::int64_t free_x = kParked;
-        for (;; ++free_x) {
-            VANTAREL_TRY(storage::sql(taken.reset()));
-            taken.bind(1, mutation.entity_id).bind(2, room).bind(3, free_x).bind(4, kParked);
-            VANTAREL_TRY(storage::step(taken));
-            if (taken.column_int64(0) == 0) break;
-            if (free_x == std::numeric_limits<std::int64_t>::max()) return fail(ErrorKind::CorruptData);
-        }
-        Statement park = VANTAREL_TRY(storage::prepare(
-            connection, "UPDATE boxes SET room_id = ?, grid_x = ?, grid_y = 0, grid_z = ? WHERE id = ?"));
-        park.bind(1, room).bind(2, free_x).bind(3, kParked).bind(4, mutation.entity_id);
-        VANTAREL_TRY(storage::run(park));
+        VANTAREL_TRY(storage::park_box_in_room(connection, mutation.entity_id, room));
     }
     VANTAREL_TRY(materialise(connection, room, rooms));
     if (moved) VANTAREL_TRY(materialise(connection, *previous, rooms));
     return {};
-}
-
-Result<bool> entity_exists(storage::Connection& connection, std::string_view table, std::string_view entity_id) {
-    Statement exists = VANTAREL_TRY(
-        storage::prepare(connection, "SELECT EXISTS (SELECT 1 FROM " + quoted_identifier(table) + " WHERE id = ?)"));
-    exists.bind(1, entity_id);
-    VANTAREL_TRY(storage::step(exists));
-    return exists.column_int64(0) != 0;
 }
 
 }  // namespace
@@ -165,31 +120,26 @@ Result<void> apply_stored_entity_version(storage::Connection& connection, const 
                                          std::string_view kind, std::string_view entity_id) {
     const std::optional<std::string_view> table = entity_kind_table_name(kind);
     if (!table) return fail(ErrorKind::InvalidWorkspaceMetadata);
-    if (VANTAREL_TRY(entity_exists(connection, *table, entity_id))) return {};
+    if (VANTAREL_TRY(storage::entity_row_exists(connection, *table, entity_id))) return {};
     if (kind == "source") {
         // A source folded onto a canonical id comes back from the winner among that id's live aliases.
-        const std::optional<std::string> canonical = VANTAREL_TRY(
-            optional_text(connection,
-                          "SELECT canonical_source_id FROM portable_source_aliases WHERE alias_source_id = ? AND "
-                          "canonical_source_id IS NOT NULL",
-                          entity_id));
+        const std::optional<std::string> canonical =
+            VANTAREL_TRY(storage::find_canonical_id(connection, AliasTable::Sources, entity_id));
         if (canonical) {
             std::vector<AliasVersion> versions =
                 VANTAREL_TRY(canonical_alias_versions(connection, AliasTable::Sources, *canonical));
             const std::optional<AliasVersion> winner = choose_winning_alias_version(live_alias_versions(versions));
             if (winner) VANTAREL_TRY(bind_incoming_source(connection, workspace, *canonical, winner->payload->value()));
-            if (VANTAREL_TRY(entity_exists(connection, *table, *canonical))) return {};
+            if (VANTAREL_TRY(storage::entity_row_exists(connection, *table, *canonical))) return {};
         }
     }
-    Statement select = VANTAREL_TRY(storage::prepare(
-        connection,
-        "SELECT tombstone, payload_json FROM portable_entity_versions WHERE entity_kind = ? AND entity_id = ?"));
-    select.bind(1, kind).bind(2, entity_id);
-    if (!VANTAREL_TRY(storage::step(select)) || select.column_int64(0) != 0 || select.column_is_null(1))
+    const std::optional<storage::StoredEntityVersion> stored =
+        VANTAREL_TRY(storage::find_entity_version(connection, kind, entity_id));
+    if (!stored || stored->tombstone || !stored->payload_json)
         return fail(ErrorKind::PortableWorkspaceDependencyPending);
-    const json::Document payload = VANTAREL_TRY(parse_payload_json(select.column_text(1)));
+    const json::Document payload = VANTAREL_TRY(parse_payload_json(*stored->payload_json));
     VANTAREL_TRY(apply_incoming_upsert(connection, workspace, kind, entity_id, payload.root()));
-    if (VANTAREL_TRY(entity_exists(connection, *table, entity_id))) return {};
+    if (VANTAREL_TRY(storage::entity_row_exists(connection, *table, entity_id))) return {};
     return fail(ErrorKind::PortableWorkspaceDependencyPending);
 }
 

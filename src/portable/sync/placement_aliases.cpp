@@ -8,19 +8,12 @@
 #include "portable/source_locators.hpp"
 #include "portable/sync/alias_versions.hpp"
 #include "portable/sync/payload_members.hpp"
-#include "storage/database/sql_result.hpp"
-#include "util/time.hpp"
+#include "storage/sync_state/alias_version_rows.hpp"
 
 namespace vantarel::portable::sync {
 namespace {
 
 namespace ws = records::workspace;
-using storage::Statement;
-
-std::optional<std::string> optional_column(const Statement& row, int column) {
-    if (row.column_is_null(column)) return std::nullopt;
-    return row.column_text(column);
-}
 
 bool is_managed_workspace_source(const ws::EntityMutation& mutation) {
     if (mutation.kind != ws::MutationKind::Upsert || mutation.entity_kind != "source" || !mutation.payload)
@@ -62,20 +55,14 @@ Result<void> reconcile_placement_aliases(storage::Connection& connection, const 
     const EntityVersion incoming = envelope_version(scope.envelope);
 
     // What is recorded of this alias.
-    Statement read = VANTAREL_TRY(
-        storage::prepare(connection, "SELECT canonical_placement_id, canonical_source_id, placement_kind, " +
-                                         std::string(kAliasVersionColumns) +
-                                         " FROM portable_placement_aliases WHERE alias_placement_id = ?"));
-    read.bind(1, alias_id);
     std::optional<EntityVersion> stored;
     std::optional<std::string> recorded_placement, recorded_source, recorded_kind;
-    if (VANTAREL_TRY(storage::step(read))) {
-        stored = VANTAREL_TRY(read_alias_version(read, 3)).version;
-        recorded_placement = optional_column(read, 0);
-        recorded_source = optional_column(read, 1);
-        recorded_kind = optional_column(read, 2);
+    if (auto recorded = VANTAREL_TRY(storage::find_placement_alias(connection, alias_id))) {
+        stored = VANTAREL_TRY(decode_alias_version(recorded->version)).version;
+        recorded_placement = std::move(recorded->canonical_placement_id);
+        recorded_source = std::move(recorded->canonical_source_id);
+        recorded_kind = std::move(recorded->placement_kind);
     }
-    read = Statement();
 
     std::optional<std::string> placement = recorded_placement, source = recorded_source, kind = recorded_kind;
     std::optional<std::string> stored_payload;
@@ -110,34 +97,9 @@ Result<void> reconcile_placement_aliases(storage::Connection& connection, const 
         return fail(ErrorKind::CorruptData);
     const bool wins = incoming_version_wins(stored, incoming);
 
-    // Recorded ids and kind never change once set; the version only when the incoming one wins.
-    Statement upsert = VANTAREL_TRY(storage::prepare(
-        connection,
-        "INSERT INTO portable_placement_aliases (alias_placement_id, canonical_placement_id, canonical_source_id, "
-        "placement_kind, tombstone, lamport_clock, device_id, operation_id, vector_clock_json, payload_json, updated_at) "
-        "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11) ON CONFLICT(alias_placement_id) DO UPDATE SET "
-        "canonical_placement_id = COALESCE(canonical_placement_id, excluded.canonical_placement_id), "
-        "canonical_source_id = COALESCE(canonical_source_id, excluded.canonical_source_id), "
-        "placement_kind = COALESCE(placement_kind, excluded.placement_kind), "
-        "tombstone = CASE WHEN ?12 THEN excluded.tombstone ELSE tombstone END, "
-        "lamport_clock = CASE WHEN ?12 THEN excluded.lamport_clock ELSE lamport_clock END, "
-        "device_id = CASE WHEN ?12 THEN excluded.device_id ELSE device_id END, "
-        "operation_id = CASE WHEN ?12 THEN excluded.operation_id ELSE operation_id END, "
-        "vector_clock_json = CASE WHEN ?12 THEN excluded.vector_clock_json ELSE vector_clock_json END, "
-        "payload_json = CASE WHEN ?12 THEN excluded.payload_json ELSE payload_json END, "
-        "updated_at = excluded.updated_at"));
-    upsert.bind(1, alias_id);
-    storage::bind_optional(upsert, 2, placement);
-    storage::bind_optional(upsert, 3, source);
-    storage::bind_optional(upsert, 4, kind);
-    upsert.bind(5, tombstone ? 1 : 0)
-        .bind(6, static_cast<std::int64_t>(scope.envelope.lamport_clock))
-        .bind(7, scope.envelope.device_id)
-        .bind(8, scope.envelope.operation_id)
-        .bind(9, *clock);
-    storage::bind_optional(upsert, 10, stored_payload);
-    upsert.bind(11, util::utc_now_millis()).bind(12, wins ? 1 : 0);
-    VANTAREL_TRY(storage::run(upsert));
+    VANTAREL_TRY(storage::upsert_placement_alias_version(connection, alias_id, placement, source, kind,
+                                                         envelope_alias_version(scope.envelope, *clock, stored_payload),
+                                                         wins));
 
     // A deletion of a placement no canonical box is recorded for waits in its alias row for a change that
     // names one, and deletes the box under its own id in the meantime: the sender (and this device, for a

@@ -10,19 +10,12 @@
 #include "portable/sync/alias_versions.hpp"
 #include "portable/sync/payload_members.hpp"
 #include "portable/sync/source_bindings.hpp"
-#include "storage/database/sql_result.hpp"
-#include "util/time.hpp"
+#include "storage/sync_state/alias_version_rows.hpp"
 
 namespace vantarel::portable::sync {
 namespace {
 
 namespace ws = records::workspace;
-using storage::Statement;
-
-std::optional<std::string> optional_column(const Statement& row, int column) {
-    if (row.column_is_null(column)) return std::nullopt;
-    return row.column_text(column);
-}
 
 struct DerivedIdentity {
     std::optional<std::string> source_id;
@@ -53,17 +46,12 @@ Result<void> fold_source(storage::Connection& connection, const IncomingMutation
     const bool tombstone = mutation.kind == ws::MutationKind::Tombstone;
     const EntityVersion incoming = envelope_version(scope.envelope);
 
-    Statement read =
-        VANTAREL_TRY(storage::prepare(connection, "SELECT canonical_source_id, " + std::string(kAliasVersionColumns) +
-                                                      " FROM portable_source_aliases WHERE alias_source_id = ?"));
-    read.bind(1, alias_id);
     std::optional<EntityVersion> stored;
     std::optional<std::string> canonical;
-    if (VANTAREL_TRY(storage::step(read))) {
-        stored = VANTAREL_TRY(read_alias_version(read, 1)).version;
-        canonical = optional_column(read, 0);
+    if (auto recorded = VANTAREL_TRY(storage::find_source_alias(connection, alias_id))) {
+        stored = VANTAREL_TRY(decode_alias_version(recorded->version)).version;
+        canonical = std::move(recorded->canonical_source_id);
     }
-    read = Statement();
 
     std::optional<util::Sha256Digest> key;
     std::optional<std::string> stored_payload;
@@ -97,34 +85,8 @@ Result<void> fold_source(storage::Connection& connection, const IncomingMutation
     const bool wins = incoming_version_wins(stored, incoming);
 
     // A recorded canonical id or key is never changed by a change file; the version only when it wins.
-    Statement upsert = VANTAREL_TRY(storage::prepare(
-        connection,
-        "INSERT INTO portable_source_aliases (alias_source_id, canonical_source_id, relative_path_key, tombstone, "
-        "lamport_clock, device_id, operation_id, vector_clock_json, payload_json, updated_at) "
-        "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10) ON CONFLICT(alias_source_id) DO UPDATE SET "
-        "canonical_source_id = COALESCE(canonical_source_id, excluded.canonical_source_id), "
-        "relative_path_key = COALESCE(relative_path_key, excluded.relative_path_key), "
-        "tombstone = CASE WHEN ?11 THEN excluded.tombstone ELSE tombstone END, "
-        "lamport_clock = CASE WHEN ?11 THEN excluded.lamport_clock ELSE lamport_clock END, "
-        "device_id = CASE WHEN ?11 THEN excluded.device_id ELSE device_id END, "
-        "operation_id = CASE WHEN ?11 THEN excluded.operation_id ELSE operation_id END, "
-        "vector_clock_json = CASE WHEN ?11 THEN excluded.vector_clock_json ELSE vector_clock_json END, "
-        "payload_json = CASE WHEN ?11 THEN excluded.payload_json ELSE payload_json END, "
-        "updated_at = excluded.updated_at"));
-    upsert.bind(1, alias_id);
-    storage::bind_optional(upsert, 2, canonical);
-    if (key)
-        upsert.bind_blob(3, *key);
-    else
-        upsert.bind_null(3);
-    upsert.bind(4, tombstone ? 1 : 0)
-        .bind(5, static_cast<std::int64_t>(scope.envelope.lamport_clock))
-        .bind(6, scope.envelope.device_id)
-        .bind(7, scope.envelope.operation_id)
-        .bind(8, *clock);
-    storage::bind_optional(upsert, 9, stored_payload);
-    upsert.bind(10, util::utc_now_millis()).bind(11, wins ? 1 : 0);
-    VANTAREL_TRY(storage::run(upsert));
+    VANTAREL_TRY(storage::upsert_source_alias_version(
+        connection, alias_id, canonical, key, envelope_alias_version(scope.envelope, *clock, stored_payload), wins));
 
     // A deletion of an id no canonical source is recorded for waits in its alias row for an upsert that
     // names one, and deletes the source under its own id in the meantime, as the sender did.
@@ -170,13 +132,9 @@ Result<ws::EntityMutation> merge_alias_source_placements(storage::Connection& co
         rewritten = with_member(doc, rewritten, "folder_source_id", string_in(doc, canonical));
     }
     if (names_box) {
-        Statement select = VANTAREL_TRY(storage::prepare(
-            connection,
-            "SELECT canonical_placement_id FROM portable_placement_aliases WHERE alias_placement_id = ? AND "
-            "canonical_placement_id IS NOT NULL"));
-        select.bind(1, box->as_string());
-        if (VANTAREL_TRY(storage::step(select)))
-            rewritten = with_member(doc, rewritten, "box_id", string_in(doc, select.column_text(0)));
+        const std::optional<std::string> canonical =
+            VANTAREL_TRY(storage::find_canonical_id(connection, AliasTable::Placements, box->as_string()));
+        if (canonical) rewritten = with_member(doc, rewritten, "box_id", string_in(doc, *canonical));
     }
     doc.set_root(rewritten);
     return ws::EntityMutation{mutation.kind, mutation.entity_kind, mutation.entity_id, json::Tree(std::move(doc))};

@@ -14,7 +14,7 @@
 #include "records/workspace/document.hpp"
 #include "records/workspace/relative_path.hpp"
 #include "storage/boxes/source_rows.hpp"
-#include "storage/database/sql_result.hpp"
+#include "storage/database/foreign_keys.hpp"
 #include "storage/managed/managed_paths.hpp"
 #include "storage/sync_state/portable_source_bindings.hpp"
 #include "util/time.hpp"
@@ -121,7 +121,7 @@ Result<storage::PortableSourceBinding> ghost_binding(const ActiveWorkspaceLayout
 // The local portable source `local` had the same locator: its boxes, posters and entries move to
 // `incoming`, so do the references inside stored payloads, and `local` lives on as an alias of it.
 Result<void> fold_local_duplicate(storage::Connection& connection, std::string_view local, std::string_view incoming) {
-    VANTAREL_TRY(storage::sql(connection.execute("PRAGMA defer_foreign_keys = ON")));
+    VANTAREL_TRY(storage::defer_foreign_keys(connection));
     VANTAREL_TRY(storage::move_source_references(connection, local, incoming));
     VANTAREL_TRY(rebind_portable_sources(connection, local, incoming));
     VANTAREL_TRY(storage::fold_portable_source_alias(connection, local, incoming, util::utc_now_millis()));

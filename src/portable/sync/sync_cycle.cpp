@@ -15,7 +15,7 @@
 #include "portable/sync/checkpoint/workspace_checkpoints.hpp"
 #include "portable/workspace_documents.hpp"
 #include "portable/workspace_registry.hpp"
-#include "storage/database/sql_result.hpp"
+#include "storage/sync_state/device_clock_rows.hpp"
 #include "storage/sync_state/sync_status_reads.hpp"
 
 namespace vantarel::portable::sync {
@@ -23,18 +23,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using records::WorkspaceSyncState;
-
-Result<std::int64_t> count(storage::DatabasePool& pool, std::string_view sql) {
-    auto counted = pool.run([&](storage::Connection& c) -> storage::SqlResult<std::int64_t> {
-        auto statement = c.prepare(sql);
-        if (!statement) return Unexpected(std::move(statement).error());
-        auto row = statement->step();
-        if (!row) return Unexpected(std::move(row).error());
-        return statement->column_int64(0);
-    });
-    if (!counted) return Unexpected(CoreError::database(std::move(counted).error()));
-    return *counted;
-}
 
 struct PublicationResult {
     std::uint64_t published = 0;
@@ -67,21 +55,10 @@ Result<PublicationResult> publish(storage::DatabasePool& pool, const ActiveWorks
 
 // (device, sequence, operation id) of every applied envelope.
 Result<std::set<std::tuple<std::string, std::uint64_t, std::string>>> applied_names(storage::DatabasePool& pool) {
-    using Key = std::tuple<std::string, std::uint64_t, std::string>;
-    auto read = pool.run([](storage::Connection& c) -> storage::SqlResult<std::set<Key>> {
-        auto statement = c.prepare("SELECT device_id, sequence, operation_id FROM portable_applied_operations");
-        if (!statement) return Unexpected(std::move(statement).error());
-        std::set<Key> out;
-        for (;;) {
-            auto row = statement->step();
-            if (!row) return Unexpected(std::move(row).error());
-            if (!*row) return out;
-            out.emplace(statement->column_text(0), static_cast<std::uint64_t>(statement->column_int64(1)),
-                        statement->column_text(2));
-        }
-    });
-    if (!read) return Unexpected(CoreError::database(std::move(read).error()));
-    return std::move(*read);
+    std::set<std::tuple<std::string, std::uint64_t, std::string>> out;
+    for (storage::AppliedOperationRow& row : VANTAREL_TRY(storage::list_applied_operations(pool)))
+        out.emplace(std::move(row.device_id), static_cast<std::uint64_t>(row.sequence), std::move(row.operation_id));
+    return out;
 }
 
 struct ChangeFileSelection {
@@ -233,10 +210,9 @@ Result<records::PortableSyncResultDto> apply_incoming_changes(storage::DatabaseP
     skipped += waiting_count;
 
     VANTAREL_TRY(write_workspace_checkpoint(pool, workspace, false));
-    const std::int64_t unresolved =
-        VANTAREL_TRY(count(pool, "SELECT COUNT(*) FROM sync_conflicts WHERE resolved_at IS NULL"));
-    const std::int64_t unavailable =
-        VANTAREL_TRY(count(pool, "SELECT COUNT(*) FROM portable_source_bindings WHERE available = 0"));
+    const storage::SyncAttentionCounts attention = VANTAREL_TRY(storage::count_sync_attention(pool));
+    const std::int64_t unresolved = attention.unresolved_conflicts;
+    const std::int64_t unavailable = attention.unavailable_sources;
     const std::optional<std::string> waiting_code =
         waiting_count > 0 ? std::optional<std::string>("waiting_for_dependencies") : std::nullopt;
     WorkspaceSyncState status = WorkspaceSyncState::PublishingChanges;

@@ -22,6 +22,7 @@
 #include "storage/database/pool_work.hpp"
 #include "storage/database/sql_result.hpp"
 #include "storage/database/workspace_rows_aside.hpp"
+#include "storage/sync_state/device_clock_rows.hpp"
 #include "storage/sync_state/device_rows_aside.hpp"
 #include "storage/sync_state/portable_workspace.hpp"
 #include "storage/sync_state/workspace_identity.hpp"
@@ -163,7 +164,7 @@ Result<void> apply_workspace_checkpoint(storage::DatabasePool& pool, const Activ
         for (const auto& [device, counter] : checkpoint.vector_clock) {
             if (counter > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
                 return fail(ErrorKind::CorruptData);
-            VANTAREL_TRY(storage::raise_device_sequence(c, device, static_cast<std::int64_t>(counter)));
+            VANTAREL_TRY(storage::raise_device_clock(c, device, static_cast<std::int64_t>(counter), 0));
         }
         VANTAREL_TRY(storage::put_device_rows_back(c, storage::RowsAside::OnConnection));
         VANTAREL_TRY(storage::clear_outbox(c));

@@ -11,7 +11,7 @@
 
 namespace vantarel::portable::sync {
 
-// CorruptData when "PRAGMA quick_check" does not answer "ok"; WorkspaceIdentityMismatch when the
+// CorruptData when the database's quick integrity check does not answer "ok"; WorkspaceIdentityMismatch when the
 // database belongs to another workspace; the errors of the folders, of a checkpoint and of the first pass.
 Result<void> open_portable_workspace(storage::DatabasePool& pool, const ActiveWorkspaceLayout& workspace,
                                      bool database_existed);

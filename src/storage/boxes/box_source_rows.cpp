@@ -117,13 +117,6 @@ Result<bool> source_has_box(Connection& c, std::string_view source_id) {
     return exists_for(c, "SELECT EXISTS (SELECT 1 FROM boxes b WHERE b.folder_source_id = ?)", source_id);
 }
 
-Result<bool> source_is_shown(Connection& c, std::string_view source_id) {
-    return exists_for(c,
-                      "SELECT EXISTS(SELECT 1 FROM boxes WHERE folder_source_id = ?1) OR "
-                      "EXISTS(SELECT 1 FROM source_wall_posters WHERE folder_source_id = ?1)",
-                      source_id);
-}
-
 Result<bool> source_is_shown_in_world(Connection& c, std::string_view world_id, std::string_view source_id) {
     return exists_for(c,
                       "SELECT EXISTS(SELECT 1 FROM boxes WHERE room_id = ?1 AND folder_source_id = ?2) OR "
@@ -188,16 +181,6 @@ Result<void> move_boxes_to_source(Connection& c, std::string_view from_id, std::
                                      "folder_source_id = ? WHERE folder_source_id = ?"));
     move.bind(1, old_name).bind(2, to_id).bind(3, from_id);
     return run(move);
-}
-
-Result<void> reference_source_box_worlds(Connection& c, std::string_view source_id, std::int64_t now) {
-    auto reference = VANTAREL_TRY(
-        prepare(c,
-                "INSERT INTO managed_global_references (folder_source_id, world_id, representation_suppressed, "
-                "created_at, updated_at) SELECT DISTINCT folder_source_id, room_id, 0, ?2, ?2 FROM boxes "
-                "WHERE folder_source_id = ?1 ON CONFLICT (folder_source_id, world_id) DO NOTHING"));
-    reference.bind(1, source_id).bind(2, now);
-    return run(reference);
 }
 
 Result<void> forget_unshown_sources(Connection& c, const std::vector<std::string>& source_ids,

@@ -62,9 +62,6 @@ Result<std::optional<std::string>> first_source_box_id(Connection& c, std::strin
 // Whether the source has a box in any world.
 Result<bool> source_has_box(Connection& c, std::string_view source_id);
 
-// Whether the source stands anywhere: as a box, or mounted on a wall.
-Result<bool> source_is_shown(Connection& c, std::string_view source_id);
-
 // Whether the source stands in world `world_id`, as a box or mounted on one of its walls.
 Result<bool> source_is_shown_in_world(Connection& c, std::string_view world_id, std::string_view source_id);
 
@@ -94,10 +91,6 @@ Result<void> remove_source_boxes(Connection& c, std::string_view source_id);
 // Hands the boxes of source `from_id` to source `to_id`; a box without a label keeps showing `old_name`.
 Result<void> move_boxes_to_source(Connection& c, std::string_view from_id, std::string_view to_id,
                                   std::string_view old_name);
-
-// Records, for every world that shows the source as a box, that it is referenced there (unsuppressed);
-// a reference already recorded stays as it is.
-Result<void> reference_source_box_worlds(Connection& c, std::string_view source_id, std::int64_t now);
 
 // Forgets, in order, each source that no box and no mounted box shows any more, calling `forgotten`
 // right after each one goes.

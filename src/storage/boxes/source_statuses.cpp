@@ -12,6 +12,7 @@
 #include "storage/boxes/box_source_rows.hpp"
 #include "storage/boxes/box_sources.hpp"
 #include "storage/database/database.hpp"
+#include "storage/database/revision_update.hpp"
 #include "storage/database/sql_result.hpp"
 #include "storage/database/validation.hpp"
 #include "storage/managed/managed_paths.hpp"
@@ -144,9 +145,7 @@ Result<void> write_outcome(Connection& c, ProbeOutcome& outcome, std::int64_t no
     update.bind(1, moved.platform).bind_blob(2, bytes_of(moved.native_locator)).bind_blob(3, moved.locator_hash);
     update.bind(4, moved.identity_kind).bind_blob(5, bytes_of(moved.identity_value)).bind(6, now).bind(7, now);
     update.bind(8, outcome.source_id).bind(9, outcome.managed ? 1 : 0);
-    VANTAREL_TRY(sql(update.run()));
-    if (c.changes() != 1) return fail(ErrorKind::RevisionConflict);
-    return {};
+    return run_at_revision(c, update);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "storage/boxes/box_rows.hpp"
+#include "storage/database/revision_update.hpp"
 #include "storage/database/sql_result.hpp"
 #include "storage/database/validation.hpp"
 #include "storage/managed_sync/managed_sync_config.hpp"
@@ -36,9 +37,7 @@ Result<records::ManagedSyncConfigDto> update_managed_sync_config(DatabasePool& p
             .bind(3, landing_grid_z)
             .bind(4, now_unix_millis())
             .bind(5, revision);
-        VANTAREL_TRY(run(update));
-        if (c.changes() != 1) return fail(ErrorKind::RevisionConflict);
-        return {};
+        return run_at_revision(c, update);
     }));
     return load_managed_sync_config(pool);
 }

@@ -14,14 +14,22 @@ namespace {
 
 struct StoredStatus {
     std::optional<std::string> status;  // absent without a status row
-    std::int64_t conflicts = 0;
-    std::int64_t waiting = 0;
+    SyncAttentionCounts counts;
 };
 
 SqlResult<std::int64_t> count_of(Connection& c, std::string_view sql) {
     auto count = c.query_int64(sql);
     if (!count) return Unexpected(std::move(count).error());
     return count->value_or(0);
+}
+
+SqlResult<SyncAttentionCounts> attention_counts(Connection& c) {
+    SyncAttentionCounts out;
+    out.unresolved_conflicts =
+        VANTAREL_TRY(count_of(c, "SELECT COUNT(*) FROM sync_conflicts WHERE resolved_at IS NULL"));
+    out.unavailable_sources =
+        VANTAREL_TRY(count_of(c, "SELECT COUNT(*) FROM portable_source_bindings WHERE available = 0"));
+    return out;
 }
 
 std::uint64_t not_negative(std::int64_t count) { return count < 0 ? 0 : static_cast<std::uint64_t>(count); }
@@ -37,8 +45,7 @@ Result<records::WorkspaceSyncStatusDto> read_portable_sync_status(DatabasePool& 
         auto found = statement->step();
         if (!found) return Unexpected(std::move(found).error());
         if (*found) out.status = statement->column_text(0);
-        out.conflicts = VANTAREL_TRY(count_of(c, "SELECT COUNT(*) FROM sync_conflicts WHERE resolved_at IS NULL"));
-        out.waiting = VANTAREL_TRY(count_of(c, "SELECT COUNT(*) FROM portable_source_bindings WHERE available = 0"));
+        out.counts = VANTAREL_TRY(attention_counts(c));
         return out;
     });
     if (!stored) return Unexpected(CoreError::database(std::move(stored).error()));
@@ -52,8 +59,8 @@ Result<records::WorkspaceSyncStatusDto> read_portable_sync_status(DatabasePool& 
     status.provider = workspace.provider;
     status.workspace_id_short = std::string(util::truncate_scalars(workspace.workspace_id, 8));
     status.status = *state;
-    status.conflict_count = not_negative(stored->conflicts);
-    status.waiting_file_count = not_negative(stored->waiting);
+    status.conflict_count = not_negative(stored->counts.unresolved_conflicts);
+    status.waiting_file_count = not_negative(stored->counts.unavailable_sources);
     return status;
 }
 
@@ -71,6 +78,17 @@ Result<void> write_portable_sync_status(DatabasePool& pool, records::WorkspaceSy
         statement->bind(3, text).bind(4, util::utc_now_millis()).bind(5, util::utc_now_millis());
         return statement->run();
     }));
+}
+
+Result<void> raise_own_lamport_clock(Connection& c, std::int64_t lamport) {
+    Statement status = VANTAREL_TRY(prepare(
+        c, "UPDATE portable_sync_status SET lamport_clock = max(lamport_clock, ?), updated_at = ? WHERE id = 1"));
+    status.bind(1, lamport).bind(2, util::utc_now_millis());
+    return run(status);
+}
+
+Result<SyncAttentionCounts> count_sync_attention(DatabasePool& pool) {
+    return sql(pool.run([](Connection& c) { return attention_counts(c); }));
 }
 
 }  // namespace vantarel::storage

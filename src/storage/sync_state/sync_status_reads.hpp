@@ -2,6 +2,7 @@
 // The two status records that the start-up index and the world state carry beside the worlds: the
 // managed-root synchronisation settings and the portable workspace's synchronisation status.
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -22,5 +23,15 @@ Result<records::WorkspaceSyncStatusDto> read_portable_sync_status(DatabasePool& 
 // time of being in step when the status is up to date. One statement, outside any transaction.
 Result<void> write_portable_sync_status(DatabasePool& pool, records::WorkspaceSyncState status,
                                         const std::optional<std::string>& last_error_code);
+
+// The database's own Lamport clock, raised to `lamport` when it is below; inside the caller's transaction.
+Result<void> raise_own_lamport_clock(Connection& c, std::int64_t lamport);
+
+// The unresolved conflicts, and the portable sources not available on this device.
+struct SyncAttentionCounts {
+    std::int64_t unresolved_conflicts = 0;
+    std::int64_t unavailable_sources = 0;
+};
+Result<SyncAttentionCounts> count_sync_attention(DatabasePool& pool);
 
 }  // namespace vantarel::storage

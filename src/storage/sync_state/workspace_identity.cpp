@@ -60,14 +60,4 @@ Result<bool> quick_check_passes(Connection& c) {
     return VANTAREL_TRY(step(check)) && check.column_text(0) == "ok";
 }
 
-Result<void> raise_device_sequence(Connection& c, std::string_view device_id, std::int64_t sequence) {
-    Statement clock = VANTAREL_TRY(
-        prepare(c,
-                "INSERT INTO portable_device_clocks (device_id, highest_sequence, highest_lamport, updated_at) "
-                "VALUES (?, ?, 0, ?) ON CONFLICT(device_id) DO UPDATE SET highest_sequence = "
-                "max(highest_sequence, excluded.highest_sequence), updated_at = excluded.updated_at"));
-    clock.bind(1, device_id).bind(2, sequence).bind(3, util::utc_now_millis());
-    return run(clock);
-}
-
 }  // namespace vantarel::storage

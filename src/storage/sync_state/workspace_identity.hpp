@@ -41,7 +41,4 @@ Result<void> clear_outbox(Connection& c);
 // "PRAGMA quick_check" answers "ok".
 Result<bool> quick_check_passes(Connection& c);
 
-// Raises each device's recorded highest sequence to at least `sequence` (a new device starts there).
-Result<void> raise_device_sequence(Connection& c, std::string_view device_id, std::int64_t sequence);
-
 }  // namespace vantarel::storage

@@ -8,6 +8,7 @@
 #include "storage/boxes/box_rows.hpp"
 #include "storage/containers/container_rows.hpp"
 #include "storage/database/pool_work.hpp"
+#include "storage/database/revision_update.hpp"
 #include "storage/database/row_decoding.hpp"
 #include "storage/database/sql_result.hpp"
 #include "storage/database/validation.hpp"
@@ -139,9 +140,7 @@ Result<void> move_in(Connection& c, const records::WorkspaceTransformUpdateInput
         .bind(3, now)
         .bind(4, input.workspace_item_id)
         .bind(5, input.expected_revision);
-    VANTAREL_TRY(run(update));
-    if (c.changes() != 1) return fail(ErrorKind::RevisionConflict);
-    return {};
+    return run_at_revision(c, update);
 }
 
 }  // namespace
@@ -230,9 +229,7 @@ Result<WorkspaceItemDto> update_workspace_item(const LocalState& state,
         bind_optional(update, 4, transform);
         update.bind(5, viewer).bind(6, now).bind(7, now).bind(8, input.id).bind(9, input.world_id);
         update.bind(10, input.expected_revision);
-        VANTAREL_TRY(run(update));
-        if (c.changes() != 1) return fail(ErrorKind::RevisionConflict);
-        return {};
+        return run_at_revision(c, update);
     }));
     return load_workspace_item(pool, input.id);
 }
@@ -285,18 +282,26 @@ Result<ClosedWorkspaceItem> close_workspace_item(const LocalState& state, std::s
     });
 }
 
+Result<void> write_session_open_item_limit(Connection& c, std::int64_t cap, std::int64_t now) {
+    auto update = VANTAREL_TRY(
+        prepare(c,
+                "UPDATE workspace_session_settings SET max_open_items = ?, revision = revision + 1, updated_at = ? "
+                "WHERE id = 1"));
+    update.bind(1, cap).bind(2, now);
+    return run(update);
+}
+
 Result<records::PreferencesDto> set_max_open_workspace_items(const LocalState& state, std::int32_t cap) {
     if (cap != 16 && cap != 32 && cap != 64) return fail(ErrorKind::InvalidPreferences);
     VANTAREL_TRY(run_in_deferred_transaction(*state.database, [&](Connection& c) -> Result<void> {
         const std::int64_t now = now_unix_millis();
-        for (std::string_view table : {"workspace_session_settings", "app_preferences"}) {
-            const std::string column = table == "app_preferences" ? "max_open_workspace_items" : "max_open_items";
-            auto update = VANTAREL_TRY(prepare(c, "UPDATE " + std::string(table) + " SET " + column +
-                                                      " = ?, revision = revision + 1, updated_at = ? WHERE id = 1"));
-            update.bind(1, cap).bind(2, now);
-            VANTAREL_TRY(run(update));
-        }
-        return {};
+        VANTAREL_TRY(write_session_open_item_limit(c, cap, now));
+        auto update = VANTAREL_TRY(
+            prepare(c,
+                    "UPDATE app_preferences SET max_open_workspace_items = ?, revision = revision + 1, updated_at = ? "
+                    "WHERE id = 1"));
+        update.bind(1, cap).bind(2, now);
+        return run(update);
     }));
     return load_preferences(*state.database);
 }

@@ -57,6 +57,9 @@ struct ClosedWorkspaceItem {
 Result<ClosedWorkspaceItem> close_workspace_item(const LocalState& state, std::string_view item_id,
                                                  std::int64_t expected_revision);
 
+// The session settings' cap on open items, inside the caller's transaction; the caller checked it.
+Result<void> write_session_open_item_limit(Connection& c, std::int64_t cap, std::int64_t now);
+
 // 16, 32 or 64 (else InvalidPreferences), kept in the session settings and the preferences alike.
 Result<records::PreferencesDto> set_max_open_workspace_items(const LocalState& state, std::int32_t cap);
 

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "storage/database/foreign_keys.hpp"
 #include "storage/database/sql_result.hpp"
 #include "storage/database/validation.hpp"
 #include "storage/world_backup/backup_attachment.hpp"
@@ -280,7 +281,7 @@ Result<bool> snapshot_in_transaction(Connection& c) {
     VANTAREL_TRY(sql(newest.reset()));
 
     // The steps below write rows before the rows they name; both schemas check at the commit.
-    VANTAREL_TRY(sql(c.execute("PRAGMA defer_foreign_keys = ON")));
+    VANTAREL_TRY(defer_foreign_keys(c));
     VANTAREL_TRY(copy_snapshot_sources(c, *world));
     VANTAREL_TRY(copy_portal_target_rooms(c, *world));
 

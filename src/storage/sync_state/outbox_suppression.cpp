@@ -1,0 +1,22 @@
+#include "storage/sync_state/outbox_suppression.hpp"
+
+#include "storage/database/sql_result.hpp"
+
+namespace vantarel::storage {
+namespace {
+// Both run once per applied envelope, so they come from the connection's kept statements.
+Result<void> run_kept(Connection& connection, std::string_view text) {
+    Statement statement = VANTAREL_TRY(prepare(connection, text));
+    return run(statement);
+}
+}  // namespace
+
+Result<void> raise_outbox_suppression(Connection& connection) {
+    return run_kept(connection, "UPDATE portable_sync_runtime SET suppress_outbox = 1 WHERE id = 1");
+}
+
+Result<void> lower_outbox_suppression(Connection& connection) {
+    return run_kept(connection, "UPDATE portable_sync_runtime SET suppress_outbox = 0 WHERE id = 1");
+}
+
+}  // namespace vantarel::storage

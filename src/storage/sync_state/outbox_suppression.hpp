@@ -1,0 +1,13 @@
+#pragma once
+// The flag that keeps the outbox triggers from recording rows written on behalf of other devices (or of
+// a repair). Raised and lowered inside one transaction, so that no other connection ever sees it raised.
+
+#include "error/result.hpp"
+#include "storage/database/database.hpp"
+
+namespace vantarel::storage {
+
+Result<void> raise_outbox_suppression(Connection& connection);
+Result<void> lower_outbox_suppression(Connection& connection);
+
+}  // namespace vantarel::storage
