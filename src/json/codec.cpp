@@ -358,67 +358,46 @@ using Seen = std::array<bool, kMostMembers>;
 bool has_absence_value(Presence p) { return p != Presence::Required; }
 
 // Gives every unseen member its absence value; the first unseen member without one is named instead.
-std::optional<std::string_view> fill_absent(const RecordShape& shape, const RecordSteps& steps, void* out,
-                                            const Seen& seen) {
-    for (std::size_t i = 0; i < shape.names.size(); ++i) {
+std::optional<std::string_view> fill_absent(const RecordTable& table, void* out, const Seen& seen) {
+    for (std::size_t i = 0; i < table.names.size(); ++i) {
         if (seen[i]) continue;
-        if (!has_absence_value(shape.presences[i])) return shape.names[i];
-        steps.set_absent(out, i);
+        if (!has_absence_value(table.presences[i])) return table.names[i];
+        table.steps[i]->set_absent(table.member_at(out, i), table.presences[i]);
     }
     return std::nullopt;
 }
 
 // The members after the first `given` elements of a positional form take their absence values.
-void fill_from(const RecordShape& shape, const RecordSteps& steps, void* out, std::size_t given) {
+void fill_from(const RecordTable& table, void* out, std::size_t given) {
     Seen seen{};
-    for (std::size_t i = 0; i < given && i < shape.names.size(); ++i) seen[i] = true;
-    (void)fill_absent(shape, steps, out, seen);
+    for (std::size_t i = 0; i < given && i < table.names.size(); ++i) seen[i] = true;
+    (void)fill_absent(table, out, seen);
 }
 
 // A positional form that is too short fails naming the first member it lacks that may not be left out
 // (members the writers omit when absent, and defaulted ones, are passed over).
-std::size_t first_missing_member(const RecordShape& shape, std::size_t given) {
-    for (std::size_t i = given; i < shape.presences.size(); ++i) {
-        const Presence p = shape.presences[i];
+std::size_t first_missing_member(const RecordTable& table, std::size_t given) {
+    for (std::size_t i = given; i < table.presences.size(); ++i) {
+        const Presence p = table.presences[i];
         if (p != Presence::OmitWhenNone && p != Presence::OmitWhenEmpty && p != Presence::Default) return i;
     }
     return given;
 }
 
-}  // namespace
-
-Expected<void, std::string> read_members(const RecordShape& shape, const RecordSteps& steps, void* out,
-                                         const Value& object, ReadMode mode, std::string_view tag_key) {
-    if (!object.is_object()) return Unexpected(invalid_type_text(object, struct_expecting(shape.name)));
-    Seen seen{};
-    for (const Member& m : object.as_object()) {
-        const auto index = find_name(shape.names, m.name);
-        if (!index) {
-            if (mode == ReadMode::Lenient || shape.is_lenient || (!tag_key.empty() && m.name == tag_key)) continue;
-            return Unexpected(unknown_field_text(m.name, shape.names));
-        }
-        if (seen[*index]) return Unexpected(duplicate_field_text(m.name));
-        seen[*index] = true;
-        VANTAREL_TRY(steps.member_from_value(out, *index, m.value, mode));
-    }
-    if (auto missing = fill_absent(shape, steps, out, seen)) return Unexpected(missing_field_text(*missing));
-    return {};
-}
-
-Expected<void, std::string> read_elements(const RecordShape& shape, const RecordSteps& steps, void* out,
-                                          std::span<const Value> elements, ReadMode mode) {
-    const std::size_t size = shape.names.size();
+Expected<void, std::string> read_elements(const RecordTable& table, void* out, std::span<const Value> elements,
+                                          ReadMode mode) {
+    const std::size_t size = table.names.size();
     const std::size_t given = std::min(elements.size(), size);
-    for (std::size_t i = 0; i < given; ++i) VANTAREL_TRY(steps.member_from_value(out, i, elements[i], mode));
-    if (elements.size() < shape.min_elements)
-        return Unexpected(too_few_elements_text(first_missing_member(shape, elements.size()), shape.name, size));
+    for (std::size_t i = 0; i < given; ++i)
+        VANTAREL_TRY(table.steps[i]->from_value(table.member_at(out, i), elements[i], mode));
+    if (elements.size() < table.min_elements)
+        return Unexpected(too_few_elements_text(first_missing_member(table, elements.size()), table.name, size));
     if (elements.size() > size) return Unexpected(too_many_elements_text(elements.size()));
-    fill_from(shape, steps, out, given);
+    fill_from(table, out, given);
     return {};
 }
 
-Expected<void, TextError> read_object_text(const RecordShape& shape, const RecordSteps& steps, void* out,
-                                           TextReader& in) {
+Expected<void, TextError> read_object_text(const RecordTable& table, void* out, TextReader& in) {
     return read_container(in, '}', [&]() -> Expected<void, TextError> {
         Seen seen{};
         bool first = true;
@@ -426,39 +405,37 @@ Expected<void, TextError> read_object_text(const RecordShape& shape, const Recor
             const std::optional<std::string> key = VANTAREL_TRY(next_key(in, first));
             if (!key) break;
             const std::string& name = *key;
-            const auto index = find_name(shape.names, name);
+            const auto index = find_name(table.names, name);
             if (!index) {
-                if (!shape.is_lenient) return Unexpected(unplaced(unknown_field_text(name, shape.names)));
+                if (!table.is_lenient) return Unexpected(unplaced(unknown_field_text(name, table.names)));
                 VANTAREL_TRY(in.expect_colon());
                 VANTAREL_TRY(in.skip_value());
                 continue;
             }
             if (seen[*index]) return Unexpected(unplaced(duplicate_field_text(name)));
             VANTAREL_TRY(in.expect_colon());
-            VANTAREL_TRY(steps.member_from_text(out, *index, in));
+            VANTAREL_TRY(table.steps[*index]->from_text(table.member_at(out, *index), in));
             seen[*index] = true;
         }
-        if (auto missing = fill_absent(shape, steps, out, seen))
-            return Unexpected(unplaced(missing_field_text(*missing)));
+        if (auto missing = fill_absent(table, out, seen)) return Unexpected(unplaced(missing_field_text(*missing)));
         return {};
     });
 }
 
-Expected<void, TextError> read_elements_text(const RecordShape& shape, const RecordSteps& steps, void* out,
-                                             TextReader& in) {
-    const std::size_t size = shape.names.size();
+Expected<void, TextError> read_elements_text(const RecordTable& table, void* out, TextReader& in) {
+    const std::size_t size = table.names.size();
     return read_container(in, ']', [&]() -> Expected<void, TextError> {
         bool first = true;
         std::size_t given = 0;
         while (given < size && VANTAREL_TRY(next_element(in, first))) {
-            VANTAREL_TRY(steps.member_from_text(out, given, in));
+            VANTAREL_TRY(table.steps[given]->from_text(table.member_at(out, given), in));
             ++given;
         }
         if (given < size) {
-            if (given < shape.min_elements)
+            if (given < table.min_elements)
                 return Unexpected(
-                    unplaced(too_few_elements_text(first_missing_member(shape, given), shape.name, size)));
-            fill_from(shape, steps, out, given);
+                    unplaced(too_few_elements_text(first_missing_member(table, given), table.name, size)));
+            fill_from(table, out, given);
             return {};
         }
         if (VANTAREL_TRY(next_element(in, first))) {
@@ -472,6 +449,102 @@ Expected<void, TextError> read_elements_text(const RecordShape& shape, const Rec
         }
         return {};
     });
+}
+
+template <class W>
+void write_members_with(W& w, const RecordTable& table, const void* record,
+                        void (*const MemberSteps::*write)(W&, const void*)) {
+    // The members are only read; member_at takes the record as the readers do.
+    void* const out = const_cast<void*>(record);
+    for (std::size_t i = 0; i < table.names.size(); ++i) {
+        const MemberSteps& steps = *table.steps[i];
+        if (steps.is_left_out(table.member_at(out, i), table.presences[i])) continue;
+        w.key(table.names[i]);
+        (steps.*write)(w, table.member_at(out, i));
+    }
+}
+
+}  // namespace
+
+Expected<void, std::string> read_members(const RecordTable& table, void* out, const Value& object, ReadMode mode,
+                                         std::string_view tag_key) {
+    if (!object.is_object()) return Unexpected(invalid_type_text(object, struct_expecting(table.name)));
+    Seen seen{};
+    for (const Member& m : object.as_object()) {
+        const auto index = find_name(table.names, m.name);
+        if (!index) {
+            if (mode == ReadMode::Lenient || table.is_lenient || (!tag_key.empty() && m.name == tag_key)) continue;
+            return Unexpected(unknown_field_text(m.name, table.names));
+        }
+        if (seen[*index]) return Unexpected(duplicate_field_text(m.name));
+        seen[*index] = true;
+        VANTAREL_TRY(table.steps[*index]->from_value(table.member_at(out, *index), m.value, mode));
+    }
+    if (auto missing = fill_absent(table, out, seen)) return Unexpected(missing_field_text(*missing));
+    return {};
+}
+
+Expected<void, std::string> read_record_value(const RecordTable& table, void* out, const Value& v, ReadMode mode) {
+    if (v.is_object()) return read_members(table, out, v, mode, {});
+    if (v.is_array()) return read_elements(table, out, v.as_array(), mode);
+    return Unexpected(invalid_type_text(v, struct_expecting(table.name)));
+}
+
+Expected<void, TextError> read_record_text(const RecordTable& table, void* out, TextReader& in) {
+    const auto c = in.peek();
+    if (c == '{') return read_object_text(table, out, in);
+    if (c == '[') return read_elements_text(table, out, in);
+    return Unexpected(wrong_type_at(in, struct_expecting(table.name)));
+}
+
+void write_members(CompactWriter& w, const RecordTable& table, const void* record) {
+    write_members_with(w, table, record, &MemberSteps::write_compact);
+}
+void write_members(IndentedWriter& w, const RecordTable& table, const void* record) {
+    write_members_with(w, table, record, &MemberSteps::write_indented);
+}
+void write_members(CanonicalWriter& w, const RecordTable& table, const void* record) {
+    write_members_with(w, table, record, &MemberSteps::write_canonical);
+}
+
+// ---- Lists ----
+
+Expected<void, std::string> read_list(const ListSteps& steps, void* list, const Value& v, ReadMode mode) {
+    if (!v.is_array()) return Unexpected(invalid_type_text(v, "a sequence"));
+    steps.reserve(list, v.size());
+    for (const Value& e : v.as_array()) VANTAREL_TRY(steps.element->from_value(steps.append(list), e, mode));
+    return {};
+}
+
+Expected<void, TextError> read_list_text(const ListSteps& steps, void* list, TextReader& in) {
+    if (in.peek() != '[') return Unexpected(wrong_type_at(in, "a sequence"));
+    return read_container(in, ']', [&]() -> Expected<void, TextError> {
+        bool first = true;
+        while (VANTAREL_TRY(next_element(in, first))) VANTAREL_TRY(steps.element->from_text(steps.append(list), in));
+        return {};
+    });
+}
+
+namespace {
+template <class W>
+void write_list_with(W& w, const ListSteps& steps, const void* list,
+                     void (*const MemberSteps::*write)(W&, const void*)) {
+    const auto* element = static_cast<const char*>(steps.data(list));
+    const std::size_t count = steps.size(list);
+    w.begin_array();
+    for (std::size_t i = 0; i < count; ++i, element += steps.stride) (steps.element->*write)(w, element);
+    w.end_array();
+}
+}  // namespace
+
+void write_list(CompactWriter& w, const ListSteps& steps, const void* list) {
+    write_list_with(w, steps, list, &MemberSteps::write_compact);
+}
+void write_list(IndentedWriter& w, const ListSteps& steps, const void* list) {
+    write_list_with(w, steps, list, &MemberSteps::write_indented);
+}
+void write_list(CanonicalWriter& w, const ListSteps& steps, const void* list) {
+    write_list_with(w, steps, list, &MemberSteps::write_canonical);
 }
 
 // ---- Enumerations ----
@@ -558,5 +631,13 @@ Expected<double, TextError> Codec<double>::from_text(TextReader& in) {
 
 Expected<Tree, std::string> Codec<Tree>::from_value(const Value& v, ReadMode) { return Tree::from(v); }
 Expected<Tree, TextError> Codec<Tree>::from_text(TextReader& in) { return codec_detail::tree_from_text(in); }
+
+// The steps of the member types most records hold, compiled here once.
+namespace codec_detail {
+#define VANTAREL_JSON_DEFINE_MEMBER_STEPS(...) \
+    constinit const MemberSteps StepsOf<__VA_ARGS__>::steps = steps_of_type<__VA_ARGS__>();
+VANTAREL_JSON_SHARED_MEMBER_STEPS(VANTAREL_JSON_DEFINE_MEMBER_STEPS)
+#undef VANTAREL_JSON_DEFINE_MEMBER_STEPS
+}  // namespace codec_detail
 
 }  // namespace vantarel::json

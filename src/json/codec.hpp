@@ -155,81 +155,151 @@ constexpr std::size_t reservation(std::size_t count) {
     return std::min(count, fit);
 }
 
-// Calls f(field) for the field at runtime index i of a record description.
-template <class E, class D, class F, std::size_t... Is>
-Expected<void, E> visit_field_at(const D& d, std::size_t i, F&& f, std::index_sequence<Is...>) {
-    Expected<void, E> result;
-    ((i == Is ? (void)(result = f(std::get<Is>(d.fields))) : (void)0), ...);
-    return result;
-}
-template <class E, class D, class F>
-Expected<void, E> visit_field(const D& d, std::size_t i, F&& f) {
-    return visit_field_at<E>(d, i, std::forward<F>(f), std::make_index_sequence<D::size>{});
-}
-
 // A member without its value: none, empty, or the struct's own default. Callers have checked that the
 // member has an absence value.
-template <class R, class F>
-void set_absent(R& out, const F& f) {
-    using M = typename F::member_type;
+template <class M>
+void set_absent(M& m, Presence presence) {
     if constexpr (describe_detail::is_optional<M>::value) {
-        (out.*(f.member)).reset();
+        m.reset();
     } else if constexpr (describe_detail::is_emptyable<M>::value) {
-        if (f.presence == Presence::OmitWhenEmpty) out.*(f.member) = M{};
+        if (presence == Presence::OmitWhenEmpty) m = M{};
     }
 }
 
-template <class R, class F>
-bool writes_member(const R& r, const F& f) {
-    using M = typename F::member_type;
-    const M& m = r.*(f.member);
+// Whether the writers leave the member out: none or empty where its presence says so.
+template <class M>
+bool is_left_out(const M& m, Presence presence) {
     if constexpr (describe_detail::is_optional<M>::value) {
-        if (f.presence == Presence::OmitWhenNone && !m.has_value()) return false;
+        if (presence == Presence::OmitWhenNone && !m.has_value()) return true;
     }
     if constexpr (describe_detail::is_emptyable<M>::value) {
-        if (f.presence == Presence::OmitWhenEmpty && m.empty()) return false;
+        if (presence == Presence::OmitWhenEmpty && m.empty()) return true;
     }
-    return true;
+    return false;
 }
 
 }  // namespace codec_detail
 
 // ---- Records ---------------------------------------------------------------------------------------
+//
+// A record is read and written through a table: each member's name, presence and the steps of its type,
+// and one small function that finds the members of a record object. The member loops and the steps of
+// the common types are compiled once, in codec.cpp; the steps of any other member type once per file
+// that describes a record holding it. A record thus adds a table, not a copy of every loop.
 
 namespace codec_detail {
 
-// What the shared record readers know of a record besides how to read one of its members.
-struct RecordShape {
+// How a member of one type is read, given its absence value, left out and written, wherever it stands.
+struct MemberSteps {
+    Expected<void, std::string> (*from_value)(void* member, const Value& v, ReadMode mode);
+    Expected<void, TextError> (*from_text)(void* member, TextReader& in);
+    void (*set_absent)(void* member, Presence presence);
+    bool (*is_left_out)(const void* member, Presence presence);
+    void (*write_compact)(CompactWriter& w, const void* member);
+    void (*write_indented)(IndentedWriter& w, const void* member);
+    void (*write_canonical)(CanonicalWriter& w, const void* member);
+};
+
+template <class M>
+Expected<void, std::string> member_from_value(void* member, const Value& v, ReadMode mode) {
+    *static_cast<M*>(member) = VANTAREL_TRY(Codec<M>::from_value(v, mode));
+    return {};
+}
+template <class M>
+Expected<void, TextError> member_from_text(void* member, TextReader& in) {
+    *static_cast<M*>(member) = VANTAREL_TRY(read_from_text<M>(in));
+    return {};
+}
+template <class M>
+void member_set_absent(void* member, Presence presence) {
+    set_absent(*static_cast<M*>(member), presence);
+}
+template <class M>
+bool member_is_left_out(const void* member, Presence presence) {
+    return is_left_out(*static_cast<const M*>(member), presence);
+}
+template <class M, class W>
+void write_member(W& w, const void* member) {
+    Codec<M>::write(w, *static_cast<const M*>(member));
+}
+
+template <class M>
+constexpr MemberSteps steps_of_type() {
+    return MemberSteps{&member_from_value<M>,
+                       &member_from_text<M>,
+                       &member_set_absent<M>,
+                       &member_is_left_out<M>,
+                       &write_member<M, CompactWriter>,
+                       &write_member<M, IndentedWriter>,
+                       &write_member<M, CanonicalWriter>};
+}
+
+// The steps of member type M. The common types' steps are defined in codec.cpp (declared below).
+template <class M>
+struct StepsOf {
+    static constexpr MemberSteps steps = steps_of_type<M>();
+};
+
+#define VANTAREL_JSON_SHARED_MEMBER_STEPS(X) \
+    X(std::string)                           \
+    X(bool)                                  \
+    X(std::int8_t)                           \
+    X(std::int32_t)                          \
+    X(std::int64_t)                          \
+    X(std::uint8_t)                          \
+    X(std::uint32_t)                         \
+    X(std::uint64_t)                         \
+    X(double)                                \
+    X(Tree)                                  \
+    X(std::optional<std::string>)            \
+    X(std::optional<bool>)                   \
+    X(std::optional<std::int32_t>)           \
+    X(std::optional<std::int64_t>)           \
+    X(std::optional<std::uint32_t>)          \
+    X(std::optional<std::uint64_t>)          \
+    X(std::optional<double>)                 \
+    X(std::optional<Tree>)                   \
+    X(std::vector<std::string>)              \
+    X(std::vector<std::int64_t>)             \
+    X(std::vector<double>)
+#define VANTAREL_JSON_DECLARE_MEMBER_STEPS(...) \
+    template <>                                 \
+    struct StepsOf<__VA_ARGS__> {               \
+        static const MemberSteps steps;         \
+    };
+VANTAREL_JSON_SHARED_MEMBER_STEPS(VANTAREL_JSON_DECLARE_MEMBER_STEPS)
+#undef VANTAREL_JSON_DECLARE_MEMBER_STEPS
+
+// Everything the shared loops know of a record.
+struct RecordTable {
     std::string_view name;
     std::span<const std::string_view> names;
     std::span<const Presence> presences;
+    std::span<const MemberSteps* const> steps;
+    // The address of member i of `record`.
+    void* (*member_at)(void* record, std::size_t i);
     bool is_lenient = false;
     std::size_t min_elements = 0;
-};
-
-// A record's own steps, handed to the shared readers: read member i of `out` from a value or from text,
-// and give member i its absence value (callers know that it has one).
-struct RecordSteps {
-    Expected<void, std::string> (*member_from_value)(void* out, std::size_t i, const Value& v, ReadMode mode);
-    Expected<void, TextError> (*member_from_text)(void* out, std::size_t i, TextReader& in);
-    void (*set_absent)(void* out, std::size_t i);
 };
 
 // The most members a record may declare (the readers keep which ones they saw on the stack).
 inline constexpr std::size_t kMostMembers = 128;
 
-// The shared readers, in codec.cpp: the record's object form (from a value; `tag_key` names a member
-// the caller reads itself), its positional form, and both forms from text.
-Expected<void, std::string> read_members(const RecordShape& shape, const RecordSteps& steps, void* out,
-                                         const Value& object, ReadMode mode, std::string_view tag_key);
-Expected<void, std::string> read_elements(const RecordShape& shape, const RecordSteps& steps, void* out,
-                                          std::span<const Value> elements, ReadMode mode);
-Expected<void, TextError> read_object_text(const RecordShape& shape, const RecordSteps& steps, void* out,
-                                           TextReader& in);
-Expected<void, TextError> read_elements_text(const RecordShape& shape, const RecordSteps& steps, void* out,
-                                             TextReader& in);
+// The shared loops, in codec.cpp: the record's object form (from a value; `tag_key` names a member the
+// caller reads itself), its positional form, both forms from text, and its members written.
+Expected<void, std::string> read_members(const RecordTable& table, void* out, const Value& object, ReadMode mode,
+                                         std::string_view tag_key);
+Expected<void, std::string> read_record_value(const RecordTable& table, void* out, const Value& v, ReadMode mode);
+Expected<void, TextError> read_record_text(const RecordTable& table, void* out, TextReader& in);
+void write_members(CompactWriter& w, const RecordTable& table, const void* record);
+void write_members(IndentedWriter& w, const RecordTable& table, const void* record);
+void write_members(CanonicalWriter& w, const RecordTable& table, const void* record);
 
-// The record's description as the shared readers take it, and its own steps.
+template <class W>
+concept table_writer =
+    std::same_as<W, CompactWriter> || std::same_as<W, IndentedWriter> || std::same_as<W, CanonicalWriter>;
+
+// A record's table, worked out from its description.
 template <DescribedRecord R>
 struct RecordParts {
     static constexpr const auto& description = record_description<R>;
@@ -238,33 +308,29 @@ struct RecordParts {
 
     static constexpr std::array<Presence, size> presences =
         std::apply([](const auto&... f) { return std::array<Presence, size>{f.presence...}; }, description.fields);
-    static constexpr RecordShape shape{description.name, description.names, presences, description.is_lenient,
-                                       description.min_elements};
+    static constexpr std::array<const MemberSteps*, size> steps = std::apply(
+        [](const auto&... f) {
+            return std::array<const MemberSteps*, size>{
+                &StepsOf<typename std::remove_cvref_t<decltype(f)>::member_type>::steps...};
+        },
+        description.fields);
 
-    static Expected<void, std::string> member_from_value(void* out, std::size_t i, const Value& v, ReadMode mode) {
-        R& record = *static_cast<R*>(out);
-        return visit_field<std::string>(description, i, [&](const auto& f) -> Expected<void, std::string> {
-            using M = typename std::remove_cvref_t<decltype(f)>::member_type;
-            record.*(f.member) = VANTAREL_TRY(Codec<M>::from_value(v, mode));
-            return {};
-        });
+    template <std::size_t I>
+    static constexpr auto member_pointer = std::get<I>(description.fields).member;
+
+    // A comparison per member and no memory access, so the sanitizers add nothing to it.
+    static void* member_at(void* record, std::size_t i) {
+        R& r = *static_cast<R*>(record);
+        return [&]<std::size_t... Is>(std::index_sequence<Is...>) {
+            void* found = nullptr;
+            ((i == Is ? (void)(found = &(r.*member_pointer<Is>)) : (void)0), ...);
+            return found;
+        }
+        (std::make_index_sequence<size>{});
     }
-    static Expected<void, TextError> member_from_text(void* out, std::size_t i, TextReader& in) {
-        R& record = *static_cast<R*>(out);
-        return visit_field<TextError>(description, i, [&](const auto& f) -> Expected<void, TextError> {
-            using M = typename std::remove_cvref_t<decltype(f)>::member_type;
-            record.*(f.member) = VANTAREL_TRY(read_from_text<M>(in));
-            return {};
-        });
-    }
-    static void absent(void* out, std::size_t i) {
-        R& record = *static_cast<R*>(out);
-        (void)visit_field<std::string>(description, i, [&](const auto& f) -> Expected<void, std::string> {
-            set_absent(record, f);
-            return {};
-        });
-    }
-    static constexpr RecordSteps steps{&member_from_value, &member_from_text, &absent};
+
+    static constexpr RecordTable table{description.name,       description.names,       presences, steps, &member_at,
+                                       description.is_lenient, description.min_elements};
 };
 
 }  // namespace codec_detail
@@ -273,57 +339,47 @@ struct RecordParts {
 // (the "kind" of a tagged record); it is skipped instead of being refused.
 template <DescribedRecord R>
 Expected<R, std::string> read_record_members(const Value& object, ReadMode mode, std::string_view tag_key = {}) {
-    using Parts = codec_detail::RecordParts<R>;
     R out{};
-    VANTAREL_TRY(codec_detail::read_members(Parts::shape, Parts::steps, &out, object, mode, tag_key));
+    VANTAREL_TRY(codec_detail::read_members(codec_detail::RecordParts<R>::table, &out, object, mode, tag_key));
     return out;
 }
 
-// Writes a record's members (keys and values) into an object the caller has opened.
+// Writes a record's members (keys and values) into an object the caller has opened. The three writers
+// of json/writer.hpp go through the record's table; a writer that wraps one of them (a guard that
+// watches the floats, say) gets the members written out for it where it is used.
 template <class W, DescribedRecord R>
 void write_record_members(W& w, const R& r) {
-    std::apply(
-        [&](const auto&... f) {
-            (
-                [&](const auto& field) {
-                    if (!codec_detail::writes_member(r, field)) return;
-                    using M = typename std::remove_cvref_t<decltype(field)>::member_type;
-                    w.key(field.name);
-                    Codec<M>::write(w, r.*(field.member));
-                }(f),
-                ...);
-        },
-        record_description<R>.fields);
+    if constexpr (codec_detail::table_writer<W>) {
+        codec_detail::write_members(w, codec_detail::RecordParts<R>::table, &r);
+    } else {
+        std::apply(
+            [&](const auto&... f) {
+                (
+                    [&](const auto& field) {
+                        using M = typename std::remove_cvref_t<decltype(field)>::member_type;
+                        if (codec_detail::is_left_out(r.*(field.member), field.presence)) return;
+                        w.key(field.name);
+                        Codec<M>::write(w, r.*(field.member));
+                    }(f),
+                    ...);
+            },
+            record_description<R>.fields);
+    }
 }
 
 // The generic reader and writer of a described record. VANTAREL_JSON_CODEC instantiates it once per
 // record, in the .cpp of the record's header; elsewhere Codec<R> below only calls what that defined.
 template <DescribedRecord R>
 struct RecordCodec {
-    using Parts = codec_detail::RecordParts<R>;
-
     static Expected<R, std::string> from_value(const Value& v, ReadMode mode) {
         R out{};
-        if (v.is_object()) {
-            VANTAREL_TRY(codec_detail::read_members(Parts::shape, Parts::steps, &out, v, mode, {}));
-        } else if (v.is_array()) {
-            VANTAREL_TRY(codec_detail::read_elements(Parts::shape, Parts::steps, &out, v.as_array(), mode));
-        } else {
-            return Unexpected(invalid_type_text(v, struct_expecting(Parts::shape.name)));
-        }
+        VANTAREL_TRY(codec_detail::read_record_value(codec_detail::RecordParts<R>::table, &out, v, mode));
         return out;
     }
 
     static Expected<R, TextError> from_text(TextReader& in) {
-        const auto c = in.peek();
         R out{};
-        if (c == '{') {
-            VANTAREL_TRY(codec_detail::read_object_text(Parts::shape, Parts::steps, &out, in));
-        } else if (c == '[') {
-            VANTAREL_TRY(codec_detail::read_elements_text(Parts::shape, Parts::steps, &out, in));
-        } else {
-            return Unexpected(codec_detail::wrong_type_at(in, struct_expecting(Parts::shape.name)));
-        }
+        VANTAREL_TRY(codec_detail::read_record_text(codec_detail::RecordParts<R>::table, &out, in));
         return out;
     }
 
@@ -344,7 +400,7 @@ struct Codec<R> {
         return vantarel_json_from_text(static_cast<const R*>(nullptr), in);
     }
     // The three writers of json/writer.hpp go through the record's own definitions; a writer that wraps
-    // one of them (a guard that watches the floats, say) instantiates the generic writer where it is used.
+    // one of them instantiates the generic writer where it is used.
     template <class W>
     static void write(W& w, const R& r) {
         if constexpr (requires { vantarel_json_write(w, r); })
@@ -515,31 +571,78 @@ struct Codec<std::optional<X>> {
     }
 };
 
+namespace codec_detail {
+
+// How a list of one element type grows and is walked; the element loops are shared (codec.cpp), the
+// elements read and written through their type's steps.
+struct ListSteps {
+    const MemberSteps* element;
+    void (*reserve)(void* list, std::size_t count);
+    void* (*append)(void* list);  // a default element at the end; its address
+    std::size_t (*size)(const void* list);
+    const void* (*data)(const void* list);
+    std::size_t stride;
+};
+
+template <class X>
+concept listed_in_place = std::is_default_constructible_v<X> && !std::same_as<X, bool>;
+
+template <listed_in_place X>
+struct ListStepsOf {
+    static void reserve(void* list, std::size_t count) {
+        static_cast<std::vector<X>*>(list)->reserve(reservation<X>(count));
+    }
+    static void* append(void* list) { return &static_cast<std::vector<X>*>(list)->emplace_back(); }
+    static std::size_t size(const void* list) { return static_cast<const std::vector<X>*>(list)->size(); }
+    static const void* data(const void* list) { return static_cast<const std::vector<X>*>(list)->data(); }
+    static constexpr ListSteps steps{&StepsOf<X>::steps, &reserve, &append, &size, &data, sizeof(X)};
+};
+
+Expected<void, std::string> read_list(const ListSteps& steps, void* list, const Value& v, ReadMode mode);
+Expected<void, TextError> read_list_text(const ListSteps& steps, void* list, TextReader& in);
+void write_list(CompactWriter& w, const ListSteps& steps, const void* list);
+void write_list(IndentedWriter& w, const ListSteps& steps, const void* list);
+void write_list(CanonicalWriter& w, const ListSteps& steps, const void* list);
+
+}  // namespace codec_detail
+
 template <class X>
 struct Codec<std::vector<X>> {
     static Expected<std::vector<X>, std::string> from_value(const Value& v, ReadMode mode) {
-        if (!v.is_array()) return Unexpected(invalid_type_text(v, "a sequence"));
         std::vector<X> out;
-        out.reserve(codec_detail::reservation<X>(v.size()));
-        for (const Value& e : v.as_array()) out.push_back(VANTAREL_TRY(Codec<X>::from_value(e, mode)));
+        if constexpr (codec_detail::listed_in_place<X>) {
+            VANTAREL_TRY(codec_detail::read_list(codec_detail::ListStepsOf<X>::steps, &out, v, mode));
+        } else {
+            if (!v.is_array()) return Unexpected(invalid_type_text(v, "a sequence"));
+            out.reserve(codec_detail::reservation<X>(v.size()));
+            for (const Value& e : v.as_array()) out.push_back(VANTAREL_TRY(Codec<X>::from_value(e, mode)));
+        }
         return out;
     }
     static Expected<std::vector<X>, TextError> from_text(TextReader& in) {
-        if (in.peek() != '[') return Unexpected(codec_detail::wrong_type_at(in, "a sequence"));
         std::vector<X> out;
-        VANTAREL_TRY(codec_detail::read_container(in, ']', [&]() -> Expected<void, TextError> {
-            bool first = true;
-            while (VANTAREL_TRY(codec_detail::next_element(in, first)))
-                out.push_back(VANTAREL_TRY(codec_detail::read_from_text<X>(in)));
-            return {};
-        }));
+        if constexpr (codec_detail::listed_in_place<X>) {
+            VANTAREL_TRY(codec_detail::read_list_text(codec_detail::ListStepsOf<X>::steps, &out, in));
+        } else {
+            if (in.peek() != '[') return Unexpected(codec_detail::wrong_type_at(in, "a sequence"));
+            VANTAREL_TRY(codec_detail::read_container(in, ']', [&]() -> Expected<void, TextError> {
+                bool first = true;
+                while (VANTAREL_TRY(codec_detail::next_element(in, first)))
+                    out.push_back(VANTAREL_TRY(codec_detail::read_from_text<X>(in)));
+                return {};
+            }));
+        }
         return out;
     }
     template <class W>
     static void write(W& w, const std::vector<X>& list) {
-        w.begin_array();
-        for (const X& e : list) Codec<X>::write(w, e);
-        w.end_array();
+        if constexpr (codec_detail::listed_in_place<X> && codec_detail::table_writer<W>) {
+            codec_detail::write_list(w, codec_detail::ListStepsOf<X>::steps, &list);
+        } else {
+            w.begin_array();
+            for (const X& e : list) Codec<X>::write(w, e);
+            w.end_array();
+        }
     }
 };
 
