@@ -46,11 +46,6 @@ export type RoomInteraction = Pick<
   | "unlockedDoorIds"
   | "onInternetPortalEnter"
   | "remoteDevices"
-  | "surfaces"
-  | "videoSurfaces"
-  | "onFocusWorkspaceItem"
-  | "onMoveWorkspaceItem"
-  | "onWorkspaceTransformDragging"
   | "appPortalPreviews"
 >;
 

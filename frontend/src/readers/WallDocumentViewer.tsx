@@ -24,15 +24,8 @@ export interface WallDocumentPoster {
 }
 
 export interface WallDocumentViewerProps {
-  poster: WallDocumentPoster & { backgroundColor?: string | null; textColor?: string | null };
+  poster: WallDocumentPoster;
   onClose(): void;
-  /** Set when the document hangs on its screen in the room (the room's wheel steers it). */
-  wheelTargetId?: string | null;
-  wallPageWidth?: number | null;
-  keyboardFocused?: boolean;
-  /** The reading position to start at, when the open item keeps one. */
-  scrollRatio?: number | null;
-  onOpen2D?(ratio: number): void;
 }
 
 type Prepared = { state: "preparing" } | { state: "failed" } | { state: "shown"; media: PosterMedia };
@@ -63,22 +56,13 @@ function useWallDocument(posterId: string, revision: number | undefined): Prepar
   return prepared;
 }
 
-export default function WallDocumentViewer({
-  poster,
-  onClose,
-  wheelTargetId = null,
-  wallPageWidth = null,
-  keyboardFocused,
-  scrollRatio = null,
-  onOpen2D,
-}: WallDocumentViewerProps) {
-  const wallMounted = wheelTargetId !== null;
+export default function WallDocumentViewer({ poster, onClose }: WallDocumentViewerProps) {
   const { t, message } = useTexts();
   const prepared = useWallDocument(poster.id, poster.revision);
   const [linkFailed, setLinkFailed] = useState(false);
   const [zoom, setZoom] = useState(1);
   const close = useRef<HTMLButtonElement>(null);
-  const ratio = scrollRatio ?? poster.documentScrollRatio ?? 0;
+  const ratio = poster.documentScrollRatio ?? 0;
   const media = prepared.state === "shown" ? prepared.media : null;
   const text = mediaDocumentText(media);
   const openLink = (url: string) => {
@@ -119,16 +103,7 @@ export default function WallDocumentViewer({
     );
 
   if (shownPanel !== "panel") {
-    const shared = {
-      initialScrollRatio: ratio,
-      onOpenLink: openLink,
-      onScrollRatioChange: saveScroll,
-      onClose,
-      onOpen2D,
-      spatialWheelTargetId: wheelTargetId,
-      wallMounted,
-      ...(keyboardFocused === undefined ? {} : { keyboardFocused }),
-    };
+    const shared = { initialScrollRatio: ratio, onOpenLink: openLink, onScrollRatioChange: saveScroll, onClose };
     return (
       <>
         <Suspense fallback={<p className="vt-reader">{t("posterViewer.preparingTheReadOnlyWallDocument")}</p>}>
@@ -136,7 +111,6 @@ export default function WallDocumentViewer({
             // The wall shows the source read-only; editing happens when the file itself is opened.
             <TextDocumentReader
               document={{ ...(media!.document as unknown as TextDocumentDto), content: text!, editable: false }}
-              posterColors={wallMounted ? poster : null}
               {...shared}
             />
           ) : (
@@ -144,7 +118,6 @@ export default function WallDocumentViewer({
               source={media!.mediaUrl!}
               name={media!.name || poster.title}
               onOpenDefaultProgram={openDefault}
-              wallPageWidth={wallPageWidth}
               {...shared}
             />
           )}
