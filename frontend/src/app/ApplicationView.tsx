@@ -189,7 +189,8 @@ export function ApplicationView({
     openWorld: (worldId) => void entry.open(worldId),
     enterInternet: (address) => void internetRef.current?.enterInternetWorld(address, "door"),
     closeFloorPlan: () => {
-      if (viewRef.current.panel === "floorPlan") dispatch({ type: "closePanel" });
+      // The look stays released: an unlock question may be next, and a completed teleport resumes it.
+      if (viewRef.current.panel === "floorPlan") dispatch({ type: "closePanel", keepLook: true });
     },
     resumeLook: () => dispatch({ type: "resumeLook" }),
   });

@@ -27,8 +27,8 @@ export interface TeleportOptions {
   openWorld(worldId: string): void;
   /** Enters a public internet world (a door's internet address). */
   enterInternet?(address: string): void;
-  /** Closes the floor-plan editor: a teleport, or the unlock question that holds one back, happens in
-   *  the room. */
+  /** Closes the floor-plan editor without taking the look back: a teleport, or the unlock question that
+   *  holds one back, happens in the room, and only a completed teleport resumes the look. */
   closeFloorPlan?(): void;
   /** Takes the pointer look back after a teleport. */
   resumeLook?(): void;

@@ -22,6 +22,14 @@ describe("the view reducer", () => {
     expect(openPanelKey(plan)).toBe("floorPlan");
   });
 
+  it("closing the floor plan for a teleport leaves the look released; closing it otherwise takes it back", () => {
+    const plan = run([{ type: "togglePanel", panel: "floorPlan" }]);
+    const forTeleport = viewReducer(plan, { type: "closePanel", keepLook: true });
+    expect(openPanelKey(forTeleport)).toBeNull();
+    expect(forTeleport.lookResume).toBe(plan.lookResume);
+    expect(viewReducer(plan, { type: "closePanel" }).lookResume).toBe(plan.lookResume + 1);
+  });
+
   it("keeps a non-panel dialog when a panel key switches help", () => {
     const state = run([
       { type: "togglePanel", panel: "help" },

@@ -79,7 +79,8 @@ export type ViewAction =
   | { type: "openDialog"; dialog: Dialog }
   | { type: "closeDialog" }
   | { type: "togglePanel"; panel: PanelKey }
-  | { type: "closePanel" }
+  /** `keepLook` leaves the pointer look released: a teleport takes it back itself once the player moves. */
+  | { type: "closePanel"; keepLook?: boolean }
   | { type: "carryBox"; boxId: string }
   | { type: "carryCabinet"; cabinetId: string }
   | { type: "carryComplete" }
@@ -157,7 +158,8 @@ export function viewReducer(state: ViewState, action: ViewAction): ViewState {
       return withPanel(state, action.panel);
     }
     case "closePanel":
-      return panelOf(state) === null ? state : { ...withPanel(state, null), lookResume: state.lookResume + 1 };
+      if (panelOf(state) === null) return state;
+      return { ...withPanel(state, null), lookResume: state.lookResume + (action.keepLook ? 0 : 1) };
     case "carryBox":
       return {
         ...state,
