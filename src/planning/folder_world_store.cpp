@@ -9,7 +9,6 @@
 #include "platform/file_identity.hpp"
 #include "portable/source_locators.hpp"
 #include "storage/boxes/box_rows.hpp"
-#include "storage/boxes/placement_aliases.hpp"
 #include "storage/boxes/source_rows.hpp"
 #include "storage/containers/container_rows.hpp"
 #include "storage/database/sql_result.hpp"
@@ -19,6 +18,7 @@
 #include "storage/floor_plan/plan_segments.hpp"
 #include "storage/managed/managed_sources.hpp"
 #include "storage/managed_sync/managed_sync_config.hpp"
+#include "storage/sync_state/alias_rows.hpp"
 #include "storage/worlds/world_content_folder.hpp"
 #include "storage/worlds/world_rows.hpp"
 #include "util/text_case.hpp"
@@ -186,7 +186,7 @@ Result<PersistedFolderWorld> persist_in_transaction(Connection& c, const storage
         row.rotation_quarter_turns = planned.rotation_quarter_turns;
         row.created_at = row.updated_at = now;
         VANTAREL_TRY(storage::sql(storage::insert_box_row(c, row)));
-        if (with_aliases) VANTAREL_TRY(storage::record_portable_placement_alias(c, box_id, source_id, now));
+        if (with_aliases) VANTAREL_TRY(storage::record_portable_placement_alias(c, box_id, source_id, "explicit", now));
     }
 
     for (std::size_t index : tree.extra_nodes) {

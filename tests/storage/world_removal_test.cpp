@@ -7,7 +7,7 @@
 
 #include "storage/boxes/source_registration.hpp"
 #include "storage/preferences/secrets.hpp"
-#include "storage/sync_state/sync_status_reads.hpp"
+#include "storage/sync_state/sync_status_rows.hpp"
 #include "storage/worlds/world_view.hpp"
 #include "storage_test_support.hpp"
 #include "util/hex.hpp"

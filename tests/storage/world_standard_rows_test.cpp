@@ -1,7 +1,8 @@
 // What an imported world keeps of its package: identities, links, metadata and poster artwork, each
 // as the rows the import writes inside its transaction.
 
-#include "storage/package_import/world_standard_rows.hpp"
+#include "storage/worlds/world_standard_rows.hpp"
+#include "storage/package_import/imported_world_standard.hpp"
 
 #include <gtest/gtest.h>
 
@@ -75,25 +76,46 @@ INSERT INTO wall_posters (id, segment_id, side, kind, title, created_at, updated
 };
 
 TEST_F(WorldStandardRows, IdentitiesAndLinksAreOneRowEachAndKeysStayUniquePerKind) {
-    ASSERT_TRUE(
-        on_connection([](Connection& c) { return import_world_standard_identities(c, "w1", "world", "w1", "U"); }));
-    ASSERT_TRUE(
-        on_connection([](Connection& c) { return import_world_standard_identities(c, "w1", "segment", "s0", "k"); }));
-    ASSERT_TRUE(on_connection(
-        [](Connection& c) { return import_world_standard_links(c, "w1", "segment", "s0", "urn:uuid:U"); }));
+    ASSERT_TRUE(on_connection([](Connection& c) {
+        return write_world_standard_identity(c, "w1", "world", "w1", "U", ExistingStandardRow::Refuse);
+    }));
+    ASSERT_TRUE(on_connection([](Connection& c) {
+        return write_world_standard_identity(c, "w1", "segment", "s0", "k", ExistingStandardRow::Refuse);
+    }));
+    ASSERT_TRUE(on_connection([](Connection& c) {
+        return write_world_uri_link(c, "w1", "segment", "s0", "urn:uuid:U", ExistingStandardRow::Refuse);
+    }));
     EXPECT_EQ(rows(*pool,
                    "SELECT world_id, entity_kind, entity_id, standard_id FROM world_standard_identities "
                    "ORDER BY entity_kind"),
               (std::vector<std::string>{"w1|segment|s0|k", "w1|world|w1|U"}));
     EXPECT_EQ(rows(*pool, "SELECT world_id, entity_kind, entity_id, link_kind, target_uri FROM world_standard_links"),
               std::vector<std::string>{"w1|segment|s0|world_uri|urn:uuid:U"});
-    const auto repeated =
-        on_connection([](Connection& c) { return import_world_standard_identities(c, "w1", "light", "l1", "k2"); });
+    const auto repeated = on_connection([](Connection& c) {
+        return write_world_standard_identity(c, "w1", "light", "l1", "k2", ExistingStandardRow::Refuse);
+    });
     EXPECT_TRUE(repeated);
-    const auto clash =
-        on_connection([](Connection& c) { return import_world_standard_identities(c, "w1", "light", "l2", "k2"); });
+    const auto clash = on_connection([](Connection& c) {
+        return write_world_standard_identity(c, "w1", "light", "l2", "k2", ExistingStandardRow::Refuse);
+    });
     ASSERT_FALSE(clash);
     EXPECT_EQ(clash.error().kind(), ErrorKind::Database);
+
+    // What another device's change does with the same keys: the rows are replaced, not added.
+    ASSERT_TRUE(on_connection([](Connection& c) {
+        return write_world_standard_identity(c, "w1", "segment", "s0", "k3", ExistingStandardRow::Replace);
+    }));
+    ASSERT_TRUE(on_connection([](Connection& c) {
+        return write_world_uri_link(c, "w1", "segment", "s0", "urn:uuid:V", ExistingStandardRow::Replace);
+    }));
+    EXPECT_EQ(rows(*pool, "SELECT standard_id FROM world_standard_identities WHERE entity_id = 's0'"),
+              std::vector<std::string>{"k3"});
+    EXPECT_EQ(rows(*pool, "SELECT target_uri FROM world_standard_links"), std::vector<std::string>{"urn:uuid:V"});
+    const auto taken = on_connection([](Connection& c) {
+        return write_world_uri_link(c, "w1", "segment", "s0", "urn:uuid:W", ExistingStandardRow::Refuse);
+    });
+    ASSERT_FALSE(taken);
+    EXPECT_EQ(taken.error().kind(), ErrorKind::Database);
 }
 
 TEST_F(WorldStandardRows, MetadataRowFollowsTheManifest) {

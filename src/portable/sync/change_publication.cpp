@@ -25,6 +25,7 @@
 #include "storage/boxes/source_rows.hpp"
 #include "storage/database/sql_result.hpp"
 #include "storage/sync_state/publication_rows.hpp"
+#include "storage/sync_state/sync_status_rows.hpp"
 #include "storage/sync_state/workspace_identity.hpp"
 #include "util/hex.hpp"
 #include "util/sha.hpp"

@@ -4,7 +4,7 @@
 #include <limits>
 
 #include "storage/sync_state/device_clock_rows.hpp"
-#include "storage/sync_state/sync_status_reads.hpp"
+#include "storage/sync_state/sync_status_rows.hpp"
 
 namespace vantarel::portable::sync {
 namespace {

@@ -12,6 +12,7 @@
 #include "storage/sync_state/entity_extension_rows.hpp"
 #include "storage/sync_state/entity_rows.hpp"
 #include "storage/workspace_session/workspace_item_changes.hpp"
+#include "storage/worlds/world_standard_rows.hpp"
 #include "util/time.hpp"
 
 namespace vantarel::portable::sync {
@@ -100,7 +101,8 @@ Result<void> apply_entity_payload(storage::Connection& connection, std::string_v
                 ? std::string(VANTAREL_TRY(require_string_member(payload, "room_id")))
                 : VANTAREL_TRY(room_of_segment(connection, VANTAREL_TRY(require_string_member(payload, "segment_id"))));
         // Before the row: an internet-world poster without a target address needs its link first.
-        VANTAREL_TRY(storage::upsert_world_uri_link(connection, world, kind, entity_id, world_uri->as_string()));
+        VANTAREL_TRY(storage::write_world_uri_link(connection, world, kind, entity_id, world_uri->as_string(),
+                                                   storage::ExistingStandardRow::Replace));
     }
 
     std::vector<std::string> present;
@@ -119,8 +121,9 @@ Result<void> apply_entity_payload(storage::Connection& connection, std::string_v
                 VANTAREL_TRY(room_of_segment(connection, VANTAREL_TRY(require_string_member(payload, "segment_id"))));
         else
             world = std::string(VANTAREL_TRY(require_string_member(payload, "room_id")));
-        VANTAREL_TRY(storage::upsert_world_standard_identity(connection, world, *info->identity_kind, entity_id,
-                                                             standard->as_string()));
+        VANTAREL_TRY(storage::write_world_standard_identity(connection, world, *info->identity_kind, entity_id,
+                                                            standard->as_string(),
+                                                            storage::ExistingStandardRow::Replace));
     }
 
     if (kind == "room" && metadata != nullptr && metadata->is_object()) {
@@ -132,7 +135,8 @@ Result<void> apply_entity_payload(storage::Connection& connection, std::string_v
         const json::Value* digest = metadata->find("importedSnapshotDigest");
         if (digest != nullptr && digest->is_string()) row.imported_snapshot_digest = std::string(digest->as_string());
         row.imported_revision = VANTAREL_TRY(require_integer_member(*metadata, "importedRevision"));
-        VANTAREL_TRY(storage::upsert_world_standard_metadata(connection, entity_id, row, now));
+        VANTAREL_TRY(storage::write_world_standard_metadata(connection, entity_id, row, now,
+                                                            storage::ExistingStandardRow::Replace));
     }
 
     if (kind == "preferences") {

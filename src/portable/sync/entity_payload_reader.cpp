@@ -74,15 +74,15 @@ Result<std::optional<json::Document>> EntityPayloadReader::read(std::string_view
         members.push_back({"faces", array_of(doc, elements)});
     }
     if (kind == "segment" || kind == "wall_poster") {
-        if (const auto uri = VANTAREL_TRY(extensions_.world_uri(kind, entity_id)))
+        if (const auto uri = VANTAREL_TRY(standard_.world_uri(kind, entity_id)))
             members.push_back({"worldUri", string_in(doc, *uri)});
     }
     if (info->identity_kind) {
-        if (const auto standard = VANTAREL_TRY(extensions_.standard_id(*info->identity_kind, entity_id)))
+        if (const auto standard = VANTAREL_TRY(standard_.standard_id(*info->identity_kind, entity_id)))
             members.push_back({"standardId", string_in(doc, *standard)});
     }
     if (kind == "room") {
-        if (const auto metadata = VANTAREL_TRY(extensions_.world_metadata(entity_id))) {
+        if (const auto metadata = VANTAREL_TRY(standard_.world_metadata(entity_id))) {
             json::Value derived = json::Value::null();
             if (metadata->derived_from_json) {
                 const json::Document parsed = VANTAREL_TRY(parse_payload_json(*metadata->derived_from_json));

@@ -14,6 +14,7 @@
 #include "storage/database/database.hpp"
 #include "storage/sync_state/entity_extension_rows.hpp"
 #include "storage/sync_state/entity_rows.hpp"
+#include "storage/worlds/world_standard_rows.hpp"
 
 namespace vantarel::portable::sync {
 
@@ -28,7 +29,8 @@ Result<std::optional<json::Document>> read_entity_payload(storage::Connection& c
 // prepared statements between calls; the schema must not change while it lives.
 class EntityPayloadReader {
 public:
-    explicit EntityPayloadReader(storage::Connection& connection) : connection_(connection), extensions_(connection) {}
+    explicit EntityPayloadReader(storage::Connection& connection)
+        : connection_(connection), extensions_(connection), standard_(connection) {}
     Result<std::optional<json::Document>> read(std::string_view kind, std::string_view entity_id);
 
 private:
@@ -40,6 +42,7 @@ private:
     storage::Connection& connection_;
     std::map<std::string, KindRows, std::less<>> kinds_;
     storage::EntityExtensionReader extensions_;
+    storage::WorldStandardReader standard_;
 };
 
 // Strict parse of a stored JSON text (one value, white space only after it, repeated names refused);

@@ -63,7 +63,8 @@ Result<bool> box_batch(storage::DatabasePool& pool, const ActiveWorkspaceLayout&
             VANTAREL_TRY(storage::portable_boxes_without_intent(c, static_cast<std::int64_t>(kRepairBoxBatch)));
         for (const std::string& box : boxes) VANTAREL_TRY(give_box_its_intent(c, workspace, box));
         if (!boxes.empty()) return false;
-        VANTAREL_TRY(storage::record_startup_migration(c, storage::kLogicalIdentitiesMigrationKey));
+        VANTAREL_TRY(
+            storage::record_startup_migration(c, storage::kLogicalIdentitiesMigrationKey, util::utc_now_millis()));
         return true;
     });
 }

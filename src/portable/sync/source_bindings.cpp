@@ -16,6 +16,7 @@
 #include "storage/boxes/source_rows.hpp"
 #include "storage/database/foreign_keys.hpp"
 #include "storage/managed/managed_paths.hpp"
+#include "storage/sync_state/alias_rows.hpp"
 #include "storage/sync_state/portable_source_bindings.hpp"
 #include "util/time.hpp"
 #include "util/unicode.hpp"

@@ -16,7 +16,7 @@
 #include "portable/workspace_documents.hpp"
 #include "portable/workspace_registry.hpp"
 #include "storage/sync_state/device_clock_rows.hpp"
-#include "storage/sync_state/sync_status_reads.hpp"
+#include "storage/sync_state/sync_status_rows.hpp"
 
 namespace vantarel::portable::sync {
 namespace {

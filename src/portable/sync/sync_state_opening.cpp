@@ -24,7 +24,9 @@
 #include "storage/database/workspace_rows_aside.hpp"
 #include "storage/sync_state/device_clock_rows.hpp"
 #include "storage/sync_state/device_rows_aside.hpp"
+#include "storage/sync_state/outbox_rows.hpp"
 #include "storage/sync_state/portable_workspace.hpp"
+#include "storage/sync_state/publication_rows.hpp"
 #include "storage/sync_state/workspace_identity.hpp"
 #include "util/uuid.hpp"
 

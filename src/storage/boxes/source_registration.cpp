@@ -15,12 +15,12 @@
 #include "json/describe.hpp"
 #include "rules/footprint.hpp"
 #include "storage/boxes/box_source_rows.hpp"
-#include "storage/boxes/placement_aliases.hpp"
 #include "storage/boxes/source_rows.hpp"
 #include "storage/database/row_decoding.hpp"
 #include "storage/database/sql_result.hpp"
 #include "storage/database/transaction.hpp"
 #include "storage/database/validation.hpp"
+#include "storage/sync_state/alias_rows.hpp"
 #include "storage/worlds/world_content_folder.hpp"
 #include "util/uuid.hpp"
 
@@ -175,7 +175,7 @@ Result<RegisteredBox> register_in_transaction(Connection& c, const Plan& plan, c
         return Unexpected(CoreError::database(std::move(done).error()));
     }
     if (!plan.local_world && portable_workspace) {
-        VANTAREL_TRY(record_portable_placement_alias(c, box.box_id, box.source_id, now));
+        VANTAREL_TRY(record_portable_placement_alias(c, box.box_id, box.source_id, "explicit", now));
     }
     return box;
 }

@@ -59,16 +59,6 @@ Result<void> refresh_source_row(Connection& c, std::string_view id, std::string_
     return run(update);
 }
 
-Result<void> record_portable_source_alias(Connection& c, std::string_view id, std::int64_t now) {
-    auto alias = VANTAREL_TRY(
-        prepare(c,
-                "INSERT INTO portable_source_aliases (alias_source_id, canonical_source_id, tombstone, updated_at) "
-                "VALUES (?1, ?1, 0, ?2) ON CONFLICT(alias_source_id) DO UPDATE SET "
-                "canonical_source_id = excluded.canonical_source_id, tombstone = 0, updated_at = excluded.updated_at"));
-    alias.bind(1, id).bind(2, now);
-    return run(alias);
-}
-
 Result<std::optional<SourceAtLocator>> find_source_at_locator(Connection& c, const util::Sha256Digest& locator_hash) {
     auto found =
         VANTAREL_TRY(prepare(c, "SELECT id, source_kind, storage_scope FROM folder_sources WHERE locator_hash = ?"));
@@ -90,21 +80,6 @@ Result<void> move_source_references(Connection& c, std::string_view from, std::s
         VANTAREL_TRY(run(update));
     }
     return {};
-}
-
-Result<void> fold_portable_source_alias(Connection& c, std::string_view alias, std::string_view canonical,
-                                        std::int64_t now) {
-    auto repoint = VANTAREL_TRY(
-        prepare(c, "UPDATE portable_source_aliases SET canonical_source_id = ? WHERE canonical_source_id = ?"));
-    repoint.bind(1, canonical).bind(2, alias);
-    VANTAREL_TRY(run(repoint));
-    auto record = VANTAREL_TRY(
-        prepare(c,
-                "INSERT INTO portable_source_aliases (alias_source_id, canonical_source_id, tombstone, updated_at) "
-                "VALUES (?, ?, 0, ?) ON CONFLICT(alias_source_id) DO UPDATE SET "
-                "canonical_source_id = excluded.canonical_source_id, updated_at = excluded.updated_at"));
-    record.bind(1, alias).bind(2, canonical).bind(3, now);
-    return run(record);
 }
 
 Result<std::optional<std::string>> find_other_portable_source_at_locator(Connection& c,

@@ -44,9 +44,6 @@ SqlResult<void> insert_source_row(Connection& c, const NewSourceRow& row);
 Result<void> refresh_source_row(Connection& c, std::string_view id, std::string_view display_name,
                                 const std::optional<SourceIdentity>& identity, std::int64_t now);
 
-// The source `id` is its own portable alias (again, when a tombstone stood there).
-Result<void> record_portable_source_alias(Connection& c, std::string_view id, std::int64_t now);
-
 // The source registered at a locator, as a folder world reads it.
 struct SourceAtLocator {
     std::string id;
@@ -58,10 +55,6 @@ Result<std::optional<SourceAtLocator>> find_source_at_locator(Connection& c, con
 
 // Every box, source poster and managed-sync entry of source `from` shows source `to` instead.
 Result<void> move_source_references(Connection& c, std::string_view from, std::string_view to);
-
-// Source `alias` lives on as an alias of `canonical`, and so do the aliases that named it.
-Result<void> fold_portable_source_alias(Connection& c, std::string_view alias, std::string_view canonical,
-                                        std::int64_t now);
 
 // The smallest id of a portable source other than `except` registered at the locator.
 Result<std::optional<std::string>> find_other_portable_source_at_locator(Connection& c,

@@ -4,8 +4,10 @@
 
 namespace vantarel::storage {
 
-Result<void> defer_foreign_keys(Connection& connection) {
-    return sql(connection.execute("PRAGMA defer_foreign_keys = ON"));
+SqlResult<void> defer_foreign_keys_in_sql(Connection& connection) {
+    return connection.execute("PRAGMA defer_foreign_keys = ON");
 }
+
+Result<void> defer_foreign_keys(Connection& connection) { return sql(defer_foreign_keys_in_sql(connection)); }
 
 }  // namespace vantarel::storage

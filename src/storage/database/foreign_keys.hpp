@@ -9,4 +9,7 @@ namespace vantarel::storage {
 
 Result<void> defer_foreign_keys(Connection& connection);
 
+// The same with the engine's failure as it is, for steps that run at the SQL layer (the undo restore).
+SqlResult<void> defer_foreign_keys_in_sql(Connection& connection);
+
 }  // namespace vantarel::storage

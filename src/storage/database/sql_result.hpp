@@ -4,6 +4,7 @@
 // the ordinary deferred one held open across several steps (work between them, such as a key
 // derivation, keeps the connection meanwhile).
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -33,6 +34,20 @@ inline Result<Statement> prepare(Connection& connection, std::string_view text) 
 // True while a row is available.
 inline Result<bool> step(Statement& statement) { return sql(statement.step()); }
 inline Result<void> run(Statement& statement) { return sql(statement.run()); }
+// The statement held in `slot` for a reader that runs it many times: prepared at its first use, then the
+// last row read and the bindings cleared for every later one.
+inline Result<Statement*> kept_statement(Connection& connection, std::optional<Statement>& slot,
+                                         std::string_view text) {
+    if (!slot) slot.emplace(VANTAREL_TRY(prepare(connection, text)));
+    (void)slot->reset();
+    return &*slot;
+}
+// The one number a "SELECT count(*) …" answers; 0 when it answers no row.
+inline Result<std::int64_t> count_of(Connection& connection, std::string_view text) {
+    auto count = connection.query_int64(text);
+    if (!count) return Unexpected(CoreError::database(std::move(count).error()));
+    return count->value_or(0);
+}
 
 // How a transaction begins: "BEGIN" takes the write lock at the first write, which suffices under the
 // write gate; "BEGIN IMMEDIATE" takes it before the first read, for the commands that make a new world.

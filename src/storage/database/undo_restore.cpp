@@ -13,6 +13,7 @@
 
 #include <cstring>
 
+#include "storage/database/foreign_keys.hpp"
 #include "storage/database/undo.hpp"
 #include "storage/database/workspace_rows_aside.hpp"
 
@@ -219,7 +220,7 @@ SqlResult<void> restore_attached(Connection& connection, const UndoImage& image)
     if (!view) return Unexpected(std::move(view).error());
 
     auto in_transaction = [&]() -> SqlResult<void> {
-        if (auto done = connection.execute("PRAGMA defer_foreign_keys = ON"); !done) return done;
+        if (auto done = defer_foreign_keys_in_sql(connection); !done) return done;
         if (auto done = keep_workspace_rows_aside(connection); !done) return done;
         if (auto done = connection.execute(kKeepManagedAside); !done) return done;
         if (auto done = connection.execute(kKeepGraphicsAside); !done) return done;

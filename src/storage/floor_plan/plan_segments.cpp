@@ -8,6 +8,7 @@
 #include "storage/database/sql_result.hpp"
 #include "storage/database/validation.hpp"
 #include "storage/floor_plan/element_erase.hpp"
+#include "storage/worlds/world_standard_rows.hpp"
 
 namespace vantarel::storage {
 namespace {
@@ -29,11 +30,11 @@ Result<std::vector<PlanSegmentDto>> read_segments(Statement& statement) {
 }
 
 Result<Statement> prepare_world_segments_in_plan_order(Connection& c, std::string_view room_id) {
-    auto read = VANTAREL_TRY(prepare(
-        c, std::string(kSegmentColumns) +
-               ", (SELECT links.target_uri FROM world_standard_links links WHERE links.entity_kind = 'segment' AND "
-               "links.entity_id = plan_segments.id AND links.link_kind = 'world_uri') AS world_uri FROM plan_segments "
-               "WHERE room_id = ? ORDER BY grid_z, grid_x, orientation"));
+    auto read = VANTAREL_TRY(
+        prepare(c, std::string(kSegmentColumns) +
+                       ", " VANTAREL_WORLD_URI_COLUMN(
+                           "segment", "plan_segments.id") " FROM plan_segments "
+                                                          "WHERE room_id = ? ORDER BY grid_z, grid_x, orientation"));
     read.bind(1, room_id);
     return read;
 }

@@ -10,6 +10,7 @@
 #include "storage/database/validation.hpp"
 #include "storage/managed_sync/managed_source_boxes.hpp"
 #include "storage/managed_sync/managed_sync_config.hpp"
+#include "storage/sync_state/alias_rows.hpp"
 #include "util/uuid.hpp"
 
 namespace vantarel::storage {
@@ -52,7 +53,6 @@ public:
         Rebind,
         SourceIdTaken,
         InsertSource,
-        SourceAlias,
         DisplacedRow,
         UpsertEntry,
         AncestorRow,
@@ -89,9 +89,6 @@ private:
         "INSERT INTO folder_sources (id, platform, locator_native, locator_hash, display_name, identity_kind, "
         "identity_value, source_kind, status, managed, last_seen_at, revision, created_at, updated_at, sync_owned, "
         "sync_new_count) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, 'available', 1, ?9, 1, ?9, ?9, 1, 0)",
-        "INSERT INTO portable_source_aliases (alias_source_id, canonical_source_id, tombstone, updated_at) "
-        "VALUES (?1, ?1, 0, ?2) ON CONFLICT(alias_source_id) DO UPDATE SET canonical_source_id = "
-        "excluded.canonical_source_id, tombstone = 0, updated_at = excluded.updated_at",
         // A row that holds this locator under another key (a folder moved away while a new one took its
         // place) stands for what is now at this path: the entry replaces it.
         "DELETE FROM managed_sync_entries WHERE locator_hash = ? AND entry_key <> ?",
@@ -209,9 +206,7 @@ Result<std::string> create_managed_source(BatchStatements& statements, const Loc
     insert.bind(8, kind_text(entry)).bind(9, now);
     VANTAREL_TRY(run(insert));
     if (state.workspace_layout) {
-        Statement& alias = *VANTAREL_TRY(statements.get(BatchStatements::SourceAlias));
-        alias.bind(1, *id).bind(2, now);
-        VANTAREL_TRY(run(alias));
+        VANTAREL_TRY(record_portable_source_alias(statements.connection(), *id, now));
     }
     return *id;
 }

@@ -12,6 +12,7 @@
 #include "storage/managed_sync/landing_cells.hpp"
 #include "storage/managed_sync/managed_entry_keys.hpp"
 #include "storage/managed_sync/managed_sync_config.hpp"
+#include "storage/sync_state/alias_rows.hpp"
 
 namespace vantarel::storage {
 namespace {
@@ -132,15 +133,7 @@ Result<SourceBoxes> ensure_managed_source_boxes(Connection& c, const records::Ma
         row.portable_placement_kind = kind;
         VANTAREL_TRY(sql(insert_box_row(c, row)));
         if (workspace_id) {
-            auto alias = VANTAREL_TRY(prepare(
-                c,
-                "INSERT INTO portable_placement_aliases (alias_placement_id, canonical_placement_id, "
-                "canonical_source_id, placement_kind, tombstone, updated_at) VALUES (?1, ?1, ?2, ?3, 0, ?4) "
-                "ON CONFLICT(alias_placement_id) DO UPDATE SET canonical_placement_id = excluded.canonical_placement_id, "
-                "canonical_source_id = excluded.canonical_source_id, placement_kind = excluded.placement_kind, "
-                "tombstone = 0, updated_at = excluded.updated_at"));
-            alias.bind(1, placement_id).bind(2, source_id).bind(3, kind).bind(4, now);
-            VANTAREL_TRY(run(alias));
+            VANTAREL_TRY(record_portable_placement_alias(c, placement_id, source_id, kind, now));
         }
         out.box_ids.push_back(std::move(placement_id));
         out.created = true;

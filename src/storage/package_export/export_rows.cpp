@@ -25,18 +25,6 @@ Result<std::vector<std::uint8_t>> blob(const RowColumns& c, std::string_view col
     return c.statement().column_blob(*index);
 }
 
-Result<rules::PackageKeyMap> read_key_map(DatabasePool& pool, std::string_view sql, std::string_view room_id,
-                                          std::string_view value_column) {
-    rules::PackageKeyMap map;
-    VANTAREL_TRY(each_row(pool, sql, room_id, 1, [&](const RowColumns& c) -> Result<void> {
-        auto kind = VANTAREL_TRY(c.text("entity_kind"));
-        auto id = VANTAREL_TRY(c.text("entity_id"));
-        map.insert_or_assign({std::move(kind), std::move(id)}, VANTAREL_TRY(c.text(value_column)));
-        return {};
-    }));
-    return map;
-}
-
 }  // namespace
 
 Result<std::optional<std::string>> read_export_world_name(DatabasePool& pool, std::string_view room_id) {
@@ -47,48 +35,6 @@ Result<std::optional<std::string>> read_export_world_name(DatabasePool& pool, st
             return {};
         }));
     return name;
-}
-
-Result<rules::PackageKeyMap> read_identity_rows(DatabasePool& pool, std::string_view room_id) {
-    return read_key_map(pool,
-                        "SELECT entity_kind, entity_id, standard_id FROM world_standard_identities WHERE world_id = ? "
-                        "ORDER BY rowid",
-                        room_id, "standard_id");
-}
-
-Result<std::map<std::string, std::string>> read_world_identity_rows(DatabasePool& pool) {
-    std::map<std::string, std::string> map;
-    VANTAREL_TRY(each_row(pool,
-                          "SELECT entity_id, standard_id FROM world_standard_identities WHERE entity_kind = 'world' "
-                          "ORDER BY rowid",
-                          {}, 0, [&](const RowColumns& c) -> Result<void> {
-                              auto id = VANTAREL_TRY(c.text("entity_id"));
-                              map.insert_or_assign(std::move(id), VANTAREL_TRY(c.text("standard_id")));
-                              return {};
-                          }));
-    return map;
-}
-
-Result<rules::PackageKeyMap> read_world_link_rows(DatabasePool& pool, std::string_view room_id) {
-    return read_key_map(pool,
-                        "SELECT entity_kind, entity_id, target_uri FROM world_standard_links WHERE world_id = ? AND "
-                        "link_kind = 'world_uri' ORDER BY rowid",
-                        room_id, "target_uri");
-}
-
-Result<StoredWorldStandardMetadata> read_world_standard_metadata(DatabasePool& pool, std::string_view room_id) {
-    StoredWorldStandardMetadata metadata;
-    VANTAREL_TRY(each_row(pool,
-                          "SELECT canonical_url, derived_from_json, imported_revision FROM world_standard_metadata "
-                          "WHERE world_id = ? LIMIT 1",
-                          room_id, 1, [&](const RowColumns& c) -> Result<void> {
-                              metadata.canonical_url = VANTAREL_TRY(c.optional_text("canonical_url"));
-                              metadata.derived_from_json = VANTAREL_TRY(c.optional_text("derived_from_json"));
-                              metadata.imported_revision =
-                                  VANTAREL_TRY(c.optional_int64("imported_revision")).value_or(1);
-                              return {};
-                          }));
-    return metadata;
 }
 
 Result<std::optional<StoredPosterAsset>> read_export_poster_asset(DatabasePool& pool, std::string_view asset_id) {

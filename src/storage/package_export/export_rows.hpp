@@ -1,8 +1,7 @@
 #pragma once
-// What a world export reads besides the world view: the world's name and the package identities, links
-// and metadata it keeps from an earlier import, one poster artwork at a time, and the portable sources
-// its boxes and wall-mounted sources show. Every read is a statement of its own outside any transaction,
-// so an export never holds the write gate.
+// What a world export reads besides the world view and the world-standard rows: the world's name, one
+// poster artwork at a time, and the portable sources its boxes and wall-mounted sources show. Every read is a statement
+// of its own outside any transaction, so an export never holds the write gate.
 
 #include <cstdint>
 #include <map>
@@ -21,20 +20,6 @@ namespace vantarel::storage {
 
 // The stored name of the world; none when there is no such world.
 Result<std::optional<std::string>> read_export_world_name(DatabasePool& pool, std::string_view room_id);
-
-// (entity kind, entity id) → standard id of the world's own identity rows; a later row wins.
-Result<rules::PackageKeyMap> read_identity_rows(DatabasePool& pool, std::string_view room_id);
-// Room id → standard id of every world's "world" identity row.
-Result<std::map<std::string, std::string>> read_world_identity_rows(DatabasePool& pool);
-// (entity kind, entity id) → target URI of the world's "world_uri" links.
-Result<rules::PackageKeyMap> read_world_link_rows(DatabasePool& pool, std::string_view room_id);
-
-struct StoredWorldStandardMetadata {
-    std::optional<std::string> canonical_url;
-    std::optional<std::string> derived_from_json;
-    std::int64_t imported_revision = 1;  // 1 without a row and for NULL
-};
-Result<StoredWorldStandardMetadata> read_world_standard_metadata(DatabasePool& pool, std::string_view room_id);
 
 // The columns are left empty for an asset of a local world.
 struct StoredPosterAsset : PosterAssetColumns {

@@ -11,13 +11,14 @@
 #include "portable/source_locators.hpp"
 #include "rules/poster_presentation.hpp"
 #include "storage/boxes/box_rows.hpp"
-#include "storage/boxes/placement_aliases.hpp"
 #include "storage/boxes/source_rows.hpp"
 #include "storage/database/sql_result.hpp"
 #include "storage/managed/managed_paths.hpp"
+#include "storage/package_import/imported_world_standard.hpp"
 #include "storage/package_import/world_package_rows.hpp"
-#include "storage/package_import/world_standard_rows.hpp"
 #include "storage/posters/poster_faces.hpp"
+#include "storage/sync_state/alias_rows.hpp"
+#include "storage/worlds/world_standard_rows.hpp"
 #include "util/sha.hpp"
 #include "util/unicode.hpp"
 #include "util/uuid.hpp"
@@ -191,7 +192,8 @@ Result<void> import_wall_poster(ImportContext& import, const records::world::Pos
     const std::string link =
         poster.world_target ? world_link_target(*poster.world_target) : poster.world_uri.value_or("");
     if (poster.world_target || poster.world_uri)
-        VANTAREL_TRY(import_world_standard_links(import.c, import.world_id, "wall_poster", id, link));
+        VANTAREL_TRY(
+            write_world_uri_link(import.c, import.world_id, "wall_poster", id, link, ExistingStandardRow::Refuse));
     std::optional<std::string_view> internet_target;
     if (poster.world_target && poster.world_target->canonical_url)
         internet_target = *poster.world_target->canonical_url;
@@ -268,7 +270,7 @@ Result<void> import_objects(ImportContext& import) {
             row.created_at = row.updated_at = import.now;
             VANTAREL_TRY(sql(insert_box_row(import.c, row)));
             if (import.inputs.portable_workspace_id)
-                VANTAREL_TRY(record_portable_placement_alias(import.c, box_id, *source, import.now));
+                VANTAREL_TRY(record_portable_placement_alias(import.c, box_id, *source, "explicit", import.now));
         }
         VANTAREL_TRY(import.identity("source_object", box_id, object.key));
     }

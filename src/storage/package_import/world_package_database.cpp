@@ -11,10 +11,11 @@
 #include "storage/floor_plan/floor_lines.hpp"
 #include "storage/floor_plan/plan_lights.hpp"
 #include "storage/floor_plan/plan_segments.hpp"
+#include "storage/package_import/imported_world_standard.hpp"
 #include "storage/package_import/world_package_rows.hpp"
-#include "storage/package_import/world_standard_rows.hpp"
 #include "storage/posters/poster_faces.hpp"
 #include "storage/worlds/world_rows.hpp"
+#include "storage/worlds/world_standard_rows.hpp"
 #include "util/unicode.hpp"
 #include "util/uuid.hpp"
 
@@ -23,7 +24,7 @@ namespace vantarel::storage {
 namespace package_import {
 
 Result<void> ImportContext::identity(std::string_view kind, std::string_view entity_id, std::string_view key) const {
-    return import_world_standard_identities(c, world_id, kind, entity_id, key);
+    return write_world_standard_identity(c, world_id, kind, entity_id, key, ExistingStandardRow::Refuse);
 }
 
 Result<void> refused_as_invariant(SqlResult<void> inserted, std::string_view key, std::string_view member) {
@@ -73,15 +74,9 @@ Result<std::optional<std::string>> resolve_portal_world(const ImportContext& imp
         lookup = segment.portal_uri->substr(9);
     else
         return std::optional<std::string>();
-    auto query = VANTAREL_TRY(prepare(import.c,
-                                      "SELECT entity_id FROM world_standard_identities WHERE entity_kind = "
-                                      "'world' AND standard_id = ?1 UNION SELECT id FROM rooms WHERE id = ?1 "
-                                      "LIMIT 1"));
-    query.bind(1, std::string_view(lookup));
-    if (!VANTAREL_TRY(step(query))) return std::optional<std::string>();
-    std::string found = query.column_text(0);
+    auto found = VANTAREL_TRY(find_world_by_reference(import.c, lookup));
     if (found == import.world_id) return std::optional<std::string>();
-    return std::optional<std::string>(std::move(found));
+    return found;
 }
 
 Result<void> import_boundary_segment(ImportContext& import, const SegmentBlueprint& segment) {
@@ -119,9 +114,11 @@ Result<void> import_interior_segment(ImportContext& import, const SegmentBluepri
                                                       "world.segments[].portalUri/portalTarget"));
     import.segments.insert_or_assign(segment.key, id);
     VANTAREL_TRY(import.identity("segment", id, segment.key));
-    if (!link_target.empty()) return import_world_standard_links(import.c, import.world_id, "segment", id, link_target);
+    if (!link_target.empty())
+        return write_world_uri_link(import.c, import.world_id, "segment", id, link_target, ExistingStandardRow::Refuse);
     if (segment.portal_uri)
-        return import_world_standard_links(import.c, import.world_id, "segment", id, *segment.portal_uri);
+        return write_world_uri_link(import.c, import.world_id, "segment", id, *segment.portal_uri,
+                                    ExistingStandardRow::Refuse);
     return {};
 }
 

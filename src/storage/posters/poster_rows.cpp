@@ -6,6 +6,7 @@
 
 #include "storage/database/row_decoding.hpp"
 #include "storage/posters/wall_media.hpp"
+#include "storage/worlds/world_standard_rows.hpp"
 
 namespace vantarel::storage {
 namespace {
@@ -63,8 +64,7 @@ Result<std::monostate> read_presentation(const RowColumns& c, records::WallPoste
 const std::string_view kWallPosterSelect =
     "SELECT p.id, p.segment_id, " VANTAREL_COVERED_FACES("normal", "p.id") ", p.side, p.kind, p.title, "
     "p.website_url, p.internet_target_url, "
-    "(SELECT links.target_uri FROM world_standard_links AS links WHERE links.entity_kind = 'wall_poster' "
-    "AND links.entity_id = p.id AND links.link_kind = 'world_uri') AS world_uri, "
+    VANTAREL_WORLD_URI_COLUMN("wall_poster", "p.id") ", "
     "p.target_platform, p.target_native, " VANTAREL_PRESENTATION_COLUMNS VANTAREL_POSTER_ASSET("normal", "p.id")
     ", p.revision FROM wall_posters AS p JOIN plan_segments AS seg ON seg.id = p.segment_id ";
 

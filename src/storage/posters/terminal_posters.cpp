@@ -1,8 +1,10 @@
 #include "storage/posters/terminal_posters.hpp"
 
+#include "storage/database/pool_work.hpp"
 #include "storage/database/row_decoding.hpp"
 #include "storage/database/sql_result.hpp"
 #include "storage/database/validation.hpp"
+#include "storage/preferences/preference_columns.hpp"
 
 namespace vantarel::storage {
 
@@ -28,28 +30,11 @@ Result<TerminalPosterPlace> read_terminal_poster_place(DatabasePool& pool, std::
 }
 
 Result<bool> terminal_safety_acknowledged(DatabasePool& pool) {
-    auto read = pool.run([](Connection& c) -> SqlResult<Result<bool>> {
-        return [&]() -> Result<bool> {
-            auto row =
-                VANTAREL_TRY(prepare(c, "SELECT terminal_safety_acknowledged FROM app_preferences WHERE id = 1"));
-            if (!VANTAREL_TRY(step(row))) return Unexpected(CoreError(ErrorKind::CorruptData));
-            return VANTAREL_TRY(RowColumns(row).int64("terminal_safety_acknowledged")) == 1;
-        }();
-    });
-    if (!read) return Unexpected(CoreError::database(std::move(read).error()));
-    return std::move(*read);
+    return run_on_pool(pool, read_terminal_safety_acknowledged);
 }
 
 Result<void> acknowledge_terminal_safety(DatabasePool& pool) {
-    auto updated = pool.run([](Connection& c) -> SqlResult<void> {
-        auto statement =
-            c.prepare("UPDATE app_preferences SET terminal_safety_acknowledged = 1, updated_at = ? WHERE id = 1");
-        if (!statement) return Unexpected(std::move(statement).error());
-        statement->bind(1, now_unix_millis());
-        return statement->run();
-    });
-    if (!updated) return Unexpected(CoreError::database(std::move(updated).error()));
-    return {};
+    return run_on_pool(pool, [](Connection& c) { return write_terminal_safety_acknowledged(c, now_unix_millis()); });
 }
 
 }  // namespace vantarel::storage

@@ -19,6 +19,7 @@
 #include "storage/managed_sync/managed_sync_runtime.hpp"
 #include "storage/package_import/import_cleanup.hpp"
 #include "storage/package_import/import_recovery.hpp"
+#include "storage/preferences/preference_columns.hpp"
 #include "storage/sync_state/portable_workspace.hpp"
 #include "storage/worlds/default_template.hpp"
 #include "storage/worlds/template_world.hpp"
@@ -30,54 +31,6 @@ namespace vantarel::storage {
 namespace fs = std::filesystem;
 
 namespace {
-
-// The template's settings become the preferences of a new database, column by column.
-constexpr const char* kDefaultSettingsUpdate =
-    "UPDATE app_preferences SET language = ?1, appearance_theme = ?2, walk_speed = ?3, keyboard_look_speed = ?4, "
-    "field_of_view = ?5, sound_enabled = ?6, lighting_mode = ?7, light_brightness = ?8, location_name = ?9, "
-    "latitude = ?10, longitude = ?11, pause_videos_out_of_view = ?12, pause_videos_outside_active_room = ?13, "
-    "max_active_videos = ?14, max_open_workspace_items = ?15, render_distance_chunks = ?16, "
-    "max_rendered_objects = ?17, frame_rate_limit = ?18, resolution_scale_percent = ?19, anti_aliasing = ?20, "
-    "max_shadow_lights = ?21, shadow_resolution = ?22, labels_enabled = ?23, posters_enabled = ?24, "
-    "transparency_enabled = ?25, decorations_enabled = ?26, floor_lines_enabled = ?27, "
-    "revision = revision + 1, updated_at = ?28 WHERE id = 1";
-
-std::int64_t flag(bool value) { return value ? 1 : 0; }
-
-SqlResult<void> store_default_settings(Connection& connection, const records::DefaultSettings& s) {
-    auto update = connection.prepare(kDefaultSettingsUpdate);
-    if (!update) return Unexpected(std::move(update).error());
-    const auto& g = s.graphics;
-    update->bind(1, s.language)
-        .bind(2, json::wire_name(s.appearance_theme))
-        .bind(3, s.walk_speed)
-        .bind(4, s.keyboard_look_speed)
-        .bind(5, s.field_of_view)
-        .bind(6, flag(s.sound_enabled))
-        .bind(7, json::wire_name(s.lighting_mode))
-        .bind(8, s.light_brightness)
-        .bind(9, s.location_name)
-        .bind(10, s.latitude)
-        .bind(11, s.longitude)
-        .bind(12, flag(s.pause_videos_out_of_view))
-        .bind(13, flag(s.pause_videos_outside_active_room))
-        .bind(14, static_cast<std::int64_t>(s.max_active_videos))
-        .bind(15, static_cast<std::int64_t>(s.max_open_workspace_items))
-        .bind(16, static_cast<std::int64_t>(g.render_distance_chunks));
-    bind_optional(*update, 17, g.max_rendered_objects);
-    bind_optional(*update, 18, g.frame_rate_limit);
-    update->bind(19, static_cast<std::int64_t>(g.resolution_scale_percent))
-        .bind(20, flag(g.anti_aliasing))
-        .bind(21, static_cast<std::int64_t>(g.max_shadow_lights))
-        .bind(22, static_cast<std::int64_t>(g.shadow_resolution))
-        .bind(23, flag(g.labels_enabled))
-        .bind(24, flag(g.posters_enabled))
-        .bind(25, flag(g.transparency_enabled))
-        .bind(26, flag(g.decorations_enabled))
-        .bind(27, flag(g.floor_lines_enabled))
-        .bind(28, util::now_unix_millis());
-    return update->run();
-}
 
 // The first run's world and settings, in one transaction begun with a plain BEGIN. Gives the new
 // world's identifier, or none when a world already existed.
@@ -98,9 +51,9 @@ Result<std::optional<std::string>> seed_first_world(DatabasePool& pool, const De
         created = util::Uuid::new_v7().to_string();
         VANTAREL_TRY(insert_template_world(transaction, *created, world.name, 0, world));
         VANTAREL_TRY(validate_default_settings(world_template.settings));
-        auto stored = transaction.run(
-            [&settings = world_template.settings](Connection& c) { return store_default_settings(c, settings); });
-        if (!stored) return Unexpected(CoreError::database(std::move(stored).error()));
+        VANTAREL_TRY(run_in(transaction, [&settings = world_template.settings](Connection& c) {
+            return write_default_settings(c, settings, util::now_unix_millis());
+        }));
     }
     auto committed = transaction.run([](Connection& c) { return c.execute("COMMIT"); });
     if (!committed) return Unexpected(CoreError::database(std::move(committed).error()));

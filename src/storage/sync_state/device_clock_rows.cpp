@@ -32,6 +32,18 @@ Result<records::workspace::VectorClock> read_device_clocks(Connection& c) {
     return clocks;
 }
 
+Result<std::int64_t> read_device_highest_sequence(Connection& c, std::string_view device_id) {
+    Statement read = VANTAREL_TRY(
+        prepare(c, "SELECT COALESCE((SELECT highest_sequence FROM portable_device_clocks WHERE device_id = ?), 0)"));
+    read.bind(1, device_id);
+    VANTAREL_TRY(step(read));
+    return read.column_int64(0);
+}
+
+Result<std::int64_t> read_highest_device_lamport(Connection& c) {
+    return count_of(c, "SELECT COALESCE(MAX(highest_lamport), 0) FROM portable_device_clocks");
+}
+
 Result<void> raise_device_clock(Connection& c, std::string_view device_id, std::int64_t sequence,
                                 std::int64_t lamport) {
     Statement clock = VANTAREL_TRY(
@@ -80,6 +92,10 @@ Result<std::optional<StoredAppliedOperation>> find_applied_operation_at(Connecti
     statement.bind(1, device_id).bind(2, sequence);
     if (!VANTAREL_TRY(step(statement))) return std::optional<StoredAppliedOperation>();
     return stored_operation(statement);
+}
+
+Result<std::int64_t> count_applied_operations(Connection& c) {
+    return count_of(c, "SELECT count(*) FROM portable_applied_operations");
 }
 
 Result<std::vector<AppliedOperationRow>> list_applied_operations(DatabasePool& pool) {

@@ -19,6 +19,12 @@ namespace vantarel::storage {
 // Device id to highest sequence; CorruptData for a negative stored sequence.
 Result<records::workspace::VectorClock> read_device_clocks(Connection& c);
 
+// The highest sequence of the device's row, 0 without one.
+Result<std::int64_t> read_device_highest_sequence(Connection& c, std::string_view device_id);
+
+// The highest Lamport clock of every device's row, 0 without rows.
+Result<std::int64_t> read_highest_device_lamport(Connection& c);
+
 // Raises the device's row to these counters (a new device starts there); neither is ever lowered.
 Result<void> raise_device_clock(Connection& c, std::string_view device_id, std::int64_t sequence, std::int64_t lamport);
 
@@ -50,6 +56,8 @@ Result<std::optional<StoredAppliedOperation>> find_applied_operation_by_id(Conne
 // The envelope applied in this device's sequence slot.
 Result<std::optional<StoredAppliedOperation>> find_applied_operation_at(Connection& c, std::string_view device_id,
                                                                         std::int64_t sequence);
+
+Result<std::int64_t> count_applied_operations(Connection& c);
 
 // Device, sequence and operation id of every applied envelope, in no particular order.
 Result<std::vector<AppliedOperationRow>> list_applied_operations(DatabasePool& pool);

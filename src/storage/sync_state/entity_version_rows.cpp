@@ -6,12 +6,6 @@
 namespace vantarel::storage {
 namespace {
 
-Result<Statement*> kept(Connection& connection, std::optional<Statement>& slot, std::string_view sql) {
-    if (!slot) slot.emplace(VANTAREL_TRY(prepare(connection, sql)));
-    (void)slot->reset();
-    return &*slot;
-}
-
 // Up to this many tombstone keys are read into memory; reading them costs about as much as this many
 // removals that find nothing.
 constexpr std::int64_t kTombstoneKeysRead = 1024;
@@ -38,16 +32,16 @@ Result<bool> EntityVersionStore::may_have_tombstone(std::string_view kind, std::
 
 Result<void> EntityVersionStore::store(const EntityVersionRow& row) {
     const std::int64_t now = util::utc_now_millis();
-    Statement& version = *VANTAREL_TRY(
-        kept(connection_, version_,
-             "INSERT INTO portable_entity_versions (entity_kind, entity_id, lamport_clock, device_id, operation_id,\n"
-             "    payload_hash, vector_clock_json, tombstone, payload_json, updated_at)\n"
-             "    VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)\n"
-             "ON CONFLICT(entity_kind, entity_id) DO UPDATE SET\n"
-             "    lamport_clock = excluded.lamport_clock, device_id = excluded.device_id,\n"
-             "    operation_id = excluded.operation_id, payload_hash = excluded.payload_hash,\n"
-             "    vector_clock_json = excluded.vector_clock_json, tombstone = excluded.tombstone,\n"
-             "    payload_json = excluded.payload_json, updated_at = excluded.updated_at"));
+    Statement& version = *VANTAREL_TRY(kept_statement(
+        connection_, version_,
+        "INSERT INTO portable_entity_versions (entity_kind, entity_id, lamport_clock, device_id, operation_id,\n"
+        "    payload_hash, vector_clock_json, tombstone, payload_json, updated_at)\n"
+        "    VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)\n"
+        "ON CONFLICT(entity_kind, entity_id) DO UPDATE SET\n"
+        "    lamport_clock = excluded.lamport_clock, device_id = excluded.device_id,\n"
+        "    operation_id = excluded.operation_id, payload_hash = excluded.payload_hash,\n"
+        "    vector_clock_json = excluded.vector_clock_json, tombstone = excluded.tombstone,\n"
+        "    payload_json = excluded.payload_json, updated_at = excluded.updated_at"));
     const bool tombstone = row.tombstone;
     version.bind(1, row.entity_kind)
         .bind(2, row.entity_id)
@@ -63,12 +57,12 @@ Result<void> EntityVersionStore::store(const EntityVersionRow& row) {
 
     if (!tombstone) {
         if (!VANTAREL_TRY(may_have_tombstone(row.entity_kind, row.entity_id))) return {};
-        Statement& revive = *VANTAREL_TRY(
-            kept(connection_, revive_, "DELETE FROM portable_tombstones WHERE entity_kind = ? AND entity_id = ?"));
+        Statement& revive = *VANTAREL_TRY(kept_statement(
+            connection_, revive_, "DELETE FROM portable_tombstones WHERE entity_kind = ? AND entity_id = ?"));
         revive.bind(1, row.entity_kind).bind(2, row.entity_id);
         return run(revive);
     }
-    Statement& mark = *VANTAREL_TRY(kept(
+    Statement& mark = *VANTAREL_TRY(kept_statement(
         connection_, mark_,
         "INSERT INTO portable_tombstones (entity_kind, entity_id, lamport_clock, device_id, operation_id, created_at)\n"
         "    VALUES (?, ?, ?, ?, ?, ?)\n"
@@ -95,6 +89,10 @@ Result<void> read_live_entity_versions(Connection& c, const std::function<Result
         VANTAREL_TRY(take({rows.column_text(0), rows.column_text(1), rows.column_text(2), rows.column_int64(3),
                            rows.column_text(4), rows.column_text(5)}));
     return {};
+}
+
+Result<std::int64_t> count_entity_versions(Connection& c) {
+    return count_of(c, "SELECT count(*) FROM portable_entity_versions");
 }
 
 }  // namespace vantarel::storage

@@ -61,6 +61,9 @@ private:
     std::optional<std::set<std::pair<std::string, std::string>, KeyOrder>> tombstone_keys_;
 };
 
+// Every stored version, deleted ones included.
+Result<std::int64_t> count_entity_versions(Connection& c);
+
 // A live (not deleted) stored version as a checkpoint carries it.
 struct LiveEntityVersion {
     std::string entity_kind;

@@ -64,11 +64,18 @@ Result<std::vector<std::string>> portable_boxes_without_intent(Connection& c, st
     return boxes;
 }
 
-Result<void> record_startup_migration(Connection& c, std::string_view key) {
+Result<bool> startup_migration_recorded(Connection& c, std::string_view key) {
+    Statement recorded =
+        VANTAREL_TRY(prepare(c, "SELECT EXISTS(SELECT 1 FROM local_startup_migrations WHERE migration_key = ?1)"));
+    recorded.bind(1, key);
+    return VANTAREL_TRY(step(recorded)) && recorded.column_int64(0) != 0;
+}
+
+Result<void> record_startup_migration(Connection& c, std::string_view key, std::int64_t now) {
     Statement record = VANTAREL_TRY(prepare(c,
                                             "INSERT INTO local_startup_migrations (migration_key, completed_at) "
                                             "VALUES (?, ?) ON CONFLICT(migration_key) DO NOTHING"));
-    record.bind(1, key).bind(2, util::utc_now_millis());
+    record.bind(1, key).bind(2, now);
     return run(record);
 }
 

@@ -41,7 +41,10 @@ Result<std::optional<LiveBoxVersion>> read_live_box_version(Connection& c, std::
 // Portable boxes that have no placement intent yet, by id, at most `limit`.
 Result<std::vector<std::string>> portable_boxes_without_intent(Connection& c, std::int64_t limit);
 
-// The start-up migration `key` is done (again: nothing changes).
-Result<void> record_startup_migration(Connection& c, std::string_view key);
+// Whether the start-up migration `key` is recorded as done.
+Result<bool> startup_migration_recorded(Connection& c, std::string_view key);
+
+// The start-up migration `key` is done, stamped `now` (again: nothing changes).
+Result<void> record_startup_migration(Connection& c, std::string_view key, std::int64_t now);
 
 }  // namespace vantarel::storage

@@ -71,4 +71,10 @@ Result<void> retire_outbox_rows(Connection& c, std::span<const records::workspac
     return {};
 }
 
+Result<std::int64_t> count_outbox_entries(Connection& c) {
+    return count_of(c, "SELECT count(*) FROM portable_workspace_outbox");
+}
+
+Result<void> clear_outbox(Connection& c) { return sql(c.execute("DELETE FROM portable_workspace_outbox")); }
+
 }  // namespace vantarel::storage

@@ -29,6 +29,11 @@ struct OutboxRow {
 Result<void> enqueue_outbox_row(Connection& c, std::string_view entity_kind, std::string_view entity_id, bool tombstone,
                                 std::int64_t now_millis);
 
+Result<std::int64_t> count_outbox_entries(Connection& c);
+
+// Empties the outbox, as after a projection rebuilt from other devices' changes.
+Result<void> clear_outbox(Connection& c);
+
 // At most `limit` rows, oldest queue position first.
 Result<std::vector<OutboxRow>> read_outbox_rows(Connection& c, std::int64_t limit);
 

@@ -11,6 +11,11 @@ Result<void> run_kept(Connection& connection, std::string_view text) {
 }
 }  // namespace
 
+Result<void> seed_outbox_suppression(Connection& connection) {
+    return sql(connection.execute(
+        "INSERT INTO portable_sync_runtime (id, suppress_outbox) VALUES (1, 0) ON CONFLICT (id) DO NOTHING"));
+}
+
 Result<void> raise_outbox_suppression(Connection& connection) {
     return run_kept(connection, "UPDATE portable_sync_runtime SET suppress_outbox = 1 WHERE id = 1");
 }

@@ -7,6 +7,9 @@
 
 namespace vantarel::storage {
 
+// The flag's row, lowered, unless the database has it already.
+Result<void> seed_outbox_suppression(Connection& connection);
+
 Result<void> raise_outbox_suppression(Connection& connection);
 Result<void> lower_outbox_suppression(Connection& connection);
 

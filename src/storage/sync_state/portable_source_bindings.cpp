@@ -60,4 +60,8 @@ Result<void> remove_portable_source_binding(Connection& c, std::string_view port
     return run(remove);
 }
 
+Result<std::int64_t> count_unavailable_source_bindings(Connection& c) {
+    return count_of(c, "SELECT COUNT(*) FROM portable_source_bindings WHERE available = 0");
+}
+
 }  // namespace vantarel::storage

@@ -34,4 +34,7 @@ Result<std::optional<PortableSourceBinding>> find_portable_source_binding(Connec
 
 Result<void> remove_portable_source_binding(Connection& c, std::string_view portable_source_id);
 
+// The portable sources bound here whose file or folder is not available on this device.
+Result<std::int64_t> count_unavailable_source_bindings(Connection& c);
+
 }  // namespace vantarel::storage

@@ -1,7 +1,8 @@
 #include "storage/sync_state/publication_rows.hpp"
 
 #include "storage/database/sql_result.hpp"
-#include "util/time.hpp"
+#include "storage/sync_state/device_clock_rows.hpp"
+#include "storage/sync_state/sync_status_rows.hpp"
 
 namespace vantarel::storage {
 
@@ -26,26 +27,16 @@ Result<void> insert_pending_publication(Connection& c, const NewPendingPublicati
     return run(insert);
 }
 
-Result<std::optional<PublicationCounters>> read_publication_counters(Connection& c, std::string_view device_id) {
-    Statement read =
-        VANTAREL_TRY(prepare(c,
-                             "SELECT local_sequence, lamport_clock, "
-                             "COALESCE((SELECT highest_sequence FROM portable_device_clocks WHERE device_id = ?), 0), "
-                             "COALESCE((SELECT MAX(highest_lamport) FROM portable_device_clocks), 0) "
-                             "FROM portable_sync_status WHERE id = 1"));
-    read.bind(1, device_id);
-    if (!VANTAREL_TRY(step(read))) return std::optional<PublicationCounters>();
-    return std::optional<PublicationCounters>(
-        PublicationCounters{read.column_int64(0), read.column_int64(1), read.column_int64(2), read.column_int64(3)});
+Result<void> drop_pending_publication(Connection& c) {
+    return sql(c.execute("DELETE FROM portable_pending_publication"));
 }
 
-Result<void> reserve_publication_counters(Connection& c, std::int64_t sequence, std::int64_t lamport_clock) {
-    Statement advance = VANTAREL_TRY(
-        prepare(c,
-                "UPDATE portable_sync_status SET local_sequence = ?, lamport_clock = ?, status = 'publishing_changes', "
-                "updated_at = ? WHERE id = 1"));
-    advance.bind(1, sequence).bind(2, lamport_clock).bind(3, util::utc_now_millis());
-    return run(advance);
+Result<std::optional<PublicationCounters>> read_publication_counters(Connection& c, std::string_view device_id) {
+    const auto status = VANTAREL_TRY(read_sync_status_counters(c));
+    if (!status) return std::optional<PublicationCounters>();
+    return std::optional<PublicationCounters>(PublicationCounters{
+        status->local_sequence, status->lamport_clock, VANTAREL_TRY(read_device_highest_sequence(c, device_id)),
+        VANTAREL_TRY(read_highest_device_lamport(c))});
 }
 
 }  // namespace vantarel::storage

@@ -1,8 +1,8 @@
 #pragma once
-// What the publication of this device's changes keeps in the database: the one pending publication (the
-// envelope built but not yet confirmed as a change file, with the outbox generations it covers) and the
-// counters a new envelope takes its sequence and Lamport clock from. Inside the caller's transaction;
-// Database for a failing statement.
+// `portable_pending_publication`: the one envelope of this device's changes built but not yet confirmed
+// as a change file, with the outbox generations it covers; and the counters a new envelope takes its
+// sequence and Lamport clock from, as the status and device clock rows hold them. Inside the caller's
+// transaction; Database for a failing statement.
 
 #include <cstdint>
 #include <optional>
@@ -33,6 +33,9 @@ struct NewPendingPublication {
 
 Result<void> insert_pending_publication(Connection& c, const NewPendingPublication& pending);
 
+// The envelope this device had built but not yet finalised.
+Result<void> drop_pending_publication(Connection& c);
+
 // Where the numbering stands: the status row's sequence and Lamport clock, this device's clock row
 // (0 without one) and the highest Lamport clock of every device's row (0 without rows). None without a
 // status row.
@@ -43,9 +46,5 @@ struct PublicationCounters {
     std::int64_t highest_device_lamport = 0;
 };
 Result<std::optional<PublicationCounters>> read_publication_counters(Connection& c, std::string_view device_id);
-
-// The status row takes the sequence and Lamport clock of the envelope now pending, status
-// 'publishing_changes'.
-Result<void> reserve_publication_counters(Connection& c, std::int64_t sequence, std::int64_t lamport_clock);
 
 }  // namespace vantarel::storage

@@ -1,6 +1,7 @@
 #include "storage/sync_state/source_payload_references.hpp"
 
 #include "storage/database/sql_result.hpp"
+#include "storage/sync_state/alias_rows.hpp"
 #include "util/time.hpp"
 
 namespace vantarel::storage {
@@ -10,9 +11,7 @@ std::string_view select_text(SourcePayloadTable table) {
     switch (table) {
     case SourcePayloadTable::PlacementIntents:
         return "SELECT '', entity_id, payload_json FROM portable_box_placement_intents WHERE folder_source_id = ?";
-    case SourcePayloadTable::PlacementAliases:
-        return "SELECT '', alias_placement_id, payload_json FROM portable_placement_aliases "
-               "WHERE canonical_source_id = ? AND tombstone = 0 AND payload_json IS NOT NULL";
+    case SourcePayloadTable::PlacementAliases: break;  // read by the aliases' home
     case SourcePayloadTable::EntityVersions:
         return "SELECT entity_kind, entity_id, payload_json FROM portable_entity_versions WHERE tombstone = 0 AND "
                "payload_json IS NOT NULL AND json_extract(payload_json, '$.folder_source_id') = ?";
@@ -24,6 +23,13 @@ std::string_view select_text(SourcePayloadTable table) {
 
 Result<std::vector<StoredSourcePayload>> payloads_naming_source(Connection& c, SourcePayloadTable table,
                                                                 std::string_view source_id) {
+    if (table == SourcePayloadTable::PlacementAliases) {
+        std::vector<PlacementAliasPayload> aliases = VANTAREL_TRY(placement_alias_payloads_of_source(c, source_id));
+        std::vector<StoredSourcePayload> rows;
+        for (PlacementAliasPayload& alias : aliases)
+            rows.push_back({std::string(), std::move(alias.alias_id), std::move(alias.payload_json)});
+        return rows;
+    }
     Statement select = VANTAREL_TRY(prepare(c, select_text(table)));
     select.bind(1, source_id);
     std::vector<StoredSourcePayload> rows;
@@ -44,21 +50,14 @@ Result<void> replace_source_payload(Connection& c, SourcePayloadTable table, con
         update.bind(1, payload).bind_blob(2, payload_hash).bind(3, now).bind(4, row.kind).bind(5, row.id);
         return run(update);
     }
-    Statement update = VANTAREL_TRY(prepare(
-        c, table == SourcePayloadTable::PlacementIntents
-               ? "UPDATE portable_box_placement_intents SET folder_source_id = ?, payload_json = ?, updated_at = ? "
-                 "WHERE entity_id = ?"
-               : "UPDATE portable_placement_aliases SET canonical_source_id = ?, payload_json = ?, updated_at = ? "
-                 "WHERE alias_placement_id = ?"));
+    if (table == SourcePayloadTable::PlacementAliases)
+        return replace_placement_alias_payload(c, row.id, new_source_id, payload, now);
+    Statement update = VANTAREL_TRY(
+        prepare(c,
+                "UPDATE portable_box_placement_intents SET folder_source_id = ?, payload_json = ?, updated_at = ? "
+                "WHERE entity_id = ?"));
     update.bind(1, new_source_id).bind(2, payload).bind(3, now).bind(4, row.id);
     return run(update);
-}
-
-Result<void> move_remaining_placement_aliases(Connection& c, std::string_view old_id, std::string_view new_id) {
-    Statement rest = VANTAREL_TRY(
-        prepare(c, "UPDATE portable_placement_aliases SET canonical_source_id = ? WHERE canonical_source_id = ?"));
-    rest.bind(1, new_id).bind(2, old_id);
-    return run(rest);
 }
 
 }  // namespace vantarel::storage

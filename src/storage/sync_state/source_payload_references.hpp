@@ -33,7 +33,4 @@ Result<void> replace_source_payload(Connection& c, SourcePayloadTable table, con
                                     std::string_view new_source_id, std::string_view payload,
                                     const util::Sha256Digest& payload_hash);
 
-// The placement aliases that carry no payload or a tombstone follow the source too.
-Result<void> move_remaining_placement_aliases(Connection& c, std::string_view old_id, std::string_view new_id);
-
 }  // namespace vantarel::storage

@@ -22,13 +22,6 @@ Result<bool> exists(Connection& c, std::string_view text, std::string_view value
     return statement.column_int64(0) != 0;
 }
 
-void bind_key(Statement& statement, int index, const std::optional<util::Sha256Digest>& key) {
-    if (key)
-        statement.bind_blob(index, *key);
-    else
-        statement.bind_null(index);
-}
-
 Result<std::optional<std::string>> first_text(Connection& c, std::string_view text, std::string_view value) {
     Statement statement = VANTAREL_TRY(prepare(c, text));
     statement.bind(1, value);
@@ -37,30 +30,6 @@ Result<std::optional<std::string>> first_text(Connection& c, std::string_view te
 }
 
 }  // namespace
-
-Result<void> record_repaired_source_aliases(Connection& c, std::string_view old_id, std::string_view canonical,
-                                            const std::optional<util::Sha256Digest>& relative_path_key,
-                                            std::int64_t now) {
-    Statement alias = VANTAREL_TRY(prepare(
-        c,
-        "INSERT INTO portable_source_aliases (alias_source_id, canonical_source_id, relative_path_key, tombstone, "
-        "updated_at) VALUES (?1, ?2, ?3, 0, ?4) ON CONFLICT(alias_source_id) DO UPDATE SET "
-        "canonical_source_id = excluded.canonical_source_id, relative_path_key = excluded.relative_path_key, "
-        "tombstone = 0, updated_at = excluded.updated_at WHERE canonical_source_id IS NOT excluded.canonical_source_id "
-        "OR relative_path_key IS NOT excluded.relative_path_key OR tombstone <> 0"));
-    alias.bind(1, old_id).bind(2, canonical);
-    bind_key(alias, 3, relative_path_key);
-    alias.bind(4, now);
-    VANTAREL_TRY(run(alias));
-    Statement self = VANTAREL_TRY(prepare(
-        c,
-        "INSERT INTO portable_source_aliases (alias_source_id, canonical_source_id, relative_path_key, tombstone, "
-        "updated_at) VALUES (?1, ?1, ?2, 0, ?3) ON CONFLICT(alias_source_id) DO NOTHING"));
-    self.bind(1, canonical);
-    bind_key(self, 2, relative_path_key);
-    self.bind(3, now);
-    return run(self);
-}
 
 Result<bool> move_rows_to_canonical_source(Connection& c, std::string_view old_id, std::string_view canonical) {
     const bool canonical_existed =
@@ -151,32 +120,6 @@ Result<bool> source_has_shown_top_entry(Connection& c, std::string_view source) 
                   "SELECT EXISTS (SELECT 1 FROM managed_sync_entries WHERE folder_source_id = ? AND relative_depth = 1 "
                   "AND representation_suppressed = 0)",
                   source);
-}
-
-Result<void> record_repaired_placement_alias(Connection& c, std::string_view alias, std::string_view canonical,
-                                             std::string_view source, std::string_view kind, std::int64_t now) {
-    Statement upsert = VANTAREL_TRY(prepare(
-        c,
-        "INSERT INTO portable_placement_aliases (alias_placement_id, canonical_placement_id, canonical_source_id, "
-        "placement_kind, tombstone, updated_at) VALUES (?1, ?2, ?3, ?4, 0, ?5) ON CONFLICT(alias_placement_id) DO "
-        "UPDATE SET canonical_placement_id = excluded.canonical_placement_id, canonical_source_id = "
-        "excluded.canonical_source_id, placement_kind = excluded.placement_kind, tombstone = 0, updated_at = "
-        "excluded.updated_at WHERE canonical_placement_id IS NOT excluded.canonical_placement_id OR "
-        "canonical_source_id IS NOT excluded.canonical_source_id OR placement_kind IS NOT excluded.placement_kind "
-        "OR tombstone <> 0"));
-    upsert.bind(1, alias).bind(2, canonical).bind(3, source).bind(4, kind).bind(5, now);
-    return run(upsert);
-}
-
-Result<void> record_automatic_placement_alias(Connection& c, std::string_view automatic_id, std::string_view source,
-                                              std::int64_t now) {
-    Statement self = VANTAREL_TRY(prepare(
-        c,
-        "INSERT INTO portable_placement_aliases (alias_placement_id, canonical_placement_id, canonical_source_id, "
-        "placement_kind, tombstone, updated_at) VALUES (?1, ?1, ?2, 'automatic', 0, ?3) "
-        "ON CONFLICT(alias_placement_id) DO NOTHING"));
-    self.bind(1, automatic_id).bind(2, source).bind(3, now);
-    return run(self);
 }
 
 Result<void> rekey_box_to_automatic_placement(Connection& c, std::string_view box_id, std::string_view automatic_id) {

@@ -15,12 +15,6 @@
 
 namespace vantarel::storage {
 
-// `old_id` becomes an alias of `canonical` (rewritten only when something differs), and `canonical` is
-// its own alias.
-Result<void> record_repaired_source_aliases(Connection& c, std::string_view old_id, std::string_view canonical,
-                                            const std::optional<util::Sha256Digest>& relative_path_key,
-                                            std::int64_t now);
-
 // First step of a re-key: every row of this device that shows `old_id` (boxes, source posters, managed
 // entries, local-world entries, the managed root's references; a reference `canonical` already has
 // stays) names `canonical`. When no row `canonical` exists yet, the old row is staged to come back under
@@ -54,14 +48,6 @@ Result<std::optional<std::string>> smallest_source_placement(Connection& c, std:
 
 // Whether a managed entry at the top of the source is shown (not suppressed).
 Result<bool> source_has_shown_top_entry(Connection& c, std::string_view source);
-
-// `alias` names placement `canonical` of `source` with `kind`; rewritten only when something differs.
-Result<void> record_repaired_placement_alias(Connection& c, std::string_view alias, std::string_view canonical,
-                                             std::string_view source, std::string_view kind, std::int64_t now);
-
-// The automatic placement is its own alias (an existing row stays).
-Result<void> record_automatic_placement_alias(Connection& c, std::string_view automatic_id, std::string_view source,
-                                              std::int64_t now);
 
 // The box takes the automatic id; its posters and this device's references into it follow.
 Result<void> rekey_box_to_automatic_placement(Connection& c, std::string_view box_id, std::string_view automatic_id);

@@ -24,6 +24,10 @@ Result<void> insert_sync_conflict(Connection& c, const NewSyncConflict& conflict
     return run(insert);
 }
 
+Result<std::int64_t> count_unresolved_conflicts(Connection& c) {
+    return count_of(c, "SELECT COUNT(*) FROM sync_conflicts WHERE resolved_at IS NULL");
+}
+
 Result<void> resolve_entity_conflicts(Connection& c, std::string_view entity_id, std::int64_t now) {
     Statement resolve = VANTAREL_TRY(prepare(
         c,

@@ -25,6 +25,9 @@ struct NewSyncConflict {
 // Crypto when no id can be drawn.
 Result<void> insert_sync_conflict(Connection& c, const NewSyncConflict& conflict);
 
+// The conflicts not resolved yet.
+Result<std::int64_t> count_unresolved_conflicts(Connection& c);
+
 // Closes the open conflicts of the entity, of every kind.
 Result<void> resolve_entity_conflicts(Connection& c, std::string_view entity_id, std::int64_t now);
 

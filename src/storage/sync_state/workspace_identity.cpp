@@ -1,18 +1,13 @@
 #include "storage/sync_state/workspace_identity.hpp"
 
+#include <string>
+
 #include "storage/database/sql_result.hpp"
+#include "storage/sync_state/device_clock_rows.hpp"
+#include "storage/sync_state/entity_version_rows.hpp"
 #include "util/time.hpp"
 
 namespace vantarel::storage {
-namespace {
-
-Result<std::int64_t> count(Connection& c, std::string_view text) {
-    Statement statement = VANTAREL_TRY(prepare(c, text));
-    VANTAREL_TRY(step(statement));
-    return statement.column_int64(0);
-}
-
-}  // namespace
 
 Result<std::optional<StoredWorkspaceIdentity>> read_workspace_identity(Connection& c) {
     Statement read = VANTAREL_TRY(prepare(
@@ -22,14 +17,29 @@ Result<std::optional<StoredWorkspaceIdentity>> read_workspace_identity(Connectio
         StoredWorkspaceIdentity{read.column_text(0), read.column_text(1), read.column_int64(2)});
 }
 
-Result<void> insert_workspace_identity(Connection& c, std::string_view workspace_id, std::string_view device_id) {
-    const std::int64_t now = util::utc_now_millis();
-    Statement insert = VANTAREL_TRY(prepare(
-        c,
-        "INSERT INTO portable_workspace_identity (id, workspace_id, local_device_id, protocol_version, created_at, "
-        "updated_at) VALUES (1, ?, ?, 1, ?, ?)"));
-    insert.bind(1, workspace_id).bind(2, device_id).bind(3, now).bind(4, now);
+namespace {
+
+constexpr std::string_view kInsertIdentity =
+    "INSERT INTO portable_workspace_identity (id, workspace_id, local_device_id, protocol_version, created_at, "
+    "updated_at) VALUES (1, ?1, ?2, 1, ?3, ?3)";
+
+Result<void> write_identity(Connection& c, std::string_view text, std::string_view workspace_id,
+                            std::string_view device_id, std::int64_t now) {
+    Statement insert = VANTAREL_TRY(prepare(c, text));
+    insert.bind(1, workspace_id).bind(2, device_id).bind(3, now);
     return run(insert);
+}
+
+}  // namespace
+
+Result<void> insert_workspace_identity(Connection& c, std::string_view workspace_id, std::string_view device_id) {
+    return write_identity(c, kInsertIdentity, workspace_id, device_id, util::utc_now_millis());
+}
+
+Result<void> ensure_workspace_identity(Connection& c, std::string_view workspace_id, std::string_view device_id,
+                                       std::int64_t now) {
+    return write_identity(c, std::string(kInsertIdentity) + " ON CONFLICT (id) DO NOTHING", workspace_id, device_id,
+                          now);
 }
 
 Result<void> set_workspace_device_id(Connection& c, std::string_view device_id) {
@@ -39,21 +49,9 @@ Result<void> set_workspace_device_id(Connection& c, std::string_view device_id) 
     return run(update);
 }
 
-Result<void> drop_pending_publication(Connection& c) {
-    return sql(c.execute("DELETE FROM portable_pending_publication"));
-}
-
 Result<std::int64_t> count_synchronisation_history(Connection& c) {
-    return count(c,
-                 "SELECT (SELECT count(*) FROM portable_entity_versions) + "
-                 "(SELECT count(*) FROM portable_applied_operations)");
+    return VANTAREL_TRY(count_entity_versions(c)) + VANTAREL_TRY(count_applied_operations(c));
 }
-
-Result<std::int64_t> count_outbox_entries(Connection& c) {
-    return count(c, "SELECT count(*) FROM portable_workspace_outbox");
-}
-
-Result<void> clear_outbox(Connection& c) { return sql(c.execute("DELETE FROM portable_workspace_outbox")); }
 
 Result<bool> quick_check_passes(Connection& c) {
     Statement check = VANTAREL_TRY(prepare(c, "PRAGMA quick_check"));

@@ -1,7 +1,7 @@
 #pragma once
-// The `portable_workspace_identity` row that ties this database to one workspace and device, and the
-// counts the opening of the synchronisation state decides on. Each call runs inside the caller's
-// transaction; Database for a failing statement.
+// The `portable_workspace_identity` row that ties this database to one workspace and device, and what
+// the opening of the synchronisation state decides on. Each call runs inside the caller's transaction;
+// Database for a failing statement.
 
 #include <cstdint>
 #include <optional>
@@ -25,18 +25,14 @@ Result<std::optional<StoredWorkspaceIdentity>> read_workspace_identity(Connectio
 // Protocol 1, created and updated now.
 Result<void> insert_workspace_identity(Connection& c, std::string_view workspace_id, std::string_view device_id);
 
-Result<void> set_workspace_device_id(Connection& c, std::string_view device_id);
+// The same row stamped `now`, unless the database has one already, which stays as it is.
+Result<void> ensure_workspace_identity(Connection& c, std::string_view workspace_id, std::string_view device_id,
+                                       std::int64_t now);
 
-// The envelope this device had built but not yet finalised.
-Result<void> drop_pending_publication(Connection& c);
+Result<void> set_workspace_device_id(Connection& c, std::string_view device_id);
 
 // Entity versions plus applied operations: zero for a database that never synchronised.
 Result<std::int64_t> count_synchronisation_history(Connection& c);
-
-Result<std::int64_t> count_outbox_entries(Connection& c);
-
-// Empties the outbox, as after a projection rebuilt from other devices' changes.
-Result<void> clear_outbox(Connection& c);
 
 // "PRAGMA quick_check" answers "ok".
 Result<bool> quick_check_passes(Connection& c);

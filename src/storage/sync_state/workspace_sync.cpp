@@ -5,7 +5,9 @@
 #include <string>
 #include <utility>
 
+#include "storage/database/pool_work.hpp"
 #include "storage/database/row_decoding.hpp"
+#include "storage/preferences/preference_columns.hpp"
 #include "storage/preferences/preferences.hpp"
 #include "storage/worlds/room_row.hpp"
 
@@ -39,19 +41,9 @@ Result<std::vector<records::WorldDto>> load_worlds(DatabasePool& pool) {
 }  // namespace
 
 Result<std::string> resolve_active_room_id(DatabasePool& pool) {
-    auto id = pool.run([](Connection& c) -> SqlResult<std::optional<std::string>> {
-        auto statement = c.prepare(
-            "SELECT COALESCE((SELECT r.id FROM app_preferences p JOIN rooms r ON r.id = p.active_room_id "
-            "WHERE p.id = 1), (SELECT id FROM rooms ORDER BY sort_order, created_at LIMIT 1))");
-        if (!statement) return Unexpected(std::move(statement).error());
-        auto row = statement->step();
-        if (!row) return Unexpected(std::move(row).error());
-        if (!*row || statement->column_is_null(0)) return std::optional<std::string>();
-        return std::optional<std::string>(statement->column_text(0));
-    });
-    if (!id) return Unexpected(CoreError::database(std::move(id).error()));
-    if (!*id) return fail(ErrorKind::NotFound);
-    return std::move(**id);
+    auto id = VANTAREL_TRY(run_on_pool(pool, read_active_or_first_world_id));
+    if (!id) return fail(ErrorKind::NotFound);
+    return std::move(*id);
 }
 
 namespace {

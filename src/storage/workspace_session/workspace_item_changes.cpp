@@ -13,6 +13,7 @@
 #include "storage/database/sql_result.hpp"
 #include "storage/database/validation.hpp"
 #include "storage/floor_plan/plan_segments.hpp"
+#include "storage/preferences/preference_columns.hpp"
 #include "storage/preferences/preferences.hpp"
 #include "storage/workspace_session/workspace_item_rules.hpp"
 #include "storage/workspace_session/workspace_items.hpp"
@@ -296,12 +297,7 @@ Result<records::PreferencesDto> set_max_open_workspace_items(const LocalState& s
     VANTAREL_TRY(run_in_deferred_transaction(*state.database, [&](Connection& c) -> Result<void> {
         const std::int64_t now = now_unix_millis();
         VANTAREL_TRY(write_session_open_item_limit(c, cap, now));
-        auto update = VANTAREL_TRY(
-            prepare(c,
-                    "UPDATE app_preferences SET max_open_workspace_items = ?, revision = revision + 1, updated_at = ? "
-                    "WHERE id = 1"));
-        update.bind(1, cap).bind(2, now);
-        return run(update);
+        return write_max_open_workspace_items(c, cap, now);
     }));
     return load_preferences(*state.database);
 }

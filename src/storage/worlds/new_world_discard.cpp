@@ -6,6 +6,7 @@
 #include "storage/database/sql_result.hpp"
 #include "storage/database/validation.hpp"
 #include "storage/managed_sync/managed_sync_config.hpp"
+#include "storage/preferences/preference_columns.hpp"
 #include "storage/worlds/world_contents_removal.hpp"
 
 namespace vantarel::storage {
@@ -22,10 +23,7 @@ Result<void> discard_in_transaction(Connection& c, const NewWorldDiscard& d) {
             set_managed_home_world(c, previous.home_room_id, previous.landing_grid_x, previous.landing_grid_z, now));
     }
 
-    auto active =
-        VANTAREL_TRY(prepare(c, "UPDATE app_preferences SET active_room_id = ?, updated_at = ? WHERE id = 1"));
-    active.bind(1, d.previous_active_world_id).bind(2, now);
-    return run(active);
+    return write_active_world_id(c, d.previous_active_world_id, now);
 }
 
 }  // namespace

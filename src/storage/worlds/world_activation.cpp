@@ -13,10 +13,12 @@
 #include "storage/boxes/folder_entry_registry.hpp"
 #include "storage/boxes/source_registration.hpp"
 #include "storage/boxes/world_floor.hpp"
+#include "storage/database/pool_work.hpp"
 #include "storage/database/row_decoding.hpp"
 #include "storage/database/validation.hpp"
 #include "storage/managed/managed_sources.hpp"
 #include "storage/managed_sync/managed_sync_config.hpp"
+#include "storage/preferences/preference_columns.hpp"
 #include "storage/workspace_session/workspace_items.hpp"
 #include "storage/worlds/world_content_folder.hpp"
 #include "storage/worlds/world_local_sync.hpp"
@@ -140,14 +142,8 @@ Result<ActivatedWorld> load_views(const LocalState& state, std::string_view worl
 }
 
 Result<void> record_active(DatabasePool& pool, std::string_view world_id) {
-    auto recorded = pool.run([id = std::string(world_id), now = now_unix_millis()](Connection& c) -> SqlResult<void> {
-        auto statement = c.prepare("UPDATE app_preferences SET active_room_id = ?, updated_at = ? WHERE id = 1");
-        if (!statement) return Unexpected(std::move(statement).error());
-        statement->bind(1, id).bind(2, now);
-        return statement->run();
-    });
-    if (!recorded) return Unexpected(CoreError::database(std::move(recorded).error()));
-    return {};
+    return run_on_pool(
+        pool, [world_id, now = now_unix_millis()](Connection& c) { return write_active_world_id(c, world_id, now); });
 }
 
 }  // namespace

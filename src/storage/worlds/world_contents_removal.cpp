@@ -2,10 +2,10 @@
 
 #include "storage/boxes/box_rows.hpp"
 #include "storage/boxes/box_source_rows.hpp"
-#include "storage/boxes/placement_aliases.hpp"
 #include "storage/database/revision_update.hpp"
 #include "storage/database/sql_result.hpp"
 #include "storage/floor_plan/plan_segments.hpp"
+#include "storage/sync_state/alias_rows.hpp"
 
 namespace vantarel::storage {
 namespace {
@@ -17,14 +17,10 @@ Result<void> for_world(Connection& c, std::string_view text, std::string_view wo
 }
 
 Result<void> forget_sources(Connection& c, const WorldContentsRemoval& r) {
-    auto aliases = VANTAREL_TRY(
-        prepare(c, "DELETE FROM portable_source_aliases WHERE alias_source_id = ? OR canonical_source_id = ?"));
     // A source that stays keeps its aliases, or a change naming it would make a second source.
     return forget_unshown_sources(c, r.source_ids, [&](const std::string& id) -> Result<void> {
         if (r.aliases == IdentityAliases::Keep) return {};
-        VANTAREL_TRY(sql(aliases.reset()));
-        aliases.bind(1, id).bind(2, id);
-        return run(aliases);
+        return remove_source_aliases(c, id);
     });
 }
 

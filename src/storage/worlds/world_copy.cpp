@@ -8,6 +8,7 @@
 #include "storage/database/validation.hpp"
 #include "storage/floor_plan/plan_segments.hpp"
 #include "storage/preferences/secrets.hpp"
+#include "storage/worlds/world_standard_rows.hpp"
 #include "util/uuid.hpp"
 
 namespace vantarel::storage {
@@ -50,15 +51,7 @@ constexpr CopyStatement kCopyContent[] = {
                "WHERE room_id = ?2"},
     {nullptr, true, copy_portable_world_boxes},
     // The internet-world addresses kept as links of the world's segments and posters.
-    {"INSERT INTO world_standard_links (world_id, entity_kind, entity_id, link_kind, target_uri) SELECT ?1, "
-     "l.entity_kind, " VANTAREL_COPIED_SEGMENT_ID(
-         "s") ", l.link_kind, l.target_uri FROM world_standard_links l JOIN "
-              "plan_segments s ON s.id = l.entity_id WHERE l.entity_kind = 'segment' AND s.room_id = ?2 UNION ALL SELECT ?1, "
-              "l.entity_kind, " VANTAREL_COPIED_ROW_ID(
-                  "p.id") ", l.link_kind, l.target_uri FROM world_standard_links l JOIN wall_posters p ON "
-                          "p.id = l.entity_id JOIN plan_segments s ON s.id = p.segment_id WHERE l.entity_kind = 'wall_poster' AND "
-                          "s.room_id = ?2",
-     false},
+    {nullptr, false, copy_world_standard_links},
     {"INSERT INTO wall_posters (id, segment_id, side, kind, title, website_url, internet_target_url, target_platform, "
      "target_native, body, badge, alt_text, style, frame, image_fit, text_align, height_meters, "
      "vertical_center_meters, background_color, text_color, accent_color, revision, created_at, updated_at) SELECT "

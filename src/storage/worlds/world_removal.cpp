@@ -12,6 +12,7 @@
 #include "storage/database/row_decoding.hpp"
 #include "storage/database/sql_result.hpp"
 #include "storage/database/validation.hpp"
+#include "storage/preferences/preference_columns.hpp"
 #include "storage/preferences/secrets.hpp"
 #include "storage/worlds/world_contents_removal.hpp"
 #include "storage/worlds/world_shell.hpp"
@@ -118,10 +119,7 @@ Result<void> remove_in_transaction(Connection& c, const Removal& r) {
         successor.bind(1, r.world_id);
         if (!VANTAREL_TRY(sql(successor.step()))) return fail(ErrorKind::CorruptData);
         const std::string next = VANTAREL_TRY(RowColumns(successor).text("id"));
-        auto activate =
-            VANTAREL_TRY(prepare(c, "UPDATE app_preferences SET active_room_id = ?, updated_at = ? WHERE id = 1"));
-        activate.bind(1, next).bind(2, now_unix_millis());
-        VANTAREL_TRY(sql(activate.run()));
+        VANTAREL_TRY(write_active_world_id(c, next, now_unix_millis()));
     }
 
     return remove_world_contents(c, contents);

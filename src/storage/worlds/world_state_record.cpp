@@ -5,7 +5,7 @@
 #include "portable/workspace_documents.hpp"
 #include "portable/workspace_registry.hpp"
 #include "storage/managed_sync/managed_sync_config.hpp"
-#include "storage/sync_state/sync_status_reads.hpp"
+#include "storage/sync_state/sync_status_rows.hpp"
 #include "storage/worlds/world_view.hpp"
 
 namespace vantarel::storage {

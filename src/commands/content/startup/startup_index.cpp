@@ -13,7 +13,7 @@
 #include "dispatch/command_answers.hpp"
 #include "records/commands/world_state.hpp"
 #include "storage/preferences/preferences.hpp"
-#include "storage/sync_state/sync_status_reads.hpp"
+#include "storage/sync_state/sync_status_rows.hpp"
 #include "storage/worlds/world_index_rows.hpp"
 
 namespace vantarel::commands {

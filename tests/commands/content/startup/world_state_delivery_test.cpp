@@ -6,7 +6,7 @@
 #include "json/writer.hpp"
 #include "startup_test_fixture.hpp"
 #include "storage/preferences/preferences.hpp"
-#include "storage/sync_state/sync_status_reads.hpp"
+#include "storage/sync_state/sync_status_rows.hpp"
 #include "storage/worlds/world_view.hpp"
 
 namespace vantarel::testing {

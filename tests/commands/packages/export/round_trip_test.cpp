@@ -12,7 +12,7 @@
 #include "package/export/export_entities.hpp"
 #include "records/world/chunk.hpp"
 #include "records/world/manifest.hpp"
-#include "storage/package_export/export_rows.hpp"
+#include "storage/worlds/world_standard_rows.hpp"
 #include "storage/worlds/world_view.hpp"
 
 namespace vantarel::testing {

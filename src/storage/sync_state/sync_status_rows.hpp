@@ -1,6 +1,7 @@
 #pragma once
-// The two status records that the start-up index and the world state carry beside the worlds: the
-// managed-root synchronisation settings and the portable workspace's synchronisation status.
+// `portable_sync_status`, the one row of where the portable workspace's synchronisation stands: its state
+// and last error as the start-up index and the world state carry them, and the sequence and Lamport
+// clock this device's envelopes are numbered from.
 
 #include <cstdint>
 #include <optional>
@@ -26,6 +27,21 @@ Result<void> write_portable_sync_status(DatabasePool& pool, records::WorkspaceSy
 
 // The database's own Lamport clock, raised to `lamport` when it is below; inside the caller's transaction.
 Result<void> raise_own_lamport_clock(Connection& c, std::int64_t lamport);
+
+// The row a workspace opened for the first time starts with: up to date, nothing numbered yet. A row
+// already there stays as it is. Inside the caller's transaction.
+Result<void> seed_portable_sync_status(Connection& c, std::int64_t now);
+
+// The status row's sequence and Lamport clock; none without a status row. Inside the caller's transaction.
+struct SyncStatusCounters {
+    std::int64_t local_sequence = 0;
+    std::int64_t lamport_clock = 0;
+};
+Result<std::optional<SyncStatusCounters>> read_sync_status_counters(Connection& c);
+
+// The status row takes the sequence and Lamport clock of the envelope now pending, status
+// 'publishing_changes'. Inside the caller's transaction.
+Result<void> reserve_publication_counters(Connection& c, std::int64_t sequence, std::int64_t lamport_clock);
 
 // The unresolved conflicts, and the portable sources not available on this device.
 struct SyncAttentionCounts {

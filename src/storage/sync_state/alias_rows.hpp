@@ -1,7 +1,8 @@
 #pragma once
-// The versions recorded with every id that changes give a source (`portable_source_aliases`) or a
-// placement (`portable_placement_aliases`), and the canonical ids those aliases stand for: the rows as
-// the merge of incoming changes reads and writes them. Inside the caller's transaction; Database for a
+// The alias tables: every id that changes give a source (`portable_source_aliases`) or a placement
+// (`portable_placement_aliases`), the canonical ids those aliases stand for and the versions recorded
+// with them, as the merge of incoming changes, the registration of portable sources and boxes, the
+// repairs and the removal of a world read and write them. Inside the caller's transaction; Database for a
 // failing statement.
 
 #include <cstdint>
@@ -81,5 +82,52 @@ Result<void> upsert_placement_alias_version(Connection& c, std::string_view alia
                                             const std::optional<std::string>& canonical_source_id,
                                             const std::optional<std::string>& placement_kind,
                                             const AliasVersionWrite& version, bool version_wins);
+
+// The box `box_id` is its own placement of `source_id` of that kind ("explicit" or "automatic"), again
+// when a tombstone stood there.
+Result<void> record_portable_placement_alias(Connection& c, std::string_view box_id, std::string_view source_id,
+                                             std::string_view kind, std::int64_t now);
+
+// Deletes the aliases whose canonical placement is a box of world `world_id`.
+Result<void> remove_world_placement_aliases(Connection& c, std::string_view world_id);
+
+// The source `id` is its own portable alias (again, when a tombstone stood there).
+Result<void> record_portable_source_alias(Connection& c, std::string_view id, std::int64_t now);
+
+// Source `alias` lives on as an alias of `canonical`, and so do the aliases that named it.
+Result<void> fold_portable_source_alias(Connection& c, std::string_view alias, std::string_view canonical,
+                                        std::int64_t now);
+
+// `old_id` becomes an alias of `canonical` (rewritten only when something differs), and `canonical` is
+// its own alias.
+Result<void> record_repaired_source_aliases(Connection& c, std::string_view old_id, std::string_view canonical,
+                                            const std::optional<util::Sha256Digest>& relative_path_key,
+                                            std::int64_t now);
+
+// `alias` names placement `canonical` of `source` with `kind`; rewritten only when something differs.
+Result<void> record_repaired_placement_alias(Connection& c, std::string_view alias, std::string_view canonical,
+                                             std::string_view source, std::string_view kind, std::int64_t now);
+
+// The automatic placement is its own alias (an existing row stays).
+Result<void> record_automatic_placement_alias(Connection& c, std::string_view automatic_id, std::string_view source,
+                                              std::int64_t now);
+
+// The placement aliases that carry no payload or a tombstone follow the source too.
+Result<void> move_remaining_placement_aliases(Connection& c, std::string_view old_id, std::string_view new_id);
+
+// The aliases of the source and those that stand for it.
+Result<void> remove_source_aliases(Connection& c, std::string_view source_id);
+
+// The placement aliases of the source that carry a payload, not deleted: alias id and payload.
+struct PlacementAliasPayload {
+    std::string alias_id;
+    std::string payload_json;
+};
+Result<std::vector<PlacementAliasPayload>> placement_alias_payloads_of_source(Connection& c,
+                                                                              std::string_view source_id);
+
+// The alias names source `new_source_id` and carries `payload` from now on.
+Result<void> replace_placement_alias_payload(Connection& c, std::string_view alias_id, std::string_view new_source_id,
+                                             std::string_view payload, std::int64_t now);
 
 }  // namespace vantarel::storage

@@ -1,4 +1,4 @@
-#include "storage/sync_state/alias_version_rows.hpp"
+#include "storage/sync_state/alias_rows.hpp"
 
 #include "storage/database/sql_result.hpp"
 #include "util/time.hpp"
@@ -46,6 +46,13 @@ void bind_version(Statement& statement, int first, const AliasVersionWrite& vers
         .bind(first + 3, version.operation_id)
         .bind(first + 4, version.vector_clock_json);
     bind_optional(statement, first + 5, version.payload_json);
+}
+
+void bind_key(Statement& statement, int index, const std::optional<util::Sha256Digest>& key) {
+    if (key)
+        statement.bind_blob(index, *key);
+    else
+        statement.bind_null(index);
 }
 
 }  // namespace
@@ -133,10 +140,7 @@ Result<void> upsert_source_alias_version(Connection& c, std::string_view alias_i
         "updated_at = excluded.updated_at"));
     upsert.bind(1, alias_id);
     bind_optional(upsert, 2, canonical_source_id);
-    if (relative_path_key)
-        upsert.bind_blob(3, *relative_path_key);
-    else
-        upsert.bind_null(3);
+    bind_key(upsert, 3, relative_path_key);
     bind_version(upsert, 4, version);
     upsert.bind(10, util::utc_now_millis()).bind(11, version_wins ? 1 : 0);
     return run(upsert);
@@ -170,6 +174,138 @@ Result<void> upsert_placement_alias_version(Connection& c, std::string_view alia
     bind_version(upsert, 5, version);
     upsert.bind(11, util::utc_now_millis()).bind(12, version_wins ? 1 : 0);
     return run(upsert);
+}
+
+Result<void> record_portable_placement_alias(Connection& c, std::string_view box_id, std::string_view source_id,
+                                             std::string_view kind, std::int64_t now) {
+    auto alias = VANTAREL_TRY(prepare(
+        c,
+        "INSERT INTO portable_placement_aliases (alias_placement_id, canonical_placement_id, canonical_source_id, "
+        "placement_kind, tombstone, updated_at) VALUES (?1, ?1, ?2, ?3, 0, ?4) "
+        "ON CONFLICT(alias_placement_id) DO UPDATE SET canonical_placement_id = excluded.canonical_placement_id, "
+        "canonical_source_id = excluded.canonical_source_id, placement_kind = excluded.placement_kind, "
+        "tombstone = 0, updated_at = excluded.updated_at"));
+    alias.bind(1, box_id).bind(2, source_id).bind(3, kind).bind(4, now);
+    return run(alias);
+}
+
+Result<void> remove_world_placement_aliases(Connection& c, std::string_view world_id) {
+    auto aliases = VANTAREL_TRY(
+        prepare(c,
+                "DELETE FROM portable_placement_aliases WHERE canonical_placement_id IN ( SELECT id FROM boxes WHERE "
+                "room_id = ? )"));
+    aliases.bind(1, world_id);
+    return run(aliases);
+}
+
+Result<void> record_portable_source_alias(Connection& c, std::string_view id, std::int64_t now) {
+    auto alias = VANTAREL_TRY(
+        prepare(c,
+                "INSERT INTO portable_source_aliases (alias_source_id, canonical_source_id, tombstone, updated_at) "
+                "VALUES (?1, ?1, 0, ?2) ON CONFLICT(alias_source_id) DO UPDATE SET "
+                "canonical_source_id = excluded.canonical_source_id, tombstone = 0, updated_at = excluded.updated_at"));
+    alias.bind(1, id).bind(2, now);
+    return run(alias);
+}
+
+Result<void> fold_portable_source_alias(Connection& c, std::string_view alias, std::string_view canonical,
+                                        std::int64_t now) {
+    auto repoint = VANTAREL_TRY(
+        prepare(c, "UPDATE portable_source_aliases SET canonical_source_id = ? WHERE canonical_source_id = ?"));
+    repoint.bind(1, canonical).bind(2, alias);
+    VANTAREL_TRY(run(repoint));
+    auto record = VANTAREL_TRY(
+        prepare(c,
+                "INSERT INTO portable_source_aliases (alias_source_id, canonical_source_id, tombstone, updated_at) "
+                "VALUES (?, ?, 0, ?) ON CONFLICT(alias_source_id) DO UPDATE SET "
+                "canonical_source_id = excluded.canonical_source_id, updated_at = excluded.updated_at"));
+    record.bind(1, alias).bind(2, canonical).bind(3, now);
+    return run(record);
+}
+
+Result<void> record_repaired_source_aliases(Connection& c, std::string_view old_id, std::string_view canonical,
+                                            const std::optional<util::Sha256Digest>& relative_path_key,
+                                            std::int64_t now) {
+    Statement alias = VANTAREL_TRY(prepare(
+        c,
+        "INSERT INTO portable_source_aliases (alias_source_id, canonical_source_id, relative_path_key, tombstone, "
+        "updated_at) VALUES (?1, ?2, ?3, 0, ?4) ON CONFLICT(alias_source_id) DO UPDATE SET "
+        "canonical_source_id = excluded.canonical_source_id, relative_path_key = excluded.relative_path_key, "
+        "tombstone = 0, updated_at = excluded.updated_at WHERE canonical_source_id IS NOT excluded.canonical_source_id "
+        "OR relative_path_key IS NOT excluded.relative_path_key OR tombstone <> 0"));
+    alias.bind(1, old_id).bind(2, canonical);
+    bind_key(alias, 3, relative_path_key);
+    alias.bind(4, now);
+    VANTAREL_TRY(run(alias));
+    Statement self = VANTAREL_TRY(prepare(
+        c,
+        "INSERT INTO portable_source_aliases (alias_source_id, canonical_source_id, relative_path_key, tombstone, "
+        "updated_at) VALUES (?1, ?1, ?2, 0, ?3) ON CONFLICT(alias_source_id) DO NOTHING"));
+    self.bind(1, canonical);
+    bind_key(self, 2, relative_path_key);
+    self.bind(3, now);
+    return run(self);
+}
+
+Result<void> record_repaired_placement_alias(Connection& c, std::string_view alias, std::string_view canonical,
+                                             std::string_view source, std::string_view kind, std::int64_t now) {
+    Statement upsert = VANTAREL_TRY(prepare(
+        c,
+        "INSERT INTO portable_placement_aliases (alias_placement_id, canonical_placement_id, canonical_source_id, "
+        "placement_kind, tombstone, updated_at) VALUES (?1, ?2, ?3, ?4, 0, ?5) ON CONFLICT(alias_placement_id) DO "
+        "UPDATE SET canonical_placement_id = excluded.canonical_placement_id, canonical_source_id = "
+        "excluded.canonical_source_id, placement_kind = excluded.placement_kind, tombstone = 0, updated_at = "
+        "excluded.updated_at WHERE canonical_placement_id IS NOT excluded.canonical_placement_id OR "
+        "canonical_source_id IS NOT excluded.canonical_source_id OR placement_kind IS NOT excluded.placement_kind "
+        "OR tombstone <> 0"));
+    upsert.bind(1, alias).bind(2, canonical).bind(3, source).bind(4, kind).bind(5, now);
+    return run(upsert);
+}
+
+Result<void> record_automatic_placement_alias(Connection& c, std::string_view automatic_id, std::string_view source,
+                                              std::int64_t now) {
+    Statement self = VANTAREL_TRY(prepare(
+        c,
+        "INSERT INTO portable_placement_aliases (alias_placement_id, canonical_placement_id, canonical_source_id, "
+        "placement_kind, tombstone, updated_at) VALUES (?1, ?1, ?2, 'automatic', 0, ?3) "
+        "ON CONFLICT(alias_placement_id) DO NOTHING"));
+    self.bind(1, automatic_id).bind(2, source).bind(3, now);
+    return run(self);
+}
+
+Result<void> move_remaining_placement_aliases(Connection& c, std::string_view old_id, std::string_view new_id) {
+    Statement rest = VANTAREL_TRY(
+        prepare(c, "UPDATE portable_placement_aliases SET canonical_source_id = ? WHERE canonical_source_id = ?"));
+    rest.bind(1, new_id).bind(2, old_id);
+    return run(rest);
+}
+
+Result<void> remove_source_aliases(Connection& c, std::string_view source_id) {
+    auto aliases = VANTAREL_TRY(
+        prepare(c, "DELETE FROM portable_source_aliases WHERE alias_source_id = ? OR canonical_source_id = ?"));
+    aliases.bind(1, source_id).bind(2, source_id);
+    return run(aliases);
+}
+
+Result<std::vector<PlacementAliasPayload>> placement_alias_payloads_of_source(Connection& c,
+                                                                              std::string_view source_id) {
+    Statement select =
+        VANTAREL_TRY(prepare(c,
+                             "SELECT alias_placement_id, payload_json FROM portable_placement_aliases "
+                             "WHERE canonical_source_id = ? AND tombstone = 0 AND payload_json IS NOT NULL"));
+    select.bind(1, source_id);
+    std::vector<PlacementAliasPayload> rows;
+    while (VANTAREL_TRY(step(select))) rows.push_back({select.column_text(0), select.column_text(1)});
+    return rows;
+}
+
+Result<void> replace_placement_alias_payload(Connection& c, std::string_view alias_id, std::string_view new_source_id,
+                                             std::string_view payload, std::int64_t now) {
+    Statement update = VANTAREL_TRY(prepare(c,
+                                            "UPDATE portable_placement_aliases SET canonical_source_id = ?, "
+                                            "payload_json = ?, updated_at = ? WHERE alias_placement_id = ?"));
+    update.bind(1, new_source_id).bind(2, payload).bind(3, now).bind(4, alias_id);
+    return run(update);
 }
 
 }  // namespace vantarel::storage

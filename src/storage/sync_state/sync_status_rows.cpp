@@ -1,11 +1,14 @@
-#include "storage/sync_state/sync_status_reads.hpp"
+#include "storage/sync_state/sync_status_rows.hpp"
 
 #include <optional>
 #include <string>
 
 #include "json/describe.hpp"
+#include "storage/database/pool_work.hpp"
 #include "storage/database/sql_result.hpp"
 #include "storage/managed_sync/managed_sync_config.hpp"
+#include "storage/sync_state/portable_source_bindings.hpp"
+#include "storage/sync_state/sync_conflict_rows.hpp"
 #include "util/time.hpp"
 #include "util/unicode.hpp"
 
@@ -17,18 +20,10 @@ struct StoredStatus {
     SyncAttentionCounts counts;
 };
 
-SqlResult<std::int64_t> count_of(Connection& c, std::string_view sql) {
-    auto count = c.query_int64(sql);
-    if (!count) return Unexpected(std::move(count).error());
-    return count->value_or(0);
-}
-
-SqlResult<SyncAttentionCounts> attention_counts(Connection& c) {
+Result<SyncAttentionCounts> attention_counts(Connection& c) {
     SyncAttentionCounts out;
-    out.unresolved_conflicts =
-        VANTAREL_TRY(count_of(c, "SELECT COUNT(*) FROM sync_conflicts WHERE resolved_at IS NULL"));
-    out.unavailable_sources =
-        VANTAREL_TRY(count_of(c, "SELECT COUNT(*) FROM portable_source_bindings WHERE available = 0"));
+    out.unresolved_conflicts = VANTAREL_TRY(count_unresolved_conflicts(c));
+    out.unavailable_sources = VANTAREL_TRY(count_unavailable_source_bindings(c));
     return out;
 }
 
@@ -38,20 +33,16 @@ std::uint64_t not_negative(std::int64_t count) { return count < 0 ? 0 : static_c
 
 Result<records::WorkspaceSyncStatusDto> read_portable_sync_status(DatabasePool& pool,
                                                                   const WorkspaceLayout& workspace) {
-    auto stored = pool.run([](Connection& c) -> SqlResult<StoredStatus> {
+    const StoredStatus stored = VANTAREL_TRY(run_on_pool(pool, [](Connection& c) -> Result<StoredStatus> {
         StoredStatus out;
-        auto statement = c.prepare("SELECT status FROM portable_sync_status WHERE id = 1");
-        if (!statement) return Unexpected(std::move(statement).error());
-        auto found = statement->step();
-        if (!found) return Unexpected(std::move(found).error());
-        if (*found) out.status = statement->column_text(0);
+        Statement statement = VANTAREL_TRY(prepare(c, "SELECT status FROM portable_sync_status WHERE id = 1"));
+        if (VANTAREL_TRY(step(statement))) out.status = statement.column_text(0);
         out.counts = VANTAREL_TRY(attention_counts(c));
         return out;
-    });
-    if (!stored) return Unexpected(CoreError::database(std::move(stored).error()));
+    }));
     // A database without its status row has not been opened as a workspace: that is damage too.
-    if (!stored->status) return fail(ErrorKind::CorruptData);
-    const auto state = json::from_wire_name<records::WorkspaceSyncState>(*stored->status);
+    if (!stored.status) return fail(ErrorKind::CorruptData);
+    const auto state = json::from_wire_name<records::WorkspaceSyncState>(*stored.status);
     if (!state) return fail(ErrorKind::CorruptData);
 
     records::WorkspaceSyncStatusDto status;
@@ -59,8 +50,8 @@ Result<records::WorkspaceSyncStatusDto> read_portable_sync_status(DatabasePool& 
     status.provider = workspace.provider;
     status.workspace_id_short = std::string(util::truncate_scalars(workspace.workspace_id, 8));
     status.status = *state;
-    status.conflict_count = not_negative(stored->counts.unresolved_conflicts);
-    status.waiting_file_count = not_negative(stored->counts.unavailable_sources);
+    status.conflict_count = not_negative(stored.counts.unresolved_conflicts);
+    status.waiting_file_count = not_negative(stored.counts.unavailable_sources);
     return status;
 }
 
@@ -87,8 +78,32 @@ Result<void> raise_own_lamport_clock(Connection& c, std::int64_t lamport) {
     return run(status);
 }
 
-Result<SyncAttentionCounts> count_sync_attention(DatabasePool& pool) {
-    return sql(pool.run([](Connection& c) { return attention_counts(c); }));
+Result<void> seed_portable_sync_status(Connection& c, std::int64_t now) {
+    Statement seed = VANTAREL_TRY(
+        prepare(c,
+                "INSERT INTO portable_sync_status (id, local_sequence, lamport_clock, status, last_error_code, "
+                "last_synchronized_at, updated_at) VALUES (1, 0, 0, 'up_to_date', NULL, NULL, ?1) "
+                "ON CONFLICT (id) DO NOTHING"));
+    seed.bind(1, now);
+    return run(seed);
 }
+
+Result<std::optional<SyncStatusCounters>> read_sync_status_counters(Connection& c) {
+    Statement read =
+        VANTAREL_TRY(prepare(c, "SELECT local_sequence, lamport_clock FROM portable_sync_status WHERE id = 1"));
+    if (!VANTAREL_TRY(step(read))) return std::optional<SyncStatusCounters>();
+    return std::optional<SyncStatusCounters>(SyncStatusCounters{read.column_int64(0), read.column_int64(1)});
+}
+
+Result<void> reserve_publication_counters(Connection& c, std::int64_t sequence, std::int64_t lamport_clock) {
+    Statement advance = VANTAREL_TRY(
+        prepare(c,
+                "UPDATE portable_sync_status SET local_sequence = ?, lamport_clock = ?, status = 'publishing_changes', "
+                "updated_at = ? WHERE id = 1"));
+    advance.bind(1, sequence).bind(2, lamport_clock).bind(3, util::utc_now_millis());
+    return run(advance);
+}
+
+Result<SyncAttentionCounts> count_sync_attention(DatabasePool& pool) { return run_on_pool(pool, attention_counts); }
 
 }  // namespace vantarel::storage

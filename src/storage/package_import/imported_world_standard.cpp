@@ -1,4 +1,4 @@
-#include "storage/package_import/world_standard_rows.hpp"
+#include "storage/package_import/imported_world_standard.hpp"
 
 #include <limits>
 #include <vector>
@@ -6,6 +6,7 @@
 #include "json/codec.hpp"
 #include "rules/image_header.hpp"
 #include "storage/database/sql_result.hpp"
+#include "storage/worlds/world_standard_rows.hpp"
 #include "util/hex.hpp"
 #include "util/uuid.hpp"
 
@@ -15,32 +16,7 @@ namespace {
 
 Unexpected<CoreError> invalid_package() { return Unexpected(CoreError(ErrorKind::InvalidWorldPackage)); }
 
-void bind_optional(Statement& statement, int index, const std::optional<std::string>& text) {
-    if (text)
-        statement.bind(index, std::string_view(*text));
-    else
-        statement.bind_null(index);
-}
-
 }  // namespace
-
-Result<void> import_world_standard_identities(Connection& c, std::string_view world_id, std::string_view entity_kind,
-                                              std::string_view entity_id, std::string_view standard_id) {
-    auto insert = VANTAREL_TRY(prepare(c,
-                                       "INSERT INTO world_standard_identities (world_id, entity_kind, entity_id, "
-                                       "standard_id) VALUES (?1, ?2, ?3, ?4)"));
-    insert.bind(1, world_id).bind(2, entity_kind).bind(3, entity_id).bind(4, standard_id);
-    return run(insert);
-}
-
-Result<void> import_world_standard_links(Connection& c, std::string_view world_id, std::string_view entity_kind,
-                                         std::string_view entity_id, std::string_view target_uri) {
-    auto insert = VANTAREL_TRY(prepare(c,
-                                       "INSERT INTO world_standard_links (world_id, entity_kind, entity_id, "
-                                       "link_kind, target_uri) VALUES (?1, ?2, ?3, 'world_uri', ?4)"));
-    insert.bind(1, world_id).bind(2, entity_kind).bind(3, entity_id).bind(4, target_uri);
-    return run(insert);
-}
 
 std::string world_link_target(const records::package::WorldDeepLinkBlueprint& target) {
     if (target.canonical_url) return *target.canonical_url;
@@ -57,16 +33,9 @@ Result<void> import_world_standard_metadata(Connection& c, std::string_view worl
     if (manifest.integrity) digest = manifest.integrity->root_digest;
     constexpr auto kMaxRevision = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
     const std::uint64_t revision = manifest.world.revision.value_or(1);
-    auto insert = VANTAREL_TRY(prepare(c,
-                                       "INSERT INTO world_standard_metadata (world_id, canonical_url, "
-                                       "derived_from_json, imported_snapshot_digest, imported_revision, "
-                                       "created_at, updated_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?6)"));
-    insert.bind(1, world_id);
-    bind_optional(insert, 2, metadata.canonical_url);
-    bind_optional(insert, 3, derived_from);
-    bind_optional(insert, 4, digest);
-    insert.bind(5, static_cast<std::int64_t>(std::min(revision, kMaxRevision))).bind(6, now);
-    return run(insert);
+    WorldStandardMetadataRow row{metadata.canonical_url, std::move(derived_from), std::move(digest),
+                                 static_cast<std::int64_t>(std::min(revision, kMaxRevision))};
+    return write_world_standard_metadata(c, world_id, row, now, ExistingStandardRow::Refuse);
 }
 
 Result<std::optional<std::string>> import_poster_assets(Connection& c, PosterOwner owner, std::string_view poster_id,

@@ -1,7 +1,9 @@
 #pragma once
-// What a world keeps of the package it came from: each entity's package key, the logical world target
-// of its portals and internet-world posters, where the world came from, and the poster artwork the
-// package carried. Written by the import inside its one transaction, on its connection.
+// What a world keeps of the package it came from, as the import takes it from the package: where the
+// world came from, the logical world target of its portals and internet-world posters, and the poster
+// artwork the package carried. Written by the import inside its one transaction, on its connection;
+// each entity's package key and its world links are written straight into their home
+// (storage/worlds/world_standard_rows) with ExistingStandardRow::Refuse.
 
 #include <cstdint>
 #include <map>
@@ -15,14 +17,6 @@
 #include "storage/posters/poster_faces.hpp"
 
 namespace vantarel::storage {
-
-// One world_standard_identities row; Database when the entity or the key of its kind is taken.
-Result<void> import_world_standard_identities(Connection& c, std::string_view world_id, std::string_view entity_kind,
-                                              std::string_view entity_id, std::string_view standard_id);
-
-// One world_standard_links row of kind "world_uri".
-Result<void> import_world_standard_links(Connection& c, std::string_view world_id, std::string_view entity_kind,
-                                         std::string_view entity_id, std::string_view target_uri);
 
 // The world_standard_metadata row of a new world from the manifest's metadata: canonical URL, the
 // compact form of `derivedFrom`, the integrity root digest and the world's revision (1 when absent).

@@ -1,0 +1,33 @@
+#pragma once
+// The columns of the preferences row (`app_preferences`, id 1) that other changes write or read inside
+// their own transaction: the active world, the open-item limit the workspace session shares, the
+// terminal safety acknowledgement and a new database's settings. Database for a failing statement.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "error/result.hpp"
+#include "records/defaults/default_settings.hpp"
+#include "storage/database/database.hpp"
+
+namespace vantarel::storage {
+
+// The world the application opens in. Not a preference change of the user's: the revision stays.
+Result<void> write_active_world_id(Connection& c, std::string_view world_id, std::int64_t now);
+
+// The active world while it exists, else the first world in order; none without worlds.
+Result<std::optional<std::string>> read_active_or_first_world_id(Connection& c);
+
+// The open-item limit, as a preference change (the revision is raised).
+Result<void> write_max_open_workspace_items(Connection& c, std::int64_t cap, std::int64_t now);
+
+// CorruptData without a preferences row.
+Result<bool> read_terminal_safety_acknowledged(Connection& c);
+Result<void> write_terminal_safety_acknowledged(Connection& c, std::int64_t now);
+
+// The template's settings become the preferences of a new database, column by column.
+Result<void> write_default_settings(Connection& c, const records::DefaultSettings& settings, std::int64_t now);
+
+}  // namespace vantarel::storage
