@@ -53,9 +53,8 @@ public:
 class FileContent final : public Content {
 public:
     explicit FileContent(const std::filesystem::path& path) : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {}
-    explicit FileContent(int borrowed) : fd_(borrowed), owned_(false) {}
     ~FileContent() override {
-        if (owned_ && fd_ >= 0) ::close(fd_);
+        if (fd_ >= 0) ::close(fd_);
     }
     FileContent(const FileContent&) = delete;
     FileContent& operator=(const FileContent&) = delete;
@@ -81,7 +80,6 @@ public:
 
 private:
     int fd_;
-    bool owned_ = true;
 };
 
 class MemoryContent final : public Content {
@@ -309,18 +307,6 @@ bool check_webp_header(Header h, std::uint64_t size) {
 bool check_mp3_header(Header h) {
     if (has(h, 0, "ID3")) return true;
     return h.size() >= 2 && h[0] == 0xFF && h[1] >= 0xE0;
-}
-
-Result<bool> check_jpeg_file(const std::filesystem::path& path, std::uint64_t size) {
-    if (size <= 12) return false;
-    FileContent content(path);
-    if (!content.is_open()) return fail(ErrorKind::InvalidWorldPackage);
-    return check_jpeg(content, size);
-}
-
-Result<bool> check_pdf_file(int fd, Header header, std::uint64_t size) {
-    FileContent content(fd);
-    return check_pdf(content, header, size);
 }
 
 Result<DetectedMediaType> media_type_for_extension(const std::filesystem::path& path, std::uint64_t size) {

@@ -38,8 +38,5 @@ bool check_gif_header(Header header);
 bool check_bmp_header(Header header, std::uint64_t size);
 bool check_webp_header(Header header, std::uint64_t size);
 bool check_mp3_header(Header header);
-// These read the file again; a failure to open, read or seek where the check needs it is an error.
-Result<bool> check_jpeg_file(const std::filesystem::path& path, std::uint64_t size);
-Result<bool> check_pdf_file(int fd, Header header, std::uint64_t size);
 
 }  // namespace vantarel::internet

@@ -78,21 +78,17 @@ TEST(ManagedTrees, AnEntryFromAnywhereIsCopiedToTheTopOfTheRoot) {
     EXPECT_EQ(read_file(root / "Report (1)/page.txt"), "page");
 }
 
-TEST(ManagedTrees, RemovalStopsAtALinkAndRefusesWhatIsMissing) {
+TEST(ManagedTrees, StagedRemovalStopsAtALinkBeforeAnythingMoves) {
     TempDir root, outside;
     write_file(outside / "precious.txt", "keep");
     write_file(root / "Tree/a.txt", "a");
     fs::create_symlink(outside.path(), root / "Tree/b-link");
     write_file(root / "Tree/c.txt", "c");
-    EXPECT_EQ(outcome(remove_managed_tree(root / "missing")), "Io");
-    EXPECT_EQ(outcome(remove_managed_tree(root / "Tree")), "ManagedLinkBlocked");
-    EXPECT_FALSE(fs::exists(root / "Tree/a.txt"));
+    EXPECT_EQ(outcome(remove_managed_tree_staged(root.path(), root / "Tree")), "ManagedLinkBlocked");
+    EXPECT_TRUE(fs::exists(root / "Tree/a.txt"));
     EXPECT_TRUE(fs::is_symlink(root / "Tree/b-link"));
     EXPECT_TRUE(fs::exists(root / "Tree/c.txt"));
     EXPECT_EQ(read_file(outside / "precious.txt"), "keep");
-    // Through staging, a link inside stops the removal before anything is taken away.
-    EXPECT_EQ(outcome(remove_managed_tree_staged(root.path(), root / "Tree")), "ManagedLinkBlocked");
-    EXPECT_TRUE(fs::exists(root / "Tree/c.txt"));
     fs::remove(root / "Tree/b-link");
     EXPECT_EQ(outcome(remove_managed_tree_staged(root.path(), root / "Tree")), "ok");
     EXPECT_FALSE(fs::exists(root / "Tree"));

@@ -167,7 +167,7 @@ Result<void> check_managed_operation_revertible(const fs::path& managed_root, co
                               return {};
                           },
                           [&](const CreatedFileChange& c) -> Result<void> {
-                              VANTAREL_TRY(find_unchanged_file(managed_root, c.path, c.digest));
+                              VANTAREL_TRY(verify_managed_file_fingerprint(managed_root, c.path, c.digest));
                               return {};
                           },
                           [&](const RenameChange& c) -> Result<void> {

@@ -134,17 +134,6 @@ Result<void> remove_tree_at(int folder, const std::string& name) {
     return {};
 }
 
-Result<void> copy_managed_tree(const fs::path& source, const fs::path& destination) {
-    auto [from, name] = VANTAREL_TRY(open_parent(source));
-    auto [to, to_name] = VANTAREL_TRY(open_parent(destination));
-    return copy_tree_at(from.get(), name, to.get(), to_name);
-}
-
-Result<void> remove_managed_tree(const fs::path& path) {
-    auto [folder, name] = VANTAREL_TRY(open_parent(path));
-    return remove_tree_at(folder.get(), name);
-}
-
 Result<void> remove_managed_tree_staged(const fs::path& managed_root, const fs::path& path) {
     auto [folder, name] = VANTAREL_TRY(open_parent(path));
     // A link below the item stops the removal before anything moves.

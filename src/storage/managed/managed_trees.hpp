@@ -35,10 +35,6 @@ Result<void> copy_tree_at(int from_folder, const std::string& name, int to_folde
 // followed nor removed (ManagedLinkBlocked); the first failure stops the removal.
 Result<void> remove_tree_at(int folder, const std::string& name);
 
-// The two primitives on paths (the parents are opened without following a link at their last step).
-Result<void> copy_managed_tree(const std::filesystem::path& source, const std::filesystem::path& destination);
-Result<void> remove_managed_tree(const std::filesystem::path& path);
-
 // Removes a created item below the root after moving it into staging first, so that a failure half-way
 // leaves it whole where it was. UndoRestoreFailed when it cannot be taken away.
 Result<void> remove_managed_tree_staged(const std::filesystem::path& managed_root, const std::filesystem::path& path);
