@@ -95,8 +95,9 @@ inline void step_back_until_shown(DesktopProgram& program, const std::string& se
 
 // The reader `selector` stands on its screen in the room and is drawn there, as the screenshot `file`
 // shows: its page, laid into the screen's plane, spans a good part of the window (a WebKit that does
-// not composite flattens such a page to a few pixels), and most of what shows of it is the reader's
-// light paper rather than the room behind.
+// not composite flattens such a page to a few pixels), and the reader's light paper fills its box, to
+// its top and bottom rows (a page drawn off the place where it takes the pointer leaves room showing in
+// one of them).
 inline void expect_drawn_on_its_screen(DesktopProgram& program, const std::string& selector, const std::string& file) {
     const std::string on_screen = ".vt-surface-page " + selector;
     ASSERT_TRUE(program.wait_for("return document.querySelector(" + DesktopProgram::quoted(on_screen) + ") !== null",
@@ -112,12 +113,18 @@ inline void expect_drawn_on_its_screen(DesktopProgram& program, const std::strin
     ASSERT_TRUE(shot);
     const auto x0 = static_cast<int>(box[0]), y0 = static_cast<int>(box[1]);
     const auto x1 = static_cast<int>(box[2]), y1 = static_cast<int>(box[3]);
-    const std::size_t paper =
-        shot->count(x0, y0, x1, y1, [](int r, int g, int b) { return r >= 200 && g >= 200 && b >= 190; });
-    const std::size_t area =
-        static_cast<std::size_t>(std::max(0, x1 - x0)) * static_cast<std::size_t>(std::max(0, y1 - y0));
-    EXPECT_GE(paper * 2, area) << selector << ": " << paper << " of its " << area
-                               << " pixels show its paper; see build/test-logs/desktop/" << file;
+    const int band = std::max(8, (y1 - y0) / 12);
+    const auto paper_in = [&](const char* part, int top, int bottom) {
+        const std::size_t paper =
+            shot->count(x0, top, x1, bottom, [](int r, int g, int b) { return r >= 200 && g >= 200 && b >= 190; });
+        const std::size_t area =
+            static_cast<std::size_t>(std::max(0, x1 - x0)) * static_cast<std::size_t>(std::max(0, bottom - top));
+        EXPECT_GE(paper * 2, area) << selector << ", " << part << ": " << paper << " of " << area
+                                   << " pixels show its paper; see build/test-logs/desktop/" << file;
+    };
+    paper_in("its box", y0, y1);
+    paper_in("its top rows", y0, y0 + band);
+    paper_in("its bottom rows", y1 - band, y1);
 }
 
 }  // namespace vantarel::testing

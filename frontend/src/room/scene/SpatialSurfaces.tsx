@@ -23,7 +23,7 @@ import {
   type SurfaceCell,
   type SurfaceTransform,
 } from "../spatialSurfaces";
-import { cameraCssMatrix, focalPixels, objectCssMatrix, surfaceOverlayLayer } from "../surfaceOverlays";
+import { cameraCssTransform, focalPixels, objectCssMatrix, surfaceOverlayLayer } from "../surfaceOverlays";
 import { dropBlockerDistance, pickAt, pointerNdc, rayAt } from "./picking";
 import { WorldLabel } from "./WorldLabel";
 
@@ -74,9 +74,7 @@ function OverlayTracker({ surfaces }: { surfaces: readonly RoomSurface[] }) {
     root.style.perspective = `${focal}px`;
     cameraElement.style.width = `${width}px`;
     cameraElement.style.height = `${height}px`;
-    cameraElement.style.transform =
-      `translateZ(${focal}px) ${cameraCssMatrix(camera.matrixWorldInverse.elements)} ` +
-      `translate(${width / 2}px,${height / 2}px)`;
+    cameraElement.style.transform = cameraCssTransform(camera.matrixWorldInverse.elements, focal, width, height);
     const shown: { page: HTMLElement; distance: number }[] = [];
     for (const [id, page] of pages) {
       const surface = byId.get(id);
@@ -93,7 +91,7 @@ function OverlayTracker({ surfaces }: { surfaces: readonly RoomSurface[] }) {
       );
       page.style.width = `${layout.pixelWidth}px`;
       page.style.height = `${layout.pixelHeight}px`;
-      page.style.transform = objectCssMatrix(matrix.elements);
+      page.style.transform = objectCssMatrix(matrix.elements, layout.pixelWidth, layout.pixelHeight);
       // Seen from behind, or with something standing in front of it, the page is hidden.
       centre.set(t.x, t.y, t.z);
       const toCamera = camera.position.clone().sub(centre);
