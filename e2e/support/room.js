@@ -173,3 +173,32 @@ export function lookControls(page) {
   }
   return { mouse, locked, enterLook, moveBy, aimAt };
 }
+
+// A new screen stands 3 m ahead, taller than the walker's view there: S held for `ms` steps back until
+// the whole screen shows; the mouse look that the key started ends again.
+export async function stepBack(page, ms = 320) {
+  // Walking needs the mouse look, which a press on the floor at the window's lower right starts.
+  if (await page.evaluate(() => document.pointerLockElement === null)) {
+    await page.mouse.click(1200, 780);
+    await page.waitForTimeout(200);
+  }
+  await page.keyboard.down("KeyS");
+  await page.waitForTimeout(ms);
+  await page.keyboard.up("KeyS");
+  await page.waitForTimeout(300);
+  for (let attempt = 0; attempt < 4; attempt += 1) {
+    if (await page.evaluate(() => document.pointerLockElement === null)) break;
+    await page.keyboard.press("Escape");
+    await page.waitForTimeout(300);
+  }
+  await page.waitForTimeout(SETTLE_MS);
+}
+
+// Steps back until `locator` lies wholly inside the window (a few steps at the most).
+export async function stepBackUntilShown(page, locator, steps = 6) {
+  for (let step = 0; step < steps; step += 1) {
+    const box = await locator.boundingBox();
+    if (box && box.y >= 0 && box.x >= 0 && box.x + box.width <= 1280 && box.y + box.height <= 800) return;
+    await stepBack(page, 200);
+  }
+}

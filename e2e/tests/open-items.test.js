@@ -12,7 +12,7 @@ import { join } from "node:path";
 import { openBrowser } from "../support/browser.js";
 import { tinyPdf } from "../support/pdf.js";
 import { startProgram } from "../support/program.js";
-import { artifacts, entriesNamed, hangPoster, screenPoint, SETTLE_MS, waitFor } from "../support/room.js";
+import { artifacts, entriesNamed, hangPoster, screenPoint, SETTLE_MS, stepBack, waitFor } from "../support/room.js";
 
 const LEVEL = 0.88;
 const BOX_NAME = "Import help";
@@ -133,6 +133,11 @@ describe("opening and reading", () => {
     await page.keyboard.press("Enter");
     await reader().locator(".vt-reader-markdown h1").waitFor({ timeout: 10000 });
     console.log(`Enter on a text box to the rendered document: ${Date.now() - started} ms`);
+    // The document stands on its screen in the room, before the player.
+    const screen = page.locator(".vt-surface-page");
+    assert.equal(await screen.count(), 1);
+    assert.equal(await screen.locator(".vt-reader[role=dialog]").count(), 1);
+    await stepBack(page);
     assert.equal(await reader().getAttribute("aria-label"), `Editable managed document ${FILE_NAME}`);
     assert.match(await reader().locator("h1").first().innerText(), /Vantarel default world template/);
     assert.equal(await openItemsButton().innerText(), "Open items (1)");
@@ -198,6 +203,7 @@ describe("opening and reading", () => {
     await selectBox();
     await page.keyboard.press("Enter");
     await reader().locator(".vt-reader-markdown").waitFor({ timeout: 10000 });
+    await stepBack(page);
     await reader()
       .locator("button", { hasText: /^Edit$/ })
       .click();
@@ -214,6 +220,7 @@ describe("opening and reading", () => {
     await page.reload();
     await openTheWorld();
     await reader().locator(".vt-reader-recovery").waitFor({ timeout: 10000 });
+    await stepBack(page);
     assert.match(await reader().locator("textarea").inputValue(), /Not saved yet\.$/);
     assert.equal(await openItemsButton().innerText(), "Open items (1)");
     writeFileSync(join(artifacts, "reader-recovered.png"), await page.screenshot());
@@ -225,6 +232,9 @@ describe("opening and reading", () => {
       5000,
       "the draft to go",
     );
+    // On its screen, the reader closes with ×; its item goes with it.
+    await reader().locator('button[aria-label="Close document"]').click();
+    await waitFor(async () => (await openItemsButton().innerText()) === "Open items (0)", 5000, "the item to close");
   });
 });
 
@@ -252,13 +262,15 @@ describe("opening a box", () => {
     writeFileSync(join(artifacts, "box-entry-focused.png"), await page.screenshot());
     await page.keyboard.press("Enter");
     await reader().locator(".vt-reader-markdown").waitFor({ timeout: 10000 });
+    await stepBack(page);
     assert.equal(await reader().locator("h2").innerText(), "Example note.md");
     assert.equal(await openItemsButton().innerText(), "Open items (2)");
     writeFileSync(join(artifacts, "box-file-reader.png"), await page.screenshot());
   });
 
-  it("Escape closes the document; Tab back to the box and Enter closes it", async () => {
-    await reader().press("Escape");
+  it("× closes the document; Tab back to the box and Enter closes it", async () => {
+    // On its screen in the room, Escape is the room's (it ends the mouse look); × closes the reader.
+    await reader().locator('button[aria-label="Close document"]').click();
     await waitFor(async () => (await reader().count()) === 0, 5000, "the reader to close");
     assert.equal(await openItemsButton().innerText(), "Open items (1)");
     await page.keyboard.press("Tab");
@@ -329,13 +341,21 @@ describe("reading a PDF", () => {
     );
     await page.locator('.vt-pdf-page[data-page="1"] .vt-pdf-text span').first().waitFor({ timeout: 15000 });
     console.log(`Enter on a PDF box to its first page: ${Date.now() - started} ms`);
+    await stepBack(page);
     assert.match(await position.innerText(), /^Page 1 of 3 · 0%$/);
     assert.equal(await page.locator(".vt-pdf-reader").getAttribute("aria-label"), "Read-only PDF three pages.pdf");
     assert.match(await page.locator('.vt-pdf-page[data-page="1"]').innerText(), /Page 1/);
     writeFileSync(join(artifacts, "pdf-reader.png"), await page.screenshot());
-    await page.keyboard.press("End");
+    // The PDF stands on its screen before the player: the wheel over the room, with the crosshair on the
+    // screen, scrolls it to its last page; × closes it.
+    await page.mouse.move(900, 740);
+    for (let step = 0; step < 8 && !/^Page 3 of 3/.test(await position.innerText()); step += 1) {
+      await page.mouse.wheel(0, 900);
+      await page.waitForTimeout(250);
+    }
     await waitFor(async () => /^Page 3 of 3/.test(await position.innerText()), 5000, "the last page");
-    await page.keyboard.press("Escape");
+    writeFileSync(join(artifacts, "pdf-reader-wheel.png"), await page.screenshot());
+    await page.locator('button[aria-label="Close PDF"]').click();
     await waitFor(async () => (await page.locator(".vt-pdf-reader").count()) === 0, 5000, "the reader to close");
     assert.equal(await openItemsButton().innerText(), "Open items (0)");
     assert.ok(box);
@@ -369,6 +389,8 @@ describe("a terminal poster", () => {
     await terminal.waitFor({ timeout: 10000 });
     const warning = terminal.locator("[role=alertdialog]");
     await warning.waitFor({ timeout: 10000 });
+    // The terminal stands on its screen before the wall; a step back shows all of it.
+    await stepBack(page);
     assert.match(await warning.innerText(), /PowerShell can make real changes to this computer/);
     writeFileSync(join(artifacts, "terminal-warning.png"), await page.screenshot());
     await warning.locator("button", { hasText: "I understand — Start PowerShell" }).click();
@@ -383,6 +405,21 @@ describe("a terminal poster", () => {
     await waitFor(async () => /^vt-42\s*$/m.test(await rows.innerText()), 10000, "the command's output");
     writeFileSync(join(artifacts, "terminal-output.png"), await page.screenshot());
     assert.equal(await openItemsButton().innerText(), "Open items (1)");
+
+    // Open in 2D lifts the same session into a layer over the room; Return to 3D hangs it back.
+    await terminal.locator("button", { hasText: /^Open in 2D$/ }).click();
+    const lifted = page.locator(".vt-terminal-2d-layer .vt-terminal");
+    await lifted.waitFor({ timeout: 5000 });
+    assert.match(await lifted.locator(".xterm-rows").innerText(), /^vt-42\s*$/m);
+    writeFileSync(join(artifacts, "terminal-2d.png"), await page.screenshot());
+    await lifted.locator("button", { hasText: /^Return to 3D$/ }).click();
+    await waitFor(async () => (await page.locator(".vt-terminal-2d-layer").count()) === 0, 5000, "the 2D layer to go");
+    await page.locator(".vt-surface-page .vt-terminal").waitFor({ timeout: 5000 });
+    assert.match(await rows.innerText(), /^vt-42\s*$/m);
+    // The figures are taken in 2D, where the widget draws flat.
+    await terminal.locator("button", { hasText: /^Open in 2D$/ }).click();
+    await lifted.waitFor({ timeout: 5000 });
+    await terminal.locator(".xterm-helper-textarea").focus();
 
     // Figures: output throughput into the widget, and keystroke to echo through the loopback host.
     const big = join(process.env.HOME, "eight-mib.txt");

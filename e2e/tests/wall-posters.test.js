@@ -11,7 +11,7 @@ import { join } from "node:path";
 import { openBrowser } from "../support/browser.js";
 import { decodePng, encodePng, pictureVariety } from "../support/png.js";
 import { startProgram } from "../support/program.js";
-import { artifacts, entriesNamed, hangPoster, openWorld, screenPoint, waitFor } from "../support/room.js";
+import { artifacts, entriesNamed, hangPoster, openWorld, screenPoint, stepBack, waitFor } from "../support/room.js";
 
 let program;
 let browser;
@@ -208,7 +208,10 @@ describe("a source poster on the wall", () => {
     assert.equal(await reader.locator("button", { hasText: /^Edit$/ }).count(), 0, "the wall copy is read-only");
     writeFileSync(join(artifacts, "wall-document-viewer.png"), await page.screenshot());
     const viewerMedia = prepared(posterId).at(-1).answer.ok.mediaId;
-    await page.keyboard.press("Escape");
+    // The document stands on its screen in the room; a step back shows its × , which closes it.
+    assert.equal(await page.locator(".vt-surface-page .vt-reader[role=dialog]").count(), 1);
+    await stepBack(page);
+    await reader.locator('button[aria-label="Close document"]').click();
     await waitFor(async () => (await reader.count()) === 0, 5000, "the viewer to close");
     // A Markdown document is sent whole and keeps no registration to release.
     assert.equal(viewerMedia, null);
@@ -307,6 +310,12 @@ describe("a video file on the wall", () => {
       "the playing state in the open item",
     );
     assert.equal(playing.viewerState.kind, "local_video");
+    // It plays on the screen of its open item, which stands in the room.
+    await waitFor(
+      async () => (await program.ipc("load_workspace_session", { worldId: shown.room.id })).items[0]?.transform,
+      10000,
+      "the video's screen",
+    );
     await page.waitForTimeout(800);
     writeFileSync(join(artifacts, "wall-video-playing.png"), await page.screenshot());
     assert.deepEqual(pageErrors, []);

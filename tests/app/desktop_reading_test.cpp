@@ -1,7 +1,8 @@
-// Reading and editing in the desktop window, as a user does it: a Markdown guide found with quick search,
-// edited and saved with Ctrl+S into its file; a long PDF added through the file dialog, opened and read
-// to its last page. The real program in WebKitGTK under an Xvfb of the test's own; the page is only read,
-// to wait and to find where things stand; a screenshot per step in build/test-logs/desktop/.
+// Reading and editing in the desktop window, as a user does it: a Markdown guide found with quick search
+// stands on its screen in the room, is edited there and saved with Ctrl+S into its file; a long PDF added
+// through the file dialog opens on its screen and is read with the wheel to its last page. The real
+// program in WebKitGTK under an Xvfb of the test's own; the page is only read, to wait and to find where
+// things stand; a screenshot per step in build/test-logs/desktop/.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -21,8 +22,10 @@ namespace {
 
 using namespace std::chrono_literals;
 using vantarel::testing::DesktopProgram;
+using vantarel::testing::expect_drawn_on_its_screen;
 using vantarel::testing::open_world;
 using vantarel::testing::PagePoint;
+using vantarel::testing::step_back_until_shown;
 
 std::string read_file(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -77,7 +80,9 @@ TEST(DesktopReading, TheImportGuideIsEditedAndCtrlSWritesItsFile) {
         << "the guide is not shown; the program said:\n"
         << program.output();
     std::cout << "Enter in quick search on a text box to the rendered document: " << since(entered) << " ms\n";
-    program.screenshot("reading-edit-preview.png");
+    // The guide stands on its screen before the player; a step back or two shows all of it.
+    step_back_until_shown(program, ".vt-surface-page .vt-reader");
+    expect_drawn_on_its_screen(program, ".vt-reader", "reading-edit-preview.png");
 
     const auto edit = program.button_named(".vt-reader", "Edit");
     ASSERT_TRUE(edit);
@@ -231,7 +236,8 @@ TEST(DesktopReading, ALongPdfChosenInTheFileDialogIsReadRangeByRangeToItsLastPag
                          60s))
         << "the first page is not drawn";
     std::cout << "Enter on an 18 MiB PDF box to its first page: " << since(entered) << " ms\n";
-    program.screenshot("reading-pdf-first-page.png");
+    step_back_until_shown(program, ".vt-surface-page .vt-pdf-reader");
+    expect_drawn_on_its_screen(program, ".vt-pdf-reader", "reading-pdf-first-page.png");
     // The reader asked the local media scheme for pieces of the file and got each as a partial answer;
     // the first page needed only a few of them.
     const MediaAnswers after_first = media_answers(program.output());
@@ -239,11 +245,20 @@ TEST(DesktopReading, ALongPdfChosenInTheFileDialogIsReadRangeByRangeToItsLastPag
     EXPECT_EQ(after_first.whole, 0) << program.output();
     EXPECT_LT(after_first.ranged_bytes, std::filesystem::file_size(pdf)) << "the first page needed the whole file";
 
-    // End scrolls to the last page, which is fetched and drawn.
-    program.key(XK_End);
-    EXPECT_TRUE(
-        program.wait_for("return /^Page 8 of 8/.test(document.querySelector('.vt-pdf-position')?.textContent)", 30s))
-        << "End did not scroll to the last page";
+    // The wheel over the room, with the crosshair on the PDF's screen, scrolls it to the last page, which
+    // is fetched and drawn.
+    const auto floor = vantarel::testing::bare_floor_point(program);
+    ASSERT_TRUE(floor) << "no bare floor beside the screen";
+    program.move_to(*floor);
+    const std::string on_last = "return /^Page 8 of 8/.test(document.querySelector('.vt-pdf-position')?.textContent)";
+    for (int notch = 0; notch < 600 && program.run(on_last) != "true"; notch += 10) {
+        for (int i = 0; i < 10; ++i) {
+            program.button(5, true);
+            program.button(5, false);
+            DesktopProgram::pause(20ms);
+        }
+    }
+    EXPECT_TRUE(program.wait_for(on_last, 30s)) << "the wheel did not scroll to the last page";
     EXPECT_TRUE(
         program.wait_for("return document.querySelector('.vt-pdf-page[data-page=\"8\"] .vt-pdf-text span')"
                          "?.textContent.includes('Page 8')",

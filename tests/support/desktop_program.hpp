@@ -152,10 +152,12 @@ public:
         env["VANTAREL_DATA_DIR"] = (home_.path() / "data").string();
         env["VANTAREL_DOCUMENTS_DIR"] = (home_.path() / "documents").string();
         env["VANTAREL_TEST_PAGE_PROBE"] = probe_.string();
-        // No GPU under Xvfb, and no user namespaces for the web process sandbox where CI runs as root:
-        // as the window's own smoke test runs it.
-        env["WEBKIT_DISABLE_COMPOSITING_MODE"] = "1";
-        env["WEBKIT_DISABLE_DMABUF_RENDERER"] = "1";
+        // The window composites as on a user's desktop (under Xvfb through Mesa's software GL): the screens
+        // in the room are pages in 3D CSS, which WebKit draws only while compositing, and either of
+        // WEBKIT_DISABLE_COMPOSITING_MODE and WEBKIT_DISABLE_DMABUF_RENDERER turns compositing off. The
+        // web process sandbox stays off: it needs user namespaces that CI running as root may not grant.
+        env.erase("WEBKIT_DISABLE_COMPOSITING_MODE");
+        env.erase("WEBKIT_DISABLE_DMABUF_RENDERER");
         env["WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS"] = "1";
         for (const auto& [key, value] : environment) env[key] = value;
         std::vector<std::string> entries;
@@ -300,6 +302,16 @@ public:
         XTestFakeKeyEvent(display_, code, False, CurrentTime);
         if (control) hold(XK_Control_L, false);
         if (shift) hold(XK_Shift_L, false);
+        XFlush(display_);
+        pause(std::chrono::milliseconds(60));
+    }
+    // One key held down for `span`, as a walk is: W, A, S, D.
+    void hold(KeySym symbol, std::chrono::milliseconds span) {
+        const KeyCode code = XKeysymToKeycode(display_, symbol);
+        XTestFakeKeyEvent(display_, code, True, CurrentTime);
+        XFlush(display_);
+        pause(span);
+        XTestFakeKeyEvent(display_, code, False, CurrentTime);
         XFlush(display_);
         pause(std::chrono::milliseconds(60));
     }

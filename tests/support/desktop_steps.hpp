@@ -1,10 +1,14 @@
 #pragma once
-// Steps every desktop flow takes: the program started (or the test skipped where it cannot run), and the
-// default world opened from the picker.
+// Steps the desktop flows take: the program started (or the test skipped where it cannot run), the default
+// world opened from the picker, a step back in the room, and a reader seen drawn on its screen.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "support/desktop_program.hpp"
 
@@ -26,6 +30,101 @@ inline void open_world(DesktopProgram& program) {
     ASSERT_TRUE(program.wait_for("return document.querySelector('main canvas, canvas') !== null", 30s))
         << "the room did not open";
     DesktopProgram::pause(kDesktopSettle);
+}
+
+// A point of the window where the room's canvas itself takes the pointer (no page or panel over it),
+// searched along the window's lower edge, where the floor before the player shows.
+inline std::optional<PagePoint> bare_floor_point(const DesktopProgram& program) {
+    const auto found = program.run(
+        "for (const fx of [0.94, 0.06, 0.5, 0.8, 0.2]) for (const fy of [0.975, 0.94, 0.9]) {"
+        "  const x = innerWidth * fx, y = innerHeight * fy;"
+        "  if (document.elementFromPoint(x, y)?.tagName === 'CANVAS') return [x, y]; }"
+        "return null;");
+    const auto point = DesktopProgram::numbers(found);
+    if (point.size() != 2) return std::nullopt;
+    return PagePoint{point[0], point[1]};
+}
+
+// A step back, as a user takes one to see the whole of a screen that stands close: walking needs the
+// look, which a click on the bare floor takes where it is off; S held walks back, Escape gives the look
+// up again.
+inline void step_back(DesktopProgram& program, std::chrono::milliseconds walk = std::chrono::milliseconds(320)) {
+    using namespace std::chrono_literals;
+    const std::string looking = "return document.querySelector('canvas').style.cursor === 'none'";
+    if (program.run(looking) != "true") {
+        const auto floor = bare_floor_point(program);
+        ASSERT_TRUE(floor) << "no bare floor to click on";
+        program.click(*floor);
+        ASSERT_TRUE(program.wait_for(looking, 10s)) << "the click on the floor did not take the look";
+    }
+    program.hold(XK_s, walk);
+    DesktopProgram::pause(300ms);
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        if (program.run("return document.querySelector('canvas').style.cursor === ''") == "true") break;
+        program.key(XK_Escape);
+        DesktopProgram::pause(300ms);
+    }
+    DesktopProgram::pause(kDesktopSettle);
+}
+
+// The corners of `selector`'s box in the window as [left, top, right, bottom], cut to the window.
+inline std::vector<double> visible_box(const DesktopProgram& program, const std::string& selector) {
+    return DesktopProgram::numbers(program.run("const e = document.querySelector(" + DesktopProgram::quoted(selector) +
+                                               "); if (!e) return null; const r = e.getBoundingClientRect();"
+                                               "return [Math.max(0, r.left), Math.max(0, r.top),"
+                                               "  Math.min(innerWidth, r.right), Math.min(innerHeight, r.bottom)];"));
+}
+
+// Steps back until `selector` lies wholly inside the window (a few steps at the most).
+inline void step_back_until_shown(DesktopProgram& program, const std::string& selector, int steps = 6) {
+    for (int step = 0;; ++step) {
+        const auto whole = DesktopProgram::numbers(
+            program.run("const e = document.querySelector(" + DesktopProgram::quoted(selector) +
+                        "); if (!e) return null;"
+                        "const r = e.getBoundingClientRect(); return [r.left, r.top, r.right, r.bottom];"));
+        const PagePoint window = program.size();
+        if (whole.size() == 4 && whole[0] >= 0 && whole[1] >= 0 && whole[2] <= window.x && whole[3] <= window.y) return;
+        if (step == steps) break;
+        step_back(program, std::chrono::milliseconds(step == 0 ? 320 : 200));
+        if (::testing::Test::HasFatalFailure()) return;
+    }
+    ADD_FAILURE() << selector << " does not fit in the window after " << steps << " steps back: "
+                  << program.run("return document.querySelector(" + DesktopProgram::quoted(selector) +
+                                 ")?.getBoundingClientRect().toJSON() ?? null");
+}
+
+// The reader `selector` stands on its screen in the room and is drawn there, as the screenshot `file`
+// shows: its page, laid into the screen's plane, spans a good part of the window (a WebKit that does
+// not composite flattens such a page to a few pixels), and the reader's light paper fills its box, to
+// its top and bottom rows (a page drawn off the place where it takes the pointer leaves room showing in
+// one of them).
+inline void expect_drawn_on_its_screen(DesktopProgram& program, const std::string& selector, const std::string& file) {
+    const std::string on_screen = ".vt-surface-page " + selector;
+    ASSERT_TRUE(program.wait_for("return document.querySelector(" + DesktopProgram::quoted(on_screen) + ") !== null",
+                                 std::chrono::seconds(10)))
+        << selector << " does not stand on a screen in the room";
+    const auto box = visible_box(program, on_screen);
+    ASSERT_EQ(box.size(), 4u) << selector << " has no box";
+    const PagePoint window = program.size();
+    const double width = box[2] - box[0], height = box[3] - box[1];
+    EXPECT_GE(width, window.x / 3) << selector << " spans " << width << " × " << height << " px of the window";
+    EXPECT_GE(height, window.y / 3) << selector << " spans " << width << " × " << height << " px of the window";
+    const auto shot = program.screenshot(file);
+    ASSERT_TRUE(shot);
+    const auto x0 = static_cast<int>(box[0]), y0 = static_cast<int>(box[1]);
+    const auto x1 = static_cast<int>(box[2]), y1 = static_cast<int>(box[3]);
+    const int band = std::max(8, (y1 - y0) / 12);
+    const auto paper_in = [&](const char* part, int top, int bottom) {
+        const std::size_t paper =
+            shot->count(x0, top, x1, bottom, [](int r, int g, int b) { return r >= 200 && g >= 200 && b >= 190; });
+        const std::size_t area =
+            static_cast<std::size_t>(std::max(0, x1 - x0)) * static_cast<std::size_t>(std::max(0, bottom - top));
+        EXPECT_GE(paper * 2, area) << selector << ", " << part << ": " << paper << " of " << area
+                                   << " pixels show its paper; see build/test-logs/desktop/" << file;
+    };
+    paper_in("its box", y0, y1);
+    paper_in("its top rows", y0, y0 + band);
+    paper_in("its bottom rows", y1 - band, y1);
 }
 
 }  // namespace vantarel::testing

@@ -42,6 +42,10 @@ import { useOpenItems } from "../workspace/useOpenItems";
 import { OpenItemsButton } from "../workspace/OpenItemsButton";
 import { OpenItemsSwitcher } from "../workspace/OpenItemsSwitcher";
 import { WorkspaceReaders } from "../workspace/WorkspaceReaders";
+import { SurfaceReaders } from "../workspace/SurfaceReaders";
+import type { WorkspaceItemDto } from "../workspace/types";
+import { roomSurfaceItems, surfaceContent, surfaceWheelTarget } from "../workspace/surfaceItems";
+import { useScreenPlacement } from "../workspace/useScreenPlacement";
 import type { ViewedPoster } from "../readers/PosterViewer";
 import type { RoomDialog } from "../dialogs/RoomDialogSlot";
 import { useTeleports } from "./useTeleports";
@@ -219,6 +223,42 @@ export function ApplicationView({
     },
   });
   const workspace = openItems.controller;
+  // In a managed box the selection follows the folder focus: an entry alone, or nothing on the box.
+  const folderFocus = openItems.opened.focus;
+  const focusManaged = openItems.opened.unpacked?.managed === true;
+  useEffect(() => {
+    if (!focusManaged) return;
+    managedDispatch({
+      type: "focusEntry",
+      entry: folderFocus.kind === "box" ? null : { id: folderFocus.id, kind: folderFocus.kind, name: folderFocus.name },
+    });
+  }, [folderFocus, focusManaged]);
+  useScreenPlacement({
+    controller: workspace,
+    state: openItems.state,
+    world: useCallback(() => {
+      const s = store.getState();
+      if (!s.room || !s.floorPlan) return null;
+      return {
+        gridWidth: s.room.gridWidth,
+        gridDepth: s.room.gridDepth,
+        boxes: s.boxes,
+        containers: containersOf(s.floorPlan),
+        segments: s.floorPlan.segments,
+      } as never;
+    }, [store]),
+    player: useCallback(() => {
+      const room = store.getState().room;
+      const known = teleportsRef.current?.pose.current;
+      return known ?? (room ? { x: room.playerX, z: room.playerZ, yaw: room.playerYaw } : null);
+    }, [store]),
+    notify: localNotice,
+    ready: Boolean(state.room && state.floorPlan && !state.loading),
+  });
+  const surfaceItems = useMemo(
+    () => roomSurfaceItems(openItems.state.items.values(), openItems.state.renderedItemIds),
+    [openItems.state.items, openItems.state.renderedItemIds],
+  );
   const programPortal = useProgramPortal({
     store,
     controller: workspace,
@@ -922,7 +962,7 @@ export function ApplicationView({
     managed.target !== null ||
     openItems.state.switcherOpen ||
     teleports.pendingUnlock !== null ||
-    openItems.readerShown;
+    openItems.overlayShown;
   useEffect(() => {
     if (takesOver) exitLookMode();
   }, [takesOver]);
@@ -941,6 +981,19 @@ export function ApplicationView({
     return { ...unpacked, selectedEntryIds: managed.selection.map((entry) => entry.id) };
   }, [openItems.opened.unpacked, managed.selection]);
 
+  const shownPosters = (state.floorPlan?.wallPosters ?? []) as unknown as ViewedPoster[];
+  // What the readers on screens and over the room both take.
+  const readerInputs = {
+    controller: workspace,
+    documents: openItems.documents,
+    drafts: openItems.drafts,
+    media: openItems.media,
+    posters: shownPosters,
+    loadDocument: openItems.loadDocument,
+    loadMedia: openItems.loadMedia,
+    onRecoveryHandled: openItems.dropDraft,
+    onClose: (item: WorkspaceItemDto) => void openItems.closeItem(item),
+  };
   // A program poster shows its window's last picture while its program item is open.
   const portalPreviews = programPortal.previews;
   const openItemList = openItems.state.items;
@@ -956,6 +1009,19 @@ export function ApplicationView({
 
   const interaction: RoomInteraction = {
     appPortalPreviews,
+    surfaces: surfaceItems.map((item) => ({
+      id: item.id,
+      title: item.title,
+      transform: item.transform,
+      wheelTargetId: surfaceWheelTarget(item, surfaceContent(item, shownPosters)),
+    })),
+    videoSurfaces: new Map(
+      surfaceItems.filter((item) => item.itemKind === "local_video").map((item) => [item.objectId, item.transform]),
+    ),
+    onFocusWorkspaceItem: (itemId) => workspace.focusItem(itemId),
+    onMoveWorkspaceItem: (itemId, gridX, gridZ, turns) =>
+      void workspace.updateWorkspaceTransform(itemId, gridX, gridZ, turns),
+    onWorkspaceTransformDragging: (itemId) => workspace.setTransformDragging(itemId),
     selectedId: state.selectedId,
     selectedCabinetId: view.selectedCabinetId,
     carryBoxId: view.carryBoxId,
@@ -1350,18 +1416,31 @@ export function ApplicationView({
               </p>
             )}
             <OpenItemsButton count={openItems.state.items.size} onOpen={() => workspace.openSwitcher(1)} />
-            <WorkspaceReaders
-              controller={workspace}
-              state={openItems.state}
-              documents={openItems.documents}
-              drafts={openItems.drafts}
-              media={openItems.media}
-              posters={(state.floorPlan?.wallPosters ?? []) as unknown as ViewedPoster[]}
-              loadDocument={openItems.loadDocument}
-              loadMedia={openItems.loadMedia}
-              onRecoveryHandled={openItems.dropDraft}
-              onClose={(item) => void openItems.closeItem(item)}
+            <SurfaceReaders
+              {...readerInputs}
+              items={surfaceItems}
+              focusedItemId={openItems.state.focusedItemId}
+              terminalInputItemId={openItems.state.terminalInputItemId}
+              onOpenWallDocument2D={(item, ratio) => {
+                void client
+                  .saveWallPosterDocumentScroll({ posterId: item.objectId, scrollRatio: ratio })
+                  .catch(() => undefined);
+                const now = item.viewerState;
+                if (now.kind === "text" || now.kind === "pdf")
+                  workspace.updateViewerState(item.id, { ...now, scrollRatio: ratio });
+                workspace.presentItem(item.id, "overlay");
+              }}
+              onOpenPdfDefaultProgram={(item) =>
+                void client.openWorkspaceItemWithDefaultProgram({ itemId: item.id }).catch((failure) => {
+                  void store.getState().refreshSourceStatuses();
+                  playCue("error");
+                  localNotice(
+                    isCommandError(failure) && failure.message ? failure.message : "Vantarel could not open this item.",
+                  );
+                })
+              }
             />
+            <WorkspaceReaders {...readerInputs} state={openItems.state} />
             {programPortal.portal && (
               <ProgramWindowBar
                 bar={programPortal.portal}

@@ -46,6 +46,11 @@ export type RoomInteraction = Pick<
   | "unlockedDoorIds"
   | "onInternetPortalEnter"
   | "remoteDevices"
+  | "surfaces"
+  | "videoSurfaces"
+  | "onFocusWorkspaceItem"
+  | "onMoveWorkspaceItem"
+  | "onWorkspaceTransformDragging"
   | "appPortalPreviews"
 >;
 

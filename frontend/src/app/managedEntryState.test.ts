@@ -31,6 +31,24 @@ describe("managed-entry selection and target", () => {
     expect(fewer.selection.map((e) => e.id)).not.toContain("e3");
   });
 
+  it("follows the folder focus: an entry becomes the selection alone, the box clears it", () => {
+    const three = run([
+      { type: "toggle", entry: entry(1) },
+      { type: "toggle", entry: entry(2) },
+      { type: "toggle", entry: entry(3) },
+    ]);
+    const focused = managedEntryReducer(three, { type: "focusEntry", entry: entry(2) });
+    expect(focused.selection).toEqual([entry(2)]);
+    // Focusing it again changes nothing; toggling adds to the focused entry as before.
+    expect(managedEntryReducer(focused, { type: "focusEntry", entry: entry(2) })).toBe(focused);
+    const grown = managedEntryReducer(focused, { type: "toggle", entry: entry(4) });
+    expect(grown.selection.map((e) => e.id)).toEqual(["e2", "e4"]);
+    expect(managedEntryReducer(grown, { type: "focusEntry", entry: null }).selection).toEqual([]);
+    expect(managedEntryReducer(initialManagedEntryState, { type: "focusEntry", entry: null })).toBe(
+      initialManagedEntryState,
+    );
+  });
+
   it("tells a folder and a file of the same id apart", () => {
     const both = run([
       { type: "toggle", entry: entry(1, "file") },

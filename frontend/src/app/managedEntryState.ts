@@ -40,6 +40,8 @@ export type ManagedEntryAction =
   | { type: "back" }
   | { type: "toggle"; entry: ManagedEntry }
   | { type: "clearSelection" }
+  /** The folder focus moved: onto an entry, which becomes the selection alone, or onto the box (null). */
+  | { type: "focusEntry"; entry: ManagedEntry | null }
   /** Another folder is shown (or none): the old folder's selection and card go. */
   | { type: "folderChanged" };
 
@@ -75,6 +77,10 @@ export function managedEntryReducer(state: ManagedEntryState, action: ManagedEnt
     }
     case "clearSelection":
       return state.selection.length === 0 ? state : { ...state, selection: [] };
+    case "focusEntry":
+      if (action.entry === null) return state.selection.length === 0 ? state : { ...state, selection: [] };
+      if (state.selection.length === 1 && sameEntry(state.selection[0]!, action.entry)) return state;
+      return { ...state, selection: [action.entry] };
     case "folderChanged":
       return state.target === null && state.selection.length === 0 ? state : initialManagedEntryState;
   }

@@ -12,6 +12,7 @@ import {
   safeDocumentLinkUrl,
 } from "./documentRules";
 import { currentPdfPage, openPdf, PDF_REFUSAL, PDF_ZOOM, pdfPageWidth } from "./pdfDocuments";
+import { useSpatialWheel } from "./useSpatialWheel";
 import "./readers.css";
 
 export const LAZY_PAGE_MARGIN_PX = 900;
@@ -36,6 +37,10 @@ export interface PdfDocumentReaderProps {
   onViewerStateChange?(state: PdfViewerStateReport): void;
   wallPageWidth?: number | null;
   wallMounted?: boolean;
+  /** Set when the reader hangs in the room: the room's forwarded wheel scrolls it, Escape stays the room's. */
+  spatialWheelTargetId?: string | null;
+  /** Moves the PDF into a 2D overlay with the current scroll ratio. */
+  onOpen2D?(ratio: number): void;
 }
 
 function PdfPage({
@@ -175,7 +180,10 @@ export default function PdfDocumentReader({
   onViewerStateChange,
   wallPageWidth = null,
   wallMounted = false,
+  spatialWheelTargetId = null,
+  onOpen2D,
 }: PdfDocumentReaderProps) {
+  const steered = Boolean(spatialWheelTargetId);
   const { message } = useTexts();
   const [pdf, setPdf] = useState<PDFDocumentProxy | null>(null);
   const [refused, setRefused] = useState(false);
@@ -215,9 +223,18 @@ export default function PdfDocumentReader({
     restored.current = true;
     requestAnimationFrame(() => {
       scroller.scrollTop = initialScrollRatio * Math.max(0, scroller.scrollHeight - scroller.clientHeight);
-      if (keyboardFocused) scroller.focus({ preventScroll: true });
+      if (keyboardFocused && !steered) scroller.focus({ preventScroll: true });
     });
-  }, [pdf, scroller, initialScrollRatio, keyboardFocused]);
+  }, [pdf, scroller, initialScrollRatio, keyboardFocused, steered]);
+
+  // The room's wheel scrolls the pages; it never zooms them.
+  useSpatialWheel(spatialWheelTargetId, ({ deltaY }) => {
+    if (scroller)
+      scroller.scrollTop = Math.max(
+        0,
+        Math.min(scroller.scrollHeight - scroller.clientHeight, scroller.scrollTop + deltaY),
+      );
+  });
 
   const report = useRef(onViewerStateChange);
   report.current = onViewerStateChange;
@@ -266,7 +283,7 @@ export default function PdfDocumentReader({
       const step = event.key === "-" || event.code === "NumpadSubtract" ? -1 : 1;
       return setZoom((z) => documentZoomAfterStep(z, step, PDF_ZOOM.min, PDF_ZOOM.max));
     }
-    if (event.code === "Escape" && !wallMounted) {
+    if (event.code === "Escape" && !steered && !wallMounted) {
       event.preventDefault();
       event.stopPropagation();
       return close();
@@ -282,7 +299,7 @@ export default function PdfDocumentReader({
       event.stopPropagation();
       return close();
     }
-    if (target.closest?.("button, a") || !scroller) return;
+    if (steered || target.closest?.("button, a") || !scroller) return;
     const top = nextDocumentScrollTop(event.code, event.shiftKey, scroller);
     if (top !== null) {
       event.preventDefault();
@@ -297,6 +314,7 @@ export default function PdfDocumentReader({
       role="dialog"
       aria-label={message("Read-only PDF {{value0}}").replace("{{value0}}", name)}
       onKeyDown={onKeyDown}
+      onWheel={(event) => event.stopPropagation()}
     >
       <header className="vt-reader-head">
         <div>
@@ -304,6 +322,17 @@ export default function PdfDocumentReader({
           <h2>{name}</h2>
         </div>
         <div className="vt-reader-tools">
+          {onOpen2D && (
+            <button
+              type="button"
+              onClick={() => {
+                flushScroll();
+                onOpen2D(ratio.current);
+              }}
+            >
+              {message("Open in 2D")}
+            </button>
+          )}
           {onOpenDefaultProgram && (
             <button type="button" onClick={onOpenDefaultProgram}>
               {message("Default program")}
@@ -333,7 +362,13 @@ export default function PdfDocumentReader({
         )}
       </div>
       <footer className="vt-reader-foot">
-        <span>{message("Wheel, arrows, Page Up/Down, Home and End scroll · Esc closes")}</span>
+        <span>
+          {message(
+            steered
+              ? "Aim at the PDF and use the wheel to scroll · 3D controls stay active · Esc closes"
+              : "Wheel, arrows, Page Up/Down, Home and End scroll · Esc closes",
+          )}
+        </span>
         <span className="vt-pdf-position">
           {message("Page")} {page} {message("of")} {count ?? "…"} · {Math.round(progress * 100)}%
         </span>

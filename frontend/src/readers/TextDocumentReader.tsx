@@ -27,6 +27,7 @@ import {
   safeDocumentLinkUrl,
   TEXT_ZOOM,
 } from "./documentRules";
+import { useSpatialWheel } from "./useSpatialWheel";
 import "./readers.css";
 
 export {
@@ -61,6 +62,13 @@ export interface TextDocumentReaderProps {
   recoveryDraft?: RecoveryDraftDto | null;
   onRecoveryHandled?(): void;
   workspaceItemId?: string | null;
+  /** Set when the reader hangs in the room: the room's forwarded wheel steers it, Escape stays the room's. */
+  spatialWheelTargetId?: string | null;
+  wallMounted?: boolean;
+  /** Moves the document into a 2D overlay with the current scroll ratio. */
+  onOpen2D?(ratio: number): void;
+  /** A poster whose colours the reader takes. */
+  posterColors?: { backgroundColor?: string | null; textColor?: string | null } | null;
 }
 
 const LINK_TOOLTIP = "Links are shown as text and are not opened from the document reader.";
@@ -88,7 +96,12 @@ export default function TextDocumentReader({
   recoveryDraft = null,
   onRecoveryHandled,
   workspaceItemId = null,
+  spatialWheelTargetId = null,
+  wallMounted = false,
+  onOpen2D,
+  posterColors = null,
 }: TextDocumentReaderProps) {
+  const steered = Boolean(spatialWheelTargetId);
   const { message } = useTexts();
   const [document, setDocument] = useState(shownDocument);
   const [mode, setMode] = useState<ViewMode>(() =>
@@ -214,10 +227,10 @@ export default function TextDocumentReader({
       restoring.current = true;
       box.scrollTop = documentScrollTopForRatio(ratio.current, box);
       setProgress(normalizedDocumentScrollRatio(box));
-      if (keyboardFocused) box.focus({ preventScroll: true });
+      if (keyboardFocused && !steered) box.focus({ preventScroll: true });
     });
     return () => cancelAnimationFrame(frame);
-  }, [document, keyboardFocused]);
+  }, [document, keyboardFocused, steered]);
 
   const reportScroll = useCallback(() => {
     if (scrollTimer.current === null) return;
@@ -285,6 +298,23 @@ export default function TextDocumentReader({
     onClose();
   }, [dirty, reportScroll, onDirtyChange, discardDraft, onClose]);
 
+  const openIn2D = async () => {
+    if (!onOpen2D) return;
+    if (dirty && !(await confirmAction("Discard the unsaved document changes?"))) return;
+    reportScroll();
+    onOpen2D(ratio.current);
+  };
+
+  // The room's wheel scrolls the document, or zooms it with Ctrl.
+  useSpatialWheel(spatialWheelTargetId, ({ deltaY, ctrlKey }) => {
+    if (ctrlKey) {
+      if (deltaY !== 0) setZoom((z) => documentZoomAfterStep(z, deltaY < 0 ? 1 : -1));
+      return;
+    }
+    const box = scroller.current;
+    if (box) box.scrollTop = Math.max(0, Math.min(box.scrollHeight - box.clientHeight, box.scrollTop + deltaY));
+  });
+
   const startEditing = () => {
     setMode("source");
     setEditing(true);
@@ -305,19 +335,19 @@ export default function TextDocumentReader({
       if (editing) void save();
       return;
     }
-    if (ctrl && (event.key === "=" || event.key === "+" || event.code === "NumpadAdd")) {
+    if (!steered && ctrl && (event.key === "=" || event.key === "+" || event.code === "NumpadAdd")) {
       event.preventDefault();
       return setZoom((z) => documentZoomAfterStep(z, 1));
     }
-    if (ctrl && (event.key === "-" || event.code === "NumpadSubtract")) {
+    if (!steered && ctrl && (event.key === "-" || event.code === "NumpadSubtract")) {
       event.preventDefault();
       return setZoom((z) => documentZoomAfterStep(z, -1));
     }
-    if (ctrl && (event.code === "Digit0" || event.code === "Numpad0")) {
+    if (!steered && ctrl && (event.code === "Digit0" || event.code === "Numpad0")) {
       event.preventDefault();
       return setZoom(TEXT_ZOOM.default);
     }
-    if (event.code === "Escape") {
+    if (event.code === "Escape" && !steered) {
       event.preventDefault();
       event.stopPropagation();
       return void close();
@@ -337,7 +367,7 @@ export default function TextDocumentReader({
       return void close();
     }
     const target = event.target as Element;
-    if (target.closest?.("button, textarea, input")) return;
+    if (steered || target.closest?.("button, textarea, input")) return;
     const box = scroller.current;
     if (!box) return;
     const top = nextDocumentScrollTop(event.code, event.shiftKey, box);
@@ -384,7 +414,18 @@ export default function TextDocumentReader({
   const empty = !editing && document.content.trim() === "";
 
   return (
-    <section className="vt-reader" role="dialog" aria-label={label} onKeyDown={onKeyDown}>
+    <section
+      className={wallMounted ? "vt-reader vt-reader-wall" : "vt-reader"}
+      role="dialog"
+      aria-label={label}
+      onKeyDown={onKeyDown}
+      onWheel={steered ? (event) => event.stopPropagation() : undefined}
+      style={
+        posterColors
+          ? { background: posterColors.backgroundColor ?? undefined, color: posterColors.textColor ?? undefined }
+          : undefined
+      }
+    >
       <header className="vt-reader-head">
         <div>
           <p className="vt-eyebrow">{message(editable ? "Managed · text document" : "Read-only · text document")}</p>
@@ -447,6 +488,11 @@ export default function TextDocumentReader({
               +
             </button>
           </div>
+          {onOpen2D && (
+            <button type="button" onClick={() => void openIn2D()}>
+              {message("Open in 2D")}
+            </button>
+          )}
           <button type="button" aria-label={message("Close document")} onClick={() => void close()}>
             ×
           </button>
@@ -539,7 +585,13 @@ export default function TextDocumentReader({
         )}
       </div>
       <footer className="vt-reader-foot">
-        <span>{message("Wheel scrolls · Ctrl+wheel or Ctrl+/− zooms · Ctrl+0 resets · Esc closes")}</span>
+        <span>
+          {message(
+            steered
+              ? "Aim at the document and use the wheel to scroll · 3D controls stay active · Esc releases the mouse"
+              : "Wheel scrolls · Ctrl+wheel or Ctrl+/− zooms · Ctrl+0 resets · Esc closes",
+          )}
+        </span>
         {jsonWarning && (
           <span role="alert">
             {message("JSON warning: {{value0}}. You can still save this draft explicitly.").replace(

@@ -24,8 +24,15 @@ export interface WallDocumentPoster {
 }
 
 export interface WallDocumentViewerProps {
-  poster: WallDocumentPoster;
+  poster: WallDocumentPoster & { backgroundColor?: string | null; textColor?: string | null };
   onClose(): void;
+  /** Set when the document hangs on its screen in the room (the room's wheel steers it). */
+  wheelTargetId?: string | null;
+  wallPageWidth?: number | null;
+  keyboardFocused?: boolean;
+  /** The reading position to start at, when the open item keeps one. */
+  scrollRatio?: number | null;
+  onOpen2D?(ratio: number): void;
 }
 
 type Prepared = { state: "preparing" } | { state: "failed" } | { state: "shown"; media: PosterMedia };
@@ -56,13 +63,22 @@ function useWallDocument(posterId: string, revision: number | undefined): Prepar
   return prepared;
 }
 
-export default function WallDocumentViewer({ poster, onClose }: WallDocumentViewerProps) {
+export default function WallDocumentViewer({
+  poster,
+  onClose,
+  wheelTargetId = null,
+  wallPageWidth = null,
+  keyboardFocused,
+  scrollRatio = null,
+  onOpen2D,
+}: WallDocumentViewerProps) {
+  const wallMounted = wheelTargetId !== null;
   const { t, message } = useTexts();
   const prepared = useWallDocument(poster.id, poster.revision);
   const [linkFailed, setLinkFailed] = useState(false);
   const [zoom, setZoom] = useState(1);
   const close = useRef<HTMLButtonElement>(null);
-  const ratio = poster.documentScrollRatio ?? 0;
+  const ratio = scrollRatio ?? poster.documentScrollRatio ?? 0;
   const media = prepared.state === "shown" ? prepared.media : null;
   const text = mediaDocumentText(media);
   const openLink = (url: string) => {
@@ -103,7 +119,16 @@ export default function WallDocumentViewer({ poster, onClose }: WallDocumentView
     );
 
   if (shownPanel !== "panel") {
-    const shared = { initialScrollRatio: ratio, onOpenLink: openLink, onScrollRatioChange: saveScroll, onClose };
+    const shared = {
+      initialScrollRatio: ratio,
+      onOpenLink: openLink,
+      onScrollRatioChange: saveScroll,
+      onClose,
+      onOpen2D,
+      spatialWheelTargetId: wheelTargetId,
+      wallMounted,
+      ...(keyboardFocused === undefined ? {} : { keyboardFocused }),
+    };
     return (
       <>
         <Suspense fallback={<p className="vt-reader">{t("posterViewer.preparingTheReadOnlyWallDocument")}</p>}>
@@ -111,6 +136,7 @@ export default function WallDocumentViewer({ poster, onClose }: WallDocumentView
             // The wall shows the source read-only; editing happens when the file itself is opened.
             <TextDocumentReader
               document={{ ...(media!.document as unknown as TextDocumentDto), content: text!, editable: false }}
+              posterColors={wallMounted ? poster : null}
               {...shared}
             />
           ) : (
@@ -118,6 +144,7 @@ export default function WallDocumentViewer({ poster, onClose }: WallDocumentView
               source={media!.mediaUrl!}
               name={media!.name || poster.title}
               onOpenDefaultProgram={openDefault}
+              wallPageWidth={wallPageWidth}
               {...shared}
             />
           )}

@@ -37,6 +37,8 @@ import { CeilingLights } from "./scene/CeilingLights";
 import { RelationLines, type SourceRelationLine } from "./scene/RelationLines";
 import { FolderView, type UnpackedBox } from "./scene/FolderView";
 import { WallPosters, type RoomPoster } from "./scene/WallPosters";
+import { SpatialSurfaces, type RoomSurface, type SurfaceCallbacks } from "./scene/SpatialSurfaces";
+import type { SurfaceTransform } from "./spatialSurfaces";
 import { ExternalDrops, type ExternalDropPlacement, type ExternalDropRequest } from "./scene/ExternalDrops";
 import { Doors } from "./scene/Doors";
 import { FloorLines, GridLines } from "./scene/FloorMarks";
@@ -75,9 +77,10 @@ export const SCENE_ELEMENT_ID = "vantarel-scene";
 const DEFAULT_FIELD_OF_VIEW = 70;
 const DAYLIGHT_REFRESH_MS = 60_000;
 const BOX_LABEL_LIFT = 0.28;
+const NO_SURFACES: readonly RoomSurface[] = [];
 const FILE_LABEL_LIFT = 0.2;
 
-export interface RoomSceneProps extends WalkerCallbacks, CarryCallbacks {
+export interface RoomSceneProps extends WalkerCallbacks, CarryCallbacks, SurfaceCallbacks {
   /** The world the core delivers (room, boxes, floor plan). */
   world: RoomWorldView;
   /** The user's preferences; until they are loaded the medium preset and default speeds stand in. */
@@ -115,6 +118,10 @@ export interface RoomSceneProps extends WalkerCallbacks, CarryCallbacks {
   incomingLanding?: { gridX: number; gridZ: number } | null;
   /** The opened box with the shown page of its folder. */
   unpacked?: UnpackedBox | null;
+  /** Open items standing in the room as screens. */
+  surfaces?: readonly RoomSurface[];
+  /** The screens of open local videos, by poster id: the poster's video plays there. */
+  videoSurfaces?: ReadonlyMap<string, SurfaceTransform>;
   /** The last picture of each open program's window, by poster id, shown on its program poster. */
   appPortalPreviews?: ReadonlyMap<string, string>;
 }
@@ -478,6 +485,13 @@ function RoomContent(
         transparent={graphics.transparencyEnabled}
         roomId={floorPlan.roomId || room.id}
         programPreviews={props.appPortalPreviews}
+        videoSurfaces={props.videoSurfaces}
+      />
+      <SpatialSurfaces
+        surfaces={props.surfaces ?? NO_SURFACES}
+        world={placementWorld}
+        busy={Boolean(props.busyId)}
+        callbacks={props}
       />
       {props.unpacked &&
         (() => {

@@ -2,9 +2,11 @@
 // confirmation, and Clear, Restart, Stop and Close. Loaded on first use with the terminal emulator.
 
 import { useEffect, useRef, useState, useSyncExternalStore } from "react";
+import { createPortal } from "react-dom";
 
 import { translateMessage } from "../client";
 import { useTexts } from "../app/texts";
+import { exitLookMode } from "../room/lookMode";
 import { TERMINAL_SESSIONS_ENDED_EVENT } from "./TerminalSessionController";
 import { reservedKey, terminalControllers, type XtermWidget } from "./xtermWidget";
 import "../readers/readers.css";
@@ -20,6 +22,8 @@ export interface TerminalFocusController {
 export interface TerminalPosterReaderProps {
   posterId: string;
   title: string;
+  /** Hung on its screen in the room; it can move into a 2D layer over the room and back. */
+  wallMounted?: boolean;
   autoStart?: boolean;
   keyboardFocused?: boolean;
   onClose(): void;
@@ -35,6 +39,7 @@ if (typeof window !== "undefined")
 export default function TerminalPosterReader({
   posterId,
   title,
+  wallMounted = false,
   autoStart = true,
   keyboardFocused = false,
   onClose,
@@ -47,8 +52,10 @@ export default function TerminalPosterReader({
   const snapshot = useSyncExternalStore(controller.subscribe, controller.getSnapshot, controller.getSnapshot);
   const host = useRef<HTMLDivElement>(null);
   const [hasFocus, setHasFocus] = useState(false);
+  const [mode, setMode] = useState<"3d" | "2d">(wallMounted ? "3d" : "2d");
   const widget = controller.widget as XtermWidget;
 
+  // The one widget moves into whichever host the reader shows now, keeping its screen.
   useEffect(() => {
     const element = host.current;
     if (!element) return;
@@ -59,10 +66,22 @@ export default function TerminalPosterReader({
       observer.disconnect();
       controller.detach(element);
     };
-  }, [controller]);
+  }, [controller, mode]);
 
   useEffect(() => {
-    controller.setFontSize(14);
+    controller.setFontSize(wallMounted && mode === "3d" ? 18 : 14);
+  }, [controller, wallMounted, mode]);
+
+  const openIn2D = () => {
+    exitLookMode();
+    setMode("2d");
+    setTimeout(() => {
+      controller.fit();
+      if (controller.snapshot.status === "running") widget.focus();
+    }, 0);
+  };
+
+  useEffect(() => {
     if (autoStart) void controller.connect(false);
     // Started once per mount; a restored terminal waits for "Start new terminal".
     // eslint-disable-next-line react-hooks/exhaustive-deps
@@ -100,9 +119,9 @@ export default function TerminalPosterReader({
 
   const status = snapshot.status;
   const caption = message("PowerShell terminal");
-  return (
+  const reader = (
     <section
-      className="vt-terminal"
+      className={wallMounted && mode === "3d" ? "vt-terminal vt-terminal-wall" : "vt-terminal"}
       role="dialog"
       aria-label={`${caption}: ${title}`}
       onPointerDown={(event) => event.stopPropagation()}
@@ -131,6 +150,11 @@ export default function TerminalPosterReader({
           <small>{snapshot.shell ?? message("PowerShell")}</small>
         </div>
         <div className="vt-reader-tools">
+          {wallMounted && (
+            <button type="button" onClick={mode === "3d" ? openIn2D : () => setMode("3d")}>
+              {message(mode === "3d" ? "Open in 2D" : "Return to 3D")}
+            </button>
+          )}
           <button type="button" disabled={status === "warning"} onClick={() => controller.clear()}>
             {message("Clear")}
           </button>
@@ -222,4 +246,8 @@ export default function TerminalPosterReader({
       </footer>
     </section>
   );
+  // In 2D the reader stands in a full-window layer over the room, outside the screen's 3D page.
+  return wallMounted && mode === "2d"
+    ? createPortal(<div className="vt-terminal-2d-layer">{reader}</div>, document.body)
+    : reader;
 }

@@ -10,6 +10,8 @@ import type { WorkspaceSessionController, WorkspaceSessionState } from "./Worksp
 import { client } from "../client";
 import type { ViewedPoster } from "../readers/PosterViewer";
 import type { PreparedMediaDto, RecoveryDraftDto, TextDocumentDto, WorkspaceItemDto } from "./types";
+import { standsOnScreen } from "./surfaceItems";
+import { pdfViewerStateChange, terminalReaderCallbacks, textReaderCallbacks } from "./readerCallbacks";
 
 const TextDocumentReader = lazy(() => import("../readers/TextDocumentReader"));
 const PdfDocumentReader = lazy(() => import("../readers/PdfDocumentReader"));
@@ -45,6 +47,14 @@ export function shownReaderItem(state: WorkspaceSessionState): WorkspaceItemDto 
   return item;
 }
 
+/** The focused item whose reader shows over the room: one presented as an overlay, or a poster shown in
+ *  the poster overlay. Items on screens in the room show there instead. */
+export function overlayReaderItem(state: WorkspaceSessionState): WorkspaceItemDto | null {
+  const item = shownReaderItem(state);
+  if (!item) return null;
+  return item.presentationMode === "overlay" || !standsOnScreen(item) ? item : null;
+}
+
 export function WorkspaceReaders({
   controller,
   state,
@@ -58,7 +68,7 @@ export function WorkspaceReaders({
   onClose,
 }: WorkspaceReadersProps) {
   const { message } = useTexts();
-  const item = shownReaderItem(state);
+  const item = overlayReaderItem(state);
   const document = item ? documents.get(item.id) : undefined;
   const prepared = item ? media.get(item.id) : undefined;
   const renders = item !== null && item.lifecycleStatus === "open" && state.renderedItemIds.has(item.id);
@@ -133,20 +143,7 @@ export function WorkspaceReaders({
               keyboardFocused
               onClose={() => onClose(item)}
               onKeyboardFocusChange={(focused) => controller.setTerminalInput(item.id, focused)}
-              onNeedsRestartChange={(value) =>
-                controller.updateViewerState(item.id, { kind: "terminal", needsRestart: value }, true)
-              }
-              onRegisterFocusController={(handle) =>
-                controller.registerTerminal(
-                  item.id,
-                  handle && {
-                    running: handle.isRunning,
-                    hasKeyboardFocus: handle.hasFocus,
-                    focus: handle.focus,
-                    blur: handle.blur,
-                  },
-                )
-              }
+              {...terminalReaderCallbacks(controller, item.id)}
             />
           </Suspense>
         </WorkspaceItemPlaceholder>
@@ -170,11 +167,7 @@ export function WorkspaceReaders({
                 name={prepared.name || item.title}
                 initialScrollRatio={pdfState?.scrollRatio ?? 0}
                 initialZoomPercent={pdfState?.zoomPercent ?? 100}
-                onViewerStateChange={(next) => {
-                  const now = controller.state.items.get(item.id)?.viewerState;
-                  const state = { kind: "pdf" as const, ...next };
-                  if (JSON.stringify(now) !== JSON.stringify(state)) controller.updateViewerState(item.id, state);
-                }}
+                onViewerStateChange={pdfViewerStateChange(controller, item.id)}
                 onOpenDefaultProgram={() =>
                   void client.openWorkspaceItemWithDefaultProgram({ itemId: item.id }).catch(() => undefined)
                 }
@@ -205,16 +198,7 @@ export function WorkspaceReaders({
               workspaceItemId={item.id}
               recoveryDraft={drafts.get(item.id) ?? null}
               onRecoveryHandled={() => onRecoveryHandled(item.id)}
-              onViewerStateChange={(next) => {
-                const now = controller.state.items.get(item.id)?.viewerState;
-                if (JSON.stringify(now) === JSON.stringify(next)) return;
-                // A change of the dirty mark is saved at once, so that Open items and a close see it.
-                controller.updateViewerState(item.id, next, next.dirty !== (now?.kind === "text" && now.dirty));
-              }}
-              onScrollRatioChange={(scrollRatio) => {
-                const now = controller.state.items.get(item.id)?.viewerState;
-                if (now?.kind === "text") controller.updateViewerState(item.id, { ...now, scrollRatio });
-              }}
+              {...textReaderCallbacks(controller, item.id)}
               onClose={() => onClose(item)}
             />
           </Suspense>

@@ -26,7 +26,7 @@ import { supportsOthers } from "../room/placement";
 import type { PreparedMediaDto, RecoveryDraftDto, TextDocumentDto, WorkspaceItemDto } from "./types";
 import { useWorkspaceSession } from "./useWorkspaceSession";
 import { WorkspaceSessionController, type WorkspaceSessionPort } from "./WorkspaceSessionController";
-import { shownReaderItem } from "./WorkspaceReaders";
+import { overlayReaderItem, shownReaderItem } from "./WorkspaceReaders";
 
 /** How often a playing wall video's position alone reaches its open item. */
 const VIDEO_POSITION_EVERY_MS = 2000;
@@ -396,6 +396,8 @@ export function useOpenItems({
   );
 
   const readerShown = shownReaderItem(state) !== null;
+  // Only a reader over the room takes the room's controls; readers on screens leave them to the walker.
+  const overlayShown = overlayReaderItem(state) !== null;
   return {
     controller,
     state,
@@ -409,6 +411,7 @@ export function useOpenItems({
     launchPoster,
     closeItem,
     readerShown,
+    overlayShown,
     opened,
   };
 }

@@ -542,6 +542,11 @@ public:
         g_object_unref(content);
         g_object_unref(context);
         rt->view = WEBKIT_WEB_VIEW(view);
+        // The screens in the room are pages laid into 3D with CSS transforms, which WebKit draws only while
+        // it composites (without, it flattens them to a few pixels): composited from the first frame, not
+        // only once a page asks for it. A system that cannot composite keeps WebKit's own choice.
+        webkit_settings_set_hardware_acceleration_policy(webkit_web_view_get_settings(rt->view),
+                                                         WEBKIT_HARDWARE_ACCELERATION_POLICY_ALWAYS);
         if (!rt->options.page_probe_socket.empty())
             rt->probe = gtk::open_page_probe(rt->view, rt->options.page_probe_socket);
         g_signal_connect(view, "script-dialog", G_CALLBACK(on_script_dialog), weak.get());

@@ -4,7 +4,7 @@
 import { useFrame, useThree } from "@react-three/fiber";
 import { useEffect, useMemo, useRef } from "react";
 import * as THREE from "three";
-import { playCue } from "../../client";
+import { INTERFACE_EVENTS, playCue } from "../../client";
 import { isEditableTarget, sideSeenFrom } from "../geometry";
 import { isMovementKey, nextSelection, turnDirection } from "../keys";
 import { enterLookMode, exitLookMode, isLookModeActive, lookMovement } from "../lookMode";
@@ -31,7 +31,7 @@ import {
 } from "../walker";
 import { FieldOfViewZoom } from "../zoom";
 import { defaultPlacement, type PlacementWorld } from "../placement";
-import { pickAt, pickedThing, pointerNdc, rayAt, type PickTarget } from "./picking";
+import { pickAt, pickedThing, pointerNdc, rayAt, wheelTargetAt, type PickTarget } from "./picking";
 
 export const DOUBLE_CLICK_MS = 320;
 export const GROUND_DOUBLE_CLICK_DISTANCE = 0.75;
@@ -410,6 +410,16 @@ export function WalkerController(props: WalkerControllerProps) {
       const { p } = state();
       if (p.overlayOpen && !p.allowFieldOfViewZoomWhenOverlayOpen && !p.videoActive) return;
       event.preventDefault();
+      // Aimed at a reader's screen, the wheel steers that reader instead of zooming.
+      const target = p.carrying ? null : wheelTargetAt(scene, camera);
+      if (target) {
+        window.dispatchEvent(
+          new CustomEvent(INTERFACE_EVENTS.spatialDocumentWheel, {
+            detail: { targetId: target, deltaY: event.deltaY, ctrlKey: event.ctrlKey },
+          }),
+        );
+        return;
+      }
       zoom.wheel(event.deltaY);
     };
     const onContextMenu = (event: Event) => event.preventDefault();

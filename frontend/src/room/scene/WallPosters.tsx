@@ -25,6 +25,7 @@ import {
   type PosterMedia,
   type PosterTextureSource,
 } from "../posterTexture";
+import type { SurfaceTransform } from "../spatialSurfaces";
 import type { PlanSegment } from "../types";
 import { usePosterMedia, type MediaPoster } from "./usePosterMedia";
 import { WallVideo, type WallVideoSettings } from "./WallVideo";
@@ -176,12 +177,30 @@ function usePosterTexture(poster: RoomPoster, layout: PosterLayout, media: Poste
   return { texture, alphaTested };
 }
 
+/** A local video's screen: the poster painted at the screen's size, behind the video. */
+function VideoSurfaceFace({ poster, surface }: { poster: RoomPoster; surface: SurfaceTransform }) {
+  const layout = useMemo(
+    () => ({ x: 0, y: 0, z: 0, rotationY: 0, width: surface.width, height: surface.height }) as PosterLayout,
+    [surface.width, surface.height],
+  );
+  const { texture } = usePosterTexture(poster, layout, null, null);
+  return (
+    <group position={[surface.x, surface.y, surface.z]} rotation={[0, surface.rotationY, 0]}>
+      <mesh raycast={() => null}>
+        <planeGeometry args={[surface.width, surface.height]} />
+        <meshBasicMaterial map={texture} toneMapped={false} />
+      </mesh>
+    </group>
+  );
+}
+
 function Poster({
   poster,
   layout,
   localMediaEnabled,
   transparent,
   roomId,
+  videoSurface,
   preview,
 }: {
   poster: RoomPoster;
@@ -189,16 +208,18 @@ function Poster({
   localMediaEnabled: boolean;
   transparent: boolean;
   roomId: string | null;
+  videoSurface: SurfaceTransform | null;
   preview: string | null;
 }) {
   const media = usePosterMedia(poster, localMediaEnabled);
   const { texture, alphaTested } = usePosterTexture(poster, layout, media, preview);
+  const video = media?.kind === "video" && isLocalSourceAddress(media.mediaUrl) ? media : null;
   const frame = frameLook(poster.frame, poster.accentColor);
   const framed = !hasSourceMedia(poster);
   // The poster of a source box that is not there is drawn faint.
   const faint = transparent && poster.kind === "source" && (poster.sourceBox?.status ?? "available") !== "available";
   const pick = { kind: "poster", posterId: poster.id, segmentId: poster.segmentId };
-  return (
+  const face = (
     <group position={[layout.x, layout.y, layout.z]} rotation={[0, layout.rotationY, 0]}>
       {framed && (
         <mesh position={[0, 0, -frame.depth / 2]} userData={pick}>
@@ -227,17 +248,31 @@ function Poster({
           opacity={faint ? 0.32 : 1}
         />
       </mesh>
-      {media?.kind === "video" && isLocalSourceAddress(media.mediaUrl) && (
-        <WallVideo
-          videoId={poster.id}
-          address={media.mediaUrl!}
-          roomId={roomId}
-          width={layout.width}
-          height={layout.height}
-          settings={poster.videoSettings}
-        />
-      )}
     </group>
+  );
+  // One video element per poster: it plays on the poster's face, or on the screen of its open item, and
+  // moving between the two keeps it playing.
+  const place = videoSurface
+    ? { x: videoSurface.x, y: videoSurface.y, z: videoSurface.z, rotationY: videoSurface.rotationY }
+    : layout;
+  const size = videoSurface ?? layout;
+  return (
+    <>
+      {face}
+      {video && videoSurface ? <VideoSurfaceFace poster={poster} surface={videoSurface} /> : null}
+      {video ? (
+        <group position={[place.x, place.y, place.z]} rotation={[0, place.rotationY, 0]}>
+          <WallVideo
+            videoId={poster.id}
+            address={video.mediaUrl!}
+            roomId={roomId}
+            width={size.width}
+            height={size.height}
+            settings={poster.videoSettings}
+          />
+        </group>
+      ) : null}
+    </>
   );
 }
 
@@ -249,6 +284,7 @@ export function WallPosters({
   localMediaEnabled,
   transparent,
   roomId,
+  videoSurfaces,
   programPreviews,
 }: {
   /** The posters to draw (the room culls the rest). */
@@ -261,6 +297,8 @@ export function WallPosters({
   transparent: boolean;
   /** The room the posters hang in, for the wall videos' active-room rule. */
   roomId: string | null;
+  /** Where open local videos stand, by poster id; such a poster's video plays on that screen. */
+  videoSurfaces?: ReadonlyMap<string, SurfaceTransform>;
   /** Program posters' last window pictures, by poster id. */
   programPreviews?: ReadonlyMap<string, string>;
 }) {
@@ -283,6 +321,7 @@ export function WallPosters({
           localMediaEnabled={localMediaEnabled}
           transparent={transparent}
           roomId={roomId}
+          videoSurface={videoSurfaces?.get(poster.id) ?? null}
           preview={programPreviews?.get(poster.id) ?? null}
         />
       ))}

@@ -14,7 +14,8 @@ export type PickTarget =
   | { kind: "container"; id: string; distance: number }
   | { kind: "light"; id: string; distance: number }
   | { kind: "ground"; point: FloorPoint; distance: number }
-  | { kind: "ceiling"; distance: number };
+  | { kind: "ceiling"; distance: number }
+  | { kind: "surface"; itemId: string; distance: number };
 
 interface PickData {
   kind?: string;
@@ -30,6 +31,9 @@ interface PickData {
   /** Every part of a folder view entry's model carries it through its group. */
   entryId?: string;
   entryKind?: "directory" | "file";
+  /** The open item whose screen this plane is, and the wheel target of the reader on it. */
+  surfaceItemId?: string;
+  wheelTargetId?: string | null;
   /** Parts a carried object cannot pass besides walls and doors (a cabinet's posts). */
   dropBlocker?: boolean;
 }
@@ -68,6 +72,8 @@ function targetOf(hit: THREE.Intersection): PickTarget | null {
   if (data.surface === "ground")
     return { kind: "ground", point: { x: hit.point.x, z: hit.point.z }, distance: hit.distance };
   if (data.surface === "ceiling") return { kind: "ceiling", distance: hit.distance };
+  if (data.kind === "surface" && data.surfaceItemId)
+    return { kind: "surface", itemId: data.surfaceItemId, distance: hit.distance };
   return null;
 }
 
@@ -80,6 +86,8 @@ export function pickedThing(target: PickTarget): string | null {
       return `${target.kind}:${target.segmentId}`;
     case "poster":
       return `poster:${target.posterId}`;
+    case "surface":
+      return `surface:${target.itemId}`;
     case "entry":
       return `entry:${target.entryKind}:${target.entryId}`;
     case "box":
@@ -136,4 +144,19 @@ export function dropBlockerDistance(scene: THREE.Object3D, camera: THREE.Camera,
     if (data.kind === "wall" || data.kind === "door" || data.dropBlocker) return hit.distance;
   }
   return Infinity;
+}
+
+/** The wheel target of the first screen along the crosshair ray; any other pickable object met first
+ *  ends the search. */
+export function wheelTargetAt(scene: THREE.Object3D, camera: THREE.Camera): string | null {
+  ndc.set(0, 0);
+  raycaster.setFromCamera(ndc, camera);
+  hits.length = 0;
+  raycaster.intersectObject(scene, true, hits);
+  for (const hit of hits) {
+    const data = hit.object.userData as PickData;
+    if (data.kind === "surface" && data.wheelTargetId) return data.wheelTargetId;
+    if (targetOf(hit)) return null;
+  }
+  return null;
 }

@@ -1,0 +1,97 @@
+// Open items as screens in the room, tried as a user would: a document opened from its box stands on a
+// screen before the player; its move handle takes the screen along with the pointer, shown by a
+// green preview, and a click sets it down at the new place, which the core keeps.
+import { after, before, describe, it } from "node:test";
+import assert from "node:assert/strict";
+import { writeFileSync } from "node:fs";
+import { join } from "node:path";
+
+import { artifacts, enterRoom, leaveRoom, openWorld, SETTLE_MS, stepBackUntilShown, waitFor } from "../support/room.js";
+
+let room;
+let page;
+let program;
+
+const session = async () => {
+  const { bootstrap } = await program.ipc("get_bootstrap");
+  return program.ipc("load_workspace_session", { worldId: bootstrap.room.id });
+};
+
+before(async () => {
+  room = await enterRoom();
+  ({ page, program } = room);
+});
+
+after(() => leaveRoom(room));
+
+describe("screens in the room", () => {
+  it("an open document gets a screen 3 m ahead, and its move handle sets it down elsewhere", async () => {
+    const { bootstrap } = await program.ipc("get_bootstrap");
+    const box = bootstrap.boxes.find((candidate) => candidate.name === "Import help");
+    assert.ok(box, 'the default world holds "Import help"');
+    // Five metres further into the room than the arrival point, with room to step back.
+    const pose = { x: bootstrap.room.playerX, z: bootstrap.room.playerZ - 5, yaw: 0 };
+    await program.ipc("save_player_pose", { roomId: bootstrap.room.id, ...pose });
+    await program.ipc("create_workspace_item", {
+      input: {
+        worldId: bootstrap.room.id,
+        itemKind: "text",
+        objectId: box.id,
+        sourceRef: null,
+        contentType: "text/markdown",
+        title: "Import help",
+        presentationMode: "spatial",
+        lifecycleStatus: "open",
+        pinned: false,
+        transform: null,
+        viewerState: {
+          kind: "text",
+          viewMode: "preview",
+          scrollRatio: 0,
+          zoomPercent: 100,
+          selectionStart: null,
+          selectionEnd: null,
+          dirty: false,
+        },
+      },
+    });
+    await page.reload();
+    await openWorld(page);
+
+    // Placed once: 4.9 × 3.55 m, standing on the floor, facing the player, about 3 m ahead.
+    const placed = await waitFor(
+      async () => (await session()).items.find((item) => item.transform)?.transform,
+      10000,
+      "the screen's place",
+    );
+    assert.equal(placed.width, 4.9);
+    assert.equal(placed.height, 3.55);
+    assert.equal(placed.y, 1.775);
+    assert.equal(placed.rotationY, 0);
+    assert.ok(Math.abs(pose.z - placed.z - 3) <= 0.5, `3 m ahead: ${pose.z} → ${placed.z}`);
+    const screen = page.locator(".vt-surface-page");
+    await screen.locator(".vt-reader-markdown h1").waitFor({ timeout: 10000 });
+    // The move handle starts a move in cursor mode; the screen's preview follows the pointer.
+    const handle = screen.locator("button.vt-surface-move");
+    await stepBackUntilShown(page, handle);
+    writeFileSync(join(artifacts, "screen-document.png"), await page.screenshot());
+    assert.equal(await handle.innerText(), "Move Import help");
+    await handle.click();
+    await page.mouse.move(1000, 700, { steps: 4 });
+    await page.waitForTimeout(SETTLE_MS);
+    writeFileSync(join(artifacts, "screen-move-preview.png"), await page.screenshot());
+    await page.mouse.click(1000, 700);
+    const moved = await waitFor(
+      async () => {
+        const now = (await session()).items[0]?.transform;
+        return now && (now.x !== placed.x || now.z !== placed.z) ? now : null;
+      },
+      8000,
+      "the screen's new place",
+    );
+    assert.ok(moved.x > placed.x, `moved to the right: ${placed.x} → ${moved.x}`);
+    assert.equal(moved.y, 1.775);
+    await page.waitForTimeout(SETTLE_MS);
+    writeFileSync(join(artifacts, "screen-moved.png"), await page.screenshot());
+  });
+});

@@ -1,0 +1,68 @@
+import { describe, expect, it } from "vitest";
+
+import { itemsToPlace, placeNewScreen, roomSurfaceItems, surfaceContent, surfaceWheelTarget } from "./surfaceItems";
+import type { WorkspaceItemDto } from "./types";
+
+const item = (over: Partial<WorkspaceItemDto>): WorkspaceItemDto =>
+  ({
+    id: "i1",
+    worldId: "w",
+    itemKind: "text",
+    objectId: "o1",
+    sourceRef: null,
+    contentType: "text/markdown",
+    title: "T",
+    presentationMode: "spatial",
+    lifecycleStatus: "open",
+    pinned: false,
+    lastUsedAt: 0,
+    revision: 1,
+    transform: null,
+    viewerState: { kind: "text" },
+    ...over,
+  }) as WorkspaceItemDto;
+
+const posters = [
+  { id: "source-poster", kind: "source" },
+  { id: "terminal-poster", kind: "terminal" },
+];
+
+describe("what stands on a screen", () => {
+  it.each([
+    [item({ itemKind: "text", objectId: "box" }), "text", "document:loose:i1"],
+    [item({ itemKind: "pdf", objectId: "box" }), "pdf", "document:loose:i1"],
+    [item({ itemKind: "text", objectId: "source-poster" }), "wall_document", "document:wall:source-poster"],
+    [item({ itemKind: "pdf", objectId: "source-poster" }), "wall_document", "document:wall:source-poster"],
+    [item({ itemKind: "terminal", objectId: "terminal-poster" }), "terminal", null],
+    [item({ itemKind: "youtube" }), "youtube", null],
+    [item({ itemKind: "local_video" }), "local_video", null],
+  ])("%#: %s", (it, content, wheel) => {
+    expect(surfaceContent(it, posters)).toBe(content);
+    expect(surfaceWheelTarget(it, surfaceContent(it, posters))).toBe(wheel);
+  });
+
+  const placed = { x: 0, y: 1.775, z: 0, rotationX: 0, rotationY: 0, rotationZ: 0, width: 4.9, height: 3.55 };
+  it("draws placed, rendered screen items only, and places the rest once rendered", () => {
+    const items = [
+      item({ id: "a", transform: placed }),
+      item({ id: "b" }),
+      item({ id: "c", transform: placed, presentationMode: "overlay" }),
+      item({ id: "d", itemKind: "expanded_folder" }),
+      item({ id: "e", itemKind: "image" }),
+      item({ id: "f", lifecycleStatus: "minimized" }),
+      item({ id: "g" }),
+    ];
+    const rendered = new Set(["a", "b", "c", "d", "e", "f"]);
+    expect(roomSurfaceItems(items, rendered).map((i) => i.id)).toEqual(["a"]);
+    expect(itemsToPlace(items, rendered).map((i) => i.id)).toEqual(["b"]);
+  });
+
+  it("keeps a new screen off the screens already standing", () => {
+    const world = { gridWidth: 20, gridDepth: 20, boxes: [], containers: [], segments: [] };
+    const first = placeNewScreen({ x: 0, z: 0, yaw: 0 }, world, [])!;
+    const second = placeNewScreen({ x: 0, z: 0, yaw: 0 }, world, [first.transform])!;
+    expect(first.cell).toEqual({ gridX: 8, gridZ: 7, turns: 0 });
+    expect(second.cell).not.toEqual(first.cell);
+    expect(Math.abs(second.cell.gridZ - first.cell.gridZ)).toBe(1);
+  });
+});
