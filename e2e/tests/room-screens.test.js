@@ -93,5 +93,29 @@ describe("screens in the room", () => {
     assert.equal(moved.y, 1.775);
     await page.waitForTimeout(SETTLE_MS);
     writeFileSync(join(artifacts, "screen-moved.png"), await page.screenshot());
+
+    // Close before the screen, its page fills the view: the heads-up elements stay above it, visible and
+    // clickable.
+    await program.ipc("save_player_pose", { roomId: bootstrap.room.id, x: moved.x, z: moved.z + 1.2, yaw: 0 });
+    await page.reload();
+    await openWorld(page);
+    await screen.locator(".vt-reader-markdown h1").waitFor({ timeout: 10000 });
+    await page.waitForTimeout(SETTLE_MS);
+    writeFileSync(join(artifacts, "screen-close-up.png"), await page.screenshot());
+    const covered = await page.evaluate(() =>
+      [".vt-language", ".vt-open-items-button"].flatMap((selector) => {
+        const element = document.querySelector(selector);
+        if (!element) return [`${selector} is missing`];
+        const r = element.getBoundingClientRect();
+        const top = document.elementFromPoint(r.x + r.width / 2, r.y + r.height / 2);
+        return element.contains(top) ? [] : [`${selector} lies under ${top?.className ?? "nothing"}`];
+      }),
+    );
+    assert.deepEqual(covered, []);
+    const page2d = await screen.boundingBox();
+    assert.ok(
+      page2d && page2d.width > 1280 && page2d.height > 800,
+      `the page fills the view: ${JSON.stringify(page2d)}`,
+    );
   });
 });

@@ -1373,6 +1373,33 @@ export function ApplicationView({
     <TextsContext.Provider value={boundTexts}>
       <div className="vt-app" data-language={language}>
         {screen}
+        {/* The screens' layer comes first, so that every heads-up element drawn after it stays above the pages. */}
+        {state.room && state.floorPlan && !state.loading && (
+          <SurfaceReaders
+            {...readerInputs}
+            items={surfaceItems}
+            focusedItemId={openItems.state.focusedItemId}
+            terminalInputItemId={openItems.state.terminalInputItemId}
+            onOpenWallDocument2D={(item, ratio) => {
+              void client
+                .saveWallPosterDocumentScroll({ posterId: item.objectId, scrollRatio: ratio })
+                .catch(() => undefined);
+              const now = item.viewerState;
+              if (now.kind === "text" || now.kind === "pdf")
+                workspace.updateViewerState(item.id, { ...now, scrollRatio: ratio });
+              workspace.presentItem(item.id, "overlay");
+            }}
+            onOpenPdfDefaultProgram={(item) =>
+              void client.openWorkspaceItemWithDefaultProgram({ itemId: item.id }).catch((failure) => {
+                void store.getState().refreshSourceStatuses();
+                playCue("error");
+                localNotice(
+                  isCommandError(failure) && failure.message ? failure.message : "Vantarel could not open this item.",
+                );
+              })
+            }
+          />
+        )}
         {!state.loading && state.preferences && (
           <LanguageSwitch
             language={language}
@@ -1416,30 +1443,6 @@ export function ApplicationView({
               </p>
             )}
             <OpenItemsButton count={openItems.state.items.size} onOpen={() => workspace.openSwitcher(1)} />
-            <SurfaceReaders
-              {...readerInputs}
-              items={surfaceItems}
-              focusedItemId={openItems.state.focusedItemId}
-              terminalInputItemId={openItems.state.terminalInputItemId}
-              onOpenWallDocument2D={(item, ratio) => {
-                void client
-                  .saveWallPosterDocumentScroll({ posterId: item.objectId, scrollRatio: ratio })
-                  .catch(() => undefined);
-                const now = item.viewerState;
-                if (now.kind === "text" || now.kind === "pdf")
-                  workspace.updateViewerState(item.id, { ...now, scrollRatio: ratio });
-                workspace.presentItem(item.id, "overlay");
-              }}
-              onOpenPdfDefaultProgram={(item) =>
-                void client.openWorkspaceItemWithDefaultProgram({ itemId: item.id }).catch((failure) => {
-                  void store.getState().refreshSourceStatuses();
-                  playCue("error");
-                  localNotice(
-                    isCommandError(failure) && failure.message ? failure.message : "Vantarel could not open this item.",
-                  );
-                })
-              }
-            />
             <WorkspaceReaders {...readerInputs} state={openItems.state} />
             {programPortal.portal && (
               <ProgramWindowBar
