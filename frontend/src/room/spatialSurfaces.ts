@@ -5,6 +5,7 @@
 import { boxRect, containerRect, type PlacementWorld } from "./placement";
 import { segmentCrossesFootprint } from "./geometry";
 import type { CellRect } from "./types";
+import type { WorkspaceTransformDto } from "../workspace/types";
 
 /** Every screen the room places for an open item has this size, in metres. */
 export const SURFACE_WIDTH = 4.9;
@@ -13,16 +14,8 @@ export const SURFACE_HEIGHT = 3.55;
 const EPSILON = 0.000001;
 const HALF_PI = Math.PI / 2;
 
-export interface SurfaceTransform {
-  x: number;
-  y: number;
-  z: number;
-  rotationX: number;
-  rotationY: number;
-  rotationZ: number;
-  width: number;
-  height: number;
-}
+/** A screen's place: the open item's stored transform. */
+export type SurfaceTransform = WorkspaceTransformDto;
 
 /** The members of an open item that decide whether it stands in the room. */
 export interface SurfaceItem {
