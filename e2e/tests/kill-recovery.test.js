@@ -292,7 +292,7 @@ async function oneChange(program, model, random, label, stream) {
     model.inFlight = { command: "undo_last_action" };
     model.uncertain = true;
     const status = await program.ipc("get_undo_status");
-    if (status.canUndo) await program.ipc("undo_last_action");
+    if (status.canUndo) await undoUnlessGivenUp(program);
     const index = await program.ipc("get_startup_index");
     model.worlds = new Map(index.worlds.map((world) => [world.name, { id: world.id }]));
     model.walkSpeed = index.preferences.walkSpeed;
@@ -302,6 +302,18 @@ async function oneChange(program, model, random, label, stream) {
   }
   model.answered = model.inFlight?.command ?? null;
   model.inFlight = null;
+}
+
+// A background pass between the status and the undo (the workspace's scan finding what the killed run
+// left on disk, a synchronisation applying a change file) may give the entry up; the status then says so.
+async function undoUnlessGivenUp(program) {
+  try {
+    await program.ipc("undo_last_action");
+  } catch (error) {
+    if (error.record?.message !== "There is no completed Vantarel action to undo.") throw error;
+    const after = await program.ipc("get_undo_status");
+    if (after.canUndo) throw error;
+  }
 }
 
 // The worlds the stream may delete: neither the one holding its managed folders nor an imported one,

@@ -49,7 +49,8 @@ public:
     WriteGateHold& operator=(const WriteGateHold&) = delete;
     ~WriteGateHold() { release(); }
 
-    // The undo slot; only valid while held.
+    // The undo slot; only valid while held. An entry taken before another device's change was applied
+    // is given up here, so the status and the undo itself read one answer.
     std::optional<UndoEntry>& undo_slot();
     // How often other devices' changes have been applied so far (see WriteGate).
     std::uint64_t incoming_changes() const;

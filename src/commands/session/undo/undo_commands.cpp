@@ -41,13 +41,9 @@ Result<void> revert_disk_change(const dispatch::StateRegistry& states, const std
 Result<records::UndoResultDto> undo(const dispatch::StateRegistry& states, const storage::LocalState& state) {
     auto hold = state.write_gate->acquire().get();
     auto& slot = hold.undo_slot();
+    // An entry older than another device's applied change is gone already (see the gate's slot):
+    // restoring it would take that change back here and publish the old state to every device.
     if (!slot) return fail(ErrorKind::UndoUnavailable);
-    // Restoring an image older than another device's applied change would take that change back here
-    // and then publish the old state to every device: the entry is given up instead.
-    if (slot->incoming_changes_at_capture != hold.incoming_changes()) {
-        slot.reset();
-        return fail(ErrorKind::UndoUnavailable);
-    }
     std::optional<storage::UndoImage> backup;
     if (slot->disk_change) {
         // Without a root nothing could be taken back: refused before anything changes.

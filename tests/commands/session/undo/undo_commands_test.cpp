@@ -66,6 +66,8 @@ TEST_F(UndoCommandsTest, AnUndoAfterAnotherDevicesChangeWasAppliedIsGivenUp) {
     EXPECT_EQ(answer("get_undo_status", "{}"), R"({"canUndo":true,"label":")" + undo_label() + R"("})");
 
     ASSERT_TRUE(synchronize_applying(*state, 2));
+    // The status already answers as the undo will: a menu offering it would only meet a refusal.
+    EXPECT_EQ(answer("get_undo_status", "{}"), R"({"canUndo":false,"label":null})");
     const std::string lights_before = one("SELECT COUNT(*) FROM plan_lights");
     EXPECT_EQ(refusal("undo_last_action", "{}"),
               testing::error_record("validation", "There is no completed Vantarel action to undo."));
