@@ -80,8 +80,9 @@ Result<ManagedOutcome<records::BoxDto>> change_properties(const storage::LocalSt
 
     auto written = storage::run_in_immediate_transaction(*s.database, [&](Connection& c) -> Result<void> {
         if (has_new_name) VANTAREL_TRY(storage::rebase_managed_source_locators(c, entry, renamed));
-        return storage::restyle_managed_box_at_revision(c, wanted.id, wanted.revision, color, wanted.size,
-                                                        storage::now_unix_millis());
+        // The box drops its own name: it shows its folder's, renamed or not.
+        return storage::restyle_box_at_revision(c, wanted.id, wanted.revision, std::nullopt, color, wanted.size,
+                                                storage::now_unix_millis());
     });
     if (!written) {
         if (has_new_name && !storage::apply_managed_rename(root, renamed, entry))

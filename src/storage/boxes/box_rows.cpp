@@ -163,13 +163,18 @@ Result<void> move_box_at_revision(Connection& c, std::string_view id, std::int64
     return run_at_revision(c, update, ErrorKind::PositionOccupied);
 }
 
-Result<void> restyle_box_at_revision(Connection& c, std::string_view id, std::int64_t revision, std::string_view name,
-                                     std::string_view color, records::BoxSize size, std::int64_t now) {
+Result<void> restyle_box_at_revision(Connection& c, std::string_view id, std::int64_t revision,
+                                     std::optional<std::string_view> name, std::string_view color,
+                                     records::BoxSize size, std::int64_t now) {
     auto update = VANTAREL_TRY(
         prepare(c,
                 "UPDATE boxes SET label_override = ?1, color = ?2, size_preset = ?3, revision = revision + 1, "
                 "updated_at = ?4 WHERE id = ?5 AND revision = ?6"));
-    update.bind(1, name).bind(2, color).bind(3, json::wire_name(size));
+    if (name)
+        update.bind(1, *name);
+    else
+        update.bind_null(1);
+    update.bind(2, color).bind(3, json::wire_name(size));
     update.bind(4, now).bind(5, id).bind(6, revision);
     return run_at_revision(c, update, ErrorKind::PositionOccupied);
 }
@@ -206,6 +211,18 @@ Result<void> remove_world_boxes(Connection& c, std::string_view world_id) {
     auto removal = VANTAREL_TRY(prepare(c, "DELETE FROM boxes WHERE room_id = ?"));
     removal.bind(1, world_id);
     return run(removal);
+}
+
+Result<void> rekey_box(Connection& c, std::string_view id, std::string_view new_id, std::string_view placement_kind) {
+    auto rekey = VANTAREL_TRY(prepare(c, "UPDATE boxes SET id = ?, portable_placement_kind = ? WHERE id = ?"));
+    rekey.bind(1, new_id).bind(2, placement_kind).bind(3, id);
+    return run(rekey);
+}
+
+Result<void> set_box_placement_kind(Connection& c, std::string_view id, std::string_view placement_kind) {
+    auto update = VANTAREL_TRY(prepare(c, "UPDATE boxes SET portable_placement_kind = ? WHERE id = ?"));
+    update.bind(1, placement_kind).bind(2, id);
+    return run(update);
 }
 
 Result<bool> move_box_to_world(Connection& c, std::string_view id, std::string_view from_world,

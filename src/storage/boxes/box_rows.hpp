@@ -108,9 +108,11 @@ SqlResult<void> insert_box_row(Connection& c, const NewBoxRow& row);
 Result<void> move_box_at_revision(Connection& c, std::string_view id, std::int64_t revision,
                                   const rules::BoxPlacement& to, std::int64_t now);
 
-// Names, colours and sizes the box at `revision`, as move_box_at_revision.
-Result<void> restyle_box_at_revision(Connection& c, std::string_view id, std::int64_t revision, std::string_view name,
-                                     std::string_view color, records::BoxSize size, std::int64_t now);
+// Names, colours and sizes the box at `revision`, as move_box_at_revision; without a name the box shows
+// its source's.
+Result<void> restyle_box_at_revision(Connection& c, std::string_view id, std::int64_t revision,
+                                     std::optional<std::string_view> name, std::string_view color,
+                                     records::BoxSize size, std::int64_t now);
 
 // Sets the box down on the floor at a cell, raising its revision: a repair, which holds no revision of
 // its own.
@@ -126,6 +128,13 @@ Result<void> remove_box_at_revision(Connection& c, std::string_view id, std::int
 
 // Deletes every box of the world.
 Result<void> remove_world_boxes(Connection& c, std::string_view world_id);
+
+// Gives box `id` the id `new_id` and the synchronisation's placement kind `placement_kind`; a box that is
+// not there changes nothing.
+Result<void> rekey_box(Connection& c, std::string_view id, std::string_view new_id, std::string_view placement_kind);
+
+// Sets the synchronisation's placement kind of box `id` (`portable_placement_kind`).
+Result<void> set_box_placement_kind(Connection& c, std::string_view id, std::string_view placement_kind);
 
 // Moves box `id` of world `from_world` to a floor cell of world `to_world`, raising its revision; false
 // when no such box stands in `from_world`.

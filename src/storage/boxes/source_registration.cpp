@@ -22,6 +22,7 @@
 #include "storage/database/validation.hpp"
 #include "storage/sync_state/alias_rows.hpp"
 #include "storage/worlds/world_content_folder.hpp"
+#include "storage/worlds/world_rows.hpp"
 #include "util/uuid.hpp"
 
 namespace vantarel::storage {
@@ -53,12 +54,6 @@ Result<std::optional<KnownSource>> find_known_source(Connection& c, const Source
     if (!VANTAREL_TRY(sql(found.step()))) return std::optional<KnownSource>();
     return std::optional<KnownSource>(
         KnownSource{found.column_text(0), found.column_text(1), found.column_int64(2) != 0});
-}
-
-Result<std::string> first_world_id(Connection& c) {
-    auto room = VANTAREL_TRY(sql(c.prepare("SELECT id FROM rooms ORDER BY sort_order, created_at LIMIT 1")));
-    if (!VANTAREL_TRY(sql(room.step()))) return fail(ErrorKind::NotFound);
-    return room.column_text(0);
 }
 
 // Everything a registration decided before its transaction.
@@ -134,7 +129,12 @@ Result<RegisteredBox> register_in_transaction(Connection& c, const Plan& plan, c
         source_managed = known->managed || r.managed;
     }
 
-    const std::string world_id = plan.world_id.empty() ? VANTAREL_TRY(first_world_id(c)) : plan.world_id;
+    std::string world_id = plan.world_id;
+    if (world_id.empty()) {
+        auto first = VANTAREL_TRY(first_world_id(c));
+        if (!first) return fail(ErrorKind::NotFound);
+        world_id = std::move(*first);
+    }
     const WorldFloor floor = VANTAREL_TRY(load_world_floor(c, world_id));
     rules::BoxPlacement placement;
     if (r.cell) {

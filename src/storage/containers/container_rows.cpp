@@ -6,6 +6,7 @@
 #include "storage/database/revision_update.hpp"
 #include "storage/database/row_decoding.hpp"
 #include "storage/database/sql_result.hpp"
+#include "storage/floor_plan/plan_segments.hpp"
 
 namespace vantarel::storage {
 namespace {
@@ -74,6 +75,22 @@ Result<void> remove_container_at_revision(Connection& c, std::string_view id, st
     auto erase = VANTAREL_TRY(prepare(c, "DELETE FROM cabinets WHERE id = ? AND revision = ?"));
     erase.bind(1, id).bind(2, revision);
     return run_at_revision(c, erase);
+}
+
+Result<void> copy_world_containers(Connection& c, std::string_view to_world, std::string_view from_world,
+                                   std::int64_t now) {
+    auto copy = VANTAREL_TRY(prepare(
+        c, "INSERT INTO cabinets (id, room_id, kind, grid_x, grid_z, rotation_quarter_turns, revision, created_at, "
+           "updated_at) SELECT " VANTAREL_COPIED_ROW_ID(
+               "id") ", ?1, kind, grid_x, grid_z, rotation_quarter_turns, 1, ?3, ?3 FROM cabinets WHERE room_id = ?2"));
+    copy.bind(1, to_world).bind(2, from_world).bind(3, now);
+    return run(copy);
+}
+
+Result<void> remove_world_containers(Connection& c, std::string_view world_id) {
+    auto erase = VANTAREL_TRY(prepare(c, "DELETE FROM cabinets WHERE room_id = ?"));
+    erase.bind(1, world_id);
+    return run(erase);
 }
 
 }  // namespace vantarel::storage

@@ -5,6 +5,7 @@
 
 #include "json/describe.hpp"
 #include "storage/boxes/box_rows.hpp"
+#include "storage/boxes/box_source_rows.hpp"
 #include "storage/database/revision_update.hpp"
 #include "storage/database/row_decoding.hpp"
 #include "storage/database/sql_result.hpp"
@@ -59,16 +60,6 @@ Result<ManagedBoxRow> read_managed_box_row(Connection& c, std::string_view box_i
     read.room.width = VANTAREL_TRY(read_i32_column(row, "grid_width"));
     read.room.depth = VANTAREL_TRY(read_i32_column(row, "grid_depth"));
     return read;
-}
-
-Result<void> restyle_managed_box_at_revision(Connection& c, std::string_view id, std::int64_t revision,
-                                             std::string_view color, records::BoxSize size, std::int64_t now) {
-    auto update = VANTAREL_TRY(
-        prepare(c,
-                "UPDATE boxes SET label_override = NULL, color = ?1, size_preset = ?2, revision = revision + 1, "
-                "updated_at = ?3 WHERE id = ?4 AND revision = ?5"));
-    update.bind(1, color).bind(2, json::wire_name(size)).bind(3, now).bind(4, id).bind(5, revision);
-    return run_at_revision(c, update);
 }
 
 Result<void> remove_box_and_retire_source(Connection& c, std::string_view box_id, std::int64_t revision,
@@ -128,7 +119,7 @@ Result<std::vector<std::string>> list_source_wall_poster_ids(Connection& c, std:
 
 Result<void> remove_source_with_its_objects(Connection& c, std::string_view source_id) {
     VANTAREL_TRY(run_for_source(c, "DELETE FROM source_wall_posters WHERE folder_source_id = ?1", source_id));
-    VANTAREL_TRY(run_for_source(c, "DELETE FROM boxes WHERE folder_source_id = ?1", source_id));
+    VANTAREL_TRY(remove_source_boxes(c, source_id));
     if (c.changes() == 0) return fail(ErrorKind::RevisionConflict);
     return run_for_source(c, "DELETE FROM folder_sources WHERE id = ?1", source_id);
 }

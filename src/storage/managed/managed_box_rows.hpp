@@ -31,11 +31,6 @@ struct ManagedBoxRow {
 // NotFound when there is no such box; CorruptData for a stored value the core never writes.
 Result<ManagedBoxRow> read_managed_box_row(Connection& c, std::string_view box_id);
 
-// Colours and sizes the box at `revision` and drops its own name, so that it shows its source's name
-// again. RevisionConflict when the box is no longer at `revision`.
-Result<void> restyle_managed_box_at_revision(Connection& c, std::string_view id, std::int64_t revision,
-                                             std::string_view color, records::BoxSize size, std::int64_t now);
-
 // Deletes the box at `revision` (RevisionConflict otherwise) and marks its source as not to be shown in
 // the box's world again. A source still shown by a box or a wall poster stays as it is; one that the
 // workspace synchronisation owns stays with its synchronisation entries marked as no longer shown; any

@@ -12,6 +12,7 @@
 #include "storage/database/validation.hpp"
 #include "storage/managed_sync/managed_source_boxes.hpp"
 #include "storage/managed_sync/managed_sync_config.hpp"
+#include "storage/worlds/world_rows.hpp"
 #include "util/uuid.hpp"
 
 namespace vantarel::storage {
@@ -71,9 +72,7 @@ Result<bool> materialize_managed_sources(const LocalState& state, std::optional<
     DatabasePool& pool = *state.database;
     const std::vector<ManagedTopLevelSource> sources = VANTAREL_TRY(read_top_level_sources(pool));
     if (sources.empty()) return false;
-    if (VANTAREL_TRY(run_in_deferred_transaction(pool, [](Connection& c) -> Result<std::int64_t> {
-            return VANTAREL_TRY(sql(c.query_int64("SELECT COUNT(*) FROM rooms"))).value_or(0);
-        })) == 0)
+    if (VANTAREL_TRY(run_in_deferred_transaction(pool, [](Connection& c) { return count_worlds(c); })) == 0)
         return false;
     const records::ManagedSyncConfigDto config = VANTAREL_TRY(load_managed_sync_config(pool));
     std::optional<std::string> only_world;

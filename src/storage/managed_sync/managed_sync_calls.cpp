@@ -22,6 +22,7 @@
 #include "storage/managed_sync/managed_sync_runtime.hpp"
 #include "storage/sync_state/workspace_sync.hpp"
 #include "storage/worlds/world_local_sync.hpp"
+#include "storage/worlds/world_shell.hpp"
 #include "util/path_components.hpp"
 
 namespace vantarel::storage {
@@ -454,12 +455,8 @@ Result<records::ManagedSyncResultDto> apply_managed_path_changes(const LocalStat
     if (runtime.pending_entries.empty() && runtime.pending_removals.empty()) {
         for (const std::string& world : worlds) {
             const bool exists =
-                VANTAREL_TRY(run_in_deferred_transaction(*state.database, [&](Connection& c) -> Result<bool> {
-                    auto statement = VANTAREL_TRY(prepare(c, "SELECT EXISTS(SELECT 1 FROM rooms WHERE id = ?)"));
-                    statement.bind(1, world);
-                    VANTAREL_TRY(step(statement));
-                    return statement.column_int64(0) != 0;
-                }));
+                VANTAREL_TRY(run_in_deferred_transaction(*state.database,
+                                                         [&](Connection& c) { return room_exists(c, world); }));
             if (exists) VANTAREL_TRY(reconcile_world(state, world, runtime, changes));
         }
     }

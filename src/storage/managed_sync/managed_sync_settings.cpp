@@ -8,6 +8,7 @@
 #include "storage/database/sql_result.hpp"
 #include "storage/database/validation.hpp"
 #include "storage/managed_sync/managed_sync_config.hpp"
+#include "storage/worlds/world_shell.hpp"
 
 namespace vantarel::storage {
 
@@ -16,14 +17,9 @@ Result<records::ManagedSyncConfigDto> update_managed_sync_config(DatabasePool& p
                                                                  std::int32_t landing_grid_z, std::int64_t revision) {
     VANTAREL_TRY(ensure_managed_sync_config(pool));
     VANTAREL_TRY(run_in_deferred_transaction(pool, [&](Connection& c) -> Result<void> {
-        auto world = VANTAREL_TRY(prepare(c, "SELECT grid_width, grid_depth FROM rooms WHERE id = ?"));
-        world.bind(1, home_room_id);
-        if (!VANTAREL_TRY(step(world))) return fail(ErrorKind::NotFound);
-        const std::int64_t width = world.column_int64(0);
-        const std::int64_t depth = world.column_int64(1);
-        if (width > std::numeric_limits<std::int32_t>::max() || depth > std::numeric_limits<std::int32_t>::max())
-            return fail(ErrorKind::CorruptData);
-        if (landing_grid_x < 0 || landing_grid_x >= width || landing_grid_z < 0 || landing_grid_z >= depth)
+        const auto size = VANTAREL_TRY(read_room_size(c, home_room_id));
+        if (!size) return fail(ErrorKind::NotFound);
+        if (landing_grid_x < 0 || landing_grid_x >= size->width || landing_grid_z < 0 || landing_grid_z >= size->depth)
             return fail(ErrorKind::InvalidPosition);
         return {};
     }));

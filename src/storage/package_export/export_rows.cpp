@@ -3,6 +3,7 @@
 #include "storage/database/pool_work.hpp"
 #include "storage/database/row_decoding.hpp"
 #include "storage/database/sql_result.hpp"
+#include "storage/worlds/world_rows.hpp"
 
 namespace vantarel::storage {
 namespace {
@@ -28,13 +29,7 @@ Result<std::vector<std::uint8_t>> blob(const RowColumns& c, std::string_view col
 }  // namespace
 
 Result<std::optional<std::string>> read_export_world_name(DatabasePool& pool, std::string_view room_id) {
-    std::optional<std::string> name;
-    VANTAREL_TRY(
-        each_row(pool, "SELECT name FROM rooms WHERE id = ?", room_id, 1, [&](const RowColumns& c) -> Result<void> {
-            name = VANTAREL_TRY(c.text("name"));
-            return {};
-        }));
-    return name;
+    return run_on_pool(pool, [&](Connection& c) { return read_world_name(c, room_id); });
 }
 
 Result<std::optional<StoredPosterAsset>> read_export_poster_asset(DatabasePool& pool, std::string_view asset_id) {

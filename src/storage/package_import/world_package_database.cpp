@@ -4,6 +4,7 @@
 
 #include "json/describe.hpp"
 #include "storage/containers/container_rows.hpp"
+#include "storage/database/pool_work.hpp"
 #include "storage/database/sql_result.hpp"
 #include "storage/database/transaction.hpp"
 #include "storage/database/validation.hpp"
@@ -213,25 +214,19 @@ Result<std::string> write_world(ImportContext& import) {
 
 Result<std::string> choose_imported_world_name(Connection& c, std::string_view package_name) {
     const std::string base = VANTAREL_TRY(validate_world_name(package_name));
-    auto taken = VANTAREL_TRY(prepare(c, "SELECT COUNT(*) FROM rooms WHERE name = ?"));
     for (int attempt = 1; attempt <= kMaxNameAttempts; ++attempt) {
         const std::string suffix = attempt == 1 ? " (imported)" : " (imported " + std::to_string(attempt) + ")";
         const std::size_t room = kMaxWorldNameCharacters > suffix.size() ? kMaxWorldNameCharacters - suffix.size() : 0;
         const std::string_view kept = util::truncate_scalars(base, room);
         std::string candidate(util::trim_white_space(kept));
         candidate += suffix;
-        VANTAREL_TRY(sql(taken.reset()));
-        taken.bind(1, std::string_view(candidate));
-        if (!VANTAREL_TRY(step(taken))) return Unexpected(CoreError(ErrorKind::Database));
-        if (taken.column_int64(0) == 0) return candidate;
+        if (VANTAREL_TRY(count_worlds_named(c, candidate)) == 0) return candidate;
     }
     return fail(ErrorKind::InvalidWorldName);
 }
 
 Result<std::int64_t> count_worlds(DatabasePool& pool) {
-    auto counted = pool.run([](Connection& c) { return c.query_int64("SELECT COUNT(*) FROM rooms"); });
-    if (!counted) return Unexpected(CoreError::database(std::move(counted).error()));
-    return counted->value_or(0);
+    return run_on_pool(pool, [](Connection& c) { return count_worlds(c); });
 }
 
 Result<std::string> import_world_package_database(DatabasePool& pool,

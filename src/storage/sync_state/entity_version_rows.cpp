@@ -95,4 +95,38 @@ Result<std::int64_t> count_entity_versions(Connection& c) {
     return count_of(c, "SELECT count(*) FROM portable_entity_versions");
 }
 
+Result<void> copy_entity_version(Connection& c, std::string_view kind, std::string_view from_id,
+                                 std::string_view to_id) {
+    Statement copy = VANTAREL_TRY(
+        prepare(c,
+                "INSERT INTO portable_entity_versions (entity_kind, entity_id, lamport_clock, device_id, "
+                "operation_id, payload_hash, vector_clock_json, tombstone, payload_json, updated_at) SELECT "
+                "entity_kind, ?, lamport_clock, device_id, operation_id, payload_hash, vector_clock_json, tombstone, "
+                "payload_json, updated_at FROM portable_entity_versions WHERE entity_kind = ? AND entity_id = ? "
+                "ON CONFLICT(entity_kind, entity_id) DO NOTHING"));
+    copy.bind(1, to_id).bind(2, kind).bind(3, from_id);
+    return run(copy);
+}
+
+Result<std::optional<std::string>> live_entity_payload(Connection& c, std::string_view kind, std::string_view id) {
+    Statement read = VANTAREL_TRY(
+        prepare(c,
+                "SELECT payload_json FROM portable_entity_versions WHERE entity_kind = ? AND entity_id = ? "
+                "AND tombstone = 0 AND payload_json IS NOT NULL"));
+    read.bind(1, kind).bind(2, id);
+    if (!VANTAREL_TRY(step(read)) || read.column_is_null(0)) return std::optional<std::string>();
+    return std::optional<std::string>(read.column_text(0));
+}
+
+Result<void> replace_entity_version_payload(Connection& c, std::string_view kind, std::string_view id,
+                                            std::string_view payload, const util::Sha256Digest& payload_hash,
+                                            std::int64_t now) {
+    Statement update = VANTAREL_TRY(
+        prepare(c,
+                "UPDATE portable_entity_versions SET payload_json = ?, payload_hash = ?, updated_at = ? "
+                "WHERE entity_kind = ? AND entity_id = ?"));
+    update.bind(1, payload).bind_blob(2, payload_hash).bind(3, now).bind(4, kind).bind(5, id);
+    return run(update);
+}
+
 }  // namespace vantarel::storage

@@ -64,6 +64,18 @@ private:
 // Every stored version, deleted ones included.
 Result<std::int64_t> count_entity_versions(Connection& c);
 
+// Gives entity `to_id` of `kind` the stored version of `from_id`, unless `to_id` has one already.
+Result<void> copy_entity_version(Connection& c, std::string_view kind, std::string_view from_id,
+                                 std::string_view to_id);
+
+// The payload of the entity's stored version; none when it has none or is deleted.
+Result<std::optional<std::string>> live_entity_payload(Connection& c, std::string_view kind, std::string_view id);
+
+// Replaces the payload (and its digest) of the entity's stored version, stamped `now`.
+Result<void> replace_entity_version_payload(Connection& c, std::string_view kind, std::string_view id,
+                                            std::string_view payload, const util::Sha256Digest& payload_hash,
+                                            std::int64_t now);
+
 // A live (not deleted) stored version as a checkpoint carries it.
 struct LiveEntityVersion {
     std::string entity_kind;

@@ -2,6 +2,7 @@
 
 #include "storage/database/sql_result.hpp"
 #include "storage/sync_state/alias_rows.hpp"
+#include "storage/sync_state/entity_version_rows.hpp"
 #include "util/time.hpp"
 
 namespace vantarel::storage {
@@ -42,14 +43,8 @@ Result<void> replace_source_payload(Connection& c, SourcePayloadTable table, con
                                     std::string_view new_source_id, std::string_view payload,
                                     const util::Sha256Digest& payload_hash) {
     const std::int64_t now = util::utc_now_millis();
-    if (table == SourcePayloadTable::EntityVersions) {
-        Statement update = VANTAREL_TRY(
-            prepare(c,
-                    "UPDATE portable_entity_versions SET payload_json = ?, payload_hash = ?, updated_at = ? "
-                    "WHERE entity_kind = ? AND entity_id = ?"));
-        update.bind(1, payload).bind_blob(2, payload_hash).bind(3, now).bind(4, row.kind).bind(5, row.id);
-        return run(update);
-    }
+    if (table == SourcePayloadTable::EntityVersions)
+        return replace_entity_version_payload(c, row.kind, row.id, payload, payload_hash, now);
     if (table == SourcePayloadTable::PlacementAliases)
         return replace_placement_alias_payload(c, row.id, new_source_id, payload, now);
     Statement update = VANTAREL_TRY(

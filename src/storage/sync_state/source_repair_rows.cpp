@@ -2,8 +2,10 @@
 
 #include <initializer_list>
 
+#include "storage/boxes/box_rows.hpp"
 #include "storage/boxes/source_rows.hpp"
 #include "storage/database/sql_result.hpp"
+#include "storage/sync_state/entity_version_rows.hpp"
 
 namespace vantarel::storage {
 namespace {
@@ -77,19 +79,8 @@ Result<void> replace_rekeyed_source_row(Connection& c, std::string_view old_id, 
 
 Result<std::optional<std::string>> carry_source_version(Connection& c, std::string_view old_id,
                                                         std::string_view canonical) {
-    VANTAREL_TRY(
-        run_bound(c,
-                  "INSERT INTO portable_entity_versions (entity_kind, entity_id, lamport_clock, device_id, "
-                  "operation_id, payload_hash, vector_clock_json, tombstone, payload_json, updated_at) SELECT "
-                  "'source', ?, lamport_clock, device_id, operation_id, payload_hash, vector_clock_json, tombstone, "
-                  "payload_json, updated_at FROM portable_entity_versions WHERE entity_kind = 'source' AND "
-                  "entity_id = ? ON CONFLICT(entity_kind, entity_id) DO NOTHING",
-                  {canonical, old_id}));
-    return first_text(
-        c,
-        "SELECT payload_json FROM portable_entity_versions WHERE entity_kind = 'source' AND entity_id = ? "
-        "AND tombstone = 0 AND payload_json IS NOT NULL",
-        canonical);
+    VANTAREL_TRY(copy_entity_version(c, "source", old_id, canonical));
+    return live_entity_payload(c, "source", canonical);
 }
 
 Result<std::vector<SourcePlacement>> source_placements(Connection& c, PlacementRows rows, std::string_view source) {
@@ -124,8 +115,7 @@ Result<bool> source_has_shown_top_entry(Connection& c, std::string_view source) 
 
 Result<void> rekey_box_to_automatic_placement(Connection& c, std::string_view box_id, std::string_view automatic_id) {
     VANTAREL_TRY(run_bound(c, "UPDATE source_wall_posters SET box_id = ? WHERE box_id = ?", {automatic_id, box_id}));
-    VANTAREL_TRY(run_bound(c, "UPDATE boxes SET id = ?, portable_placement_kind = 'automatic' WHERE id = ?",
-                           {automatic_id, box_id}));
+    VANTAREL_TRY(rekey_box(c, box_id, automatic_id, "automatic"));
     // This device's references into the box follow its new id; left behind they would refuse the commit,
     // and the repair would fail at every start.
     return run_bound(c, "UPDATE workspace_source_refs SET box_id = ? WHERE box_id = ?", {automatic_id, box_id});
@@ -138,11 +128,8 @@ Result<void> move_poster_to_automatic_placement(Connection& c, std::string_view 
 }
 
 Result<void> set_placement_kind(Connection& c, PlacementRows rows, std::string_view row_id, std::string_view kind) {
-    return run_bound(c,
-                     rows == PlacementRows::Boxes ? "UPDATE boxes SET portable_placement_kind = ? WHERE id = ?"
-                                                  : "UPDATE source_wall_posters SET portable_placement_kind = ? "
-                                                    "WHERE id = ?",
-                     {kind, row_id});
+    if (rows == PlacementRows::Boxes) return set_box_placement_kind(c, row_id, kind);
+    return run_bound(c, "UPDATE source_wall_posters SET portable_placement_kind = ? WHERE id = ?", {kind, row_id});
 }
 
 }  // namespace vantarel::storage

@@ -18,6 +18,7 @@
 #include "storage/database/sql_result.hpp"
 #include "storage/database/validation.hpp"
 #include "storage/workspace_session/workspace_item_rules.hpp"
+#include "storage/worlds/world_shell.hpp"
 #include "util/path_components.hpp"
 #include "util/uuid.hpp"
 
@@ -167,9 +168,7 @@ Result<WorkspaceItemDto> load_workspace_item(DatabasePool& pool, std::string_vie
 }
 
 Result<void> require_world_exists(Connection& c, std::string_view world_id) {
-    auto statement = VANTAREL_TRY(prepare(c, "SELECT EXISTS(SELECT 1 FROM rooms WHERE id = ?)"));
-    statement.bind(1, world_id);
-    if (!VANTAREL_TRY(step(statement)) || statement.column_int64(0) == 0) return fail(ErrorKind::NotFound);
+    if (!VANTAREL_TRY(room_exists(c, world_id))) return fail(ErrorKind::NotFound);
     return {};
 }
 

@@ -2,6 +2,7 @@
 
 #include "storage/boxes/box_rows.hpp"
 #include "storage/boxes/box_source_rows.hpp"
+#include "storage/containers/container_rows.hpp"
 #include "storage/database/revision_update.hpp"
 #include "storage/database/sql_result.hpp"
 #include "storage/floor_plan/plan_segments.hpp"
@@ -34,7 +35,7 @@ Result<void> remove_world_contents(Connection& c, const WorldContentsRemoval& r)
             r.world_id));
     if (r.aliases == IdentityAliases::Remove) VANTAREL_TRY(remove_world_placement_aliases(c, r.world_id));
     VANTAREL_TRY(remove_world_boxes(c, r.world_id));
-    VANTAREL_TRY(for_world(c, "DELETE FROM cabinets WHERE room_id = ?", r.world_id));
+    VANTAREL_TRY(remove_world_containers(c, r.world_id));
 
     if (r.revision) {
         auto remove = VANTAREL_TRY(prepare(c, "DELETE FROM rooms WHERE id = ? AND revision = ?"));

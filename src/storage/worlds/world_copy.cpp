@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "storage/boxes/box_rows.hpp"
+#include "storage/containers/container_rows.hpp"
 #include "storage/database/sql_result.hpp"
 #include "storage/database/validation.hpp"
 #include "storage/floor_plan/plan_segments.hpp"
@@ -45,10 +46,7 @@ constexpr CopyStatement kCopyContent[] = {
      "created_at, updated_at) SELECT " VANTAREL_COPIED_ROW_ID(
          "id") ", ?1, start_grid_x, start_grid_z, end_grid_x, end_grid_z, color, "
                "1, ?3, ?3 FROM floor_lines WHERE room_id = ?2"},
-    {"INSERT INTO cabinets (id, room_id, kind, grid_x, grid_z, rotation_quarter_turns, revision, created_at, "
-     "updated_at) SELECT " VANTAREL_COPIED_ROW_ID(
-         "id") ", ?1, kind, grid_x, grid_z, rotation_quarter_turns, 1, ?3, ?3 FROM cabinets "
-               "WHERE room_id = ?2"},
+    {nullptr, true, copy_world_containers},
     {nullptr, true, copy_portable_world_boxes},
     // The internet-world addresses kept as links of the world's segments and posters.
     {nullptr, false, copy_world_standard_links},

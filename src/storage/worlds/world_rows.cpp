@@ -1,5 +1,6 @@
 #include "storage/worlds/world_rows.hpp"
 
+#include "storage/database/row_decoding.hpp"
 #include "storage/database/sql_result.hpp"
 
 namespace vantarel::storage {
@@ -27,6 +28,30 @@ Result<void> insert_world_row(Connection& c, const NewWorldRow& world) {
     insert.bind(17, world.player_x).bind(18, world.player_z).bind(19, world.player_yaw);
     insert.bind(20, world.now);
     return run(insert);
+}
+
+Result<std::int64_t> count_worlds(Connection& c) {
+    return VANTAREL_TRY(sql(c.query_int64("SELECT COUNT(*) FROM rooms"))).value_or(0);
+}
+
+Result<std::int64_t> count_worlds_named(Connection& c, std::string_view name) {
+    auto count = VANTAREL_TRY(prepare(c, "SELECT COUNT(*) FROM rooms WHERE name = ?"));
+    count.bind(1, name);
+    if (!VANTAREL_TRY(step(count))) return fail(ErrorKind::Database);
+    return count.column_int64(0);
+}
+
+Result<std::optional<std::string>> first_world_id(Connection& c) {
+    auto first = VANTAREL_TRY(prepare(c, "SELECT id FROM rooms ORDER BY sort_order, created_at LIMIT 1"));
+    if (!VANTAREL_TRY(step(first))) return std::optional<std::string>();
+    return std::optional<std::string>(first.column_text(0));
+}
+
+Result<std::optional<std::string>> read_world_name(Connection& c, std::string_view world_id) {
+    auto name = VANTAREL_TRY(prepare(c, "SELECT name FROM rooms WHERE id = ?"));
+    name.bind(1, world_id);
+    if (!VANTAREL_TRY(step(name))) return std::optional<std::string>();
+    return std::optional<std::string>(VANTAREL_TRY(RowColumns(name).text("name")));
 }
 
 }  // namespace vantarel::storage

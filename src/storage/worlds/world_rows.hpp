@@ -1,7 +1,10 @@
 #pragma once
-// New `rooms` rows, and where a new world goes in the world list.
+// The `rooms` table's own rows: new worlds, where a new world goes in the world list, and the small
+// reads other stores make of it (whether a world exists, how many there are, the first, a name).
 
 #include <cstdint>
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "error/result.hpp"
@@ -37,5 +40,17 @@ struct NewWorldRow {
 Result<std::int64_t> next_world_sort_order(Connection& c);
 
 Result<void> insert_world_row(Connection& c, const NewWorldRow& world);
+
+// How many worlds there are.
+Result<std::int64_t> count_worlds(Connection& c);
+
+// How many worlds carry exactly this name.
+Result<std::int64_t> count_worlds_named(Connection& c, std::string_view name);
+
+// The first world of the list (by sort order, then creation); none when there is no world.
+Result<std::optional<std::string>> first_world_id(Connection& c);
+
+// The world's name; none when there is no such world.
+Result<std::optional<std::string>> read_world_name(Connection& c, std::string_view world_id);
 
 }  // namespace vantarel::storage
