@@ -6,6 +6,7 @@
 #include "platform/file_identity.hpp"
 #include "platform/source_probe.hpp"
 #include "storage/boxes/box_source_rows.hpp"
+#include "storage/boxes/source_rows.hpp"
 #include "storage/database/database.hpp"
 #include "storage/database/pool_work.hpp"
 #include "storage/database/sql_result.hpp"
@@ -78,15 +79,8 @@ Result<CheckedSource> check_stored_source(const StoredSource& row, std::optional
 }
 
 Result<void> record_status(Connection& c, const ProbedStatus& probed, std::int64_t now) {
-    auto statement = VANTAREL_TRY(
-        prepare(c, "UPDATE folder_sources SET status = ?, last_seen_at = COALESCE(?, last_seen_at) WHERE id = ?"));
-    statement.bind(1, json::wire_name(probed.status));
-    if (probed.seen)
-        statement.bind(2, now);
-    else
-        statement.bind_null(2);
-    statement.bind(3, probed.source_id);
-    return run(statement);
+    return record_source_status(c, probed.source_id, json::wire_name(probed.status),
+                                probed.seen ? std::optional<std::int64_t>(now) : std::nullopt);
 }
 
 // The same failure again for another answer: a database failure with its cause, any other by its kind.

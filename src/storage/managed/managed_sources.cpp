@@ -6,6 +6,7 @@
 #include "storage/boxes/box_rows.hpp"
 #include "storage/boxes/box_source_rows.hpp"
 #include "storage/boxes/box_sources.hpp"
+#include "storage/boxes/source_rows.hpp"
 #include "storage/database/row_decoding.hpp"
 #include "storage/database/sql_result.hpp"
 #include "storage/database/transaction.hpp"
@@ -63,7 +64,7 @@ Result<void> delete_managed_source_with_objects(Connection& c, std::string_view 
         changes.removed_poster_ids.insert(std::move(id));
     VANTAREL_TRY(run_for_source(c, "DELETE FROM source_wall_posters WHERE folder_source_id = ?", source_id));
     VANTAREL_TRY(remove_source_boxes(c, source_id));
-    return run_for_source(c, "DELETE FROM folder_sources WHERE id = ?", source_id);
+    return delete_source_row(c, source_id);
 }
 
 Result<bool> materialize_managed_sources(const LocalState& state, std::optional<std::string_view> world_id) {
