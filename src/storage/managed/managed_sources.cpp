@@ -126,15 +126,4 @@ Result<std::vector<ManagedTopLevelSourcePath>> read_managed_top_level_source_pat
     return std::move(*read);
 }
 
-Result<void> record_managed_reference(Connection& c, std::string_view source_id, std::string_view world_id,
-                                      bool suppressed, std::int64_t now) {
-    auto reference = VANTAREL_TRY(prepare(
-        c,
-        "INSERT INTO managed_global_references (folder_source_id, world_id, representation_suppressed, created_at, "
-        "updated_at) VALUES (?1, ?2, ?3, ?4, ?4) ON CONFLICT(folder_source_id, world_id) DO UPDATE SET "
-        "representation_suppressed = excluded.representation_suppressed, updated_at = excluded.updated_at"));
-    reference.bind(1, source_id).bind(2, world_id).bind(3, suppressed ? 1 : 0).bind(4, now);
-    return run(reference);
-}
-
 }  // namespace vantarel::storage

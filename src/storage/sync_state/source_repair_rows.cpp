@@ -4,6 +4,7 @@
 
 #include "storage/boxes/source_rows.hpp"
 #include "storage/database/sql_result.hpp"
+#include "storage/managed_sync/managed_global_references.hpp"
 
 namespace vantarel::storage {
 namespace {
@@ -32,9 +33,7 @@ Result<bool> move_rows_to_canonical_source(Connection& c, std::string_view old_i
     VANTAREL_TRY(move_source_references(c, old_id, canonical));
     // The deletion of the old row would drop these references by cascade or clear them; they move along
     // instead.
-    VANTAREL_TRY(
-        run_bound(c, "UPDATE OR IGNORE managed_global_references SET folder_source_id = ? WHERE folder_source_id = ?",
-                  {canonical, old_id}));
+    VANTAREL_TRY(move_managed_references(c, old_id, canonical));
     VANTAREL_TRY(run_bound(c, "UPDATE local_world_sync_entries SET folder_source_id = ? WHERE folder_source_id = ?",
                            {canonical, old_id}));
     return canonical_existed;
