@@ -26,27 +26,7 @@ Result<std::optional<StoredSource>> load_stored_source(DatabasePool& pool, Store
     // The box's world comes along when the key is a box.
     if (key == StoredSourceKey::Box)
         return run_on_pool(pool, [&](Connection& c) { return stored_source_of_box(c, id); });
-    auto row = pool.run([id = std::string(id)](Connection& c) -> SqlResult<std::optional<StoredSource>> {
-        auto statement = c.prepare(
-            "SELECT id, platform, locator_native, identity_kind, identity_value, source_kind "
-            "FROM folder_sources WHERE id = ?");
-        if (!statement) return Unexpected(std::move(statement).error());
-        statement->bind(1, id);
-        auto found = statement->step();
-        if (!found) return Unexpected(std::move(found).error());
-        if (!*found) return std::optional<StoredSource>();
-        StoredSource out;
-        out.source_id = statement->column_text(0);
-        out.platform = statement->column_text(1);
-        const auto locator = statement->column_blob(2);
-        out.locator.assign(locator.begin(), locator.end());
-        if (!statement->column_is_null(3)) out.identity_kind = statement->column_text(3);
-        if (!statement->column_is_null(4)) out.identity_value = statement->column_blob(4);
-        out.source_kind = statement->column_text(5);
-        return std::optional<StoredSource>(std::move(out));
-    });
-    if (!row) return Unexpected(CoreError::database(std::move(row).error()));
-    return std::move(*row);
+    return run_on_pool(pool, [&](Connection& c) { return read_stored_source(c, id); });
 }
 
 namespace {

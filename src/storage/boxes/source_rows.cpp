@@ -26,6 +26,12 @@ void bind_identity(Statement& statement, int kind_index, const std::optional<Sou
     statement.bind(kind_index, identity->kind).bind_blob(kind_index + 1, identity->value);
 }
 
+// The first column of the first row, if there is a row.
+Result<std::optional<std::string>> first_text(Statement& statement) {
+    if (!VANTAREL_TRY(step(statement))) return std::optional<std::string>();
+    return std::optional<std::string>(statement.column_text(0));
+}
+
 }  // namespace
 
 SqlResult<void> insert_source_row(Connection& c, const NewSourceRow& row) {
@@ -65,6 +71,56 @@ Result<void> refresh_source_row(Connection& c, std::string_view id, std::string_
     return run(update);
 }
 
+Result<std::optional<StoredSource>> read_stored_source(Connection& c, std::string_view id) {
+    auto row = VANTAREL_TRY(prepare(c,
+                                    "SELECT id, platform, locator_native, identity_kind, identity_value, source_kind "
+                                    "FROM folder_sources WHERE id = ?"));
+    row.bind(1, id);
+    if (!VANTAREL_TRY(step(row))) return std::optional<StoredSource>();
+    StoredSource out;
+    out.source_id = row.column_text(0);
+    out.platform = row.column_text(1);
+    const auto locator = row.column_blob(2);
+    out.locator.assign(locator.begin(), locator.end());
+    if (!row.column_is_null(3)) out.identity_kind = row.column_text(3);
+    if (!row.column_is_null(4)) out.identity_value = row.column_blob(4);
+    out.source_kind = row.column_text(5);
+    return std::optional<StoredSource>(std::move(out));
+}
+
+Result<std::string> read_portable_source_kind(Connection& c, std::string_view id) {
+    auto row =
+        VANTAREL_TRY(prepare(c, "SELECT source_kind FROM folder_sources WHERE id = ? AND storage_scope = 'portable'"));
+    row.bind(1, id);
+    if (!VANTAREL_TRY(step(row))) return fail(ErrorKind::NotFound);
+    return row.column_text(0);
+}
+
+Result<std::vector<std::string>> list_source_ids(Connection& c) {
+    auto rows = VANTAREL_TRY(prepare(c, "SELECT id FROM folder_sources ORDER BY created_at, rowid"));
+    std::vector<std::string> ids;
+    while (VANTAREL_TRY(step(rows))) ids.push_back(rows.column_text(0));
+    return ids;
+}
+
+Result<std::optional<std::string>> find_world_local_source(Connection& c, std::string_view world_id,
+                                                           const util::Sha256Digest& locator_hash,
+                                                           const std::optional<SourceIdentity>& identity) {
+    auto by_locator = VANTAREL_TRY(prepare(c,
+                                           "SELECT id FROM folder_sources WHERE storage_scope = 'local_world' AND "
+                                           "local_world_id = ? AND locator_hash = ?"));
+    by_locator.bind(1, world_id).bind_blob(2, locator_hash);
+    if (VANTAREL_TRY(step(by_locator))) return std::optional<std::string>(by_locator.column_text(0));
+    if (!identity) return std::optional<std::string>();
+    auto by_identity = VANTAREL_TRY(prepare(c,
+                                            "SELECT id FROM folder_sources WHERE storage_scope = 'local_world' AND "
+                                            "local_world_id = ? AND identity_kind = ? AND identity_value = ? ORDER "
+                                            "BY updated_at DESC LIMIT 1"));
+    by_identity.bind(1, world_id).bind(2, identity->kind).bind_blob(3, identity->value);
+    if (VANTAREL_TRY(step(by_identity))) return std::optional<std::string>(by_identity.column_text(0));
+    return std::optional<std::string>();
+}
+
 Result<std::optional<SourceAtLocator>> find_source_at_locator(Connection& c, const util::Sha256Digest& locator_hash) {
     auto found = VANTAREL_TRY(
         prepare(c, "SELECT id, source_kind, storage_scope, managed FROM folder_sources WHERE locator_hash = ?"));
@@ -85,8 +141,7 @@ Result<std::optional<std::string>> find_source_id_at_locator(Connection& c, cons
                                                 : "SELECT id FROM folder_sources WHERE locator_hash = ?"));
     found.bind_blob(1, locator_hash);
     if (except) found.bind(2, *except);
-    if (!VANTAREL_TRY(step(found))) return std::optional<std::string>();
-    return std::optional<std::string>(found.column_text(0));
+    return first_text(found);
 }
 
 Result<std::optional<std::string>> find_portable_source_by_identity(Connection& c, const SourceIdentity& identity,
@@ -96,8 +151,7 @@ Result<std::optional<std::string>> find_portable_source_by_identity(Connection& 
                                       "AND source_kind = ? AND storage_scope = 'portable' ORDER BY sync_owned DESC, "
                                       "created_at LIMIT 1"));
     found.bind(1, identity.kind).bind_blob(2, identity.value).bind(3, source_kind);
-    if (!VANTAREL_TRY(step(found))) return std::optional<std::string>();
-    return std::optional<std::string>(found.column_text(0));
+    return first_text(found);
 }
 
 Result<std::optional<std::string>> find_portable_source_id_at_locator(Connection& c,
@@ -105,8 +159,7 @@ Result<std::optional<std::string>> find_portable_source_id_at_locator(Connection
     auto found = VANTAREL_TRY(
         prepare(c, "SELECT id FROM folder_sources WHERE locator_hash = ? AND storage_scope = 'portable' LIMIT 1"));
     found.bind_blob(1, locator_hash);
-    if (!VANTAREL_TRY(step(found))) return std::optional<std::string>();
-    return std::optional<std::string>(found.column_text(0));
+    return first_text(found);
 }
 
 Result<void> visit_managed_source_places(Connection& c,
@@ -138,8 +191,7 @@ Result<std::optional<std::string>> find_other_portable_source_at_locator(Connect
                                       "SELECT id FROM folder_sources WHERE locator_hash = ? AND id <> ? AND "
                                       "storage_scope = 'portable' ORDER BY id LIMIT 1"));
     found.bind_blob(1, locator_hash).bind(2, except);
-    if (!VANTAREL_TRY(step(found))) return std::optional<std::string>();
-    return std::optional<std::string>(found.column_text(0));
+    return first_text(found);
 }
 
 Result<bool> source_row_exists(Connection& c, std::string_view id) {
@@ -316,14 +368,12 @@ Result<void> stage_source_row(Connection& c, std::string_view id) {
 }
 
 Result<void> insert_staged_source_row(Connection& c, std::string_view id) {
-    auto insert = VANTAREL_TRY(
-        prepare(c,
-                "INSERT INTO folder_sources (id, platform, locator_native, locator_hash, display_name, "
-                "identity_kind, identity_value, status, last_seen_at, revision, created_at, updated_at, managed, "
-                "source_kind, sync_owned, sync_new_count) SELECT ?, platform, locator_native, locator_hash, "
-                "display_name, identity_kind, identity_value, status, last_seen_at, revision, created_at, "
-                "updated_at, managed, source_kind, sync_owned, sync_new_count FROM "
-                "temp.portable_source_repair_stage"));
+    auto insert =
+        VANTAREL_TRY(prepare(c,
+                             // The copy takes the new id and every other column of the staged row.
+                             "INSERT INTO folder_sources (" + std::string(kCopiedSourceColumns) + ") SELECT ?, " +
+                                 std::string(kCopiedSourceColumns.substr(kCopiedSourceColumns.find(',') + 2)) +
+                                 " FROM temp.portable_source_repair_stage"));
     insert.bind(1, id);
     return run(insert);
 }

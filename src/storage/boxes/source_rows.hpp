@@ -48,6 +48,36 @@ SqlResult<void> insert_source_row(Connection& c, const NewSourceRow& row);
 Result<void> refresh_source_row(Connection& c, std::string_view id, std::string_view display_name,
                                 const std::optional<SourceIdentity>& identity, std::int64_t now);
 
+// A source's row as stored: where it was registered and how it was recognised.
+struct StoredSource {
+    std::string source_id;
+    std::optional<std::string> room_id;  // the box's world, when looked up by box
+    std::string platform;
+    std::string locator;
+    std::optional<std::string> identity_kind;
+    std::optional<std::vector<std::uint8_t>> identity_value;
+    std::string source_kind;
+};
+// The source with this id (no world comes along); none when there is no such row.
+Result<std::optional<StoredSource>> read_stored_source(Connection& c, std::string_view id);
+
+// The kind ("directory" or "file") of the portable source with this id; NotFound when there is none.
+Result<std::string> read_portable_source_kind(Connection& c, std::string_view id);
+
+// Every source id, oldest first.
+Result<std::vector<std::string>> list_source_ids(Connection& c);
+
+// A source of the world's own scope at this locator, else the latest changed one of this identity.
+Result<std::optional<std::string>> find_world_local_source(Connection& c, std::string_view world_id,
+                                                           const util::Sha256Digest& locator_hash,
+                                                           const std::optional<SourceIdentity>& identity);
+
+// The columns a copy of a source row carries from one database to another (a backup, a staging table):
+// the row as another device knows it, without this device's scope.
+inline constexpr std::string_view kCopiedSourceColumns =
+    "id, platform, locator_native, locator_hash, display_name, identity_kind, identity_value, status, last_seen_at, "
+    "revision, created_at, updated_at, managed, source_kind, sync_owned, sync_new_count";
+
 // The source registered at a locator, as a folder world reads it.
 struct SourceAtLocator {
     std::string id;

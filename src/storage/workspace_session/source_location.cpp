@@ -23,14 +23,6 @@ Result<std::string> box_source_id(Connection& c, std::string_view box_id) {
     return select.column_text(0);
 }
 
-Result<std::string> portable_source_kind(Connection& c, std::string_view source_id) {
-    auto select =
-        VANTAREL_TRY(prepare(c, "SELECT source_kind FROM folder_sources WHERE id = ? AND storage_scope = 'portable'"));
-    select.bind(1, source_id);
-    if (!VANTAREL_TRY(step(select))) return fail(ErrorKind::NotFound);
-    return select.column_text(0);
-}
-
 }  // namespace
 
 Result<records::BoxDto> locate_portable_source(const LocalState& state, std::string_view box_id,
@@ -42,7 +34,7 @@ Result<records::BoxDto> locate_portable_source(const LocalState& state, std::str
         util::contains_control_character(source_id))
         return fail(ErrorKind::InvalidWorkspaceMetadata);
     const std::string kind =
-        VANTAREL_TRY(run_on_pool(pool, [&](Connection& c) { return portable_source_kind(c, source_id); }));
+        VANTAREL_TRY(run_on_pool(pool, [&](Connection& c) { return read_portable_source_kind(c, source_id); }));
     if (kind != "file" && kind != "directory") return fail(ErrorKind::CorruptData);
     const auto locator = VANTAREL_TRY(portable::resolve_source_locator(picked, kind == "file", false));
     const std::int64_t now = util::now_unix_millis();

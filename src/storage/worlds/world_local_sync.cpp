@@ -88,18 +88,7 @@ Result<EntryRow> read_entry_row(Connection& c, std::string_view world_id, const 
 // A source of this world's scope: by locator hash, else by file identity (the latest changed one).
 Result<std::optional<std::string>> find_local_source(Connection& c, std::string_view world_id,
                                                      const LocalWorldScanItem& item) {
-    auto by_locator = VANTAREL_TRY(
-        sql(c.prepare("SELECT id FROM folder_sources WHERE storage_scope = 'local_world' AND local_world_id = ? "
-                      "AND locator_hash = ?")));
-    by_locator.bind(1, world_id).bind_blob(2, item.locator_hash);
-    if (VANTAREL_TRY(sql(by_locator.step()))) return std::optional<std::string>(by_locator.column_text(0));
-    if (!item.identity_kind || !item.identity_value) return std::optional<std::string>();
-    auto by_identity = VANTAREL_TRY(
-        sql(c.prepare("SELECT id FROM folder_sources WHERE storage_scope = 'local_world' AND local_world_id = ? "
-                      "AND identity_kind = ? AND identity_value = ? ORDER BY updated_at DESC LIMIT 1")));
-    by_identity.bind(1, world_id).bind(2, *item.identity_kind).bind_blob(3, bytes_of(*item.identity_value));
-    if (VANTAREL_TRY(sql(by_identity.step()))) return std::optional<std::string>(by_identity.column_text(0));
-    return std::optional<std::string>();
+    return find_world_local_source(c, world_id, item.locator_hash, identity_of(item));
 }
 
 Result<void> update_source(Connection& c, std::string_view world_id, const std::string& source_id,
