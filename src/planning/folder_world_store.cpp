@@ -17,6 +17,7 @@
 #include "storage/floor_plan/plan_lights.hpp"
 #include "storage/floor_plan/plan_segments.hpp"
 #include "storage/managed/managed_sources.hpp"
+#include "storage/managed_sync/managed_global_references.hpp"
 #include "storage/managed_sync/managed_sync_config.hpp"
 #include "storage/sync_state/alias_rows.hpp"
 #include "storage/worlds/world_content_folder.hpp"

@@ -7,6 +7,7 @@
 #include "portable/sync/change_application.hpp"
 #include "portable/sync/outbox.hpp"
 #include "portable/sync/source_rebinding.hpp"
+#include "storage/managed_sync/managed_sync_entries.hpp"
 #include "storage/sync_state/alias_rows.hpp"
 #include "storage/sync_state/source_payload_references.hpp"
 #include "storage/sync_state/source_repair_rows.hpp"

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "storage/boxes/source_rows.hpp"
 #include "storage/database/row_decoding.hpp"
 #include "storage/database/sql_result.hpp"
 
@@ -185,16 +186,8 @@ Result<void> move_boxes_to_source(Connection& c, std::string_view from_id, std::
 
 Result<void> forget_unshown_sources(Connection& c, const std::vector<std::string>& source_ids,
                                     const std::function<Result<void>(const std::string&)>& forgotten) {
-    auto forget = VANTAREL_TRY(prepare(
-        c,
-        "DELETE FROM folder_sources WHERE id = ? AND NOT EXISTS ( SELECT 1 FROM boxes WHERE folder_source_id = ? ) "
-        "AND NOT EXISTS ( SELECT 1 FROM source_wall_posters WHERE folder_source_id = ? )"));
-    for (const std::string& id : source_ids) {
-        VANTAREL_TRY(sql(forget.reset()));
-        forget.bind(1, id).bind(2, id).bind(3, id);
-        VANTAREL_TRY(run(forget));
-        if (c.changes() != 0) VANTAREL_TRY(forgotten(id));
-    }
+    for (const std::string& id : source_ids)
+        if (VANTAREL_TRY(delete_source_row_unless_shown(c, id))) VANTAREL_TRY(forgotten(id));
     return {};
 }
 

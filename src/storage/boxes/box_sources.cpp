@@ -6,6 +6,7 @@
 #include "platform/file_identity.hpp"
 #include "platform/source_probe.hpp"
 #include "storage/boxes/box_source_rows.hpp"
+#include "storage/boxes/source_rows.hpp"
 #include "storage/database/database.hpp"
 #include "storage/database/pool_work.hpp"
 #include "storage/database/sql_result.hpp"
@@ -25,27 +26,7 @@ Result<std::optional<StoredSource>> load_stored_source(DatabasePool& pool, Store
     // The box's world comes along when the key is a box.
     if (key == StoredSourceKey::Box)
         return run_on_pool(pool, [&](Connection& c) { return stored_source_of_box(c, id); });
-    auto row = pool.run([id = std::string(id)](Connection& c) -> SqlResult<std::optional<StoredSource>> {
-        auto statement = c.prepare(
-            "SELECT id, platform, locator_native, identity_kind, identity_value, source_kind "
-            "FROM folder_sources WHERE id = ?");
-        if (!statement) return Unexpected(std::move(statement).error());
-        statement->bind(1, id);
-        auto found = statement->step();
-        if (!found) return Unexpected(std::move(found).error());
-        if (!*found) return std::optional<StoredSource>();
-        StoredSource out;
-        out.source_id = statement->column_text(0);
-        out.platform = statement->column_text(1);
-        const auto locator = statement->column_blob(2);
-        out.locator.assign(locator.begin(), locator.end());
-        if (!statement->column_is_null(3)) out.identity_kind = statement->column_text(3);
-        if (!statement->column_is_null(4)) out.identity_value = statement->column_blob(4);
-        out.source_kind = statement->column_text(5);
-        return std::optional<StoredSource>(std::move(out));
-    });
-    if (!row) return Unexpected(CoreError::database(std::move(row).error()));
-    return std::move(*row);
+    return run_on_pool(pool, [&](Connection& c) { return read_stored_source(c, id); });
 }
 
 namespace {
@@ -78,15 +59,8 @@ Result<CheckedSource> check_stored_source(const StoredSource& row, std::optional
 }
 
 Result<void> record_status(Connection& c, const ProbedStatus& probed, std::int64_t now) {
-    auto statement = VANTAREL_TRY(
-        prepare(c, "UPDATE folder_sources SET status = ?, last_seen_at = COALESCE(?, last_seen_at) WHERE id = ?"));
-    statement.bind(1, json::wire_name(probed.status));
-    if (probed.seen)
-        statement.bind(2, now);
-    else
-        statement.bind_null(2);
-    statement.bind(3, probed.source_id);
-    return run(statement);
+    return record_source_status(c, probed.source_id, json::wire_name(probed.status),
+                                probed.seen ? std::optional<std::int64_t>(now) : std::nullopt);
 }
 
 // The same failure again for another answer: a database failure with its cause, any other by its kind.

@@ -14,6 +14,7 @@
 #include "error/result.hpp"
 #include "portable/source_locators.hpp"
 #include "records/enums.hpp"
+#include "storage/boxes/source_rows.hpp"
 #include "storage/database/database.hpp"
 #include "storage/startup/local_state.hpp"
 
@@ -23,17 +24,6 @@ struct CheckedSource {
     std::string source_id;
     std::filesystem::path path;  // as stored in the locator
     bool is_file = false;
-};
-
-// A source's row as stored: where it was registered and how it was recognised.
-struct StoredSource {
-    std::string source_id;
-    std::optional<std::string> room_id;  // the box's world, when looked up by box
-    std::string platform;
-    std::string locator;
-    std::optional<std::string> identity_kind;
-    std::optional<std::vector<std::uint8_t>> identity_value;
-    std::string source_kind;
 };
 
 enum class StoredSourceKey { Source, Box };

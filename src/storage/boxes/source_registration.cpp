@@ -12,7 +12,6 @@
 #include <system_error>
 #include <vector>
 
-#include "json/describe.hpp"
 #include "rules/footprint.hpp"
 #include "storage/boxes/box_source_rows.hpp"
 #include "storage/boxes/source_rows.hpp"
@@ -20,6 +19,7 @@
 #include "storage/database/sql_result.hpp"
 #include "storage/database/transaction.hpp"
 #include "storage/database/validation.hpp"
+#include "storage/managed_sync/managed_sync_entries.hpp"
 #include "storage/sync_state/alias_rows.hpp"
 #include "storage/worlds/world_content_folder.hpp"
 #include "storage/worlds/world_rows.hpp"
@@ -41,20 +41,7 @@ SourceIdentity identity_of(const SourceLocator& locator) {
 constexpr std::string_view kWorkspaceDisplayName = "Vantarel";
 
 // The source already registered at this location, if any.
-struct KnownSource {
-    std::string id;
-    std::string source_kind;
-    bool managed = false;
-};
-
-Result<std::optional<KnownSource>> find_known_source(Connection& c, const SourceLocator& locator) {
-    auto found =
-        VANTAREL_TRY(sql(c.prepare("SELECT id, source_kind, managed FROM folder_sources WHERE locator_hash = ?")));
-    found.bind_blob(1, locator.locator_hash);
-    if (!VANTAREL_TRY(sql(found.step()))) return std::optional<KnownSource>();
-    return std::optional<KnownSource>(
-        KnownSource{found.column_text(0), found.column_text(1), found.column_int64(2) != 0});
-}
+using KnownSource = SourceAtLocator;
 
 // Everything a registration decided before its transaction.
 struct Plan {
@@ -65,38 +52,39 @@ struct Plan {
 };
 
 Result<RegisteredBox> reregister_managed(Connection& c, const KnownSource& known, std::int64_t now) {
-    auto update = VANTAREL_TRY(sql(c.prepare(
-        "UPDATE folder_sources SET managed = 1, display_name = ?, status = 'available', revision = revision + 1, "
-        "updated_at = ? WHERE id = ?")));
-    update.bind(1, kWorkspaceDisplayName).bind(2, now).bind(3, known.id);
-    VANTAREL_TRY(sql(update.run()));
+    SourceRowChange change;
+    change.id = known.id;
+    change.managed = true;
+    change.display_name = kWorkspaceDisplayName;
+    change.status = "available";
+    change.updated_at = now;
+    change.raise_revision = true;
+    VANTAREL_TRY(change_source_row(c, change));
     auto first = VANTAREL_TRY(first_source_box_id(c, known.id));
     if (!first) return fail(ErrorKind::CorruptData);
     return RegisteredBox{std::move(*first), known.id};
 }
 
 Result<void> mark_source_managed(Connection& c, std::string_view source_id, std::int64_t now) {
-    auto update = VANTAREL_TRY(sql(c.prepare("UPDATE folder_sources SET managed = 1, updated_at = ? WHERE id = ?")));
-    update.bind(1, now).bind(2, source_id);
-    return sql(update.run());
+    SourceRowChange change;
+    change.id = source_id;
+    change.managed = true;
+    change.updated_at = now;
+    VANTAREL_TRY(change_source_row(c, change));
+    return {};
 }
 
 Result<void> refresh_known_source(Connection& c, const KnownSource& known, const SourceLocator& locator,
                                   std::int64_t now) {
     VANTAREL_TRY(refresh_source_row(c, known.id, locator.display_name, identity_of(locator), now));
     // The synchronisation shows an item again once the user registers it again.
-    auto shown = VANTAREL_TRY(sql(c.prepare(
-        "UPDATE managed_sync_entries SET representation_suppressed = 0, updated_at = ? WHERE folder_source_id = ?")));
-    shown.bind(1, now).bind(2, known.id);
-    return sql(shown.run());
+    return set_managed_entries_suppressed(c, known.id, false, now);
 }
 
 Result<std::string> insert_new_source(Connection& c, const Plan& plan, const SourceRegistration& r, std::int64_t now) {
     std::string id = util::Uuid::new_v7().to_string();
     if (plan.portable_id) {
-        auto taken = VANTAREL_TRY(sql(c.prepare("SELECT EXISTS(SELECT 1 FROM folder_sources WHERE id = ?)")));
-        taken.bind(1, *plan.portable_id);
-        if (VANTAREL_TRY(sql(taken.step())) && taken.column_int64(0) == 0) id = *plan.portable_id;
+        if (!VANTAREL_TRY(source_row_exists(c, *plan.portable_id))) id = *plan.portable_id;
     }
     const SourceLocator& locator = plan.locator;
     const std::optional<std::string_view> local_world =
@@ -116,10 +104,10 @@ Result<std::string> insert_new_source(Connection& c, const Plan& plan, const Sou
 Result<RegisteredBox> register_in_transaction(Connection& c, const Plan& plan, const SourceRegistration& r,
                                               const std::optional<fs::path>& managed_root, bool portable_workspace) {
     const std::int64_t now = now_unix_millis();
-    const auto known = VANTAREL_TRY(find_known_source(c, plan.locator));
+    const auto known = VANTAREL_TRY(find_source_at_locator(c, plan.locator.locator_hash));
     bool source_managed = r.managed;
     if (known) {
-        if (known->source_kind != json::wire_name(r.kind)) return fail(ErrorKind::CorruptData);
+        if (known->kind != r.kind) return fail(ErrorKind::CorruptData);
         const bool is_managed_root = managed_root && fs::path(plan.locator.native_locator) == *managed_root;
         if (r.managed && is_managed_root) return reregister_managed(c, *known, now);
         // The workspace folder itself is never an ordinary source.

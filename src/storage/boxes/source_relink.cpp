@@ -3,10 +3,10 @@
 #include <optional>
 #include <string>
 
-#include "json/describe.hpp"
 #include "storage/boxes/box_source_rows.hpp"
 #include "storage/boxes/box_sources.hpp"
 #include "storage/boxes/source_registration.hpp"
+#include "storage/boxes/source_rows.hpp"
 #include "storage/database/sql_result.hpp"
 #include "storage/database/transaction.hpp"
 #include "storage/database/validation.hpp"
@@ -29,30 +29,26 @@ Result<records::BoxDto> relink_in_transaction(Connection& c, std::string_view bo
     // A relink can take a source out of the workspace's management, never bring one into it.
     const bool managed = current.managed && managed_root && check_managed_path(*managed_root, locator.native_locator);
 
-    auto registered =
-        VANTAREL_TRY(sql(c.prepare("SELECT id, source_kind, managed FROM folder_sources WHERE locator_hash = ?")));
-    registered.bind_blob(1, locator.locator_hash);
+    const auto registered = VANTAREL_TRY(find_source_at_locator(c, locator.locator_hash));
     const std::int64_t now = now_unix_millis();
+    SourceRowChange seen_now;
+    seen_now.identity = SourceIdentity{locator.identity_kind, bytes_of(locator.identity_value)};
+    seen_now.status = "available";
+    seen_now.last_seen_at = now;
+    seen_now.updated_at = now;
+    seen_now.raise_revision = true;
 
-    if (!VANTAREL_TRY(sql(registered.step()))) {
-        auto update = VANTAREL_TRY(sql(c.prepare(
-            "UPDATE folder_sources SET platform = ?, locator_native = ?, locator_hash = ?, identity_kind = ?, "
-            "identity_value = ?, status = 'available', managed = ?, last_seen_at = ?, updated_at = ?, "
-            "revision = revision + 1 WHERE id = ?")));
-        update.bind(1, locator.platform)
-            .bind_blob(2, bytes_of(locator.native_locator))
-            .bind_blob(3, locator.locator_hash);
-        update.bind(4, locator.identity_kind).bind_blob(5, bytes_of(locator.identity_value)).bind(6, managed ? 1 : 0);
-        update.bind(7, now).bind(8, now).bind(9, current.source_id);
-        VANTAREL_TRY(sql(update.run()));
+    if (!registered) {
+        SourceRowChange moved = seen_now;
+        moved.id = current.source_id;
+        moved.place = SourcePlace{locator.platform, locator.native_locator, locator.locator_hash};
+        moved.managed = managed;
+        VANTAREL_TRY(change_source_row(c, moved));
         return read_box(c, box_id);
     }
 
-    const std::string target_id = registered.column_text(0);
-    const std::string target_kind = registered.column_text(1);
-    const bool target_managed = registered.column_int64(2) != 0;
-    if (target_kind != "directory" && target_kind != "file") return fail(ErrorKind::CorruptData);
-    if (target_kind != json::wire_name(kind) || target_managed != managed) return fail(ErrorKind::InvalidSourceRelink);
+    const std::string& target_id = registered->id;
+    if (registered->kind != kind || registered->managed != managed) return fail(ErrorKind::InvalidSourceRelink);
 
     if (target_id != current.source_id) {
         // Boxes and posters leave the row before it goes (both refer to it with ON DELETE RESTRICT); an
@@ -63,17 +59,11 @@ Result<records::BoxDto> relink_in_transaction(Connection& c, std::string_view bo
             "WHERE folder_source_id = ?")));
         move.bind(1, current.display_name).bind(2, target_id).bind(3, current.source_id);
         VANTAREL_TRY(sql(move.run()));
-        auto remove = VANTAREL_TRY(sql(c.prepare("DELETE FROM folder_sources WHERE id = ?")));
-        remove.bind(1, current.source_id);
-        VANTAREL_TRY(sql(remove.run()));
+        VANTAREL_TRY(delete_source_row(c, current.source_id));
     }
 
-    auto refresh = VANTAREL_TRY(sql(c.prepare(
-        "UPDATE folder_sources SET identity_kind = ?, identity_value = ?, status = 'available', last_seen_at = ?, "
-        "updated_at = ?, revision = revision + 1 WHERE id = ?")));
-    refresh.bind(1, locator.identity_kind).bind_blob(2, bytes_of(locator.identity_value)).bind(3, now).bind(4, now);
-    refresh.bind(5, target_id);
-    VANTAREL_TRY(sql(refresh.run()));
+    seen_now.id = target_id;
+    VANTAREL_TRY(change_source_row(c, seen_now));
     return read_box(c, box_id);
 }
 

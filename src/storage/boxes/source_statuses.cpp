@@ -11,8 +11,8 @@
 #include "platform/source_probe.hpp"
 #include "storage/boxes/box_source_rows.hpp"
 #include "storage/boxes/box_sources.hpp"
+#include "storage/boxes/source_rows.hpp"
 #include "storage/database/database.hpp"
-#include "storage/database/revision_update.hpp"
 #include "storage/database/sql_result.hpp"
 #include "storage/database/validation.hpp"
 #include "storage/managed/managed_paths.hpp"
@@ -104,48 +104,44 @@ ProbeOutcome probe(const ProbeJob& job, const std::optional<fs::path>& managed_r
 }
 
 Result<void> write_status(Connection& c, const ProbeOutcome& outcome, std::int64_t now) {
-    // A status by itself is a quiet record: the revision stays, so no edit of the source conflicts with it.
-    auto update = VANTAREL_TRY(
-        sql(c.prepare("UPDATE folder_sources SET status = ?, last_seen_at = COALESCE(?, last_seen_at) WHERE id = ?")));
-    update.bind(1, json::wire_name(outcome.status));
-    if (outcome.status == records::SourceStatus::Available)
-        update.bind(2, now);
-    else
-        update.bind_null(2);
-    update.bind(3, outcome.source_id);
-    return sql(update.run());
+    const bool seen = outcome.status == records::SourceStatus::Available;
+    return record_source_status(c, outcome.source_id, json::wire_name(outcome.status),
+                                seen ? std::optional<std::int64_t>(now) : std::nullopt);
 }
 
 Result<void> write_outcome(Connection& c, ProbeOutcome& outcome, std::int64_t now) {
     switch (outcome.action) {
     case Action::StatusOnly: return write_status(c, outcome, now);
     case Action::IdentityUpgrade: {
-        auto update = VANTAREL_TRY(
-            sql(c.prepare("UPDATE folder_sources SET identity_kind = ?, identity_value = ?, status = 'available', "
-                          "last_seen_at = ? WHERE id = ?")));
-        update.bind(1, platform::kLinuxIdentityKind).bind_blob(2, outcome.identity).bind(3, now);
-        update.bind(4, outcome.source_id);
-        return sql(update.run());
+        // Quiet as a status is: the revision and the update time stay.
+        SourceRowChange change;
+        change.id = outcome.source_id;
+        change.identity = SourceIdentity{std::string(platform::kLinuxIdentityKind), outcome.identity};
+        change.status = "available";
+        change.last_seen_at = now;
+        VANTAREL_TRY(change_source_row(c, change));
+        return {};
     }
     case Action::Relocation: break;
     }
     const SourceLocator& moved = *outcome.moved;
-    auto taken = VANTAREL_TRY(sql(c.prepare("SELECT id FROM folder_sources WHERE locator_hash = ? AND id <> ?")));
-    taken.bind_blob(1, moved.locator_hash).bind(2, outcome.source_id);
-    if (VANTAREL_TRY(sql(taken.step()))) {
+    if (VANTAREL_TRY(find_source_id_at_locator(c, moved.locator_hash, outcome.source_id))) {
         // The new path is already another source: leave both as they are and report this one missing.
         outcome.action = Action::StatusOnly;
         outcome.status = records::SourceStatus::Missing;
         return write_status(c, outcome, now);
     }
-    auto update = VANTAREL_TRY(sql(
-        c.prepare("UPDATE folder_sources SET platform = ?, locator_native = ?, locator_hash = ?, identity_kind = ?, "
-                  "identity_value = ?, status = 'available', last_seen_at = ?, revision = revision + 1, updated_at = ? "
-                  "WHERE id = ? AND managed = ?")));
-    update.bind(1, moved.platform).bind_blob(2, bytes_of(moved.native_locator)).bind_blob(3, moved.locator_hash);
-    update.bind(4, moved.identity_kind).bind_blob(5, bytes_of(moved.identity_value)).bind(6, now).bind(7, now);
-    update.bind(8, outcome.source_id).bind(9, outcome.managed ? 1 : 0);
-    return run_at_revision(c, update);
+    SourceRowChange change;
+    change.id = outcome.source_id;
+    change.place = SourcePlace{moved.platform, moved.native_locator, moved.locator_hash};
+    change.identity = SourceIdentity{moved.identity_kind, bytes_of(moved.identity_value)};
+    change.status = "available";
+    change.last_seen_at = now;
+    change.updated_at = now;
+    change.raise_revision = true;
+    change.only_if_managed = outcome.managed;
+    if (!VANTAREL_TRY(change_source_row(c, change))) return fail(ErrorKind::RevisionConflict);
+    return {};
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 
 #include <cstring>
 
+#include "storage/boxes/source_rows.hpp"
 #include "storage/database/foreign_keys.hpp"
 #include "storage/database/undo.hpp"
 #include "storage/database/workspace_rows_aside.hpp"
@@ -125,18 +126,10 @@ struct RoomPose {
     double x, z, yaw;
 };
 
-struct SourceAvailability {
-    std::string id;
-    std::string status;
-    std::optional<std::int64_t> last_seen_at;
-    std::int64_t revision;
-    std::int64_t updated_at;
-};
-
 struct DeviceView {
     std::optional<std::string> active_room_id;
     std::vector<RoomPose> poses;
-    std::vector<SourceAvailability> sources;
+    std::vector<SourceSeenState> sources;
 };
 
 template <class Row>
@@ -163,14 +156,9 @@ SqlResult<DeviceView> read_device_view(Connection& connection) {
             view.poses.push_back({s.column_text(0), s.column_double(1), s.column_double(2), s.column_double(3)});
         });
     if (!poses) return Unexpected(std::move(poses).error());
-    auto sources =
-        for_each_row(connection, "SELECT id, status, last_seen_at, revision, updated_at FROM folder_sources",
-                     [&](const Statement& s) {
-                         view.sources.push_back({s.column_text(0), s.column_text(1),
-                                                 s.column_is_null(2) ? std::nullopt : std::optional(s.column_int64(2)),
-                                                 s.column_int64(3), s.column_int64(4)});
-                     });
+    auto sources = read_source_seen_states(connection);
     if (!sources) return Unexpected(std::move(sources).error());
+    view.sources = std::move(*sources);
     return view;
 }
 
@@ -189,19 +177,8 @@ SqlResult<void> put_device_view_back(Connection& connection, const DeviceView& v
         active->bind(1, *view.active_room_id).bind(2, *view.active_room_id);
         if (auto done = active->run(); !done) return done;
     }
-    auto source = connection.prepare(
-        "UPDATE folder_sources SET status = ?, last_seen_at = ?, revision = ?, updated_at = ? WHERE id = ?");
-    if (!source) return Unexpected(std::move(source).error());
-    for (const auto& seen : view.sources) {
-        source->bind(1, seen.status);
-        if (seen.last_seen_at)
-            source->bind(2, *seen.last_seen_at);
-        else
-            source->bind_null(2);
-        source->bind(3, seen.revision).bind(4, seen.updated_at).bind(5, seen.id);
-        if (auto done = source->run(); !done) return done;
-        if (auto done = source->reset(); !done) return done;
-    }
+    for (const SourceSeenState& seen : view.sources)
+        if (auto done = restore_source_seen_state(connection, seen); !done) return done;
     return {};
 }
 

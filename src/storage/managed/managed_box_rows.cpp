@@ -6,11 +6,13 @@
 #include "json/describe.hpp"
 #include "storage/boxes/box_rows.hpp"
 #include "storage/boxes/box_source_rows.hpp"
+#include "storage/boxes/source_rows.hpp"
 #include "storage/database/revision_update.hpp"
 #include "storage/database/row_decoding.hpp"
 #include "storage/database/sql_result.hpp"
 #include "storage/database/validation.hpp"
 #include "storage/managed/managed_boxes.hpp"
+#include "storage/managed_sync/managed_sync_entries.hpp"
 
 namespace vantarel::storage {
 namespace {
@@ -26,10 +28,6 @@ Result<void> run_for_source(Connection& c, std::string_view text, std::string_vi
     auto statement = VANTAREL_TRY(prepare(c, text));
     statement.bind(1, source_id);
     return run(statement);
-}
-
-std::span<const std::uint8_t> bytes_of(std::string_view text) {
-    return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
 }
 
 }  // namespace
@@ -77,12 +75,8 @@ Result<void> remove_box_and_retire_source(Connection& c, std::string_view box_id
                "SELECT EXISTS(SELECT 1 FROM folder_sources f JOIN managed_sync_entries e ON e.folder_source_id = f.id "
                "WHERE f.id = ?1 AND f.sync_owned = 1)",
                source_id));
-    if (!synchronised) return run_for_source(c, "DELETE FROM folder_sources WHERE id = ?1", source_id);
-    auto mark = VANTAREL_TRY(prepare(
-        c,
-        "UPDATE managed_sync_entries SET representation_suppressed = 1, updated_at = ?1 WHERE folder_source_id = ?2"));
-    mark.bind(1, now_unix_millis()).bind(2, source_id);
-    return run(mark);
+    if (!synchronised) return delete_source_row(c, source_id);
+    return set_managed_entries_suppressed(c, source_id, true, now_unix_millis());
 }
 
 Result<std::vector<SourceBox>> list_source_boxes(Connection& c, std::string_view source_id) {
@@ -121,7 +115,7 @@ Result<void> remove_source_with_its_objects(Connection& c, std::string_view sour
     VANTAREL_TRY(run_for_source(c, "DELETE FROM source_wall_posters WHERE folder_source_id = ?1", source_id));
     VANTAREL_TRY(remove_source_boxes(c, source_id));
     if (c.changes() == 0) return fail(ErrorKind::RevisionConflict);
-    return run_for_source(c, "DELETE FROM folder_sources WHERE id = ?1", source_id);
+    return delete_source_row(c, source_id);
 }
 
 Result<std::optional<SourceInWorld>> find_source_in_world(Connection& c, const util::Sha256Digest& locator_hash,
@@ -137,20 +131,10 @@ Result<std::optional<SourceInWorld>> find_source_in_world(Connection& c, const u
 
 Result<void> point_source_at_managed_item(Connection& c, std::string_view id,
                                           const portable::ResolvedSourceLocator& locator, std::int64_t now) {
-    auto update = VANTAREL_TRY(
-        prepare(c,
-                "UPDATE folder_sources SET platform = ?1, locator_native = ?2, locator_hash = ?3, display_name = ?4, "
-                "identity_kind = ?5, identity_value = ?6, status = 'available', managed = 1, last_seen_at = ?7, "
-                "revision = revision + 1, updated_at = ?7 WHERE id = ?8"));
-    update.bind(1, locator.platform).bind_blob(2, bytes_of(locator.native_locator)).bind_blob(3, locator.locator_hash);
-    update.bind(4, locator.display_name);
-    if (locator.identity_kind.empty()) {
-        update.bind_null(5).bind_null(6);
-    } else {
-        update.bind(5, locator.identity_kind).bind_blob(6, bytes_of(locator.identity_value));
-    }
-    update.bind(7, now).bind(8, id);
-    return run(update);
+    SourceRowChange change = source_found_at(id, locator, now);
+    change.managed = true;
+    VANTAREL_TRY(change_source_row(c, change));
+    return {};
 }
 
 }  // namespace vantarel::storage

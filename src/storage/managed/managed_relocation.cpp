@@ -6,6 +6,7 @@
 
 #include "storage/boxes/box_sources.hpp"
 #include "storage/boxes/source_registration.hpp"
+#include "storage/boxes/source_rows.hpp"
 #include "storage/database/sql_result.hpp"
 #include "storage/database/validation.hpp"
 #include "util/path_components.hpp"
@@ -15,16 +16,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::span<const std::uint8_t> bytes_of(std::string_view text) {
-    return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
-}
-
-struct ManagedSourceRow {
-    std::string id;
-    std::string platform;
-    std::string locator;
-    std::string source_kind;
-};
+using ManagedSourceRow = StoredSourcePlace;
 
 struct PendingUpdate {
     std::string id;
@@ -35,7 +27,7 @@ struct PendingUpdate {
 Result<std::optional<PendingUpdate>> rebased(const ManagedSourceRow& row, const fs::path& old_path,
                                              const fs::path& new_path) {
     if (row.source_kind != "file" && row.source_kind != "directory") return fail(ErrorKind::CorruptData);
-    const fs::path path = VANTAREL_TRY(decode_native_locator(row.platform, row.locator));
+    const fs::path path = VANTAREL_TRY(decode_native_locator(row.platform, row.native_locator));
     const auto below = util::components_below(path, old_path);
     if (!below) return std::optional<PendingUpdate>();
     fs::path moved = new_path;
@@ -49,36 +41,18 @@ Result<std::optional<PendingUpdate>> rebased(const ManagedSourceRow& row, const 
 Result<void> rebase_managed_source_locators(Connection& c, const fs::path& old_path, const fs::path& new_path) {
     // Rows are checked as they are read: only the few below the old path are kept.
     std::vector<PendingUpdate> updates;
-    auto select = VANTAREL_TRY(
-        prepare(c, "SELECT id, platform, locator_native, source_kind FROM folder_sources WHERE managed = 1"));
-    while (VANTAREL_TRY(step(select))) {
-        const auto locator = select.column_blob(2);
-        const ManagedSourceRow row{select.column_text(0), select.column_text(1),
-                                   std::string(locator.begin(), locator.end()), select.column_text(3)};
+    VANTAREL_TRY(visit_managed_source_places(c, [&](const StoredSourcePlace& row) -> Result<void> {
         auto update = VANTAREL_TRY(rebased(row, old_path, new_path));
         if (update) updates.push_back(std::move(*update));
-    }
-    VANTAREL_TRY(sql(select.reset()));
+        return {};
+    }));
     if (updates.empty()) return {};
 
     const std::int64_t now = now_unix_millis();
-    auto update = VANTAREL_TRY(prepare(
-        c,
-        "UPDATE folder_sources SET platform = ?1, locator_native = ?2, locator_hash = ?3, display_name = ?4, "
-        "identity_kind = ?5, identity_value = ?6, status = 'available', last_seen_at = ?7, revision = revision + 1, "
-        "updated_at = ?7 WHERE id = ?8 AND managed = 1"));
     for (const PendingUpdate& pending : updates) {
-        const SourceLocator& l = pending.locator;
-        update.bind(1, l.platform).bind_blob(2, bytes_of(l.native_locator)).bind_blob(3, l.locator_hash);
-        update.bind(4, l.display_name);
-        if (l.identity_kind.empty()) {
-            update.bind_null(5).bind_null(6);
-        } else {
-            update.bind(5, l.identity_kind).bind_blob(6, bytes_of(l.identity_value));
-        }
-        update.bind(7, now).bind(8, pending.id);
-        VANTAREL_TRY(run(update));
-        VANTAREL_TRY(sql(update.reset()));
+        SourceRowChange change = source_found_at(pending.id, pending.locator, now);
+        change.only_if_managed = true;
+        VANTAREL_TRY(change_source_row(c, change));
     }
     return {};
 }

@@ -6,6 +6,7 @@
 #include "storage/boxes/box_rows.hpp"
 #include "storage/boxes/box_source_rows.hpp"
 #include "storage/boxes/box_sources.hpp"
+#include "storage/boxes/source_rows.hpp"
 #include "storage/database/row_decoding.hpp"
 #include "storage/database/sql_result.hpp"
 #include "storage/database/transaction.hpp"
@@ -64,7 +65,7 @@ Result<void> delete_managed_source_with_objects(Connection& c, std::string_view 
         changes.removed_poster_ids.insert(std::move(id));
     VANTAREL_TRY(run_for_source(c, "DELETE FROM source_wall_posters WHERE folder_source_id = ?", source_id));
     VANTAREL_TRY(remove_source_boxes(c, source_id));
-    return run_for_source(c, "DELETE FROM folder_sources WHERE id = ?", source_id);
+    return delete_source_row(c, source_id);
 }
 
 Result<bool> materialize_managed_sources(const LocalState& state, std::optional<std::string_view> world_id) {
@@ -122,17 +123,6 @@ Result<std::vector<ManagedTopLevelSourcePath>> read_managed_top_level_source_pat
     });
     if (!read) return Unexpected(CoreError::database(std::move(read).error()));
     return std::move(*read);
-}
-
-Result<void> record_managed_reference(Connection& c, std::string_view source_id, std::string_view world_id,
-                                      bool suppressed, std::int64_t now) {
-    auto reference = VANTAREL_TRY(prepare(
-        c,
-        "INSERT INTO managed_global_references (folder_source_id, world_id, representation_suppressed, created_at, "
-        "updated_at) VALUES (?1, ?2, ?3, ?4, ?4) ON CONFLICT(folder_source_id, world_id) DO UPDATE SET "
-        "representation_suppressed = excluded.representation_suppressed, updated_at = excluded.updated_at"));
-    reference.bind(1, source_id).bind(2, world_id).bind(3, suppressed ? 1 : 0).bind(4, now);
-    return run(reference);
 }
 
 }  // namespace vantarel::storage

@@ -39,8 +39,4 @@ struct ManagedTopLevelSourcePath {
 // Read on the pool. CorruptData or CorruptPath for a locator that does not decode; Database.
 Result<std::vector<ManagedTopLevelSourcePath>> read_managed_top_level_source_paths(DatabasePool& pool);
 
-// Records that the managed source stands (or, `suppressed`, is deliberately not shown) in the world.
-Result<void> record_managed_reference(Connection& c, std::string_view source_id, std::string_view world_id,
-                                      bool suppressed, std::int64_t now);
-
 }  // namespace vantarel::storage

@@ -6,10 +6,12 @@
 
 #include "diagnostics/service.hpp"
 #include "storage/boxes/box_source_rows.hpp"
+#include "storage/boxes/source_rows.hpp"
 #include "storage/database/sql_result.hpp"
 #include "storage/database/validation.hpp"
 #include "storage/managed_sync/managed_source_boxes.hpp"
 #include "storage/managed_sync/managed_sync_config.hpp"
+#include "storage/managed_sync/managed_sync_entries.hpp"
 #include "storage/sync_state/alias_rows.hpp"
 #include "util/uuid.hpp"
 
@@ -32,85 +34,7 @@ std::span<const std::uint8_t> bytes_of(std::string_view text) {
     return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
 }
 
-Statement& bind_text_or_null(Statement& s, int index, const std::string& value) {
-    return value.empty() ? s.bind_null(index) : s.bind(index, value);
-}
-Statement& bind_blob_or_null(Statement& s, int index, const std::string& value) {
-    return value.empty() ? s.bind_null(index) : s.bind_blob(index, bytes_of(value));
-}
-
 std::string_view kind_text(const ScannedEntry& entry) { return entry.is_file ? "file" : "directory"; }
-
-// The statements of one batch, each prepared on its first use and reset for every later one: a batch
-// runs the same few statements for each of its entries.
-class BatchStatements {
-public:
-    enum Which {
-        StoredRow,
-        SourceByIdentity,
-        SourceByLocator,
-        HasBoxes,
-        Rebind,
-        SourceIdTaken,
-        InsertSource,
-        DisplacedRow,
-        UpsertEntry,
-        AncestorRow,
-        CountNewItem,
-        kCount
-    };
-
-    explicit BatchStatements(Connection& c) : c_(c) {}
-    Connection& connection() { return c_; }
-
-    Result<Statement*> get(Which which) {
-        std::optional<Statement>& slot = slots_[which];
-        if (slot)
-            VANTAREL_TRY(sql(slot->reset()));
-        else
-            slot.emplace(VANTAREL_TRY(prepare(c_, kText[which])));
-        return &*slot;
-    }
-
-private:
-    static constexpr std::array<std::string_view, kCount> kText = {
-        "SELECT folder_source_id, locator_hash, relative_depth, representation_suppressed FROM managed_sync_entries "
-        "WHERE entry_key = ?",
-        "SELECT id FROM folder_sources WHERE identity_kind = ? AND identity_value = ? AND source_kind = ? AND "
-        "storage_scope = 'portable' ORDER BY sync_owned DESC, created_at LIMIT 1",
-        "SELECT id FROM folder_sources WHERE locator_hash = ? AND storage_scope = 'portable' LIMIT 1",
-        "SELECT EXISTS(SELECT 1 FROM boxes WHERE folder_source_id = ?)",
-        "UPDATE folder_sources SET platform = ?1, locator_native = ?2, locator_hash = ?3, display_name = ?4, "
-        "identity_kind = ?5, identity_value = ?6, source_kind = ?7, status = 'available', managed = 1, sync_owned = 1, "
-        "last_seen_at = ?8, updated_at = ?8, revision = revision + 1 WHERE id = ?9 AND (platform <> ?1 OR "
-        "locator_native <> ?2 OR locator_hash <> ?3 OR display_name <> ?4 OR status <> 'available' OR "
-        "source_kind <> ?7 OR managed <> 1 OR sync_owned <> 1 OR identity_kind IS NOT ?5 OR identity_value IS NOT ?6)",
-        "SELECT EXISTS(SELECT 1 FROM folder_sources WHERE id = ?)",
-        "INSERT INTO folder_sources (id, platform, locator_native, locator_hash, display_name, identity_kind, "
-        "identity_value, source_kind, status, managed, last_seen_at, revision, created_at, updated_at, sync_owned, "
-        "sync_new_count) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, 'available', 1, ?9, 1, ?9, ?9, 1, 0)",
-        // A row that holds this locator under another key (a folder moved away while a new one took its
-        // place) stands for what is now at this path: the entry replaces it.
-        "DELETE FROM managed_sync_entries WHERE locator_hash = ? AND entry_key <> ?",
-        "INSERT INTO managed_sync_entries (entry_key, top_level_key, parent_entry_key, platform, locator_native, "
-        "locator_hash, display_name, identity_kind, identity_value, source_kind, relative_depth, folder_source_id, "
-        "last_seen_generation, created_at, updated_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, "
-        "?13, ?14, ?14) ON CONFLICT(entry_key) DO UPDATE SET top_level_key = excluded.top_level_key, "
-        "parent_entry_key = excluded.parent_entry_key, platform = excluded.platform, "
-        "locator_native = excluded.locator_native, locator_hash = excluded.locator_hash, "
-        "display_name = excluded.display_name, identity_kind = excluded.identity_kind, "
-        "identity_value = excluded.identity_value, source_kind = excluded.source_kind, "
-        "relative_depth = excluded.relative_depth, "
-        "folder_source_id = COALESCE(excluded.folder_source_id, folder_source_id), "
-        "last_seen_generation = excluded.last_seen_generation, updated_at = excluded.updated_at",
-        "SELECT folder_source_id, parent_entry_key FROM managed_sync_entries WHERE entry_key = ?",
-        "UPDATE folder_sources SET sync_new_count = sync_new_count + 1, revision = revision + 1, "
-        "updated_at = ? WHERE id = ? AND source_kind = 'directory'",
-    };
-
-    Connection& c_;
-    std::array<std::optional<Statement>, kCount> slots_;
-};
 
 struct StoredRow {
     bool exists = false;
@@ -120,64 +44,39 @@ struct StoredRow {
 };
 
 // Values that do not decode count as absent, unchanged or false.
-Result<StoredRow> read_stored_row(BatchStatements& statements, const ScannedEntry& entry) {
-    Statement& statement = *VANTAREL_TRY(statements.get(BatchStatements::StoredRow));
-    statement.bind_blob(1, entry.entry_key);
+Result<StoredRow> read_stored_row(Connection& c, const ScannedEntry& entry) {
+    const auto stored = VANTAREL_TRY(read_managed_entry(c, entry.entry_key));
     StoredRow row;
-    if (!VANTAREL_TRY(step(statement))) return row;
+    if (!stored) return row;
     row.exists = true;
-    if (statement.column_class(0) == Statement::StorageClass::Text) row.folder_source_id = statement.column_text(0);
-    if (statement.column_class(1) == Statement::StorageClass::Blob) {
-        const auto hash = statement.column_blob(1);
-        row.locator_changed =
-            !std::equal(hash.begin(), hash.end(), entry.locator.locator_hash.begin(), entry.locator.locator_hash.end());
-    }
-    if (statement.column_is_integer(3)) row.suppressed = statement.column_int64(3) == 1;
+    row.folder_source_id = stored->folder_source_id;
+    if (const auto& hash = stored->locator_hash)
+        row.locator_changed = !std::equal(hash->begin(), hash->end(), entry.locator.locator_hash.begin(),
+                                          entry.locator.locator_hash.end());
+    row.suppressed = stored->suppressed;
     return row;
 }
 
-Result<std::optional<std::string>> first_text(Statement& statement) {
-    if (!VANTAREL_TRY(step(statement))) return std::optional<std::string>();
-    return std::optional<std::string>(statement.column_text(0));
-}
-
-Result<std::optional<std::string>> find_portable_source(BatchStatements& statements, const ScannedEntry& entry) {
+Result<std::optional<std::string>> find_portable_source(Connection& c, const ScannedEntry& entry) {
     const SourceLocator& locator = entry.locator;
     if (!locator.identity_kind.empty() && !locator.identity_value.empty()) {
-        Statement& by_identity = *VANTAREL_TRY(statements.get(BatchStatements::SourceByIdentity));
-        by_identity.bind(1, locator.identity_kind)
-            .bind_blob(2, bytes_of(locator.identity_value))
-            .bind(3, kind_text(entry));
-        if (auto found = VANTAREL_TRY(first_text(by_identity))) return found;
+        const SourceIdentity identity{locator.identity_kind, bytes_of(locator.identity_value)};
+        if (auto found = VANTAREL_TRY(find_portable_source_by_identity(c, identity, kind_text(entry)))) return found;
     }
-    Statement& by_locator = *VANTAREL_TRY(statements.get(BatchStatements::SourceByLocator));
-    by_locator.bind_blob(1, locator.locator_hash);
-    return first_text(by_locator);
-}
-
-Result<bool> has_boxes(BatchStatements& statements, std::string_view source_id) {
-    Statement& statement = *VANTAREL_TRY(statements.get(BatchStatements::HasBoxes));
-    statement.bind(1, source_id);
-    VANTAREL_TRY(step(statement));
-    return statement.column_int64(0) != 0;
+    return find_portable_source_id_at_locator(c, locator.locator_hash);
 }
 
 // Brings the source row in line with the entry; true when it had to change.
-Result<bool> rebind_managed_source(BatchStatements& statements, std::string_view source_id, const ScannedEntry& entry) {
-    const SourceLocator& locator = entry.locator;
-    const std::int64_t now = now_unix_millis();
-    Statement& update = *VANTAREL_TRY(statements.get(BatchStatements::Rebind));
-    update.bind(1, locator.platform).bind_blob(2, bytes_of(locator.native_locator)).bind_blob(3, locator.locator_hash);
-    update.bind(4, locator.display_name);
-    bind_text_or_null(update, 5, locator.identity_kind);
-    bind_blob_or_null(update, 6, locator.identity_value);
-    update.bind(7, kind_text(entry)).bind(8, now).bind(9, source_id);
-    VANTAREL_TRY(run(update));
-    return statements.connection().changes() > 0;
+Result<bool> rebind_managed_source(Connection& c, std::string_view source_id, const ScannedEntry& entry) {
+    SourceRowChange change = source_found_at(source_id, entry.locator, now_unix_millis());
+    change.source_kind = kind_text(entry);
+    change.managed = true;
+    change.sync_owned = true;
+    change.only_if_different = true;
+    return change_source_row(c, change);
 }
 
-Result<std::string> create_managed_source(BatchStatements& statements, const LocalState& state,
-                                          const ScannedEntry& entry) {
+Result<std::string> create_managed_source(Connection& c, const LocalState& state, const ScannedEntry& entry) {
     const SourceLocator& locator = entry.locator;
     const fs::path path = VANTAREL_TRY(portable::decode_native_locator(locator.platform, locator.native_locator));
     std::optional<std::string> id;
@@ -186,27 +85,31 @@ Result<std::string> create_managed_source(BatchStatements& statements, const Loc
                 portable::derive_portable_source_id(state.workspace_layout->workspace_id, *state.managed_root, path)))
             id = derived->source_id;
     }
-    if (id) {
-        Statement& taken = *VANTAREL_TRY(statements.get(BatchStatements::SourceIdTaken));
-        taken.bind(1, *id);
-        VANTAREL_TRY(step(taken));
-        if (taken.column_int64(0) != 0) id.reset();
-    }
+    if (id && VANTAREL_TRY(source_row_exists(c, *id))) id.reset();
     if (!id) {
         auto random = util::Uuid::new_v4();
         if (!random) return fail(ErrorKind::Crypto);
         id = random->to_string();
     }
     const std::int64_t now = now_unix_millis();
-    Statement& insert = *VANTAREL_TRY(statements.get(BatchStatements::InsertSource));
-    insert.bind(1, *id).bind(2, locator.platform).bind_blob(3, bytes_of(locator.native_locator));
-    insert.bind_blob(4, locator.locator_hash).bind(5, locator.display_name);
-    bind_text_or_null(insert, 6, locator.identity_kind);
-    bind_blob_or_null(insert, 7, locator.identity_value);
-    insert.bind(8, kind_text(entry)).bind(9, now);
-    VANTAREL_TRY(run(insert));
+    std::optional<SourceIdentity> identity;
+    if (!locator.identity_kind.empty())
+        identity = SourceIdentity{locator.identity_kind, bytes_of(locator.identity_value)};
+    VANTAREL_TRY(sql(insert_source_row(
+        c, NewSourceRow{.id = *id,
+                        .platform = locator.platform,
+                        .native_locator = locator.native_locator,
+                        .locator_hash = locator.locator_hash,
+                        .display_name = locator.display_name,
+                        .identity = identity,
+                        .kind = entry.is_file ? records::SourceKind::File : records::SourceKind::Directory,
+                        .managed = true,
+                        .local_world_id = std::nullopt,
+                        .now = now,
+                        .missing = false,
+                        .sync_owned = true})));
     if (state.workspace_layout) {
-        VANTAREL_TRY(record_portable_source_alias(statements.connection(), *id, now));
+        VANTAREL_TRY(record_portable_source_alias(c, *id, now));
     }
     return *id;
 }
@@ -215,70 +118,36 @@ void add_ids(std::set<std::string>& into, std::vector<std::string> ids) {
     for (std::string& id : ids) into.insert(std::move(id));
 }
 
-Result<void> upsert_entry(BatchStatements& statements, const ScannedEntry& entry,
-                          const std::optional<std::string>& source_id, std::int64_t generation, std::int64_t now) {
-    if (entry.relative_depth > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
-        return fail(ErrorKind::CorruptData);
-    Statement& displaced = *VANTAREL_TRY(statements.get(BatchStatements::DisplacedRow));
-    displaced.bind_blob(1, entry.locator.locator_hash).bind_blob(2, entry.entry_key);
-    VANTAREL_TRY(run(displaced));
-
-    const SourceLocator& locator = entry.locator;
-    Statement& upsert = *VANTAREL_TRY(statements.get(BatchStatements::UpsertEntry));
-    upsert.bind_blob(1, entry.entry_key).bind_blob(2, entry.top_level_key);
-    if (entry.parent_entry_key)
-        upsert.bind_blob(3, *entry.parent_entry_key);
-    else
-        upsert.bind_null(3);
-    upsert.bind(4, locator.platform).bind_blob(5, bytes_of(locator.native_locator)).bind_blob(6, locator.locator_hash);
-    upsert.bind(7, locator.display_name);
-    bind_text_or_null(upsert, 8, locator.identity_kind);
-    bind_blob_or_null(upsert, 9, locator.identity_value);
-    upsert.bind(10, kind_text(entry)).bind(11, static_cast<std::int64_t>(entry.relative_depth));
-    bind_optional(upsert, 12, source_id);
-    upsert.bind(13, generation).bind(14, now);
-    return run(upsert);
-}
-
 // The nearest folder above the entry that a box shows, if any.
-Result<std::optional<std::string>> nearest_folder_box_source(BatchStatements& statements, const ScannedEntry& entry) {
+Result<std::optional<std::string>> nearest_folder_box_source(Connection& c, const ScannedEntry& entry) {
     std::optional<ManagedEntryKey> cursor = entry.parent_entry_key;
     for (std::uint64_t steps = 0; steps < entry.relative_depth && cursor; ++steps) {
-        Statement& ancestor = *VANTAREL_TRY(statements.get(BatchStatements::AncestorRow));
-        ancestor.bind_blob(1, *cursor);
-        if (!VANTAREL_TRY(step(ancestor))) return std::optional<std::string>();
-        if (!ancestor.column_is_null(0)) {
-            if (ancestor.column_class(0) != Statement::StorageClass::Text) return fail(ErrorKind::Database);
-            std::string source = ancestor.column_text(0);
-            if (VANTAREL_TRY(has_boxes(statements, source))) return std::optional<std::string>(std::move(source));
+        auto ancestor = VANTAREL_TRY(read_managed_entry_link(c, *cursor));
+        if (!ancestor) return std::optional<std::string>();
+        if (auto source = VANTAREL_TRY(std::move(ancestor->folder_source_id))) {
+            if (VANTAREL_TRY(source_has_box(c, *source))) return source;
         }
-        if (ancestor.column_is_null(1)) return std::optional<std::string>();
-        const auto parent = ancestor.column_blob(1);
-        if (ancestor.column_class(1) != Statement::StorageClass::Blob || parent.size() != 32)
-            return fail(ErrorKind::Database);
-        ManagedEntryKey next{};
-        std::copy(parent.begin(), parent.end(), next.begin());
-        cursor = next;
+        cursor = VANTAREL_TRY(std::move(ancestor->parent_entry_key));
+        if (!cursor) return std::optional<std::string>();
     }
     return std::optional<std::string>();
 }
 
-Result<void> record_entry(BatchStatements& statements, const LocalState& state,
-                          const records::ManagedSyncConfigDto& config, const ScannedEntry& entry,
-                          std::int64_t generation, bool baseline_complete, ManagedSyncChanges& changes) {
-    Connection& c = statements.connection();
-    const StoredRow stored = VANTAREL_TRY(read_stored_row(statements, entry));
+Result<void> record_entry(Connection& c, const LocalState& state, const records::ManagedSyncConfigDto& config,
+                          const ScannedEntry& entry, std::int64_t generation, bool baseline_complete,
+                          ManagedSyncChanges& changes) {
+    const StoredRow stored = VANTAREL_TRY(read_stored_row(c, entry));
     std::optional<std::string> source = stored.folder_source_id;
-    if (!source) source = VANTAREL_TRY(find_portable_source(statements, entry));
-    const bool boxed = source && VANTAREL_TRY(has_boxes(statements, *source));
+    if (!source) source = VANTAREL_TRY(find_portable_source(c, entry));
+    const bool boxed = source && VANTAREL_TRY(source_has_box(c, *source));
     bool changed = false;
 
     if (entry.relative_depth == 1) {
         bool source_changed = true;
         if (source)
-            source_changed = VANTAREL_TRY(rebind_managed_source(statements, *source, entry));
+            source_changed = VANTAREL_TRY(rebind_managed_source(c, *source, entry));
         else
-            source = VANTAREL_TRY(create_managed_source(statements, state, entry));
+            source = VANTAREL_TRY(create_managed_source(c, state, entry));
         std::optional<std::string> workspace_id;
         if (state.workspace_layout) workspace_id = state.workspace_layout->workspace_id;
         SourceBoxes boxes = VANTAREL_TRY(
@@ -288,7 +157,7 @@ Result<void> record_entry(BatchStatements& statements, const LocalState& state,
             changed = changed || !boxes.box_ids.empty() || boxes.created;
             add_ids(changes.box_ids, std::move(boxes.box_ids));
         }
-    } else if (source && boxed && VANTAREL_TRY(rebind_managed_source(statements, *source, entry))) {
+    } else if (source && boxed && VANTAREL_TRY(rebind_managed_source(c, *source, entry))) {
         auto ids = VANTAREL_TRY(list_source_box_ids(c, *source));
         changed = changed || !ids.empty();
         add_ids(changes.box_ids, std::move(ids));
@@ -299,13 +168,11 @@ Result<void> record_entry(BatchStatements& statements, const LocalState& state,
         changed = true;
     }
     const std::int64_t now = now_unix_millis();
-    VANTAREL_TRY(upsert_entry(statements, entry, source, generation, now));
+    VANTAREL_TRY(record_managed_entry(c, entry, source, generation, now));
 
     if (!stored.exists && baseline_complete && entry.relative_depth >= 2 && !boxed) {
-        if (auto target = VANTAREL_TRY(nearest_folder_box_source(statements, entry))) {
-            Statement& count = *VANTAREL_TRY(statements.get(BatchStatements::CountNewItem));
-            count.bind(1, now).bind(2, *target);
-            VANTAREL_TRY(run(count));
+        if (auto target = VANTAREL_TRY(nearest_folder_box_source(c, entry))) {
+            VANTAREL_TRY(count_new_managed_item(c, *target, now));
             raise(changes.new_nested_items);
             add_ids(changes.box_ids, VANTAREL_TRY(list_source_box_ids(c, *target)));
             changed = true;
@@ -348,9 +215,8 @@ Result<ManagedSyncChanges> record_scanned_entries(const LocalState& state, std::
     const records::ManagedSyncConfigDto config = VANTAREL_TRY(load_managed_sync_config(pool));
     return run_in_immediate_transaction(pool, [&](Connection& c) -> Result<ManagedSyncChanges> {
         ManagedSyncChanges changes;
-        BatchStatements statements(c);
         for (const ScannedEntry& entry : batch)
-            VANTAREL_TRY(record_entry(statements, state, config, entry, generation, baseline_complete, changes));
+            VANTAREL_TRY(record_entry(c, state, config, entry, generation, baseline_complete, changes));
         return changes;
     });
 }

@@ -11,6 +11,7 @@
 #include "storage/database/validation.hpp"
 #include "storage/managed_sync/landing_cells.hpp"
 #include "storage/managed_sync/managed_entry_keys.hpp"
+#include "storage/managed_sync/managed_global_references.hpp"
 #include "storage/managed_sync/managed_sync_config.hpp"
 #include "storage/sync_state/alias_rows.hpp"
 
@@ -70,17 +71,8 @@ Result<SourceBoxes> ensure_managed_source_boxes(Connection& c, const records::Ma
         const std::int64_t now = now_unix_millis();
         const bool is_home = world.id == config.home_room_id;
 
-        auto reference = VANTAREL_TRY(prepare(
-            c,
-            "INSERT INTO managed_global_references (folder_source_id, world_id, representation_suppressed, "
-            "created_at, updated_at) VALUES (?1, ?2, ?3, ?4, ?4) ON CONFLICT(folder_source_id, world_id) DO NOTHING"));
-        reference.bind(1, source_id).bind(2, world.id).bind(3, suppressed && is_home ? 1 : 0).bind(4, now);
-        VANTAREL_TRY(run(reference));
-        auto stored = VANTAREL_TRY(prepare(
-            c,
-            "SELECT representation_suppressed FROM managed_global_references WHERE folder_source_id = ? AND world_id = ?"));
-        stored.bind(1, source_id).bind(2, world.id);
-        const bool stored_suppressed = VANTAREL_TRY(step(stored)) && stored.column_int64(0) != 0;
+        const bool stored_suppressed =
+            VANTAREL_TRY(ensure_managed_reference(c, source_id, world.id, suppressed && is_home, now));
 
         std::string placement_id = VANTAREL_TRY(
             is_home && workspace_id ? portable::derive_automatic_placement_id(*workspace_id, source_id)
@@ -89,14 +81,7 @@ Result<SourceBoxes> ensure_managed_source_boxes(Connection& c, const records::Ma
                                           source_id, world.id));
         std::string kind = is_home ? "automatic" : "explicit";
         const bool tombstoned = VANTAREL_TRY(placement_tombstoned(c, placement_id));
-        if (tombstoned && !stored_suppressed) {
-            auto remember = VANTAREL_TRY(
-                prepare(c,
-                        "UPDATE managed_global_references SET representation_suppressed = 1, updated_at = ? "
-                        "WHERE folder_source_id = ? AND world_id = ?"));
-            remember.bind(1, now).bind(2, source_id).bind(3, world.id);
-            VANTAREL_TRY(run(remember));
-        }
+        if (tombstoned && !stored_suppressed) VANTAREL_TRY(suppress_managed_reference(c, source_id, world.id, now));
         if (shown || stored_suppressed || tombstoned) continue;
 
         // The home world's automatic id depends on the workspace and the source alone: after the home

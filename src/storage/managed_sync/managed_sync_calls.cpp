@@ -19,6 +19,7 @@
 #include "storage/managed_sync/managed_recording.hpp"
 #include "storage/managed_sync/managed_source_boxes.hpp"
 #include "storage/managed_sync/managed_sync_config.hpp"
+#include "storage/managed_sync/managed_sync_entries.hpp"
 #include "storage/managed_sync/managed_sync_runtime.hpp"
 #include "storage/sync_state/workspace_sync.hpp"
 #include "storage/worlds/world_local_sync.hpp"
@@ -34,12 +35,6 @@ constexpr std::string_view kRemovalSetAsideContext = "managed_sync.removal_set_a
 
 std::uint64_t saturating_sum(std::uint64_t a, std::uint64_t b) {
     return a > std::numeric_limits<std::uint64_t>::max() - b ? std::numeric_limits<std::uint64_t>::max() : a + b;
-}
-
-ManagedEntryKey key_of(const std::vector<std::uint8_t>& bytes) {
-    ManagedEntryKey key{};
-    std::copy(bytes.begin(), bytes.end(), key.begin());
-    return key;
 }
 
 struct StoredState {
@@ -58,19 +53,7 @@ Result<StoredState> read_stored_state(DatabasePool& pool) {
 }
 
 Result<KnownKeysByHash> read_known_keys_by_hash(DatabasePool& pool) {
-    return run_in_deferred_transaction(pool, [](Connection& c) -> Result<KnownKeysByHash> {
-        auto statement = VANTAREL_TRY(prepare(c, "SELECT locator_hash, entry_key FROM managed_sync_entries"));
-        KnownKeysByHash known;
-        while (VANTAREL_TRY(step(statement))) {
-            const auto hash = statement.column_blob(0);
-            const auto key = statement.column_blob(1);
-            if (statement.column_class(0) != Statement::StorageClass::Blob ||
-                statement.column_class(1) != Statement::StorageClass::Blob || hash.size() != 32 || key.size() != 32)
-                return fail(ErrorKind::Database);
-            known.emplace(key_of(hash), key_of(key));
-        }
-        return known;
-    });
+    return run_in_deferred_transaction(pool, [](Connection& c) { return read_managed_entry_keys_by_hash(c); });
 }
 
 // Every path a managed command's own disk change touched.
@@ -159,11 +142,7 @@ ManagedSyncChanges record_next_batch(const LocalState& state, ManagedSyncRuntime
 }
 
 Result<void> delete_source_if_unnamed(Connection& c, const std::string& source, ManagedSyncChanges& changes) {
-    auto named =
-        VANTAREL_TRY(prepare(c, "SELECT EXISTS(SELECT 1 FROM managed_sync_entries WHERE folder_source_id = ?)"));
-    named.bind(1, source);
-    VANTAREL_TRY(step(named));
-    if (named.column_int64(0) != 0) return {};
+    if (VANTAREL_TRY(source_has_managed_entry(c, source))) return {};
     LocalContentChanges removed;
     VANTAREL_TRY(delete_managed_source_with_objects(c, source, removed));
     changes.removed_box_ids.merge(removed.removed_box_ids);
@@ -178,18 +157,10 @@ Result<void> close_generation(const LocalState& state, const ManagedSyncRuntime&
     ManagedSyncChanges removed;
     VANTAREL_TRY(run_in_immediate_transaction(*state.database, [&](Connection& c) -> Result<void> {
         if (delete_stale) {
-            auto stale = VANTAREL_TRY(
-                prepare(c,
-                        "SELECT DISTINCT folder_source_id FROM managed_sync_entries WHERE last_seen_generation < ? AND "
-                        "folder_source_id IS NOT NULL"));
-            stale.bind(1, runtime.generation);
-            std::vector<std::string> sources;
-            while (VANTAREL_TRY(step(stale))) sources.push_back(stale.column_text(0));
-            auto remove = VANTAREL_TRY(prepare(c, "DELETE FROM managed_sync_entries WHERE last_seen_generation < ?"));
-            remove.bind(1, runtime.generation);
-            VANTAREL_TRY(run(remove));
-            if (c.changes() > 0) removed.unattributed_changes = true;
-            for (const std::string& source : sources) VANTAREL_TRY(delete_source_if_unnamed(c, source, removed));
+            const StaleManagedEntries stale = VANTAREL_TRY(delete_managed_entries_before(c, runtime.generation));
+            if (stale.any_deleted) removed.unattributed_changes = true;
+            for (const std::string& source : stale.folder_source_ids)
+                VANTAREL_TRY(delete_source_if_unnamed(c, source, removed));
         }
         auto closed = VANTAREL_TRY(prepare(
             c,
@@ -241,10 +212,6 @@ Result<records::ManagedSyncResultDto> finish(const LocalState& state, CallLocks&
 
 // ---- the refresh's own steps ---------------------------------------------------------------------
 
-std::span<const std::uint8_t> bytes_of(std::string_view text) {
-    return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
-}
-
 // The stored keys of the changed paths and of their folders inside the root.
 Result<KnownKeysByPath> read_known_keys_by_path(DatabasePool& pool, const fs::path& root,
                                                 const std::vector<fs::path>& changed) {
@@ -258,17 +225,8 @@ Result<KnownKeysByPath> read_known_keys_by_path(DatabasePool& pool, const fs::pa
     }
     return run_in_deferred_transaction(pool, [&](Connection& c) -> Result<KnownKeysByPath> {
         KnownKeysByPath known;
-        auto statement = VANTAREL_TRY(
-            prepare(c, "SELECT entry_key FROM managed_sync_entries WHERE platform = ? AND locator_native = ? LIMIT 1"));
-        for (const fs::path& path : affected) {
-            VANTAREL_TRY(sql(statement.reset()));
-            statement.bind(1, platform::kLinuxPlatform).bind_blob(2, bytes_of(path.native()));
-            if (!VANTAREL_TRY(step(statement))) continue;
-            const auto key = statement.column_blob(0);
-            if (statement.column_class(0) != Statement::StorageClass::Blob || key.size() != 32)
-                return fail(ErrorKind::Database);
-            known.emplace(path, key_of(key));
-        }
+        for (const fs::path& path : affected)
+            if (const auto key = VANTAREL_TRY(find_managed_entry_key_at(c, path))) known.emplace(path, *key);
         return known;
     });
 }
@@ -284,24 +242,17 @@ Result<std::vector<ManagedEntryKey>> vanished_keys(DatabasePool& pool, const std
     std::set<ManagedEntryKey> found_again;
     for (const ScannedEntry& entry : walked) found_again.insert(entry.entry_key);
     return run_in_deferred_transaction(pool, [&](Connection& c) -> Result<std::vector<ManagedEntryKey>> {
-        auto statement =
-            VANTAREL_TRY(prepare(c, "SELECT entry_key, platform, locator_native FROM managed_sync_entries"));
         std::set<ManagedEntryKey> keys;
-        while (VANTAREL_TRY(step(statement))) {
-            const auto key = statement.column_blob(0);
-            if (statement.column_class(0) != Statement::StorageClass::Blob || key.size() != 32)
-                return fail(ErrorKind::Database);
-            const auto native = statement.column_blob(2);
-            auto path = portable::decode_native_locator(
-                statement.column_text(1),
-                std::string_view(reinterpret_cast<const char*>(native.data()), native.size()));
-            if (!path) continue;  // a row that does not decode is passed over
+        VANTAREL_TRY(visit_managed_entry_places(c, [&](const ManagedEntryPlace& place) -> Result<void> {
+            auto path = portable::decode_native_locator(place.platform, place.native_locator);
+            if (!path) return {};  // a row that does not decode is passed over
             for (const fs::path& gone : vanished)
                 if (util::path_lies_under(*path, gone)) {
-                    keys.insert(key_of(key));
+                    keys.insert(place.key);
                     break;
                 }
-        }
+            return {};
+        }));
         std::vector<ManagedEntryKey> out;
         for (const ManagedEntryKey& key : keys)
             if (!found_again.count(key)) out.push_back(key);
@@ -316,22 +267,14 @@ Result<ManagedSyncChanges> delete_removals(const LocalState& state, const std::v
         ManagedSyncChanges changes;
         std::set<std::string> sources;
         for (const ManagedEntryKey& key : keys) {
-            auto row = VANTAREL_TRY(prepare(
-                c, "SELECT folder_source_id, platform, locator_native FROM managed_sync_entries WHERE entry_key = ?"));
-            row.bind_blob(1, key);
-            while (VANTAREL_TRY(step(row))) {
-                if (row.column_class(0) == Statement::StorageClass::Text) sources.insert(row.column_text(0));
-                const auto native = row.column_blob(2);
-                auto path = portable::decode_native_locator(
-                    row.column_text(1), std::string_view(reinterpret_cast<const char*>(native.data()), native.size()));
+            for (RemovedManagedEntry& removed : VANTAREL_TRY(delete_managed_entry(c, key))) {
+                if (removed.folder_source_id) sources.insert(std::move(*removed.folder_source_id));
+                auto path = portable::decode_native_locator(removed.platform, removed.native_locator);
                 if (path)
                     changes.changed_paths.push_back(std::move(*path));
                 else
                     changes.unattributed_changes = true;
             }
-            auto remove = VANTAREL_TRY(prepare(c, "DELETE FROM managed_sync_entries WHERE entry_key = ?"));
-            remove.bind_blob(1, key);
-            VANTAREL_TRY(run(remove));
         }
         for (const std::string& source : sources) VANTAREL_TRY(delete_source_if_unnamed(c, source, changes));
         return changes;

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "storage/boxes/box_rows.hpp"
+#include "storage/boxes/source_rows.hpp"
 #include "storage/database/revision_update.hpp"
 #include "storage/database/sql_result.hpp"
 #include "storage/database/validation.hpp"
@@ -47,12 +48,7 @@ Result<records::BoxDto> acknowledge_managed_new_items(DatabasePool& pool, std::s
         box.bind(1, box_id);
         if (!VANTAREL_TRY(step(box))) return fail(ErrorKind::NotFound);
         const std::string source = box.column_text(0);
-        auto lower = VANTAREL_TRY(prepare(
-            c,
-            "UPDATE folder_sources SET sync_new_count = MAX(sync_new_count - ?, 0), revision = revision + 1, "
-            "updated_at = ? WHERE id = ? AND managed = 1 AND source_kind = 'directory' AND sync_new_count > 0"));
-        lower.bind(1, static_cast<std::int64_t>(count)).bind(2, now_unix_millis()).bind(3, source);
-        return run(lower);
+        return acknowledge_new_managed_items(c, source, static_cast<std::int64_t>(count), now_unix_millis());
     }));
     return run_in_deferred_transaction(pool, [&](Connection& c) { return read_box(c, box_id); });
 }

@@ -68,9 +68,7 @@ Result<std::pair<std::string, bool>> included_source_id(const ImportContext& imp
         auto derived = VANTAREL_TRY(portable::derive_portable_source_id(*import.inputs.portable_workspace_id,
                                                                         *import.inputs.managed_root, copy));
         if (derived) {
-            auto taken = VANTAREL_TRY(prepare(import.c, "SELECT EXISTS(SELECT 1 FROM folder_sources WHERE id = ?)"));
-            taken.bind(1, std::string_view(derived->source_id));
-            if (VANTAREL_TRY(step(taken)) && taken.column_int64(0) == 0)
+            if (!VANTAREL_TRY(source_row_exists(import.c, derived->source_id)))
                 return std::pair<std::string, bool>(std::move(derived->source_id), true);
         }
     }

@@ -6,6 +6,7 @@
 #include "storage/boxes/source_rows.hpp"
 #include "storage/database/sql_result.hpp"
 #include "storage/sync_state/entity_version_rows.hpp"
+#include "storage/managed_sync/managed_global_references.hpp"
 
 namespace vantarel::storage {
 namespace {
@@ -15,13 +16,6 @@ Result<void> run_bound(Connection& c, std::string_view text, std::initializer_li
     int index = 0;
     for (std::string_view value : values) statement.bind(++index, value);
     return run(statement);
-}
-
-Result<bool> exists(Connection& c, std::string_view text, std::string_view value) {
-    Statement statement = VANTAREL_TRY(prepare(c, text));
-    statement.bind(1, value);
-    VANTAREL_TRY(step(statement));
-    return statement.column_int64(0) != 0;
 }
 
 Result<std::optional<std::string>> first_text(Connection& c, std::string_view text, std::string_view value) {
@@ -34,21 +28,14 @@ Result<std::optional<std::string>> first_text(Connection& c, std::string_view te
 }  // namespace
 
 Result<bool> move_rows_to_canonical_source(Connection& c, std::string_view old_id, std::string_view canonical) {
-    const bool canonical_existed =
-        VANTAREL_TRY(exists(c, "SELECT EXISTS (SELECT 1 FROM folder_sources WHERE id = ?)", canonical));
+    const bool canonical_existed = VANTAREL_TRY(source_row_exists(c, canonical));
     if (!canonical_existed) {
-        VANTAREL_TRY(sql(c.execute(
-            "CREATE TEMP TABLE IF NOT EXISTS portable_source_repair_stage AS SELECT * FROM folder_sources WHERE 0")));
-        VANTAREL_TRY(sql(c.execute("DELETE FROM temp.portable_source_repair_stage")));
-        VANTAREL_TRY(run_bound(
-            c, "INSERT INTO temp.portable_source_repair_stage SELECT * FROM folder_sources WHERE id = ?", {old_id}));
+        VANTAREL_TRY(stage_source_row(c, old_id));
     }
     VANTAREL_TRY(move_source_references(c, old_id, canonical));
     // The deletion of the old row would drop these references by cascade or clear them; they move along
     // instead.
-    VANTAREL_TRY(
-        run_bound(c, "UPDATE OR IGNORE managed_global_references SET folder_source_id = ? WHERE folder_source_id = ?",
-                  {canonical, old_id}));
+    VANTAREL_TRY(move_managed_references(c, old_id, canonical));
     VANTAREL_TRY(run_bound(c, "UPDATE local_world_sync_entries SET folder_source_id = ? WHERE folder_source_id = ?",
                            {canonical, old_id}));
     return canonical_existed;
@@ -67,14 +54,7 @@ Result<void> replace_rekeyed_source_row(Connection& c, std::string_view old_id, 
     // The old row goes before its copy comes: the locator hash is unique.
     VANTAREL_TRY(delete_source_row(c, old_id));
     if (canonical_existed) return {};
-    return run_bound(c,
-                     "INSERT INTO folder_sources (id, platform, locator_native, locator_hash, display_name, "
-                     "identity_kind, identity_value, status, last_seen_at, revision, created_at, updated_at, managed, "
-                     "source_kind, sync_owned, sync_new_count) SELECT ?, platform, locator_native, locator_hash, "
-                     "display_name, identity_kind, identity_value, status, last_seen_at, revision, created_at, "
-                     "updated_at, managed, source_kind, sync_owned, sync_new_count FROM "
-                     "temp.portable_source_repair_stage",
-                     {canonical});
+    return insert_staged_source_row(c, canonical);
 }
 
 Result<std::optional<std::string>> carry_source_version(Connection& c, std::string_view old_id,
@@ -104,13 +84,6 @@ Result<std::optional<std::string>> smallest_source_placement(Connection& c, std:
                           : "SELECT min(id) FROM (SELECT id FROM boxes WHERE folder_source_id = ?1 UNION ALL SELECT "
                             "box_id FROM source_wall_posters WHERE folder_source_id = ?1)",
                       source);
-}
-
-Result<bool> source_has_shown_top_entry(Connection& c, std::string_view source) {
-    return exists(c,
-                  "SELECT EXISTS (SELECT 1 FROM managed_sync_entries WHERE folder_source_id = ? AND relative_depth = 1 "
-                  "AND representation_suppressed = 0)",
-                  source);
 }
 
 Result<void> rekey_box_to_automatic_placement(Connection& c, std::string_view box_id, std::string_view automatic_id) {

@@ -46,9 +46,6 @@ Result<std::vector<SourcePlacement>> source_placements(Connection& c, PlacementR
 Result<std::optional<std::string>> smallest_source_placement(Connection& c, std::string_view source,
                                                              bool automatic_only);
 
-// Whether a managed entry at the top of the source is shown (not suppressed).
-Result<bool> source_has_shown_top_entry(Connection& c, std::string_view source);
-
 // The box takes the automatic id; its posters and this device's references into it follow.
 Result<void> rekey_box_to_automatic_placement(Connection& c, std::string_view box_id, std::string_view automatic_id);
 

@@ -5,6 +5,7 @@
 
 #include "portable/source_locators.hpp"
 #include "storage/boxes/box_rows.hpp"
+#include "storage/boxes/source_rows.hpp"
 #include "storage/database/pool_work.hpp"
 #include "storage/database/sql_result.hpp"
 #include "storage/sync_state/portable_source_bindings.hpp"
@@ -22,14 +23,6 @@ Result<std::string> box_source_id(Connection& c, std::string_view box_id) {
     return select.column_text(0);
 }
 
-Result<std::string> portable_source_kind(Connection& c, std::string_view source_id) {
-    auto select =
-        VANTAREL_TRY(prepare(c, "SELECT source_kind FROM folder_sources WHERE id = ? AND storage_scope = 'portable'"));
-    select.bind(1, source_id);
-    if (!VANTAREL_TRY(step(select))) return fail(ErrorKind::NotFound);
-    return select.column_text(0);
-}
-
 }  // namespace
 
 Result<records::BoxDto> locate_portable_source(const LocalState& state, std::string_view box_id,
@@ -41,20 +34,20 @@ Result<records::BoxDto> locate_portable_source(const LocalState& state, std::str
         util::contains_control_character(source_id))
         return fail(ErrorKind::InvalidWorkspaceMetadata);
     const std::string kind =
-        VANTAREL_TRY(run_on_pool(pool, [&](Connection& c) { return portable_source_kind(c, source_id); }));
+        VANTAREL_TRY(run_on_pool(pool, [&](Connection& c) { return read_portable_source_kind(c, source_id); }));
     if (kind != "file" && kind != "directory") return fail(ErrorKind::CorruptData);
     const auto locator = VANTAREL_TRY(portable::resolve_source_locator(picked, kind == "file", false));
     const std::int64_t now = util::now_unix_millis();
     VANTAREL_TRY(run_in_deferred_transaction(pool, [&](Connection& c) -> Result<void> {
-        auto update = VANTAREL_TRY(prepare(
-            c,
-            "UPDATE folder_sources SET platform = ?, locator_native = ?, locator_hash = ?, identity_kind = ?, "
-            "identity_value = ?, status = 'available', last_seen_at = ?, revision = revision + 1, updated_at = ? "
-            "WHERE id = ?"));
-        update.bind(1, locator.platform).bind_blob(2, util::as_bytes(locator.native_locator));
-        update.bind_blob(3, locator.locator_hash).bind(4, locator.identity_kind);
-        update.bind_blob(5, util::as_bytes(locator.identity_value)).bind(6, now).bind(7, now).bind(8, source_id);
-        VANTAREL_TRY(run(update));
+        SourceRowChange change;
+        change.id = source_id;
+        change.place = SourcePlace{locator.platform, locator.native_locator, locator.locator_hash};
+        change.identity = SourceIdentity{locator.identity_kind, util::as_bytes(locator.identity_value)};
+        change.status = "available";
+        change.last_seen_at = now;
+        change.updated_at = now;
+        change.raise_revision = true;
+        VANTAREL_TRY(change_source_row(c, change));
         return insert_portable_source_binding(
             c, source_id,
             PortableSourceBinding{locator.platform, locator.native_locator, locator.locator_hash, locator.identity_kind,

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <utility>
 
+#include "storage/boxes/source_rows.hpp"
 #include "storage/database/row_decoding.hpp"
 #include "storage/database/sql_result.hpp"
 #include "storage/database/validation.hpp"
@@ -37,9 +38,7 @@ const std::string kSnapshotSources = "SELECT id, locator_hash FROM " + std::stri
                                      std::string(kBackupSchema) +
                                      ".plan_segments s ON s.id = w.segment_id WHERE s.room_id = ?2)";
 
-constexpr std::string_view kFolderSourceColumns =
-    "id, platform, locator_native, locator_hash, display_name, identity_kind, identity_value, status, last_seen_at, "
-    "revision, created_at, updated_at, managed, source_kind, sync_owned, sync_new_count";
+constexpr std::string_view kFolderSourceColumns = kCopiedSourceColumns;
 
 // Work on the connection between an attach and a detach, whatever the work gave. The work's error
 // comes before the detach's.

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "storage/boxes/source_rows.hpp"
 #include "storage/database/foreign_keys.hpp"
 #include "storage/database/sql_result.hpp"
 #include "storage/database/validation.hpp"
@@ -131,9 +132,7 @@ const std::vector<Section>& content_sections() {
 
 // ---- the steps of a snapshot --------------------------------------------------------------------
 
-constexpr std::string_view kFolderSourceColumns =
-    "id, platform, locator_native, locator_hash, display_name, identity_kind, identity_value, status, last_seen_at, "
-    "revision, created_at, updated_at, managed, source_kind, sync_owned, sync_new_count";
+constexpr std::string_view kFolderSourceColumns = kCopiedSourceColumns;
 
 constexpr std::string_view kRoomColumns =
     "id, name, sort_order, grid_width, grid_depth, ceiling_color, ceiling_style, floor_color, floor_material, "

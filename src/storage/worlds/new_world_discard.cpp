@@ -1,8 +1,11 @@
 #include "storage/worlds/new_world_discard.hpp"
 
+#include <iterator>
 #include <string_view>
 #include <utility>
 
+#include "storage/boxes/source_rows.hpp"
+#include "storage/database/pool_work.hpp"
 #include "storage/database/sql_result.hpp"
 #include "storage/database/validation.hpp"
 #include "storage/managed_sync/managed_sync_config.hpp"
@@ -33,36 +36,15 @@ Result<void> discard_new_world(DatabasePool& pool, const NewWorldDiscard& discar
 }
 
 Result<std::set<std::string>> folder_source_ids(DatabasePool& pool) {
-    auto read = pool.run([](Connection& c) -> SqlResult<Result<std::set<std::string>>> {
-        std::set<std::string> ids;
-        auto statement = c.prepare("SELECT id FROM folder_sources");
-        if (!statement) return Unexpected(std::move(statement).error());
-        for (;;) {
-            auto row = statement->step();
-            if (!row) return Unexpected(std::move(row).error());
-            if (!*row) return Result<std::set<std::string>>(std::move(ids));
-            ids.insert(statement->column_text(0));
-        }
-    });
-    if (!read) return Unexpected(CoreError::database(std::move(read).error()));
-    return std::move(*read);
+    std::vector<std::string> ids = VANTAREL_TRY(run_on_pool(pool, [](Connection& c) { return list_source_ids(c); }));
+    return std::set<std::string>(std::make_move_iterator(ids.begin()), std::make_move_iterator(ids.end()));
 }
 
 Result<std::vector<std::string>> folder_sources_added_since(DatabasePool& pool, const std::set<std::string>& before) {
-    auto read = pool.run([&before](Connection& c) -> SqlResult<std::vector<std::string>> {
-        std::vector<std::string> added;
-        auto statement = c.prepare("SELECT id FROM folder_sources ORDER BY created_at, rowid");
-        if (!statement) return Unexpected(std::move(statement).error());
-        for (;;) {
-            auto row = statement->step();
-            if (!row) return Unexpected(std::move(row).error());
-            if (!*row) return added;
-            std::string id = statement->column_text(0);
-            if (!before.contains(id)) added.push_back(std::move(id));
-        }
-    });
-    if (!read) return Unexpected(CoreError::database(std::move(read).error()));
-    return std::move(*read);
+    std::vector<std::string> added;
+    for (std::string& id : VANTAREL_TRY(run_on_pool(pool, [](Connection& c) { return list_source_ids(c); })))
+        if (!before.contains(id)) added.push_back(std::move(id));
+    return added;
 }
 
 }  // namespace vantarel::storage

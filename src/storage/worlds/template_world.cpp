@@ -12,7 +12,9 @@
 #include "records/defaults/template_acceptance.hpp"
 #include "records/defaults/template_mapping.hpp"
 #include "storage/boxes/source_registration.hpp"
+#include "storage/boxes/source_rows.hpp"
 #include "storage/containers/container_rows.hpp"
+#include "storage/database/pool_work.hpp"
 #include "storage/database/sql_result.hpp"
 #include "storage/database/validation.hpp"
 #include "storage/floor_plan/floor_lines.hpp"
@@ -208,16 +210,11 @@ Result<void> place_entry_box(const LocalState& state, const PlacedEntry& placed,
     const SourceLocator locator = VANTAREL_TRY(resolve_source_locator(placed.path, is_file));
 
     // A source made here is one the program manages; one already known keeps what it was.
-    auto known = state.database->run([hash = locator.locator_hash](Connection& c) -> SqlResult<bool> {
-        auto statement = c.prepare("SELECT 1 FROM folder_sources WHERE locator_hash = ? LIMIT 1");
-        if (!statement) return Unexpected(std::move(statement).error());
-        statement->bind_blob(1, hash);
-        return statement->step();
-    });
-    if (!known) return Unexpected(CoreError::database(std::move(known).error()));
+    const bool known = VANTAREL_TRY(run_on_pool(*state.database, [&](Connection& c) -> Result<bool> {
+        return VANTAREL_TRY(find_source_id_at_locator(c, locator.locator_hash)).has_value();
+    }));
 
-    SourceRegistration registration{placed.path, std::string(world_id), placed.entry->kind, !*known,
-                                    cell,        std::nullopt};
+    SourceRegistration registration{placed.path, std::string(world_id), placed.entry->kind, !known, cell, std::nullopt};
     auto box = register_folder_source(state.managed_root, *state.database, registration);
     if (!box) {
         const ErrorKind kind = box.error().kind();

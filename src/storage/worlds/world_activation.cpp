@@ -12,6 +12,7 @@
 #include "storage/boxes/box_rows.hpp"
 #include "storage/boxes/folder_entry_registry.hpp"
 #include "storage/boxes/source_registration.hpp"
+#include "storage/boxes/source_rows.hpp"
 #include "storage/boxes/world_floor.hpp"
 #include "storage/database/pool_work.hpp"
 #include "storage/database/row_decoding.hpp"
@@ -79,18 +80,10 @@ Result<void> ensure_managed_root_source(const LocalState& state, std::string_vie
     if (!state.managed_root) return {};
     DatabasePool& pool = *state.database;
     const SourceLocator locator = VANTAREL_TRY(resolve_source_locator(*state.managed_root, false));
-    auto existing = pool.run([hash = locator.locator_hash](Connection& c) -> SqlResult<std::optional<std::string>> {
-        auto statement = c.prepare("SELECT id FROM folder_sources WHERE locator_hash = ?");
-        if (!statement) return Unexpected(std::move(statement).error());
-        statement->bind_blob(1, hash);
-        auto row = statement->step();
-        if (!row) return Unexpected(std::move(row).error());
-        if (!*row) return std::optional<std::string>();
-        return std::optional<std::string>(statement->column_text(0));
-    });
-    if (!existing) return Unexpected(CoreError::database(std::move(existing).error()));
+    const std::optional<std::string> existing = VANTAREL_TRY(
+        run_on_pool(pool, [&](Connection& c) { return find_source_id_at_locator(c, locator.locator_hash); }));
 
-    if (!*existing) {
+    if (!existing) {
         SourceRegistration registration;
         registration.path = *state.managed_root;
         registration.world_id = std::string(world_id);
@@ -99,16 +92,19 @@ Result<void> ensure_managed_root_source(const LocalState& state, std::string_vie
         VANTAREL_TRY(register_folder_source(state.managed_root, pool, registration));
         return {};
     }
-    auto updated = pool.run([id = **existing, seen = now_unix_millis()](Connection& c) -> SqlResult<void> {
-        auto statement = c.prepare(
-            "UPDATE folder_sources SET managed = 1, display_name = 'Vantarel', status = 'available', "
-            "last_seen_at = ?, revision = revision + 1, updated_at = ? WHERE id = ?");
-        if (!statement) return Unexpected(std::move(statement).error());
-        statement->bind(1, seen).bind(2, now_unix_millis()).bind(3, id);
-        return statement->run();
+    const std::int64_t seen = now_unix_millis();
+    return run_on_pool(pool, [&](Connection& c) -> Result<void> {
+        SourceRowChange change;
+        change.id = *existing;
+        change.managed = true;
+        change.display_name = "Vantarel";
+        change.status = "available";
+        change.last_seen_at = seen;
+        change.updated_at = now_unix_millis();
+        change.raise_revision = true;
+        VANTAREL_TRY(change_source_row(c, change));
+        return {};
     });
-    if (!updated) return Unexpected(CoreError::database(std::move(updated).error()));
-    return {};
 }
 
 namespace {

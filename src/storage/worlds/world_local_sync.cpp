@@ -10,6 +10,7 @@
 #include "storage/boxes/box_rows.hpp"
 #include "storage/boxes/box_source_rows.hpp"
 #include "storage/boxes/box_sources.hpp"
+#include "storage/boxes/source_rows.hpp"
 #include "storage/database/transaction.hpp"
 #include "storage/database/validation.hpp"
 #include "storage/managed/managed_sources.hpp"
@@ -32,6 +33,12 @@ Statement& bind_optional_text(Statement& s, int index, const std::optional<std::
 
 Statement& bind_optional_blob(Statement& s, int index, const std::optional<std::string>& value) {
     return value ? s.bind_blob(index, bytes_of(*value)) : s.bind_null(index);
+}
+
+// A scanned item's identity; the scan reads both parts or neither.
+std::optional<SourceIdentity> identity_of(const LocalWorldScanItem& item) {
+    if (!item.identity_kind || !item.identity_value) return std::nullopt;
+    return SourceIdentity{*item.identity_kind, bytes_of(*item.identity_value)};
 }
 
 Result<KnownEntryKeys> load_known_keys(DatabasePool& pool, std::string_view world_id) {
@@ -81,34 +88,27 @@ Result<EntryRow> read_entry_row(Connection& c, std::string_view world_id, const 
 // A source of this world's scope: by locator hash, else by file identity (the latest changed one).
 Result<std::optional<std::string>> find_local_source(Connection& c, std::string_view world_id,
                                                      const LocalWorldScanItem& item) {
-    auto by_locator = VANTAREL_TRY(
-        sql(c.prepare("SELECT id FROM folder_sources WHERE storage_scope = 'local_world' AND local_world_id = ? "
-                      "AND locator_hash = ?")));
-    by_locator.bind(1, world_id).bind_blob(2, item.locator_hash);
-    if (VANTAREL_TRY(sql(by_locator.step()))) return std::optional<std::string>(by_locator.column_text(0));
-    if (!item.identity_kind || !item.identity_value) return std::optional<std::string>();
-    auto by_identity = VANTAREL_TRY(
-        sql(c.prepare("SELECT id FROM folder_sources WHERE storage_scope = 'local_world' AND local_world_id = ? "
-                      "AND identity_kind = ? AND identity_value = ? ORDER BY updated_at DESC LIMIT 1")));
-    by_identity.bind(1, world_id).bind(2, *item.identity_kind).bind_blob(3, bytes_of(*item.identity_value));
-    if (VANTAREL_TRY(sql(by_identity.step()))) return std::optional<std::string>(by_identity.column_text(0));
-    return std::optional<std::string>();
+    return find_world_local_source(c, world_id, item.locator_hash, identity_of(item));
 }
 
 Result<void> update_source(Connection& c, std::string_view world_id, const std::string& source_id,
                            const LocalWorldScanItem& item) {
     const std::int64_t now = now_unix_millis();
-    auto update = VANTAREL_TRY(sql(
-        c.prepare("UPDATE folder_sources SET platform = ?1, locator_native = ?2, locator_hash = ?3, display_name = ?4, "
-                  "identity_kind = ?5, identity_value = ?6, status = 'available', source_kind = ?7, managed = 1, "
-                  "sync_owned = 1, storage_scope = 'local_world', local_world_id = ?8, last_seen_at = ?9, "
-                  "revision = revision + 1, updated_at = ?9 WHERE id = ?10")));
-    update.bind(1, item.platform).bind_blob(2, bytes_of(item.native_locator)).bind_blob(3, item.locator_hash);
-    update.bind(4, item.display_name);
-    bind_optional_text(update, 5, item.identity_kind);
-    bind_optional_blob(update, 6, item.identity_value);
-    update.bind(7, json::wire_name(item.source_kind)).bind(8, world_id).bind(9, now).bind(10, source_id);
-    return sql(update.run());
+    SourceRowChange change;
+    change.id = source_id;
+    change.place = SourcePlace{item.platform, item.native_locator, item.locator_hash};
+    change.display_name = item.display_name;
+    change.identity = identity_of(item);
+    change.status = "available";
+    change.source_kind = json::wire_name(item.source_kind);
+    change.managed = true;
+    change.sync_owned = true;
+    change.local_world_id = world_id;
+    change.last_seen_at = now;
+    change.updated_at = now;
+    change.raise_revision = true;
+    VANTAREL_TRY(change_source_row(c, change));
+    return {};
 }
 
 Result<std::string> insert_source(Connection& c, std::string_view world_id, const LocalWorldScanItem& item) {
@@ -116,20 +116,18 @@ Result<std::string> insert_source(Connection& c, std::string_view world_id, cons
         VANTAREL_TRY(derive_world_local_uuid(world_id, bytes_of(kLocalSourceIdLabel), item.entry_key));
     VANTAREL_TRY(decode_native_locator(item.platform, item.native_locator));
     const std::int64_t now = now_unix_millis();
-    auto insert = VANTAREL_TRY(sql(c.prepare(
-        "INSERT INTO folder_sources (id, platform, locator_native, locator_hash, display_name, identity_kind, "
-        "identity_value, source_kind, status, managed, last_seen_at, revision, created_at, updated_at, sync_owned, "
-        "sync_new_count, storage_scope, local_world_id) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, 'available', 1, ?9, "
-        "1, ?9, ?9, 1, 0, 'local_world', ?10)")));
-    insert.bind(1, id)
-        .bind(2, item.platform)
-        .bind_blob(3, bytes_of(item.native_locator))
-        .bind_blob(4, item.locator_hash);
-    insert.bind(5, item.display_name);
-    bind_optional_text(insert, 6, item.identity_kind);
-    bind_optional_blob(insert, 7, item.identity_value);
-    insert.bind(8, json::wire_name(item.source_kind)).bind(9, now).bind(10, world_id);
-    VANTAREL_TRY(sql(insert.run()));
+    VANTAREL_TRY(sql(insert_source_row(c, NewSourceRow{.id = id,
+                                                       .platform = item.platform,
+                                                       .native_locator = item.native_locator,
+                                                       .locator_hash = item.locator_hash,
+                                                       .display_name = item.display_name,
+                                                       .identity = identity_of(item),
+                                                       .kind = item.source_kind,
+                                                       .managed = true,
+                                                       .local_world_id = world_id,
+                                                       .now = now,
+                                                       .missing = false,
+                                                       .sync_owned = true})));
     return id;
 }
 
