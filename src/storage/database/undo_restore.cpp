@@ -17,6 +17,8 @@
 #include "storage/database/foreign_keys.hpp"
 #include "storage/database/undo.hpp"
 #include "storage/database/workspace_rows_aside.hpp"
+#include "storage/preferences/preference_columns.hpp"
+#include "storage/worlds/world_poses.hpp"
 
 namespace vantarel::storage {
 namespace {
@@ -121,41 +123,20 @@ UPDATE main.app_preferences AS preferences
 DROP TABLE temp.undo_device_graphics;
 )sql";
 
-struct RoomPose {
-    std::string id;
-    double x, z, yaw;
-};
-
 struct DeviceView {
     std::optional<std::string> active_room_id;
-    std::vector<RoomPose> poses;
+    std::vector<WorldPlayerPose> poses;
     std::vector<SourceSeenState> sources;
 };
 
-template <class Row>
-SqlResult<void> for_each_row(Connection& connection, const char* sql, Row&& row) {
-    auto statement = connection.prepare(sql);
-    if (!statement) return Unexpected(std::move(statement).error());
-    for (;;) {
-        auto stepped = statement->step();
-        if (!stepped) return Unexpected(std::move(stepped).error());
-        if (!*stepped) return {};
-        row(*statement);
-    }
-}
-
 SqlResult<DeviceView> read_device_view(Connection& connection) {
     DeviceView view;
-    auto active =
-        for_each_row(connection, "SELECT active_room_id FROM app_preferences WHERE id = 1", [&](const Statement& s) {
-            if (!s.column_is_null(0)) view.active_room_id = s.column_text(0);
-        });
+    auto active = read_stored_active_world_id(connection);
     if (!active) return Unexpected(std::move(active).error());
-    auto poses =
-        for_each_row(connection, "SELECT id, player_x, player_z, player_yaw FROM rooms", [&](const Statement& s) {
-            view.poses.push_back({s.column_text(0), s.column_double(1), s.column_double(2), s.column_double(3)});
-        });
+    view.active_room_id = std::move(*active);
+    auto poses = read_player_poses(connection);
     if (!poses) return Unexpected(std::move(poses).error());
+    view.poses = std::move(*poses);
     auto sources = read_source_seen_states(connection);
     if (!sources) return Unexpected(std::move(sources).error());
     view.sources = std::move(*sources);
@@ -163,20 +144,10 @@ SqlResult<DeviceView> read_device_view(Connection& connection) {
 }
 
 SqlResult<void> put_device_view_back(Connection& connection, const DeviceView& view) {
-    auto pose = connection.prepare("UPDATE rooms SET player_x = ?, player_z = ?, player_yaw = ? WHERE id = ?");
-    if (!pose) return Unexpected(std::move(pose).error());
-    for (const auto& room : view.poses) {
-        pose->bind(1, room.x).bind(2, room.z).bind(3, room.yaw).bind(4, room.id);
-        if (auto done = pose->run(); !done) return done;
-        if (auto done = pose->reset(); !done) return done;
-    }
-    if (view.active_room_id) {
-        auto active = connection.prepare(
-            "UPDATE app_preferences SET active_room_id = ? WHERE id = 1 AND EXISTS (SELECT 1 FROM rooms WHERE id = ?)");
-        if (!active) return Unexpected(std::move(active).error());
-        active->bind(1, *view.active_room_id).bind(2, *view.active_room_id);
-        if (auto done = active->run(); !done) return done;
-    }
+    for (const WorldPlayerPose& pose : view.poses)
+        if (auto done = restore_player_pose(connection, pose); !done) return done;
+    if (view.active_room_id)
+        if (auto done = restore_active_world_id(connection, *view.active_room_id); !done) return done;
     for (const SourceSeenState& seen : view.sources)
         if (auto done = restore_source_seen_state(connection, seen); !done) return done;
     return {};

@@ -93,4 +93,21 @@ Result<void> write_terminal_safety_acknowledged(Connection& c, std::int64_t now)
     return run(update);
 }
 
+SqlResult<std::optional<std::string>> read_stored_active_world_id(Connection& c) {
+    auto row = c.prepare("SELECT active_room_id FROM app_preferences WHERE id = 1");
+    if (!row) return Unexpected(std::move(row).error());
+    auto stepped = row->step();
+    if (!stepped) return Unexpected(std::move(stepped).error());
+    if (!*stepped || row->column_is_null(0)) return std::optional<std::string>();
+    return std::optional<std::string>(row->column_text(0));
+}
+
+SqlResult<void> restore_active_world_id(Connection& c, std::string_view world_id) {
+    auto update = c.prepare(
+        "UPDATE app_preferences SET active_room_id = ? WHERE id = 1 AND EXISTS (SELECT 1 FROM rooms WHERE id = ?)");
+    if (!update) return Unexpected(std::move(update).error());
+    update->bind(1, world_id).bind(2, world_id);
+    return update->run();
+}
+
 }  // namespace vantarel::storage

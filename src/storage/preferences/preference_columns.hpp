@@ -20,6 +20,11 @@ Result<void> write_active_world_id(Connection& c, std::string_view world_id, std
 // The active world while it exists, else the first world in order; none without worlds.
 Result<std::optional<std::string>> read_active_or_first_world_id(Connection& c);
 
+// The stored active world as it is, for an undo that keeps it across the restore of an image, and
+// putting it back: only while that world exists (the revision and time stamp stay).
+SqlResult<std::optional<std::string>> read_stored_active_world_id(Connection& c);
+SqlResult<void> restore_active_world_id(Connection& c, std::string_view world_id);
+
 // The open-item limit, as a preference change (the revision is raised).
 Result<void> write_max_open_workspace_items(Connection& c, std::int64_t cap, std::int64_t now);
 

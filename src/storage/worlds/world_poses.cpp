@@ -40,4 +40,23 @@ Result<void> store_world_player_pose(DatabasePool& pool, std::string_view world_
     });
 }
 
+SqlResult<std::vector<WorldPlayerPose>> read_player_poses(Connection& c) {
+    auto rows = c.prepare("SELECT id, player_x, player_z, player_yaw FROM rooms");
+    if (!rows) return Unexpected(std::move(rows).error());
+    std::vector<WorldPlayerPose> poses;
+    for (;;) {
+        auto stepped = rows->step();
+        if (!stepped) return Unexpected(std::move(stepped).error());
+        if (!*stepped) return poses;
+        poses.push_back({rows->column_text(0), {rows->column_double(1), rows->column_double(2), rows->column_double(3)}});
+    }
+}
+
+SqlResult<void> restore_player_pose(Connection& c, const WorldPlayerPose& pose) {
+    auto update = c.prepare("UPDATE rooms SET player_x = ?, player_z = ?, player_yaw = ? WHERE id = ?");
+    if (!update) return Unexpected(std::move(update).error());
+    update->bind(1, pose.pose.x).bind(2, pose.pose.z).bind(3, pose.pose.yaw).bind(4, pose.world_id);
+    return update->run();
+}
+
 }  // namespace vantarel::storage

@@ -3,7 +3,9 @@
 // synchronisation) and the player's last pose (device bookkeeping, written as it comes).
 
 #include <cstdint>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "error/result.hpp"
 #include "rules/footprint.hpp"
@@ -26,5 +28,14 @@ Result<void> store_world_entry_pose(DatabasePool& pool, std::string_view world_i
 
 // Stores the player's pose; a world that went in between simply takes no row.
 Result<void> store_world_player_pose(DatabasePool& pool, std::string_view world_id, const WorldPose& pose);
+
+// Every world's player pose, as an undo keeps this device's own state across the restore of an image.
+struct WorldPlayerPose {
+    std::string world_id;
+    WorldPose pose;
+};
+SqlResult<std::vector<WorldPlayerPose>> read_player_poses(Connection& c);
+// Puts a pose read above back as it was (its time stamp untouched); a world that is not there takes none.
+SqlResult<void> restore_player_pose(Connection& c, const WorldPlayerPose& pose);
 
 }  // namespace vantarel::storage
