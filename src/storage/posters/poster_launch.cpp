@@ -5,6 +5,7 @@
 #include "storage/boxes/box_sources.hpp"
 #include "storage/database/row_decoding.hpp"
 #include "storage/database/sql_result.hpp"
+#include "storage/posters/source_wall_poster_rows.hpp"
 
 namespace vantarel::storage {
 namespace {
@@ -38,10 +39,8 @@ Result<StoredTarget> read_stored_target(Connection& c, std::string_view poster_i
         if (!poster.column_is_null(4)) p.target_native = poster.column_blob(4);
         return StoredTarget{std::move(p), std::nullopt};
     }
-    auto source = VANTAREL_TRY(prepare(c, "SELECT folder_source_id FROM source_wall_posters WHERE id = ?"));
-    source.bind(1, poster_id);
-    if (VANTAREL_TRY(step(source)))
-        return StoredTarget{std::nullopt, VANTAREL_TRY(RowColumns(source).text("folder_source_id"))};
+    if (auto source = VANTAREL_TRY(read_source_wall_poster_source(c, poster_id)))
+        return StoredTarget{std::nullopt, std::move(*source)};
     return StoredTarget{};
 }
 

@@ -4,6 +4,7 @@
 
 #include "storage/boxes/source_rows.hpp"
 #include "storage/database/sql_result.hpp"
+#include "storage/posters/source_wall_poster_rows.hpp"
 
 namespace vantarel::storage {
 namespace {
@@ -93,12 +94,15 @@ Result<std::optional<std::string>> carry_source_version(Connection& c, std::stri
 }
 
 Result<std::vector<SourcePlacement>> source_placements(Connection& c, PlacementRows rows, std::string_view source) {
-    Statement select = VANTAREL_TRY(prepare(
-        c, rows == PlacementRows::Boxes
-               ? "SELECT id, id FROM boxes WHERE folder_source_id = ? ORDER BY created_at, id"
-               : "SELECT id, box_id FROM source_wall_posters WHERE folder_source_id = ? ORDER BY created_at, id"));
-    select.bind(1, source);
     std::vector<SourcePlacement> out;
+    if (rows == PlacementRows::Posters) {
+        for (auto& poster : VANTAREL_TRY(list_source_poster_placements(c, source)))
+            out.push_back({std::move(poster.poster_id), std::move(poster.box_id)});
+        return out;
+    }
+    Statement select =
+        VANTAREL_TRY(prepare(c, "SELECT id, id FROM boxes WHERE folder_source_id = ? ORDER BY created_at, id"));
+    select.bind(1, source);
     while (VANTAREL_TRY(step(select))) out.push_back({select.column_text(0), select.column_text(1)});
     return out;
 }
@@ -123,7 +127,7 @@ Result<bool> source_has_shown_top_entry(Connection& c, std::string_view source) 
 }
 
 Result<void> rekey_box_to_automatic_placement(Connection& c, std::string_view box_id, std::string_view automatic_id) {
-    VANTAREL_TRY(run_bound(c, "UPDATE source_wall_posters SET box_id = ? WHERE box_id = ?", {automatic_id, box_id}));
+    VANTAREL_TRY(rekey_source_wall_poster_box(c, box_id, automatic_id));
     VANTAREL_TRY(run_bound(c, "UPDATE boxes SET id = ?, portable_placement_kind = 'automatic' WHERE id = ?",
                            {automatic_id, box_id}));
     // This device's references into the box follow its new id; left behind they would refuse the commit,
@@ -133,16 +137,12 @@ Result<void> rekey_box_to_automatic_placement(Connection& c, std::string_view bo
 
 Result<void> move_poster_to_automatic_placement(Connection& c, std::string_view poster_id,
                                                 std::string_view automatic_id) {
-    return run_bound(c, "UPDATE source_wall_posters SET box_id = ?, portable_placement_kind = 'automatic' WHERE id = ?",
-                     {automatic_id, poster_id});
+    return move_source_wall_poster_to_automatic_box(c, poster_id, automatic_id);
 }
 
 Result<void> set_placement_kind(Connection& c, PlacementRows rows, std::string_view row_id, std::string_view kind) {
-    return run_bound(c,
-                     rows == PlacementRows::Boxes ? "UPDATE boxes SET portable_placement_kind = ? WHERE id = ?"
-                                                  : "UPDATE source_wall_posters SET portable_placement_kind = ? "
-                                                    "WHERE id = ?",
-                     {kind, row_id});
+    if (rows == PlacementRows::Posters) return set_source_wall_poster_placement_kind(c, row_id, kind);
+    return run_bound(c, "UPDATE boxes SET portable_placement_kind = ? WHERE id = ?", {kind, row_id});
 }
 
 }  // namespace vantarel::storage
