@@ -12,6 +12,7 @@
 #include "storage/posters/poster_asset_rows.hpp"
 #include "storage/posters/poster_rows.hpp"
 #include "storage/posters/source_wall_poster_rows.hpp"
+#include "storage/posters/source_wall_poster_rows.hpp"
 #include "storage/posters/wall_poster_rows.hpp"
 #include "util/uuid.hpp"
 

@@ -1,11 +1,15 @@
 #include "storage/posters/source_wall_poster_rows.hpp"
 
+#include <cmath>
+
 #include "json/describe.hpp"
 #include "storage/database/revision_update.hpp"
 #include "storage/database/row_decoding.hpp"
 #include "storage/database/sql_result.hpp"
 #include "storage/floor_plan/plan_segments.hpp"
+#include "storage/posters/poster_rows.hpp"
 #include "storage/posters/poster_table_rows.hpp"
+#include "storage/posters/wall_media.hpp"
 
 namespace vantarel::storage {
 namespace {
@@ -33,7 +37,75 @@ void bind_anchor_and_box(Statement& s, std::string_view id, std::string_view seg
     bind_optional(s, 6, box.label_override);
 }
 
+// A stored fraction: finite and within 0 to 1.
+Result<double> read_unit_fraction(const RowColumns& c, std::string_view column) {
+    const double value = VANTAREL_TRY(c.real(column));
+    if (!std::isfinite(value) || value < 0.0 || value > 1.0) return Unexpected(CoreError(ErrorKind::CorruptData));
+    return value;
+}
+
+// A stored flag: exactly 0 or 1.
+Result<bool> read_strict_flag(const RowColumns& c, std::string_view column) {
+    const std::int64_t value = VANTAREL_TRY(c.int64(column));
+    if (value != 0 && value != 1) return Unexpected(CoreError(ErrorKind::CorruptData));
+    return value == 1;
+}
+
 }  // namespace
+
+const std::string_view kSourceWallPosterSelect =
+    "SELECT p.id, p.segment_id, " VANTAREL_COVERED_FACES("source", "p.id") ", p.side, "
+    "'source' AS kind, NULL AS website_url, NULL AS internet_target_url, "
+    "COALESCE(p.label_override, src.display_name) AS source_name, " VANTAREL_PRESENTATION_COLUMNS
+    VANTAREL_POSTER_ASSET("source", "p.id") ", p.revision, p.video_volume, p.video_loop, p.video_autoplay, "
+    "p.video_aspect_ratio, p.document_scroll_ratio, src.display_name AS source_file_name, p.box_id, seg.room_id, "
+    "p.color AS source_color, p.size_preset AS source_size_preset, p.last_grid_x, p.last_grid_y, p.last_grid_z, "
+    "p.source_rotation_quarter_turns, p.box_revision, src.status AS source_status, src.source_kind, src.managed "
+    "FROM source_wall_posters AS p JOIN plan_segments AS seg ON seg.id = p.segment_id "
+    "JOIN folder_sources AS src ON src.id = p.folder_source_id ";
+
+Result<records::WallPosterDto> decode_source_poster_row(const Statement& row) {
+    const RowColumns c(row);
+    records::WallPosterDto p;
+    p.kind = records::WallPosterKind::Source;
+    p.id = VANTAREL_TRY(c.text("id"));
+    p.segment_id = VANTAREL_TRY(c.text("segment_id"));
+    p.covered_segment_ids = VANTAREL_TRY(read_covered_segment_ids(row));
+    p.side = VANTAREL_TRY(c.enumerated<records::DoorSide>("side"));
+    p.title = VANTAREL_TRY(c.text("source_name"));
+    VANTAREL_TRY(read_poster_presentation(c, p));
+
+    records::WallPosterVideoSettings video;
+    video.volume = VANTAREL_TRY(read_unit_fraction(c, "video_volume"));
+    video.repeat = VANTAREL_TRY(read_strict_flag(c, "video_loop"));
+    video.autoplay = VANTAREL_TRY(read_strict_flag(c, "video_autoplay"));
+    video.aspect_ratio = VANTAREL_TRY(c.enumerated<records::WallPosterVideoAspectRatio>("video_aspect_ratio"));
+    const double scroll_ratio = VANTAREL_TRY(read_unit_fraction(c, "document_scroll_ratio"));
+    const std::string file_name = VANTAREL_TRY(c.text("source_file_name"));
+
+    records::BoxDto box;
+    box.id = VANTAREL_TRY(c.text("box_id"));
+    box.room_id = VANTAREL_TRY(c.text("room_id"));
+    box.name = p.title;
+    box.color = VANTAREL_TRY(c.text("source_color"));
+    box.size = VANTAREL_TRY(c.enumerated<records::BoxSize>("source_size_preset"));
+    box.grid_x = VANTAREL_TRY(c.int32("last_grid_x"));
+    box.grid_y = VANTAREL_TRY(c.int32("last_grid_y"));
+    box.grid_z = VANTAREL_TRY(c.int32("last_grid_z"));
+    box.rotation_quarter_turns = VANTAREL_TRY(c.int32("source_rotation_quarter_turns"));
+    box.revision = VANTAREL_TRY(c.int64("box_revision"));
+    box.status = VANTAREL_TRY(c.enumerated<records::SourceStatus>("source_status"));
+    box.source_kind = VANTAREL_TRY(c.enumerated<records::SourceKind>("source_kind"));
+    box.managed = VANTAREL_TRY(c.boolean("managed"));
+
+    // The media follow the source's own file name, not a label the user gave the poster.
+    p.source_media_kind = classify_wall_media_extension(file_name, box.source_kind == records::SourceKind::File);
+    if (p.source_media_kind == records::SourceMediaKind::Markdown || p.source_media_kind == records::SourceMediaKind::Pdf)
+        p.document_scroll_ratio = scroll_ratio;
+    if (p.source_media_kind == records::SourceMediaKind::Video) p.video_settings = video;
+    p.source_box = std::move(box);
+    return p;
+}
 
 Result<void> insert_mounted_source_row(Connection& c, const MountedSourceRow& row, std::int64_t now) {
     auto insert = VANTAREL_TRY(prepare(

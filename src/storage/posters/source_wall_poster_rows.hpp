@@ -1,6 +1,6 @@
 #pragma once
 // The home of `source_wall_posters`: every write of a mounted source's row (a box hung flat on a wall,
-// keeping what restores the box), and the reads of its own columns. The schema's clean-up triggers drop
+// keeping what restores the box), its decoding, and the reads of its own columns. The schema's clean-up triggers drop
 // its faces and artwork with the row and record changes for synchronisation. Everything runs on the
 // caller's connection, inside its transaction; Database for a failing statement.
 
@@ -18,6 +18,14 @@
 #include "storage/posters/wall_poster_rows.hpp"
 
 namespace vantarel::storage {
+
+// The columns decode_source_poster_row reads, for a query that appends its own WHERE and ORDER BY
+// clauses: `p` names the mounted source, `seg` its anchor segment and `src` its folder source.
+extern const std::string_view kSourceWallPosterSelect;
+
+// Strict decoding after storage/posters/poster_rows.hpp. Every stored media setting is range-checked,
+// also those the source's media kind does not report.
+Result<records::WallPosterDto> decode_source_poster_row(const Statement& row);
 
 // What a mounted source keeps of its box, to stand it back on the floor under the same id.
 struct MountedBoxColumns {

@@ -1,10 +1,13 @@
 #include "storage/posters/wall_poster_rows.hpp"
 
 #include "storage/database/revision_update.hpp"
+#include "storage/database/row_decoding.hpp"
 #include "storage/database/sql_result.hpp"
 #include "storage/floor_plan/plan_segments.hpp"
+#include "storage/posters/poster_rows.hpp"
 #include "storage/posters/poster_table_rows.hpp"
 #include "storage/posters/segment_id_list.hpp"
+#include "storage/worlds/world_standard_rows.hpp"
 
 namespace vantarel::storage {
 namespace {
@@ -26,6 +29,30 @@ void bind_row(Statement& s, const WallPosterRow& row, std::int64_t now) {
 constexpr std::string_view kTable = "wall_posters";
 
 }  // namespace
+
+const std::string_view kWallPosterSelect =
+    "SELECT p.id, p.segment_id, " VANTAREL_COVERED_FACES("normal", "p.id") ", p.side, p.kind, p.title, "
+    "p.website_url, p.internet_target_url, "
+    VANTAREL_WORLD_URI_COLUMN("wall_poster", "p.id") ", "
+    "p.target_platform, p.target_native, " VANTAREL_PRESENTATION_COLUMNS VANTAREL_POSTER_ASSET("normal", "p.id")
+    ", p.revision FROM wall_posters AS p JOIN plan_segments AS seg ON seg.id = p.segment_id ";
+
+Result<records::WallPosterDto> decode_wall_poster_row(const Statement& row) {
+    const RowColumns c(row);
+    records::WallPosterDto p;
+    p.id = VANTAREL_TRY(c.text("id"));
+    p.segment_id = VANTAREL_TRY(c.text("segment_id"));
+    p.covered_segment_ids = VANTAREL_TRY(read_covered_segment_ids(row));
+    p.side = VANTAREL_TRY(c.enumerated<records::DoorSide>("side"));
+    p.kind = VANTAREL_TRY(c.enumerated<records::WallPosterKind>("kind"));
+    p.title = VANTAREL_TRY(c.text("title"));
+    p.website_url = VANTAREL_TRY(c.optional_text("website_url"));
+    p.internet_target_url = VANTAREL_TRY(c.optional_text("internet_target_url"));
+    p.world_uri = column_or_default(c.optional_text("world_uri"), std::optional<std::string>());
+    VANTAREL_TRY(read_poster_presentation(c, p));
+    if (p.kind == records::WallPosterKind::Program) p.program_linked = is_program_linked(row);
+    return p;
+}
 
 SqlResult<void> insert_wall_poster_row(Connection& c, const WallPosterRow& row, std::int64_t now) {
     auto insert = c.prepare(

@@ -1,5 +1,6 @@
 #pragma once
-// The home of `wall_posters`: every write of an ordinary poster's row, and the reads of its place. The
+// The home of `wall_posters`: every write of an ordinary poster's row, its decoding, and the reads of its
+// place. The
 // schema's clean-up triggers drop a poster's faces, artwork and world links with its row, and record
 // changes for synchronisation. Everything runs on the caller's connection, inside its transaction;
 // Database for a failing statement.
@@ -11,11 +12,21 @@
 #include <string_view>
 
 #include "error/result.hpp"
+#include "records/commands/wall_poster.hpp"
 #include "storage/database/database.hpp"
 #include "storage/posters/poster_presentation.hpp"
 #include "storage/posters/poster_table_rows.hpp"
 
 namespace vantarel::storage {
+
+// The columns decode_wall_poster_row reads, for a query that appends its own WHERE and ORDER BY clauses:
+// `p` names the poster and `seg` its anchor segment (for a world's posters: `WHERE seg.room_id = ?`). The
+// program target columns come along so that a program poster is reported as linked exactly when it has
+// a target.
+extern const std::string_view kWallPosterSelect;
+
+// Strict decoding after storage/posters/poster_rows.hpp.
+Result<records::WallPosterDto> decode_wall_poster_row(const Statement& row);
 
 // Every column of an ordinary poster the core writes, as stored.
 struct WallPosterRow {
