@@ -130,6 +130,21 @@ Result<std::optional<StoredPosterPlace>> read_wall_poster_place(Connection& c, s
     return read_poster_place_in(c, kTable, poster_id);
 }
 
+Result<std::optional<StoredWallPosterTarget>> read_wall_poster_target(Connection& c, std::string_view poster_id) {
+    auto poster = VANTAREL_TRY(prepare(c,
+                                       "SELECT kind, website_url, internet_target_url, target_platform, target_native "
+                                       "FROM wall_posters WHERE id = ?"));
+    poster.bind(1, poster_id);
+    if (!VANTAREL_TRY(step(poster))) return std::optional<StoredWallPosterTarget>();
+    const RowColumns cols(poster);
+    StoredWallPosterTarget p;
+    p.kind = VANTAREL_TRY(cols.text("kind"));
+    p.website_url = VANTAREL_TRY(cols.optional_text("website_url"));
+    p.target_platform = VANTAREL_TRY(cols.optional_text("target_platform"));
+    if (!poster.column_is_null(4)) p.target_native = poster.column_blob(4);
+    return std::optional<StoredWallPosterTarget>(std::move(p));
+}
+
 Result<bool> wall_poster_has_alt_text(Connection& c, std::string_view poster_id) {
     return poster_has_alt_text_in(c, kTable, poster_id);
 }

@@ -10,6 +10,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "error/result.hpp"
 #include "records/commands/wall_poster.hpp"
@@ -76,6 +77,15 @@ Result<void> remove_world_wall_posters(Connection& c, std::string_view world_id)
 
 // The anchor's world and the revision of a poster; none when there is no poster of that id.
 Result<std::optional<StoredPosterPlace>> read_wall_poster_place(Connection& c, std::string_view poster_id);
+
+// What a poster opens, as stored; none when there is no poster of that id.
+struct StoredWallPosterTarget {
+    std::string kind;
+    std::optional<std::string> website_url;
+    std::optional<std::string> target_platform;
+    std::optional<std::vector<std::uint8_t>> target_native;
+};
+Result<std::optional<StoredWallPosterTarget>> read_wall_poster_target(Connection& c, std::string_view poster_id);
 
 // Whether the poster exists with a non-empty alternative text.
 Result<bool> wall_poster_has_alt_text(Connection& c, std::string_view poster_id);
