@@ -24,6 +24,7 @@
 #include "storage/managed/managed_boxes.hpp"
 #include "storage/managed/managed_moves.hpp"
 #include "storage/managed/managed_paths.hpp"
+#include "storage/posters/source_wall_poster_rows.hpp"
 #include "util/path_components.hpp"
 #include "util/uuid.hpp"
 

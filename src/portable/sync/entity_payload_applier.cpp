@@ -54,7 +54,7 @@ Result<void> write_faces(storage::Connection& connection, std::string_view owner
         const std::int64_t ordinal = VANTAREL_TRY(require_integer_member(face, "ordinal"));
         rows.push_back({std::string(segment), std::string(side), ordinal});
     }
-    return storage::replace_synchronised_poster_faces(connection, owner, poster_id, rows);
+    return storage::replace_poster_face_rows(connection, owner, poster_id, rows);
 }
 
 }  // namespace

@@ -12,7 +12,7 @@
 #include "portable/sync/payload_members.hpp"
 #include "portable/workspace_documents.hpp"
 #include "rules/image_header.hpp"
-#include "storage/posters/portable_poster_assets.hpp"
+#include "storage/posters/poster_asset_rows.hpp"
 #include "util/hex.hpp"
 
 namespace vantarel::portable::sync {

@@ -11,6 +11,7 @@
 #include "storage/database/transaction.hpp"
 #include "storage/database/validation.hpp"
 #include "storage/managed/managed_paths.hpp"
+#include "storage/posters/source_wall_poster_rows.hpp"
 
 namespace vantarel::storage {
 namespace {
@@ -54,11 +55,7 @@ Result<records::BoxDto> relink_in_transaction(Connection& c, std::string_view bo
         // Boxes and posters leave the row before it goes (both refer to it with ON DELETE RESTRICT); an
         // unlabelled one keeps showing the name it had.
         VANTAREL_TRY(move_boxes_to_source(c, current.source_id, target_id, current.display_name));
-        auto move = VANTAREL_TRY(sql(c.prepare(
-            "UPDATE source_wall_posters SET label_override = COALESCE(label_override, ?), folder_source_id = ? "
-            "WHERE folder_source_id = ?")));
-        move.bind(1, current.display_name).bind(2, target_id).bind(3, current.source_id);
-        VANTAREL_TRY(sql(move.run()));
+        VANTAREL_TRY(move_source_wall_posters_to_source(c, current.source_id, target_id, current.display_name));
         VANTAREL_TRY(delete_source_row(c, current.source_id));
     }
 

@@ -2,7 +2,7 @@
 
 #include "storage/database/sql_result.hpp"
 #include "storage/floor_plan/plan_segments.hpp"
-#include "storage/posters/posters_on_segments.hpp"
+#include "storage/posters/wall_poster_rows.hpp"
 
 namespace vantarel::storage {
 

@@ -13,6 +13,7 @@
 #include "storage/database/validation.hpp"
 #include "storage/managed/managed_boxes.hpp"
 #include "storage/managed_sync/managed_sync_entries.hpp"
+#include "storage/posters/source_wall_poster_rows.hpp"
 
 namespace vantarel::storage {
 namespace {
@@ -103,16 +104,8 @@ Result<std::vector<SourceBox>> list_source_boxes(Connection& c, std::string_view
     return boxes;
 }
 
-Result<std::vector<std::string>> list_source_wall_poster_ids(Connection& c, std::string_view source_id) {
-    auto rows = VANTAREL_TRY(prepare(c, "SELECT id FROM source_wall_posters WHERE folder_source_id = ? ORDER BY id"));
-    rows.bind(1, source_id);
-    std::vector<std::string> ids;
-    while (VANTAREL_TRY(step(rows))) ids.push_back(rows.column_text(0));
-    return ids;
-}
-
 Result<void> remove_source_with_its_objects(Connection& c, std::string_view source_id) {
-    VANTAREL_TRY(run_for_source(c, "DELETE FROM source_wall_posters WHERE folder_source_id = ?1", source_id));
+    VANTAREL_TRY(remove_source_wall_posters_of(c, source_id));
     VANTAREL_TRY(remove_source_boxes(c, source_id));
     if (c.changes() == 0) return fail(ErrorKind::RevisionConflict);
     return delete_source_row(c, source_id);

@@ -45,8 +45,6 @@ struct SourceBox {
 };
 // Every box of the source in every world, by id.
 Result<std::vector<SourceBox>> list_source_boxes(Connection& c, std::string_view source_id);
-// Every wall poster that shows the source, by id.
-Result<std::vector<std::string>> list_source_wall_poster_ids(Connection& c, std::string_view source_id);
 
 // Deletes the source's wall posters, its boxes (none left: RevisionConflict) and the source row.
 Result<void> remove_source_with_its_objects(Connection& c, std::string_view source_id);

@@ -13,19 +13,12 @@
 #include "storage/database/validation.hpp"
 #include "storage/managed_sync/managed_source_boxes.hpp"
 #include "storage/managed_sync/managed_sync_config.hpp"
+#include "storage/posters/source_wall_poster_rows.hpp"
 #include "storage/worlds/world_rows.hpp"
 #include "util/uuid.hpp"
 
 namespace vantarel::storage {
 namespace {
-
-Result<std::vector<std::string>> column_texts(Connection& c, std::string_view query, std::string_view bound) {
-    auto statement = VANTAREL_TRY(sql(c.prepare(query)));
-    statement.bind(1, bound);
-    std::vector<std::string> out;
-    while (VANTAREL_TRY(sql(statement.step()))) out.push_back(statement.column_text(0));
-    return out;
-}
 
 Result<void> run_for_source(Connection& c, std::string_view text, std::string_view source_id) {
     auto statement = VANTAREL_TRY(sql(c.prepare(text)));
@@ -60,10 +53,9 @@ Result<std::vector<ManagedTopLevelSource>> read_top_level_sources(DatabasePool& 
 Result<void> delete_managed_source_with_objects(Connection& c, std::string_view source_id,
                                                 LocalContentChanges& changes) {
     for (auto& id : VANTAREL_TRY(list_source_box_ids(c, source_id))) changes.removed_box_ids.insert(std::move(id));
-    for (auto& id :
-         VANTAREL_TRY(column_texts(c, "SELECT id FROM source_wall_posters WHERE folder_source_id = ?", source_id)))
+    for (auto& id : VANTAREL_TRY(list_source_wall_poster_ids(c, source_id)))
         changes.removed_poster_ids.insert(std::move(id));
-    VANTAREL_TRY(run_for_source(c, "DELETE FROM source_wall_posters WHERE folder_source_id = ?", source_id));
+    VANTAREL_TRY(remove_source_wall_posters_of(c, source_id));
     VANTAREL_TRY(remove_source_boxes(c, source_id));
     return delete_source_row(c, source_id);
 }

@@ -14,7 +14,7 @@
 #include "records/enums.hpp"
 #include "rules/package_keys.hpp"
 #include "storage/database/database.hpp"
-#include "storage/posters/portable_poster_assets.hpp"
+#include "storage/posters/poster_asset_rows.hpp"
 
 namespace vantarel::storage {
 

@@ -6,6 +6,7 @@
 #include "json/codec.hpp"
 #include "rules/image_header.hpp"
 #include "storage/database/sql_result.hpp"
+#include "storage/posters/poster_asset_rows.hpp"
 #include "storage/worlds/world_standard_rows.hpp"
 #include "util/hex.hpp"
 #include "util/uuid.hpp"
@@ -61,21 +62,17 @@ Result<std::optional<std::string>> import_poster_assets(Connection& c, PosterOwn
         util::hex_lower(util::ByteView(image->digest)) != declared->sha256)
         return invalid_package();
     const std::string id = util::Uuid::new_v7().to_string();
-    auto insert = VANTAREL_TRY(prepare(c,
-                                       "INSERT INTO poster_assets (id, poster_owner, poster_id, mime_type, "
-                                       "size_bytes, digest, width, height, bytes, created_at, updated_at) "
-                                       "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?10)"));
-    insert.bind(1, std::string_view(id))
-        .bind(2, poster_owner_text(owner))
-        .bind(3, poster_id)
-        .bind(4, image->mime_type)
-        .bind(5, static_cast<std::int64_t>(image->bytes.size()))
-        .bind_blob(6, std::span<const std::uint8_t>(image->digest.data(), image->digest.size()))
-        .bind(7, static_cast<std::int64_t>(image->width))
-        .bind(8, static_cast<std::int64_t>(image->height))
-        .bind_blob(9, image->bytes)
-        .bind(10, now);
-    VANTAREL_TRY(run(insert));
+    IncomingPosterAsset asset;
+    asset.id = id;
+    asset.poster_owner = poster_owner_text(owner);
+    asset.poster_id = poster_id;
+    asset.mime_type = image->mime_type;
+    asset.size_bytes = static_cast<std::int64_t>(image->bytes.size());
+    asset.digest = std::span<const std::uint8_t>(image->digest.data(), image->digest.size());
+    asset.width = static_cast<std::int64_t>(image->width);
+    asset.height = static_cast<std::int64_t>(image->height);
+    asset.bytes = image->bytes;
+    VANTAREL_TRY(insert_poster_asset(c, asset, now));
     return std::optional<std::string>(id);
 }
 

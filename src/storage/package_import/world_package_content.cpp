@@ -17,6 +17,8 @@
 #include "storage/package_import/imported_world_standard.hpp"
 #include "storage/package_import/world_package_rows.hpp"
 #include "storage/posters/poster_faces.hpp"
+#include "storage/posters/source_wall_poster_rows.hpp"
+#include "storage/posters/wall_poster_rows.hpp"
 #include "storage/sync_state/alias_rows.hpp"
 #include "storage/worlds/world_standard_rows.hpp"
 #include "util/sha.hpp"
@@ -121,21 +123,22 @@ Result<void> import_artwork(ImportContext& import, PosterOwner owner, std::strin
     return {};
 }
 
-// Binds the presentation columns from `first` on: body, badge, alt_text, style, frame, image_fit,
-// text_align, height_meters, vertical_center_meters, background_color, text_color, accent_color.
-void bind_presentation(Statement& insert, int first, const PosterPresentationBlueprint& p) {
-    bind_optional(insert, first, p.body);
-    bind_optional(insert, first + 1, p.badge);
-    bind_optional(insert, first + 2, p.image_alt);
-    insert.bind(first + 3, json::wire_name(p.style))
-        .bind(first + 4, json::wire_name(p.frame))
-        .bind(first + 5, json::wire_name(p.image_fit))
-        .bind(first + 6, json::wire_name(p.text_align))
-        .bind(first + 7, p.height_meters)
-        .bind(first + 8, p.vertical_center_meters)
-        .bind(first + 9, std::string_view(p.background_color))
-        .bind(first + 10, std::string_view(p.text_color))
-        .bind(first + 11, std::string_view(p.accent_color));
+// The stored presentation columns of a package's poster; they refer into `p`.
+PosterPresentationColumns presentation_columns(const PosterPresentationBlueprint& p) {
+    PosterPresentationColumns c;
+    if (p.body) c.body = *p.body;
+    if (p.badge) c.badge = *p.badge;
+    if (p.image_alt) c.alt_text = *p.image_alt;
+    c.style = json::wire_name(p.style);
+    c.frame = json::wire_name(p.frame);
+    c.image_fit = json::wire_name(p.image_fit);
+    c.text_align = json::wire_name(p.text_align);
+    c.height_meters = p.height_meters;
+    c.vertical_center_meters = p.vertical_center_meters;
+    c.background_color = p.background_color;
+    c.text_color = p.text_color;
+    c.accent_color = p.accent_color;
+    return c;
 }
 
 Result<void> mount_on_wall(ImportContext& import, const records::world::SourceObjectBlueprint& object,
@@ -148,34 +151,22 @@ Result<void> mount_on_wall(ImportContext& import, const records::world::SourceOb
     records::WallPosterVideoSettings video;
     const auto entry = import.inputs.videos.find(object.key);
     if (entry != import.inputs.videos.end()) video = entry->second;
-    auto insert = VANTAREL_TRY(
-        prepare(import.c,
-                "INSERT INTO source_wall_posters (id, segment_id, side, box_id, folder_source_id, label_override, "
-                "color, size_preset, source_rotation_quarter_turns, last_grid_x, last_grid_y, last_grid_z, body, "
-                "badge, alt_text, style, frame, image_fit, text_align, height_meters, vertical_center_meters, "
-                "background_color, text_color, accent_color, video_volume, video_loop, video_autoplay, "
-                "video_aspect_ratio, box_revision, revision, created_at, updated_at) VALUES (?1, ?2, ?3, ?4, ?5, "
-                "?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17, ?18, ?19, ?20, ?21, ?22, ?23, ?24, ?25, "
-                "?26, ?27, ?28, 1, 1, ?29, ?29)"));
-    insert.bind(1, std::string_view(poster_id))
-        .bind(2, std::string_view(*segment))
-        .bind(3, json::wire_name(mounted.side))
-        .bind(4, std::string_view(box_id))
-        .bind(5, std::string_view(source_id))
-        .bind(6, std::string_view(object.name))
-        .bind(7, std::string_view(object.color))
-        .bind(8, json::wire_name(object.size))
-        .bind(9, object.rotation_quarter_turns)
-        .bind(10, object.grid_x)
-        .bind(11, object.grid_y)
-        .bind(12, object.grid_z);
-    bind_presentation(insert, 13, presentation);
-    insert.bind(25, video.volume)
-        .bind(26, video.repeat ? 1 : 0)
-        .bind(27, video.autoplay ? 1 : 0)
-        .bind(28, json::wire_name(video.aspect_ratio))
-        .bind(29, import.now);
-    VANTAREL_TRY(run(insert));
+    ImportedSourcePosterRow row;
+    row.id = poster_id;
+    row.segment_id = *segment;
+    row.side = json::wire_name(mounted.side);
+    row.box = MountedBoxColumns{box_id,
+                                source_id,
+                                object.name,
+                                object.color,
+                                json::wire_name(object.size),
+                                object.rotation_quarter_turns,
+                                object.grid_x,
+                                object.grid_y,
+                                object.grid_z};
+    row.presentation = presentation_columns(presentation);
+    row.video = video;
+    VANTAREL_TRY(insert_imported_source_poster_row(import.c, row, import.now));
     VANTAREL_TRY(write_faces(import, PosterOwner::Source, poster_id, mounted.segment_key, mounted.covered_segment_keys,
                              mounted.side));
     return import_artwork(import, PosterOwner::Source, poster_id, presentation);
@@ -199,23 +190,17 @@ Result<void> import_wall_poster(ImportContext& import, const records::world::Pos
         internet_target = *poster.world_uri;
     else if (poster.internet_target_url)
         internet_target = *poster.internet_target_url;
-    auto insert = VANTAREL_TRY(
-        prepare(import.c,
-                "INSERT INTO wall_posters (id, segment_id, side, kind, title, website_url, internet_target_url, "
-                "target_platform, target_native, body, badge, alt_text, style, frame, image_fit, text_align, "
-                "height_meters, vertical_center_meters, background_color, text_color, accent_color, revision, "
-                "created_at, updated_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, NULL, NULL, ?8, ?9, ?10, ?11, ?12, "
-                "?13, ?14, ?15, ?16, ?17, ?18, ?19, 1, ?20, ?20)"));
-    insert.bind(1, std::string_view(id))
-        .bind(2, std::string_view(*segment))
-        .bind(3, json::wire_name(poster.side))
-        .bind(4, json::wire_name(poster.kind))
-        .bind(5, std::string_view(poster.title));
-    bind_optional(insert, 6, poster.website_url);
-    bind_optional(insert, 7, internet_target);
-    bind_presentation(insert, 8, presentation);
-    insert.bind(20, import.now);
-    VANTAREL_TRY(refused_as_invariant(insert.run(), poster.key, "world.wallPosters[].worldUri/worldTarget"));
+    WallPosterRow row;
+    row.id = id;
+    row.segment_id = *segment;
+    row.side = json::wire_name(poster.side);
+    row.kind = json::wire_name(poster.kind);
+    row.title = poster.title;
+    if (poster.website_url) row.website_url = *poster.website_url;
+    row.internet_target_url = internet_target;
+    row.presentation = presentation_columns(presentation);
+    VANTAREL_TRY(refused_as_invariant(insert_wall_poster_row(import.c, row, import.now), poster.key,
+                                      "world.wallPosters[].worldUri/worldTarget"));
     VANTAREL_TRY(
         write_faces(import, PosterOwner::Normal, id, poster.segment_key, poster.covered_segment_keys, poster.side));
     const auto asset = VANTAREL_TRY(import_poster_assets(import.c, PosterOwner::Normal, id, presentation,

@@ -9,6 +9,9 @@
 #include "storage/database/validation.hpp"
 #include "storage/floor_plan/boundary_segments.hpp"
 #include "storage/floor_plan/plan_segments.hpp"
+#include "storage/posters/poster_face_rows.hpp"
+#include "storage/posters/source_wall_poster_rows.hpp"
+#include "storage/posters/wall_poster_rows.hpp"
 #include "storage/worlds/world_shell.hpp"
 
 namespace vantarel::storage {
@@ -53,15 +56,11 @@ Result<void> check_anchor(const AnchorRow& anchor, const std::optional<BoundaryF
 // Free, or the error of the face's holder.
 Result<void> check_face_free(Connection& c, std::string_view segment_id, DoorSide side,
                              const std::optional<PosterIdentity>& own) {
-    auto row = VANTAREL_TRY(
-        prepare(c, "SELECT poster_owner, poster_id FROM wall_poster_faces WHERE segment_id = ? AND side = ?"));
-    row.bind(1, segment_id).bind(2, json::wire_name(side));
-    if (!VANTAREL_TRY(step(row))) return {};
-    const RowColumns cols(row);
-    const std::string owner = VANTAREL_TRY(cols.text("poster_owner"));
-    const std::string holder = VANTAREL_TRY(cols.text("poster_id"));
+    const auto holder = VANTAREL_TRY(find_face_holder(c, segment_id, json::wire_name(side)));
+    if (!holder) return {};
+    const std::string& owner = holder->owner;
     if (owner != "normal" && owner != "source") return fail_with(ErrorKind::CorruptData);
-    if (own && poster_owner_text(own->owner) == owner && own->id == holder) return {};
+    if (own && poster_owner_text(own->owner) == owner && own->id == holder->poster_id) return {};
     return fail_with(owner == "source" ? ErrorKind::WallHasSourcePoster : ErrorKind::InvalidPoster);
 }
 
@@ -70,9 +69,6 @@ bool runs_along_x(BoundaryWallSide side) { return side == BoundaryWallSide::Nort
 }  // namespace
 
 std::string_view poster_owner_text(PosterOwner owner) { return owner == PosterOwner::Normal ? "normal" : "source"; }
-std::string_view poster_owner_table(PosterOwner owner) {
-    return owner == PosterOwner::Normal ? "wall_posters" : "source_wall_posters";
-}
 
 std::string format_boundary_segment_id(std::string_view room_id, BoundaryWallSide side, std::int32_t index) {
     std::string id(room_id);
@@ -123,29 +119,13 @@ bool anchor_wall_face_is_free(const std::unordered_map<std::int32_t, std::string
     return anchor != wall_line_segments.end() && !taken_wall_faces.contains(anchor->second);
 }
 
-Result<std::unordered_map<std::string, std::string>> collect_face_owner_map(Statement& rows) {
-    std::unordered_map<std::string, std::string> owners;
-    while (VANTAREL_TRY(step(rows))) {
-        const RowColumns cols(rows);
-        std::string segment = VANTAREL_TRY(cols.text("segment_id"));
-        std::string owner = VANTAREL_TRY(cols.text("poster_owner"));
-        owners.insert_or_assign(std::move(segment), std::move(owner));
-    }
-    return owners;
-}
-
 Result<std::vector<CoveredFace>> choose_source_wall_faces(Connection& c, std::string_view aimed_segment_id,
                                                           DoorSide side) {
     const auto boundary = VANTAREL_TRY(ensure_boundary_wall_segment(c, aimed_segment_id));
     const AnchorRow aimed = VANTAREL_TRY(read_anchor(c, aimed_segment_id));
     VANTAREL_TRY(check_anchor(aimed, boundary, side));
 
-    auto face_rows = VANTAREL_TRY(prepare(c,
-                                          "SELECT faces.segment_id, faces.poster_owner FROM wall_poster_faces AS faces "
-                                          "JOIN plan_segments AS seg ON seg.id = faces.segment_id "
-                                          "WHERE faces.side = ? AND seg.room_id = ?"));
-    face_rows.bind(1, json::wire_name(side)).bind(2, aimed.room_id);
-    const auto owners = VANTAREL_TRY(collect_face_owner_map(face_rows));
+    const auto owners = VANTAREL_TRY(list_world_face_owners(c, aimed.room_id, json::wire_name(side)));
     if (const auto held = owners.find(aimed.id); held != owners.end())
         return fail_with(held->second == "source" ? ErrorKind::WallHasSourcePoster : ErrorKind::InvalidPoster);
 
@@ -187,26 +167,18 @@ Result<std::vector<CoveredFace>> choose_source_wall_faces(Connection& c, std::st
 }
 
 Result<PosterPlace> find_poster_room_and_revision(Connection& c, std::string_view poster_id) {
-    for (const PosterOwner owner : {PosterOwner::Normal, PosterOwner::Source}) {
-        auto row =
-            VANTAREL_TRY(prepare(c, "SELECT seg.room_id, p.revision FROM " + std::string(poster_owner_table(owner)) +
-                                        " AS p JOIN plan_segments AS seg ON seg.id = p.segment_id WHERE p.id = ?"));
-        row.bind(1, poster_id);
-        if (!VANTAREL_TRY(step(row))) continue;
-        const RowColumns cols(row);
-        return PosterPlace{owner, VANTAREL_TRY(cols.text("room_id")), VANTAREL_TRY(cols.int64("revision"))};
-    }
+    if (auto normal = VANTAREL_TRY(read_wall_poster_place(c, poster_id)))
+        return PosterPlace{PosterOwner::Normal, std::move(normal->room_id), normal->revision};
+    if (auto mounted = VANTAREL_TRY(read_source_wall_poster_place(c, poster_id)))
+        return PosterPlace{PosterOwner::Source, std::move(mounted->room_id), mounted->revision};
     return fail_with(ErrorKind::PosterNotFound);
 }
 
 Result<void> bump_poster_revision(Connection& c, PosterOwner owner, std::string_view poster_id,
                                   std::int64_t expected_revision) {
-    auto update =
-        VANTAREL_TRY(prepare(c, "UPDATE " + std::string(poster_owner_table(owner)) +
-                                    " SET revision = revision + 1, updated_at = ? WHERE id = ? AND revision = ?"));
-    update.bind(1, now_unix_millis()).bind(2, poster_id).bind(3, expected_revision);
-    VANTAREL_TRY(run_at_revision(c, update));
-    return {};
+    const std::int64_t now = now_unix_millis();
+    if (owner == PosterOwner::Normal) return raise_wall_poster_revision(c, poster_id, expected_revision, now);
+    return raise_source_wall_poster_revision(c, poster_id, expected_revision, now);
 }
 
 Result<std::int64_t> count_room_posters(Connection& c, std::string_view room_id) {
@@ -220,30 +192,14 @@ Result<std::int64_t> count_room_posters(Connection& c, std::string_view room_id)
     return count.column_int64(0);
 }
 
-Result<bool> poster_has_artwork(Connection& c, PosterOwner owner, std::string_view poster_id) {
-    auto row = VANTAREL_TRY(prepare(c, "SELECT 1 FROM poster_assets WHERE poster_owner = ? AND poster_id = ?"));
-    row.bind(1, poster_owner_text(owner)).bind(2, poster_id);
-    return step(row);
-}
-
 Result<void> write_poster_faces(Connection& c, PosterOwner owner, std::string_view poster_id, DoorSide side,
                                 const std::vector<CoveredFace>& faces) {
-    auto clear = VANTAREL_TRY(prepare(c, "DELETE FROM wall_poster_faces WHERE poster_owner = ? AND poster_id = ?"));
-    clear.bind(1, poster_owner_text(owner)).bind(2, poster_id);
-    VANTAREL_TRY(run(clear));
-    auto insert = VANTAREL_TRY(prepare(c,
-                                       "INSERT INTO wall_poster_faces (poster_owner, poster_id, segment_id, side, "
-                                       "ordinal) VALUES (?, ?, ?, ?, ?)"));
-    for (std::size_t ordinal = 0; ordinal < faces.size(); ++ordinal) {
-        insert.bind(1, poster_owner_text(owner))
-            .bind(2, poster_id)
-            .bind(3, faces[ordinal].segment_id)
-            .bind(4, json::wire_name(side))
-            .bind(5, static_cast<std::int64_t>(ordinal));
-        VANTAREL_TRY(run(insert));
-        VANTAREL_TRY(sql(insert.reset()));
-    }
-    return {};
+    std::vector<PosterFaceRow> rows;
+    rows.reserve(faces.size());
+    for (std::size_t ordinal = 0; ordinal < faces.size(); ++ordinal)
+        rows.push_back(
+            {faces[ordinal].segment_id, std::string(json::wire_name(side)), static_cast<std::int64_t>(ordinal)});
+    return replace_poster_face_rows(c, poster_owner_text(owner), poster_id, rows);
 }
 
 }  // namespace vantarel::storage

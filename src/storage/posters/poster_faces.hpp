@@ -21,8 +21,7 @@ namespace vantarel::storage {
 inline constexpr std::int64_t kMaxPostersPerRoom = 128;
 
 enum class PosterOwner { Normal, Source };
-std::string_view poster_owner_text(PosterOwner owner);   // "normal" / "source"
-std::string_view poster_owner_table(PosterOwner owner);  // "wall_posters" / "source_wall_posters"
+std::string_view poster_owner_text(PosterOwner owner);  // "normal" / "source"
 
 struct PosterIdentity {
     PosterOwner owner = PosterOwner::Normal;
@@ -60,10 +59,6 @@ std::string format_boundary_segment_id(std::string_view room_id, records::Bounda
 bool anchor_wall_face_is_free(const std::unordered_map<std::int32_t, std::string>& wall_line_segments,
                               const std::unordered_map<std::string, std::string>& taken_wall_faces);
 
-// Segment id → owner text of every face row the statement yields (`segment_id`, `poster_owner`); the
-// first unreadable row ends it with its failure.
-Result<std::unordered_map<std::string, std::string>> collect_face_owner_map(Statement& rows);
-
 struct PosterPlace {
     PosterOwner owner = PosterOwner::Normal;
     std::string room_id;
@@ -79,9 +74,6 @@ Result<void> bump_poster_revision(Connection& c, PosterOwner owner, std::string_
 
 // Ordinary and mounted posters whose anchor lies in the room.
 Result<std::int64_t> count_room_posters(Connection& c, std::string_view room_id);
-
-// Whether the poster has artwork.
-Result<bool> poster_has_artwork(Connection& c, PosterOwner owner, std::string_view poster_id);
 
 // Replaces the poster's face rows by `faces` in order (ordinals 0, 1, ...).
 Result<void> write_poster_faces(Connection& c, PosterOwner owner, std::string_view poster_id, records::DoorSide side,

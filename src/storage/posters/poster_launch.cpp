@@ -3,49 +3,30 @@
 #include <optional>
 
 #include "storage/boxes/box_sources.hpp"
-#include "storage/database/row_decoding.hpp"
 #include "storage/database/sql_result.hpp"
+#include "storage/posters/source_wall_poster_rows.hpp"
+#include "storage/posters/wall_poster_rows.hpp"
 
 namespace vantarel::storage {
 namespace {
 
 Unexpected<CoreError> fail_with(ErrorKind kind) { return Unexpected(CoreError(kind)); }
 
-struct StoredPoster {
-    std::string kind;
-    std::optional<std::string> website_url;
-    std::optional<std::string> target_platform;
-    std::optional<std::vector<std::uint8_t>> target_native;
-};
-
 // The ordinary poster's target columns, or the mounted source's id; neither: nothing.
 struct StoredTarget {
-    std::optional<StoredPoster> poster;
+    std::optional<StoredWallPosterTarget> poster;
     std::optional<std::string> source_id;
 };
 
 Result<StoredTarget> read_stored_target(Connection& c, std::string_view poster_id) {
-    auto poster = VANTAREL_TRY(prepare(c,
-                                       "SELECT kind, website_url, internet_target_url, target_platform, target_native "
-                                       "FROM wall_posters WHERE id = ?"));
-    poster.bind(1, poster_id);
-    if (VANTAREL_TRY(step(poster))) {
-        const RowColumns cols(poster);
-        StoredPoster p;
-        p.kind = VANTAREL_TRY(cols.text("kind"));
-        p.website_url = VANTAREL_TRY(cols.optional_text("website_url"));
-        p.target_platform = VANTAREL_TRY(cols.optional_text("target_platform"));
-        if (!poster.column_is_null(4)) p.target_native = poster.column_blob(4);
-        return StoredTarget{std::move(p), std::nullopt};
-    }
-    auto source = VANTAREL_TRY(prepare(c, "SELECT folder_source_id FROM source_wall_posters WHERE id = ?"));
-    source.bind(1, poster_id);
-    if (VANTAREL_TRY(step(source)))
-        return StoredTarget{std::nullopt, VANTAREL_TRY(RowColumns(source).text("folder_source_id"))};
+    if (auto poster = VANTAREL_TRY(read_wall_poster_target(c, poster_id)))
+        return StoredTarget{std::move(*poster), std::nullopt};
+    if (auto source = VANTAREL_TRY(read_source_wall_poster_source(c, poster_id)))
+        return StoredTarget{std::nullopt, std::move(*source)};
     return StoredTarget{};
 }
 
-Result<PosterLaunchTarget> target_of(const StoredPoster& p) {
+Result<PosterLaunchTarget> target_of(const StoredWallPosterTarget& p) {
     if (p.kind == "website") {
         if (!p.website_url) return fail_with(ErrorKind::CorruptData);
         return PosterLaunchTarget(WebsiteLaunch{*p.website_url});

@@ -9,7 +9,11 @@
 #include "storage/database/row_decoding.hpp"
 #include "storage/database/sql_result.hpp"
 #include "storage/database/validation.hpp"
+#include "storage/posters/poster_asset_rows.hpp"
 #include "storage/posters/poster_rows.hpp"
+#include "storage/posters/source_wall_poster_rows.hpp"
+#include "storage/posters/source_wall_poster_rows.hpp"
+#include "storage/posters/wall_poster_rows.hpp"
 #include "util/uuid.hpp"
 
 namespace vantarel::storage {
@@ -53,23 +57,12 @@ Result<records::WallPosterDto> store_poster_artwork(DatabasePool& pool, std::str
     const PosterOwner owner = VANTAREL_TRY(run_in_deferred_transaction(pool, [&](Connection& c) -> Result<PosterOwner> {
         const PosterPlace place = VANTAREL_TRY(find_poster_room_and_revision(c, poster_id));
         if (place.revision != expected_revision) return fail_with(ErrorKind::RevisionConflict);
-        const std::string table(poster_owner_table(place.owner));
-        auto alt = VANTAREL_TRY(prepare(c, "SELECT alt_text FROM " + table + " WHERE id = ?"));
-        alt.bind(1, poster_id);
-        if (!VANTAREL_TRY(step(alt)) || alt.column_is_null(0) || alt.column_text(0).empty())
-            return fail_with(ErrorKind::InvalidPoster);
+        const bool has_alt_text = place.owner == PosterOwner::Normal
+                                      ? VANTAREL_TRY(wall_poster_has_alt_text(c, poster_id))
+                                      : VANTAREL_TRY(source_wall_poster_has_alt_text(c, poster_id));
+        if (!has_alt_text) return fail_with(ErrorKind::InvalidPoster);
 
-        auto budget = VANTAREL_TRY(prepare(c,
-                                           "SELECT COALESCE(SUM(a.size_bytes), 0) FROM poster_assets AS a WHERE "
-                                           "NOT (a.poster_owner = ?2 AND a.poster_id = ?3) AND ("
-                                           "(a.poster_owner = 'normal' AND a.poster_id IN (SELECT p.id FROM "
-                                           "wall_posters AS p JOIN plan_segments AS seg ON seg.id = p.segment_id "
-                                           "WHERE seg.room_id = ?1)) OR (a.poster_owner = 'source' AND a.poster_id IN "
-                                           "(SELECT p.id FROM source_wall_posters AS p JOIN plan_segments AS seg ON "
-                                           "seg.id = p.segment_id WHERE seg.room_id = ?1)))"));
-        budget.bind(1, place.room_id).bind(2, poster_owner_text(place.owner)).bind(3, poster_id);
-        VANTAREL_TRY(step(budget));
-        const std::int64_t others = budget.column_int64(0);
+        const std::int64_t others = VANTAREL_TRY(world_artwork_bytes_besides(c, place.room_id, place.owner, poster_id));
         const auto size = static_cast<std::int64_t>(art.bytes.size());
         if (others < 0 || size > kRoomArtworkBudgetBytes || others > kRoomArtworkBudgetBytes - size)
             return fail_with(ErrorKind::InvalidPoster);
@@ -77,33 +70,23 @@ Result<records::WallPosterDto> store_poster_artwork(DatabasePool& pool, std::str
         VANTAREL_TRY(bump_poster_revision(c, place.owner, poster_id, expected_revision));
         std::string scope = "portable";
         if (place.owner == PosterOwner::Source) {
-            auto read_scope = VANTAREL_TRY(prepare(c, "SELECT storage_scope FROM source_wall_posters WHERE id = ?"));
-            read_scope.bind(1, poster_id);
-            if (!VANTAREL_TRY(step(read_scope))) return fail_with(ErrorKind::PosterNotFound);
-            scope = read_scope.column_text(0);
+            auto stored_scope = VANTAREL_TRY(read_source_wall_poster_scope(c, poster_id));
+            if (!stored_scope) return fail_with(ErrorKind::PosterNotFound);
+            scope = std::move(*stored_scope);
         }
         const std::int64_t now = now_unix_millis();
-        auto upsert = VANTAREL_TRY(prepare(c,
-                                           "INSERT INTO poster_assets (id, poster_owner, poster_id, mime_type, "
-                                           "size_bytes, digest, width, height, bytes, created_at, updated_at, "
-                                           "storage_scope) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?10, ?11) "
-                                           "ON CONFLICT (poster_owner, poster_id) DO UPDATE SET id = excluded.id, "
-                                           "mime_type = excluded.mime_type, size_bytes = excluded.size_bytes, "
-                                           "digest = excluded.digest, width = excluded.width, height = "
-                                           "excluded.height, bytes = excluded.bytes, updated_at = excluded.updated_at, "
-                                           "storage_scope = excluded.storage_scope"));
-        upsert.bind(1, util::Uuid::new_v7().to_string())
-            .bind(2, poster_owner_text(place.owner))
-            .bind(3, poster_id)
-            .bind(4, art.mime_type)
-            .bind(5, size)
-            .bind_blob(6, std::span<const std::uint8_t>(art.digest.data(), art.digest.size()))
-            .bind(7, static_cast<std::int64_t>(art.width))
-            .bind(8, static_cast<std::int64_t>(art.height))
-            .bind_blob(9, art.bytes)
-            .bind(10, now)
-            .bind(11, scope);
-        VANTAREL_TRY(run(upsert));
+        const std::string asset_id = util::Uuid::new_v7().to_string();
+        IncomingPosterAsset asset;
+        asset.id = asset_id;
+        asset.poster_owner = poster_owner_text(place.owner);
+        asset.poster_id = poster_id;
+        asset.mime_type = art.mime_type;
+        asset.size_bytes = size;
+        asset.digest = std::span<const std::uint8_t>(art.digest.data(), art.digest.size());
+        asset.width = static_cast<std::int64_t>(art.width);
+        asset.height = static_cast<std::int64_t>(art.height);
+        asset.bytes = art.bytes;
+        VANTAREL_TRY(replace_poster_artwork_row(c, asset, scope, now));
         return place.owner;
     }));
     return load_poster_row(pool, poster_id, owner);

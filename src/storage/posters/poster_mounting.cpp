@@ -14,6 +14,7 @@
 #include "storage/posters/poster_faces.hpp"
 #include "storage/posters/poster_loaders.hpp"
 #include "storage/posters/poster_rows.hpp"
+#include "storage/posters/source_wall_poster_rows.hpp"
 #include "storage/posters/wall_media.hpp"
 #include "util/uuid.hpp"
 
@@ -61,35 +62,26 @@ Result<records::WallPosterDto> mount_source_on_wall(DatabasePool& pool, const Mo
 
             std::string id = util::Uuid::new_v7().to_string();
             const std::int64_t now = now_unix_millis();
-            auto insert = VANTAREL_TRY(prepare(
-                c,
-                "INSERT INTO source_wall_posters (id, segment_id, side, box_id, folder_source_id, label_override, color, "
-                "size_preset, last_grid_x, last_grid_y, last_grid_z, box_revision, revision, created_at, updated_at, "
-                "source_rotation_quarter_turns, frame, image_fit, height_meters, vertical_center_meters, "
-                "portable_placement_kind, storage_scope) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, 1, "
-                "?13, ?13, ?14, ?15, ?16, 5.0, 2.7, ?17, ?18)"));
-            insert.bind(1, id)
-                .bind(2, faces.front().segment_id)
-                .bind(3, json::wire_name(request.side))
-                .bind(4, box.id)
-                .bind(5, mounted.folder_source_id);
-            if (mounted.label_override)
-                insert.bind(6, *mounted.label_override);
-            else
-                insert.bind_null(6);
-            insert.bind(7, box.color)
-                .bind(8, json::wire_name(box.size))
-                .bind(9, box.grid_x)
-                .bind(10, box.grid_y)
-                .bind(11, box.grid_z)
-                .bind(12, box.revision + 1)
-                .bind(13, now)
-                .bind(14, request.rotation_quarter_turns)
-                .bind(15, wall_media ? "none" : "slim")
-                .bind(16, wall_media ? "contain" : "cover")
-                .bind(17, mounted.placement_kind)
-                .bind(18, mounted.storage_scope);
-            VANTAREL_TRY(run(insert));
+            MountedSourceRow row;
+            row.id = id;
+            row.segment_id = faces.front().segment_id;
+            row.side = json::wire_name(request.side);
+            row.box = MountedBoxColumns{box.id,
+                                        mounted.folder_source_id,
+                                        std::nullopt,
+                                        box.color,
+                                        json::wire_name(box.size),
+                                        request.rotation_quarter_turns,
+                                        box.grid_x,
+                                        box.grid_y,
+                                        box.grid_z};
+            if (mounted.label_override) row.box.label_override = *mounted.label_override;
+            row.box_revision = box.revision + 1;
+            row.frame = wall_media ? "none" : "slim";
+            row.image_fit = wall_media ? "contain" : "cover";
+            row.placement_kind = mounted.placement_kind;
+            row.storage_scope = mounted.storage_scope;
+            VANTAREL_TRY(insert_mounted_source_row(c, row, now));
             VANTAREL_TRY(write_poster_faces(c, PosterOwner::Source, id, request.side, faces));
 
             VANTAREL_TRY(remove_box_at_revision(c, box.id, request.revision));
@@ -100,22 +92,17 @@ Result<records::WallPosterDto> mount_source_on_wall(DatabasePool& pool, const Mo
 
 Result<records::BoxDto> restore_source_wall_poster(DatabasePool& pool, const RestoreRequest& request) {
     return run_in_deferred_transaction(pool, [&](Connection& c) -> Result<records::BoxDto> {
-        auto kept = VANTAREL_TRY(prepare(
-            c,
-            "SELECT p.revision, p.folder_source_id, p.label_override, p.portable_placement_kind, p.storage_scope, "
-            "p.box_revision FROM source_wall_posters AS p WHERE p.id = ?"));
-        kept.bind(1, request.poster_id);
-        if (!VANTAREL_TRY(step(kept))) return fail_with(ErrorKind::PosterNotFound);
-        const RowColumns cols(kept);
-        if (VANTAREL_TRY(cols.int64("revision")) != request.revision) return fail_with(ErrorKind::RevisionConflict);
+        const auto kept = VANTAREL_TRY(read_mounted_source_kept(c, request.poster_id));
+        if (!kept) return fail_with(ErrorKind::PosterNotFound);
+        if (kept->revision != request.revision) return fail_with(ErrorKind::RevisionConflict);
         const records::WallPosterDto poster = VANTAREL_TRY(load_source_poster_row(c, request.poster_id));
         if (!poster.source_box) return fail_with(ErrorKind::CorruptData);
         records::BoxDto box = *poster.source_box;
-        const std::string folder_source_id = VANTAREL_TRY(cols.text("folder_source_id"));
-        const auto label_override = VANTAREL_TRY(cols.optional_text("label_override"));
-        const std::string placement_kind = VANTAREL_TRY(cols.text("portable_placement_kind"));
-        const std::string storage_scope = VANTAREL_TRY(cols.text("storage_scope"));
-        const std::int64_t box_revision = VANTAREL_TRY(cols.int64("box_revision"));
+        const std::string& folder_source_id = kept->folder_source_id;
+        const auto& label_override = kept->label_override;
+        const std::string& placement_kind = kept->placement_kind;
+        const std::string& storage_scope = kept->storage_scope;
+        const std::int64_t box_revision = kept->box_revision;
         if (box.rotation_quarter_turns < 0 || box.rotation_quarter_turns > 3 || box_revision < 1 ||
             box_revision == INT64_MAX)
             return fail_with(ErrorKind::CorruptData);
@@ -125,9 +112,7 @@ Result<records::BoxDto> restore_source_wall_poster(DatabasePool& pool, const Res
                                          box.size};
         VANTAREL_TRY(rules::validate_box_placement(target, floor.size, floor.boxes, floor.segments, floor.containers));
 
-        auto remove = VANTAREL_TRY(prepare(c, "DELETE FROM source_wall_posters WHERE id = ? AND revision = ?"));
-        remove.bind(1, request.poster_id).bind(2, request.revision);
-        VANTAREL_TRY(run_at_revision(c, remove));
+        VANTAREL_TRY(remove_source_wall_poster_at_revision(c, request.poster_id, request.revision));
 
         const std::int64_t now = now_unix_millis();
         box.revision = box_revision + 1;

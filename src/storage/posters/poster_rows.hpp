@@ -1,5 +1,5 @@
 #pragma once
-// Strict decoding of wall poster rows: ordinary posters (`wall_posters`) and mounted sources
+// What the decoders of wall poster rows share: ordinary posters (`wall_posters`) and mounted sources
 // (`source_wall_posters`, a box hung flat on a wall), both reported as WallPosterDto. The conventions
 // of storage/database/row_decoding.hpp hold: columns by name, Database for a required column that cannot be
 // read, CorruptData for a value the core never writes.
@@ -8,11 +8,13 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "error/result.hpp"
 #include "records/commands/wall_poster.hpp"
 #include "storage/database/database.hpp"
+#include "storage/database/row_decoding.hpp"
 
 namespace vantarel::storage {
 
@@ -21,12 +23,19 @@ namespace vantarel::storage {
 inline constexpr char kCoveredSegmentSeparator = '\x1F';
 inline constexpr std::size_t kMaxCoveredSegments = 8;
 
-// The columns the decoders below read, for a query that appends its own WHERE and ORDER BY clauses.
-// `seg` names the anchor segment (for a room's posters: `WHERE seg.room_id = ?`), `p` the poster and,
-// for mounted sources, `src` the folder source. Ordinary posters carry their program target columns so
-// that a program poster is reported as linked exactly when it has a target.
-extern const std::string_view kWallPosterSelect;
-extern const std::string_view kSourceWallPosterSelect;
+// The select-list parts both poster tables' selects share (their homes: wall_poster_rows and
+// source_wall_poster_rows): a poster's faces as `covered_segment_ids`, its artwork's id as `asset_id`,
+// and the presentation columns of the poster `p`.
+#define VANTAREL_COVERED_FACES(owner, poster)                                                                  \
+    "(SELECT group_concat(ordered.segment_id, char(31)) FROM (SELECT faces.segment_id FROM wall_poster_faces " \
+    "AS faces WHERE faces.poster_owner = '" owner "' AND faces.poster_id = " poster                            \
+    " ORDER BY faces.ordinal) AS ordered) AS covered_segment_ids"
+#define VANTAREL_POSTER_ASSET(owner, poster)                                             \
+    "(SELECT assets.id FROM poster_assets AS assets WHERE assets.poster_owner = '" owner \
+    "' AND assets.poster_id = " poster ") AS asset_id"
+#define VANTAREL_PRESENTATION_COLUMNS                                                             \
+    "p.body, p.badge, p.alt_text, p.style, p.frame, p.image_fit, p.text_align, p.height_meters, " \
+    "p.vertical_center_meters, p.background_color, p.text_color, p.accent_color, "
 
 // The parts of `text` between separators, in order, without empty parts.
 std::vector<std::string> split_nonempty_parts(std::string_view text, char separator);
@@ -44,8 +53,7 @@ Result<std::vector<std::string>> read_covered_segment_ids(const Statement& row);
 // True when the row carries `target_platform` and `target_native` and neither is NULL.
 bool is_program_linked(const Statement& row);
 
-Result<records::WallPosterDto> decode_wall_poster_row(const Statement& row);
-// Every stored media setting is range-checked, also those the source's media kind does not report.
-Result<records::WallPosterDto> decode_source_poster_row(const Statement& row);
+// The presentation columns both poster tables share, with `asset_id` and `revision`, into `p`.
+Result<std::monostate> read_poster_presentation(const RowColumns& c, records::WallPosterDto& p);
 
 }  // namespace vantarel::storage

@@ -1,6 +1,7 @@
 #include "storage/posters/poster_saving.hpp"
 
 #include "storage/database/sql_result.hpp"
+#include "storage/posters/poster_asset_rows.hpp"
 #include "storage/posters/poster_faces.hpp"
 #include "storage/posters/poster_loaders.hpp"
 

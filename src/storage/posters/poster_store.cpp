@@ -8,11 +8,12 @@
 #include "json/describe.hpp"
 #include "platform/file_identity.hpp"
 #include "rules/poster_fields.hpp"
-#include "storage/database/revision_update.hpp"
 #include "storage/database/sql_result.hpp"
+#include "storage/posters/poster_asset_rows.hpp"
 #include "storage/posters/poster_faces.hpp"
 #include "storage/posters/poster_loaders.hpp"
 #include "storage/posters/poster_presentation.hpp"
+#include "storage/posters/wall_poster_rows.hpp"
 #include "util/uuid.hpp"
 
 namespace vantarel::storage {
@@ -72,21 +73,22 @@ Result<PosterValues> validate(const PosterTarget& target, const records::UpsertW
     return v;
 }
 
-// ?1 id, ?2 segment, ?3 side, ?4 kind ... ?21 accent colour, ?22 now.
-void bind_values(Statement& s, std::string_view id, const records::UpsertWallPosterInput& in, const PosterValues& v,
-                 std::int64_t now) {
-    s.bind(1, id).bind(2, in.anchor_segment_id).bind(3, json::wire_name(in.side)).bind(4, json::wire_name(v.kind));
-    s.bind(5, v.title);
-    bind_optional(s, 6, v.website_url);
-    bind_optional(s, 7, v.internet_target_url);
-    bind_optional(s, 8, v.target_platform);
+// The stored row of the poster `id` from the input and the checked values; it refers into both.
+WallPosterRow poster_row(std::string_view id, const records::UpsertWallPosterInput& in, const PosterValues& v) {
+    WallPosterRow row;
+    row.id = id;
+    row.segment_id = in.anchor_segment_id;
+    row.side = json::wire_name(in.side);
+    row.kind = json::wire_name(v.kind);
+    row.title = v.title;
+    if (v.website_url) row.website_url = *v.website_url;
+    if (v.internet_target_url) row.internet_target_url = *v.internet_target_url;
+    if (v.target_platform) row.target_platform = *v.target_platform;
     if (v.target_native)
-        s.bind_blob(9, std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(v.target_native->data()),
-                                                     v.target_native->size()));
-    else
-        s.bind_null(9);
-    bind_poster_presentation(s, 10, in, v);
-    s.bind(22, now);
+        row.target_native = std::span<const std::uint8_t>(
+            reinterpret_cast<const std::uint8_t*>(v.target_native->data()), v.target_native->size());
+    row.presentation = poster_presentation_columns(in, v);
+    return row;
 }
 
 }  // namespace
@@ -99,13 +101,10 @@ Result<records::WallPosterDto> store_wall_poster(DatabasePool& pool, const Poste
         const bool update = in.poster_id.has_value();
         std::optional<std::string> current_room;
         if (update) {
-            auto row = VANTAREL_TRY(prepare(c,
-                                            "SELECT p.revision, seg.room_id FROM wall_posters AS p JOIN plan_segments "
-                                            "AS seg ON seg.id = p.segment_id WHERE p.id = ?"));
-            row.bind(1, *in.poster_id);
-            if (!VANTAREL_TRY(step(row))) return fail_with(ErrorKind::PosterNotFound);
-            if (row.column_int64(0) != *in.expected_revision) return fail_with(ErrorKind::RevisionConflict);
-            current_room = row.column_text(1);
+            const auto place = VANTAREL_TRY(read_wall_poster_place(c, *in.poster_id));
+            if (!place) return fail_with(ErrorKind::PosterNotFound);
+            if (place->revision != *in.expected_revision) return fail_with(ErrorKind::RevisionConflict);
+            current_room = place->room_id;
             if (!values.alt_text && VANTAREL_TRY(poster_has_artwork(c, PosterOwner::Normal, *in.poster_id)))
                 return fail_with(ErrorKind::InvalidPoster);
         }
@@ -120,28 +119,11 @@ Result<records::WallPosterDto> store_wall_poster(DatabasePool& pool, const Poste
 
         std::string poster_id = update ? *in.poster_id : util::Uuid::new_v7().to_string();
         const std::int64_t now = now_unix_millis();
-        if (update) {
-            auto write = VANTAREL_TRY(prepare(
-                c,
-                "UPDATE wall_posters SET segment_id = ?2, side = ?3, kind = ?4, title = ?5, website_url = ?6, "
-                "internet_target_url = ?7, target_platform = ?8, target_native = ?9, body = ?10, badge = ?11, "
-                "alt_text = ?12, style = ?13, frame = ?14, image_fit = ?15, text_align = ?16, height_meters = ?17, "
-                "vertical_center_meters = ?18, background_color = ?19, text_color = ?20, accent_color = ?21, "
-                "revision = revision + 1, updated_at = ?22 WHERE id = ?1 AND revision = ?23"));
-            bind_values(write, poster_id, in, values, now);
-            write.bind(23, *in.expected_revision);
-            VANTAREL_TRY(run_at_revision(c, write));
-        } else {
-            auto write = VANTAREL_TRY(prepare(
-                c,
-                "INSERT INTO wall_posters (id, segment_id, side, kind, title, website_url, internet_target_url, "
-                "target_platform, target_native, body, badge, alt_text, style, frame, image_fit, text_align, "
-                "height_meters, vertical_center_meters, background_color, text_color, accent_color, revision, "
-                "created_at, updated_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, "
-                "?16, ?17, ?18, ?19, ?20, ?21, 1, ?22, ?22)"));
-            bind_values(write, poster_id, in, values, now);
-            VANTAREL_TRY(run(write));
-        }
+        const WallPosterRow row = poster_row(poster_id, in, values);
+        if (update)
+            VANTAREL_TRY(update_wall_poster_row(c, row, now, *in.expected_revision));
+        else
+            VANTAREL_TRY(sql(insert_wall_poster_row(c, row, now)));
         VANTAREL_TRY(write_poster_faces(c, PosterOwner::Normal, poster_id, in.side, faces));
         return poster_id;
     }));

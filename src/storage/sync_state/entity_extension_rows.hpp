@@ -1,8 +1,8 @@
 #pragma once
 // The rows of other tables that travel with a synchronised entity, as the synchronisation reads and
-// writes them: a poster's face rows and the room of a segment (the world-standard rows that travel too
-// have their own home, storage/worlds/world_standard_rows). Inside the caller's transaction; Database for a failing
-// statement.
+// writes them: a poster's face rows (their home: storage/posters/poster_face_rows) and the room of a segment (the
+// world-standard rows that travel too have their own home, storage/worlds/world_standard_rows). Inside the caller's
+// transaction; Database for a failing statement.
 
 #include <cstdint>
 #include <optional>
@@ -13,15 +13,12 @@
 
 #include "error/result.hpp"
 #include "storage/database/database.hpp"
+#include "storage/posters/poster_face_rows.hpp"
 
 namespace vantarel::storage {
 
 // One `wall_poster_faces` row of a poster, as it travels.
-struct SynchronisedPosterFace {
-    std::string segment_id;
-    std::string side;
-    std::int64_t ordinal = 0;
-};
+using SynchronisedPosterFace = PosterFaceRow;
 
 // Reads the rows of many entities on one connection, each statement prepared once.
 class EntityExtensionReader {
@@ -37,9 +34,5 @@ private:
 
 // The room of the plan segment, none when it is not here.
 Result<std::optional<std::string>> find_segment_room(Connection& c, std::string_view segment_id);
-
-// Replaces the poster's face rows by `faces`, ordinals as given.
-Result<void> replace_synchronised_poster_faces(Connection& c, std::string_view owner, std::string_view poster_id,
-                                               std::span<const SynchronisedPosterFace> faces);
 
 }  // namespace vantarel::storage

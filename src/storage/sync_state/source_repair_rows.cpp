@@ -5,8 +5,9 @@
 #include "storage/boxes/box_rows.hpp"
 #include "storage/boxes/source_rows.hpp"
 #include "storage/database/sql_result.hpp"
-#include "storage/sync_state/entity_version_rows.hpp"
 #include "storage/managed_sync/managed_global_references.hpp"
+#include "storage/posters/source_wall_poster_rows.hpp"
+#include "storage/sync_state/entity_version_rows.hpp"
 
 namespace vantarel::storage {
 namespace {
@@ -64,12 +65,15 @@ Result<std::optional<std::string>> carry_source_version(Connection& c, std::stri
 }
 
 Result<std::vector<SourcePlacement>> source_placements(Connection& c, PlacementRows rows, std::string_view source) {
-    Statement select = VANTAREL_TRY(prepare(
-        c, rows == PlacementRows::Boxes
-               ? "SELECT id, id FROM boxes WHERE folder_source_id = ? ORDER BY created_at, id"
-               : "SELECT id, box_id FROM source_wall_posters WHERE folder_source_id = ? ORDER BY created_at, id"));
-    select.bind(1, source);
     std::vector<SourcePlacement> out;
+    if (rows == PlacementRows::Posters) {
+        for (auto& poster : VANTAREL_TRY(list_source_poster_placements(c, source)))
+            out.push_back({std::move(poster.poster_id), std::move(poster.box_id)});
+        return out;
+    }
+    Statement select =
+        VANTAREL_TRY(prepare(c, "SELECT id, id FROM boxes WHERE folder_source_id = ? ORDER BY created_at, id"));
+    select.bind(1, source);
     while (VANTAREL_TRY(step(select))) out.push_back({select.column_text(0), select.column_text(1)});
     return out;
 }
@@ -87,7 +91,7 @@ Result<std::optional<std::string>> smallest_source_placement(Connection& c, std:
 }
 
 Result<void> rekey_box_to_automatic_placement(Connection& c, std::string_view box_id, std::string_view automatic_id) {
-    VANTAREL_TRY(run_bound(c, "UPDATE source_wall_posters SET box_id = ? WHERE box_id = ?", {automatic_id, box_id}));
+    VANTAREL_TRY(rekey_source_wall_poster_box(c, box_id, automatic_id));
     VANTAREL_TRY(rekey_box(c, box_id, automatic_id, "automatic"));
     // This device's references into the box follow its new id; left behind they would refuse the commit,
     // and the repair would fail at every start.
@@ -96,13 +100,12 @@ Result<void> rekey_box_to_automatic_placement(Connection& c, std::string_view bo
 
 Result<void> move_poster_to_automatic_placement(Connection& c, std::string_view poster_id,
                                                 std::string_view automatic_id) {
-    return run_bound(c, "UPDATE source_wall_posters SET box_id = ?, portable_placement_kind = 'automatic' WHERE id = ?",
-                     {automatic_id, poster_id});
+    return move_source_wall_poster_to_automatic_box(c, poster_id, automatic_id);
 }
 
 Result<void> set_placement_kind(Connection& c, PlacementRows rows, std::string_view row_id, std::string_view kind) {
-    if (rows == PlacementRows::Boxes) return set_box_placement_kind(c, row_id, kind);
-    return run_bound(c, "UPDATE source_wall_posters SET portable_placement_kind = ? WHERE id = ?", {kind, row_id});
+    if (rows == PlacementRows::Posters) return set_source_wall_poster_placement_kind(c, row_id, kind);
+    return set_box_placement_kind(c, row_id, kind);
 }
 
 }  // namespace vantarel::storage

@@ -6,6 +6,8 @@
 #include "storage/database/revision_update.hpp"
 #include "storage/database/sql_result.hpp"
 #include "storage/floor_plan/plan_segments.hpp"
+#include "storage/posters/source_wall_poster_rows.hpp"
+#include "storage/posters/wall_poster_rows.hpp"
 #include "storage/sync_state/alias_rows.hpp"
 
 namespace vantarel::storage {
@@ -29,10 +31,8 @@ Result<void> forget_sources(Connection& c, const WorldContentsRemoval& r) {
 
 Result<void> remove_world_contents(Connection& c, const WorldContentsRemoval& r) {
     // Wall-mounted sources and posters hold their segments, boxes and containers hold the world.
-    for (std::string_view table : {"source_wall_posters", "wall_posters"})
-        VANTAREL_TRY(for_world(
-            c, "DELETE FROM " + std::string(table) + " WHERE segment_id IN ( " + std::string(kWorldSegmentIds) + " )",
-            r.world_id));
+    VANTAREL_TRY(remove_world_source_wall_posters(c, r.world_id));
+    VANTAREL_TRY(remove_world_wall_posters(c, r.world_id));
     if (r.aliases == IdentityAliases::Remove) VANTAREL_TRY(remove_world_placement_aliases(c, r.world_id));
     VANTAREL_TRY(remove_world_boxes(c, r.world_id));
     VANTAREL_TRY(remove_world_containers(c, r.world_id));

@@ -8,6 +8,10 @@
 #include "storage/database/sql_result.hpp"
 #include "storage/database/validation.hpp"
 #include "storage/floor_plan/plan_segments.hpp"
+#include "storage/posters/poster_asset_rows.hpp"
+#include "storage/posters/poster_face_rows.hpp"
+#include "storage/posters/source_wall_poster_rows.hpp"
+#include "storage/posters/wall_poster_rows.hpp"
 #include "storage/preferences/secrets.hpp"
 #include "storage/worlds/world_standard_rows.hpp"
 #include "util/uuid.hpp"
@@ -50,42 +54,10 @@ constexpr CopyStatement kCopyContent[] = {
     {nullptr, true, copy_portable_world_boxes},
     // The internet-world addresses kept as links of the world's segments and posters.
     {nullptr, false, copy_world_standard_links},
-    {"INSERT INTO wall_posters (id, segment_id, side, kind, title, website_url, internet_target_url, target_platform, "
-     "target_native, body, badge, alt_text, style, frame, image_fit, text_align, height_meters, "
-     "vertical_center_meters, background_color, text_color, accent_color, revision, created_at, updated_at) SELECT "
-     "" VANTAREL_COPIED_ROW_ID("p.id") ", " VANTAREL_COPIED_SEGMENT_ID(
-         "s") ", p.side, p.kind, p.title, p.website_url, "
-              "p.internet_target_url, p.target_platform, p.target_native, p.body, p.badge, p.alt_text, p.style, p.frame, "
-              "p.image_fit, p.text_align, p.height_meters, p.vertical_center_meters, p.background_color, p.text_color, "
-              "p.accent_color, 1, ?3, ?3 FROM wall_posters p JOIN plan_segments s ON s.id = p.segment_id WHERE s.room_id = ?2"},
-    {"INSERT INTO source_wall_posters (id, segment_id, side, box_id, folder_source_id, label_override, color, "
-     "size_preset, last_grid_x, last_grid_y, last_grid_z, box_revision, revision, created_at, updated_at, "
-     "source_rotation_quarter_turns, body, badge, alt_text, style, frame, image_fit, text_align, height_meters, "
-     "vertical_center_meters, background_color, text_color, accent_color, video_volume, video_loop, video_autoplay, "
-     "video_aspect_ratio, document_scroll_ratio) SELECT " VANTAREL_COPIED_ROW_ID("w.id") ", " VANTAREL_COPIED_SEGMENT_ID(
-         "s") ", "
-              "w.side, " VANTAREL_COPIED_ROW_ID(
-                  "w.box_id") ", w.folder_source_id, w.label_override, w.color, w.size_preset, w.last_grid_x, "
-                              "w.last_grid_y, w.last_grid_z, 1, 1, ?3, ?3, w.source_rotation_quarter_turns, w.body, w.badge, w.alt_text, "
-                              "w.style, w.frame, w.image_fit, w.text_align, w.height_meters, w.vertical_center_meters, w.background_color, "
-                              "w.text_color, w.accent_color, w.video_volume, w.video_loop, w.video_autoplay, w.video_aspect_ratio, 0.0 FROM "
-                              "source_wall_posters w JOIN plan_segments s ON s.id = w.segment_id JOIN folder_sources f ON f.id = "
-                              "w.folder_source_id WHERE s.room_id = ?2 AND f.storage_scope = 'portable'"},
-    {"INSERT INTO wall_poster_faces (poster_owner, poster_id, segment_id, side, ordinal) SELECT fa.poster_owner, "
-     "" VANTAREL_COPIED_ROW_ID("fa.poster_id") ", " VANTAREL_COPIED_SEGMENT_ID(
-         "s") ", fa.side, fa.ordinal FROM wall_poster_faces fa "
-              "JOIN plan_segments s ON s.id = fa.segment_id WHERE s.room_id = ?2 AND (fa.poster_owner = 'normal' OR EXISTS "
-              "(SELECT 1 FROM source_wall_posters w JOIN folder_sources f ON f.id = w.folder_source_id WHERE "
-              "fa.poster_owner = 'source' AND w.id = fa.poster_id AND f.storage_scope = 'portable'))",
-     false},
-    {"INSERT INTO poster_assets (id, poster_owner, poster_id, mime_type, size_bytes, digest, width, height, bytes, "
-     "created_at, updated_at) SELECT " VANTAREL_COPIED_ROW_ID("a.id") ", a.poster_owner, " VANTAREL_COPIED_ROW_ID(
-         "a.poster_id") ", a.mime_type, "
-                        "a.size_bytes, a.digest, a.width, a.height, a.bytes, ?3, ?3 FROM poster_assets a WHERE (a.poster_owner = "
-                        "'normal' AND EXISTS (SELECT 1 FROM wall_posters p JOIN plan_segments s ON s.id = p.segment_id WHERE p.id = "
-                        "a.poster_id AND s.room_id = ?2)) OR (a.poster_owner = 'source' AND EXISTS (SELECT 1 FROM source_wall_posters w "
-                        "JOIN plan_segments s ON s.id = w.segment_id JOIN folder_sources f ON f.id = w.folder_source_id WHERE w.id = "
-                        "a.poster_id AND s.room_id = ?2 AND f.storage_scope = 'portable'))"},
+    {nullptr, true, copy_world_wall_posters},
+    {nullptr, true, copy_world_source_wall_posters},
+    {nullptr, false, copy_world_poster_faces},
+    {nullptr, true, copy_world_poster_assets},
 };
 
 Result<void> copy_in_transaction(Connection& c, const std::string& new_id, std::string_view source_id,

@@ -12,6 +12,7 @@
 #include "storage/database/row_decoding.hpp"
 #include "storage/database/sql_result.hpp"
 #include "storage/database/validation.hpp"
+#include "storage/posters/source_wall_poster_rows.hpp"
 #include "storage/preferences/preference_columns.hpp"
 #include "storage/preferences/secrets.hpp"
 #include "storage/worlds/world_contents_removal.hpp"
@@ -60,10 +61,7 @@ Result<void> relocate_managed_root_box(Connection& c, const SourceLocator& manag
     const std::int64_t now = now_unix_millis();
 
     if (box.poster_id) {
-        auto unmount = VANTAREL_TRY(prepare(c, "DELETE FROM source_wall_posters WHERE id = ?"));
-        unmount.bind(1, *box.poster_id);
-        VANTAREL_TRY(sql(unmount.run()));
-        if (c.changes() != 1) return fail(ErrorKind::CorruptData);
+        if (!VANTAREL_TRY(remove_source_wall_poster(c, *box.poster_id))) return fail(ErrorKind::CorruptData);
         NewBoxRow row;
         row.id = box.box_id;
         row.room_id = target->world_id;

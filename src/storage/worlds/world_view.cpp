@@ -17,6 +17,8 @@
 #include "storage/database/sql_result.hpp"
 #include "storage/floor_plan/plan_segments.hpp"
 #include "storage/posters/poster_rows.hpp"
+#include "storage/posters/source_wall_poster_rows.hpp"
+#include "storage/posters/wall_poster_rows.hpp"
 #include "storage/preferences/preferences.hpp"
 
 namespace vantarel::storage {

@@ -14,7 +14,8 @@
 #include "storage/database/pool_work.hpp"
 #include "storage/database/sql_result.hpp"
 #include "storage/floor_plan/plan_segments.hpp"
-#include "storage/posters/posters_on_segments.hpp"
+#include "storage/posters/poster_face_rows.hpp"
+#include "storage/posters/wall_poster_rows.hpp"
 
 namespace vantarel::commands {
 namespace {

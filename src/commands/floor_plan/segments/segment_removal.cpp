@@ -20,7 +20,8 @@
 #include "storage/database/sql_result.hpp"
 #include "storage/floor_plan/plan_drawing.hpp"
 #include "storage/floor_plan/plan_segments.hpp"
-#include "storage/posters/posters_on_segments.hpp"
+#include "storage/posters/poster_face_rows.hpp"
+#include "storage/posters/wall_poster_rows.hpp"
 #include "storage/worlds/world_shell.hpp"
 
 namespace vantarel::commands {
