@@ -25,12 +25,6 @@ Result<bool> exists(Connection& c, std::string_view query, std::string_view sour
     return statement.column_int64(0) != 0;
 }
 
-Result<void> run_for_source(Connection& c, std::string_view text, std::string_view source_id) {
-    auto statement = VANTAREL_TRY(prepare(c, text));
-    statement.bind(1, source_id);
-    return run(statement);
-}
-
 }  // namespace
 
 Result<ManagedBoxRow> read_managed_box_row(Connection& c, std::string_view box_id) {

@@ -20,12 +20,6 @@
 namespace vantarel::storage {
 namespace {
 
-Result<void> run_for_source(Connection& c, std::string_view text, std::string_view source_id) {
-    auto statement = VANTAREL_TRY(sql(c.prepare(text)));
-    statement.bind(1, source_id);
-    return sql(statement.run());
-}
-
 struct ManagedTopLevelSource {
     std::string id;
     bool suppressed = false;
