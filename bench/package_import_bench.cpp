@@ -12,7 +12,7 @@
 #include "commands/command_table.hpp"
 #include "diagnostics/service.hpp"
 #include "dispatch/dispatcher.hpp"
-#include "dispatch/fake_host.hpp"
+#include "support/fake_host.hpp"
 #include "dispatch/task_pool.hpp"
 #include "package/import_staging.hpp"
 #include "package/package_reader.hpp"

@@ -25,7 +25,7 @@
 #include "diagnostics/service.hpp"
 #include "dispatch/blocking_pool.hpp"
 #include "dispatch/dispatcher.hpp"
-#include "dispatch/fake_host.hpp"
+#include "support/fake_host.hpp"
 #include "dispatch/task_pool.hpp"
 #include "storage/startup/bootstrap.hpp"
 #include "support/session_registries.hpp"

@@ -660,12 +660,4 @@ const CommandSpec* find_command(std::string_view name) {
     return nullptr;
 }
 
-std::vector<std::string_view> commands_without_body() {
-    std::vector<std::string_view> out;
-    for (const CommandSpec& spec : command_table()) {
-        if (spec.body == nullptr) out.push_back(spec.name);
-    }
-    return out;
-}
-
 }  // namespace vantarel::commands

@@ -18,7 +18,4 @@ const std::vector<CommandSpec>& command_table();
 // The entry of exactly this name (byte for byte, case-sensitive), or null. Allocates nothing.
 const CommandSpec* find_command(std::string_view name);
 
-// The names whose entries have no body yet.
-std::vector<std::string_view> commands_without_body();
-
 }  // namespace vantarel::commands

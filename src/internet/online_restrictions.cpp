@@ -7,6 +7,7 @@
 
 #include "package/extension_pairs.hpp"
 #include "rules/footprint.hpp"
+#include "rules/generated_records.hpp"
 #include "rules/poster_presentation.hpp"
 #include "storage/posters/wall_media.hpp"
 #include "util/uuid.hpp"
@@ -341,7 +342,7 @@ Result<records::InternetWorldSessionDto> apply_online_restrictions(const WorldPa
     for (const auto& line : world.floor_lines)
         plan.floor_lines.push_back({line.key, world_id, line.start_grid_x, line.start_grid_z, line.end_grid_x,
                                     line.end_grid_z, line.color, 1});
-    for (const auto& light : world.lights) plan.lights.push_back({light.key, world_id, light.grid_x, light.grid_z, 1});
+    plan.lights = rules::internet_world_plan_lights(world.lights, world_id);
     plan.cabinets = std::move(containers);
     view.sources = std::move(sources);
     return view;

@@ -4,9 +4,7 @@
 
 #include <filesystem>
 #include <memory>
-#include <mutex>
 #include <string>
-#include <vector>
 
 #include "error/io_error.hpp"
 #include "platform/environment.hpp"
@@ -52,30 +50,5 @@ Expected<std::string, IoError> path_argument(const std::filesystem::path& path);
 
 // file:// address of an absolute path, every byte outside [A-Za-z0-9/._~-] percent-encoded.
 std::string file_uri(const std::filesystem::path& absolute_path);
-
-// Records what it was asked to do; answers success unless told to fail.
-class RecordingOpener final : public Opener {
-public:
-    enum class Action { OpenPath, OpenUrl, Reveal };
-    struct Call {
-        Action action;
-        std::string target;
-        bool operator==(const Call&) const = default;
-    };
-
-    Expected<void, IoError> open_path(const std::filesystem::path& path) override;
-    Expected<void, IoError> open_url(const std::string& url) override;
-    Expected<void, IoError> reveal(const std::filesystem::path& path) override;
-
-    // Every later call fails with `error` (none: succeed again).
-    void fail_with(std::optional<IoError> error);
-    std::vector<Call> calls() const;
-
-private:
-    Expected<void, IoError> record(Action action, std::string target);
-    mutable std::mutex mutex_;
-    std::vector<Call> calls_;
-    std::optional<IoError> failure_;
-};
 
 }  // namespace vantarel::platform

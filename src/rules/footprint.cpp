@@ -97,18 +97,6 @@ Result<PlanSegmentPlacement> segment_placement_from_row(const SegmentRowColumns&
                                 static_cast<std::int32_t>(row.span), *orientation};
 }
 
-Result<std::vector<std::pair<std::string, BoxPlacement>>> collect_box_placements(
-    std::span<const BoxRowColumns> rows, const std::unordered_set<std::string>& excluded_ids) {
-    std::vector<std::pair<std::string, BoxPlacement>> out;
-    for (const BoxRowColumns& row : rows) {
-        if (!row.id || excluded_ids.contains(*row.id)) continue;
-        auto placement = box_placement_from_row(row);
-        if (!placement) return Unexpected(std::move(placement).error());
-        out.emplace_back(*row.id, *placement);
-    }
-    return out;
-}
-
 Result<void> check_box_fit(const BoxPlacement& c, RoomSize room, std::span<const BoxPlacement> boxes,
                            std::span<const PlanSegmentPlacement> segments, bool held) {
     const FloorRect r = box_rect(c);

@@ -93,11 +93,6 @@ struct SegmentRowColumns {
 Result<BoxPlacement> box_placement_from_row(const BoxRowColumns& row);
 Result<PlanSegmentPlacement> segment_placement_from_row(const SegmentRowColumns& row);
 
-// Rows in order, skipping those without an id and those whose id is excluded; the first row that does
-// not decode ends the collection with its failure.
-Result<std::vector<std::pair<std::string, BoxPlacement>>> collect_box_placements(
-    std::span<const BoxRowColumns> rows, const std::unordered_set<std::string>& excluded_ids);
-
 // --- Checks ------------------------------------------------------------------------------------------
 struct RoomSize {
     std::int32_t width = 0;

@@ -42,6 +42,4 @@ Result<void> validate_workspace_transform(const std::optional<records::workspace
     return {};
 }
 
-bool contains_nul_byte(util::ByteView bytes) { return std::find(bytes.begin(), bytes.end(), 0) != bytes.end(); }
-
 }  // namespace vantarel::rules

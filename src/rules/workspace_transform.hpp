@@ -15,6 +15,4 @@ namespace vantarel::rules {
 // within 1e-6.
 Result<void> validate_workspace_transform(const std::optional<records::workspace::WorkspaceTransformDto>& transform);
 
-bool contains_nul_byte(util::ByteView bytes);
-
 }  // namespace vantarel::rules

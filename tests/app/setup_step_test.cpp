@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "app/background/virtual_clock.hpp"
+#include "support/virtual_clock.hpp"
 #include "app/background_services.hpp"
 #include "app/startup_wiring.hpp"
-#include "dispatch/fake_host.hpp"
+#include "support/fake_host.hpp"
 #include "support/temp_dir.hpp"
 
 namespace vantarel::app {

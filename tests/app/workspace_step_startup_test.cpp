@@ -14,11 +14,11 @@
 #include <string>
 #include <vector>
 
-#include "app/background/virtual_clock.hpp"
+#include "support/virtual_clock.hpp"
 #include "app/background_services.hpp"
 #include "app/setup_step.hpp"
 #include "app/startup_wiring.hpp"
-#include "dispatch/fake_host.hpp"
+#include "support/fake_host.hpp"
 #include "platform/file_faults.hpp"
 #include "platform/known_folders_linux.hpp"
 #include "portable/sync/sync_cycle.hpp"

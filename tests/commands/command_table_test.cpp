@@ -534,8 +534,9 @@ TEST(CommandTable, CommandsAwaitingTheirBodyAreListed) {
     for (std::string_view name : kAllNames) {
         if (kCommandsWithBody.count(name) == 0) expected.insert(name);
     }
-    auto listed = commands_without_body();
-    const std::set<std::string_view> without(listed.begin(), listed.end());
+    std::set<std::string_view> without;
+    for (const CommandSpec& spec : command_table())
+        if (spec.body == nullptr) without.insert(spec.name);
     for (std::string_view name : expected) EXPECT_TRUE(without.count(name)) << name << " has a body";
     for (std::string_view name : without) EXPECT_TRUE(expected.count(name)) << name << " has no body";
 }

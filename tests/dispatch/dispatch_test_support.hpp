@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "commands/command_table.hpp"
-#include "dispatch/fake_host.hpp"
+#include "support/fake_host.hpp"
 #include "json/codec.hpp"
 #include "storage/database/database.hpp"
 #include "storage/database/write_gate.hpp"

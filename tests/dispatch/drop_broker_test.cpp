@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "dispatch/drop_broker.hpp"
-#include "dispatch/fake_host.hpp"
+#include "support/fake_host.hpp"
 
 namespace vantarel::dispatch {
 namespace {

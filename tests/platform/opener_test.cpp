@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/opener.hpp"
+#include "support/recording_opener.hpp"
 #include "platform_test_support.hpp"
 
 namespace vantarel::platform {

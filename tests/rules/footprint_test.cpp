@@ -173,15 +173,6 @@ TEST(Footprint, RowDecoding) {
               ErrorKind::CorruptData);
     EXPECT_EQ(segment_placement_from_row({"vertical", 1, 2, 2}).value(), vertical(1, 2, 2));
     EXPECT_EQ(segment_placement_from_row({"diagonal", 1, 2, 2}).error().kind(), ErrorKind::CorruptData);
-
-    const std::vector<BoxRowColumns> rows{
-        {std::nullopt, "bogus", 0, 0, 0, 0}, {"skip", "normal", 0, 0, 0, 0}, {"keep", "wide", 1, 0, 1, 0}};
-    auto collected = collect_box_placements(rows, {"skip"});
-    ASSERT_TRUE(collected);
-    ASSERT_EQ(collected->size(), 1u);
-    EXPECT_EQ((*collected)[0].first, "keep");
-    const std::vector<BoxRowColumns> bad{{"x", "normal", 0, 0, 0, 0}, {"y", "tiny", 0, 0, 0, 0}};
-    EXPECT_EQ(collect_box_placements(bad, {}).error().kind(), ErrorKind::CorruptData);
 }
 
 }  // namespace

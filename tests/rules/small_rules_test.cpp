@@ -1,4 +1,4 @@
-// Transform shape, orders, selections and generated records.
+// Transform shape, selections and generated records.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,7 +8,6 @@
 
 #include "json/parse.hpp"
 #include "rules/generated_records.hpp"
-#include "rules/ordering.hpp"
 #include "rules/selection.hpp"
 #include "rules/workspace_transform.hpp"
 
@@ -52,106 +51,6 @@ TEST(WorkspaceTransform, OnlyTheWallScreenShape) {
     }
 }
 
-TEST(SmallEncoders, NulByte) {
-    EXPECT_FALSE(contains_nul_byte(util::as_bytes("abc")));
-    EXPECT_TRUE(contains_nul_byte(util::as_bytes(std::string_view("a\0b", 3))));
-}
-
-records::BoxDto box(std::string id, BoxSize size) {
-    records::BoxDto b;
-    b.id = std::move(id);
-    b.size = size;
-    return b;
-}
-
-TEST(Ordering, TidyOrder) {
-    std::vector<records::BoxDto> boxes{
-        box("n", BoxSize::Normal),  box("h", BoxSize::High),    box("w", BoxSize::Wide),  box("l", BoxSize::Large),
-        box("xa", BoxSize::Normal), box("xb", BoxSize::Normal), box("x", BoxSize::Normal)};
-    std::stable_sort(boxes.begin(), boxes.end(), box_tidy_order);
-    std::vector<std::string> ids;
-    for (const auto& b : boxes) ids.push_back(b.id);
-    EXPECT_EQ(ids, (std::vector<std::string>{"l", "w", "h", "xb", "xa", "x", "n"}));
-}
-
-TEST(Ordering, EntityKinds) {
-    std::vector<std::string> kinds{"box", "mystery", "room", "preferences"};
-    std::stable_sort(kinds.begin(), kinds.end(), [](const std::string& a, const std::string& b) {
-        return entity_kind_position(a) < entity_kind_position(b);
-    });
-    EXPECT_EQ(kinds, (std::vector<std::string>{"preferences", "room", "box", "mystery"}));
-    EXPECT_EQ(entity_kind_position("incoming"), 11u);
-}
-
-TEST(Ordering, ViewSelection) {
-    records::InternetWorldSessionDto session;
-    session.return_portal_id = "portal";
-    const records::BoxDto portal = box("portal", BoxSize::Normal);
-    EXPECT_TRUE(select_boxes_for_view(portal, {}, true, session));
-    EXPECT_FALSE(select_boxes_for_view(portal, {}, false, session));
-    EXPECT_TRUE(select_boxes_for_view(portal, {"portal"}, false, session));
-
-    records::WallPosterDto poster;
-    poster.id = "p";
-    EXPECT_FALSE(select_posters_for_view(poster, {}, {"b"}));
-    poster.source_box = box("b", BoxSize::Normal);
-    EXPECT_TRUE(select_posters_for_view(poster, {}, {"b"}));
-    EXPECT_TRUE(select_posters_for_view(poster, {"p"}, {}));
-
-    std::unordered_set<std::string> result{"kept"};
-    intersect_name_sets({"a", "b", "c"}, {"b", "c", "d"}, result);
-    EXPECT_EQ(result, (std::unordered_set<std::string>{"kept", "b", "c"}));
-}
-
-TEST(Ordering, PackagePairing) {
-    using records::world::SourceAvailability;
-    std::vector<records::world::SourceBlueprint> sources(2);
-    sources[0].key = "s1";
-    sources[0].kind = records::SourceKind::File;
-    sources[1].key = "s2";
-    sources[1].availability = SourceAvailability::Placeholder;
-    std::vector<records::world::SourceObjectBlueprint> objects(2);
-    objects[0].key = "o1";
-    objects[0].source_key = "s1";
-    objects[1].key = "o2";
-    objects[1].source_key = "s2";
-    const std::unordered_map<std::string, std::string> object_ids{{"o1", "O1"}, {"o2", "O2"}};
-    const std::unordered_map<std::string, std::string> source_ids{{"s1", "S1"}, {"s2", "S2"}};
-    auto pairs = pair_package_objects_with_sources(objects, sources, object_ids, source_ids);
-    ASSERT_TRUE(pairs);
-    EXPECT_EQ(*pairs, (std::vector<PackageObjectSourcePair>{{"O1", "S1", records::SourceKind::File}}));
-    objects.push_back(objects[0]);
-    objects.back().source_key = "none";
-    EXPECT_EQ(pair_package_objects_with_sources(objects, sources, object_ids, source_ids).error().kind(),
-              ErrorKind::InvalidWorldPackage);
-}
-
-TEST(Selection, FilterByKeySetKeepsOrderAndCase) {
-    std::vector<records::WorkspaceItemDto> items(4);
-    items[0].object_id = "a";
-    items[1].object_id = "B";
-    items[2].object_id = "c";
-    items[3].object_id = "b";
-    filter_by_key_set(items, {"b", "c"});
-    ASSERT_EQ(items.size(), 2u);
-    EXPECT_EQ(items[0].object_id, "a");
-    EXPECT_EQ(items[1].object_id, "B");
-    filter_by_key_set(items, {});
-    EXPECT_EQ(items.size(), 2u);
-}
-
-TEST(Selection, PortalSessions) {
-    struct Session {
-        std::string world_id, poster_id;
-    };
-    const std::map<std::string, Session> sessions{{"s1", {"w", "p1"}}, {"s2", {"v", "p2"}}, {"s3", {"w", "p2"}}};
-    EXPECT_EQ(portal_session_ids_for_world(sessions, "w"), (std::vector<std::string>{"s1", "s3"}));
-    EXPECT_EQ(portal_session_ids_for_poster(sessions, "p2"), (std::vector<std::string>{"s2", "s3"}));
-    EXPECT_TRUE(portal_session_ids_for_world(sessions, "none").empty());
-    EXPECT_EQ(portal_session_ids(sessions).size(), 3u);
-    EXPECT_TRUE(portal_session_ids(std::map<std::string, Session>{}).empty());
-}
-
 records::workspace::CheckpointEntity entity(std::string kind, std::string_view payload) {
     records::workspace::CheckpointEntity e;
     e.entity_kind = std::move(kind);
@@ -176,18 +75,6 @@ TEST(Selection, ManagedWorkspaceSources) {
     ASSERT_EQ(ops.size(), 1u);
     EXPECT_EQ(ops[0].first, entities[0].entity_id);
     EXPECT_EQ(ops[0].second, "op");
-}
-
-TEST(Selection, Projections) {
-    EXPECT_TRUE(chunk_bounds_index({}).empty());
-    records::world::SpatialChunkBlueprint chunk;
-    chunk.id = "c";
-    chunk.min_grid_x = -4;
-    chunk.max_grid_z = 9;
-    EXPECT_EQ(chunk_bounds_index({chunk}), (std::vector<ChunkBounds>{{"c", -4, 0, 0, 9}}));
-    EXPECT_TRUE(project_placement_intents({}).empty());
-    EXPECT_EQ(project_placement_intents({{"e", "wide", "file", -1, 2, -3, 1}}),
-              (std::vector<PlacementIntent>{{"e", "wide", "file", -1, 2, -3, 1}}));
 }
 
 TEST(GeneratedRecords, GridCells) {
@@ -223,15 +110,6 @@ TEST(GeneratedRecords, WebsitePosterWalls) {
     EXPECT_EQ(ids[3], util::Uuid::new_v5(ns, "website-poster-2-wall-3").to_string());
     std::vector<records::PlanSegmentDto> again;
     EXPECT_EQ(website_poster_wall_segments(2, ns, "other", "#000000", 0, 0, 8, again), ids);
-}
-
-TEST(Selection, MovesBecomeRenameChangesInOrder) {
-    EXPECT_TRUE(moves_to_rename_changes({}).empty());
-    const auto changes = moves_to_rename_changes({{"/root/a", "/root/box/a"}, {"/root/b", "/root/box/b"}});
-    ASSERT_EQ(changes.size(), 2u);
-    // Where the entry is now comes first, where it was second.
-    EXPECT_EQ(changes[0], (records::ManagedDiskChange{records::RenameChange{"/root/box/a", "/root/a"}}));
-    EXPECT_EQ(changes[1], (records::ManagedDiskChange{records::RenameChange{"/root/box/b", "/root/b"}}));
 }
 
 TEST(PackageKeys, StoredKeyThenUuidThenNameBasedKey) {

@@ -100,19 +100,6 @@ TEST(ManagedNames, ReservedTopLevelNames) {
     EXPECT_EQ(join_managed_child(root.path(), "/elsewhere", "x").error().kind(), ErrorKind::ManagedRootMismatch);
 }
 
-TEST(ManagedNames, EntryNamesOfRelativeAndArchivePaths) {
-    EXPECT_EQ(*relative_entry_names("a/b/c.txt"), (std::vector<std::string>{"a", "b", "c.txt"}));
-    EXPECT_EQ(relative_entry_names("a/../b").error().kind(), ErrorKind::ManagedRootMismatch);
-    EXPECT_EQ(relative_entry_names("/a").error().kind(), ErrorKind::ManagedRootMismatch);
-    EXPECT_EQ(relative_entry_names("a/con").error().kind(), ErrorKind::InvalidManagedName);
-    EXPECT_EQ(relative_entry_names("a/\xFF").error().kind(), ErrorKind::InvalidManagedName);
-    EXPECT_EQ(archive_entry_names("../evil.txt").error().kind(), ErrorKind::InvalidManagedArchive);
-    EXPECT_EQ(archive_entry_names("/abs.txt").error().kind(), ErrorKind::InvalidManagedArchive);
-    EXPECT_EQ(archive_entry_names("a/\xFF").error().kind(), ErrorKind::InvalidManagedArchive);
-    EXPECT_EQ(archive_entry_names("C:x.txt").error().kind(), ErrorKind::InvalidManagedName);
-    EXPECT_EQ(archive_entry_names("a\\b.txt").error().kind(), ErrorKind::InvalidManagedName);
-}
-
 TEST(ManagedPathComparison, ComponentsNotText) {
     EXPECT_TRUE(util::path_lies_under("/r/Work/x", "/r/Work"));
     EXPECT_TRUE(util::path_lies_under("/r/Work", "/r/Work/"));
@@ -197,8 +184,6 @@ TEST_F(ManagedGate, DirectoryChecks) {
     fs::create_directory(r / "empty-root");
     EXPECT_EQ(resolve_empty_managed_directory(r / "empty-root", r / "empty-root").error().kind(),
               ErrorKind::ManagedRootMismatch);
-    EXPECT_EQ(ensure_managed_destination_absent(r / "dangling").error().kind(), ErrorKind::ManagedDestinationExists);
-    EXPECT_TRUE(ensure_managed_destination_absent(r / "free"));
 }
 
 // A root renamed after it was resolved: a path under the held root no longer opens (on this

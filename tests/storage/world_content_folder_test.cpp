@@ -170,37 +170,33 @@ TEST(ManagedPaths, RelativePathRules) {
     struct Case {
         std::string text;
         bool parses;
-        bool validates;
     } cases[] = {
-        {"a/b/c", true, true},
-        {"a//b/./c/", true, false},
-        {"Trash/x", false, true},
-        {"x/TRASH", false, true},
-        {"x/Trash2", true, true},
-        {"local-worlds", false, true},
-        {"x/local-worlds", false, true},
-        {"docs/COM1.txt", false, false},
-        {"docs/COM10", true, true},
-        {"docs/lpt9 .md", false, false},
-        {"../a", false, false},
-        {"./a", false, false},
-        {"/a", false, false},
-        {"a\\b", false, false},
-        {"a:b", false, false},
-        {"name.", false, false},
-        {"name ", false, false},
-        {std::string("a\x01", 2), false, false},
-        {std::string(1025, 'a'), false, false},
-        {"", false, false},
+        {"a/b/c", true},
+        {"a//b/./c/", true},
+        {"Trash/x", false},
+        {"x/TRASH", false},
+        {"x/Trash2", true},
+        {"local-worlds", false},
+        {"x/local-worlds", false},
+        {"docs/COM1.txt", false},
+        {"docs/COM10", true},
+        {"docs/lpt9 .md", false},
+        {"../a", false},
+        {"./a", false},
+        {"/a", false},
+        {"a\\b", false},
+        {"a:b", false},
+        {"name.", false},
+        {"name ", false},
+        {std::string("a\x01", 2), false},
+        {std::string(1025, 'a'), false},
+        {"", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(parse_managed_relative_path(c.text).has_value(), c.parses);
-        EXPECT_EQ(validate_managed_relative_path(c.text, false).has_value(), c.validates);
     }
     EXPECT_EQ(*parse_managed_relative_path("a//b/./c/"), (std::vector<std::string>{"a", "b", "c"}));
-    EXPECT_EQ(*validate_managed_relative_path("content/x//", true), "content/x");
-    EXPECT_FALSE(validate_managed_relative_path("///", true));
 }
 
 TEST(ManagedPaths, GateRefusesEscapesAndLinks) {

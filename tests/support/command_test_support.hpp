@@ -14,7 +14,7 @@
 #include "commands/command_table.hpp"
 #include "dispatch/blocking_pool.hpp"
 #include "dispatch/dispatcher.hpp"
-#include "dispatch/fake_host.hpp"
+#include "support/fake_host.hpp"
 #include "dispatch/task_pool.hpp"
 #include "json/parse.hpp"
 #include "storage/database/undo.hpp"

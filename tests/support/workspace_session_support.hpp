@@ -11,7 +11,7 @@
 
 #include "json/codec.hpp"
 #include "platform/dialogs.hpp"
-#include "platform/opener.hpp"
+#include "support/recording_opener.hpp"
 #include "storage/boxes/folder_entry_registry.hpp"
 #include "support/command_test_support.hpp"
 #include "support/session_registries.hpp"

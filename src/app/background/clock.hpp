@@ -4,7 +4,7 @@
 // A task runs on a thread of its own, started by Clock::spawn, and does every wait through the clock:
 // timed waits on a Wakeup that its event sources notify, pauses, and "parking" until a gate or flag
 // owned by someone else lets it through. SteadyClock runs them in real time; VirtualClock
-// (virtual_clock.hpp) lets a test move time forward itself, so a 900 s period takes no real time and
+// (tests/support/virtual_clock.hpp) lets a test move time forward itself, so a 900 s period takes no real time and
 // the order of what happens is fixed.
 
 #include <chrono>

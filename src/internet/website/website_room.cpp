@@ -11,6 +11,7 @@
 #include "internet/website/page_text.hpp"
 #include "package/export/export_publication.hpp"
 #include "platform/durable_files.hpp"
+#include "rules/generated_records.hpp"
 #include "util/unicode.hpp"
 #include "util/uuid.hpp"
 
@@ -83,23 +84,10 @@ struct RoomBuilder {
     };
 
     void add_fallback_poster(const Poster& p) {
-        const std::string n = std::to_string(posters.size());
         WallPosterDto poster;
-        for (std::int32_t k = 0; k < p.width; ++k) {
-            PlanSegmentDto cell;
-            cell.id = name_id("website-poster-" + n + "-wall-" + std::to_string(k));
-            cell.room_id = room_id;
-            cell.kind = records::PlanSegmentKind::Wall;
-            cell.orientation = records::PlanSegmentOrientation::Horizontal;
-            cell.span = 1;
-            cell.grid_x = p.x + k;
-            cell.grid_z = p.z;
-            cell.color = cell.negative_color = cell.positive_color = wall_color;
-            cell.revision = 1;
-            poster.covered_segment_ids.push_back(cell.id);
-            segments.push_back(std::move(cell));
-        }
-        poster.id = name_id("website-poster-" + n);
+        poster.covered_segment_ids = rules::website_poster_wall_segments(posters.size(), identity, room_id, wall_color,
+                                                                         p.x, p.z, p.width, segments);
+        poster.id = name_id("website-poster-" + std::to_string(posters.size()));
         poster.segment_id = poster.covered_segment_ids.front();
         poster.side = records::DoorSide::Positive;
         poster.kind = p.kind;

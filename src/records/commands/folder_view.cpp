@@ -32,16 +32,4 @@ FolderPageWindow folder_page_window(std::uint64_t total, std::uint32_t requested
     return w;
 }
 
-std::optional<std::string_view> thumbnail_media_type(bool is_link, std::uint64_t size_bytes,
-                                                     std::optional<PictureType> detected) {
-    if (is_link || size_bytes < 1 || size_bytes > kMaxThumbnailBytes || !detected) return std::nullopt;
-    switch (*detected) {
-    case PictureType::Png: return "image/png";
-    case PictureType::Jpeg: return "image/jpeg";
-    case PictureType::Webp: return "image/webp";
-    case PictureType::Gif: return "image/gif";
-    }
-    return std::nullopt;
-}
-
 }  // namespace vantarel::records

@@ -32,12 +32,4 @@ struct FolderPageWindow {
 };
 FolderPageWindow folder_page_window(std::uint64_t total_entries, std::uint32_t requested_page);
 
-enum class PictureType { Png, Jpeg, Webp, Gif };
-
-// The data-URL media type of a file's thumbnail, or none when the file gets no thumbnail: links never
-// do, nor files of 0 or more than 196,608 bytes, nor files whose detected picture type is not one of
-// the four.
-std::optional<std::string_view> thumbnail_media_type(bool is_link, std::uint64_t size_bytes,
-                                                     std::optional<PictureType> detected);
-
 }  // namespace vantarel::records

@@ -8,12 +8,6 @@
 
 namespace vantarel::records {
 
-bool backup_listed_before(const WorldBackupDto& a, const WorldBackupDto& b) {
-    if (const auto c = util::compare_lowercased(a.source_name, b.source_name); c != 0) return c < 0;
-    if (a.created_at != b.created_at) return a.created_at > b.created_at;
-    return a.id > b.id;
-}
-
 bool reads_as_uuid(std::string_view text) { return util::Uuid::parse(text).has_value(); }
 
 std::optional<std::string> checked_world_name(std::string_view name) {

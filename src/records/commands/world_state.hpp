@@ -137,9 +137,6 @@ VANTAREL_JSON_RECORD(WorldBackupDto, field("id", &Self::id), field("sourceRoomId
                      field("sourceName", &Self::source_name), field("createdAt", &Self::created_at),
                      field("passwordProtected", &Self::password_protected));
 
-// The list order: sourceName without regard to letter case, newest first, then id descending.
-bool backup_listed_before(const WorldBackupDto& a, const WorldBackupDto& b);
-
 struct UndoStatusDto {
     bool can_undo = false;
     std::optional<std::string> label;

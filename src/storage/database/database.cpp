@@ -608,7 +608,6 @@ void DatabasePool::acquire_async(std::function<void(SqlResult<Lease>)> done) {
 }
 
 const std::filesystem::path& DatabasePool::path() const { return state_->path; }
-const ConnectionProfile& DatabasePool::profile() const { return state_->profile; }
 
 SqlResult<PoolHandle> open_database_pool_raw(const std::filesystem::path& path, const ConnectionProfile& profile) {
     auto state = std::make_shared<detail::PoolState>();

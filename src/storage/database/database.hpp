@@ -300,7 +300,6 @@ public:
     }
 
     const std::filesystem::path& path() const;
-    const ConnectionProfile& profile() const;
 
 private:
     // The one compiled body of `run`: `work` is called exactly once, with the connection or the failure.

@@ -51,18 +51,6 @@ bool portable_component(std::string_view name) {
 
 constexpr std::string_view kForbiddenCharacters = "\"*/:<>?\\|";
 
-Result<std::vector<std::string>> entry_names(const fs::path& relative, ErrorKind not_a_name) {
-    std::vector<std::string> names;
-    for (std::string& name : util::path_components(relative)) {
-        if (name == "/" || name == "." || name == "..") return fail(not_a_name);
-        if (!util::is_valid_utf8(name))
-            return fail(not_a_name == ErrorKind::ManagedRootMismatch ? ErrorKind::InvalidManagedName : not_a_name);
-        VANTAREL_TRY(validate_managed_name(name));
-        names.push_back(std::move(name));
-    }
-    return names;
-}
-
 }  // namespace
 
 bool is_reserved_managed_name(std::string_view name) {
@@ -90,24 +78,6 @@ Result<fs::path> join_managed_child(const fs::path& managed_root, const fs::path
     if (!relative || relative->empty()) return fail(ErrorKind::ManagedRootMismatch);
     if (is_reserved_managed_name(relative->front())) return fail(ErrorKind::ManagedRootMismatch);
     return joined;
-}
-
-Result<std::vector<std::string>> relative_entry_names(const fs::path& relative) {
-    return entry_names(relative, ErrorKind::ManagedRootMismatch);
-}
-
-Result<std::vector<std::string>> archive_entry_names(const fs::path& member) {
-    return entry_names(member, ErrorKind::InvalidManagedArchive);
-}
-
-Result<std::string> validate_managed_relative_path(std::string_view text, bool allow_trailing_slash) {
-    if (!path_text_allowed(text) || text.front() == '/') return fail(ErrorKind::InvalidManagedName);
-    if (text.back() == '/' && !allow_trailing_slash) return fail(ErrorKind::InvalidManagedName);
-    while (!text.empty() && text.back() == '/') text.remove_suffix(1);
-    if (text.empty()) return fail(ErrorKind::InvalidManagedName);
-    for (std::string_view name : split_at_slashes(text))
-        if (name == "." || name == ".." || !portable_component(name)) return fail(ErrorKind::InvalidManagedName);
-    return std::string(text);
 }
 
 Result<std::vector<std::string>> parse_managed_relative_path(std::string_view text) {
@@ -188,13 +158,6 @@ Result<fs::path> resolve_empty_managed_directory(const fs::path& managed_root, c
     ::closedir(dir);
     if (!empty) return fail(ErrorKind::ManagedRollbackUnsafe);
     return std::move(folder.path);
-}
-
-Result<void> ensure_managed_destination_absent(const fs::path& path) {
-    struct stat info {};
-    if (::lstat(path.c_str(), &info) == 0) return fail(ErrorKind::ManagedDestinationExists);
-    if (errno == ENOENT) return {};
-    return Unexpected(CoreError::io(IoError::last_os_error()));
 }
 
 }  // namespace vantarel::storage

@@ -28,17 +28,6 @@ Result<void> validate_managed_name(std::string_view name);
 Result<std::filesystem::path> join_managed_child(const std::filesystem::path& managed_root,
                                                  const std::filesystem::path& directory, std::string_view name);
 
-// The names of a relative path, each valid UTF-8 and passing the name rules (InvalidManagedName);
-// ".", ".." or a root is ManagedRootMismatch.
-Result<std::vector<std::string>> relative_entry_names(const std::filesystem::path& relative);
-// As relative_entry_names for a ZIP member's path: a component that is not a plain name, or not UTF-8,
-// is InvalidManagedArchive; a name the rules refuse stays InvalidManagedName.
-Result<std::vector<std::string>> archive_entry_names(const std::filesystem::path& member);
-
-// A "/"-separated relative path of 1 to 1,024 bytes whose every component is a plain portable name;
-// trailing "/" only when `allow_trailing_slash`. Gives the text without them. InvalidManagedName.
-Result<std::string> validate_managed_relative_path(std::string_view text, bool allow_trailing_slash);
-
 // The components of a relative path below the managed root: empty and inner "." components are
 // dropped; a root, "..", a leading ".", "trash" and a reserved name are refused. InvalidManagedName.
 Result<std::vector<std::string>> parse_managed_relative_path(std::string_view text);
@@ -61,9 +50,5 @@ Result<std::filesystem::path> resolve_managed_directory(const std::filesystem::p
 // any entry, or a failure to read the first, is ManagedRollbackUnsafe.
 Result<std::filesystem::path> resolve_empty_managed_directory(const std::filesystem::path& managed_root,
                                                               const std::filesystem::path& path);
-
-// Nothing at `path`, links not followed (a dangling link counts as something): ManagedDestinationExists;
-// Io when the answer cannot be had.
-Result<void> ensure_managed_destination_absent(const std::filesystem::path& path);
 
 }  // namespace vantarel::storage

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "app/background/tasks.hpp"
-#include "app/background/virtual_clock.hpp"
+#include "support/virtual_clock.hpp"
 #include "diagnostics/service.hpp"
 #include "json/parse.hpp"
 #include "storage/database/database.hpp"

@@ -9,7 +9,7 @@
 #include "json/writer.hpp"
 #include "package/package_reader.hpp"
 #include "platform/dialogs.hpp"
-#include "platform/opener.hpp"
+#include "support/recording_opener.hpp"
 #include "support/image_bytes.hpp"
 #include "support/scheme_body.hpp"
 

@@ -8,7 +8,7 @@
 
 #include "commands/posters/wall_poster_test_support.hpp"
 #include "native/portal/portal_registry.hpp"
-#include "platform/opener.hpp"
+#include "support/recording_opener.hpp"
 #include "support/fake_window_system.hpp"
 
 namespace vantarel::testing {

@@ -9,6 +9,7 @@
 #include "dispatch/dispatch_test_support.hpp"
 #include "error/error_log.hpp"
 #include "support/recording_error_log.hpp"
+#include "support/recording_opener.hpp"
 #include "util/unicode.hpp"
 
 namespace vantarel::dispatch::testing {

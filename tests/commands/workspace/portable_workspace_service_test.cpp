@@ -16,6 +16,7 @@
 #include "portable/workspace_registry.hpp"
 #include "records/workspace/device.hpp"
 #include "support/hostile_workspace.hpp"
+#include "support/recording_opener.hpp"
 #include "support/temp_dir.hpp"
 #include "util/time.hpp"
 

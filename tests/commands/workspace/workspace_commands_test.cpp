@@ -10,6 +10,7 @@
 #include "dispatch/dispatch_test_support.hpp"
 #include "error/error_log.hpp"
 #include "support/recording_error_log.hpp"
+#include "support/recording_opener.hpp"
 #include "support/temp_dir.hpp"
 
 namespace vantarel::dispatch::testing {

@@ -203,30 +203,7 @@ TEST(FolderView, FoldersComeFirst) {
     EXPECT_EQ(folder_entry_order(items), (std::vector<std::size_t>{3, 1, 0, 2}));
 }
 
-TEST(FolderView, Thumbnails) {
-    EXPECT_EQ(thumbnail_media_type(false, 1, PictureType::Png), "image/png");
-    EXPECT_EQ(thumbnail_media_type(false, 196'608, PictureType::Jpeg), "image/jpeg");
-    EXPECT_EQ(thumbnail_media_type(false, 10, PictureType::Webp), "image/webp");
-    EXPECT_EQ(thumbnail_media_type(false, 10, PictureType::Gif), "image/gif");
-    EXPECT_FALSE(thumbnail_media_type(false, 196'609, PictureType::Png));
-    EXPECT_FALSE(thumbnail_media_type(false, 300'000, PictureType::Png));
-    EXPECT_FALSE(thumbnail_media_type(false, 0, PictureType::Png));
-    EXPECT_FALSE(thumbnail_media_type(true, 10, PictureType::Png));
-    EXPECT_FALSE(thumbnail_media_type(false, 10, std::nullopt));
-}
-
 // ---- List orders -----------------------------------------------------------------------------------
-
-TEST(ListOrders, Backups) {
-    std::vector<WorldBackupDto> backups = {
-        {"a", "w", "beta", 5, false},  {"b", "w", "Alpha", 1, false}, {"c", "w", "alpha", 9, false},
-        {"d", "w", "ALPHA", 9, false}, {"e", "w", "Alph", 0, false},
-    };
-    std::sort(backups.begin(), backups.end(), backup_listed_before);
-    std::string ids;
-    for (const auto& b : backups) ids += b.id;
-    EXPECT_EQ(ids, "edcba");  // Alph; alpha/ALPHA at 9 by id descending; Alpha at 1; beta
-}
 
 TEST(ListOrders, DevicePresence) {
     auto device = [](std::string ref, DevicePresenceStatus status, std::int64_t seen) {

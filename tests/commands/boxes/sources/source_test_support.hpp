@@ -11,7 +11,7 @@
 #include <string_view>
 
 #include "dispatch/drop_broker.hpp"
-#include "dispatch/fake_host.hpp"
+#include "support/fake_host.hpp"
 #include "platform/dialogs.hpp"
 #include "storage/database/write_gate.hpp"
 #include "support/command_test_support.hpp"

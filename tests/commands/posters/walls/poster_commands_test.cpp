@@ -9,7 +9,7 @@
 
 #include "commands/posters/wall_poster_test_support.hpp"
 #include "dispatch/state_objects.hpp"
-#include "platform/opener.hpp"
+#include "support/recording_opener.hpp"
 
 namespace vantarel::testing {
 namespace {

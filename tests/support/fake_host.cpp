@@ -1,4 +1,4 @@
-#include "dispatch/fake_host.hpp"
+#include "support/fake_host.hpp"
 
 #include "json/writer.hpp"
 
@@ -89,11 +89,7 @@ bool FakeWindow::try_set_clipboard_text(const std::string& text) {
     return true;
 }
 
-bool FakeHost::emit(std::string_view event, std::string payload_json) {
-    std::lock_guard lock(mutex_);
-    events_.push_back(Event{std::string(event), std::move(payload_json)});
-    return true;
-}
+bool FakeHost::emit(std::string_view, std::string) { return true; }
 
 std::shared_ptr<ChannelSender> FakeHost::channel(const json::Value& argument) {
     std::string key = json::to_compact(argument);
@@ -122,11 +118,6 @@ std::shared_ptr<RecordedReplies> FakeHost::deliver_bytes(Dispatcher& dispatcher,
 std::optional<Reply> FakeHost::call(Dispatcher& dispatcher, std::string command, std::string arguments_json,
                                     std::chrono::milliseconds wait) {
     return deliver(dispatcher, std::move(command), std::move(arguments_json))->wait_first(wait);
-}
-
-std::vector<FakeHost::Event> FakeHost::events() const {
-    std::lock_guard lock(mutex_);
-    return events_;
 }
 
 std::shared_ptr<FakeChannel> FakeHost::channel_named(const std::string& argument_json) const {

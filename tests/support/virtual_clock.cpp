@@ -1,4 +1,4 @@
-#include "app/background/virtual_clock.hpp"
+#include "support/virtual_clock.hpp"
 
 #include <algorithm>
 #include <cstdio>

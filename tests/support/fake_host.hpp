@@ -1,6 +1,6 @@
 #pragma once
 // An in-process host for tests: delivers calls to a dispatcher from the calling thread (which stands for
-// the host's dispatcher thread), records every reply, event and channel message.
+// the host's dispatcher thread), records every reply and channel message.
 
 #include <chrono>
 #include <condition_variable>
@@ -75,11 +75,7 @@ public:
     FakeWindow fake_window;
     void remove_window() { window_ = false; }
 
-    struct Event {
-        std::string name;
-        std::string payload;
-    };
-
+    // Events are accepted and dropped: the tests read what a call answers and what its channels carry.
     bool emit(std::string_view event, std::string payload_json) override;
     // A channel argument is any JSON value; the same value names the same channel.
     std::shared_ptr<ChannelSender> channel(const json::Value& argument) override;
@@ -92,7 +88,6 @@ public:
     std::optional<Reply> call(Dispatcher& dispatcher, std::string command, std::string arguments_json,
                               std::chrono::milliseconds wait = std::chrono::seconds(10));
 
-    std::vector<Event> events() const;
     std::shared_ptr<FakeChannel> channel_named(const std::string& argument_json) const;
 
     Expected<void, std::string> destroy_main_window() override;
@@ -104,7 +99,6 @@ private:
     bool window_ = true;
     int destroyed_ = 0;
     mutable std::mutex mutex_;
-    std::vector<Event> events_;
     std::map<std::string, std::shared_ptr<FakeChannel>> channels_;
 };
 

@@ -1,0 +1,38 @@
+#pragma once
+// An opener for tests: records what it was asked to do and answers success unless told to fail.
+
+#include <filesystem>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/opener.hpp"
+
+namespace vantarel::platform {
+
+class RecordingOpener final : public Opener {
+public:
+    enum class Action { OpenPath, OpenUrl, Reveal };
+    struct Call {
+        Action action;
+        std::string target;
+        bool operator==(const Call&) const = default;
+    };
+
+    Expected<void, IoError> open_path(const std::filesystem::path& path) override;
+    Expected<void, IoError> open_url(const std::string& url) override;
+    Expected<void, IoError> reveal(const std::filesystem::path& path) override;
+
+    // Every later call fails with `error` (none: succeed again).
+    void fail_with(std::optional<IoError> error);
+    std::vector<Call> calls() const;
+
+private:
+    Expected<void, IoError> record(Action action, std::string target);
+    mutable std::mutex mutex_;
+    std::vector<Call> calls_;
+    std::optional<IoError> failure_;
+};
+
+}  // namespace vantarel::platform
