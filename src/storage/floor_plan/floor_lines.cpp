@@ -3,6 +3,7 @@
 #include "storage/database/sql_result.hpp"
 #include "storage/database/validation.hpp"
 #include "storage/floor_plan/element_erase.hpp"
+#include "storage/floor_plan/plan_segments.hpp"
 
 namespace vantarel::storage {
 
@@ -31,6 +32,17 @@ Result<void> erase_floor_line(Connection& c, std::string_view id, std::int64_t r
     return detail::erase_at_revision(
         c, {"DELETE FROM floor_lines WHERE id = ? AND revision = ?", "SELECT 1 FROM floor_lines WHERE id = ?"}, id,
         revision);
+}
+
+Result<void> copy_world_floor_lines(Connection& c, std::string_view to_world, std::string_view from_world,
+                             std::int64_t now) {
+    auto copy = VANTAREL_TRY(prepare(
+        c, "INSERT INTO floor_lines (id, room_id, start_grid_x, start_grid_z, end_grid_x, end_grid_z, color, revision, "
+           "created_at, updated_at) SELECT " VANTAREL_COPIED_ROW_ID(
+               "id") ", ?1, start_grid_x, start_grid_z, end_grid_x, end_grid_z, color, 1, ?3, ?3 FROM floor_lines "
+                     "WHERE room_id = ?2"));
+    copy.bind(1, to_world).bind(2, from_world).bind(3, now);
+    return run(copy);
 }
 
 }  // namespace vantarel::storage

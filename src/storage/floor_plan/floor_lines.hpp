@@ -17,4 +17,9 @@ Result<void> insert_floor_line(Connection& c, const records::FloorLineDto& line,
 // Erases the line at `revision`: RevisionConflict when it moved on, PlanElementNotFound when it is gone.
 Result<void> erase_floor_line(Connection& c, std::string_view id, std::int64_t revision);
 
+// Copies every floor line of `from_world` into `to_world` at revision 1, created and updated at `now`,
+// each taking the copied row id the world copy gives every row it copies.
+Result<void> copy_world_floor_lines(Connection& c, std::string_view to_world, std::string_view from_world,
+                             std::int64_t now);
+
 }  // namespace vantarel::storage

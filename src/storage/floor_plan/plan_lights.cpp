@@ -5,6 +5,7 @@
 #include "storage/database/sql_result.hpp"
 #include "storage/database/validation.hpp"
 #include "storage/floor_plan/element_erase.hpp"
+#include "storage/floor_plan/plan_segments.hpp"
 
 namespace vantarel::storage {
 
@@ -65,6 +66,15 @@ Result<void> erase_plan_light(Connection& c, std::string_view id, std::int64_t r
     return detail::erase_at_revision(
         c, {"DELETE FROM plan_lights WHERE id = ? AND revision = ?", "SELECT 1 FROM plan_lights WHERE id = ?"}, id,
         revision);
+}
+
+Result<void> copy_world_plan_lights(Connection& c, std::string_view to_world, std::string_view from_world,
+                             std::int64_t now) {
+    auto copy = VANTAREL_TRY(prepare(
+        c, "INSERT INTO plan_lights (id, room_id, grid_x, grid_z, revision, created_at, updated_at) SELECT " VANTAREL_COPIED_ROW_ID(
+               "id") ", ?1, grid_x, grid_z, 1, ?3, ?3 FROM plan_lights WHERE room_id = ?2"));
+    copy.bind(1, to_world).bind(2, from_world).bind(3, now);
+    return run(copy);
 }
 
 }  // namespace vantarel::storage

@@ -34,4 +34,9 @@ Result<void> move_plan_light_to(Connection& c, std::string_view id, std::int32_t
 // Erases the light at `revision`: RevisionConflict when it moved on, PlanElementNotFound when it is gone.
 Result<void> erase_plan_light(Connection& c, std::string_view id, std::int64_t revision);
 
+// Copies every light of `from_world` into `to_world` at revision 1, created and updated at `now`,
+// each taking the copied row id the world copy gives every row it copies.
+Result<void> copy_world_plan_lights(Connection& c, std::string_view to_world, std::string_view from_world,
+                             std::int64_t now);
+
 }  // namespace vantarel::storage

@@ -7,6 +7,7 @@
 #include "storage/database/validation.hpp"
 #include "storage/managed/managed_paths.hpp"
 #include "storage/managed_sync/managed_global_references.hpp"
+#include "storage/worlds/world_local_sync.hpp"
 #include "util/sha.hpp"
 
 namespace vantarel::storage {
@@ -69,11 +70,7 @@ Result<std::vector<fs::path>> list_represented_managed_locators(Connection& c,
 Result<void> suppress_source_in_world(Connection& c, std::string_view source_id, std::string_view world_id) {
     const std::int64_t now = now_unix_millis();
     VANTAREL_TRY(suppress_managed_reference(c, source_id, world_id, now));
-    auto suppress = VANTAREL_TRY(prepare(c,
-                                         "UPDATE local_world_sync_entries SET representation_suppressed = 1, "
-                                         "updated_at = ?1 WHERE folder_source_id = ?2 AND world_id = ?3"));
-    suppress.bind(1, now).bind(2, source_id).bind(3, world_id);
-    return run(suppress);
+    return suppress_local_world_entries(c, source_id, world_id, now);
 }
 
 }  // namespace vantarel::storage

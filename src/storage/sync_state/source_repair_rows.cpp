@@ -8,6 +8,8 @@
 #include "storage/managed_sync/managed_global_references.hpp"
 #include "storage/posters/source_wall_poster_rows.hpp"
 #include "storage/sync_state/entity_version_rows.hpp"
+#include "storage/workspace_session/workspace_items.hpp"
+#include "storage/worlds/world_local_sync.hpp"
 
 namespace vantarel::storage {
 namespace {
@@ -37,8 +39,7 @@ Result<bool> move_rows_to_canonical_source(Connection& c, std::string_view old_i
     // The deletion of the old row would drop these references by cascade or clear them; they move along
     // instead.
     VANTAREL_TRY(move_managed_references(c, old_id, canonical));
-    VANTAREL_TRY(run_bound(c, "UPDATE local_world_sync_entries SET folder_source_id = ? WHERE folder_source_id = ?",
-                           {canonical, old_id}));
+    VANTAREL_TRY(move_local_world_entries_to_source(c, old_id, canonical));
     return canonical_existed;
 }
 
@@ -95,7 +96,7 @@ Result<void> rekey_box_to_automatic_placement(Connection& c, std::string_view bo
     VANTAREL_TRY(rekey_box(c, box_id, automatic_id, "automatic"));
     // This device's references into the box follow its new id; left behind they would refuse the commit,
     // and the repair would fail at every start.
-    return run_bound(c, "UPDATE workspace_source_refs SET box_id = ? WHERE box_id = ?", {automatic_id, box_id});
+    return move_workspace_source_refs_to_box(c, box_id, automatic_id);
 }
 
 Result<void> move_poster_to_automatic_placement(Connection& c, std::string_view poster_id,

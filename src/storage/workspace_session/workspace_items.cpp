@@ -172,6 +172,12 @@ Result<void> require_world_exists(Connection& c, std::string_view world_id) {
     return {};
 }
 
+Result<void> move_workspace_source_refs_to_box(Connection& c, std::string_view from_box_id, std::string_view to_box_id) {
+    auto move = VANTAREL_TRY(prepare(c, "UPDATE workspace_source_refs SET box_id = ? WHERE box_id = ?"));
+    move.bind(1, to_box_id).bind(2, from_box_id);
+    return run(move);
+}
+
 Result<void> ensure_workspace_session_row(Connection& c, std::string_view world_id, std::int64_t now) {
     auto insert = VANTAREL_TRY(
         prepare(c,

@@ -35,6 +35,9 @@ Result<records::WorkspaceItemDto> load_workspace_item(DatabasePool& pool, std::s
 
 // NotFound unless a world with that id exists.
 Result<void> require_world_exists(Connection& c, std::string_view world_id);
+
+// This device's references into box `from_box_id` follow it to its new id `to_box_id`.
+Result<void> move_workspace_source_refs_to_box(Connection& c, std::string_view from_box_id, std::string_view to_box_id);
 // The world's session row at revision 1 when it has none yet.
 Result<void> ensure_workspace_session_row(Connection& c, std::string_view world_id, std::int64_t now);
 // Stamps the item's focus and use times (NotFound unless it is an item of that world), then makes it

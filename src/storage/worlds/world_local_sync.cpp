@@ -278,4 +278,20 @@ Result<std::uint64_t> sync_world_local_content(const LocalState& state, std::str
     return scan.unreadable_items;
 }
 
+Result<void> suppress_local_world_entries(Connection& c, std::string_view source_id, std::string_view world_id,
+                                          std::int64_t now) {
+    auto suppress = VANTAREL_TRY(prepare(c,
+                                         "UPDATE local_world_sync_entries SET representation_suppressed = 1, "
+                                         "updated_at = ?1 WHERE folder_source_id = ?2 AND world_id = ?3"));
+    suppress.bind(1, now).bind(2, source_id).bind(3, world_id);
+    return run(suppress);
+}
+
+Result<void> move_local_world_entries_to_source(Connection& c, std::string_view from_id, std::string_view to_id) {
+    auto move = VANTAREL_TRY(
+        prepare(c, "UPDATE local_world_sync_entries SET folder_source_id = ? WHERE folder_source_id = ?"));
+    move.bind(1, to_id).bind(2, from_id);
+    return run(move);
+}
+
 }  // namespace vantarel::storage

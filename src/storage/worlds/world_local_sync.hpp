@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "error/result.hpp"
+#include "storage/database/database.hpp"
 #include "storage/startup/local_state.hpp"
 
 namespace vantarel::storage {
@@ -34,5 +35,12 @@ inline constexpr std::string_view kLocalPlacementIdLabel{"vantarel.local-world.p
 // Io, ManagedOperationTooLarge, CorruptPath, RoomFull, Database; a failure changes no row.
 Result<std::uint64_t> sync_world_local_content(const LocalState& state, std::string_view world_id,
                                                LocalContentChanges& changes);
+
+// Marks the world's entries of the source as not to be shown again (the user removed its box).
+Result<void> suppress_local_world_entries(Connection& c, std::string_view source_id, std::string_view world_id,
+                                          std::int64_t now);
+
+// Hands the entries of source `from_id` to source `to_id`.
+Result<void> move_local_world_entries_to_source(Connection& c, std::string_view from_id, std::string_view to_id);
 
 }  // namespace vantarel::storage

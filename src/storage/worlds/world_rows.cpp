@@ -30,6 +30,21 @@ Result<void> insert_world_row(Connection& c, const NewWorldRow& world) {
     return run(insert);
 }
 
+Result<bool> copy_world_row(Connection& c, std::string_view to_world, std::string_view from_world,
+                            std::string_view name, std::int64_t sort_order, std::int64_t now) {
+    auto copy = VANTAREL_TRY(prepare(
+        c,
+        "INSERT INTO rooms (id, name, sort_order, grid_width, grid_depth, ceiling_color, ceiling_style, floor_color, "
+        "floor_material, boundary_north_color, boundary_south_color, boundary_west_color, boundary_east_color, entry_x, "
+        "entry_z, entry_yaw, player_x, player_z, player_yaw, password_salt, password_hash, revision, created_at, "
+        "updated_at) SELECT ?1, ?4, ?5, grid_width, grid_depth, ceiling_color, ceiling_style, floor_color, "
+        "floor_material, boundary_north_color, boundary_south_color, boundary_west_color, boundary_east_color, entry_x, "
+        "entry_z, entry_yaw, entry_x, entry_z, entry_yaw, NULL, NULL, 1, ?3, ?3 FROM rooms WHERE id = ?2"));
+    copy.bind(1, to_world).bind(2, from_world).bind(3, now).bind(4, name).bind(5, sort_order);
+    VANTAREL_TRY(run(copy));
+    return c.changes() == 1;
+}
+
 Result<std::int64_t> count_worlds(Connection& c) {
     return VANTAREL_TRY(sql(c.query_int64("SELECT COUNT(*) FROM rooms"))).value_or(0);
 }

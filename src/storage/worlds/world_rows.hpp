@@ -41,6 +41,11 @@ Result<std::int64_t> next_world_sort_order(Connection& c);
 
 Result<void> insert_world_row(Connection& c, const NewWorldRow& world);
 
+// A copy of world `from_world`'s row as world `to_world`: its shell and arrival pose, the player at the
+// arrival pose, no password, revision 1, created and updated at `now`. False when `from_world` is gone.
+Result<bool> copy_world_row(Connection& c, std::string_view to_world, std::string_view from_world,
+                            std::string_view name, std::int64_t sort_order, std::int64_t now);
+
 // How many worlds there are.
 Result<std::int64_t> count_worlds(Connection& c);
 
