@@ -5,6 +5,7 @@
 // derivation, keeps the connection meanwhile).
 
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -41,6 +42,14 @@ inline Result<Statement*> kept_statement(Connection& connection, std::optional<S
     if (!slot) slot.emplace(VANTAREL_TRY(prepare(connection, text)));
     (void)slot->reset();
     return &*slot;
+}
+// Runs `text` once with `values` bound to its parameters in order.
+inline Result<void> run_bound(Connection& connection, std::string_view text,
+                              std::initializer_list<std::string_view> values) {
+    Statement statement = VANTAREL_TRY(prepare(connection, text));
+    int index = 0;
+    for (std::string_view value : values) statement.bind(++index, value);
+    return run(statement);
 }
 // The one number a "SELECT count(*) …" answers; 0 when it answers no row.
 inline Result<std::int64_t> count_of(Connection& connection, std::string_view text) {

@@ -16,13 +16,6 @@ namespace {
 
 constexpr std::string_view kTable = "source_wall_posters";
 
-Result<void> run_bound(Connection& c, std::string_view text, std::initializer_list<std::string_view> values) {
-    Statement statement = VANTAREL_TRY(prepare(c, text));
-    int index = 0;
-    for (std::string_view value : values) statement.bind(++index, value);
-    return run(statement);
-}
-
 Result<std::optional<std::string>> optional_text_of(Connection& c, std::string_view text, std::string_view poster_id) {
     auto row = VANTAREL_TRY(prepare(c, text));
     row.bind(1, poster_id);

@@ -14,13 +14,6 @@
 namespace vantarel::storage {
 namespace {
 
-Result<void> run_bound(Connection& c, std::string_view text, std::initializer_list<std::string_view> values) {
-    Statement statement = VANTAREL_TRY(prepare(c, text));
-    int index = 0;
-    for (std::string_view value : values) statement.bind(++index, value);
-    return run(statement);
-}
-
 Result<std::optional<std::string>> first_text(Connection& c, std::string_view text, std::string_view value) {
     Statement statement = VANTAREL_TRY(prepare(c, text));
     statement.bind(1, value);
