@@ -154,8 +154,8 @@ std::string status_text(int status) {
 // One HTTP connection: requests one after the other, each answered before the next is read.
 class Connection : public std::enable_shared_from_this<Connection> {
 public:
-    Connection(tcp::socket&& socket, Server& server)
-        : stream_(std::move(socket)), server_(server), outlet_(std::make_shared<Outlet>()) {
+    Connection(tcp::socket&& socket, Server& server, Lane& lane)
+        : stream_(std::move(socket)), server_(server), lane_(lane), outlet_(std::make_shared<Outlet>()) {
         outlet_->fd = stream_.socket().native_handle();
     }
     ~Connection() { outlet_->close(); }
@@ -175,6 +175,8 @@ private:
     void read_head();
     void on_head(beast::error_code ec);
     void on_body(beast::error_code ec);
+    // Parses the body from what is buffered already; true once the request is whole or failed (`ec`).
+    bool body_from_buffer(beast::error_code& ec);
     void refuse(int status);
     void linger_close();
     void drain();
@@ -188,6 +190,8 @@ private:
 
     beast::tcp_stream stream_;
     Server& server_;
+    // The network thread this connection lives on.
+    Lane& lane_;
     std::shared_ptr<Outlet> outlet_;
     beast::flat_buffer buffer_;
     std::optional<bhttp::request_parser<bhttp::empty_body>> head_;
@@ -201,12 +205,14 @@ private:
 };
 
 // What answers the call of one connection: at most once, and "unanswered" when the call is dropped.
-// The answering thread writes the answer itself; the network thread then reads the next request, or
-// writes what the socket did not take at once.
+// The answering thread writes the answer itself; the connection's network thread then reads the next
+// request, or writes what the socket did not take at once.
 struct CallSlot {
     std::weak_ptr<Connection> connection;
     std::shared_ptr<Outlet> outlet;
+    // The connection's network thread, and the one that hands frames to the event sockets.
     std::shared_ptr<Loop> loop;
+    std::shared_ptr<EventLoop> events;
     unsigned version = 11;
     bool keep_alive = false;
     std::atomic<bool> answered{false};
@@ -215,12 +221,19 @@ struct CallSlot {
         if (answered.exchange(true)) return;
         auto wire = std::make_shared<WireAnswer>(std::move(reply), version, keep_alive);
         beast::buffers_suffix<WireAnswer::Pieces> rest(wire->pieces());
+        // Frames sent before the answer go out before it: while any is on its way, the whole answer goes
+        // to the event sockets' thread first, behind them, and from there to the connection's own.
+        const bool frames_ahead = events->frames_on_the_way.load(std::memory_order_acquire) != 0;
         beast::error_code ec;
-        // Frames sent before the answer go out before it, as they do when the network thread writes both.
-        if (loop->frames_on_the_way.load(std::memory_order_acquire) == 0) ec = outlet->send_now(rest);
-        loop->post([weak = connection, wire, rest, ec, keep_alive = keep_alive] {
+        if (!frames_ahead) ec = outlet->send_now(rest);
+        std::function<void()> finish = [weak = connection, wire, rest, ec, keep_alive = keep_alive] {
             if (auto c = weak.lock()) c->finish_answer(wire, rest, ec, keep_alive);
-        });
+        };
+        if (!frames_ahead || loop == events) {
+            loop->post(std::move(finish));
+        } else {
+            events->post([loop = loop, finish = std::move(finish)]() mutable { loop->post(std::move(finish)); });
+        }
     }
     ~CallSlot() {
         if (answered) return;
@@ -254,7 +267,7 @@ void Connection::on_head(beast::error_code ec) {
     if (ec == bhttp::error::end_of_stream || ec == beast::error::timeout || ec == asio::error::operation_aborted ||
         ec == asio::error::connection_reset || server_.stopping()) {
         close();
-        server_.remove_connection(shared_from_this());
+        lane_.remove(shared_from_this());
         return;
     }
     if (ec == bhttp::error::header_limit) return refuse(431);
@@ -269,8 +282,26 @@ void Connection::on_head(beast::error_code ec) {
 
     full_.emplace(std::move(*head_));
     full_->body_limit(kBodyLimit);
+    // A call's small body usually came in with its head: it is taken from the buffer here, without
+    // another turn of the loop.
+    if (beast::error_code parsed; body_from_buffer(parsed)) return on_body(parsed);
     bhttp::async_read(stream_, buffer_, *full_,
                       [self = shared_from_this()](beast::error_code ec, std::size_t) { self->on_body(ec); });
+}
+
+bool Connection::body_from_buffer(beast::error_code& ec) {
+    full_->eager(true);
+    while (!full_->is_done() && buffer_.size() > 0) {
+        const std::size_t used = full_->put(buffer_.data(), ec);
+        buffer_.consume(used);
+        if (ec == bhttp::error::need_more) {
+            ec = {};
+            return false;
+        }
+        if (ec) return true;
+        if (used == 0) return false;
+    }
+    return full_->is_done();
 }
 
 void Connection::on_body(beast::error_code ec) {
@@ -278,7 +309,7 @@ void Connection::on_body(beast::error_code ec) {
     if (ec == bhttp::error::end_of_stream || ec == beast::error::timeout || ec == asio::error::operation_aborted ||
         server_.stopping()) {
         close();
-        server_.remove_connection(shared_from_this());
+        lane_.remove(shared_from_this());
         return;
     }
     if (ec) return refuse(400);
@@ -295,7 +326,7 @@ void Connection::refuse(int status) {
                        [self = shared_from_this()](beast::error_code ec, std::size_t) {
                            if (ec) {
                                self->close();
-                               self->server_.remove_connection(self);
+                               self->lane_.remove(self);
                                return;
                            }
                            self->linger_close();
@@ -318,7 +349,7 @@ void Connection::drain() {
         self->drained_ += n;
         if (ec || self->drained_ > kBodyLimit || self->server_.stopping()) {
             self->close();
-            self->server_.remove_connection(self);
+            self->lane_.remove(self);
             return;
         }
         self->drain();
@@ -344,7 +375,7 @@ void Connection::respond(Response response, bool keep_alive) {
 void Connection::end_answer(beast::error_code ec, bool keep_alive) {
     if (ec || !keep_alive || server_.stopping()) {
         close();
-        server_.remove_connection(shared_from_this());
+        lane_.remove(shared_from_this());
         return;
     }
     head_request_ = false;
@@ -410,7 +441,7 @@ void Connection::serve(bhttp::request<bhttp::string_body> request) {
     case Route::Events: {
         outlet_->close();
         tcp::socket socket = stream_.release_socket();
-        server_.remove_connection(shared_from_this());
+        lane_.remove(shared_from_this());
         open_event_socket(std::move(socket), server_, std::move(request));
         return;
     }
@@ -422,7 +453,8 @@ void Connection::call(bhttp::request<bhttp::string_body>& request) {
     auto slot = std::make_shared<CallSlot>();
     slot->connection = weak_from_this();
     slot->outlet = outlet_;
-    slot->loop = server_.loop();
+    slot->loop = lane_.loop;
+    slot->events = server_.events();
     slot->version = version_;
     slot->keep_alive = keep_alive_;
     dispatch::Invocation invocation;
@@ -436,14 +468,7 @@ void Connection::call(bhttp::request<bhttp::string_body>& request) {
         invocation.body = request.body().empty() ? std::string("{}") : std::move(request.body());
     }
     invocation.reply = [slot](dispatch::Reply reply) { slot->answer(std::move(reply)); };
-    ShellApplication& application = server_.application();
-    // A task call goes from here to its task while the dispatcher thread is idle: handing it through
-    // that thread would only add a wait, and nothing received before it is still to run there.
-    if (application.invoke_unless_main_thread && server_.calls_idle() &&
-        application.invoke_unless_main_thread(invocation))
-        return;
-    server_.on_calls(
-        [&application, invocation = std::move(invocation)]() mutable { application.invoke(std::move(invocation)); });
+    server_.take_call(std::move(invocation));
 }
 
 void Connection::finish_answer(std::shared_ptr<WireAnswer> answer, beast::buffers_suffix<WireAnswer::Pieces> rest,
@@ -488,7 +513,7 @@ void Connection::inject_close_request() {
 }
 
 void Connection::asset(bhttp::request<bhttp::string_body>&) {
-    server_.on_files([weak = weak_from_this(), loop = server_.loop(), &server = server_, path = admission_.path,
+    server_.on_files([weak = weak_from_this(), loop = lane_.loop, &server = server_, path = admission_.path,
                       set_cookie = admission_.set_cookie, version = version_, keep_alive = keep_alive_] {
         std::optional<Asset> found;
         if (server.application().assets) found = server.application().assets(path);
@@ -528,9 +553,8 @@ void Connection::scheme(bhttp::request<bhttp::string_body>& request) {
     }
     forwarded.body.assign(request.body().begin(), request.body().end());
 
-    server_.on_files([weak = weak_from_this(), loop = server_.loop(), handler,
-                      origin = http::app_origin(server_.port()), forwarded = std::move(forwarded), version = version_,
-                      keep_alive = keep_alive_] {
+    server_.on_files([weak = weak_from_this(), loop = lane_.loop, handler, origin = http::app_origin(server_.port()),
+                      forwarded = std::move(forwarded), version = version_, keep_alive = keep_alive_] {
         Response res;
         try {
             SchemeResponse answer = (*handler)(forwarded);
@@ -569,8 +593,8 @@ void Connection::scheme(bhttp::request<bhttp::string_body>& request) {
     });
 }
 
-std::shared_ptr<Connection> make_connection(tcp::socket&& socket, Server& server) {
-    return std::make_shared<Connection>(std::move(socket), server);
+std::shared_ptr<Connection> make_connection(tcp::socket&& socket, Server& server, Lane& lane) {
+    return std::make_shared<Connection>(std::move(socket), server, lane);
 }
 void start_connection(Connection& connection) { connection.start(); }
 void close_connection(Connection& connection) { connection.close(); }

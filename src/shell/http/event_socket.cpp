@@ -1,5 +1,7 @@
 #include "shell/http/event_socket.hpp"
 
+#include <unistd.h>
+
 #include <deque>
 #include <utility>
 
@@ -106,7 +108,26 @@ void EventSocket::close() {
     beast::get_lowest_layer(ws_).socket().close(ignored);
 }
 void open_event_socket(tcp::socket&& socket, Server& server, bhttp::request<bhttp::string_body> request) {
-    std::make_shared<EventSocket>(std::move(socket), server)->start(std::move(request));
+    asio::io_context& home = server.event_context();
+    if (&asio::query(socket.get_executor(), asio::execution::context) == &home) {
+        std::make_shared<EventSocket>(std::move(socket), server)->start(std::move(request));
+        return;
+    }
+    // Upgraded on another network thread: the socket moves to the first one, where every frame is handed
+    // to the event sockets in the order it was sent.
+    beast::error_code ec;
+    tcp::socket moved(home);
+    const int fd = socket.release(ec);
+    if (ec) return;
+    moved.assign(tcp::v4(), fd, ec);
+    if (ec) {
+        ::close(fd);
+        return;
+    }
+    server.events()->post([&server, moved = std::make_shared<tcp::socket>(std::move(moved)),
+                           request = std::make_shared<bhttp::request<bhttp::string_body>>(std::move(request))] {
+        std::make_shared<EventSocket>(std::move(*moved), server)->start(std::move(*request));
+    });
 }
 void send_event_frame(EventSocket& socket, std::shared_ptr<const std::string> frame) { socket.send(std::move(frame)); }
 void close_event_socket(EventSocket& socket) { socket.close(); }

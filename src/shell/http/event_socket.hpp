@@ -10,7 +10,8 @@ namespace vantarel::shell::http_server {
 
 class Server;
 
-// Counts the socket among the server's from now on and answers the handshake (network thread only).
+// Counts the socket among the server's from now on and answers the handshake, on the first network thread:
+// a socket upgraded on another one moves there first (any network thread).
 void open_event_socket(boost::asio::ip::tcp::socket&& socket, Server& server,
                        boost::beast::http::request<boost::beast::http::string_body> request);
 

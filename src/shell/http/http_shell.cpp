@@ -12,6 +12,24 @@ namespace http_server {
 
 constexpr std::chrono::milliseconds kStopAfterDestroy{200};
 
+Server::Server(ShellApplication& application, http::LoopbackHost& host, platform::Dialogs& dialogs,
+               std::shared_ptr<platform::ScriptedDialogs> script, http::AccessToken token)
+    : application_(application),
+      host_(host),
+      dialogs_(dialogs),
+      script_(std::move(script)),
+      token_(std::move(token)),
+      events_(std::make_shared<EventLoop>()),
+      lanes_([this] {
+          std::vector<std::unique_ptr<Lane>> lanes;
+          lanes.push_back(std::make_unique<Lane>(events_));
+          while (lanes.size() < kNetworkThreads) lanes.push_back(std::make_unique<Lane>(std::make_shared<Loop>()));
+          return lanes;
+      }()),
+      acceptor_(first().io),
+      retry_(first().io),
+      closing_(first().io) {}
+
 Expected<std::uint16_t, std::string> Server::listen(std::uint16_t port) {
     boost::system::error_code ec;
     tcp::endpoint endpoint(asio::ip::make_address_v4("127.0.0.1"), port);
@@ -28,60 +46,94 @@ Expected<std::uint16_t, std::string> Server::listen(std::uint16_t port) {
 }
 
 int Server::run(std::stop_token stop) {
-    {
-        std::lock_guard lock(loop_->mutex);
-        loop_->io = &io_;
+    for (auto& lane : lanes_) {
+        lane->loop->open(lane->io);
+        lane->keep.emplace(lane->io.get_executor());
     }
     host_.set_port(port_);
-    host_.attach([this, loop = loop_](std::string frame) {
+    host_.attach([this, events = events_](std::string frame) {
         if (open_sockets_.load() == 0) return false;
         auto shared = std::make_shared<const std::string>(std::move(frame));
-        loop->frames_on_the_way.fetch_add(1, std::memory_order_relaxed);
-        const bool posted = loop->post([this, loop, shared] {
+        events->frames_on_the_way.fetch_add(1, std::memory_order_relaxed);
+        const bool posted = events->post([this, events, shared] {
             broadcast(shared);
-            loop->frames_on_the_way.fetch_sub(1, std::memory_order_release);
+            events->frames_on_the_way.fetch_sub(1, std::memory_order_release);
         });
-        if (!posted) loop->frames_on_the_way.fetch_sub(1, std::memory_order_relaxed);
+        if (!posted) events->frames_on_the_way.fetch_sub(1, std::memory_order_relaxed);
         return posted;
     });
     // The set-up step runs first on the dispatcher thread; calls queue behind it.
-    calls_.post([this] {
+    on_calls([this] {
         if (application_.setup) application_.setup(host_, dialogs_);
     });
     accept();
-    std::stop_callback on_stop(stop, [this] { loop_->post([this] { shut_down(); }); });
-    host_.on_window_destroyed([this, loop = loop_] {
-        loop->post([this] {
+    std::stop_callback on_stop(stop, [this] { events_->post([this] { shut_down(); }); });
+    host_.on_window_destroyed([this, events = events_] {
+        events->post([this] {
             closing_.expires_after(kStopAfterDestroy);
             closing_.async_wait([this](boost::system::error_code waited) {
-                if (!waited && !stopping_) shut_down();
+                if (!waited && !stopping()) shut_down();
             });
         });
     });
-    io_.run();
+    for (std::size_t i = 1; i < lanes_.size(); ++i)
+        lanes_[i]->thread = std::thread([&io = lanes_[i]->io] { io.run(); });
+    first().io.run();
+    for (std::size_t i = 1; i < lanes_.size(); ++i) lanes_[i]->thread.join();
     host_.on_window_destroyed(nullptr);
-    loop_->close();
+    for (auto& lane : lanes_) lane->loop->close();
     host_.detach();
-    // Whatever the two pools still hold finishes before the sockets' loop goes.
+    // Whatever the two pools still hold finishes before the sockets' loops go.
     calls_.join();
     files_.join();
     return 0;
 }
 
+void Server::take_call(dispatch::Invocation invocation) {
+    std::lock_guard lock(call_order_);
+    if (application_.invoke_unless_main_thread && calls_.idle() && application_.invoke_unless_main_thread(invocation))
+        return;
+    calls_.post([this, invocation = std::move(invocation)]() mutable { application_.invoke(std::move(invocation)); });
+}
+
+void Server::on_calls(std::function<void()> job) {
+    std::lock_guard lock(call_order_);
+    calls_.post(std::move(job));
+}
+
+Lane& Server::least_busy() {
+    Lane* chosen = lanes_.front().get();
+    for (const auto& lane : lanes_)
+        if (lane->connection_count.load(std::memory_order_relaxed) <
+            chosen->connection_count.load(std::memory_order_relaxed))
+            chosen = lane.get();
+    return *chosen;
+}
+
 void Server::accept() {
-    acceptor_.async_accept([this](boost::system::error_code ec, tcp::socket socket) {
-        if (stopping_ || ec == asio::error::operation_aborted) return;
+    Lane& lane = least_busy();
+    acceptor_.async_accept(lane.io, [this, &lane](boost::system::error_code ec, tcp::socket socket) {
+        if (stopping() || ec == asio::error::operation_aborted) return;
         if (ec) {
             // Out of descriptors or memory for a moment: try again shortly rather than stop listening.
             retry_.expires_after(std::chrono::milliseconds(100));
             retry_.async_wait([this](boost::system::error_code waited) {
-                if (!waited && !stopping_) accept();
+                if (!waited && !stopping()) accept();
             });
             return;
         }
-        auto connection = make_connection(std::move(socket), *this);
-        connections_.insert(connection);
-        start_connection(*connection);
+        // Counted at once, so that the next accept already sees it.
+        lane.connection_count.fetch_add(1, std::memory_order_relaxed);
+        asio::post(lane.io, [this, &lane, socket = std::move(socket)]() mutable {
+            auto connection = make_connection(std::move(socket), *this, lane);
+            lane.add(connection);
+            if (stopping()) {
+                close_connection(*connection);
+                lane.remove(connection);
+                return;
+            }
+            start_connection(*connection);
+        });
         accept();
     });
 }
@@ -91,14 +143,22 @@ void Server::broadcast(const std::shared_ptr<const std::string>& frame) {
 }
 
 void Server::shut_down() {
-    stopping_ = true;
+    stopping_.store(true, std::memory_order_release);
     boost::system::error_code ignored;
     acceptor_.close(ignored);
     retry_.cancel();
     closing_.cancel();
-    auto connections = std::move(connections_);
-    for (const auto& c : connections) close_connection(*c);
+    for (auto& lane : lanes_) {
+        // Each lane closes its own connections; its loop ends once they are gone.
+        asio::post(lane->io, [lane = lane.get()] {
+            auto connections = std::move(lane->connections);
+            lane->connections.clear();
+            for (const auto& c : connections) close_connection(*c);
+            lane->keep.reset();
+        });
+    }
     auto sockets = std::move(sockets_);
+    sockets_.clear();
     open_sockets_.store(0);
     for (const auto& s : sockets) close_event_socket(*s);
 }

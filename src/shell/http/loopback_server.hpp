@@ -1,18 +1,22 @@
 #pragma once
-// The loopback host's server as its connections and event sockets see it: the network thread's queue, the
-// access rules, the two pools and the sets of open connections and sockets. Boost.Asio only: the HTTP
-// connection (connection.cpp) and the WebSocket (event_socket.cpp) keep Beast in their own files, so each
-// of the three instantiates only what it uses.
+// The loopback host's server as its connections and event sockets see it: the network threads and their
+// queues, the access rules, the two pools and the sets of open connections and sockets. Boost.Asio only:
+// the HTTP connection (connection.cpp) and the WebSocket (event_socket.cpp) keep Beast in their own files,
+// so each of the three instantiates only what it uses.
 
 #include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <stop_token>
 #include <string>
+#include <thread>
+#include <vector>
 
+#include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
@@ -30,16 +34,17 @@ namespace vantarel::shell::http_server {
 namespace asio = boost::asio;
 using tcp = boost::asio::ip::tcp;
 
-// Scheme handlers and asset reads block on files; they run here, off the network thread.
+// Scheme handlers and asset reads block on files; they run here, off the network threads.
 constexpr std::size_t kFileThreads = 4;
+// Connections are spread over this many network threads, each connection staying on the one that took it:
+// with many callers one thread's parsing, admission and hand-over of each call would be the limit.
+constexpr std::size_t kNetworkThreads = 4;
 
-// posts are dropped, so a late answer from a long-running task cannot reach freed sockets.
+// What other threads post to one network thread. After the server ends posts are dropped, so a late
+// answer from a long-running task cannot reach freed sockets.
 struct Loop {
     std::mutex mutex;
     asio::io_context* io = nullptr;
-    // Event and channel frames posted and not yet handed to the sockets. An answer written by the thread
-    // that has it waits its turn here while this is not zero, so that frames sent before it go out first.
-    std::atomic<std::size_t> frames_on_the_way{0};
 
     bool post(std::function<void()> job) {
         std::lock_guard lock(mutex);
@@ -47,14 +52,27 @@ struct Loop {
         asio::post(*io, std::move(job));
         return true;
     }
+    void open(asio::io_context& context) {
+        std::lock_guard lock(mutex);
+        io = &context;
+    }
     void close() {
         std::lock_guard lock(mutex);
         io = nullptr;
     }
 };
 
-// The host's one dispatcher thread, and whether it has work queued or running. Only the network thread
-// hands it work, so once the network thread has seen it idle it stays idle until that thread posts.
+// The first network thread's queue, where the event sockets live and every event and channel frame is
+// handed to them. An answer written by the thread that has it waits its turn here while frames are on their
+// way, so that frames sent before it go out first.
+struct EventLoop : Loop {
+    // Frames posted and not yet handed to the sockets.
+    std::atomic<std::size_t> frames_on_the_way{0};
+};
+
+// The host's one dispatcher thread, and whether it has work queued or running. Work is handed to it only
+// under the server's call order lock, so a network thread that has seen it idle under that lock knows it
+// stays idle until the lock is released.
 class DispatcherThread {
 public:
     void post(std::function<void()> job) {
@@ -76,11 +94,32 @@ private:
 class Connection;
 class EventSocket;
 
-// A new connection on an accepted socket, and its first read; closing it (network thread only).
-std::shared_ptr<Connection> make_connection(tcp::socket&& socket, class Server& server);
+// One network thread: its event loop, the queue other threads post to, and the connections it serves.
+struct Lane {
+    asio::io_context io{1};
+    std::shared_ptr<Loop> loop;
+    // Keeps the loop running while the lane serves no connection; released when the server stops.
+    std::optional<asio::executor_work_guard<asio::io_context::executor_type>> keep;
+    // Touched on this lane's thread only.
+    std::set<std::shared_ptr<Connection>> connections;
+    // Read by the accepting thread to choose the lane of the next connection.
+    std::atomic<std::size_t> connection_count{0};
+    // Every lane but the first, which runs on the thread that calls `run`.
+    std::thread thread;
+
+    explicit Lane(std::shared_ptr<Loop> queue) : loop(std::move(queue)) {}
+    // The accepting thread counts a connection when it hands it over; it is uncounted when it goes.
+    void add(const std::shared_ptr<Connection>& connection) { connections.insert(connection); }
+    void remove(const std::shared_ptr<Connection>& connection) {
+        if (connections.erase(connection) != 0) connection_count.fetch_sub(1, std::memory_order_relaxed);
+    }
+};
+
+// A new connection on an accepted socket, and its first read; closing it (its lane's thread only).
+std::shared_ptr<Connection> make_connection(tcp::socket&& socket, class Server& server, Lane& lane);
 void start_connection(Connection& connection);
 void close_connection(Connection& connection);
-// A frame queued on an open event socket, and closing it (network thread only).
+// A frame queued on an open event socket, and closing it (the first lane's thread only).
 void send_event_frame(EventSocket& socket, std::shared_ptr<const std::string> frame);
 void close_event_socket(EventSocket& socket);
 
@@ -89,20 +128,13 @@ using DropInjector = std::function<void(std::vector<std::filesystem::path>, doub
 class Server {
 public:
     Server(ShellApplication& application, http::LoopbackHost& host, platform::Dialogs& dialogs,
-           std::shared_ptr<platform::ScriptedDialogs> script, http::AccessToken token)
-        : application_(application),
-          host_(host),
-          dialogs_(dialogs),
-          script_(std::move(script)),
-          token_(std::move(token)),
-          loop_(std::make_shared<Loop>()),
-          acceptor_(io_) {}
+           std::shared_ptr<platform::ScriptedDialogs> script, http::AccessToken token);
 
     Expected<std::uint16_t, std::string> listen(std::uint16_t port);
 
     int run(std::stop_token stop);
 
-    // Accessors for the connections (network thread only).
+    // Set before `listen` and read-only afterwards, so any network thread may read them.
     const http::AdmissionRules& rules() const { return rules_; }
     std::uint16_t port() const { return port_; }
     const std::string& policy() const { return policy_; }
@@ -115,11 +147,16 @@ public:
     void set_close_request_injection(bool open) { close_request_injection_ = open; }
     // The page hears the close request a user's close of the desktop window raises.
     bool request_window_close() { return host_.emit(kCloseRequestEvent, "null"); }
-    const std::shared_ptr<Loop>& loop() const { return loop_; }
-    void on_calls(std::function<void()> job) { calls_.post(std::move(job)); }
-    // True when nothing is queued or running on the dispatcher thread (network thread only).
-    bool calls_idle() const { return calls_.idle(); }
+    const std::shared_ptr<EventLoop>& events() const { return events_; }
+    // A call from any network thread: to its task at once while the dispatcher thread has nothing queued or
+    // running and the application takes it there, else queued on the dispatcher thread. One call at a
+    // time, so calls are gated and matched in the order they are taken here.
+    void take_call(dispatch::Invocation invocation);
+    // Work queued on the dispatcher thread behind every call taken before it.
+    void on_calls(std::function<void()> job);
     void on_files(std::function<void()> job) { asio::post(files_, std::move(job)); }
+    // The first lane's loop, where the event sockets live.
+    asio::io_context& event_context() { return first().io; }
 
     void add_socket(const std::shared_ptr<EventSocket>& socket) {
         sockets_.insert(socket);
@@ -129,10 +166,11 @@ public:
         sockets_.erase(socket);
         open_sockets_.store(sockets_.size());
     }
-    void remove_connection(const std::shared_ptr<Connection>& connection) { connections_.erase(connection); }
-    bool stopping() const { return stopping_; }
+    bool stopping() const { return stopping_.load(std::memory_order_acquire); }
 
 private:
+    Lane& first() { return *lanes_.front(); }
+    Lane& least_busy();
     void accept();
 
     void broadcast(const std::shared_ptr<const std::string>& frame);
@@ -146,22 +184,23 @@ private:
     DropInjector drop_injector_;
     bool close_request_injection_ = false;
     http::AccessToken token_;
-    std::shared_ptr<Loop> loop_;
-    // Declared before everything that holds sockets on it, so it is destroyed after them.
-    asio::io_context io_{1};
+    std::shared_ptr<EventLoop> events_;
+    // Declared before everything that holds sockets on them, so they are destroyed after them.
+    std::vector<std::unique_ptr<Lane>> lanes_;
     tcp::acceptor acceptor_;
-    asio::steady_timer retry_{io_};
+    asio::steady_timer retry_;
     // Stops serving shortly after the window was destroyed, once the closing call's answer is out.
-    asio::steady_timer closing_{io_};
+    asio::steady_timer closing_;
+    std::mutex call_order_;
     DispatcherThread calls_;
     asio::thread_pool files_{kFileThreads};
     http::AdmissionRules rules_;
     std::uint16_t port_ = 0;
     std::string policy_;
-    std::set<std::shared_ptr<Connection>> connections_;
+    // The first lane's thread only.
     std::set<std::shared_ptr<EventSocket>> sockets_;
     std::atomic<std::size_t> open_sockets_{0};
-    bool stopping_ = false;
+    std::atomic<bool> stopping_{false};
 };
 
 }  // namespace vantarel::shell::http_server

@@ -5,9 +5,11 @@
 
 #include <atomic>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <thread>
+#include <vector>
 
 #include "dispatch/task_pool.hpp"
 #include "json/parse.hpp"
@@ -375,6 +377,40 @@ TEST_F(HttpShellTest, FramesSentBeforeAnAnswerAreOnTheSocketBeforeTheAnswerArriv
         ASSERT_EQ(shell.call("stream", R"({"channel":{"__channel":"t-1"}})").body, R"({"ok":true})");
         EXPECT_TRUE(socket->input_waiting()) << "round " << round;
         for (int frame = 0; frame < 5; ++frame) ASSERT_TRUE(socket->next()) << "round " << round;
+    }
+}
+
+// Connections are spread over the host's network threads, so the event socket and the calls may come in
+// on any of them: wherever each is, the frames a call sent before answering are on the socket, in order,
+// before its answer arrives.
+TEST_F(HttpShellTest, FramesGoOutBeforeTheAnswerWhicheverConnectionsTheSocketAndTheCallsCameIn) {
+    const std::vector<std::string> frames = {
+        R"({"event":"vantarel:managed-sync","payload":{"n":1}})",
+        R"({"channel":"t-1","message":{"kind":"started"}})",
+        R"({"channel":"t-1","message":{"kind":"output","data":"a"}})",
+        R"({"event":"vantarel:workspace-sync","payload":{"n":2}})",
+        R"({"channel":"t-1","message":{"kind":"exited"}})",
+    };
+    for (int opened_before = 0; opened_before < 6; ++opened_before) {
+        RunningShell shell(app.application());
+        std::vector<std::unique_ptr<KeptConnection>> connections;
+        for (int i = 0; i < opened_before; ++i) connections.push_back(std::make_unique<KeptConnection>(shell.port));
+        auto [status, socket] = EventClient::connect(shell.port, "/events?token=" + shell.token,
+                                                     {{"Host", shell.app_host()}, {"Origin", shell.origin()}});
+        ASSERT_EQ(status, 101);
+        connections.push_back(std::make_unique<KeptConnection>(shell.port));
+        for (std::size_t c = 0; c < connections.size(); ++c) {
+            for (int round = 0; round < 3; ++round) {
+                const auto where = "socket after " + std::to_string(opened_before) + ", connection " +
+                                   std::to_string(c) + ", round " + std::to_string(round);
+                auto answer =
+                    connections[c]->post("/ipc/stream", shell.call_headers(), R"({"channel":{"__channel":"t-1"}})");
+                ASSERT_TRUE(answer) << where;
+                ASSERT_EQ(answer->body, R"({"ok":true})") << where;
+                EXPECT_TRUE(socket->input_waiting()) << where;
+                for (const std::string& frame : frames) ASSERT_EQ(socket->next().value_or("<none>"), frame) << where;
+            }
+        }
     }
 }
 

@@ -5,8 +5,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -212,6 +214,41 @@ TEST_F(CallOrderTest, ACallReceivedDuringAMainThreadCommandRunsAfterIt) {
     EXPECT_EQ(shell->call("probe_in_a_task").body, R"({"ok":[false,true]})");
     EXPECT_EQ(shell->call("probe_on_main_thread").body, R"({"ok":[true,true]})");
     holder.join();
+}
+
+// Kept connections are spread over the host's network threads: a call received on any of them while a
+// main-thread command runs waits for it, and calls on every thread keep reaching their own threads.
+TEST_F(CallOrderTest, CallsOnEveryNetworkThreadWaitForAMainThreadCommandReceivedBeforeThem) {
+    shell.emplace(application());
+    constexpr int kConnections = 9;
+    std::vector<std::unique_ptr<KeptConnection>> connections;
+    for (int i = 0; i < kConnections; ++i) {
+        connections.push_back(std::make_unique<KeptConnection>(shell->port));
+        auto first = connections.back()->post("/ipc/probe_in_a_task", shell->call_headers(), "{}");
+        ASSERT_TRUE(first);
+        EXPECT_EQ(first->body, R"({"ok":[false,false]})");
+    }
+    std::thread holder([&] {
+        auto held = connections[0]->post("/ipc/hold_main_thread", shell->call_headers(), "{}");
+        EXPECT_TRUE(held && held->body == R"({"ok":null})");
+    });
+    while (!holding()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    std::vector<std::string> bodies(kConnections);
+    std::vector<std::thread> callers;
+    for (int i = 1; i < kConnections; ++i) {
+        callers.emplace_back([&, i] {
+            const std::string command = i % 3 == 0 ? "probe_on_main_thread" : "probe_in_a_task";
+            auto answer =
+                connections[static_cast<std::size_t>(i)]->post("/ipc/" + command, shell->call_headers(), "{}");
+            bodies[static_cast<std::size_t>(i)] = answer ? answer->body : "<lost>";
+        });
+    }
+    for (auto& t : callers) t.join();
+    holder.join();
+    for (int i = 1; i < kConnections; ++i) {
+        EXPECT_EQ(bodies[static_cast<std::size_t>(i)], i % 3 == 0 ? R"({"ok":[true,true]})" : R"({"ok":[false,true]})")
+            << "connection " << i;
+    }
 }
 
 TEST_F(CallOrderTest, CallsReceivedDuringTheSetUpStepWaitForIt) {
