@@ -66,6 +66,68 @@ Response text_response(int status, unsigned version, std::string body, std::stri
     return res;
 }
 
+// The head of a call's answer as Beast writes it.
+std::string serialized_call_head(unsigned version, bool keep_alive, std::uint64_t length) {
+    bhttp::response<bhttp::empty_body> message{bhttp::status::ok, version};
+    set_answer_fields(message, kJson);
+    message.content_length(length);
+    message.keep_alive(keep_alive);
+    bhttp::response_serializer<bhttp::empty_body> serializer(message);
+    serializer.split(true);
+    std::string head;
+    beast::error_code ec;
+    while (!ec && !serializer.is_header_done()) {
+        serializer.next(ec, [&](beast::error_code&, const auto& buffers) {
+            head += beast::buffers_to_string(buffers);
+            serializer.consume(beast::buffer_bytes(buffers));
+        });
+    }
+    return head;
+}
+
+// The heads of call answers differ only in version, keep-alive and length: Beast writes each kind once,
+// and an answer's head is that text with its length put in.
+class CallHeads {
+public:
+    CallHeads() {
+        for (unsigned version : {10u, 11u}) {
+            for (bool keep_alive : {false, true}) {
+                std::string head = serialized_call_head(version, keep_alive, kMarker);
+                const std::string marker = std::to_string(kMarker);
+                const std::size_t at = head.find(marker);
+                Split& split = kinds_[index(version, keep_alive)];
+                split.before = head.substr(0, at);
+                split.after = head.substr(at + marker.size());
+            }
+        }
+    }
+    std::string head(unsigned version, bool keep_alive, std::uint64_t length) const {
+        if (version != 10 && version != 11) return serialized_call_head(version, keep_alive, length);
+        const Split& split = kinds_[index(version, keep_alive)];
+        std::string head;
+        head.reserve(split.before.size() + 20 + split.after.size() + 8);
+        head += split.before;
+        head += std::to_string(length);
+        head += split.after;
+        return head;
+    }
+
+private:
+    // A length no answer has and no other part of the head contains.
+    static constexpr std::uint64_t kMarker = 9081726354433;
+    struct Split {
+        std::string before;
+        std::string after;
+    };
+    static std::size_t index(unsigned version, bool keep_alive) { return (version == 11 ? 2 : 0) + keep_alive; }
+    std::array<Split, 4> kinds_;
+};
+
+const CallHeads& call_heads() {
+    static const CallHeads heads;
+    return heads;
+}
+
 // The answer of a call as it goes on the wire: the head with the start of the envelope, the result's
 // JSON as the dispatcher gave it (answers run to megabytes: it is not copied), the envelope's end.
 struct WireAnswer {
@@ -74,19 +136,7 @@ struct WireAnswer {
 
     WireAnswer(dispatch::Reply reply, unsigned version, bool keep_alive) : json(std::move(reply.json)) {
         const std::string_view start = reply.resolved ? R"({"ok":)" : R"({"err":)";
-        bhttp::response<bhttp::empty_body> message{bhttp::status::ok, version};
-        set_answer_fields(message, kJson);
-        message.content_length(start.size() + json.size() + kEnd.size());
-        message.keep_alive(keep_alive);
-        bhttp::response_serializer<bhttp::empty_body> serializer(message);
-        serializer.split(true);
-        beast::error_code ec;
-        while (!ec && !serializer.is_header_done()) {
-            serializer.next(ec, [&](beast::error_code&, const auto& buffers) {
-                head += beast::buffers_to_string(buffers);
-                serializer.consume(beast::buffer_bytes(buffers));
-            });
-        }
+        head = call_heads().head(version, keep_alive, start.size() + json.size() + kEnd.size());
         head += start;
     }
     Pieces pieces() const { return {asio::buffer(head), asio::buffer(json), asio::buffer(kEnd.data(), kEnd.size())}; }

@@ -229,6 +229,35 @@ TEST_F(HttpShellTest, ALargeAnswerArrivesWholeAndTheConnectionGoesOn) {
         << second;
 }
 
+// A call's answer byte for byte, for both versions and both kinds of connection: the second request of
+// each pair ends the connection.
+TEST_F(HttpShellTest, CallAnswersCarryTheirExactHeadForEachVersionAndConnection) {
+    RunningShell shell(app.application());
+    const std::string fields = "Host: " + shell.app_host() + "\r\nX-Vantarel-Token: " + shell.token +
+                               "\r\nContent-Type: application/json\r\nContent-Length: 7\r\n";
+    const std::string answer_fields = "Content-Type: application/json; charset=utf-8\r\nCache-Control: no-store\r\n";
+    struct Case {
+        std::string kept;
+        std::string closed;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"POST /ipc/echo HTTP/1.1\r\n" + fields + "\r\n",
+         "POST /ipc/echo HTTP/1.1\r\nConnection: close\r\n" + fields + "\r\n",
+         "HTTP/1.1 200 OK\r\n" + answer_fields + "Content-Length: 14\r\n\r\n{\"ok\":{\"n\":2}}" +
+             "HTTP/1.1 200 OK\r\n" + answer_fields +
+             "Content-Length: 14\r\nConnection: close\r\n\r\n{\"ok\":{\"n\":2}}"},
+        {"POST /ipc/echo HTTP/1.0\r\nConnection: keep-alive\r\n" + fields + "\r\n",
+         "POST /ipc/echo HTTP/1.0\r\n" + fields + "\r\n",
+         "HTTP/1.0 200 OK\r\n" + answer_fields +
+             "Content-Length: 14\r\nConnection: keep-alive\r\n\r\n{\"ok\":{\"n\":2}}" + "HTTP/1.0 200 OK\r\n" +
+             answer_fields + "Content-Length: 14\r\n\r\n{\"ok\":{\"n\":2}}"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(raw_exchange(shell.port, c.kept + "{\"n\":2}" + c.closed + "{\"n\":2}"), c.expected) << c.kept;
+    }
+}
+
 TEST_F(HttpShellTest, OctetStreamBodiesArriveAsBytes) {
     RunningShell shell(app.application());
     auto headers = shell.call_headers();
