@@ -8,6 +8,7 @@
 #include <array>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <mutex>
 #include <optional>
 #include <utility>
@@ -42,6 +43,7 @@ constexpr std::string_view kJson = "application/json; charset=utf-8";
 constexpr std::string_view kText = "text/plain; charset=utf-8";
 
 using Response = bhttp::response<bhttp::string_body>;
+using Clock = std::chrono::steady_clock;
 
 // An answer whose body the connection streams from a file: the head, then the file piece by piece.
 struct FileAnswer {
@@ -205,8 +207,12 @@ std::string status_text(int status) {
 class Connection : public std::enable_shared_from_this<Connection> {
 public:
     Connection(tcp::socket&& socket, Server& server, Lane& lane)
-        : stream_(std::move(socket)), server_(server), lane_(lane), outlet_(std::make_shared<Outlet>()) {
-        outlet_->fd = stream_.socket().native_handle();
+        : socket_(std::move(socket)),
+          timer_(socket_.get_executor()),
+          server_(server),
+          lane_(lane),
+          outlet_(std::make_shared<Outlet>()) {
+        outlet_->fd = socket_.native_handle();
     }
     ~Connection() { outlet_->close(); }
     void start() { read_head(); }
@@ -223,6 +229,10 @@ private:
     void send_file_pieces(const std::shared_ptr<FileAnswer>& answer, bool keep_alive);
     void end_answer(beast::error_code ec, bool keep_alive);
     void read_head();
+    // The read or refusal that starts now must end within `allowed`; none while a call is out.
+    void limit(Clock::duration allowed);
+    void unlimit();
+    void on_timer(beast::error_code ec);
     void on_head(beast::error_code ec);
     void on_body(beast::error_code ec);
     // Parses the body from what is buffered already; true once the request is whole or failed (`ec`).
@@ -238,7 +248,13 @@ private:
     void asset(bhttp::request<bhttp::string_body>& request);
     void scheme(bhttp::request<bhttp::string_body>& request);
 
-    beast::tcp_stream stream_;
+    tcp::socket socket_;
+    // The time by which the read or refusal in progress must end (none while a call is out or an answer
+    // is written), and the one timer that holds it to that: starting a read only sets the time, and the
+    // timer, when it fires, closes the connection or waits again until the time then set.
+    Clock::time_point deadline_ = Clock::time_point::max();
+    asio::steady_timer timer_;
+    bool timer_waiting_ = false;
     Server& server_;
     // The network thread this connection lives on.
     Lane& lane_;
@@ -299,8 +315,30 @@ void Connection::close() {
     std::lock_guard lock(outlet_->mutex);
     outlet_->fd = -1;
     beast::error_code ignored;
-    stream_.socket().shutdown(tcp::socket::shutdown_both, ignored);
-    stream_.close();
+    socket_.shutdown(tcp::socket::shutdown_both, ignored);
+    socket_.close(ignored);
+    deadline_ = Clock::time_point::max();
+    timer_.cancel();
+}
+
+void Connection::limit(Clock::duration allowed) {
+    deadline_ = Clock::now() + allowed;
+    if (timer_waiting_ && timer_.expiry() <= deadline_) return;
+    timer_waiting_ = true;
+    timer_.expires_at(deadline_);
+    timer_.async_wait([self = shared_from_this()](beast::error_code ec) { self->on_timer(ec); });
+}
+
+void Connection::unlimit() { deadline_ = Clock::time_point::max(); }
+
+void Connection::on_timer(beast::error_code ec) {
+    // Cancelled by a close or by an earlier time set meanwhile, whose wait is the one that counts now.
+    if (ec == asio::error::operation_aborted) return;
+    timer_waiting_ = false;
+    if (deadline_ == Clock::time_point::max()) return;
+    // Closing ends the read or write in progress, whose handler then removes the connection.
+    if (Clock::now() >= deadline_) return close();
+    limit(deadline_ - Clock::now());
 }
 
 void Connection::read_head() {
@@ -308,8 +346,8 @@ void Connection::read_head() {
     // The size is checked against the limit once the head is known, before any of the body is read.
     head_->body_limit(boost::none);
     full_.reset();
-    stream_.expires_after(kReadTimeout);
-    bhttp::async_read_header(stream_, buffer_, *head_,
+    limit(kReadTimeout);
+    bhttp::async_read_header(socket_, buffer_, *head_,
                              [self = shared_from_this()](beast::error_code ec, std::size_t) { self->on_head(ec); });
 }
 
@@ -335,7 +373,7 @@ void Connection::on_head(beast::error_code ec) {
     // A call's small body usually came in with its head: it is taken from the buffer here, without
     // another turn of the loop.
     if (beast::error_code parsed; body_from_buffer(parsed)) return on_body(parsed);
-    bhttp::async_read(stream_, buffer_, *full_,
+    bhttp::async_read(socket_, buffer_, *full_,
                       [self = shared_from_this()](beast::error_code ec, std::size_t) { self->on_body(ec); });
 }
 
@@ -363,6 +401,7 @@ void Connection::on_body(beast::error_code ec) {
         return;
     }
     if (ec) return refuse(400);
+    unlimit();
     serve(full_->release());
 }
 
@@ -371,8 +410,8 @@ void Connection::refuse(int status) {
     keep_alive_ = false;
     Response res = text_response(status, version_, status_text(status));
     res.keep_alive(false);
-    stream_.expires_after(kReadTimeout);
-    beast::async_write(stream_, bhttp::message_generator(std::move(res)),
+    limit(kReadTimeout);
+    beast::async_write(socket_, bhttp::message_generator(std::move(res)),
                        [self = shared_from_this()](beast::error_code ec, std::size_t) {
                            if (ec) {
                                self->close();
@@ -388,14 +427,14 @@ void Connection::refuse(int status) {
 // sends is read and dropped, briefly and up to a bound, until it closes too.
 void Connection::linger_close() {
     beast::error_code ignored;
-    stream_.socket().shutdown(tcp::socket::shutdown_send, ignored);
+    socket_.shutdown(tcp::socket::shutdown_send, ignored);
     drained_ = 0;
-    stream_.expires_after(kLingerTime);
+    limit(kLingerTime);
     drain();
 }
 
 void Connection::drain() {
-    stream_.async_read_some(asio::buffer(scratch_), [self = shared_from_this()](beast::error_code ec, std::size_t n) {
+    socket_.async_read_some(asio::buffer(scratch_), [self = shared_from_this()](beast::error_code ec, std::size_t n) {
         self->drained_ += n;
         if (ec || self->drained_ > kBodyLimit || self->server_.stopping()) {
             self->close();
@@ -414,8 +453,8 @@ void Connection::respond(Response response, bool keep_alive) {
         response.body().clear();
         response.content_length(length);
     }
-    stream_.expires_never();
-    beast::async_write(stream_, bhttp::message_generator(std::move(response)),
+    unlimit();
+    beast::async_write(socket_, bhttp::message_generator(std::move(response)),
                        [self = shared_from_this(), keep_alive](beast::error_code ec, std::size_t) {
                            self->end_answer(ec, keep_alive);
                        });
@@ -434,10 +473,10 @@ void Connection::end_answer(beast::error_code ec, bool keep_alive) {
 
 void Connection::respond_file(std::shared_ptr<FileAnswer> answer, bool keep_alive) {
     answer->head.keep_alive(keep_alive);
-    stream_.expires_never();
-    set_corked(stream_.socket(), true);
+    unlimit();
+    set_corked(socket_, true);
     answer->serializer.emplace(answer->head);
-    bhttp::async_write_header(stream_, *answer->serializer,
+    bhttp::async_write_header(socket_, *answer->serializer,
                               [self = shared_from_this(), answer, keep_alive](beast::error_code ec, std::size_t) {
                                   if (ec) return self->end_answer(ec, keep_alive);
                                   self->send_file_pieces(answer, keep_alive);
@@ -447,7 +486,7 @@ void Connection::respond_file(std::shared_ptr<FileAnswer> answer, bool keep_aliv
 // The file goes from the page cache to the socket (sendfile), at most one piece per call, for as long
 // as the socket takes it; then the connection waits until it can write again.
 void Connection::send_file_pieces(const std::shared_ptr<FileAnswer>& answer, bool keep_alive) {
-    tcp::socket& socket = stream_.socket();
+    tcp::socket& socket = socket_;
     beast::error_code ec;
     socket.native_non_blocking(true, ec);
     const platform::SchemeFileBody& body = *answer->file;
@@ -490,7 +529,9 @@ void Connection::serve(bhttp::request<bhttp::string_body> request) {
     case Route::Scheme: return scheme(request);
     case Route::Events: {
         outlet_->close();
-        tcp::socket socket = stream_.release_socket();
+        unlimit();
+        timer_.cancel();
+        tcp::socket socket = std::move(socket_);
         lane_.remove(shared_from_this());
         open_event_socket(std::move(socket), server_, std::move(request));
         return;
@@ -525,8 +566,8 @@ void Connection::finish_answer(std::shared_ptr<WireAnswer> answer, beast::buffer
                                beast::error_code ec, bool keep_alive) {
     if (ec && ec != asio::error::would_block) return end_answer(ec, keep_alive);
     if (beast::buffer_bytes(rest) == 0) return end_answer({}, keep_alive);
-    stream_.expires_never();
-    asio::async_write(stream_, rest, [self = shared_from_this(), answer, keep_alive](beast::error_code e, std::size_t) {
+    unlimit();
+    asio::async_write(socket_, rest, [self = shared_from_this(), answer, keep_alive](beast::error_code e, std::size_t) {
         self->end_answer(e, keep_alive);
     });
 }

@@ -8,7 +8,9 @@
 #include <boost/beast/http.hpp>
 #include <boost/beast/websocket.hpp>
 
+#include <array>
 #include <future>
+#include <thread>
 
 namespace vantarel::shell::testing {
 
@@ -77,6 +79,26 @@ std::string raw_exchange(std::uint16_t port, const std::string& bytes) {
         if (ec) break;
     }
     return out;
+}
+
+std::optional<double> seconds_sending_after_answer(std::uint16_t port, const std::string& bytes,
+                                                   std::chrono::seconds wait) {
+    asio::io_context io;
+    tcp::socket socket(io);
+    socket.connect(loopback(port));
+    asio::write(socket, asio::buffer(bytes));
+    std::array<char, 4096> chunk{};
+    beast::error_code ec;
+    while (!ec) socket.read_some(asio::buffer(chunk), ec);
+    if (ec != asio::error::eof) return std::nullopt;
+    const auto answered = std::chrono::steady_clock::now();
+    const std::string more(1024, 'x');
+    while (std::chrono::steady_clock::now() - answered < wait) {
+        asio::write(socket, asio::buffer(more), ec);
+        if (ec) return std::chrono::duration<double>(std::chrono::steady_clock::now() - answered).count();
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return std::nullopt;
 }
 
 Answer oversized_request(std::uint16_t port, const Headers& headers, std::uint64_t declared, std::size_t sent) {

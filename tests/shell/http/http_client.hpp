@@ -32,6 +32,12 @@ Answer request(std::uint16_t port, const std::string& method, const std::string&
 // Writes `bytes` as they are and reads the answer up to the end of the connection.
 std::string raw_exchange(std::uint16_t port, const std::string& bytes);
 
+// Writes `bytes`, reads until the host has sent its answer and ended its side, then goes on sending a
+// little at a time without closing: the seconds from the end of the answer until the host no longer
+// takes the bytes (the connection is closed), or none when it still takes them after `wait`.
+std::optional<double> seconds_sending_after_answer(std::uint16_t port, const std::string& bytes,
+                                                   std::chrono::seconds wait);
+
 // Sends a head announcing `declared` body bytes, then `sent` of them, and reads the answer.
 Answer oversized_request(std::uint16_t port, const Headers& headers, std::uint64_t declared, std::size_t sent);
 

@@ -341,6 +341,18 @@ TEST_F(HttpShellTest, RequestsWithoutTheTokenOrFromForeignSitesAreRefusedAndRunN
     EXPECT_EQ(app.runs.load(), 1);
 }
 
+// A refused request's connection reads and drops what the client still sends for a short while, then
+// ends, also when the client never stops sending.
+TEST_F(HttpShellTest, ARefusedConnectionEndsSoonAfterItsAnswerThoughTheClientGoesOnSending) {
+    RunningShell shell(app.application());
+    const auto ended = seconds_sending_after_answer(shell.port, "NOT HTTP AT ALL\r\n\r\n", std::chrono::seconds(20));
+    ASSERT_TRUE(ended) << "the host still reads after 20 s";
+    EXPECT_GT(*ended, 0.5);
+    EXPECT_LT(*ended, 10.0);
+    // The host goes on answering.
+    EXPECT_EQ(shell.call("count").status, 200);
+}
+
 TEST_F(HttpShellTest, MalformedUnknownAndOversizedRequests) {
     RunningShell shell(app.application());
     EXPECT_TRUE(raw_exchange(shell.port, "NOT HTTP AT ALL\r\n\r\n").starts_with("HTTP/1.1 400"));
