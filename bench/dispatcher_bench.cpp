@@ -5,7 +5,7 @@
 //
 //   vantarel_bench_dispatcher_bench [rounds (5)] [seconds per measurement (2)]
 //
-// nginx runs twice: with one worker, as our host has one network thread, and with Debian's default of a
+// nginx runs twice: with one worker (the anchor the goals are set against) and with Debian's default of a
 // worker per CPU. The program prints every round, then the medians over the rounds: calls/s, p50 and p99
 // latency, and the ratios of ours to each nginx measured in the same round.
 
