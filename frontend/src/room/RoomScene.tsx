@@ -611,6 +611,8 @@ function RoomContent(
         onCrosshairBoxChange={setHoveredBoxId}
         carrying={Boolean(props.carryBoxId || props.carryCabinetId)}
         placementWorld={placementWorld}
+        cleanupSelection={(props.cleanupSelectedIds?.length ?? 0) > 0}
+        folderViewOpen={Boolean(props.unpacked)}
       />
       {graphics.maxShadowLights > 0 && (
         <ShadowUpdates pose={pose} doorStates={doorStates} invalidation={shadowInvalidation} />
