@@ -1252,7 +1252,9 @@ export function ApplicationView({
     onDoorDoubleClick: (segmentId) => teleports.walkThroughDoor(segmentId),
     unlockedDoorIds: teleports.unlockedDoorIds,
     onDoorBlocked: (segmentId) => {
-      if (viewRef.current.dialog === null && viewRef.current.panel === null && !openItems.readerShown)
+      const v = viewRef.current;
+      const opened = workspaceRef.current.opened.unpacked !== null;
+      if (v.dialog === null && v.panel === null && !opened && !workspaceRef.current.readerShown)
         teleports.doorBlocked(segmentId);
     },
     onSegmentClick: (segmentId, side) => {
