@@ -163,6 +163,10 @@ void BM_PublishTenThousandOutboxRows(benchmark::State& state) {
         state.PauseTiming();
         Round round;
         fill_world(*round.pool);
+        // The set-up's own writes (10 MB of artwork) are moved out of the log before the clock starts,
+        // as the inserts start from a copied file with an empty log: otherwise the publication's first
+        // commit copies them into the database file.
+        must(static_cast<bool>(exec(*round.pool, "PRAGMA wal_checkpoint(TRUNCATE)")), "set-up checkpoint");
         state.ResumeTiming();
         const auto start = std::chrono::steady_clock::now();
         const double cpu_start = process_cpu_seconds();

@@ -24,6 +24,22 @@ export async function waitFor(condition, timeoutMs, what) {
   }
 }
 
+// Escape releases the mouse look, so that a right click acts where the pointer is. The lock is taken
+// asynchronously after a click, so an Escape pressed before it took hold is pressed again.
+export async function releaseLook(page) {
+  const released = () => page.evaluate(() => document.pointerLockElement === null);
+  for (let attempt = 1; ; attempt += 1) {
+    await page.keyboard.press("Escape");
+    try {
+      await waitFor(released, 1500, "the mouse look to end");
+      break;
+    } catch (failure) {
+      if (attempt === 4) throw failure; // else pressed too early: once more
+    }
+  }
+  await page.waitForTimeout(200);
+}
+
 // "Open world" on the picker, then the room drawn and settled.
 export async function openWorld(page) {
   const open = page.locator(".vt-picker button.vt-primary");

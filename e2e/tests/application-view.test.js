@@ -9,7 +9,15 @@ import { basename, join } from "node:path";
 
 import { openBrowser, firstPageCollectingErrors } from "../support/browser.js";
 import { repositoryRoot, startProgram } from "../support/program.js";
-import { artifacts, EYE_HEIGHT, INITIAL_PITCH, screenPoint, SETTLE_MS, waitFor } from "../support/room.js";
+import {
+  artifacts,
+  EYE_HEIGHT,
+  INITIAL_PITCH,
+  screenPoint,
+  SETTLE_MS,
+  waitFor,
+  releaseLook as releaseLookOf,
+} from "../support/room.js";
 
 const dist = join(repositoryRoot, "frontend", "dist");
 const LEVEL = 0.88;
@@ -33,21 +41,7 @@ const boxNamed = (b, name) => b.boxes.find((box) => box.name === name);
 
 // Where a point of the room appears in the 1280×800 window, seen from the player's pose.
 
-// Escape releases the mouse look, so that a right click acts where the pointer is. The lock is taken
-// asynchronously after a click, so an Escape pressed before it took hold is pressed again.
-async function releaseLook() {
-  const released = () => page.evaluate(() => document.pointerLockElement === null);
-  for (let attempt = 1; ; attempt += 1) {
-    await page.keyboard.press("Escape");
-    try {
-      await waitFor(released, 1500, "the mouse look to end");
-      break;
-    } catch (failure) {
-      if (attempt === 4) throw failure; // else pressed too early: once more
-    }
-  }
-  await page.waitForTimeout(200);
-}
+const releaseLook = () => releaseLookOf(page);
 
 function bundleSizes() {
   let total = 0;

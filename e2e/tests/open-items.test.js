@@ -12,7 +12,16 @@ import { join } from "node:path";
 import { openBrowser } from "../support/browser.js";
 import { tinyPdf } from "../support/pdf.js";
 import { startProgram } from "../support/program.js";
-import { artifacts, entriesNamed, hangPoster, screenPoint, SETTLE_MS, stepBack, waitFor } from "../support/room.js";
+import {
+  artifacts,
+  entriesNamed,
+  hangPoster,
+  screenPoint,
+  SETTLE_MS,
+  stepBack,
+  waitFor,
+  releaseLook as releaseLookOf,
+} from "../support/room.js";
 
 const LEVEL = 0.88;
 const BOX_NAME = "Import help";
@@ -30,19 +39,7 @@ async function bootstrap() {
 
 // Where a point of the room appears in the 1280×800 window, seen from the player's pose.
 
-async function releaseLook() {
-  const released = () => page.evaluate(() => document.pointerLockElement === null);
-  for (let attempt = 1; ; attempt += 1) {
-    await page.keyboard.press("Escape");
-    try {
-      await waitFor(released, 1500, "the mouse look to end");
-      break;
-    } catch (failure) {
-      if (attempt === 4) throw failure;
-    }
-  }
-  await page.waitForTimeout(200);
-}
+const releaseLook = () => releaseLookOf(page);
 
 async function openTheWorld() {
   const open = page.locator(".vt-picker button.vt-primary");

@@ -286,10 +286,11 @@ Result<void> publish_document_text(const fs::path& root, std::string_view device
 Result<void> publish_document_text_in_checked_layout(const fs::path& root, std::string_view device_id,
                                                      const fs::path& target, std::string_view text,
                                                      const std::function<Result<void>(const fs::path&)>& read_back,
-                                                     FolderFlush flush) {
+                                                     FolderFlush flush, std::string_view temporary_prefix) {
     const fs::path temporary_dir = device_temporary_dir(root, device_id);
     VANTAREL_TRY(make_folders(temporary_dir));
-    const fs::path temporary = temporary_dir / (VANTAREL_TRY(new_v4_text()) + std::string(kPartialExtension));
+    const fs::path temporary =
+        temporary_dir / (std::string(temporary_prefix) + VANTAREL_TRY(new_v4_text()) + std::string(kPartialExtension));
     VANTAREL_TRY(platform::as_core_result(platform::write_new_file_flushed(temporary, text, kDocumentMode)));
     VANTAREL_TRY(read_back(temporary));
 

@@ -135,11 +135,12 @@ Result<void> publish_document_text(const std::filesystem::path& root, std::strin
                                    const std::filesystem::path& target, std::string_view text,
                                    const std::function<Result<void>(const std::filesystem::path&)>& read_back,
                                    FolderFlush flush = FolderFlush::Now);
-// The same for a writer that has just run ensure_workspace_metadata_layout itself.
+// The same for a writer that has just run ensure_workspace_metadata_layout itself. The temporary file is
+// named `temporary_prefix`, a new UUID and ".partial" (poster assets are "asset-…").
 Result<void> publish_document_text_in_checked_layout(
     const std::filesystem::path& root, std::string_view device_id, const std::filesystem::path& target,
     std::string_view text, const std::function<Result<void>(const std::filesystem::path&)>& read_back,
-    FolderFlush flush = FolderFlush::Now);
+    FolderFlush flush = FolderFlush::Now, std::string_view temporary_prefix = {});
 Result<void> replace_document_text(const std::filesystem::path& target, std::string_view text);
 
 // The indented file form of a published document, within its cap.

@@ -1,8 +1,8 @@
 // The room as a workplace in the desktop window, worked as a user works it: a cabinet added from the
-// floor's menu, a box carried to another cell, and a folder dragged in from a file manager beside the
-// window (through the X server's drag and drop). The real program in WebKitGTK under an Xvfb of the test's
-// own; the page is only read, to wait and to find where things stand; a screenshot per step in
-// build/test-logs/desktop/.
+// floor's menu, an organizer box placed with B, a box carried to another cell, and a folder dragged in
+// from a file manager beside the window (through the X server's drag and drop). The real program in
+// WebKitGTK under an Xvfb of the test's own; the page is only read, to wait and to find where things
+// stand; a screenshot per step in build/test-logs/desktop/.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -136,6 +136,36 @@ TEST(DesktopRoom, TheFloorsMenuAddsAnOpenCabinetThatStandsWhereTheMenuWasOpened)
     const int x = static_cast<int>(floor.x), y = static_cast<int>(floor.y);
     const std::size_t changed = after->differing(*before, x - 150, y - 250, x + 150, y + 50);
     EXPECT_GT(changed, 300u * 300u / 10) << "the floor where the menu opened looks as before";
+}
+
+TEST(DesktopRoom, BInTheLookPlacesAnOrganizerBoxWhereTheCrosshairMeetsTheFloor) {
+    DesktopProgram program;
+    START_DESKTOP(program, "room-key-b");
+    open_world(program);
+    const PagePoint window = program.size();
+    const auto cell = cell_at(program, {window.x / 2, window.y / 2});
+    ASSERT_EQ(cell.size(), 2u);
+    program.click({window.x * 0.3, window.y * 0.6});
+    ASSERT_TRUE(wait_for_look(program)) << "the click did not take the look";
+    program.key(XK_b);
+
+    const auto stored = program.wait_for(
+        "const b = (await window.__vantarel.invoke('get_bootstrap')).bootstrap;"
+        "const c = (b.floorPlan.cabinets ?? []).filter((c) => c.kind === 'box');"
+        "return c.length === 1 ? [c[0].gridX, c[0].gridZ] : null;",
+        15s);
+    ASSERT_TRUE(stored) << "no organizer box was stored; the program said:\n" << program.output();
+    const auto corner = DesktopProgram::numbers(*stored);
+    ASSERT_EQ(corner.size(), 2u);
+    // The tray's four by four cells are centred on the crosshair's cell (the look may have turned a little
+    // as the cursor was put in the middle).
+    EXPECT_TRUE(std::abs(corner[0] + 2 - cell[0]) <= 2 && std::abs(corner[1] + 2 - cell[1]) <= 2)
+        << "the tray stands at " << *stored << ", the crosshair met the floor at " << cell[0] << ", " << cell[1];
+    EXPECT_TRUE(program.wait_for(
+        "return document.querySelector('.vt-notices')?.innerText.includes('The open 4 × 4 organizer box was placed.')",
+        10s));
+    DesktopProgram::pause(kSettle);
+    program.screenshot("room-key-b-organizer-box.png");
 }
 
 TEST(DesktopRoom, GettingStartedIsCarriedToAnotherCellWithThePointer) {

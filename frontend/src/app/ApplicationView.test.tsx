@@ -228,6 +228,16 @@ describe("ApplicationView in a shown world", () => {
     expect(store.getState().error).toBeNull();
   });
 
+  it("refreshes the source statuses when the window gets the focus back", async () => {
+    const { calls } = await inRoom();
+    const refreshes = () => calls.filter((c) => c.command === "refresh_source_statuses").length;
+    const before = refreshes();
+    await act(async () => {
+      window.dispatchEvent(new Event("focus"));
+    });
+    expect(refreshes()).toBe(before + 1);
+  });
+
   const pressUndo = (target: EventTarget, init: KeyboardEventInit = {}) =>
     act(async () => {
       target.dispatchEvent(new KeyboardEvent("keydown", { code: "KeyZ", ctrlKey: true, bubbles: true, ...init }));

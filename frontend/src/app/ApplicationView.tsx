@@ -16,17 +16,25 @@ import { arrivalPose } from "../store/arrival";
 import { shownRoomSegments, walkableIn } from "./roomBinding";
 import { isEditableTarget } from "../room/geometry";
 import { exitLookMode } from "../room/lookMode";
-import { isLooseBox, supportsOthers } from "../room/placement";
+import { contentsOf, isLooseBox, supportsOthers } from "../room/placement";
 import type { BoxDto, CommandError, StorageContainerDto } from "../store/records";
 import { nextBoxSize, turnHue } from "./boxKeys";
 import { InteractionOverlay, organizeAllowed, type OverlayActions, type RealProperties } from "./InteractionOverlay";
+import { overlayKeyAction, type OverlayKeyAction, type OverlayKeyTarget } from "./overlayKeys";
 import { IDLE_ROOM, keyAction, type BoxKeyAction, type KeyAction, type ViewFlags } from "./keyMap";
 import { ProgramWindowBar } from "./ProgramWindowBar";
 import { posterMoveInput } from "./posterMove";
 import { ManagedEntryOverlay, type ManagedEntryActions, type ManagedFolderRef } from "./ManagedEntryOverlay";
 import { initialManagedEntryState, managedEntryReducer, type ManagedEntry } from "./managedEntryState";
 import type { RoomInteraction } from "./RoomStage";
-import { cleanupSelectionNotice, initialViewState, openPanelKey, viewReducer, type ViewState } from "./viewState";
+import {
+  cleanupSelectionNotice,
+  initialViewState,
+  openPanelKey,
+  viewReducer,
+  type ContextOverlay,
+  type ViewState,
+} from "./viewState";
 import { connectCoreEvents, type CoreEventSource, type WorkspaceSyncEvent } from "../store/coreEvents";
 import type { InterfaceStore } from "../store/interfaceState";
 import type { PlayerPose } from "../store/records";
@@ -80,6 +88,30 @@ const asError = (failure: unknown, fallback: string): CommandError =>
 
 const containersOf = (plan: { cabinets?: StorageContainerDto[] | null } | null): StorageContainerDto[] =>
   plan?.cabinets ?? [];
+
+/** What an open card is about, as its keys need it. */
+function overlayKeyTarget(
+  overlay: ContextOverlay,
+  s: { boxes: readonly BoxDto[]; floorPlan: { cabinets?: StorageContainerDto[] | null } | null; busyId: string | null },
+): OverlayKeyTarget {
+  const containers = containersOf(s.floorPlan);
+  const target: OverlayKeyTarget = { overlay, busy: s.busyId !== null };
+  if (overlay.kind === "menu" && overlay.target === "cabinet") {
+    const container = containers.find((c) => c.id === overlay.cabinetId);
+    target.containerContents = container ? contentsOf(container, s.boxes).length : 0;
+  } else if ("boxId" in overlay) {
+    const box = s.boxes.find((b) => b.id === overlay.boxId);
+    if (box)
+      target.box = {
+        managed: box.managed,
+        sourceKind: box.sourceKind,
+        name: box.name,
+        available: box.status === "available",
+        carriesOthers: supportsOthers(box, s.boxes, containers),
+      };
+  }
+  return target;
+}
 
 /** What the folder view of an opened managed box shows now, and what it does for the card. */
 export interface ShownManagedFolder {
@@ -388,6 +420,16 @@ export function ApplicationView({
     void store.getState().refreshSourceStatuses();
   }, [shownWorldId, state.busyId, store]);
 
+  // Back from another window: a source may have been moved or deleted meanwhile.
+  useEffect(() => {
+    const onFocus = () => {
+      const s = store.getState();
+      if (s.room && !internetShownRef.current) void s.refreshSourceStatuses();
+    };
+    window.addEventListener("focus", onFocus);
+    return () => window.removeEventListener("focus", onFocus);
+  }, [store]);
+
   // A change that may be undone refreshes what the undo control offers.
   useEffect(() => {
     const refresh = () => void store.getState().refreshUndoStatus();
@@ -545,6 +587,31 @@ export function ApplicationView({
     [store],
   );
 
+  // A managed box (with the clean-up selection it belongs to) goes inside a managed folder box: that box is
+  // opened first, and shown again from its first page once the real items are inside it.
+  const moveIntoManagedBox = useCallback(
+    async (movingId: string, destinationId: string) => {
+      const s = store.getState();
+      const destination = s.boxes.find((box) => box.id === destinationId);
+      const moving = s.boxes.find((box) => box.id === movingId);
+      if (!moving || !destination || !destination.managed || destination.sourceKind === "file") return;
+      if (movingId === destinationId) return;
+      const cleanup = viewRef.current.cleanupIds;
+      const ids = cleanup.includes(movingId) ? cleanup.filter((id) => id !== destinationId) : [movingId];
+      const selections = ids
+        .map((id) => s.boxes.find((box) => box.id === id))
+        .filter((box): box is BoxDto => box !== undefined)
+        .map(({ id, revision }) => ({ id, revision }));
+      if (workspaceRef.current.opened.item?.objectId !== destinationId)
+        await workspaceRef.current.openBox(destination, true);
+      if (await store.getState().moveManagedBoxesIntoBox(selections, destinationId)) {
+        dispatch({ type: "clearCleanup" });
+        workspaceRef.current.opened.showFirstPage(destinationId);
+      }
+    },
+    [store],
+  );
+
   const overlayActions = useMemo<OverlayActions>(() => {
     const closeThen = (run: () => unknown) => () => {
       dispatch({ type: "closeOverlay" });
@@ -588,7 +655,11 @@ export function ApplicationView({
       explorer: (box) => void openInExplorer(box),
       unpack: (box) => closeThen(() => unpack(box))(),
       remove: (box) => closeThen(() => s().removeBox(box.id, box.revision))(),
-      putIntoOpenedBox: () => dispatch({ type: "closeOverlay" }),
+      putIntoOpenedBox: (box) =>
+        closeThen(() => {
+          const opened = workspaceRef.current.opened.unpacked?.boxId;
+          if (opened) return moveIntoManagedBox(box.id, opened);
+        })(),
       saveProperties: saveAppearance,
       showFullPath: async (box) => {
         try {
@@ -609,7 +680,17 @@ export function ApplicationView({
       organize: (kind) => void organize(kind),
       clearCleanup: () => dispatch({ type: "clearCleanup" }),
     };
-  }, [store, removeContainer, openInExplorer, unpack, saveAppearance, localNotice, organize, playCue]);
+  }, [
+    store,
+    removeContainer,
+    openInExplorer,
+    unpack,
+    saveAppearance,
+    localNotice,
+    organize,
+    playCue,
+    moveIntoManagedBox,
+  ]);
 
   const managedActions = useMemo<ManagedEntryActions>(() => {
     const s = () => store.getState();
@@ -749,7 +830,12 @@ export function ApplicationView({
         case "closeWorldSelector":
           return dispatch({ type: "closePanel" });
         case "undo":
-          return void s.undoLastAction().then((done) => done && dispatch({ type: "undone" }));
+          return void s.undoLastAction().then((done) => {
+            if (!done) return;
+            dispatch({ type: "undone" });
+            managedDispatch({ type: "clearSelection" });
+            managedDispatch({ type: "close" });
+          });
         case "selectAllLoose":
           return selectAllLoose();
         case "toggleRelations":
@@ -787,6 +873,51 @@ export function ApplicationView({
       }
     },
     [store, selectAllLoose, toggleRelations, removeContainer, boxKey, playCue],
+  );
+
+  // A menu's key caps do what its items do.
+  const runOverlayKey = useCallback(
+    (action: OverlayKeyAction, overlay: ContextOverlay) => {
+      const s = store.getState();
+      const a = overlayActions;
+      if (action.type === "floor") {
+        if (overlay.kind !== "menu" || overlay.target !== "floor") return;
+        const at = overlay.placement;
+        if (action.action === "managedFolder" || action.action === "managedFile")
+          return a.addManaged(at, action.action === "managedFolder" ? "directory" : "file");
+        return a.addContainer(at, action.action === "organizerBox" ? "box" : "cabinet");
+      }
+      if (action.type === "removeContainer") {
+        if (overlay.kind !== "menu" || overlay.target !== "cabinet") return;
+        const container = containersOf(s.floorPlan).find((c) => c.id === overlay.cabinetId);
+        return container ? a.removeCabinet(container) : undefined;
+      }
+      const box = boxOf("boxId" in overlay ? overlay.boxId : null);
+      if (!box) return;
+      switch (action.action) {
+        case "inspect":
+          return a.inspect(box);
+        case "rename":
+          return a.openRename(box);
+        case "copy":
+          return a.copy(box);
+        case "zip":
+          return a.zip(box);
+        case "extractZip":
+          return a.extractZip(box);
+        case "unpack":
+          return a.unpack(box);
+        case "open":
+          return a.openBox(box);
+        case "explorer":
+          return a.explorer(box);
+        case "remove":
+          return a.remove(box);
+      }
+    },
+    // boxOf reads the store each time.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+    [store, overlayActions],
   );
 
   // The view's keys act before the room's (capture phase) and stop the event when they act.
@@ -858,6 +989,23 @@ export function ApplicationView({
         if (event.code === "Escape" && !event.repeat && v.overlay) {
           event.preventDefault();
           dispatch({ type: "closeOverlay" });
+        } else if (v.overlay && flags.openPanel !== "quickSearch" && flags.openPanel !== "floorPlan") {
+          const overlayAction = overlayKeyAction(overlayKeyTarget(v.overlay, s), {
+            code: event.code,
+            ctrl: event.ctrlKey,
+            meta: event.metaKey,
+            alt: event.altKey,
+            shift: event.shiftKey,
+            repeat: event.repeat,
+            handled: event.defaultPrevented,
+            inTextField: isEditableTarget(event.target),
+            onButton: event.target instanceof HTMLButtonElement,
+          });
+          if (overlayAction && !flags.managedEntryTarget) {
+            event.preventDefault();
+            event.stopImmediatePropagation();
+            runOverlayKey(overlayAction, v.overlay);
+          }
         } else if (!v.overlay && v.cleanupIds.length > 0 && !event.repeat && !isEditableTarget(event.target)) {
           if (event.code === "KeyB" || event.code === "KeyK") {
             event.preventDefault();
@@ -873,7 +1021,7 @@ export function ApplicationView({
     };
     window.addEventListener("keydown", onKey, true);
     return () => window.removeEventListener("keydown", onKey, true);
-  }, [store, runKey, organize]);
+  }, [store, runKey, organize, runOverlayKey]);
 
   // The drop channel lives as long as the view (a plain page without a host has none).
   useEffect(() => {
@@ -926,7 +1074,9 @@ export function ApplicationView({
     [playCue],
   );
 
+  // Anything open over the room (a reader, terminal or player counts) holds drops off.
   const dropsBlocked =
+    internetShown ||
     state.loading ||
     !state.room ||
     !state.floorPlan ||
@@ -934,7 +1084,11 @@ export function ApplicationView({
     view.overlay !== null ||
     view.dialog !== null ||
     view.panel !== null ||
-    passwordWorldId !== null;
+    passwordWorldId !== null ||
+    managed.target !== null ||
+    openItems.opened.unpacked !== null ||
+    openItems.readerShown ||
+    programPortal.portal !== null;
   useEffect(() => {
     if (view.dropRequest && dropsBlocked)
       cancelDrop(view.dropRequest.dropId, "Close the open panel, then drag one folder or file into the 3D world.");
@@ -1057,10 +1211,7 @@ export function ApplicationView({
     onMove: (id, x, y, z, turns, revision) => void store.getState().moveBox(id, x, y, z, turns, revision),
     onMoveCabinet: (id, x, z, turns, revision) => void store.getState().moveCabinet(id, x, z, turns, revision),
     onMoveLight: (id, x, z, revision) => void store.getState().moveLight(id, x, z, revision),
-    onMoveIntoManagedBox: (id, targetId) => {
-      const moving = store.getState().boxes.find((box) => box.id === id);
-      if (moving) void store.getState().moveManagedBoxesIntoBox([{ id, revision: moving.revision }], targetId);
-    },
+    onMoveIntoManagedBox: (id, targetId) => void moveIntoManagedBox(id, targetId),
     onToggleManagedEntrySelection: (entryId) => {
       const entry = shownFolder?.entries.find((e) => e.id === entryId);
       if (entry) managedDispatch({ type: "toggle", entry });
@@ -1101,7 +1252,9 @@ export function ApplicationView({
     onDoorDoubleClick: (segmentId) => teleports.walkThroughDoor(segmentId),
     unlockedDoorIds: teleports.unlockedDoorIds,
     onDoorBlocked: (segmentId) => {
-      if (viewRef.current.dialog === null && viewRef.current.panel === null && !openItems.readerShown)
+      const v = viewRef.current;
+      const opened = workspaceRef.current.opened.unpacked !== null;
+      if (v.dialog === null && v.panel === null && !opened && !workspaceRef.current.readerShown)
         teleports.doorBlocked(segmentId);
     },
     onSegmentClick: (segmentId, side) => {
@@ -1124,6 +1277,14 @@ export function ApplicationView({
         });
     },
     onCeilingClick: () => dispatch({ type: "openDialog", dialog: { kind: "ceiling" } }),
+    onAddStorageContainer: (at, kind) => void store.getState().addStorageContainer(at.gridX, at.gridZ, kind),
+    // The core picks the next numbered name; F2 renames it afterwards.
+    onAddManagedItem: (at, kind) => {
+      const s = store.getState();
+      void (kind === "directory"
+        ? s.addManagedFolder(null, at.gridX, at.gridY, at.gridZ)
+        : s.addManagedFile(null, at.gridX, at.gridY, at.gridZ));
+    },
     onGroundDoubleClick: (pose) => teleports.teleport(pose),
     onInternetPortalEnter: (address) => void internet.enterInternetWorld(address, "portal"),
     remoteDevices: presence.remoteDevices,
@@ -1423,7 +1584,7 @@ export function ApplicationView({
               boxes={state.boxes}
               containers={containers}
               cleanupIds={view.cleanupIds}
-              openedBoxId={null}
+              openedBoxId={shownFolder?.boxId ?? null}
               busy={state.busyId !== null}
               actions={overlayActions}
             />

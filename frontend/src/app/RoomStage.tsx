@@ -43,6 +43,8 @@ export type RoomInteraction = Pick<
   | "onSegmentClick"
   | "onPosterContext"
   | "onCeilingClick"
+  | "onAddStorageContainer"
+  | "onAddManagedItem"
   | "unlockedDoorIds"
   | "onInternetPortalEnter"
   | "remoteDevices"

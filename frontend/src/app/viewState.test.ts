@@ -38,18 +38,22 @@ describe("the view reducer", () => {
     expect(state.dialog).toEqual({ kind: "help", compact: true });
   });
 
-  it("opening the floor plan closes the menu and drops what is carried", () => {
-    const state = run([
-      { type: "carryBox", boxId: "b" },
-      { type: "togglePanel", panel: "floorPlan" },
-    ]);
-    expect(state.carryBoxId).toBeNull();
-    const menu = run([
-      { type: "openOverlay", overlay: { kind: "menu", target: "box", boxId: "b" } },
-      { type: "togglePanel", panel: "worldSelector" },
-    ]);
-    expect(menu.overlay).toBeNull();
-  });
+  it.each(["floorPlan", "worldSelector", "settings", "help", "helpCompact"] as const)(
+    "opening %s closes the menu and drops what is carried",
+    (panel) => {
+      const carried = run([
+        { type: "carryCabinet", cabinetId: "c" },
+        { type: "togglePanel", panel },
+      ]);
+      expect(carried.carryCabinetId).toBeNull();
+      const menu = run([
+        { type: "openOverlay", overlay: { kind: "menu", target: "box", boxId: "b" } },
+        { type: "togglePanel", panel },
+      ]);
+      expect(menu.overlay).toBeNull();
+      expect(openPanelKey(menu)).toBe(panel);
+    },
+  );
 
   it("a card ends the carry, and carrying closes the card", () => {
     const carrying = run([

@@ -114,6 +114,8 @@ export function openPanelKey(state: ViewState): PanelKey | null {
   return panelOf(state);
 }
 
+const overRoom = { overlay: null, carryBoxId: null, carryCabinetId: null } as const;
+
 function withPanel(state: ViewState, panel: PanelKey | null): ViewState {
   const cleared = {
     ...state,
@@ -123,15 +125,15 @@ function withPanel(state: ViewState, panel: PanelKey | null): ViewState {
   switch (panel) {
     case null:
       return cleared;
+    // These take over the room: the menu closes and nothing stays carried.
     case "help":
     case "helpCompact":
-      return { ...cleared, dialog: { kind: "help", compact: panel === "helpCompact" } };
+      return { ...cleared, ...overRoom, dialog: { kind: "help", compact: panel === "helpCompact" } };
     case "settings":
-      return { ...cleared, dialog: { kind: "settings" } };
+      return { ...cleared, ...overRoom, dialog: { kind: "settings" } };
     case "floorPlan":
     case "worldSelector":
-      // Both take over the room: the menu closes and nothing stays carried.
-      return { ...cleared, panel, overlay: null, carryBoxId: null, carryCabinetId: null };
+      return { ...cleared, ...overRoom, panel };
     default:
       return { ...cleared, panel };
   }

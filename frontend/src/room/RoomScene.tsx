@@ -27,7 +27,8 @@ import { ceilingLook } from "./surfaces";
 import type { DoorSide, FloorPoint, GraphicsPreferences, PlayerPose, RoomPreferences, RoomWorldView } from "./types";
 import { WalkMap } from "./walkability";
 import { DEFAULT_KEYBOARD_LOOK_SPEED, DEFAULT_WALK_SPEED, type DoorState } from "./walker";
-import { BoxInstances, ContainerInstances, boxPlacement } from "./scene/Boxes";
+import { BoxInstances, ContainerInstances, boxPlacement, folderBoxLabelPlaces } from "./scene/Boxes";
+import { SurfaceLabels } from "./scene/SurfaceLabels";
 import { contentsOf } from "./placement";
 import { boxLook, fileKindLabelKey, fileKindOf, folderBoxTitle } from "./boxAppearance";
 import { Avatars, type RemoteDevice } from "./scene/Avatars";
@@ -76,8 +77,8 @@ installPointShadowSampling();
 export const SCENE_ELEMENT_ID = "vantarel-scene";
 const DEFAULT_FIELD_OF_VIEW = 70;
 const DAYLIGHT_REFRESH_MS = 60_000;
-const BOX_LABEL_LIFT = 0.28;
 const NO_SURFACES: readonly RoomSurface[] = [];
+/** A file box's world label stands this far above its top. */
 const FILE_LABEL_LIFT = 0.2;
 
 export interface RoomSceneProps extends WalkerCallbacks, CarryCallbacks, SurfaceCallbacks {
@@ -354,6 +355,7 @@ function RoomContent(
   const [dragCabinetId, setDragCabinetId] = useState<string | null>(null);
   const [entryDrag, setEntryDrag] = useState<EntryDrag | null>(null);
   const [hoveredBoxId, setHoveredBoxId] = useState<string | null>(null);
+  const [moveTargetId, setMoveTargetId] = useState<string | null>(null);
   const movingId = props.carryBoxId ?? dragBoxId;
   const movingCabinetId = props.carryCabinetId ?? dragCabinetId;
   // A moving container's contents move with it and are drawn as moving too.
@@ -440,6 +442,7 @@ function RoomContent(
         gridDepth={gridDepth}
         selectedId={props.selectedId ?? null}
         hoveredId={hoveredBoxId}
+        moveTargetId={moveTargetId}
         busyId={props.busyId ?? null}
         cleanupIds={cleanupIds}
         openBoxId={props.unpacked?.boxId ?? null}
@@ -535,6 +538,7 @@ function RoomContent(
         onRestoreSourcePoster={props.onRestoreSourcePoster}
         entryDrag={entryDrag}
         onEntryDragChange={setEntryDrag}
+        onMoveTargetChange={setMoveTargetId}
         onMoveManagedEntry={props.onMoveManagedEntry}
         readOnly={props.readOnly ?? false}
         onMove={props.onMove}
@@ -543,8 +547,6 @@ function RoomContent(
       />
       {graphics.labelsEnabled &&
         drawnBoxes.map((box) => {
-          const p = boxPlacement(box, gridWidth, gridDepth);
-          const file = box.sourceKind === "file";
           const look = boxLook({
             moving: movingIds.has(box.id),
             available: (box.status ?? "available") === "available",
@@ -552,18 +554,29 @@ function RoomContent(
             cleanupSelected: cleanupIds.has(box.id),
             transparencyEnabled: graphics.transparencyEnabled,
           });
+          // A folder box carries its name on its four sides; a file has its name above it.
+          if (box.sourceKind !== "file") {
+            if (movingIds.has(box.id) || box.id === returnPortalId) return null;
+            const place = folderBoxLabelPlaces(box, gridWidth, gridDepth);
+            return (
+              <SurfaceLabels
+                key={box.id}
+                position={place.position}
+                yaw={place.yaw}
+                faces={place.faces}
+                text={folderBoxTitle(box.name, box.newItemCount, translate("scene.incomingLanding.new"))}
+                background={box.color}
+                opacity={look.labelOpacity}
+              />
+            );
+          }
+          const p = boxPlacement(box, gridWidth, gridDepth);
           return (
             <WorldLabel
               key={box.id}
-              position={[
-                p.x,
-                (box.gridY + boxExtent(box.size).levels) * 0.88 + (file ? FILE_LABEL_LIFT : BOX_LABEL_LIFT),
-                p.z,
-              ]}
-              title={
-                file ? box.name : folderBoxTitle(box.name, box.newItemCount, translate("scene.incomingLanding.new"))
-              }
-              eyebrow={file ? `◆ ${translate(fileKindLabelKey(fileKindOf(box.name)))}` : null}
+              position={[p.x, (box.gridY + boxExtent(box.size).levels) * 0.88 + FILE_LABEL_LIFT, p.z]}
+              title={box.name}
+              eyebrow={`◆ ${translate(fileKindLabelKey(fileKindOf(box.name)))}`}
               emphasised={box.id === props.selectedId}
               opacity={look.labelOpacity}
             />
@@ -611,6 +624,8 @@ function RoomContent(
         onCrosshairBoxChange={setHoveredBoxId}
         carrying={Boolean(props.carryBoxId || props.carryCabinetId)}
         placementWorld={placementWorld}
+        cleanupSelection={(props.cleanupSelectedIds?.length ?? 0) > 0}
+        folderViewOpen={Boolean(props.unpacked)}
       />
       {graphics.maxShadowLights > 0 && (
         <ShadowUpdates pose={pose} doorStates={doorStates} invalidation={shadowInvalidation} />

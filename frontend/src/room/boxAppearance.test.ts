@@ -8,6 +8,8 @@ import {
   fileKindOf,
   folderBoxShape,
   folderBoxTitle,
+  folderModelLabel,
+  surfaceLabelFaces,
   type BoxStateFlags,
 } from "./boxAppearance";
 
@@ -78,7 +80,7 @@ describe("box look by state", () => {
 
 describe("folder box shape", () => {
   it("a normal box: lid 0.09 thick, body below it, tab on the front", () => {
-    const shape = folderBoxShape(1, 0.88, 1, { newItems: false, emphasised: false });
+    const shape = folderBoxShape(1, 0.88, 1, { newItems: false });
     expect(shape.lidThickness).toBeCloseTo(0.09);
     expect(shape.bodyHeight).toBeCloseTo(0.79);
     const body = shape.parts.find((p) => p.name === "body")!;
@@ -99,19 +101,45 @@ describe("folder box shape", () => {
   });
 
   it("a flat box keeps a body of at least 0.12 and a thinner lid", () => {
-    const shape = folderBoxShape(1, 0.2, 1, { newItems: false, emphasised: false });
+    const shape = folderBoxShape(1, 0.2, 1, { newItems: false });
     expect(shape.lidThickness).toBeCloseTo(0.024);
     expect(shape.bodyHeight).toBeCloseTo(0.176);
-    expect(folderBoxShape(1, 0.1, 1, { newItems: false, emphasised: false }).bodyHeight).toBe(0.12);
+    expect(folderBoxShape(1, 0.1, 1, { newItems: false }).bodyHeight).toBe(0.12);
   });
 
-  it("new items turn the tab teal and glowing; emphasis raises the glow", () => {
-    const shape = folderBoxShape(2, 0.88, 1, { newItems: true, emphasised: true });
+  it("new items turn the tab teal and glowing", () => {
+    const shape = folderBoxShape(2, 0.88, 1, { newItems: true });
     const tab = shape.parts.find((p) => p.name === "tab")!;
     expect(tab.colour).toBe("#5EEAD4");
     expect(tab.emissive).toEqual({ colour: "#0F766E", intensity: 0.34 });
     expect(tab.size[0]).toBeCloseTo(0.34);
-    expect(shape.parts.find((p) => p.name === "body")!.emissive?.intensity).toBe(0.3);
+  });
+
+  it("carries its name on its four sides, 0.028 m off each face", () => {
+    // A wide box (2 × 1 m, turned parts laid out unturned): the front and back labels are wider.
+    const shape = folderBoxShape(1.95, 0.83, 0.95, { newItems: false });
+    const faces = surfaceLabelFaces(1.95, 0.95, shape.label);
+    const rounded = faces.map((f) => ({
+      centre: f.centre.map((v) => +v.toFixed(4)),
+      yaw: +f.yaw.toFixed(4),
+      width: +f.width.toFixed(4),
+      height: +f.height.toFixed(4),
+    }));
+    const y = +(Math.min(0.16, 0.2 * shape.bodyHeight) - shape.lidThickness / 2).toFixed(4);
+    const height = +Math.min(0.22, 0.34 * shape.bodyHeight).toFixed(4);
+    expect(rounded).toEqual([
+      { centre: [0, y, 0.503], yaw: 0, width: 1.599, height },
+      { centre: [1.003, y, 0], yaw: 1.5708, width: 0.779, height },
+      { centre: [0, y, -0.503], yaw: 3.1416, width: 1.599, height },
+      { centre: [-1.003, y, 0], yaw: -1.5708, width: 0.779, height },
+    ]);
+  });
+
+  it("a folder model in the folder view labels its sides by its body's height", () => {
+    const label = folderModelLabel(0.46);
+    expect(label.height).toBeCloseTo(0.1564);
+    expect(label.centreY).toBeCloseTo(0.092);
+    expect(label.width(0.56)).toBeCloseTo(0.4592);
   });
 
   it.each([

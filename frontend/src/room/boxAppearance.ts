@@ -95,7 +95,7 @@ export function folderBoxTitle(name: string, newItemCount: number | undefined, n
   return count > 0 ? `+${count} ${newLabel} · ${name}` : name;
 }
 
-/** The surface material of a box: its colour, glowing in it. */
+/** How strongly a box glows in its own colour: more when emphasised. */
 export function boxEmissiveIntensity(emphasised: boolean): number {
   return emphasised ? 0.3 : 0.16;
 }
@@ -133,15 +133,11 @@ export interface FolderBoxShape {
 }
 
 /** A folder box of w × h × d metres: body, hinged lid, inside floor, front tab and label sizes. */
-export function folderBoxShape(
-  w: number,
-  h: number,
-  d: number,
-  options: { newItems: boolean; emphasised: boolean },
-): FolderBoxShape {
+export function folderBoxShape(w: number, h: number, d: number, options: { newItems: boolean }): FolderBoxShape {
   const t = Math.min(0.09, 0.12 * h);
   const b = Math.max(0.12, h - t);
-  const emissive = { colour: "box", intensity: boxEmissiveIntensity(options.emphasised) };
+  // The plain glow; an emphasised box's is raised per instance where it is drawn.
+  const emissive = { colour: "box", intensity: boxEmissiveIntensity(false) };
   const body: BoxPart = {
     name: "body",
     shape: "box",
@@ -198,6 +194,45 @@ export function folderBoxShape(
   };
 }
 
+/** One surface label on a face of a box, in the box's frame. */
+export interface SurfaceLabelFace {
+  centre: Vec3;
+  /** The turn about the vertical that makes the label face outwards from its face. */
+  yaw: number;
+  width: number;
+  height: number;
+}
+
+/**
+ * The four surface labels of a box of w × d metres, one on each side, `offset` off the face: each as high
+ * as `label.height`, its centre `label.centreY` from the box centre, as wide as `label.width` gives for
+ * that face's width.
+ */
+export function surfaceLabelFaces(
+  w: number,
+  d: number,
+  label: { height: number; centreY: number; faceOffset: number; width: (faceWidth: number) => number },
+): SurfaceLabelFace[] {
+  const { height, centreY: y, faceOffset } = label;
+  return [
+    { centre: [0, y, d / 2 + faceOffset], yaw: 0, width: label.width(w), height },
+    { centre: [w / 2 + faceOffset, y, 0], yaw: Math.PI / 2, width: label.width(d), height },
+    { centre: [0, y, -d / 2 - faceOffset], yaw: Math.PI, width: label.width(w), height },
+    { centre: [-w / 2 - faceOffset, y, 0], yaw: -Math.PI / 2, width: label.width(d), height },
+  ];
+}
+
+/** The label sizes of a folder model in the folder view with a body b metres high: as a folder box's,
+ *  about the body's own centre. */
+export function folderModelLabel(b: number) {
+  return {
+    height: Math.min(0.22, 0.34 * b),
+    centreY: Math.min(0.16, 0.2 * b),
+    faceOffset: 0.028,
+    width: (faceWidth: number) => Math.max(0.22, 0.82 * faceWidth),
+  };
+}
+
 const part = (
   name: string,
   shape: BoxPart["shape"],
@@ -219,8 +254,8 @@ const part = (
 });
 
 /** The solid parts of a file box of w × h × d metres by its file kind. */
-export function fileBoxParts(kind: FileKind, w: number, h: number, d: number, emphasised = false): BoxPart[] {
-  const emissive = { colour: "box", intensity: boxEmissiveIntensity(emphasised) };
+export function fileBoxParts(kind: FileKind, w: number, h: number, d: number): BoxPart[] {
+  const emissive = { colour: "box", intensity: boxEmissiveIntensity(false) };
   const small = Math.min(w, h);
   const front = (depth: number) => depth / 2 + 0.002;
   switch (kind) {

@@ -1,5 +1,13 @@
 import { describe, expect, it } from "vitest";
-import { isMovementKey, movementInput, nextSelection, turnDirection } from "./keys";
+import {
+  isMovementKey,
+  movementInput,
+  newItemKey,
+  nextSelection,
+  turnDirection,
+  type NewItemKey,
+  type NewItemKeyState,
+} from "./keys";
 
 describe("room keys", () => {
   it("knows the movement keys and the turn keys", () => {
@@ -22,5 +30,44 @@ describe("room keys", () => {
     ["gone", false, "a"],
   ])("from %s (backwards %s) selects %s", (selected, backwards, expected) => {
     expect(nextSelection(["a", "b", "c"], selected, backwards)).toBe(expected);
+  });
+});
+
+describe("the new-item keys", () => {
+  const press = (code: string, extra: Partial<Parameters<typeof newItemKey>[0]> = {}) => ({
+    code,
+    ctrlKey: false,
+    metaKey: false,
+    altKey: false,
+    shiftKey: false,
+    repeat: false,
+    ...extra,
+  });
+  const free: NewItemKeyState = {
+    overlayOpen: false,
+    busy: false,
+    readOnly: false,
+    cleanupSelection: false,
+    folderViewOpen: false,
+    videoActive: false,
+  };
+
+  it.each<[string, ReturnType<typeof press>, Partial<NewItemKeyState>, NewItemKey | null]>([
+    ["B places an organiser box", press("KeyB"), {}, { kind: "container", container: "box" }],
+    ["K places a cabinet", press("KeyK"), {}, { kind: "container", container: "cabinet" }],
+    ["F makes a folder", press("KeyF"), {}, { kind: "managed", item: "directory" }],
+    ["N makes a file", press("KeyN"), {}, { kind: "managed", item: "file" }],
+    ["Ctrl+F is the browser's", press("KeyF", { ctrlKey: true }), {}, null],
+    ["Shift+B", press("KeyB", { shiftKey: true }), {}, null],
+    ["a held key makes one item only", press("KeyN", { repeat: true }), {}, null],
+    ["B with objects selected for clean-up is the bar's", press("KeyB"), { cleanupSelection: true }, null],
+    ["F in an opened box is the folder view's", press("KeyF"), { folderViewOpen: true }, null],
+    ["K under a menu", press("KeyK"), { overlayOpen: true }, null],
+    ["N while busy", press("KeyN"), { busy: true }, null],
+    ["F in a read-only world", press("KeyF"), { readOnly: true }, null],
+    ["B while a video plays", press("KeyB"), { videoActive: true }, null],
+    ["another letter", press("KeyJ"), {}, null],
+  ])("%s", (_name, event, state, expected) => {
+    expect(newItemKey(event, { ...free, ...state })).toEqual(expected);
   });
 });

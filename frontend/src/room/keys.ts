@@ -37,3 +37,37 @@ export function nextSelection(inView: readonly string[], selectedId: string | nu
   const next = (index + (backwards ? -1 : 1) + inView.length) % inView.length;
   return inView[next] ?? null;
 }
+
+export type NewItemKey =
+  { kind: "container"; container: "box" | "cabinet" } | { kind: "managed"; item: "directory" | "file" };
+
+const NEW_ITEM_KEYS: Readonly<Record<string, NewItemKey>> = {
+  KeyB: { kind: "container", container: "box" },
+  KeyK: { kind: "container", container: "cabinet" },
+  KeyF: { kind: "managed", item: "directory" },
+  KeyN: { kind: "managed", item: "file" },
+};
+
+/** What the room is doing when B, K, F or N arrives. */
+export interface NewItemKeyState {
+  overlayOpen: boolean;
+  busy: boolean;
+  readOnly: boolean;
+  /** Objects are selected for clean-up: B and K then belong to the clean-up bar. */
+  cleanupSelection: boolean;
+  /** A box's folder view is open: F and N then make entries inside it. */
+  folderViewOpen: boolean;
+  videoActive: boolean;
+}
+
+/** The new item B, K, F or N asks for at the crosshair: without modifiers, in a free room, never repeated. */
+export function newItemKey(
+  event: { code: string; ctrlKey: boolean; metaKey: boolean; altKey: boolean; shiftKey: boolean; repeat: boolean },
+  state: NewItemKeyState,
+): NewItemKey | null {
+  const key = NEW_ITEM_KEYS[event.code];
+  if (!key || event.ctrlKey || event.metaKey || event.altKey || event.shiftKey || event.repeat) return null;
+  const { overlayOpen, busy, readOnly, cleanupSelection, folderViewOpen, videoActive } = state;
+  if (overlayOpen || busy || readOnly || cleanupSelection || folderViewOpen || videoActive) return null;
+  return key;
+}

@@ -258,6 +258,18 @@ export function useOpenedBox({
 
   const focusName = focus.kind === "box" ? (item?.title ?? null) : focus.name;
   const entryCount = content?.view ? pageEntries(content.view).length : 0;
+  // The opened item as of the last render, for a caller that awaited something first.
+  const latestItem = useRef(item);
+  latestItem.current = item;
+  /** The opened folder shown again from its first page (after items were put inside it). */
+  const showFirstPage = useCallback(
+    (boxId: string) => {
+      const opened = latestItem.current;
+      if (opened && opened.objectId === boxId) void loadPage(opened, null, 0);
+    },
+    [loadPage],
+  );
+
   /** The shown page read again (after its entries changed). */
   const reloadPage = useCallback(() => {
     const view = content?.view;
@@ -275,6 +287,7 @@ export function useOpenedBox({
     closeOpenedBox,
     openEntry,
     reloadPage,
+    showFirstPage,
     handleKey,
   };
 }

@@ -46,8 +46,8 @@ Result<std::optional<json::Document>> EntityPayloadReader::read(std::string_view
         std::vector<std::string> columns = VANTAREL_TRY(portable_table_columns(connection_, kind, info->table));
         // Boxes and source posters of a device-local world never travel.
         const bool portable_scope_only = kind == "box" || kind == "source_wall_poster";
-        storage::EntityRowSelect row =
-            VANTAREL_TRY(storage::EntityRowSelect::prepare(connection_, info->table, columns, portable_scope_only));
+        storage::EntityRowSelect row = VANTAREL_TRY(storage::EntityRowSelect::prepare(
+            connection_, info->table, columns, portable_scope_only, info->identity_kind));
         known = kinds_.emplace(std::string(kind), KindRows{std::move(columns), std::move(row)}).first;
     }
     const std::vector<std::string>& columns = known->second.columns;
@@ -77,10 +77,9 @@ Result<std::optional<json::Document>> EntityPayloadReader::read(std::string_view
         if (const auto uri = VANTAREL_TRY(standard_.world_uri(kind, entity_id)))
             members.push_back({"worldUri", string_in(doc, *uri)});
     }
-    if (info->identity_kind) {
-        if (const auto standard = VANTAREL_TRY(standard_.standard_id(*info->identity_kind, entity_id)))
-            members.push_back({"standardId", string_in(doc, *standard)});
-    }
+    // The row's standard id came with the row itself.
+    if (const std::optional<std::string>& standard = known->second.row.standard_id())
+        members.push_back({"standardId", string_in(doc, *standard)});
     if (kind == "room") {
         if (const auto metadata = VANTAREL_TRY(standard_.world_metadata(entity_id))) {
             json::Value derived = json::Value::null();

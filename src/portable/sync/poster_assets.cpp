@@ -74,7 +74,7 @@ Result<void> store_poster_asset_file(const ActiveWorkspaceLayout& workspace, con
             if (back != text) return fail(ErrorKind::CorruptData);
             return {};
         },
-        flush);
+        flush, "asset-");
     // Another device stored the same content meanwhile: the move never replaces, and the file is checked.
     if (!stored && stored.error().kind() == ErrorKind::WorkspaceIdentityMismatch) return check_existing();
     return stored;

@@ -32,22 +32,29 @@ Result<std::vector<std::string>> read_table_column_names(Connection& c, std::str
 }
 
 Result<EntityRowSelect> EntityRowSelect::prepare(Connection& c, std::string_view table,
-                                                 std::span<const std::string> columns, bool portable_scope_only) {
+                                                 std::span<const std::string> columns, bool portable_scope_only,
+                                                 std::optional<std::string_view> identity_kind) {
     std::string text = "SELECT ";
     for (std::size_t i = 0; i < columns.size(); ++i) {
         if (i > 0) text += ", ";
         text += quoted_identifier(columns[i]);
     }
+    if (identity_kind)
+        text += ", (SELECT standard_id FROM world_standard_identities WHERE entity_kind = ?2 AND entity_id = ?1)";
     text += " FROM " + quoted_identifier(table) + " WHERE id = ?1";
     if (portable_scope_only) text += " AND storage_scope = 'portable'";
     text += " LIMIT 1";
-    return EntityRowSelect(VANTAREL_TRY(storage::prepare(c, text)), columns.size());
+    std::optional<std::string> kind;
+    if (identity_kind) kind.emplace(*identity_kind);
+    return EntityRowSelect(VANTAREL_TRY(storage::prepare(c, text)), columns.size(), std::move(kind));
 }
 
 Result<bool> EntityRowSelect::read(std::string_view id) {
     // Ready for the next use whatever this one leaves: the last row read, bindings cleared.
     (void)row_.reset();
     row_.bind(1, id);
+    if (identity_kind_) row_.bind(2, *identity_kind_);
+    standard_id_.reset();
     if (!VANTAREL_TRY(step(row_))) return false;
     for (std::size_t i = 0; i < values_.size(); ++i) {
         const int column = static_cast<int>(i);
@@ -60,6 +67,10 @@ Result<bool> EntityRowSelect::read(std::string_view id) {
         case Statement::StorageClass::Blob:
         case Statement::StorageClass::Null: break;
         }
+    }
+    if (identity_kind_) {
+        const int column = static_cast<int>(values_.size());
+        if (!row_.column_is_null(column)) standard_id_ = row_.column_text(column);
     }
     (void)row_.reset();
     return true;

@@ -35,18 +35,25 @@ struct StoredColumnValue {
 // schema must not change while it lives.
 class EntityRowSelect {
 public:
-    // `portable_scope_only`: a row of a device-local storage scope is not found.
+    // `portable_scope_only`: a row of a device-local storage scope is not found. With `identity_kind`
+    // the same statement also reads the row's world-standard id of that kind (one statement per row
+    // instead of two).
     static Result<EntityRowSelect> prepare(Connection& c, std::string_view table, std::span<const std::string> columns,
-                                           bool portable_scope_only);
-    // False when there is no such row; else the row's values stand in values() until the next read. A
-    // blob is given as its storage class alone.
+                                           bool portable_scope_only,
+                                           std::optional<std::string_view> identity_kind = std::nullopt);
+    // False when there is no such row; else the row's values stand in values() (and its standard id in
+    // standard_id()) until the next read. A blob is given as its storage class alone.
     Result<bool> read(std::string_view id);
     const std::vector<StoredColumnValue>& values() const { return values_; }
+    const std::optional<std::string>& standard_id() const { return standard_id_; }
 
 private:
-    explicit EntityRowSelect(Statement row, std::size_t columns) : row_(std::move(row)), values_(columns) {}
+    EntityRowSelect(Statement row, std::size_t columns, std::optional<std::string> identity_kind)
+        : row_(std::move(row)), values_(columns), identity_kind_(std::move(identity_kind)) {}
     Statement row_;
     std::vector<StoredColumnValue> values_;  // kept between reads, so that a read allocates no row
+    std::optional<std::string> identity_kind_;
+    std::optional<std::string> standard_id_;
 };
 
 // Whether `table` has a row of this id.

@@ -156,15 +156,6 @@ Result<std::optional<std::string>> WorldStandardReader::world_uri(std::string_vi
     return first_text(*link);
 }
 
-Result<std::optional<std::string>> WorldStandardReader::standard_id(std::string_view identity_kind,
-                                                                    std::string_view entity_id) {
-    Statement* identity = VANTAREL_TRY(
-        kept_statement(connection_, identity_,
-                       "SELECT standard_id FROM world_standard_identities WHERE entity_kind = ?1 AND entity_id = ?2"));
-    identity->bind(1, identity_kind).bind(2, entity_id);
-    return first_text(*identity);
-}
-
 Result<std::optional<WorldStandardMetadataRow>> WorldStandardReader::world_metadata(std::string_view world_id) {
     Statement* metadata = VANTAREL_TRY(kept_statement(
         connection_, metadata_,

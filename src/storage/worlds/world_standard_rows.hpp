@@ -62,17 +62,17 @@ Result<void> copy_world_standard_links(Connection& c, std::string_view to_world,
 // id; none when neither is here.
 Result<std::optional<std::string>> find_world_by_reference(Connection& c, std::string_view reference);
 
-// Reads the rows of many entities on one connection, each statement prepared once.
+// Reads the rows of many entities on one connection, each statement prepared once. (An entity's
+// standard id comes with its own row: EntityRowSelect.)
 class WorldStandardReader {
 public:
     explicit WorldStandardReader(Connection& connection) : connection_(connection) {}
     Result<std::optional<std::string>> world_uri(std::string_view entity_kind, std::string_view entity_id);
-    Result<std::optional<std::string>> standard_id(std::string_view identity_kind, std::string_view entity_id);
     Result<std::optional<WorldStandardMetadataRow>> world_metadata(std::string_view world_id);
 
 private:
     Connection& connection_;
-    std::optional<Statement> link_, identity_, metadata_;
+    std::optional<Statement> link_, metadata_;
 };
 
 // (entity kind, entity id) → standard id of the world's own identity rows; a later row wins.

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "json/parse.hpp"
 #include "json/writer.hpp"
@@ -134,6 +135,14 @@ TEST_F(PosterAssets, AFileThatReadsBackOtherwiseNeverEntersTheStore) {
     EXPECT_FALSE(fs::exists(store_file(image)));
     EXPECT_EQ(one(*pool, "SELECT count(*) FROM portable_pending_publication"), "0");
     EXPECT_EQ(one(*pool, "SELECT local_sequence FROM portable_sync_status"), "0");
+    // What the failed write left stays in the device's temporary folder as "asset-<uuid>.partial".
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(device_temporary_dir(root.path(), kDevice)))
+        if (entry.is_regular_file()) left.push_back(entry.path().filename().string());
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_TRUE(left[0].starts_with("asset-") && left[0].ends_with(".partial") &&
+                left[0].size() == std::string("asset-.partial").size() + 36)
+        << left[0];
 
     ASSERT_EQ(publish_local_changes(*pool, workspace).value_or(0), 1u);
     std::ifstream in(store_file(image), std::ios::binary);

@@ -3,6 +3,7 @@
 // colour and look share one instanced mesh, so the draw calls grow with the kinds shown, not the boxes.
 
 import { useEffect, useLayoutEffect, useMemo, useRef } from "react";
+import { useRenderScheduler } from "../sceneSettings";
 import * as THREE from "three";
 import {
   EMPHASIS_COLOUR,
@@ -14,6 +15,7 @@ import {
   fileBoxParts,
   fileKindOf,
   folderBoxShape,
+  surfaceLabelFaces,
   type BoxLook,
   type BoxPart,
 } from "../boxAppearance";
@@ -55,11 +57,27 @@ export function boxPlacement(box: RoomBox, gridWidth: number, gridDepth: number)
   };
 }
 
+/** Where a folder box's four surface labels go: its centre, its turn and the faces in its own frame. */
+export function folderBoxLabelPlaces(box: RoomBox, gridWidth: number, gridDepth: number) {
+  const p = boxPlacement(box, gridWidth, gridDepth);
+  const extent = boxExtent(box.size);
+  const w = extent.x - GAP;
+  const d = extent.z - GAP;
+  const shape = folderBoxShape(w, p.sizeY - GAP, d, { newItems: false });
+  return {
+    position: [p.x, p.y, p.z] as const,
+    yaw: quarterTurnAngle(box.rotationQuarterTurns),
+    faces: surfaceLabelFaces(w, d, shape.label),
+  };
+}
+
 /** What the drawing needs to know about the room's state, beyond the boxes themselves. */
 export interface BoxDrawState {
   selectedId: string | null;
   /** The box under the crosshair. */
   hoveredId?: string | null;
+  /** The managed folder box a carried box would go into. */
+  moveTargetId?: string | null;
   busyId?: string | null;
   cleanupIds?: ReadonlySet<string>;
   /** The box whose folder view is open: its lid is drawn swinging by the folder view. */
@@ -78,7 +96,6 @@ interface PartGroup {
   key: string;
   part: BoxPart;
   look: BoxLook;
-  emissiveIntensity: number;
   /** The instance ids are those of boxes, or of containers. */
   instances: PartInstance[];
   /** A carried object cannot pass these parts. */
@@ -124,10 +141,10 @@ export function boxPartGroups(
   boxes: readonly RoomBox[],
   gridWidth: number,
   gridDepth: number,
-  state: BoxDrawState,
+  state: Pick<BoxDrawState, "busyId" | "cleanupIds" | "openBoxId" | "decorations" | "transparency">,
 ): PartGroup[] {
   const groups = new Map<string, PartGroup>();
-  const add = (box: RoomBox, part: BoxPart, look: BoxLook, emissive: number, matrix: THREE.Matrix4) => {
+  const add = (box: RoomBox, part: BoxPart, look: BoxLook, matrix: THREE.Matrix4) => {
     if (part.decoration && !state.decorations) return;
     const fixed = part.colour === "box" ? "box" : part.colour;
     const glow = part.emissive ? `${part.emissive.colour}:${part.emissive.intensity}` : "none";
@@ -136,7 +153,7 @@ export function boxPartGroups(
     const key = `${part.name}|${part.shape}|${fixed}|${glow}|${partLook.opacity}|${partLook.castShadow}|${part.roughness}|${part.metalness}`;
     let group = groups.get(key);
     if (!group) {
-      group = { key, part, look: partLook, emissiveIntensity: emissive, instances: [] };
+      group = { key, part, look: partLook, instances: [] };
       groups.set(key, group);
     }
     group.instances.push({ boxId: box.id, colour: box.color, matrix });
@@ -144,9 +161,8 @@ export function boxPartGroups(
   for (const box of boxes) {
     const p = boxPlacement(box, gridWidth, gridDepth);
     const cleanup = state.cleanupIds?.has(box.id) ?? false;
-    // The box under the crosshair gets its frame only (drawn apart): raising its glow here would rebuild
-    // every instanced part each time the crosshair moves on to another box.
-    const emphasised = box.id === state.selectedId || cleanup;
+    // Emphasis is not part of the groups: each instance's glow is set apart (`instanceGlows`), so that
+    // the crosshair moving on to another box rebuilds nothing.
     const look = boxLook({
       moving: false,
       available: (box.status ?? "available") === "available",
@@ -164,17 +180,16 @@ export function boxPartGroups(
     const w = turned.x - GAP;
     const h = p.sizeY - GAP;
     const d = turned.z - GAP;
-    const emissive = boxEmissiveIntensity(emphasised);
     if (box.sourceKind === "file") {
-      for (const part of fileBoxParts(fileKindOf(box.name), w, h, d, emphasised))
-        add(box, part, look, emissive, place.clone().multiply(localMatrix(part)));
+      for (const part of fileBoxParts(fileKindOf(box.name), w, h, d))
+        add(box, part, look, place.clone().multiply(localMatrix(part)));
       continue;
     }
-    const shape = folderBoxShape(w, h, d, { newItems: (box.newItemCount ?? 0) > 0, emphasised });
-    for (const part of shape.parts) add(box, part, look, emissive, place.clone().multiply(localMatrix(part)));
+    const shape = folderBoxShape(w, h, d, { newItems: (box.newItemCount ?? 0) > 0 });
+    for (const part of shape.parts) add(box, part, look, place.clone().multiply(localMatrix(part)));
     if (box.id !== state.openBoxId) {
       const hinge = new THREE.Matrix4().makeTranslation(...shape.hinge);
-      add(box, shape.lid, look, emissive, place.clone().multiply(hinge).multiply(localMatrix(shape.lid)));
+      add(box, shape.lid, look, place.clone().multiply(hinge).multiply(localMatrix(shape.lid)));
     }
   }
   return [...groups.values()];
@@ -182,29 +197,83 @@ export function boxPartGroups(
 
 const UP = new THREE.Vector3(0, 1, 0);
 
-/** Lets the emissive colour follow each instance's colour, so that every box glows in its own. */
-function glowInInstanceColour(shader: { fragmentShader: string }) {
-  shader.fragmentShader = shader.fragmentShader.replace(
-    "#include <emissivemap_fragment>",
-    "#include <emissivemap_fragment>\n#if defined( USE_COLOR )\n\ttotalEmissiveRadiance *= vColor.rgb;\n#endif",
-  );
+/** The boxes drawn emphasised: the selected one, the one under the crosshair, the managed move target
+ *  and those selected for clean-up. */
+export function emphasisedBoxIds(
+  state: Pick<BoxDrawState, "selectedId" | "hoveredId" | "moveTargetId" | "cleanupIds">,
+): ReadonlySet<string> {
+  const ids = new Set(state.cleanupIds ?? []);
+  for (const id of [state.selectedId, state.hoveredId, state.moveTargetId]) if (id) ids.add(id);
+  return ids;
 }
 
-function PartInstances({ group, pickKind = "box" }: { group: PartGroup; pickKind?: "box" | "container" }) {
+/** The per-instance strength of a box's glow in its own colour. */
+export const GLOW_ATTRIBUTE = "instanceGlow";
+
+/** Each instance's glow: brighter for the emphasised boxes (selected, under the crosshair, the move
+ *  target, selected for clean-up). */
+export function instanceGlows(instances: readonly { boxId: string }[], emphasised: ReadonlySet<string>): Float32Array {
+  const glows = new Float32Array(instances.length);
+  instances.forEach((instance, i) => {
+    glows[i] = boxEmissiveIntensity(emphasised.has(instance.boxId));
+  });
+  return glows;
+}
+
+/** Lets the emissive colour follow each instance's colour and glow strength, so that every box glows in
+ *  its own colour, the emphasised ones brighter. */
+function glowInInstanceColour(shader: { vertexShader: string; fragmentShader: string }) {
+  shader.vertexShader = shader.vertexShader
+    .replace("#include <common>", `#include <common>\nattribute float ${GLOW_ATTRIBUTE};\nvarying float vInstanceGlow;`)
+    .replace("#include <begin_vertex>", `#include <begin_vertex>\n\tvInstanceGlow = ${GLOW_ATTRIBUTE};`);
+  shader.fragmentShader = shader.fragmentShader
+    .replace("#include <common>", "#include <common>\nvarying float vInstanceGlow;")
+    .replace(
+      "#include <emissivemap_fragment>",
+      "#include <emissivemap_fragment>\n#if defined( USE_COLOR )\n\ttotalEmissiveRadiance *= vColor.rgb;\n#endif\n\ttotalEmissiveRadiance *= vInstanceGlow;",
+    );
+}
+
+const NO_EMPHASIS: ReadonlySet<string> = new Set();
+
+function PartInstances({
+  group,
+  pickKind = "box",
+  emphasised = NO_EMPHASIS,
+}: {
+  group: PartGroup;
+  pickKind?: "box" | "container";
+  emphasised?: ReadonlySet<string>;
+}) {
   const mesh = useRef<THREE.InstancedMesh>(null);
+  const scheduler = useRenderScheduler();
   const { part, look, instances } = group;
   const pick = useMemo<(BoxPickData | ContainerPickData) & { dropBlocker?: boolean }>(
     () => ({ kind: pickKind, ids: instances.map((i) => i.boxId), dropBlocker: group.dropBlocker }),
     [instances, pickKind, group.dropBlocker],
   );
   const ownColour = part.colour === "box" && pickKind === "box";
+  // Parts glowing in their box's colour take their strength per instance.
+  const instanceGlow = ownColour && part.emissive?.colour === "box";
+  const geometry = useMemo(() => {
+    const shared = PART_GEOMETRIES[part.shape];
+    if (!instanceGlow) return shared;
+    const own = shared.clone();
+    own.setAttribute(GLOW_ATTRIBUTE, new THREE.InstancedBufferAttribute(new Float32Array(instances.length), 1));
+    return own;
+  }, [part.shape, instanceGlow, instances.length]);
+  useEffect(
+    () => () => {
+      if (geometry !== PART_GEOMETRIES[part.shape]) geometry.dispose();
+    },
+    [geometry, part.shape],
+  );
   const material = useMemo(() => {
     const glow = part.emissive;
-    const instanceGlow = glow?.colour === "box";
     const m = new THREE.MeshStandardMaterial({
       color: ownColour ? "#ffffff" : part.colour,
       emissive: glow ? (instanceGlow ? "#ffffff" : glow.colour) : "#000000",
-      emissiveIntensity: glow ? (instanceGlow ? group.emissiveIntensity : glow.intensity) : 0,
+      emissiveIntensity: glow ? (instanceGlow ? 1 : glow.intensity) : 0,
       roughness: part.roughness,
       metalness: part.metalness,
       transparent: look.transparent,
@@ -212,14 +281,14 @@ function PartInstances({ group, pickKind = "box" }: { group: PartGroup; pickKind
       depthWrite: look.depthWrite,
       side: part.shape === "plane" || part.shape === "triangle" ? THREE.DoubleSide : THREE.FrontSide,
     });
-    if (instanceGlow && ownColour) {
+    if (instanceGlow) {
       m.onBeforeCompile = glowInInstanceColour;
       m.customProgramCacheKey = () => "box-instance-glow";
     }
     return m;
     // The group's key names everything the material is made from.
     // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, [group.key, ownColour]);
+  }, [group.key, ownColour, instanceGlow]);
   useEffect(() => () => material.dispose(), [material]);
   useLayoutEffect(() => {
     const target = mesh.current;
@@ -234,11 +303,19 @@ function PartInstances({ group, pickKind = "box" }: { group: PartGroup; pickKind
     if (target.instanceColor) target.instanceColor.needsUpdate = true;
     target.computeBoundingSphere();
   }, [instances, ownColour]);
+  // Emphasis changes only this attribute.
+  useLayoutEffect(() => {
+    const glows = geometry.getAttribute(GLOW_ATTRIBUTE) as THREE.InstancedBufferAttribute | undefined;
+    if (!glows || glows.count !== instances.length) return;
+    (glows.array as Float32Array).set(instanceGlows(instances, emphasised));
+    glows.needsUpdate = true;
+    scheduler.requestRender();
+  }, [geometry, instances, emphasised, scheduler]);
   return (
     <instancedMesh
       key={instances.length}
       ref={mesh}
-      args={[PART_GEOMETRIES[part.shape], material, instances.length]}
+      args={[geometry, material, instances.length]}
       castShadow={look.castShadow}
       receiveShadow
       userData={pick}
@@ -292,6 +369,7 @@ export function BoxInstances({
   gridDepth,
   selectedId,
   hoveredId = null,
+  moveTargetId = null,
   busyId = null,
   cleanupIds,
   openBoxId = null,
@@ -305,26 +383,30 @@ export function BoxInstances({
   const groups = useMemo(
     () =>
       boxPartGroups(boxes, gridWidth, gridDepth, {
-        selectedId,
         busyId,
         cleanupIds,
         openBoxId,
         decorations,
         transparency,
       }),
-    [boxes, gridWidth, gridDepth, selectedId, busyId, cleanupIds, openBoxId, decorations, transparency],
+    [boxes, gridWidth, gridDepth, busyId, cleanupIds, openBoxId, decorations, transparency],
+  );
+  // The move target has its frame from the carry preview; it glows here with the others.
+  const framed = useMemo(
+    () => emphasisedBoxIds({ selectedId, hoveredId, cleanupIds }),
+    [selectedId, hoveredId, cleanupIds],
   );
   const emphasised = useMemo(
-    () => new Set([selectedId, hoveredId, ...(cleanupIds ?? [])].filter((id): id is string => Boolean(id))),
-    [selectedId, hoveredId, cleanupIds],
+    () => (moveTargetId ? emphasisedBoxIds({ selectedId, hoveredId, cleanupIds, moveTargetId }) : framed),
+    [framed, selectedId, hoveredId, cleanupIds, moveTargetId],
   );
   if (boxes.length === 0) return null;
   return (
     <>
       {groups.map((group) => (
-        <PartInstances key={group.key} group={group} />
+        <PartInstances key={group.key} group={group} emphasised={emphasised} />
       ))}
-      <EmphasisFrames boxes={boxes} gridWidth={gridWidth} gridDepth={gridDepth} ids={emphasised} />
+      <EmphasisFrames boxes={boxes} gridWidth={gridWidth} gridDepth={gridDepth} ids={framed} />
     </>
   );
 }
@@ -352,7 +434,7 @@ export function containerPartGroups(
       let group = groups.get(key);
       if (!group) {
         const shown = selected ? { ...part, emissive: CONTAINER_SELECTED_GLOW } : part;
-        group = { key, part: shown, look, emissiveIntensity: 0, instances: [], dropBlocker: part.dropBlocker };
+        group = { key, part: shown, look, instances: [], dropBlocker: part.dropBlocker };
         groups.set(key, group);
       }
       group.instances.push({ boxId: c.id, colour: part.colour, matrix: place.clone().multiply(localMatrix(part)) });

@@ -101,6 +101,8 @@ export interface CarryingProps extends CarryCallbacks {
   entryDrag: EntryDrag | null;
   onEntryDragChange: (drag: EntryDrag | null) => void;
   readOnly: boolean;
+  /** The managed folder box the moving box would go into, for the room's emphasis. */
+  onMoveTargetChange?: (boxId: string | null) => void;
 }
 
 /** A poster on a wall as a drag needs it; a mounted source poster carries its box. */
@@ -354,6 +356,7 @@ export function Carrying(props: CarryingProps) {
   const [containerPreview, setContainerPreview] = useState<ContainerPreview | null>(null);
   const [lightPreview, setLightPreview] = useState<LightPreview | null>(null);
   const [moveTargetId, setMoveTargetId] = useState<string | null>(null);
+  useEffect(() => latest.current.onMoveTargetChange?.(moveTargetId), [moveTargetId]);
   const [mountPreview, setMountPreview] = useState<WallMountPreview | null>(null);
   const mountRef = useRef<WallMountPreview | null>(null);
   const moveTargetRef = useRef<string | null>(null);

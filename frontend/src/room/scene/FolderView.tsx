@@ -4,7 +4,7 @@
 // so that a double-click opens it.
 
 import { useFrame } from "@react-three/fiber";
-import { useEffect, useRef } from "react";
+import { useEffect, useRef, useState } from "react";
 import * as THREE from "three";
 
 import {
@@ -21,9 +21,18 @@ import {
 import { useRenderScheduler } from "../sceneSettings";
 import type { RoomBox } from "../types";
 import { translate } from "../../client";
-import { bookColours, fileKindLabelKey, fileKindOf, folderBoxShape, type BookColours } from "../boxAppearance";
+import {
+  bookColours,
+  fileKindLabelKey,
+  fileKindOf,
+  folderBoxShape,
+  folderModelLabel,
+  surfaceLabelFaces,
+  type BookColours,
+} from "../boxAppearance";
 import { boxExtent, quarterTurnAngle } from "../geometry";
 import { boxPlacement } from "./Boxes";
+import { SurfaceLabels } from "./SurfaceLabels";
 import { WorldLabel } from "./WorldLabel";
 
 export interface UnpackedEntry {
@@ -86,10 +95,7 @@ function Lid({
   });
   const p = boxPlacement(box, gridWidth, gridDepth);
   const extent = boxExtent(box.size);
-  const shape = folderBoxShape(extent.x - 0.05, p.sizeY - 0.05, extent.z - 0.05, {
-    newItems: false,
-    emphasised: false,
-  });
+  const shape = folderBoxShape(extent.x - 0.05, p.sizeY - 0.05, extent.z - 0.05, { newItems: false });
   const [w, , d] = shape.lid.size;
   return (
     <group position={[p.x, p.y, p.z]} rotation={[0, quarterTurnAngle(box.rotationQuarterTurns), 0]}>
@@ -107,9 +113,23 @@ function Lid({
   );
 }
 
+/** The clock that decides which folders are old, read again every minute. */
+function useMinuteClock(): number {
+  const [now, setNow] = useState(() => Date.now());
+  useEffect(() => {
+    const timer = window.setInterval(() => setNow(Date.now()), OLD_CLOCK_INTERVAL_MS);
+    return () => window.clearInterval(timer);
+  }, []);
+  return now;
+}
+
+const OLD_CLOCK_INTERVAL_MS = 60_000;
+
 /** What picking reads from an entry's group. */
 const entryPick = (entry: UnpackedEntry) => ({ entryId: entry.id, entryKind: entry.kind });
 const NO_PICK = {};
+
+const ORIGIN = [0, 0, 0] as const;
 
 const PLAIN: EntryHighlight = { glow: "#000000", body: 0, lid: 0, opacity: 1, moveTarget: false };
 
@@ -118,20 +138,35 @@ function FolderModel({
   old,
   highlight,
   pick,
+  label = null,
 }: {
   placement: EntryPlacement;
   old: boolean;
   highlight: EntryHighlight;
   pick?: ReturnType<typeof entryPick>;
+  /** The name on its four sides, with where the model stands in the room. */
+  label?: { text: string; viewPoint: readonly [number, number, number] } | null;
 }) {
   const s = placement.scale;
   const faint = highlight.opacity < 1;
+  const body = old ? "#8c7652" : "#d9a83e";
   return (
     <group position={placement.position} rotation={placement.rotation} userData={pick ?? NO_PICK}>
+      {label && (
+        <SurfaceLabels
+          position={ORIGIN}
+          yaw={0}
+          viewPoint={label.viewPoint}
+          faces={surfaceLabelFaces(0.62 * s, 0.56 * s, folderModelLabel(0.46 * s))}
+          text={label.text}
+          background={body}
+          opacity={highlight.opacity}
+        />
+      )}
       <mesh castShadow>
         <boxGeometry args={[0.62 * s, 0.46 * s, 0.56 * s]} />
         <meshStandardMaterial
-          color={old ? "#8c7652" : "#d9a83e"}
+          color={body}
           roughness={old ? 0.93 : 0.72}
           emissive={highlight.glow}
           emissiveIntensity={highlight.body}
@@ -234,7 +269,7 @@ export function FolderView({
     draggedId: entryDrag?.entryId ?? null,
   };
   const centre = { x: p.x, z: p.z };
-  const now = Date.now();
+  const now = useMinuteClock();
   const entries = unpacked && !unpacked.loading ? unpacked.entries : [];
   const folders = entries.filter((e) => e.kind === "directory");
   const files = entries.filter((e) => e.kind === "file");
@@ -250,15 +285,19 @@ export function FolderView({
               highlight={PLAIN}
             />
           )}
-          {folders.map((entry, i) => (
-            <FolderModel
-              key={entry.id}
-              placement={folderPlacement(i, folders.length, top, entry.directEntryCount)}
-              old={isOldFolder(entry.modifiedAt, now)}
-              highlight={entryHighlight(entry.id, marks)}
-              pick={entryPick(entry)}
-            />
-          ))}
+          {folders.map((entry, i) => {
+            const placed = folderPlacement(i, folders.length, top, entry.directEntryCount);
+            return (
+              <FolderModel
+                key={entry.id}
+                placement={placed}
+                old={isOldFolder(entry.modifiedAt, now)}
+                highlight={entryHighlight(entry.id, marks)}
+                pick={entryPick(entry)}
+                label={labels ? { text: entry.name, viewPoint: toWorld(centre, turn, placed.position) } : null}
+              />
+            );
+          })}
           {files.map((entry, i) => (
             <BookModel
               key={entry.id}
@@ -284,6 +323,8 @@ export function FolderView({
             const [x, y, z] = placed.position;
             const old = isOldFolder(entry.modifiedAt, now);
             const target = entry.id === marks.dragTargetId;
+            // The name stands on the folder's sides; above it only for an old folder or the move target.
+            if (!old && !target) return null;
             return (
               <WorldLabel
                 key={entry.id}

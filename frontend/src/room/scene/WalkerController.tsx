@@ -6,7 +6,7 @@ import { useEffect, useMemo, useRef } from "react";
 import * as THREE from "three";
 import { INTERFACE_EVENTS, playCue } from "../../client";
 import { isEditableTarget, sideSeenFrom } from "../geometry";
-import { isMovementKey, nextSelection, turnDirection } from "../keys";
+import { isMovementKey, newItemKey, nextSelection, turnDirection } from "../keys";
 import { enterLookMode, exitLookMode, isLookModeActive, lookMovement } from "../lookMode";
 import { useRenderScheduler } from "../sceneSettings";
 import type { DoorSide, PlanSegment, PlayerPose } from "../types";
@@ -72,7 +72,13 @@ export interface WalkerCallbacks {
   onPosterContext?: (posterId: string) => void;
   /** The same on the ceiling. */
   onCeilingClick?: () => void;
+  /** B or K: an organiser box or a cabinet at the crosshair's cell. */
+  onAddStorageContainer?: (placement: NewItemPlacement, kind: "box" | "cabinet") => void;
+  /** F or N: a new managed folder or file at the crosshair's cell (the core picks the numbered name). */
+  onAddManagedItem?: (placement: NewItemPlacement, kind: "directory" | "file") => void;
 }
+
+export type NewItemPlacement = { gridX: number; gridY: number; gridZ: number };
 
 export type ContextTarget =
   | { target: "box"; boxId: string }
@@ -116,6 +122,10 @@ export interface WalkerControllerProps extends WalkerCallbacks {
   carrying: boolean;
   /** What new items are placed among. */
   placementWorld: PlacementWorld;
+  /** Objects are selected for clean-up (B and K then organise them through the clean-up bar). */
+  cleanupSelection: boolean;
+  /** A box's folder view is open (F and N then make entries in it). */
+  folderViewOpen: boolean;
 }
 
 const tabFrustum = new THREE.Frustum();
@@ -329,6 +339,25 @@ export function WalkerController(props: WalkerControllerProps) {
           event.preventDefault();
           if (look) exitLookMode();
           openContext(0, 0);
+          return;
+        }
+        case "KeyB":
+        case "KeyK":
+        case "KeyF":
+        case "KeyN": {
+          const key = newItemKey(event, {
+            overlayOpen: p.overlayOpen,
+            busy: p.busy,
+            readOnly: p.readOnly,
+            cleanupSelection: p.cleanupSelection,
+            folderViewOpen: p.folderViewOpen,
+            videoActive: p.videoActive,
+          });
+          if (!key) return;
+          event.preventDefault();
+          const placement = defaultPlacement(rayAt(camera, 0, 0), p.placementWorld);
+          if (key.kind === "container") p.onAddStorageContainer?.(placement, key.container);
+          else p.onAddManagedItem?.(placement, key.item);
           return;
         }
         case "Enter": {

@@ -3,7 +3,7 @@
 // texture only while it shows.
 
 import { useFrame, useThree } from "@react-three/fiber";
-import { useEffect, useRef, useState } from "react";
+import { useEffect, useState } from "react";
 import * as THREE from "three";
 import { acquireWorldLabel, releaseWorldLabel, type WorldLabelContent } from "./labelTextures";
 
@@ -63,20 +63,11 @@ function LabelSprite({
   );
 }
 
-export function WorldLabel({
-  position,
-  distanceFactor = DEFAULT_DISTANCE_FACTOR,
-  maxDistance,
-  opacity = 1,
-  ...content
-}: WorldLabelProps) {
-  const group = useRef<THREE.Group>(null);
+/** Whether a label at `position` shows: within `limit` metres and a sphere of 1.5 m around it in view,
+ *  checked each frame. */
+export function useShownWithin(position: readonly [number, number, number], limit: number): boolean {
   const [shown, setShown] = useState(false);
-  const canvasHeight = useThree((state) => state.size.height);
-  const limit = maxDistance ?? Math.max(7, (distanceFactor / DEFAULT_DISTANCE_FACTOR) * 11);
   useFrame(({ camera, clock }) => {
-    const node = group.current;
-    if (!node) return;
     const [x, y, z] = position;
     const dx = camera.position.x - x;
     const dy = camera.position.y - y;
@@ -89,8 +80,21 @@ export function WorldLabel({
     }
     if (visible !== shown) setShown(visible);
   });
+  return shown;
+}
+
+export function WorldLabel({
+  position,
+  distanceFactor = DEFAULT_DISTANCE_FACTOR,
+  maxDistance,
+  opacity = 1,
+  ...content
+}: WorldLabelProps) {
+  const canvasHeight = useThree((state) => state.size.height);
+  const limit = maxDistance ?? Math.max(7, (distanceFactor / DEFAULT_DISTANCE_FACTOR) * 11);
+  const shown = useShownWithin(position, limit);
   return (
-    <group ref={group} position={[position[0], position[1], position[2]]}>
+    <group position={[position[0], position[1], position[2]]}>
       {shown && (
         <LabelSprite content={content} canvasHeight={canvasHeight} distanceFactor={distanceFactor} opacity={opacity} />
       )}

@@ -1,0 +1,278 @@
+// The room's own keys and the menus' key caps, tried as a user does: B and N in the room make an organizer
+// box and a new file where the crosshair meets the floor, the floor menu's K places a cabinet, a selected
+// box glows brighter and its menu's P opens its properties; a managed box's menu puts it inside the
+// opened managed box (on disk too), and a drop while that box is open is cancelled.
+import { after, before, describe, it } from "node:test";
+import assert from "node:assert/strict";
+import { existsSync, mkdirSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+
+import { openBrowser, firstPageCollectingErrors } from "../support/browser.js";
+import { decodePng } from "../support/png.js";
+import { startProgram } from "../support/program.js";
+import {
+  artifacts,
+  EYE_HEIGHT,
+  entriesNamed,
+  INITIAL_PITCH,
+  lookControls,
+  openWorld,
+  releaseLook as releaseLookOf,
+  screenPoint,
+  SETTLE_MS,
+  waitFor,
+} from "../support/room.js";
+
+const LEVEL = 0.88;
+// Where the player stands: the middle of the default room, facing north over free floor.
+const POSE = { x: 0, z: 9, yaw: 0 };
+
+let program;
+let browser;
+let page;
+let look;
+let dropped;
+const consoleErrors = [];
+
+const bootstrap = async () => (await program.ipc("get_bootstrap")).bootstrap;
+const releaseLook = () => releaseLookOf(page);
+const notices = () => page.locator(".vt-notices");
+const containers = async (kind) => ((await bootstrap()).floorPlan.cabinets ?? []).filter((c) => c.kind === kind);
+
+// The cell where the crosshair meets the floor from the starting pose.
+function crosshairCell(room) {
+  const ahead = EYE_HEIGHT / Math.tan(-INITIAL_PITCH);
+  return {
+    x: POSE.x - Math.sin(POSE.yaw) * ahead + room.gridWidth / 2,
+    z: POSE.z - Math.cos(POSE.yaw) * ahead + room.gridDepth / 2,
+  };
+}
+
+const boxCentre = (box, room) => ({
+  x: box.gridX + 0.5 - room.gridWidth / 2,
+  y: (box.gridY + 0.5) * LEVEL,
+  z: box.gridZ + 0.5 - room.gridDepth / 2,
+});
+
+async function failingWithNotice(promise) {
+  return promise.catch(async (failure) => {
+    throw new Error(`${failure.message}; the notice area says: ${await notices().innerText()}`);
+  });
+}
+
+before(async () => {
+  mkdirSync(artifacts, { recursive: true });
+  dropped = mkdtempSync(join(tmpdir(), "vantarel-dropped-"));
+  program = await startProgram({ args: ["--test-hooks"] });
+  const { room } = await bootstrap();
+  await program.ipc("save_player_pose", { roomId: room.id, ...POSE });
+  browser = await openBrowser();
+  page = await firstPageCollectingErrors(browser, consoleErrors);
+  look = lookControls(page);
+  await page.goto(program.url);
+  await openWorld(page);
+});
+
+after(async () => {
+  await browser?.close();
+  await program?.stop();
+  if (dropped) rmSync(dropped, { recursive: true, force: true });
+});
+
+describe("keys in the room and on its menus", () => {
+  it("B places an organizer box where the crosshair meets the floor, and Ctrl+Z takes it back", async () => {
+    const { room } = await bootstrap();
+    const before = (await containers("box")).length;
+    await look.enterLook();
+    await page.keyboard.press("KeyB");
+    const placed = await failingWithNotice(
+      waitFor(
+        async () => {
+          const list = await containers("box");
+          return list.length === before + 1 ? list[list.length - 1] : null;
+        },
+        8000,
+        "the organizer box",
+      ),
+    );
+    // The 4 × 4 tray is centred on the crosshair's cell.
+    const cell = crosshairCell(room);
+    assert.ok(
+      Math.abs(placed.gridX + 2 - cell.x) <= 1.5 && Math.abs(placed.gridZ + 2 - cell.z) <= 1.5,
+      `the tray at ${placed.gridX}, ${placed.gridZ} for the crosshair at ${cell.x}, ${cell.z}`,
+    );
+    await page.waitForTimeout(600);
+    writeFileSync(join(artifacts, "room-key-organizer-box.png"), await page.screenshot());
+    await page.keyboard.press("Control+KeyZ");
+    await waitFor(async () => (await containers("box")).length === before, 8000, "the undo to take it back");
+    // The core answers before the page has shown the undone world again.
+    await page.waitForTimeout(SETTLE_MS);
+  });
+
+  it("N makes a new numbered Markdown file at the crosshair, on disk in the workspace", async () => {
+    const { room, boxes } = await bootstrap();
+    const known = new Set(boxes.map((b) => b.id));
+    await look.enterLook();
+    await page.keyboard.press("KeyN");
+    const newFile = await failingWithNotice(
+      waitFor(async () => (await bootstrap()).boxes.find((b) => !known.has(b.id)), 8000, "the new file's box"),
+    );
+    assert.match(newFile.name, /^NewFile(\(\d+\))?\.md$/);
+    assert.equal(newFile.managed, true);
+    assert.equal(newFile.sourceKind, "file");
+    const cell = crosshairCell(room);
+    assert.ok(
+      Math.abs(newFile.gridX + 0.5 - cell.x) <= 1.5 && Math.abs(newFile.gridZ + 0.5 - cell.z) <= 1.5,
+      `the file at ${newFile.gridX}, ${newFile.gridZ} for the crosshair at ${cell.x}, ${cell.z}`,
+    );
+    assert.equal(entriesNamed(program.documentsDir, newFile.name).length, 1, "the real file exists");
+    await page.waitForTimeout(600);
+    writeFileSync(join(artifacts, "room-key-new-file.png"), await page.screenshot());
+  });
+
+  it("the floor menu's K places a cabinet", async () => {
+    const before = (await containers("cabinet")).length;
+    await releaseLook();
+    await page.mouse.click(260, 720, { button: "right" });
+    const menu = page.locator('.vt-card[aria-label="Room menu"]');
+    await menu.waitFor({ timeout: 5000 });
+    await page.keyboard.press("KeyK");
+    await failingWithNotice(
+      waitFor(async () => (await containers("cabinet")).length === before + 1, 8000, "the cabinet"),
+    );
+    await notices().getByText("The open 4 × 4 cabinet was placed.").waitFor({ timeout: 5000 });
+    assert.equal(await menu.count(), 0, "the menu closed");
+    await page.waitForTimeout(500);
+    writeFileSync(join(artifacts, "menu-key-cabinet.png"), await page.screenshot());
+    await page.keyboard.press("Control+KeyZ");
+    await waitFor(async () => (await containers("cabinet")).length === before, 8000, "the undo");
+  });
+
+  it("a selected box glows brighter in its own colour; P on its menu opens its properties", async () => {
+    const { room, preferences } = await bootstrap();
+    // A folder box two metres left of the crosshair's line, where nothing is under the crosshair.
+    const cell = crosshairCell(room);
+    const box = await program.ipc("create_managed_folder_box", {
+      name: "Glowing folder",
+      roomId: room.id,
+      gridX: Math.floor(cell.x) - 3,
+      gridY: 0,
+      gridZ: Math.floor(cell.z) + 4,
+    });
+    await program.ipc("update_box_appearance", {
+      id: box.id,
+      name: box.name,
+      color: "#2F6FDB",
+      size: "normal",
+      revision: box.revision,
+    });
+    await page.waitForTimeout(1500);
+    await releaseLook();
+    // The middle of its front face, below the lid and away from its frame's edges.
+    const front = { ...boxCentre(box, room), y: 0.3, z: boxCentre(box, room).z + 0.48 };
+    const at = screenPoint(front, POSE, preferences?.fieldOfView ?? 72);
+    const brightness = async (name) => {
+      await page.mouse.move(1270, 790);
+      await page.waitForTimeout(800);
+      const shot = await page.screenshot();
+      writeFileSync(join(artifacts, name), shot);
+      const { width, channels, pixels } = decodePng(shot);
+      let sum = 0;
+      for (let dy = -3; dy <= 3; dy += 1)
+        for (let dx = -3; dx <= 3; dx += 1) {
+          const i = (Math.round(at.y + dy) * width + Math.round(at.x + dx)) * channels;
+          sum += pixels[i] + pixels[i + 1] + pixels[i + 2];
+        }
+      return sum / 49;
+    };
+    const plain = await brightness("box-glow-plain.png");
+    // A right click selects the box; Escape closes its menu and the selection stays.
+    await page.mouse.click(at.x, at.y, { button: "right" });
+    const menu = page.locator(`.vt-card[aria-label="Actions for ${box.name}"]`);
+    await menu.waitFor({ timeout: 5000 });
+    await page.keyboard.press("Escape");
+    await waitFor(async () => (await menu.count()) === 0, 5000, "the menu to close");
+    await releaseLook();
+    const selected = await brightness("box-glow-selected.png");
+    console.log(`front face brightness: ${plain.toFixed(1)} plain, ${selected.toFixed(1)} selected`);
+    assert.ok(selected > plain + 6, `the selected box is brighter (${plain.toFixed(1)} → ${selected.toFixed(1)})`);
+
+    // The menu's key caps work too: P opens the box's properties.
+    await page.mouse.click(at.x, at.y, { button: "right" });
+    await menu.waitFor({ timeout: 5000 });
+    await page.keyboard.press("KeyP");
+    await page.locator(`.vt-card[aria-label="Properties of ${box.name}"]`).waitFor({ timeout: 5000 });
+    writeFileSync(join(artifacts, "menu-key-properties.png"), await page.screenshot());
+    await page.keyboard.press("Escape");
+    await waitFor(async () => (await page.locator(".vt-card").count()) === 0, 5000, "the card to close");
+  });
+
+  it("a managed box's menu puts it inside the opened managed box; a drop meanwhile is cancelled", async () => {
+    const { room, preferences } = await bootstrap();
+    const cell = crosshairCell(room);
+    const make = (name, gridX) =>
+      program.ipc("create_managed_folder_box", {
+        name,
+        roomId: room.id,
+        gridX,
+        gridY: 0,
+        gridZ: Math.floor(cell.z) + 5,
+      });
+    const inbox = await make("Inbox folder", Math.floor(cell.x) + 1);
+    const loose = await make("Loose notes", Math.floor(cell.x) + 3);
+    await page.waitForTimeout(1500);
+    const fieldOfView = preferences?.fieldOfView ?? 72;
+    await releaseLook();
+    const inboxAt = screenPoint(boxCentre(inbox, room), POSE, fieldOfView);
+    await page.mouse.dblclick(inboxAt.x, inboxAt.y);
+    const focus = page.locator("[data-folder-focus]");
+    await focus.waitFor({ state: "attached", timeout: 10000 });
+    assert.equal(await focus.textContent(), inbox.name);
+    await page.waitForTimeout(800);
+
+    // A folder dropped while the box is open is not placed.
+    const count = (await bootstrap()).boxes.length;
+    await post("/test/drops", { paths: [dropped], clientX: 640, clientY: 400 });
+    await notices()
+      .getByText("Close the open panel, then drag one folder or file into the 3D world.")
+      .waitFor({ timeout: 5000 });
+    assert.equal((await bootstrap()).boxes.length, count, "the drop added nothing");
+    await releaseLook();
+    const closeNotice = notices().locator("button");
+    if ((await closeNotice.count()) > 0) await closeNotice.first().click();
+
+    const looseAt = screenPoint(boxCentre(loose, room), POSE, fieldOfView);
+    await page.mouse.click(looseAt.x, looseAt.y, { button: "right" });
+    const menu = page.locator(`.vt-card[aria-label="Actions for ${loose.name}"]`);
+    await menu.waitFor({ timeout: 5000 });
+    writeFileSync(join(artifacts, "menu-put-into-opened-box.png"), await page.screenshot());
+    await menu.locator("button", { hasText: "Put real item in opened box" }).click();
+    await failingWithNotice(
+      waitFor(
+        async () => !(await bootstrap()).boxes.some((b) => b.id === loose.id),
+        8000,
+        "the box to go into the opened box",
+      ),
+    );
+    await notices().getByText("1 real items were put inside the opened managed box.").waitFor({ timeout: 5000 });
+    const [inboxFolder] = entriesNamed(program.documentsDir, inbox.name, { foldersOnly: true });
+    assert.ok(inboxFolder && existsSync(join(inboxFolder, loose.name)), "the real folder moved inside");
+    assert.equal(await focus.textContent(), inbox.name, "the opened box stays open");
+    await page.waitForTimeout(800);
+    writeFileSync(join(artifacts, "put-into-opened-box.png"), await page.screenshot());
+  });
+
+  it("logs no errors on the console", () => {
+    assert.deepEqual(consoleErrors, []);
+  });
+});
+
+async function post(path, body) {
+  const response = await fetch(program.origin + path, {
+    method: "POST",
+    headers: { "Content-Type": "application/json", "X-Vantarel-Token": program.token },
+    body: JSON.stringify(body),
+  });
+  assert.equal(response.status, 200, `${path} answered ${response.status}`);
+}

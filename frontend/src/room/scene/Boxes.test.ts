@@ -1,0 +1,46 @@
+import { describe, expect, it } from "vitest";
+import type { RoomBox } from "../types";
+import { boxPartGroups, emphasisedBoxIds, instanceGlows } from "./Boxes";
+
+const box = (id: string, name: string, sourceKind: "file" | "directory", gridX: number): RoomBox =>
+  ({
+    id,
+    name,
+    color: "#3366cc",
+    size: "normal",
+    gridX,
+    gridY: 0,
+    gridZ: 4,
+    rotationQuarterTurns: 0,
+    revision: 1,
+    status: "available",
+    sourceKind,
+    managed: false,
+  }) as RoomBox;
+
+const boxes = [box("a", "Photos", "directory", 1), box("b", "Music", "directory", 3), box("c", "notes.md", "file", 5)];
+
+describe("the glow of boxes in their own colour", () => {
+  it.each<[string, Parameters<typeof emphasisedBoxIds>[0], number[]]>([
+    ["nothing emphasised", { selectedId: null }, [0.16, 0.16, 0.16]],
+    ["the box under the crosshair", { selectedId: null, hoveredId: "b" }, [0.16, 0.3, 0.16]],
+    ["the selected box", { selectedId: "a" }, [0.3, 0.16, 0.16]],
+    ["the managed move target", { selectedId: null, moveTargetId: "c" }, [0.16, 0.16, 0.3]],
+    ["boxes selected for clean-up", { selectedId: null, cleanupIds: new Set(["a", "c"]) }, [0.3, 0.16, 0.3]],
+  ])("glows brighter for %s, instance by instance", (_name, state, expected) => {
+    const glows = instanceGlows([{ boxId: "a" }, { boxId: "b" }, { boxId: "c" }], emphasisedBoxIds(state));
+    expect([...glows].map((g) => Math.round(g * 100) / 100)).toEqual(expected);
+  });
+
+  it("draws the bodies of alike folder boxes as one instanced part", () => {
+    const groups = boxPartGroups(boxes, 20, 20, { decorations: true, transparency: true });
+    const bodies = groups.filter((g) => g.part.name === "body");
+    expect(bodies.map((g) => g.instances.map((i) => i.boxId))).toEqual([["a", "b"]]);
+  });
+
+  it("splits clean-up-selected boxes off, since they are drawn see-through", () => {
+    const groups = boxPartGroups(boxes, 20, 20, { decorations: true, transparency: true, cleanupIds: new Set(["a"]) });
+    const bodies = groups.filter((g) => g.part.name === "body");
+    expect(bodies.map((g) => g.instances.map((i) => i.boxId))).toEqual([["a"], ["b"]]);
+  });
+});
