@@ -49,12 +49,4 @@ Result<bool> poster_has_alt_text_in(Connection& c, std::string_view table, std::
     return VANTAREL_TRY(step(alt)) && !alt.column_is_null(0) && !alt.column_text(0).empty();
 }
 
-Result<void> run_world_copy(Connection& c, std::string_view text, std::string_view to_world,
-                            std::string_view from_world, std::optional<std::int64_t> now) {
-    auto copy = VANTAREL_TRY(prepare(c, text));
-    copy.bind(1, to_world).bind(2, from_world);
-    if (now) copy.bind(3, *now);
-    return run(copy);
-}
-
 }  // namespace vantarel::storage

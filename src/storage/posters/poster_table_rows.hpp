@@ -34,9 +34,4 @@ Result<std::optional<StoredPosterPlace>> read_poster_place_in(Connection& c, std
 // Whether the poster exists with a non-empty alternative text.
 Result<bool> poster_has_alt_text_in(Connection& c, std::string_view table, std::string_view poster_id);
 
-// Runs a statement that copies one world's rows to another: ?1 the new world, ?2 the copied one, ?3
-// `now` for a statement that stamps the copies.
-Result<void> run_world_copy(Connection& c, std::string_view text, std::string_view to_world,
-                            std::string_view from_world, std::optional<std::int64_t> now);
-
 }  // namespace vantarel::storage
