@@ -219,8 +219,8 @@ Result<void> remove_box_at_revision(Connection& c, std::string_view id, std::int
     return run_at_revision(c, removal);
 }
 
-Result<void> remove_world_boxes(Connection& c, std::string_view world_id) {
-    auto removal = VANTAREL_TRY(prepare(c, "DELETE FROM boxes WHERE room_id = ?"));
+Result<void> remove_world_boxes(Connection& c, std::string_view world_id, const WorldRowsIn& in) {
+    auto removal = VANTAREL_TRY(prepare(c, "DELETE FROM " + std::string(in.schema) + ".boxes WHERE room_id = ?"));
     removal.bind(1, world_id);
     return run(removal);
 }

@@ -135,7 +135,7 @@ SqlResult<void> set_box_look(Connection& c, std::string_view id, std::optional<s
 Result<void> remove_box_at_revision(Connection& c, std::string_view id, std::int64_t revision);
 
 // Deletes every box of the world.
-Result<void> remove_world_boxes(Connection& c, std::string_view world_id);
+Result<void> remove_world_boxes(Connection& c, std::string_view world_id, const WorldRowsIn& in = {});
 
 // Gives box `id` the id `new_id` and the synchronisation's placement kind `placement_kind`; a box that is
 // not there changes nothing.

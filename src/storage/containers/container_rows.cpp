@@ -86,8 +86,8 @@ Result<void> copy_world_containers(Connection& c, const WorldRowsCopy& copy) {
         copy);
 }
 
-Result<void> remove_world_containers(Connection& c, std::string_view world_id) {
-    auto erase = VANTAREL_TRY(prepare(c, "DELETE FROM cabinets WHERE room_id = ?"));
+Result<void> remove_world_containers(Connection& c, std::string_view world_id, const WorldRowsIn& in) {
+    auto erase = VANTAREL_TRY(prepare(c, "DELETE FROM " + std::string(in.schema) + ".cabinets WHERE room_id = ?"));
     erase.bind(1, world_id);
     return run(erase);
 }

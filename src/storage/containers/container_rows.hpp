@@ -44,6 +44,6 @@ Result<void> remove_container_at_revision(Connection& c, std::string_view id, st
 Result<void> copy_world_containers(Connection& c, const WorldRowsCopy& copy);
 
 // Deletes every container of the world.
-Result<void> remove_world_containers(Connection& c, std::string_view world_id);
+Result<void> remove_world_containers(Connection& c, std::string_view world_id, const WorldRowsIn& in = {});
 
 }  // namespace vantarel::storage

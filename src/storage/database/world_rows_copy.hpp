@@ -65,4 +65,11 @@ Result<void> run_world_rows_copy(Connection& c, std::string_view text, const Wor
 // Each table's copy of a world's rows.
 using CopyWorldRows = Result<void> (*)(Connection& c, const WorldRowsCopy& copy);
 
+// Where a removal finds one world's rows: the main schema, or an attached backup, where posters are
+// found from their own table before the walls they hang on (`posters_first`, as the backups copy them).
+struct WorldRowsIn {
+    std::string_view schema = "main";
+    bool posters_first = false;
+};
+
 }  // namespace vantarel::storage

@@ -25,9 +25,15 @@ Result<void> remove_poster_at_revision_in(Connection& c, std::string_view table,
     return {};
 }
 
-Result<void> remove_world_posters_in(Connection& c, std::string_view table, std::string_view world_id) {
-    auto remove = VANTAREL_TRY(prepare(
-        c, "DELETE FROM " + std::string(table) + " WHERE segment_id IN ( " + std::string(kWorldSegmentIds) + " )"));
+Result<void> remove_world_posters_in(Connection& c, std::string_view table, std::string_view world_id,
+                                     const WorldRowsIn& in) {
+    const std::string schema(in.schema);
+    const std::string name(table);
+    auto remove = VANTAREL_TRY(
+        prepare(c, in.posters_first ? "DELETE FROM " + schema + "." + name + " WHERE EXISTS (SELECT 1 FROM " + schema +
+                                          ".plan_segments s WHERE s.id = " + name + ".segment_id AND s.room_id = ?1)"
+                                    : "DELETE FROM " + schema + "." + name + " WHERE segment_id IN ( SELECT id FROM " +
+                                          schema + ".plan_segments WHERE room_id = ? )"));
     remove.bind(1, world_id);
     return run(remove);
 }

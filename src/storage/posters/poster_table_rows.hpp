@@ -9,6 +9,7 @@
 
 #include "error/result.hpp"
 #include "storage/database/database.hpp"
+#include "storage/database/world_rows_copy.hpp"
 
 namespace vantarel::storage {
 
@@ -21,7 +22,8 @@ Result<void> remove_poster_at_revision_in(Connection& c, std::string_view table,
                                           std::int64_t revision);
 
 // Deletes every poster of the table anchored in world `world_id`.
-Result<void> remove_world_posters_in(Connection& c, std::string_view table, std::string_view world_id);
+Result<void> remove_world_posters_in(Connection& c, std::string_view table, std::string_view world_id,
+                                     const WorldRowsIn& in);
 
 // The anchor's world and the revision of a poster; none when the table has no poster of that id.
 struct StoredPosterPlace {

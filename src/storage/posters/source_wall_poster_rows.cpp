@@ -203,8 +203,8 @@ Result<void> remove_source_wall_posters_of(Connection& c, std::string_view folde
     return run_bound(c, "DELETE FROM source_wall_posters WHERE folder_source_id = ?", {folder_source_id});
 }
 
-Result<void> remove_world_source_wall_posters(Connection& c, std::string_view world_id) {
-    return remove_world_posters_in(c, kTable, world_id);
+Result<void> remove_world_source_wall_posters(Connection& c, std::string_view world_id, const WorldRowsIn& in) {
+    return remove_world_posters_in(c, kTable, world_id, in);
 }
 
 Result<std::vector<std::string>> list_source_wall_poster_ids(Connection& c, std::string_view folder_source_id) {

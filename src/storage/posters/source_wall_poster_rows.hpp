@@ -94,7 +94,7 @@ Result<bool> remove_source_wall_poster(Connection& c, std::string_view poster_id
 Result<void> remove_source_wall_posters_of(Connection& c, std::string_view folder_source_id);
 
 // Deletes every mounted source anchored in world `world_id`.
-Result<void> remove_world_source_wall_posters(Connection& c, std::string_view world_id);
+Result<void> remove_world_source_wall_posters(Connection& c, std::string_view world_id, const WorldRowsIn& in = {});
 
 // The ids of a folder source's mounted sources, in id order.
 Result<std::vector<std::string>> list_source_wall_poster_ids(Connection& c, std::string_view folder_source_id);

@@ -122,8 +122,8 @@ Result<std::int64_t> remove_posters_on_drawing(Connection& c, std::string_view r
     return c.changes();
 }
 
-Result<void> remove_world_wall_posters(Connection& c, std::string_view world_id) {
-    return remove_world_posters_in(c, kTable, world_id);
+Result<void> remove_world_wall_posters(Connection& c, std::string_view world_id, const WorldRowsIn& in) {
+    return remove_world_posters_in(c, kTable, world_id, in);
 }
 
 Result<std::optional<StoredPosterPlace>> read_wall_poster_place(Connection& c, std::string_view poster_id) {

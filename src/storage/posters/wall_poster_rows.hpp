@@ -74,7 +74,7 @@ Result<void> remove_posters_on(Connection& c, std::span<const std::string> segme
 Result<std::int64_t> remove_posters_on_drawing(Connection& c, std::string_view room_id);
 
 // Deletes every ordinary poster anchored in world `world_id`.
-Result<void> remove_world_wall_posters(Connection& c, std::string_view world_id);
+Result<void> remove_world_wall_posters(Connection& c, std::string_view world_id, const WorldRowsIn& in = {});
 
 // The anchor's world and the revision of a poster; none when there is no poster of that id.
 Result<std::optional<StoredPosterPlace>> read_wall_poster_place(Connection& c, std::string_view poster_id);

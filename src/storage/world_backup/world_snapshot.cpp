@@ -8,10 +8,12 @@
 
 #include "storage/boxes/box_rows.hpp"
 #include "storage/boxes/source_rows.hpp"
+#include "storage/containers/container_rows.hpp"
 #include "storage/database/foreign_keys.hpp"
 #include "storage/database/sql_result.hpp"
 #include "storage/database/validation.hpp"
 #include "storage/posters/source_wall_poster_rows.hpp"
+#include "storage/posters/wall_poster_rows.hpp"
 #include "storage/world_backup/backup_attachment.hpp"
 #include "storage/world_backup/room_copy.hpp"
 #include "storage/worlds/world_rows.hpp"
@@ -173,22 +175,17 @@ Result<void> copy_snapshot_sources(Connection& c, std::string_view room_id) {
     return {};
 }
 
-// The record goes first, as it keeps its room; the schema removes faces, artwork, segments, lights and
-// floor lines with their posters and room. Posters are found from their own table, which holds far
-// fewer rows than the room has walls.
+// The record goes first, as it keeps its room; then each table's store removes the snapshot room's rows,
+// posters found from their own table, which holds far fewer rows than the room has walls. The schema
+// removes faces, artwork, segments, lights and floor lines with their posters and room.
 Result<void> delete_world_backup(Connection& c, std::string_view snapshot_room_id) {
-    for (std::string_view text : {
-             "DELETE FROM {B}.vantarel_world_backups WHERE snapshot_room_id = ?1",
-             "DELETE FROM {B}.source_wall_posters WHERE EXISTS (SELECT 1 FROM {B}.plan_segments s WHERE s.id = "
-             "source_wall_posters.segment_id AND s.room_id = ?1)",
-             "DELETE FROM {B}.wall_posters WHERE EXISTS (SELECT 1 FROM {B}.plan_segments s WHERE s.id = "
-             "wall_posters.segment_id AND s.room_id = ?1)",
-             "DELETE FROM {B}.boxes WHERE room_id = ?1",
-             "DELETE FROM {B}.cabinets WHERE room_id = ?1",
-             "DELETE FROM {B}.rooms WHERE id = ?1",
-         })
-        VANTAREL_TRY(run_bound(c, text, snapshot_room_id));
-    return {};
+    VANTAREL_TRY(run_bound(c, "DELETE FROM {B}.vantarel_world_backups WHERE snapshot_room_id = ?1", snapshot_room_id));
+    const WorldRowsIn backups{kBackupSchema, true};
+    VANTAREL_TRY(remove_world_source_wall_posters(c, snapshot_room_id, backups));
+    VANTAREL_TRY(remove_world_wall_posters(c, snapshot_room_id, backups));
+    VANTAREL_TRY(remove_world_boxes(c, snapshot_room_id, backups));
+    VANTAREL_TRY(remove_world_containers(c, snapshot_room_id, backups));
+    return remove_world_row(c, snapshot_room_id, std::nullopt, backups);
 }
 
 Result<void> prune_world_backups(Connection& c, std::string_view room_id) {

@@ -73,13 +73,15 @@ Result<void> copy_portal_target_world_rows(Connection& c, std::string_view world
     return run(rows);
 }
 
-Result<void> remove_world_row(Connection& c, std::string_view world_id, std::optional<std::int64_t> revision) {
+Result<void> remove_world_row(Connection& c, std::string_view world_id, std::optional<std::int64_t> revision,
+                              const WorldRowsIn& in) {
+    const std::string rooms = std::string(in.schema) + ".rooms";
     if (revision) {
-        auto remove = VANTAREL_TRY(prepare(c, "DELETE FROM rooms WHERE id = ? AND revision = ?"));
+        auto remove = VANTAREL_TRY(prepare(c, "DELETE FROM " + rooms + " WHERE id = ? AND revision = ?"));
         remove.bind(1, world_id).bind(2, *revision);
         return run_at_revision(c, remove);
     }
-    auto remove = VANTAREL_TRY(prepare(c, "DELETE FROM rooms WHERE id = ?"));
+    auto remove = VANTAREL_TRY(prepare(c, "DELETE FROM " + rooms + " WHERE id = ?"));
     remove.bind(1, world_id);
     return run(remove);
 }

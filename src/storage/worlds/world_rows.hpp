@@ -53,7 +53,8 @@ Result<void> copy_portal_target_world_rows(Connection& c, std::string_view world
                                            std::string_view to);
 
 // Deletes the world's row; with a revision only at that revision (RevisionConflict otherwise).
-Result<void> remove_world_row(Connection& c, std::string_view world_id, std::optional<std::int64_t> revision);
+Result<void> remove_world_row(Connection& c, std::string_view world_id, std::optional<std::int64_t> revision,
+                              const WorldRowsIn& in = {});
 
 // How many worlds there are.
 Result<std::int64_t> count_worlds(Connection& c);
